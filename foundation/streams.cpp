@@ -9,6 +9,7 @@
 #include "foundation/component.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
+#include "foundation/memory.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
@@ -419,6 +420,39 @@ HRESULT TStreamAdapter::Stat(STATSTG* pstatstg, DWORD) {
 HRESULT TStreamAdapter::Clone(IStream** ppstm) {
     if (ppstm) *ppstm = nullptr;
     return E_NOTIMPL;
+}
+
+}  // namespace vlx
+
+// ------------------------------------------- TMemory file load and save
+
+namespace vlx {
+
+void TMemory::LoadFromFile(std::u16string_view fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
+    // A file that cannot be opened reads as empty; one that can must
+    // deliver every byte it claims to hold.
+    const int32_t size = stream.GetSize();
+    SetSize(size);
+    if (size > 0 && stream.Read(Data, size) != size)
+        throw EFileError(Format("Error reading file \"%s\".", {Quoted(fileName)}));
+}
+
+void TMemory::SaveToFile(std::u16string_view fileName) const {
+    TFileStream stream(fileName, fmCreate);
+    stream.WriteBuffer(Data, Size);
+    stream.Close();
+}
+
+TMemory* NewMemoryFromFile(std::u16string_view fileName) {
+    auto* memory = NewMemory();
+    try {
+        memory->LoadFromFile(fileName);
+    } catch (...) {
+        delete memory;
+        throw;
+    }
+    return memory;
 }
 
 }  // namespace vlx
