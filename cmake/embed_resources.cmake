@@ -2,6 +2,8 @@
 # with a table of (relative path, data, size) that the platform layer's
 # resource lookup reads.
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/*")
+# Tables compiled in as C++ (*.inc) are not embedded files.
+list(FILTER files EXCLUDE REGEX "\\.inc$")
 list(SORT files)
 set(body "// Generated at build time from resources/. Do not edit.\n#include <cstddef>\n#include <cstdint>\n#include \"platform/kernel/resources.h\"\n\nnamespace {\n")
 set(table "")

@@ -10,6 +10,7 @@
 #include "foundation/exception.h"
 #include "foundation/format.h"
 #include "foundation/memory.h"
+#include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
@@ -74,7 +75,7 @@ TFileStream::TFileStream(std::u16string_view name, uint16_t mode) : fileName(nam
         uncaughtAtStart = std::uncaught_exceptions();
         Handle = platform::CreateReplacementFile(fileName, tempName);
         if (Handle == INVALID_HANDLE_VALUE)
-            throw EFileError(Format("Cannot create file \"%s\".", {Quoted(fileName)}));
+            throw EFileError(Format(Txt(TText::CannotCreateFile), {Quoted(fileName)}));
         return;
     }
     DWORD access = GENERIC_READ;
@@ -97,7 +98,7 @@ TFileStream::TFileStream(std::u16string_view name, uint16_t mode) : fileName(nam
     if (GetFileSizeEx(Handle, &size) && size.QuadPart > kMaxStreamSize) {
         CloseHandle(Handle);
         Handle = INVALID_HANDLE_VALUE;
-        throw EFileError(Format("File \"%s\" is too large: files of 2 GB or more cannot be opened.", {Quoted(fileName)}));
+        throw EFileError(Format(Txt(TText::FileTooLarge), {Quoted(fileName)}));
     }
 }
 
@@ -130,10 +131,10 @@ void TFileStream::Close() {
     }
     if (failed) {
         platform::AbandonReplacementFile(h, tempName);
-        throw EFileError(Format("Error writing file \"%s\".", {Quoted(fileName)}));
+        throw EFileError(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}));
     }
     if (!platform::CommitReplacementFile(h, tempName, fileName))
-        throw EFileError(Format("Error writing file \"%s\".", {Quoted(fileName)}));
+        throw EFileError(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}));
 }
 
 void TFileStream::Abandon() {
@@ -435,7 +436,7 @@ void TMemory::LoadFromFile(std::u16string_view fileName) {
     const int32_t size = stream.GetSize();
     SetSize(size);
     if (size > 0 && stream.Read(Data, size) != size)
-        throw EFileError(Format("Error reading file \"%s\".", {Quoted(fileName)}));
+        throw EFileError(Format(Txt(TText::ErrorReadingFile), {Quoted(fileName)}));
 }
 
 void TMemory::SaveToFile(std::u16string_view fileName) const {
