@@ -33,3 +33,53 @@ inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t(-1));
+
+// Kernel interface types: pointers to counts, 64-bit values in two halves,
+// times, and the module and resource handles.
+using PLONG = LONG*;
+using LPDWORD = DWORD*;
+using LPBOOL = BOOL*;
+using LPLONG = LONG*;
+using HMODULE = void*;
+using HINSTANCE = void*;
+using HRSRC = void*;
+using HGLOBAL = void*;
+
+inline constexpr DWORD MAX_PATH = 260;
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+// A 64-bit value that callers also read as two 32-bit halves.
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+using PLARGE_INTEGER = LARGE_INTEGER*;
+
+// 100-nanosecond intervals since 1 January 1601 (UTC unless said otherwise).
+struct FILETIME {
+    DWORD dwLowDateTime = 0;
+    DWORD dwHighDateTime = 0;
+};
+using LPFILETIME = FILETIME*;
+
+struct SYSTEMTIME {
+    WORD wYear = 0;
+    WORD wMonth = 0;      // 1..12
+    WORD wDayOfWeek = 0;  // 0 = Sunday
+    WORD wDay = 0;        // 1..31
+    WORD wHour = 0;
+    WORD wMinute = 0;
+    WORD wSecond = 0;
+    WORD wMilliseconds = 0;
+};
+using LPSYSTEMTIME = SYSTEMTIME*;
+
+// Security descriptors and overlapped I/O are not supported: callers pass
+// nullptr (a security-attributes pointer is accepted and ignored).
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
