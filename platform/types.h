@@ -29,6 +29,19 @@ using HRESULT = int32_t;
 using LONGLONG = int64_t;
 using ULONGLONG = uint64_t;
 
+// A date and time broken into its fields (Gregorian calendar; wDayOfWeek 0 is
+// Sunday).
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
