@@ -61,6 +61,7 @@ bool IsNeutral(LCID id) {
 
 // The specific locale that stands for a neutral one ("en" -> en-US).
 LCID SpecificOf(LCID neutral) {
+    if (!IsKnownLcid(neutral) || neutral == LOCALE_INVARIANT) return 0;
     const std::string max = Maximized(BaseName(LocaleForLcid(neutral)));
     const std::string lang = Part(max, uloc_getLanguage);
     const std::string script = Part(max, uloc_getScript);
