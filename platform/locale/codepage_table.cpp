@@ -25,7 +25,7 @@ constexpr TBytePatch kMacIcelandic[] = {{0xA0, 0x00DD}, {0xDC, 0x00D0}, {0xDD, 0
 constexpr TBytePatch kMacRomanian[] = {{0xAE, 0x0102}, {0xAF, 0x015E}, {0xBE, 0x0103},
                                        {0xBF, 0x015F}, {0xDE, 0x0162}, {0xDF, 0x0163}};
 
-struct TPageSpec {
+struct TPageEntry {
     UINT Number;
     TCodePageKind Kind;
     const char* IcuName;  // table pages: the ICU converter they come from
@@ -36,7 +36,7 @@ struct TPageSpec {
 
 constexpr TCodePageKind kTable = TCodePageKind::Table;
 
-const TPageSpec kPages[] = {
+const TPageEntry kPages[] = {
     {42, TCodePageKind::Symbol, nullptr, u"42    (Symbol)"},
     {437, kTable, "ibm-437_P100-1995", u"437   (OEM - United States)"},
     {720, kTable, "ibm-720_P100-1997", u"720   (Arabic - Transparent ASMO)"},
@@ -111,10 +111,10 @@ TSlot gSlots[kPageCount];
 
 class TCodePageBuilder {
 public:
-    static std::unique_ptr<TCodePage> Build(const TPageSpec& spec);
+    static std::unique_ptr<TCodePage> Build(const TPageEntry& entry);
 
 private:
-    static bool BuildTable(TCodePage& page, const TPageSpec& spec);
+    static bool BuildTable(TCodePage& page, const TPageEntry& entry);
 };
 
 namespace {
@@ -145,9 +145,9 @@ int EncodeWithIcu(UConverter* cnv, char16_t c) {
 
 }  // namespace
 
-bool TCodePageBuilder::BuildTable(TCodePage& page, const TPageSpec& spec) {
+bool TCodePageBuilder::BuildTable(TCodePage& page, const TPageEntry& entry) {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* cnv = ucnv_open(spec.IcuName, &status);
+    UConverter* cnv = ucnv_open(entry.IcuName, &status);
     if (U_FAILURE(status) || cnv == nullptr) return false;
     status = U_ZERO_ERROR;
     ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -192,7 +192,7 @@ bool TCodePageBuilder::BuildTable(TCodePage& page, const TPageSpec& spec) {
             page.Single[b] = DecodeWithIcu(cnv, &byte, 1);
     }
     std::array<char16_t, 256> icuSingle = page.Single;
-    for (size_t i = 0; i < spec.PatchCount; ++i) page.Single[spec.Patches[i].Byte] = spec.Patches[i].Unit;
+    for (size_t i = 0; i < entry.PatchCount; ++i) page.Single[entry.Patches[i].Byte] = entry.Patches[i].Unit;
 
     // Reverse mapping: only sequences that decode back to the unit. Where two
     // sequences decode to the same unit, ICU's own encoding decides.
@@ -240,14 +240,14 @@ bool TCodePageBuilder::BuildTable(TCodePage& page, const TPageSpec& spec) {
     return true;
 }
 
-std::unique_ptr<TCodePage> TCodePageBuilder::Build(const TPageSpec& spec) {
+std::unique_ptr<TCodePage> TCodePageBuilder::Build(const TPageEntry& entry) {
     auto page = std::make_unique<TCodePage>();
-    page->Number = spec.Number;
-    page->Kind = spec.Kind;
-    page->Name = spec.Name;
-    switch (spec.Kind) {
+    page->Number = entry.Number;
+    page->Kind = entry.Kind;
+    page->Name = entry.Name;
+    switch (entry.Kind) {
         case TCodePageKind::Table:
-            if (!BuildTable(*page, spec)) return nullptr;
+            if (!BuildTable(*page, entry)) return nullptr;
             break;
         case TCodePageKind::Utf8: page->MaxCharSize = 4; break;
         case TCodePageKind::Utf7: page->MaxCharSize = 5; break;

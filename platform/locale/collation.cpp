@@ -130,14 +130,12 @@ void KatakanaToHiragana(std::u16string& text) {
     }
 }
 
-bool IsWordSortIgnorable(char16_t c) { return c == u'-' || c == u'\''; }
-
 std::u16string WithoutWordSortIgnorables(std::u16string_view text, size_t& removed) {
     std::u16string out;
     out.reserve(text.size());
     removed = 0;
     for (char16_t c : text) {
-        if (IsWordSortIgnorable(c))
+        if (c == u'-' || c == u'\'')
             ++removed;
         else
             out.push_back(c);
@@ -186,37 +184,59 @@ int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCoun
     const bool ignoreSymbols = (dwCmpFlags & NORM_IGNORESYMBOLS) != 0;
     const bool wordSort = (dwCmpFlags & SORT_STRINGSORT) == 0 && !ignoreSymbols;
 
-    TCollatorKey key;
-    key.Locale = id == LOCALE_INVARIANT ? std::string("root") : IcuLocaleOf(id);
-    key.Strength = ignoreMarks ? UCOL_PRIMARY : UCOL_TERTIARY;
-    key.CaseLevel = ignoreMarks && !ignoreCase;
-    key.IgnoreSymbols = ignoreSymbols;
-    key.Numeric = (dwCmpFlags & SORT_DIGITSASNUMBERS) != 0;
-    const UCollator* collator = Collators().Get(key);
-    if (collator == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+    // The last collator a thread used is kept at hand: sorting compares
+    // many strings with the same locale and flags.
+    struct TLastCollator {
+        LCID Id = 0;
+        DWORD Flags = 0;
+        const UCollator* Collator = nullptr;
+    };
+    thread_local TLastCollator last;
+    const UCollator* collator = last.Collator;
+    if (collator == nullptr || last.Id != id || last.Flags != dwCmpFlags) {
+        TCollatorKey key;
+        key.Locale = id == LOCALE_INVARIANT ? std::string("root") : IcuLocaleOf(id);
+        key.Strength = ignoreMarks ? UCOL_PRIMARY : UCOL_TERTIARY;
+        key.CaseLevel = ignoreMarks && !ignoreCase;
+        key.IgnoreSymbols = ignoreSymbols;
+        key.Numeric = (dwCmpFlags & SORT_DIGITSASNUMBERS) != 0;
+        collator = Collators().Get(key);
+        if (collator == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        last = {id, dwCmpFlags, collator};
     }
 
     // Differences that the flags ignore are folded away before comparing.
-    std::u16string x(a), y(b);
-    if (dwCmpFlags & NORM_IGNOREWIDTH) {
-        x = FoldWidth(x);
-        y = FoldWidth(y);
+    std::u16string foldedA, foldedB;
+    std::u16string_view x = a, y = b;
+    const bool foldCase = ignoreCase && !ignoreMarks;
+    if ((dwCmpFlags & (NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE)) != 0 || foldCase) {
+        foldedA = a;
+        foldedB = b;
+        if (dwCmpFlags & NORM_IGNOREWIDTH) {
+            foldedA = FoldWidth(foldedA);
+            foldedB = FoldWidth(foldedB);
+        }
+        if (dwCmpFlags & NORM_IGNOREKANATYPE) {
+            KatakanaToHiragana(foldedA);
+            KatakanaToHiragana(foldedB);
+        }
+        if (foldCase) {
+            foldedA = FoldCase(foldedA, IsTurkic(id));
+            foldedB = FoldCase(foldedB, IsTurkic(id));
+        }
+        x = foldedA;
+        y = foldedB;
     }
-    if (dwCmpFlags & NORM_IGNOREKANATYPE) {
-        KatakanaToHiragana(x);
-        KatakanaToHiragana(y);
-    }
-    if (ignoreCase && !ignoreMarks) {
-        x = FoldCase(x, IsTurkic(id));
-        y = FoldCase(y, IsTurkic(id));
-    }
-    if (!wordSort) return Compare(collator, x, y);
+    constexpr std::u16string_view kIgnorables = u"-'";
+    if (!wordSort || (x.find_first_of(kIgnorables) == x.npos && y.find_first_of(kIgnorables) == y.npos))
+        return Compare(collator, x, y);
 
     size_t removedX = 0, removedY = 0;
     const int main = Compare(collator, WithoutWordSortIgnorables(x, removedX), WithoutWordSortIgnorables(y, removedY));
-    if (main != CSTR_EQUAL || (removedX == 0 && removedY == 0)) return main;
+    if (main != CSTR_EQUAL) return main;
     // Equal but for hyphens and apostrophes: the string with fewer of them
     // first, then by where they stand.
     if (removedX != removedY) return removedX < removedY ? CSTR_LESS_THAN : CSTR_GREATER_THAN;

@@ -32,8 +32,14 @@ std::string LocaleForLcid(LCID id) {
 bool IsKnownLcid(LCID id) {
     if (id == LOCALE_INVARIANT) return true;
     if (id > 0xFFFFF || PRIMARYLANGID(LANGIDFROMLCID(id)) == LANG_NEUTRAL) return false;
+    // Most calls ask about the same locale as the one before.
+    thread_local LCID lastId = 0;
+    thread_local bool lastKnown = false;
+    if (id == lastId) return lastKnown;
     const std::string name = LocaleForLcid(id);
-    return !name.empty() && name != "root" && uloc_getLCID(name.c_str()) == id;
+    lastKnown = !name.empty() && name != "root" && uloc_getLCID(name.c_str()) == id;
+    lastId = id;
+    return lastKnown;
 }
 
 std::string Maximized(const std::string& locale) {

@@ -42,10 +42,11 @@ std::string ToBytes(UINT codePage, std::u16string_view text, DWORD flags = 0, BO
 }
 
 TEST_F(CodePages, EverySinglePageRoundTripsItsBytes) {
-    const UINT pages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874,   437,   720,   737,
-                          775,  850,  852,  855,  857,  858,  860,  861,  862,  863,   864,   865,   866,
-                          869,  10000, 10006, 10007, 10010, 10017, 10029, 10079, 10081, 20866, 21866, 28591,
-                          28592, 28595, 28597, 28599, 28605};
+    const UINT pages[] = {1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  874,   437,   720,
+                          737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,   864,
+                          865,   866,   869,   10000, 10006, 10007, 10010, 10017, 10029, 10079, 10081, 20127,
+                          20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603,
+                          28605, CP_SYMBOL};
     for (UINT cp : pages) {
         ASSERT_TRUE(IsValidCodePage(cp)) << cp;
         std::string sample;
@@ -54,7 +55,7 @@ TEST_F(CodePages, EverySinglePageRoundTripsItsBytes) {
             char16_t unit = 0;
             if (MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &byte, 1, &unit, 1) == 1) sample.push_back(byte);
         }
-        EXPECT_GE(sample.size(), 200u) << cp;  // nearly every byte has a character
+        EXPECT_GE(sample.size(), cp == 20127 ? 96u : 150u) << cp;
         const std::u16string wide = ToWide(cp, sample);
         ASSERT_EQ(wide.size(), sample.size()) << cp;
         BOOL usedDefault = TRUE;
