@@ -9,7 +9,7 @@
 
 namespace {
 
-class Mapping : public ::testing::Test {
+class CaseMapping : public ::testing::Test {
 protected:
     void SetUp() override { vlx::platform::SetDefaultLocales(0x0409, 0x0409, 0x0409); }
 };
@@ -32,7 +32,7 @@ std::u16string Fold(DWORD flags, std::u16string_view text) {
     return out;
 }
 
-TEST_F(Mapping, CaseFollowsTheLanguage) {
+TEST_F(CaseMapping, CaseFollowsTheLanguage) {
     struct Case {
         LCID Locale;
         DWORD Flags;
@@ -54,7 +54,7 @@ TEST_F(Mapping, CaseFollowsTheLanguage) {
     for (const Case& c : cases) EXPECT_EQ(Map(c.Locale, c.Flags, c.In), c.Want) << c.Locale;
 }
 
-TEST_F(Mapping, LengthsInPlaceAndErrors) {
+TEST_F(CaseMapping, LengthsInPlaceAndErrors) {
     EXPECT_EQ(LCMapStringW(0x0409, LCMAP_UPPERCASE, u"abc", -1, nullptr, 0), 4);
     char16_t buf[8] = u"abc";
     EXPECT_EQ(LCMapStringW(0x0409, LCMAP_UPPERCASE, buf, -1, buf, 8), 4);
@@ -70,7 +70,7 @@ TEST_F(Mapping, LengthsInPlaceAndErrors) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(Mapping, CharUpperAndLower) {
+TEST_F(CaseMapping, CharUpperAndLower) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(uintptr_t(u'\u00e9')))), 0xC9u);
     char16_t text[] = u"Gr\u00fc\u00dfe";
     EXPECT_EQ(CharUpperW(text), text);
@@ -81,7 +81,7 @@ TEST_F(Mapping, CharUpperAndLower) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(CharUpperW(reinterpret_cast<LPWSTR>(uintptr_t(u'i')))), 0x130u);
 }
 
-TEST_F(Mapping, FoldString) {
+TEST_F(CaseMapping, FoldString) {
     EXPECT_EQ(Fold(MAP_COMPOSITE, u"\u00c9t\u00e9"), u"E\u0301te\u0301");
     EXPECT_EQ(Fold(MAP_PRECOMPOSED, u"E\u0301te\u0301"), u"\u00c9t\u00e9");
     EXPECT_EQ(Fold(MAP_FOLDDIGITS, u"\u0661\u0662\u0663 \u00b2 \u0967"), u"123 2 1");
