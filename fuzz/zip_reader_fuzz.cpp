@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "foundation/memory.h"
 #include "formats/office/zip.h"
+#include "foundation/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);

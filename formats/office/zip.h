@@ -139,8 +139,7 @@ public:
 
 private:
     std::u16string UniqueName(std::u16string name) const;
-    void BeginEntry(const std::string& storedName, bool utf8, uint16_t dosTime, uint16_t dosDate,
-                    uint32_t attributes);
+    void BeginEntry(const std::string& storedName, bool utf8, uint16_t dosTime, uint16_t dosDate, uint32_t attributes);
     bool WriteEntryData(const uint8_t* block, int32_t count);
     bool EndEntry();
     void EndDeflate();

@@ -11,11 +11,11 @@
 #include <map>
 #include <memory>
 
+#include "formats/office/zip.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
-#include "formats/office/zip.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/mapping.h"
 
@@ -213,7 +213,8 @@ void TUnpackedZip::List(std::span<const uint8_t> data, std::u16string_view prefi
             const uint16_t method = Le16(record + 10);
             // Reading stops at the first entry it cannot read.
             if ((flags & kZipFlagEncrypted) != 0 || (method != 0 && method != 8)) break;
-            const uint64_t next = pos + kZipCentralHeaderSize + Le16(record + 28) + Le16(record + 30) + Le16(record + 32);
+            const uint64_t next =
+                pos + kZipCentralHeaderSize + Le16(record + 28) + Le16(record + 30) + Le16(record + 32);
             if (next > endRecord) break;
 
             const uint64_t local = Le32(record + 42);
@@ -264,12 +265,12 @@ bool TUnpackedZip::ReadEntry(std::u16string_view name, TMemory& out) const {
     try {
         out.SetSize(static_cast<int32_t>(entry->UncompressedSize));
         int32_t filled = 0;
-        const bool ok = entry->UncompressedSize == 0 ||
-                        UnpackEntry(*entry, [&](const uint8_t* block, uint32_t count) {
-                            std::memcpy(out.Data + filled, block, count);
-                            filled += static_cast<int32_t>(count);
-                            return true;
-                        });
+        const auto copy = [&](const uint8_t* block, uint32_t count) {
+            std::memcpy(out.Data + filled, block, count);
+            filled += static_cast<int32_t>(count);
+            return true;
+        };
+        const bool ok = entry->UncompressedSize == 0 || UnpackEntry(*entry, copy);
         if (ok) return true;
     } catch (const std::exception&) {
     }
@@ -293,10 +294,10 @@ bool TUnpackedZip::ExtractEntry(std::u16string_view name, std::u16string_view ta
         // The file is written beside its place and put there only when
         // complete, so a failure leaves nothing half-written.
         TFileStream out(path, fmCreate);
-        const bool ok = entry->UncompressedSize == 0 ||
-                        UnpackEntry(*entry, [&](const uint8_t* block, uint32_t count) {
-                            return out.Write(block, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
-                        });
+        const auto write = [&](const uint8_t* block, uint32_t count) {
+            return out.Write(block, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
+        };
+        const bool ok = entry->UncompressedSize == 0 || UnpackEntry(*entry, write);
         if (!ok) {
             out.Abandon();
             return false;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "formats/office/zip.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
 #include "foundation/streams.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
-#include "formats/office/zip.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 
@@ -145,7 +145,8 @@ void TZipFile::EndDeflate() {
 void TZipFile::BeginEntry(const std::string& storedName, bool utf8, uint16_t dosTime, uint16_t dosDate,
                           uint32_t attributes) {
     entryStored = Stored != 0;
-    const uint16_t flags = static_cast<uint16_t>((entryStored ? 0 : kZipFlagMaxCompression) | (utf8 ? kZipFlagUtf8 : 0));
+    const uint16_t flags =
+        static_cast<uint16_t>((entryStored ? 0 : kZipFlagMaxCompression) | (utf8 ? kZipFlagUtf8 : 0));
     const uint16_t method = entryStored ? 0 : 8;
     const auto nameBytes = static_cast<uint16_t>(storedName.size());
     localHeaderOffset = archive->GetPosition();
@@ -384,8 +385,8 @@ bool ZipFolder(std::u16string_view folder, std::u16string_view archivePath) {
     try {
         if (!ZipMimetypeContent.empty()) {
             zip.Stored = 1;
-            ok = zip.AddData(u"mimetype", {reinterpret_cast<const uint8_t*>(ZipMimetypeContent.data()),
-                                           ZipMimetypeContent.size()});
+            ok = zip.AddData(u"mimetype",
+                             {reinterpret_cast<const uint8_t*>(ZipMimetypeContent.data()), ZipMimetypeContent.size()});
             zip.Stored = 0;
         }
         std::u16string root = ZipEntryPath(folder);

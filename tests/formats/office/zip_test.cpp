@@ -1,18 +1,18 @@
 #include "formats/office/zip.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "foundation/memory.h"
@@ -45,7 +45,9 @@ void Spit(const fs::path& path, std::string_view data) {
 std::string Text(const TMemory& m) { return std::string(reinterpret_cast<const char*>(m.Data), size_t(m.Size)); }
 
 uint16_t Le16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
-uint32_t Le32(const std::vector<uint8_t>& d, size_t at) { return uint32_t(Le16(d, at)) | (uint32_t(Le16(d, at + 2)) << 16); }
+uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
+    return uint32_t(Le16(d, at)) | (uint32_t(Le16(d, at + 2)) << 16);
+}
 
 fs::path Fixture(const char* name) { return fs::path(VLX_TEST_DATA) / "zip" / name; }
 
@@ -104,7 +106,8 @@ void ExpectUnzipAccepts(const fs::path& archive) {
 class ZipTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zip-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = fs::temp_directory_path() /
+              ("zip-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -224,10 +227,21 @@ TEST_F(ZipTest, SafeEntryNames) {
         std::u16string_view name;
         bool safe;
     } const cases[] = {
-        {u"word/document.xml"sv, true}, {u"a/./b.txt"sv, true},   {u"..name"sv, true},      {u"name.."sv, true},
-        {u""sv, false},                 {u"../evil"sv, false},    {u"a/../../up"sv, false}, {u"a/.."sv, false},
-        {u"..\\back"sv, false},        {u"a\\..\\b"sv, false},  {u"/abs"sv, false},       {u"\\abs"sv, false},
-        {u"C:/drive"sv, false},         {u"c:drive"sv, false},    {u"a\0b"sv, false},
+        {u"word/document.xml"sv, true},
+        {u"a/./b.txt"sv, true},
+        {u"..name"sv, true},
+        {u"name.."sv, true},
+        {u""sv, false},
+        {u"../evil"sv, false},
+        {u"a/../../up"sv, false},
+        {u"a/.."sv, false},
+        {u"..\\back"sv, false},
+        {u"a\\..\\b"sv, false},
+        {u"/abs"sv, false},
+        {u"\\abs"sv, false},
+        {u"C:/drive"sv, false},
+        {u"c:drive"sv, false},
+        {u"a\0b"sv, false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeZipEntryName(c.name), c.safe) << Utf16ToUtf8(c.name);
 }
@@ -292,7 +306,8 @@ TEST_F(ZipTest, ReadsEveryCorpusPackage) {
                 }
             }
             TMemory out;
-            for (int32_t i = 0; i < zip.GetCount(); ++i) EXPECT_TRUE(zip.ReadEntry(zip.GetW(i), out)) << Utf16ToUtf8(zip.GetW(i));
+            for (int32_t i = 0; i < zip.GetCount(); ++i)
+                EXPECT_TRUE(zip.ReadEntry(zip.GetW(i), out)) << Utf16ToUtf8(zip.GetW(i));
         }
     }
     EXPECT_GT(packages, 50);
@@ -331,7 +346,10 @@ TEST_F(ZipTest, WrittenArchivesPassUnzipAndReadBack) {
     std::string repetitive;
     while (repetitive.size() < 300000) repetitive += kText;
     const std::pair<std::string, std::string> files[] = {
-        {"noise.bin", noise}, {"repetitive.txt", repetitive}, {"empty.txt", ""}, {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"},
+        {"noise.bin", noise},
+        {"repetitive.txt", repetitive},
+        {"empty.txt", ""},
+        {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"},
     };
     const fs::path archive = dir / "out.zip";
     TZipFile writer;
@@ -384,7 +402,8 @@ TEST_F(ZipTest, HeadersCarryFinalValuesAndNameForms) {
         uint32_t compressed;
         uint32_t size;
     } const expected[] = {
-        {"[Content_Types].xml", 0x0002, 8, ZipCrc32Update(0, kText.data(), int32_t(kText.size())), 0, uint32_t(kText.size())},
+        {"[Content_Types].xml", 0x0002, 8, ZipCrc32Update(0, kText.data(), int32_t(kText.size())), 0,
+         uint32_t(kText.size())},
         {"r\xC3\xA9sum\xC3\xA9.txt", 0x0802, 8, 0, 2, 0},  // an empty raw deflate stream is 2 bytes
         {"stored", 0, 0, 0, 0, 0},
     };
@@ -509,8 +528,9 @@ TEST_F(ZipTest, ZipFolderPutsMimetypeFirstThenSortedPaths) {
     EXPECT_EQ(std::string(d.begin() + 30, d.begin() + 38 + 20), "mimetypeapplication/epub+zip");
     std::vector<std::pair<std::string, uint16_t>> entries;
     for (size_t record : CentralRecords(d)) entries.emplace_back(NameAt(d, record), Le16(d, record + 10));
-    EXPECT_EQ(entries, (std::vector<std::pair<std::string, uint16_t>>{
-                           {"mimetype", 0}, {"a/picture.png", 0}, {"a/placeholder.png", 0}, {"b.txt", 8}, {"z/.hidden", 8}}));
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<std::string, uint16_t>>{
+                  {"mimetype", 0}, {"a/picture.png", 0}, {"a/placeholder.png", 0}, {"b.txt", 8}, {"z/.hidden", 8}}));
     TUnpackedZip zip(std::span<const uint8_t>(d), u"");
     TMemory out;
     ASSERT_TRUE(zip.ReadEntry(u"a/placeholder.png", out));
