@@ -202,6 +202,28 @@ TEST_F(ZipTest, DamagedDataIsRefusedAndLeavesNoFile) {
     EXPECT_FALSE(zip.ExtractEntry(u"missing.txt"));
 }
 
+TEST_F(ZipTest, DeclaredSizesBoundInflation) {
+    const std::string data(1000, 'x');
+    TZipFile writer;
+    ASSERT_TRUE(writer.CreateArchive(W(dir / "one.zip")));
+    ASSERT_TRUE(writer.AddData(u"x.txt", {reinterpret_cast<const uint8_t*>(data.data()), data.size()}));
+    ASSERT_TRUE(writer.Finish());
+    const auto original = Slurp(dir / "one.zip");
+    const size_t record = Le32(original, original.size() - kZipEndRecordSize + 16);
+    // The true size reads; a size the stream cannot reach, one it passes, and
+    // one beyond any deflate ratio (which must not even be allocated) do not.
+    for (const uint32_t declared : {1000u, 2000u, 999u, 0x3FFFFFFFu}) {
+        SCOPED_TRACE(declared);
+        auto bytes = original;
+        for (int i = 0; i < 4; ++i) bytes[record + 24 + i] = uint8_t(declared >> (8 * i));
+        TUnpackedZip zip(std::span<const uint8_t>(bytes), u"");
+        ASSERT_EQ(zip.GetCount(), 1);
+        TMemory out;
+        EXPECT_EQ(zip.ReadEntry(u"x.txt", out), declared == 1000);
+        EXPECT_EQ(out.Size, declared == 1000 ? 1000 : 0);
+    }
+}
+
 TEST_F(ZipTest, NotAnArchiveListsNothing) {
     const std::vector<std::vector<uint8_t>> inputs = {
         {},
