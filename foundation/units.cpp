@@ -5,6 +5,7 @@
 #include "foundation/unicode.h"
 #include "foundation/format.h"
 #include "foundation/numeric.h"
+#include "foundation/settings.h"
 #include "platform/locale/nls.h"
 
 namespace vlx {
@@ -91,33 +92,10 @@ std::string FormatUnits(int32_t twips, int32_t unit) {
     return text + UnitText(unit);
 }
 
-namespace {
-
-// Until the settings are loaded the unit is the settings' default: inches,
-// or centimetres where the user's locale measures metric.
-int32_t UnitSetting = -1;
-
-int32_t DefaultMeasurementUnit() {
-    DWORD system = 1;
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER,
-                       reinterpret_cast<LPWSTR>(&system), sizeof(system) / sizeof(WCHAR)) != 2)
-        return kUnitInch;
-    return system == 0 ? kUnitCm : kUnitInch;
-}
-
-}  // namespace
-
-int32_t MeasurementUnit() {
-    if (UnitSetting < 0) UnitSetting = DefaultMeasurementUnit();
-    return UnitSetting;
-}
-
-void SetMeasurementUnit(int32_t unit) { UnitSetting = unit; }
-
-int32_t TwipsToUserUnits(int32_t twips) { return TwipsToUnits(twips, MeasurementUnit()); }
-int32_t UserUnitsToTwips(int32_t value) { return UnitsToTwips(value, MeasurementUnit()); }
-const char* UserUnitText() { return UnitText(MeasurementUnit()); }
-std::string FormatUserUnits(int32_t twips) { return FormatUnits(twips, MeasurementUnit()); }
+int32_t TwipsToUserUnits(int32_t twips) { return TwipsToUnits(twips, GeneralOptions.Measurements); }
+int32_t UserUnitsToTwips(int32_t value) { return UnitsToTwips(value, GeneralOptions.Measurements); }
+const char* UserUnitText() { return UnitText(GeneralOptions.Measurements); }
+std::string FormatUserUnits(int32_t twips) { return FormatUnits(twips, GeneralOptions.Measurements); }
 std::u16string FormatUserUnitsW(int32_t twips) { return Utf8ToUtf16(FormatUserUnits(twips)); }
 
 const std::array<TPaperSize, kStandardPaperCount + 1> PaperSizes = {{

@@ -48,11 +48,7 @@ const char* UnitText(int32_t unit);
 // give "2.54 cm", "1\"", "72 pt", "6 pi", "25 mm".
 std::string FormatUnits(int32_t twips, int32_t unit);
 
-// The user's measurement unit (the general option "Measurements").
-int32_t MeasurementUnit();
-void SetMeasurementUnit(int32_t unit);
-
-// The conversions in the user's unit.
+// The conversions in the user's unit (the general option "Measurements").
 int32_t TwipsToUserUnits(int32_t twips);
 int32_t UserUnitsToTwips(int32_t value);
 const char* UserUnitText();

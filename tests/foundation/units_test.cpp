@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/settings.h"
 #include "platform/locale/nls.h"
 
 namespace vlx {
@@ -98,14 +99,16 @@ TEST_F(UnitsInLocale, DecimalSeparatorIsTheUsersOne) {
 TEST_F(UnitsInLocale, UserUnitFollowsTheSetting) {
     const char* const texts[] = {"2.54 cm", "1\"", "72 pt", "6 pi", "25 mm"};
     for (int32_t unit = kUnitCm; unit <= kUnitMm; ++unit) {
-        SetMeasurementUnit(unit);
-        EXPECT_EQ(MeasurementUnit(), unit);
+        GeneralOptions.Measurements = uint8_t(unit);
         EXPECT_EQ(TwipsToUserUnits(1440), TwipsToUnits(1440, unit));
         EXPECT_EQ(UserUnitsToTwips(TwipsToUnits(1440, unit)), 1440);
         EXPECT_STREQ(UserUnitText(), UnitText(unit));
         EXPECT_EQ(FormatUserUnits(1440), texts[unit]);
     }
-    SetMeasurementUnit(kUnitInch);
+    GeneralOptions.Measurements = 7;  // read as millimetres
+    EXPECT_EQ(FormatUserUnits(1440), "25 mm");
+    EXPECT_EQ(UserUnitsToTwips(2540), 1440);
+    GeneralOptions.Measurements = kUnitInch;
     EXPECT_EQ(FormatUserUnitsW(720), u"0.5\"");
 }
 
