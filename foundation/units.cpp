@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "foundation/unicode.h"
 #include "foundation/format.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
+#include "foundation/unicode.h"
 #include "platform/locale/nls.h"
 
 namespace vlx {
@@ -67,7 +67,7 @@ std::string HundredthsText(int32_t value) {
     const int64_t v = value;
     const int64_t magnitude = std::llabs(v);
     std::string text = (v < 0 ? "-" : "") + IntToStr(magnitude / 100);
-    int64_t fraction = magnitude % 100;
+    const int64_t fraction = magnitude % 100;
     if (fraction == 0) return text;
     std::string digits = {char('0' + fraction / 10), char('0' + fraction % 10)};
     if (digits[1] == '0') digits.pop_back();
@@ -151,7 +151,8 @@ std::string PaperName(int32_t index, bool swap) {
             if (name[i] == '^') marks[found++] = i;
         if (found == 4) {
             const std::string_view n = name;
-            text = std::string(n.substr(0, marks[0] + 1)) + std::string(n.substr(marks[2] + 1, marks[3] - marks[2] - 1)) +
+            text = std::string(n.substr(0, marks[0] + 1)) +
+                   std::string(n.substr(marks[2] + 1, marks[3] - marks[2] - 1)) +
                    std::string(n.substr(marks[1], marks[2] - marks[1] + 1)) +
                    std::string(n.substr(marks[0] + 1, marks[1] - marks[0] - 1)) + std::string(n.substr(marks[3]));
         }
