@@ -14,6 +14,8 @@ struct TGeneralOptions {
     int32_t FlagsDOn = 0x7FFFFFFF;  // options that are on by default
     // Options that are off by default; bit 0x1: apostrophes separate words.
     int32_t FlagsDOff = 0;
+    // The user's measurement unit: 0 cm, 1 inches, 2 points, 3 picas, 4 mm.
+    uint8_t Measurements = 1;
 };
 
 // Section "LoadSave".
