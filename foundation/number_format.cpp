@@ -1,5 +1,8 @@
 #include "foundation/number_format.h"
 
+#include "foundation/unicode.h"
+#include "platform/locale/nls.h"
+
 #include <algorithm>
 #include <array>
 
@@ -12,7 +15,6 @@ namespace {
 
 // The user's decimal separator. English until the locale layer reports the
 // user's own.
-std::string UserDecimalSeparator() { return "."; }
 
 // Replaces every `from` by `to`, taking matches from the end of the text
 // towards its start; after a match the search goes on just before it.
@@ -316,6 +318,12 @@ std::string LocalizeDecimalPoint(std::string_view text) {
             out += c;
     }
     return out;
+}
+
+std::string UserDecimalSeparator() {
+    char16_t buffer[8] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8) <= 1) return ".";
+    return Utf16ToUtf8(buffer);
 }
 
 }  // namespace vlx

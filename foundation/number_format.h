@@ -86,5 +86,7 @@ std::vector<uint8_t> HexDecode(std::string_view text);
 
 // A copy in which every "," and "." is the user's decimal separator.
 std::string LocalizeDecimalPoint(std::string_view text);
+// The decimal separator of the user's locale, as UTF-8.
+std::string UserDecimalSeparator();
 
 }  // namespace vlx

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/format.h"
+#include "foundation/number_format.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
@@ -55,12 +56,6 @@ namespace {
 
 // The decimal separator of the user's locale; "." when the locale layer
 // has none to give.
-std::string DecimalSeparator() {
-    char16_t buffer[8] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8) <= 1) return ".";
-    return Utf16ToUtf8(buffer);
-}
-
 // Hundredths as a decimal number without trailing zeros: 254 "2.54",
 // 250 "2.5", 200 "2", -5 "-0.05".
 std::string HundredthsText(int32_t value) {
@@ -71,7 +66,7 @@ std::string HundredthsText(int32_t value) {
     if (fraction == 0) return text;
     std::string digits = {char('0' + fraction / 10), char('0' + fraction % 10)};
     if (digits[1] == '0') digits.pop_back();
-    return text + DecimalSeparator() + digits;
+    return text + UserDecimalSeparator() + digits;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "formats/office/zip.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
+#include "foundation/folders.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
@@ -134,14 +135,6 @@ bool LiesInside(std::u16string_view folder, std::u16string_view path) {
     for (; b != base.end(); ++b, ++t)
         if (t == target.end() || *b != *t) return false;
     return t != target.end() && !t->empty();
-}
-
-bool CreateParentFolders(std::u16string_view path) {
-    const fs::path parent = fs::path(NativePath(path)).parent_path();
-    if (parent.empty()) return true;
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    return !ec && fs::is_directory(parent, ec);
 }
 
 }  // namespace
@@ -290,7 +283,9 @@ bool TUnpackedZip::ExtractEntry(std::u16string_view name, std::u16string_view ta
     const std::u16string path = target.empty() ? GetW(index) : std::u16string(target);
     if (target.empty() && !LiesInside(baseFolder, path)) return false;
     try {
-        if (!CreateParentFolders(path)) return false;
+        if (const size_t slash = path.rfind(u'/'); slash != std::u16string::npos && slash > 0 &&
+            !CreateFolderPath(std::u16string_view(path).substr(0, slash)))
+            return false;
         // The file is written beside its place and put there only when
         // complete, so a failure leaves nothing half-written.
         TFileStream out(path, fmCreate);

@@ -11,6 +11,7 @@
 
 #include "formats/office/zip.h"
 #include "foundation/exception.h"
+#include "foundation/folders.h"
 #include "foundation/format.h"
 #include "foundation/streams.h"
 #include "foundation/ui_texts.h"
@@ -57,24 +58,6 @@ bool IsPictureFile(std::u16string_view path) {
     for (char16_t& c : ext)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     return ext == u".png" || ext == u".jpeg" || ext == u".jpg";
-}
-
-// The full paths of all files under root (subfolders and hidden files
-// included; links to folders are not followed). False when the folder
-// cannot be read completely.
-bool ListFolderFiles(const std::u16string& root, TStringList& list) {
-    const fs::path base(Utf16ToUtf8(root));
-    std::error_code ec;
-    fs::recursive_directory_iterator it(base, fs::directory_options::none, ec);
-    if (ec) return false;
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return false;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        const std::string relative = it->path().lexically_relative(base).generic_string();
-        list.AddW(root + u"/" + Utf8ToUtf16(relative));
-    }
-    return !ec;
 }
 
 }  // namespace
@@ -392,7 +375,8 @@ bool ZipFolder(std::u16string_view folder, std::u16string_view archivePath) {
         std::u16string root = ZipEntryPath(folder);
         while (root.size() > 1 && root.back() == u'/') root.pop_back();
         std::unique_ptr<TStringList> files(NewWideStringList());
-        if (ok) ok = ListFolderFiles(root, *files);
+        ok = ok && FolderExists(root);
+        if (ok) ListFiles(root, u".*", *files, kListHidden);
         files->Sort();
         for (int32_t i = 0; ok && i < files->Count; ++i) {
             const std::u16string path = files->GetW(i);
