@@ -142,19 +142,23 @@ private:
                     committed = true;
                     NoteFontUse();
                 }
-                const uint16_t unit = ReadUnit(d + R);
-                THandle font = Font->Handle;
-                if (!FontCoversAll && !Font->Covers(unit)) {
-                    if (TRegFont* other = Par.Doc ? Par.Doc->FontForChar(unit, Font, false) : nullptr) {
-                        font = other->Handle;
-                        NeedFallback = NeedFallback || other != Font;
+                // The whole run of text units up to the next escape.
+                const THandle runFont = Font->Handle;
+                uint16_t unit;
+                while (R <= size - 2 && (unit = ReadUnit(d + R)) > 1) {
+                    THandle font = runFont;
+                    if (!FontCoversAll && !Font->Covers(unit)) {
+                        if (TRegFont* other = Par.Doc ? Par.Doc->FontForChar(unit, Font, false) : nullptr) {
+                            font = other->Handle;
+                            NeedFallback = NeedFallback || other != Font;
+                        }
                     }
+                    RecordFont(font);
+                    ++Pos;
+                    if (W != R) WriteUnit(d + W, unit);
+                    W += 2;
+                    R += 2;
                 }
-                RecordFont(font);
-                ++Pos;
-                if (W != R) WriteUnit(d + W, unit);
-                W += 2;
-                R += 2;
                 continue;
             }
             committed = false;
