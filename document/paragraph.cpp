@@ -159,6 +159,26 @@ TSection* TPar::SectionBreak() const {
     return nullptr;
 }
 
+void TPar::RawCharFormatAt(int32_t offset, TCharFormat& format) const {
+    format = DefaultCharFormat();
+    const int32_t last = std::max(std::min(offset, Length) - 1, 0);
+    const TMemory& t = *Text;
+    int32_t count = 0;
+    for (int32_t at = 0; at < t.Size && count <= last;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == 2) {
+            ++count;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsAttributeCode(code))
+                format[code] = EscapeValue(t.Data + at);
+            else if (IsPositionCode(code))
+                ++count;
+        }
+        at += size;
+    }
+}
+
 TStyle* TPar::Style() const { return Doc ? Doc->StyleAt(Format.Style) : nullptr; }
 
 // ---- the plain-text view ----

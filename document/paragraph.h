@@ -180,6 +180,10 @@ public:
     int32_t OffsetAfterPos(int32_t pos) const;
     TSection* SectionBreak() const;
     TStyle* Style() const;
+    // The character format of the character before offset (at offset 0, of
+    // the first character) as the escapes alone give it: the default format
+    // with every attribute escape up to that character applied.
+    void RawCharFormatAt(int32_t offset, TCharFormat& format) const;
 
     // ---- layout ----
     void ResolveRuns();

@@ -24,13 +24,20 @@ bool IsIndexEntry(const TField& f) { return f.Class == kFieldInstruction && f.Ty
 // Whether a field marker moving towards the start of the text may pass
 // another marker in front of it. Note texts and note marks go outside other
 // fields, so that a note keeps its own boundaries; an index entry never ends
-// inside another field.
+// inside another field. The rules never let two markers pass each other, so
+// that resolving the text again leaves it as it is: a note start passes only
+// starts of fields that are not notes, and an index entry's end passes
+// neither a note text's start (which goes outside it) nor another index
+// entry's end.
 bool MarkerMayPass(const TField& mover, bool moverIsStart, const TField& other, bool otherIsStart) {
     if (moverIsStart) {
-        if (otherIsStart) return IsNoteLike(mover) && other.Class != mover.Class;
+        if (otherIsStart) return IsNoteLike(mover) && !IsNoteLike(other);
         return mover.Class == kFieldNoteText && (other.Class == kFieldBookmark || IsIndexEntry(other));
     }
-    if (IsIndexEntry(mover)) return !(otherIsStart && &other == &mover);
+    if (IsIndexEntry(mover)) {
+        if (otherIsStart) return &other != &mover && other.Class != kFieldNoteText;
+        return !IsIndexEntry(other);
+    }
     return !otherIsStart && !IsNoteLike(mover) && IsNoteLike(other);
 }
 

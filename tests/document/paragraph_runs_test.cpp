@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -8,6 +9,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/font_manager.h"
+#include "tests/document/paragraph_check.h"
 #include "tests/document/paragraph_test_util.h"
 
 namespace vlx {
@@ -100,7 +102,13 @@ TEST_F(RunsTest, FieldMarkersMoveOutOfFormatting) {
         // A plain field ends before a note mark ends.
         {{Txt(u"a"), Esc(kEscFieldEnd, NoteMark.Handle), Esc(kEscFieldEnd, Link.Handle), Txt(u"b")},
          "a[29:link][29:note]b"},
-        // An index entry's end passes every marker except its own start.
+        // Note starts do not pass each other.
+        {{Txt(u"a"), Esc(kEscFieldStart, NoteText.Handle), Esc(kEscFieldStart, NoteMark.Handle), Txt(u"b")},
+         "a[28:text][28:note]b"},
+        // An index entry's end stays inside a note text that starts there.
+        {{Txt(u"a"), Esc(kEscFieldStart, NoteText.Handle), Esc(kEscFieldEnd, Entry.Handle), Txt(u"b")},
+         "a[28:text][29:xe]b"},
+        // An index entry's end passes every other marker except its own start.
         {{Txt(u"a"), Esc(kEscFieldStart, Entry.Handle), Esc(kEscFieldStart, Link.Handle),
           Esc(kEscFieldEnd, Entry.Handle), Txt(u"b")},
          "a[28:xe][29:xe][28:link]b"},
@@ -233,6 +241,19 @@ TEST_F(RunsTest, SymbolPositions) {
     std::unique_ptr<TList> positions(par.SymbolPositions());
     ASSERT_NE(positions, nullptr);
     EXPECT_EQ(std::vector<intptr_t>(positions->begin(), positions->end()), (std::vector<intptr_t>{1, 2, 4}));
+}
+
+// Arbitrary bytes as paragraph text: every walk either reports damage or
+// gives consistent answers, and resolving twice equals resolving once.
+TEST(RunsRobustness, ArbitraryTextNeverBreaksTheWalks) {
+    test::TParagraphCheck check;
+    std::mt19937 rng(12345);
+    std::vector<uint8_t> bytes;
+    for (int32_t round = 0; round < 3000; ++round) {
+        bytes.resize(rng() % 120);
+        for (uint8_t& b : bytes) b = uint8_t(rng());
+        check.Run(bytes.data(), bytes.size());
+    }
 }
 
 }  // namespace

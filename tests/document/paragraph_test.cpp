@@ -98,6 +98,35 @@ TEST_F(ParagraphTest, OffsetsOfPositions) {
     EXPECT_EQ(empty->OffsetOfPos(0), 9);
 }
 
+TEST_F(ParagraphTest, FormatsAlongTheTextAndMergedOverARange) {
+    // a [bold] b [size 30] c [bold 0] d
+    TPar* par = Add({Txt(u"a"), Esc(kCharBold, 1), Txt(u"b"), Esc(kCharSize, 30), Txt(u"c"), Esc(kCharBold, 0),
+                     Txt(u"d"), EndMark()});
+    const struct {
+        int32_t offset, bold, size;
+    } cases[] = {
+        {0, 0, 24}, {1, 0, 24},  // the character before the offset; at 0 the first character
+        {2, 1, 24}, {3, 1, 30}, {4, 0, 30}, {5, 0, 30}, {0x7FFFFFFF, 0, 30},
+    };
+    for (const auto& c : cases) {
+        TCharFormat f;
+        par->RawCharFormatAt(c.offset, f);
+        EXPECT_EQ(f[kCharBold], c.bold) << c.offset;
+        EXPECT_EQ(f[kCharSize], c.size) << c.offset;
+    }
+    // Merging the formats of "bcd": bold and size differ, the rest agrees.
+    TCharFormat merged;
+    par->RawCharFormatAt(2, merged);
+    for (int32_t offset = 3; offset <= 4; ++offset) {
+        TCharFormat f;
+        par->RawCharFormatAt(offset, f);
+        UndefineDifferingCharAttrs(merged, f);
+    }
+    EXPECT_EQ(merged[kCharBold], kUndefined32);
+    EXPECT_EQ(merged[kCharSize], kUndefined32);
+    EXPECT_EQ(merged[kCharScale], 100);
+}
+
 TEST_F(ParagraphTest, WalksForwardsAndBackwardsAlike) {
     TPar* par = Add({Txt(u"a"), Esc(kCharBold, 0x00010000), Txt(u"\x0100"), Esc(kEscFieldStart, 0x01000001),
                      Txt(u"z"), EndMark()});
