@@ -202,22 +202,25 @@ bool TStrings::NeedsWideTransfer(const TStrings& other) const {
 }
 
 int32_t TStrings::CompareW(std::u16string_view a, std::u16string_view b, TCompare mode) const {
+    int32_t shorter = 0;
     if (prefixLength > 0) {
-        // An item shorter than the prefix cannot match; it sorts before.
-        if (a.size() < size_t(prefixLength)) {
-            const int32_t c = CompareW(a, b.substr(0, std::min(b.size(), a.size())), mode);
-            return c != 0 ? c : -1;
-        }
-        a = a.substr(0, size_t(prefixLength));
+        // Only the first prefixLength characters count; an item shorter than
+        // that cannot match, and sorts before the text.
+        if (a.size() < size_t(prefixLength)) shorter = -1;
+        a = a.substr(0, std::min(a.size(), size_t(prefixLength)));
         b = b.substr(0, std::min(b.size(), size_t(prefixLength)));
     }
-    if (mode == TCompare::Ordinal) return OrdinalCompare(a, b);
-    DWORD flags = SORT_STRINGSORT;
-    if (mode == TCompare::WithoutCase) flags |= NORM_IGNORECASE;
-    const int r = CompareStringW(ComparisonLocale(Language), flags, a.data(), static_cast<int>(a.size()), b.data(),
-                                 static_cast<int>(b.size()));
-    if (r == 0) return OrdinalCompare(a, b);
-    return r - 2;
+    int32_t result;
+    if (mode == TCompare::Ordinal) {
+        result = OrdinalCompare(a, b);
+    } else {
+        DWORD flags = SORT_STRINGSORT;
+        if (mode == TCompare::WithoutCase) flags |= NORM_IGNORECASE;
+        const int r = CompareStringW(ComparisonLocale(Language), flags, a.data(), static_cast<int>(a.size()),
+                                     b.data(), static_cast<int>(b.size()));
+        result = r == 0 ? OrdinalCompare(a, b) : r - 2;
+    }
+    return result != 0 ? result : shorter;
 }
 
 int32_t TStrings::CompareA(std::string_view a, std::string_view b, TCompare mode) const {
@@ -798,7 +801,7 @@ TList* TStringList::FindDuplicateFileNames() const {
         std::u16string path = GetW(i);
         const size_t slash = path.find_last_of(u'/');
         std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-        for (char16_t& c : name) c = static_cast<char16_t>(u_toupper(c));
+        if (!name.empty()) CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
         names.emplace_back(std::move(name), i);
     }
     std::stable_sort(names.begin(), names.end(),

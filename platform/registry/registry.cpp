@@ -13,6 +13,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/folders.h"
+#include "platform/locale/codepages.h"
 
 struct HKEY__ {
     std::vector<std::string> Path;  // root name first
@@ -249,66 +250,31 @@ TStore& Loaded() {
     return s;
 }
 
+// The node of an open or predefined key; the caller holds the store's lock.
+LSTATUS NodeOf(TStore& s, HKEY key, TRegKey*& node) {
+    Loaded();
+    std::vector<std::string> path;
+    if (!ResolvePath(s, key, nullptr, path)) return ERROR_INVALID_HANDLE;
+    node = FindKey(s, path, false);
+    return node ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 std::u16string Utf8To16(const char* text) {
-    std::u16string out;
-    if (!text) return out;
-    const int n = static_cast<int>(std::strlen(text));
-    // The registry's names are small; a plain decoder is enough here and
-    // keeps the layer free of program headers.
-    for (int i = 0; i < n;) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        char32_t cp = 0xFFFD;
-        int len = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0 && i + 1 < n) {
-            cp = ((b & 0x1F) << 6) | (text[i + 1] & 0x3F);
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0 && i + 2 < n) {
-            cp = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0 && i + 3 < n) {
-            cp = ((b & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
-            len = 4;
-        }
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp);
-        }
-        i += len;
-    }
+    if (!text || !*text) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 1) return {};
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+    out.pop_back();  // the terminating NUL
     return out;
 }
 
-std::string Utf16To8(const char16_t* text, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+std::string Utf16To8(const char16_t* text, size_t length) {
+    if (length == 0) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -332,11 +298,8 @@ LSTATUS CopyOut(const std::vector<uint8_t>& bytes, DWORD type, LPDWORD typeOut, 
 LSTATUS QueryValue(HKEY key, const std::string& name, bool wide, LPDWORD type, BYTE* data, LPDWORD size) {
     TStore& s = Store();
     std::lock_guard guard(s.Lock);
-    Loaded();
-    std::vector<std::string> path;
-    if (!ResolvePath(s, key, nullptr, path)) return ERROR_INVALID_HANDLE;
-    TRegKey* node = FindKey(s, path, false);
-    if (!node) return ERROR_FILE_NOT_FOUND;
+    TRegKey* node = nullptr;
+    if (const LSTATUS rc = NodeOf(s, key, node); rc != LSTATUS(ERROR_SUCCESS)) return rc;
     auto it = node->Values.find(name);
     if (it == node->Values.end()) return ERROR_FILE_NOT_FOUND;
     const TRegValue& v = it->second;
@@ -354,11 +317,8 @@ LSTATUS SetValue(HKEY key, const std::string& name, DWORD type, std::vector<uint
     if (name.size() > 16383) return ERROR_INVALID_PARAMETER;
     TStore& s = Store();
     std::lock_guard guard(s.Lock);
-    Loaded();
-    std::vector<std::string> path;
-    if (!ResolvePath(s, key, nullptr, path)) return ERROR_INVALID_HANDLE;
-    TRegKey* node = FindKey(s, path, false);
-    if (!node) return ERROR_FILE_NOT_FOUND;
+    TRegKey* node = nullptr;
+    if (const LSTATUS rc = NodeOf(s, key, node); rc != LSTATUS(ERROR_SUCCESS)) return rc;
     node->Values[name] = TRegValue{type, std::move(bytes)};
     GetSystemTimeAsFileTime(&node->LastWrite);
     Save(s);
@@ -487,11 +447,8 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPD
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
     TStore& s = Store();
     std::lock_guard guard(s.Lock);
-    Loaded();
-    std::vector<std::string> path;
-    if (!ResolvePath(s, key, nullptr, path)) return ERROR_INVALID_HANDLE;
-    TRegKey* node = FindKey(s, path, false);
-    if (!node) return ERROR_FILE_NOT_FOUND;
+    TRegKey* node = nullptr;
+    if (const LSTATUS rc = NodeOf(s, key, node); rc != LSTATUS(ERROR_SUCCESS)) return rc;
     if (index >= node->Subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = node->Subkeys.begin();
     std::advance(it, index);
@@ -507,11 +464,8 @@ LSTATUS RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD classLength, LPDWORD, LPDWORD 
                          LPDWORD securityDescriptor, FILETIME* lastWriteTime) {
     TStore& s = Store();
     std::lock_guard guard(s.Lock);
-    Loaded();
-    std::vector<std::string> path;
-    if (!ResolvePath(s, key, nullptr, path)) return ERROR_INVALID_HANDLE;
-    TRegKey* node = FindKey(s, path, false);
-    if (!node) return ERROR_FILE_NOT_FOUND;
+    TRegKey* node = nullptr;
+    if (const LSTATUS rc = NodeOf(s, key, node); rc != LSTATUS(ERROR_SUCCESS)) return rc;
     DWORD longestKey = 0, longestName = 0, longestData = 0;
     for (const auto& [n, sub] : node->Subkeys) longestKey = std::max<DWORD>(longestKey, static_cast<DWORD>(n.size()));
     for (const auto& [n, v] : node->Values) {

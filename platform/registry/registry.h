@@ -8,6 +8,7 @@
 // The ...A functions take and return UTF-8 text (this system's 8-bit text);
 // string values are stored as UTF-16.
 
+#include "platform/kernel/errors.h"
 #include "platform/types.h"
 
 struct HKEY__;
@@ -40,8 +41,6 @@ inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 
-inline constexpr LONG ERROR_MORE_DATA = 234;
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
                         SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition);

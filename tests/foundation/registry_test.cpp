@@ -16,7 +16,7 @@ TEST(Registry, AbsoluteAndRelativePaths) {
     EXPECT_EQ(reg.CurrentPath, "Software\\Other");
     reg.OpenKey("\\Software\\VlxTest\\Sub");
     EXPECT_EQ(reg.ReadString("Name"), "caf\xC3\xA9");
-    EXPECT_EQ(reg.GetDataSize("Name"), 10);  // UTF-16 with its NUL
+    EXPECT_EQ(reg.GetDataSize("Name"), 6);  // as 8-bit text with its NUL
     EXPECT_FALSE(reg.ValueExists("Missing"));
     EXPECT_EQ(reg.ReadInteger("Missing"), 0);
     reg.DeleteKey("\\Software\\VlxTest");

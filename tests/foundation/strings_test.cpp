@@ -218,7 +218,7 @@ TEST(StringLists, FrontCoding) {
     EXPECT_EQ(list->Get(2), "ape");
 
     std::unique_ptr<TStringList> lists(NewWideStringList());
-    lists->AddW(u"house,\x10" u"ing,\x0E" u"x");
+    lists->AddW(u"house,\x11" u"ing,\x0E" u"x");
     lists->ExpandFrontCodedLists();
     EXPECT_EQ(lists->GetW(0), u"house,housing,hx");
 }

@@ -10,13 +10,13 @@
 namespace vlx {
 namespace {
 
-std::string Record(int32_t tag, std::string_view value, int32_t claimed = -1) {
+std::string Record(int32_t tag, std::string_view value, int64_t claimed = -1000) {
     std::string r;
     auto put = [&](int32_t v) {
         for (int i = 0; i < 4; ++i) r.push_back(static_cast<char>(v >> (8 * i)));
     };
     put(tag);
-    put(claimed < 0 ? static_cast<int32_t>(value.size()) : claimed);
+    put(claimed == -1000 ? static_cast<int32_t>(value.size()) : static_cast<int32_t>(claimed));
     r += value;
     return r;
 }

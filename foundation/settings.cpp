@@ -1,0 +1,7 @@
+#include "foundation/settings.h"
+
+namespace vlx {
+
+TGeneralOptions GeneralOptions;
+
+}  // namespace vlx
