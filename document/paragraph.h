@@ -201,6 +201,12 @@ public:
     bool HasNoteNumberChar() const;
     void SaveLayout(TSavedParLayout& saved);
     void RestoreLayout(TSavedParLayout& saved);
+    // Numbers the note marks from line fromLine on while box layout places
+    // the lines; true when a mark's text changed.
+    bool NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& endnoteCounter);
+    // In a note's text: copies the custom text of the note's mark into the
+    // note numbers shown here; true when one changed.
+    bool SyncNoteTextMark();
 
     // ---- fields and lists ----
     bool HasListLabel() const { return !IsLabel() && Label; }
@@ -209,6 +215,13 @@ public:
     // Positions of text drawn in a symbol font or inside a SYMBOL field; none
     // unless run resolution found such text. The caller owns the list.
     TList* SymbolPositions() const;
+    // ch separates words at pos: a word delimiter, or an apostrophe in a
+    // language where apostrophes split words.
+    bool IsWordBreakAt(char16_t ch, int32_t pos) const;
+
+    // ---- overused-words index ----
+    // Builds Words unless it is current, then stamps every entry.
+    void CollectWords(int32_t stamp);
 
     // ---- spelling state ----
     void ResetSpellStateIfStale();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/line.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
@@ -190,6 +191,67 @@ void TPar::RestoreLayout(TSavedParLayout& saved) {
     Flags = saved.Flags;
     FlagsExtra = saved.FlagsExtra;
     if (CachedTextPar() == this) ClearParTextCache();
+}
+
+// ---- note marks ----
+
+namespace {
+
+TField& MarkerField(const uint8_t* escape) {
+    TField* field = HandleTo<TField>(THandle(EscapeValue(escape)));
+    if (!field) throw EDamagedParagraph();
+    return *field;
+}
+
+}  // namespace
+
+bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& endnoteCounter) {
+    const TMemory& t = *Text;
+    int32_t at = 0;
+    if (fromLine > 0) at = fromLine < LineCount() ? std::clamp(LineAt(fromLine)->StreamOffset, 0, t.Size) : t.Size;
+    // Marks written just in front of the line's first character belong to it.
+    while (at > 0 && ItemSizeBefore(t, at) == kEscapeSize && !IsPositionCode(EscapeCode(t.Data + at - kEscapeSize)))
+        at -= kEscapeSize;
+    bool changed = false;
+    for (; at < t.Size; at += ItemSizeAt(t, at)) {
+        if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
+        TField& mark = MarkerField(t.Data + at);
+        if (mark.Class != kFieldNoteMark) continue;
+        TField* noteText = mark.Linked;
+        int32_t& counter = noteText && noteText->NoteKind != 0 ? endnoteCounter : footnoteCounter;
+        if (!(mark.FieldFlags & 1)) {
+            // A mark with its own text does not count.
+            mark.Number = counter - 1;
+            continue;
+        }
+        if (mark.SetNoteNumber(Doc ? Doc->SectionOfPar(Index()) : nullptr, counter) && Doc && noteText) {
+            const TDocRange* range = Doc->FieldRange(noteText);
+            const int32_t last = std::min(range->End.Par, Doc->Pars.Count - 1);
+            for (int32_t p = std::max(range->Start.Par, 0); p <= last; ++p) Doc->Pars.ItemAs<TPar>(p)->Reformat(false, 0);
+            changed = true;
+        }
+        ++counter;
+    }
+    return changed;
+}
+
+bool TPar::SyncNoteTextMark() {
+    if (!Doc) return false;
+    TDocPos pos;
+    MakeParStartPos(Index(), pos);
+    const TField* noteText = Doc->FindFieldOfClassAt(pos, kFieldNoteText);
+    const TField* mark = noteText ? noteText->Linked : nullptr;
+    if (!mark || (mark->FieldFlags & 1)) return false;
+    bool changed = false;
+    const TMemory& t = *Text;
+    for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+        if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
+        TField& number = MarkerField(t.Data + at);
+        if (number.Class != kFieldNoteNumber || number.MarkText == mark->MarkText) continue;
+        number.MarkText = mark->MarkText;
+        changed = true;
+    }
+    return changed;
 }
 
 // ---- lists ----
