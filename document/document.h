@@ -26,9 +26,9 @@ public:
     TDoc();
     ~TDoc() override;
 
-    TList Pars;      // TPar objects of all stories, owned
-    TList Sections;  // TSection objects in text order, owned; one to begin with
-    TList Fields;    // TField objects of the document, not owned
+    TList Pars;            // TPar objects of all stories, owned
+    TList Sections;        // TSection objects in text order, owned; one to begin with
+    TList Fields;          // TField objects of the document, not owned
     uint8_t ViewMode = 0;  // 0 print layout, 1 draft, 2 draft wrapped to the window
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
     // the end.

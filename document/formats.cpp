@@ -231,8 +231,7 @@ int32_t FindOrAddCharFormat(const TCharFormat& format) {
     const int32_t offset = t.Entries.Size;
     std::memcpy(t.Entries.Extend(sizeof(TCharFormat)), &format, sizeof(TCharFormat));
     try {
-        t.Index.Add(hash, offset / int32_t(sizeof(TCharFormat)),
-                    [&t](int32_t e) { return HashCharFormat(t.At(e)); });
+        t.Index.Add(hash, offset / int32_t(sizeof(TCharFormat)), [&t](int32_t e) { return HashCharFormat(t.At(e)); });
     } catch (...) {
         t.Entries.SetSize(offset);
         throw;

@@ -32,8 +32,8 @@ inline constexpr int32_t kNoHighlight = int32_t(0xFE000000);
 // The character attributes by number; the number is also the code of the
 // escape that sets the attribute in paragraph text.
 enum TCharAttr : int32_t {
-    kCharFont = 0,         // handle of a TRegFont
-    kCharSize = 1,         // half points
+    kCharFont = 0,  // handle of a TRegFont
+    kCharSize = 1,  // half points
     kCharBold = 2,
     kCharItalic = 3,
     kCharStrike = 4,
@@ -72,30 +72,30 @@ static_assert(sizeof(TCharFormat) == 92);
 // The record has no padding, so byte-wise comparison and copying hold. Read
 // and write its members by value; do not take their address.
 struct __attribute__((packed)) TParFormat {
-    int16_t FirstIndent;        // 0: first-line indent, twips (negative = hanging)
-    int16_t LeftIndent;         // 1: twips
-    int16_t LineSpacing;        // 2: rule 0: twips (negative exactly, positive at least); else 240ths of a line
-    int16_t LineRule;           // 3: 0 absolute, any other value multiple
-    int16_t RightIndent;        // 4: twips
-    int8_t Alignment;           // 5: 0 left, 1 centred, 2 right, other justified
-    int8_t KeepWithNext;        // 6
-    int8_t KeepTogether;        // 7
-    int8_t PageBreakBefore;     // 8
-    int8_t WidowControl;        // 9
-    int8_t NoHyphenation;       // 10
-    int16_t SpaceBefore;        // 11: twips; -20 automatic
-    int16_t SpaceAfter;         // 12: twips; -20 automatic
-    int8_t ContextualSpacing;   // 13: no space between paragraphs of the same style
-    int8_t NoLineNumbers;       // 14
-    int16_t Style;              // 15: index in the document's style list
-    int8_t OutlineLevel;        // 16: 0..8 heading levels, 9 body text
-    int16_t TabTable;           // 17: index in the tab manager, 0 none
-    int32_t List;               // 18: handle of a TAutoList, 0 none
-    int8_t ListLevel;           // 19: 0..8
-    int8_t InTable;             // 20: 0 outside tables, 1 in a table cell
-    int8_t Collapsed;           // 21: the heading's block is collapsed
-    int16_t Borders;            // 22: index in the border-set table, 0 no borders
-    int32_t Shading;            // 23: shading colour, negative none
+    int16_t FirstIndent;       // 0: first-line indent, twips (negative = hanging)
+    int16_t LeftIndent;        // 1: twips
+    int16_t LineSpacing;       // 2: rule 0: twips (negative exactly, positive at least); else 240ths of a line
+    int16_t LineRule;          // 3: 0 absolute, any other value multiple
+    int16_t RightIndent;       // 4: twips
+    int8_t Alignment;          // 5: 0 left, 1 centred, 2 right, other justified
+    int8_t KeepWithNext;       // 6
+    int8_t KeepTogether;       // 7
+    int8_t PageBreakBefore;    // 8
+    int8_t WidowControl;       // 9
+    int8_t NoHyphenation;      // 10
+    int16_t SpaceBefore;       // 11: twips; -20 automatic
+    int16_t SpaceAfter;        // 12: twips; -20 automatic
+    int8_t ContextualSpacing;  // 13: no space between paragraphs of the same style
+    int8_t NoLineNumbers;      // 14
+    int16_t Style;             // 15: index in the document's style list
+    int8_t OutlineLevel;       // 16: 0..8 heading levels, 9 body text
+    int16_t TabTable;          // 17: index in the tab manager, 0 none
+    int32_t List;              // 18: handle of a TAutoList, 0 none
+    int8_t ListLevel;          // 19: 0..8
+    int8_t InTable;            // 20: 0 outside tables, 1 in a table cell
+    int8_t Collapsed;          // 21: the heading's block is collapsed
+    int16_t Borders;           // 22: index in the border-set table, 0 no borders
+    int32_t Shading;           // 23: shading colour, negative none
 };
 static_assert(sizeof(TParFormat) == 40);
 static_assert(offsetof(TParFormat, TabTable) == 25 && offsetof(TParFormat, List) == 27 &&
@@ -105,9 +105,9 @@ inline constexpr int32_t kParFormatSize = 40;
 
 // One paragraph or cell border: seven signed 32-bit values.
 struct TBorder {
-    int32_t Width = 0;  // twips
-    int32_t Style = 0;  // 255 no border
-    int32_t Color = 0;  // kAutoColor automatic
+    int32_t Width = 0;    // twips
+    int32_t Style = 0;    // 255 no border
+    int32_t Color = 0;    // kAutoColor automatic
     int32_t Spacing = 0;  // twips, 0 .. 620 in the shared table
     // Carried and copied with the border but not compared here; their
     // meaning belongs to the code that sets them (cell borders keep derived
@@ -132,7 +132,7 @@ const TParFormat& DefaultParFormat();        // single line spacing, body text, 
 const TParFormat& UndefinedParFormat();      // all 24 attributes undefined
 const TParFormat& StyleBaseParFormat();      // the base of style formats, with widow control
 const TParFormat& StyleBaseParFormatNoWidow();
-const TParFormat& TableCellParFormat();      // the default with InTable = 1
+const TParFormat& TableCellParFormat();  // the default with InTable = 1
 
 // The program's default language, the language of the default character
 // format and of the default base format.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "document/formats.h"
+#include "document/position.h"
 #include "foundation/exception.h"
 #include "foundation/format_attributes.h"
 #include "foundation/handles.h"
@@ -69,17 +70,17 @@ inline constexpr char16_t kPlainRowEnd = 5;
 inline constexpr char16_t kPlainObject = 10;
 
 enum TParFlags : uint16_t {
-    kParLaidOut = 0x0001,            // Lines are valid
+    kParLaidOut = 0x0001,  // Lines are valid
     kParRunsResolved = 0x0002,
-    kParIsLabel = 0x0004,            // a TAutoListPar
-    kParHasSymbols = 0x0008,         // symbol-charset font or SYMBOL field
-    kParHasHardBreak = 0x0010,       // column, page or section break
+    kParIsLabel = 0x0004,       // a TAutoListPar
+    kParHasSymbols = 0x0008,    // symbol-charset font or SYMBOL field
+    kParHasHardBreak = 0x0010,  // column, page or section break
     kParWordsCurrent = 0x0020,
     kParAdjoiningFieldFormat = 0x0040,  // a field boundary takes the format of the text beside it
     kParHasVerticalOffset = 0x0080,
-    kParHasInlineObject = 0x0100,    // an in-line object that is not a horizontal rule
+    kParHasInlineObject = 0x0100,  // an in-line object that is not a horizontal rule
     kParHasFloatingShapes = 0x0200,
-    kParFlowsAround = 0x0400,        // lines flow around exclusion areas
+    kParFlowsAround = 0x0400,  // lines flow around exclusion areas
     kParHasHorizontalRule = 0x0800,
     kParHasFieldMarkers = 0x1000,
     kParHasDropCap = 0x2000,
@@ -130,9 +131,9 @@ public:
     int32_t Length = 0;  // positions
     uint16_t Flags = 0;
     uint8_t FlagsExtra = 0;
-    TList* Lines = nullptr;  // TLine objects; none until first formatted
+    TList* Lines = nullptr;           // TLine objects; none until first formatted
     std::vector<int32_t> CharWidths;  // per-position widths of line layout
-    int32_t CachedIndex = 0;  // the design's `Index` field
+    int32_t CachedIndex = 0;          // the design's `Index` field
     TParFormat Format;
     int16_t LayoutSpaceBefore = 0;
     int16_t LayoutSpaceAfter = 0;
@@ -227,7 +228,10 @@ public:
     void ResetSpellStateIfStale();
     void MarkSpellChecked(int32_t from, int32_t to);
     bool SpellCheckCovers(int32_t from, int32_t to) const;
+    // Adds the (position, length) pair of a misspelled word, or with flag
+    // set only the mark.
     void AddMisspelling(int32_t pos, int32_t length, bool flag);
+    void AddMisspelling(const TDocSpan& word, bool flag) { AddMisspelling(word.Pos.Offset, word.Length, flag); }
     // The misspellings in either form and the bit-30 mark. A packed list is
     // unpacked into a scratch array that the next call reuses.
     std::span<const TMisspelling> GetMisspellings(bool* flag = nullptr) const;

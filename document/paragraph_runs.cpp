@@ -337,9 +337,9 @@ private:
     int32_t Pos = 0;
     uint16_t Flags = 0;
 
-    int32_t C[kCharAttrCount];  // value in force
-    int32_t E[kCharAttrCount];  // value at the last position
-    int32_t P[kCharAttrCount];  // written offset of an escape since the last position, or -1
+    int32_t C[kCharAttrCount];      // value in force
+    int32_t E[kCharAttrCount];      // value at the last position
+    int32_t P[kCharAttrCount];      // written offset of an escape since the last position, or -1
     uint8_t Dirty[kCharAttrCount];  // attributes set since the last position
     bool IsDirty[kCharAttrCount];
     int32_t DirtyCount = 0;

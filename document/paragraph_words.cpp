@@ -36,9 +36,7 @@ bool IsInteger(std::u16string_view w) {
 }
 
 // The characters that keep a phrase from running on past a separator.
-bool BreaksPhrase(std::u16string_view sep) {
-    return sep.find_first_of(u"\"()[]{}") != std::u16string_view::npos;
-}
+bool BreaksPhrase(std::u16string_view sep) { return sep.find_first_of(u"\"()[]{}") != std::u16string_view::npos; }
 
 void WriteEntry(TMemory& entries, int32_t start, int32_t end, bool number, bool phrase) {
     uint8_t* p = entries.Extend(kWordEntrySize);
@@ -51,7 +49,9 @@ void WriteEntry(TMemory& entries, int32_t start, int32_t end, bool number, bool 
 }
 
 void* SentenceObject(int32_t n) { return reinterpret_cast<void*>(intptr_t(n)); }
-int32_t SentenceOf(const TStringList& list, int32_t i) { return int32_t(reinterpret_cast<intptr_t>(list.GetObject(i))); }
+int32_t SentenceOf(const TStringList& list, int32_t i) {
+    return int32_t(reinterpret_cast<intptr_t>(list.GetObject(i)));
+}
 
 class TWordCollector {
 public:
@@ -264,7 +264,8 @@ void TPar::CollectWords(int32_t stamp) {
         }
         // The items by text, each pointing back at its index.
         TStringList& sorted = *Words->Sorted;
-        for (int32_t i = 0; i < items.Count; ++i) sorted.AddObjectW(items.GetW(i), reinterpret_cast<void*>(intptr_t(i)));
+        for (int32_t i = 0; i < items.Count; ++i)
+            sorted.AddObjectW(items.GetW(i), reinterpret_cast<void*>(intptr_t(i)));
         sorted.Sort();
         Flags |= kParWordsCurrent;
     }

@@ -35,7 +35,9 @@ void CopyCellBorders(const TTableCell& cell, TTableCell& target) {
     std::copy(std::begin(cell.Borders), std::end(cell.Borders), std::begin(target.Borders));
 }
 
-void SetAllCellBorders(TTableCell& cell) { std::fill(std::begin(cell.Borders) + 1, std::end(cell.Borders), cell.Borders[0]); }
+void SetAllCellBorders(TTableCell& cell) {
+    std::fill(std::begin(cell.Borders) + 1, std::end(cell.Borders), cell.Borders[0]);
+}
 
 void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths) {
     for (int32_t r = 0; r < rows.Count; ++r) {

@@ -9,14 +9,13 @@ namespace {
 char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
 bool SameFaceName(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 }  // namespace
 
-TRegFont::TRegFont(std::u16string_view name, int32_t charset)
-    : Name(name), Charset(charset), Symbol(charset == 2) {
+TRegFont::TRegFont(std::u16string_view name, int32_t charset) : Name(name), Charset(charset), Symbol(charset == 2) {
     Handle = RegisterHandleOf(this);
 }
 

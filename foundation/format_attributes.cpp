@@ -54,12 +54,14 @@ void CopyParAttr(TParFormat& dest, int32_t n, const TParFormat& source) {
 void ClearParAttr(TParFormat& f, int32_t n) { SetParAttr(f, n, kUndefined32); }
 
 void StoreParFormat(uint8_t* dest, const TParFormat& f) {
-    for (int32_t n = 0; n < kParAttrCount; ++n) std::memcpy(dest + kParAttrOffsets[n], AttrBytes(f, n), kParAttrWidths[n]);
+    for (int32_t n = 0; n < kParAttrCount; ++n)
+        std::memcpy(dest + kParAttrOffsets[n], AttrBytes(f, n), kParAttrWidths[n]);
 }
 
 TParFormat LoadParFormat(const uint8_t* source) {
     TParFormat f;
-    for (int32_t n = 0; n < kParAttrCount; ++n) std::memcpy(AttrBytes(f, n), source + kParAttrOffsets[n], kParAttrWidths[n]);
+    for (int32_t n = 0; n < kParAttrCount; ++n)
+        std::memcpy(AttrBytes(f, n), source + kParAttrOffsets[n], kParAttrWidths[n]);
     return f;
 }
 

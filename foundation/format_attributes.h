@@ -71,7 +71,7 @@ inline constexpr int32_t kEscapeSize = 9;
 
 enum TEscapeCode : uint8_t {
     // 0..22: the character attributes (TCharAttr).
-    kEscSpecialChar = 23,  // value: the kind in the low byte
+    kEscSpecialChar = 23,   // value: the kind in the low byte
     kEscSectionBreak = 24,  // value: handle of the TSection that the break ends
     kEscCellEnd = 25,       // value: 0
     kEscRowEnd = 26,        // value: handle of the row's TTableRow
@@ -114,7 +114,7 @@ void AppendParBreakRecord(TMemory& buffer, const TParFormat& format);
 
 // The format brush.
 struct TBrushParRecord {
-    TParFormat Format;  // list, level, table, style, outline and collapse undefined
+    TParFormat Format;    // list, level, table, style, outline and collapse undefined
     std::u16string Text;  // a style name or empty
     TMemory Extra;        // emptied on every store
 };

@@ -27,14 +27,14 @@ enum TLineFlags : uint32_t {
 class TLine final : public TObject {
 public:
     TPar* Par = nullptr;
-    int32_t Right = 0;          // twips
-    int32_t StartFormat = 0;    // offset in the shared character-format table
-    int32_t StreamOffset = 0;   // byte offset of the first item in the paragraph's text
-    int32_t StreamLength = 0;   // bytes consumed
+    int32_t Right = 0;         // twips
+    int32_t StartFormat = 0;   // offset in the shared character-format table
+    int32_t StreamOffset = 0;  // byte offset of the first item in the paragraph's text
+    int32_t StreamLength = 0;  // bytes consumed
     int32_t Height = 0;
     int32_t Top = 0;
-    int32_t First = 0;  // position of the first character
-    int32_t Count = 0;  // positions in the line
+    int32_t First = 0;       // position of the first character
+    int32_t Count = 0;       // positions in the line
     TObject* Box = nullptr;  // the layout box holding the line, or none
     int32_t Index = 0;
     uint32_t Flags = 0;

@@ -19,9 +19,9 @@ inline constexpr int32_t kMaxRowCells = 64;
 struct TTableCell {
     int32_t RightEdge = 0;  // twips, same origin as the row's left edge; kUndefined32 not yet placed
     int32_t Margins[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // kUndefined32: the row's
-    uint8_t VerticalAlignment = 0;  // 0 top, 1 centre, 2 bottom
-    uint8_t MergeFirst = 0;         // first cell of a vertical merge
-    uint8_t Merged = 0;             // vertically merged
+    uint8_t VerticalAlignment = 0;                                                  // 0 top, 1 centre, 2 bottom
+    uint8_t MergeFirst = 0;                                                         // first cell of a vertical merge
+    uint8_t Merged = 0;                                                             // vertically merged
     int32_t Shading = kAutoColor;
     TBorder Borders[4];  // left, top, right, bottom
 };

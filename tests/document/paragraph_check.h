@@ -52,7 +52,8 @@ public:
             par.AppendCode(code, value);
         }
         // Damage on request: cut bytes off the end or put a lone 0 or 1 in.
-        if (size > 0 && data[0] == 0xFF && par.Text->Size > 0) par.Text->SetSize(par.Text->Size - 1 - data[size - 1] % 8);
+        if (size > 0 && data[0] == 0xFF && par.Text->Size > 0)
+            par.Text->SetSize(par.Text->Size - 1 - data[size - 1] % 8);
         if (size > 1 && data[0] == 0xFE && par.Text->Size >= 2) WriteUnit(par.Text->Data, data[1] % 2);
         Check(par);
     }

@@ -86,8 +86,8 @@ TEST_F(NotesAndWordsTest, NumberStyles) {
         int32_t n, style;
         std::u16string text;
     } cases[] = {
-        {12, 0, u"12"}, {4, 1, u"IV"}, {9, 2, u"ix"}, {3, 3, u"C"}, {28, 4, u"bb"},
-        {1, 9, u"*"},   {6, 9, u"\x2020\x2020"}, {8, 9, u"\x00A7\x00A7"},
+        {12, 0, u"12"}, {4, 1, u"IV"}, {9, 2, u"ix"},           {3, 3, u"C"},
+        {28, 4, u"bb"}, {1, 9, u"*"},  {6, 9, u"\x2020\x2020"}, {8, 9, u"\x00A7\x00A7"},
     };
     for (const auto& c : cases) {
         std::u16string text;
@@ -157,7 +157,8 @@ TEST_F(NotesAndWordsTest, WordsAndPhrases) {
     // The index is in text order; the sorted copy points back into it.
     const TParWords& w = *par->Words;
     for (int32_t i = 1; i < w.Items->Count; ++i)
-        EXPECT_LE(ReadInt(w.Entries.Data + (i - 1) * kWordEntrySize + 4), ReadInt(w.Entries.Data + i * kWordEntrySize + 4));
+        EXPECT_LE(ReadInt(w.Entries.Data + (i - 1) * kWordEntrySize + 4),
+                  ReadInt(w.Entries.Data + i * kWordEntrySize + 4));
     ASSERT_EQ(w.Sorted->Count, w.Items->Count);
     for (int32_t i = 0; i < w.Sorted->Count; ++i) {
         const auto back = int32_t(reinterpret_cast<intptr_t>(w.Sorted->GetObject(i)));
@@ -177,7 +178,10 @@ TEST_F(NotesAndWordsTest, WordRules) {
         bool number;
     } cases[] = {
         // Numbers keep their inner punctuation; integers are marked.
-        {{Txt(u"pay 1,000.50 now"), EndMark()}, {"pay", "1,000.50", "now"}, {"pay 1,000.50", "pay 1,000.50 now", "1,000.50 now"}, false},
+        {{Txt(u"pay 1,000.50 now"), EndMark()},
+         {"pay", "1,000.50", "now"},
+         {"pay 1,000.50", "pay 1,000.50 now", "1,000.50 now"},
+         false},
         {{Txt(u"take 42"), EndMark()}, {"take", "42"}, {"take 42"}, true},
         // Currency signs belong to the word.
         {{Txt(u"$5 fee"), EndMark()}, {"$5", "fee"}, {"$5 fee"}, false},
@@ -189,8 +193,8 @@ TEST_F(NotesAndWordsTest, WordRules) {
          {"well-known", "well-known fact"},
          false},
         // Text in a symbol font is no words.
-        {{Txt(u"ab"), Esc(kCharFont, symbol->Handle), Txt(u"c"), Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])),
-          Txt(u"ef"), EndMark()},
+        {{Txt(u"ab"), Esc(kCharFont, symbol->Handle), Txt(u"c"),
+          Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"ef"), EndMark()},
          {"ab", "ef"},
          {"ab ef"},
          false},

@@ -24,8 +24,8 @@ using test::Txt;
 class RunsTest : public testing::Test {
 protected:
     RunsTest() {
-        Names = {{Bookmark.Handle, "bm"},  {NoteMark.Handle, "note"}, {NoteText.Handle, "text"},
-                 {Link.Handle, "link"},    {Entry.Handle, "xe"},      {Plain.Handle, "fld"}};
+        Names = {{Bookmark.Handle, "bm"}, {NoteMark.Handle, "note"}, {NoteText.Handle, "text"},
+                 {Link.Handle, "link"},   {Entry.Handle, "xe"},      {Plain.Handle, "fld"}};
     }
 
     TPar& Make(const std::vector<test::TItem>& items) {
@@ -64,8 +64,7 @@ TEST_F(RunsTest, AttributeEscapesAreNormalised) {
         {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharSize, 30), Esc(kCharBold, 0), Txt(u"b")}, "a[1:30]b"},
         {{Txt(u"a"), Esc(kCharItalic, 1), Esc(kCharItalic, 0), Esc(kCharItalic, 1), Txt(u"b")}, "a[3:1]b"},
         // An object between them is a position: both stay.
-        {{Txt(u"a"), Esc(kCharBold, 1), Esc(kEscSpecialChar, 9), Esc(kCharBold, 0), Txt(u"b")},
-         "a[2:1][23:9][2:0]b"},
+        {{Txt(u"a"), Esc(kCharBold, 1), Esc(kEscSpecialChar, 9), Esc(kCharBold, 0), Txt(u"b")}, "a[2:1][23:9][2:0]b"},
         // Attribute escapes after the end mark go; field markers stay.
         {{Txt(u"ab"), EndMark(), Esc(kCharBold, 1), Esc(kCharSize, 30)}, "ab[23:2]"},
         {{Txt(u"ab"), EndMark(), Esc(kCharBold, 1), Esc(kEscFieldEnd, Plain.Handle)}, "ab[23:2][29:fld]"},
@@ -233,10 +232,10 @@ TEST_F(RunsTest, SymbolPositions) {
     none.ResolveRuns();
     EXPECT_EQ(none.SymbolPositions(), nullptr);
 
-    TPar& par = Make({Txt(u"a"), Esc(kCharFont, symbolFont->Handle), Txt(u"bc"),
-                      Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"d"),
-                      Esc(kEscFieldStart, symbol.Handle), Txt(u"e"), Esc(kEscFieldEnd, symbol.Handle), Txt(u"f"),
-                      EndMark()});
+    TPar& par =
+        Make({Txt(u"a"), Esc(kCharFont, symbolFont->Handle), Txt(u"bc"),
+              Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"d"), Esc(kEscFieldStart, symbol.Handle),
+              Txt(u"e"), Esc(kEscFieldEnd, symbol.Handle), Txt(u"f"), EndMark()});
     par.ResolveRuns();
     std::unique_ptr<TList> positions(par.SymbolPositions());
     ASSERT_NE(positions, nullptr);

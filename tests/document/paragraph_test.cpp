@@ -71,7 +71,10 @@ TEST_F(ParagraphTest, LengthCountsTextAndObjectsNotAttributes) {
 }
 
 TEST_F(ParagraphTest, TextUnitsZeroAndOneAreLeftOut) {
-    TPar* par = Add({Txt(std::u16string(u"a\0b\x01" "c", 5))});
+    TPar* par =
+        Add({Txt(std::u16string(u"a\0b\x01"
+                                "c",
+                                5))});
     EXPECT_EQ(par->Length, 3);
     EXPECT_EQ(Describe(*par), "abc");
 }
@@ -83,12 +86,10 @@ TEST_F(ParagraphTest, OffsetsOfPositions) {
     const struct {
         int32_t pos, offset, after;
     } cases[] = {
-        {0, 18, 20},   // behind the escapes that take no position
-        {1, 20, 22},
-        {2, 31, 40},   // the tab, behind the italic escape
-        {3, 40, 49},
-        {4, 40, 49},   // clamped to the last position
-        {-5, 18, 20},  // clamped to 0
+        {0, 18, 20},                // behind the escapes that take no position
+        {1, 20, 22},  {2, 31, 40},  // the tab, behind the italic escape
+        {3, 40, 49},  {4, 40, 49},  // clamped to the last position
+        {-5, 18, 20},               // clamped to 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(par->OffsetOfPos(c.pos), c.offset) << c.pos;
@@ -128,8 +129,8 @@ TEST_F(ParagraphTest, FormatsAlongTheTextAndMergedOverARange) {
 }
 
 TEST_F(ParagraphTest, WalksForwardsAndBackwardsAlike) {
-    TPar* par = Add({Txt(u"a"), Esc(kCharBold, 0x00010000), Txt(u"\x0100"), Esc(kEscFieldStart, 0x01000001),
-                     Txt(u"z"), EndMark()});
+    TPar* par = Add(
+        {Txt(u"a"), Esc(kCharBold, 0x00010000), Txt(u"\x0100"), Esc(kEscFieldStart, 0x01000001), Txt(u"z"), EndMark()});
     std::vector<int32_t> forward;
     for (int32_t at = 0; at < par->Text->Size; at += ItemSizeAt(*par->Text, at)) forward.push_back(at);
     std::vector<int32_t> backward;
@@ -277,11 +278,11 @@ TEST_F(ParagraphTest, LineOfChar) {
         bool preferEarlier;
         int32_t line;
     } cases[] = {
-        {0, 0, false, 0},  {4, 0, false, 0},  {6, 0, false, 1},  {11, 0, false, 2}, {12, 0, false, 2},
-        {5, 0, false, 0},   // soft wrap: the caret may stay at the end of the first line
-        {5, 0, true, 0},    {5, 1, false, 1},  // the hint already lies on the line
-        {9, 0, false, 2},   // the line before ends with a line break
-        {9, 0, true, 1},    // unless the earlier line is preferred
+        {0, 0, false, 0},  {4, 0, false, 0}, {6, 0, false, 1}, {11, 0, false, 2},
+        {12, 0, false, 2}, {5, 0, false, 0},  // soft wrap: the caret may stay at the end of the first line
+        {5, 0, true, 0},   {5, 1, false, 1},  // the hint already lies on the line
+        {9, 0, false, 2},                     // the line before ends with a line break
+        {9, 0, true, 1},                      // unless the earlier line is preferred
     };
     for (const auto& c : cases)
         EXPECT_EQ(par->LineOfChar(c.pos, c.hint, c.preferEarlier), c.line) << c.pos << " " << c.hint;

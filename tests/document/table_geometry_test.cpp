@@ -68,7 +68,7 @@ TEST(TableGeometry, BorderConflicts) {
         {MakeBorder(1, 20, 0), MakeBorder(1, 30, 0), nullptr, nullptr, -1},
         {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFF), &first, &plain, -1},  // the unmerged cell wins
         {MakeBorder(1, 20, 0xFF), MakeBorder(1, 20, 0xFF), nullptr, nullptr, 0},
-        {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFFFFFF), nullptr, nullptr, 1},  // the darker wins
+        {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFFFFFF), nullptr, nullptr, 1},           // the darker wins
         {MakeBorder(1, 20, kAutoColor), MakeBorder(1, 20, 0x808080), nullptr, nullptr, 1},  // automatic is black
         {MakeBorder(1, 20, 0xFFFFFF), MakeBorder(1, 20, 0), nullptr, nullptr, -1},
         {MakeBorder(1, 5, 0), MakeBorder(2, 50, 0), nullptr, nullptr, 1},  // style 1 wins over others

@@ -22,15 +22,15 @@ TEST(FormatAttributes, NumberedAccessByWidth) {
     const struct {
         int32_t n;
         int32_t value;
-        int32_t read;      // what GetParAttr gives back
-        uint32_t stored;   // the raw bytes at the attribute's offset
+        int32_t read;     // what GetParAttr gives back
+        uint32_t stored;  // the raw bytes at the attribute's offset
     } cases[] = {
-        {kParKeepWithNext, kUndefined32, kUndefined32, 0x80},     // 8-bit undefined
-        {kParSpaceBefore, -20, -20, 0xFFEC},                     // 16-bit, sign-extended
+        {kParKeepWithNext, kUndefined32, kUndefined32, 0x80},  // 8-bit undefined
+        {kParSpaceBefore, -20, -20, 0xFFEC},                   // 16-bit, sign-extended
         {kParSpaceBefore, kUndefined32, kUndefined32, 0x8000},
         {kParAlignment, -1, -1, 0xFF},
-        {kParAlignment, 0x1234, 0x34, 0x34},                     // truncated to the width
-        {kParList, 0x12345678, 0x12345678, 0x12345678},          // 32-bit at an odd offset
+        {kParAlignment, 0x1234, 0x34, 0x34},             // truncated to the width
+        {kParList, 0x12345678, 0x12345678, 0x12345678},  // 32-bit at an odd offset
         {kParList, kUndefined32, kUndefined32, 0x80000000},
         {kParTabTable, 300, 300, 300},
         {kParShading, kAutoColor, kAutoColor, 0xFF000000},
@@ -77,8 +77,8 @@ TEST(FormatAttributes, EscapesAppendAndInsert) {
     AppendCodeEscape(m, kCharBold, 1);
     EXPECT_EQ(BytesOf(m), (std::vector<uint8_t>{'a', 0, 'b', 0, 0, 0, 2, 1, 0, 0, 0, 1, 0}));
     InsertCodeEscape(m, 2, kEscFieldStart, -2);
-    EXPECT_EQ(BytesOf(m), (std::vector<uint8_t>{'a', 0, 0, 0, 28, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 'b', 0, 0, 0, 2, 1,
-                                                0, 0, 0, 1, 0}));
+    EXPECT_EQ(BytesOf(m), (std::vector<uint8_t>{'a', 0, 0, 0, 28, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0,
+                                                'b', 0, 0, 0, 2,  1,    0,    0,    0,    1, 0}));
     EXPECT_EQ(EscapeCode(m.Data + 2), kEscFieldStart);
     EXPECT_EQ(EscapeValue(m.Data + 2), -2);
 }
