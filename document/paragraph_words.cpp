@@ -185,7 +185,7 @@ private:
         Separator.clear();
         for (std::u16string& sep : Separators) {
             for (size_t i = sep.find(u"  "); i != std::u16string::npos; i = sep.find(u"  ", i + 1)) sep.erase(i, 1);
-            if (sep.empty()) sep = u" ";
+            if (sep.empty()) sep.push_back(u' ');
         }
         const auto n = int32_t(SentenceWords.size());
         for (const TWord& w : SentenceWords) Add(w.Text, w.Start, w.End, w.Number, false);
