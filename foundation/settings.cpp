@@ -3,5 +3,8 @@
 namespace vlx {
 
 TGeneralOptions GeneralOptions;
+TLoadSaveOptions LoadSaveOptions;
+
+bool ShowFullPathsInMenus() { return false; }
 
 }  // namespace vlx

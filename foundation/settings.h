@@ -1,7 +1,7 @@
 #pragma once
 // Option records of the settings, loaded from and saved to the settings file.
 //
-// For now only the general record's option words exist, with their defaults;
+// For now only a few option words exist, with their defaults;
 // loading and saving come with the configuration manager.
 
 #include <cstdint>
@@ -14,8 +14,24 @@ struct TGeneralOptions {
     int32_t FlagsDOn = 0x7FFFFFFF;  // options that are on by default
     // Options that are off by default; bit 0x1: apostrophes separate words.
     int32_t FlagsDOff = 0;
+    // The user's measurement unit: 0 cm, 1 inches, 2 points, 3 picas, 4 mm.
+    uint8_t Measurements = 1;
+};
+
+// Section "LoadSave".
+struct TLoadSaveOptions {
+    int32_t Flags = 0x5AB3;
 };
 
 extern TGeneralOptions GeneralOptions;
+extern TLoadSaveOptions LoadSaveOptions;
+
+// FlagsDOff: delete files without the recycle bin.
+inline constexpr int32_t kFlagsDOffNoRecycleBin = 0x8000;
+// LoadSave Flags: open linked documents and pictures in the program.
+inline constexpr int32_t kLoadSaveOpenLinkedInProgram = 0x100;
+
+// The interface option that shows whole paths in menus.
+bool ShowFullPathsInMenus();
 
 }  // namespace vlx

@@ -44,6 +44,8 @@ using HMODULE = void*;
 using HINSTANCE = void*;
 using HRSRC = void*;
 using HGLOBAL = void*;
+// A window; owner windows of shell functions may be nullptr.
+using HWND = void*;
 
 inline constexpr DWORD MAX_PATH = 260;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;

@@ -1,0 +1,47 @@
+// Stand-in until the message-box form exists: messages go to the standard
+// error stream and are answered with the choice that changes nothing
+// (Cancel, else No, else OK), since nobody is there to answer them.
+
+#include "ui/framework/message_boxes.h"
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/format.h"
+#include "foundation/unicode.h"
+
+namespace vlx {
+
+namespace {
+
+int32_t DeclineAnswer(uint16_t buttons) {
+    if (buttons & (1u << 3)) return kResultCancel;
+    if (buttons & (1u << 1)) return kResultNo;
+    return kResultOK;
+}
+
+void Report(std::string_view text) {
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\r') c = ' ';
+    std::fprintf(stderr, "Vellumix: %s\n", line.c_str());
+}
+
+}  // namespace
+
+int32_t ShowMsg(std::string_view text, uint8_t, uint16_t buttons) {
+    Report(text);
+    return DeclineAnswer(buttons);
+}
+
+int32_t ShowOptionalMsgFmt(std::string_view format, std::u16string_view text, uint8_t, uint8_t) {
+    Report(Format(format, {Utf16ToUtf8(text)}));
+    return kResultNo;  // the optional messages of these stand-ins are questions
+}
+
+int32_t FileErrorMsg(std::u16string_view path, int32_t errorKind) {
+    Report("file error " + std::to_string(errorKind) + ": " + Utf16ToUtf8(path));
+    return errorKind <= 1 ? kResultCancel : kResultOK;
+}
+
+}  // namespace vlx
