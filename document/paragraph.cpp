@@ -1,0 +1,289 @@
+// Paragraphs: construction, the text walks and the plain-text view.
+
+#include "document/paragraph.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/line.h"
+#include "document/section.h"
+#include "foundation/strings.h"
+
+namespace vlx {
+
+// ---- walking the text ----
+
+int32_t ItemSizeAt(const TMemory& text, int32_t at) {
+    if (at < 0 || at > text.Size - 2) throw EDamagedParagraph();
+    const uint16_t u = ReadUnit(text.Data + at);
+    if (u > 1) return 2;
+    // A 0 starts an escape, which must be whole and end in a 1; a 1 never
+    // stands on its own.
+    if (u == 1 || at > text.Size - kEscapeSize || ReadUnit(text.Data + at + 7) != 1) throw EDamagedParagraph();
+    return kEscapeSize;
+}
+
+int32_t ItemSizeBefore(const TMemory& text, int32_t end) {
+    if (end < 2 || end > text.Size) throw EDamagedParagraph();
+    const uint16_t u = ReadUnit(text.Data + end - 2);
+    if (u > 1) return 2;
+    if (u == 0 || end < kEscapeSize || ReadUnit(text.Data + end - kEscapeSize) != 0) throw EDamagedParagraph();
+    return kEscapeSize;
+}
+
+char16_t PlainUnitOf(uint8_t code, int32_t value) {
+    switch (code) {
+        case kEscSpecialChar:
+            return char16_t(value & 0xFF);
+        case kEscSectionBreak:
+            return kPlainSectionBreak;
+        case kEscCellEnd:
+            return kPlainCellEnd;
+        case kEscRowEnd:
+            return kPlainRowEnd;
+        default:
+            return kPlainObject;
+    }
+}
+
+// ---- word index and saved layout ----
+
+TParWords::TParWords() : Items(NewWideStringList()), Sorted(NewWideStringList()) {}
+TParWords::~TParWords() = default;
+
+TSavedParLayout::~TSavedParLayout() {
+    if (!Lines) return;
+    RecycleLines(*Lines);
+    RecycleList(Lines);
+}
+
+// ---- construction ----
+
+TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()), Text(std::make_unique<TMemory>()) {}
+
+TPar::~TPar() {
+    if (CachedTextPar() == this) ClearParTextCache();
+    FreeLines();
+    if (!IsLabel()) delete Label;
+}
+
+void TPar::FreeLines() {
+    if (!Lines) return;
+    RecycleLines(*Lines);
+    RecycleList(Lines);
+    Lines = nullptr;
+}
+
+TAutoListPar::TAutoListPar(TDoc* doc, TPar* labelled) : TPar(doc) {
+    Flags |= kParIsLabel;
+    Label = labelled;
+    if (labelled) Format = labelled->Format;
+    Format.Alignment = 0;
+}
+
+void TPar::AppendCode(uint8_t code, int32_t value) {
+    AppendCodeEscape(*Text, code, value);
+    if (IsPositionCode(code)) ++Length;
+}
+
+void TPar::AppendText(std::u16string_view text) {
+    if (text.size() > size_t(TMemory::kMaxCapacity / 2)) OutOfMemoryError();
+    uint8_t* p = Text->Extend(int32_t(text.size() * 2));
+    int32_t n = 0;
+    for (const char16_t c : text) {
+        if (c <= 1) continue;
+        WriteUnit(p + 2 * n, c);
+        ++n;
+    }
+    Text->SetSize(Text->Size - int32_t(text.size() - n) * 2);
+    Length += n;
+}
+
+int32_t TPar::Index() const {
+    if (!Doc) return -1;
+    const TList& pars = Doc->Pars;
+    if (CachedIndex >= 0 && CachedIndex < pars.Count && pars.ItemAs<TPar>(CachedIndex) == this) return CachedIndex;
+    return pars.IndexOf(this);
+}
+
+// ---- positions and offsets ----
+
+int32_t TPar::OffsetOfPos(int32_t pos) const {
+    pos = std::max(std::min(pos, Length - 1), 0);
+    const TMemory& t = *Text;
+    int32_t count = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == 2 || IsPositionCode(EscapeCode(t.Data + at))) {
+            if (count == pos) return at;
+            ++count;
+        }
+        at += size;
+    }
+    return t.Size;
+}
+
+int32_t TPar::OffsetAfterPos(int32_t pos) const {
+    const int32_t at = OffsetOfPos(pos);
+    return at >= Text->Size ? at : at + ItemSizeAt(*Text, at);
+}
+
+char16_t TPar::LastChar() const {
+    const TMemory& t = *Text;
+    for (int32_t end = t.Size; end > 0;) {
+        const int32_t size = ItemSizeBefore(t, end);
+        end -= size;
+        if (size == 2) return ReadUnit(t.Data + end);
+        const uint8_t code = EscapeCode(t.Data + end);
+        if (IsPositionCode(code)) return PlainUnitOf(code, EscapeValue(t.Data + end));
+    }
+    return 0;
+}
+
+TSection* TPar::SectionBreak() const {
+    // Only field markers and attribute escapes may follow the end mark; step
+    // over both, so that text not yet resolved answers the same.
+    const TMemory& t = *Text;
+    for (int32_t end = t.Size; end > 0;) {
+        const int32_t size = ItemSizeBefore(t, end);
+        end -= size;
+        if (size == 2) return nullptr;
+        const uint8_t code = EscapeCode(t.Data + end);
+        if (!IsPositionCode(code)) continue;
+        if (code != kEscSectionBreak) return nullptr;
+        TSection* section = HandleTo<TSection>(THandle(EscapeValue(t.Data + end)));
+        if (!section) throw EDamagedParagraph();
+        return section;
+    }
+    return nullptr;
+}
+
+void TPar::RawCharFormatAt(int32_t offset, TCharFormat& format) const {
+    format = DefaultCharFormat();
+    const int32_t last = std::max(std::min(offset, Length) - 1, 0);
+    const TMemory& t = *Text;
+    int32_t count = 0;
+    for (int32_t at = 0; at < t.Size && count <= last;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == 2) {
+            ++count;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsAttributeCode(code))
+                format[code] = EscapeValue(t.Data + at);
+            else if (IsPositionCode(code))
+                ++count;
+        }
+        at += size;
+    }
+}
+
+TStyle* TPar::Style() const { return Doc ? Doc->StyleAt(Format.Style) : nullptr; }
+
+// ---- the plain-text view ----
+
+namespace {
+
+struct TPlainTextPool {
+    std::vector<std::unique_ptr<TMemory>> Buffers;
+    int32_t Depth = 0;
+    TMemory Cache;
+    const TPar* CachedPar = nullptr;
+    bool Refilling = false;
+};
+
+TPlainTextPool& PlainPool() {
+    static thread_local TPlainTextPool pool;
+    return pool;
+}
+
+// One unit per position and a terminating 0. The text must hold exactly
+// Length positions.
+void FillPlainText(const TPar& par, TMemory& out) {
+    const TMemory& t = *par.Text;
+    if (par.Length < 0 || par.Length > t.Size / 2) throw EDamagedParagraph();
+    out.SetSize(par.Length * 2 + 2);
+    int32_t count = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        char16_t unit;
+        if (size == 2) {
+            unit = ReadUnit(t.Data + at);
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (!IsPositionCode(code)) {
+                at += size;
+                continue;
+            }
+            unit = PlainUnitOf(code, EscapeValue(t.Data + at));
+        }
+        if (count == par.Length) throw EDamagedParagraph();
+        WriteUnit(out.Data + 2 * count++, unit);
+        at += size;
+    }
+    if (count != par.Length) throw EDamagedParagraph();
+    WriteUnit(out.Data + 2 * count, 0);
+}
+
+}  // namespace
+
+const char16_t* TPar::GetPlainText() {
+    TPlainTextPool& pool = PlainPool();
+    if (pool.Refilling) {
+        FillPlainText(*this, pool.Cache);
+        return reinterpret_cast<const char16_t*>(pool.Cache.Data);
+    }
+    if (pool.CachedPar == this) {
+        ++pool.Depth;
+        return reinterpret_cast<const char16_t*>(pool.Cache.Data);
+    }
+    if (size_t(pool.Depth) >= pool.Buffers.size()) pool.Buffers.push_back(std::make_unique<TMemory>());
+    TMemory& buffer = *pool.Buffers[size_t(pool.Depth)];
+    FillPlainText(*this, buffer);
+    ++pool.Depth;
+    return reinterpret_cast<const char16_t*>(buffer.Data);
+}
+
+char16_t TPar::CharAt(int32_t pos) {
+    if (pos < 0 || pos >= Length) return 0;
+    const TPlainTextPool& pool = PlainPool();
+    if (pool.CachedPar == this) return reinterpret_cast<const char16_t*>(pool.Cache.Data)[pos];
+    const int32_t at = OffsetOfPos(pos);
+    const TMemory& t = *Text;
+    if (at >= t.Size) return 0;
+    if (ItemSizeAt(t, at) == 2) return ReadUnit(t.Data + at);
+    return PlainUnitOf(EscapeCode(t.Data + at), EscapeValue(t.Data + at));
+}
+
+TPlainText::~TPlainText() { ReleasePlainText(); }
+
+void ReleasePlainText() {
+    TPlainTextPool& pool = PlainPool();
+    VLX_ASSERT(pool.Depth > 0);
+    if (pool.Depth > 0) --pool.Depth;
+}
+
+int32_t PlainTextDepth() { return PlainPool().Depth; }
+
+void CacheParText(TPar* par) {
+    TPlainTextPool& pool = PlainPool();
+    if (pool.CachedPar == par) return;
+    pool.CachedPar = nullptr;
+    if (!par) return;
+    pool.Refilling = true;
+    try {
+        par->GetPlainText();
+    } catch (...) {
+        pool.Refilling = false;
+        throw;
+    }
+    pool.Refilling = false;
+    pool.CachedPar = par;
+}
+
+void ClearParTextCache() { PlainPool().CachedPar = nullptr; }
+
+const TPar* CachedTextPar() { return PlainPool().CachedPar; }
+
+}  // namespace vlx

@@ -1,0 +1,283 @@
+#pragma once
+// TPar: one paragraph of a document. Its text is a byte buffer of items: a
+// UTF-16 code unit other than 0 and 1 (two bytes, one position), or a 9-byte
+// escape (foundation/format_attributes.h). Escapes of codes 0..22 set a
+// character attribute from that point on; 23..27 are objects that take one
+// position; 28 and 29 mark a field's start and end. Before the first escape
+// the program's default character format is in force, so a paragraph's
+// formatting is entirely its escapes.
+//
+// The last position is the end mark: a special character of kind 2, a
+// section break, an end of cell or an end of row; only field markers and
+// attribute escapes may follow it.
+//
+// Positions, not byte offsets, are what the rest of the program uses. Each
+// walk over the text checks every item against the buffer: an escape cut off
+// at the end, a stray code unit 0 or 1, or a handle whose object is gone
+// raises EDamagedParagraph.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/formats.h"
+#include "document/position.h"
+#include "foundation/exception.h"
+#include "foundation/format_attributes.h"
+#include "foundation/handles.h"
+#include "foundation/list.h"
+#include "foundation/memory.h"
+#include "foundation/object.h"
+
+namespace vlx {
+
+class TDoc;
+class TField;
+class TLine;
+class TSection;
+class TShape;
+class TStringList;
+class TStyle;
+class TWrapContext;
+
+// The text of a paragraph does not follow the escape format, or names an
+// object that no longer exists. Readers turn it into their own message.
+class EDamagedParagraph final : public Exception {
+public:
+    EDamagedParagraph() : Exception("The paragraph text is damaged") {}
+};
+
+// Kinds of the special-character escape (low byte of a code-23 value).
+enum TSpecialChar : uint8_t {
+    kCharParEnd = 2,
+    kCharColumnBreak = 6,
+    kCharLineBreak = 7,
+    kCharPageBreak = 8,
+    kCharTab = 9,
+    kCharNonBreakingSpace = 11,
+    kCharNonBreakingHyphen = 12,
+    kCharOptionalHyphen = 15,
+    kCharNoteNumber = 16,
+};
+
+// What the plain-text view shows for the other objects.
+inline constexpr char16_t kPlainSectionBreak = 3;
+inline constexpr char16_t kPlainCellEnd = 4;
+inline constexpr char16_t kPlainRowEnd = 5;
+inline constexpr char16_t kPlainObject = 10;
+
+enum TParFlags : uint16_t {
+    kParLaidOut = 0x0001,  // Lines are valid
+    kParRunsResolved = 0x0002,
+    kParIsLabel = 0x0004,       // a TAutoListPar
+    kParHasSymbols = 0x0008,    // symbol-charset font or SYMBOL field
+    kParHasHardBreak = 0x0010,  // column, page or section break
+    kParWordsCurrent = 0x0020,
+    kParAdjoiningFieldFormat = 0x0040,  // a field boundary takes the format of the text beside it
+    kParHasVerticalOffset = 0x0080,
+    kParHasInlineObject = 0x0100,  // an in-line object that is not a horizontal rule
+    kParHasFloatingShapes = 0x0200,
+    kParFlowsAround = 0x0400,  // lines flow around exclusion areas
+    kParHasHorizontalRule = 0x0800,
+    kParHasFieldMarkers = 0x1000,
+    kParHasDropCap = 0x2000,
+};
+// The flags that run resolution keeps; it recomputes the others.
+inline constexpr uint16_t kParFlagsKeptByResolve = 0xC407;
+
+// One misspelled word: a position and a length.
+struct TMisspelling {
+    int32_t Pos = 0;
+    uint16_t Length = 0;
+};
+
+// The word index of the overused-words tool.
+struct TParWords {
+    TParWords();
+    ~TParWords();
+    // Words and phrases; object: the sentence number.
+    std::unique_ptr<TStringList> Items;
+    // A copy of Items sorted by text; object: the index in Items.
+    std::unique_ptr<TStringList> Sorted;
+    // One 15-byte entry per item of Items: stamp, start, end (32-bit each),
+    // holds-a-number byte, phrase byte, 0.
+    TMemory Entries;
+};
+inline constexpr int32_t kWordEntrySize = 15;
+
+// What TPar::SaveLayout keeps.
+struct TSavedParLayout {
+    TSavedParLayout() = default;
+    TSavedParLayout(const TSavedParLayout&) = delete;
+    TSavedParLayout& operator=(const TSavedParLayout&) = delete;
+    ~TSavedParLayout();
+
+    TList* Lines = nullptr;
+    std::unique_ptr<TMemory> Text;
+    int32_t Length = 0;
+    uint16_t Flags = 0;
+    uint8_t FlagsExtra = 0;
+};
+
+class TPar : public TObject {
+public:
+    explicit TPar(TDoc* doc);
+    ~TPar() override;
+
+    TDoc* Doc = nullptr;
+    int32_t Length = 0;  // positions
+    uint16_t Flags = 0;
+    uint8_t FlagsExtra = 0;
+    TList* Lines = nullptr;           // TLine objects; none until first formatted
+    std::vector<int32_t> CharWidths;  // per-position widths of line layout
+    int32_t CachedIndex = 0;          // the design's `Index` field
+    TParFormat Format;
+    int16_t LayoutSpaceBefore = 0;
+    int16_t LayoutSpaceAfter = 0;
+    std::unique_ptr<TMemory> Text;
+    int32_t TableIndex = 0;
+    // A list paragraph: its label paragraph, owned. A label paragraph: the
+    // paragraph it labels, not owned.
+    TPar* Label = nullptr;
+    std::unique_ptr<TParWords> Words;
+    TList AnchoredShapes;  // TShape objects anchored here; rebuilt by ResolveRuns
+    int32_t SpellGeneration = 0;
+    int32_t SpellFrom = 0;
+    int32_t SpellTo = 0;
+    // Packed (top bit set): bits 28-29 the pair count, low 16 bits the first
+    // pair (position * 64 + length); MisspellData the second (low) and third
+    // (high) pair. Array form: the low 30 bits count the pairs in
+    // MisspellArray. Bit 30 is a separate mark in both forms.
+    uint32_t MisspellCount = 0;
+    uint32_t MisspellData = 0;
+    std::vector<TMisspelling> MisspellArray;
+    std::unique_ptr<TObject> SpellExtra;
+    // Per-position fonts (TRegFont handles) after font fallback; empty when
+    // every position is drawn in its run's font.
+    std::vector<THandle> CharFonts;
+
+    // ---- construction and text ----
+    // Appends one escape; codes 23..27 take a position.
+    void AppendCode(uint8_t code, int32_t value);
+    // Appends text units; the code units 0 and 1, which cannot stand in the
+    // text, are left out.
+    void AppendText(std::u16string_view text);
+    void AppendSpecialChar(TSpecialChar kind) { AppendCode(kEscSpecialChar, kind); }
+
+    bool IsLabel() const { return (Flags & kParIsLabel) != 0; }
+    // Index in the document's paragraph list; -1 when it is not there.
+    int32_t Index() const;
+    // The plain text: one UTF-16 unit per position and a terminating 0, in a
+    // pooled buffer; give it back with ReleasePlainText (or use TPlainText).
+    const char16_t* GetPlainText();
+    char16_t CharAt(int32_t pos);
+    char16_t LastChar() const;
+    // Byte offset of position pos (clamped to 0 .. Length - 1), behind the
+    // escapes without a position that precede it.
+    int32_t OffsetOfPos(int32_t pos) const;
+    int32_t OffsetAfterPos(int32_t pos) const;
+    TSection* SectionBreak() const;
+    TStyle* Style() const;
+    // The character format of the character before offset (at offset 0, of
+    // the first character) as the escapes alone give it: the default format
+    // with every attribute escape up to that character applied.
+    void RawCharFormatAt(int32_t offset, TCharFormat& format) const;
+
+    // ---- layout ----
+    void ResolveRuns();
+    void Reformat(bool resolve, int32_t width);
+    void FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap);
+    TLine* AcquireLine();
+    int32_t LineCount() const { return Lines ? Lines->Count : 0; }
+    TLine* LineAt(int32_t i) const { return Lines->ItemAs<TLine>(i); }
+    int32_t LineOfChar(int32_t pos, int32_t hintLine, bool preferEarlier) const;
+    bool IsPlaced() const;
+    int32_t LineStartX(int32_t pos) const;
+    bool OnlyBreaksBefore(int32_t pos) const;
+    int32_t BorderSpaceBelow() const;
+    bool HasHardBreak(bool countSectionBreak) const;
+    bool HasNoteNumberChar() const;
+    void SaveLayout(TSavedParLayout& saved);
+    void RestoreLayout(TSavedParLayout& saved);
+    // Numbers the note marks from line fromLine on while box layout places
+    // the lines; true when a mark's text changed.
+    bool NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& endnoteCounter);
+    // In a note's text: copies the custom text of the note's mark into the
+    // note numbers shown here; true when one changed.
+    bool SyncNoteTextMark();
+
+    // ---- fields and lists ----
+    bool HasListLabel() const { return !IsLabel() && Label; }
+    bool IsNumbered() const;
+    void ListLabelText(std::u16string& text);
+    // Positions of text drawn in a symbol font or inside a SYMBOL field; none
+    // unless run resolution found such text. The caller owns the list.
+    TList* SymbolPositions() const;
+    // ch separates words at pos: a word delimiter, or an apostrophe in a
+    // language where apostrophes split words.
+    bool IsWordBreakAt(char16_t ch, int32_t pos) const;
+
+    // ---- overused-words index ----
+    // Builds Words unless it is current, then stamps every entry.
+    void CollectWords(int32_t stamp);
+
+    // ---- spelling state ----
+    void ResetSpellStateIfStale();
+    void MarkSpellChecked(int32_t from, int32_t to);
+    bool SpellCheckCovers(int32_t from, int32_t to) const;
+    // Adds the (position, length) pair of a misspelled word, or with flag
+    // set only the mark.
+    void AddMisspelling(int32_t pos, int32_t length, bool flag);
+    void AddMisspelling(const TDocSpan& word, bool flag) { AddMisspelling(word.Pos.Offset, word.Length, flag); }
+    // The misspellings in either form and the bit-30 mark. A packed list is
+    // unpacked into a scratch array that the next call reuses.
+    std::span<const TMisspelling> GetMisspellings(bool* flag = nullptr) const;
+
+protected:
+    void FreeLines();
+};
+
+// The label of a list paragraph (number or bullet) or a line number: never
+// in the paragraph list; its Label is the paragraph it labels.
+class TAutoListPar final : public TPar {
+public:
+    TAutoListPar(TDoc* doc, TPar* labelled);
+
+    int32_t LabelShift = 0;      // how far the label moves left (right-aligned or centred labels)
+    int32_t BulletOffset = 0;    // vertical offset of a picture bullet
+    uint8_t LabelAlignment = 0;  // 0 left, 1 centred, 2 right
+};
+
+// The plain text of a paragraph for the life of the object.
+class TPlainText {
+public:
+    explicit TPlainText(TPar& par) : Text(par.GetPlainText()) {}
+    ~TPlainText();
+    TPlainText(const TPlainText&) = delete;
+    TPlainText& operator=(const TPlainText&) = delete;
+    const char16_t* Text;
+};
+
+// Lowers the depth of the plain-text buffer pool by one.
+void ReleasePlainText();
+int32_t PlainTextDepth();
+// The one cached plain text: CacheParText fills it unless it already holds
+// that paragraph; ClearParTextCache forgets it (after an edit).
+void CacheParText(TPar* par);
+void ClearParTextCache();
+const TPar* CachedTextPar();
+
+// ---- walking the text ----
+
+// The size of the item at byte offset at (2 or kEscapeSize), checked against
+// the buffer.
+int32_t ItemSizeAt(const TMemory& text, int32_t at);
+// The size of the item that ends at byte offset end, checked likewise.
+int32_t ItemSizeBefore(const TMemory& text, int32_t end);
+// The plain-text unit of a position-taking escape.
+char16_t PlainUnitOf(uint8_t code, int32_t value);
+
+}  // namespace vlx

@@ -1,0 +1,275 @@
+// Words of a paragraph: where words break, and the word and phrase index of
+// the overused-words tool.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "foundation/char_classes.h"
+#include "foundation/font_manager.h"
+#include "foundation/strings.h"
+#include "proofing/spelling.h"
+
+namespace vlx {
+
+bool TPar::IsWordBreakAt(char16_t ch, int32_t pos) const {
+    if (IsWordDelimiter(ch) != 0) return true;
+    if (!IsApostropheLike(ch)) return false;
+    TCharFormat format;
+    RawCharFormatAt(pos + 1, format);
+    return IsElisionLanguage(format[kCharLanguage]);
+}
+
+namespace {
+
+constexpr int32_t kLanguageNone = 1024;  // no proofing
+constexpr int32_t kMaxPhraseWords = 32;
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool IsInteger(std::u16string_view w) {
+    if (!w.empty() && (w[0] == u'-' || w[0] == u'+')) w.remove_prefix(1);
+    return !w.empty() && std::all_of(w.begin(), w.end(), IsDigit);
+}
+
+// The characters that keep a phrase from running on past a separator.
+bool BreaksPhrase(std::u16string_view sep) { return sep.find_first_of(u"\"()[]{}") != std::u16string_view::npos; }
+
+void WriteEntry(TMemory& entries, int32_t start, int32_t end, bool number, bool phrase) {
+    uint8_t* p = entries.Extend(kWordEntrySize);
+    WriteInt(p, 0);
+    WriteInt(p + 4, start);
+    WriteInt(p + 8, end);
+    p[12] = number;
+    p[13] = phrase;
+    p[14] = 0;
+}
+
+void* SentenceObject(int32_t n) { return reinterpret_cast<void*>(intptr_t(n)); }
+int32_t SentenceOf(const TStringList& list, int32_t i) {
+    return int32_t(reinterpret_cast<intptr_t>(list.GetObject(i)));
+}
+
+class TWordCollector {
+public:
+    TWordCollector(TPar& par, TParWords& words) : Par(par), Words(words) {}
+
+    void Run() {
+        TDoc* doc = Par.Doc;
+        ParIndex = Par.Index();
+        if (Par.Length <= 1 || !doc || ParIndex < 0) return;
+        SentenceEnd = SentenceEndFrom(0);
+        if (SentenceEnd == 0) return;
+
+        const TPlainText plain(Par);
+        Language = DefaultCharFormat()[kCharLanguage];
+        SymbolFont = RegFontOf(THandle(DefaultCharFormat()[kCharFont]))->Symbol;
+        const TMemory& t = *Par.Text;
+        int32_t pos = 0;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t size = ItemSizeAt(t, at);
+            if (size == kEscapeSize) {
+                const uint8_t code = EscapeCode(t.Data + at);
+                const int32_t value = EscapeValue(t.Data + at);
+                at += size;
+                if (code == kCharLanguage) {
+                    Language = value;
+                } else if (code == kCharFont) {
+                    const TRegFont* font = RegFontOf(THandle(value));
+                    if (!font) throw EDamagedParagraph();
+                    SymbolFont = font->Symbol;
+                }
+                if (!IsPositionCode(code)) continue;
+                AtPosition(pos);
+                EndWord(pos);
+                const int32_t kind = value & 0xFF;
+                const bool hyphen =
+                    code == kEscSpecialChar && (kind == kCharNonBreakingHyphen || kind == kCharOptionalHyphen);
+                Separator += hyphen ? u'-' : u' ';
+            } else {
+                at += size;
+                AtPosition(pos);
+                Unit(plain.Text, pos);
+            }
+            ++pos;
+        }
+        EndWord(pos);
+        CloseSentence();
+    }
+
+private:
+    struct TWord {
+        std::u16string Text;
+        int32_t Start = 0;
+        int32_t End = 0;
+        bool Number = false;
+    };
+
+    int32_t SentenceEndFrom(int32_t offset) const {
+        TDocPos pos;
+        MakeDocPos(ParIndex, offset, pos);
+        const TDocRange sentence = Par.Doc->SentenceAt(pos);
+        return sentence.End.Par == ParIndex ? sentence.End.Offset : INT32_MAX;
+    }
+
+    void AtPosition(int32_t pos) {
+        if (pos != SentenceEnd) return;
+        EndWord(pos);
+        CloseSentence();
+        const int32_t next = SentenceEndFrom(pos + 1);
+        SentenceEnd = next > pos ? next : INT32_MAX;
+    }
+
+    void Unit(const char16_t* plain, int32_t pos) {
+        if (SymbolFont) {
+            EndWord(pos);
+            Separator += u' ';
+            return;
+        }
+        const char16_t c = NormalizeQuoteChar(plain[pos]);
+        const bool currency = c == u'#' || c == u'$' || c == 0x20AC;
+        const bool delimiter = IsWordDelimiter(c) != 0 || (c == u'\'' && IsElisionLanguage(Language));
+        if (!delimiter || currency) {
+            if (Word.empty()) {
+                WordStart = pos;
+                Separators.push_back(std::move(Separator));
+                Separator.clear();
+            }
+            Word += c;
+            return;
+        }
+        // 1,000 and 3.14 and 1/2 and 10:30 stay one word.
+        const bool inNumber = (c == u',' || c == u'.' || c == u'/' || c == u':') && !Word.empty() &&
+                              IsDigit(Word.back()) && pos + 1 < Par.Length && IsDigit(plain[pos + 1]);
+        if (inNumber) {
+            Word += c;
+            return;
+        }
+        EndWord(pos);
+        Separator += c;
+    }
+
+    void EndWord(int32_t end) {
+        if (Word.empty()) return;
+        std::u16string w = std::move(Word);
+        Word.clear();
+        bool keep = true;
+        TDocPos start;
+        MakeDocPos(ParIndex, WordStart, start);
+        const TDocSpan link = Par.Doc->LinkOrFileAt(start);
+        if (link.Length > 0 && link.Pos.Offset <= WordStart && end <= link.Pos.Offset + link.Length) keep = false;
+        if (keep && Language != kLanguageNone) {
+            TSpellchecker* checker = SpellcheckManager().GetSpellchecker(Language, true);
+            while (checker && w.size() > 1 && w[0] == u'\'' && checker->CheckWord(w)) w.erase(0, 1);
+            if (!w.empty() && w.back() == u'\'')
+                w.pop_back();
+            else if (w.find(u'\'') != std::u16string::npos)
+                NormalizeWordApostrophes(w, Language, true);
+        }
+        if (w.empty() || w == u"&") keep = false;
+        if (!keep) {
+            // The dropped word stands as a space between its neighbours.
+            Separator = Separators.back() + u' ' + Separator;
+            Separators.pop_back();
+            return;
+        }
+        const bool number = IsInteger(w) || ParseNumberOrDate(w, Language);
+        SentenceWords.push_back({OverusedWordForm(Par.Doc, w, Language), WordStart, end, number});
+    }
+
+    void CloseSentence() {
+        Separators.push_back(std::move(Separator));
+        Separator.clear();
+        for (std::u16string& sep : Separators) {
+            for (size_t i = sep.find(u"  "); i != std::u16string::npos; i = sep.find(u"  ", i + 1)) sep.erase(i, 1);
+            if (sep.empty()) sep.push_back(u' ');
+        }
+        const auto n = int32_t(SentenceWords.size());
+        for (const TWord& w : SentenceWords) Add(w.Text, w.Start, w.End, w.Number, false);
+        for (int32_t i = 0; i < n; ++i) {
+            if (Separators[size_t(i)].back() == u'-') continue;
+            std::u16string phrase = SentenceWords[size_t(i)].Text;
+            bool number = SentenceWords[size_t(i)].Number;
+            for (int32_t j = i + 1; j < n && j <= i + kMaxPhraseWords; ++j) {
+                const std::u16string& sep = Separators[size_t(j)];
+                if (BreaksPhrase(sep)) break;
+                phrase += sep;
+                phrase += SentenceWords[size_t(j)].Text;
+                number = number || SentenceWords[size_t(j)].Number;
+                if (Separators[size_t(j) + 1].front() != u'-')
+                    Add(phrase, SentenceWords[size_t(i)].Start, SentenceWords[size_t(j)].End, number, true);
+            }
+        }
+        SentenceWords.clear();
+        Separators.clear();
+        ++Sentence;
+    }
+
+    void Add(const std::u16string& text, int32_t start, int32_t end, bool number, bool phrase) {
+        Words.Items->AddObjectW(text, SentenceObject(Sentence));
+        WriteEntry(Words.Entries, start, end, number, phrase);
+    }
+
+    TPar& Par;
+    TParWords& Words;
+    int32_t ParIndex = -1;
+    int32_t SentenceEnd = 0;
+    int32_t Sentence = 0;
+    int32_t Language = 0;
+    bool SymbolFont = false;
+    std::u16string Word;
+    int32_t WordStart = 0;
+    std::u16string Separator;
+    std::vector<std::u16string> Separators;  // before each word of the sentence, then the one after the last
+    std::vector<TWord> SentenceWords;
+};
+
+}  // namespace
+
+void TPar::CollectWords(int32_t stamp) {
+    if (!(Flags & kParWordsCurrent)) {
+        ResolveRuns();
+        if (!Words) {
+            Words = std::make_unique<TParWords>();
+        } else {
+            Words->Items->Clear();
+            Words->Sorted->Clear();
+            Words->Entries.SetSize(0);
+        }
+        TWordCollector(*this, *Words).Run();
+        TStringList& items = *Words->Items;
+        TMemory& entries = Words->Entries;
+        if (items.Count > 1) {
+            // By sentence, then by start position, the entries moving along.
+            QuickSortIndexed(
+                0, items.Count - 1,
+                [&](int32_t i, int32_t j) {
+                    items.Exchange(i, j);
+                    uint8_t held[kWordEntrySize];
+                    std::memcpy(held, entries.Data + i * kWordEntrySize, kWordEntrySize);
+                    std::memcpy(entries.Data + i * kWordEntrySize, entries.Data + j * kWordEntrySize, kWordEntrySize);
+                    std::memcpy(entries.Data + j * kWordEntrySize, held, kWordEntrySize);
+                },
+                [&](int32_t i, int32_t j) {
+                    const int32_t a = SentenceOf(items, i);
+                    const int32_t b = SentenceOf(items, j);
+                    if (a != b) return a < b ? -1 : 1;
+                    const int32_t sa = ReadInt(entries.Data + i * kWordEntrySize + 4);
+                    const int32_t sb = ReadInt(entries.Data + j * kWordEntrySize + 4);
+                    return sa < sb ? -1 : sa > sb ? 1 : 0;
+                });
+        }
+        // The items by text, each pointing back at its index.
+        TStringList& sorted = *Words->Sorted;
+        for (int32_t i = 0; i < items.Count; ++i)
+            sorted.AddObjectW(items.GetW(i), reinterpret_cast<void*>(intptr_t(i)));
+        sorted.Sort();
+        Flags |= kParWordsCurrent;
+    }
+    for (int32_t i = 0; i < Words->Items->Count; ++i) WriteInt(Words->Entries.Data + i * kWordEntrySize, stamp);
+}
+
+}  // namespace vlx

@@ -1,0 +1,109 @@
+#include "document/table_geometry.h"
+
+#include <algorithm>
+
+#include "document/layout/table_row.h"
+#include "foundation/list.h"
+#include "foundation/memory.h"
+#include "foundation/numeric.h"
+
+namespace vlx {
+
+namespace {
+
+int32_t CellCountOf(const TTableRow& row) { return std::clamp(row.CellCount, 0, kMaxRowCells); }
+
+// Brightness for choosing between two borders; the automatic colour draws
+// black.
+int32_t Brightness(int32_t color) {
+    if (color == kAutoColor) return 0;
+    const auto c = uint32_t(color);
+    return int32_t(c & 0xFF) + int32_t((c >> 8) & 0xFF) + int32_t((c >> 16) & 0xFF);
+}
+
+}  // namespace
+
+int32_t SnapToEdges(int32_t x, const TList& edges) {
+    for (int32_t i = edges.Count - 1; i >= 0; --i) {
+        const auto e = edges.Get<int32_t>(i);
+        if (AlmostEqual(e, x)) return e;
+    }
+    return x;
+}
+
+void CopyCellBorders(const TTableCell& cell, TTableCell& target) {
+    std::copy(std::begin(cell.Borders), std::end(cell.Borders), std::begin(target.Borders));
+}
+
+void SetAllCellBorders(TTableCell& cell) {
+    std::fill(std::begin(cell.Borders) + 1, std::end(cell.Borders), cell.Borders[0]);
+}
+
+void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths) {
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        const int32_t n = CellCountOf(row);
+        const bool unplaced =
+            std::any_of(row.Cells, row.Cells + n, [](const TTableCell& c) { return c.RightEdge == kUndefined32; });
+        if (!unplaced) continue;
+        for (int32_t j = 0; j < n; ++j) row.Cells[j].RightEdge = row.LeftEdge + MulDiv(width, j + 1, n);
+        row.FittedWidth = width;
+        row.PercentWidth = width;
+    }
+
+    if (!keepWidths && rows.Count > 0 && rows.ItemAs<TTableRow>(0)->TableWidth > 0) {
+        const int32_t target = MulDiv(width, rows.ItemAs<TTableRow>(0)->TableWidth, 5000);
+        int32_t left = INT32_MAX;
+        for (int32_t r = 0; r < rows.Count; ++r) left = std::min(left, rows.ItemAs<TTableRow>(r)->LeftEdge);
+        int64_t extent = 0;
+        for (int32_t r = 0; r < rows.Count; ++r) {
+            const TTableRow& row = *rows.ItemAs<TTableRow>(r);
+            const int32_t n = CellCountOf(row);
+            if (n > 0) extent = std::max(extent, int64_t(row.Cells[n - 1].RightEdge) - left);
+        }
+        // Rows without any extent have nothing to scale.
+        if (extent > 0 && target > 0) {
+            auto scale = [&](int32_t& x) {
+                const auto scaled = int32_t(left + Round(double(int64_t(x) - left) * target / double(extent)));
+                if (!AlmostEqual(scaled, x)) x = scaled;
+            };
+            for (int32_t r = 0; r < rows.Count; ++r) {
+                TTableRow& row = *rows.ItemAs<TTableRow>(r);
+                if (!row.RelativeWidth || row.PercentWidth == target) continue;
+                scale(row.LeftEdge);
+                for (int32_t j = 0; j < CellCountOf(row); ++j) scale(row.Cells[j].RightEdge);
+                row.PercentWidth = target;
+            }
+        }
+    }
+
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        row.FittedWidth = width;
+        row.Changed = 0;
+    }
+}
+
+int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell* cellA, const TTableCell* cellB) {
+    const bool aUndefined = a.Style == kUndefined32;
+    const bool bUndefined = b.Style == kUndefined32;
+    if (aUndefined || bUndefined) {
+        if (aUndefined && bUndefined) return 0;
+        return aUndefined ? -1 : 1;
+    }
+    if (a.Style != b.Style) return a.Style == 1 ? 1 : -1;
+    if (a.Style == kNoBorderStyle) return 0;
+    if (a.Width != b.Width) return a.Width > b.Width ? 1 : -1;
+    if (cellA && cellB && cellA->MergeFirst != cellB->MergeFirst) return cellA->MergeFirst == 0 ? 1 : -1;
+    if (a.Color == b.Color) return 0;
+    return Brightness(b.Color) > Brightness(a.Color) ? 1 : -1;
+}
+
+TList* LoadDefaultTableRows(TMemory* formats) {
+    // Opening the default table document needs the document readers; until
+    // they exist there is no default table.
+    if (formats) formats->SetSize(0);
+    return NewList();
+}
+
+}  // namespace vlx

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers of table geometry and cell borders, shared by table editing
+// and table layout. Lengths are twips.
+
+#include <cstdint>
+
+#include "document/formats.h"
+
+namespace vlx {
+
+class TList;
+class TMemory;
+class TTableRow;
+struct TTableCell;
+
+// Cell edges closer than 4 twips are the same edge.
+inline bool AlmostEqual(int32_t a, int32_t b) {
+    const int64_t d = int64_t(a) - b;
+    return d > -4 && d < 4;
+}
+// a - b when the two are more than 3 twips apart, else 0.
+inline int32_t DeltaBeyondTolerance(int32_t a, int32_t b) { return AlmostEqual(a, b) ? 0 : int32_t(int64_t(a) - b); }
+// The first value of edges (integers), searched from the last item, that is
+// AlmostEqual to x; x when none is.
+int32_t SnapToEdges(int32_t x, const TList& edges);
+
+void CopyCellBorders(const TTableCell& cell, TTableCell& target);
+void SetAllCellBorders(TTableCell& cell);
+
+// Gives equal widths to the cells of rows with unplaced cells, rescales rows
+// of relative width to the first row's preferred width, and records the
+// width every row was fitted to. rows holds TTableRow objects.
+void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths);
+
+// Which of two touching cell borders is drawn: 1 a, -1 b, 0 no preference.
+// The cells, when given, break ties between equally wide borders.
+int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell* cellA, const TTableCell* cellB);
+
+// The rows of the first table of the default table document, copied into a
+// new list that the caller owns; with formats, the paragraph and character
+// formats of every cell's first paragraph (40 + 92 bytes each).
+TList* LoadDefaultTableRows(TMemory* formats);
+
+}  // namespace vlx

@@ -1,0 +1,51 @@
+#pragma once
+// What the document model asks of the proofing module.
+//
+// Stand-in: the spelling generation, the character rules of apostrophes and
+// quotes, and no spelling checkers; the checkers, number and date parsing and
+// the base forms of words come with the proofing issue (see
+// docs/pending.md).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vlx {
+
+class TDoc;
+
+class TSpellchecker {
+public:
+    virtual ~TSpellchecker() = default;
+    virtual bool CheckWord(std::u16string_view word) = 0;
+};
+
+class TSpellcheckManager final {
+public:
+    // Raised whenever the spelling options or dictionaries change; a
+    // paragraph's spelling state is valid for one generation.
+    int32_t Generation = 1;
+
+    // The checker of the language, or none.
+    TSpellchecker* GetSpellchecker(int32_t language, bool load);
+};
+
+TSpellcheckManager& SpellcheckManager();
+
+// U+0027, U+0060, U+00B4, U+2018 and U+2019.
+bool IsApostropheLike(char16_t c);
+// "'" for an apostrophe-like character, a double quote for a quote-like
+// one, else the character.
+char16_t NormalizeQuoteChar(char16_t c);
+// French and Italian: apostrophes split words there.
+bool IsElisionLanguage(int32_t language);
+// The non-breaking hyphen becomes "-", apostrophe-like characters "'"; with
+// strip, endings of the language after an apostrophe go.
+void NormalizeWordApostrophes(std::u16string& word, int32_t language, bool strip);
+// The text reads as a number or a date in the formats of the language.
+bool ParseNumberOrDate(std::u16string_view text, int32_t language);
+// The base form of a word for the overused-words data; the word itself
+// without a checker for the language.
+std::u16string OverusedWordForm(TDoc* doc, std::u16string_view word, int32_t language);
+
+}  // namespace vlx
