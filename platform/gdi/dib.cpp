@@ -371,7 +371,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     const uint32_t headerSize = header->biSize;
     int width, height;
     if (headerSize == sizeof(BITMAPCOREHEADER)) {
-        BITMAPCOREHEADER core;
+        BITMAPCOREHEADER core{};
         std::memcpy(&core, header, sizeof(core));
         width = core.bcWidth;
         height = core.bcHeight;
@@ -444,7 +444,7 @@ int GetDIBits(HDC /*hdc*/, HBITMAP hbm, UINT start, UINT lines, void* bits, BITM
     auto bitmap = BitmapOf(hbm);
     if (!bitmap || !info || usage != DIB_RGB_COLORS) return 0;
     const TSurface& src = bitmap->Surface;
-    BITMAPINFOHEADER h;
+    BITMAPINFOHEADER h{};
     std::memcpy(&h, info, sizeof(DWORD));
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 256) return 0;
     std::memcpy(&h, info, sizeof(h));

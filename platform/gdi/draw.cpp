@@ -150,7 +150,7 @@ bool DeviceRect(TDeviceContext& dc, const RECT& r, RECT& out) {
 
 // Paints a logical rectangle with the painter's current fill.
 void PaintRect(TDeviceContext& dc, TPainter& painter, const RECT& r) {
-    RECT d;
+    RECT d{};
     if (DeviceRect(dc, r, d)) {
         const RECT box = painter.DeviceClipBox();
         const LONG top = std::max(d.top, box.top), bottom = std::min(d.bottom, box.bottom);
@@ -421,7 +421,7 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
     auto dc = DCOf(hdc);
     if (!dc || !rect) return FALSE;
-    RECT d;
+    RECT d{};
     if (!DeviceRect(*dc, *rect, d)) return FALSE;
     if (d.right <= d.left || d.bottom <= d.top) return TRUE;
     // Every other pixel of a one-pixel frame, inverted, so that drawing it

@@ -410,7 +410,7 @@ namespace {
 
 int DescribeBitmap(const TBitmap& b, int size, void* buffer) {
     const TSurface& s = b.Surface;
-    BITMAP bm;
+    BITMAP bm{};
     bm.bmType = 0;
     bm.bmWidth = s.Width;
     bm.bmHeight = s.Height;
@@ -424,7 +424,7 @@ int DescribeBitmap(const TBitmap& b, int size, void* buffer) {
     }
     if (!buffer) return b.IsDib ? int(sizeof(DIBSECTION)) : int(sizeof(BITMAP));
     if (b.IsDib && size >= int(sizeof(DIBSECTION))) {
-        DIBSECTION ds;
+        DIBSECTION ds{};
         ds.dsBm = bm;
         ds.dsBmih = b.Header;
         if (s.Format.Bpp == 16 || s.Format.Bpp == 32)
@@ -441,7 +441,7 @@ int DescribePen(const TPen& p, int size, void* buffer) {
     if (!p.Extended) {
         if (!buffer) return int(sizeof(LOGPEN));
         if (size < int(sizeof(LOGPEN))) return 0;
-        LOGPEN lp;
+        LOGPEN lp{};
         lp.lopnStyle = p.Style;
         lp.lopnWidth.x = p.Width;
         lp.lopnColor = p.Color;
@@ -451,7 +451,7 @@ int DescribePen(const TPen& p, int size, void* buffer) {
     const size_t need = offsetof(EXTLOGPEN, elpStyleEntry) + std::max<size_t>(1, p.UserStyle.size()) * sizeof(DWORD);
     if (!buffer) return int(need);
     if (size_t(size) < need) return 0;
-    EXTLOGPEN ep;
+    EXTLOGPEN ep{};
     ep.elpPenStyle = p.Style;
     ep.elpWidth = DWORD(p.Width);
     ep.elpBrushStyle = p.BrushStyle;
@@ -476,7 +476,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
         if (!buffer) return int(sizeof(LOGBRUSH));
         if (size < int(sizeof(LOGBRUSH))) return 0;
         const auto& b = static_cast<TBrush&>(*o);
-        LOGBRUSH lb;
+        LOGBRUSH lb{};
         lb.lbStyle = b.Style;
         lb.lbColor = b.SysColorIndex >= 0 ? SystemColor(b.SysColorIndex) : b.Color;
         lb.lbHatch = b.Style == BS_HATCHED ? ULONG_PTR(b.Hatch) : 0;

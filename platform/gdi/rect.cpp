@@ -84,7 +84,7 @@ BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b) {
 BOOL SubtractRect(RECT* dest, const RECT* a, const RECT* b) {
     if (!dest || !a || !b) return FALSE;
     RECT r = *a;
-    RECT overlap;
+    RECT overlap{};
     if (IntersectRect(&overlap, a, b)) {
         // Only a cut across a whole side leaves a rectangle.
         if (overlap.top == r.top && overlap.bottom == r.bottom) {

@@ -357,7 +357,7 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
     if (xform && (xform->eM11 != 1 || xform->eM12 != 0 || xform->eM21 != 0 || xform->eM22 != 1 ||
                   xform->eDx != 0 || xform->eDy != 0))
         return nullptr;
-    RGNDATAHEADER header;
+    RGNDATAHEADER header{};
     std::memcpy(&header, data, sizeof(header));
     if (header.dwSize < sizeof(RGNDATAHEADER) || header.dwSize > size || header.iType != RDH_RECTANGLES) return nullptr;
     const uint64_t need = uint64_t(header.dwSize) + uint64_t(header.nCount) * sizeof(RECT);
@@ -437,7 +437,7 @@ DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data) {
     if (need > 0xFFFFFFFFu) return 0;
     if (!data) return DWORD(need);
     if (size < need) return 0;
-    RGNDATAHEADER header;
+    RGNDATAHEADER header{};
     header.dwSize = sizeof(RGNDATAHEADER);
     header.iType = RDH_RECTANGLES;
     header.nCount = DWORD(rects.size());

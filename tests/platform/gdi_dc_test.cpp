@@ -109,7 +109,7 @@ TEST(GdiDC, SaveAndRestore) {
     EXPECT_EQ(GetBkMode(c.DC), TRANSPARENT);
     EXPECT_EQ(GetROP2(c.DC), R2_XORPEN);
     EXPECT_EQ(GetMapMode(c.DC), MM_TEXT);
-    RECT box;
+    RECT box{};
     EXPECT_EQ(GetClipBox(c.DC, &box), SIMPLEREGION);
     EXPECT_EQ(box.right, 10);
     EXPECT_FALSE(RestoreDC(c.DC, 1));  // nothing saved any more
@@ -149,7 +149,7 @@ TEST(GdiDC, MappingModes) {
     SetMapMode(c.DC, MM_ISOTROPIC);
     SetWindowExtEx(c.DC, 100, 100, nullptr);
     SetViewportExtEx(c.DC, 50, 200, nullptr);
-    SIZE ext;
+    SIZE ext{};
     GetViewportExtEx(c.DC, &ext);
     EXPECT_EQ(ext.cx, 50);
     EXPECT_EQ(ext.cy, 50);
@@ -204,7 +204,7 @@ TEST(GdiDC, ClippingIsInDeviceUnits) {
     FillRect(c.DC, &all, red);
     EXPECT_EQ(c.Count(kRed), 25);
     EXPECT_EQ(c.At(4, 4), kRed);
-    RECT box;
+    RECT box{};
     EXPECT_EQ(GetClipBox(c.DC, &box), SIMPLEREGION);
     EXPECT_EQ(box.left, 10);
     EXPECT_EQ(box.right, 15);

@@ -71,7 +71,7 @@ TEST(GdiDraw, LinesExcludeTheirLastPoint) {
             EXPECT_EQ(c.At(t.From.x, t.From.y), kBlack);
             EXPECT_EQ(c.At(t.To.x, t.To.y), kWhite);
         }
-        POINT pos;
+        POINT pos{};
         GetCurrentPositionEx(c.DC, &pos);
         EXPECT_EQ(pos.x, t.To.x);
     }

@@ -15,7 +15,7 @@ std::vector<RECT> RectsOf(HRGN region) {
     const DWORD size = GetRegionData(region, 0, nullptr);
     std::vector<uint8_t> buffer(size);
     EXPECT_EQ(GetRegionData(region, size, reinterpret_cast<RGNDATA*>(buffer.data())), size);
-    RGNDATAHEADER header;
+    RGNDATAHEADER header{};
     std::memcpy(&header, buffer.data(), sizeof(header));
     EXPECT_EQ(header.iType, RDH_RECTANGLES);
     std::vector<RECT> rects(header.nCount);
@@ -96,7 +96,7 @@ TEST(GdiRegion, CombineModes) {
     EXPECT_EQ(CombineRgn(r, a, far, RGN_AND), NULLREGION);
     // Combining into one of the sources.
     EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), COMPLEXREGION);
-    RECT box;
+    RECT box{};
     EXPECT_EQ(GetRgnBox(a, &box), COMPLEXREGION);
     EXPECT_EQ(box.left, 0);
     EXPECT_EQ(box.bottom, 15);
@@ -188,7 +188,7 @@ TEST(GdiRegion, RectangularPolygonEqualsRectangle) {
 
 TEST(GdiRegion, EllipseIsSymmetricAndFillsItsBox) {
     HRGN e = CreateEllipticRgn(0, 0, 20, 10);
-    RECT box;
+    RECT box{};
     GetRgnBox(e, &box);
     EXPECT_EQ(box.left, 0);
     EXPECT_EQ(box.top, 0);
@@ -212,7 +212,7 @@ TEST(GdiRegion, EllipseIsSymmetricAndFillsItsBox) {
 
 TEST(GdiRegion, ExtCreateRegionMergesAndRefusesBadData) {
     struct TBlock {
-        RGNDATAHEADER Header;
+        RGNDATAHEADER Header{};
         RECT Rects[3];
     } block{};
     block.Header.dwSize = sizeof(RGNDATAHEADER);
@@ -241,13 +241,13 @@ TEST(GdiRegion, ExtCreateRegionMergesAndRefusesBadData) {
 
 TEST(GdiRegion, HugeCoordinatesAreClampedOrRefused) {
     HRGN r = CreateRectRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-    RECT box;
+    RECT box{};
     EXPECT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
     EXPECT_LT(box.left, -1000000);
     EXPECT_GT(box.right, 1000000);
     // Moving it further would leave the coordinate range: refused, unchanged.
     EXPECT_EQ(OffsetRgn(r, INT_MAX, 0), ERROR);
-    RECT after;
+    RECT after{};
     GetRgnBox(r, &after);
     EXPECT_TRUE(EqualRect(&box, &after));
     // A slanted sliver over a hundred million rows is refused, not ground through.
