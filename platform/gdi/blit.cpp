@@ -4,8 +4,6 @@
 
 #include "platform/gdi/blit.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,96 +70,6 @@ void CombineInto(uint32_t* acc, const uint32_t* v, int n, int mode) {
 
 }  // namespace
 
-bool HalftoneStretch(const TBlitRequest& q, const RECT& part, std::vector<uint32_t>& out) {
-    const TSurface& src = *q.Source;
-    int sx0 = q.SrcX, sw = q.SrcW, sy0 = q.SrcY, sh = q.SrcH;
-    int dw = q.DestW, dh = q.DestH;
-    bool mirrorX = false, mirrorY = false;
-    if (dw < 0) {
-        dw = -dw;
-        mirrorX = !mirrorX;
-    }
-    if (dh < 0) {
-        dh = -dh;
-        mirrorY = !mirrorY;
-    }
-    if (sw < 0) {
-        sx0 += sw;
-        sw = -sw;
-        mirrorX = !mirrorX;
-    }
-    if (sh < 0) {
-        sy0 += sh;
-        sh = -sh;
-        mirrorY = !mirrorY;
-    }
-    const int pw = part.right - part.left, ph = part.bottom - part.top;
-    if (pw <= 0 || ph <= 0 || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
-    const double scaleX = double(sw) / dw, scaleY = double(sh) / dh;
-    // The source pixels this part reads, with a margin for the filter.
-    auto range = [](int p0, int p1, double scale, int s0, int sn, bool mirror, int limit, int& a, int& b) {
-        double u0 = p0 * scale, u1 = p1 * scale;
-        if (mirror) {
-            const double t = sn - u1;
-            u1 = sn - u0;
-            u0 = t;
-        }
-        a = int(std::max<double>(0, std::floor(s0 + u0 - scale - 2)));
-        b = int(std::min<double>(limit, std::ceil(s0 + u1 + scale + 2)));
-    };
-    int ax, bx, ay, by;
-    range(part.left, part.right, scaleX, sx0, sw, mirrorX, src.Width, ax, bx);
-    range(part.top, part.bottom, scaleY, sy0, sh, mirrorY, src.Height, ay, by);
-    if (ax >= bx || ay >= by) return false;
-    const int tw = bx - ax, th = by - ay;
-    if (tw > 30000 || th > 30000 || pw > 30000 || ph > 30000) return false;  // beyond Pixman's fixed point
-    std::vector<uint32_t> tmp(size_t(tw) * size_t(th));
-    TSurface t;
-    t.Width = tw;
-    t.Height = th;
-    t.Stride = tw * 4;
-    t.Bits = reinterpret_cast<uint8_t*>(tmp.data());
-    CopyPixels(src, ax, ay, t, 0, 0, tw, th, q.Rules);
-    out.assign(size_t(pw) * size_t(ph), 0);
-    pixman_image_t* si = pixman_image_create_bits(PIXMAN_x8r8g8b8, tw, th, tmp.data(), tw * 4);
-    pixman_image_t* di = pixman_image_create_bits(PIXMAN_x8r8g8b8, pw, ph, out.data(), pw * 4);
-    if (!si || !di) {
-        if (si) pixman_image_unref(si);
-        if (di) pixman_image_unref(di);
-        return false;
-    }
-    // Destination x (continuous, within the part) to source x within tmp.
-    const double axX = mirrorX ? -scaleX : scaleX;
-    const double bxX = (mirrorX ? sw - part.left * scaleX : part.left * scaleX) + sx0 - ax;
-    const double ayY = mirrorY ? -scaleY : scaleY;
-    const double byY = (mirrorY ? sh - part.top * scaleY : part.top * scaleY) + sy0 - ay;
-    pixman_transform_t transform;
-    pixman_transform_init_identity(&transform);
-    transform.matrix[0][0] = pixman_double_to_fixed(axX);
-    transform.matrix[0][2] = pixman_double_to_fixed(bxX);
-    transform.matrix[1][1] = pixman_double_to_fixed(ayY);
-    transform.matrix[1][2] = pixman_double_to_fixed(byY);
-    pixman_image_set_transform(si, &transform);
-    pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
-    if (scaleX > 1 || scaleY > 1) {
-        // Shrinking: each destination pixel averages the source area it covers.
-        int count = 0;
-        pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-            &count, pixman_double_to_fixed(std::max(1.0, scaleX)), pixman_double_to_fixed(std::max(1.0, scaleY)),
-            PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
-        if (params) {
-            pixman_image_set_filter(si, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
-            free(params);
-        }
-    } else {
-        pixman_image_set_filter(si, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    }
-    pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, pw, ph);
-    pixman_image_unref(si);
-    pixman_image_unref(di);
-    return true;
-}
-
 bool Blit(TDeviceContext& dest, const TBlitRequest& q) {
     const bool masked = q.Mask != nullptr;
     const bool needSource = RopUsesSource(q.RopFore) || (masked && RopUsesSource(q.RopBack));
@@ -200,6 +108,7 @@ bool Blit(TDeviceContext& dest, const TBlitRequest& q) {
     bool combineX = false, combineY = false;
     int combineMode = q.StretchMode;
     TMonoRules rules = q.Rules;
+    bool straight = false;  // source columns run one to one, left to right
     if (src) {
         int64_t sx0 = q.SrcX, sw = q.SrcW, sy0 = q.SrcY, sh = q.SrcH;
         bool sMirrorX = mirrorX, sMirrorY = mirrorY;
@@ -256,6 +165,7 @@ bool Blit(TDeviceContext& dest, const TBlitRequest& q) {
             sy0 -= cy0;
             src = &snapshot;
         }
+        straight = sw == dw && !sMirrorX;
         const bool shrinkX = sw > dw, shrinkY = sh > dh;
         const bool combining = combineMode == BLACKONWHITE || combineMode == WHITEONBLACK;
         combineX = shrinkX && combining;
@@ -295,7 +205,16 @@ bool Blit(TDeviceContext& dest, const TBlitRequest& q) {
             uint32_t* d = direct ? reinterpret_cast<uint32_t*>(target.Row(int(y)) + size_t(a) * 4) : ScratchRow(0, size_t(n));
             if (!direct) UnpackRow(target, int(y), a, n, d);
             const uint32_t* s = converted;
-            if (src) {
+            if (src && straight && !combineY && !masked && q.RopFore == 0xCC && converter->Identity()) {
+                // A plain copy between pixels of one format.
+                UnpackRow(*src, rows.Lo[ri], cols.Lo[size_t(a - left)], n, d);
+                if (!direct) PackRow(target, int(y), a, n, d);
+                return;
+            }
+            if (src && straight && !combineY) {
+                UnpackRow(*src, rows.Lo[ri], cols.Lo[size_t(a - left)], n, gathered);
+                converter->Convert(gathered, converted, n);
+            } else if (src) {
                 const size_t c0 = size_t(a - left);
                 // The source columns this run reads, unpacked once per source row.
                 const size_t c1 = c0 + size_t(n) - 1;  // columns map monotonically

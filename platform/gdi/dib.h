@@ -56,6 +56,7 @@ public:
     TConverter(const TPixelFormat& src, const TPixelFormat& dst, const TMonoRules& rules = {});
     void Convert(const uint32_t* in, uint32_t* out, int n);
     uint32_t One(uint32_t raw);
+    bool Identity() const { return Mode_ == TMode::Identity; }
 
 private:
     enum class TMode { Identity, Table, MonoDest, Direct, Generic };
