@@ -221,6 +221,26 @@ TEST(GdiBlit, HalftoneAveragesWhenShrinking) {
     for (int x = 1; x < 16; ++x) EXPECT_GE(GetRValue(wide.At(x, 0)), GetRValue(wide.At(x - 1, 0)));
 }
 
+TEST(GdiBlit, HalftoneMirrorsAndMapsMonochrome) {
+    TMemDC mono(MonoBitmap({"1100"}));
+    TCanvas32 dest(2, 1, kRed);
+    SetStretchBltMode(dest.DC, HALFTONE);
+    SetTextColor(dest.DC, kBlack);
+    SetBkColor(dest.DC, kWhite);
+    ASSERT_TRUE(StretchBlt(dest.DC, 0, 0, 2, 1, mono.DC, 0, 0, 4, 1, SRCCOPY));
+    EXPECT_EQ(dest.At(0, 0), kWhite);
+    EXPECT_EQ(dest.At(1, 0), kBlack);
+    ASSERT_TRUE(StretchBlt(dest.DC, 2, 0, -2, 1, mono.DC, 0, 0, 4, 1, SRCCOPY));
+    EXPECT_EQ(dest.At(0, 0), kBlack);
+    EXPECT_EQ(dest.At(1, 0), kWhite);
+    TCanvas32 two(2, 1, kBlack), wide(8, 1);
+    two.Bits[1] = 0xFFFFFF;
+    SetStretchBltMode(wide.DC, HALFTONE);
+    ASSERT_TRUE(StretchBlt(wide.DC, 0, 0, 8, 1, two.DC, 2, 0, -2, 1, SRCCOPY));
+    EXPECT_GT(GetRValue(wide.At(0, 0)), 215);
+    EXPECT_LT(GetRValue(wide.At(7, 0)), 40);
+}
+
 TEST(GdiBlit, RectanglesPartlyOutsideEitherDC) {
     TCanvas32 src(4, 4, kRed), dest(10, 10);
     ASSERT_TRUE(BitBlt(dest.DC, 0, 0, 10, 10, src.DC, -2, -2, SRCCOPY));

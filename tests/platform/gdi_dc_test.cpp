@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "platform/gdi/dc.h"
 #include "platform/gdi/gdi.h"
 #include "tests/platform/gdi_test_util.h"
 
@@ -229,6 +233,109 @@ TEST(GdiDC, ClippingIsInDeviceUnits) {
     const RECT inside{10, 10, 12, 12};
     EXPECT_FALSE(RectVisible(c.DC, &inside));
     for (HGDIOBJ h : {HGDIOBJ(copy), HGDIOBJ(hole), HGDIOBJ(red)}) DeleteObject(h);
+}
+
+TEST(GdiDC, SurfaceDCDrawsIntoASharedImageWithinItsVisibleRegion) {
+    // What a window DC does: its origin sits inside a larger image and only
+    // the visible part of the window may be touched.
+    TCanvas32 image(30, 30);
+    auto bitmap = gdi::BitmapOf(image.Bitmap);
+    gdi::TRegion visible = gdi::TRegion::Combine(gdi::TRegion(RECT{5, 5, 25, 25}), gdi::TRegion(RECT{15, 5, 25, 15}),
+                                                 RGN_DIFF);  // the top-right quarter is covered
+    HDC dc = gdi::CreateSurfaceDC(bitmap, POINT{5, 5}, &visible);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(kRed);
+    const RECT all{-100, -100, 100, 100};
+    FillRect(dc, &all, red);
+    EXPECT_EQ(image.Count(kRed), 400 - 100);
+    EXPECT_EQ(image.At(5, 5), kRed);
+    EXPECT_EQ(image.At(20, 10), kWhite);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kRed);
+    POINT origin;
+    GetDCOrgEx(dc, &origin);
+    EXPECT_EQ(origin.x, 5);
+    // The application's clip region is in the DC's own units.
+    image.Fill(kWhite);
+    IntersectClipRect(dc, 0, 0, 2, 2);
+    FillRect(dc, &all, red);
+    EXPECT_EQ(image.Count(kRed), 4);
+    EXPECT_EQ(image.At(6, 6), kRed);
+    // The window moved: same DC, new place.
+    EXPECT_TRUE(gdi::SetSurfaceDCGeometry(dc, POINT{0, 0}, nullptr));
+    image.Fill(kWhite);
+    bitmap->TakeDirty();
+    FillRect(dc, &all, red);
+    EXPECT_EQ(image.At(1, 1), kRed);
+    EXPECT_EQ(image.Count(kRed), 4);
+    // What was drawn is reported for the display to copy.
+    const RECT dirty = bitmap->TakeDirty();
+    EXPECT_EQ(dirty.left, 0);
+    EXPECT_EQ(dirty.right, 2);
+    EXPECT_TRUE(DeleteDC(dc));
+    DeleteObject(red);
+}
+
+TEST(GdiDC, PalettesAndDescriptions) {
+    struct {
+        WORD Version = 0x300, Count = 3;
+        PALETTEENTRY Entries[3] = {{255, 0, 0, 0}, {0, 128, 0, 0}, {0, 0, 255, 0}};
+    } logical;
+    HPALETTE palette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 3u);
+    PALETTEENTRY entries[3];
+    EXPECT_EQ(GetPaletteEntries(palette, 1, 5, entries), 2u);
+    EXPECT_EQ(entries[0].peGreen, 128);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(10, 10, 200)), 2u);
+    TCanvas32 c(4, 4);
+    HPALETTE old = SelectPalette(c.DC, palette, FALSE);
+    EXPECT_EQ(GetObjectType(old), OBJ_PAL);
+    EXPECT_EQ(RealizePalette(c.DC), 0u);  // a true-colour device maps nothing
+    SetPixel(c.DC, 0, 0, PALETTEINDEX(1));
+    EXPECT_EQ(c.At(0, 0), RGB(0, 128, 0));
+    // Colour tables given as palette indexes go through the DC's palette.
+    struct {
+        BITMAPINFOHEADER Header{sizeof(BITMAPINFOHEADER), 2, 2, 1, 8, BI_RGB, 0, 0, 0, 3, 0};
+        WORD Indexes[3] = {2, 0, 1};
+    } info;
+    HBITMAP dib = CreateDIBSection(c.DC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_PAL_COLORS, nullptr,
+                                   nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC memory = CreateCompatibleDC(c.DC);
+    HGDIOBJ oldBitmap = SelectObject(memory, dib);
+    EXPECT_EQ(GetPixel(memory, 0, 0), kBlue);  // index 0 of the table is palette entry 2
+    SelectObject(memory, oldBitmap);
+    DeleteDC(memory);
+    DeleteObject(dib);
+    SelectPalette(c.DC, old, FALSE);
+    EXPECT_EQ(GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 0, nullptr), 20u);
+    HPALETTE halftone = CreateHalftonePalette(c.DC);
+    EXPECT_EQ(GetPaletteEntries(halftone, 0, 0, nullptr), 256u);
+    logical.Count = 0;
+    EXPECT_EQ(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical)), nullptr);
+    // Pens and brushes describe themselves.
+    HPEN pen = CreatePen(PS_DASH, 0, kRed);
+    LOGPEN lp{};
+    EXPECT_EQ(GetObject(pen, sizeof(lp), &lp), int(sizeof(LOGPEN)));
+    EXPECT_EQ(lp.lopnStyle, PS_DASH);
+    EXPECT_EQ(lp.lopnColor, kRed);
+    const DWORD dashes[2] = {4, 2};
+    LOGBRUSH lb{BS_SOLID, kBlue, 0};
+    HPEN user = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 3, &lb, 2, dashes);
+    EXPECT_EQ(GetObjectType(user), OBJ_EXTPEN);
+    std::vector<uint8_t> ext(size_t(GetObject(user, 0, nullptr)));
+    EXPECT_EQ(GetObject(user, int(ext.size()), ext.data()), int(ext.size()));
+    EXTLOGPEN elp{};
+    std::memcpy(&elp, ext.data(), offsetof(EXTLOGPEN, elpStyleEntry));
+    EXPECT_EQ(elp.elpNumEntries, 2u);
+    EXPECT_EQ(elp.elpWidth, 3u);
+    HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, kGreen);
+    LOGBRUSH back{};
+    EXPECT_EQ(GetObject(hatch, sizeof(back), &back), int(sizeof(LOGBRUSH)));
+    EXPECT_EQ(back.lbStyle, BS_HATCHED);
+    EXPECT_EQ(back.lbHatch, ULONG_PTR(HS_BDIAGONAL));
+    for (HGDIOBJ h : {HGDIOBJ(palette), HGDIOBJ(halftone), HGDIOBJ(pen), HGDIOBJ(user), HGDIOBJ(hatch)})
+        EXPECT_TRUE(DeleteObject(h));
 }
 
 }  // namespace

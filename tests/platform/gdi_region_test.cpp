@@ -289,6 +289,17 @@ TEST(GdiRegion, FillFrameAndInvertRegions) {
     FillRgn(c.DC, r, red);
     EXPECT_EQ(c.At(7, 7), kRed);
     EXPECT_EQ(c.At(6, 6), kWhite);
+    // Scaled units scale the region.
+    c.Fill(kWhite);
+    SetViewportOrgEx(c.DC, 0, 0, nullptr);
+    SetMapMode(c.DC, MM_ANISOTROPIC);
+    SetViewportExtEx(c.DC, 2, 2, nullptr);
+    HRGN small = CreateRectRgn(1, 1, 3, 3);
+    FillRgn(c.DC, small, red);
+    EXPECT_EQ(c.Count(kRed), 16);
+    EXPECT_EQ(c.At(2, 2), kRed);
+    EXPECT_EQ(c.At(5, 5), kRed);
+    DeleteObject(small);
     DeleteObject(r);
     DeleteObject(red);
 }
