@@ -52,7 +52,8 @@ bool ParseBitmapInfo(const void* info, size_t available, UINT usage, const std::
         h.biPlanes = Read16(p + 8);
         h.biBitCount = Read16(p + 10);
         h.biCompression = BI_RGB;
-    } else if (headerSize >= 40 && headerSize <= 256) {
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 || headerSize == 108 ||
+               headerSize == 124) {
         if (available < headerSize) return false;
         std::memcpy(&h, p, sizeof(h));
     } else {
@@ -86,7 +87,7 @@ bool ParseBitmapInfo(const void* info, size_t available, UINT usage, const std::
     size_t offset = out.Core ? 12 : headerSize;
     if (bpp == 16 || bpp == 32) {
         if (compression == BI_BITFIELDS) {
-            if (headerSize == 40) {
+            if (headerSize < 52) {  // the masks follow the header
                 if (available < 52) return false;
                 offset += 12;
             }

@@ -247,8 +247,8 @@ struct RGBTRIPLE {
 };
 
 // The 40-byte header of a device-independent bitmap. Larger headers (52, 56,
-// 108 and 124 bytes) begin with the same fields; the drawing layer reads their
-// colour masks at offset 40 when biSize says they are there.
+// 64, 108 and 124 bytes) begin with the same fields; the drawing layer reads
+// their colour masks at offset 40. Other header sizes are refused.
 struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;

@@ -91,7 +91,6 @@ private:
     void Cosmetic(std::span<const TPointD> points, bool closed);
     void CosmeticSegment(POINT a, POINT b);
 
-    TDeviceContext& DC_;
     TPainter& Painter_;
     bool Visible_ = false;
     bool Wide_ = false;

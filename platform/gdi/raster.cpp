@@ -8,6 +8,7 @@
 #include "platform/gdi/raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace vlx::platform::gdi {
@@ -85,6 +86,19 @@ bool RasterizePolygons(const TPolygons& polygons, int fillMode, const RECT& limi
     }
     if (edges.empty()) return true;
     std::sort(edges.begin(), edges.end(), [](const TEdge& a, const TEdge& b) { return a.YStart < b.YStart; });
+    // Rows under slanted edges are converted one by one: refuse at once when
+    // they are more than the budget allows.
+    int64_t slantedRows = 0, covered = INT64_MIN;
+    for (const TEdge& e : edges) {
+        if (e.X0 == e.X1) continue;
+        const int64_t from = std::max<int64_t>({e.YStart, limit.top, covered});
+        const int64_t to = std::min<int64_t>(e.YEnd, limit.bottom);
+        if (to > from) {
+            slantedRows += to - from;
+            covered = to;
+        }
+        if (slantedRows > kRowBudget) return false;
+    }
 
     std::vector<const TEdge*> active;
     std::vector<TCrossing> crossings;

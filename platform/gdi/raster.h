@@ -36,7 +36,7 @@ public:
 
 // The most rows scan conversion works through before it gives up; bands of
 // rows whose edges are all vertical count once.
-inline constexpr int64_t kRowBudget = int64_t(1) << 21;
+inline constexpr int64_t kRowBudget = int64_t(1) << 18;
 
 // Scan-converts the polygons inside `limit` with ALTERNATE or WINDING.
 // False when the row budget was exceeded (the sink may have had some bands).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "platform/gdi/gdi_api.h"
@@ -195,11 +196,14 @@ TRegion TRegion::Combine(const TRegion& a, const TRegion& b, int mode) {
     if ((mode == RGN_OR || mode == RGN_XOR) && a.IsEmpty()) return b;
     if (mode == RGN_DIFF && (a.IsEmpty() || b.IsEmpty())) return a;
     const std::vector<TBand> ba = BandsOf(a.Rects_), bb = BandsOf(b.Rects_);
-    std::vector<int> ys;
-    ys.reserve((ba.size() + bb.size()) * 2);
-    for (const TBand& x : ba) ys.insert(ys.end(), {x.Top, x.Bottom});
-    for (const TBand& x : bb) ys.insert(ys.end(), {x.Top, x.Bottom});
-    std::sort(ys.begin(), ys.end());
+    // Each region's band edges already come in order: merge them.
+    std::vector<int> ya, yb, ys;
+    ya.reserve(ba.size() * 2);
+    yb.reserve(bb.size() * 2);
+    for (const TBand& x : ba) ya.insert(ya.end(), {x.Top, x.Bottom});
+    for (const TBand& x : bb) yb.insert(yb.end(), {x.Top, x.Bottom});
+    ys.reserve(ya.size() + yb.size());
+    std::merge(ya.begin(), ya.end(), yb.begin(), yb.end(), std::back_inserter(ys));
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     TRegion result;
     std::vector<TSpan> spans;

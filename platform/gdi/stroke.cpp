@@ -43,7 +43,7 @@ std::vector<double> GeometricDashes(UINT dash) {
 
 }  // namespace
 
-TPenDrawer::TPenDrawer(TDeviceContext& dc, TPainter& painter) : DC_(dc), Painter_(painter) {
+TPenDrawer::TPenDrawer(TDeviceContext& dc, TPainter& painter) : Painter_(painter) {
     const TPen* pen = dc.State.Pen.get();
     if (!pen || pen->Dash() == PS_NULL || !painter.Active()) return;
     Visible_ = true;

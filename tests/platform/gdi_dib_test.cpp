@@ -269,6 +269,10 @@ TEST(GdiDib, AbsurdHeadersAreRefused) {
         {"header size 0", [](TInfo& i) { i.Header.biSize = 0; }},
         {"header size 39", [](TInfo& i) { i.Header.biSize = 39; }},
         {"header size huge", [](TInfo& i) { i.Header.biSize = 100000; }},
+        {"header size 49 with masks", [](TInfo& i) {
+             i.Header.biSize = 49;
+             i.Header.biCompression = BI_BITFIELDS;
+         }},
         {"width 0", [](TInfo& i) { i.Header.biWidth = 0; }},
         {"negative width", [](TInfo& i) { i.Header.biWidth = -5; }},
         {"height 0", [](TInfo& i) { i.Header.biHeight = 0; }},
