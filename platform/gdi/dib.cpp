@@ -343,9 +343,10 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     }
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE /*section*/,
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD /*offset*/) {
     if (bits) *bits = nullptr;
+    if (section) return nullptr;  // the bits always live in memory of their own
     auto dc = DCOf(hdc);
     const std::vector<PALETTEENTRY>* palette = dc && dc->State.Palette ? &dc->State.Palette->Entries : nullptr;
     TDibInfo dib;

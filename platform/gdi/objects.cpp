@@ -4,6 +4,7 @@
 #include "platform/gdi/objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,12 +75,12 @@ COLORREF DefaultSystemColor(int index) {
     return index >= 0 && index < 31 ? kColors[index] : 0;
 }
 
-TSystemColorSource gSystemColorSource = nullptr;
+std::atomic<TSystemColorSource> gSystemColorSource{nullptr};
 
 }  // namespace
 
 COLORREF SystemColor(int index) {
-    TSystemColorSource source = gSystemColorSource;
+    const TSystemColorSource source = gSystemColorSource.load();
     return source ? source(index) : DefaultSystemColor(index);
 }
 

@@ -323,6 +323,8 @@ TEST(GdiDib, AbsurdHeadersAreRefused) {
         EXPECT_EQ(SetDIBits(nullptr, target.Bitmap, 0, 1, data.data(), info.Get(), DIB_RGB_COLORS), 0);
         EXPECT_EQ(target.Count(kWhite), 16);
     }
+    TInfo fine(4, 4, 32);
+    EXPECT_EQ(CreateDIBSection(nullptr, fine.Get(), DIB_RGB_COLORS, nullptr, INVALID_HANDLE_VALUE, 0), nullptr);
     // Run-length data must say how long it is.
     TInfo rle(4, 4, 8, BI_RLE8);
     EXPECT_EQ(CreateDIBSection(nullptr, rle.Get(), DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
