@@ -555,29 +555,16 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
     // The pixels of the source rectangle, taken from the source DC now.
     int srcX = 0, srcY = 0, srcW = b.SrcW, srcH = b.SrcH;
     COLORREF sourceBk = 0xFFFFFF;
-    TBitmap* target = b.Source ? b.Source->Target() : nullptr;
-    if (target) {
-        TDeviceContext& s = *b.Source;
-        const POINT a = s.DevicePoint(b.SrcX, b.SrcY);
-        const POINT c = s.DevicePoint(int(ClampCoord(int64_t(b.SrcX) + b.SrcW)), int(ClampCoord(int64_t(b.SrcY) + b.SrcH)));
-        const RECT r{std::min(a.x, c.x) + s.Origin.x, std::min(a.y, c.y) + s.Origin.y, std::max(a.x, c.x) + s.Origin.x,
-                     std::max(a.y, c.y) + s.Origin.y};
-        const RGBQUAD mono[2] = {
-            RGBQUAD{GetBValue(dc.ResolveColor(dc.State.TextColor)), GetGValue(dc.ResolveColor(dc.State.TextColor)),
-                    GetRValue(dc.ResolveColor(dc.State.TextColor)), 0},
-            RGBQUAD{GetBValue(dc.ResolveColor(dc.State.BkColor)), GetGValue(dc.ResolveColor(dc.State.BkColor)),
-                    GetRValue(dc.ResolveColor(dc.State.BkColor)), 0}};
-        if (r.right > r.left && r.bottom > r.top && PackDib(target->Surface, r, mono, info, bits)) {
-            srcX = a.x + s.Origin.x - r.left;
-            srcY = a.y + s.Origin.y - r.top;
-            srcW = c.x - a.x;
-            srcH = c.y - a.y;
-        } else {
-            info.clear();
-            bits.clear();
-        }
-        sourceBk = s.ResolveColor(s.State.BkColor);
+    TSourcePixels pixels;
+    if (b.Source && PackSourceDib(dc, *b.Source, b.SrcX, b.SrcY, b.SrcW, b.SrcH, pixels)) {
+        info = std::move(pixels.Info);
+        bits = std::move(pixels.Bits);
+        srcX = pixels.X;
+        srcY = pixels.Y;
+        srcW = pixels.W;
+        srcH = pixels.H;
     }
+    if (b.Source) sourceBk = b.Source->ResolveColor(b.Source->State.BkColor);
     if (b.Type == EMR_MASKBLT && b.Mask) {
         const RECT r{b.MaskX, b.MaskY, int(ClampCoord(int64_t(b.MaskX) + std::abs(b.W))),
                      int(ClampCoord(int64_t(b.MaskY) + std::abs(b.H)))};

@@ -229,6 +229,27 @@ bool PackDib(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, 
     return true;
 }
 
+bool PackSourceDib(TDeviceContext& dest, TDeviceContext& source, int x, int y, int w, int h, TSourcePixels& out) {
+    TBitmap* target = source.Target();
+    if (!target) return false;
+    const POINT a = source.DevicePoint(x, y);
+    const POINT c = source.DevicePoint(int(ClampCoord(int64_t(x) + w)), int(ClampCoord(int64_t(y) + h)));
+    const POINT o = source.Origin;
+    const RECT r{std::min(a.x, c.x) + o.x, std::min(a.y, c.y) + o.y, std::max(a.x, c.x) + o.x, std::max(a.y, c.y) + o.y};
+    if (r.right <= r.left || r.bottom <= r.top) return false;
+    auto quad = [&](COLORREF color) {
+        const COLORREF rgb = dest.ResolveColor(color);
+        return RGBQUAD{GetBValue(rgb), GetGValue(rgb), GetRValue(rgb), 0};
+    };
+    const RGBQUAD mono[2] = {quad(dest.State.TextColor), quad(dest.State.BkColor)};
+    if (!PackDib(target->Surface, r, mono, out.Info, out.Bits)) return false;
+    out.X = a.x + o.x - r.left;
+    out.Y = a.y + o.y - r.top;
+    out.W = c.x - a.x;
+    out.H = c.y - a.y;
+    return true;
+}
+
 size_t RegionDataBytes(const TRegion& region) { return 32 + region.Rects().size() * 16; }
 
 void WriteRegionData(TLeWriter& out, const TRegion& region) {

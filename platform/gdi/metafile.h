@@ -93,6 +93,17 @@ bool PlayWinMetafile(HDC hdc, const TWinMetafile& wmf);
 bool PackDib(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, std::vector<uint8_t>& info,
              std::vector<uint8_t>& bits);
 
+// The pixels a blit takes from its source DC: the rectangle (x, y, w, h) of
+// the source's logical units as a DIB, and where the blit's source
+// rectangle lies in it (sizes keep their signs). A monochrome source takes
+// the destination's text and background colours, as blits map it. False
+// when the source has no pixels there.
+struct TSourcePixels {
+    std::vector<uint8_t> Info, Bits;
+    int X = 0, Y = 0, W = 0, H = 0;
+};
+bool PackSourceDib(TDeviceContext& dest, TDeviceContext& source, int x, int y, int w, int h, TSourcePixels& out);
+
 // A region as RGNDATA: header and rectangles.
 size_t RegionDataBytes(const TRegion& region);
 void WriteRegionData(TLeWriter& out, const TRegion& region);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -121,6 +124,92 @@ TEST(GdiMetafile, PlayingARecordingGivesTheSamePixels) {
     EXPECT_EQ(Differences(direct, played), 0);
     EXPECT_GT(direct.Count(kWhite), 1000);  // the scene did not paint everything
     DeleteEnhMetaFile(emf);
+}
+
+std::vector<BYTE> Bits(HENHMETAFILE emf) {
+    std::vector<BYTE> out(GetEnhMetaFileBits(emf, 0, nullptr));
+    EXPECT_EQ(GetEnhMetaFileBits(emf, UINT(out.size()), out.data()), out.size());
+    return out;
+}
+
+std::vector<BYTE> WinBits(HENHMETAFILE emf) {
+    std::vector<BYTE> out(GetWinMetaFileBits(emf, 0, nullptr, MM_ANISOTROPIC, nullptr));
+    EXPECT_EQ(GetWinMetaFileBits(emf, UINT(out.size()), out.data(), MM_ANISOTROPIC, nullptr), out.size());
+    return out;
+}
+
+// The records of a Windows-format metafile without its comment escapes.
+std::vector<BYTE> WithoutComments(const std::vector<BYTE>& wmf) {
+    std::vector<BYTE> out(wmf.begin(), wmf.begin() + 18);
+    for (size_t at = 18; at + 6 <= wmf.size();) {
+        uint32_t words;
+        std::memcpy(&words, &wmf[at], 4);
+        const uint16_t function = uint16_t(wmf[at + 4] | wmf[at + 5] << 8);
+        if (function != META_ESCAPE) out.insert(out.end(), wmf.begin() + ptrdiff_t(at), wmf.begin() + ptrdiff_t(at + words * 2));
+        at += words * 2;
+    }
+    const uint32_t words = uint32_t(out.size() / 2);
+    std::memcpy(&out[6], &words, 4);
+    return out;
+}
+
+TEST(GdiMetafile, WindowsFormatCarriesTheEnhancedMetafileBack) {
+    HENHMETAFILE emf = RecordScene();
+    const std::vector<BYTE> wmf = WinBits(emf);
+    ASSERT_GT(wmf.size(), 18u);
+    const METAFILEPICT picture{MM_ANISOTROPIC, kFrame, kFrame, nullptr};
+    HENHMETAFILE back = SetWinMetaFileBits(UINT(wmf.size()), wmf.data(), nullptr, &picture);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Bits(back), Bits(emf));
+    DeleteEnhMetaFile(back);
+    DeleteEnhMetaFile(emf);
+}
+
+TEST(GdiMetafile, WindowsFormatRecordsPlayLikeTheOriginal) {
+    HENHMETAFILE emf = RecordScene();
+    const std::vector<BYTE> wmf = WithoutComments(WinBits(emf));
+    const METAFILEPICT picture{MM_ANISOTROPIC, kFrame, kFrame, nullptr};
+    HENHMETAFILE converted = SetWinMetaFileBits(UINT(wmf.size()), wmf.data(), nullptr, &picture);
+    ASSERT_NE(converted, nullptr);
+    TCanvas32 direct(kSize, kSize);
+    DrawScene(direct.DC);
+    TCanvas32 played(kSize, kSize);
+    const RECT all{0, 0, kSize, kSize};
+    EXPECT_TRUE(PlayEnhMetaFile(played.DC, converted, &all));
+    EXPECT_LT(Differences(direct, played), kSize);
+    DeleteEnhMetaFile(converted);
+    DeleteEnhMetaFile(emf);
+}
+
+std::string DataFile(const char* name) { return std::string(VLX_TEST_DATA) + "/metafiles/" + name; }
+
+std::vector<BYTE> ReadData(const char* name) {
+    std::ifstream in(DataFile(name), std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Pictures from documents of other programs play and draw something.
+TEST(GdiMetafile, CorpusPicturesPlay) {
+    for (const char* name : {"rtfpipe_issue46.wmf", "rtfjs_simplepict.wmf", "poi_drawing.wmf", "poi_various_pictures.wmf",
+                             "poi_various_pictures.emf", "docx4j_thumbnail.emf"}) {
+        SCOPED_TRACE(name);
+        const std::vector<BYTE> data = ReadData(name);
+        ASSERT_FALSE(data.empty());
+        const bool enhanced = std::string(name).ends_with(".emf");
+        HENHMETAFILE emf = enhanced ? GetEnhMetaFileW(Wide(DataFile(name)).c_str())
+                                    : SetWinMetaFileBits(UINT(data.size()), data.data(), nullptr, nullptr);
+        ASSERT_NE(emf, nullptr);
+        ENHMETAHEADER header{};
+        ASSERT_EQ(GetEnhMetaFileHeader(emf, sizeof(header), &header), sizeof(header));
+        EXPECT_GT(header.rclFrame.right, header.rclFrame.left);
+        TCanvas32 canvas(300, 300);
+        const RECT all{0, 0, 299, 299};
+        EXPECT_TRUE(PlayEnhMetaFile(canvas.DC, emf, &all));
+        EXPECT_GT(canvas.Width * canvas.Height - canvas.Count(kWhite), 200);
+        DeleteEnhMetaFile(emf);
+    }
 }
 
 }  // namespace
