@@ -26,7 +26,7 @@ namespace {
 
 // Points and rectangles one playing may draw in all; beyond it the rest of
 // the metafile is left out.
-constexpr int64_t kMaxPlayWork = int64_t(1) << 25;
+constexpr int64_t kMaxPlayWork = int64_t(1) << 24;
 
 XFORM ToXform(const TMatrix& m) {
     return XFORM{FLOAT(m.M11), FLOAT(m.M12), FLOAT(m.M21), FLOAT(m.M22), FLOAT(m.Dx), FLOAT(m.Dy)};
@@ -75,6 +75,23 @@ private:
         Work_ += work;
         if (Work_ > kMaxPlayWork) throw TBadRecord();
     }
+    // What flattening curves costs: a shape's segments grow with the root of
+    // its size in device pixels, up to the limits of the flattening.
+    double DeviceSize(double x0, double y0, double x1, double y1) const {
+        const TMatrix& m = Target_->ToDevice();
+        const TPointD a = m.Apply(x0, y0), b = m.Apply(x1, y1), c = m.Apply(x0, y1), d = m.Apply(x1, y0);
+        const double w = std::max({a.X, b.X, c.X, d.X}) - std::min({a.X, b.X, c.X, d.X});
+        const double h = std::max({a.Y, b.Y, c.Y, d.Y}) - std::min({a.Y, b.Y, c.Y, d.Y});
+        const double size = std::max(w, h);
+        return std::isfinite(size) ? size : 1e12;
+    }
+    void SpendCurve(double deviceSize, int64_t limit) {
+        Spend(int64_t(std::min(double(limit), 4 + 4 * std::sqrt(std::max(deviceSize, 0.0)))));
+    }
+    void SpendShape(const TLeReader& r) {
+        SpendCurve(DeviceSize(r.I32(8), r.I32(12), r.I32(16), r.I32(20)), 16384);
+    }
+    void SpendBeziers(const std::vector<POINT>& points);
     // The entry of an object index, or null.
     HGDIOBJ Object(uint32_t index) const;
     void Store(uint32_t index, HGDIOBJ object);
@@ -130,8 +147,8 @@ bool TEmfPlayer::Begin(const RECT* rect) {
         ft = h.rclBounds.top;
         fb = h.rclBounds.bottom;
     }
-    const double sx = fr - fl > 0 ? (rect->right - rect->left) / (fr - fl) : 1;
-    const double sy = fb - ft > 0 ? (rect->bottom - rect->top) / (fb - ft) : 1;
+    const double sx = fr - fl > 0 ? (double(rect->right) - rect->left) / (fr - fl) : 1;
+    const double sy = fb - ft > 0 ? (double(rect->bottom) - rect->top) / (fb - ft) : 1;
     Playback_ = TMatrix{sx, 0, 0, sy, rect->left - fl * sx, rect->top - ft * sy};
     if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(Playback_.Dx) || !std::isfinite(Playback_.Dy))
         return false;
@@ -403,14 +420,17 @@ void TEmfPlayer::Dispatch(DWORD type, const TLeReader& r) {
     case EMR_REALIZEPALETTE: RealizePalette(hdc); break;
 
     // ---- shapes
-    case EMR_ANGLEARC: AngleArc(r); break;
-    case EMR_ELLIPSE: Ellipse(hdc, i32(8), i32(12), i32(16), i32(20)); break;
+    case EMR_ANGLEARC:
+        SpendCurve(DeviceSize(0, 0, 2.0 * r.U32(16), 2.0 * r.U32(16)), 16384);
+        AngleArc(r);
+        break;
+    case EMR_ELLIPSE: SpendShape(r); Ellipse(hdc, i32(8), i32(12), i32(16), i32(20)); break;
     case EMR_RECTANGLE: Rectangle(hdc, i32(8), i32(12), i32(16), i32(20)); break;
-    case EMR_ROUNDRECT: RoundRect(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28)); break;
-    case EMR_ARC: Arc(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_ARCTO: ArcTo(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_CHORD: Chord(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_PIE: Pie(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
+    case EMR_ROUNDRECT: SpendShape(r); RoundRect(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28)); break;
+    case EMR_ARC: SpendShape(r); Arc(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
+    case EMR_ARCTO: SpendShape(r); ArcTo(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
+    case EMR_CHORD: SpendShape(r); Chord(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
+    case EMR_PIE: SpendShape(r); Pie(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
     case EMR_LINETO: LineTo(hdc, i32(8), i32(12)); break;
     case EMR_SETPIXELV: SetPixelV(hdc, i32(8), i32(12), u32(16)); break;
     case EMR_EXTFLOODFILL: ExtFloodFill(hdc, i32(8), i32(12), u32(16), u32(20)); break;
@@ -464,6 +484,7 @@ void TEmfPlayer::Points(DWORD type, const TLeReader& r) {
         points[i] = small ? POINT{r.I16(at), r.I16(at + 2)} : POINT{r.I32(at), r.I32(at + 4)};
     }
     const DWORD base = small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type;
+    if (base == EMR_POLYBEZIER || base == EMR_POLYBEZIERTO) SpendBeziers(points);
     switch (base) {
     case EMR_POLYBEZIER: PolyBezier(Hdc_, points.data(), count); break;
     case EMR_POLYGON: Polygon(Hdc_, points.data(), int(count)); break;
@@ -505,6 +526,21 @@ void TEmfPlayer::PolyPoints(DWORD type, const TLeReader& r) {
     }
 }
 
+void TEmfPlayer::SpendBeziers(const std::vector<POINT>& points) {
+    // Each curve flattens within the box of its control points.
+    for (size_t i = 0; i < points.size(); i += 3) {
+        const size_t end = std::min(points.size(), i + 4);
+        LONG x0 = points[i].x, y0 = points[i].y, x1 = x0, y1 = y0;
+        for (size_t k = i; k < end; ++k) {
+            x0 = std::min(x0, points[k].x);
+            y0 = std::min(y0, points[k].y);
+            x1 = std::max(x1, points[k].x);
+            y1 = std::max(y1, points[k].y);
+        }
+        SpendCurve(DeviceSize(x0, y0, x1, y1), 65536);
+    }
+}
+
 // Points with a kind each: move, line, Bézier (three points), with a flag
 // that closes the figure.
 void TEmfPlayer::PolyDraw(DWORD type, const TLeReader& r) {
@@ -520,6 +556,7 @@ void TEmfPlayer::PolyDraw(DWORD type, const TLeReader& r) {
         points[i] = small ? POINT{r.I16(at), r.I16(at + 2)} : POINT{r.I32(at), r.I32(at + 4)};
     }
     const uint8_t* kinds = r.At(28 + size_t(count) * pointBytes, count);
+    SpendBeziers(points);
     POINT start{};
     GetCurrentPositionEx(Hdc_, &start);
     for (uint32_t i = 0; i < count; ++i) {
@@ -562,7 +599,8 @@ void TEmfPlayer::AngleArc(const TLeReader& r) {
     const int old = SetArcDirection(Hdc_, sweep < 0 ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE);
     LineTo(Hdc_, p0.x, p0.y);
     if (radius > 0 && sweep != 0)
-        ArcTo(Hdc_, int(cx - rr), int(cy - rr), int(cx + rr), int(cy + rr), p0.x, p0.y, p1.x, p1.y);
+        ArcTo(Hdc_, ClampCoord(cx - rr), ClampCoord(cy - rr), ClampCoord(cx + rr), ClampCoord(cy + rr), p0.x, p0.y, p1.x,
+              p1.y);
     if (old) SetArcDirection(Hdc_, old);
 }
 

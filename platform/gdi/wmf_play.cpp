@@ -24,7 +24,8 @@ constexpr size_t kWmfHeaderBytes = 18;
 
 class TWmfPlayer final {
 public:
-    TWmfPlayer(HDC hdc, uint16_t objects) : Hdc_(hdc), Objects_(objects, nullptr), Used_(objects, 0), CharSets_(objects, 0) {}
+    TWmfPlayer(HDC hdc, uint16_t objects)
+        : Hdc_(hdc), Target_(DCOf(hdc)), Objects_(objects, nullptr), Used_(objects, 0), CharSets_(objects, 0) {}
     ~TWmfPlayer() {
         if (SavedLevel_) RestoreDC(Hdc_, SavedLevel_);
         for (HGDIOBJ object : Objects_)
@@ -41,6 +42,14 @@ private:
         Work_ += work;
         if (Work_ > kMaxWmfWork) throw TBadRecord();
     }
+    // Curves flatten into segments that grow with the root of their size in
+    // device pixels.
+    void SpendShape(int left, int top, int right, int bottom) {
+        if (!Target_) return;
+        const TMatrix& m = Target_->ToDevice();
+        const double size = std::max(std::fabs((right - left) * m.ScaleX()), std::fabs((bottom - top) * m.ScaleY()));
+        Spend(int64_t(std::min(16384.0, 4 + 4 * std::sqrt(std::isfinite(size) ? size : 1e12))));
+    }
     // A new object takes the lowest free slot; one that could not be made
     // takes it too, so that the indexes after it stay right.
     void Add(HGDIOBJ object, BYTE charSet = 0);
@@ -56,6 +65,7 @@ private:
     bool PackedDib(const TLeReader& r, size_t at, UINT usage, TRecordDib& out);
 
     HDC Hdc_;
+    std::shared_ptr<TDeviceContext> Target_;
     std::vector<HGDIOBJ> Objects_;
     std::vector<uint8_t> Used_;
     std::vector<BYTE> CharSets_;
@@ -314,12 +324,23 @@ void TWmfPlayer::Dispatch(WORD function, const TLeReader& r) {
     case META_EXCLUDECLIPRECT: ExcludeClipRect(hdc, p(3), p(2), p(1), p(0)); break;
     case META_INTERSECTCLIPRECT: IntersectClipRect(hdc, p(3), p(2), p(1), p(0)); break;
     case META_OFFSETCLIPRGN: OffsetClipRgn(hdc, p(1), p(0)); break;
-    case META_ELLIPSE: Ellipse(hdc, p(3), p(2), p(1), p(0)); break;
+    case META_ELLIPSE:
+        SpendShape(p(3), p(2), p(1), p(0));
+        Ellipse(hdc, p(3), p(2), p(1), p(0));
+        break;
     case META_RECTANGLE: Rectangle(hdc, p(3), p(2), p(1), p(0)); break;
-    case META_ROUNDRECT: RoundRect(hdc, p(5), p(4), p(3), p(2), p(1), p(0)); break;
-    case META_ARC: Arc(hdc, p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)); break;
-    case META_PIE: Pie(hdc, p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)); break;
-    case META_CHORD: Chord(hdc, p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)); break;
+    case META_ROUNDRECT:
+        SpendShape(p(5), p(4), p(3), p(2));
+        RoundRect(hdc, p(5), p(4), p(3), p(2), p(1), p(0));
+        break;
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD: {
+        SpendShape(p(7), p(6), p(5), p(4));
+        auto draw = function == META_ARC ? Arc : function == META_PIE ? Pie : Chord;
+        draw(hdc, p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0));
+        break;
+    }
     case META_SETPIXEL: SetPixelV(hdc, p(3), p(2), color(6)); break;
     case META_FLOODFILL: FloodFill(hdc, p(3), p(2), color(6)); break;
     case META_EXTFLOODFILL: ExtFloodFill(hdc, p(4), p(3), color(8), UINT(U(r, 0))); break;

@@ -862,18 +862,19 @@ UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, H
     }
     // The picture's frame in pixels of the reference device.
     const ENHMETAHEADER& h = emf->Header;
-    RECT frame{LONG(std::lround(h.rclFrame.left * dpiX / 2540.0)), LONG(std::lround(h.rclFrame.top * dpiY / 2540.0)),
-               LONG(std::lround(h.rclFrame.right * dpiX / 2540.0)), LONG(std::lround(h.rclFrame.bottom * dpiY / 2540.0))};
+    auto px = [](double v) { return LONG(std::clamp(std::round(v), -32767.0, 32767.0)); };
+    RECT frame{px(h.rclFrame.left * dpiX / 2540.0), px(h.rclFrame.top * dpiY / 2540.0),
+               px(h.rclFrame.right * dpiX / 2540.0), px(h.rclFrame.bottom * dpiY / 2540.0)};
     if (frame.right <= frame.left || frame.bottom <= frame.top) {
         const TReferenceScale scale = ReferenceScaleOf(h);
         const double sx = dpiX / 2540.0 / scale.PixelsPerHimetricX, sy = dpiY / 2540.0 / scale.PixelsPerHimetricY;
-        frame = RECT{LONG(std::lround(h.rclBounds.left * sx)), LONG(std::lround(h.rclBounds.top * sy)),
-                     LONG(std::lround(h.rclBounds.right * sx)), LONG(std::lround(h.rclBounds.bottom * sy))};
+        frame = RECT{px(h.rclBounds.left * sx), px(h.rclBounds.top * sy), px(h.rclBounds.right * sx),
+                     px(h.rclBounds.bottom * sy)};
     }
-    frame.left = std::clamp<LONG>(frame.left, -32767, 32767);
-    frame.top = std::clamp<LONG>(frame.top, -32767, 32767);
-    frame.right = std::clamp<LONG>(std::max(frame.right, frame.left + 1), -32767, 32767);
-    frame.bottom = std::clamp<LONG>(std::max(frame.bottom, frame.top + 1), -32767, 32767);
+    frame.left = std::min<LONG>(frame.left, 32766);
+    frame.top = std::min<LONG>(frame.top, 32766);
+    frame.right = std::min<LONG>(std::max(frame.right, frame.left + 1), 32767);
+    frame.bottom = std::min<LONG>(std::max(frame.bottom, frame.top + 1), 32767);
     try {
         auto recorder = std::make_shared<TWmfRecorder>();
         WriteEmbeddedEmf(*recorder, *emf->Data);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -210,6 +212,360 @@ TEST(GdiMetafile, CorpusPicturesPlay) {
         EXPECT_GT(canvas.Width * canvas.Height - canvas.Count(kWhite), 200);
         DeleteEnhMetaFile(emf);
     }
+}
+
+// Enhanced-metafile bytes written field by field: a header, the records
+// added, an end record.
+class TEmfBytes {
+public:
+    explicit TEmfBytes(RECT frame = RECT{0, 0, kFrame, kFrame}) {
+        const uint32_t header[27] = {EMR_HEADER, 108, 0, 0, kSize - 1, kSize - 1, uint32_t(frame.left),
+                                     uint32_t(frame.top), uint32_t(frame.right), uint32_t(frame.bottom),
+                                     ENHMETA_SIGNATURE, 0x10000, 0, 0, 4, 0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0,
+                                     508000, 285750};
+        Words_.assign(header, header + 27);
+    }
+    TEmfBytes& Add(uint32_t type, std::vector<uint32_t> params) {
+        Words_.push_back(type);
+        Words_.push_back(uint32_t(8 + params.size() * 4));
+        Words_.insert(Words_.end(), params.begin(), params.end());
+        ++Records_;
+        return *this;
+    }
+    // A record whose size field says `size` whatever its words.
+    TEmfBytes& AddRaw(std::vector<uint32_t> words) {
+        Words_.insert(Words_.end(), words.begin(), words.end());
+        return *this;
+    }
+    std::vector<BYTE> Bytes(bool end = true) const {
+        std::vector<uint32_t> w = Words_;
+        if (end) w.insert(w.end(), {EMR_EOF, 20, 0, 16, 20});
+        w[12] = uint32_t(w.size() * 4);
+        w[13] = Records_ + 2;
+        std::vector<BYTE> out(w.size() * 4);
+        for (size_t i = 0; i < w.size(); ++i)
+            for (int k = 0; k < 4; ++k) out[i * 4 + size_t(k)] = BYTE(w[i] >> (8 * k));
+        return out;
+    }
+    std::vector<uint32_t>& Words() { return Words_; }
+
+private:
+    std::vector<uint32_t> Words_;
+    uint32_t Records_ = 0;
+};
+
+HENHMETAFILE Load(const std::vector<BYTE>& bytes) { return SetEnhMetaFileBits(UINT(bytes.size()), bytes.data()); }
+
+uint32_t Pack16(int x, int y) { return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
+
+TEST(GdiMetafile, MalformedEnhancedMetafilesAreRefused) {
+    std::vector<BYTE> good = TEmfBytes().Add(EMR_RECTANGLE, {1, 1, 10, 10}).Bytes();
+    HENHMETAFILE ok = Load(good);
+    ASSERT_NE(ok, nullptr);
+    DeleteEnhMetaFile(ok);
+    struct TCase {
+        const char* Name;
+        size_t Offset;  // of a 32-bit field to change
+        uint32_t Value;
+    };
+    const size_t record = 108;  // the rectangle's record
+    const TCase cases[] = {
+        {"not a header", 0, EMR_EOF},          {"no signature", 40, 0x12345678},
+        {"header size odd", 4, 110},           {"header past the end", 4, 0x10000},
+        {"total past the end", 48, 0x10000},   {"total below the header", 48, 100},
+        {"record size zero", record + 4, 0},   {"record size past the end", record + 4, 0x7FFFFFF0},
+        {"record size unaligned", record + 4, 26}, {"a second header", record, EMR_HEADER},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<BYTE> bad = good;
+        for (int k = 0; k < 4; ++k) bad[c.Offset + size_t(k)] = BYTE(c.Value >> (8 * k));
+        EXPECT_EQ(Load(bad), nullptr);
+    }
+    EXPECT_EQ(SetEnhMetaFileBits(87, good.data()), nullptr);
+    EXPECT_EQ(SetEnhMetaFileBits(0, nullptr), nullptr);
+}
+
+TEST(GdiMetafile, RecordsThatDoNotHoldWhatTheyClaimAreSkipped) {
+    // Counts past the record, a region past the record, a DIB whose bits
+    // are missing; the rectangle after them still plays.
+    TEmfBytes emf;
+    emf.Add(EMR_POLYLINE16, {0, 0, 10, 10, 0x7FFFFFFF, Pack16(1, 1), Pack16(5, 5)});
+    emf.Add(EMR_POLYPOLYGON16, {0, 0, 10, 10, 2, 3, 1, 2, Pack16(1, 1), Pack16(5, 5), Pack16(1, 5)});
+    emf.Add(EMR_EXTSELECTCLIPRGN, {0xFFFF, RGN_COPY, 32, 1, 1, 16, 0, 0, 1, 1});
+    emf.Add(EMR_STRETCHDIBITS, {0, 0, 10, 10, 0, 0, 0, 0, 4, 4, 80, 40, 120, 0x7FFFFFF0, DIB_RGB_COLORS, SRCCOPY, 4, 4,
+                                40, 4, 4, 0x200001, 0, 0, 0, 0, 0, 0, 0});
+    emf.Add(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID, kRed, 0});
+    emf.Add(EMR_SELECTOBJECT, {1});
+    emf.Add(EMR_SELECTOBJECT, {0xFFFF});   // no such object
+    emf.Add(EMR_DELETEOBJECT, {0x7FFF});  // nor this
+    emf.Add(EMR_RESTOREDC, {uint32_t(-5)});  // more than was saved
+    emf.Add(EMR_RECTANGLE, {20, 20, 60, 60});
+    HENHMETAFILE handle = Load(emf.Bytes());
+    ASSERT_NE(handle, nullptr);
+    TCanvas32 canvas(kSize, kSize);
+    const RECT all{0, 0, kSize, kSize};
+    EXPECT_FALSE(PlayEnhMetaFile(canvas.DC, handle, &all));  // some records were refused
+    EXPECT_EQ(canvas.At(40, 40), kRed);
+    EXPECT_EQ(canvas.At(5, 5), kWhite);
+    DeleteEnhMetaFile(handle);
+}
+
+// The DC a metafile plays on keeps its own state.
+TEST(GdiMetafile, PlayingLeavesTheDCAsItWas) {
+    TEmfBytes emf;
+    emf.Add(EMR_SETMAPMODE, {MM_HIMETRIC});
+    emf.Add(EMR_CREATEPEN, {1, PS_SOLID, 3, 0, kBlue});
+    emf.Add(EMR_SELECTOBJECT, {1});
+    emf.Add(EMR_SETTEXTCOLOR, {kGreen});
+    emf.Add(EMR_INTERSECTCLIPRECT, {0, 0, 10, 10});
+    emf.Add(EMR_RESTOREDC, {uint32_t(-1)});
+    emf.Add(EMR_SAVEDC, {});
+    emf.Add(EMR_SETWINDOWORGEX, {5, 5});
+    HENHMETAFILE handle = Load(emf.Bytes());
+    TCanvas32 canvas(kSize, kSize);
+    HPEN pen = CreatePen(PS_DOT, 1, kRed);
+    SelectObject(canvas.DC, pen);
+    SetTextColor(canvas.DC, kRed);
+    IntersectClipRect(canvas.DC, 10, 10, 100, 100);
+    const RECT all{0, 0, kSize, kSize};
+    PlayEnhMetaFile(canvas.DC, handle, &all);
+    EXPECT_EQ(GetCurrentObject(canvas.DC, OBJ_PEN), pen);
+    EXPECT_EQ(GetTextColor(canvas.DC), kRed);
+    EXPECT_EQ(GetMapMode(canvas.DC), MM_TEXT);
+    EXPECT_EQ(GetGraphicsMode(canvas.DC), GM_COMPATIBLE);
+    RECT box;
+    EXPECT_EQ(GetClipBox(canvas.DC, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.right, 100);
+    POINT origin;
+    GetWindowOrgEx(canvas.DC, &origin);
+    EXPECT_EQ(origin.x, 0);
+    SelectObject(canvas.DC, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    DeleteEnhMetaFile(handle);
+}
+
+// The frame maps onto the play rectangle; the metafile's own mapping mode
+// and clip regions (in its device units) scale with it.
+TEST(GdiMetafile, PlaysScaledIntoItsRectangle) {
+    const RECT frame{0, 0, 2540, 2540};  // one inch
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+    SetMapMode(recorder, MM_HIMETRIC);  // 0.01 mm, y upwards
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    SelectObject(recorder, blue);
+    SelectObject(recorder, GetStockObject(NULL_PEN));
+    HRGN left = CreateRectRgn(0, 0, 48, 96);  // device units: the left half
+    SelectClipRgn(recorder, left);
+    Rectangle(recorder, 0, 0, 2540, -2540);
+    SelectObject(recorder, GetStockObject(WHITE_BRUSH));
+    DeleteObject(blue);
+    DeleteObject(left);
+    HENHMETAFILE emf = CloseEnhMetaFile(recorder);
+    ASSERT_NE(emf, nullptr);
+    TCanvas32 canvas(kSize, kSize);
+    const RECT all{0, 0, kSize, kSize};
+    EXPECT_TRUE(PlayEnhMetaFile(canvas.DC, emf, &all));
+    // The left half of the enlarged square is blue, the right half is not.
+    // (Without a pen the square's right and bottom pixels are left out.)
+    EXPECT_EQ(canvas.Count(kBlue, 0, 0, kSize / 2, kSize), (kSize / 2) * (kSize - 1));
+    EXPECT_EQ(canvas.Count(kBlue, kSize / 2, 0, kSize, kSize), 0);
+    DeleteEnhMetaFile(emf);
+}
+
+TEST(GdiMetafile, HeaderDescribesTheRecording) {
+    const RECT frame{0, 0, kFrame, kFrame};
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, u"Vellumix\0Test\0");
+    EXPECT_EQ(GetObjectType(recorder), OBJ_ENHMETADC);
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    SelectObject(recorder, pen);
+    Rectangle(recorder, 10, 20, 50, 60);
+    DeleteObject(pen);  // selected, and recorded as deleted
+    HENHMETAFILE emf = CloseEnhMetaFile(recorder);
+    ASSERT_NE(emf, nullptr);
+    EXPECT_EQ(GetObjectType(recorder), 0u);  // closing deleted the DC
+    EXPECT_EQ(GetObjectType(emf), OBJ_ENHMETAFILE);
+    ENHMETAHEADER h{};
+    EXPECT_EQ(GetEnhMetaFileHeader(emf, 0, nullptr), sizeof(ENHMETAHEADER));
+    ASSERT_EQ(GetEnhMetaFileHeader(emf, sizeof(h), &h), sizeof(h));
+    EXPECT_EQ(h.dSignature, ENHMETA_SIGNATURE);
+    EXPECT_EQ(h.rclFrame.right, kFrame);
+    EXPECT_LE(h.rclBounds.left, 10);
+    EXPECT_GE(h.rclBounds.right, 49);
+    EXPECT_EQ(h.nBytes, GetEnhMetaFileBits(emf, 0, nullptr));
+    EXPECT_EQ(h.nHandles, 2);
+    EXPECT_EQ(h.szlDevice.cx, 1920);
+    EXPECT_EQ(h.szlMillimeters.cx, 508);
+    char16_t description[32];
+    EXPECT_EQ(GetEnhMetaFileDescriptionW(emf, 32, description), 15u);
+    EXPECT_EQ(std::u16string(description, 13), std::u16string(u"Vellumix\0Test", 13));
+    DeleteEnhMetaFile(emf);
+
+    // Without a frame, the bounds of the drawing give it.
+    recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(recorder, 0, 0, 96, 48);
+    emf = CloseEnhMetaFile(recorder);
+    GetEnhMetaFileHeader(emf, sizeof(h), &h);
+    EXPECT_NEAR(h.rclFrame.right - h.rclFrame.left, 2540, 60);
+    EXPECT_NEAR(h.rclFrame.bottom - h.rclFrame.top, 1270, 60);
+    DeleteEnhMetaFile(emf);
+}
+
+int CountRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+    auto* types = reinterpret_cast<std::vector<DWORD>*>(data);
+    types->push_back(record->iType);
+    return 1;
+}
+
+int PlayEach(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM) {
+    PlayEnhMetaFileRecord(hdc, table, record, UINT(handles));
+    return record->iType == EMR_EOF ? 0 : 1;
+}
+
+TEST(GdiMetafile, EnumerationHandsOverEveryRecord) {
+    HENHMETAFILE emf = RecordScene();
+    std::vector<DWORD> types;
+    EXPECT_TRUE(EnumEnhMetaFile(nullptr, emf, CountRecords, &types, nullptr));
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), EMR_HEADER);
+    EXPECT_EQ(types.back(), EMR_EOF);
+    for (DWORD type : {EMR_SELECTOBJECT, EMR_DELETEOBJECT, EMR_RECTANGLE, EMR_POLYGON16, EMR_POLYBEZIER16, EMR_BITBLT,
+                       EMR_STRETCHDIBITS, EMR_BEGINPATH, EMR_STROKEANDFILLPATH, EMR_EXTSELECTCLIPRGN, EMR_SAVEDC})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+
+    // Playing record by record is playing the metafile.
+    TCanvas32 whole(kSize, kSize), each(kSize, kSize);
+    const RECT all{0, 0, kSize, kSize};
+    PlayEnhMetaFile(whole.DC, emf, &all);
+    EXPECT_FALSE(EnumEnhMetaFile(each.DC, emf, PlayEach, nullptr, &all));  // the callback stopped at the end
+    EXPECT_EQ(Differences(whole, each), 0);
+    // Outside an enumeration a record has no metafile to belong to.
+    HANDLETABLE table{};
+    const uint32_t rectangle[6] = {EMR_RECTANGLE, 24, 0, 0, 10, 10};
+    EXPECT_FALSE(PlayEnhMetaFileRecord(each.DC, &table, reinterpret_cast<const ENHMETARECORD*>(rectangle), 1));
+    DeleteEnhMetaFile(emf);
+}
+
+TEST(GdiMetafile, BytesAndFilesRoundTrip) {
+    HENHMETAFILE emf = RecordScene();
+    const std::vector<BYTE> bytes = Bits(emf);
+    EXPECT_EQ(GetEnhMetaFileBits(emf, UINT(bytes.size() - 1), std::vector<BYTE>(bytes.size()).data()), 0u);
+    HENHMETAFILE copy = Load(bytes);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Bits(copy), bytes);
+
+    const char* tmp = std::getenv("TMPDIR");
+    const std::u16string path = Wide(std::string(tmp ? tmp : "/tmp") + "/picture.emf");
+    HENHMETAFILE written = CopyEnhMetaFileW(emf, path.c_str());
+    ASSERT_NE(written, nullptr);
+    HENHMETAFILE read = GetEnhMetaFileW(path.c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Bits(read), bytes);
+
+    // A recording DC with a file name writes the file when it closes.
+    const std::u16string direct = Wide(std::string(tmp ? tmp : "/tmp") + "/recorded.emf");
+    HDC recorder = CreateEnhMetaFileW(nullptr, direct.c_str(), nullptr, nullptr);
+    Ellipse(recorder, 0, 0, 20, 20);
+    HENHMETAFILE closed = CloseEnhMetaFile(recorder);
+    HENHMETAFILE again = GetEnhMetaFileW(direct.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Bits(again), Bits(closed));
+    EXPECT_EQ(GetEnhMetaFileW(u"/nonexistent/picture.emf"), nullptr);
+    for (HENHMETAFILE h : {emf, copy, written, read, closed, again}) EXPECT_TRUE(DeleteEnhMetaFile(h));
+    EXPECT_FALSE(DeleteEnhMetaFile(emf));
+}
+
+// A placeable header in front of the same records makes no difference;
+// Windows-format bytes come back as they went in.
+TEST(GdiMetafile, WindowsFormatMetafilesLoadAndPlay) {
+    const std::vector<BYTE> plain = ReadData("rtfpipe_issue46.wmf");
+    std::vector<BYTE> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x3E, 0x01, 0x1C, 0, 96, 0, 0, 0, 0, 0, 0, 0};
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(placeable[i] | placeable[i + 1] << 8);
+    placeable[20] = BYTE(sum);
+    placeable[21] = BYTE(sum >> 8);
+    placeable.insert(placeable.end(), plain.begin(), plain.end());
+
+    HMETAFILE wmf = SetMetaFileBitsEx(UINT(placeable.size()), placeable.data());
+    ASSERT_NE(wmf, nullptr);
+    std::vector<BYTE> back(GetMetaFileBitsEx(wmf, 0, nullptr));
+    EXPECT_EQ(GetMetaFileBitsEx(wmf, UINT(back.size()), back.data()), plain.size());
+    EXPECT_EQ(back, plain);
+
+    // Played with the DC's own mapping: the records' window fills the viewport.
+    TCanvas32 direct(100, 100);
+    SetMapMode(direct.DC, MM_ANISOTROPIC);
+    SetViewportExtEx(direct.DC, 100, 100, nullptr);
+    EXPECT_TRUE(PlayMetaFile(direct.DC, wmf));
+    EXPECT_EQ(GetMapMode(direct.DC), MM_ANISOTROPIC);
+    EXPECT_GT(100 * 100 - direct.Count(kWhite), 2000);
+
+    const METAFILEPICT picture{MM_ANISOTROPIC, 2540, 2540, nullptr};
+    HENHMETAFILE a = SetWinMetaFileBits(UINT(plain.size()), plain.data(), nullptr, &picture);
+    HENHMETAFILE b = SetWinMetaFileBits(UINT(placeable.size()), placeable.data(), nullptr, &picture);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(a, sizeof(h), &h);
+    EXPECT_EQ(h.rclFrame.right, 2540);
+    TCanvas32 ca(100, 100), cb(100, 100);
+    const RECT all{0, 0, 99, 99};
+    PlayEnhMetaFile(ca.DC, a, &all);
+    PlayEnhMetaFile(cb.DC, b, &all);
+    EXPECT_EQ(Differences(ca, cb), 0);
+    EXPECT_GT(100 * 100 - ca.Count(kWhite), 2000);
+    DeleteEnhMetaFile(a);
+    DeleteEnhMetaFile(b);
+    EXPECT_TRUE(DeleteMetaFile(wmf));
+}
+
+// Windows-format bytes written field by field: the header, then records.
+std::vector<BYTE> WmfBytes(const std::vector<std::vector<uint16_t>>& records) {
+    std::vector<uint16_t> words = {1, 9, 0x300, 0, 0, 4, 0, 0, 0};
+    for (const auto& r : records) words.insert(words.end(), r.begin(), r.end());
+    words[3] = uint16_t(words.size());
+    std::vector<BYTE> out;
+    for (uint16_t w : words) out.insert(out.end(), {BYTE(w), BYTE(w >> 8)});
+    return out;
+}
+
+TEST(GdiMetafile, MalformedWindowsFormatRecordsEndPlaying) {
+    const std::vector<uint16_t> window = {5, 0, META_SETWINDOWEXT, 100, 100};
+    const std::vector<uint16_t> brush = {7, 0, META_CREATEBRUSHINDIRECT, BS_SOLID, 0x00FF, 0, 0};
+    const std::vector<uint16_t> select = {4, 0, META_SELECTOBJECT, 0};
+    const std::vector<uint16_t> rect = {7, 0, META_RECTANGLE, 60, 60, 20, 20};
+    const std::vector<uint16_t> eof = {3, 0, 0};
+    struct TCase {
+        const char* Name;
+        std::vector<uint16_t> Record;
+        bool Drawn;  // whether the rectangle after it still plays
+    };
+    const TCase cases[] = {
+        {"points past the record", {5, 0, META_POLYGON, 0x7FFF, 1}, true},
+        {"polygons past the record", {5, 0, META_POLYPOLYGON, 0xFFFF, 3}, true},
+        {"text past the record", {5, 0, META_TEXTOUT, 0x4000, 0}, true},
+        {"a region's scans past the record", {17, 0, META_CREATEREGION, 0, 6, 0, 0, 50, 9, 1, 0, 0, 9, 9, 4, 0, 5}, true},
+        {"a bitmap past the record", {16, 0, META_DIBSTRETCHBLT, 0x20, 0xCC, 1, 1, 0, 0, 10, 10, 0, 0, 40, 0, 4}, true},
+        {"a size below its own header", {2, 0, META_LINETO}, false},
+        {"a size of zero", {0, 0, META_LINETO}, false},
+        {"a size past the end", {0xFFFF, 0x7FFF, META_LINETO, 1, 1}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<BYTE> bytes = WmfBytes({window, brush, select, c.Record, rect, eof});
+        HMETAFILE wmf = SetMetaFileBitsEx(UINT(bytes.size()), bytes.data());
+        ASSERT_NE(wmf, nullptr);
+        TCanvas32 canvas(100, 100);
+        EXPECT_FALSE(PlayMetaFile(canvas.DC, wmf));
+        EXPECT_EQ(canvas.At(40, 40), c.Drawn ? kRed : kWhite);
+        DeleteMetaFile(wmf);
+    }
+    const std::vector<BYTE> bad = WmfBytes({eof});
+    std::vector<BYTE> wrongHeader = bad;
+    wrongHeader[2] = 7;
+    EXPECT_EQ(SetMetaFileBitsEx(UINT(wrongHeader.size()), wrongHeader.data()), nullptr);
+    EXPECT_EQ(SetMetaFileBitsEx(10, bad.data()), nullptr);
+    EXPECT_EQ(SetWinMetaFileBits(10, bad.data(), nullptr, nullptr), nullptr);
 }
 
 }  // namespace
