@@ -82,12 +82,16 @@ TPath* FinishedPath(TDeviceContext& dc) {
     return dc.Path && dc.Path->Complete && !dc.Path->Open ? dc.Path.get() : nullptr;
 }
 
+// Each figure is stroked on its own, as the call that made it would have
+// drawn it.
 void Stroke(TDeviceContext& dc, TPainter& painter, const TPath& path) {
-    TPenDrawer pen(dc, painter);
-    if (!pen.Visible()) return;
-    for (const TPath::TFigure& f : path.Figures)
-        if (!f.Points.empty()) pen.Figure(f.Points, f.Closed);
-    pen.Finish();
+    for (const TPath::TFigure& f : path.Figures) {
+        if (f.Points.empty()) continue;
+        TPenDrawer pen(dc, painter);
+        if (!pen.Visible()) return;
+        pen.Figure(f.Points, f.Closed);
+        pen.Finish();
+    }
 }
 
 void Fill(TDeviceContext& dc, TPainter& painter, const TPath& path) {
