@@ -84,7 +84,8 @@ TDoc::TDoc(bool withWindow) {
         }
     }
     SplitPane = std::make_unique<TSplitView_PaneData>();
-    for (const int32_t n : {int32_t(kStateSectionIndexStale), int32_t(kStatePageGeometryStale), 90, 127}) StateFlags[n] = 1;
+    for (const int32_t n : {int32_t(kStateSectionIndexStale), int32_t(kStatePageGeometryStale), 90, 127})
+        StateFlags[n] = 1;
     ConstructionState &= ~2;
 }
 

@@ -221,8 +221,8 @@ public:
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;
-    TList Sections;       // TSection objects in text order, owned
-    TList SectionLookup;  // the same sections sorted by number
+    TList Sections;              // TSection objects in text order, owned
+    TList SectionLookup;         // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
     TField* HeaderFooterText = nullptr;  // the header/footer being edited

@@ -185,8 +185,7 @@ void TDoc::MergedSectionFormat(TSectionFormat& format) {
 
 uint8_t TDoc::ApplyToChoices(TStrings* strings, uint8_t allowed) {
     static constexpr TText kTexts[] = {TText::ApplyWholeDocument, TText::ApplyThisPointForward,
-                                       TText::ApplySelectedText, TText::ApplyThisSection,
-                                       TText::ApplySelectedSections};
+                                       TText::ApplySelectedText, TText::ApplyThisSection, TText::ApplySelectedSections};
     uint8_t result = 0xFF;
     auto consider = [&](uint8_t code) {
         if (strings) strings->AddObject(Txt(kTexts[code]), reinterpret_cast<void*>(intptr_t(code)));

@@ -23,14 +23,14 @@ namespace vlx {
 namespace {
 
 constexpr const char* kCharAttrNames[kCharAttrCount] = {
-    "font",    "size",   "bold",    "italic",    "strike",    "double-strike", "underline", "underline-colour",
-    "cstyle",  "small-caps", "caps", "shadow",   "outline",   "emboss",        "engrave",   "colour",
-    "highlight", "script", "scale", "spacing",   "offset",    "kerning",       "language"};
+    "font",      "size",       "bold",  "italic",  "strike",  "double-strike", "underline", "underline-colour",
+    "cstyle",    "small-caps", "caps",  "shadow",  "outline", "emboss",        "engrave",   "colour",
+    "highlight", "script",     "scale", "spacing", "offset",  "kerning",       "language"};
 
 constexpr const char* kParAttrNames[kParAttrCount] = {
-    "first",   "left",        "spacing",    "rule",       "right",      "align",   "keep-next", "keep-together",
-    "page-before", "widow",   "no-hyphen",  "before",     "after",      "contextual", "no-line-numbers", "style",
-    "outline", "tabs",        "list",       "level",      "in-table",   "collapsed", "borders",  "shading"};
+    "first",       "left",  "spacing",   "rule",   "right",    "align",      "keep-next",       "keep-together",
+    "page-before", "widow", "no-hyphen", "before", "after",    "contextual", "no-line-numbers", "style",
+    "outline",     "tabs",  "list",      "level",  "in-table", "collapsed",  "borders",         "shading"};
 
 constexpr const char* kStoryNames[] = {"main", "footnotes", "endnotes", "headers and footers", "none"};
 
@@ -91,7 +91,9 @@ public:
         TShape* s = HandleTo<TShape>(THandle(handle));
         return s ? "O" + NumberOf('O', s) : "gone";
     }
-    std::string List(int32_t handle) { return handle == 0 ? "none" : "L" + NumberOf('L', reinterpret_cast<void*>(intptr_t(handle))); }
+    std::string List(int32_t handle) {
+        return handle == 0 ? "none" : "L" + NumberOf('L', reinterpret_cast<void*>(intptr_t(handle)));
+    }
     std::string Font(int32_t handle) {
         const TRegFont* f = RegFontOf(THandle(handle));
         return f ? Quoted(f->Name) : "none";
@@ -307,8 +309,8 @@ private:
     void Document() {
         Line(0, "document");
         const int32_t* c = Doc.StoryParCounts;
-        Line(1, Format("stories: main %d, footnotes %d, endnotes %d, headers and footers %d",
-                       {c[0], c[1], c[2], c[3]}));
+        Line(1,
+             Format("stories: main %d, footnotes %d, endnotes %d, headers and footers %d", {c[0], c[1], c[2], c[3]}));
         Line(1, Format("default tab stop: %d", {Doc.DefaultTabStop}));
         Line(1, "footnote marks: " + CharFormatText(Doc.NoteFormats[0], nullptr, Names));
         Line(1, "endnote marks: " + CharFormatText(Doc.NoteFormats[1], nullptr, Names));
@@ -351,8 +353,8 @@ private:
             const TSection& s = *Doc.Sections.ItemAs<TSection>(i);
             const TSectionFormat& f = s.Format;
             Line(1, Format("S%d: paragraphs %d..%d, break %d, columns %d%s, gap %d, line %d",
-                           {i, s.FirstPar, s.LastPar, int(f.BreakByte()), f.ColumnCount,
-                            f.EqualColumns ? " equal" : "", f.ColumnGap, f.ColumnLine}));
+                           {i, s.FirstPar, s.LastPar, int(f.BreakByte()), f.ColumnCount, f.EqualColumns ? " equal" : "",
+                            f.ColumnGap, f.ColumnLine}));
             if (!f.EqualColumns && f.ColumnCount >= 1 && f.ColumnCount <= kMaxColumns) {
                 std::string columns;
                 for (int32_t k = 0; k < f.ColumnCount; ++k)
@@ -370,10 +372,9 @@ private:
                 others += Format("%sv%d %d", {others.empty() ? "" : ", ", k, p[k]});
             }
             if (!others.empty()) Line(2, "page values: " + others);
-            Line(2, Format("page numbers: format %d, %s", {int(s.PageNumberFormat),
-                                                          s.PageNumberStart < 0
-                                                              ? std::string("continued")
-                                                              : Format("from %d", {s.PageNumberStart})}));
+            Line(2, Format("page numbers: format %d, %s",
+                           {int(s.PageNumberFormat), s.PageNumberStart < 0 ? std::string("continued")
+                                                                           : Format("from %d", {s.PageNumberStart})}));
             const std::pair<const char*, const TNoteSettings*> notes[] = {{"footnotes", &s.FootnoteSettings},
                                                                           {"endnotes", &s.EndnoteSettings}};
             for (const auto& [name, n] : notes)
@@ -382,8 +383,8 @@ private:
             std::string slots;
             for (int32_t k = 0; k < kHeaderFooterSlots; ++k)
                 if (s.HeaderFooter[k])
-                    slots += Format("%s%d %s", {slots.empty() ? "" : ", ", k,
-                                                Names.Field(int32_t(s.HeaderFooter[k]->Handle))});
+                    slots += Format("%s%d %s",
+                                    {slots.empty() ? "" : ", ", k, Names.Field(int32_t(s.HeaderFooter[k]->Handle))});
             Line(2, "headers and footers: " + (slots.empty() ? std::string("none") : slots));
         }
     }

@@ -65,8 +65,8 @@ void ClampPageParams(TPageParams& params) {
 
 void ValidateSectionFormat(const TSectionFormat& format) {
     if (format.ColumnCount < 1 || format.ColumnCount > kMaxColumns)
-        throw ESectionError(Format("A section has %d columns; a section holds 1 to %d columns.",
-                                   {format.ColumnCount, kMaxColumns}));
+        throw ESectionError(
+            Format("A section has %d columns; a section holds 1 to %d columns.", {format.ColumnCount, kMaxColumns}));
     if (format.ColumnGap < 0) throw ESectionError(Format("The column gap %d is negative.", {format.ColumnGap}));
     if (format.EqualColumns) return;
     for (int32_t i = 0; i < format.ColumnCount; ++i) {

@@ -130,8 +130,7 @@ struct TColumnBounds {
 // returns count - 1 for the last column, else half of the column's gap.
 // Raises ESectionError for a column count outside 1..64 or a column outside
 // the count.
-int32_t GetColumnBounds(const TSectionFormat& format, const TPageParams& params, int32_t column,
-                        TColumnBounds& bounds);
+int32_t GetColumnBounds(const TSectionFormat& format, const TPageParams& params, int32_t column, TColumnBounds& bounds);
 
 // Page geometry of a section in one kind of unit (layout units or device
 // pixels), derived from its page parameters by TDoc::UpdateUnits.

@@ -14,10 +14,10 @@
 namespace vlx {
 
 // Options.
-inline constexpr int32_t kDescribeDefaultFont = 1;     // undefined font and size as the default's
-inline constexpr int32_t kDescribeNegatives = 2;       // "not strike" and the like
-inline constexpr int32_t kDescribeColourBoxes = 4;     // colour-box markers before colour names
-inline constexpr int32_t kDescribeNonBreaking = 8;     // non-breaking spaces inside items
+inline constexpr int32_t kDescribeDefaultFont = 1;  // undefined font and size as the default's
+inline constexpr int32_t kDescribeNegatives = 2;    // "not strike" and the like
+inline constexpr int32_t kDescribeColourBoxes = 4;  // colour-box markers before colour names
+inline constexpr int32_t kDescribeNonBreaking = 8;  // non-breaking spaces inside items
 
 // The description as UTF-8, items joined by the separator, into out.
 void FormatDescription(const TCharFormat* charFormat, const TParFormat* parFormat, std::string_view separator,

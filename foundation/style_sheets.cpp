@@ -65,8 +65,7 @@ class TLocalStyleNames {
 public:
     const TStringList& List() {
         bool same = Names != nullptr;
-        for (int32_t i = 0; same && i < kBuiltInStyleCount; ++i)
-            same = Cells[size_t(i)] == Txt(TText(FirstCell() + i));
+        for (int32_t i = 0; same && i < kBuiltInStyleCount; ++i) same = Cells[size_t(i)] == Txt(TText(FirstCell() + i));
         if (same) return *Names;
         Names.reset(NewSortedWideStringList());
         for (int32_t i = 0; i < kBuiltInStyleCount; ++i) {
@@ -146,7 +145,8 @@ void ResolveStyleFormats(const TStyle& style, TCharFormat* charFormat, TParForma
     std::vector<const TStyle*> chain{&style};
     if (const TStyleList* sheet = style.Owner) {
         std::vector<bool> seen(size_t(sheet->Count), false);
-        if (sheet->ValidIndex(style.Index()) && sheet->Style(style.Index()) == &style) seen[size_t(style.Index())] = true;
+        if (sheet->ValidIndex(style.Index()) && sheet->Style(style.Index()) == &style)
+            seen[size_t(style.Index())] = true;
         for (int32_t b = style.BaseStyle; sheet->ValidIndex(b) && !seen[size_t(b)]; b = sheet->Style(b)->BaseStyle) {
             seen[size_t(b)] = true;
             chain.push_back(sheet->Style(b));
@@ -439,8 +439,8 @@ bool TStyleList::ParseTocStyleLevels(std::u16string_view text, std::vector<int32
     size_t from = 0;
     for (;;) {
         const size_t comma = text.find(u',', from);
-        items.push_back(Trimmed(text.substr(from, comma == std::u16string_view::npos ? std::u16string_view::npos
-                                                                                      : comma - from)));
+        items.push_back(
+            Trimmed(text.substr(from, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - from)));
         if (comma == std::u16string_view::npos) break;
         from = comma + 1;
     }

@@ -93,9 +93,9 @@ public:
     explicit TImportStylesInfo(const TStyleList* source);
 
     const TStyleList* Source;
-    TList Queue;     // source indexes still to import
-    TList Changed;   // target indexes the import added or replaced
-    TList Handled;   // target indexes met at the top level
+    TList Queue;          // source indexes still to import
+    TList Changed;        // target indexes the import added or replaced
+    TList Handled;        // target indexes met at the top level
     uint8_t Options = 0;  // bit 0: same-named styles may be replaced
     // Asks whether the target's style of that display name is replaced by
     // the source's; when empty, StyleReplaceQuestion is asked.

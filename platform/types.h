@@ -28,6 +28,12 @@ using LRESULT = intptr_t;
 using HRESULT = int32_t;
 using LONGLONG = int64_t;
 using ULONGLONG = uint64_t;
+using INT = int32_t;
+using SHORT = int16_t;
+using USHORT = uint16_t;
+using FLOAT = float;
+using ULONG_PTR = uintptr_t;
+using COLORREF = DWORD;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -85,3 +91,39 @@ struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
+
+// Rectangles, points and sizes in 32-bit coordinates. Rectangles exclude
+// their right and bottom edges.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
+// Handles of the drawing layer: pointer-sized, each kind its own type, all
+// convertible to HGDIOBJ. They name entries of the layer's handle table and
+// are never dereferenced by callers.
+using HGDIOBJ = void*;
+struct HDC__;
+using HDC = HDC__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+struct HPEN__;
+using HPEN = HPEN__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HRGN__;
+using HRGN = HRGN__*;
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
+struct HFONT__;
+using HFONT = HFONT__*;

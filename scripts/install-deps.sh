@@ -8,6 +8,7 @@ packages=(
   clang
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev zlib1g-dev
+  libcairo2-dev libpixman-1-dev
   unzip zip
 )
 

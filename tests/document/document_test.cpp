@@ -83,9 +83,7 @@ TEST(Document, StoriesOfParagraphs) {
     doc.AddPar(kStoryHeaderFooter);
     doc.AddPar(kStoryFootnotes);
     // Main 0..1, footnotes 2, headers and footers 3.
-    const struct {
-        int32_t Par, Story;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 4}, {-1, 0}};
+    const struct { int32_t Par, Story; } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 4}, {-1, 0}};
     for (const auto& c : cases) EXPECT_EQ(doc.StoryOfPar(c.Par), c.Story) << c.Par;
     EXPECT_TRUE(doc.IsNotePar(2));
     EXPECT_FALSE(doc.IsNotePar(3));

@@ -189,7 +189,9 @@ TEST(StyleSheets, TheDefaultSheet) {
 }
 
 TEST(StyleSheets, LocalisedBuiltInNamesBecomeEnglishNames) {
-    TextCells[int32_t(TText::StyleHeading1)] = "\xC3\x9C" "berschrift 1";
+    TextCells[int32_t(TText::StyleHeading1)] =
+        "\xC3\x9C"
+        "berschrift 1";
     TStyleList sheet;
     Build(sheet, {{u"\u00FCberschrift 1"}, {u"heading 2"}, {u"My Style"}});
     sheet.Style(2)->BuiltIn = 5;
@@ -252,10 +254,9 @@ TEST(StyleSheets, TocStyleLevels) {
         bool Result;
         int32_t Style, Level;
     } cases[] = {
-        {u"Heading 1,1, Heading 2 , 2", true, 2, 2},
-        {u"Heading 1,1,Heading 2", false, 1, 0},  // an odd number of items
-        {u"TOC 1,1,TOC Title,2", false, 13, 0},   // table of contents styles are left out
-        {u"Footer,10,Header,x", false, 11, 0},    // levels outside 1..9
+        {u"Heading 1,1, Heading 2 , 2", true, 2, 2}, {u"Heading 1,1,Heading 2", false, 1, 0},  // an odd number of items
+        {u"TOC 1,1,TOC Title,2", false, 13, 0},  // table of contents styles are left out
+        {u"Footer,10,Header,x", false, 11, 0},   // levels outside 1..9
         {u"Nothing,3,Footer,4", true, 11, 4},
     };
     for (const auto& c : cases) {
@@ -347,7 +348,7 @@ TEST_F(StyleImport, WithoutAskingReplacesAndMarksTheChanges) {
     TImportStylesInfo info(&Source);
     info.Options = kImportReplace;
     info.Queue.Add(3);
-    info.Queue.Add(3);  // handled once
+    info.Queue.Add(3);   // handled once
     info.Queue.Add(77);  // outside the source: skipped
     EXPECT_TRUE(Target.ImportStyles(info, &sink, false));
     EXPECT_EQ(Target.Count, 2);
