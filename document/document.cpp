@@ -4,7 +4,6 @@
 #include "document/document.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "document/field.h"
@@ -15,6 +14,7 @@
 #include "foundation/exception.h"
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
+#include "platform/gdi/gdi.h"
 
 namespace vlx {
 
@@ -34,12 +34,13 @@ constexpr int32_t kInitialStateStackBytes = 32;
 }  // namespace
 
 int32_t ScreenPixelsPerInch() {
-    if (const char* v = std::getenv("VLX_DPI")) {
-        char* end = nullptr;
-        const long dpi = std::strtol(v, &end, 10);
-        if (end != v && *end == 0 && dpi >= 48 && dpi <= 480) return int32_t(dpi);
-    }
-    return 96;
+    static const int32_t dpi = [] {
+        HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+        const int32_t n = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+        if (screen) DeleteDC(screen);
+        return n > 0 ? n : 96;
+    }();
+    return dpi;
 }
 
 // ---- construction ----

@@ -158,7 +158,7 @@ extern TDocSettings DocSettings;
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 
-// The screen's pixels per inch: 96, or VLX_DPI (48..480) when set.
+// The screen's pixels per inch.
 int32_t ScreenPixelsPerInch();
 
 class TDoc : public TObject {
