@@ -354,6 +354,7 @@ public:
 private:
     void UpdateSectionGeometry();
     TSection* SectionOfMainPar(int32_t i);
+    int32_t LookupIndexOf(const TSection* s) const;
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -52,12 +53,14 @@ void TDoc::RebuildSectionIndex() {
     int32_t first = 0;
     TSection* lastSection = LastSection();
     if (Sections.Count >= 2) {
+        std::unordered_set<const TSection*> members;
+        for (int32_t i = 0; i < Sections.Count; ++i) members.insert(Sections.ItemAs<TSection>(i));
         for (int32_t i = 0; i < mainCount; ++i) {
             TSection* s = SectionBreakOf(*Par(i));
-            // A break that names a section of another document, one that
-            // an earlier break already ended, or the last section (which has
-            // no break) ends nothing.
-            if (!s || s->Doc != this || s->Number >= 0 || s == lastSection || Sections.IndexOf(s) < 0) continue;
+            // A break that names a section of another document or one that
+            // is not in the list, one that an earlier break already ended,
+            // or the last section (which has no break) ends nothing.
+            if (!s || !members.contains(s) || s->Number >= 0 || s == lastSection) continue;
             s->FirstPar = first;
             s->LastPar = i;
             s->Number = number++;
@@ -75,6 +78,12 @@ void TDoc::RebuildSectionIndex() {
         TSection* s = Sections.ItemAs<TSection>(i);
         if (s->Number < 0) s->Number = number++;
     }
+}
+
+int32_t TDoc::LookupIndexOf(const TSection* s) const {
+    // Numbers are the sections' places in the lookup list.
+    const int32_t n = s->Number;
+    return n >= 0 && n < SectionLookup.Count && SectionLookup.ItemAs<TSection>(n) == s ? n : -1;
 }
 
 TSection* TDoc::SectionOfMainPar(int32_t i) {
@@ -124,7 +133,7 @@ TSection* TDoc::PageSectionOfPar(int32_t i) {
     // Step back over the sections that continue the page of the section
     // before them.
     for (int32_t guard = 0; guard < SectionLookup.Count; ++guard) {
-        const int32_t at = SectionLookup.IndexOf(s);
+        const int32_t at = LookupIndexOf(s);
         if (at <= 0 || s->FirstPar <= 0) break;
         TSection* before = SectionLookup.ItemAs<TSection>(at - 1);
         if (before->Format.StartsPage()) break;
@@ -143,8 +152,8 @@ TList* TDoc::SectionsInRange(const TDocRange& range) {
     TList* list = NewList();
     TSection* a = SectionOfPar(range.Start.Par);
     TSection* b = SectionOfPar(range.End.Par);
-    const int32_t ia = SectionLookup.IndexOf(a);
-    const int32_t ib = SectionLookup.IndexOf(b);
+    const int32_t ia = LookupIndexOf(a);
+    const int32_t ib = LookupIndexOf(b);
     if (ia >= 0 && ib >= ia) {
         for (int32_t i = ia; i <= ib; ++i) list->Add(SectionLookup.ItemAs<TSection>(i));
     } else {

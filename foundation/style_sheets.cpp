@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 #include "foundation/char_classes.h"
@@ -30,11 +31,36 @@ constexpr int32_t kMaxStyles = 0x7FFF;
 
 // Style names are compared as the user's language compares them, without
 // case.
-bool SameStyleName(std::u16string_view a, std::u16string_view b) {
-    if (a == b) return true;
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a.data(), int(a.size()), b.data(),
-                          int(b.size())) == CSTR_EQUAL;
+int32_t CompareStyleNames(std::u16string_view a, std::u16string_view b) {
+    if (a == b) return 0;
+    const int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a.data(), int(a.size()),
+                                 b.data(), int(b.size()));
+    if (r != 0) return r - 2;
+    return a < b ? -1 : 1;
 }
+
+bool SameStyleName(std::u16string_view a, std::u16string_view b) { return CompareStyleNames(a, b) == 0; }
+
+// Names of a sheet for look-ups in logarithmic time: each name with the
+// highest index that bears it, as IndexOfName finds it. Sheets read from
+// files may hold tens of thousands of styles.
+class TStyleNameIndex {
+public:
+    void Add(std::u16string_view name, int32_t index) {
+        auto [it, inserted] = Names.try_emplace(std::u16string(name), index);
+        if (!inserted) it->second = std::max(it->second, index);
+    }
+    int32_t Find(std::u16string_view name) const {
+        const auto it = Names.find(std::u16string(name));
+        return it == Names.end() ? -1 : it->second;
+    }
+
+private:
+    struct TLess {
+        bool operator()(const std::u16string& a, const std::u16string& b) const { return CompareStyleNames(a, b) < 0; }
+    };
+    std::map<std::u16string, int32_t, TLess> Names;
+};
 
 int16_t ClampIndent(int32_t v) { return int16_t(std::clamp(v, -0x7FFF, 0x7FFF)); }
 
@@ -419,16 +445,27 @@ std::u16string TStyleList::UniqueNewName() const {
 }
 
 void TStyleList::FixNames() {
-    std::unique_ptr<TStringList> names(NewSortedWideStringList());
+    // Every name and display name in use, so that new names are found
+    // without a walk over the sheet for each.
+    TStyleNameIndex taken;
+    for (int32_t i = 0; i < Count; ++i) {
+        taken.Add(Style(i)->Name, i);
+        taken.Add(Style(i)->DisplayName, i);
+    }
+    TStyleNameIndex earlier;
     std::set<int32_t> hotKeys;
+    int32_t number = 1;
     for (int32_t i = 0; i < Count; ++i) {
         TStyle* s = Style(i);
-        int32_t at;
-        if (s->Name.empty() || names->FindW(s->Name, at)) {
-            s->Name = UniqueNewName();
-            s->DisplayName = s->Name;
+        if (s->Name.empty() || earlier.Find(s->Name) >= 0) {
+            std::u16string name;
+            do name = Utf8ToUtf16(Format(Txt(TText::StyleNewName), {number++}));
+            while (taken.Find(name) >= 0);
+            taken.Add(name, i);
+            s->Name = name;
+            s->DisplayName = std::move(name);
         }
-        names->AddW(s->Name);
+        earlier.Add(s->Name, i);
         if (s->HotKey != 0 && !hotKeys.insert(s->HotKey).second) s->HotKey = 0;
     }
 }
@@ -477,7 +514,9 @@ namespace {
 
 class TStyleImport {
 public:
-    TStyleImport(TImportStylesInfo& info, TStyleList& target, bool ask) : Info(info), Target(target), Asking(ask) {}
+    TStyleImport(TImportStylesInfo& info, TStyleList& target, bool ask) : Info(info), Target(target), Asking(ask) {
+        for (int32_t i = 0; i < target.Count; ++i) Names.Add(target.Style(i)->Name, i);
+    }
 
     bool Cancelled = false;
 
@@ -485,7 +524,7 @@ public:
     void ImportQueued(int32_t source) {
         if (!Info.Source->ValidIndex(source)) return;
         const TStyle& s = *Info.Source->Style(source);
-        const int32_t t = Target.IndexOfName(s.Name);
+        const int32_t t = Names.Find(s.Name);
         if (t < 0) {
             LinkFrom(AddCopy(source), source);
             return;
@@ -525,6 +564,7 @@ private:
 
     int32_t AddCopy(int32_t source) {
         const int32_t t = Target.AddStyle(Target.NewStyle(Info.Source->Style(source)));
+        Names.Add(Target.Style(t)->Name, t);
         Info.Handled.Add(t);
         Info.Changed.Add(t);
         return t;
@@ -533,7 +573,7 @@ private:
     // A nested import: a style of that name in the target is used as it
     // is; otherwise a copy is appended (and added is set).
     int32_t FindOrAdd(int32_t source, bool& added) {
-        const int32_t t = Target.IndexOfName(Info.Source->Style(source)->Name);
+        const int32_t t = Names.Find(Info.Source->Style(source)->Name);
         added = t < 0;
         return added ? AddCopy(source) : t;
     }
@@ -576,6 +616,7 @@ private:
 
     TImportStylesInfo& Info;
     TStyleList& Target;
+    TStyleNameIndex Names;  // the target's names
     bool Asking;
     bool YesToAll = false;
     bool NoToAll = false;
