@@ -1,6 +1,7 @@
 #include "document/operations/field_index.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "document/document.h"
@@ -337,13 +338,17 @@ TField* TFieldIndex::FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) 
 
 void TFieldIndex::CollectFieldsInRanges(const TCompoundFragment* selection, const TDocRange& range, TList& list,
                                         uint8_t kind, uint8_t fieldClass) {
+    // What the list holds, so that a large selection does not search it
+    // for every field.
+    std::unordered_set<const void*> listed;
+    for (int32_t i = 0; i < list.Count; ++i) listed.insert(list.Get<const void*>(i));
     auto collect = [&](const TDocRange& r) {
         TList* candidates = FieldsInRange(r);
         for (int32_t i = 0; i < candidates->Count; ++i) {
             TField* f = FieldAt(*candidates, i);
             if (fieldClass != kAnyFieldClass && f->Class != fieldClass) continue;
             if (kind != kAnyFieldKind && f->Type != kind) continue;
-            if (IntersectRanges(nullptr, f->Range, r)) list.AddUnique(f);
+            if (IntersectRanges(nullptr, f->Range, r) && listed.insert(f).second) list.Add(f);
         }
         RecycleList(candidates);
     };
@@ -390,8 +395,11 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
     for (TList* l : {&s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.Headings, &s.DropCaps})
         l->SetCount(0);
 
+    // A note's text may be met both through its mark and itself.
+    std::unordered_set<const TField*> notesTaken;
     auto addNote = [&](TField* text) {
-        if (text && text->Class == kFieldNoteText) (text->NoteKind == 1 ? s.Endnotes : s.Footnotes).AddUnique(text);
+        if (text && text->Class == kFieldNoteText && notesTaken.insert(text).second)
+            (text->NoteKind == 1 ? s.Endnotes : s.Footnotes).Add(text);
     };
     auto isHeading = [&](int32_t par) {
         if (par < 0 || par >= Doc.Pars.Count || StoryOfPar(Doc, par) != 0) return false;
