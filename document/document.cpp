@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/field.h"
+#include "document/operations/list_numbering.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/font_manager.h"
@@ -36,7 +37,7 @@ void TDoc::GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const {
     last = i;
 }
 
-void TDoc::RenumberLists() { ListLabelsStale = false; }
+void TDoc::RenumberLists() { RenumberDocLists(*this); }
 
 TSection* TDoc::SectionOfPar(int32_t /*i*/) const {
     return Sections.Count > 0 ? Sections.ItemAs<TSection>(0) : nullptr;
