@@ -25,6 +25,8 @@
 namespace vlx::platform::gdi {
 
 std::recursive_mutex& FontLock();
+// The process's FreeType library (an FT_Library); null when it failed.
+void* FreeTypeLibrary();
 
 // Font files larger than this are not read.
 inline constexpr size_t kMaxFontFileBytes = size_t(256) << 20;

@@ -26,9 +26,7 @@ std::recursive_mutex& FontLock() {
     return *lock;
 }
 
-namespace {
-
-FT_Library Library() {
+void* FreeTypeLibrary() {
     static FT_Library library = [] {
         FT_Library l = nullptr;
         if (FT_Init_FreeType(&l) != 0) return FT_Library(nullptr);
@@ -36,6 +34,10 @@ FT_Library Library() {
     }();
     return library;
 }
+
+namespace {
+
+FT_Library Library() { return static_cast<FT_Library>(FreeTypeLibrary()); }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -67,15 +67,6 @@ void SpanCallback(int y, int count, const FT_Span* spans, void* user) {
         if (spans[i].coverage) (*context->Sink)(-y - 1, spans[i].x, spans[i].len, spans[i].coverage);
 }
 
-FT_Library RasterLibrary() {
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) return FT_Library(nullptr);
-        return l;
-    }();
-    return library;
-}
-
 }  // namespace
 
 bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
@@ -101,7 +92,7 @@ bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& 
     params.clip_box.xMax = clip.right;
     params.clip_box.yMin = -clip.bottom;
     params.clip_box.yMax = -clip.top;
-    FT_Library library = RasterLibrary();
+    auto* library = static_cast<FT_Library>(FreeTypeLibrary());
     return library && FT_Outline_Render(library, &mapped.Outline, &params) == 0;
 }
 

@@ -113,39 +113,50 @@ void WrapParagraph(const TLayout& layout, std::u16string_view p, const std::vect
     } while (pos < p.size());
 }
 
+// The pen position after each character of a line (tabs expanded).
+std::vector<int> Prefixes(const TLayout& layout, std::u16string_view s) {
+    const std::vector<int> a = layout.Advances(s);
+    std::vector<int> out(s.size() + 1, 0);
+    for (size_t i = 0; i < s.size(); ++i) out[i + 1] = out[i] + layout.Step(s[i], a[i], out[i]);
+    return out;
+}
+
 // Shortens a line that is too wide, with "..." where text was left out.
 void Ellipsize(const TLayout& layout, TLine& line, int width, UINT format) {
-    if (layout.Width(line.Text) <= width) return;
-    const std::u16string dots = u"...";
     std::u16string& t = line.Text;
+    const std::vector<int> x = Prefixes(layout, t);
+    if (x.back() <= width) return;
+    const std::u16string dots = u"...";
     if (format & DT_PATH_ELLIPSIS) {
         const size_t slash = t.find_last_of(u"\\/");
         if (slash != std::u16string::npos && slash > 0) {
-            const std::u16string tail = t.substr(slash);
-            std::u16string head = t.substr(0, slash);
-            while (!head.empty() && layout.Width(head + dots + tail) > width) head.pop_back();
-            if (layout.Width(head + dots + tail) <= width) {
-                t = head + dots + tail;
-                line.Underlined.clear();
+            const std::u16string tail = dots + t.substr(slash);
+            const int tailWidth = layout.Width(tail);
+            size_t keep = slash;
+            while (keep > 0 && x[keep] + tailWidth > width) --keep;
+            line.Underlined.clear();
+            if (x[keep] + tailWidth <= width) {
+                t = t.substr(0, keep) + tail;
                 return;
             }
-            t = dots + tail;
-            line.Underlined.clear();
+            t = tail;
+            if (layout.Width(t) <= width) return;
         }
     }
     if (!(format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))) return;
-    std::u16string head = t;
+    const std::vector<int> p = Prefixes(layout, t);
+    const int dotsWidth = layout.Width(dots);
+    size_t keep = t.size();
+    while (keep > 0 && p[keep] + dotsWidth > width) --keep;
     if (format & DT_WORD_ELLIPSIS) {
-        while (!head.empty() && layout.Width(head + dots) > width) {
-            const size_t space = head.find_last_of(u' ');
-            if (space == std::u16string::npos) break;
-            head.resize(space);
-        }
+        // Back to the end of a word when there is one.
+        size_t word = keep;
+        while (word > 0 && !(word < t.size() && IsSpace(t[word])) && !IsSpace(t[word - 1])) --word;
+        if (word > 0) keep = word;
     }
-    while (!head.empty() && layout.Width(head + dots) > width) head.pop_back();
-    while (!head.empty() && IsSpace(head.back())) head.pop_back();
-    std::erase_if(line.Underlined, [&](size_t i) { return i >= head.size(); });
-    t = head + dots;
+    while (keep > 0 && IsSpace(t[keep - 1])) --keep;
+    std::erase_if(line.Underlined, [&](size_t i) { return i >= keep; });
+    t = t.substr(0, keep) + dots;
 }
 
 }  // namespace

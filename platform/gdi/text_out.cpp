@@ -22,7 +22,7 @@ using namespace vlx::platform::gdi;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr UINT kMaxTextUnits = 1u << 22;
+constexpr UINT kMaxTextUnits = 1u << 20;
 
 struct TLinear {
     double A = 1, B = 0, C = 0, D = 1;  // (x, y) -> (A x + B y, C x + D y)
