@@ -38,9 +38,11 @@ const char16_t* ScriptName(BYTE charset) {
     return u"";
 }
 
+// Metrics stay within the drawing layer's coordinate range, so that sums of
+// a few of them cannot overflow.
 int Round(double v) {
     if (!(v == v)) return 0;
-    return int(std::lround(std::clamp(v, -2e9, 2e9)));
+    return int(std::lround(std::clamp(v, -double(kCoordLimit), double(kCoordLimit))));
 }
 
 // Ems beyond this are refused as nonsense (logical units).
@@ -114,7 +116,7 @@ TRealFont::TRealFont(std::shared_ptr<TFace> face, const LOGFONTW& logFont, doubl
     ScaleX = ScaleY;
     if (logFont.lfWidth > 0) {
         const double natural = m.AvgCharWidth * ScaleY;
-        if (natural > 0) ScaleX = ScaleY * std::min(1000.0, logFont.lfWidth / natural);
+        if (natural > 0) ScaleX = ScaleY * std::min(100.0, logFont.lfWidth / natural);
     }
     SynthBold = choice.SynthBold;
     SynthItalic = choice.SynthItalic;

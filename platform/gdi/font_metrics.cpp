@@ -51,9 +51,10 @@ ABC RoundedAbc(TRealFont& real, uint32_t glyph) {
     double a, b, c;
     ExactAbc(real, glyph, a, b, c);
     const int advance = real.GlyphAdvance(glyph);
+    auto round = [](double v) { return int(std::lround(std::clamp(v, -double(kCoordLimit), double(kCoordLimit)))); };
     ABC abc;
-    abc.abcA = int(std::lround(a));
-    const int right = int(std::lround(a + b));
+    abc.abcA = round(a);
+    const int right = round(a + b);
     abc.abcB = UINT(std::max(0, right - abc.abcA));
     abc.abcC = advance - abc.abcA - int(abc.abcB);
     return abc;

@@ -20,6 +20,10 @@ struct TLine {
 
 bool IsSpace(char16_t c) { return c == u' '; }
 
+// Coordinates stay within the drawing layer's range.
+constexpr int64_t kCoordLimit = int64_t(1) << 27;
+int Clamp(int64_t v) { return int(std::clamp<int64_t>(v, -kCoordLimit, kCoordLimit)); }
+
 // Prefix marks: "&x" underlines x, "&&" is one "&".
 std::u16string StripPrefixes(std::u16string_view text, std::vector<size_t>& underlined) {
     std::u16string out;
@@ -54,13 +58,13 @@ public:
         return out;
     }
     // The advance of character i at pen position x.
-    int Step(char16_t c, int advance, int x) const {
+    int64_t Step(char16_t c, int advance, int64_t x) const {
         if (c == u'\t' && (Format_ & DT_EXPANDTABS)) return (x / TabWidth_ + 1) * TabWidth_ - x;
         return advance;
     }
-    int Width(std::u16string_view s) const {
+    int64_t Width(std::u16string_view s) const {
         const std::vector<int> a = Advances(s);
-        int x = 0;
+        int64_t x = 0;
         for (size_t i = 0; i < s.size(); ++i) x += Step(s[i], a[i], x);
         return x;
     }
@@ -80,10 +84,10 @@ void WrapParagraph(const TLayout& layout, std::u16string_view p, const std::vect
     do {
         size_t end = p.size(), next = p.size();
         if (wrap) {
-            int x = 0;
+            int64_t x = 0;
             size_t lastBreak = 0, lastNext = 0;
             for (size_t i = pos; i < p.size(); ++i) {
-                const int w = layout.Step(p[i], advances[i], x);
+                const int64_t w = layout.Step(p[i], advances[i], x);
                 if (x + w > width && i > pos && !IsSpace(p[i])) {
                     if (lastBreak > pos) {
                         end = lastBreak;
@@ -114,9 +118,9 @@ void WrapParagraph(const TLayout& layout, std::u16string_view p, const std::vect
 }
 
 // The pen position after each character of a line (tabs expanded).
-std::vector<int> Prefixes(const TLayout& layout, std::u16string_view s) {
+std::vector<int64_t> Prefixes(const TLayout& layout, std::u16string_view s) {
     const std::vector<int> a = layout.Advances(s);
-    std::vector<int> out(s.size() + 1, 0);
+    std::vector<int64_t> out(s.size() + 1, 0);
     for (size_t i = 0; i < s.size(); ++i) out[i + 1] = out[i] + layout.Step(s[i], a[i], out[i]);
     return out;
 }
@@ -124,14 +128,14 @@ std::vector<int> Prefixes(const TLayout& layout, std::u16string_view s) {
 // Shortens a line that is too wide, with "..." where text was left out.
 void Ellipsize(const TLayout& layout, TLine& line, int width, UINT format) {
     std::u16string& t = line.Text;
-    const std::vector<int> x = Prefixes(layout, t);
+    const std::vector<int64_t> x = Prefixes(layout, t);
     if (x.back() <= width) return;
     const std::u16string dots = u"...";
     if (format & DT_PATH_ELLIPSIS) {
         const size_t slash = t.find_last_of(u"\\/");
         if (slash != std::u16string::npos && slash > 0) {
             const std::u16string tail = dots + t.substr(slash);
-            const int tailWidth = layout.Width(tail);
+            const int64_t tailWidth = layout.Width(tail);
             size_t keep = slash;
             while (keep > 0 && x[keep] + tailWidth > width) --keep;
             line.Underlined.clear();
@@ -144,8 +148,8 @@ void Ellipsize(const TLayout& layout, TLine& line, int width, UINT format) {
         }
     }
     if (!(format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))) return;
-    const std::vector<int> p = Prefixes(layout, t);
-    const int dotsWidth = layout.Width(dots);
+    const std::vector<int64_t> p = Prefixes(layout, t);
+    const int64_t dotsWidth = layout.Width(dots);
     size_t keep = t.size();
     while (keep > 0 && p[keep] + dotsWidth > width) --keep;
     if (format & DT_WORD_ELLIPSIS) {
@@ -179,7 +183,7 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rect, UINT format, DRAWTE
         if (tabChars == 0) tabChars = 8;
     }
     if (params && params->iTabLength > 0) tabChars = params->iTabLength;
-    const TLayout layout(hdc, format, tabChars * std::max<LONG>(1, tm.tmAveCharWidth));
+    const TLayout layout(hdc, format, Clamp(int64_t(tabChars) * std::max<LONG>(1, tm.tmAveCharWidth)));
     const int left = rect->left + (params ? params->iLeftMargin : 0);
     const int right = rect->right - (params ? params->iRightMargin : 0);
     const int width = right - left;
@@ -232,9 +236,9 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rect, UINT format, DRAWTE
     if (params) params->uiLengthDrawn = UINT(length);
 
     if (format & DT_CALCRECT) {
-        int widest = 0;
+        int64_t widest = 0;
         for (const TLine& line : lines) widest = std::max(widest, layout.Width(line.Text));
-        rect->right = left + widest + (params ? params->iRightMargin : 0);
+        rect->right = Clamp(int64_t(left) + widest + (params ? params->iRightMargin : 0));
         rect->bottom = rect->top + height;
         return result;
     }
@@ -243,25 +247,25 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rect, UINT format, DRAWTE
     const bool clip = !(format & DT_NOCLIP);
     const bool drawText = !(format & DT_PREFIXONLY);
     const bool drawMarks = !(format & DT_HIDEPREFIX) && !(format & DT_NOPREFIX);
-    int y = top;
+    int64_t y = top;
     for (const TLine& line : lines) {
         const std::vector<int> advances = layout.Advances(line.Text);
         std::vector<INT> dx(line.Text.size());
         std::u16string drawn = line.Text;
-        int x = 0;
+        int64_t x = 0;
         for (size_t i = 0; i < drawn.size(); ++i) {
-            dx[i] = layout.Step(drawn[i], advances[i], x);
+            dx[i] = Clamp(layout.Step(drawn[i], advances[i], x));
             x += dx[i];
             if (drawn[i] == u'\t') drawn[i] = u' ';
         }
         int lx = left;
         if (format & DT_CENTER) {
-            lx = left + (width - x) / 2;
+            lx = Clamp(left + (int64_t(width) - x) / 2);
         } else if (format & DT_RIGHT) {
-            lx = right - x;
+            lx = Clamp(int64_t(right) - x);
         }
         if (drawText && !drawn.empty())
-            ExtTextOutW(hdc, lx, y, clip ? ETO_CLIPPED : 0, rect, drawn.data(), UINT(drawn.size()), dx.data());
+            ExtTextOutW(hdc, lx, Clamp(y), clip ? ETO_CLIPPED : 0, rect, drawn.data(), UINT(drawn.size()), dx.data());
         if (drawMarks && !line.Underlined.empty()) {
             OUTLINETEXTMETRICW otm{};
             int position = tm.tmAscent + 1, thickness = 1;
@@ -272,9 +276,9 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rect, UINT format, DRAWTE
             HBRUSH brush = CreateSolidBrush(GetTextColor(hdc));
             for (size_t i : line.Underlined) {
                 if (i >= dx.size()) continue;
-                int cx = lx;
+                int64_t cx = lx;
                 for (size_t k = 0; k < i; ++k) cx += dx[k];
-                RECT bar{cx, y + position, cx + dx[i], y + position + thickness};
+                RECT bar{Clamp(cx), Clamp(y + position), Clamp(cx + dx[i]), Clamp(y + position + thickness)};
                 if (clip) IntersectRect(&bar, &bar, rect);
                 FillRect(hdc, &bar, brush);
             }

@@ -342,3 +342,30 @@ TEST(GdiDrawText, EllipsesAlignmentAndVerticalCentre) {
 
 }  // namespace
 }  // namespace vlx::platform::test
+
+namespace vlx::platform::test {
+namespace {
+
+// Logical fonts come from documents: nonsense values must not crash, hang
+// or overflow.
+TEST(GdiText, ExtremeLogicalFontsAreSafe) {
+    TCanvas32 c(64, 64);
+    const LONG values[] = {INT32_MIN, -1000000, -1, 0, 1, 1000000, INT32_MAX};
+    for (LONG height : values)
+        for (LONG width : {LONG(0), LONG(INT32_MAX)}) {
+            HFONT font = CreateFontW(height, width, height, width, int(width), 1, 1, 1, 255, 0, 0, 255, 255,
+                                     u"Arial");
+            SelectObject(c.DC, font);
+            SIZE size{};
+            EXPECT_TRUE(GetTextExtentPoint32W(c.DC, u"Wide text", 9, &size));
+            EXPECT_GE(size.cx, 0);
+            EXPECT_TRUE(TextOutW(c.DC, 3, 3, u"Wide text", 9));
+            RECT r{0, 0, 64, 64};
+            DrawTextW(c.DC, u"Wide\ttext &here", -1, &r, DT_WORDBREAK | DT_EXPANDTABS | DT_END_ELLIPSIS);
+            SelectObject(c.DC, GetStockObject(SYSTEM_FONT));
+            DeleteObject(font);
+        }
+}
+
+}  // namespace
+}  // namespace vlx::platform::test
