@@ -1,34 +1,147 @@
 #pragma once
-// TAutoList: an automatic list (bullets or numbering) with nine levels;
-// paragraph-format attribute 18 holds its handle.
+// Automatic lists. A TAutoList defines a bulleted, numbered or outline list
+// of nine levels; a paragraph belongs to a list when attribute 18 of its
+// paragraph format holds the list's handle, and attribute 19 names its level.
+// The label in front of a list paragraph (number or bullet) is computed by
+// list numbering (document/operations/list_numbering.h).
 //
-// Stand-in: only what a paragraph asks of its list; list definitions and
-// numbering come with the lists issue (see docs/pending.md).
+// Also here: the number-style codes, list comparison, the positions of the
+// level numbers in a label template, and the recognition of a list label
+// typed by hand.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "document/formats.h"
 #include "foundation/handles.h"
+#include "foundation/list.h"
 #include "foundation/object.h"
 
 namespace vlx {
 
+class TPar;
+class TShape;
+
+inline constexpr int32_t kListLevelCount = 9;
+
+// Number styles: the number-format codes of the Word binary format. Codes
+// from 23 up, except 255, are bullets; every other code counts as a number.
+enum TListNumberStyle : int32_t {
+    kNumberDecimal = 0,
+    kNumberUpperRoman = 1,
+    kNumberLowerRoman = 2,
+    kNumberUpperLetter = 3,
+    kNumberLowerLetter = 4,
+    kNumberOrdinal = 5,        // 1st, 2nd ... in the paragraph's language
+    kNumberCardinalText = 6,   // One, Two ...
+    kNumberOrdinalText = 7,    // First, Second ...
+    kNumberNoteSymbols = 9,    // * † ‡ § (note numbers)
+    kNumberDecimalZero = 22,   // 01, 02 ... 10
+    kNumberBullet = 23,
+    kNumberNone = 255,
+};
+
+// What follows the number of a label.
+enum TListFollowChar : uint8_t { kFollowTab = 0, kFollowSpace = 1, kFollowNothing = 2 };
+
+// One level of a list.
+struct TListLevel {
+    int32_t StartAt = 1;
+    int32_t NumberStyle = kNumberDecimal;
+    // Picture used as the bullet, or none; shared between copies of a list,
+    // not owned.
+    TShape* PictureBullet = nullptr;
+    // Character attributes of the label over the paragraph's own; undefined
+    // attributes are taken from the paragraph.
+    TCharFormat LabelCharFormat = UndefinedCharFormat();
+    // Indents and tab set of the level; undefined attributes are not applied.
+    TParFormat LabelParFormat = UndefinedParFormat();
+    uint8_t LabelAlignment = 0;  // 0 left, 1 centred, 2 right on the number position
+    uint8_t FollowChar = kFollowTab;
+    // A paragraph of a higher level does not restart this level's numbers.
+    uint8_t NoRestart = 0;
+    // Every level number in this level's label is decimal.
+    uint8_t LegalNumbering = 0;
+    // The label template: literal characters, with the code units 0 to 8
+    // standing for the current numbers of levels 0 to 8.
+    std::u16string NumberText;
+};
+
+// Flags of TAutoList::SameAs.
+enum TListCompareFlags : uint32_t {
+    kCompareIgnoreStart = 1,  // start numbers may differ
+    kCompareStylesOnly = 2,   // compare the number styles only
+};
+
 class TAutoList final : public TObject {
 public:
-    static constexpr int32_t kLevelCount = 9;
-
-    TAutoList() { Handle = RegisterHandleOf(this); }
-    ~TAutoList() override { UnregisterHandle(Handle); }
-
-    struct TLevel {
-        bool Numbered = false;   // the level has a number style
-        uint8_t FollowChar = 0;  // 0 tab, 1 space, 2 nothing follows the number
-    };
+    TAutoList();
+    ~TAutoList() override;
+    TAutoList(const TAutoList&) = delete;
+    TAutoList& operator=(const TAutoList&) = delete;
 
     THandle Handle = kNoHandle;
-    TLevel Levels[kLevelCount];
+    // 1: a simple list whose paragraphs all use level 0; 0: nine levels.
+    uint8_t SingleLevel = 0;
+    // Kept by list numbering: the paragraphs (TPar) numbered in the last
+    // pass, in document order, and for each of them its number and the level
+    // it was numbered at (read them with MemberNumber and MemberLevel). They
+    // are current while the document's list labels are not stale.
+    TList Members;
+    TList Members2;
+    TListLevel Levels[kListLevelCount];
 
-    bool IsNumberedLevel(int32_t i) const { return i >= 0 && i < kLevelCount && Levels[i].Numbered; }
-    uint8_t FollowCharKind(int32_t i) const { return i >= 0 && i < kLevelCount ? Levels[i].FollowChar : 0; }
+    // Copies SingleLevel and the nine levels (the picture bullets are shared).
+    void Assign(const TAutoList& source);
+    // Equal in every level property that is used (flags: TListCompareFlags).
+    bool SameAs(const TAutoList& other, uint32_t flags) const;
+    // 0 bulleted, 1 numbered (both single-level, by level 0), 2 multi-level.
+    int32_t Kind() const;
+
+    // The level a paragraph with list level `level` is numbered at: 0 in a
+    // single-level list, else the level kept inside 0..8 (a level attribute
+    // outside that range, undefined included, takes the nearest level).
+    int32_t EffectiveLevel(int32_t level) const;
+    const TListLevel& LevelOf(int32_t level) const { return Levels[EffectiveLevel(level)]; }
+    bool IsBulletLevel(int32_t level) const;
+    bool IsNumberedLevel(int32_t level) const;
+    // No used level is numbered.
+    bool IsAllBullets() const;
+    // What follows the label of that level: kFollowTab, kFollowSpace or
+    // kFollowNothing (a value beyond 2 counts as nothing).
+    uint8_t FollowCharKind(int32_t level) const;
+
+    int32_t MemberCount() const { return Members.Count; }
+    TPar* Member(int32_t i) const { return Members.ItemAs<TPar>(i); }
+    int32_t MemberNumber(int32_t i) const { return int32_t(Members2.Get<intptr_t>(i) >> 8); }
+    int32_t MemberLevel(int32_t i) const { return int32_t(Members2.Get<intptr_t>(i) & 0xFF); }
+    // Forgets the members (the start of a numbering pass).
+    void ClearMembers();
+    void AddMember(TPar* par, int32_t number, int32_t level);
 };
+
+// A new list: nine levels at their defaults (start 1, decimal, empty
+// template), multi-level.
+std::unique_ptr<TAutoList> CreateAutoList();
+std::unique_ptr<TAutoList> CloneAutoList(const TAutoList& source);
+
+inline bool IsBulletNumberKind(int32_t code) { return code >= kNumberBullet && code != kNumberNone; }
+inline bool IsNumberKind(int32_t code) { return !IsBulletNumberKind(code); }
+
+// For each level from 0 to 8 that occurs in the template, the 1-based
+// position of its first placeholder, appended as one byte. A placeholder
+// beyond position 255, which a byte cannot hold, adds nothing.
+void LevelNumberPositions(std::u16string_view numberText, std::vector<uint8_t>& positions);
+
+// Reads a list label typed at a paragraph start: "12.", "(c)", "iv)".
+// Appends each reading as a number style with its value (a label may have
+// several: "i." is lower roman 1 and lower letter 9); template receives the
+// text without the number part ("(" and ")" of "(12)"). False when the text
+// is no label.
+bool ParseManualListLabel(std::u16string_view text, std::u16string& templ, std::vector<int32_t>& kinds,
+                          std::vector<int32_t>& values);
 
 }  // namespace vlx

@@ -249,6 +249,7 @@ public:
     int32_t LabelShift = 0;      // how far the label moves left (right-aligned or centred labels)
     int32_t BulletOffset = 0;    // vertical offset of a picture bullet
     uint8_t LabelAlignment = 0;  // 0 left, 1 centred, 2 right
+    int32_t PictureScale = 100;  // percent at which a picture bullet is drawn
 };
 
 // The plain text of a paragraph for the life of the object.

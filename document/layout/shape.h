@@ -3,9 +3,11 @@
 // handle) or floating (anchored by a shape-anchor field).
 //
 // Stand-in: the anchor and the horizontal-rule test that run resolution
-// uses; shapes proper come with the layout issue (see docs/pending.md).
+// uses, and the picture's size and data that list picture bullets use;
+// shapes proper come with the layout issue (see docs/pending.md).
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/handles.h"
 #include "foundation/object.h"
@@ -25,6 +27,11 @@ public:
     TPar* AnchorPar = nullptr;
     int32_t AnchorOffset = 0;
     TField* AnchorField = nullptr;
+    // The picture: its size in pixels at 96 dpi and its data file, set by
+    // the creator until pictures exist.
+    int32_t PictureWidth = 0;
+    int32_t PictureHeight = 0;
+    std::vector<uint8_t> PictureData;
 
     bool IsHorizontalRule() const { return HorizontalRule; }
 };

@@ -21,9 +21,9 @@ using test::Txt;
 
 class ParagraphTest : public testing::Test {
 protected:
+    ParagraphTest() { test::ClearStories(Doc); }
     TPar* Add(const std::vector<test::TItem>& items) {
-        TPar* par = Doc.NewPar();
-        Doc.Pars.Add(par);
+        TPar* par = Doc.AddPar(kStoryMain);
         Fill(*par, items);
         return par;
     }
@@ -343,9 +343,9 @@ TEST_F(ParagraphTest, BorderSpaceBelow) {
 
 TEST_F(ParagraphTest, ListLabels) {
     TAutoList list;
-    list.Levels[1].Numbered = true;
-    list.Levels[2].Numbered = true;
-    list.Levels[2].FollowChar = 2;
+    list.Levels[0].NumberStyle = kNumberBullet;
+    list.Levels[1].NumberText = u"\x01.";
+    list.Levels[2].FollowChar = kFollowNothing;
     TPar* par = Add({Txt(u"item"), EndMark()});
     std::u16string text;
     par->ListLabelText(text);
