@@ -18,6 +18,7 @@
 #include "platform/gdi/metafile_api.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/path.h"
+#include "platform/gdi/text_defs.h"
 
 namespace vlx::platform::gdi {
 
@@ -442,24 +443,15 @@ void TEmfRecorder::WriteCreate(TDeviceContext& dc, const TGdiObject& object, uin
         return;
     }
     case TObjectKind::Font: {
-        // What the font reports of itself is a LOGFONTW: five 32-bit
-        // fields, eight bytes and a face name of 32 UTF-16 units.
-        uint8_t logFont[92] = {};
-        if (static_cast<const TFontObject&>(object).Describe(int(sizeof(logFont)), logFont) < int(sizeof(logFont)))
-            std::fill(std::begin(logFont), std::end(logFont), uint8_t(0));
+        LOGFONTW font{};
+        if (static_cast<const TFontObject&>(object).Describe(int(sizeof(font)), &font) < int(sizeof(font))) font = LOGFONTW{};
         const size_t start = Begin(EMR_EXTCREATEFONTINDIRECTW);
         Out_.U32(index);
-        for (int i = 0; i < 5; ++i) {
-            int32_t v;
-            std::memcpy(&v, logFont + 4 * i, 4);
-            Out_.I32(v);
-        }
-        Out_.Bytes(logFont + 20, 8);
-        for (int i = 0; i < 32; ++i) {
-            char16_t c;
-            std::memcpy(&c, logFont + 28 + 2 * i, 2);
-            Out_.U16(c);
-        }
+        for (LONG v : {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight}) Out_.I32(v);
+        for (BYTE v : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+                       font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
+            Out_.U8(v);
+        for (WCHAR c : font.lfFaceName) Out_.U16(c);
         Out_.Zeros(320 - 92);  // the rest of the panose form: full name, style, version, panose
         End(start);
         return;
@@ -630,10 +622,9 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
 }
 
 void TEmfRecorder::DoText(TDeviceContext& dc, const TMetaText& t) {
-    constexpr UINT kOpaque = 0x0002, kClipped = 0x0004, kPdy = 0x2000;
     const size_t n = t.Text.size();
     if (n > 0x100000) return;
-    const bool hasRect = (t.Options & (kOpaque | kClipped)) && t.Rect;
+    const bool hasRect = (t.Options & (ETO_OPAQUE | ETO_CLIPPED)) && t.Rect;
     TBounds box;
     if (hasRect) AddBox(box, dc, t.Rect->left, t.Rect->top, t.Rect->right, t.Rect->bottom);
     if (t.Extent.cx != 0 || t.Extent.cy != 0) {
@@ -657,7 +648,7 @@ void TEmfRecorder::DoText(TDeviceContext& dc, const TMetaText& t) {
     const TMatrix& m = dc.ToDevice();
     const size_t stringAt = 76;
     const size_t stringBytes = (n * 2 + 3) / 4 * 4;
-    const size_t dxCount = t.Dx ? ((t.Options & kPdy) ? 2 * n : n) : 0;
+    const size_t dxCount = t.Dx ? ((t.Options & ETO_PDY) ? 2 * n : n) : 0;
     const size_t start = Begin(EMR_EXTTEXTOUTW);
     WriteRect(Bound(box, 0));
     Out_.U32(uint32_t(dc.State.GraphicsMode));

@@ -3,29 +3,32 @@
 // text in the code page of the selected font's character set; it is decoded
 // here, the advances of a character's bytes added together.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/dc.h"
 #include "platform/gdi/metafile_defs.h"
 #include "platform/gdi/metafile_play.h"
-#include "platform/gdi/text_api_pending.h"
+#include "platform/gdi/metafile_record.h"
+#include "platform/gdi/text_api.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx::platform::gdi {
 namespace {
 
-constexpr UINT kOpaque = 0x0002, kClipped = 0x0004, kNoRect = 0x0100, kSmallChars = 0x0200, kPdy = 0x2000;
+// Options of EMR_SMALLTEXTOUT: no clip rectangle, 8-bit characters.
+constexpr UINT kNoRect = 0x0100, kSmallChars = 0x0200;
 constexpr uint32_t kMaxTextChars = 1u << 16;
-constexpr BYTE kDefaultCharset = 1, kSymbolCharset = 2, kMacCharset = 77, kOemCharset = 255;
 
 // The code page of a character set; 0 for the symbol set, whose bytes name
 // the symbol font's characters directly.
 UINT CodePageOf(BYTE charSet) {
     switch (charSet) {
-    case kDefaultCharset: return 1252;
-    case kSymbolCharset: return 0;
-    case kMacCharset: return 10000;
-    case kOemCharset: return 437;
+    case DEFAULT_CHARSET: return 1252;
+    case SYMBOL_CHARSET: return 0;
+    case MAC_CHARSET: return 10000;
+    case OEM_CHARSET: return 437;
     default: break;
     }
     CHARSETINFO info{};
@@ -68,22 +71,43 @@ std::u16string Decode(const uint8_t* bytes, size_t n, BYTE charSet, std::vector<
     return text;
 }
 
-[[maybe_unused]] void Output(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u16string& text,
-                             const std::vector<INT>& dx) {
-#if VLX_HAVE_TEXT_OUTPUT
-    ExtTextOutW(hdc, x, y, options, rect, text.data(), UINT(text.size()), dx.empty() ? nullptr : dx.data());
-#else
-    (void)hdc, (void)x, (void)y, (void)options, (void)rect, (void)text, (void)dx;
-#endif
+// Text goes out through ExtTextOutW; a recording DC, which has no pixels,
+// takes it straight into its recording, measured with its font.
+void Output(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u16string& text,
+            const std::vector<INT>& dx) {
+    const INT* advances = dx.empty() ? nullptr : dx.data();
+    auto dc = DCOf(hdc);
+    if (!dc || !dc->Recorder) {
+        ExtTextOutW(hdc, x, y, options, rect, text.data(), UINT(text.size()), advances);
+        return;
+    }
+    TMetaText record;
+    record.X = x;
+    record.Y = y;
+    record.Options = options;
+    record.Rect = rect;
+    record.Text = text;
+    record.Dx = advances;
+    SIZE extent{};
+    if (GetTextExtentPoint32W(hdc, text.data(), int(text.size()), &extent)) {
+        if (advances && !(options & ETO_PDY)) {
+            int64_t sum = 0;
+            for (INT v : dx) sum += v;
+            extent.cx = LONG(std::clamp<int64_t>(sum, -kCoordLimit, kCoordLimit));
+        }
+        record.Extent = extent;
+    }
+    if (dc->State.TextAlign & TA_UPDATECP) {
+        record.X = dc->State.CurPos.x;
+        record.Y = dc->State.CurPos.y;
+        dc->State.CurPos.x = ClampCoord(int64_t(dc->State.CurPos.x) + extent.cx);
+    }
+    RecordText(*dc, record);
 }
 
-BYTE CurrentCharset([[maybe_unused]] HDC hdc) {
-#if VLX_HAVE_TEXT_OUTPUT
+BYTE CurrentCharset(HDC hdc) {
     const int charSet = GetTextCharset(hdc);
-    return charSet >= 0 && charSet <= 255 ? BYTE(charSet) : kDefaultCharset;
-#else
-    return kDefaultCharset;
-#endif
+    return charSet >= 0 && charSet <= 255 ? BYTE(charSet) : DEFAULT_CHARSET;
 }
 
 RECT ReadRect32(const TLeReader& r, size_t at) { return RECT{r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12)}; }
@@ -98,7 +122,7 @@ void PlayEmrText(HDC hdc, const TLeReader& r, size_t at, bool wide) {
     if (n > kMaxTextChars) throw TBadRecord();
     std::vector<INT> dx;
     if (offDx != 0) {
-        const size_t count = (options & kPdy) ? size_t(n) * 2 : n;
+        const size_t count = (options & ETO_PDY) ? size_t(n) * 2 : n;
         r.Need(offDx, count * 4);
         dx.resize(count);
         for (size_t i = 0; i < count; ++i) dx[i] = r.I32(offDx + i * 4);
@@ -110,10 +134,10 @@ void PlayEmrText(HDC hdc, const TLeReader& r, size_t at, bool wide) {
         for (uint32_t i = 0; i < n; ++i) text[i] = char16_t(r.U16(offString + size_t(i) * 2));
     } else {
         const uint8_t* bytes = r.At(offString, n);
-        if (options & kPdy) dx.clear();  // pairs of advances do not survive the decoding
+        if (options & ETO_PDY) dx.clear();  // pairs of advances do not survive the decoding
         text = Decode(bytes, n, CurrentCharset(hdc), dx);
     }
-    const bool hasRect = options & (kOpaque | kClipped);
+    const bool hasRect = options & (ETO_OPAQUE | ETO_CLIPPED);
     Output(hdc, x, y, options & ~(kNoRect | kSmallChars), hasRect ? &rect : nullptr, text, dx);
 }
 
@@ -121,7 +145,6 @@ void PlayEmrText(HDC hdc, const TLeReader& r, size_t at, bool wide) {
 
 HFONT CreateFontFromEmf(const TLeReader& r, size_t offset) {
     r.Need(offset, 92);
-#if VLX_HAVE_TEXT_OUTPUT
     LOGFONTW font{};
     font.lfHeight = r.I32(offset);
     font.lfWidth = r.I32(offset + 4);
@@ -139,9 +162,6 @@ HFONT CreateFontFromEmf(const TLeReader& r, size_t offset) {
     for (int i = 0; i < 31; ++i) font.lfFaceName[i] = char16_t(r.U16(offset + 28 + size_t(i) * 2));
     font.lfFaceName[31] = 0;
     return CreateFontIndirectW(&font);
-#else
-    return nullptr;
-#endif
 }
 
 HFONT CreateFontFromWmf(const TLeReader& r, size_t offset, BYTE& charSet) {
@@ -155,8 +175,7 @@ HFONT CreateFontFromWmf(const TLeReader& r, size_t offset, BYTE& charSet) {
         face.push_back(c);
     }
     std::vector<INT> none;
-    const std::u16string name = Decode(face.data(), face.size(), charSet == kSymbolCharset ? 0 : charSet, none);
-#if VLX_HAVE_TEXT_OUTPUT
+    const std::u16string name = Decode(face.data(), face.size(), charSet == SYMBOL_CHARSET ? 0 : charSet, none);
     LOGFONTW font{};
     font.lfHeight = r.I16(offset);
     font.lfWidth = r.I16(offset + 2);
@@ -173,10 +192,6 @@ HFONT CreateFontFromWmf(const TLeReader& r, size_t offset, BYTE& charSet) {
     font.lfPitchAndFamily = r.U8(offset + 17);
     for (size_t i = 0; i < name.size() && i < 31; ++i) font.lfFaceName[i] = name[i];
     return CreateFontIndirectW(&font);
-#else
-    (void)name;
-    return nullptr;
-#endif
 }
 
 void PlayEmfText(HDC hdc, DWORD type, const TLeReader& r) {
@@ -208,7 +223,7 @@ void PlayEmfText(HDC hdc, DWORD type, const TLeReader& r) {
             r.Need(at, size_t(n) * 2);
             for (uint32_t i = 0; i < n; ++i) text[i] = char16_t(r.U16(at + size_t(i) * 2));
         }
-        const bool hasRect = !(options & kNoRect) && (options & (kOpaque | kClipped));
+        const bool hasRect = !(options & kNoRect) && (options & (ETO_OPAQUE | ETO_CLIPPED));
         Output(hdc, x, y, options & ~(kNoRect | kSmallChars), hasRect ? &rect : nullptr, text, {});
         break;
     }
@@ -230,7 +245,7 @@ void PlayWmfText(HDC hdc, WORD function, const TLeReader& r, BYTE charSet) {
     const uint16_t n = r.U16(10), options = r.U16(12);
     size_t at = 14;
     RECT rect{};
-    const bool hasRect = options & (kOpaque | kClipped);
+    const bool hasRect = options & (ETO_OPAQUE | ETO_CLIPPED);
     if (hasRect) {
         rect = RECT{r.I16(14), r.I16(16), r.I16(18), r.I16(20)};
         at = 22;
@@ -243,7 +258,7 @@ void PlayWmfText(HDC hdc, WORD function, const TLeReader& r, BYTE charSet) {
         for (size_t i = 0; i < n; ++i) dx[i] = r.I16(dxAt + i * 2);
     }
     const std::u16string text = Decode(bytes, n, charSet, dx);
-    Output(hdc, x, y, options & (kOpaque | kClipped), hasRect ? &rect : nullptr, text, dx);
+    Output(hdc, x, y, options & (ETO_OPAQUE | ETO_CLIPPED), hasRect ? &rect : nullptr, text, dx);
 }
 
 // Justification of text belongs to the text output; records that ask for it

@@ -643,16 +643,20 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC reference, cons
     if (!hdc) return nullptr;
     if (scalable) {
         SetMapMode(hdc, mode);
+        // The picture in pixels of the reference device.
+        auto pixels = [](LONG himetric, int dpi) {
+            return int(std::clamp(std::round(double(himetric) * dpi / 2540.0), 1.0, double(kCoordLimit)));
+        };
+        const int width = pixels(cx, dpiX), height = pixels(cy, dpiY);
         // The window the records set fills the picture; a metafile without
         // one is drawn in the placeable header's units, or in pixels.
         if (hasPlaceable && !hasWindow) {
             SetWindowOrgEx(hdc, placeable.Left, placeable.Top, nullptr);
             SetWindowExtEx(hdc, placeable.Right - placeable.Left, placeable.Bottom - placeable.Top, nullptr);
         } else if (!hasWindow) {
-            SetWindowExtEx(hdc, int(std::lround(cx * dpiX / 2540.0)), int(std::lround(cy * dpiY / 2540.0)), nullptr);
+            SetWindowExtEx(hdc, width, height, nullptr);
         }
-        SetViewportExtEx(hdc, std::max(1, int(std::lround(cx * dpiX / 2540.0))),
-                         std::max(1, int(std::lround(cy * dpiY / 2540.0))), nullptr);
+        SetViewportExtEx(hdc, width, height, nullptr);
     } else if (mode >= MM_TEXT && mode <= MM_TWIPS) {
         SetMapMode(hdc, mode);
     }

@@ -20,6 +20,7 @@
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/path.h"
 #include "platform/gdi/pixels.h"
+#include "platform/gdi/text_defs.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx::platform::gdi {
@@ -314,9 +315,9 @@ void TWmfRecorder::UseBrush(TDeviceContext& dc, const std::shared_ptr<TBrush>& b
 
 // The code page of a character set, for 8-bit text and face names.
 UINT CodePageOf(BYTE charSet) {
-    if (charSet == 1 || charSet == 2) return 1252;
-    if (charSet == 77) return 10000;
-    if (charSet == 255) return 437;
+    if (charSet == DEFAULT_CHARSET || charSet == SYMBOL_CHARSET) return 1252;
+    if (charSet == MAC_CHARSET) return 10000;
+    if (charSet == OEM_CHARSET) return 437;
     CHARSETINFO info{};
     if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(charSet)), &info, TCI_SRCCHARSET)) return info.ciACP;
     return 1252;
@@ -325,7 +326,7 @@ UINT CodePageOf(BYTE charSet) {
 std::string Encode(std::u16string_view text, BYTE charSet) {
     if (text.empty()) return {};
     std::string out;
-    if (charSet == 2) {  // symbol fonts: the characters' low bytes
+    if (charSet == SYMBOL_CHARSET) {  // symbol fonts: the characters' low bytes
         for (char16_t c : text) out.push_back(char(c & 0xFF));
         return out;
     }
@@ -338,36 +339,39 @@ std::string Encode(std::u16string_view text, BYTE charSet) {
 }
 
 void TWmfRecorder::UseFont(TDeviceContext& dc) {
-    uint8_t logFont[92] = {};
-    if (!dc.State.Font || static_cast<const TFontObject&>(*dc.State.Font).Describe(92, logFont) < 92) return;
-    int32_t f[5];
-    std::memcpy(f, logFont, sizeof(f));
+    LOGFONTW font{};
+    if (!dc.State.Font || static_cast<const TFontObject&>(*dc.State.Font).Describe(int(sizeof(font)), &font) <
+                              int(sizeof(font)))
+        return;
     std::u16string face;
-    for (int i = 0; i < 32; ++i) {
-        char16_t c;
-        std::memcpy(&c, logFont + 28 + 2 * i, 2);
+    for (WCHAR c : font.lfFaceName) {
         if (c == 0) break;
         face.push_back(c);
     }
     const TMatrix& m = dc.ToDevice();
-    const int16_t height = Clamp16(f[0] * m.ScaleY()), width = Clamp16(f[1] * m.ScaleX());
-    const BYTE charSet = logFont[23];
+    const int16_t height = Clamp16(font.lfHeight * m.ScaleY()), width = Clamp16(font.lfWidth * m.ScaleX());
+    const BYTE charSet = font.lfCharSet;
     std::string name = Encode(face, charSet);
     name.resize(std::min<size_t>(name.size(), 31));
+    const BYTE flags[8] = {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+                           font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily};
     std::vector<uint8_t> key;
     AppendKey(key, height);
     AppendKey(key, width);
-    key.insert(key.end(), logFont + 8, logFont + 28);
+    AppendKey(key, font.lfEscapement);
+    AppendKey(key, font.lfOrientation);
+    AppendKey(key, font.lfWeight);
+    key.insert(key.end(), flags, flags + 8);
     key.insert(key.end(), name.begin(), name.end());
     if (State_.Font >= 0 && key == State_.FontKey) return;
     const int slot = NewSlot();
     const size_t start = Begin(META_CREATEFONTINDIRECT);
     Out_.I16(height);
     Out_.I16(width);
-    Out_.I16(Clamp16(f[2]));
-    Out_.I16(Clamp16(f[3]));
-    Out_.I16(Clamp16(f[4]));
-    Out_.Bytes(logFont + 20, 8);
+    Out_.I16(Clamp16(font.lfEscapement));
+    Out_.I16(Clamp16(font.lfOrientation));
+    Out_.I16(Clamp16(font.lfWeight));
+    Out_.Bytes(flags, 8);
     Out_.Bytes(name.data(), name.size());
     Out_.Zeros(32 - name.size());
     End(start);
@@ -774,8 +778,7 @@ void TWmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
 }
 
 void TWmfRecorder::DoText(TDeviceContext& dc, const TMetaText& t) {
-    constexpr UINT kOpaque = 0x0002, kClipped = 0x0004, kGlyphIndex = 0x0010, kPdy = 0x2000;
-    if (OpenPath(dc) || (t.Options & kGlyphIndex) || t.Text.size() > 0x7FFF) return;
+    if (OpenPath(dc) || (t.Options & ETO_GLYPH_INDEX) || t.Text.size() > 0x7FFF) return;
     UseClip(dc);
     UseFont(dc);
     UseAttributes(dc, true);
@@ -786,12 +789,12 @@ void TWmfRecorder::DoText(TDeviceContext& dc, const TMetaText& t) {
         const std::string piece = Encode(t.Text.substr(i, 1), State_.CharSet);
         bytes += piece;
         if (t.Dx) {
-            const INT advance = (t.Options & kPdy) ? t.Dx[2 * i] : t.Dx[i];
+            const INT advance = (t.Options & ETO_PDY) ? t.Dx[2 * i] : t.Dx[i];
             for (size_t k = 0; k < piece.size(); ++k) dx.push_back(k == 0 ? Clamp16(advance * m.ScaleX()) : 0);
         }
     }
     if (bytes.size() > 0x7FFF) return;
-    const UINT options = t.Options & (kOpaque | kClipped);
+    const UINT options = t.Options & (ETO_OPAQUE | ETO_CLIPPED);
     const TPoint16 at = Device(dc, t.X, t.Y);
     const size_t start = Begin(META_EXTTEXTOUT);
     Params({at.Y, at.X, int(bytes.size()), int(options)});
@@ -863,13 +866,13 @@ UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, H
     // The picture's frame in pixels of the reference device.
     const ENHMETAHEADER& h = emf->Header;
     auto px = [](double v) { return LONG(std::clamp(std::round(v), -32767.0, 32767.0)); };
-    RECT frame{px(h.rclFrame.left * dpiX / 2540.0), px(h.rclFrame.top * dpiY / 2540.0),
-               px(h.rclFrame.right * dpiX / 2540.0), px(h.rclFrame.bottom * dpiY / 2540.0)};
+    const double sx = dpiX / 2540.0, sy = dpiY / 2540.0;
+    RECT frame{px(h.rclFrame.left * sx), px(h.rclFrame.top * sy), px(h.rclFrame.right * sx), px(h.rclFrame.bottom * sy)};
     if (frame.right <= frame.left || frame.bottom <= frame.top) {
         const TReferenceScale scale = ReferenceScaleOf(h);
-        const double sx = dpiX / 2540.0 / scale.PixelsPerHimetricX, sy = dpiY / 2540.0 / scale.PixelsPerHimetricY;
-        frame = RECT{px(h.rclBounds.left * sx), px(h.rclBounds.top * sy), px(h.rclBounds.right * sx),
-                     px(h.rclBounds.bottom * sy)};
+        const double bx = sx / scale.PixelsPerHimetricX, by = sy / scale.PixelsPerHimetricY;
+        frame = RECT{px(h.rclBounds.left * bx), px(h.rclBounds.top * by), px(h.rclBounds.right * bx),
+                     px(h.rclBounds.bottom * by)};
     }
     frame.left = std::min<LONG>(frame.left, 32766);
     frame.top = std::min<LONG>(frame.top, 32766);

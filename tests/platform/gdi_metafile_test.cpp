@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/dc.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile_record.h"
 #include "tests/platform/gdi_test_util.h"
 
 namespace vlx::platform::test {
@@ -192,15 +194,28 @@ std::vector<BYTE> ReadData(const char* name) {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// Pictures from documents of other programs play and draw something.
+// Pictures from documents of other programs play and show their content:
+// drawn pixels where the picture has them, text included.
 TEST(GdiMetafile, CorpusPicturesPlay) {
-    for (const char* name : {"rtfpipe_issue46.wmf", "rtfjs_simplepict.wmf", "poi_drawing.wmf", "poi_various_pictures.wmf",
-                             "poi_various_pictures.emf", "docx4j_thumbnail.emf"}) {
-        SCOPED_TRACE(name);
-        const std::vector<BYTE> data = ReadData(name);
+    struct TCase {
+        const char* Name;
+        RECT Content;  // of the 300 x 300 rendering
+        int Drawn;     // pixels at least that are not white there
+    };
+    const TCase cases[] = {
+        {"rtfpipe_issue46.wmf", {0, 0, 300, 300}, 40000},           // a rectangle and a circle
+        {"rtfjs_simplepict.wmf", {40, 80, 260, 200}, 5000},         // a bitmap of a logo
+        {"poi_drawing.wmf", {0, 200, 300, 290}, 1000},              // an icon's caption, as text
+        {"poi_various_pictures.wmf", {50, 50, 250, 250}, 20000},    // a drawing of polygons
+        {"poi_various_pictures.emf", {50, 50, 250, 250}, 10000},    // a drawing of poly-polygons
+        {"docx4j_thumbnail.emf", {30, 5, 200, 35}, 150},            // a page thumbnail with two lines of text
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<BYTE> data = ReadData(c.Name);
         ASSERT_FALSE(data.empty());
-        const bool enhanced = std::string(name).ends_with(".emf");
-        HENHMETAFILE emf = enhanced ? GetEnhMetaFileW(Wide(DataFile(name)).c_str())
+        const bool enhanced = std::string(c.Name).ends_with(".emf");
+        HENHMETAFILE emf = enhanced ? GetEnhMetaFileW(Wide(DataFile(c.Name)).c_str())
                                     : SetWinMetaFileBits(UINT(data.size()), data.data(), nullptr, nullptr);
         ASSERT_NE(emf, nullptr);
         ENHMETAHEADER header{};
@@ -209,7 +224,9 @@ TEST(GdiMetafile, CorpusPicturesPlay) {
         TCanvas32 canvas(300, 300);
         const RECT all{0, 0, 299, 299};
         EXPECT_TRUE(PlayEnhMetaFile(canvas.DC, emf, &all));
-        EXPECT_GT(canvas.Width * canvas.Height - canvas.Count(kWhite), 200);
+        const RECT& r = c.Content;
+        const int area = (r.right - r.left) * (r.bottom - r.top);
+        EXPECT_GT(area - canvas.Count(kWhite, r.left, r.top, r.right, r.bottom), c.Drawn);
         DeleteEnhMetaFile(emf);
     }
 }
@@ -566,6 +583,98 @@ TEST(GdiMetafile, MalformedWindowsFormatRecordsEndPlaying) {
     EXPECT_EQ(SetMetaFileBitsEx(UINT(wrongHeader.size()), wrongHeader.data()), nullptr);
     EXPECT_EQ(SetMetaFileBitsEx(10, bad.data()), nullptr);
     EXPECT_EQ(SetWinMetaFileBits(10, bad.data(), nullptr, nullptr), nullptr);
+}
+
+// ---- text
+
+const char16_t kWords[] = u"Metafile text";
+
+HFONT TestFont() { return CreateFontW(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Liberation Sans"); }
+
+void DrawText(HDC dc, HFONT font) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, kRed);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOutW(dc, 10, 20, 0, nullptr, kWords, 13, nullptr);
+    SelectObject(dc, old);
+}
+
+uint32_t Words(std::initializer_list<char16_t> text) {
+    uint32_t v = 0;
+    int k = 0;
+    for (char16_t c : text) v |= uint32_t(c) << (16 * k++);
+    return v;
+}
+
+// Text records play through the text output: the pixels are those of the
+// same call made directly.
+TEST(GdiMetafile, TextRecordsDrawTheirText) {
+    TCanvas32 direct(kSize, 96);
+    HFONT font = TestFont();
+    DrawText(direct.DC, font);
+    ASSERT_GT(direct.Count(kRed), 100);
+
+    // The font record: a LOGFONTW of five 32-bit fields, eight bytes and a
+    // face of 32 UTF-16 units; the text record: bounds, graphics mode,
+    // scales, then the reference point, count, string offset, options,
+    // rectangle and advances offset, then the string.
+    std::vector<uint32_t> logFont = {2, uint32_t(-30), 0, 0, 0, FW_BOLD, uint32_t(DEFAULT_CHARSET) << 24, 0};
+    const std::u16string face = u"Liberation Sans";
+    for (size_t i = 0; i < 32; i += 2)
+        logFont.push_back(Words({i < face.size() ? face[i] : u'\0', i + 1 < face.size() ? face[i + 1] : u'\0'}));
+    std::vector<uint32_t> text = {0, 0, 0, 0, GM_COMPATIBLE, 0, 0, 10, 20, 13, 76, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < 14; i += 2) text.push_back(Words({kWords[i], i + 1 < 13 ? kWords[i + 1] : u'\0'}));
+    TEmfBytes emf(RECT{0, 0, kFrame, 2540});
+    emf.Add(EMR_EXTCREATEFONTINDIRECTW, logFont)
+        .Add(EMR_SELECTOBJECT, {2})
+        .Add(EMR_SETTEXTCOLOR, {kRed})
+        .Add(EMR_SETBKMODE, {TRANSPARENT})
+        .Add(EMR_EXTTEXTOUTW, text);
+    emf.Words()[14] = 3;  // handles: the metafile, an unused one, the font
+    HENHMETAFILE handle = Load(emf.Bytes());
+    ASSERT_NE(handle, nullptr);
+    TCanvas32 played(kSize, 96);
+    const RECT all{0, 0, kSize, 96};
+    EXPECT_TRUE(PlayEnhMetaFile(played.DC, handle, &all));
+    EXPECT_EQ(Differences(direct, played), 0);
+    DeleteEnhMetaFile(handle);
+    DeleteObject(font);
+}
+
+// What text output hands the recorder is recorded with the selected font,
+// and survives the conversion to the Windows format.
+TEST(GdiMetafile, RecordedTextPlaysAndConverts) {
+    const RECT frame{0, 0, kFrame, 2540};
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+    HFONT font = TestFont();
+    SelectObject(recorder, font);
+    SetTextColor(recorder, kRed);
+    SetBkMode(recorder, TRANSPARENT);
+    gdi::TMetaText text;
+    text.X = 10;
+    text.Y = 20;
+    text.Text = kWords;
+    gdi::RecordText(*gdi::DCOf(recorder), text);
+    SelectObject(recorder, GetStockObject(SYSTEM_FONT));
+    HENHMETAFILE emf = CloseEnhMetaFile(recorder);
+    ASSERT_NE(emf, nullptr);
+
+    TCanvas32 direct(kSize, 96), played(kSize, 96), converted(kSize, 96);
+    DrawText(direct.DC, font);
+    const RECT all{0, 0, kSize, 96};
+    PlayEnhMetaFile(played.DC, emf, &all);
+    EXPECT_EQ(Differences(direct, played), 0);
+
+    const std::vector<BYTE> wmf = WithoutComments(WinBits(emf));
+    const METAFILEPICT picture{MM_ANISOTROPIC, frame.right, frame.bottom, nullptr};
+    HENHMETAFILE back = SetWinMetaFileBits(UINT(wmf.size()), wmf.data(), nullptr, &picture);
+    ASSERT_NE(back, nullptr);
+    PlayEnhMetaFile(converted.DC, back, &all);
+    EXPECT_GT(converted.Count(kRed), direct.Count(kRed) / 2);
+    EXPECT_LT(Differences(direct, converted), direct.Count(kRed) / 4);
+    DeleteEnhMetaFile(back);
+    DeleteEnhMetaFile(emf);
+    DeleteObject(font);
 }
 
 }  // namespace
