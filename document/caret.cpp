@@ -351,9 +351,12 @@ void TDoc::AdjustSelectionToTables() {
         ClampRange(r.Start, r.End, true);
         const bool startInTable = IsTablePar(r.Start.Par);
         const bool endInTable = IsTablePar(r.End.Par);
+        // A range inside one cell that runs to the cell's end takes the
+        // whole cell. (Only from inside: a range from an earlier cell keeps
+        // its start, or the selection would shrink to the last cell.)
         if (endInTable) {
             const TDocPos cellStart = MakePos(CellFirstPar(r.End.Par), 0);
-            if (!PosAfter(r.Start, cellStart) && AtCellEnd(*this, r.End)) r.Start = cellStart;
+            if (!PosBefore(r.Start, cellStart) && AtCellEnd(*this, r.End)) r.Start = cellStart;
         }
         *Selection->GetRange(i) = r;
         if (r.Start.Par == r.End.Par || (!startInTable && !endInTable)) continue;

@@ -85,9 +85,18 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
             const TDocRange s = SentenceAt(caret);
             if (!forward) {
                 if (PosBefore(s.Start, caret)) return s.Start;
-                const TDocPos prev = PrevWordStart(caret);
-                if (SameDocPos(prev, caret)) return caret;
-                return SentenceAt(prev).Start;
+                // The sentence before: the one around the nearest word
+                // before the caret.
+                TDocPos p = caret;
+                for (;;) {
+                    const TDocPos prev = PrevWordStart(p);
+                    if (!PosBefore(prev, p)) break;
+                    p = prev;
+                    if (WordAt(p).Length > 0) break;
+                }
+                if (SameDocPos(p, caret)) return caret;
+                const TDocRange before = SentenceAt(p);
+                return PosBefore(before.Start, caret) ? before.Start : p;
             }
             // The start of the next sentence: after the white space that
             // follows this one, else the next paragraph.

@@ -61,15 +61,19 @@ public:
     std::set<int32_t> Tables;
 
 private:
+    // A word counts once: the word at a position right after it is the
+    // same word again, so the background count skips repeats too.
     void CountWord(const TDocSpan& w, int32_t from, int32_t to) {
         if (w.Length <= 0) return;
+        const TPair pair{w.Pos.Par, w.Pos.Offset};
+        if (pair == LastWord) return;
         if (Background) {
+            LastWord = pair;
             ++Stats.Words;
             return;
         }
-        const bool overlaps = w.Pos.Offset < std::max(to, from + 1) && w.Pos.Offset + w.Length > from;
-        const TPair pair{w.Pos.Par, w.Pos.Offset};
-        if (!overlaps || pair == LastWord) return;
+        const bool overlaps = w.Pos.Offset < to && w.Pos.Offset + w.Length > from;
+        if (!overlaps) return;
         LastWord = pair;
         ++Stats.Words;
     }
