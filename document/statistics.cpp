@@ -40,6 +40,9 @@ public:
 
     void Part(int32_t p, int32_t from, int32_t to) {
         TPar& par = *Doc.Par(p);
+        // Every word and sentence look-up reads this paragraph's plain text:
+        // it is made once.
+        CacheParText(&par);
         const int32_t length = par.Length;
         from = std::clamp(from, 0, length);
         to = std::clamp(to, from, length);
@@ -172,6 +175,9 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
 
     std::set<int32_t> pages;
     TCounter counter(*this, stats, background);
+    struct TForgetCache {
+        ~TForgetCache() { ClearParTextCache(); }
+    } forget;
     for (const TDocRange& r : ranges->Ranges()) {
         CheckRange(r, false);
         if (!background) {
