@@ -131,8 +131,8 @@ void TDoc::SwapSelectionSlot(int32_t slot) {
     if (slot < 1 || slot > 3) throw Exception("There is no selection slot of that number.");
     TSelectionSlot& s = SelectionSlots[slot - 1];
     if (slot == 2) {
-        // The design tells in from out by the range being empty; a slot of
-        // its own says it, so that an empty last range swaps back too.
+        // Whether the slot is in is kept apart from its range: an empty
+        // last range must swap back as well as any other.
         if (!s.SwappedIn) {
             // In: the remembered fragment without the range selected last.
             s.SwappedIn = true;

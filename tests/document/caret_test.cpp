@@ -64,6 +64,22 @@ TEST_F(CaretTest, BadRangesAreRefusedAndChangeNothing) {
     EXPECT_EQ(Selected(), before);
 }
 
+TEST_F(CaretTest, ClampingNeverLeavesTheStory) {
+    TDocPos start = P(5, 4);
+    TDocPos end = P(5, 4);
+    Doc().ClampRange(start, end, true);
+    EXPECT_EQ(start, P(5, 4));
+    start = P(4, 4);
+    end = P(5, 4);
+    Doc().ClampRange(start, end, true);
+    EXPECT_EQ(start, P(5, 0));
+    start = P(3, 9);
+    end = P(99, 0);
+    Doc().ClampRange(start, end, true);
+    EXPECT_EQ(start, P(0, 0));
+    EXPECT_EQ(end, P(0, 0));
+}
+
 TEST_F(CaretTest, MultipleSelectionsAreBuiltFromKeptRanges) {
     Doc().SelectRange(1, 0, kSelectAddToKept, 2, 1);
     Doc().KeepSelectionRanges();
@@ -277,6 +293,13 @@ TEST_F(CaretTableTest, AtTheEndOfARow) {
     EXPECT_TRUE(T.Doc.AtRowEnd());
     T.Doc.SelectRange(Cell(0, 1), 0, 0, 2, Cell(0, 1));
     EXPECT_FALSE(T.Doc.AtRowEnd());
+}
+
+TEST_F(CaretTableTest, ACellRangeEndingAtACellsEndKeepsItsStart) {
+    T.Doc.SelectRange(Cell(0, 0), 0, 0, 5, Cell(0, 1));
+    EXPECT_EQ(Selected(), std::vector<TDocRange>{R(1, 0, 2, 5)});
+    T.Doc.SelectRange(Cell(0, 1), 2, 0, 5, Cell(0, 1));
+    EXPECT_EQ(Selected(), std::vector<TDocRange>{R(2, 0, 2, 5)});
 }
 
 TEST_F(CaretTableTest, RangesFromTextIntoATableTakeWholeRows) {

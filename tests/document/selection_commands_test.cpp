@@ -91,6 +91,14 @@ TEST_F(SelectionCommandsTest, AlternateSlotsSwapWithTheSelection) {
     T.Doc.SwapSelectionSlot(2);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(1, 0, 1, 2)});
 
+    // With nothing selected the slot swaps back as well.
+    T.Doc.ClearSelection(0);
+    ASSERT_TRUE(T.Doc.SelectionSlotShown(2));
+    EXPECT_EQ(Selected(), (std::vector<TDocRange>{R(0, 0, 0, 3), R(1, 0, 1, 2)}));
+    T.Doc.SwapSelectionSlot(2);
+    EXPECT_FALSE(T.Doc.HasSelection());
+    EXPECT_FALSE(T.Doc.State(kStateSlotSwapped));
+
     T.Doc.SelectionPanelListsDoc = true;
     EXPECT_FALSE(T.Doc.SelectionSlotShown(2));  // slot 3 is shown instead
     EXPECT_TRUE(T.Doc.SelectionSlotShown(3));
