@@ -63,9 +63,9 @@ private:
     int32_t Position = 0;
 };
 
-void RequestRefresh(TDoc& doc, bool now) {
-    if (UndoWindowServices().RefreshUi) UndoWindowServices().RefreshUi(doc, now);
-}
+// Toolbars and status bar follow the history; the main window refreshes
+// them on its next idle pass (with now, at once).
+void RequestRefresh(TDoc& doc, bool /*now*/) { doc.RequestUiRefresh(); }
 
 // The plain text from a field's start marker to its end marker, within the
 // paragraphs first..last.

@@ -104,8 +104,6 @@ struct TUndoWindowServices {
     std::function<void(int32_t position)> SetProgress;
     std::function<void(bool showFull)> EndProgress;
     bool ProgressShowing = false;
-    // Refresh toolbars and status bar on the next idle pass, or at once.
-    std::function<void(TDoc& doc, bool now)> RefreshUi;
     // Make a document the active one (after its linked operation ran).
     std::function<void(TDoc& doc)> ActivateDocument;
 };

@@ -17,9 +17,7 @@ namespace vlx {
 
 namespace {
 
-void RequestSectionControlsRefresh(TDoc& doc) {
-    if (UndoWindowServices().RefreshUi) UndoWindowServices().RefreshUi(doc, false);
-}
+void RequestSectionControlsRefresh(TDoc& doc) { doc.RequestUiRefresh(); }
 
 void InvalidateAll(TDoc& doc) {
     if (doc.Pars.Count > 0) doc.InvalidateFromPar(0);

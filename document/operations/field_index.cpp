@@ -85,13 +85,13 @@ private:
 
 }  // namespace
 
-// ------------------------------------------------------- document stand-ins
+// ------------------------------------------------------- the document's stories
 
-int32_t StoryOfPar(const TDoc& doc, int32_t par) { return par >= 0 && par < doc.Pars.Count ? 0 : 4; }
+int32_t StoryOfPar(const TDoc& doc, int32_t par) { return doc.StoryOfPar(par); }
 
 void StoryParRange(const TDoc& doc, int32_t story, int32_t& first, int32_t& last) {
-    first = story == 0 ? 0 : doc.Pars.Count;
-    last = doc.Pars.Count - 1;
+    first = doc.StoryFirstPar(story);
+    last = doc.StoryLastPar(story);
 }
 
 void FindCollapsedBlock(const TDoc& /*doc*/, int32_t /*par*/, int32_t& first, int32_t& last) {

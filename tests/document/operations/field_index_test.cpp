@@ -31,6 +31,8 @@ TDocPos Pos(int32_t par, int32_t offset) {
 
 class FieldIndexTest : public testing::Test {
 protected:
+    FieldIndexTest() { test::ClearStories(Doc); }
+
     TField& Add(uint8_t fieldClass, uint8_t type = 0, std::u16string text = {}) {
         Fields.push_back(std::make_unique<TField>(fieldClass, type));
         Fields.back()->Text = std::move(text);
@@ -39,9 +41,8 @@ protected:
     static test::TItem Start(const TField& f) { return Esc(kEscFieldStart, f.Handle); }
     static test::TItem End(const TField& f) { return Esc(kEscFieldEnd, f.Handle); }
     TPar& Par(const std::vector<test::TItem>& items) {
-        TPar* par = Doc.NewPar();
+        TPar* par = Doc.AddPar(0);
         test::Fill(*par, items);
-        Doc.Pars.Add(par);
         return *par;
     }
     // Replaces a paragraph's text, as an edit would.
