@@ -113,6 +113,10 @@ inline void RecordPolyPoly(TDeviceContext& dc, DWORD type, const POINT* points, 
 // For text output (ExtTextOutW and the calls built on it): hands the call
 // to the DC's recorder, when it has one.
 void RecordText(TDeviceContext& dc, const TMetaText& text);
+// ExtTextOutW on a recording DC: measures the text with the DC's font,
+// moves the current position for TA_UPDATECP and records it.
+void RecordTextOut(HDC hdc, TDeviceContext& dc, int x, int y, UINT options, const RECT* rect,
+                   std::u16string_view text, const INT* advances);
 
 // DeleteObject tells every live recorder that used the object.
 void ForgetRecordedObject(HGDIOBJ handle);

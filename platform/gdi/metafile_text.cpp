@@ -71,38 +71,11 @@ std::u16string Decode(const uint8_t* bytes, size_t n, BYTE charSet, std::vector<
     return text;
 }
 
-// Text goes out through ExtTextOutW; a recording DC, which has no pixels,
-// takes it straight into its recording, measured with its font.
+// Text goes out through ExtTextOutW, which hands it to RecordTextOut when
+// the DC records.
 void Output(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u16string& text,
             const std::vector<INT>& dx) {
-    const INT* advances = dx.empty() ? nullptr : dx.data();
-    auto dc = DCOf(hdc);
-    if (!dc || !dc->Recorder) {
-        ExtTextOutW(hdc, x, y, options, rect, text.data(), UINT(text.size()), advances);
-        return;
-    }
-    TMetaText record;
-    record.X = x;
-    record.Y = y;
-    record.Options = options;
-    record.Rect = rect;
-    record.Text = text;
-    record.Dx = advances;
-    SIZE extent{};
-    if (GetTextExtentPoint32W(hdc, text.data(), int(text.size()), &extent)) {
-        if (advances && !(options & ETO_PDY)) {
-            int64_t sum = 0;
-            for (INT v : dx) sum += v;
-            extent.cx = LONG(std::clamp<int64_t>(sum, -kCoordLimit, kCoordLimit));
-        }
-        record.Extent = extent;
-    }
-    if (dc->State.TextAlign & TA_UPDATECP) {
-        record.X = dc->State.CurPos.x;
-        record.Y = dc->State.CurPos.y;
-        dc->State.CurPos.x = ClampCoord(int64_t(dc->State.CurPos.x) + extent.cx);
-    }
-    RecordText(*dc, record);
+    ExtTextOutW(hdc, x, y, options, rect, text.data(), UINT(text.size()), dx.empty() ? nullptr : dx.data());
 }
 
 BYTE CurrentCharset(HDC hdc) {
@@ -264,5 +237,33 @@ void PlayWmfText(HDC hdc, WORD function, const TLeReader& r, BYTE charSet) {
 // Justification of text belongs to the text output; records that ask for it
 // are accepted and change nothing until it offers SetTextJustification.
 void SetJustification(HDC, int, int) {}
+
+void RecordTextOut(HDC hdc, TDeviceContext& dc, int x, int y, UINT options, const RECT* rect,
+                   std::u16string_view text, const INT* advances) {
+    // A recording DC has no pixels: the text goes straight into the
+    // recording, measured with the DC's font.
+    TMetaText record;
+    record.X = x;
+    record.Y = y;
+    record.Options = options;
+    record.Rect = rect;
+    record.Text = text;
+    record.Dx = advances;
+    SIZE extent{};
+    if (GetTextExtentPoint32W(hdc, text.data(), int(text.size()), &extent)) {
+        if (advances && !(options & ETO_PDY)) {
+            int64_t sum = 0;
+            for (size_t i = 0; i < text.size(); ++i) sum += advances[i];
+            extent.cx = LONG(std::clamp<int64_t>(sum, -kCoordLimit, kCoordLimit));
+        }
+        record.Extent = extent;
+    }
+    if (dc.State.TextAlign & TA_UPDATECP) {
+        record.X = dc.State.CurPos.x;
+        record.Y = dc.State.CurPos.y;
+        dc.State.CurPos.x = ClampCoord(int64_t(dc.State.CurPos.x) + extent.cx);
+    }
+    RecordText(dc, record);
+}
 
 }  // namespace vlx::platform::gdi

@@ -647,15 +647,7 @@ TEST(GdiMetafile, RecordedTextPlaysAndConverts) {
     const RECT frame{0, 0, kFrame, 2540};
     HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
     HFONT font = TestFont();
-    SelectObject(recorder, font);
-    SetTextColor(recorder, kRed);
-    SetBkMode(recorder, TRANSPARENT);
-    gdi::TMetaText text;
-    text.X = 10;
-    text.Y = 20;
-    text.Text = kWords;
-    gdi::RecordText(*gdi::DCOf(recorder), text);
-    SelectObject(recorder, GetStockObject(SYSTEM_FONT));
+    DrawText(recorder, font);  // the program's own ExtTextOutW is recorded
     HENHMETAFILE emf = CloseEnhMetaFile(recorder);
     ASSERT_NE(emf, nullptr);
 
