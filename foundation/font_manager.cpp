@@ -388,10 +388,14 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
     lf.lfQuality = FontQuality();
     if (const TRegFont* reg = RegFontOf(THandle(format[kCharFont]))) PutFaceName(lf, reg->Name);
     f->Handle = CreateFontIndirectW(&lf);
-    if (f->Handle) SelectObject(dc, f->Handle);
+    std::fill(std::begin(f->NarrowWidths_), std::end(f->NarrowWidths_), TSharedFont::kUnmeasured);
+    // Without a font (no fonts at all) the metrics stay 0 and every width
+    // measures 0.
+    if (!f->Handle) return f;
+    SelectObject(dc, f->Handle);
     ReadSharedMetrics(dc, *f);
     const int32_t scale = ScaleOf(format);
-    if (scale != 100 && f->Handle) {
+    if (scale != 100) {
         lf.lfWidth = std::max(1, MulDiv(f->Metrics.tmAveCharWidth, scale, 100));
         if (HFONT scaled = CreateFontIndirectW(&lf)) {
             SelectObject(dc, scaled);
@@ -400,7 +404,6 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
             ReadSharedMetrics(dc, *f);
         }
     }
-    std::fill(std::begin(f->NarrowWidths_), std::end(f->NarrowWidths_), TSharedFont::kUnmeasured);
     return f;
 }
 
