@@ -257,6 +257,7 @@ public:
     void RequiredState(uint8_t flags);
     void DeselectHandles();
 
+    // The picture operations (canvas_draw.cpp) come with the picture classes.
     void Draw(int32_t x, int32_t y, TGraphic* graphic);
     void StretchDraw(const RECT& rect, TGraphic* graphic);
     void CopyRect(const RECT& dest, TCanvas* source, const RECT& sourceRect);
