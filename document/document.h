@@ -368,6 +368,22 @@ public:
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
 
+    // ---- command entry (document/command_entry.cpp) ----
+    // Runs the document command Code as one undoable operation. Data, Arg
+    // and Value may hold pointers, whose meaning depends on the code. A
+    // code this document model cannot serve yet raises ECommandNotAvailable
+    // before anything changes.
+    void Perform(uint8_t code, intptr_t data, int32_t extra, int32_t flags, intptr_t arg, intptr_t value);
+    void PerformCmd(uint8_t code) { Perform(code, 0, 0, 0, 0, 0); }
+    void PerformCmdData(uint8_t code, intptr_t data) { Perform(code, data, 0, 0, 0, 0); }
+    void PerformCmdValue(uint8_t code, intptr_t data, intptr_t value) { Perform(code, data, 0, 0, 0, value); }
+    void PerformCmdArgs(uint8_t code, intptr_t data, intptr_t arg, intptr_t value) {
+        Perform(code, data, 0, 0, arg, value);
+    }
+    void PerformCmdFlags(uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
+        Perform(code, data, 0, flags, arg, value);
+    }
+
     // ---- undo (document/operations.cpp) ----
     // Opens an operation of that kind on the stack of open operations.
     TOperation* BeginOperation(uint8_t kind);
