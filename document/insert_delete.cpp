@@ -181,6 +181,13 @@ bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos
     if (end.Par == start.Par && end.Offset <= start.Offset) return false;
     CheckTableRange(doc, start, end);
 
+    // Joining from inside a paragraph: the joined paragraph keeps the
+    // format of the first one.
+    if (!(flags & kDeleteKeepLastFormat) && start.Offset > 0 && end.Par > start.Par) {
+        auto format = std::make_unique<TFormatParsOperation>(doc);
+        if (format->AddPar(end.Par, doc.Par(start.Par)->Format)) TSubOperation::Do(std::move(format));
+    }
+
     auto step = std::make_unique<TInsDelOperation>(doc);
     step->Mode = 1;
     step->StartPar = start.Par;

@@ -97,6 +97,26 @@ TEST(InsertDelete, DeletingTheParagraphMarkJoinsWithTheNext) {
     EXPECT_EQ(doc.StoryOfPar(last), kStoryMain);
 }
 
+TEST(InsertDelete, TheJoinedParagraphTakesTheFormatOfWhereTheRangeStarts) {
+    struct TCase {
+        int32_t startOffset;
+        int32_t flags;
+        bool listed;  // the joined paragraph is the list item's
+    } cases[] = {{2, 0, true}, {0, 0, false}, {2, kDeleteKeepLastFormat, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.startOffset);
+        TUndoDoc u;
+        TDoc& doc = *u.Doc;
+        const std::string before = Fingerprint(doc, u.List.get());
+        ASSERT_NE(doc.Par(5)->Format.List, 0);
+        ASSERT_EQ(doc.Par(6)->Format.List, 0);
+        InOperation(doc, [&] { DeleteRange(doc, TDocPos{5, c.startOffset, 0, 0}, c.flags, TDocPos{6, 1, 0, 0}); });
+        EXPECT_EQ(doc.Par(5)->Format.List != 0, c.listed);
+        doc.Undo();
+        EXPECT_EQ(Fingerprint(doc, u.List.get()), before);
+    }
+}
+
 TEST(InsertDelete, InsertThenDeleteThenUndoBoth) {
     TUndoDoc u;
     TDoc& doc = *u.Doc;
