@@ -114,7 +114,7 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
         throw EEditRefused("The position lies outside the story");
     // Checks every item of the stream before anything changes.
     if (CountBreaks(content) != parBreaks) throw EEditRefused("The content's paragraph count is wrong");
-    if (parBreaks > 0 && doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par))
+    if (doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par))
         throw EEditRefused("Nothing can be inserted at the end of a table row");
 
     auto step = std::make_unique<TInsDelOperation>(doc);

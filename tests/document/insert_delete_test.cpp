@@ -162,6 +162,7 @@ TEST(InsertDelete, BadRangesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(doc.CanUndo());
     EXPECT_THROW(InsertText(doc, Bytes(u"x"), TDocPos{n, 0, 0, 0}, 0), EEditRefused);
     EXPECT_THROW(InsertText(doc, Bytes(u"x"), TDocPos{0, 500, 0, 0}, 0), EEditRefused);
+    EXPECT_THROW(InsertText(doc, Bytes(u"x"), TDocPos{8, 0, 0, 0}, 0), EEditRefused);  // a row's end
     test::TStream damaged;
     damaged.Text(u"a").Code(40, 0);
     EXPECT_THROW(InsertContent(doc, damaged.Bytes, TDocPos{0, 1, 0, 0}, 0, kStoryMain, 0), Exception);
