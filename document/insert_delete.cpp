@@ -144,7 +144,12 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = caret;
     post.Caret.Line = 0;
-    (void)(flags & kInsertSelect);
+    if (post.Selection) {
+        if (flags & kInsertSelect)
+            post.Selection->SetRange(pos.Par, pos.Offset, caret.Par, caret.Offset);
+        else
+            post.Selection->Clear();
+    }
     return caret;
 }
 
@@ -201,6 +206,7 @@ bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos
     doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = doc.Caret;
+    if (post.Selection) post.Selection->Clear();
     return true;
 }
 

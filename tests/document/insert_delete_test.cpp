@@ -45,6 +45,7 @@ TEST(InsertDelete, InsertedTextIsUndoneAndRedoneExactly) {
     EXPECT_EQ(end.Par, 2);
     EXPECT_EQ(end.Offset, 5);
     EXPECT_EQ(doc.Caret.Par, 2);
+    EXPECT_EQ(doc.CurrentPostActions().Caret.Par, 2);
     const std::string after = Fingerprint(doc, u.List.get());
     doc.Undo();
     EXPECT_EQ(Fingerprint(doc, u.List.get()), before);
@@ -65,6 +66,21 @@ TEST(InsertDelete, InsertedTextTakesTheTypingFormatAndTheFollowingTextKeepsItsOw
     CharFormatAtOffset(text, PosBoundary(text, 11), f);
     EXPECT_EQ(f[kCharItalic], 0);
     EXPECT_EQ(f[kCharBold], 1);
+}
+
+TEST(InsertDelete, InsertedContentCanBeSelected) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    test::TStream s;
+    s.Text(u"ab").ParEnd().Break().Text(u"cd");
+    InOperation(doc, [&] { InsertContent(doc, s.Bytes, TDocPos{1, 2, 0, 0}, kInsertSelect, kStoryMain, 1); });
+    const TCompoundFragment& sel = *doc.CurrentPostActions().Selection;
+    ASSERT_EQ(sel.Count(), 1);
+    const TDocRange& r = *sel.GetRange(0);
+    EXPECT_EQ(r.Start.Par, 1);
+    EXPECT_EQ(r.Start.Offset, 2);
+    EXPECT_EQ(r.End.Par, 2);
+    EXPECT_EQ(r.End.Offset, 2);
 }
 
 TEST(InsertDelete, DeletionAcrossParagraphsUndoesExactly) {
