@@ -103,6 +103,10 @@ void CheckTableRange(const TDoc& doc, const TDocPos& start, const TDocPos& end) 
     if (!startsRow || !endsRow) throw EEditRefused("The deletion would cut a table row apart");
 }
 
+// The command's handler asked for edit positions (state flag 111) and no
+// smart-space adjustment is running (state flag 138).
+uint8_t RecordsEditPositions(const TDoc& doc) { return doc.State(111) && !doc.State(138) ? 1 : 0; }
+
 }  // namespace
 
 TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story,
@@ -132,7 +136,7 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     step->StartOffset = pos.Offset;
     step->ParBreaks = parBreaks;
     step->RelinkObjects = (flags & kInsertKeepObjects) ? 0 : 1;
-    step->RecordEditPos = 0;
+    step->RecordEditPos = RecordsEditPositions(doc);
     step->Story = story;
     TInsDelOperation* raw = step.get();
     TSubOperation::Do(std::move(step));
@@ -200,6 +204,7 @@ bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos
     step->EndPar = end.Par;
     step->EndOffset = end.Offset;
     step->ParBreaks = end.Par - start.Par;
+    step->RecordEditPos = RecordsEditPositions(doc);
     step->RelinkObjects = (flags & kDeleteKeepObjects) ? 0 : 1;
     step->Story = uint8_t(story);
     TSubOperation::Do(std::move(step));
