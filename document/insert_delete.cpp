@@ -14,7 +14,9 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
+#include "foundation/handles.h"
 
 namespace vlx {
 
@@ -226,6 +228,8 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
     TCharFormat behind;
     FormatsAtPos(doc, pos, before, behind);
     AppendFormatChange2(stream, before, behind, typing);
+    TRegFont* const typingFont = RegFontOf(THandle(typing[kCharFont]));
+    TRegFont* currentFont = typingFont;
     int32_t positions = 0;
     int32_t breaks = 0;
     const size_t n = text.size();
@@ -274,6 +278,17 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
         case 0x00AD: AppendCodeEscape(stream, kEscSpecialChar, kCharOptionalHyphen); break;
         default: {
             const char16_t c = u;
+            // A character the font lacks switches to a font that has it;
+            // back to the typing font as soon as that one covers a character.
+            if (currentFont != typingFont && doc.FontCoversChar(typingFont, c)) {
+                currentFont = typingFont;
+                AppendCodeEscape(stream, kCharFont, int32_t(typingFont->Handle));
+            } else if (currentFont && !doc.FontCoversChar(currentFont, c)) {
+                if (TRegFont* other = doc.FontForChar(c, currentFont, true); other && other != currentFont) {
+                    currentFont = other;
+                    AppendCodeEscape(stream, kCharFont, int32_t(other->Handle));
+                }
+            }
             stream.AppendWideString(std::u16string_view(&c, 1));
         }
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/operations.h"
+#include "foundation/font_manager.h"
 #include "tests/document/undo_test_util.h"
 
 namespace vlx {
@@ -222,6 +223,35 @@ TEST(InsertDelete, SectionMarkersCountOnlyFromTheProgramAndWhole) {
     badKind.push_back(77);
     EXPECT_THROW(InsertText(doc, badKind, TDocPos{0, 0, 0, 0}, 0, kTextSectionMarkers), EEditRefused);
     EXPECT_EQ(doc.Sections.Count, sections);
+}
+
+TEST(InsertDelete, CharactersTheTypingFontLacksTakeAFontThatHasThem) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    TRegFont* typingFont = FontManager().FindRegFont(u"Vlx Insert Typing Face", 0);
+    TRegFont* fallback = FontManager().FindRegFont(u"Vlx Insert Fallback Face", 0);
+    ASSERT_TRUE(typingFont && fallback);
+    typingFont->CoverageKnown = true;
+    typingFont->Covered = {U'a', U'b'};
+    fallback->CoverageKnown = true;
+    fallback->Covered = {U'a', U'\uA500'};
+    doc.TypingFormat[kCharFont] = int32_t(typingFont->Handle);
+    InOperation(doc, [&] { InsertText(doc, Bytes(u"a\uA500b"), TDocPos{0, 0, 0, 0}, 0); });
+    const TMemory& text = *doc.Par(0)->Text;
+    TCharFormat f;
+    struct {
+        int32_t pos;
+        TRegFont* font;
+    } expected[] = {{0, typingFont}, {1, fallback}, {2, typingFont}};
+    for (const auto& e : expected) {
+        CharFormatAtOffset(text, PosBoundary(text, e.pos + 1) - 2, f);
+        EXPECT_EQ(f[kCharFont], int32_t(e.font->Handle)) << e.pos;
+    }
+    // The text behind keeps its font.
+    CharFormatAtOffset(text, PosBoundary(text, 4), f);
+    EXPECT_EQ(f[kCharFont], DefaultCharFormat()[kCharFont]);
+    // Registered fonts live as long as the program: leave them as found.
+    typingFont->CoverageKnown = fallback->CoverageKnown = false;
 }
 
 TEST(InsertDelete, ControlCharactersBecomeSpecialCharactersOrGo) {
