@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,12 @@ public:
     // The address, e-mail address or file name around the position; length
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
+
+    // ---- insertion and deletion (document/insert_delete.cpp) ----
+    // The document's own forms of the primitives of document/insert_delete.h.
+    TDocPos InsertContent(const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story, int32_t parBreaks);
+    bool DeleteRange(const TDocPos& start, int32_t flags, const TDocPos& end);
+    TDocPos InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options = 0);
 
     // ---- command entry (document/command_entry.cpp) ----
     // Runs the document command Code as one undoable operation. Data, Arg

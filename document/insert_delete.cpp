@@ -303,4 +303,17 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
                          breaks);
 }
 
+TDocPos TDoc::InsertContent(const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story,
+                            int32_t parBreaks) {
+    return vlx::InsertContent(*this, content, pos, flags, story, parBreaks);
+}
+
+bool TDoc::DeleteRange(const TDocPos& start, int32_t flags, const TDocPos& end) {
+    return vlx::DeleteRange(*this, start, flags, end);
+}
+
+TDocPos TDoc::InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options) {
+    return vlx::InsertText(*this, text, pos, flags, options);
+}
+
 }  // namespace vlx

@@ -90,7 +90,7 @@ TEST(InsertDelete, DeletionAcrossParagraphsUndoesExactly) {
     const std::string before = Fingerprint(doc, u.List.get());
     const int32_t pars = doc.Pars.Count;
     bool deleted = false;
-    InOperation(doc, [&] { deleted = DeleteRange(doc, TDocPos{0, 3, 0, 0}, 0, TDocPos{1, 7, 0, 0}); });
+    InOperation(doc, [&] { deleted = doc.DeleteRange(TDocPos{0, 3, 0, 0}, 0, TDocPos{1, 7, 0, 0}); });
     EXPECT_TRUE(deleted);
     EXPECT_EQ(doc.Pars.Count, pars - 1);
     EXPECT_EQ(doc.Caret.Par, 0);
