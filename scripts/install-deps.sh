@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev zlib1g-dev
   libcairo2-dev libpixman-1-dev
+  libjpeg62-turbo-dev librsvg2-dev
   unzip zip
 )
 
