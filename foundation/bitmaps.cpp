@@ -35,9 +35,11 @@ DIBSECTION ReadRecord(HBITMAP handle) {
     return ds;
 }
 
-// The colour table of a DIB section (up to 256 entries); its count.
+}  // namespace
+
 int32_t DibColorTable(HBITMAP dib, RGBQUAD* table) {
     if (!dib) return 0;
+    ReleaseDCsHolding(dib);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, dib);
     const UINT n = old ? GetDIBColorTable(dc, 0, 256, table) : 0;
@@ -45,6 +47,8 @@ int32_t DibColorTable(HBITMAP dib, RGBQUAD* table) {
     DeleteDC(dc);
     return int32_t(n);
 }
+
+namespace {
 
 int32_t ScreenBits() { return GetDeviceCaps(ScreenDC, BITSPIXEL) * GetDeviceCaps(ScreenDC, PLANES); }
 
@@ -106,6 +110,7 @@ void PaletteToDIBSection(HBITMAP dib, HPALETTE palette, const DIBSECTION& record
     if (!dib || !palette || record.dsBmih.biBitCount > 8) return;
     RGBQUAD table[256];
     const int32_t n = PaletteToColorTable(palette, table, 255);
+    ReleaseDCsHolding(dib);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, dib);
     if (old) {

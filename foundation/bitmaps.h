@@ -135,6 +135,9 @@ int32_t BytesPerScanline(int32_t pixels, int32_t bits, int32_t alignment);
 void SwapRedBlue(void* entries, int32_t count);
 // A palette from the DIB section's colour table, or from count quads of
 // table; nil when there are none.
+// The colour table of a DIB section (up to 256 entries); its count. Bitmap
+// canvases holding the section give up their DCs first.
+int32_t DibColorTable(HBITMAP dib, RGBQUAD* table);
 HPALETTE PaletteFromColorTable(HBITMAP dib, const RGBQUAD* table, int32_t count);
 int32_t PaletteToColorTable(HPALETTE palette, RGBQUAD* entries, int32_t maxIndex);
 void PaletteToDIBSection(HBITMAP dib, HPALETTE palette, const DIBSECTION& record);

@@ -208,7 +208,10 @@ void TBitmap::ReadBMPData(TStream& stream, int32_t size, int32_t offBits) {
     }
     const int64_t fullSize = int64_t(BytesPerScanline(h.biWidth, bits, 32)) * std::abs(h.biHeight);
     HBITMAP handle = nullptr;
-    HPALETTE palette = kept > 0 ? PaletteFromColorTable(nullptr, table, kept) : nullptr;
+    // The colour table gives the conversion of run-length data its palette,
+    // and a deeper bitmap that carries one keeps it; palette bitmaps make
+    // theirs from the DIB when asked.
+    HPALETTE palette = kept > 0 && (rle || bits > 8) ? PaletteFromColorTable(nullptr, table, kept) : nullptr;
     try {
         if (!rle) {
             h.biSizeImage = DWORD(fullSize);
@@ -224,7 +227,9 @@ void TBitmap::ReadBMPData(TStream& stream, int32_t size, int32_t offBits) {
             std::vector<uint8_t> data(static_cast<size_t>(n));
             ReadBounded(stream, data.data(), n, remaining);
             h.biSizeImage = DWORD(n);
-            HDC dc = CreateCompatibleDC(ScreenDC);
+            // Converted for the screen (a memory DC would make a monochrome
+            // bitmap).
+            HDC dc = ScreenDC;
             HPALETTE old = nullptr;
             if (palette) {
                 old = SelectPalette(dc, palette, FALSE);
@@ -232,7 +237,8 @@ void TBitmap::ReadBMPData(TStream& stream, int32_t size, int32_t offBits) {
             }
             handle = CreateDIBitmap(dc, &h, CBM_INIT, data.data(), info.Info(), DIB_RGB_COLORS);
             if (old) SelectPalette(dc, old, TRUE);
-            DeleteDC(dc);
+            DeletePaletteHandle(palette);
+            palette = nullptr;
             if (!handle) Abort();
         }
     } catch (...) {
@@ -260,15 +266,7 @@ void TBitmap::WriteBMP(TStream& stream, bool withSize) {
     DIBSECTION d = image->DIB;
     RGBQUAD table[256]{};
     int32_t count = 0;
-    if (d.dsBmih.biBitCount <= 8) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, image->DIBHandle);
-        if (old) {
-            count = int32_t(GetDIBColorTable(dc, 0, 256, table));
-            SelectObject(dc, old);
-        }
-        DeleteDC(dc);
-    }
+    if (d.dsBmih.biBitCount <= 8) count = DibColorTable(image->DIBHandle, table);
     if (count == 0 && image->Palette && !image->Halftone) count = PaletteToColorTable(image->Palette, table, 255);
     FillDefaultBitMasks(d);
     BITMAPINFOHEADER h = d.dsBmih;

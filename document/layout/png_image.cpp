@@ -461,14 +461,7 @@ void TPNGImage::SaveToStream(TStream& stream) {
 
     if (colourType == 3) {
         RGBQUAD table[256]{};
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, Image->DIBHandle);
-        if (old) {
-            GetDIBColorTable(dc, 0, 256, table);
-            SelectObject(dc, old);
-        }
-        DeleteDC(dc);
-        int32_t count = 1 << depth;
+        int32_t count = std::max(DibColorTable(Image->DIBHandle, table), 1);
         if (depth == 8) {
             int32_t highest = 0;
             for (int32_t y = 0; y < height; ++y) {
@@ -476,8 +469,6 @@ void TPNGImage::SaveToStream(TStream& stream) {
                 for (int32_t x = 0; x < width; ++x) highest = std::max<int32_t>(highest, row[x]);
             }
             count = highest + 1;
-        } else if (HPALETTE palette = GetPalette()) {
-            count = std::clamp<int32_t>(int32_t(GetPaletteEntries(palette, 0, 0, nullptr)), 1, count);
         }
         std::vector<uint8_t> plte(size_t(count) * 3);
         for (int32_t i = 0; i < count; ++i) {
