@@ -61,7 +61,9 @@ TEST(ColourReduction, FewColourBitmapsBecomePaletteBitmaps) {
             // The colours in the order met, the rest of the table zero.
             EXPECT_EQ(Get32(bmp, 54), uint32_t(0x000032));
             EXPECT_EQ(Get32(bmp, 58), uint32_t(0x010032));
-            if (!c.NoFourBit) EXPECT_EQ(Get32(bmp, 54 + 4 * 15), 0u);
+            if (!c.NoFourBit) {
+                EXPECT_EQ(Get32(bmp, 54 + 4 * 15), 0u);
+            }
             if (c.NoFourBit) {
                 EXPECT_EQ(Get32(bmp, 54 + 4 * 3), 0u);  // filler values 0, 1, ... up to 17 entries
                 EXPECT_EQ(Get32(bmp, 54 + 4 * 16), 13u);
