@@ -1,24 +1,264 @@
+// The document object: construction, stories, the state stack and the
+// services of fields, fonts and words that paragraphs ask of it.
+
 #include "document/document.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/field.h"
 #include "document/operations/list_numbering.h"
+#include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "document/selection.h"
+#include "foundation/exception.h"
 #include "foundation/font_manager.h"
+#include "foundation/format.h"
+#include "platform/gdi/gdi.h"
 
 namespace vlx {
 
-TDoc::TDoc() { Sections.Add(new TSection(this)); }
+TDocSettings DocSettings;
+std::function<TDocForm*(TDoc& doc)> MakeDocForm;
+
+namespace {
+
+int32_t DocumentCounter = 0;
+
+TDoc* GuardedDoc = nullptr;
+int32_t GuardedDepth = 0;
+
+// The state stack starts with room for 16 entries.
+constexpr int32_t kInitialStateStackBytes = 32;
+
+}  // namespace
+
+int32_t ScreenPixelsPerInch() {
+    static const int32_t dpi = [] {
+        HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+        const int32_t n = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+        if (screen) DeleteDC(screen);
+        return n > 0 ? n : 96;
+    }();
+    return dpi;
+}
+
+// ---- construction ----
+
+TDoc::TDoc(bool withWindow) {
+    ConstructionState |= 2;
+    Number = ++DocumentCounter;
+    TextEncoding = DocSettings.TxtEncoding < 0 ? 1 : DocSettings.TxtEncoding;
+    TextLineEnd = DocSettings.TxtLineEnd;
+    Selection = AcquireFragment();
+    NormalCharFormat = UndefinedCharFormat();
+    NormalCharFormat[0] = -1;
+    CurParFormat = DefaultParFormat();
+    CurCharFormat = DefaultCharFormat();
+
+    StateStack = new uint16_t[kInitialStateStackBytes / 2];
+    StateStackCapacity = kInitialStateStackBytes;
+    LastBackupTime = Now();
+
+    TPar* first = NewPar();
+    Pars.Add(first);
+    StoryParCounts[kStoryMain] = 1;
+
+    auto* section = new TSection(this);
+    section->SetDefaults();
+    Sections.Add(section);
+
+    for (TCharFormat& f : NoteFormats) {
+        f = UndefinedCharFormat();
+        f[kCharVerticalScript] = 1;
+    }
+    PostActions = std::make_unique<TPostActions>();
+    PostActions2 = std::make_unique<TPostActions>();
+
+    StateFlags[kStateNoWindow] = 1;
+    SetZoom(100);
+    if (withWindow && MakeDocForm) {
+        Form = MakeDocForm(*this);
+        if (Form) {
+            StateFlags[kStateNoWindow] = 0;
+            StateFlags[kStateWindowed] = 1;
+        }
+    }
+    SplitPane = std::make_unique<TSplitView_PaneData>();
+    for (const int32_t n : {int32_t(kStateSectionIndexStale), int32_t(kStatePageGeometryStale), 90, 127})
+        StateFlags[n] = 1;
+    ConstructionState &= ~2;
+}
 
 TDoc::~TDoc() {
+    if (GuardedDoc == this) {
+        GuardedDoc = nullptr;
+        GuardedDepth = 0;
+    }
+    Operations.FreeObjects();
     Pars.FreeObjects();
+    Pages.FreeObjects();
+    TableRows.FreeObjects();
+    SectionLookup.Clear();
     Sections.FreeObjects();
+    ReleaseFragment(Selection);
+    delete[] StateStack;
     FontManager().ForgetDocument(this);
 }
 
+std::unique_ptr<TDoc> CreateWindowedDoc() { return std::make_unique<TDoc>(true); }
+std::unique_ptr<TDoc> CreateHiddenDoc() { return std::make_unique<TDoc>(false); }
+
+void TDoc::InitNewDocument() {
+    Props.Author = DocSettings.UserName;
+    Props.LastSavedBy = DocSettings.UserName;
+    Props.CreationTime = Now();
+    Props.ModificationTime = Props.CreationTime;
+    // Held while the document is set up, then back to what they were (a
+    // document without a window keeps its flag 21).
+    for (const int32_t n : {13, 14, 16, int32_t(kStateNoWindow)}) PushState(n);
+    StateFlags[39] = 1;
+    StateFlags[11] = 0;
+    StateFlags[24] = 0;
+    if (Pars.Count > 0 && Par(0)->Length == 0) {
+        TPar* first = Par(0);
+        first->AppendCode(kCharSize, 20);
+        first->AppendSpecialChar(kCharParEnd);
+    }
+    UpdateUnits();
+    if (Styles.Count == 0) Styles.Assign(StyleManager().DefaultSheet());
+    Styles.EnsureNormalStyle();
+    Caret = TDocPos{};
+    Selection->Clear();
+    StateFlags[39] = 0;
+    for (const int32_t n : {6, 8, 11, 37, int32_t(kStateNewWithoutFile), 52}) StateFlags[n] = 1;
+    PopStates(4);
+}
+
 TPar* TDoc::NewPar() { return new TPar(this); }
+
+TPar* TDoc::AddPar(int32_t story) {
+    if (story < kStoryMain || story >= kStoryCount) throw Exception(vlx::Format("There is no story %d.", {story}));
+    const int32_t at = std::min(StoryFirstPar(story) + StoryParCounts[story], Pars.Count);
+    TPar* par = NewPar();
+    Pars.Insert(at, par);
+    ++StoryParCounts[story];
+    SectionsChanged();
+    return par;
+}
+
+TSection* TDoc::NewSection(int32_t index) {
+    auto* section = new TSection(this);
+    section->SetDefaults();
+    Sections.Insert(std::clamp(index, 0, Sections.Count), section);
+    SectionsChanged();
+    return section;
+}
+
+void TDoc::SectionsChanged() {
+    StateFlags[kStateSectionIndexStale] = 1;
+    StateFlags[kStatePageGeometryStale] = 1;
+}
+
+// ---- state flags ----
+
+void TDoc::PushState(int32_t n) {
+    VLX_ASSERT(n >= 0 && n < kStateFlagCount);
+    if (StateStackTop >= StateStackCapacity) {
+        const int32_t capacity = StateStackCapacity * 2;
+        auto* grown = new uint16_t[size_t(capacity / 2)];
+        std::memcpy(grown, StateStack, size_t(StateStackTop));
+        delete[] StateStack;
+        StateStack = grown;
+        StateStackCapacity = capacity;
+    }
+    StateStack[StateStackTop / 2] = uint16_t(n | (StateFlags[n] << 15));
+    StateStackTop += 2;
+    StateFlags[n] = 1;
+}
+
+void TDoc::PushStateOff(int32_t n) {
+    PushState(n);
+    StateFlags[n] = 0;
+}
+
+void TDoc::PushStateIf(int32_t n, bool on) {
+    const bool set = on || StateFlags[n];
+    PushState(n);
+    StateFlags[n] = set;
+}
+
+void TDoc::PushStatePair(int32_t a, int32_t b) {
+    PushState(a);
+    PushState(b);
+}
+
+void TDoc::PopState() {
+    // A pop without its push is a fault of the caller; it must not reach
+    // below the stack.
+    VLX_ASSERT(StateStackTop > 0);
+    if (StateStackTop <= 0) return;
+    StateStackTop -= 2;
+    const uint16_t e = StateStack[StateStackTop / 2];
+    StateFlags[e & 255] = uint8_t(e >> 15);
+}
+
+void TDoc::PopStates(int32_t k) {
+    for (int32_t i = 0; i < k; ++i) PopState();
+}
+
+void TDoc::BeginGuardedEdit() {
+    GuardedDoc = this;
+    ++GuardedDepth;
+}
+
+void TDoc::EndGuardedEdit() {
+    if (GuardedDepth > 0) --GuardedDepth;
+    if (GuardedDepth == 0) GuardedDoc = nullptr;
+}
+
+TDoc* GuardedEditDoc() { return GuardedDoc; }
+int32_t GuardedEditDepth() { return GuardedDepth; }
+
+// ---- stories ----
+
+int32_t TDoc::StoryOfPar(int32_t i) const {
+    for (int32_t s = 0; s < kStoryCount; ++s) {
+        i -= StoryParCounts[s];
+        if (i < 0) return s;
+    }
+    return kStoryNone;
+}
+
+bool TDoc::IsNotePar(int32_t i) const {
+    const int32_t s = StoryOfPar(i);
+    return s == kStoryFootnotes || s == kStoryEndnotes;
+}
+
+int32_t TDoc::StoryFirstPar(int32_t story) const {
+    int32_t first = 0;
+    for (int32_t s = 0; s < std::min(story, kStoryCount); ++s) first += StoryParCounts[s];
+    return first;
+}
+
+int32_t TDoc::StoryLastPar(int32_t story) const {
+    const int32_t count = story >= 0 && story < kStoryCount ? StoryParCounts[story] : 0;
+    return StoryFirstPar(story) + count - 1;
+}
+
+bool TDoc::IsParInactive(int32_t i) const {
+    if (State(kStateOffScreen) || PrintPreview || !DocSettings.ShowInactiveText) return false;
+    const int32_t story = StoryOfPar(i);
+    if (story == kStoryNone) return false;
+    return HeaderFooterText ? story != kStoryHeaderFooter : story == kStoryHeaderFooter;
+}
+
+// ---- styles ----
+
+TStyle* TDoc::StyleAt(int32_t index) const { return Styles.ValidIndex(index) ? Styles.Style(index) : nullptr; }
+
+// ---- services of fonts, fields and words ----
 
 bool TDoc::FontCoversChar(TRegFont* font, char16_t ch) const { return font && font->Covers(ch); }
 
@@ -30,18 +270,12 @@ TRegFont* TDoc::FontForChar(char16_t ch, TRegFont* font, bool /*search*/) {
     return nullptr;
 }
 
-TStyle* TDoc::StyleAt(int32_t /*index*/) const { return nullptr; }
-
 void TDoc::GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const {
     first = i;
     last = i;
 }
 
 void TDoc::RenumberLists() { RenumberDocLists(*this); }
-
-TSection* TDoc::SectionOfPar(int32_t /*i*/) const {
-    return Sections.Count > 0 ? Sections.ItemAs<TSection>(0) : nullptr;
-}
 
 TDocRange* TDoc::FieldRange(TField* field) const { return &field->Range; }
 

@@ -1,10 +1,149 @@
 #include "document/field.h"
 
+#include "document/field_instructions.h"
+#include "document/operations/field_index.h"
 #include "document/section.h"
 #include "foundation/number_format.h"
+#include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "platform/locale/chartype.h"
+#include "platform/locale/languages.h"
+#include "platform/locale/mapping.h"
 
 namespace vlx {
+
+namespace {
+
+// The display names of the field types that have one.
+struct TTypeName {
+    uint8_t Type;
+    TText Text;
+};
+constexpr TTypeName kTypeNames[] = {
+    {kFieldTypeStyleRef, TText::FieldStyleReference},   {kFieldTypeToc, TText::FieldToc},
+    {kFieldTypeTitle, TText::FieldDocumentTitle},       {kFieldTypeSubject, TText::FieldDocumentSubject},
+    {kFieldTypeAuthor, TText::FieldDocumentAuthor},     {kFieldTypeKeywords, TText::FieldDocumentKeywords},
+    {kFieldTypeComments, TText::FieldDocumentComments}, {kFieldTypeLastSavedBy, TText::FieldLastSavedBy},
+    {kFieldTypeCreateDate, TText::FieldCreationDate},   {kFieldTypeSaveDate, TText::FieldLastSaveDate},
+    {kFieldTypePrintDate, TText::FieldPrintDate},       {kFieldTypeNumPages, TText::FieldPageCount},
+    {kFieldTypeNumWords, TText::FieldWordCount},        {kFieldTypeNumChars, TText::FieldCharacterCount},
+    {kFieldTypeFileName, TText::FieldDocumentFilename}, {kFieldTypeDate, TText::FieldCurrentDate},
+    {kFieldTypeTime, TText::FieldCurrentTime},          {kFieldTypePage, TText::FieldCurrentPageNumber},
+    {kFieldTypePageRef, TText::FieldPageReference},     {kFieldTypeSymbol, TText::FieldSymbol},
+    {kFieldTypeSection, TText::FieldSectionNumber},     {kFieldTypeSectionPages, TText::FieldSectionPageCount},
+    {kFieldTypeFileSize, TText::FieldDocumentFileSize}, {kFieldTypeNoteRef, TText::FieldNoteReference},
+    {kFieldTypeHyperlink, TText::FieldHyperlink},       {kFieldTypeListNum, TText::FieldListElement},
+};
+
+// The first date format (or time format) that the date and time format
+// lists offer for a language, from their built-in formats: the system's
+// short date for the user's own language, else the first fixed date format
+// of the language's group; "HH:mm" for times in every group.
+std::u16string FirstDateTimeFormat(uint32_t language, bool time) {
+    if (time) return u"HH:mm";
+    if ((language & 0x3FF) == (GetUserDefaultLangID() & 0x3FF)) return u"ddddd";
+    if ((language & 0x3FF) == 12) return u"dd/MM/yy";  // French
+    if (language == 1033) return u"MMMM dd, yyyy";
+    return u"dd MMMM yyyy";
+}
+
+}  // namespace
+
+TField::~TField() {
+    if (Class == kFieldDropCap) delete Object;
+    UnregisterHandle(Handle);
+}
+
+void TField::TypeName(std::u16string& name) const {
+    if (Class == kFieldInstruction) {
+        for (const TTypeName& t : kTypeNames) {
+            if (t.Type != Type) continue;
+            name = TxtW(t.Text);
+            return;
+        }
+    }
+    const std::u16string_view text(Text);
+    const std::u16string_view word = text.substr(0, text.find(u' '));
+    name = word.empty() ? Text : std::u16string(word);
+}
+
+void TField::FormatNumber(int32_t n, int32_t defaultFormat, std::u16string& text) const {
+    std::u16string digits;
+    FormatNumberByCode(n, ParseNumberFormatWord(Text, defaultFormat), digits);
+    ApplyCaseSwitch(digits, text);
+}
+
+void TField::FormatDate(uint32_t language, std::u16string& text, TDateTime date) const {
+    text.clear();
+    if (date == 0) return;
+    std::u16string picture;
+    ParseDateFormatSwitch(Text, picture);
+    if (picture.empty()) picture = FirstDateTimeFormat(language, Type == kFieldTypeTime);
+    const std::u16string formatted = FormatDatePicture(picture, language, DateTimeToSystemTime(date));
+    ApplyCaseSwitch(formatted, text);
+}
+
+void TField::ApplyCaseSwitch(std::u16string_view text, std::u16string& result) const {
+    static constexpr std::u16string_view kWords[] = {u"Upper", u"Lower", u"FirstCap", u"Caps"};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (Text.find(kWords[i]) == std::u16string::npos) continue;
+        ApplyCase(text, i + 1, result);
+        return;
+    }
+    result.assign(text);
+}
+
+bool TField::IsHyperlinkRef() const {
+    if (Class != kFieldInstruction) return false;
+    bool hyperlink = false;
+    bool other = false;
+    std::u16string bookmark;
+    if (Type == kFieldTypePageRef)
+        ParsePageRefField(Text, hyperlink, other, bookmark);
+    else if (Type == kFieldTypeNoteRef)
+        ParseNoteRefField(Text, hyperlink, other, bookmark);
+    return hyperlink;
+}
+
+TField* TField::ReferencedNoteMark(TFieldIndex& index) const {
+    if (Class != kFieldInstruction || Type != kFieldTypeNoteRef) return nullptr;
+    bool hyperlink = false;
+    bool markFormat = false;
+    std::u16string name;
+    ParseNoteRefField(Text, hyperlink, markFormat, name);
+    const TField* bookmark = index.FindBookmark(name);
+    if (!bookmark) return nullptr;
+    const TDocRange range = index.FieldRange(*bookmark);
+    if (TField* mark = index.FindFieldOfClassAt(range.Start, kFieldNoteMark)) return mark;
+    if (IsCollapsedRange(range) || range.End.Offset <= 0) return nullptr;
+    TDocPos before = range.End;
+    --before.Offset;
+    return index.FindFieldOfClassAt(before, kFieldNoteMark);
+}
+
+bool TField::SetNoteNumber(const TSection* section, int32_t n) {
+    Number = n;
+    const bool endnote = Linked && Linked->NoteKind == 1;
+    int32_t style = endnote ? 2 : 0;
+    if (section) style = endnote ? section->EndnoteSettings.NumberFormat : section->FootnoteSettings.NumberFormat;
+    std::u16string text;
+    FormatNumberInStyle(n, style, text);
+    if (text == MarkText) return false;
+    MarkText = std::move(text);
+    return true;
+}
+
+std::unique_ptr<TField> CreateFieldOfClass(uint8_t fieldClass) { return std::make_unique<TField>(fieldClass, 0); }
+
+std::unique_ptr<TField> CreateFieldOfType(uint8_t type) {
+    return std::make_unique<TField>(kFieldInstruction, type);
+}
+
+std::unique_ptr<TField> CreateBookmark(std::u16string_view name) {
+    auto field = std::make_unique<TField>(kFieldBookmark, 0);
+    field->Text = name;
+    return field;
+}
 
 void FormatNumberInStyle(int32_t n, int32_t style, std::u16string& text) {
     switch (style) {
@@ -18,7 +157,14 @@ void FormatNumberInStyle(int32_t n, int32_t style, std::u16string& text) {
         case 9: {
             static constexpr char16_t kSymbols[4] = {u'*', 0x2020, 0x2021, 0x00A7};
             text.clear();
-            if (n > 0) text.assign(size_t((n + 3) / 4), kSymbols[(n - 1) % 4]);
+            if (n <= 0) break;
+            // One more symbol every four numbers; past the longest label the
+            // number is written in digits.
+            const int64_t count = (int64_t(n) + 3) / 4;
+            if (count > int64_t(kMaxNumeralLength))
+                text = Utf8ToUtf16(std::to_string(n));
+            else
+                text.assign(size_t(count), kSymbols[(n - 1) % 4]);
             break;
         }
         default:
@@ -27,16 +173,40 @@ void FormatNumberInStyle(int32_t n, int32_t style, std::u16string& text) {
     }
 }
 
-bool TField::SetNoteNumber(const TSection* section, int32_t n) {
-    Number = n;
-    const bool endnote = Linked && Linked->NoteKind == 1;
-    int32_t style = endnote ? 2 : 0;
-    if (section) style = endnote ? section->EndnoteSettings.NumberFormat : section->FootnoteSettings.NumberFormat;
-    std::u16string text;
-    FormatNumberInStyle(n, style, text);
-    if (text == MarkText) return false;
-    MarkText = std::move(text);
-    return true;
+void FormatNumberByCode(int32_t n, int32_t code, std::u16string& text) {
+    switch (code) {
+        case 1:
+        case 2:
+            text = Utf8ToUtf16(FormatLetters(n, code == 1));
+            break;
+        case 3:
+        case 4:
+            text = Utf8ToUtf16(FormatRoman(n, code == 3));
+            break;
+        default:
+            text = Utf8ToUtf16(std::to_string(n));
+            break;
+    }
+}
+
+void ApplyCase(std::u16string_view text, int32_t kind, std::u16string& result) {
+    result.assign(text);
+    if (result.empty() || kind < 1 || kind > 4) return;
+    if (kind == 1) {
+        CharUpperBuffW(result.data(), DWORD(result.size()));
+        return;
+    }
+    CharLowerBuffW(result.data(), DWORD(result.size()));
+    if (kind == 3) {
+        CharUpperBuffW(result.data(), 1);
+    } else if (kind == 4) {
+        bool inRun = false;
+        for (char16_t& c : result) {
+            const bool alnum = IsCharAlphaNumericW(c) != 0;
+            if (alnum && !inRun) CharUpperBuffW(&c, 1);
+            inRun = alnum;
+        }
+    }
 }
 
 }  // namespace vlx

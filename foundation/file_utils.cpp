@@ -45,13 +45,6 @@ HANDLE OpenForQuery(std::u16string_view fileName, DWORD share) {
     return CreateFileW(name.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Digits of a non-negative number with its thousands grouped by spaces.
-std::string GroupThousands(uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (int64_t i = static_cast<int64_t>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), " ");
-    return digits;
-}
-
 // A file time as a local date-time through the DOS date and time format.
 bool FileTimeToLocalDateTime(const FILETIME& fileTime, TDateTime& result) {
     FILETIME local, rounded;
@@ -185,20 +178,20 @@ std::u16string FormatFileSize(int64_t size) {
     std::string number;
     TText unit = TText::SizeInBytes;
     if (n < 65535) {
-        number = GroupThousands(n);
+        number = FormatThousands(n);
     } else if (n < 16777215) {
         const uint64_t mebibytes = n / 1048576;
         if (mebibytes * 1048576 == n) {
-            number = GroupThousands(mebibytes);
+            number = FormatThousands(mebibytes);
             unit = TText::SizeInMB;
         } else {
-            number = GroupThousands((n + 512) / 1024);
+            number = FormatThousands((n + 512) / 1024);
             unit = TText::SizeInKB;
         }
     } else {
         const auto hundredths = static_cast<uint64_t>((static_cast<unsigned __int128>(n) * 100 + 524288) / 1048576);
         const std::string cents = std::to_string(hundredths % 100);
-        number = GroupThousands(hundredths / 100) + LocalizeDecimalPoint(".") + (cents.size() < 2 ? "0" : "") + cents;
+        number = FormatThousands(hundredths / 100) + LocalizeDecimalPoint(".") + (cents.size() < 2 ? "0" : "") + cents;
         unit = TText::SizeInMB;
     }
     return Utf8ToUtf16(Format(Txt(unit), {number}));

@@ -104,8 +104,8 @@ constexpr char kLowerHexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
-std::string FormatThousands(int32_t n) {
-    const std::string digits = IntToStr(n < 0 ? -static_cast<int64_t>(n) : n);
+std::string FormatThousands(int64_t n) {
+    const std::string digits = n < 0 ? Format("%u", {0ull - static_cast<unsigned long long>(n)}) : IntToStr(n);
     std::string out = n < 0 ? "-" : "";
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';

@@ -27,7 +27,7 @@ inline constexpr size_t kMaxNumeralLength = 255;
 
 // Decimal digits with the thousands grouped by a space: 1234567 gives
 // "1 234 567", -1234 gives "-1 234".
-std::string FormatThousands(int32_t n);
+std::string FormatThousands(int64_t n);
 
 // Every "||" becomes CR LF. Matches are taken from the end of the text, so
 // "|||" gives "|" CR LF.

@@ -1,12 +1,14 @@
 #pragma once
 // The drawing layer: device contexts, pens, brushes, bitmaps and DIB
-// sections, palettes, regions, drawing and raster operations, under the
-// names of the Windows interface, drawing into DIB memory.
+// sections, palettes, regions, drawing and raster operations, fonts and
+// text, under the names of the Windows interface, drawing into DIB memory.
 
 #include <string>
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_defs.h"
+#include "platform/gdi/text_api.h"
+#include "platform/gdi/text_defs.h"
 
 namespace vlx::platform {
 

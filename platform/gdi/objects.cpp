@@ -10,6 +10,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dib.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/pixels.h"
 #include "platform/gdi/region.h"
@@ -127,8 +128,8 @@ const TStock& Stock() {
         s->Objects[NULL_PEN] = none;
         for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT,
                       SYSTEM_FIXED_FONT, DEFAULT_GUI_FONT}) {
-            auto f = MakeStock<TFontObject>();
-            f->StockIndex = i;
+            std::shared_ptr<TFontObject> f = MakeStockFont(i);
+            f->Stock = true;
             s->Objects[i] = f;
         }
         auto palette = MakeStock<TPalette>();

@@ -23,9 +23,9 @@ using test::Txt;
 
 class NotesAndWordsTest : public testing::Test {
 protected:
+    NotesAndWordsTest() { test::ClearStories(Doc); }
     TPar* Add(const std::vector<test::TItem>& items) {
-        TPar* par = Doc.NewPar();
-        Doc.Pars.Add(par);
+        TPar* par = Doc.AddPar(kStoryMain);
         Fill(*par, items);
         return par;
     }

@@ -78,11 +78,8 @@ TEST(ParagraphSpelling, CheckedRangeGrowsOnlyWhenTouching) {
 }
 
 TEST(ParagraphSpelling, NewGenerationResetsTheState) {
-    TDoc doc;
-    auto* first = doc.NewPar();
-    auto* par = doc.NewPar();
-    doc.Pars.Add(first);
-    doc.Pars.Add(par);
+    TDoc doc;  // its first paragraph comes before this one
+    auto* par = doc.AddPar(kStoryMain);
     par->MarkSpellChecked(0, 10);
     for (int32_t i = 0; i < 5; ++i) par->AddMisspelling(100 + i, 4, false);
     par->SpellExtra = std::make_unique<TObject>();

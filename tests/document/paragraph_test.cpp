@@ -21,9 +21,9 @@ using test::Txt;
 
 class ParagraphTest : public testing::Test {
 protected:
+    ParagraphTest() { test::ClearStories(Doc); }
     TPar* Add(const std::vector<test::TItem>& items) {
-        TPar* par = Doc.NewPar();
-        Doc.Pars.Add(par);
+        TPar* par = Doc.AddPar(kStoryMain);
         Fill(*par, items);
         return par;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document.h"
 #include "document/paragraph.h"
 #include "foundation/unicode.h"
 
@@ -20,6 +21,14 @@ inline TItem Txt(std::u16string s) { return {std::move(s), -1, 0}; }
 inline TItem Esc(int32_t code, int32_t value) { return {u"", code, value}; }
 inline TItem Esc(int32_t code, THandle value) { return {u"", code, int32_t(value)}; }
 inline TItem EndMark() { return Esc(kEscSpecialChar, int32_t(kCharParEnd)); }
+
+// Takes away the paragraph that a new document starts with, so that a test
+// builds its main story from nothing.
+inline void ClearStories(TDoc& doc) {
+    doc.Pars.FreeObjects();
+    for (int32_t& count : doc.StoryParCounts) count = 0;
+    doc.SectionsChanged();
+}
 
 inline void Fill(TPar& par, const std::vector<TItem>& items) {
     for (const TItem& i : items) {

@@ -14,6 +14,7 @@
 #include "document/paragraph.h"
 #include "foundation/format_attributes.h"
 #include "foundation/unicode.h"
+#include "tests/document/paragraph_test_util.h"
 
 namespace vlx {
 namespace {
@@ -35,7 +36,10 @@ constexpr int32_t kNoList = -1;
 
 class ListNumberingTest : public testing::Test {
 protected:
-    ListNumberingTest() { ResetLists(); }
+    ListNumberingTest() {
+        test::ClearStories(Doc);
+        ResetLists();
+    }
 
     // Two new lists whose levels show their own number and a full stop.
     void ResetLists() {
@@ -49,8 +53,7 @@ protected:
     // A paragraph "item" in list (index into Lists, or kNoList) at a level,
     // with escapes before its end mark.
     TPar* Add(int32_t list, int32_t level, std::vector<std::pair<int32_t, int32_t>> escapes = {}) {
-        TPar* par = Doc.NewPar();
-        Doc.Pars.Add(par);
+        TPar* par = Doc.AddPar(0);
         par->AppendText(u"item");
         for (const auto& [code, value] : escapes) par->AppendCode(uint8_t(code), value);
         par->AppendSpecialChar(kCharParEnd);

@@ -1,0 +1,269 @@
+// The document's view: units between twips and pixels, zoom, view modes,
+// print preview, scrolling, the spotlight and the read-only guard.
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "foundation/format.h"
+#include "foundation/numeric.h"
+#include "foundation/ui_texts.h"
+#include "platform/kernel/clock.h"
+#include "ui/framework/message_boxes.h"
+
+namespace vlx {
+
+namespace {
+
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// value / divisor, truncated, plus 1 when the remainder reaches half: for
+// values of 0 and more this rounds half up; the remainder of a negative
+// value is never positive, so negative values round towards zero.
+int32_t DivideHalfUp(int64_t value, int64_t divisor, int64_t half) {
+    int64_t q = value / divisor;
+    if (value % divisor >= half) ++q;
+    return Saturate(q);
+}
+
+int32_t ApplyPercent(int32_t v, int32_t percent) {
+    if (percent == 100) return v;
+    return DivideHalfUp(int64_t(v) * percent, 100, 50);
+}
+
+// Twips to sixteenths of a screen pixel at 100 %, rounded half up.
+int32_t TwipsToLayoutUnits(int32_t twips, int32_t dpi) { return DivideHalfUp(int64_t(twips) * dpi * 16, 1440, 720); }
+
+}  // namespace
+
+// ---- units ----
+
+int32_t TDoc::TwipsToPixelsX(int32_t twips) const { return DivideHalfUp(int64_t(ResX) * twips, 1440, 720); }
+int32_t TDoc::TwipsToPixelsY(int32_t twips) const { return DivideHalfUp(int64_t(ResY) * twips, 1440, 720); }
+
+TRect TDoc::TwipsRectToPixels(const TRect& rect) const {
+    return {TwipsToPixelsX(rect.Left), TwipsToPixelsY(rect.Top), TwipsToPixelsX(rect.Right),
+            TwipsToPixelsY(rect.Bottom)};
+}
+
+int32_t TDoc::ScaledTwipsToPixelsX(int32_t twips, int32_t percent) const {
+    return DivideHalfUp(int64_t(twips) * percent * ResX, 144000, 72000);
+}
+
+int32_t TDoc::ScaledTwipsToPixelsY(int32_t twips, int32_t percent) const {
+    return DivideHalfUp(int64_t(twips) * percent * ResY, 144000, 72000);
+}
+
+int32_t TDoc::PixelsToTwipsX(int32_t pixels) const { return MulDiv(pixels, 1440, ResX); }
+int32_t TDoc::PixelsToTwipsY(int32_t pixels) const { return MulDiv(pixels, 1440, ResY); }
+
+int32_t TDoc::ApplyZoom(int32_t v) const { return ApplyPercent(v, Zoom); }
+int32_t TDoc::ApplyLayoutZoom(int32_t v) const { return ApplyPercent(v, LayoutZoom); }
+
+int32_t TDoc::FontHeightPixels(int32_t halfPoints) const {
+    const int32_t n = DivideHalfUp(int64_t(ResY) * halfPoints, 144, 72);
+    return std::min(-n, -3);
+}
+
+void TDoc::UpdateSectionGeometry() {
+    const int32_t dpi = ScreenPixelsPerInch();
+    auto metrics = [](const TPageParams& p, auto&& x, auto&& y) {
+        TPageMetrics m;
+        m.PageWidth = x(p[kPageWidth]);
+        m.PageHeight = y(p[kPageHeight]);
+        m.MarginLeft = x(p[kMarginLeft]);
+        m.MarginRight = x(p[kMarginRight]);
+        m.MarginTop = y(p[kMarginTop]);
+        m.MarginBottom = y(p[kMarginBottom]);
+        m.HeaderDistance = y(p[kHeaderDistance]);
+        m.FooterDistance = y(p[kFooterDistance]);
+        m.PrintableWidth = x(Saturate(int64_t(p[kPageWidth]) - p[kMarginLeft] - p[kMarginRight]));
+        m.PrintableHeight = y(Saturate(int64_t(p[kPageHeight]) - p[kMarginTop] - p[kMarginBottom]));
+        return m;
+    };
+    auto layout = [dpi](int32_t twips) { return TwipsToLayoutUnits(twips, dpi); };
+    auto deviceX = [this](int32_t twips) { return TwipsToPixelsX(twips); };
+    auto deviceY = [this](int32_t twips) { return TwipsToPixelsY(twips); };
+    for (int32_t i = 0; i < Sections.Count; ++i) {
+        TSection* s = Sections.ItemAs<TSection>(i);
+        const TPageParams& p = PageSectionOfPar(s->FirstPar)->PageParams;
+        s->LayoutMetrics = metrics(p, layout, layout);
+        s->DeviceMetrics = metrics(p, deviceX, deviceY);
+    }
+}
+
+void TDoc::UpdateUnits() {
+    StateFlags[kStatePageGeometryStale] = 0;
+    UpdateSectionGeometry();
+    int32_t width = 0;
+    int32_t height = 0;
+    for (int32_t i = 0; i < Sections.Count; ++i) {
+        const TPageParams& p = Sections.ItemAs<TSection>(i)->PageParams;
+        width = std::max(width, p[kPageWidth]);
+        height = std::max(height, p[kPageHeight]);
+    }
+    const int32_t dpi = ScreenPixelsPerInch();
+    MaxPageSize.WidthTwips = width;
+    MaxPageSize.HeightTwips = height;
+    MaxPageSize.WidthLayout = TwipsToLayoutUnits(width, dpi);
+    MaxPageSize.HeightLayout = TwipsToLayoutUnits(height, dpi);
+    MaxPageSize.WidthPixels = TwipsToPixelsX(width);
+    MaxPageSize.HeightPixels = TwipsToPixelsY(height);
+}
+
+// ---- zoom ----
+
+void TDoc::SetZoomKeepingView(int32_t percent, const TRect* /*target*/) {
+    // The view's visible area is remembered and restored by the window; a
+    // document without one only takes the new units.
+    Zoom = std::clamp(percent, kMinZoom, kMaxZoom);
+    if (ZoomMode != kZoomPercent && Form) Zoom = FittedZoom();
+    LayoutZoom = Zoom;
+    ResY = ResX = MulDiv(ScreenPixelsPerInch(), Zoom, 100);
+    UpdateUnits();
+    if (PrintPreview && IsActiveDocument()) {
+        DocSettings.PreviewZoom = Zoom;
+        DocSettings.PreviewZoomMode = ZoomMode;
+    }
+}
+
+int32_t TDoc::FittedZoom() {
+    // The fitted zooms need the window's client area; without a window the
+    // zoom stays.
+    return std::clamp(Zoom, kMinZoom, kMaxZoom);
+}
+
+// ---- view modes ----
+
+void TDoc::DiscardLayout() {
+    for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Flags &= uint16_t(~kParLaidOut);
+    Pages.FreeObjects();
+}
+
+void TDoc::SetViewMode(uint8_t mode) {
+    VLX_ASSERT(mode <= kViewDraftWrapped);
+    if (mode > kViewDraftWrapped || mode == ViewMode) return;
+    ViewMode = mode;
+    if (DocSettings.RememberViewModes) (Format == kFormatTxt ? DocSettings.ViewModeTxt : DocSettings.ViewMode) = mode;
+    PushState(13);
+    PushState(14);
+    PushState(16);
+    PopStates(3);
+    PushStateIf(18, HeaderFooterText == nullptr);
+    DiscardLayout();
+    PopState();
+}
+
+void TDoc::EnterTempViewMode(uint8_t mode) {
+    VLX_ASSERT(mode <= kViewDraftWrapped);
+    if (mode > kViewDraftWrapped) return;
+    if (TempViewMode) {
+        // Already in a temporary mode: the first saved mode stays.
+        if (mode != ViewMode) {
+            ViewMode = mode;
+            DiscardLayout();
+        }
+        return;
+    }
+    SavedViewMode = ViewMode;
+    SavedScroll = Scroll;
+    for (const int32_t n : {14, 7, 13, 14, 16, 11}) PushState(n);
+    ViewMode = mode;
+    DiscardLayout();
+    TempViewMode = 1;
+}
+
+void TDoc::LeaveTempViewMode(bool restore) {
+    if (!TempViewMode) return;
+    if (restore) {
+        ViewMode = SavedViewMode;
+        DiscardLayout();
+        Scroll = SavedScroll;
+    }
+    PopStates(6);
+    TempViewMode = 0;
+}
+
+void TDoc::TogglePrintPreview(bool on) {
+    if (on == (PrintPreview != 0)) return;
+    PushState(13);
+    PushState(16);
+    uint8_t mode;
+    if (on) {
+        PreviewSavedViewMode = ViewMode;
+        PreviewSavedScroll = Scroll;
+        PreviewSavedZoom = Zoom;
+        PreviewSavedZoomMode = ZoomMode;
+        Zoom = DocSettings.PreviewZoom;
+        ZoomMode = DocSettings.PreviewZoomMode;
+        mode = kViewPrintLayout;
+    } else {
+        Zoom = PreviewSavedZoom;
+        ZoomMode = PreviewSavedZoomMode;
+        StateFlags[149] = 0;
+        mode = PreviewSavedViewMode;
+    }
+    PrintPreview = on;
+    SetZoom(Zoom);
+    if (mode != ViewMode) {
+        ViewMode = mode;
+        DiscardLayout();
+    }
+    PopState();
+    if (!on) Scroll = ClampScroll(PreviewSavedScroll);
+    PopState();
+}
+
+// ---- scrolling ----
+
+TPoint TDoc::ClampScroll(TPoint point) const {
+    // Without a window the client area is empty.
+    const int32_t clientWidth = 0;
+    const int32_t clientHeight = 0;
+    point.X = std::max(0, std::min(point.X, Extent.X - clientWidth));
+    point.Y = std::max(0, std::min(point.Y, Extent.Y - clientHeight));
+    return point;
+}
+
+void TDoc::ScrollTo(TPoint point) {
+    const TPoint p = ClampScroll(point);
+    if (p == Scroll) return;
+    // Moving the window's contents or repainting is the window's part;
+    // the position is stored either way.
+    Scroll = p;
+}
+
+// ---- state queries ----
+
+bool TDoc::IsActiveDocument() const {
+    // Only a document with a window can be the active one.
+    return false;
+}
+
+void TDoc::SetModified(bool value) { Modified = value; }
+
+bool TDoc::IsSpotlightOn() const { return Spotlight && !PrintPreview && !DocSettings.SpotlightSuspended; }
+
+bool TDoc::SpotlightCentring() const {
+    return IsSpotlightOn() && DocSettings.SpotlightCentres && !State(kStateSpotlightHeld);
+}
+
+void TDoc::InvalidateSpotlight() {
+    if (SpotlightCentring()) StateFlags[kStateSpotlightUpdate] = 1;
+}
+
+void TDoc::TouchSpotlight() {
+    if (SpotlightCentring()) SpotlightTime = GetTickCount();
+}
+
+bool TDoc::IsReadOnly() const { return State(kStateReadOnly) && !DocSettings.EditReadOnly; }
+
+bool TDoc::RefuseIfReadOnly() const {
+    const bool readOnly = IsReadOnly();
+    if (readOnly)
+        ShowMsg(vlx::Format(Txt(TText::CommandUnavailable), {Txt(TText::ReasonReadOnly)}), kMsgInformation, kButtonsOK);
+    return readOnly;
+}
+
+}  // namespace vlx

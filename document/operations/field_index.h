@@ -1,0 +1,163 @@
+#pragma once
+// The field index of a document: every field in the order of its start
+// marker with its current range, the bookmark names (in document order and
+// sorted, compared without case), the locked ranges, and the look-ups that
+// every field operation uses: fields meeting a range, the innermost field
+// at a position, fields of a class or kind in a selection, and the
+// per-selection field cache that the command state reads.
+//
+// The index is rebuilt lazily: whatever changes markers or moves text marks
+// it stale, and the next look-up scans the paragraphs again. Ranges read
+// from fields are valid right after a rebuild only.
+//
+// The index is the document's: TDoc will hold one and forward its field
+// look-ups to it. Until then callers make one over a document.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+#include "document/position.h"
+#include "document/selection.h"
+#include "foundation/list.h"
+
+namespace vlx {
+
+class TDoc;
+class TField;
+class TStringList;
+
+// A set of field kinds 0..95 (bit k of word k / 32). Kinds above 95 are
+// never members, so a set never excludes them.
+struct TFieldKindSet {
+    uint32_t Words[3] = {};
+
+    TFieldKindSet() = default;
+    TFieldKindSet(std::initializer_list<int32_t> kinds) {
+        for (int32_t k : kinds) Add(k);
+    }
+    void Add(int32_t kind) {
+        if (kind >= 0 && kind < 96) Words[kind / 32] |= 1u << (kind % 32);
+    }
+    bool Contains(int32_t kind) const { return kind >= 0 && kind < 96 && (Words[kind / 32] >> (kind % 32)) & 1u; }
+};
+
+// Any kind, and in FindFieldAt any class but bookmarks, note texts, header
+// and footer texts, locked ranges and drop caps (in CollectFieldsInRanges
+// any class at all).
+inline constexpr uint8_t kAnyFieldKind = 255;
+inline constexpr uint8_t kAnyFieldClass = 255;
+
+// What CollectSelectionFields gathers.
+struct TSelectionFields {
+    TList Kind;        // fields of the requested kind
+    TList Hyperlinks;  // HYPERLINK fields
+    TList Footnotes;   // note texts, in the order of their marks
+    TList Endnotes;
+    TList Notes;       // Footnotes, then Endnotes
+    TList Tocs;
+    TList Indexes;
+    TList Headings;  // paragraph indexes
+    TList DropCaps;
+};
+
+class TFieldIndex final {
+public:
+    // "No restriction" for RestrictFirst, "to the end" for RestrictLast.
+    static constexpr int32_t kNoRestriction = INT32_MIN;
+    static constexpr int32_t kToTheEnd = INT32_MAX;
+
+    explicit TFieldIndex(TDoc& doc);
+    ~TFieldIndex();
+    TFieldIndex(const TFieldIndex&) = delete;
+    TFieldIndex& operator=(const TFieldIndex&) = delete;
+
+    TDoc& Doc;
+
+    // The document's switches for the index (its state flags 90, 95, 96
+    // and 97 once the index moves into TDoc).
+    bool Stale = true;                 // rebuild before the next look-up
+    bool SelectionCacheValid = false;  // Selection holds the fields at the selection
+    bool IndexEntriesValid = false;    // the index-entry list is current
+    bool InclusiveHitTest = false;     // a field's end counts as inside it
+
+    // Set by callers that changed text only inside these paragraphs without
+    // adding or removing markers: the next rebuild only moves ranges.
+    int32_t RestrictFirst = kNoRestriction;
+    int32_t RestrictLast = kToTheEnd;
+
+    // ---- the index (read after RebuildFieldIndex)
+    TList Fields;  // TField objects in the order of their start markers
+    // Names of the bookmarks that are not hidden, in document order, and the
+    // same sorted without regard to case; object = the TField.
+    std::unique_ptr<TStringList> BookmarkNames;
+    std::unique_ptr<TStringList> SortedBookmarkNames;
+    TList LockedFields;                        // class-6 fields in document order
+    TCompoundFragment LockedRanges;            // their ranges in that order
+    TCompoundFragment NormalizedLockedRanges;  // sorted, overlaps merged
+    TSelectionFields Selection;
+
+    void MarkStale() { Stale = true; }
+    void Restrict(int32_t firstPar, int32_t lastPar) {
+        RestrictFirst = firstPar;
+        RestrictLast = lastPar;
+    }
+    void ClearRestriction() { Restrict(kNoRestriction, kToTheEnd); }
+
+    // Scans the paragraphs again when the index is stale. A damaged
+    // paragraph raises EDamagedParagraph and leaves the index stale.
+    void RebuildFieldIndex();
+
+    // The field's current range.
+    const TDocRange& FieldRange(const TField& field);
+    void GetFieldRange(const TField& field, TDocRange& range);
+    // A pooled list (give it back with RecycleList) of the fields that may
+    // meet the range, in index order, with the fields enclosing them; callers
+    // test each field themselves.
+    TList* FieldsInRange(const TDocRange& range);
+    // The innermost field at the position that passes the filters; its range
+    // is copied to range when given. The end of a field counts as inside it
+    // for classes 2 and 5 and while InclusiveHitTest is set. Of two fields
+    // with equal ranges the later one wins.
+    TField* FindFieldAt(const TDocPos& pos, TDocRange* range, const TFieldKindSet* excluded, uint8_t kind,
+                        uint8_t fieldClass);
+    TField* FindFieldOfTypeAt(const TDocPos& pos, uint8_t kind);
+    TField* FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass);
+    // Appends to list, once each, every field of the class and kind whose
+    // range shares at least one position with a range of the selection (or
+    // with range when no selection is given).
+    void CollectFieldsInRanges(const TCompoundFragment* selection, const TDocRange& range, TList& list, uint8_t kind,
+                               uint8_t fieldClass);
+    // The header and footer story holds a class-0 field of one of the kinds
+    // that lies wholly inside it.
+    bool HeaderFooterHasFieldOfKinds(const TFieldKindSet& kinds);
+    // Fills Selection from the selection (when it is not empty) or at the
+    // caret. Kind 255 with a valid cache returns at once and leaves
+    // Selection.Kind alone.
+    void CollectSelectionFields(uint8_t kind, const TCompoundFragment* selection, const TDocPos& caret);
+
+    // The bookmark of that name (case ignored), hidden ones excepted.
+    TField* FindBookmark(std::u16string_view name);
+    // The drop cap of a paragraph that carries the drop-cap mark.
+    TField* DropCapOfPar(int32_t par);
+    // Takes a field out of every list before it is freed; the index becomes
+    // stale.
+    void ForgetField(TField* field);
+
+private:
+    void FullScan(int32_t firstPar, int32_t lastPar);
+    bool RestrictedScan(int32_t firstPar, int32_t lastPar);
+    void RefillLockedRanges();
+    void SortNotes(TList& notes);
+};
+
+// Stand-ins for members that the document object will have: the story of a
+// paragraph (0 main text, 1 footnotes, 2 endnotes, 3 headers and footers, 4
+// past the end) and the paragraphs of a story; the collapsed block that
+// hides a paragraph (first -1 when it is visible).
+int32_t StoryOfPar(const TDoc& doc, int32_t par);
+void StoryParRange(const TDoc& doc, int32_t story, int32_t& first, int32_t& last);
+void FindCollapsedBlock(const TDoc& doc, int32_t par, int32_t& first, int32_t& last);
+
+}  // namespace vlx

@@ -1,0 +1,382 @@
+// Logical fonts: creation, realization at a size, what GetObject reports,
+// stock fonts, enumeration of the installed families and fonts added by
+// the process.
+
+#include "platform/gdi/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/text_api.h"
+#include "platform/kernel/native_path.h"
+
+namespace vlx::platform::gdi {
+namespace {
+
+// Code-page bits of a font signature and the character sets they stand for.
+struct TCharsetBit {
+    int Bit;
+    BYTE Charset;
+    const char16_t* Script;
+};
+constexpr TCharsetBit kCharsetBits[] = {
+    {0, ANSI_CHARSET, u"Western"},         {1, EASTEUROPE_CHARSET, u"Central European"},
+    {2, RUSSIAN_CHARSET, u"Cyrillic"},     {3, GREEK_CHARSET, u"Greek"},
+    {4, TURKISH_CHARSET, u"Turkish"},      {5, HEBREW_CHARSET, u"Hebrew"},
+    {6, ARABIC_CHARSET, u"Arabic"},        {7, BALTIC_CHARSET, u"Baltic"},
+    {8, VIETNAMESE_CHARSET, u"Vietnamese"}, {16, THAI_CHARSET, u"Thai"},
+    {17, SHIFTJIS_CHARSET, u"Japanese"},   {18, GB2312_CHARSET, u"CHINESE_GB2312"},
+    {19, HANGUL_CHARSET, u"Hangul"},       {20, CHINESEBIG5_CHARSET, u"CHINESE_BIG5"},
+    {21, JOHAB_CHARSET, u"Hangul(Johab)"}, {31, SYMBOL_CHARSET, u"Symbol"},
+};
+
+const char16_t* ScriptName(BYTE charset) {
+    for (const TCharsetBit& b : kCharsetBits)
+        if (b.Charset == charset) return b.Script;
+    return u"";
+}
+
+// Metrics stay within the drawing layer's coordinate range, so that sums of
+// a few of them cannot overflow.
+int Round(double v) {
+    if (!(v == v)) return 0;
+    return int(std::lround(std::clamp(v, -double(kCoordLimit), double(kCoordLimit))));
+}
+
+// Ems beyond this are refused as nonsense (logical units).
+constexpr double kMaxEm = double(1 << 22);
+
+std::u16string LowerAscii(std::u16string s) {
+    for (char16_t& c : s)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    return s;
+}
+
+}  // namespace
+
+// ---- metrics of a face at a size
+
+BYTE RealizedCharset(const TFaceMetrics& m, BYTE requested) {
+    if (m.Symbol) return SYMBOL_CHARSET;
+    const std::vector<BYTE> sets = FaceCharsets(m);
+    if (requested != DEFAULT_CHARSET && std::find(sets.begin(), sets.end(), requested) != sets.end()) return requested;
+    return sets.empty() ? ANSI_CHARSET : sets.front();
+}
+
+std::vector<BYTE> FaceCharsets(const TFaceMetrics& m) {
+    std::vector<BYTE> out;
+    if (m.Symbol) {
+        out.push_back(SYMBOL_CHARSET);
+        return out;
+    }
+    for (const TCharsetBit& b : kCharsetBits)
+        if (m.Signature.fsCsb[0] & (1u << b.Bit)) out.push_back(b.Charset);
+    if (out.empty()) out.push_back(ANSI_CHARSET);
+    return out;
+}
+
+TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& lf, double em, double scaleX, bool synthBold,
+                               bool synthItalic) {
+    const double sy = em / m.UnitsPerEm;
+    TEXTMETRICW tm{};
+    tm.tmAscent = Round(m.WinAscent * sy);
+    tm.tmDescent = Round(m.WinDescent * sy);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - Round(em));
+    const int cell = m.WinAscent + m.WinDescent;
+    const int hheaLine = m.HheaAscender - m.HheaDescender + m.HheaLineGap;
+    tm.tmExternalLeading = std::max(0, Round((hheaLine - cell) * sy));
+    tm.tmAveCharWidth = std::max(1, Round(m.AvgCharWidth * scaleX));
+    tm.tmMaxCharWidth = std::max(1, Round(m.MaxAdvance * scaleX));
+    tm.tmWeight = synthBold ? FW_BOLD : m.Weight;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = m.Symbol ? 0x20 : std::max<WCHAR>(0x20, m.FirstChar);
+    tm.tmLastChar = m.LastChar;
+    tm.tmDefaultChar = m.DefaultChar ? m.DefaultChar : WCHAR(0x1F);
+    tm.tmBreakChar = m.BreakChar;
+    tm.tmItalic = (m.Italic || synthItalic) ? 255 : 0;
+    tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
+    tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
+    tm.tmPitchAndFamily = BYTE((m.FixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | (m.Cff ? 0 : TMPF_TRUETYPE) |
+                               m.FamilyBits);
+    tm.tmCharSet = RealizedCharset(m, lf.lfCharSet);
+    return tm;
+}
+
+// ---- real fonts
+
+TRealFont::TRealFont(std::shared_ptr<TFace> face, const LOGFONTW& logFont, double em, const TFaceChoice& choice)
+    : Face(std::move(face)), Log(logFont), Em(em) {
+    const TFaceMetrics& m = Face->M;
+    ScaleY = em / m.UnitsPerEm;
+    ScaleX = ScaleY;
+    if (logFont.lfWidth > 0) {
+        const double natural = m.AvgCharWidth * ScaleY;
+        if (natural > 0) ScaleX = ScaleY * std::min(100.0, logFont.lfWidth / natural);
+    }
+    SynthBold = choice.SynthBold;
+    SynthItalic = choice.SynthItalic;
+    BoldExtra = SynthBold ? em / 48 : 0;
+    Tm = ComputeTextMetrics(m, logFont, em, ScaleX, SynthBold, SynthItalic);
+}
+
+int TRealFont::X(double units) const { return Round(units * ScaleX); }
+int TRealFont::Y(double units) const { return Round(units * ScaleY); }
+
+double TRealFont::GlyphAdvanceExact(uint32_t glyph) { return Face->AdvanceUnits(glyph) * ScaleX + BoldExtra; }
+
+int TRealFont::GlyphAdvance(uint32_t glyph) { return Round(GlyphAdvanceExact(glyph)); }
+
+int TRealFont::Advance(char32_t c) {
+    if (c >= 0x10000) return GlyphAdvance(Face->Glyph(c));
+    if (Pages_.empty()) Pages_.resize(256);
+    auto& page = Pages_[c >> 8];
+    if (!page) {
+        page = std::make_unique<std::array<int32_t, 256>>();
+        const char32_t base = c & ~char32_t(0xFF);
+        for (char32_t i = 0; i < 256; ++i) (*page)[i] = GlyphAdvance(Face->Glyph(base + i));
+    }
+    return (*page)[c & 0xFF];
+}
+
+int TRealFont::Kerning(uint32_t first, uint32_t second) {
+    const std::vector<TGlyphKern>& pairs = Face->Kerning();
+    const TGlyphKern key{uint16_t(first), uint16_t(second), 0};
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), key, [](const TGlyphKern& a, const TGlyphKern& b) {
+        return a.First != b.First ? a.First < b.First : a.Second < b.Second;
+    });
+    if (it == pairs.end() || it->First != first || it->Second != second) return 0;
+    return X(it->Amount);
+}
+
+// ---- logical fonts
+
+int TFont::Describe(int size, void* buffer) const {
+    if (!buffer) return int(sizeof(LOGFONTW));
+    if (size <= 0) return 0;
+    const int n = std::min<int>(size, int(sizeof(LOGFONTW)));
+    std::memcpy(buffer, &Log, size_t(n));
+    return n;
+}
+
+std::shared_ptr<TRealFont> TFont::Real(double height) {
+    const uint64_t generation = FontGeneration();
+    if (Generation_ != generation) {
+        Choice_.reset();
+        Sizes_.clear();
+        Generation_ = generation;
+    }
+    auto it = Sizes_.find(height);
+    if (it != Sizes_.end()) return it->second;
+    if (!Choice_) {
+        TFaceChoice choice;
+        if (!MatchFace(Log, choice)) return nullptr;
+        Choice_ = choice;
+    }
+    std::shared_ptr<TFace> face = TFace::Open(Choice_->Path, Choice_->Index);
+    if (!face) return nullptr;
+    double em = height < 0 ? -height : height * face->M.UnitsPerEm / (face->M.WinAscent + face->M.WinDescent);
+    if (!(em > 0)) em = 1;
+    em = std::min(em, kMaxEm);
+    if (Sizes_.size() >= 64) Sizes_.clear();
+    auto real = std::make_shared<TRealFont>(std::move(face), Log, em, *Choice_);
+    Sizes_.emplace(height, real);
+    return real;
+}
+
+std::shared_ptr<TFont> MakeStockFont(int index) {
+    LOGFONTW lf{};
+    const char16_t* name = u"System";
+    switch (index) {
+    case OEM_FIXED_FONT:
+        lf.lfHeight = 12;
+        lf.lfCharSet = OEM_CHARSET;
+        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        name = u"Terminal";
+        break;
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT:
+        lf.lfHeight = index == ANSI_FIXED_FONT ? 12 : 16;
+        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        name = index == ANSI_FIXED_FONT ? u"Courier" : u"Fixedsys";
+        break;
+    case ANSI_VAR_FONT:
+        lf.lfHeight = 12;
+        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        name = u"MS Sans Serif";
+        break;
+    case DEFAULT_GUI_FONT:
+        lf.lfHeight = -11;
+        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        name = u"MS Shell Dlg";
+        break;
+    default:  // SYSTEM_FONT, DEVICE_DEFAULT_FONT
+        lf.lfHeight = 16;
+        lf.lfWeight = FW_BOLD;
+        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        break;
+    }
+    if (lf.lfWeight == 0) lf.lfWeight = FW_NORMAL;
+    CopyName(name, lf.lfFaceName, LF_FACESIZE);
+    auto font = std::make_shared<TFont>(lf);
+    font->StockIndex = index;
+    return font;
+}
+
+double LogicalPerDeviceY(TDeviceContext& dc) {
+    const double s = dc.ToDevice().ScaleY();
+    return s > 0 && std::isfinite(s) ? 1 / s : 1;
+}
+
+std::shared_ptr<TRealFont> RealFontOf(TDeviceContext& dc) {
+    auto* font = dynamic_cast<TFont*>(dc.State.Font.get());
+    std::shared_ptr<TGdiObject> keep;
+    if (!font) {
+        keep = StockObject(SYSTEM_FONT);
+        font = dynamic_cast<TFont*>(keep.get());
+        if (!font) return nullptr;
+    }
+    double height = font->Log.lfHeight;
+    if (font->Log.lfHeight == 0) height = -(12.0 * dc.DpiY / 72.0) * LogicalPerDeviceY(dc);
+    return font->Real(height);
+}
+
+}  // namespace vlx::platform::gdi
+
+using namespace vlx::platform::gdi;
+
+// ---- creation
+
+HFONT CreateFontIndirectW(const LOGFONTW* logFont) {
+    if (!logFont) return nullptr;
+    try {
+        LOGFONTW lf = *logFont;
+        // The face name always ends within its field.
+        lf.lfFaceName[LF_FACESIZE - 1] = 0;
+        return RegisterAs<TFont, HFONT>(std::make_shared<TFont>(lf));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = BYTE(italic);
+    lf.lfUnderline = BYTE(underline);
+    lf.lfStrikeOut = BYTE(strikeOut);
+    lf.lfCharSet = BYTE(charSet);
+    lf.lfOutPrecision = BYTE(outPrecision);
+    lf.lfClipPrecision = BYTE(clipPrecision);
+    lf.lfQuality = BYTE(quality);
+    lf.lfPitchAndFamily = BYTE(pitchAndFamily);
+    if (faceName) {
+        std::u16string name;
+        for (size_t i = 0; faceName[i] && i < LF_FACESIZE; ++i) name.push_back(faceName[i]);
+        CopyName(name, lf.lfFaceName, LF_FACESIZE);
+    }
+    return CreateFontIndirectW(&lf);
+}
+
+// ---- enumeration
+
+int EnumFontFamiliesExW(HDC hdc, LOGFONTW* logFont, FONTENUMPROCW proc, LPARAM lParam, DWORD) {
+    if (!proc) return 0;
+    auto dc = DCOf(hdc);
+    if (!dc) return 0;
+    std::vector<TFaceEntry> faces;
+    std::lock_guard lock(FontLock());
+    try {
+        faces = AllFaces();  // a copy: the callback may add fonts
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const std::u16string wanted = logFont ? LowerAscii(FaceNameOf(*logFont)) : std::u16string();
+    const BYTE charset = logFont ? logFont->lfCharSet : DEFAULT_CHARSET;
+    const double em = 12.0 * dc->DpiY / 72.0;
+    std::vector<std::pair<std::u16string, BYTE>> listed;
+    int result = 1;
+    for (const TFaceEntry& face : faces) {
+        const TFaceMetrics& m = face.M;
+        const std::u16string family = LowerAscii(m.Family);
+        if (!wanted.empty() && family != wanted) continue;
+        for (BYTE set : FaceCharsets(m)) {
+            if (charset != DEFAULT_CHARSET && set != charset) continue;
+            if (wanted.empty()) {
+                // One entry per family and character set.
+                const auto key = std::make_pair(family, set);
+                if (std::find(listed.begin(), listed.end(), key) != listed.end()) continue;
+                listed.push_back(key);
+            }
+            LOGFONTW request{};
+            request.lfCharSet = set;
+            const TEXTMETRICW tm = ComputeTextMetrics(m, request, em, em / m.UnitsPerEm, false, false);
+            ENUMLOGFONTEXW elf{};
+            LOGFONTW& lf = elf.elfLogFont;
+            lf.lfHeight = tm.tmHeight;
+            lf.lfWidth = tm.tmAveCharWidth;
+            lf.lfWeight = m.Weight;
+            lf.lfItalic = m.Italic ? 1 : 0;
+            lf.lfCharSet = set;
+            lf.lfOutPrecision = OUT_STROKE_PRECIS;
+            lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+            lf.lfQuality = DRAFT_QUALITY;
+            lf.lfPitchAndFamily = BYTE((m.FixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | m.FamilyBits);
+            CopyName(m.Family, lf.lfFaceName, LF_FACESIZE);
+            CopyName(m.FullName, elf.elfFullName, LF_FULLFACESIZE);
+            CopyName(m.Style, elf.elfStyle, LF_FACESIZE);
+            CopyName(ScriptName(set), elf.elfScript, LF_FACESIZE);
+            NEWTEXTMETRICEXW ntm{};
+            std::memcpy(&ntm.ntmTm, &tm, sizeof(tm));
+            ntm.ntmTm.tmCharSet = set;
+            ntm.ntmTm.ntmFlags = (m.Italic ? NTM_ITALIC : 0) | (m.Bold ? NTM_BOLD : 0) |
+                                 (!m.Italic && !m.Bold ? NTM_REGULAR : 0) |
+                                 (m.Cff ? NTM_PS_OPENTYPE : NTM_TT_OPENTYPE);
+            ntm.ntmTm.ntmSizeEM = UINT(m.UnitsPerEm);
+            ntm.ntmTm.ntmCellHeight = UINT(m.WinAscent + m.WinDescent);
+            ntm.ntmTm.ntmAvgWidth = UINT(std::max(0, m.AvgCharWidth));
+            ntm.ntmFontSig = m.Signature;
+            const DWORD type = m.Cff ? 0 : TRUETYPE_FONTTYPE;
+            result = proc(reinterpret_cast<const LOGFONTW*>(&elf), reinterpret_cast<const TEXTMETRICW*>(&ntm), type,
+                          lParam);
+            if (result == 0) return 0;
+        }
+    }
+    return result;
+}
+
+// ---- fonts added by the process
+
+int AddFontResourceExW(LPCWSTR fileName, DWORD flags, void* reserved) {
+    if (reserved || (flags & ~(FR_PRIVATE | FR_NOT_ENUM))) return 0;
+    std::string path;
+    if (!vlx::platform::ToNativePath(fileName, path)) return 0;
+    std::lock_guard lock(FontLock());
+    try {
+        return AddPrivateFont(path, !(flags & FR_NOT_ENUM));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int AddFontResourceW(LPCWSTR fileName) { return AddFontResourceExW(fileName, 0, nullptr); }
+
+BOOL RemoveFontResourceExW(LPCWSTR fileName, DWORD flags, void* reserved) {
+    if (reserved || (flags & ~(FR_PRIVATE | FR_NOT_ENUM))) return FALSE;
+    std::string path;
+    if (!vlx::platform::ToNativePath(fileName, path)) return FALSE;
+    std::lock_guard lock(FontLock());
+    return RemovePrivateFont(path) ? TRUE : FALSE;
+}
+
+BOOL RemoveFontResourceW(LPCWSTR fileName) { return RemoveFontResourceExW(fileName, 0, nullptr); }
