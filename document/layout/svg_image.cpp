@@ -8,6 +8,7 @@
 #include "document/layout/png_image.h"
 #include "foundation/exception.h"
 #include "foundation/numeric.h"
+#include "foundation/ui_texts.h"
 
 namespace vlx {
 
@@ -216,8 +217,14 @@ void TSVGImage::Draw(TCanvas* canvas, const RECT& rect) {
         canvas->Changed();
         return;
     }
-    // The message "Error displaying SVG." or "SVG support is unavailable."
-    // is drawn centred in the rectangle once text output exists.
+    // A message in the picture's place, centred as a block.
+    const std::u16string text = TxtW(D2DContext5 ? TText::SvgDisplayError : TText::SvgUnavailable);
+    SetBkMode(dc, TRANSPARENT);
+    RECT measure = rect;
+    const int height = DrawTextW(dc, text.c_str(), int(text.size()), &measure, DT_CALCRECT | DT_CENTER | DT_NOPREFIX);
+    RECT place = rect;
+    place.top = rect.top + (rect.bottom - rect.top - height) / 2;
+    DrawTextW(dc, text.c_str(), int(text.size()), &place, DT_CENTER | DT_NOPREFIX);
     canvas->Changed();
 }
 

@@ -67,8 +67,14 @@ TEST(SvgImages, UnreadableOrUnsupportedGivesThePlaceholderSize) {
     auto broken = FromText("<svg this is not xml");
     EXPECT_EQ(broken->GetWidth(), ScaleByDPI(200));
     EXPECT_EQ(broken->SvgDocument, nullptr);
-    auto target = Render(*broken, 20, 20);
-    EXPECT_EQ(Pixel(target.get(), 10, 10), RGB(255, 255, 255));
+    // The message is drawn centred: dark pixels in the middle band only.
+    auto target = Render(*broken, 200, 200);
+    int top = 0, middle = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (GetRValue(Pixel(target.get(), x, y)) < 128) (y < 40 ? top : middle)++;
+    EXPECT_EQ(top, 0);
+    EXPECT_GT(middle, 20);
 
     ID2D1DeviceContext5* saved = D2DContext5;
     D2DContext5 = nullptr;
