@@ -11,6 +11,7 @@
 #include "foundation/exception.h"
 #include "foundation/jpeg_image.h"
 #include "foundation/list.h"
+#include "foundation/numeric.h"
 
 namespace vlx {
 
@@ -380,6 +381,66 @@ TBitmap* QuantizeColors(TBitmap* bitmap, int32_t bits, bool /*showProgress*/) {
 }
 
 // ---- pictures
+
+#ifdef VLX_HAVE_METAFILES
+void RenderMetafile(HENHMETAFILE metafile, TBitmap* bitmap, SIZE size) {
+    if (size.cx != 0) {
+        bitmap->SetSize(size.cx, size.cy);
+    } else {
+        ENHMETAHEADER h{};
+        if (!metafile || GetEnhMetaFileHeader(metafile, sizeof(h), &h) < 88) Abort();
+        const int32_t width =
+            std::max(1, MulDiv(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100));
+        const int32_t height =
+            std::max(1, MulDiv(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100));
+        CheckPictureSize(width, height);
+        bitmap->SetSize(width, height);
+    }
+    const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    HDC dc = bitmap->GetCanvas()->GetHandle();
+    const RECT all{0, 0, width, height};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    PlayEnhMetaFile(dc, metafile, &all);
+    bitmap->GetCanvas()->Changed();
+    ReduceToPaletteBitmap(bitmap);
+}
+
+HBITMAP MetafileToBitmapHandle(HENHMETAFILE metafile, SIZE size) {
+    try {
+        TBitmap bitmap;
+        RenderMetafile(metafile, &bitmap, size);
+        // A copy of the handle of the same size and kind.
+        HBITMAP handle = bitmap.GetHandle();
+        DIBSECTION dib{};
+        if (GetObjectW(handle, sizeof(dib), &dib) < int(sizeof(DIBSECTION))) std::memset(&dib.dsBmih, 0, sizeof(dib.dsBmih));
+        return CopyBitmapHandle(handle, bitmap.Image->Palette, nullptr, dib, nullptr);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+void MetafileToJpeg(HENHMETAFILE metafile, TJPEGImage* jpeg, SIZE size) {
+    TBitmap bitmap;
+    RenderMetafile(metafile, &bitmap, size);
+    jpeg->Assign(&bitmap);
+}
+
+HENHMETAFILE BitmapToMetafile(TBitmap* bitmap) {
+    TMetafile metafile;
+    metafile.SetPixelSize(bitmap->GetWidth(), bitmap->GetHeight());
+    {
+        TMetafileCanvas canvas(&metafile, nullptr);
+        if (bitmap->GetTransparent()) {
+            canvas.Brush->SetColor(0xFFFFFF);
+            const RECT all{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};
+            canvas.BrushCopy(all, bitmap, all, int32_t(bitmap->GetTransparentColor() & 0xFFFFFF));
+        } else {
+            canvas.Draw(0, 0, bitmap);
+        }
+    }
+    return metafile.DetachHandle();
+}
+#endif
 
 void LoadGraphicResource(std::u16string_view name, std::u16string_view type, TGraphic* graphic) {
     TResourceStream stream(name, type);

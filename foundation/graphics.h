@@ -89,6 +89,81 @@ private:
     void Adopt(TGraphic* graphic);
 };
 
+#if __has_include("platform/gdi/metafile_api.h")
+#define VLX_HAVE_METAFILES 1
+
+// The size, in English Metric Units (914400 per inch), that a caller wants
+// for a Windows metafile read without a placeable header; 0 when none.
+extern int32_t WMFDefaultWidthEMU;
+extern int32_t WMFDefaultHeightEMU;
+
+class TMetafileImage final : public TSharedImage {
+public:
+    ~TMetafileImage() override;
+
+    HENHMETAFILE Handle = nullptr;
+    int32_t MMWidth = 0;  // 0.01 mm
+    int32_t MMHeight = 0;
+    HPALETTE Palette = nullptr;
+    int32_t Inch = 0;  // units per inch of a metafile read from a Windows metafile
+    int32_t PixelWidth = 0;  // asked for before there is a handle
+    int32_t PixelHeight = 0;
+};
+
+// Enhanced metafiles, and Windows metafiles with a placeable header.
+class TMetafile final : public TGraphic {
+public:
+    TMetafile();
+    ~TMetafile() override;
+
+    TGraphic* NewInstance() const override { return new TMetafile; }
+    void Assign(TPersistent* source) override;
+    void Draw(TCanvas* canvas, const RECT& rect) override;
+    bool GetEmpty() override { return Image == nullptr; }
+    int32_t GetHeight() override;
+    HPALETTE GetPalette() override;
+    int32_t GetWidth() override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+
+    int32_t GetMMWidth();
+    int32_t GetMMHeight();
+    void SetMMWidth(int32_t value);
+    void SetMMHeight(int32_t value);
+    void SetPixelSize(int32_t width, int32_t height);
+    // Takes an enhanced metafile (the silent abort for one that is not).
+    void SetHandle(HENHMETAFILE handle);
+    HENHMETAFILE GetHandle() const { return Image ? Image->Handle : nullptr; }
+    // Hands the metafile to the caller, who owns it from then on.
+    HENHMETAFILE DetachHandle();
+    void MakeImageUnique();
+    static bool IsEMFStream(TStream& stream);
+    void ReadEMF(TStream& stream);
+    void ReadWMF(TStream& stream, int32_t size);
+    void WriteEMF(TStream& stream);
+    void WriteWMF(TStream& stream);
+
+    TMetafileImage* Image = nullptr;
+    int32_t Enhanced = 1;  // save as an enhanced metafile; else as a placeable Windows metafile
+
+private:
+    void NewImage();
+};
+
+// Records drawing into a new enhanced metafile, which the metafile receives
+// when the canvas is destroyed.
+class TMetafileCanvas final : public TCanvas {
+public:
+    TMetafileCanvas(TMetafile* metafile, HDC referenceDC);
+    ~TMetafileCanvas() override;
+
+    TMetafile* Metafile;
+};
+
+// XOR of the first ten 16-bit words of a 22-byte placeable header.
+uint16_t PlaceableChecksum(const uint8_t* header);
+#endif
+
 // A new empty graphic of the kind an extension names (lower-cased, without
 // the dot); nullptr for an extension that names no picture kind.
 TGraphic* NewGraphicForExtension(std::u16string_view extension);
