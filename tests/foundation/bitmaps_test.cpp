@@ -323,5 +323,26 @@ TEST(Bitmaps, MonochromeMaskAndScaling) {
     EXPECT_EQ(ColorTableCount(4), 16);
 }
 
+TEST(DibRoutines, SizesAndBitsOfAHandle) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetSize(5, 3);
+    bitmap.GetCanvas()->FillRectWithColor(RGB(255, 0, 0), RECT{0, 0, 5, 3});
+    HBITMAP handle = bitmap.GetHandle();
+    int32_t headerSize = 0, imageSize = 0;
+    GetDIBSizes(handle, headerSize, imageSize);
+    EXPECT_EQ(headerSize, 40 + 4 * 256);
+    EXPECT_EQ(imageSize, 8 * 3);
+    std::vector<uint8_t> info(static_cast<size_t>(headerSize)), bits(static_cast<size_t>(imageSize));
+    bitmap.ReleaseCanvasDC();
+    ASSERT_TRUE(GetDIB(handle, nullptr, info.data(), bits.data()));
+    const auto* colors = reinterpret_cast<const RGBQUAD*>(info.data() + 40);
+    const RGBQUAD red = colors[bits[0]];
+    EXPECT_EQ(red.rgbRed, 255);
+    EXPECT_EQ(red.rgbBlue, 0);
+    BITMAPINFOHEADER header{};
+    EXPECT_THROW(InitBitmapInfoHeader(nullptr, header, 0), EAbort);
+}
+
 }  // namespace
 }  // namespace vlx

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "document/layout/png_image.h"
 #include "foundation/colour_manager.h"
+#include "foundation/exception.h"
+#include "foundation/jpeg_image.h"
 #include "foundation/list.h"
 #include "tests/foundation/picture_test_util.h"
 
@@ -183,6 +186,13 @@ TEST(PictureConversions, QuarterTurn) {
         EXPECT_EQ(Pixel(turned.get(), 0, 0), RGB(0, 0, 255));  // the source's top-right
         EXPECT_EQ(Pixel(turned.get(), 1, 2), RGB(0, 0, 0));    // the source's bottom-left
     }
+}
+
+TEST(PictureConversions, MissingResourcesFailForTheCaller) {
+    TPNGImage png;
+    EXPECT_THROW(LoadPngResource(u"NO_SUCH_PICTURE", &png), EAbort);
+    TJPEGImage jpeg;
+    EXPECT_THROW(LoadJpegResource(u"NO_SUCH_PICTURE", &jpeg), EAbort);
 }
 
 }  // namespace
