@@ -129,8 +129,9 @@ void TDoc::InitNewDocument() {
     UpdateUnits();
     if (Styles.Count == 0) Styles.Assign(StyleManager().DefaultSheet());
     Styles.EnsureNormalStyle();
-    Caret = TDocPos{};
     Selection->Clear();
+    if (Caret.Par < 0 || Caret.Par >= Pars.Count) Caret = TDocPos{};
+    PlaceCaretAtPos(Caret, 0);
     StateFlags[39] = 0;
     for (const int32_t n : {6, 8, 11, 37, int32_t(kStateNewWithoutFile), 52}) StateFlags[n] = 1;
     PopStates(4);
@@ -289,20 +290,6 @@ TField* TDoc::FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) const {
         if (!innermost || CompareDocPos(f->Range.Start, innermost->Range.Start) >= 0) innermost = f;
     }
     return innermost;
-}
-
-TDocRange TDoc::SentenceAt(const TDocPos& pos) const {
-    // One sentence per paragraph: its text before the end mark.
-    TDocRange range;
-    const TPar* par = pos.Par >= 0 && pos.Par < Pars.Count ? Pars.ItemAs<TPar>(pos.Par) : nullptr;
-    MakeParRange(pos.Par, 0, par ? std::max(par->Length - 1, 0) : 0, range);
-    return range;
-}
-
-TDocSpan TDoc::LinkOrFileAt(const TDocPos& pos) const {
-    TDocSpan span;
-    span.Pos = pos;
-    return span;
 }
 
 }  // namespace vlx

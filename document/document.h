@@ -21,10 +21,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "document/caret.h"
 #include "document/formats.h"
 #include "document/position.h"
 #include "document/section.h"
+#include "document/selection.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
@@ -40,8 +43,11 @@ class TField;
 class TPar;
 class TPostActions;
 class TRegFont;
+class TShape;
 class TSplitView_PaneData;
 class TStrings;
+class TTableRow;
+struct DocStatistics;
 
 // ---- stories ----
 enum TStory : int32_t {
@@ -350,6 +356,245 @@ public:
     // The address, e-mail address or file name around the position; length
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
+
+    // ==== caret, selection and the text at hand ====
+    // The caret and selection (document/caret.h), the formats at the
+    // selection (selection_formats.h), words, sentences and the text of
+    // ranges (text_ranges.h), statistics (statistics.h), the selection
+    // commands and highlight slots (selection_commands.h), and the table and
+    // hidden-paragraph queries they use (table_queries.cpp).
+
+    // ---- selection state ----
+    TDocPos Anchor;  // the fixed end of a selection being extended
+    // Ranges kept from earlier selections while ranges are added to a
+    // multiple selection.
+    TPooledFragment KeptRanges{AcquireFragment()};
+    // The selection before ranges hidden under collapsed headings were cut
+    // out of it.
+    TPooledFragment UnfoldedSelection{AcquireFragment()};
+    TList SelectedShapes;  // TShape objects selected by themselves, not owned
+    TList CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
+    TShape* ActiveShape = nullptr;
+    uint32_t CaretTime = 0;  // tick count of the last stamped caret placement
+    // The first paragraph of the cell where a cell-wise command started;
+    // kUndefined32 when none.
+    int32_t CellCommandPar = kUndefined32;
+    TDocRange SpotlightRange;  // the text the spotlight shows undimmed
+    TViewRequests ViewRequests;
+
+    // ---- formats at the caret (selection_formats.cpp) ----
+    TCharFormat TypingFormat = DefaultCharFormat();       // what typed text gets
+    TCharFormat FormatBeforeCaret = DefaultCharFormat();  // what lies left of the caret
+    TCharFormat FormatAfterCaret = DefaultCharFormat();   // what lies right of it
+    // The raw formats just after the start and just after the end of the
+    // range an insertion or deletion works on.
+    TCharFormat RangeEdgeFormats[2] = {DefaultCharFormat(), DefaultCharFormat()};
+    bool ParEndTyping = false;  // set by the paragraph-break command while it inserts
+
+    // ---- statistics ----
+    // Where the background word count goes on; kParEndOffset starts again.
+    int32_t StatisticsScanPar = kParEndOffset;
+    int32_t StoredFileSize = 0;  // the size of the document's file when it was read or saved
+
+    // ---- highlight slots ----
+    // Slots 1..3 of the highlight painter beside the main selection (slot 0).
+    struct TSelectionSlot {
+        TPooledFragment Fragment{AcquireFragment()};
+        TDocRange Range{};       // slot 2: the single remembered range
+        bool SwappedIn = false;  // slot 2: the remembered fragment is shown
+    };
+    TSelectionSlot SelectionSlots[3];
+    TList RememberedRanges;            // slot 1 is shown while this is not empty; not owned
+    int32_t RememberedRangeMode = 0;   // slot 2 is used in mode -2
+    bool SelectionPanelListsDoc = false;  // the multiple-selection panel lists this document
+
+    // ---- placing the caret and selecting (caret.cpp) ----
+    // Positions of paragraph i, its end mark included.
+    int32_t ParLength(int32_t i) const;
+    // Raise EDocPosition unless the position (offset 0..length) or both
+    // ends of the range lie in the document; oneStory also refuses a range
+    // whose ends lie in different stories.
+    void CheckPos(const TDocPos& pos) const;
+    void CheckRange(const TDocRange& range, bool oneStory) const;
+    void PlaceCaret(const TDocPos& pos, uint32_t flags);
+    void PlaceCaretAt(int32_t par, int32_t offset, uint32_t flags, int32_t lineHint);
+    void PlaceCaretAtPos(const TDocPos& pos, uint32_t flags) { PlaceCaretAt(pos.Par, pos.Offset, flags, kLineEarlier); }
+    void PlaceCaretAtPosNextLine(const TDocPos& pos, uint32_t flags) {
+        PlaceCaretAt(pos.Par, pos.Offset, flags, kLineLater);
+    }
+    void MoveCaretTo(const TDocPos& pos, int32_t mode, int32_t key);
+    TDocRange NavigationRange() const;
+    void SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, int32_t endOffset, int32_t endPar);
+    void SelectDocRange(const TDocRange& range, uint32_t flags);
+    void SelectInPar(int32_t par, int32_t offset, int32_t length, uint32_t flags);
+    void SelectSpan(const TDocSpan& span, uint32_t flags);
+    void SnapAnchor();
+    void ClearSelection(uint32_t flags);
+    void KeepSelectionRanges();
+    void CaretToSelStart();
+    void SplitRangesAtCells(TCompoundFragment& fragment) const;
+    void SelectionChanged();
+    void NormalizeSelection(TCompoundFragment& fragment) const;
+    void AdjustSelectionToTables();
+    void ClampRange(TDocPos& start, TDocPos& end, bool tables) const;
+    bool SameSelection(const TCompoundFragment& a, const TCompoundFragment& b) const;
+    void RepaintFragment(const TCompoundFragment& fragment);
+    void RepaintFragment(const TDocRange& range);
+    void RepaintSelectionChange(const TDocRange& oldRange);
+    // Where a caret key takes the caret, and the move itself (caret_moves.cpp).
+    TDocPos CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const;
+    void MoveCaret(TCaretUnit unit, bool forward, bool extend);
+
+    // ---- questions about the selection (caret_queries.cpp) ----
+    bool HasSingleSelection() const;
+    TDocPos SelStartPos() const;
+    TDocPos SingleSelStartPos() const;
+    bool PosInSelection(const TDocPos& pos) const;
+    bool IsSingleBlockSelection() const;
+    bool SelectionInTable() const;
+    // Of the selection when no fragment is given.
+    bool IsCellSelection(const TCompoundFragment* fragment = nullptr) const;
+    bool SelectionIsWholeRows() const;
+    bool AtRowEnd() const;
+    bool IsObjectRange(const TDocRange& range) const;
+    bool SelectionIsObject() const;
+    int32_t CaretStory() const;
+    int32_t SelectionStory() const;  // 255 when the ranges start in different stories
+    bool IsParSelectedWhole(int32_t i) const;
+    bool FragmentHasHeading(const TCompoundFragment& fragment) const;
+    bool SelectionHasHeading() const;
+    bool RangeSplitsRow(const TDocRange& range) const;
+    bool RangeHasNoteEnd(const TDocRange& range);
+    bool SelectionHasNoteEnd();
+    bool RangeCrossesNotes(const TDocRange& range);
+    bool SelectionCrossesNotes();
+    bool SelectionInNotes() const;
+    bool IsNoteEndMark(const TDocPos& pos);
+    // The note text fields of story 1 or 2 in order, appended to list.
+    void CollectNoteTexts(int32_t story, TList& list);
+    // Options: kShapesSelectedToo, kShapesPictures, kShapesRules
+    // (selection_formats.h).
+    int32_t CollectSelectedShapes(TList* list, TCompoundFragment* fragment, uint32_t options);
+    bool HasFloatingShapes() const;
+
+    // ---- formats and objects at the selection (selection_formats.cpp) ----
+    void MergedParFormat(const TCompoundFragment& fragment, TParFormat& format) const;
+    void MergedParFormat(const TDocRange& range, TParFormat& format) const;
+    void MergedCharFormat(const TCompoundFragment& fragment, TCharFormat& format) const;
+    void MergedCharFormat(const TDocRange& range, TCharFormat& format) const;
+    void CharFormatInPar(int32_t par, int32_t offset, TCharFormat& format);
+    void CharFormatAt(const TDocPos& pos, TCharFormat& format) { CharFormatInPar(pos.Par, pos.Offset, format); }
+    void CharFormatAtParPos(int32_t par, int32_t offset, TCharFormat& format) { CharFormatInPar(par, offset, format); }
+    int32_t CharAttrAt(const TDocPos& pos, int32_t attr) { return CharAttrAtParPos(pos.Par, pos.Offset, attr); }
+    int32_t CharAttrAtParPos(int32_t par, int32_t offset, int32_t attr);
+    void UpdateTypingFormat(const TDocPos& pos, bool force);
+    void StoreRangeEdgeFormats(const TDocRange& range);
+    TShape* ShapeAt(const TDocPos& pos) const;
+    // With list, the fields touching the range are handed back in it (a
+    // pooled list the caller recycles).
+    bool RangeCutsField(const TDocRange& range, bool enclosedCounts, TList** list);
+    bool RangeHasCellMark(const TDocRange& range) const;
+    TCompoundFragment* SelectionOrCaretPar() const;
+    // pos := (i, length - 1) or (i, length), i the given paragraph or, when
+    // negative, the one before pos's; returns the offset.
+    int32_t PosAtParTextEnd(TDocPos& pos, int32_t par) const;
+    int32_t PosAtParEnd(TDocPos& pos, int32_t par) const;
+    TDocRange ParRange(int32_t i) const;
+    TDocRange WholeDocRange() const;
+    TDocRange StoryRange(int32_t story) const;
+    TDocRange MainTextRange() const { return StoryRange(kStoryMain); }
+    TDocRange HeaderFooterRange() const;
+    TDocRange CurrentStoryRange() const;
+    TDocRange BodyAndNotesRange() const;
+    void EditableStoriesFragment(TCompoundFragment& fragment) const;
+    // The language given to new text; the stand-in leaves it unchanged.
+    void LanguageForNewText(int32_t& language) const;
+
+    // ---- words, sentences and the text of ranges (text_ranges.cpp) ----
+    TDocPos PrevWordStart(const TDocPos& pos) const;
+    TDocPos NextWordStart(const TDocPos& pos) const;
+    TDocSpan WordAt(const TDocPos& pos) const;
+    TDocSpan LinkTextAt(const TDocPos& pos) const;
+    TDocSpan FileNameAt(const TDocPos& pos) const;
+    TDocSpan WordOrLinkAt(const TDocPos& pos) const;
+    bool IsSentenceStart(const TDocPos& pos) const;
+    bool IsListLabelWord(const TDocSpan& span) const;
+    std::u16string RangeText(const TDocSpan& span, uint32_t flags) const;
+    TDocSpan RangeToSpan(const TDocRange& range) const;
+    std::u16string TextBetween(const TDocRange& range, uint32_t flags) const;
+    std::u16string RangeTextMulti(const TDocRange& range, uint32_t flags) const;
+    // The part of paragraph i that the range covers: 0 and the paragraph's
+    // length where the range goes on.
+    void RangeInPar(const TDocRange& range, int32_t i, int32_t& start, int32_t& end) const;
+    std::u16string ParDisplayText(int32_t i);
+    bool IsWholeWordRange(const TDocRange& range) const;
+    bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
+    bool RangeHasControlChar(const TDocRange& range) const;
+
+    // ---- statistics (statistics.cpp) ----
+    void Statistics(bool progress, DocStatistics& stats);
+    // The text of the "Word count" message and its caption.
+    std::u16string StatisticsMessage(std::u16string* caption);
+    void ShowStatistics();
+    bool IsDragInProgress() const;
+    bool IsNonSelectingDragInProgress() const;
+
+    // ---- selection commands and highlight slots (selection_commands.cpp) ----
+    void SelectAll();
+    void InvertSelection();
+    void ShowMoreSelections();
+    void ComplementFragment(TCompoundFragment& fragment, const TDocRange& enclosing) const;
+    bool AllSelectionsVisible();
+    bool NoSelectionVisible();
+    bool SelectionSlotShown(int32_t slot);
+    void SwapSelectionSlot(int32_t slot);
+    bool SelectionPanelShowsDoc() const { return SelectionPanelListsDoc; }
+
+    // ---- tables and hidden paragraphs (table_queries.cpp) ----
+    bool IsTablePar(int32_t i) const;
+    bool IsRowEndPar(int32_t i) const;
+    int32_t CellIndexOfPar(int32_t i) const;
+    void GetCellRange(int32_t i, TDocRange& range) const;
+    int32_t CellFirstPar(int32_t i) const;
+    int32_t CellLastPar(int32_t i) const;
+    bool SameCell(int32_t i, int32_t j) const;
+    // Left and right edge in twips; both 0x3FFFFFFF for a row's end.
+    void GetCellEdges(int32_t i, int32_t& left, int32_t& right) const;
+    void GetRowRange(int32_t i, TDocRange& range) const;
+    int32_t RowFirstPar(int32_t i) const;
+    int32_t RowEndPar(int32_t i) const;
+    TTableRow* TableRowOf(int32_t i) const;
+    void GetTableRange(int32_t i, TDocRange& range) const;
+    int32_t TableFirstPar(int32_t i) const;
+    int32_t TableLastPar(int32_t i) const;
+    bool SameTable(int32_t i, int32_t j) const;
+    bool IsVMergeContinuation(int32_t i) const;
+    // A new fragment (the caller releases it) cut at row boundaries, the
+    // rows' end paragraphs left out.
+    TCompoundFragment* SplitRangesAtRows(const TCompoundFragment& fragment) const;
+    // A new fragment (the caller releases it) of the cells of the table's
+    // rows fromRow..toRow (0-based; kUndefined32 for all) that meet x1..x2.
+    TCompoundFragment* CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
+                                         int32_t toRow) const;
+    int32_t UpdateCollapsedBlocks();
+    bool IsParHidden(int32_t i) const;
+    int32_t NearestVisiblePar(int32_t i) const;
+
+    // ---- view services (caret_view.cpp; recorded until layout exists) ----
+    void PaginateToPos(TDocPos& pos, int32_t lineChoice);
+    void PaginateToPar(int32_t par);
+    void PaginateToEnd();
+    int32_t ScrollCaretIntoView(int32_t mode);
+    bool IsRangeVisible(const TDocRange& range);
+    void Paint(const TCompoundFragment* changed);
+    void Repaint();
+    void ScheduleRepaint(int32_t delay);
+    void UpdateCaretShape();
+    void RequestUiRefresh();
+    void StartSelectionInstances() {}
+    void StopSelectionInstances() {}
+    // The range the spotlight shows.
+    void SpotlightRect(TDocRange& range) const;
 
 private:
     void UpdateSectionGeometry();

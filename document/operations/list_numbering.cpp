@@ -47,10 +47,6 @@ void EndCharFormat(const TPar& par, TCharFormat& format) { par.RawCharFormatAt(p
 
 int32_t HalfPointsToPixels(int32_t size) { return std::max(MulDiv(size, kScreenDpi, 144), 1); }
 
-// Stand-in for the table queries: whether paragraph i lies in a cell covered
-// by a vertically merged cell above it. Until merged cells exist, none does.
-bool IsVMergeContinuation(const TDoc& /*doc*/, int32_t /*i*/) { return false; }
-
 // ---- the walk back over the numbered paragraphs ----
 
 // What a pass knows of one list: for each level the newest paragraph
@@ -233,7 +229,7 @@ public:
             if (par.IsLabel()) continue;
             // A list that no longer exists counts as none.
             TAutoList* list = par.Format.List != 0 ? HandleTo<TAutoList>(THandle(par.Format.List)) : nullptr;
-            if (!list || par.Length <= 0 || IsVMergeContinuation(Doc, i))
+            if (!list || par.Length <= 0 || Doc.IsVMergeContinuation(i))
                 EmptyLabel(par);
             else
                 Number(par, *list);
