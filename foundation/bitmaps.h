@@ -120,7 +120,7 @@ public:
     int32_t TransparentColor = kAutoTransparentColor;
 
 private:
-    void ReadBMPData(TStream& stream, int32_t size, int32_t offBits);
+    void ReadBMPData(TStream& stream, int32_t size, int64_t offBits);
     void NewImage();
 };
 

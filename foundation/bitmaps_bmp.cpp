@@ -125,13 +125,13 @@ void TBitmap::ReadBMP(TStream& stream, int32_t size) {
     uint8_t fileHeader[14];
     stream.ReadBuffer(fileHeader, 14);
     if (Get16(fileHeader) != 0x4D42) Abort();
-    ReadBMPData(stream, size - 14, int32_t(Get32(fileHeader + 10)) - 14);
+    ReadBMPData(stream, size - 14, int64_t(Get32(fileHeader + 10)) - 14);
 }
 
 // Reads header, masks, colour table and bits. The bits normally follow the
 // colour table; when the file header's bits offset points further on, the
 // gap is skipped.
-void TBitmap::ReadBMPData(TStream& stream, int32_t size, int32_t offBits) {
+void TBitmap::ReadBMPData(TStream& stream, int32_t size, int64_t offBits) {
     int64_t remaining = size;
     uint8_t raw[124]{};
     ReadBounded(stream, raw, 4, remaining);

@@ -129,6 +129,11 @@ TEST(BmpReading, BitsOffsetGapIsSkipped) {
     auto bitmap = Load(MakeBmp(40, 2, 2, 24, BI_RGB, {}, k24BitPixels, {}, 16));
     EXPECT_EQ(Pixel(bitmap.get(), 0, 1), RGB(255, 0, 0));
     EXPECT_EQ(Pixel(bitmap.get(), 1, 0), RGB(255, 255, 255));
+    // An offset beyond the data is not followed.
+    auto far = MakeBmp(40, 2, 2, 24, BI_RGB, {}, k24BitPixels);
+    far[10] = 0x0C;
+    far[13] = 0x80;
+    EXPECT_EQ(Pixel(Load(far).get(), 0, 1), RGB(255, 0, 0));
 }
 
 TEST(BmpReading, MalformedFilesRaiseTheSilentAbort) {
