@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/field.h"
+#include "document/operations.h"
 #include "document/operations/list_numbering.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
@@ -96,6 +97,11 @@ TDoc::~TDoc() {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
     }
+    // Open operations (a command cut short) go first, then the history,
+    // while the objects their steps refer to still exist.
+    for (int32_t i = OpenOperations.Count - 1; i >= 0; --i) delete OpenOperations.ItemAs<TOperation>(i);
+    OpenOperations.Clear();
+    CurrentOperation = nullptr;
     Operations.FreeObjects();
     Pars.FreeObjects();
     Pages.FreeObjects();

@@ -40,12 +40,14 @@ namespace vlx {
 class TCompoundFragment;
 class TDocForm;
 class TField;
+class TOperation;
 class TPar;
 class TPostActions;
 class TRegFont;
 class TShape;
 class TSplitView_PaneData;
 class TStrings;
+class TSubOperation;
 class TTableRow;
 struct DocStatistics;
 
@@ -215,14 +217,23 @@ public:
     TCharFormat CurCharFormat;
     uint8_t StateFlags[kStateFlagCount] = {};
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
-    // The undo history: TOperation objects, owned; the current and saved
-    // index and the marks of the last Safe Copy and the last backup.
+    // ---- undo state (document/operations.cpp) ----
+    // The history: TOperation objects, owned, oldest first. UndoIndex is the
+    // last operation that is done (-1 none); the marks hold UndoIndex at the
+    // last save, Safe Copy and backup, kUndefined32 when that state is not
+    // in the history.
     TList Operations;
-    int32_t CurrentOperation = -1;
-    int32_t SavedOperation = -1;
+    int32_t UndoIndex = -1;
+    int32_t SavedMark = -1;
     int32_t SafeCopyMark = kUndefined32;
     int32_t BackupMark = kUndefined32;
+    // The stack of open operations, owned while open; an entry may be none
+    // (recording suspended). CurrentOperation is its top.
+    TList OpenOperations;
+    TOperation* CurrentOperation = nullptr;
+    // Set by a caller of a command to give its operation another kind; 255 none.
     uint8_t PendingUndoKind = 255;
+    int32_t DefaultLanguage = 0;  // language of new text; 0 none
     TDateTime LastBackupTime = 0;
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
@@ -357,6 +368,78 @@ public:
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
 
+    // ---- undo (document/operations.cpp) ----
+    // Opens an operation of that kind on the stack of open operations.
+    TOperation* BeginOperation(uint8_t kind);
+    // Appends a step that has run to the current operation, or frees it
+    // when none is open.
+    void AddSubOperation(std::unique_ptr<TSubOperation> step);
+    // Takes the top entry off the stack (none for a suspension entry); the
+    // caller then applies the post-actions and ends it.
+    std::unique_ptr<TOperation> PopOperation();
+    // Pushes an operation, or none to suspend recording.
+    void PushOpenOperation(std::unique_ptr<TOperation> op);
+    // Makes a popped operation the newest history entry (dropping the redo
+    // tail), or frees it when it has no steps.
+    void EndOperation(std::unique_ptr<TOperation> op);
+    // Undo and redo, with the grouping of typed words; without anything to
+    // undo or redo they still run their closing sequence.
+    void Undo(bool applyPost = true);
+    void Redo();
+    void UndoAll();
+    void RedoAll();
+    // Drop the operations up to and including the current one, or those
+    // after it.
+    void DiscardUndo();
+    void DiscardRedo();
+    TOperation* OperationAt(int32_t i) const;
+    bool CanUndo() const { return UndoIndex >= 0; }
+    bool CanRedo() const { return UndoIndex + 1 < Operations.Count; }
+    // Id of the newest history entry, of the operation a redo would apply,
+    // 0 for none; the number of entries behind the one with that Id (all
+    // when none has it).
+    uint32_t LastOperationId() const;
+    uint32_t RedoOperationId() const;
+    int32_t OperationsAfterId(uint32_t id) const;
+    // "&Undo %s", "&Redo %s" with the undo name, or "&Undo", "&Redo".
+    std::u16string UndoMenuText() const;
+    std::u16string RedoMenuText() const;
+    bool ChangedSinceSafeCopy() const { return State(76); }
+    // The marks: after a save (with the edit option "Undo after save" the
+    // history stays), after a document was loaded into a window, when a
+    // restored Safe Copy is opened, after a Safe Copy was written and after
+    // a backup copy was made.
+    void MarkSaved();
+    void MarkLoaded();
+    void MarkSafeCopyOpened();
+    void MarkSafeCopyWritten();
+    void MarkBackupMade();
+    bool BackupIsCurrent() const { return BackupMark == UndoIndex; }
+    // A changed document may close without asking to save: its history
+    // holds only one "Header and Footer" operation, or its only operation
+    // after the save is a "lock/unlock selection" or "fast navigation" one.
+    bool ClosesWithoutAsking() const;
+
+    // ---- services of the undo steps (document/edit_services.cpp) ----
+    // The post-actions record that edits write: the second one while
+    // recording is suspended.
+    TPostActions& CurrentPostActions();
+    void StoreSelectionInPostActions();
+    void InvalidateFromPar(int32_t i);
+    void ApplyPostActions();
+    void RelayoutParInPlace(int32_t i);
+    void DiscardLines();
+    // The paragraphs' cached indexes from i on.
+    void RenumberParsFrom(int32_t i);
+    void ClearTableCaches();
+    void RestartSpellCheck();
+    void RestartSpellCheckIfIdle();
+    void RecordEditPos(const TDocPos& pos);
+    // Stored edit positions follow an edit.
+    void ShiftEditPositions(const TDocRange& removed, const TDocRange& inserted);
+    void FinishTypedCharAnimation();
+    // Recomputes the automatically computed fields of a header or footer.
+    void UpdateHeaderFooterFields(TField* headerFooter);
     // ==== caret, selection and the text at hand ====
     // The caret and selection (document/caret.h), the formats at the
     // selection (selection_formats.h), words, sentences and the text of

@@ -4,6 +4,7 @@ namespace vlx {
 
 TGeneralOptions GeneralOptions;
 TLoadSaveOptions LoadSaveOptions;
+TEditOptions EditOptions;
 
 bool ShowFullPathsInMenus() { return false; }
 

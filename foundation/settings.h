@@ -23,8 +23,19 @@ struct TLoadSaveOptions {
     int32_t Flags = 0x5AB3;
 };
 
+// Section "Edit".
+struct TEditOptions {
+    int32_t Flags = 0x2095BF;
+};
+
 extern TGeneralOptions GeneralOptions;
 extern TLoadSaveOptions LoadSaveOptions;
+extern TEditOptions EditOptions;
+
+// Edit Flags: typed characters are undone and redone word by word; the
+// history is kept when the document is saved.
+inline constexpr int32_t kEditGroupUndo = 0x2;
+inline constexpr int32_t kEditUndoAfterSave = 0x4;
 
 // FlagsDOff: delete files without the recycle bin.
 inline constexpr int32_t kFlagsDOffNoRecycleBin = 0x8000;

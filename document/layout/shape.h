@@ -17,6 +17,10 @@ namespace vlx {
 class TField;
 class TPar;
 
+// Bit 4 of a shape's flags: its anchor is outside the document's text
+// (held by an undo step); such a shape takes no part in z-order numbering.
+inline constexpr uint8_t kShapeRemoved = 0x10;
+
 class TShape final : public TObject {
 public:
     TShape() { Handle = RegisterHandleOf(this); }
@@ -24,6 +28,7 @@ public:
 
     THandle Handle = kNoHandle;
     bool HorizontalRule = false;  // set by the creator until shape properties exist
+    uint8_t Flags = 0;            // kShapeRemoved
     TPar* AnchorPar = nullptr;
     int32_t AnchorOffset = 0;
     TField* AnchorField = nullptr;

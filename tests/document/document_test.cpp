@@ -42,7 +42,9 @@ TEST(Document, ANewDocument) {
     EXPECT_EQ(doc.NoteFormats[0][kCharVerticalScript], 1);
     EXPECT_EQ(doc.NoteFormats[1][kCharBold], kUndefined32);
     EXPECT_EQ(doc.NormalCharFormat[0], -1);
-    EXPECT_EQ(doc.CurrentOperation, -1);
+    EXPECT_EQ(doc.UndoIndex, -1);
+    EXPECT_EQ(doc.SavedMark, -1);
+    EXPECT_EQ(doc.CurrentOperation, nullptr);
     EXPECT_EQ(doc.BackupMark, kUndefined32);
     EXPECT_EQ(doc.HyphOptions.Zone, 360);
     EXPECT_EQ(doc.Styles.Doc, &doc);

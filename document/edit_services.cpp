@@ -1,0 +1,81 @@
+// What undo steps and operations ask of the rest of the document engine:
+// the post-actions record, invalidating and re-laying out paragraphs, the
+// paragraphs' cached indexes, table caches, the spelling restart, the edit
+// history and the header/footer fields.
+//
+// Most of these are the smallest honest stand-ins until layout, the
+// post-actions, the edit history and field updates exist; docs/pending.md
+// lists what each real one must do.
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+
+namespace vlx {
+
+TPostActions& TDoc::CurrentPostActions() {
+    const bool suspended = OpenOperations.Count > 0 && !OpenOperations.ItemAs<TOperation>(OpenOperations.Count - 1);
+    return suspended ? *PostActions2 : *PostActions;
+}
+
+void TDoc::StoreSelectionInPostActions() {
+    TPostActions& post = CurrentPostActions();
+    post.Selection->Assign(*Selection);
+    post.Caret = Caret;
+}
+
+void TDoc::InvalidateFromPar(int32_t i) {
+    // Nothing is laid out yet: every change repaginates from the first page.
+    if (i < 0 || i >= Pars.Count) return;
+    TPostActions& post = CurrentPostActions();
+    if (post.FirstPage == TPostActions::kNone || post.FirstPage > 0) post.FirstPage = 0;
+    ClearRange(post.RepaintRange);
+    if (CurrentOperation) StateFlags[kStateAutoFieldsStale] = 1;
+}
+
+void TDoc::ApplyPostActions() {
+    TStateFlag applying(*this, kStateApplyingPostActions);
+    if (ListLabelsStale) RenumberLists();
+    TPostActions& post = *PostActions;
+    // The caret goes where the record says, kept inside the document.
+    Caret = post.Caret;
+    if (Pars.Count == 0) {
+        Caret = TDocPos{};
+    } else {
+        Caret.Par = std::clamp(Caret.Par, 0, Pars.Count - 1);
+        Caret.Offset = std::clamp(Caret.Offset, 0, std::max(Par(Caret.Par)->Length - 1, 0));
+    }
+    Selection->Assign(*post.Selection);
+    post.Reset();
+}
+
+void TDoc::RelayoutParInPlace(int32_t i) {
+    if (i >= 0 && i < Pars.Count) Par(i)->Reformat(false, 0);
+}
+
+void TDoc::DiscardLines() {
+    for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Reformat(false, 0);
+}
+
+void TDoc::RenumberParsFrom(int32_t i) {
+    for (int32_t k = std::max(i, 0); k < Pars.Count; ++k) Par(k)->CachedIndex = k;
+}
+
+void TDoc::ClearTableCaches() {}
+
+void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }
+
+void TDoc::RestartSpellCheckIfIdle() { RestartSpellCheck(); }
+
+void TDoc::RecordEditPos(const TDocPos& /*pos*/) {}
+
+void TDoc::ShiftEditPositions(const TDocRange& /*removed*/, const TDocRange& /*inserted*/) {}
+
+void TDoc::FinishTypedCharAnimation() {}
+
+void TDoc::UpdateHeaderFooterFields(TField* /*headerFooter*/) {}
+
+}  // namespace vlx

@@ -1,0 +1,717 @@
+// The insertion and deletion step and the helpers every step uses.
+//
+// TInsDelOperation moves text between a paragraph range and its Content
+// stream. Its first run works from positions: an insertion goes in behind
+// the field markers standing at its position (they are kept there); a
+// deletion takes the text from its start position to its end position,
+// leaves in place the end markers of fields that closed just before the
+// range, and takes along the end markers just behind the range of fields
+// that the deleted text opens. A first-run deletion then puts in escapes
+// for the attributes whose value at the range end differs from the value in
+// force before it, so that the following text keeps its format. Every later
+// run replays the byte offsets of the run before, taking those escapes out
+// again, and gives back the paragraph formats that the previous run
+// replaced, so that undo and redo are exact.
+
+#include "document/undo_steps.h"
+
+#include <algorithm>
+
+#include "document/content_stream.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
+#include "document/layout/table_row.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "foundation/format_attributes.h"
+
+namespace vlx {
+
+// ---- helpers ----
+
+void MarkListLabelsStale(TDoc& doc) { doc.ListLabelsStale = true; }
+
+void ParTextChanged(TPar& par) {
+    par.Reformat(false, 0);
+    par.Flags &= uint16_t(~kParWordsCurrent);
+    if (CachedTextPar() == &par) ClearParTextCache();
+}
+
+namespace {
+
+// Calls f(offset, code, value) for each escape of checked paragraph text or
+// content stream bytes (format records skipped).
+template <class F>
+void ForEachEscape(const uint8_t* data, int32_t size, F&& f) {
+    for (int32_t at = 0; at + 2 <= size;) {
+        const uint16_t u = ReadUnit(data + at);
+        if (u == kStreamParFormat) {
+            at += kStreamFormatRecordSize;
+            continue;
+        }
+        if (u > 1) {
+            at += 2;
+            continue;
+        }
+        if (at + kEscapeSize > size) return;
+        f(at, EscapeCode(data + at), EscapeValue(data + at));
+        at += kEscapeSize;
+    }
+}
+
+// A special character of kind 6 or 8 (column or page break) among the bytes.
+bool HasHardBreak(const uint8_t* data, int32_t size) {
+    bool found = false;
+    ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
+        if (code == kEscSpecialChar && ((value & 0xFF) == kCharColumnBreak || (value & 0xFF) == kCharPageBreak))
+            found = true;
+    });
+    return found;
+}
+
+// A field start of a shape anchor or drop cap among the bytes.
+bool HasAnchorField(const uint8_t* data, int32_t size) {
+    bool found = false;
+    ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
+        if (code != kEscFieldStart) return;
+        const TField* f = HandleTo<TField>(THandle(value));
+        if (f && (f->Class == kFieldShapeAnchor || f->Class == kFieldDropCap)) found = true;
+    });
+    return found;
+}
+
+bool IsEscapeAt(const TMemory& text, int32_t at) {
+    return at >= 0 && at + kEscapeSize <= text.Size && ReadUnit(text.Data + at) == 0 &&
+           ReadUnit(text.Data + at + 7) == 1;
+}
+
+TShape* ShapeOfField(const TField& f) {
+    return f.Class == kFieldShapeAnchor ? dynamic_cast<TShape*>(f.Object) : nullptr;
+}
+
+void SetShapeRemoved(TShape* shape, bool removed) {
+    if (!shape) return;
+    if (removed)
+        shape->Flags |= kShapeRemoved;
+    else
+        shape->Flags &= uint8_t(~kShapeRemoved);
+}
+
+[[noreturn]] void Mismatch() { throw EContentStream("The undo information does not match the document"); }
+
+TParFormat WithoutCollapsed(TParFormat f) {
+    f.Collapsed = 0;
+    return f;
+}
+
+}  // namespace
+
+// ---- the insertion and deletion step ----
+
+TInsDelOperation::~TInsDelOperation() { FreeContentObjects(); }
+
+void TInsDelOperation::FreeContentObjects() {
+    // While the content is outside the document (the next run inserts it)
+    // the step owns the objects it carries. Objects that are in the
+    // document's lists belong to the document and stay.
+    if (!RelinkObjects || Mode != 0 || Content.Size == 0) return;
+    ForEachEscape(Content.Data, Content.Size, [&](int32_t, uint8_t code, int32_t value) {
+        const THandle h = THandle(value);
+        if (code == kEscSectionBreak) {
+            TSection* s = HandleTo<TSection>(h);
+            if (s && s->Doc == &Doc && Doc.Sections.IndexOf(s) < 0) delete s;
+        } else if (code == kEscRowEnd) {
+            TTableRow* r = HandleTo<TTableRow>(h);
+            if (r && Doc.TableRows.IndexOf(r) < 0) delete r;
+        } else if (code == kEscFieldStart) {
+            TField* f = HandleTo<TField>(h);
+            if (f && Doc.Fields.IndexOf(f) < 0) delete f;
+        }
+    });
+}
+
+void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool insert) const {
+    const bool relink = insert && RelinkObjects;
+    ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
+        const THandle h = THandle(value);
+        switch (code) {
+            case kEscSectionBreak: {
+                const TSection* s = HandleTo<TSection>(h);
+                if (!s || s->Doc != &Doc) throw EContentStream("The content names a section that does not exist");
+                if (relink && Doc.Sections.IndexOf(s) >= 0)
+                    throw EContentStream("The content holds a section that is already in the document");
+                break;
+            }
+            case kEscRowEnd: {
+                const TTableRow* r = HandleTo<TTableRow>(h);
+                if (!r) throw EContentStream("The content names a table row that does not exist");
+                if (relink && Doc.TableRows.IndexOf(r) >= 0)
+                    throw EContentStream("The content holds a table row that is already in the document");
+                break;
+            }
+            case kEscObject:
+                if (!HandleTo<TShape>(h)) throw EContentStream("The content names an object that does not exist");
+                break;
+            case kEscFieldStart:
+            case kEscFieldEnd: {
+                const TField* f = HandleTo<TField>(h);
+                if (!f) throw EContentStream("The content names a field that does not exist");
+                if (relink && code == kEscFieldStart && Doc.Fields.IndexOf(f) >= 0)
+                    throw EContentStream("The content holds a field that is already in the document");
+                break;
+            }
+            default:
+                break;
+        }
+    });
+}
+
+void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par) {
+    if (!RelinkObjects) return;
+    // Objects that a deletion took out go back to their old places (in
+    // ascending order, which rebuilds each list exactly); new ones go where
+    // they belong: a section in front of the section it is inserted into,
+    // rows and fields at the end.
+    struct TPending {
+        TList* List;
+        int32_t Index;
+        TObject* Object;
+    };
+    std::vector<TPending> restored;
+    std::vector<TSection*> newSections;
+    bool sectionsChanged = false;
+    auto slotOf = [&](uint8_t kind, THandle h) -> int32_t {
+        for (const TSlot& s : Slots)
+            if (s.Kind == kind && s.Object == h) return s.Index;
+        return -1;
+    };
+    ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
+        const THandle h = THandle(value);
+        switch (code) {
+            case kEscSectionBreak: {
+                TSection* s = HandleTo<TSection>(h);
+                sectionsChanged = true;
+                const int32_t slot = slotOf(code, h);
+                if (slot >= 0)
+                    restored.push_back({&Doc.Sections, slot, s});
+                else
+                    newSections.push_back(s);
+                break;
+            }
+            case kEscRowEnd: {
+                TTableRow* r = HandleTo<TTableRow>(h);
+                const int32_t slot = slotOf(code, h);
+                restored.push_back({&Doc.TableRows, slot >= 0 ? slot : INT32_MAX, r});
+                break;
+            }
+            case kEscObject:
+                SetShapeRemoved(HandleTo<TShape>(h), false);
+                break;
+            case kEscFieldStart: {
+                TField* f = HandleTo<TField>(h);
+                const int32_t slot = slotOf(code, h);
+                restored.push_back({&Doc.Fields, slot >= 0 ? slot : INT32_MAX, f});
+                SetShapeRemoved(ShapeOfField(*f), false);
+                if (par && (f->Class == kFieldShapeAnchor || f->Class == kFieldDropCap)) par->Flags |= kParFlowsAround;
+                break;
+            }
+            default:
+                break;
+        }
+    });
+    if (!newSections.empty()) {
+        int32_t at = Doc.Sections.Count > 0 ? Doc.Sections.Count - 1 : 0;
+        if (StartPar < Doc.Pars.Count && Doc.StoryOfPar(StartPar) == kStoryMain) {
+            const int32_t i = Doc.Sections.IndexOf(Doc.SectionOfPar(StartPar));
+            if (i >= 0) at = i;
+        }
+        for (TSection* s : newSections) Doc.Sections.Insert(at++, s);
+    }
+    std::stable_sort(restored.begin(), restored.end(),
+                     [](const TPending& a, const TPending& b) { return a.Index < b.Index; });
+    for (const TPending& p : restored) p.List->Insert(std::min(p.Index, p.List->Count), p.Object);
+    Slots.clear();
+    if (sectionsChanged) Doc.SectionsChanged();
+}
+
+void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
+    if (!RelinkObjects) return;
+    Slots.clear();
+    struct TFound {
+        TList* List;
+        TSlot Slot;
+    };
+    std::vector<TFound> found;
+    bool sectionsChanged = false;
+    ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
+        const THandle h = THandle(value);
+        TList* list = nullptr;
+        TObject* object = nullptr;
+        switch (code) {
+            case kEscSectionBreak:
+                list = &Doc.Sections;
+                object = HandleTo<TSection>(h);
+                sectionsChanged = true;
+                break;
+            case kEscRowEnd:
+                list = &Doc.TableRows;
+                object = HandleTo<TTableRow>(h);
+                break;
+            case kEscObject:
+                SetShapeRemoved(HandleTo<TShape>(h), true);
+                break;
+            case kEscFieldStart: {
+                TField* f = HandleTo<TField>(h);
+                list = &Doc.Fields;
+                object = f;
+                if (f) SetShapeRemoved(ShapeOfField(*f), true);
+                break;
+            }
+            default:
+                break;
+        }
+        if (!list || !object) return;
+        const int32_t index = list->IndexOf(object);
+        if (index >= 0) found.push_back({list, {code, h, index}});
+    });
+    // Take them out from the highest index down, so that the recorded
+    // indexes are those of the list before the deletion.
+    std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+        return a.List != b.List ? a.List < b.List : a.Slot.Index > b.Slot.Index;
+    });
+    for (const TFound& f : found) {
+        f.List->Delete(f.Slot.Index);
+        Slots.push_back(f.Slot);
+    }
+    if (sectionsChanged) Doc.SectionsChanged();
+}
+
+int32_t TInsDelOperation::InsertionOffset(TPar& par) {
+    const TMemory& t = *par.Text;
+    if (StartByte >= 0) {
+        if (StartOffset > par.Length || !IsItemBoundary(t, StartByte)) Mismatch();
+        return StartByte;
+    }
+    int32_t at = PosBoundary(t, StartOffset);
+    KeptMarkers.clear();
+    while (at < t.Size && ItemSizeAt(t, at) == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at))) {
+        KeptMarkers.push_back({EscapeCode(t.Data + at), THandle(EscapeValue(t.Data + at))});
+        at += kEscapeSize;
+    }
+    return at;
+}
+
+void TInsDelOperation::RemoveRestoreEscapes(TPar& par, int32_t at) {
+    if (RestoreBytes == 0) return;
+    TMemory& t = *par.Text;
+    if (at + RestoreBytes > t.Size) Mismatch();
+    for (int32_t k = at; k < at + RestoreBytes; k += kEscapeSize)
+        if (!IsEscapeAt(t, k) || !IsAttributeCode(EscapeCode(t.Data + k))) Mismatch();
+    t.Delete(at, RestoreBytes);
+    RestoreBytes = 0;
+}
+
+int32_t TInsDelOperation::DeletionStart(TPar& par) {
+    const TMemory& t = *par.Text;
+    int32_t at = PosBoundary(t, StartOffset);
+    // End markers of fields that closed before the range stay, and so do
+    // markers kept at an insertion point.
+    while (at < t.Size && ItemSizeAt(t, at) == kEscapeSize) {
+        const uint8_t code = EscapeCode(t.Data + at);
+        if (!IsFieldMarkerCode(code)) break;
+        const THandle h = THandle(EscapeValue(t.Data + at));
+        const bool kept = std::any_of(KeptMarkers.begin(), KeptMarkers.end(),
+                                      [&](const TMarkerRef& m) { return m.Code == code && m.Field == h; });
+        if (!kept && code != kEscFieldEnd) break;
+        at += kEscapeSize;
+    }
+    return at;
+}
+
+int32_t TInsDelOperation::DeletionEnd(const TPar& startPar, int32_t startByte, TPar& endPar, int32_t endPos) {
+    const TMemory& t = *endPar.Text;
+    int32_t y = PosBoundary(t, endPos);
+    if (&startPar == &endPar && y < startByte) y = startByte;
+    // End markers right behind the range whose fields start inside it go
+    // with the text.
+    std::vector<THandle> opened;
+    auto collect = [&](const uint8_t* data, int32_t size) {
+        ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
+            if (code == kEscFieldStart) opened.push_back(THandle(value));
+        });
+    };
+    if (&startPar == &endPar) {
+        collect(t.Data + startByte, y - startByte);
+    } else {
+        collect(Content.Data, Content.Size);
+        collect(t.Data, y);
+    }
+    while (y < t.Size && ItemSizeAt(t, y) == kEscapeSize && EscapeCode(t.Data + y) == kEscFieldEnd &&
+           std::find(opened.begin(), opened.end(), THandle(EscapeValue(t.Data + y))) != opened.end())
+        y += kEscapeSize;
+    return y;
+}
+
+void TInsDelOperation::InsertRestoreEscapes(TPar& par, int32_t at, const TCharFormat& before, const TCharFormat& end) {
+    TMemory escapes;
+    for (int32_t n = 0; n < kCharAttrCount; ++n)
+        if (end[n] != before[n]) AppendCodeEscape(escapes, uint8_t(n), end[n]);
+    if (escapes.Size > 0) par.Text->Insert(escapes.Data, at, escapes.Size);
+    RestoreBytes = escapes.Size;
+}
+
+void TInsDelOperation::Undo() {
+    TDoc& doc = Doc;
+    const bool inserting = Mode == 0;
+    if (!Started) CreatedAsDelete = !inserting;
+    if (StartPar < 0 || StartPar > doc.Pars.Count || StartOffset < 0)
+        throw EContentStream("A position lies outside the document");
+    TDocRange removed;
+    TDocRange inserted;
+    if (!inserting) {
+        if (RecordEditPos) {
+            TDocPos end;
+            MakeDocPos(EndPar, EndOffset, end);
+            doc.RecordEditPos(end);
+        }
+        if (EndPar < StartPar || EndPar > doc.Pars.Count || (EndPar == StartPar && EndOffset < StartOffset))
+            throw EContentStream("A position lies outside the document");
+        if (EndPar == doc.Pars.Count) {
+            if (StartOffset == 0 && StartPar < doc.Pars.Count) {
+                DeleteToEnd();
+            } else {
+                // The end of the last paragraph, its end mark kept.
+                EndPar = doc.Pars.Count - 1;
+                EndOffset = std::max(doc.Par(EndPar)->Length - 1, 0);
+            }
+        }
+        if (EndPar < doc.Pars.Count) {
+            if (StartPar >= doc.Pars.Count || EndPar < StartPar)
+                throw EContentStream("A position lies outside the document");
+            if (EndPar > StartPar)
+                DeleteAcross();
+            else
+                DeleteWithin(*doc.Par(StartPar));
+        }
+        MakeDocRange(StartPar, StartOffset, EndPar, EndOffset, removed);
+        MakeCollapsedRange(StartPar, StartOffset, inserted);
+    } else {
+        if (RecordEditPos) {
+            TDocPos start;
+            MakeDocPos(StartPar, StartOffset, start);
+            doc.RecordEditPos(start);
+        }
+        if (StartPar == doc.Pars.Count)
+            AppendAtEnd();
+        else if (ParBreaks > 0)
+            InsertAcross();
+        else
+            InsertWithin(*doc.Par(StartPar));
+        MakeCollapsedRange(StartPar, StartOffset, removed);
+        MakeDocRange(StartPar, StartOffset, EndPar, EndOffset, inserted);
+    }
+    Started = true;
+    // The other pane of a split view and the edit history keep pointing at
+    // the same text.
+    if (doc.SplitPane) {
+        doc.SplitPane->AdjustForEdit(removed, inserted);
+        TDocRange caret;
+        MakeRangeFromPositions(doc.SplitPane->PaneCaret, doc.SplitPane->PaneCaret, caret);
+        AdjustRangeForEdit(caret, removed, inserted);
+        MakeDocPos(caret.Start.Par, caret.Start.Offset, doc.SplitPane->PaneCaret);
+    }
+    doc.ShiftEditPositions(removed, inserted);
+    Mode ^= 1;
+    doc.StateFlags[kStateFieldIndexStale] = 1;
+    doc.RestartSpellCheck();
+    if (inserting)
+        MakeDocPos(EndPar, EndOffset, PosAfter);
+    else
+        MakeDocPos(StartPar, StartOffset, PosAfter);
+    const bool inTable = StartPar < doc.Pars.Count && doc.Par(StartPar)->Format.InTable;
+    if (ParBreaks > 0 || inTable) doc.ClearTableCaches();
+    if (RecordEditPos) doc.RecordEditPos(PosAfter);
+}
+
+void TInsDelOperation::InsertWithin(TPar& par) {
+    std::vector<TStreamSegment> segments;
+    SplitContentStream(Content, segments);
+    if (segments.size() != 1) throw EContentStream("The content holds paragraph breaks that were not announced");
+    CheckObjects(Content.Data, Content.Size, true);
+    const int32_t at = InsertionOffset(par);
+    RemoveRestoreEscapes(par, at);
+    LinkObjects(Content.Data, Content.Size, &par);
+    par.Text->Insert(Content.Data, at, Content.Size);
+    const int32_t positions = segments[0].Positions;
+    par.Length += positions;
+    EndPar = StartPar;
+    EndOffset = StartOffset + positions;
+    StartByte = at;
+    TailBytes = Content.Size;
+    ParTextChanged(par);
+    Doc.RelayoutParInPlace(StartPar);
+    if (par.Format.List != 0 && HasHardBreak(Content.Data, Content.Size)) MarkListLabelsStale(Doc);
+    if (par.Format.OutlineLevel != 9) Doc.StateFlags[kStateDocMapStale] = 1;
+    Content.SetSize(0);
+}
+
+void TInsDelOperation::InsertAcross() {
+    TDoc& doc = Doc;
+    if (doc.StoryOfPar(StartPar) != Story) throw EContentStream("The paragraph lies in another story");
+    TPar& start = *doc.Par(StartPar);
+    std::vector<TStreamSegment> segments;
+    SplitContentStream(Content, segments);
+    const int32_t n = ParBreaks;
+    if (int32_t(segments.size()) != n + 1) throw EContentStream("The content holds another number of paragraphs");
+    CheckObjects(Content.Data, Content.Size, true);
+    const int32_t at = InsertionOffset(start);
+    RemoveRestoreEscapes(start, at);
+    LinkObjects(Content.Data, Content.Size, nullptr);
+
+    const TParFormat before = start.Format;
+    const int32_t tailPositions = start.Length - StartOffset;
+    TMemory& text = *start.Text;
+    // The new last paragraph takes the text behind the insertion point. A
+    // long buffer split near its start moves over whole and gives the head
+    // back, which copies less.
+    auto last = std::unique_ptr<TPar>(doc.NewPar());
+    const TStreamSegment& rest = segments[size_t(n)];
+    if (text.Size >= 256 && at < text.Size / 2) {
+        std::swap(last->Text, start.Text);
+        start.Text->AssignData(last->Text->Data, at);
+        last->Text->Delete(0, at);
+    } else {
+        last->Text->AssignData(text.Data + at, text.Size - at);
+        text.SetSize(at);
+    }
+    last->Text->Insert(Content.Data + rest.Begin, 0, rest.End - rest.Begin);
+    last->Length = rest.Positions + tailPositions;
+    last->Format = HasSavedFormat ? SavedFormat : WithoutCollapsed(before);
+
+    start.Text->Append(Content.Data + segments[0].Begin, segments[0].End - segments[0].Begin);
+    start.Length = StartOffset + segments[0].Positions;
+    start.Format = segments[0].HasFormat ? segments[0].Format : WithoutCollapsed(before);
+    if (HasAnchorField(Content.Data + segments[0].Begin, segments[0].End - segments[0].Begin))
+        start.Flags |= kParFlowsAround;
+
+    std::vector<TPar*> added;
+    added.reserve(size_t(n));
+    const TParFormat* previous = &start.Format;
+    for (int32_t k = 1; k < n; ++k) {
+        TPar* par = doc.NewPar();
+        added.push_back(par);
+        const TStreamSegment& s = segments[size_t(k)];
+        par->Text->AssignData(Content.Data + s.Begin, s.End - s.Begin);
+        par->Length = s.Positions;
+        par->Format = s.HasFormat ? s.Format : *previous;
+        if (HasAnchorField(Content.Data + s.Begin, s.End - s.Begin)) par->Flags |= kParFlowsAround;
+        previous = &par->Format;
+    }
+    if (HasAnchorField(Content.Data + rest.Begin, rest.End - rest.Begin)) last->Flags |= kParFlowsAround;
+    added.push_back(last.release());
+    doc.Pars.OpenGap(StartPar + 1, n);
+    for (int32_t k = 0; k < n; ++k) doc.Pars.SetItem(StartPar + 1 + k, added[size_t(k)]);
+    SavedFormat = before;
+    HasSavedFormat = true;
+
+    doc.StoryParCounts[Story] += n;
+    EndPar = StartPar + n;
+    EndOffset = rest.Positions;
+    StartByte = at;
+    TailBytes = rest.End - rest.Begin;
+    Content.SetSize(0);
+    ParTextChanged(start);
+    doc.InvalidateFromPar(StartPar);
+    doc.SectionsChanged();
+    for (int32_t p = StartPar; p <= EndPar; ++p)
+        if (doc.Par(p)->Format.List != 0) {
+            MarkListLabelsStale(doc);
+            break;
+        }
+    doc.RenumberParsFrom(StartPar);
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+}
+
+void TInsDelOperation::AppendAtEnd() {
+    TDoc& doc = Doc;
+    if (Story >= kStoryCount || doc.StoryFirstPar(Story) + doc.StoryParCounts[Story] != doc.Pars.Count)
+        throw EContentStream("Paragraphs can be appended only to the last story");
+    std::vector<TStreamSegment> segments;
+    SplitContentStream(Content, segments);
+    const int32_t n = int32_t(segments.size()) - 1;
+    if (n < 1 || n != ParBreaks || segments.back().Begin != segments.back().End)
+        throw EContentStream("Appended content must end with a paragraph break");
+    CheckObjects(Content.Data, Content.Size, true);
+    LinkObjects(Content.Data, Content.Size, nullptr);
+    TParFormat previous = doc.Pars.Count > 0 ? doc.Par(doc.Pars.Count - 1)->Format : DefaultParFormat();
+    const int32_t first = doc.Pars.Count;
+    for (int32_t k = 0; k < n; ++k) {
+        const TStreamSegment& s = segments[size_t(k)];
+        TPar* par = doc.NewPar();
+        par->Text->AssignData(Content.Data + s.Begin, s.End - s.Begin);
+        par->Length = s.Positions;
+        par->Format = s.HasFormat ? s.Format : previous;
+        if (HasAnchorField(Content.Data + s.Begin, s.End - s.Begin)) par->Flags |= kParFlowsAround;
+        previous = par->Format;
+        doc.Pars.Add(par);
+    }
+    doc.StoryParCounts[Story] += n;
+    EndPar = doc.Pars.Count;
+    EndOffset = 0;
+    Content.SetSize(0);
+    doc.SectionsChanged();
+    doc.RenumberParsFrom(first);
+    for (int32_t p = first; p < doc.Pars.Count; ++p)
+        if (doc.Par(p)->Format.List != 0) MarkListLabelsStale(doc);
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+}
+
+void TInsDelOperation::DeleteWithin(TPar& par) {
+    TDoc& doc = Doc;
+    if (EndOffset > par.Length) throw EContentStream("A position lies outside its paragraph");
+    TMemory& t = *par.Text;
+    int32_t x;
+    int32_t y;
+    if (StartByte >= 0 && TailBytes >= 0) {
+        x = StartByte;
+        y = x + TailBytes;
+        if (!IsItemBoundary(t, x) || !IsItemBoundary(t, y)) Mismatch();
+    } else {
+        x = DeletionStart(par);
+        y = DeletionEnd(par, x, par, EndOffset);
+    }
+    const int32_t positions = CountTextPositions(t.Data + x, y - x, true);
+    TCharFormat before;
+    TCharFormat end;
+    if (CreatedAsDelete) {
+        CharFormatAtOffset(t, x, before);
+        CharFormatAtOffset(t, y, end);
+    }
+    bool noteNumber = false;
+    {
+        TPlainText plain(par);
+        for (int32_t i = 0; i < par.Length; ++i)
+            if (plain.Text[i] == kCharNoteNumber) noteNumber = true;
+    }
+    Content.AssignData(t.Data + x, y - x);
+    UnlinkObjects(Content.Data, Content.Size);
+    t.Delete(x, y - x);
+    if (CreatedAsDelete) InsertRestoreEscapes(par, x, before, end);
+    par.Length -= positions;
+    StartByte = x;
+    TailBytes = y - x;
+    ParBreaks = 0;
+    ParTextChanged(par);
+    const bool hardBreak = HasHardBreak(Content.Data, Content.Size);
+    if (!hardBreak && !noteNumber)
+        doc.RelayoutParInPlace(StartPar);
+    else
+        doc.InvalidateFromPar(StartPar);
+    if (par.Format.List != 0 && hardBreak) MarkListLabelsStale(doc);
+    if (par.Format.OutlineLevel != 9) doc.StateFlags[kStateDocMapStale] = 1;
+}
+
+void TInsDelOperation::DeleteAcross() {
+    TDoc& doc = Doc;
+    if (doc.StoryOfPar(StartPar) != Story || doc.StoryOfPar(EndPar) != Story)
+        throw EContentStream("The range crosses a story");
+    TPar& first = *doc.Par(StartPar);
+    TPar& last = *doc.Par(EndPar);
+    if (StartOffset > first.Length || EndOffset > last.Length)
+        throw EContentStream("A position lies outside its paragraph");
+    const bool replay = StartByte >= 0 && TailBytes >= 0;
+    int32_t x;
+    if (replay) {
+        x = StartByte;
+        if (!IsItemBoundary(*first.Text, x) || !IsItemBoundary(*last.Text, TailBytes)) Mismatch();
+    } else {
+        x = DeletionStart(first);
+    }
+    // The stream: the tail of the first paragraph and its break with its
+    // format, each middle paragraph with its break (a format record where it
+    // differs from the last one written), then the head of the last.
+    Content.SetSize(0);
+    const TMemory& head = *first.Text;
+    CountTextPositions(head.Data + x, head.Size - x, true);
+    Content.Append(head.Data + x, head.Size - x);
+    AppendStreamBreak(Content, &first.Format);
+    const TParFormat* written = &first.Format;
+    for (int32_t p = StartPar + 1; p < EndPar; ++p) {
+        const TPar& mid = *doc.Par(p);
+        CountTextPositions(mid.Text->Data, mid.Text->Size, true);
+        Content.Append(mid.Text->Data, mid.Text->Size);
+        const bool same = SameParFormat(mid.Format, *written);
+        AppendStreamBreak(Content, same ? nullptr : &mid.Format);
+        if (!same) written = &mid.Format;
+    }
+    const int32_t y = replay ? TailBytes : DeletionEnd(first, x, last, EndOffset);
+    TMemory& tail = *last.Text;
+    CountTextPositions(tail.Data, y, true);
+    const int32_t tailPositions = CountTextPositions(tail.Data + y, tail.Size - y, false);
+    Content.Append(tail.Data, y);
+    TCharFormat before;
+    TCharFormat end;
+    if (CreatedAsDelete) {
+        CharFormatAtOffset(head, x, before);
+        CharFormatAtOffset(tail, y, end);
+    }
+
+    UnlinkObjects(Content.Data, Content.Size);
+    first.Text->SetSize(x);
+    if (CreatedAsDelete) InsertRestoreEscapes(first, x, before, end);
+    first.Text->Append(tail.Data + y, tail.Size - y);
+    first.Length = StartOffset + tailPositions;
+    const TParFormat lastFormat = last.Format;
+    first.Format = HasSavedFormat ? SavedFormat : WithoutCollapsed(lastFormat);
+    SavedFormat = lastFormat;
+    HasSavedFormat = true;
+    if (last.Flags & kParFlowsAround) first.Flags |= kParFlowsAround;
+    const int32_t n = EndPar - StartPar;
+    doc.Pars.DeleteRangeAndFree(StartPar + 1, n);
+    doc.StoryParCounts[Story] -= n;
+    ParBreaks = n;
+    StartByte = x;
+    TailBytes = y;
+    ParTextChanged(first);
+    doc.InvalidateFromPar(StartPar);
+    doc.SectionsChanged();
+    doc.RenumberParsFrom(StartPar);
+    if (first.Format.List != 0) MarkListLabelsStale(doc);
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+}
+
+void TInsDelOperation::DeleteToEnd() {
+    TDoc& doc = Doc;
+    if (Story >= kStoryCount || doc.StoryOfPar(StartPar) != Story ||
+        doc.StoryFirstPar(Story) + doc.StoryParCounts[Story] != doc.Pars.Count)
+        throw EContentStream("Paragraphs can be taken from the end only in the last story");
+    // Every paragraph whole with its break; a format record where the
+    // format differs from the last one written (the first always).
+    Content.SetSize(0);
+    const TParFormat undefined = UndefinedParFormat();
+    const TParFormat* written = &undefined;
+    for (int32_t p = StartPar; p < doc.Pars.Count; ++p) {
+        const TPar& par = *doc.Par(p);
+        CountTextPositions(par.Text->Data, par.Text->Size, true);
+        Content.Append(par.Text->Data, par.Text->Size);
+        const bool same = SameParFormat(par.Format, *written);
+        AppendStreamBreak(Content, same ? nullptr : &par.Format);
+        if (!same) written = &par.Format;
+    }
+    UnlinkObjects(Content.Data, Content.Size);
+    const int32_t n = doc.Pars.Count - StartPar;
+    doc.InvalidateFromPar(StartPar > 0 ? StartPar - 1 : 0);
+    doc.Pars.DeleteRangeAndFree(StartPar, n);
+    doc.StoryParCounts[Story] -= n;
+    ParBreaks = n;
+    EndPar = doc.Pars.Count + n;
+    EndOffset = 0;
+    doc.SectionsChanged();
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+}
+
+}  // namespace vlx

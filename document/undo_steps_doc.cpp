@@ -1,0 +1,395 @@
+// The steps that change the document's own records: properties, page
+// settings and sections, notes, fields and their markers, automatic lists,
+// shapes, the default language and the hyphenation options.
+
+#include <algorithm>
+#include <utility>
+
+#include "document/content_stream.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/undo_steps.h"
+#include "foundation/format_attributes.h"
+
+namespace vlx {
+
+namespace {
+
+void RequestSectionControlsRefresh(TDoc& doc) { doc.RequestUiRefresh(); }
+
+void InvalidateAll(TDoc& doc) {
+    if (doc.Pars.Count > 0) doc.InvalidateFromPar(0);
+}
+
+bool SameNoteSettings(const TNoteSettings& a, const TNoteSettings& b) {
+    return a.Position == b.Position && a.NumberFormat == b.NumberFormat && a.Start == b.Start && a.Restart == b.Restart;
+}
+
+}  // namespace
+
+// ---- small exchanges ----
+
+void TNullOperation::Undo() {
+    TPostActions& post = Doc.CurrentPostActions();
+    post.FirstPage = Page;
+    ClearRange(post.RepaintRange);
+}
+
+void TDeactivate_OvertypeMulSelection_Operation::Undo() { Doc.StateFlags[kStateOvertypeMultiSelection] = 0; }
+
+void TChangeDocPropsOperation::Undo() {
+    // The automatically maintained part keeps the document's values.
+    TDocProps& p = Doc.Props;
+    for (std::u16string TDocProps::*field :
+         {&TDocProps::Title, &TDocProps::Subject, &TDocProps::Author, &TDocProps::Manager, &TDocProps::Company,
+          &TDocProps::Category, &TDocProps::Keywords, &TDocProps::Comments})
+        std::swap(p.*field, Props.*field);
+    Doc.StateFlags[kStateAutoFieldsStale] = 1;
+}
+
+void TChangeDefLangOperation::Undo() { std::swap(Doc.DefaultLanguage, Language); }
+
+void TNoteSeparatorOperation::Undo() {
+    InvalidateAll(Doc);
+    std::swap(Doc.NoteSeparator, Flags);
+}
+
+void TChangeHyphOptionsOperation::Undo() {
+    InvalidateAll(Doc);
+    std::swap(Doc.HyphOptions, Options);
+    Doc.DiscardLines();
+}
+
+// ---- page settings and sections ----
+
+void TChangePageParamsOperation::Undo() {
+    TDoc& doc = Doc;
+    TStateFlag noPagination(doc, 11, false);
+    TStateFlag noRepaint(doc, 16);
+    TStateFlag noWindow(doc, kStateNoWindow);
+    if (Params.empty()) return;
+    // Two byte fields of the first record hold document-wide settings.
+    const uint8_t b40 = Params[0].ByteAt(40);
+    const uint8_t b41 = Params[0].ByteAt(41);
+    const size_t n = std::min(Sections.size(), Params.size());
+    for (size_t k = 0; k < n; ++k) {
+        TSection* s = HandleTo<TSection>(Sections[k]);
+        if (s) std::swap(s->PageParams, Params[k]);
+    }
+    for (int32_t i = 0; i < doc.Sections.Count; ++i) {
+        TPageParams& p = doc.Sections.ItemAs<TSection>(i)->PageParams;
+        p.SetByteAt(40, b40);
+        p.SetByteAt(41, b41);
+    }
+    doc.SectionsChanged();
+    doc.UpdateUnits();
+    doc.CurrentPostActions().FirstPage = 0;
+    doc.StoreSelectionInPostActions();
+}
+
+void TSectFormatting::ReadFrom(const TSection& s) {
+    Format = s.Format;
+    PageParams = s.PageParams;
+    for (int32_t i = 0; i < kHeaderFooterSlots; ++i)
+        HeaderFooter[i] = s.HeaderFooter[i] ? s.HeaderFooter[i]->Handle : kNoHandle;
+    PageNumberFormat = s.PageNumberFormat;
+    PageNumberStart = s.PageNumberStart;
+    FootnoteSettings = s.FootnoteSettings;
+    EndnoteSettings = s.EndnoteSettings;
+}
+
+void TSectFormatting::WriteTo(TSection& s) const {
+    s.Format = Format;
+    s.PageParams = PageParams;
+    for (int32_t i = 0; i < kHeaderFooterSlots; ++i) s.HeaderFooter[i] = HandleTo<TField>(HeaderFooter[i]);
+    s.PageNumberFormat = PageNumberFormat;
+    s.PageNumberStart = PageNumberStart;
+    s.FootnoteSettings = FootnoteSettings;
+    s.EndnoteSettings = EndnoteSettings;
+}
+
+void TFormatSectOperation::Undo() {
+    TDoc& doc = Doc;
+    doc.RebuildSectionIndex();
+    if (!Sections.empty())
+        if (const TSection* first = HandleTo<TSection>(Sections[0]); first && first->FirstPar < doc.Pars.Count)
+            doc.InvalidateFromPar(std::max(first->FirstPar, 0));
+    for (size_t k = 0; k < Sections.size(); ++k) {
+        TSection* s = HandleTo<TSection>(Sections[k]);
+        if (!s) continue;
+        if (PageNumbersOnly) {
+            if (k >= PageNumbers.size()) break;
+            std::swap(s->PageNumberFormat, PageNumbers[k].first);
+            std::swap(s->PageNumberStart, PageNumbers[k].second);
+        } else {
+            if (k >= Formats.size()) break;
+            std::swap(s->Format, Formats[k]);
+        }
+    }
+    doc.SectionsChanged();
+    RequestSectionControlsRefresh(doc);
+}
+
+void TExchangeSectFormattingOperation::Undo() {
+    InvalidateAll(Doc);
+    TSection* s = HandleTo<TSection>(Section);
+    if (!s) return;
+    TSectFormatting current;
+    current.ReadFrom(*s);
+    Copy.WriteTo(*s);
+    Copy = current;
+    Doc.SectionsChanged();
+}
+
+void TAssignSectOperation::Invalidate() {
+    Doc.RebuildSectionIndex();
+    const TSection* t = HandleTo<TSection>(Target);
+    const TSection* s = HandleTo<TSection>(Source);
+    int32_t first = INT32_MAX;
+    if (t) first = std::min(first, t->FirstPar);
+    if (s) first = std::min(first, s->FirstPar);
+    if (first >= 0 && first < Doc.Pars.Count) Doc.InvalidateFromPar(first);
+}
+
+void TAssignSectOperation::Redo() {
+    Invalidate();
+    TSection* target = HandleTo<TSection>(Target);
+    const TSection* source = HandleTo<TSection>(Source);
+    if (!target || !source) return;
+    Saved.ReadFrom(*target);
+    TSectFormatting copy;
+    copy.ReadFrom(*source);
+    copy.WriteTo(*target);
+    Doc.SectionsChanged();
+}
+
+void TAssignSectOperation::Undo() {
+    Invalidate();
+    TSection* target = HandleTo<TSection>(Target);
+    if (!target) return;
+    Saved.WriteTo(*target);
+    Doc.SectionsChanged();
+}
+
+void TChangeSectHeadersOperation::Undo() {
+    TSection* s = HandleTo<TSection>(Section);
+    if (!s) return;
+    for (int32_t i = 0; i < kHeaderFooterSlots; ++i) {
+        const THandle old = s->HeaderFooter[i] ? s->HeaderFooter[i]->Handle : kNoHandle;
+        s->HeaderFooter[i] = HandleTo<TField>(HeaderFooter[i]);
+        HeaderFooter[i] = old;
+    }
+    Doc.RebuildSectionIndex();
+    if (s->FirstPar >= 0 && s->FirstPar < Doc.Pars.Count) Doc.InvalidateFromPar(s->FirstPar);
+    RequestSectionControlsRefresh(Doc);
+}
+
+void TChangeSectBreakOperation::Undo() {
+    TDoc& doc = Doc;
+    if (Par < 0 || Par >= doc.Pars.Count) throw EContentStream("A paragraph index lies outside the document");
+    TSection* s = doc.Par(Par)->SectionBreak();
+    if (!s) throw EContentStream("No section break ends the paragraph");
+    const int32_t old = s->Format.BreakKind;
+    s->Format.BreakKind = Kind;
+    Kind = old;
+    doc.SectionsChanged();
+    int32_t from = Par;
+    if ((old & 0xFF) == kBreakContinuous || (s->Format.BreakKind & 0xFF) == kBreakContinuous) {
+        doc.RebuildSectionIndex();
+        from = std::clamp(s->FirstPar, 0, Par);
+    }
+    doc.InvalidateFromPar(from);
+    RequestSectionControlsRefresh(doc);
+}
+
+// ---- notes ----
+
+void TFormatNotesOperation::Undo() {
+    TDoc& doc = Doc;
+    doc.RebuildSectionIndex();
+    const int32_t first = FirstPar >= 0 && FirstPar < doc.Pars.Count ? doc.SectionOfPar(FirstPar)->Number : 0;
+    const int32_t last = LastPar >= 0 && LastPar < doc.Pars.Count ? doc.SectionOfPar(LastPar)->Number : first;
+    TSection* changed = nullptr;
+    for (int32_t n = first, k = 0; n <= last && n < doc.SectionLookup.Count && size_t(k) < Settings.size(); ++n, ++k) {
+        TSection* s = doc.SectionLookup.ItemAs<TSection>(n);
+        auto& [footnotes, endnotes] = Settings[size_t(k)];
+        if (SameNoteSettings(s->FootnoteSettings, footnotes) && SameNoteSettings(s->EndnoteSettings, endnotes))
+            continue;
+        std::swap(s->FootnoteSettings, footnotes);
+        std::swap(s->EndnoteSettings, endnotes);
+        changed = s;
+    }
+    if (changed) {
+        InvalidateAll(doc);
+        // Where endnotes go is one setting of the whole document.
+        const int32_t position = changed->EndnoteSettings.Position;
+        for (int32_t i = 0; i < doc.Sections.Count; ++i)
+            doc.Sections.ItemAs<TSection>(i)->EndnoteSettings.Position = position;
+    }
+    for (int32_t i = 0; i < 2; ++i)
+        if (!SameCharFormat(doc.NoteFormats[i], NoteFormats[i])) std::swap(doc.NoteFormats[i], NoteFormats[i]);
+    RequestSectionControlsRefresh(doc);
+}
+
+void TConvertNotesOperation::Undo() {
+    TDoc& doc = Doc;
+    InvalidateAll(doc);
+    for (auto it = Notes.rbegin(); it != Notes.rend(); ++it) {
+        TField* note = HandleTo<TField>(*it);
+        if (!note) continue;
+        note->NoteKind ^= 1;
+        if (note->Linked) note->Linked->NoteKind ^= 1;
+        const TField* mark = note->Class == kFieldNoteMark ? note : note->Linked;
+        if (mark) doc.RelayoutParInPlace(doc.FieldRange(const_cast<TField*>(mark))->Start.Par);
+    }
+}
+
+// ---- fields ----
+
+TInsDelFieldOperation::~TInsDelFieldOperation() {
+    if (State != 0 || Which != (kStartMarker | kEndMarker) || (Options & kKeepField)) return;
+    TField* f = HandleTo<TField>(Field);
+    if (f && Doc.Fields.IndexOf(f) < 0) delete f;
+}
+
+namespace {
+
+// The escapes without a position that stand at pos, from the position's
+// boundary on: their offsets.
+std::vector<int32_t> EscapesAt(const TMemory& text, int32_t pos) {
+    std::vector<int32_t> offsets;
+    for (int32_t at = PosBoundary(text, pos); at < text.Size;) {
+        const int32_t n = ItemSizeAt(text, at);
+        if (n == 2 || IsPositionCode(EscapeCode(text.Data + at))) break;
+        offsets.push_back(at);
+        at += n;
+    }
+    return offsets;
+}
+
+// The offset of the field's marker among the escapes at pos and the number
+// of escapes in front of it; -1 when it is not there.
+int32_t FindMarker(const TMemory& text, int32_t pos, uint8_t code, THandle field, int32_t& before) {
+    const std::vector<int32_t> at = EscapesAt(text, pos);
+    for (size_t k = 0; k < at.size(); ++k)
+        if (EscapeCode(text.Data + at[k]) == code && THandle(EscapeValue(text.Data + at[k])) == field) {
+            before = int32_t(k);
+            return at[k];
+        }
+    return -1;
+}
+
+}  // namespace
+
+void TInsDelFieldOperation::Remove(const TDocPos& pos, uint8_t code, int32_t& before) {
+    TMemory& t = *Doc.Par(pos.Par)->Text;
+    const int32_t at = FindMarker(t, pos.Offset, code, Field, before);
+    t.Delete(at, kEscapeSize);
+    ParTextChanged(*Doc.Par(pos.Par));
+}
+
+void TInsDelFieldOperation::Insert(const TDocPos& pos, uint8_t code, int32_t before) {
+    TMemory& t = *Doc.Par(pos.Par)->Text;
+    const std::vector<int32_t> at = EscapesAt(t, pos.Offset);
+    const size_t k = size_t(std::clamp(before, 0, int32_t(at.size())));
+    const int32_t offset = k < at.size() ? at[k] : (at.empty() ? PosBoundary(t, pos.Offset) : at.back() + kEscapeSize);
+    InsertCodeEscape(t, offset, code, int32_t(Field));
+    ParTextChanged(*Doc.Par(pos.Par));
+}
+
+void TInsDelFieldOperation::Undo() {
+    TDoc& doc = Doc;
+    TField* f = HandleTo<TField>(Field);
+    if (!f) return;
+    const bool start = Which & kStartMarker;
+    const bool end = Which & kEndMarker;
+    for (const TDocPos* pos : {start ? &StartPos : nullptr, end ? &EndPos : nullptr})
+        if (pos &&
+            (pos->Par < 0 || pos->Par >= doc.Pars.Count || pos->Offset < 0 || pos->Offset > doc.Par(pos->Par)->Length))
+            throw EContentStream("A field marker's position lies outside the document");
+    doc.InvalidateFromPar(start ? StartPos.Par : EndPos.Par);
+    TShape* shape = (Options & kShapeAnchor) ? dynamic_cast<TShape*>(f->Object) : nullptr;
+    if (State == 1) {
+        // Both markers are found before either goes.
+        int32_t before = 0;
+        if ((end && FindMarker(*doc.Par(EndPos.Par)->Text, EndPos.Offset, kEscFieldEnd, Field, before) < 0) ||
+            (start && FindMarker(*doc.Par(StartPos.Par)->Text, StartPos.Offset, kEscFieldStart, Field, before) < 0))
+            throw EContentStream("The field marker is not where the undo information says");
+        if (end) Remove(EndPos, kEscFieldEnd, EndBefore);
+        if (start) Remove(StartPos, kEscFieldStart, StartBefore);
+        if (start && end) {
+            FieldSlot = doc.Fields.IndexOf(f);
+            if (FieldSlot >= 0) doc.Fields.Delete(FieldSlot);
+        }
+        if (shape) shape->Flags |= kShapeRemoved;
+        State = 0;
+    } else {
+        if (start) Insert(StartPos, kEscFieldStart, StartBefore);
+        if (end) Insert(EndPos, kEscFieldEnd, EndBefore);
+        if (start && end && doc.Fields.IndexOf(f) < 0)
+            doc.Fields.Insert(FieldSlot >= 0 ? std::min(FieldSlot, doc.Fields.Count) : doc.Fields.Count, f);
+        if (shape) shape->Flags &= uint8_t(~kShapeRemoved);
+        State = 1;
+    }
+    const int32_t from = start ? StartPos.Par : EndPos.Par;
+    const int32_t to = end ? EndPos.Par : StartPos.Par;
+    for (int32_t p = std::min(from, to); p <= std::max(from, to); ++p) doc.Par(p)->SpellGeneration = 0;
+    doc.RestartSpellCheck();
+    doc.StateFlags[kStateFieldIndexStale] = 1;
+}
+
+void TEditFieldOperation::Undo() {
+    TField* f = HandleTo<TField>(Field);
+    if (f) std::swap(f->Text, Text);
+    Doc.StateFlags[kStateFieldIndexStale] = 1;
+}
+
+void TChangeFieldPropsOperation::Undo() {
+    TField* f = HandleTo<TField>(Field);
+    if (!f) return;
+    std::swap(f->Type, Type);
+    std::swap(f->Text, Text);
+}
+
+// ---- automatic lists ----
+
+void TFormatListLevelOperation::Undo() {
+    TAutoList* list = HandleTo<TAutoList>(List);
+    if (list && Level >= 0 && Level < kListLevelCount) std::swap(list->Levels[Level], Format);
+    MarkListLabelsStale(Doc);
+}
+
+void TFormatAutoListOperation::Undo() {
+    TAutoList* list = HandleTo<TAutoList>(List);
+    if (list && Definition) {
+        TAutoList held;
+        held.Assign(*list);
+        list->Assign(*Definition);
+        Definition->Assign(held);
+    }
+    MarkListLabelsStale(Doc);
+    Doc.StateFlags[kStateDocMapStale] = 1;
+}
+
+// ---- shapes (see the header: their records come with the layout) ----
+
+void TChangeShapeGraphicOperation::Undo() {
+    if (Par >= 0 && Par < Doc.Pars.Count) Doc.RelayoutParInPlace(Par);
+}
+
+void TSelShapesOperation::Undo() { Doc.StateFlags[kStateShapeSelectionChanged] = 1; }
+
+void TFormatShapeOperation::Undo() {
+    if (AnchorPar >= 0 && AnchorPar < Doc.Pars.Count) {
+        Doc.InvalidateFromPar(AnchorPar);
+        Doc.RelayoutParInPlace(AnchorPar);
+    }
+}
+
+void TRemoveShapeFromZOrderOperation::Undo() {}
+
+void TChangeShapeZOrderOperation::Undo() {}
+
+}  // namespace vlx

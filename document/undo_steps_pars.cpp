@@ -1,0 +1,683 @@
+// The steps that reorder paragraphs or change their formats and text in
+// place: sorting and moving paragraphs, paragraph attributes, character
+// formats of a range, fast replacements, table row formats, the style sheet
+// and the tab settings.
+
+#include <algorithm>
+#include <utility>
+
+#include "document/content_stream.h"
+#include "document/field.h"
+#include "document/layout/table_row.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/undo_steps.h"
+#include "foundation/format_attributes.h"
+#include "foundation/style_sheets.h"
+#include "platform/locale/collation.h"
+
+namespace vlx {
+
+namespace {
+
+void CheckParIndex(const TDoc& doc, int32_t i) {
+    if (i < 0 || i >= doc.Pars.Count) throw EContentStream("A paragraph index lies outside the document");
+}
+
+// The byte offset of the item of position pos (behind the escapes without a
+// position that stand there); a position without an item raises.
+int32_t ItemOfPos(const TMemory& text, int32_t pos) {
+    int32_t at = PosBoundary(text, pos);
+    while (at < text.Size) {
+        const int32_t n = ItemSizeAt(text, at);
+        if (n == 2 || IsPositionCode(EscapeCode(text.Data + at))) return at;
+        at += n;
+    }
+    throw EContentStream("A position lies outside its paragraph");
+}
+
+// The offset of the last escape that takes a position, -1 when none.
+int32_t LastPositionEscape(const TMemory& text) {
+    for (int32_t end = text.Size; end > 0;) {
+        const int32_t n = ItemSizeBefore(text, end);
+        end -= n;
+        if (n == 2) return -1;
+        if (IsPositionCode(EscapeCode(text.Data + end))) return end;
+    }
+    return -1;
+}
+
+// Runs the steps of a nested operation opened on the document: pops it on
+// every path.
+class TNestedOperation {
+public:
+    explicit TNestedOperation(TDoc& doc) : Doc(doc) { Doc.BeginOperation(kUndoOperation); }
+    ~TNestedOperation() {
+        if (!Done) Doc.PopOperation();
+    }
+    TNestedOperation(const TNestedOperation&) = delete;
+    TNestedOperation& operator=(const TNestedOperation&) = delete;
+    std::unique_ptr<TOperation> Close() {
+        Done = true;
+        return Doc.PopOperation();
+    }
+
+private:
+    TDoc& Doc;
+    bool Done = false;
+};
+
+}  // namespace
+
+bool FormatParRange(TDoc& doc, int32_t first, int32_t last, const TParFormat& format) {
+    auto step = std::make_unique<TFormatParsOperation>(doc);
+    for (int32_t p = std::max(first, 0); p <= last && p < doc.Pars.Count; ++p) step->AddPar(p, format);
+    if (step->Empty()) return false;
+    TSubOperation::Do(std::move(step));
+    return true;
+}
+
+// ---- sorting paragraphs ----
+
+void TSortParsOperation::SwapPars(int32_t i, int32_t j) {
+    TPar* a = Doc.Par(i);
+    TPar* b = Doc.Par(j);
+    // An end-of-cell mark stays in its slot: the end marks exchange their
+    // code and value before the paragraphs change places.
+    if (a->LastChar() == kPlainCellEnd || b->LastChar() == kPlainCellEnd) {
+        const int32_t ea = LastPositionEscape(*a->Text);
+        const int32_t eb = LastPositionEscape(*b->Text);
+        if (ea >= 0 && eb >= 0) {
+            uint8_t t[5];
+            std::memcpy(t, a->Text->Data + ea + 2, 5);
+            std::memcpy(a->Text->Data + ea + 2, b->Text->Data + eb + 2, 5);
+            std::memcpy(b->Text->Data + eb + 2, t, 5);
+        }
+    }
+    Doc.Pars.Exchange(i, j);
+    ParTextChanged(*a);
+    ParTextChanged(*b);
+}
+
+void TSortParsOperation::Undo() {
+    TDoc& doc = Doc;
+    CheckParIndex(doc, FirstPar);
+    CheckParIndex(doc, LastPar);
+    if (LastPar < FirstPar) throw EContentStream("The paragraph range is reversed");
+    for (int32_t i = FirstPar; i <= LastPar; ++i) doc.Par(i)->CachedIndex = i;
+    if (RunCount == 0) {
+        std::vector<std::u16string> keys;
+        keys.reserve(size_t(LastPar - FirstPar + 1));
+        for (int32_t i = FirstPar; i <= LastPar; ++i) {
+            TPlainText plain(*doc.Par(i));
+            keys.emplace_back(plain.Text, size_t(doc.Par(i)->Length));
+        }
+        const bool descending = Descending == 1;
+        QuickSortIndexed(
+            FirstPar, LastPar,
+            [&](int32_t i, int32_t j) {
+                SwapPars(i, j);
+                std::swap(keys[size_t(i - FirstPar)], keys[size_t(j - FirstPar)]);
+                Swaps.push_back(i);
+                Swaps.push_back(j);
+            },
+            [&](int32_t i, int32_t j) {
+                const std::u16string& a = keys[size_t(i - FirstPar)];
+                const std::u16string& b = keys[size_t(j - FirstPar)];
+                const int r =
+                    CompareStringW(LOCALE_SYSTEM_DEFAULT, 0, a.data(), int(a.size()), b.data(), int(b.size())) - 2;
+                return descending ? -r : r;
+            });
+    } else {
+        for (size_t k = 0; k + 1 < Swaps.size(); k += 2) {
+            CheckParIndex(doc, Swaps[k]);
+            CheckParIndex(doc, Swaps[k + 1]);
+            SwapPars(Swaps[k], Swaps[k + 1]);
+        }
+    }
+    std::reverse(Swaps.begin(), Swaps.end());
+    ++RunCount;
+    // The paragraph that stood first still names the earliest page touched.
+    int32_t first = FirstPar;
+    for (int32_t i = FirstPar; i <= LastPar; ++i)
+        if (doc.Par(i)->CachedIndex == FirstPar) first = i;
+    doc.InvalidateFromPar(first);
+    doc.RenumberParsFrom(FirstPar);
+    MarkListLabelsStale(doc);
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.SectionsChanged();
+    doc.StateFlags[kStateFieldIndexStale] = 1;
+    doc.ClearTableCaches();
+    doc.RestartSpellCheckIfIdle();
+}
+
+// ---- moving paragraphs ----
+
+void TMoveParsOperation::Undo() {
+    TDoc& doc = Doc;
+    if (Count < 0 || From < 0 || int64_t(From) + Count > doc.Pars.Count || To < 0 || To > doc.Pars.Count ||
+        (To > From && To < From + Count))
+        throw EContentStream("The paragraphs to move lie outside the document");
+    if (CrossStory && (FromStory >= kStoryCount || ToStory >= kStoryCount || doc.StoryParCounts[FromStory] < Count))
+        throw EContentStream("The paragraphs to move lie outside their story");
+    const int32_t low = std::min(From, To);
+    doc.InvalidateFromPar(std::min(low, doc.Pars.Count - 1));
+    if (From + Count != To && Count > 0) {
+        std::vector<intptr_t> block(doc.Pars.Items + From, doc.Pars.Items + From + Count);
+        if (To > From) {
+            doc.Pars.OpenGap(To, Count);
+            for (int32_t k = 0; k < Count; ++k) doc.Pars.SetItem(To + k, reinterpret_cast<void*>(block[size_t(k)]));
+            doc.Pars.DeleteRange(From, Count);
+            const int32_t oldFrom = From;
+            From = To - Count;
+            To = oldFrom;
+        } else {
+            doc.Pars.DeleteRange(From, Count);
+            doc.Pars.OpenGap(To, Count);
+            for (int32_t k = 0; k < Count; ++k) doc.Pars.SetItem(To + k, reinterpret_cast<void*>(block[size_t(k)]));
+            const int32_t oldFrom = From;
+            From = To;
+            To = oldFrom + Count;
+        }
+        for (const intptr_t p : block) ParTextChanged(*reinterpret_cast<TPar*>(p));
+    }
+    doc.RenumberParsFrom(low);
+    if (CrossStory) {
+        doc.StoryParCounts[FromStory] -= Count;
+        doc.StoryParCounts[ToStory] += Count;
+        std::swap(FromStory, ToStory);
+    }
+    MarkListLabelsStale(doc);
+    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.SectionsChanged();
+    doc.StateFlags[kStateFieldIndexStale] = 1;
+    doc.ClearTableCaches();
+    doc.RestartSpellCheckIfIdle();
+}
+
+// ---- paragraph attributes ----
+
+bool TFormatParsOperation::AddPar(int32_t par, const TParFormat& format) {
+    CheckParIndex(Doc, par);
+    const TParFormat& current = Doc.Par(par)->Format;
+    TMemory record;
+    int32_t count = 0;
+    auto add = [&](int32_t n, int32_t value) {
+        record.AppendByteInt(uint8_t(n), value);
+        ++count;
+    };
+    for (int32_t n = 0; n < kParAttrCount; ++n) {
+        if (IsParAttrUndefined(format, n)) continue;
+        if (GetParAttr(format, n) != GetParAttr(current, n)) add(n, GetParAttr(format, n));
+    }
+    // Body text cannot stay collapsed; the step records it, so that undoing
+    // brings the collapsed block back.
+    if (!IsParAttrUndefined(format, kParOutlineLevel) && format.OutlineLevel == 9 &&
+        IsParAttrUndefined(format, kParCollapsed) && current.Collapsed != 0)
+        add(kParCollapsed, 0);
+    if (count == 0) return false;
+    Records.AppendInt(par);
+    Records.AppendByte(uint8_t(count));
+    Records.AppendMemory(record);
+    return true;
+}
+
+void TFormatParsOperation::Undo() {
+    TDoc& doc = Doc;
+    // Check every record before changing anything.
+    for (int32_t at = 0; at < Records.Size;) {
+        if (at + 5 > Records.Size) throw EContentStream("The paragraph format records are damaged");
+        CheckParIndex(doc, ReadInt(Records.Data + at));
+        const int32_t count = Records.Data[at + 4];
+        at += 5;
+        if (at + count * 5 > Records.Size) throw EContentStream("The paragraph format records are damaged");
+        for (int32_t k = 0; k < count; ++k, at += 5)
+            if (Records.Data[at] >= kParAttrCount) throw EContentStream("The paragraph format records are damaged");
+    }
+    bool listLabels = false;
+    bool collapsed = false;
+    for (int32_t at = 0; at < Records.Size;) {
+        const int32_t i = ReadInt(Records.Data + at);
+        const int32_t count = Records.Data[at + 4];
+        at += 5;
+        TPar& par = *doc.Par(i);
+        TParFormat& f = par.Format;
+        bool neighbours = false;
+        for (int32_t k = 0; k < count; ++k, at += 5) {
+            const int32_t n = Records.Data[at];
+            const int32_t value = ReadInt(Records.Data + at + 1);
+            const int32_t old = GetParAttr(f, n);
+            SetParAttr(f, n, value);
+            WriteInt(Records.Data + at + 1, old);
+            if (n == kParFirstIndent || n == kParLeftIndent || n == kParRightIndent)
+                neighbours = neighbours || f.Borders != 0;
+            if (n == kParBorders) neighbours = true;
+            if (n <= kParLeftIndent || n == kParRightIndent || (n >= kParTabTable && n <= kParListLevel))
+                listLabels = true;
+            if (n == kParStyle || n == kParOutlineLevel || n == kParCollapsed) collapsed = true;
+        }
+        doc.InvalidateFromPar(i);
+        ParTextChanged(par);
+        if (neighbours) {
+            // The paragraphs beside it share its border group.
+            const int32_t story = doc.StoryOfPar(i);
+            for (const int32_t j : {i - 1, i + 1})
+                if (j >= 0 && j < doc.Pars.Count && doc.StoryOfPar(j) == story) ParTextChanged(*doc.Par(j));
+        }
+    }
+    if (listLabels) MarkListLabelsStale(doc);
+    if (collapsed) doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+    doc.StateFlags[kStateDocMapStale] = 1;
+    doc.ClearTableCaches();
+}
+
+// ---- character formats of a range ----
+
+void TFormatFontOperation::Redo() {
+    TDoc& doc = Doc;
+    CheckParIndex(doc, StartPar);
+    CheckParIndex(doc, EndPar);
+    if (EndPar < StartPar || (EndPar == StartPar && EndOffset < StartOffset) || StartOffset < 0 || EndOffset < 0)
+        throw EContentStream("The range is reversed");
+    TCharFormat applied;
+    LoadSharedCharFormat(AppliedFormat, applied);
+    // Positions first, so that a bad range changes nothing.
+    struct TSpan {
+        int32_t Par, From, To;
+        bool ToEnd;
+    };
+    std::vector<TSpan> spans;
+    for (int32_t p = StartPar; p <= EndPar; ++p) {
+        TPar& par = *doc.Par(p);
+        if (par.LastChar() == kPlainRowEnd) continue;
+        const int32_t s = p == StartPar ? StartOffset : 0;
+        const int32_t e = p == EndPar ? EndOffset : par.Length;
+        if (s >= e) continue;
+        const bool toEnd = e >= par.Length;
+        const TMemory& t = *par.Text;
+        spans.push_back({p, PosBoundary(t, s), toEnd ? t.Size : PosBoundary(t, e), toEnd});
+    }
+    Removed.clear();
+    TCharFormat endValues = DefaultCharFormat();
+    for (const TSpan& span : spans) {
+        TPar& par = *doc.Par(span.Par);
+        TMemory& t = *par.Text;
+        TParChange change;
+        change.Par = span.Par;
+        TCharFormat inForce;
+        CharFormatAtOffset(t, span.To, inForce);
+        for (int32_t at = span.From; at < span.To;) {
+            const int32_t n = ItemSizeAt(t, at);
+            if (n == kEscapeSize) {
+                const uint8_t code = EscapeCode(t.Data + at);
+                if (IsAttributeCode(code) && applied[code] != kUndefined32)
+                    change.Removed.push_back({at, {code, EscapeValue(t.Data + at)}});
+            }
+            at += n;
+        }
+        for (auto it = change.Removed.rbegin(); it != change.Removed.rend(); ++it) t.Delete(it->first, kEscapeSize);
+        int32_t to = span.To - int32_t(change.Removed.size()) * kEscapeSize;
+        TMemory escapes;
+        for (int32_t n = 0; n < kCharAttrCount; ++n)
+            if (applied[n] != kUndefined32) AppendCodeEscape(escapes, uint8_t(n), applied[n]);
+        t.Insert(escapes.Data, span.From, escapes.Size);
+        for (int32_t k = 0; k < escapes.Size; k += kEscapeSize) change.Added.push_back(span.From + k);
+        to += escapes.Size;
+        if (!span.ToEnd) {
+            // The text behind the range keeps the values it had.
+            TMemory back;
+            for (int32_t n = 0; n < kCharAttrCount; ++n)
+                if (applied[n] != kUndefined32 && inForce[n] != applied[n])
+                    AppendCodeEscape(back, uint8_t(n), inForce[n]);
+            t.Insert(back.Data, to, back.Size);
+            for (int32_t k = 0; k < back.Size; k += kEscapeSize) change.Added.push_back(to + k);
+        }
+        if (span.Par == EndPar) endValues = inForce;
+        ParTextChanged(par);
+        doc.InvalidateFromPar(span.Par);
+        Removed.push_back(std::move(change));
+    }
+    EndFormat = FindOrAddCharFormat(endValues);
+    MarkListLabelsStale(doc);
+    doc.StateFlags[kStateDocMapStale] = 1;
+}
+
+void TFormatFontOperation::Undo() {
+    TDoc& doc = Doc;
+    for (const TParChange& change : Removed) {
+        CheckParIndex(doc, change.Par);
+        const TMemory& t = *doc.Par(change.Par)->Text;
+        for (const int32_t at : change.Added)
+            if (at < 0 || at + kEscapeSize > t.Size || ReadUnit(t.Data + at) != 0 || ReadUnit(t.Data + at + 7) != 1)
+                throw EContentStream("The undo information does not match the document");
+    }
+    for (auto it = Removed.rbegin(); it != Removed.rend(); ++it) {
+        TPar& par = *doc.Par(it->Par);
+        TMemory& t = *par.Text;
+        for (auto a = it->Added.rbegin(); a != it->Added.rend(); ++a) t.Delete(*a, kEscapeSize);
+        for (const auto& [at, escape] : it->Removed) InsertCodeEscape(t, at, escape.first, escape.second);
+        ParTextChanged(par);
+        doc.InvalidateFromPar(it->Par);
+    }
+    MarkListLabelsStale(doc);
+    doc.StateFlags[kStateDocMapStale] = 1;
+}
+
+// ---- fast replacements ----
+
+void TFastReplaceOperation::Undo() {
+    TDoc& doc = Doc;
+    CheckParIndex(doc, Par);
+    TPar& par = *doc.Par(Par);
+    TMemory& t = *par.Text;
+    for (const char16_t c : Text)
+        if (c <= 1) throw EContentStream("The replacement text holds a code unit that text cannot hold");
+    std::vector<int32_t> units;
+    for (int32_t at = PosBoundary(t, Pos); at < t.Size && units.size() < Text.size();) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == 2) units.push_back(at);
+        at += n;
+    }
+    if (units.size() < Text.size()) throw EContentStream("The text to replace is shorter than the replacement");
+    for (size_t k = 0; k < units.size(); ++k) {
+        const char16_t old = char16_t(ReadUnit(t.Data + units[k]));
+        WriteUnit(t.Data + units[k], Text[k]);
+        Text[k] = old;
+    }
+    ParTextChanged(par);
+    doc.RelayoutParInPlace(Par);
+}
+
+void TFastReplaceOperation2::Undo() {
+    TDoc& doc = Doc;
+    CheckParIndex(doc, Par);
+    if (Kind != kCharParEnd && Kind != 4 && Kind != kCharColumnBreak && Kind != kCharLineBreak &&
+        Kind != kCharPageBreak)
+        throw EContentStream("The special character kind cannot be exchanged");
+    TPar& par = *doc.Par(Par);
+    TMemory& t = *par.Text;
+    const int32_t at = ItemOfPos(t, Pos);
+    if (ItemSizeAt(t, at) != kEscapeSize) throw EContentStream("No special character stands at the position");
+    const uint8_t code = EscapeCode(t.Data + at);
+    const int32_t value = EscapeValue(t.Data + at);
+    if (code != kEscSpecialChar && code != kEscCellEnd)
+        throw EContentStream("No special character stands at the position");
+    const uint8_t old = code == kEscCellEnd ? 4 : uint8_t(value & 0xFF);
+    if (old != kCharParEnd && old != 4 && old != kCharColumnBreak && old != kCharLineBreak && old != kCharPageBreak)
+        throw EContentStream("The special character kind cannot be exchanged");
+    if (Kind == 4)
+        WriteEscape(t.Data + at, kEscCellEnd, 0);
+    else
+        WriteEscape(t.Data + at, kEscSpecialChar, code == kEscSpecialChar ? (value & ~0xFF) | Kind : Kind);
+    Kind = old;
+    ParTextChanged(par);
+    doc.RelayoutParInPlace(Par);
+    doc.ClearTableCaches();
+}
+
+// ---- table rows ----
+
+namespace {
+
+constexpr int32_t kRowHeaderValues = 12;
+constexpr int32_t kBorderValues = 7;
+constexpr int32_t kCellValues = 9 + 4 * kBorderValues;
+
+int32_t* CellBorderValue(TTableCell& c, int32_t k) {
+    TBorder& b = c.Borders[k / kBorderValues];
+    switch (k % kBorderValues) {
+        case 0:
+            return &b.Width;
+        case 1:
+            return &b.Style;
+        case 2:
+            return &b.Color;
+        case 3:
+            return &b.Spacing;
+        default:
+            return &b.Extra[k % kBorderValues - 4];
+    }
+}
+
+// Calls f with a reference to the value: an int32_t or a uint8_t.
+template <class F>
+void VisitRowValue(TTableRow& r, int32_t i, F&& f) {
+    if (i < kRowHeaderValues) {
+        switch (i) {
+            case 0:
+                return f(r.Alignment);
+            case 1:
+                return f(r.LeftEdge);
+            case 2:
+                return f(r.HeightRule);
+            case 3:
+                return f(r.TableWidth);
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+                return f(r.DefaultMargins[i - 4]);
+            case 8:
+                return f(r.CellCount);
+            case 9:
+                return f(r.RelativeWidth);
+            case 10:
+                return f(r.NoBreak);
+            default:
+                return f(r.HeaderRow);
+        }
+    }
+    i -= kRowHeaderValues;
+    TTableCell& c = r.Cells[i / kCellValues];
+    const int32_t k = i % kCellValues;
+    switch (k) {
+        case 0:
+            return f(c.RightEdge);
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            return f(c.Margins[k - 1]);
+        case 5:
+            return f(c.VerticalAlignment);
+        case 6:
+            return f(c.MergeFirst);
+        case 7:
+            return f(c.Merged);
+        case 8:
+            return f(c.Shading);
+        default:
+            return f(*CellBorderValue(c, k - 9));
+    }
+}
+
+}  // namespace
+
+int32_t RowFormatValueCount() { return kRowHeaderValues + kMaxRowCells * kCellValues; }
+
+int32_t GetRowFormatValue(const TTableRow& row, int32_t index) {
+    int32_t v = 0;
+    VisitRowValue(const_cast<TTableRow&>(row), index, [&](auto& value) { v = int32_t(value); });
+    return v;
+}
+
+void SetRowFormatValue(TTableRow& row, int32_t index, int32_t value) {
+    VisitRowValue(row, index, [&](auto& slot) { slot = static_cast<std::remove_reference_t<decltype(slot)>>(value); });
+}
+
+TFormatRowsOperation::TFormatRowsOperation(TDoc& doc, const TFormatRowsParams& params)
+    : TSubOperation(doc),
+      Rows(params.Rows),
+      Extra(params.Extra),
+      TablePar(params.TablePar),
+      UndoScroll(params.UndoScroll),
+      RedoScroll(params.RedoScroll),
+      Pos(params.Pos) {
+    const int32_t values = RowFormatValueCount();
+    const size_t rows = std::min(params.Rows.size(), params.NewFormats.size());
+    for (size_t k = rows; k-- > 0;) {
+        const TTableRow* row = HandleTo<TTableRow>(params.Rows[k]);
+        const TTableRow* format = params.NewFormats[k];
+        if (!row || !format) continue;
+        int32_t count = 0;
+        for (int32_t i = 0; i < values; ++i) {
+            const int32_t v = GetRowFormatValue(*format, i);
+            if (v == GetRowFormatValue(*row, i)) continue;
+            Changes.push_back(v);
+            Changes.push_back(i);
+            ++count;
+        }
+        if (count == 0) continue;
+        Changes.push_back(count);
+        Changes.push_back(int32_t(k));
+    }
+}
+
+void TFormatRowsOperation::Undo() {
+    TDoc& doc = Doc;
+    if (TablePar >= 0 && TablePar < doc.Pars.Count) doc.InvalidateFromPar(TablePar);
+    const int32_t values = RowFormatValueCount();
+    for (size_t k = Changes.size(); k >= 2;) {
+        const int32_t count = Changes[k - 2];
+        const int32_t rowIndex = Changes[k - 1];
+        k -= 2;
+        if (count < 0 || size_t(count) * 2 > k) throw EContentStream("The row format changes are damaged");
+        TTableRow* row =
+            rowIndex >= 0 && size_t(rowIndex) < Rows.size() ? HandleTo<TTableRow>(Rows[size_t(rowIndex)]) : nullptr;
+        for (int32_t c = 0; c < count; ++c, k -= 2) {
+            const int32_t index = Changes[k - 1];
+            if (!row || index < 0 || index >= values) continue;
+            const int32_t old = GetRowFormatValue(*row, index);
+            SetRowFormatValue(*row, index, Changes[k - 2]);
+            Changes[k - 2] = old;
+        }
+        if (row) row->Changed = 1;
+    }
+    TPostActions& post = doc.CurrentPostActions();
+    const TPoint& target = doc.State(kStateUndoing) ? UndoScroll : RedoScroll;
+    post.ScrollX = target.X;
+    post.ScrollY = target.Y;
+    post.ScrollPos = Pos;
+    doc.ClearTableCaches();
+    MarkListLabelsStale(doc);
+}
+
+// ---- the style sheet ----
+
+namespace {
+
+void ExchangeStyleLists(TStyleList& a, TStyleList& b) {
+    TList held;
+    held.Assign(static_cast<const TList&>(a));
+    static_cast<TList&>(a).Assign(static_cast<const TList&>(b));
+    static_cast<TList&>(b).Assign(held);
+    for (int32_t i = 0; i < a.Count; ++i) a.Style(i)->Owner = &a;
+    for (int32_t i = 0; i < b.Count; ++i) b.Style(i)->Owner = &b;
+}
+
+}  // namespace
+
+TFormatStyleListInfo::TFormatStyleListInfo(const TStyleList& current) : Styles(std::make_unique<TStyleList>()) {
+    Styles->Assign(current);
+    for (int32_t i = 0; i < Styles->Count; ++i) OldIndex.push_back(i);
+}
+
+TFormatStyleListInfo::~TFormatStyleListInfo() = default;
+
+void TFormatStyleListInfo::MarkChanged(int32_t index) {
+    if (!Styles->ValidIndex(index)) return;
+    auto add = [&](int32_t i) {
+        if (!IsChanged(Styles->Style(i)->Name)) Changed.push_back(Styles->Style(i)->Name);
+    };
+    add(index);
+    std::unique_ptr<TList> derived(Styles->DerivedStyles(index, nullptr, true));
+    for (int32_t k = 0; k < derived->Count; ++k) add(derived->Get<int32_t>(k));
+}
+
+bool TFormatStyleListInfo::IsChanged(std::u16string_view name) const {
+    return std::find(Changed.begin(), Changed.end(), name) != Changed.end();
+}
+
+TFormatStyleListOperation::TFormatStyleListOperation(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> info)
+    : TSubOperation(doc), Info(std::move(info)) {}
+
+TFormatStyleListOperation::~TFormatStyleListOperation() = default;
+
+void TFormatStyleListOperation::Redo() {
+    TDoc& doc = Doc;
+    ExchangeStyleLists(doc.Styles, *Info->Styles);
+    if (RunCount == 0) {
+        // Each old style's new index: the new style that remembers it, else
+        // that of the nearest base style that has one, else Normal.
+        const TStyleList& old = *Info->Styles;
+        std::vector<int32_t> map(size_t(old.Count), -1);
+        for (int32_t k = 0; k < doc.Styles.Count && size_t(k) < Info->OldIndex.size(); ++k) {
+            const int32_t o = Info->OldIndex[size_t(k)];
+            if (o >= 0 && o < old.Count) map[size_t(o)] = k;
+        }
+        for (int32_t o = 0; o < old.Count; ++o) {
+            if (map[size_t(o)] >= 0) continue;
+            TList chain;
+            old.BaseChain(o, chain);
+            int32_t target = 0;
+            for (int32_t c = 0; c < chain.Count; ++c)
+                if (map[size_t(chain.Get<int32_t>(c))] >= 0) {
+                    target = map[size_t(chain.Get<int32_t>(c))];
+                    break;
+                }
+            map[size_t(o)] = target;
+        }
+        TNestedOperation nested(doc);
+        auto step = std::make_unique<TFormatParsOperation>(doc);
+        for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+            const int32_t o = doc.Par(i)->Format.Style;
+            if (o < 0 || o >= old.Count || map[size_t(o)] == o) continue;
+            TParFormat f = UndefinedParFormat();
+            f.Style = int16_t(map[size_t(o)]);
+            step->AddPar(i, f);
+        }
+        if (!step->Empty()) TSubOperation::Do(std::move(step));
+        Nested = nested.Close();
+    } else if (Nested) {
+        Nested->Redo();
+    }
+    ++RunCount;
+    doc.StateFlags[kStateDocMapStale] = 1;
+}
+
+void TFormatStyleListOperation::Undo() {
+    if (Nested) Nested->Undo();
+    ExchangeStyleLists(Doc.Styles, *Info->Styles);
+    Doc.StateFlags[kStateDocMapStale] = 1;
+}
+
+// ---- tab settings ----
+
+TFormatTabsOperation::~TFormatTabsOperation() = default;
+
+void TFormatTabsOperation::Undo() {
+    TDoc& doc = Doc;
+    if (doc.DefaultTabStop != DefaultTabStop) {
+        if (doc.Pars.Count > 0) doc.InvalidateFromPar(0);
+        std::swap(doc.DefaultTabStop, DefaultTabStop);
+        doc.DiscardLines();
+        MarkListLabelsStale(doc);
+    }
+    if (RunCount == 0) {
+        if (TabTable != kNoTabTable && Targets) {
+            TNestedOperation nested(doc);
+            TParFormat f = UndefinedParFormat();
+            f.TabTable = int16_t(TabTable);
+            for (const TDocRange& r : Targets->Ranges())
+                FormatParRange(doc, std::min(r.Start.Par, r.End.Par), std::max(r.Start.Par, r.End.Par), f);
+            Nested = nested.Close();
+            Targets.reset();
+        }
+    } else if (Nested) {
+        Nested->Redo();
+    }
+    ++RunCount;
+}
+
+}  // namespace vlx
