@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,28 @@ public:
     // The address, e-mail address or file name around the position; length
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
+
+    // ---- insertion and deletion (document/insert_delete.cpp) ----
+    // The document's own forms of the primitives of document/insert_delete.h.
+    TDocPos InsertContent(const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story, int32_t parBreaks);
+    bool DeleteRange(const TDocPos& start, int32_t flags, const TDocPos& end);
+    TDocPos InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options = 0);
+
+    // ---- command entry (document/command_entry.cpp) ----
+    // Runs the document command Code as one undoable operation. Data, Arg
+    // and Value may hold pointers, whose meaning depends on the code. A
+    // code this document model cannot serve yet raises ECommandNotAvailable
+    // before anything changes.
+    void Perform(uint8_t code, intptr_t data, int32_t extra, int32_t flags, intptr_t arg, intptr_t value);
+    void PerformCmd(uint8_t code) { Perform(code, 0, 0, 0, 0, 0); }
+    void PerformCmdData(uint8_t code, intptr_t data) { Perform(code, data, 0, 0, 0, 0); }
+    void PerformCmdValue(uint8_t code, intptr_t data, intptr_t value) { Perform(code, data, 0, 0, 0, value); }
+    void PerformCmdArgs(uint8_t code, intptr_t data, intptr_t arg, intptr_t value) {
+        Perform(code, data, 0, 0, arg, value);
+    }
+    void PerformCmdFlags(uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
+        Perform(code, data, 0, flags, arg, value);
+    }
 
     // ---- undo (document/operations.cpp) ----
     // Opens an operation of that kind on the stack of open operations.

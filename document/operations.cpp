@@ -321,7 +321,7 @@ void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     if (Operations.Count > UndoIndex) Operations.DeleteRangeAndFree(UndoIndex, Operations.Count - UndoIndex);
     Operations.Add(op.release());
     StateFlags[kStateChangedSinceSafeCopy] = 1;
-    StateFlags[kStateUntouchedNew] = 0;
+    StateFlags[kStateUntouched] = 0;
     RequestRefresh(*this, false);
 }
 
@@ -371,7 +371,7 @@ void TDoc::Undo(bool applyPost) {
     TOperation* last = nullptr;
     while (UndoIndex >= 0) {
         TOperation* c = OperationAt(UndoIndex);
-        StateFlags[kStateShapeSelectionChanged] = 0;
+        StateFlags[kStateKeepSelectedShapes] = 0;
         c->Undo();
         last = c;
         --UndoIndex;
@@ -399,7 +399,7 @@ void TDoc::Undo(bool applyPost) {
         if (!State(kStateProcessingLink)) RequestRefresh(*this, true);
     }
     StateFlags[kStateChangedSinceSafeCopy] = UndoIndex != SafeCopyMark;
-    StateFlags[kStateUntouchedNew] = 0;
+    StateFlags[kStateUntouched] = 0;
     RestartSpellCheck();
 }
 
@@ -411,7 +411,7 @@ void TDoc::Redo() {
     TOperation* last = nullptr;
     while (UndoIndex + 1 < Operations.Count) {
         TOperation* c = OperationAt(UndoIndex + 1);
-        StateFlags[kStateShapeSelectionChanged] = 0;
+        StateFlags[kStateKeepSelectedShapes] = 0;
         c->Redo();
         last = c;
         ++UndoIndex;
@@ -437,7 +437,7 @@ void TDoc::Redo() {
     SetModified(UndoIndex != SavedMark);
     if (!State(kStateProcessingLink)) RequestRefresh(*this, true);
     StateFlags[kStateChangedSinceSafeCopy] = UndoIndex != SafeCopyMark;
-    StateFlags[kStateUntouchedNew] = 0;
+    StateFlags[kStateUntouched] = 0;
     RestartSpellCheck();
 }
 
@@ -447,7 +447,7 @@ void TDoc::UndoAll() {
         TUndoRun run(*this, true);
         while (UndoIndex >= 0) {
             TOperation* c = OperationAt(UndoIndex);
-            StateFlags[kStateShapeSelectionChanged] = 0;
+            StateFlags[kStateKeepSelectedShapes] = 0;
             c->Undo();
             last = c;
             --UndoIndex;
@@ -457,7 +457,7 @@ void TDoc::UndoAll() {
     }
     SetModified(UndoIndex != SavedMark);
     StateFlags[kStateChangedSinceSafeCopy] = UndoIndex != SafeCopyMark;
-    StateFlags[kStateUntouchedNew] = 0;
+    StateFlags[kStateUntouched] = 0;
     RequestRefresh(*this, true);
     RestartSpellCheck();
 }
@@ -468,7 +468,7 @@ void TDoc::RedoAll() {
         TUndoRun run(*this, false);
         while (UndoIndex + 1 < Operations.Count) {
             TOperation* c = OperationAt(UndoIndex + 1);
-            StateFlags[kStateShapeSelectionChanged] = 0;
+            StateFlags[kStateKeepSelectedShapes] = 0;
             c->Redo();
             last = c;
             ++UndoIndex;
@@ -478,7 +478,7 @@ void TDoc::RedoAll() {
     }
     SetModified(UndoIndex != SavedMark);
     StateFlags[kStateChangedSinceSafeCopy] = UndoIndex != SafeCopyMark;
-    StateFlags[kStateUntouchedNew] = 0;
+    StateFlags[kStateUntouched] = 0;
     RequestRefresh(*this, true);
     RestartSpellCheck();
 }

@@ -31,8 +31,6 @@ class TSubOperation;
 
 // The document's state flags that undo reads and writes.
 enum TUndoState : int32_t {
-    kStateShapeSelectionChanged = 18,
-    kStateUntouchedNew = 37,  // a new empty document nobody has changed
     kStateKeepView = 39,      // the view stays where it is after the post-actions
     kStateSingleChar = 40,    // one typed character was undone: scroll in single-character mode
     kStateUndoing = 43,

@@ -106,7 +106,6 @@ private:
     void SelectFont(int32_t handle) {
         Font = RegFontOf(THandle(handle));
         if (!Font) throw EDamagedParagraph();
-        FontCoversAll = !Font->CoverageKnown;
     }
 
     void NoteFontUse() {
@@ -154,7 +153,7 @@ private:
                 uint16_t unit;
                 while (R <= size - 2 && (unit = ReadUnit(d + R)) > 1) {
                     THandle font = runFont;
-                    if (!FontCoversAll && !Font->Covers(unit)) {
+                    if (!Font->Covers(unit)) {
                         if (TRegFont* other = Par.Doc ? Par.Doc->FontForChar(unit, Font, false) : nullptr) {
                             font = other->Handle;
                             NeedFallback = NeedFallback || other != Font;
@@ -346,7 +345,6 @@ private:
 
     std::vector<int32_t> Markers;  // written offsets of field markers
     TRegFont* Font = nullptr;
-    bool FontCoversAll = true;
     TRegFont* PendingFont = nullptr;  // a font not installed, until text uses it
     bool NeedFallback = false;
 

@@ -379,7 +379,7 @@ void TChangeShapeGraphicOperation::Undo() {
     if (Par >= 0 && Par < Doc.Pars.Count) Doc.RelayoutParInPlace(Par);
 }
 
-void TSelShapesOperation::Undo() { Doc.StateFlags[kStateShapeSelectionChanged] = 1; }
+void TSelShapesOperation::Undo() { Doc.StateFlags[kStateKeepSelectedShapes] = 1; }
 
 void TFormatShapeOperation::Undo() {
     if (AnchorPar >= 0 && AnchorPar < Doc.Pars.Count) {

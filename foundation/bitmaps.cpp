@@ -278,9 +278,9 @@ HBITMAP CopyBitmapHandle(HBITMAP source, HPALETTE oldPalette, HPALETTE newPalett
     if (canvas) {
         ::FillRect(dc, &all, canvas->Brush->GetHandle());
         SetTextColor(dc, ColorToRGB(canvas->Font->Color));
-        SetBkColor(dc, ColorToRGB(canvas->Brush->Color));
+        SetBkColor(dc, ColorToRGB(canvas->Brush->GetColor()));
         if (withHeader && dib.dsBmih.biBitCount == 1) {
-            const COLORREF f = ColorToRGB(canvas->Font->Color), b = ColorToRGB(canvas->Brush->Color);
+            const COLORREF f = ColorToRGB(canvas->Font->Color), b = ColorToRGB(canvas->Brush->GetColor());
             const RGBQUAD two[2] = {{GetBValue(f), GetGValue(f), GetRValue(f), 0},
                                     {GetBValue(b), GetGValue(b), GetRValue(b), 0}};
             SetDIBColorTable(dc, 0, 2, two);
@@ -298,7 +298,7 @@ HBITMAP CopyBitmapHandle(HBITMAP source, HPALETTE oldPalette, HPALETTE newPalett
         }
         if (canvas) {
             SetTextColor(sdc, ColorToRGB(canvas->Font->Color));
-            SetBkColor(sdc, ColorToRGB(canvas->Brush->Color));
+            SetBkColor(sdc, ColorToRGB(canvas->Brush->GetColor()));
         }
         BitBlt(dc, 0, 0, sourceRecord.bmWidth, sourceRecord.bmHeight, sdc, 0, 0, SRCCOPY);
         if (sOldPalette) SelectPalette(sdc, sOldPalette, TRUE);

@@ -382,7 +382,6 @@ TBitmap* QuantizeColors(TBitmap* bitmap, int32_t bits, bool /*showProgress*/) {
 
 // ---- pictures
 
-#ifdef VLX_HAVE_METAFILES
 void RenderMetafile(HENHMETAFILE metafile, TBitmap* bitmap, SIZE size) {
     if (size.cx != 0) {
         bitmap->SetSize(size.cx, size.cy);
@@ -440,7 +439,6 @@ HENHMETAFILE BitmapToMetafile(TBitmap* bitmap) {
     }
     return metafile.DetachHandle();
 }
-#endif
 
 void LoadGraphicResource(std::u16string_view name, std::u16string_view type, TGraphic* graphic) {
     TResourceStream stream(name, type);

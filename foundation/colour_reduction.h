@@ -99,7 +99,6 @@ private:
 
 // ---- pictures
 
-#ifdef VLX_HAVE_METAFILES
 // Plays an enhanced metafile into the bitmap: at size when its width is not
 // 0, else at the metafile's natural size (at least 1 x 1); on white, then
 // reduced to a palette bitmap when it has few colours.
@@ -113,7 +112,6 @@ void MetafileToJpeg(HENHMETAFILE metafile, TJPEGImage* jpeg, SIZE size);
 // transparent bitmap with its transparent colour painted white). The caller
 // owns the result.
 HENHMETAFILE BitmapToMetafile(TBitmap* bitmap);
-#endif
 
 // The graphic loads from the program's resource of that name and type.
 void LoadGraphicResource(std::u16string_view name, std::u16string_view type, TGraphic* graphic);

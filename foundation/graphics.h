@@ -89,9 +89,6 @@ private:
     void Adopt(TGraphic* graphic);
 };
 
-#if __has_include("platform/gdi/metafile_api.h")
-#define VLX_HAVE_METAFILES 1
-
 // The size, in English Metric Units (914400 per inch), that a caller wants
 // for a Windows metafile read without a placeable header; 0 when none.
 extern int32_t WMFDefaultWidthEMU;
@@ -162,7 +159,6 @@ public:
 
 // XOR of the first ten 16-bit words of a 22-byte placeable header.
 uint16_t PlaceableChecksum(const uint8_t* header);
-#endif
 
 // A new empty graphic of the kind an extension names (lower-cased, without
 // the dot); nullptr for an extension that names no picture kind.

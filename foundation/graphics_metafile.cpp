@@ -2,8 +2,6 @@
 
 #include "foundation/graphics.h"
 
-#ifdef VLX_HAVE_METAFILES
-
 #include <cstring>
 #include <vector>
 
@@ -380,13 +378,3 @@ TMetafileCanvas::~TMetafileCanvas() {
 }
 
 }  // namespace vlx
-
-#else
-
-namespace vlx {
-
-TGraphic* NewMetafileGraphic(std::u16string_view) { return nullptr; }
-
-}  // namespace vlx
-
-#endif

@@ -152,7 +152,7 @@ void MergeLabelFormat(TCharFormat& format, const TCharFormat& label) {
 }
 
 int32_t TextWidthInPixels(const TCharFormat& format, std::u16string_view text) {
-    TSharedFont* font = FontManager().SelectFont(format, HalfPointsToPixels(format[kCharSize]));
+    TSharedFont* font = FontManager().SelectFont(format, -HalfPointsToPixels(format[kCharSize]));
     int64_t width = 0;
     for (const char16_t c : text) width += font->CharWidth(c);
     return int32_t(std::min<int64_t>(width, INT32_MAX / 2));

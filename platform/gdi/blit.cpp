@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/metafile_record.h"
 
 namespace vlx::platform::gdi {
 
@@ -334,19 +335,50 @@ bool DibSource(HDC hdc, const void* bits, const BITMAPINFO* info, UINT usage, TD
     return true;
 }
 
+// Hands a blit to the destination's recorder, when it has one.
+void RecordBlit(HDC hdc, TMetaBlit blit, HDC source, HBITMAP mask = nullptr) {
+    auto dc = DCOf(hdc);
+    if (!dc || !dc->Recorder) return;
+    std::shared_ptr<TDeviceContext> src = source ? DCOf(source) : nullptr;
+    std::shared_ptr<TBitmap> maskBitmap = mask ? BitmapOf(mask) : nullptr;
+    blit.Source = src.get();
+    blit.Mask = maskBitmap.get();
+    dc->Recorder->Blit(*dc, blit);
+}
+
+TMetaBlit BlitCall(DWORD type, int x, int y, int w, int h, DWORD rop, int xs, int ys, int ws, int hs) {
+    TMetaBlit b;
+    b.Type = type;
+    b.X = x;
+    b.Y = y;
+    b.W = w;
+    b.H = h;
+    b.Rop = rop;
+    b.SrcX = xs;
+    b.SrcY = ys;
+    b.SrcW = ws;
+    b.SrcH = hs;
+    return b;
+}
+
 }  // namespace
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     if (RopUsesSource(RopIndex(rop))) return FALSE;
+    RecordBlit(hdc, BlitCall(EMR_BITBLT, x, y, width, height, rop, 0, 0, 0, 0), nullptr);
     return StretchBltImpl(hdc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, nullptr, 0, 0, false, false);
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    RecordBlit(dest, BlitCall(EMR_BITBLT, x, y, width, height, rop, xSrc, ySrc, width, height),
+               RopUsesSource(RopIndex(rop)) ? src : nullptr);
     return StretchBltImpl(dest, x, y, width, height, src, xSrc, ySrc, 0, 0, rop, nullptr, 0, 0, false, false);
 }
 
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, DWORD rop) {
+    RecordBlit(dest, BlitCall(EMR_STRETCHBLT, x, y, width, height, rop, xSrc, ySrc, srcWidth, srcHeight),
+               RopUsesSource(RopIndex(rop)) ? src : nullptr);
     return StretchBltImpl(dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop, nullptr, 0, 0, false,
                           true);
 }
@@ -354,6 +386,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, HBITMAP mask, int xMask,
              int yMask, DWORD rop4) {
     if (!mask) return BitBlt(dest, x, y, width, height, src, xSrc, ySrc, rop4 & 0x00FFFFFF);
+    TMetaBlit record = BlitCall(EMR_MASKBLT, x, y, width, height, rop4, xSrc, ySrc, width, height);
+    record.MaskX = xMask;
+    record.MaskY = yMask;
+    RecordBlit(dest, record, src, mask);
     return StretchBltImpl(dest, x, y, width, height, src, xSrc, ySrc, 0, 0, rop4, mask, xMask, yMask, true, false);
 }
 
@@ -361,6 +397,14 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     auto dc = DCOf(hdc);
     if (!dc) return 0;
+    if (dc->Recorder && bits && info) {
+        TMetaBlit record =
+            BlitCall(EMR_STRETCHDIBITS, xDest, yDest, destWidth, destHeight, rop, xSrc, ySrc, srcWidth, srcHeight);
+        record.Info = info;
+        record.Bits = bits;
+        record.Usage = usage;
+        dc->Recorder->Blit(*dc, record);
+    }
     TDibInfo dib;
     TSurface source;
     std::vector<uint8_t> storage;
@@ -387,6 +431,16 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     auto dc = DCOf(hdc);
     if (!dc || width > DWORD(kCoordLimit) || height > DWORD(kCoordLimit)) return 0;
+    if (dc->Recorder && bits && info) {
+        TMetaBlit record = BlitCall(EMR_SETDIBITSTODEVICE, xDest, yDest, int(width), int(height), SRCCOPY, xSrc, ySrc,
+                                    int(width), int(height));
+        record.Info = info;
+        record.Bits = bits;
+        record.Usage = usage;
+        record.StartScan = startScan;
+        record.Scans = lines;
+        dc->Recorder->Blit(*dc, record);
+    }
     TDibInfo dib;
     TSurface source;
     std::vector<uint8_t> storage;
@@ -435,6 +489,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
 
 BOOL TransparentBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, UINT transparent) {
+    RecordBlit(hdcDest, BlitCall(EMR_TRANSPARENTBLT, x, y, width, height, transparent, xSrc, ySrc, srcWidth, srcHeight),
+               hdcSrc);
     auto dest = DCOf(hdcDest);
     auto source = DCOf(hdcSrc);
     if (!dest || !source || !source->Target() || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)
@@ -481,6 +537,9 @@ BOOL GdiTransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, i
 
 BOOL AlphaBlend(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, BLENDFUNCTION blend) {
+    const DWORD packed = DWORD(blend.BlendOp) | DWORD(blend.BlendFlags) << 8 | DWORD(blend.SourceConstantAlpha) << 16 |
+                         DWORD(blend.AlphaFormat) << 24;
+    RecordBlit(hdcDest, BlitCall(EMR_ALPHABLEND, x, y, width, height, packed, xSrc, ySrc, srcWidth, srcHeight), hdcSrc);
     auto dest = DCOf(hdcDest);
     auto source = DCOf(hdcSrc);
     if (!dest || !source || !source->Target() || blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0) return FALSE;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/metafile_record.h"
+#include "platform/gdi/path.h"
 #include "platform/gdi/pixels.h"
 
 namespace vlx::platform::gdi {
@@ -349,6 +351,7 @@ int GetDeviceCaps(HDC hdc, int index) {
 int SaveDC(HDC hdc) {
     auto dc = DCOf(hdc);
     if (!dc || dc->Saved.size() >= 4096) return 0;
+    RecordCall(*dc, EMR_SAVEDC, {});
     dc->Saved.push_back(dc->State);
     return int(dc->Saved.size());
 }
@@ -359,6 +362,7 @@ BOOL RestoreDC(HDC hdc, int savedDC) {
     const int depth = int(dc->Saved.size());
     const int level = savedDC < 0 ? depth + 1 + savedDC : savedDC;
     if (level < 1 || level > depth) return FALSE;
+    RecordCall(*dc, EMR_RESTOREDC, {level - depth - 1});
     std::vector<std::shared_ptr<TBitmap>> held;
     held.push_back(dc->State.Bitmap);
     for (int i = level; i < depth; ++i) held.push_back(dc->Saved[size_t(i)].Bitmap);
@@ -383,6 +387,7 @@ DWORD GdiSetBatchLimit(DWORD) { return 1; }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
     VLX_DC_OR(CLR_INVALID);
+    RecordCall(*dc, EMR_SETTEXTCOLOR, {int32_t(color)});
     return std::exchange(s.TextColor, color);
 }
 COLORREF GetTextColor(HDC hdc) {
@@ -391,6 +396,7 @@ COLORREF GetTextColor(HDC hdc) {
 }
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
     VLX_DC_OR(CLR_INVALID);
+    RecordCall(*dc, EMR_SETBKCOLOR, {int32_t(color)});
     return std::exchange(s.BkColor, color);
 }
 COLORREF GetBkColor(HDC hdc) {
@@ -400,6 +406,7 @@ COLORREF GetBkColor(HDC hdc) {
 int SetBkMode(HDC hdc, int mode) {
     VLX_DC_OR(0);
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+    RecordCall(*dc, EMR_SETBKMODE, {mode});
     return std::exchange(s.BkMode, mode);
 }
 int GetBkMode(HDC hdc) {
@@ -409,6 +416,7 @@ int GetBkMode(HDC hdc) {
 int SetROP2(HDC hdc, int rop2) {
     VLX_DC_OR(0);
     if (rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+    RecordCall(*dc, EMR_SETROP2, {rop2});
     return std::exchange(s.Rop2, rop2);
 }
 int GetROP2(HDC hdc) {
@@ -418,6 +426,7 @@ int GetROP2(HDC hdc) {
 int SetPolyFillMode(HDC hdc, int mode) {
     VLX_DC_OR(0);
     if (mode != ALTERNATE && mode != WINDING) return 0;
+    RecordCall(*dc, EMR_SETPOLYFILLMODE, {mode});
     return std::exchange(s.PolyFillMode, mode);
 }
 int GetPolyFillMode(HDC hdc) {
@@ -427,6 +436,7 @@ int GetPolyFillMode(HDC hdc) {
 int SetStretchBltMode(HDC hdc, int mode) {
     VLX_DC_OR(0);
     if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    RecordCall(*dc, EMR_SETSTRETCHBLTMODE, {mode});
     return std::exchange(s.StretchMode, mode);
 }
 int GetStretchBltMode(HDC hdc) {
@@ -435,6 +445,7 @@ int GetStretchBltMode(HDC hdc) {
 }
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous) {
     VLX_DC_OR(FALSE);
+    RecordCall(*dc, EMR_SETBRUSHORGEX, {x, y});
     if (previous) *previous = s.BrushOrg;
     s.BrushOrg = POINT{x, y};
     return TRUE;
@@ -448,6 +459,7 @@ BOOL GetBrushOrgEx(HDC hdc, POINT* origin) {
 int SetArcDirection(HDC hdc, int direction) {
     VLX_DC_OR(0);
     if (direction != AD_COUNTERCLOCKWISE && direction != AD_CLOCKWISE) return 0;
+    RecordCall(*dc, EMR_SETARCDIRECTION, {direction});
     return std::exchange(s.ArcDirection, direction);
 }
 int GetArcDirection(HDC hdc) {
@@ -456,6 +468,7 @@ int GetArcDirection(HDC hdc) {
 }
 UINT SetTextAlign(HDC hdc, UINT align) {
     VLX_DC_OR(GDI_ERROR);
+    RecordCall(*dc, EMR_SETTEXTALIGN, {int32_t(align)});
     return std::exchange(s.TextAlign, align);
 }
 UINT GetTextAlign(HDC hdc) {
@@ -487,6 +500,8 @@ BOOL GetDCOrgEx(HDC hdc, POINT* origin) {
 }
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     VLX_DC_OR(FALSE);
+    RecordCall(*dc, EMR_MOVETOEX, {x, y});
+    if (TPath* path = OpenPath(*dc)) path->MoveTo();
     if (previous) *previous = s.CurPos;
     s.CurPos = POINT{x, y};
     return TRUE;
@@ -503,6 +518,7 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* position) {
 int SetMapMode(HDC hdc, int mode) {
     VLX_DC_OR(0);
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+    RecordCall(*dc, EMR_SETMAPMODE, {mode});
     const int old = s.MapMode;
     if (mode == old && mode != MM_ISOTROPIC) return old;
     if (mode == MM_TEXT) {
@@ -529,6 +545,7 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
     VLX_DC_OR(FALSE);
     if (previous) *previous = s.WindowOrg;
     s.WindowOrg = POINT{ClampCoord(x), ClampCoord(y)};
+    RecordCall(*dc, EMR_SETWINDOWORGEX, {s.WindowOrg.x, s.WindowOrg.y});
     dc->TransformChanged();
     return TRUE;
 }
@@ -542,6 +559,7 @@ BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
     VLX_DC_OR(FALSE);
     if (previous) *previous = s.WindowOrg;
     s.WindowOrg = POINT{ClampCoord(int64_t(s.WindowOrg.x) + dx), ClampCoord(int64_t(s.WindowOrg.y) + dy)};
+    RecordCall(*dc, EMR_SETWINDOWORGEX, {s.WindowOrg.x, s.WindowOrg.y});
     dc->TransformChanged();
     return TRUE;
 }
@@ -549,6 +567,7 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
     VLX_DC_OR(FALSE);
     if (previous) *previous = s.ViewportOrg;
     s.ViewportOrg = POINT{ClampCoord(x), ClampCoord(y)};
+    RecordCall(*dc, EMR_SETVIEWPORTORGEX, {s.ViewportOrg.x, s.ViewportOrg.y});
     dc->TransformChanged();
     return TRUE;
 }
@@ -562,6 +581,7 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
     VLX_DC_OR(FALSE);
     if (previous) *previous = s.ViewportOrg;
     s.ViewportOrg = POINT{ClampCoord(int64_t(s.ViewportOrg.x) + dx), ClampCoord(int64_t(s.ViewportOrg.y) + dy)};
+    RecordCall(*dc, EMR_SETVIEWPORTORGEX, {s.ViewportOrg.x, s.ViewportOrg.y});
     dc->TransformChanged();
     return TRUE;
 }
@@ -590,6 +610,7 @@ bool ScaleExtent(TDeviceContext& dc, SIZE& extent, int xNum, int xDenom, int yNu
 
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
     VLX_DC_OR(FALSE);
+    if (x != 0 && y != 0) RecordCall(*dc, EMR_SETWINDOWEXTEX, {x, y});
     return SetExtent(*dc, s.WindowExt, x, y, previous) ? TRUE : FALSE;
 }
 BOOL GetWindowExtEx(HDC hdc, SIZE* extent) {
@@ -600,10 +621,12 @@ BOOL GetWindowExtEx(HDC hdc, SIZE* extent) {
 }
 BOOL ScaleWindowExtEx(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, SIZE* previous) {
     VLX_DC_OR(FALSE);
+    if (xDenom != 0 && yDenom != 0) RecordCall(*dc, EMR_SCALEWINDOWEXTEX, {xNum, xDenom, yNum, yDenom});
     return ScaleExtent(*dc, s.WindowExt, xNum, xDenom, yNum, yDenom, previous) ? TRUE : FALSE;
 }
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous) {
     VLX_DC_OR(FALSE);
+    if (x != 0 && y != 0) RecordCall(*dc, EMR_SETVIEWPORTEXTEX, {x, y});
     return SetExtent(*dc, s.ViewportExt, x, y, previous) ? TRUE : FALSE;
 }
 BOOL GetViewportExtEx(HDC hdc, SIZE* extent) {
@@ -614,6 +637,7 @@ BOOL GetViewportExtEx(HDC hdc, SIZE* extent) {
 }
 BOOL ScaleViewportExtEx(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, SIZE* previous) {
     VLX_DC_OR(FALSE);
+    if (xDenom != 0 && yDenom != 0) RecordCall(*dc, EMR_SCALEVIEWPORTEXTEX, {xNum, xDenom, yNum, yDenom});
     return ScaleExtent(*dc, s.ViewportExt, xNum, xDenom, yNum, yDenom, previous) ? TRUE : FALSE;
 }
 
@@ -639,6 +663,7 @@ BOOL SetWorldTransform(HDC hdc, const XFORM* xform) {
     const TMatrix m = FromXform(*xform);
     TMatrix inverse;
     if (!m.Invert(inverse)) return FALSE;
+    if (dc->Recorder) dc->Recorder->Transform(*dc, EMR_SETWORLDTRANSFORM, *xform, 0);
     s.World = m;
     dc->TransformChanged();
     return TRUE;
@@ -667,6 +692,7 @@ BOOL ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode) {
     }
     TMatrix inverse;
     if (!m.Invert(inverse)) return FALSE;
+    if (dc->Recorder) dc->Recorder->Transform(*dc, EMR_MODIFYWORLDTRANSFORM, xform ? *xform : XFORM{1, 0, 0, 1, 0, 0}, mode);
     s.World = m;
     dc->TransformChanged();
     return TRUE;
@@ -706,12 +732,14 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
     if (mode < RGN_AND || mode > RGN_COPY) return ERROR;
     if (!region) {
         if (mode != RGN_COPY) return ERROR;
+        if (dc->Recorder) dc->Recorder->ClipRegion(*dc, nullptr, mode);
         s.ClipRgn.reset();
         dc->ClipChanged();
         return ClipResult(*dc);
     }
     auto r = Lookup<TRegionObject>(region);
     if (!r) return ERROR;
+    if (dc->Recorder) dc->Recorder->ClipRegion(*dc, &r->Region, mode);
     try {
         if (mode == RGN_COPY) {
             s.ClipRgn = r->Region;
@@ -760,6 +788,7 @@ int GetClipBox(HDC hdc, RECT* rect) {
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     VLX_DC_OR(ERROR);
+    RecordCall(*dc, EMR_INTERSECTCLIPRECT, {left, top, right, bottom});
     const RECT r = LogicalToDeviceBox(*dc, left, top, right, bottom);
     s.ClipRgn = s.ClipRgn ? s.ClipRgn->Intersect(r) : TRegion(r);
     dc->ClipChanged();
@@ -768,6 +797,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
     VLX_DC_OR(ERROR);
+    RecordCall(*dc, EMR_EXCLUDECLIPRECT, {left, top, right, bottom});
     const RECT r = LogicalToDeviceBox(*dc, left, top, right, bottom);
     s.ClipRgn = TRegion::Combine(s.ClipRgn ? *s.ClipRgn : Everything(), TRegion(r), RGN_DIFF);
     dc->ClipChanged();
@@ -776,6 +806,7 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
     VLX_DC_OR(ERROR);
+    RecordCall(*dc, EMR_OFFSETCLIPRGN, {dx, dy});
     if (s.ClipRgn) {
         const TMatrix& m = dc->ToDevice();
         const int ddx = ClampCoord(int64_t(std::floor(dx * m.M11 + 0.5)));

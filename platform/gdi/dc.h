@@ -16,6 +16,9 @@
 
 namespace vlx::platform::gdi {
 
+class TMetaRecorder;  // metafile_record.h
+class TPath;          // path.h
+
 // An affine map: x' = x M11 + y M21 + Dx, y' = x M12 + y M22 + Dy.
 struct TMatrix {
     double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
@@ -72,6 +75,11 @@ public:
     POINT Origin{};                     // DC device (0, 0) within the target
     std::optional<TRegion> VisRgn;      // target coordinates; none: the whole target
     int DpiX = 96, DpiY = 96;
+
+    // A metafile DC's recorder: the DC has no pixels, its calls are recorded.
+    std::shared_ptr<TMetaRecorder> Recorder;
+    // The path bracket and the path it made (none until BeginPath).
+    std::shared_ptr<TPath> Path;
 
     TBitmap* Target() const { return Type == TType::Memory ? State.Bitmap.get() : External.get(); }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/path.h"
 
 using namespace vlx::platform::gdi;
 
@@ -36,6 +38,10 @@ void FillPolygons(TDeviceContext& dc, TPainter& painter, const TPolygons& polygo
 
 // The interior and the outline of one closed figure, in device coordinates.
 void DrawClosed(TDeviceContext& dc, const std::vector<TPointD>& figure) {
+    if (TPath* path = OpenPath(dc)) {
+        path->AddClosed(figure);
+        return;
+    }
     TPainter painter(dc);
     if (!painter.Active()) return;
     TPolygons polygons;
@@ -82,6 +88,11 @@ bool DrawArc(HDC hdc, int left, int top, int right, int bottom, int xStart, int 
              TArcKind kind, bool moveCurrent) {
     auto dc = DCOf(hdc);
     if (!dc) return false;
+    const DWORD recordType = kind == TArcKind::Pie     ? EMR_PIE
+                             : kind == TArcKind::Chord ? EMR_CHORD
+                             : moveCurrent             ? EMR_ARCTO
+                                                       : EMR_ARC;
+    RecordCall(*dc, recordType, {left, top, right, bottom, xStart, yStart, xEnd, yEnd});
     const TBox box = FigureBox(*dc, left, top, right, bottom);
     const double cx = (box.L + box.R) / 2, cy = (box.T + box.B) / 2;
     const double rx = (box.R - box.L) / 2, ry = (box.B - box.T) / 2;
@@ -104,7 +115,17 @@ bool DrawArc(HDC hdc, int left, int top, int right, int bottom, int xStart, int 
         const TPointD from = dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y);
         if (!points.empty()) points.insert(points.begin(), from);
     }
-    if (painter.Active() && !points.empty()) {
+    TPath* path = OpenPath(*dc);
+    if (path && !points.empty()) {
+        if (kind == TArcKind::Arc && moveCurrent) {
+            path->Continue(points.front(), std::span<const TPointD>(points).subspan(1));
+        } else if (kind == TArcKind::Arc) {
+            path->AddOpen(points);
+        } else {
+            if (kind == TArcKind::Pie) points.push_back(TPointD{cx, cy});
+            path->AddClosed(points);
+        }
+    } else if (painter.Active() && !points.empty()) {
         if (kind == TArcKind::Arc) {
             TPenDrawer pen(*dc, painter);
             pen.Figure(points, false);
@@ -185,6 +206,19 @@ TRegion RegionToDevice(TDeviceContext& dc, const TRegion& region) {
     return out;
 }
 
+// The rectangle helpers are recorded as pattern blits, as they paint.
+void RecordPatFill(TDeviceContext& dc, const RECT& r, std::shared_ptr<TBrush> brush, DWORD rop) {
+    if (!dc.Recorder) return;
+    TMetaBlit blit;
+    blit.X = r.left;
+    blit.Y = r.top;
+    blit.W = int(ClampCoord(int64_t(r.right) - r.left));
+    blit.H = int(ClampCoord(int64_t(r.bottom) - r.top));
+    blit.Rop = rop;
+    blit.Brush = std::move(brush);
+    dc.Recorder->Blit(dc, blit);
+}
+
 void PaintRegion(TPainter& painter, const TRegion& deviceRegion) {
     const RECT box = painter.DeviceClipBox();
     for (const RECT& q : deviceRegion.Rects()) {
@@ -200,11 +234,16 @@ void PaintRegion(TPainter& painter, const TRegion& deviceRegion) {
 BOOL LineTo(HDC hdc, int x, int y) {
     auto dc = DCOf(hdc);
     if (!dc) return FALSE;
+    RecordCall(*dc, EMR_LINETO, {x, y});
     const TPointD points[2] = {dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y), dc->DevicePointD(x, y)};
-    TPainter painter(*dc);
-    TPenDrawer pen(*dc, painter);
-    pen.Figure(points, false);
-    pen.Finish();
+    if (TPath* path = OpenPath(*dc)) {
+        if (!path->Continue(points[0], std::span<const TPointD>(points + 1, 1))) return FALSE;
+    } else {
+        TPainter painter(*dc);
+        TPenDrawer pen(*dc, painter);
+        pen.Figure(points, false);
+        pen.Finish();
+    }
     dc->State.CurPos = POINT{x, y};
     return TRUE;
 }
@@ -212,9 +251,12 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
     auto dc = DCOf(hdc);
     if (!dc || !points || count < 2) return FALSE;
+    RecordPoly(*dc, EMR_POLYLINE, points, size_t(count));
+    const std::vector<TPointD> device = ToDevice(*dc, points, size_t(count));
+    if (TPath* path = OpenPath(*dc)) return path->AddOpen(device) ? TRUE : FALSE;
     TPainter painter(*dc);
     TPenDrawer pen(*dc, painter);
-    pen.Figure(ToDevice(*dc, points, size_t(count)), false);
+    pen.Figure(device, false);
     pen.Finish();
     return TRUE;
 }
@@ -222,12 +264,18 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
     auto dc = DCOf(hdc);
     if (!dc || !points || count < 1) return FALSE;
+    RecordPoly(*dc, EMR_POLYLINETO, points, count);
     std::vector<TPointD> device = ToDevice(*dc, points, count);
-    device.insert(device.begin(), dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y));
-    TPainter painter(*dc);
-    TPenDrawer pen(*dc, painter);
-    pen.Figure(device, false);
-    pen.Finish();
+    const TPointD from = dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y);
+    if (TPath* path = OpenPath(*dc)) {
+        if (!path->Continue(from, device)) return FALSE;
+    } else {
+        device.insert(device.begin(), from);
+        TPainter painter(*dc);
+        TPenDrawer pen(*dc, painter);
+        pen.Figure(device, false);
+        pen.Finish();
+    }
     dc->State.CurPos = points[count - 1];
     return TRUE;
 }
@@ -235,16 +283,26 @@ BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
 BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines) {
     auto dc = DCOf(hdc);
     if (!dc || !points || !counts || polylines == 0) return FALSE;
-    for (DWORD i = 0; i < polylines; ++i)
+    size_t total = 0;
+    for (DWORD i = 0; i < polylines; ++i) {
         if (counts[i] < 2) return FALSE;
+        total += counts[i];
+    }
+    RecordPolyPoly(*dc, EMR_POLYPOLYLINE, points, total, std::span<const DWORD>(counts, polylines));
+    TPath* path = OpenPath(*dc);
     TPainter painter(*dc);
     TPenDrawer pen(*dc, painter);
     const POINT* p = points;
     for (DWORD i = 0; i < polylines; ++i) {
-        pen.Figure(ToDevice(*dc, p, counts[i]), false);
+        const std::vector<TPointD> device = ToDevice(*dc, p, counts[i]);
+        if (path) {
+            if (!path->AddOpen(device)) return FALSE;
+        } else {
+            pen.Figure(device, false);
+        }
         p += counts[i];
     }
-    pen.Finish();
+    if (!path) pen.Finish();
     return TRUE;
 }
 
@@ -266,8 +324,10 @@ std::vector<TPointD> BezierPoints(TDeviceContext& dc, TPointD start, const POINT
 BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     auto dc = DCOf(hdc);
     if (!dc || !points || count < 4 || (count - 1) % 3 != 0) return FALSE;
+    RecordPoly(*dc, EMR_POLYBEZIER, points, count);
     const std::vector<TPointD> device =
         BezierPoints(*dc, dc->DevicePointD(points[0].x, points[0].y), points + 1, count - 1);
+    if (TPath* path = OpenPath(*dc)) return path->AddOpen(device) ? TRUE : FALSE;
     TPainter painter(*dc);
     TPenDrawer pen(*dc, painter);
     pen.Figure(device, false);
@@ -278,38 +338,44 @@ BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
 BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     auto dc = DCOf(hdc);
     if (!dc || !points || count < 3 || count % 3 != 0) return FALSE;
+    RecordPoly(*dc, EMR_POLYBEZIERTO, points, count);
     const std::vector<TPointD> device =
         BezierPoints(*dc, dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y), points, count);
-    TPainter painter(*dc);
-    TPenDrawer pen(*dc, painter);
-    pen.Figure(device, false);
-    pen.Finish();
+    if (TPath* path = OpenPath(*dc)) {
+        if (!path->Continue(device.front(), std::span<const TPointD>(device).subspan(1))) return FALSE;
+    } else {
+        TPainter painter(*dc);
+        TPenDrawer pen(*dc, painter);
+        pen.Figure(device, false);
+        pen.Finish();
+    }
     dc->State.CurPos = points[count - 1];
     return TRUE;
 }
 
 // ---- filled shapes
 
-BOOL Polygon(HDC hdc, const POINT* points, int count) {
-    const INT counts[1] = {count};
-    return PolyPolygon(hdc, points, counts, 1);
-}
+namespace {
 
-BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
-    auto dc = DCOf(hdc);
-    if (!dc || !points || !counts || polygons <= 0) return FALSE;
-    for (int i = 0; i < polygons; ++i)
-        if (counts[i] < 2) return FALSE;
+BOOL DrawPolygons(TDeviceContext& dc, const POINT* points, const INT* counts, int polygons) {
     TPolygons shapes;
     const POINT* p = points;
     for (int i = 0; i < polygons; ++i) {
-        shapes.Add(ToDevice(*dc, p, size_t(counts[i])));
+        shapes.Add(ToDevice(dc, p, size_t(counts[i])));
         p += counts[i];
     }
-    TPainter painter(*dc);
+    if (TPath* path = OpenPath(dc)) {
+        size_t base = 0;
+        for (int count : shapes.Counts) {
+            if (!path->AddClosed(std::span<const TPointD>(shapes.Points).subspan(base, size_t(count)))) return FALSE;
+            base += size_t(count);
+        }
+        return TRUE;
+    }
+    TPainter painter(dc);
     if (!painter.Active()) return TRUE;
-    FillPolygons(*dc, painter, shapes, dc->State.PolyFillMode);
-    TPenDrawer pen(*dc, painter);
+    FillPolygons(dc, painter, shapes, dc.State.PolyFillMode);
+    TPenDrawer pen(dc, painter);
     size_t base = 0;
     for (int count : shapes.Counts) {
         pen.Figure(std::span<const TPointD>(shapes.Points).subspan(base, size_t(count)), true);
@@ -319,9 +385,39 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
     return TRUE;
 }
 
+}  // namespace
+
+BOOL Polygon(HDC hdc, const POINT* points, int count) {
+    auto dc = DCOf(hdc);
+    if (!dc || !points || count < 2) return FALSE;
+    RecordPoly(*dc, EMR_POLYGON, points, size_t(count));
+    const INT counts[1] = {count};
+    return DrawPolygons(*dc, points, counts, 1);
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
+    auto dc = DCOf(hdc);
+    if (!dc || !points || !counts || polygons <= 0) return FALSE;
+    size_t total = 0;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 2) return FALSE;
+        total += size_t(counts[i]);
+    }
+    if (dc->Recorder) {
+        try {
+            const std::vector<DWORD> sizes(counts, counts + polygons);
+            RecordPolyPoly(*dc, EMR_POLYPOLYGON, points, total, sizes);
+        } catch (const std::bad_alloc&) {
+            return FALSE;
+        }
+    }
+    return DrawPolygons(*dc, points, counts, polygons);
+}
+
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = DCOf(hdc);
     if (!dc) return FALSE;
+    RecordCall(*dc, EMR_RECTANGLE, {left, top, right, bottom});
     if (!dc->ToDevice().AxisAligned()) {
         const POINT corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
         DrawClosed(*dc, ToDevice(*dc, corners, 4));
@@ -336,6 +432,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     auto dc = DCOf(hdc);
     if (!dc) return FALSE;
+    RecordCall(*dc, EMR_ROUNDRECT, {left, top, right, bottom, width, height});
     const TBox b = FigureBox(*dc, left, top, right, bottom);
     if (!b.Valid) return TRUE;
     const TMatrix& m = dc->ToDevice();
@@ -349,6 +446,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = DCOf(hdc);
     if (!dc) return FALSE;
+    RecordCall(*dc, EMR_ELLIPSE, {left, top, right, bottom});
     if (!dc->ToDevice().AxisAligned()) {
         // Flattened in logical units, then turned with the transform.
         std::vector<TPointD> logical;
@@ -389,6 +487,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     auto dc = DCOf(hdc);
     auto b = BrushOf(brush);
     if (!dc || !rect || !b) return 0;
+    RecordPatFill(*dc, *rect, b, PATCOPY);
     TPainter painter(*dc);
     if (painter.SetBrush(b.get(), 0xF0, false)) PaintRect(*dc, painter, *rect);
     return 1;
@@ -399,9 +498,14 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     auto b = BrushOf(brush);
     if (!dc || !rect || !b) return 0;
     if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+    const RECT& r = *rect;
+    if (dc->Recorder) {
+        for (const RECT& side : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                                 RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+            RecordPatFill(*dc, side, b, PATCOPY);
+    }
     TPainter painter(*dc);
     if (!painter.SetBrush(b.get(), 0xF0, false)) return 1;
-    const RECT& r = *rect;
     PaintRect(*dc, painter, RECT{r.left, r.top, r.right, r.top + 1});
     PaintRect(*dc, painter, RECT{r.left, r.bottom - 1, r.right, r.bottom});
     PaintRect(*dc, painter, RECT{r.left, r.top, r.left + 1, r.bottom});
@@ -412,6 +516,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL InvertRect(HDC hdc, const RECT* rect) {
     auto dc = DCOf(hdc);
     if (!dc || !rect) return FALSE;
+    RecordPatFill(*dc, *rect, nullptr, DSTINVERT);
     TPainter painter(*dc);
     painter.SetColor(0, 0x55);
     PaintRect(*dc, painter, *rect);
@@ -447,6 +552,11 @@ BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
     RECT r = *rect;
     TPainter painter(*dc);
     auto side = [&](const RECT& q, int colorIndex) {
+        if (dc->Recorder) {
+            auto brush = std::make_shared<TBrush>();
+            brush->Color = SystemColor(colorIndex);
+            RecordPatFill(*dc, q, std::move(brush), PATCOPY);
+        }
         painter.SetColor(SystemColor(colorIndex), 0xF0);
         PaintRect(*dc, painter, q);
     };
@@ -495,6 +605,10 @@ BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     auto dc = DCOf(hdc);
     if (!dc) return CLR_INVALID;
+    if (dc->Recorder) {
+        RecordCall(*dc, EMR_SETPIXELV, {x, y, int32_t(color)});
+        return color & 0x00FFFFFF;
+    }
     TBitmap* target = dc->Target();
     if (!target) return CLR_INVALID;
     const POINT p = dc->DevicePoint(x, y);
@@ -525,6 +639,10 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     auto dc = DCOf(hdc);
     if (!dc || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
+    if (dc->Recorder) {
+        RecordCall(*dc, EMR_EXTFLOODFILL, {x, y, int32_t(color), int32_t(type)});
+        return TRUE;
+    }
     TBitmap* target = dc->Target();
     if (!target) return FALSE;
     const TRegion& clip = dc->Clip();
@@ -600,6 +718,7 @@ BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
     auto r = Lookup<TRegionObject>(region);
     auto b = BrushOf(brush);
     if (!dc || !r || !b) return FALSE;
+    if (dc->Recorder) dc->Recorder->PaintRegion(*dc, EMR_FILLRGN, r->Region, b, 0, 0);
     TPainter painter(*dc);
     if (painter.SetBrush(b.get(), MixRop(*dc), false)) PaintRegion(painter, RegionToDevice(*dc, r->Region));
     return TRUE;
@@ -615,6 +734,7 @@ BOOL InvertRgn(HDC hdc, HRGN region) {
     auto dc = DCOf(hdc);
     auto r = Lookup<TRegionObject>(region);
     if (!dc || !r) return FALSE;
+    if (dc->Recorder) dc->Recorder->PaintRegion(*dc, EMR_INVERTRGN, r->Region, nullptr, 0, 0);
     TPainter painter(*dc);
     painter.SetColor(0, 0x55);
     PaintRegion(painter, RegionToDevice(*dc, r->Region));
@@ -626,6 +746,7 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
     auto r = Lookup<TRegionObject>(region);
     auto b = BrushOf(brush);
     if (!dc || !r || !b || width <= 0 || height <= 0) return FALSE;
+    if (dc->Recorder) dc->Recorder->PaintRegion(*dc, EMR_FRAMERGN, r->Region, b, width, height);
     const TRegion device = RegionToDevice(*dc, r->Region);
     const TMatrix& m = dc->ToDevice();
     const int w = std::max(1, RoundCoord(width * m.ScaleX())), h = std::max(1, RoundCoord(height * m.ScaleY()));

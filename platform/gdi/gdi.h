@@ -19,3 +19,7 @@ bool SaveBitmapAsPng(HBITMAP bitmap, const std::string& path);
 bool SaveDCAsPng(HDC hdc, const std::string& path);
 
 }  // namespace vlx::platform
+
+// Paths and metafiles.
+#include "platform/gdi/metafile_api.h"
+#include "platform/gdi/path_api.h"

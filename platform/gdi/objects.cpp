@@ -12,6 +12,7 @@
 #include "platform/gdi/dib.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/pixels.h"
 #include "platform/gdi/region.h"
 
@@ -382,23 +383,30 @@ DWORD GetObjectType(HGDIOBJ object) {
     switch (o->Kind) {
     case TObjectKind::Pen: return static_cast<TPen&>(*o).Extended ? OBJ_EXTPEN : OBJ_PEN;
     case TObjectKind::Brush: return OBJ_BRUSH;
-    case TObjectKind::DC:
-        return static_cast<TDeviceContext&>(*o).Type == TDeviceContext::TType::Memory ? OBJ_MEMDC : OBJ_DC;
+    case TObjectKind::DC: {
+        const auto& dc = static_cast<TDeviceContext&>(*o);
+        if (dc.Recorder) return OBJ_ENHMETADC;
+        return dc.Type == TDeviceContext::TType::Memory ? OBJ_MEMDC : OBJ_DC;
+    }
     case TObjectKind::Palette: return OBJ_PAL;
     case TObjectKind::Font: return OBJ_FONT;
     case TObjectKind::Bitmap: return OBJ_BITMAP;
     case TObjectKind::Region: return OBJ_REGION;
+    case TObjectKind::EnhMetafile: return OBJ_ENHMETAFILE;
+    case TObjectKind::Metafile: return OBJ_METAFILE;
     }
     return 0;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
     auto o = LookupObject(object);
-    if (!o || o->Kind == TObjectKind::DC) return FALSE;
+    if (!o || o->Kind == TObjectKind::DC || o->Kind == TObjectKind::EnhMetafile || o->Kind == TObjectKind::Metafile)
+        return FALSE;
     if (o->Stock) return TRUE;
     // A bitmap selected into a DC stays; pens, brushes and fonts that are
     // selected live on with the DC until it lets them go.
     if (o->Kind == TObjectKind::Bitmap && static_cast<TBitmap&>(*o).SelectedInto) return FALSE;
+    ForgetRecordedObject(object);
     UnregisterObject(object);
     return TRUE;
 }
@@ -502,6 +510,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     auto o = LookupObject(object);
     if (!dc || !o) return nullptr;
     TDeviceContext::TState& s = dc->State;
+    if (dc->Recorder && (o->Kind == TObjectKind::Pen || o->Kind == TObjectKind::Brush || o->Kind == TObjectKind::Font))
+        dc->Recorder->Select(*dc, o);
     switch (o->Kind) {
     case TObjectKind::Pen: {
         HGDIOBJ old = s.Pen ? s.Pen->Handle : nullptr;
@@ -554,12 +564,18 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
     auto dc = DCOf(hdc);
     auto p = Lookup<TPalette>(palette);
     if (!dc || !p) return nullptr;
+    if (dc->Recorder) dc->Recorder->Select(*dc, p);
     HGDIOBJ old = dc->State.Palette ? dc->State.Palette->Handle : nullptr;
     dc->State.Palette = std::move(p);
     return static_cast<HPALETTE>(old);
 }
 
-UINT RealizePalette(HDC hdc) { return DCOf(hdc) ? 0 : GDI_ERROR; }
+UINT RealizePalette(HDC hdc) {
+    auto dc = DCOf(hdc);
+    if (!dc) return GDI_ERROR;
+    RecordCall(*dc, EMR_REALIZEPALETTE, {});
+    return 0;
+}
 
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {
     auto dc = DCOf(hdc);

@@ -25,6 +25,8 @@ enum class TObjectKind : uint8_t {
     Font = 5,
     Bitmap = 6,
     Region = 7,
+    EnhMetafile = 8,
+    Metafile = 9,
 };
 
 class TGdiObject {

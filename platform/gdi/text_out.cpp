@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
 #include "platform/gdi/text_api.h"
 
@@ -173,6 +174,10 @@ RECT DeviceBox(TDeviceContext& dc, const RECT& r) {
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
     if (count > kMaxTextUnits || (count > 0 && !text)) return FALSE;
+    if (auto recording = DCOf(hdc); recording && recording->Recorder) {
+        RecordTextOut(hdc, *recording, x, y, options, rect, std::u16string_view(text ? text : u"", count), dx);
+        return TRUE;
+    }
     std::lock_guard lock(FontLock());
     auto dc = DCOf(hdc);
     if (!dc) return FALSE;

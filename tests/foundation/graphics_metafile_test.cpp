@@ -1,7 +1,5 @@
 #include "foundation/graphics.h"
 
-#ifdef VLX_HAVE_METAFILES
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -184,5 +182,3 @@ TEST(Metafiles, BitmapToMetafilePaintsTheTransparentColourWhite) {
 
 }  // namespace
 }  // namespace vlx
-
-#endif
