@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "foundation/bitmaps.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
@@ -149,6 +150,7 @@ void InitGraphics() {
 }
 
 void ShutdownGraphics() {
+    ReleaseAllBitmapDCs();
     if (SolidBrushes) {
         for (const auto& [color, brush] : *SolidBrushes) DeleteObject(brush);
         SolidBrushes->clear();

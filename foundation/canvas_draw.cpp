@@ -1,9 +1,6 @@
-// The canvas operations that draw pictures. They call the picture classes
-// and are compiled once those are part of the program.
+// The canvas operations that draw pictures: they call the picture classes.
 
 #include "foundation/canvas.h"
-
-#if __has_include("foundation/graphics.h") && __has_include("foundation/bitmaps.h")
 
 #include "foundation/bitmaps.h"
 #include "foundation/graphics.h"
@@ -71,5 +68,3 @@ void TCanvas::BrushCopy(const RECT& dest, TBitmap* bitmap, const RECT& sourceRec
 }
 
 }  // namespace vlx
-
-#endif

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev zlib1g-dev
   libcairo2-dev libpixman-1-dev
+  libjpeg62-turbo-dev librsvg2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip

@@ -1,0 +1,34 @@
+#pragma once
+// The palette of screen colours that painting reads: 15 entries of the
+// current colour mode (0 auto text, 1 selection, 2 special symbol, 3 page
+// background, 4 page margin border, 5 interpage space, 6 page border, 7 ruler
+// background, 8 ruler left/right margin, 9 ruler core, 10 ruler text, 11 ruler
+// tab position, 12 ruler greyed tab position, 13 ruler new tab position, 14
+// page margin).
+//
+// Only the default document palette exists here; colour schemes, the print
+// preview palette and the brushes come with the colour manager.
+
+#include "foundation/object.h"
+#include "platform/gdi/gdi.h"
+
+namespace vlx {
+
+class TPaletteColor final : public TObject {
+public:
+    HBRUSH Brush = nullptr;
+    COLORREF Color = 0;
+};
+
+class TColorPalette final : public TObject {
+public:
+    static constexpr int kCount = 15;
+    // The default colours of every entry.
+    TColorPalette();
+    TPaletteColor Entries[kCount];
+};
+
+// The palette that painting uses at the moment.
+extern TColorPalette* ActivePalette;
+
+}  // namespace vlx

@@ -1,0 +1,19 @@
+// JPEG files through libjpeg: headers, sizes, scans and colour spaces.
+
+#include "foundation/jpeg_image.h"
+#include "fuzz/fuzz_pictures.h"
+
+using namespace vlx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TMemoryStream stream;
+    fuzz::Prepare(stream, data, size);
+    TJPEGImage jpeg;
+    try {
+        jpeg.LoadFromStream(stream);
+        jpeg.Bitmap();
+        fuzz::DrawSmall(jpeg);
+    } catch (const Exception&) {
+    }
+    return 0;
+}
