@@ -25,20 +25,15 @@ inline constexpr DWORD STREAM_SEEK_SET = 0;
 inline constexpr DWORD STREAM_SEEK_CUR = 1;
 inline constexpr DWORD STREAM_SEEK_END = 2;
 
-struct FILETIME_OLE {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
 // The statistics record of a stream; 72 bytes as the interface defines it on
 // 32-bit systems. Only the fields that callers read are meaningful here.
 struct STATSTG {
     LPWSTR pwcsName;
     DWORD type;
     ULONGLONG cbSize;
-    FILETIME_OLE mtime;
-    FILETIME_OLE ctime;
-    FILETIME_OLE atime;
+    FILETIME mtime;
+    FILETIME ctime;
+    FILETIME atime;
     DWORD grfMode;
     DWORD grfLocksSupported;
     BYTE clsid[16];
