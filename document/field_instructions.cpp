@@ -543,9 +543,14 @@ bool ParseStyleRefField(const TStyleNameLookup& styles, std::u16string_view inst
     return fromBottom;
 }
 
-void ParsePageRefField(std::u16string_view instr, bool& hyperlink, bool& relative, std::u16string& bookmark) {
+namespace {
+
+// PAGEREF and NOTEREF: a bookmark name, \h for a link and one more flag
+// switch; formatting switches are skipped.
+void ParseBookmarkRef(std::u16string_view instr, char16_t flagSwitch, bool& hyperlink, bool& flag,
+                      std::u16string& bookmark) {
     hyperlink = false;
-    relative = false;
+    flag = false;
     bookmark.clear();
     bool haveBookmark = false;
     TTokenWalker w(instr);
@@ -553,8 +558,8 @@ void ParsePageRefField(std::u16string_view instr, bool& hyperlink, bool& relativ
         const TInstructionToken& t = w.Token();
         if (t.IsSwitch(u'h'))
             hyperlink = true;
-        else if (t.IsSwitch(u'p'))
-            relative = true;
+        else if (t.IsSwitch(flagSwitch))
+            flag = true;
         else if (t.IsSwitch())
             w.SkipFormatSwitch();
         else if (!haveBookmark) {
@@ -564,25 +569,14 @@ void ParsePageRefField(std::u16string_view instr, bool& hyperlink, bool& relativ
     }
 }
 
+}  // namespace
+
+void ParsePageRefField(std::u16string_view instr, bool& hyperlink, bool& relative, std::u16string& bookmark) {
+    ParseBookmarkRef(instr, u'p', hyperlink, relative, bookmark);
+}
+
 void ParseNoteRefField(std::u16string_view instr, bool& hyperlink, bool& markFormat, std::u16string& bookmark) {
-    hyperlink = false;
-    markFormat = false;
-    bookmark.clear();
-    bool haveBookmark = false;
-    TTokenWalker w(instr);
-    while (w.Next()) {
-        const TInstructionToken& t = w.Token();
-        if (t.IsSwitch(u'h'))
-            hyperlink = true;
-        else if (t.IsSwitch(u'f'))
-            markFormat = true;
-        else if (t.IsSwitch())
-            w.SkipFormatSwitch();
-        else if (!haveBookmark) {
-            bookmark = t.Text;
-            haveBookmark = true;
-        }
-    }
+    ParseBookmarkRef(instr, u'f', hyperlink, markFormat, bookmark);
 }
 
 }  // namespace vlx
