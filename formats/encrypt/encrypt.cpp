@@ -131,13 +131,19 @@ struct TPc1Words {
         state.Carry = static_cast<uint16_t>(Carry);
     }
 
+    // Only the low 16 bits of the registers and words matter, and the low
+    // bits of sums and products depend only on the low bits of their
+    // operands: the registers run in 32 bits and are cut down on storing.
+    // The sum register's chain is one multiplication and one addition a
+    // round.
     uint8_t Keystream() {
         uint32_t s = Sum, c = Carry, v = 0;
         for (uint32_t i = 0; i < 8; ++i) {
             const uint32_t x = W[i];
-            s = ((s + i) * kPc1MulA + x * kPc1MulB + c) & 0xFFFF;
-            c = (x * kPc1MulB) & 0xFFFF;
-            v ^= ((x * kPc1MulA + 1) ^ s) & 0xFFFF;
+            const uint32_t carry = x * kPc1MulB;
+            s = s * kPc1MulA + (i * kPc1MulA + carry + c);
+            c = carry;
+            v ^= (x * kPc1MulA + 1) ^ s;
         }
         Sum = s;
         Carry = c;
@@ -153,28 +159,38 @@ struct TPc1Words {
     }
 };
 
-// One pass over a buffer. Enciphering feeds back each input byte,
-// deciphering each output byte: both are the byte on the plaintext side of
-// this pass, so the pass's state depends only on its own stream. A checksum,
-// when given, collects the plaintext side too.
+// Both passes over a buffer in one loop: pass 1's keystream byte does not
+// depend on the byte it enciphers, and neither does pass 2's, so the two
+// states' register chains run side by side. Each pass feeds back the byte
+// on its plaintext side (its input when enciphering, its output when
+// deciphering), so each state depends only on its own stream. The checksum
+// collects the document's plaintext.
 template <bool Decipher>
-void Pc1Pass(TPc1KeyState& state, std::span<uint8_t> buffer, TPc1Cipher* checksumOwner) {
-    TPc1Words words(state);
-    uint8_t* checksum = checksumOwner ? checksumOwner->Checksum.data() : nullptr;
-    int32_t index = checksumOwner ? checksumOwner->ChecksumIndex : 0;
+void Pc1Run(TPc1Cipher& cipher, std::span<uint8_t> buffer) {
+    TPc1Words a(cipher.A), b(cipher.B);
+    uint8_t* checksum = cipher.Checksum.data();
+    int32_t index = cipher.ChecksumIndex;
     for (uint8_t& byte : buffer) {
-        const uint8_t in = byte;
-        const uint8_t out = static_cast<uint8_t>(in ^ words.Keystream());
-        const uint8_t plain = Decipher ? out : in;
-        words.Feedback(plain);
-        if (checksum) {
-            checksum[index] ^= plain;
-            index = (index + 1) & 15;
+        const uint8_t keyA = a.Keystream();
+        const uint8_t keyB = b.Keystream();
+        uint8_t plain, middle;
+        if (Decipher) {
+            middle = static_cast<uint8_t>(byte ^ keyB);
+            plain = static_cast<uint8_t>(middle ^ keyA);
+            byte = plain;
+        } else {
+            plain = byte;
+            middle = static_cast<uint8_t>(plain ^ keyA);
+            byte = static_cast<uint8_t>(middle ^ keyB);
         }
-        byte = out;
+        a.Feedback(plain);
+        b.Feedback(middle);
+        checksum[index] ^= plain;
+        index = (index + 1) & 15;
     }
-    words.StoreTo(state);
-    if (checksumOwner) checksumOwner->ChecksumIndex = index;
+    a.StoreTo(cipher.A);
+    b.StoreTo(cipher.B);
+    cipher.ChecksumIndex = index;
 }
 
 }  // namespace
@@ -223,15 +239,9 @@ TCodKey Pc1Hash(std::span<const uint8_t> data) {
     return out;
 }
 
-void TPc1Cipher::Encipher(std::span<uint8_t> buffer) {
-    Pc1Pass<false>(A, buffer, this);
-    Pc1Pass<false>(B, buffer, nullptr);
-}
+void TPc1Cipher::Encipher(std::span<uint8_t> buffer) { Pc1Run<false>(*this, buffer); }
 
-void TPc1Cipher::Decipher(std::span<uint8_t> buffer) {
-    Pc1Pass<true>(B, buffer, nullptr);
-    Pc1Pass<true>(A, buffer, this);
-}
+void TPc1Cipher::Decipher(std::span<uint8_t> buffer) { Pc1Run<true>(*this, buffer); }
 
 void TPc1Cipher::SetKeyFromData(std::span<const uint8_t> data) {
     TCodKey key = Pc1Hash(data);
