@@ -357,6 +357,18 @@ bool TEncryptionManager::OpenHeader(std::span<const uint8_t, kCodHeaderSize> hea
     return true;
 }
 
+TCodKey TEncryptionManager::CheckValue(std::span<const uint8_t> pending) const {
+    TCodKey checksum = Cipher.Checksum;
+    int32_t index = Cipher.ChecksumIndex;
+    for (const uint8_t byte : pending) {
+        checksum[index] ^= byte;
+        index = (index + 1) & 15;
+    }
+    const TCodKey value = Pc1Hash(checksum);
+    WipeBytes(checksum.data(), checksum.size());
+    return value;
+}
+
 bool TEncryptionManager::VerifyCheckValue(std::span<const uint8_t, kCodCheckValueSize> stored) {
     const TCodKey expected = CheckValue();
     TCodKey value;

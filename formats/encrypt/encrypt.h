@@ -20,8 +20,9 @@
 //   emit header; emit the RTF;
 //   on every flush: em.Encipher(buffer) -- except the 42 header bytes of the
 //     first flush, which MakeHeader has already enciphered;
-//   after the final "}": flush (so that every RTF byte went through Encipher),
-//     then emit em.CheckValue() (16 bytes) and flush again, enciphering them.
+//   after the final "}": emit em.CheckValue(the bytes in the buffer that are
+//     not enciphered yet, header excluded) -- 16 bytes -- and flush, which
+//     enciphers them with the rest. (After a flush, CheckValue() alone.)
 //
 // How a COD file is read (FillReadBuffer, VerifyEncipheredFile):
 //   em.OpenHeader(first 42 bytes, password)  -- false: no COD signature;
@@ -29,8 +30,13 @@
 //     any size);
 //   em.VerifyCheckValue(last 16 bytes) -- false: wrong password or damaged
 //     file.
+// The check needs the whole file, so a reader verifies first (a full pass
+// ending in VerifyCheckValue), then calls OpenHeader again and deciphers
+// while it reads; the 16 check bytes it then deciphers after the final "}"
+// mean nothing.
 //
-// Passwords pass as UTF-8 bytes. Every password the program keeps (the
+// Passwords pass as UTF-8 bytes (a UTF-16 password: Utf16ToUtf8 into a
+// TSecretText, then WipeString the temporary). Every password the program keeps (the
 // document's, the remembered ones) is kept in its session form
 // (EncipherSessionText) and deciphered into a TSecretText only for the moment
 // of use. The session functions have a cipher state of their own, so they
@@ -207,10 +213,11 @@ public:
     // password is not seen here but by VerifyCheckValue at the end.
     bool OpenHeader(std::span<const uint8_t, kCodHeaderSize> header, std::string_view password);
 
-    // The check value of the plaintext enciphered so far: Pc1Hash of the
-    // checksum. The writer emits it after the body, once every body byte
-    // went through Encipher, and enciphers it with the rest.
-    TCodKey CheckValue() const { return Pc1Hash(Cipher.Checksum); }
+    // The check value of the body: Pc1Hash of the checksum of the plaintext
+    // enciphered so far, plus the body bytes still waiting to be enciphered
+    // (pending: the output buffer after the header). The writer emits it
+    // after the final "}" and enciphers it with the rest of the buffer.
+    TCodKey CheckValue(std::span<const uint8_t> pending = {}) const;
     // Deciphers (a copy of) the stored 16 bytes that follow the body and
     // compares them with the check value of the bytes deciphered so far.
     // False means a wrong password or a damaged file.

@@ -276,6 +276,21 @@ TEST(CodFile, OpensWithItsPasswordOnly) {
     }
 }
 
+TEST(CodFile, CheckValueCountsTheBytesStillInTheBuffer) {
+    // The output context's way: header and RTF in one buffer, the check value
+    // taken before the flush that enciphers everything after the header.
+    auto& em = EncryptionManager();
+    TBytes file(kCodHeaderSize);
+    em.MakeHeader(std::span<uint8_t, kCodHeaderSize>(file.data(), kCodHeaderSize), "buffered", false);
+    file.insert(file.end(), kRtf.begin(), kRtf.end());
+    const TCodKey check = em.CheckValue(std::span<const uint8_t>(file).subspan(kCodHeaderSize));
+    file.insert(file.end(), check.begin(), check.end());
+    em.Encipher(std::span<uint8_t>(file).subspan(kCodHeaderSize));
+    std::string rtf;
+    EXPECT_TRUE(ReadCod(file, "buffered", rtf));
+    EXPECT_EQ(rtf, kRtf);
+}
+
 TEST(CodFile, DamageIsDetected) {
     const TBytes good = WriteCod(kRtf, "pw", 65536);
     std::string rtf;
