@@ -170,7 +170,7 @@ void TDoc::ApplyPostActions() {
         PushState(kStateKeepView);
         PushState(kStateCaretScrollOff);
     }
-    PlaceCaret(Caret, scrollToCaret ? kCaretOnlyIfChanged : kCaretNoDisplay);
+    if (Pars.Count > 0) PlaceCaret(Caret, scrollToCaret ? kCaretOnlyIfChanged : kCaretNoDisplay);
     if (!scrollToCaret) PopStates(2);
 
     StateFlags[kStateFindHighlight] = 0;

@@ -337,9 +337,12 @@ void TDoc::StartOvertypeMultiSelection() {
             continue;
         TSubOperation::Do(std::move(step));
     }
+    // From the last range to the first: the range goes, then an empty
+    // marker takes its place (the ranges before it keep their positions).
     const int32_t n = ranges->Count();
     for (int32_t k = n - 1; k >= 0; --k) {
         const TDocRange r = *ranges->GetRange(k);
+        if (!IsCollapsedRange(r)) DeleteRange(r.Start, 0, r.End);
         auto marker = CreateBookmark(std::u16string(1, char16_t(1)) + Utf8ToUtf16(std::to_string(k + 1)));
         marker->Type = kTypingMarkerKind;
         marker->FieldFlags |= kFieldHiddenBookmark;
@@ -351,12 +354,6 @@ void TDoc::StartOvertypeMultiSelection() {
         step->StartBefore = TInsDelFieldOperation::kBehindAll;
         step->EndBefore = TInsDelFieldOperation::kBehindAll;
         TSubOperation::Do(std::move(step));
-    }
-    for (int32_t k = n - 1; k >= 0; --k) {
-        const TDocRange r = *ranges->GetRange(k);
-        if (IsCollapsedRange(r)) continue;
-        // The markers stand at the start, in front of the deleted text.
-        DeleteRange(r.Start, 0, r.End);
     }
     AddSubOperation(std::make_unique<TDeactivate_OvertypeMulSelection_Operation>(*this));
     Selection->Clear();

@@ -33,16 +33,15 @@ struct TTypingDoc : TUndoDoc {
     }
 };
 
-TMemory Utf16(std::u16string_view s) {
-    TMemory m;
-    m.AppendWideString(s);
-    return m;
-}
+// A UTF-16 text buffer as the commands take it.
+struct TText : TMemory {
+    explicit TText(std::u16string_view s) { AppendWideString(s); }
+};
 
 // Types each character as its own command, as the keyboard does.
 void Type(TDoc& doc, std::u16string_view s) {
     for (const char16_t ch : s) {
-        TMemory m = Utf16(std::u16string_view(&ch, 1));
+        TText m(std::u16string_view(&ch, 1));
         const uint32_t before = doc.LastOperationId();
         doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&m), 0);
         MarkTypedOperation(doc, before, ch);
@@ -95,7 +94,7 @@ TEST(Typing, TextReplacesTheSelectionAndTakesItsFormat) {
     Type(doc, u"W");
     EXPECT_EQ(t.Text(0).substr(0, 10), u"Hello W an");
     TCharFormat f;
-    doc.CharFormatAt(TDocPos{0, 7, 0, 0}, f);
+    doc.Par(0)->RawCharFormatAt(7, f);  // the "W"
     EXPECT_EQ(f[kCharBold], 1);
     EXPECT_FALSE(doc.HasSelection());
     doc.Undo();
@@ -142,7 +141,7 @@ TEST(Typing, ReplaceTextCommandAndBadInputChangeNothing) {
     const std::string before = t.Print();
     TDocPos start{1, 0, 0, 0};
     TDocPos end{1, 6, 0, 0};
-    TMemory text = Utf16(u"First");
+    TText text(u"First");
     doc.PerformCmdFlags(kCmdReplaceText, reinterpret_cast<intptr_t>(&start), 0, reinterpret_cast<intptr_t>(&text),
                         reinterpret_cast<intptr_t>(&end));
     EXPECT_EQ(t.Text(1).substr(0, 16), u"First paragraph ");
@@ -199,9 +198,9 @@ TEST(Typing, PostActionsPlaceTheCaretAndRecordTheViewRequests) {
     EXPECT_GE(doc.ViewRequests.PaginatedToPar, 1);
     EXPECT_GT(doc.ViewRequests.CaretScrolls, 0);
     EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
-    doc.Undo();
+    doc.Undo();  // the word at once
     EXPECT_EQ(doc.Caret.Offset, 3);
-    EXPECT_EQ(doc.ViewRequests.LastCaretScrollMode, 3);  // one word character undone
+    EXPECT_EQ(doc.ViewRequests.PostActionsApplied, 3);
 }
 
 TEST(Typing, NewTextTakesTheLanguageTheRulesGive) {
@@ -235,7 +234,7 @@ TEST(SmartSpaces, ClassesOfTheCharactersAroundAPosition) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     doc.Caret = TDocPos{1, 0, 0, 0};
-    TMemory text = Utf16(u"a(b) \"q\" 12:30, x&y");
+    TText text(u"a(b) \"q\" 12:30, x&y");
     TDocPos start{1, 0, 0, 0};
     TDocPos end{1, doc.Par(1)->Length - 1, 0, 0};
     doc.PerformCmdFlags(kCmdReplaceText, reinterpret_cast<intptr_t>(&start), 0, reinterpret_cast<intptr_t>(&text),
@@ -251,8 +250,8 @@ TEST(SmartSpaces, ClassesOfTheCharactersAroundAPosition) {
         {4, 2, 0},   // ")" wants a space after it, then a space
         {6, 1, 4},   // an opening straight quote
         {7, 4, 2},   // a closing straight quote after it
-        {12, 4, 2},  // the time separator: no space after it...
-        {13, 1, 4},  // ...nor before it
+        {11, 4, 2},  // the time separator: no space in front of it...
+        {12, 1, 4},  // ...nor behind it
         {17, 4, 3},  // the ampersand is another delimiter
         {19, 4, 2},  // the paragraph end
     };
