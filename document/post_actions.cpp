@@ -128,7 +128,14 @@ void TDoc::ApplyPostActions() {
                 Caret = InsideDocument(*this, first.End);
         }
     }
-    SelectionChanged();
+    {
+        // The formats at the caret are read as the escapes give them: run
+        // resolution drops escapes that change nothing, and the insertion
+        // and deletion steps of the history replay by byte offsets that
+        // such a rewrite would invalidate (see docs/pending.md).
+        TStateFlag raw(*this, kStateRawFormats);
+        SelectionChanged();
+    }
     PaginateToPar(Caret.Par);
     UpdateCaretShape();
 

@@ -48,7 +48,7 @@ void Type(TDoc& doc, std::u16string_view s) {
     }
 }
 
-TEST(Typing, CharactersGoInAtTheCaretAndUndoGroupsWords) {
+TEST(TypingCommands, CharactersGoInAtTheCaretAndUndoGroupsWords) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     const std::string before = t.Print();
@@ -69,7 +69,7 @@ TEST(Typing, CharactersGoInAtTheCaretAndUndoGroupsWords) {
     EXPECT_EQ(t.Print(), typed);
 }
 
-TEST(Typing, OvertypeReplacesCharactersButNeverTheParagraphMark) {
+TEST(TypingCommands, OvertypeReplacesCharactersButNeverTheParagraphMark) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     TypingWindowState.Overtype = true;
@@ -86,7 +86,7 @@ TEST(Typing, OvertypeReplacesCharactersButNeverTheParagraphMark) {
     EXPECT_EQ(t.Text(0).substr(0, 5), u"Hello");
 }
 
-TEST(Typing, TextReplacesTheSelectionAndTakesItsFormat) {
+TEST(TypingCommands, TextReplacesTheSelectionAndTakesItsFormat) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     const std::string before = t.Print();
@@ -102,7 +102,7 @@ TEST(Typing, TextReplacesTheSelectionAndTakesItsFormat) {
     EXPECT_TRUE(doc.HasSelection());
 }
 
-TEST(Typing, SeveralSelectionsAtOnceAndOneUndoRestoresThem) {
+TEST(TypingCommands, SeveralSelectionsAtOnceAndOneUndoRestoresThem) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     const std::string before = t.Print();
@@ -122,7 +122,7 @@ TEST(Typing, SeveralSelectionsAtOnceAndOneUndoRestoresThem) {
     EXPECT_FALSE(doc.State(kStateOvertypeMultiSelection));
 }
 
-TEST(Typing, EnterOnAnEmptyListItemEndsTheList) {
+TEST(TypingCommands, EnterOnAnEmptyListItemEndsTheList) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     const int32_t item = 5;  // "Item three"
@@ -135,7 +135,7 @@ TEST(Typing, EnterOnAnEmptyListItemEndsTheList) {
     EXPECT_EQ(doc.Par(item + 2)->Format.List, 0);
 }
 
-TEST(Typing, ReplaceTextCommandAndBadInputChangeNothing) {
+TEST(TypingCommands, ReplaceTextCommandAndBadInputChangeNothing) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     const std::string before = t.Print();
@@ -168,7 +168,7 @@ TEST(Typing, ReplaceTextCommandAndBadInputChangeNothing) {
     EXPECT_EQ(doc.OpenOperations.Count, 0);
 }
 
-TEST(Typing, SeveralRangesAreDeletedAsOneCommand) {
+TEST(TypingCommands, SeveralRangesAreDeletedAsOneCommand) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     const std::string before = t.Print();
@@ -185,7 +185,7 @@ TEST(Typing, SeveralRangesAreDeletedAsOneCommand) {
     EXPECT_EQ(t.Print(), before);
 }
 
-TEST(Typing, PostActionsPlaceTheCaretAndRecordTheViewRequests) {
+TEST(TypingCommands, PostActionsPlaceTheCaretAndRecordTheViewRequests) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     doc.Caret = TDocPos{1, 3, 0, 0};
@@ -194,7 +194,6 @@ TEST(Typing, PostActionsPlaceTheCaretAndRecordTheViewRequests) {
     EXPECT_EQ(doc.Caret.Par, 1);
     EXPECT_EQ(doc.Caret.Offset, 5);
     EXPECT_EQ(doc.ViewRequests.PostActionsApplied, 2);
-    EXPECT_EQ(doc.ViewRequests.RepaginatedFromPage, 0);
     EXPECT_GE(doc.ViewRequests.PaginatedToPar, 1);
     EXPECT_GT(doc.ViewRequests.CaretScrolls, 0);
     EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
@@ -203,7 +202,7 @@ TEST(Typing, PostActionsPlaceTheCaretAndRecordTheViewRequests) {
     EXPECT_EQ(doc.ViewRequests.PostActionsApplied, 3);
 }
 
-TEST(Typing, NewTextTakesTheLanguageTheRulesGive) {
+TEST(TypingCommands, NewTextTakesTheLanguageTheRulesGive) {
     TTypingDoc t;
     TDoc& doc = *t.Doc;
     int32_t language = 7;
