@@ -286,34 +286,11 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
     if (sectionsChanged) Doc.SectionsChanged();
 }
 
-namespace {
-
-// The byte offsets x..y recorded by a step's last run still name its
-// positions (startOffset, and positions between them, or only attribute
-// escapes): no escape was dropped in front of them or between them since.
-bool ReplayFits(const TMemory& t, int32_t x, int32_t y, int32_t startOffset, int32_t positions, bool escapesOnly) {
-    if (x < 0 || y < x || y > t.Size || !IsItemBoundary(t, x) || !IsItemBoundary(t, y)) return false;
-    if (CountTextPositions(t.Data, x, false) != startOffset) return false;
-    if (escapesOnly) {
-        for (int32_t k = x; k < y; k += kEscapeSize)
-            if (ItemSizeAt(t, k) != kEscapeSize || !IsAttributeCode(EscapeCode(t.Data + k))) return false;
-        return true;
-    }
-    return CountTextPositions(t.Data + x, y - x, false) == positions;
-}
-
-}  // namespace
-
 int32_t TInsDelOperation::InsertionOffset(TPar& par) {
     const TMemory& t = *par.Text;
     if (StartByte >= 0) {
-        if (StartOffset > par.Length) Mismatch();
-        if (ReplayFits(t, StartByte, StartByte + RestoreBytes, StartOffset, 0, true)) return StartByte;
-        // Run resolution dropped escapes that changed nothing since the last
-        // run: the place is found by position again, and the format behind
-        // it is kept by InsertWithin.
-        StartByte = -1;
-        RestoreBytes = 0;
+        if (StartOffset > par.Length || !IsItemBoundary(t, StartByte)) Mismatch();
+        return StartByte;
     }
     int32_t at = PosBoundary(t, StartOffset);
     KeptMarkers.clear();
@@ -323,7 +300,6 @@ int32_t TInsDelOperation::InsertionOffset(TPar& par) {
     }
     return at;
 }
-
 
 void TInsDelOperation::RemoveRestoreEscapes(TPar& par, int32_t at) {
     if (RestoreBytes == 0) return;
@@ -462,41 +438,16 @@ void TInsDelOperation::InsertWithin(TPar& par) {
     SplitContentStream(Content, segments);
     if (segments.size() != 1) throw EContentStream("The content holds paragraph breaks that were not announced");
     CheckObjects(Content.Data, Content.Size, true);
-    const bool replay = StartByte >= 0;
     const int32_t at = InsertionOffset(par);
-    const bool refound = replay && StartByte < 0;
     RemoveRestoreEscapes(par, at);
-    // The format the text behind the insertion point has, behind the
-    // attribute escapes standing there.
-    TCharFormat behind{};
-    int32_t escapesEnd = at;
-    if (refound) {
-        const TMemory& t = *par.Text;
-        while (escapesEnd < t.Size && ItemSizeAt(t, escapesEnd) == kEscapeSize &&
-               IsAttributeCode(EscapeCode(t.Data + escapesEnd)))
-            escapesEnd += kEscapeSize;
-        CharFormatAtOffset(t, escapesEnd, behind);
-    }
     LinkObjects(Content.Data, Content.Size, &par);
     par.Text->Insert(Content.Data, at, Content.Size);
-    int32_t inserted = Content.Size;
-    if (refound) {
-        // Escapes behind the content give the following text its format
-        // back; they go with the content when it is taken out again.
-        TCharFormat now;
-        CharFormatAtOffset(*par.Text, escapesEnd + Content.Size, now);
-        TMemory fix;
-        for (int32_t n = 0; n < kCharAttrCount; ++n)
-            if (now[n] != behind[n]) AppendCodeEscape(fix, uint8_t(n), behind[n]);
-        if (fix.Size > 0) par.Text->Insert(fix.Data, at + Content.Size, fix.Size);
-        inserted += fix.Size;
-    }
     const int32_t positions = segments[0].Positions;
     par.Length += positions;
     EndPar = StartPar;
     EndOffset = StartOffset + positions;
     StartByte = at;
-    TailBytes = inserted;
+    TailBytes = Content.Size;
     ParTextChanged(par);
     Doc.RelayoutParInPlace(StartPar);
     if (par.Format.List != 0 && HasHardBreak(Content.Data, Content.Size)) MarkListLabelsStale(Doc);
@@ -623,10 +574,10 @@ void TInsDelOperation::DeleteWithin(TPar& par) {
     TMemory& t = *par.Text;
     int32_t x;
     int32_t y;
-    if (StartByte >= 0 && TailBytes >= 0 &&
-        ReplayFits(t, StartByte, StartByte + TailBytes, StartOffset, EndOffset - StartOffset, false)) {
+    if (StartByte >= 0 && TailBytes >= 0) {
         x = StartByte;
         y = x + TailBytes;
+        if (!IsItemBoundary(t, x) || !IsItemBoundary(t, y)) Mismatch();
     } else {
         x = DeletionStart(par);
         y = DeletionEnd(par, x, par, EndOffset);

@@ -356,36 +356,3 @@ TEST(CommandEntry, ServedCommandsRecordOneUndoableOperation) {
 
 }  // namespace
 }  // namespace vlx
-
-namespace vlx {
-namespace {
-
-TEST(TypingCommands, UndoAfterRunResolutionDroppedEscapesKeepsTextAndFormat) {
-    TTypingDoc t;
-    TDoc& doc = *t.Doc;
-    const std::string before = t.Print();
-    // "world" is bold; replacing it with a bold "W" leaves escapes that
-    // change nothing, which run resolution then drops.
-    doc.Selection->SetRange(0, 6, 0, 11);
-    Type(doc, u"W");
-    const int32_t size = doc.Par(0)->Text->Size;
-    doc.Par(0)->Flags &= uint16_t(~kParRunsResolved);
-    doc.Par(0)->ResolveRuns();
-    ASSERT_LT(doc.Par(0)->Text->Size, size);
-    Type(doc, u"x");
-    doc.UndoAll();
-    EXPECT_EQ(t.Text(0), u"Hello world and more text.");
-    TCharFormat f;
-    doc.Par(0)->RawCharFormatAt(7, f);
-    EXPECT_EQ(f[kCharBold], 1);  // "world" bold again
-    doc.Par(0)->RawCharFormatAt(13, f);
-    EXPECT_EQ(f[kCharBold], 0);  // " and" not
-    doc.RedoAll();
-    EXPECT_EQ(t.Text(0).substr(0, 9), u"Hello Wx ");
-    doc.UndoAll();
-    EXPECT_EQ(t.Text(0), u"Hello world and more text.");
-    (void)before;
-}
-
-}  // namespace
-}  // namespace vlx
