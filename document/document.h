@@ -630,7 +630,7 @@ public:
     TDocRange CurrentStoryRange() const;
     TDocRange BodyAndNotesRange() const;
     void EditableStoriesFragment(TCompoundFragment& fragment) const;
-    // The language given to new text; the stand-in leaves it unchanged.
+    // The language given to new text (document/typing.cpp).
     void LanguageForNewText(int32_t& language) const;
 
     // ---- words, sentences and the text of ranges (text_ranges.cpp) ----
