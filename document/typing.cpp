@@ -343,7 +343,9 @@ void TDoc::StartOvertypeMultiSelection() {
     for (int32_t k = n - 1; k >= 0; --k) {
         const TDocRange r = *ranges->GetRange(k);
         if (!IsCollapsedRange(r)) DeleteRange(r.Start, 0, r.End);
-        auto marker = CreateBookmark(std::u16string(1, char16_t(1)) + Utf8ToUtf16(std::to_string(k + 1)));
+        std::u16string name = Utf8ToUtf16(std::to_string(k + 1));
+        name.insert(name.begin(), char16_t(1));
+        auto marker = CreateBookmark(name);
         marker->Type = kTypingMarkerKind;
         marker->FieldFlags |= kFieldHiddenBookmark;
         auto step = std::make_unique<TInsDelFieldOperation>(*this, marker->Handle);
