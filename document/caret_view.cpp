@@ -30,8 +30,9 @@ void TDoc::PaginateToEnd() {
     ViewRequests.PaginatedToPar = std::max(ViewRequests.PaginatedToPar, Pars.Count - 1);
 }
 
-int32_t TDoc::ScrollCaretIntoView(int32_t /*mode*/) {
+int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
     ++ViewRequests.CaretScrolls;
+    ViewRequests.LastCaretScrollMode = mode;
     return 0;
 }
 

@@ -4,11 +4,16 @@
 
 #include "document/command_entry.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 
 #include "document/document.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
 
@@ -31,39 +36,122 @@ enum TCommandState : int32_t {
 uint8_t KindOf(uint8_t code) {
     switch (code) {
     case kCmdInsertTextAtCaret: return 15;
+    case kCmdTypeText: return 15;
     case kCmdDeleteText: return 20;
+    case kCmdReplaceText: return 15;
+    case kCmdSortParagraphs: return 26;
     case kCmdChangeDefaultLanguage: return 39;
+    case kCmdChangeSectionBreak: return 49;
+    case kCmdHyphenationOptions: return 56;
+    case kCmdDocumentProperties: return 62;
+    case kCmdSetNoteSeparator: return 41;
     default: return 0;
     }
+}
+
+template <typename T>
+const T& Required(intptr_t p, const char* what) {
+    if (!p) throw EEditRefused(what);
+    return *reinterpret_cast<const T*>(p);
+}
+
+std::span<const uint8_t> TextBytes(const TMemory& m) { return {m.Data, size_t(std::max(m.Size, 0))}; }
+
+void CheckParIndex(const TDoc& doc, intptr_t i) {
+    if (i < 0 || i >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
 }
 
 void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
     switch (code) {
     case kCmdInsertTextAtCaret: {
-        const auto* content = reinterpret_cast<const TMemory*>(data);
-        if (!content) throw EEditRefused("There is no content to insert");
-        // Over a selection the content replaces its first range, which
-        // typing does; here only the caret is served.
-        if (doc.HasSelection()) throw ECommandNotAvailable(code);
+        const auto& content = Required<TMemory>(data, "There is no content to insert");
         doc.StateFlags[kStateRecordEditPositions] = 1;
         const TDocPos caret = doc.Caret;
-        if (caret.Par < 0 || caret.Par >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
+        doc.CheckPos(caret);
         doc.UpdateTypingFormat(caret, false);
-        InsertContent(doc, *content, caret, uint8_t(arg), uint8_t(doc.StoryOfPar(caret.Par)), int32_t(value));
+        doc.InsertContentAtCaret(content, int32_t(value), uint8_t(arg));
+        break;
+    }
+    case kCmdTypeText: {
+        const auto& text = Required<TMemory>(data, "There is no text to type");
+        doc.StateFlags[kStateRecordEditPositions] = 1;
+        const TDocPos caret = doc.Caret;
+        doc.CheckPos(caret);
+        doc.UpdateTypingFormat(caret, false);
+        doc.TypeText(TextBytes(text), int32_t(value));
         break;
     }
     case kCmdDeleteText: {
-        if (data) throw ECommandNotAvailable(code);  // deleting the ranges of a selection
-        const auto* start = reinterpret_cast<const TDocPos*>(value);
-        const auto* end = reinterpret_cast<const TDocPos*>(arg);
-        if (!start || !end) throw EEditRefused("The range to delete is missing");
         doc.StateFlags[kStateRecordEditPositions] = 1;
         TStateFlag deleting(doc, kStateDeleteCommand);
-        DeleteRange(doc, *start, flags, *end);
+        if (data) {
+            DeleteRanges(doc, *reinterpret_cast<const TCompoundFragment*>(data), flags);
+            break;
+        }
+        const auto& start = Required<TDocPos>(value, "The range to delete is missing");
+        const auto& end = Required<TDocPos>(arg, "The range to delete is missing");
+        DeleteRange(doc, start, flags, end);
+        break;
+    }
+    case kCmdReplaceText: {
+        const auto& start = Required<TDocPos>(data, "The range to replace is missing");
+        const auto& end = Required<TDocPos>(value, "The range to replace is missing");
+        const auto& text = Required<TMemory>(arg, "There is no text to put in");
+        doc.StateFlags[kStateRecordEditPositions] = 1;
+        doc.ReplaceWithText(start, end, flags, TextBytes(text));
+        break;
+    }
+    case kCmdSortParagraphs: {
+        CheckParIndex(doc, data);
+        CheckParIndex(doc, value);
+        const int32_t first = int32_t(data);
+        const int32_t last = int32_t(value);
+        if (last <= first) break;
+        // Only plain paragraphs of one story are sorted: section breaks
+        // and table rows keep their places.
+        if (doc.StoryOfPar(first) != doc.StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+        for (int32_t i = first; i <= last; ++i)
+            if (doc.IsTablePar(i) || doc.Par(i)->SectionBreak())
+                throw EEditRefused("Paragraphs with tables or section breaks cannot be sorted");
+        auto step = std::make_unique<TSortParsOperation>(doc);
+        step->FirstPar = first;
+        step->LastPar = last;
+        step->Descending = arg ? 1 : 0;
+        TSubOperation::Do(std::move(step));
         break;
     }
     case kCmdChangeDefaultLanguage:
         TSubOperation::Do(std::make_unique<TChangeDefLangOperation>(doc, int32_t(data)));
+        break;
+    case kCmdChangeSectionBreak: {
+        CheckParIndex(doc, data);
+        const TSection* section = doc.Par(int32_t(data))->SectionBreak();
+        if (!section) throw EEditRefused("No section break ends the paragraph");
+        if (value < 0 || value > 4) throw EEditRefused("The section break kind is not known");
+        if (section->Format.BreakByte() != uint8_t(value))
+            TSubOperation::Do(std::make_unique<TChangeSectBreakOperation>(doc, int32_t(data), int32_t(value)));
+        break;
+    }
+    case kCmdHyphenationOptions: {
+        const auto& options = Required<THyphOptions>(data, "The hyphenation options are missing");
+        const THyphOptions& now = doc.HyphOptions;
+        if (options.Auto != now.Auto || options.Capitals != now.Capitals || options.Zone != now.Zone ||
+            options.Limit != now.Limit)
+            TSubOperation::Do(std::make_unique<TChangeHyphOptionsOperation>(doc, options));
+        break;
+    }
+    case kCmdDocumentProperties:
+        TSubOperation::Do(std::make_unique<TChangeDocPropsOperation>(
+            doc, Required<TDocProps>(data, "The document properties are missing")));
+        break;
+    case kCmdSetNoteSeparator:
+        if (uint8_t(data) != doc.NoteSeparator)
+            TSubOperation::Do(std::make_unique<TNoteSeparatorOperation>(doc, uint8_t(data)));
+        break;
+    case kCmdStartOvertypeMultiSelection:
+        doc.StartOvertypeMultiSelection();
+        if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
+            doc.StateFlags[kStateOvertypeMultiSelection] = 1;
         break;
     default:
         break;
@@ -76,7 +164,22 @@ ECommandNotAvailable::ECommandNotAvailable(int32_t code)
     : Exception(Format("The document command %d is not available", {code})) {}
 
 bool CommandAvailable(uint8_t code) {
-    return code == kCmdInsertTextAtCaret || code == kCmdDeleteText || code == kCmdChangeDefaultLanguage;
+    switch (code) {
+    case kCmdInsertTextAtCaret:
+    case kCmdTypeText:
+    case kCmdDeleteText:
+    case kCmdReplaceText:
+    case kCmdSortParagraphs:
+    case kCmdChangeDefaultLanguage:
+    case kCmdChangeSectionBreak:
+    case kCmdHyphenationOptions:
+    case kCmdDocumentProperties:
+    case kCmdSetNoteSeparator:
+    case kCmdStartOvertypeMultiSelection:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags, intptr_t arg, intptr_t value) {
@@ -104,9 +207,23 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
         RunHandler(*this, code, data, flags, arg, value);
         op = PopOperation();
     } catch (...) {
-        // The handlers refuse before they change anything: the operation
-        // goes without a history entry.
-        PopOperation();
+        // Handlers refuse bad input before they change anything; whatever a
+        // handler changed before it failed is taken back, so that a failed
+        // command leaves the document as it was and no history entry.
+        std::unique_ptr<TOperation> failed = PopOperation();
+        if (failed && failed->Count > 0) {
+            try {
+                for (int32_t i = failed->Count - 1; i >= 0; --i) failed->Step(i)->Undo();
+                Caret = failed->CaretBefore;
+                if (failed->SelectionBefore)
+                    Selection->Assign(*failed->SelectionBefore);
+                else
+                    Selection->Clear();
+            } catch (...) {
+            }
+        }
+        PostActions->Reset();
+        failed.reset();
         finish();
         throw;
     }
@@ -124,7 +241,7 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
             PendingUndoKind = 255;
         }
         EndOperation(std::move(op));
-        if (code == kCmdChangeDefaultLanguage) RestartSpellCheck();
+        if (code == kCmdChangeDefaultLanguage || code == 2) RestartSpellCheck();
         StateFlags[kStateLastCommandRecorded] = 1;
     }
     // Otherwise a command that recorded nothing, or one in a document

@@ -375,6 +375,23 @@ public:
     bool DeleteRange(const TDocPos& start, int32_t flags, const TDocPos& end);
     TDocPos InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options = 0);
 
+    // ---- typing and text input (document/typing.cpp) ----
+    // Text (UTF-16 bytes) typed at the caret, over the selection's first
+    // range, or at every marker while several selections are typed into.
+    void TypeText(std::span<const uint8_t> text, int32_t flags);
+    TDocPos InsertContentAtCaret(const TMemory& content, int32_t parBreaks, uint8_t flags);
+    void ReplaceWithText(const TDocPos& start, const TDocPos& end, int32_t flags, std::span<const uint8_t> text);
+    void ReplaceRangeWithContent(const TDocPos& start, const TDocPos& end, int32_t flags, int32_t parBreaks,
+                                 const TMemory& content);
+    // An end at the end of the story's last paragraph moves back before its mark.
+    void KeepStoryEndMark(const TDocPos& start, TDocPos& end, int32_t flags) const;
+    void PrepareCellSelectionForTyping();
+    int32_t LanguageAtCaret();
+    void StartOvertypeMultiSelection();
+    void EndOvertypeMultiSelection();
+    int32_t TypingLanguage = INT32_MIN;  // a language chosen for typing; INT32_MIN none
+    int32_t FixedNewTextLanguage = 0;    // the language new text takes while state flag 47 is set
+
     // ---- command entry (document/command_entry.cpp) ----
     // Runs the document command Code as one undoable operation. Data, Arg
     // and Value may hold pointers, whose meaning depends on the code. A
@@ -613,7 +630,7 @@ public:
     TDocRange CurrentStoryRange() const;
     TDocRange BodyAndNotesRange() const;
     void EditableStoriesFragment(TCompoundFragment& fragment) const;
-    // The language given to new text; the stand-in leaves it unchanged.
+    // The language given to new text (document/typing.cpp).
     void LanguageForNewText(int32_t& language) const;
 
     // ---- words, sentences and the text of ranges (text_ranges.cpp) ----

@@ -36,22 +36,6 @@ void TDoc::InvalidateFromPar(int32_t i) {
     if (CurrentOperation) StateFlags[kStateAutoFieldsStale] = 1;
 }
 
-void TDoc::ApplyPostActions() {
-    TStateFlag applying(*this, kStateApplyingPostActions);
-    if (ListLabelsStale) RenumberLists();
-    TPostActions& post = *PostActions;
-    // The caret goes where the record says, kept inside the document.
-    Caret = post.Caret;
-    if (Pars.Count == 0) {
-        Caret = TDocPos{};
-    } else {
-        Caret.Par = std::clamp(Caret.Par, 0, Pars.Count - 1);
-        Caret.Offset = std::clamp(Caret.Offset, 0, std::max(Par(Caret.Par)->Length - 1, 0));
-    }
-    Selection->Assign(*post.Selection);
-    post.Reset();
-}
-
 void TDoc::RelayoutParInPlace(int32_t i) {
     if (i >= 0 && i < Pars.Count) Par(i)->Reformat(false, 0);
 }

@@ -3,6 +3,7 @@
 
 #include "document/insert_delete.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,10 +14,16 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
+#include "foundation/char_classes.h"
 #include "foundation/handles.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
+#include "platform/locale/localeinfo.h"
+#include "proofing/autocorrect.h"
 
 namespace vlx {
 
@@ -146,22 +153,49 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     TDocPos caret;
     caret.Par = after.Par;
     caret.Offset = after.Offset;
+    TDocPos first{pos.Par, pos.Offset, 0, 0};
+    if (flags & kInsertSmartSpaces) {
+        // The spaces at the end, then at the start unless the content was
+        // only spaces that went.
+        const TSmartSpaceResult atEnd = AdjustSmartSpaces(doc, caret);
+        caret.Offset += (atEnd.Inserted ? 1 : 0) - atEnd.DeletedBefore;
+        if (after.Par != pos.Par || after.Offset - pos.Offset > atEnd.DeletedBefore) {
+            const TSmartSpaceResult atStart = AdjustSmartSpaces(doc, first);
+            const int32_t shift = (atStart.Inserted ? 1 : 0) - atStart.DeletedBefore - atStart.DeletedAfter;
+            first.Offset += (atStart.Inserted ? 1 : 0) - atStart.DeletedBefore;
+            if (caret.Par == pos.Par) caret.Offset += shift;
+        }
+    }
     doc.Caret = caret;
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = caret;
     post.Caret.Line = 0;
     if (post.Selection) {
         if (flags & kInsertSelect)
-            post.Selection->SetRange(pos.Par, pos.Offset, caret.Par, caret.Offset);
+            post.Selection->SetRange(first.Par, first.Offset, caret.Par, caret.Offset);
         else
             post.Selection->Clear();
     }
     return caret;
 }
 
-bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos& endIn) {
-    TDocPos start{startIn.Par, startIn.Offset, 0, 0};
-    TDocPos end{endIn.Par, endIn.Offset, 0, 0};
+namespace {
+
+// A range checked and adjusted for deletion; Empty when nothing is left.
+struct TDeletePlan {
+    TDocPos Start;
+    TDocPos End;
+    bool Empty = true;
+};
+
+// Checks a range and adjusts its end as the deletion does, without
+// changing anything; refuses bad ranges with EEditRefused.
+TDeletePlan PlanDelete(const TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos& endIn) {
+    TDeletePlan plan;
+    TDocPos& start = plan.Start;
+    TDocPos& end = plan.End;
+    start = TDocPos{startIn.Par, startIn.Offset, 0, 0};
+    end = TDocPos{endIn.Par, endIn.Offset, 0, 0};
     // The end at the paragraph count means the end of the last paragraph.
     if (end.Par == doc.Pars.Count && end.Offset == 0 && doc.Pars.Count > 0) {
         end.Par = doc.Pars.Count - 1;
@@ -189,8 +223,135 @@ bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos
             end.Offset = doc.Par(end.Par)->Length - 1;
         }
     }
-    if (end.Par == start.Par && end.Offset <= start.Offset) return false;
+    if (end.Par == start.Par && end.Offset <= start.Offset) return plan;
     CheckTableRange(doc, start, end);
+    plan.Empty = false;
+    return plan;
+}
+
+// Handles of the fields whose start and end markers both stand in a
+// content stream.
+std::vector<TField*> FieldsWhollyIn(const TMemory& content, uint8_t fieldClass) {
+    std::vector<THandle> starts;
+    std::vector<TField*> whole;
+    int32_t i = 0;
+    while (i + 2 <= content.Size) {
+        const uint16_t u = ReadCodeUnit(content.Data + i);
+        if (u == kStreamParFormat) {
+            i += kStreamFormatRecordSize;
+        } else if (u == 0 && i + 9 <= content.Size) {
+            const uint8_t code = content.Data[i + 2];
+            int32_t value;
+            std::memcpy(&value, content.Data + i + 3, 4);
+            if (code == kEscFieldStart) {
+                starts.push_back(THandle(value));
+            } else if (code == kEscFieldEnd && std::find(starts.begin(), starts.end(), THandle(value)) != starts.end()) {
+                TField* f = HandleTo<TField>(THandle(value));
+                if (f && f->Class == fieldClass) whole.push_back(f);
+            }
+            i += 9;
+        } else {
+            i += 2;
+        }
+    }
+    return whole;
+}
+
+// Where a field's marker (code 28 or 29) stands in the paragraphs first..last.
+bool FindMarker(TDoc& doc, THandle field, uint8_t code, int32_t first, int32_t last, TDocPos& pos) {
+    for (int32_t p = std::max(first, 0); p <= std::min(last, doc.Pars.Count - 1); ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        int32_t position = 0;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t n = ItemSizeAt(t, at);
+            if (n == kEscapeSize) {
+                const uint8_t c = EscapeCode(t.Data + at);
+                if (c == code && THandle(EscapeValue(t.Data + at)) == field) {
+                    pos = TDocPos{p, position, 0, 0};
+                    return true;
+                }
+                if (IsPositionCode(c)) ++position;
+            } else {
+                ++position;
+            }
+            at += n;
+        }
+    }
+    return false;
+}
+
+// The shapes anchored in the paragraphs first..last leave the z-order.
+void RemoveAnchoredShapes(TDoc& doc, int32_t first, int32_t last) {
+    for (int32_t p = first; p <= last; ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t n = ItemSizeAt(t, at);
+            if (n == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldStart) {
+                const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                if (f && f->Class == kFieldShapeAnchor && f->Object)
+                    if (auto* shape = dynamic_cast<TShape*>(f->Object))
+                        TSubOperation::Do(std::make_unique<TRemoveShapeFromZOrderOperation>(doc, shape->Handle));
+            }
+            at += n;
+        }
+    }
+}
+
+// Deletes the texts of notes whose reference marks went: each note text
+// that is followed by another paragraph of its story goes whole. A note
+// text that ends its story stays (the editing operations bring the
+// removal of a story's last paragraphs).
+void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
+    for (const int32_t story : {kStoryEndnotes, kStoryFootnotes}) {
+        std::vector<std::pair<int32_t, int32_t>> ranges;  // first and last paragraph of each text
+        for (TField* mark : marks) {
+            TField* text = mark->Linked;
+            if (!text || text->Class != kFieldNoteText || doc.Fields.IndexOf(text) < 0) continue;
+            const int32_t first = doc.StoryFirstPar(story);
+            const int32_t last = doc.StoryLastPar(story);
+            if (doc.StoryParCounts[story] == 0) continue;
+            TDocPos s;
+            TDocPos e;
+            if (!FindMarker(doc, text->Handle, kEscFieldStart, first, last, s) || s.Offset != 0 ||
+                !FindMarker(doc, text->Handle, kEscFieldEnd, s.Par, last, e))
+                continue;
+            if (e.Par >= last) continue;
+            ranges.emplace_back(s.Par, e.Par);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        // Texts of consecutive notes go as one range, the last first.
+        std::vector<std::pair<int32_t, int32_t>> merged;
+        for (const auto& r : ranges) {
+            if (!merged.empty() && r.first <= merged.back().second + 1)
+                merged.back().second = std::max(merged.back().second, r.second);
+            else
+                merged.push_back(r);
+        }
+        for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+            const TDocPos caret = doc.Caret;
+            const TDeletePlan plan =
+                PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{it->second + 1, 0, 0, 0});
+            if (!plan.Empty) {
+                auto step = std::make_unique<TInsDelOperation>(doc);
+                step->Mode = 1;
+                step->StartPar = plan.Start.Par;
+                step->StartOffset = plan.Start.Offset;
+                step->EndPar = plan.End.Par;
+                step->EndOffset = plan.End.Offset;
+                step->ParBreaks = plan.End.Par - plan.Start.Par;
+                step->Story = uint8_t(story);
+                TSubOperation::Do(std::move(step));
+            }
+            // The caret stays in the main text: the note texts lie behind it.
+            doc.Caret = caret;
+        }
+    }
+}
+
+bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags) {
+    const TDocPos& start = plan.Start;
+    const TDocPos& end = plan.End;
+    const int32_t story = doc.StoryOfPar(start.Par);
 
     // Joining from inside a paragraph: the joined paragraph keeps the
     // format of the first one.
@@ -198,6 +359,10 @@ bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos
         auto format = std::make_unique<TFormatParsOperation>(doc);
         if (format->AddPar(end.Par, doc.Par(start.Par)->Format)) TSubOperation::Do(std::move(format));
     }
+    // Shapes anchored in paragraphs deleted whole leave the z-order.
+    const bool wholePars = start.Offset == 0 && end.Offset == 0 && end.Par > start.Par;
+    if (start.Offset == 0 && end.Par > start.Par && !(flags & kDeleteKeepObjects))
+        RemoveAnchoredShapes(doc, start.Par, end.Par - 1);
 
     auto step = std::make_unique<TInsDelOperation>(doc);
     step->Mode = 1;
@@ -209,12 +374,228 @@ bool DeleteRange(TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos
     step->RecordEditPos = RecordsEditPositions(doc);
     step->RelinkObjects = (flags & kDeleteKeepObjects) ? 0 : 1;
     step->Story = uint8_t(story);
+    TInsDelOperation* raw = step.get();
     TSubOperation::Do(std::move(step));
+    std::vector<TField*> noteMarks;
+    if (!((flags & kDeleteKeepNotes) && story == kStoryMain)) noteMarks = FieldsWhollyIn(raw->Content, kFieldNoteMark);
+
     doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
+    if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);
+    if (!noteMarks.empty() && !doc.State(81)) DeleteNoteTexts(doc, noteMarks);
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = doc.Caret;
+    post.Caret.Line = 0;
     if (post.Selection) post.Selection->Clear();
     return true;
+}
+
+}  // namespace
+
+bool DeleteRange(TDoc& doc, const TDocPos& start, int32_t flags, const TDocPos& end) {
+    const TDeletePlan plan = PlanDelete(doc, start, flags, end);
+    if (plan.Empty) return false;
+    return DeleteCore(doc, plan, flags);
+}
+
+bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags) {
+    TPooledFragment ranges(CloneFragment(fragment));
+    doc.NormalizeSelection(*ranges);
+    // Every range is checked before the first one goes.
+    std::vector<TDeletePlan> plans;
+    std::vector<int32_t> rangeFlags;
+    for (const TDocRange& r : ranges->Ranges()) {
+        if (IsCollapsedRange(r)) continue;
+        int32_t f = flags;
+        if (flags & kDeleteSmartPerRange) {
+            f &= ~kDeleteSmartSpaces;
+            if (doc.IsWholeWordRange(r)) f |= kDeleteSmartSpaces;
+        }
+        plans.push_back(PlanDelete(doc, r.Start, f, r.End));
+        rangeFlags.push_back(f);
+    }
+    bool deleted = false;
+    for (size_t k = plans.size(); k-- > 0;) {
+        TDeletePlan plan = plans[k];
+        if (plan.Empty) continue;
+        // A range reaching behind the caret that an earlier deletion left
+        // is pulled back to it.
+        if (deleted) {
+            if (PosAfter(plan.End, doc.Caret)) plan.End = TDocPos{doc.Caret.Par, doc.Caret.Offset, 0, 0};
+            if (!PosBefore(plan.Start, plan.End)) continue;
+        }
+        deleted = DeleteCore(doc, plan, rangeFlags[k]) || deleted;
+    }
+    return deleted;
+}
+
+// ---- smart spaces ----
+
+namespace {
+
+bool InList(const std::u16string& list, char16_t ch) { return list.find(ch) != std::u16string::npos; }
+
+bool IsTimeSeparatorAt(const char16_t* text, int32_t length, int32_t i) {
+    // A digit, the time separator and a digit, as in 12:30.
+    static const char16_t separator = [] {
+        char16_t buffer[8] = {};
+        return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, reinterpret_cast<LPWSTR>(buffer), 8) > 0 && buffer[0]
+                   ? buffer[0]
+                   : u':';
+    }();
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return i > 0 && i + 1 < length && text[i] == separator && digit(text[i - 1]) && digit(text[i + 1]);
+}
+
+// The character at i of the paragraph's plain text as the smart-space rule
+// reads it: straight and single typographic quotes as the double
+// typographic quote they stand for.
+char16_t SmartChar(const char16_t* text, int32_t i, const TAutocorrectLangOptions& rules,
+                   const std::u16string& spaceBefore) {
+    char16_t c = text[i];
+    if (c == u'"' || c == u'\'') {
+        const char16_t prev = i > 0 ? text[i - 1] : 0;
+        const bool opening = i == 0 || SpaceSet().Contains(prev) ||
+                             (InList(spaceBefore, prev) && prev != u'"' && prev != u'\'' && prev != 0x2018 &&
+                              !rules.IsOpeningQuote(prev));
+        return opening ? char16_t(0x201C) : char16_t(0x201D);
+    }
+    if (c == 0x2018) return 0x201C;
+    if (c == 0x2019) return 0x201D;
+    return c;
+}
+
+uint8_t SmartClass(char16_t c, bool before, const std::u16string& spaceBefore, const std::u16string& spaceAfter) {
+    if (SpaceSet().Contains(c)) return 0;
+    const bool inBefore = InList(spaceBefore, c);
+    const bool inAfter = InList(spaceAfter, c);
+    if (before) {
+        if (inBefore) return 1;
+        if (inAfter) return 2;
+    } else {
+        if (inAfter) return 2;
+        if (inBefore) return 1;
+    }
+    if (IsWordDelimiter(c) == 0 || SeparatorSet().Contains(c)) return 4;
+    return 3;
+}
+
+bool AsksForSpace(uint8_t before, uint8_t after) { return (before == 2 || before == 4) && (after == 1 || after == 4); }
+
+// A field marker stands at the position of the paragraph.
+bool MarkerAt(const TDoc& doc, int32_t par, int32_t offset) {
+    const TMemory& t = *doc.Par(par)->Text;
+    for (int32_t at = PosBoundary(t, offset); at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) return false;
+        const uint8_t code = EscapeCode(t.Data + at);
+        if (IsFieldMarkerCode(code)) return true;
+        if (IsPositionCode(code)) return false;
+        at += n;
+    }
+    return false;
+}
+
+}  // namespace
+
+TSmartSpaceClasses ClassifySmartSpace(TDoc& doc, int32_t parIndex, int32_t offset,
+                                      const TAutocorrectLangOptions* rules) {
+    CheckPar(doc, parIndex);
+    TPar& par = *doc.Par(parIndex);
+    if (offset < 0 || offset >= par.Length) throw EEditRefused("A position lies outside the document");
+    if (!rules) {
+        TCharFormat f;
+        par.RawCharFormatAt(offset, f);
+        rules = &AutocorrectLangOptions(uint32_t(f[kCharLanguage]));
+    }
+    std::u16string spaceBefore = rules->SpaceBefore;
+    std::u16string spaceAfter = rules->SpaceAfter;
+    if (rules->QuotationMode == 2) {
+        for (std::u16string* list : {&spaceBefore, &spaceAfter}) {
+            std::erase(*list, char16_t(0x201C));
+            if (InList(*list, 0x201D)) list->push_back(0x201C);
+        }
+    } else if (rules->QuotationMode == 3) {
+        for (std::u16string* list : {&spaceBefore, &spaceAfter})
+            for (char16_t& c : *list)
+                if (c == 0x00AB)
+                    c = 0x00BB;
+                else if (c == 0x00BB)
+                    c = 0x00AB;
+    }
+    const TPlainText plain(par);
+    const char16_t* text = plain.Text;
+    const int32_t length = par.Length;
+    TSmartSpaceClasses out;
+    if (offset == 0)
+        out.Before = 1;
+    else if (IsTimeSeparatorAt(text, length, offset - 1))
+        out.Before = 1;
+    else
+        out.Before = SmartClass(SmartChar(text, offset - 1, *rules, spaceBefore), true, spaceBefore, spaceAfter);
+    const bool atEnd = offset >= length - 1;
+    char16_t after = 0;
+    if (atEnd) {
+        out.After = 2;
+    } else if (IsTimeSeparatorAt(text, length, offset)) {
+        out.After = 2;
+    } else {
+        after = SmartChar(text, offset, *rules, spaceBefore);
+        out.After = SmartClass(after, false, spaceBefore, spaceAfter);
+    }
+    out.AfterWantsSpaceBefore = !atEnd && InList(spaceBefore, after) ? 1 : 0;
+    out.AtEndOrBeforeSpaceAfter = atEnd || InList(spaceAfter, after) ? 1 : 0;
+    out.Neither = !out.AfterWantsSpaceBefore && !out.AtEndOrBeforeSpaceAfter ? 1 : 0;
+    return out;
+}
+
+TSmartSpaceResult AdjustSmartSpaces(TDoc& doc, const TDocPos& pos) {
+    TStateFlag adjusting(doc, 138);
+    TSmartSpaceResult result;
+    doc.CurrentPostActions().Caret = pos;
+    const TSmartSpaceClasses at = ClassifySmartSpace(doc, pos.Par, pos.Offset);
+    if (AsksForSpace(at.Before, at.After) && !MarkerAt(doc, pos.Par, pos.Offset)) {
+        static const char16_t space = u' ';
+        InsertText(doc, std::span(reinterpret_cast<const uint8_t*>(&space), 2), pos, 0);
+        result.Inserted = true;
+        return result;
+    }
+    TPar& par = *doc.Par(pos.Par);
+    int32_t before = 0;
+    int32_t after = 0;
+    bool sentenceEndBefore = false;
+    bool sentenceEndAtSpan = false;
+    {
+        const TPlainText plain(par);
+        const char16_t* text = plain.Text;
+        while (pos.Offset - before > 0 && SpaceSet().Contains(text[pos.Offset - before - 1])) ++before;
+        while (pos.Offset + after < par.Length - 1 && SpaceSet().Contains(text[pos.Offset + after])) ++after;
+        auto sentenceEnd = [&](int32_t i) {
+            return i > 0 && (text[i - 1] == u'.' || text[i - 1] == u'!' || text[i - 1] == u'?');
+        };
+        sentenceEndBefore = sentenceEnd(pos.Offset);
+        sentenceEndAtSpan = sentenceEnd(pos.Offset - before);
+    }
+    if (before + after == 0) return result;
+    const TSmartSpaceClasses outer = ClassifySmartSpace(doc, pos.Par, pos.Offset - before);
+    const TSmartSpaceClasses outerAfter = ClassifySmartSpace(doc, pos.Par, pos.Offset + after);
+    TCharFormat f;
+    par.RawCharFormatAt(pos.Offset, f);
+    const bool keepTwo =
+        (AutocorrectLangOptions(uint32_t(f[kCharLanguage])).Flags2 & TAutocorrectLangOptions::kKeepTwoSpacesAfterSentence) != 0;
+    if (AsksForSpace(outer.Before, outerAfter.After)) {
+        // One space remains.
+        if (before == 0)
+            after = after == 2 && sentenceEndBefore && keepTwo ? 0 : std::max(after - 1, 0);
+        else
+            before = before == 2 && sentenceEndAtSpan && keepTwo ? 0 : before - 1;
+    }
+    if (before + after == 0 || MarkerAt(doc, pos.Par, pos.Offset - before) ||
+        MarkerAt(doc, pos.Par, pos.Offset + after))
+        return result;
+    DeleteRange(doc, TDocPos{pos.Par, pos.Offset - before, 0, 0}, 0, TDocPos{pos.Par, pos.Offset + after, 0, 0});
+    result.DeletedBefore = before;
+    result.DeletedAfter = after;
+    return result;
 }
 
 TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options) {
@@ -230,6 +611,10 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
     AppendFormatChange2(stream, before, behind, typing);
     TRegFont* const typingFont = RegFontOf(THandle(typing[kCharFont]));
     TRegFont* currentFont = typingFont;
+    // Sections made by section breaks; the insertion links them into the
+    // document.
+    std::vector<std::unique_ptr<TSection>> newSections;
+    TSection* insertionSection = nullptr;
     int32_t positions = 0;
     int32_t breaks = 0;
     const size_t n = text.size();
@@ -263,8 +648,25 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
                 ReadCodeUnit(text.data() + i) == 0) {
                 // A section break from the program's own caller: the marker
                 // is whole and names a known kind, else it is refused.
-                if (text[i + 2] > 4) throw EEditRefused("The section break kind is not known");
-                throw EEditRefused("Inserting section breaks is not available yet");
+                const uint8_t breakKind = text[i + 2];
+                if (breakKind > 4) throw EEditRefused("The section break kind is not known");
+                if (doc.StoryOfPar(pos.Par) != kStoryMain)
+                    throw EEditRefused("Section breaks belong to the main text");
+                if (!insertionSection) insertionSection = doc.SectionOfPar(pos.Par);
+                auto section = std::make_unique<TSection>(&doc);
+                if (insertionSection)
+                    section->AssignFormat(*insertionSection);
+                else
+                    section->SetDefaults();
+                section->Format.BreakKind = breakKind;
+                AppendCodeEscape(stream, kEscSectionBreak, int32_t(section->Handle));
+                AppendStreamBreak(stream, nullptr);
+                newSections.push_back(std::move(section));
+                ++breaks;
+                ++positions;
+                AppendFormatChange(stream, DefaultCharFormat(), typing);
+                i += 3;
+                continue;
             }
             if (kind == 0) continue;  // other control characters are dropped
             if (inTable && (kind == kCharPageBreak || kind == kCharColumnBreak)) kind = kCharLineBreak;
@@ -299,8 +701,27 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
         return pos;
     }
     // InsertContent closes the stream with the format behind the position.
-    return InsertContent(doc, stream, pos, uint8_t(flags & ~kInsertFormatAppended), uint8_t(doc.StoryOfPar(pos.Par)),
-                         breaks);
+    const TDocPos end = InsertContent(doc, stream, pos, uint8_t(flags & ~kInsertFormatAppended),
+                                      uint8_t(doc.StoryOfPar(pos.Par)), breaks);
+    if (newSections.empty()) return end;
+    TSection* first = newSections.front().get();
+    for (auto& section : newSections) (void)section.release();  // the document holds them now
+    // The first new section ends the part of the insertion's section before
+    // the break: it takes over that section's headers and footers.
+    if (insertionSection && doc.Sections.IndexOf(insertionSection) >= 0) {
+        THandle refs[kHeaderFooterSlots];
+        bool any = false;
+        for (int32_t k = 0; k < kHeaderFooterSlots; ++k) {
+            refs[k] = insertionSection->HeaderFooter[k] ? insertionSection->HeaderFooter[k]->Handle : kNoHandle;
+            any = any || refs[k] != kNoHandle;
+        }
+        if (any) {
+            TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, *first, refs));
+            const THandle none[kHeaderFooterSlots] = {};
+            TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, *insertionSection, none));
+        }
+    }
+    return end;
 }
 
 TDocPos TDoc::InsertContent(const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story,

@@ -15,6 +15,7 @@
 namespace vlx {
 
 class TDoc;
+class TCompoundFragment;
 
 class EEditRefused final : public Exception {
 public:
@@ -32,9 +33,34 @@ enum TInsertFlags : uint8_t {
 // Flags of DeleteRange.
 enum TDeleteFlags : int32_t {
     kDeleteKeepObjects = 0x4,
-    kDeleteKeepLastFormat = 0x8,  // the joined paragraph keeps the last one's format
-    kDeleteNoParMark = 0x200,     // never extend the range over a paragraph mark
+    kDeleteKeepLastFormat = 0x8,    // the joined paragraph keeps the last one's format
+    kDeleteKeepNotes = 0x10,        // no note texts deleted (main text)
+    kDeleteSmartSpaces = 0x40,      // apply the smart-space rule at the junction
+    kDeleteSmartPerRange = 0x80,    // decide 0x40 per range: on when neither end cuts a word
+    kDeleteKey = 0x100,             // the Delete key
+    kDeleteNoParMark = 0x200,       // never extend the range over a paragraph mark
+    kDeleteBackspace = 0x800,       // the Backspace key
 };
+
+// What AdjustSmartSpaces did at a position.
+struct TSmartSpaceResult {
+    int32_t DeletedBefore = 0;
+    int32_t DeletedAfter = 0;
+    bool Inserted = false;
+};
+
+// The smart-space classes at a position: 0 a space, 1 a character that
+// wants a space before it, 2 one that wants a space after it, 3 another
+// delimiter, 4 a word character or separator.
+struct TSmartSpaceClasses {
+    uint8_t Before = 0;
+    uint8_t After = 0;
+    uint8_t AfterWantsSpaceBefore = 0;  // the character after is in the space-before list
+    uint8_t AtEndOrBeforeSpaceAfter = 0;  // the paragraph end, or before a space-after character
+    uint8_t Neither = 0;
+};
+
+class TAutocorrectLangOptions;
 
 // Options of InsertText that only the program's own callers give.
 enum TInsertTextOptions : uint8_t {
@@ -50,6 +76,18 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
 
 // Deletes start..end (one story). Returns whether something was deleted.
 bool DeleteRange(TDoc& doc, const TDocPos& start, int32_t flags, const TDocPos& end);
+
+// Deletes every range of the fragment, the last first (empty ones
+// skipped). Every range is checked before anything changes. Returns
+// whether something was deleted.
+bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags);
+
+// The smart-space classes at (par, offset), with the language's lists (the
+// rules of the language at the position when none are given).
+TSmartSpaceClasses ClassifySmartSpace(TDoc& doc, int32_t par, int32_t offset,
+                                      const TAutocorrectLangOptions* rules = nullptr);
+// Leaves exactly the spaces the smart-space rule asks for at pos.
+TSmartSpaceResult AdjustSmartSpaces(TDoc& doc, const TDocPos& pos);
 
 // Turns UTF-16 text held as bytes into a stream (CR, LF and CR LF end
 // paragraphs; control characters of a special kind become those; other

@@ -296,8 +296,6 @@ void TDoc::UpdateTypingFormat(const TDocPos& where, bool force) {
     }
 }
 
-void TDoc::LanguageForNewText(int32_t& /*language*/) const {}
-
 void TDoc::StoreRangeEdgeFormats(const TDocRange& range) {
     CheckRange(range, false);
     Par(range.Start.Par)->RawCharFormatAt(range.Start.Offset + 1, RangeEdgeFormats[0]);

@@ -1,0 +1,189 @@
+// The post-actions: the deferred work of an edit, an undo or a redo,
+// carried out once in a fixed order: list renumbering, repagination from
+// the first changed page, caret and selection (header/footer editing,
+// tables and collapsed headings considered), scrolling, repainting and
+// the final caret placement.
+//
+// Layout and the view painter answer the pagination, scrolling and
+// repainting requests once they exist; until then the requests are
+// recorded in TDoc::ViewRequests (document/caret_view.cpp).
+
+#include <algorithm>
+
+#include "document/caret.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+
+namespace vlx {
+
+namespace {
+
+enum TPostActionState : int32_t {
+    kStateNoScrollSync = 11,
+    kStatePostActionsScroll = 14,
+    kStatePostActionsPaging = 38,
+    kStateCaretScrollOff = 41,
+    kStateCaretPinned = 114,
+    kStateRowAddedByTab = 115,
+    kStateRepaintHeld = 121,
+    kStateFindHighlight = 136,
+    kStateShapeSelectionChanged = 18,
+};
+
+// A position kept inside the document: offset 0 .. length - 1 of an
+// existing paragraph.
+TDocPos InsideDocument(const TDoc& doc, TDocPos pos) {
+    if (doc.Pars.Count == 0) return TDocPos{};
+    pos.Par = std::clamp(pos.Par, 0, doc.Pars.Count - 1);
+    pos.Offset = std::clamp(pos.Offset, 0, std::max(doc.Par(pos.Par)->Length - 1, 0));
+    return pos;
+}
+
+// The caret goes into the header/footer text of its page. Until pages
+// exist it stays in its paragraph, before the paragraph's mark.
+void PlaceCaretInHeaderFooterBox(TDoc& doc) { doc.Caret = InsideDocument(doc, doc.Caret); }
+
+// A range end kept inside the document: offset 0 .. length.
+TDocPos RangeEndInside(const TDoc& doc, TDocPos p) {
+    if (doc.Pars.Count == 0) return TDocPos{};
+    p.Par = std::clamp(p.Par, 0, doc.Pars.Count - 1);
+    p.Offset = std::clamp(p.Offset, 0, doc.Par(p.Par)->Length);
+    return p;
+}
+
+bool InField(TDoc& doc, TField* field, const TDocPos& pos) {
+    return field && PosInRangeInclusive(pos, *doc.FieldRange(field));
+}
+
+}  // namespace
+
+void TDoc::ApplyPostActions() {
+    TStateFlag applying(*this, kStateApplyingPostActions);
+    ++ViewRequests.PostActionsApplied;
+    StopSelectionInstances();
+    if (ListLabelsStale) RenumberLists();
+    TPostActions& post = *PostActions;
+
+    PushStateOff(kStateNoScrollSync);
+    PushState(kStateBringingIntoView);
+    PushState(kStatePostActionsPaging);
+    PushState(kStatePostActionsScroll);
+
+    // Repaginate from the first changed page to beyond the visible pages.
+    if (post.FirstPage != TPostActions::kNone) {
+        ViewRequests.RepaginatedFromPage = post.FirstPage;
+        PaginateToPar(InsideDocument(*this, post.Caret).Par);
+    }
+
+    // The caret.
+    const TDocPos target = InsideDocument(*this, post.Caret);
+    if (HeaderFooterText) {
+        if (InField(*this, HeaderFooterText, target)) {
+            Caret = target;
+        } else {
+            // The header/footer editing ends.
+            Caret = target;
+            if (StoryOfPar(target.Par) == kStoryHeaderFooter) PlaceCaretInHeaderFooterBox(*this);
+            post.Selection->Clear();
+            SelectedShapes.Clear();
+            HeaderFooterText = nullptr;
+            RestartSpellCheck();
+            ClearRange(post.RepaintRange);
+        }
+    } else if (StoryOfPar(target.Par) == kStoryHeaderFooter) {
+        Caret = target;
+        PlaceCaretInHeaderFooterBox(*this);
+        post.Selection->Clear();
+        SelectedShapes.Clear();
+    } else {
+        Caret = target;
+    }
+    if (!SameSelection(*post.Selection, *Selection)) ClearRange(post.RepaintRange);
+
+    // Scrolling to the caret is on unless the view keeps its place.
+    bool scrollToCaret = true;
+    if (State(kStateKeepView) && post.ScrollX == TPostActions::kNone) scrollToCaret = false;
+
+    // A caret in a covered cell goes to a shown paragraph.
+    while (Caret.Par + 1 < Pars.Count && IsVMergeContinuation(Caret.Par)) Caret = TDocPos{Caret.Par + 1, 0, 0, 0};
+
+    // The selection, fitted to tables; a caret hidden in a collapsed block
+    // goes to a range end that is shown.
+    Selection->Assign(*post.Selection);
+    for (TDocRange& r : Selection->Ranges()) {
+        r.Start = RangeEndInside(*this, r.Start);
+        r.End = RangeEndInside(*this, r.End);
+    }
+    if (HasSelection()) {
+        AdjustSelectionToTables();
+        Anchor = Selection->GetRange(0)->Start;
+        if (IsParHidden(Caret.Par)) {
+            const TDocRange& first = *Selection->GetRange(0);
+            if (!IsParHidden(first.Start.Par))
+                Caret = InsideDocument(*this, first.Start);
+            else if (!IsParHidden(first.End.Par))
+                Caret = InsideDocument(*this, first.End);
+        }
+    }
+    {
+        // The formats at the caret are read as the escapes give them: run
+        // resolution drops escapes that change nothing, and the insertion
+        // and deletion steps of the history replay by byte offsets that
+        // such a rewrite would invalidate (see docs/pending.md).
+        TStateFlag raw(*this, kStateRawFormats);
+        SelectionChanged();
+    }
+    PaginateToPar(Caret.Par);
+    UpdateCaretShape();
+
+    // Scroll.
+    if (HasSelection() || SelectedShapes.Count == 0) {
+        if (State(kStateRowAddedByTab)) {
+            ScrollCaretIntoView(4);
+            StateFlags[kStateRowAddedByTab] = 0;
+        } else if (scrollToCaret) {
+            if (post.ScrollX == TPostActions::kNone) {
+                ScrollCaretIntoView(State(kStateSingleChar) ? 3 : 0);
+            } else {
+                PaginateToPar(InsideDocument(*this, post.ScrollPos).Par);
+                ++ViewRequests.PointScrolls;
+                scrollToCaret = false;
+            }
+        }
+    } else {
+        PaginateToEnd();
+        scrollToCaret = false;
+    }
+
+    // Repaint: only the changed range when one is known.
+    if (!State(kStateRepaintHeld)) {
+        const TDocRange& r = post.RepaintRange;
+        const bool whole = r.Start.Par == 0 && r.Start.Offset == 0 && r.End.Par == 0 && r.End.Offset == 0;
+        if (whole) {
+            Repaint();
+        } else {
+            TPooledFragment changed(FragmentFromRange(r));
+            Paint(changed.get());
+        }
+    }
+
+    post.Reset();
+    PopStates(4);
+
+    if (!scrollToCaret) {
+        PushState(kStateKeepView);
+        PushState(kStateCaretScrollOff);
+    }
+    if (Pars.Count > 0) PlaceCaret(Caret, scrollToCaret ? kCaretOnlyIfChanged : kCaretNoDisplay);
+    if (!scrollToCaret) PopStates(2);
+
+    StateFlags[kStateFindHighlight] = 0;
+    StateFlags[kStateCaretPinned] = 0;
+    StateFlags[kStateShapeSelectionChanged] = 0;
+    RequestUiRefresh();
+}
+
+}  // namespace vlx

@@ -1,0 +1,384 @@
+// Typing and text input: text typed at the caret or over the selection,
+// content inserted at the caret, ranges replaced by text or content,
+// overtyping, typing into several selections at once, and the language of
+// new text. Each runs inside the operation that TDoc::Perform opened.
+
+#include "document/typing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/content_stream.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/insert_delete.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/text_support.h"
+#include "document/undo_steps.h"
+#include "foundation/encoding.h"
+#include "foundation/format_attributes.h"
+#include "foundation/unicode.h"
+#include "platform/locale/codepages.h"
+#include "platform/locale/languages.h"
+
+namespace vlx {
+
+TTypingWindowState TypingWindowState;
+
+namespace {
+
+enum TTypingState : int32_t {
+    kStateKeepParFormatsOnReplace = 133,
+    kStateTypingFormatLocked = 130,
+    kStateFieldsTakenOut = 80,
+    kStateReplacing = 81,
+    kStateFieldsLeftAlone = 83,
+    kStateHyperlinksLeftAlone = 84,
+    kStateTableEditRunning = 146,
+    kStateDeleteCommand = 141,
+    kStateBankPaste = 123,
+    kStateLanguageUnchanged = 48,
+    kStateClipboardText = 46,
+    kStateFixedLanguage = 47,
+};
+
+// The caret moves off a table row's end paragraph to the start of the
+// next paragraph, past paragraphs that continue a vertical merge.
+TDocPos OffRowEnd(const TDoc& doc, TDocPos pos) {
+    while (pos.Par + 1 < doc.Pars.Count && doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par)) {
+        pos = TDocPos{pos.Par + 1, 0, 0, 0};
+        while (pos.Par + 1 < doc.Pars.Count && doc.IsVMergeContinuation(pos.Par)) ++pos.Par;
+    }
+    return pos;
+}
+
+TDocPos CheckedCaret(const TDoc& doc) {
+    const TDocPos caret = doc.Caret;
+    if (caret.Par < 0 || caret.Par >= doc.Pars.Count || caret.Offset < 0 || caret.Offset >= doc.Par(caret.Par)->Length)
+        throw EEditRefused("A position lies outside the document");
+    return caret;
+}
+
+// The marker bookmarks of typing into several selections, by number.
+std::vector<TField*> TypingMarkers(const TDoc& doc) {
+    std::vector<std::pair<int32_t, TField*>> found;
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        TField* f = doc.Fields.ItemAs<TField>(i);
+        if (f->Class == kFieldBookmark && f->Type == kTypingMarkerKind && !f->Text.empty() && f->Text[0] == 1)
+            found.emplace_back(int32_t(std::stol(std::string(f->Text.begin() + 1, f->Text.end()))), f);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<TField*> out;
+    for (auto& p : found) out.push_back(p.second);
+    return out;
+}
+
+// Where a field's marker stands.
+bool MarkerPos(const TDoc& doc, const TField& field, uint8_t code, TDocPos& pos) {
+    for (int32_t p = 0; p < doc.Pars.Count; ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        int32_t position = 0;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t n = ItemSizeAt(t, at);
+            if (n == kEscapeSize) {
+                const uint8_t c = EscapeCode(t.Data + at);
+                if (c == code && THandle(EscapeValue(t.Data + at)) == field.Handle) {
+                    pos = TDocPos{p, position, 0, 0};
+                    return true;
+                }
+                if (IsPositionCode(c)) ++position;
+            } else {
+                ++position;
+            }
+            at += n;
+        }
+    }
+    return false;
+}
+
+// Moves a marker (code 28 or 29) of a field to another position, behind
+// the escapes standing there.
+void MoveMarker(TDoc& doc, TField& field, uint8_t code, const TDocPos& from, const TDocPos& to) {
+    const uint8_t which = code == kEscFieldStart ? TInsDelFieldOperation::kStartMarker : TInsDelFieldOperation::kEndMarker;
+    auto out = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
+    out->Which = which;
+    out->State = 1;
+    (which == TInsDelFieldOperation::kStartMarker ? out->StartPos : out->EndPos) = from;
+    TSubOperation::Do(std::move(out));
+    auto in = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
+    in->Which = which;
+    in->State = 0;
+    if (which == TInsDelFieldOperation::kStartMarker) {
+        in->StartPos = to;
+        in->StartBefore = TInsDelFieldOperation::kBehindAll;
+    } else {
+        in->EndPos = to;
+        in->EndBefore = TInsDelFieldOperation::kBehindAll;
+    }
+    TSubOperation::Do(std::move(in));
+}
+
+// Typed text goes to every marker, the last first; each marker's end
+// follows the text typed there, so that the next text goes behind it.
+void TypeAtMarkers(TDoc& doc, std::span<const uint8_t> text, int32_t flags) {
+    const std::vector<TField*> markers = TypingMarkers(doc);
+    // Text typed into several selections goes back with the ranges it
+    // replaced: one undo restores them all.
+    if (doc.CurrentOperation) doc.CurrentOperation->Flags |= kOpJoined;
+    TDocPos caret = doc.Caret;
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
+        TField& marker = **it;
+        TDocPos at;
+        if (!MarkerPos(doc, marker, kEscFieldEnd, at)) continue;
+        doc.UpdateTypingFormat(at, true);
+        const TDocPos end = doc.InsertText(text, at, uint8_t(flags));
+        if (SameDocPos(end, at)) continue;
+        MoveMarker(doc, marker, kEscFieldEnd, at, end);
+        caret = end;  // the first marker's, which no later insertion moves
+    }
+    doc.Caret = caret;
+    doc.CurrentPostActions().Caret = caret;
+}
+
+}  // namespace
+
+void TDoc::TypeText(std::span<const uint8_t> text, int32_t flags) {
+    PrepareCellSelectionForTyping();
+    if (State(kStateOvertypeMultiSelection)) {
+        TypeAtMarkers(*this, text, flags);
+        return;
+    }
+    if (HasSelection()) {
+        const TDocRange r = *Selection->GetRange(0);
+        ReplaceWithText(r.Start, r.End, flags, text);
+        return;
+    }
+    const TDocPos caret = OffRowEnd(*this, CheckedCaret(*this));
+    UpdateTypingFormat(caret, false);
+    const TDocPos end = InsertText(text, caret, uint8_t(flags));
+    const size_t units = text.size() / 2;
+    char16_t first = 0;
+    if (units > 0) std::memcpy(&first, text.data(), 2);
+
+    // Overtype: the typed character replaces the one behind it, never a
+    // paragraph mark.
+    if (TypingWindowState.Overtype && units == 1 && (first >= 32 || first == 9) && !State(kStateBankPaste) &&
+        end.Offset < Par(end.Par)->Length - 1)
+        DeleteRange(end, flags, TDocPos{end.Par, end.Offset + 1, 0, 0});
+
+    if (units == 1 && first == 13 && end.Offset == Par(end.Par)->Length - 1 && end.Par > 0) {
+        // Enter at a paragraph's end: the new paragraph takes the following
+        // style the style names.
+        const int32_t styleIndex = Par(end.Par)->Format.Style;
+        if (const TStyle* style = StyleAt(styleIndex); style && style->NextStyle != styleIndex && StyleAt(style->NextStyle)) {
+            TParFormat format = UndefinedParFormat();
+            format.Style = int16_t(style->NextStyle);
+            auto step = std::make_unique<TFormatParsOperation>(*this);
+            if (step->AddPar(end.Par, format)) TSubOperation::Do(std::move(step));
+        }
+        // Enter on an empty list item ends the list.
+        const TPar& before = *Par(end.Par - 1);
+        if (before.Length == 1 && before.Format.List != 0 && StoryOfPar(end.Par - 1) == StoryOfPar(end.Par)) {
+            TParFormat format = UndefinedParFormat();
+            format.List = 0;
+            FormatParRange(*this, end.Par - 1, end.Par, format);
+            Selection->Clear();
+            CurrentPostActions().Selection->Clear();
+        }
+    }
+}
+
+TDocPos TDoc::InsertContentAtCaret(const TMemory& content, int32_t parBreaks, uint8_t flags) {
+    PrepareCellSelectionForTyping();
+    if (HasSelection()) {
+        const TDocRange r = *Selection->GetRange(0);
+        ReplaceRangeWithContent(r.Start, r.End, flags, parBreaks, content);
+        return Caret;
+    }
+    const TDocPos caret = OffRowEnd(*this, CheckedCaret(*this));
+    return InsertContent(content, caret, flags, uint8_t(StoryOfPar(caret.Par)), parBreaks);
+}
+
+void TDoc::KeepStoryEndMark(const TDocPos& start, TDocPos& end, int32_t flags) const {
+    if (end.Par < 0 || end.Par >= Pars.Count) return;
+    const int32_t story = StoryOfPar(end.Par);
+    if (end.Par != StoryLastPar(story) || end.Offset < Par(end.Par)->Length) return;
+    const bool sectionStart = start.Offset == 0 && start.Par > StoryFirstPar(story) && Sections.Count > 1 &&
+                              start.Par > 0 && Par(start.Par - 1)->SectionBreak() != nullptr;
+    if ((flags & kDeleteKey) && sectionStart) return;
+    end.Offset = Par(end.Par)->Length - 1;
+}
+
+namespace {
+
+// Deletes start..end for a replacement and gives the insertion point the
+// format that followed the deleted range.
+void DeleteForReplace(TDoc& doc, const TDocPos& start, const TDocPos& end, int32_t flags) {
+    TDocRange range;
+    MakeRangeFromPositions(start, end, range);
+    doc.StoreRangeEdgeFormats(range);
+    if (CompareDocPos(start, end) < 0) doc.DeleteRange(start, flags & ~kDeleteSmartSpaces, end);
+    doc.FormatAfterCaret = doc.RangeEdgeFormats[1];
+    if (start.Offset == 0) doc.FormatBeforeCaret = doc.RangeEdgeFormats[1];
+}
+
+}  // namespace
+
+void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, int32_t flags, int32_t parBreaks,
+                                   const TMemory& content) {
+    TDocPos end = endIn;
+    CheckPos(start);
+    CheckPos(end);
+    KeepStoryEndMark(start, end, flags);
+    {
+        TStateFlag replacing(*this, kStateReplacing);
+        DeleteForReplace(*this, start, end, flags);
+        TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
+        InsertContent(content, start, uint8_t(flags), uint8_t(StoryOfPar(start.Par)), parBreaks);
+    }
+    if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
+}
+
+void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t flags, std::span<const uint8_t> text) {
+    TDocPos end = endIn;
+    CheckPos(start);
+    CheckPos(end);
+    KeepStoryEndMark(start, end, flags);
+    UpdateTypingFormat(start, true);
+    const int32_t highlight = TypingFormat[kCharHighlight];
+    {
+        TStateFlag replacing(*this, kStateReplacing);
+        DeleteForReplace(*this, start, end, flags);
+        if (!State(kStateTypingFormatLocked) && CompareDocPos(start, end) < 0) {
+            TypingFormat = RangeEdgeFormats[0];
+            TypingFormat[kCharHighlight] = highlight;
+            int32_t language = TypingFormat[kCharLanguage];
+            LanguageForNewText(language);
+            TypingFormat[kCharLanguage] = language;
+        }
+        TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
+        InsertText(text, start, uint8_t(flags));
+    }
+    if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
+}
+
+void TDoc::PrepareCellSelectionForTyping() {
+    if (State(kStateTableEditRunning) || Selection->Count() != 1 || !HasSelection() || !IsCellSelection()) return;
+    TDocRange r = *Selection->GetRange(0);
+    TDocRange cell;
+    GetCellRange(r.Start.Par, cell);
+    if (!SameDocPos(r.Start, cell.Start) || CompareDocPos(r.End, cell.End) < 0) return;  // not a whole cell
+    if (SameCell(r.Start.Par, r.End.Par) || (r.End.Offset == 0 && r.End.Par > 0 && SameCell(r.Start.Par, r.End.Par - 1))) {
+        // Inside the cell of its start: the cell mark stays out.
+        if (r.End.Offset > 0) {
+            --r.End.Offset;
+        } else if (r.End.Par > r.Start.Par) {
+            --r.End.Par;
+            r.End.Offset = Par(r.End.Par)->Length - 1;
+        }
+        if (!SameDocPos(r.Start, r.End) && r.End.Offset == 0 && r.End.Par > r.Start.Par)
+            MakeDocPos(r.End.Par - 1, Par(r.End.Par - 1)->Length - 1, r.End);
+        if (SameDocPos(r.Start, r.End)) {
+            Selection->Clear();
+            Caret = TDocPos{r.Start.Par, r.Start.Offset, 0, 0};
+        } else {
+            *Selection->GetRange(0) = r;
+        }
+        return;
+    }
+    // A whole-cell range reaching out of its cell: the caret goes to its end.
+    Selection->Clear();
+    Caret = TDocPos{r.End.Par, std::min(r.End.Offset, Par(r.End.Par)->Length - 1), 0, 0};
+}
+
+void TDoc::LanguageForNewText(int32_t& language) const {
+    if (State(kStateLanguageUnchanged)) return;
+    int32_t found = 0;
+    // Text from the clipboard would take the clipboard's locale; no
+    // clipboard offers one here, so the next rules decide.
+    if (State(kStateFixedLanguage)) {
+        found = FixedNewTextLanguage;
+    } else {
+        found = TypingLanguage;
+        if (found == kNoTypingLanguage || State(kStateUntouched) ||
+            AnsiCodePageOfLanguage(uint32_t(found)) != 1252 || GetACP() != 1252)
+            found = KeyboardLanguage();
+    }
+    language = DefaultLanguage != 0 ? DefaultLanguage : found;
+}
+
+int32_t TDoc::LanguageAtCaret() {
+    if (TypingLanguage != kNoTypingLanguage) return TypingLanguage;
+    const TDocPos at = Selection->GetRange(0)->Start;
+    if (at.Par < 0 || at.Par >= Pars.Count) return CharAttrAt(Caret, kCharLanguage);
+    return CharAttrAt(at, kCharLanguage);
+}
+
+void TDoc::StartOvertypeMultiSelection() {
+    TPooledFragment ranges(CloneFragment(*Selection));
+    if (IsCellSelection()) {
+        // The cells' contents without their cell marks.
+        for (TDocRange& r : ranges->Ranges())
+            if (r.End.Offset > 0 && IsTablePar(r.End.Par)) --r.End.Offset;
+    }
+    NormalizeSelection(*ranges);
+    if (IsEmptyFragment(ranges.get())) return;
+    // Every range is checked before anything changes.
+    for (const TDocRange& r : ranges->Ranges()) CheckRange(r, true);
+    // Markers left from earlier typing into several selections go.
+    for (TField* old : TypingMarkers(*this)) {
+        auto step = std::make_unique<TInsDelFieldOperation>(*this, old->Handle);
+        if (!MarkerPos(*this, *old, kEscFieldStart, step->StartPos) || !MarkerPos(*this, *old, kEscFieldEnd, step->EndPos))
+            continue;
+        TSubOperation::Do(std::move(step));
+    }
+    // From the last range to the first: the range goes, then an empty
+    // marker takes its place (the ranges before it keep their positions).
+    const int32_t n = ranges->Count();
+    for (int32_t k = n - 1; k >= 0; --k) {
+        const TDocRange r = *ranges->GetRange(k);
+        if (!IsCollapsedRange(r)) DeleteRange(r.Start, 0, r.End);
+        std::u16string name = Utf8ToUtf16(std::to_string(k + 1));
+        name.insert(name.begin(), char16_t(1));
+        auto marker = CreateBookmark(name);
+        marker->Type = kTypingMarkerKind;
+        marker->FieldFlags |= kFieldHiddenBookmark;
+        auto step = std::make_unique<TInsDelFieldOperation>(*this, marker->Handle);
+        (void)marker.release();  // the step frees it when it leaves the text for good
+        step->State = 0;
+        step->StartPos = r.Start;
+        step->EndPos = r.Start;
+        step->StartBefore = TInsDelFieldOperation::kBehindAll;
+        step->EndBefore = TInsDelFieldOperation::kBehindAll;
+        TSubOperation::Do(std::move(step));
+    }
+    AddSubOperation(std::make_unique<TDeactivate_OvertypeMulSelection_Operation>(*this));
+    Selection->Clear();
+    Caret = TDocPos{ranges->GetRange(n - 1)->Start.Par, ranges->GetRange(n - 1)->Start.Offset, 0, 0};
+    TPostActions& post = CurrentPostActions();
+    post.Selection->Clear();
+    post.Caret = Caret;
+}
+
+void TDoc::EndOvertypeMultiSelection() {
+    if (!State(kStateOvertypeMultiSelection)) return;
+    StateFlags[kStateOvertypeMultiSelection] = 0;
+    ScheduleRepaint(0);
+}
+
+int32_t KeyboardLanguage() { return int32_t(GetUserDefaultLangID()); }
+
+void MarkTypedOperation(TDoc& doc, uint32_t lastIdBefore, char16_t ch, bool deletionKey) {
+    if (doc.LastOperationId() == lastIdBefore || doc.UndoIndex < 0) return;
+    TOperation* op = doc.OperationAt(doc.UndoIndex);
+    if (!op) return;
+    op->Flags |= ch == u' ' ? kOpSeparator : kOpWordChar;
+    if (deletionKey) op->Flags |= kOpDeletionKey;
+}
+
+}  // namespace vlx
