@@ -207,6 +207,70 @@ std::u16string LocalPathOf(std::u16string_view address) {
 
 // ============================================================== bookmarks
 
+int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists) {
+    TField* mark = nullptr;
+    for (TField* f : FieldsOfClass(doc, kFieldBookmark))
+        if (f->Text == u"_PictureBullets") {
+            mark = f;
+            break;
+        }
+    if (!mark) return 0;
+    TFieldIndex index(doc);
+    index.RebuildFieldIndex();
+    const int32_t parIndex = mark->Range.Start.Par;
+    int32_t resolved = 0;
+    if (parIndex >= 0 && parIndex < doc.Pars.Count) {
+        // The pictures between the start marker and the end marker (or the
+        // paragraph's end) in the bookmark's first paragraph.
+        TPar& par = *doc.Par(parIndex);
+        TMemory& t = *par.Text;
+        std::vector<TShape*> pictures;
+        int32_t from = StartMarkerOffset(par, *mark);
+        int32_t to = from;
+        if (from >= 0) {
+            to = from + kEscapeSize;
+            while (to < t.Size) {
+                const int32_t size = ItemSizeAt(t, to);
+                if (size == kEscapeSize) {
+                    const uint8_t code = EscapeCode(t.Data + to);
+                    if (code == kEscFieldEnd && EscapeValue(t.Data + to) == int32_t(mark->Handle)) break;
+                    if (code == kEscObject)
+                        if (auto* shape = HandleTo<TShape>(THandle(EscapeValue(t.Data + to)))) pictures.push_back(shape);
+                    if (IsPositionCode(code) && code != kEscObject) break;  // the paragraph's end
+                }
+                to += size;
+            }
+        }
+        for (TAutoList* list : lists) {
+            if (!list) continue;
+            for (TListLevel& level : list->Levels) {
+                if (level.DeferredPicture < 0) continue;
+                if (size_t(level.DeferredPicture) < pictures.size()) {
+                    level.PictureBullet = pictures[size_t(level.DeferredPicture)];
+                    ++resolved;
+                }
+                level.DeferredPicture = -1;
+            }
+        }
+        // The pictures leave the text with everything else the bookmark
+        // holds in that paragraph; other paragraphs it spans stay.
+        if (from >= 0) {
+            TStateFlag hold(doc, 99);
+            int32_t removed = 0;
+            for (int32_t at = from + kEscapeSize; at < to;) {
+                const int32_t size = ItemSizeAt(t, at);
+                if (size == 2 || IsPositionCode(EscapeCode(t.Data + at))) ++removed;
+                at += size;
+            }
+            t.Delete(from + kEscapeSize, to - from - kEscapeSize);
+            par.Length -= removed;
+            par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
+        }
+    }
+    DropField(doc, mark);
+    return resolved;
+}
+
 TReservedBookmarks ConsumeReservedBookmarks(TDoc& doc) {
     TReservedBookmarks found;
     TFieldIndex index(doc);
@@ -373,6 +437,118 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair) {
         }
         TidyRowEndPar(*par);
     }
+}
+
+void ConvertOldNumbering(TDoc& doc, TList& lists) {
+    std::vector<TAutoList*> all;
+    for (int32_t i = 0; i < lists.Count; ++i)
+        if (auto* l = lists.ItemAs<TAutoList>(i)) all.push_back(l);
+    if (all.empty()) return;
+    auto isOurs = [&](TAutoList* l) { return std::find(all.begin(), all.end(), l) != all.end(); };
+    struct TListState {
+        TAutoList* MergedInto = nullptr;
+        bool MultiLevel = false;
+        bool Defined[kListLevelCount] = {true};
+    };
+    std::vector<TListState> state(all.size());
+    auto stateOf = [&](TAutoList* l) -> TListState& {
+        return state[size_t(std::find(all.begin(), all.end(), l) - all.begin())];
+    };
+    // 1. Simple lists whose level texts are their texts before and after.
+    for (TAutoList* l : all) {
+        l->SingleLevel = 1;
+        for (TListLevel& level : l->Levels) level.NumberText = level.TextBefore + level.TextAfter;
+    }
+    // 2. Runs of consecutive list paragraphs join the run's first list.
+    for (int32_t story = 0; story < kStoryCount; ++story) {
+        TAutoList* first = nullptr;
+        for (int32_t i = doc.StoryFirstPar(story); i >= 0 && i <= doc.StoryLastPar(story); ++i) {
+            TPar& par = *doc.Par(i);
+            auto* list = HandleTo<TAutoList>(THandle(par.Format.List));
+            if (!list || !isOurs(list)) {
+                first = nullptr;
+                continue;
+            }
+            const int32_t level = std::clamp<int32_t>(par.Format.ListLevel, 0, kListLevelCount - 1);
+            if (level == 0 && list->Levels[0].NumberStyle >= kNumberBullet)
+                continue;
+            if (TAutoList* target = stateOf(list).MergedInto) list = target;
+            if (!first) first = list;
+            if (list != first) {
+                first->Levels[level] = list->Levels[0];
+                stateOf(first).Defined[level] = true;
+                stateOf(list).MergedInto = first;
+                par.Format.List = int32_t(first->Handle);
+            }
+            if (level > 0) stateOf(first).MultiLevel = true;
+        }
+    }
+    // 3. Level texts of the lists that stay.
+    for (size_t k = 0; k < all.size(); ++k) {
+        TAutoList* l = all[k];
+        TListState& st = state[k];
+        if (st.MergedInto) continue;
+        if (st.MultiLevel) {
+            l->SingleLevel = 0;
+            for (int32_t v = 1; v < kListLevelCount; ++v) {
+                if (st.Defined[v]) continue;
+                l->Levels[v] = l->Levels[v - 1];
+                if (!IsParAttrUndefined(l->Levels[v].LabelParFormat, kParLeftIndent))
+                    l->Levels[v].LabelParFormat.LeftIndent = int16_t(std::min(l->Levels[v].LabelParFormat.LeftIndent + 720, 31680));
+                st.Defined[v] = true;
+            }
+        }
+        for (int32_t v = 0; v < kListLevelCount; ++v) {
+            TListLevel& level = l->Levels[v];
+            if (IsBulletNumberKind(level.NumberStyle) || level.NumberStyle == kNumberNone) continue;
+            if (level.TextBefore.empty() && level.TextAfter.empty()) level.TextAfter = u".";
+            level.NumberText = level.TextBefore + char16_t(v) + level.TextAfter;
+        }
+        if (l->SingleLevel && IsBulletNumberKind(l->Levels[0].NumberStyle)) {
+            for (size_t e = 0; e < k; ++e)
+                if (!state[e].MergedInto && all[e]->SameAs(*l, 0)) {
+                    st.MergedInto = all[e];
+                    break;
+                }
+        }
+    }
+    // 4. Paragraphs follow their list's merge; merged lists go.
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        auto* list = HandleTo<TAutoList>(THandle(par.Format.List));
+        if (!list || !isOurs(list)) continue;
+        for (int32_t guard = 0; guard < int32_t(all.size()) && stateOf(list).MergedInto; ++guard)
+            list = stateOf(list).MergedInto;
+        par.Format.List = int32_t(list->Handle);
+    }
+    for (size_t k = 0; k < all.size(); ++k)
+        if (state[k].MergedInto) {
+            lists.Remove(all[k]);
+            delete all[k];
+        }
+}
+
+bool MapNoteReferenceStyles(TDoc& doc, const TList& charStyles) {
+    bool found = false;
+    const std::u16string_view names[2] = {u"Footnote Reference", u"Endnote Reference"};
+    for (int32_t i = 0; i < charStyles.Count; ++i) {
+        const auto* style = charStyles.ItemAs<TStyle>(i);
+        if (!style) continue;
+        for (int32_t k = 0; k < 2; ++k) {
+            const std::u16string& n = style->Name;
+            const bool same = n.size() == names[k].size() &&
+                              std::equal(n.begin(), n.end(), names[k].begin(), [](char16_t a, char16_t b) {
+                                  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+                                  return lower(a) == lower(b);
+                              });
+            if (!same) continue;
+            TCharFormat format = DefaultCharFormat();
+            MergeCharFormat(format, style->CharFormat);
+            doc.NoteFormats[k] = format;
+            found = true;
+        }
+    }
+    return found;
 }
 
 void FixListLevelIndents(std::span<TAutoList* const> lists) {

@@ -28,6 +28,11 @@ class TList;
 
 // ---- bookmarks
 
+// The pictures of the "_PictureBullets" bookmark become the picture bullets
+// of the list levels that wait for them; the bookmark's text goes. Returns
+// the number of levels that got a picture.
+int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists);
+
 // What the Word writer keeps in reserved bookmarks.
 struct TReservedBookmarks {
     bool HasCaret = false;
@@ -77,6 +82,18 @@ struct TStyleListRepair {
 // their own values), headings with their outline level, lists of styles
 // resolved; paragraphs take their style's list and outline level.
 void FixStyleList(TDoc& doc, const TStyleListRepair& repair);
+
+// Lists of the older numbering (\pn, the Word format's) become lists of
+// the model: runs of consecutive list paragraphs share the first list of
+// the run, whose levels take over the others'; level texts are built from
+// the text before and after the number. Lists merged into others are taken
+// out of lists and freed.
+void ConvertOldNumbering(TDoc& doc, TList& lists);
+
+// The character formats of the styles "Footnote Reference" and "Endnote
+// Reference" (among the character styles read) become the formats of the
+// document's note reference marks; false when neither exists.
+bool MapNoteReferenceStyles(TDoc& doc, const TList& charStyles);
 
 // In every level of every list, an undefined first-line or left indent
 // becomes 0.

@@ -199,6 +199,101 @@ TEST(Repairs, ListLevelIndentsAreDefined) {
     EXPECT_EQ(list->Levels[0].LabelParFormat.FirstIndent, 0);
 }
 
+TEST(Repairs, OldNumberingJoinsRunsOfListParagraphs) {
+    // Three \pn paragraphs with a list each (the second one level deeper),
+    // then a plain paragraph, then a bullet list that equals a later one.
+    TDoc doc;
+    doc.Pars.FreeObjects();
+    doc.StoryParCounts[0] = 0;
+    TList lists;
+    auto newList = [&](int32_t style, std::u16string before, std::u16string after) {
+        TAutoList* l = CreateAutoList().release();
+        l->Levels[0].NumberStyle = style;
+        l->Levels[0].TextBefore = std::move(before);
+        l->Levels[0].TextAfter = std::move(after);
+        l->Levels[0].LabelParFormat.LeftIndent = 360;
+        lists.Add(l);
+        return l;
+    };
+    auto addPar = [&](TAutoList* l, int32_t level) {
+        TPar* p = doc.AddPar(kStoryMain);
+        p->Format.List = l ? int32_t(l->Handle) : 0;
+        p->Format.ListLevel = int8_t(level);
+        p->AppendText(u"item");
+        p->AppendSpecialChar(kCharParEnd);
+        return p;
+    };
+    TAutoList* a = newList(kNumberDecimal, u"", u")");
+    TAutoList* b = newList(kNumberLowerLetter, u"(", u")");
+    TAutoList* c = newList(kNumberDecimal, u"", u"");
+    TAutoList* bullet1 = newList(kNumberBullet, u"\u2022", u"");
+    TAutoList* bullet2 = newList(kNumberBullet, u"\u2022", u"");
+    TPar* p0 = addPar(a, 0);
+    TPar* p1 = addPar(b, 1);
+    TPar* p2 = addPar(c, 0);
+    addPar(nullptr, 0);
+    TPar* p4 = addPar(bullet1, 0);
+    addPar(nullptr, 0);
+    TPar* p6 = addPar(bullet2, 0);
+
+    ConvertOldNumbering(doc, lists);
+    EXPECT_EQ(lists.Count, 2);  // a (with b and c merged) and the first bullet list
+    EXPECT_EQ(p0->Format.List, int32_t(a->Handle));
+    EXPECT_EQ(p1->Format.List, int32_t(a->Handle));
+    EXPECT_EQ(p2->Format.List, int32_t(a->Handle));
+    EXPECT_EQ(p4->Format.List, int32_t(bullet1->Handle));
+    EXPECT_EQ(p6->Format.List, int32_t(bullet1->Handle));
+    EXPECT_EQ(a->SingleLevel, 0);
+    EXPECT_EQ(a->Levels[0].NumberText, std::u16string(u"\0.", 2));  // the last run member's level, "." added
+    EXPECT_EQ(a->Levels[1].NumberText, std::u16string(u"(\1)", 3));
+    // Levels beyond the read ones copy the one before, further indented.
+    EXPECT_EQ(a->Levels[2].NumberStyle, kNumberLowerLetter);
+    EXPECT_EQ(a->Levels[2].LabelParFormat.LeftIndent, 1080);
+    EXPECT_EQ(bullet1->Levels[0].NumberText, u"\u2022");
+    for (int32_t i = 0; i < lists.Count; ++i) delete lists.ItemAs<TAutoList>(i);
+}
+
+TEST(Repairs, PictureBulletsComeFromTheirBookmark) {
+    TFixture fx;
+    auto* s0 = new TShape();
+    auto* s1 = new TShape();
+    fx.Shapes = {s0, s1};
+    auto* mark = new TField(kFieldBookmark, 0);
+    mark->Text = u"_PictureBullets";
+    fx.Doc.Fields.Add(mark);
+    TPar& par = *fx.Doc.Par(0);
+    par.AppendText(u"a");
+    par.AppendCode(kEscFieldStart, int32_t(mark->Handle));
+    par.AppendCode(kEscObject, int32_t(s0->Handle));
+    par.AppendCode(kEscObject, int32_t(s1->Handle));
+    par.AppendCode(kEscFieldEnd, int32_t(mark->Handle));
+    par.AppendText(u"b");
+    fx.EndPar();
+    auto list = CreateAutoList();
+    list->Levels[0].DeferredPicture = 1;
+    list->Levels[1].DeferredPicture = 5;  // beyond the pictures
+    TAutoList* lists[] = {list.get()};
+    EXPECT_EQ(ResolvePictureBullets(fx.Doc, lists), 1);
+    EXPECT_EQ(list->Levels[0].PictureBullet, s1);
+    EXPECT_EQ(list->Levels[1].PictureBullet, nullptr);
+    EXPECT_EQ(fx.Doc.Fields.Count, 0);
+    EXPECT_EQ(par.Length, 3);
+    EXPECT_EQ(DumpParText(par), "ab{par}");
+    ExpectConsistent(fx.Doc);
+}
+
+TEST(Repairs, NoteReferenceStylesGiveTheMarksTheirFormat) {
+    TDoc doc;
+    TStyleList charStyles;
+    TStyle* s = charStyles.AddNewStyle(nullptr);
+    s->Name = u"footnote reference";
+    s->CharFormat[kCharVerticalScript] = 1;
+    EXPECT_TRUE(MapNoteReferenceStyles(doc, charStyles));
+    EXPECT_EQ(doc.NoteFormats[0][kCharVerticalScript], 1);
+    TStyleList none;
+    EXPECT_FALSE(MapNoteReferenceStyles(doc, none));
+}
+
 // ---- tables
 
 struct TTableFixture {

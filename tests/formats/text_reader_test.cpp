@@ -22,6 +22,7 @@ TBytes Bytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
 // The input as one memory block, or in chunks of chunkSize bytes that the
 // reader asks for one after the other.
 struct TChunkedSource {
+    TChunkedSource(TBytes data, size_t chunkSize) : Data(std::move(data)), ChunkSize(chunkSize) {}
     TBytes Data;
     size_t ChunkSize = 0;
     size_t Next = 0;
