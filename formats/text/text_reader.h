@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/formats.h"
+#include "formats/text/text_encodings.h"
 
 namespace vlx {
 
@@ -26,7 +27,6 @@ class TDoc;
 class TPar;
 struct TDocReadState;
 
-inline constexpr int32_t kFirstCodePageEncoding = 4;  // code page 1250
 inline constexpr int32_t kCodePageCandidateCount = 8;  // 1250..1257
 // Bytes the encoding check looks at: the first chunk of the read buffer.
 inline constexpr int32_t kTextDetectionBytes = 0x8000;
@@ -124,5 +124,10 @@ int32_t ConfirmTextEncoding(std::u16string_view fileName, std::span<const uint8_
 
 // Forgets the encodings the user chose for files during an open command.
 void ForgetChosenTextEncodings();
+
+// The reader as opening calls it (declared with the read state): format 6
+// and up, and whatever detection could not place. Nonzero on success; a
+// cancelled encoding choice fails with the document's SuppressOpenError set.
+// int32_t ReadPlainText(TDocReadState& state) is declared with the read state.
 
 }  // namespace vlx
