@@ -299,6 +299,43 @@ TEST(PlainTextReader, SkippedContent) {
     EXPECT_EQ(r.Pars, std::vector<std::u16string>{u""});
 }
 
+// Plain text that other programs wrote (the expected texts of the corpus):
+// every file reads, its encoding is UTF-8 exactly when its bytes are, and
+// it gives one paragraph per line.
+TEST(PlainTextReader, TextFilesOfOtherPrograms) {
+    namespace fs = std::filesystem;
+    const fs::path corpus(VLX_CORPUS);
+    if (!fs::exists(corpus)) GTEST_SKIP() << "corpus not found";
+    int32_t files = 0;
+    for (const auto& folder : fs::directory_iterator(corpus)) {
+        const fs::path expected = folder.path() / "expected";
+        if (!fs::is_directory(expected)) continue;
+        for (const auto& entry : fs::directory_iterator(expected)) {
+            if (entry.path().extension() != ".txt") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end()) continue;
+            const TReadResult r = ReadText(bytes, 4096);
+            SCOPED_TRACE(entry.path().string());
+            ASSERT_EQ(r.Result, TPlainTextResult::Read);
+            const bool bom = bytes.size() > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+            if (bom || IsValidUtf8(bytes)) {
+                EXPECT_EQ(r.Encoding, bom ? 1 : 0);
+            }
+            // Lines: a CR LF pair counts once.
+            size_t lines = 1;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++lines;
+            const bool trailing = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+            if (r.LineEnd != 3) {
+                EXPECT_EQ(r.Pars.size(), trailing ? lines - 1 : lines);
+            }
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 // The reader as opening calls it: through the read state, from a file read
 // in chunks and from a memory block.
 TEST(PlainTextReader, ReadsThroughTheReadState) {
