@@ -18,6 +18,7 @@
 #include "document/table_geometry.h"
 #include "foundation/format_attributes.h"
 #include "foundation/settings.h"
+#include "formats/read_state.h"
 #include "foundation/format.h"
 #include "platform/locale/nls.h"
 #include "ui/panels/bookmark_names.h"
@@ -798,5 +799,50 @@ void FixTables(TDoc& doc, bool insertedContent) {
         }
     }
 }
+
+// ============================================================== from the read state
+
+namespace {
+
+std::vector<TAutoList*> ListsOf(const TDocReadState& state) {
+    std::vector<TAutoList*> lists;
+    for (int32_t i = 0; i < state.AutoLists.Count; ++i)
+        if (auto* l = state.AutoLists.ItemAs<TAutoList>(i)) lists.push_back(l);
+    return lists;
+}
+
+}  // namespace
+
+void ResolvePictureBullets(TDoc& doc, TDocReadState& state) { ResolvePictureBullets(doc, ListsOf(state)); }
+
+void ConsumeReservedBookmarks(TDoc& doc, TDocReadState& state) {
+    const TReservedBookmarks found = ConsumeReservedBookmarks(doc);
+    if (found.HasCaret) {
+        state.CaretPar = found.CaretPar;
+        state.CaretOffset = found.CaretOffset;
+    }
+}
+
+void MakeBookmarkNamesUnique(TDoc& doc, TDocReadState&) { MakeBookmarkNamesUnique(doc, nullptr); }
+
+void RemoveListedFields(TDoc& doc, TDocReadState& state) { RemoveListedFields(doc, state.FieldsToRemove); }
+
+void FixStyleList(TDoc& doc, TDocReadState& state) {
+    TStyleListRepair repair;
+    repair.OwnValues = state.StylesOwnValues;
+    repair.DefaultChars = state.DefaultCharFormat;
+    repair.DefaultPars = state.DefaultParFormat;
+    FixStyleList(doc, repair);
+}
+
+void ConvertOldNumbering(TDoc& doc, TDocReadState& state) { ConvertOldNumbering(doc, state.AutoLists); }
+
+void FixListLevelIndents(TDoc&, TDocReadState& state) { FixListLevelIndents(ListsOf(state)); }
+
+void ResolveFieldPictures(TDoc& doc, TDocReadState&) { ResolveFieldPictures(doc, u""); }
+
+void MapNoteReferenceStyles(TDoc& doc, TDocReadState& state) { MapNoteReferenceStyles(doc, state.CharStyles); }
+
+void FixTables(TDoc& doc, TDocReadState&) { FixTables(doc, doc.OpenOptions.MarkLastParEnd != 0); }
 
 }  // namespace vlx

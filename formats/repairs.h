@@ -25,6 +25,7 @@ class TAutoList;
 class TDoc;
 class TField;
 class TList;
+struct TDocReadState;
 
 // ---- bookmarks
 
@@ -129,5 +130,22 @@ void FixTables(TDoc& doc, bool insertedContent);
 // style 0 becomes none and any other style single, 10..120 twips wide
 // (widths below 5 become 10).
 void NormalizeTableBorder(TBorder& border, const TBorder* fallback);
+
+// ---- as opening calls them
+
+// The same repairs on what the readers left in the read state: its lists,
+// character styles, caret position, fields to remove and own-values mark;
+// FixTables treats the content as inserted when the document's
+// MarkLastParEnd option is set.
+void ResolvePictureBullets(TDoc& doc, TDocReadState& state);
+void ConsumeReservedBookmarks(TDoc& doc, TDocReadState& state);
+void MakeBookmarkNamesUnique(TDoc& doc, TDocReadState& state);
+void RemoveListedFields(TDoc& doc, TDocReadState& state);
+void FixStyleList(TDoc& doc, TDocReadState& state);
+void ConvertOldNumbering(TDoc& doc, TDocReadState& state);
+void FixListLevelIndents(TDoc& doc, TDocReadState& state);
+void ResolveFieldPictures(TDoc& doc, TDocReadState& state);
+void MapNoteReferenceStyles(TDoc& doc, TDocReadState& state);
+void FixTables(TDoc& doc, TDocReadState& state);
 
 }  // namespace vlx

@@ -19,6 +19,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "foundation/format_attributes.h"
+#include "formats/read_state.h"
 
 namespace vlx {
 namespace {
@@ -447,6 +448,33 @@ TEST(Repairs, AddressesResolveAgainstTheBase) {
     EXPECT_EQ(ResolveAddress(u"https://other/x.png", base), u"https://other/x.png");
     EXPECT_EQ(ResolveAddress(u"C:\\x.png", base), u"C:\\x.png");
     EXPECT_EQ(ResolveAddress(u"pic.png", u""), u"pic.png");
+}
+
+TEST(Repairs, RunInOpeningOrderOnTheReadState) {
+    TFixture fx;
+    fx.AddBookmark(u"_CursorPos_0_2");
+    TField* page = fx.AddField(kFieldInstruction, kFieldTypePage, u"PAGE", u"1");
+    fx.AddBookmark(u"two words");
+    fx.EndPar();
+    TDocOpeningOptions options;
+    options.Source = kSourceMemory;
+    TDocReadState state(fx.Doc, options);
+    state.FieldsToRemove.Add(page);
+    ResolvePictureBullets(fx.Doc, state);
+    ConsumeReservedBookmarks(fx.Doc, state);
+    MakeBookmarkNamesUnique(fx.Doc, state);
+    RemoveListedFields(fx.Doc, state);
+    FixStyleList(fx.Doc, state);
+    ConvertOldNumbering(fx.Doc, state);
+    FixListLevelIndents(fx.Doc, state);
+    ResolveFieldPictures(fx.Doc, state);
+    MapNoteReferenceStyles(fx.Doc, state);
+    FixTables(fx.Doc, state);
+    EXPECT_EQ(state.CaretPar, 0);
+    EXPECT_EQ(state.CaretOffset, 2);
+    ASSERT_EQ(fx.Doc.Fields.Count, 1);
+    EXPECT_EQ(fx.Doc.Fields.ItemAs<TField>(0)->Text, u"two_words");
+    ExpectConsistent(fx.Doc);
 }
 
 }  // namespace
