@@ -341,9 +341,24 @@ TEST_F(SaveTest, DamagedDocumentsSaveWithoutCrashing) {
     rtf.Dest = &block;
     DocWriterOutput out(T.Doc, rtf);
     out.CollectFontsAndColors();
-    EXPECT_EQ(out.Colors.Count, 1);  // the automatic colour alone
+    ASSERT_GE(out.Colors.Count, 1);
+    EXPECT_EQ(out.Colors.Get<intptr_t>(0), intptr_t(kAutoColor));
     EXPECT_EQ(out.ListNumber(nullptr), 0);
     listed.Format.List = 0;
+}
+
+TEST_F(SaveTest, ADocumentWithoutColoursHasTheAutomaticColourAlone) {
+    T.Text(u"plain");
+    TDocSavingOptions rtf = TextOptions(0, 0);
+    rtf.Format = kFormatRtf;
+    TMemory block;
+    rtf.ToMemory = 1;
+    rtf.Dest = &block;
+    DocWriterOutput out(T.Doc, rtf);
+    out.CollectFontsAndColors();
+    ASSERT_EQ(out.Colors.Count, 1);
+    EXPECT_EQ(out.ColorNumber(kAutoColor), 0);
+    EXPECT_TRUE(out.IsFontUsed(HandleTo<TRegFont>(THandle(DefaultCharFormat()[kCharFont]))));
 }
 
 TEST_F(SaveTest, FontsColoursAndListsInUse) {
@@ -376,12 +391,18 @@ TEST_F(SaveTest, FormatLossQuestionForPlainText) {
     EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatRtf));
     EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatOdt));  // not savable
     T.Add({Esc(kCharBold, 1), test::Txt(u"bold")});
-    // The stand-in answers No: the caller lets the user choose again; the
-    // question comes once per document.
+    // The stand-in answers No: the caller lets the user choose again. A
+    // range asks each time; one of uniform formatting loses nothing.
+    TDocRange mixed = T.Doc.ParRange(1);
+    mixed.End = T.Doc.ParRange(2).End;
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+    const TDocRange bold = T.Doc.ParRange(2);
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(&bold, kFormatTxt));
+    // The whole document asks once.
     EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
     EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
-    const TDocRange last = T.Doc.ParRange(2);
-    EXPECT_TRUE(T.Doc.CheckSaveFormat(&last, kFormatTxt));
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
 }
 
 TEST(FormatNames, TagsNamesAndSavableFormats) {
