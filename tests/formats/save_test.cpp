@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "document/layout/table_row.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
+#include "formats/encrypt/encrypt.h"
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
 #include "foundation/font_manager.h"
@@ -403,6 +405,48 @@ TEST_F(SaveTest, FormatLossQuestionForPlainText) {
     EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
     EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
     EXPECT_FALSE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+}
+
+TEST_F(SaveTest, EncipheredDocumentsCarryHeaderBodyAndCheckValue) {
+    std::string body = "{\\rtf1 ";
+    while (body.size() < 150000) body += "enciphered text " + std::to_string(body.size()) + " ";
+    body += "}";
+    T.Doc.Password = EncryptionManager().EncipherSessionText("s3cret");
+    TDocSavingOptions options = TextOptions(0, 0);
+    options.Format = kFormatCod;
+    {
+        DocWriterOutput out(T.Doc, options);
+        out.File = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE, 0,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(out.File, INVALID_HANDLE_VALUE);
+        // The body comes in pieces of every size across the buffer's flushes.
+        const auto writeBody = [&](DocWriterOutput& o) {
+            for (size_t at = 0, piece = 1; at < body.size(); at += piece, piece = piece * 3 % 70001 + 1)
+                o.EmitBytes(body.data() + at, int32_t(std::min(piece, body.size() - at)));
+            return kSaveDone;
+        };
+        EXPECT_EQ(WriteEnciphered(T.Doc, out, writeBody), kSaveDone);
+        CloseHandle(out.File);
+    }
+    const std::string file = FileBytes(Path);
+    ASSERT_EQ(file.size(), size_t(kCodHeaderSize) + body.size() + kCodCheckValueSize);
+    EXPECT_TRUE(IsCodHeader({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, int64_t(file.size())));
+    EXPECT_EQ(file.find("enciphered text"), std::string::npos);
+    const auto open = [&](std::string_view password, std::string& plain) {
+        TEncryptionManager& cipher = EncryptionManager();
+        std::array<uint8_t, kCodHeaderSize> header{};
+        std::memcpy(header.data(), file.data(), kCodHeaderSize);
+        EXPECT_TRUE(cipher.OpenHeader(header, password));
+        plain = file.substr(kCodHeaderSize, body.size());
+        cipher.Decipher({reinterpret_cast<uint8_t*>(plain.data()), plain.size()});
+        std::array<uint8_t, kCodCheckValueSize> check{};
+        std::memcpy(check.data(), file.data() + file.size() - kCodCheckValueSize, kCodCheckValueSize);
+        return cipher.VerifyCheckValue(check);
+    };
+    std::string plain;
+    EXPECT_TRUE(open("s3cret", plain));
+    EXPECT_EQ(plain, body);
+    EXPECT_FALSE(open("wrong", plain));
 }
 
 TEST(FormatNames, TagsNamesAndSavableFormats) {
