@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/formats.h"
+#include "formats/text/text_encodings.h"
 
 namespace vlx {
 
@@ -26,7 +27,6 @@ class TDoc;
 class TPar;
 struct TDocReadState;
 
-inline constexpr int32_t kFirstCodePageEncoding = 4;  // code page 1250
 inline constexpr int32_t kCodePageCandidateCount = 8;  // 1250..1257
 // Bytes the encoding check looks at: the first chunk of the read buffer.
 inline constexpr int32_t kTextDetectionBytes = 0x8000;
