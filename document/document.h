@@ -183,6 +183,8 @@ struct TDocOpenFlags {
     uint8_t ReadOnlyRequested = 0;   // the user asked for read-only opening
     uint8_t InsertingFile = 0;       // the file is being inserted into another document
     uint8_t LoadingTemplate = 0;     // a template is being loaded
+    uint8_t UnicodeTextBlock = 0;    // the memory block is UTF-16 little-endian text (the clipboard's)
+    uint8_t SkipTextContent = 0;     // a plain-text document is opened empty
 };
 
 // The document window's maker; the window framework sets it. While it is

@@ -112,6 +112,9 @@ struct TDocReadState {
     bool ListTableRead = false;  // an RTF list table was read
     bool TablesRead = false;     // a reader read a table
     bool ClipCollection = false; // the document is the program's clip collection
+    // The default template loaded for plain text and Windows Write (its
+    // formats start every paragraph of a text file); none when not loaded.
+    const TDoc* TemplateDoc = nullptr;
 
     // ---- detection and containers ----
     int32_t WordTest = 0;                 // 0 not tried, 1 passed, 2 failed

@@ -8,6 +8,8 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "foundation/char_classes.h"
+#include "foundation/exception.h"
+#include "formats/read_state.h"
 #include "foundation/settings.h"
 #include "platform/locale/codepages.h"
 #include "ui/preferences/text_conversion_dialog.h"
@@ -174,12 +176,11 @@ private:
 // Keeps at least 8 bytes in the window while more input follows; false at
 // the end of the input.
 bool EnsureBytes(TPlainTextInput& input) {
-    if (!input.AtEnd && input.End - input.Pos < 8 && input.Refill) {
-        const auto* before = input.Pos;
+    while (!input.AtEnd && input.End - input.Pos < 8 && input.Refill) {
         const auto left = input.End - input.Pos;
         input.Refill(input);
         // A refill that brings nothing new ends the input rather than loop.
-        if (input.End - input.Pos <= left && input.Pos == before && !input.AtEnd) input.AtEnd = true;
+        if (input.End - input.Pos <= left && !input.AtEnd) input.AtEnd = true;
     }
     return input.Pos < input.End;
 }
@@ -239,7 +240,7 @@ TEncodingGuess ProposeTextEncoding(std::span<const uint8_t> buffer, bool moreFol
         if (best < 0 || scores[e - kFirstCodePageEncoding] > scores[best - kFirstCodePageEncoding]) best = e;
     }
     const int32_t top = scores[best - kFirstCodePageEncoding];
-    const int32_t kWestern = 6;
+    const int32_t kWestern = kEncodingCp1252;
     if (defaultEncoding >= kFirstCodePageEncoding && defaultEncoding < kFirstCodePageEncoding + kCodePageCandidateCount &&
         scores[defaultEncoding - kFirstCodePageEncoding] == top)
         best = defaultEncoding;
@@ -294,12 +295,12 @@ TLineEndCounts ReadTextParagraphs(TDoc& doc, TPar*& current, TPlainTextInput& in
             // The window always holds whole characters; decode it all.
             const uint8_t* end = input.End;
             while (p < end && more) more = builder.Put((*bytes)[*p++]);
-        } else if (encoding == 2 || encoding == 3) {
+        } else if (IsUtf16Encoding(encoding)) {
             if (avail < 2) {
                 more = builder.Put(kReplacementChar);
                 p += avail;
             } else {
-                const char16_t u = encoding == 2 ? char16_t(p[0] | (p[1] << 8)) : char16_t((p[0] << 8) | p[1]);
+                const char16_t u = encoding == kEncodingUtf16LE ? char16_t(p[0] | (p[1] << 8)) : char16_t((p[0] << 8) | p[1]);
                 p += 2;
                 more = builder.Put(u);
             }
@@ -362,7 +363,7 @@ TPlainTextResult ReadPlainTextInput(TDoc& doc, TPar*& current, TPlainTextInput& 
     const size_t windowSize = size_t(std::max<ptrdiff_t>(input.End - input.Pos, 0));
     const std::span<const uint8_t> first(input.Pos, std::min<size_t>(windowSize, kTextDetectionBytes));
     const bool moreFollows = !input.AtEnd || windowSize > first.size();
-    int32_t encoding = 2;
+    int32_t encoding = kEncodingUtf16LE;
     if (!options.UnicodeBlock) {
         const TEncodingGuess guess = ProposeTextEncoding(first, moreFollows, options.DefaultEncoding);
         encoding = guess.Encoding;
@@ -376,6 +377,47 @@ TPlainTextResult ReadPlainTextInput(TDoc& doc, TPar*& current, TPlainTextInput& 
     doc.TextEncoding = encoding;
     doc.TextLineEnd = ends.Style();
     return TPlainTextResult::Read;
+}
+
+// ---------------------------------------------------------------- opening
+
+int32_t ReadPlainText(TDocReadState& state) {
+    TDoc& doc = state.Doc;
+    try {
+        if (state.FileSize > kMaxPlainTextBytes) return 0;
+        bool readFailed = false;
+        TPlainTextInput input;
+        input.Pos = state.ReadPtr;
+        input.End = state.DataEnd;
+        input.AtEnd = state.EndOfInput;
+        input.Refill = [&state, &readFailed](TPlainTextInput& in) {
+            state.ReadPtr = const_cast<uint8_t*>(in.Pos);
+            if (!FillReadBuffer(state)) {
+                readFailed = true;
+                state.EndOfInput = true;
+            }
+            in.Pos = state.ReadPtr;
+            in.End = state.DataEnd;
+            in.AtEnd = state.EndOfInput;
+        };
+        TPlainTextOptions options;
+        options.SkipContent = doc.OpenOptions.SkipTextContent != 0;
+        options.UnicodeBlock = doc.OpenOptions.UnicodeTextBlock != 0;
+        options.FromFile = state.Options.Source == kSourceFile;
+        options.FileName = state.Options.FileName;
+        options.DefaultEncoding = DocSettings.TxtEncoding;
+        options.TemplateDoc = state.TemplateDoc;
+        if (!state.Par) state.Par = doc.Par(doc.Pars.Count - 1);
+        const TPlainTextResult result = ReadPlainTextInput(doc, state.Par, input, options);
+        state.ReadPtr = const_cast<uint8_t*>(input.Pos);
+        if (result == TPlainTextResult::Cancelled) {
+            doc.OpenOptions.SuppressOpenError = 1;
+            return 0;
+        }
+        return result == TPlainTextResult::Read && !readFailed && !state.ReadFailed ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 }  // namespace vlx

@@ -125,4 +125,9 @@ int32_t ConfirmTextEncoding(std::u16string_view fileName, std::span<const uint8_
 // Forgets the encodings the user chose for files during an open command.
 void ForgetChosenTextEncodings();
 
+// The reader as opening calls it (declared with the read state): format 6
+// and up, and whatever detection could not place. Nonzero on success; a
+// cancelled encoding choice fails with the document's SuppressOpenError set.
+// int32_t ReadPlainText(TDocReadState& state) is declared with the read state.
+
 }  // namespace vlx

@@ -70,13 +70,12 @@ TEST(Repairs, BookmarkNamesAreMadeValidAndUniqueAgainstTheTarget) {
         TFixture fx;
         std::vector<TField*> marks;
         for (const auto& n : c.Names) marks.push_back(fx.AddBookmark(n));
-        TField* pageRef = fx.AddField(kFieldInstruction, kFieldTypePageRef, u"PAGEREF " + c.Names[0] + u" \\h");
+        TField* pageRef = fx.AddField(kFieldInstruction, kFieldTypePageRef, u"PAGEREF \"" + c.Names[0] + u"\" \\h");
         TField* link = fx.AddField(kFieldInstruction, kFieldTypeHyperlink, u"HYPERLINK \\l \"" + c.Names[0] + u"\"");
         fx.EndPar();
         MakeBookmarkNamesUnique(fx.Doc, c.Target.empty() ? nullptr : &c.Target);
         for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i]->Text, c.Expected[i]);
-        EXPECT_EQ(marks[0]->Text.size() <= kMaxRenamedBookmarkLength || c.Expected[0] == marks[0]->Text, true);
-        EXPECT_EQ(pageRef->Text, u"PAGEREF " + c.Expected[0] + u" \\h");
+        EXPECT_EQ(pageRef->Text, u"PAGEREF \"" + c.Expected[0] + u"\" \\h");
         EXPECT_NE(link->Text.find(u"\"" + c.Expected[0] + u"\""), std::u16string::npos) << std::string(link->Text.begin(), link->Text.end());
         ExpectConsistent(fx.Doc);
     }

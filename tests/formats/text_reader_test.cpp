@@ -11,6 +11,12 @@
 #include "document/paragraph.h"
 #include "foundation/encoding.h"
 #include "foundation/unicode.h"
+#include "formats/read_state.h"
+#include "platform/kernel/files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace vlx {
 namespace {
@@ -291,6 +297,90 @@ TEST(PlainTextReader, SkippedContent) {
     const TReadResult r = ReadText(Bytes("text\n"), 0, skip);
     EXPECT_EQ(r.Result, TPlainTextResult::Read);
     EXPECT_EQ(r.Pars, std::vector<std::u16string>{u""});
+}
+
+// Plain text that other programs wrote (the expected texts of the corpus):
+// every file reads, its encoding is UTF-8 exactly when its bytes are, and
+// it gives one paragraph per line.
+TEST(PlainTextReader, TextFilesOfOtherPrograms) {
+    namespace fs = std::filesystem;
+    const fs::path corpus(VLX_CORPUS);
+    if (!fs::exists(corpus)) GTEST_SKIP() << "corpus not found";
+    int32_t files = 0;
+    for (const auto& folder : fs::directory_iterator(corpus)) {
+        const fs::path expected = folder.path() / "expected";
+        if (!fs::is_directory(expected)) continue;
+        for (const auto& entry : fs::directory_iterator(expected)) {
+            if (entry.path().extension() != ".txt") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end()) continue;
+            const TReadResult r = ReadText(bytes, 4096);
+            SCOPED_TRACE(entry.path().string());
+            ASSERT_EQ(r.Result, TPlainTextResult::Read);
+            const bool bom = bytes.size() > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+            if (bom || IsValidUtf8(bytes)) {
+                EXPECT_EQ(r.Encoding, bom ? 1 : 0);
+            }
+            // Lines: a CR LF pair counts once.
+            size_t lines = 1;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++lines;
+            const bool trailing = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+            if (r.LineEnd != 3) {
+                EXPECT_EQ(r.Pars.size(), trailing ? lines - 1 : lines);
+            }
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// The reader as opening calls it: through the read state, from a file read
+// in chunks and from a memory block.
+TEST(PlainTextReader, ReadsThroughTheReadState) {
+    std::u16string text;
+    for (int i = 0; i < 2000; ++i) text += kSamples[1].Lines[i % 2] + u"\n";
+    const TBytes bytes = Encode(text, 5);
+    ASSERT_GT(bytes.size(), size_t(3 * kReadChunkSize));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vlx_text_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    ForgetChosenTextEncodings();
+    TDoc doc;
+    TDocOpeningOptions options;
+    options.Source = kSourceFile;
+    options.FileName = path.u16string();
+    {
+        TDocReadState state(doc, options);
+        state.File = CreateFileW(options.FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(state.File, INVALID_HANDLE_VALUE);
+        state.FileSize = int64_t(bytes.size());
+        state.Par = doc.Par(0);
+        ASSERT_TRUE(FillReadBuffer(state));
+        EXPECT_EQ(ReadPlainText(state), 1);
+        CloseHandle(state.File);
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(doc.TextEncoding, 5);
+    EXPECT_EQ(doc.TextLineEnd, 2);
+    ASSERT_EQ(doc.Pars.Count, 2001);
+    EXPECT_EQ(ParText(*doc.Par(1999)), kSamples[1].Lines[1]);
+
+    // The clipboard's UTF-16 block.
+    TDoc clip;
+    clip.OpenOptions.UnicodeTextBlock = 1;
+    const std::u16string units = u"one\r\ntwo";
+    TDocOpeningOptions memory;
+    memory.Source = kSourceMemory;
+    TDocReadState state(clip, memory);
+    ASSERT_TRUE(LoadMemoryBlock(state, reinterpret_cast<const uint8_t*>(units.data()), int32_t(units.size() * 2)));
+    state.Par = clip.Par(0);
+    EXPECT_EQ(ReadPlainText(state), 1);
+    EXPECT_EQ(clip.TextEncoding, 2);
+    ASSERT_EQ(clip.Pars.Count, 2);
+    EXPECT_EQ(ParText(*clip.Par(1)), u"two");
 }
 
 }  // namespace
