@@ -449,6 +449,41 @@ TEST_F(SaveTest, EncipheredDocumentsCarryHeaderBodyAndCheckValue) {
     EXPECT_FALSE(open("wrong", plain));
 }
 
+TEST_F(SaveTest, SavingUnderANewNameTakesTheNameOrLeavesEverything) {
+    WriteFileBytes(Path, "old");
+    T.Doc.FileHandle = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    T.Text(u"new text");
+    T.Doc.TextEncoding = kEncodingUtf16LE;
+    const std::u16string oldName = T.Doc.FileName;
+    const HANDLE oldHandle = T.Doc.FileHandle;
+
+    const std::u16string missing = Utf8ToUtf16((Dir / "no such folder" / "x.txt").string());
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = true;
+    EXPECT_EQ(SaveUnderName(T.Doc, missing, kFormatTxt), kSaveFailed);
+    SaveMarks = marks;
+    EXPECT_EQ(T.Doc.FileName, oldName);
+    EXPECT_EQ(T.Doc.FileHandle, oldHandle);
+
+    const fs::path target = Dir / "copy.txt";
+    ASSERT_EQ(SaveUnderName(T.Doc, Utf8ToUtf16(target.string()), FormatOfFileName(u"copy.txt")), kSaveDone);
+    EXPECT_EQ(T.Doc.FileName, Utf8ToUtf16(target.string()));
+    EXPECT_NE(T.Doc.FileHandle, INVALID_HANDLE_VALUE);
+    EXPECT_NE(T.Doc.FileHandle, oldHandle);
+    EXPECT_EQ(FileBytes(target), std::string("\xFF\xFEn\0e\0w\0 \0t\0e\0x\0t\0", 18));
+    EXPECT_EQ(FileBytes(Path), "old");
+}
+
+TEST(FormatNames, FormatOfFileName) {
+    EXPECT_EQ(FormatOfFileName(u"/a/b.RTF"), kFormatRtf);
+    EXPECT_EQ(FormatOfFileName(u"x.cod"), kFormatCod);
+    EXPECT_EQ(FormatOfFileName(u"notes.Txt"), kFormatTxt);
+    EXPECT_EQ(FormatOfFileName(u"a.docx"), -1);
+    EXPECT_EQ(FormatOfFileName(u"dir.rtf/file"), -1);
+    EXPECT_EQ(FormatOfFileName(u"plain"), -1);
+}
+
 TEST(FormatNames, TagsNamesAndSavableFormats) {
     EXPECT_EQ(FormatTag(kFormatCod), "COD");
     EXPECT_EQ(FormatTag(9), "TXT");
