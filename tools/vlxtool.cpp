@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "formats/encrypt/encrypt.h"
+#include "formats/open.h"
 #include "formats/save.h"
 #include "foundation/unicode.h"
 
@@ -36,8 +38,14 @@ int NotBuilt(const char* what) {
     return 2;
 }
 
-// Opens IN into the document; false while opening documents is not built.
-bool OpenDocument(TDoc&, const std::u16string&) { return false; }
+// Opens a file into the document, detecting its format.
+bool OpenFile(TDoc& doc, const std::u16string& fileName) {
+    TDocOpeningOptions options;
+    options.Source = kSourceFile;
+    options.Format = kFormatDetect;
+    options.FileName = fileName;
+    return OpenDocument(doc, options) != 0;
+}
 
 int Convert(int argc, char** argv) {
     std::string in, out, password;
@@ -68,8 +76,12 @@ int Convert(int argc, char** argv) {
     }
     SaveMarks.RunsHidden = true;
     TDoc doc;
-    if (!OpenDocument(doc, Utf8ToUtf16(in))) return NotBuilt("opening documents");
-    if (format == kFormatCod) return NotBuilt("saving enciphered documents");
+    if (!OpenFile(doc, Utf8ToUtf16(in))) {
+        std::fprintf(stderr, "vlxtool: cannot open %s\n", in.c_str());
+        return 1;
+    }
+    if (format == kFormatCod) doc.Password = EncryptionManager().EncipherSessionText(password);
+    WipeString(password);
     if (SaveUnderName(doc, Utf8ToUtf16(out), format) != kSaveDone) {
         std::fprintf(stderr, "vlxtool: cannot save %s\n", out.c_str());
         return 1;
