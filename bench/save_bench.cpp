@@ -1,7 +1,8 @@
 // Saving a large document: a generated document of about 10 MB of text
 // (formatted runs, tabs, mixed scripts) written as UTF-8 text and as
-// Windows-1252 text to a file, and as UTF-8 to memory. Bytes per second are
-// the document's UTF-8 size.
+// Windows-1252 text to a file (flushed to disk and renamed over the old
+// one), and as UTF-8 to memory. Bytes per second are the document's UTF-8
+// size.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

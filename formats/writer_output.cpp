@@ -139,7 +139,11 @@ void DocWriterOutput::BeginSaveProgress() {
     }
     // Long paths are shortened from the front to fit the status bar.
     constexpr size_t kMaxShown = 60;
-    if (name.size() > kMaxShown) name = u"..." + name.substr(name.size() - (kMaxShown - 3));
+    if (name.size() > kMaxShown) {
+        std::u16string shown(u"...");
+        shown.append(name, name.size() - (kMaxShown - 3));
+        name = std::move(shown);
+    }
     const int32_t maximum = Options.Range.End.Par - Options.Range.Start.Par + 1;
     ui.BeginProgress(std::max(maximum, 1), Utf8ToUtf16(Format(Txt(caption), {name})));
     ProgressShown = true;
