@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "formats/detect.h"
+#include "formats/office/zip.h"
 #include "formats/open.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
@@ -157,7 +158,7 @@ TEST(OpenDocument, FileFailingItsFormatAsksToDetect) {
         options.FileName = Utf8ToUtf16(path);
         EXPECT_EQ(doc->Open(options), 0);
         EXPECT_EQ(options.Format, kFormatUnknown);
-        EXPECT_TRUE(messages.Shown.empty());
+        EXPECT_TRUE(messages.Shown.empty()) << messages.Shown[0];
     }
 }
 
@@ -237,6 +238,16 @@ TEST(OpenCorpus, EveryRtfFileOpens) {
     }
 }
 
+// Corpus files whose folder names a format they do not have.
+const std::map<std::string, const char*> kOtherFormat = {
+    {"formatcorpus__NEWSSLID.DOC", "Word 2: no compound file"},
+    {"libwps__various_word20.doc", "Word 2: no compound file"},
+    {"tika__testStarOffice-6.0-writer.sxw", "StarOffice Writer: another mimetype"},
+    {"formatcorpus__testWindowsWrite.wri", "Word for DOS: no text end at byte 96"},
+    {"poi__MSWriteOld.wri", "Word for DOS: no text end at byte 96"},
+    {"tika__testMSWriteFile.wri", "Word for DOS: no text end at byte 96"},
+};
+
 TEST(OpenCorpus, DetectionNamesEveryFormat) {
     if (CorpusFiles("rtf").empty()) GTEST_SKIP() << "no corpus";
     const std::map<std::string, int32_t> folders = {
@@ -245,12 +256,10 @@ TEST(OpenCorpus, DetectionNamesEveryFormat) {
     };
     for (const auto& [folder, expected] : folders) {
         for (const fs::path& f : CorpusFiles(folder)) {
-            std::ifstream in(f, std::ios::binary);
-            char head[4] = {};
-            in.read(head, 4);
-            // Word 2 files are no compound files: the Word test refuses them.
-            const bool word2 = uint8_t(head[0]) == 0xDB && uint8_t(head[1]) == 0xA5;
-            EXPECT_EQ(DetectPath(f.string()), word2 ? kFormatTxt : expected) << f;
+            // Files that are not what their folder says fail their format's
+            // test and are read as plain text.
+            const auto other = kOtherFormat.find(f.filename().string());
+            EXPECT_EQ(DetectPath(f.string()), other != kOtherFormat.end() ? kFormatTxt : expected) << f;
         }
     }
 }
