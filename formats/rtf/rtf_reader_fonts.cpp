@@ -450,6 +450,10 @@ void ReadStyleSheet(TRtfReadState& r) {
     doc.Styles.FreeObjects();
     doc.Styles.AddNewStyle(StyleManager().DefaultSheet().Style(kStyleNormal));
     r.StyleNumbers.clear();
+    // A second style sheet replaces the first.
+    s.CharStyles.FreeObjects();
+    r.CharStyleNumbers.clear();
+    r.HyperlinkStyle = -1;
     std::vector<TStyleLinks> links(1);
     std::vector<TStyleLinks> charLinks;
     for (;;) {
@@ -481,7 +485,7 @@ void ReadStyleSheet(TRtfReadState& r) {
         style->NextStyle = l.Next < 0 ? i : IndexOfNumber(r, l.Next, i);
         style->ParFormat.Style = int16_t(i);
     }
-    for (int32_t i = 0; i < s.CharStyles.Count; ++i) {
+    for (int32_t i = 0; i < s.CharStyles.Count && size_t(i) < charLinks.size(); ++i) {
         TStyle* style = s.CharStyles.Style(i);
         const TStyleLinks& l = charLinks[size_t(i)];
         style->BaseStyle = -1;

@@ -248,6 +248,7 @@ TEST(RtfReader, HostileInput) {
         "{\\rtf1{\\colortbl\\red999\\green-5;;;}\\cf2147483647\\cf-2147483648 x}",
         "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon1 loop;}{\\s2\\sbasedon3 a;}{\\s3\\sbasedon2 b;}}\\s3 x}",
         "{\\rtf1 \\bin99999999 abc",
+        "{\\rtf1{\\stylesheet{\\*\\cs1 a;}{\\*\\cs2 b;}}{\\stylesheet{\\*\\cs3\\sbasedon1 c;}} x}",
         "{\\rtf1 \\upr{",
         std::string("{\\rtf1 a\0b\\\0\\'4", 16),
     };
