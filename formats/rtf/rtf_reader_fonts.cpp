@@ -180,6 +180,8 @@ void ReadFontTable(TRtfReadState& r) {
     r.AnsiCodePage = savedCodePage;
     if (entries.empty()) return;
     for (TDocFontInfo& e : entries) {
+        // "@Face" is the face turned for vertical writing: the face itself.
+        if (e.Name.size() > 1 && e.Name.front() == u'@') e.Name.erase(0, 1);
         const int32_t charset = e.Charset == INT32_MIN ? 1 : e.Charset;
         e.Font = int32_t(FontManager().FindRegFont(e.Name, charset)->Handle);
     }
