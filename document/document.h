@@ -52,6 +52,7 @@ class TStrings;
 class TSubOperation;
 class TTableRow;
 struct DocStatistics;
+struct TDocOpeningOptions;
 struct TDocSavingOptions;
 
 // ---- stories ----
@@ -282,6 +283,12 @@ public:
     // ---- opening (formats/open.cpp) ----
     TDocOpenFlags OpenOptions;
     TList AutoLists;  // TAutoList objects of the document, owned
+    bool Opening = false;              // set while Open runs
+    bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening
+    bool IsCopy = false;               // a copy of a locked file was opened
+    // Fills the document from a file or a memory block; the reader's result,
+    // nonzero on success.
+    int32_t Open(TDocOpeningOptions& options);
 
     // ---- construction ----
     // Makes the document an empty new document ready for editing.

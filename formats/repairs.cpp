@@ -804,8 +804,12 @@ void FixTables(TDoc& doc, bool insertedContent) {
 
 namespace {
 
-std::vector<TAutoList*> ListsOf(const TDocReadState& state) {
+// Every list the document holds after reading: the lists its paragraphs
+// use, then the definitions of the reader's list table.
+std::vector<TAutoList*> ListsOf(const TDoc& doc, const TDocReadState& state) {
     std::vector<TAutoList*> lists;
+    for (int32_t i = 0; i < doc.AutoLists.Count; ++i)
+        if (auto* l = doc.AutoLists.ItemAs<TAutoList>(i)) lists.push_back(l);
     for (int32_t i = 0; i < state.AutoLists.Count; ++i)
         if (auto* l = state.AutoLists.ItemAs<TAutoList>(i)) lists.push_back(l);
     return lists;
@@ -813,7 +817,7 @@ std::vector<TAutoList*> ListsOf(const TDocReadState& state) {
 
 }  // namespace
 
-void ResolvePictureBullets(TDoc& doc, TDocReadState& state) { ResolvePictureBullets(doc, ListsOf(state)); }
+void ResolvePictureBullets(TDoc& doc, TDocReadState& state) { ResolvePictureBullets(doc, ListsOf(doc, state)); }
 
 void ConsumeReservedBookmarks(TDoc& doc, TDocReadState& state) {
     const TReservedBookmarks found = ConsumeReservedBookmarks(doc);
@@ -835,9 +839,9 @@ void FixStyleList(TDoc& doc, TDocReadState& state) {
     FixStyleList(doc, repair);
 }
 
-void ConvertOldNumbering(TDoc& doc, TDocReadState& state) { ConvertOldNumbering(doc, state.AutoLists); }
+void ConvertOldNumbering(TDoc& doc, TDocReadState&) { ConvertOldNumbering(doc, doc.AutoLists); }
 
-void FixListLevelIndents(TDoc&, TDocReadState& state) { FixListLevelIndents(ListsOf(state)); }
+void FixListLevelIndents(TDoc& doc, TDocReadState& state) { FixListLevelIndents(ListsOf(doc, state)); }
 
 void ResolveFieldPictures(TDoc& doc, TDocReadState&) { ResolveFieldPictures(doc, u""); }
 

@@ -180,6 +180,8 @@ void ReadFontTable(TRtfReadState& r) {
     r.AnsiCodePage = savedCodePage;
     if (entries.empty()) return;
     for (TDocFontInfo& e : entries) {
+        // "@Face" is the face turned for vertical writing: the face itself.
+        if (e.Name.size() > 1 && e.Name.front() == u'@') e.Name.erase(0, 1);
         const int32_t charset = e.Charset == INT32_MIN ? 1 : e.Charset;
         e.Font = int32_t(FontManager().FindRegFont(e.Name, charset)->Handle);
     }
@@ -450,6 +452,10 @@ void ReadStyleSheet(TRtfReadState& r) {
     doc.Styles.FreeObjects();
     doc.Styles.AddNewStyle(StyleManager().DefaultSheet().Style(kStyleNormal));
     r.StyleNumbers.clear();
+    // A second style sheet replaces the first.
+    s.CharStyles.FreeObjects();
+    r.CharStyleNumbers.clear();
+    r.HyperlinkStyle = -1;
     std::vector<TStyleLinks> links(1);
     std::vector<TStyleLinks> charLinks;
     for (;;) {
@@ -481,7 +487,7 @@ void ReadStyleSheet(TRtfReadState& r) {
         style->NextStyle = l.Next < 0 ? i : IndexOfNumber(r, l.Next, i);
         style->ParFormat.Style = int16_t(i);
     }
-    for (int32_t i = 0; i < s.CharStyles.Count; ++i) {
+    for (int32_t i = 0; i < s.CharStyles.Count && size_t(i) < charLinks.size(); ++i) {
         TStyle* style = s.CharStyles.Style(i);
         const TStyleLinks& l = charLinks[size_t(i)];
         style->BaseStyle = -1;
@@ -980,13 +986,13 @@ bool DispatchRtfTabWord(TRtfReadState& r, TRtfWord word) {
         case TRtfWord::Tlhyph: r.TabLeader = 2; return true;
         case TRtfWord::Tlul: r.TabLeader = 3; return true;
         case TRtfWord::Tx:
-            if (r.TabAlignment != 6 && r.Param() >= 0 && r.Param() <= kMaxTabPosition)
+            if (r.TabAlignment != 6 && r.Param() >= kMinTabPosition && r.Param() <= kMaxTabPosition)
                 AddTabStop(r.Read.PendingTabs, r.Param(), r.TabAlignment, r.TabLeader);
             r.TabAlignment = 0;
             r.TabLeader = 0;
             return true;
         case TRtfWord::Tb:
-            if (r.Param() >= 0 && r.Param() <= kMaxTabPosition) AddTabStop(r.Read.PendingTabs, r.Param(), kTabBar, 0);
+            if (r.Param() >= kMinTabPosition && r.Param() <= kMaxTabPosition) AddTabStop(r.Read.PendingTabs, r.Param(), kTabBar, 0);
             return true;
         default: return false;
     }
