@@ -35,6 +35,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/style_sheets.h"
+#include "platform/types.h"
 
 namespace vlx {
 
@@ -51,6 +52,7 @@ class TStrings;
 class TSubOperation;
 class TTableRow;
 struct DocStatistics;
+struct TDocSavingOptions;
 
 // ---- stories ----
 enum TStory : int32_t {
@@ -368,6 +370,26 @@ public:
     // The address, e-mail address or file name around the position; length
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
+
+    // ---- the document's file and saving (formats/save.cpp) ----
+    // The handle by which the document keeps its file open between saves
+    // (read and write, others may read); none for read-only documents,
+    // copies and files on removable drives.
+    HANDLE FileHandle = INVALID_HANDLE_VALUE;
+    // The format-loss question was asked for the whole document.
+    bool FormatQuestionAsked = false;
+    // The document is being written to another file as a part or copy.
+    bool WritingElsewhere = false;
+    // The password of an enciphered document, kept enciphered under the
+    // session key.
+    std::string Password;
+    // Writes the document or a range of it; 0 written, 2 failed or cancelled.
+    uint8_t Save(const TDocSavingOptions& options);
+    // True when the caller must let the user choose another format; range
+    // none means the whole document.
+    bool CheckSaveFormat(const TDocRange* range, int32_t format);
+    void CloseFileHandle();
+    void ReleaseFile();
 
     // ---- insertion and deletion (document/insert_delete.cpp) ----
     // The document's own forms of the primitives of document/insert_delete.h.

@@ -5,6 +5,9 @@
 // loading and saving come with the configuration manager.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vlx {
 
@@ -44,6 +47,23 @@ inline constexpr int32_t kEditUndoAfterSave = 0x4;
 inline constexpr int32_t kFlagsDOffNoRecycleBin = 0x8000;
 // LoadSave Flags: open linked documents and pictures in the program.
 inline constexpr int32_t kLoadSaveOpenLinkedInProgram = 0x100;
+
+// The saving options of section "LoadSave" whose flag bits the configuration
+// manager assigns: "Save compact &RTF documents" (compact RTF without
+// formatting white space and with native pictures), "Save b&inary graphic
+// data to RTF documents" (pictures as "\bin" data in compact RTF) and the
+// option that keeps the caret position in saved documents.
+struct TSaveOptions {
+    bool CompactRtf = false;
+    bool BinaryPictures = false;
+    bool KeepCaretPosition = true;
+};
+extern TSaveOptions SaveOptions;
+
+// The recent-documents list "RecentDocs": a path goes to the top, an older
+// entry of the same path is removed.
+void AddRecentDocument(std::u16string_view path);
+const std::vector<std::u16string>& RecentDocuments();
 
 // The interface option that shows whole paths in menus.
 bool ShowFullPathsInMenus();

@@ -77,14 +77,7 @@ int32_t FormatInt(char* buf, int32_t v) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool IsRealColor(int32_t c) { return c >= 0 && c <= 0xFFFFFF; }
 
-// Option bits: load/save "Save compact RTF documents" and "Save cursor
-// position to document files", default-off "Save binary graphic data to RTF
-// documents".
-constexpr int32_t kLoadSaveCompactRtf = 0x1;
-constexpr int32_t kLoadSaveSaveCaret = 0x8;
-constexpr int32_t kFlagsDOffBinaryPictures = 0x40;
 
 }  // namespace
 
@@ -606,7 +599,7 @@ void TRtfWriter::InfoGroup() {
     if (!p.Keywords.empty()) UnicodeAwareProperty(TRtfWord::Keywords, p.Keywords);
     if (!p.Comments.empty()) UnicodeAwareProperty(TRtfWord::Doccomm, p.Comments);
     // The caret, when the user wants it kept in files.
-    if ((LoadSaveOptions.Flags & kLoadSaveSaveCaret) && !(Flags & soCopy)) {
+    if (SaveOptions.KeepCaretPosition && !(Flags & soCopy)) {
         if (Doc.Caret.Par > 0) Value(TRtfWord::Dskparnr, Doc.Caret.Par);
         if (Doc.Caret.Offset > 0) Value(TRtfWord::Dskcharnr, Doc.Caret.Offset);
     }
@@ -680,7 +673,7 @@ void TRtfWriter::Run() {
     Flags = o.Flags;
     Range = o.Range;
     ToFile = !o.ToMemory;
-    const bool compactOption = (LoadSaveOptions.Flags & kLoadSaveCompactRtf) != 0;
+    const bool compactOption = SaveOptions.CompactRtf;
     Compact = ToFile && (compactOption || o.Format == kFormatCod);
     Binary = RtfBinaryDataCounter > 0;
     NativePictures = compactOption || o.Format == kFormatCod || Binary;
@@ -715,18 +708,17 @@ void TRtfWriter::Run() {
     if (ToFile) Out.FlushOutput();
 }
 
-int32_t WriteRtf(DocWriterOutput& out) {
+uint8_t WriteRtf(DocWriterOutput& out) {
     const int32_t savedCounter = RtfBinaryDataCounter;
-    const bool raise = !out.Options.ToMemory && (LoadSaveOptions.Flags & kLoadSaveCompactRtf) &&
-                       (GeneralOptions.FlagsDOff & kFlagsDOffBinaryPictures);
+    const bool raise = !out.Options.ToMemory && SaveOptions.CompactRtf && SaveOptions.BinaryPictures;
     if (raise) ++RtfBinaryDataCounter;
-    int32_t result = 0;
+    uint8_t result = kSaveDone;
     try {
-        if (!out.Doc) return 2;
+        if (!out.Doc) return kSaveFailed;
         TRtfWriter writer(out);
         writer.Run();
     } catch (...) {
-        result = 2;
+        result = kSaveFailed;
     }
     RtfBinaryDataCounter = savedCounter;
     return result;

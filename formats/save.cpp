@@ -1,0 +1,374 @@
+// TDoc::Save and what goes with it: the format names, the format-loss
+// question and the document's kept file handle.
+//
+// A save to a file writes a replacement file beside the document's file
+// (same folder, same permissions) and renames it over the old file only
+// after the whole document was written and flushed. The document's own
+// handle on the old file is closed for the rename and reopened on the new
+// file; a failed or cancelled save removes the replacement and reopens the
+// handle on the untouched old file.
+
+#include "formats/save.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/operations/field_index.h"
+#include "document/paragraph.h"
+#include "document/text_support.h"
+#include "formats/rtf/rtf_writer.h"
+#include "foundation/exception.h"
+#include "foundation/format.h"
+#include "foundation/settings.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
+#include "platform/kernel/files.h"
+#include "ui/framework/message_boxes.h"
+
+namespace vlx {
+
+TSaveMarks SaveMarks;
+std::function<TDateTime()> SaveClock = [] { return Now(); };
+
+namespace {
+
+constexpr std::string_view kFormatTags[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+constexpr TText kFormatNames[] = {TText::FormatNameRtf, TText::FormatNameDoc, TText::FormatNameDocx,
+                                  TText::FormatNameOdt, TText::FormatNameCod, TText::FormatNameWri,
+                                  TText::FormatNameTxt};
+
+// Document state flag held while a document is being saved.
+constexpr int32_t kStateSaving = 78;
+
+// Opens the document's file the way a document keeps it: read and write,
+// others may read.
+HANDLE OpenKeptHandle(const std::u16string& fileName) {
+    return CreateFileW(reinterpret_cast<LPCWSTR>(fileName.c_str()), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The marks of the process restored on every way out of a save.
+class TSaveMarksScope {
+public:
+    TSaveMarksScope() : Saved(SaveMarks) { SaveMarks.Interactive = true; }
+    ~TSaveMarksScope() { SaveMarks = Saved; }
+
+private:
+    TSaveMarks Saved;
+};
+
+// The view settings of the normal view stand in for those of a temporary
+// view (print preview) while the writer runs, so that they are what is saved.
+class TNormalViewScope {
+public:
+    explicit TNormalViewScope(TDoc& doc) : Doc(doc), Active(doc.PrintPreview != 0) {
+        if (!Active) return;
+        std::swap(Doc.Zoom, Doc.PreviewSavedZoom);
+        std::swap(Doc.ZoomMode, Doc.PreviewSavedZoomMode);
+        std::swap(Doc.ViewMode, Doc.PreviewSavedViewMode);
+    }
+    ~TNormalViewScope() {
+        if (!Active) return;
+        std::swap(Doc.Zoom, Doc.PreviewSavedZoom);
+        std::swap(Doc.ZoomMode, Doc.PreviewSavedZoomMode);
+        std::swap(Doc.ViewMode, Doc.PreviewSavedViewMode);
+    }
+
+private:
+    TDoc& Doc;
+    bool Active;
+};
+
+// Note presence: whole stories, or the note references inside the range.
+void FindNotes(TDoc& doc, const TDocSavingOptions& options, DocWriterOutput& out) {
+    out.HasFootnotes = doc.StoryParCounts[kStoryFootnotes] > 0;
+    out.HasEndnotes = doc.StoryParCounts[kStoryEndnotes] > 0;
+    if (SameRange(options.Range, doc.MainTextRange())) return;
+    out.HasFootnotes = out.HasEndnotes = 0;
+    const auto index = MakeFieldIndex(doc);
+    TList* fields = index->FieldsInRange(options.Range);
+    for (int32_t i = 0; i < fields->Count; ++i) {
+        const TField* field = fields->ItemAs<TField>(i);
+        if (!field || field->Class != 3) continue;
+        if (!PosInRange(index->FieldRange(*field).Start, options.Range)) continue;
+        const uint8_t kind = field->Linked ? field->Linked->NoteKind : field->NoteKind;
+        (kind == 0 ? out.HasFootnotes : out.HasEndnotes) = 1;
+    }
+    RecycleList(fields);
+}
+
+// Tables keep their structure unless the range lies inside one cell.
+bool WritesTables(TDoc& doc, const TDocSavingOptions& options) {
+    if ((options.Flags & soShapesOnly) || doc.TableRows.Count == 0) return false;
+    if (!(options.Flags & soWebPage) && options.Format >= kFormatTxt) return false;
+    const int32_t first = options.Range.Start.Par;
+    if (first < 0 || first >= doc.Pars.Count || !doc.IsTablePar(first)) return true;
+    TDocRange cell{};
+    doc.GetCellRange(first, cell);
+    return !(options.Range.End.Par < cell.End.Par ||
+             (options.Range.End.Par == cell.End.Par && options.Range.End.Offset < cell.End.Offset));
+}
+
+// Runs the writer of the output's format. Exceptions end the writer with 2;
+// a cancelled write ends it silently.
+uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
+    const TDocSavingOptions& options = out.Options;
+    try {
+        if (options.Flags & soWebPage) throw Exception("Saving web pages is not available yet");
+        if (options.Format < kFormatTxt) out.CollectFontsAndColors();
+        switch (options.Format) {
+            case kFormatRtf:
+            case kFormatOdt:
+            case kFormatCod:
+            case kFormatWri:
+                return WriteRtf(out);
+            case kFormatDoc:
+            case kFormatDocx:
+                throw Exception(Format("Saving documents in the \"%s\" format is not available yet",
+                                       {FormatDisplayName(options.Format)}));
+            default:
+                if (options.Format < 0) throw Exception("Unknown document format");
+                return WritePlainText(out);
+        }
+    } catch (const EAbort&) {
+        return kSaveFailed;
+    } catch (const std::exception& e) {
+        if (!SaveMarks.RunsHidden) ShowMsg(e.what(), kMsgError, kButtonsOK);
+        (void)doc;
+        return kSaveFailed;
+    }
+}
+
+// The file side of a save: the replacement file, its commit and the
+// document's kept handle.
+class TFileSave {
+public:
+    explicit TFileSave(TDoc& doc) : Doc(doc), HadHandle(doc.FileHandle != INVALID_HANDLE_VALUE) {}
+    ~TFileSave() {
+        if (Temp != INVALID_HANDLE_VALUE) platform::AbandonReplacementFile(Temp, TempName);
+        if (HadHandle && Doc.FileHandle == INVALID_HANDLE_VALUE) Doc.FileHandle = OpenKeptHandle(Doc.FileName);
+    }
+
+    // Creates the replacement file, asking Retry or Cancel when it cannot.
+    // The document's own handle is closed first: it denies the writes that
+    // the replacement stands for.
+    bool Begin() {
+        if (Doc.FileName.empty()) return false;
+        Doc.CloseFileHandle();
+        for (;;) {
+            Temp = platform::CreateReplacementFile(Doc.FileName, TempName);
+            if (Temp != INVALID_HANDLE_VALUE) return true;
+            if (SaveMarks.RunsHidden || FileErrorMsg(Doc.FileName, 0) != kResultRetry) return false;
+        }
+    }
+    HANDLE Handle() const { return Temp; }
+
+    // Puts the written file in place of the old one.
+    bool Commit() {
+        const HANDLE file = Temp;
+        Temp = INVALID_HANDLE_VALUE;
+        if (platform::CommitReplacementFile(file, TempName, Doc.FileName)) return true;
+        if (!SaveMarks.RunsHidden) FileErrorMsg(Doc.FileName, 1);
+        return false;
+    }
+
+private:
+    TDoc& Doc;
+    bool HadHandle;
+    HANDLE Temp = INVALID_HANDLE_VALUE;
+    std::u16string TempName;
+};
+
+// Step 12: the document's saved state after a successful save to a file.
+void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
+    if (options.Flags & soWebPage) return;
+    if (doc.WritingElsewhere) {
+        AddRecentDocument(doc.FileName);
+        return;
+    }
+    if (options.Flags & soCopy) return;
+    doc.StateFlags[kStateNewWithoutFile] = 0;
+    doc.Format = uint8_t(std::clamp<int32_t>(options.Format, 0, 255));
+    AddRecentDocument(doc.FileName);
+    doc.MarkSaved();
+}
+
+}  // namespace
+
+// ---- format names ----
+
+std::string_view FormatTag(int32_t format) {
+    if (format < 0) return {};
+    return kFormatTags[std::min<int32_t>(format, kFormatTxt)];
+}
+
+std::string FormatDisplayName(int32_t format) {
+    if (format < 0) return {};
+    return Txt(kFormatNames[std::min<int32_t>(format, kFormatTxt)]);
+}
+
+bool IsSavableFormat(int32_t format) {
+    return format == kFormatRtf || format == kFormatDoc || format == kFormatDocx || format == kFormatCod ||
+           format >= kFormatTxt;
+}
+
+// ---- the format-loss question ----
+
+namespace {
+
+// Plain text keeps nothing but the characters, tabs, line and page breaks
+// and the special spaces and hyphens.
+bool IsPlainTextSpecialChar(int32_t kind) {
+    return kind == kCharParEnd || kind == kCharPageBreak || kind == kCharTab || kind == kCharNonBreakingSpace ||
+           kind == kCharNonBreakingHyphen || kind == kCharOptionalHyphen;
+}
+
+bool PlainTextLosesFormatting(TDoc& doc, const TDocRange& range) {
+    TParFormat par{};
+    doc.MergedParFormat(range, par);
+    for (int32_t n = 0; n < kParAttrCount; ++n)
+        if (n != kParWidowControl && IsParAttrUndefined(par, n)) return true;
+    TCharFormat chars{};
+    doc.MergedCharFormat(range, chars);
+    for (int32_t n = 0; n <= kCharKerning; ++n)
+        if (chars[n] == kUndefined32) return true;
+    const int32_t last = std::min(range.End.Par, doc.Pars.Count - 1);
+    for (int32_t i = std::max(range.Start.Par, 0); i <= last; ++i) {
+        const TMemory& text = *doc.Par(i)->Text;
+        for (int32_t at = 0; at < text.Size;) {
+            const int32_t size = ItemSizeAt(text, at);
+            const uint8_t* item = text.Data + at;
+            at += size;
+            if (size == 2) continue;
+            const uint8_t code = EscapeCode(item);
+            if (code >= kEscSectionBreak && code <= kEscFieldEnd) return true;
+            if (code == kEscSpecialChar && !IsPlainTextSpecialChar(EscapeValue(item) & 0xFF)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TDoc::CheckSaveFormat(const TDocRange* range, int32_t format) {
+    if (!IsSavableFormat(format)) {
+        ShowMsg(vlx::Format(Txt(TText::FormatNotSavable), {FormatDisplayName(format)}), kMsgInformation, kButtonsOK);
+        return true;
+    }
+    if (FormatQuestionAsked || format < kFormatTxt) return false;
+    if (!PlainTextLosesFormatting(*this, range ? *range : WholeDocRange())) return false;
+    if (!range) FormatQuestionAsked = true;
+    std::u16string name = FileName;
+    if (const size_t slash = name.find_last_of(u"/"); slash != std::u16string::npos) name.erase(0, slash + 1);
+    const std::string text = vlx::Format(Txt(TText::FormatLossQuestion), {name, FormatDisplayName(format)});
+    return ShowMsg(text, kMsgConfirmation, kButtonsYesNo) == kResultNo;
+}
+
+// ---- saving under another name ----
+
+uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
+    const std::u16string oldName = doc.FileName;
+    const HANDLE oldHandle = doc.FileHandle;
+    doc.FileHandle = INVALID_HANDLE_VALUE;
+    doc.FileName = std::u16string(fileName);
+    TDocSavingOptions options;
+    options.Format = format;
+    options.Encoding = doc.TextEncoding;
+    options.LineEnds = doc.TextLineEnd;
+    options.Range = doc.MainTextRange();
+    const uint8_t result = doc.Save(options);
+    if (result != kSaveDone) {
+        doc.FileName = oldName;
+        doc.FileHandle = oldHandle;
+        return result;
+    }
+    if (oldHandle != INVALID_HANDLE_VALUE) CloseHandle(oldHandle);
+    doc.FileHandle = OpenKeptHandle(doc.FileName);
+    return result;
+}
+
+int32_t FormatOfFileName(std::u16string_view fileName) {
+    const size_t dot = fileName.find_last_of(u'.');
+    if (dot == std::u16string_view::npos || fileName.find(u'/', dot) != std::u16string_view::npos) return -1;
+    std::string ext;
+    for (const char16_t c : fileName.substr(dot + 1)) ext += c < 128 ? char(std::tolower(int(c))) : '?';
+    if (ext == "rtf") return kFormatRtf;
+    if (ext == "cod") return kFormatCod;
+    if (ext == "txt") return kFormatTxt;
+    return -1;
+}
+
+// ---- TDoc ----
+
+void TDoc::CloseFileHandle() {
+    if (FileHandle == INVALID_HANDLE_VALUE) return;
+    CloseHandle(FileHandle);
+    FileHandle = INVALID_HANDLE_VALUE;
+}
+
+void TDoc::ReleaseFile() {
+    CloseFileHandle();
+    if (!State(kStateReadOnly) && !FileName.empty()) {
+        const auto* name = reinterpret_cast<LPCWSTR>(FileName.c_str());
+        if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(name, FILE_ATTRIBUTE_ARCHIVE);
+    }
+    Repaint();
+}
+
+uint8_t TDoc::Save(const TDocSavingOptions& options) {
+    const TSaveMarksScope marks;
+    DocWriterOutput out(*this, options);
+    const bool toFile = out.ToFile();
+    if (!(options.Flags & soShapesOnly)) {
+        try {
+            FindNotes(*this, options, out);
+        } catch (const std::exception&) {
+            // A damaged field structure: the notes are looked for by story.
+            out.HasFootnotes = StoryParCounts[kStoryFootnotes] > 0;
+            out.HasEndnotes = StoryParCounts[kStoryEndnotes] > 0;
+        }
+    }
+    const TStateFlag saving(*this, kStateSaving);
+    Props.LastSavedBy = DocSettings.UserName;
+
+    std::optional<TFileSave> file;
+    if (toFile) {
+        if (!SaveMarks.SafeCopy && !(options.Flags & soCopy)) Props.ModificationTime = SaveClock();
+        file.emplace(*this);
+        if (!file->Begin()) return kSaveFailed;
+        out.File = file->Handle();
+        out.FileName = FileName;
+        out.BeginSaveProgress();
+    }
+
+    uint8_t result = kSaveFailed;
+    {
+        const TNormalViewScope view(*this);
+        out.WriteTables = WritesTables(*this, options);
+        result = RunWriter(*this, out);
+        if (result == kSaveDone && toFile) {
+            try {
+                out.FlushOutput();
+            } catch (const std::exception&) {
+                result = kSaveFailed;
+            }
+        }
+    }
+
+    if (toFile) {
+        if (result == kSaveDone && !file->Commit()) result = kSaveFailed;
+        file.reset();  // the kept handle comes back, on the new file after a commit
+        if (result == kSaveDone) {
+            StoredFileSize = out.FilePos;
+            UpdateSavedState(*this, options);
+        }
+        out.EndSaveProgress(result == kSaveDone);
+        RequestUiRefresh();
+    }
+    return result;
+}
+
+}  // namespace vlx

@@ -1,0 +1,397 @@
+// Saving documents: the plain-text writer over every encoding and line-end
+// style, the replacement of the document's file, write errors, the saved
+// state and documents with damaged parts.
+
+#include "formats/save.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "document/document.h"
+#include "document/layout/table_row.h"
+#include "document/lists.h"
+#include "document/paragraph.h"
+#include "formats/text/text_encodings.h"
+#include "formats/writer_output.h"
+#include "foundation/font_manager.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
+#include "platform/kernel/files.h"
+#include "tests/document/caret_test_support.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EndMark;
+using test::Esc;
+using test::TItem;
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Encode(std::u16string_view text, int32_t encoding) {
+    std::string out;
+    AppendEncoded(text, encoding, out);
+    return out;
+}
+
+class SaveTest : public testing::Test {
+protected:
+    SaveTest() {
+        char pattern[] = "/tmp/vlx-save-XXXXXX";
+        Dir = mkdtemp(pattern);
+        Path = Dir / "doc.txt";
+        T.Doc.FileName = Utf8ToUtf16(Path.string());
+    }
+    ~SaveTest() override {
+        T.Doc.CloseFileHandle();
+        AskRetryWrite = SavedAsk;
+        fs::remove_all(Dir);
+    }
+
+    TDocSavingOptions TextOptions(int32_t encoding, int32_t lineEnds) {
+        TDocSavingOptions o;
+        o.Format = kFormatTxt;
+        o.Encoding = encoding;
+        o.LineEnds = uint8_t(lineEnds);
+        o.Range = T.Doc.MainTextRange();
+        return o;
+    }
+    uint8_t SaveText(int32_t encoding = kEncodingUtf8, int32_t lineEnds = kLineEndLf) {
+        return T.Doc.Save(TextOptions(encoding, lineEnds));
+    }
+    std::string ToMemory(int32_t encoding, int32_t lineEnds) {
+        TMemory block;
+        TDocSavingOptions o = TextOptions(encoding, lineEnds);
+        o.ToMemory = 1;
+        o.Dest = &block;
+        EXPECT_EQ(T.Doc.Save(o), kSaveDone);
+        return std::string(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
+    }
+    // Files in the folder other than the document: none may be left behind.
+    int32_t StrayFiles() const {
+        int32_t n = 0;
+        for (const auto& entry : fs::directory_iterator(Dir))
+            if (entry.path() != Path) ++n;
+        return n;
+    }
+
+    fs::path Dir, Path;
+    std::function<bool(std::u16string_view)> SavedAsk = AskRetryWrite;
+    test::TCaretDoc T;
+};
+
+// Each encoding with text its character set holds.
+struct TEncodingSample {
+    int32_t Encoding;
+    std::u16string_view Text;
+};
+constexpr TEncodingSample kSamples[] = {
+    {kEncodingUtf8, u"Gr\u00FC\u00DFe \u4E2D \U0001F600"},
+    {kEncodingUtf8Bom, u"\u20AC 5 \U00020000"},
+    {kEncodingUtf16LE, u"\u0416\u0438\u0437\u043D\u044C \U0001F600"},
+    {kEncodingUtf16BE, u"\u05E9\u05DC\u05D5\u05DD"},
+    {kEncodingCp1250, u"\u017Elu\u0165ou\u010Dk\u00FD"},
+    {kEncodingCp1251, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+    {kEncodingCp1252, u"caf\u00E9 \u20AC"},
+    {kEncodingCp1253, u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
+    {kEncodingCp1254, u"\u011Fa\u015F\u0131"},
+    {kEncodingCp1255, u"\u05E9\u05DC\u05D5\u05DD"},
+    {kEncodingCp1256, u"\u0645\u0631\u062D\u0628\u0627"},
+    {kEncodingCp1257, u"\u0101\u017Eu\u013C\u0137"},
+};
+
+TEST_F(SaveTest, EveryEncodingAndLineEndStyleWritesTheExpectedBytes) {
+    for (const TEncodingSample& sample : kSamples) {
+        for (int32_t style = 0; style < kLineEndStyleCount; ++style) {
+            test::ClearStories(T.Doc);
+            T.Text(u"First line");
+            T.Text(sample.Text);
+            T.Text(u"");
+            T.Text(u"last");
+            ASSERT_EQ(SaveText(sample.Encoding, style), kSaveDone);
+            const std::u16string lineEnd(LineEndUnits(style));
+            const std::u16string text =
+                u"First line" + lineEnd + std::u16string(sample.Text) + lineEnd + lineEnd + u"last";
+            const std::string expected = std::string(ByteOrderMark(sample.Encoding)) + Encode(text, sample.Encoding);
+            EXPECT_EQ(FileBytes(Path), expected) << sample.Encoding << " " << style;
+            // Read back with the same encoding, the text is what was saved.
+            std::u16string back;
+            AppendDecoded(std::string_view(FileBytes(Path)).substr(ByteOrderMark(sample.Encoding).size()),
+                          sample.Encoding, back);
+            EXPECT_EQ(back, text) << sample.Encoding << " " << style;
+        }
+    }
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(SaveTest, SpecialCharactersBecomeTheirPlainForms) {
+    T.Add({test::Txt(u"a"), Esc(kEscSpecialChar, int32_t(kCharTab)), test::Txt(u"b"),
+           Esc(kEscSpecialChar, int32_t(kCharLineBreak)), test::Txt(u"c"),
+           Esc(kEscSpecialChar, int32_t(kCharPageBreak)), Esc(kEscSpecialChar, int32_t(kCharNonBreakingSpace)),
+           Esc(kEscSpecialChar, int32_t(kCharNonBreakingHyphen)), Esc(kEscSpecialChar, int32_t(kCharOptionalHyphen)),
+           Esc(kEscSpecialChar, int32_t(kCharNoteNumber)), test::Txt(u"d")});
+    ASSERT_EQ(SaveText(kEncodingUtf8, kLineEndCrLf), kSaveDone);
+    EXPECT_EQ(FileBytes(Path), "a\tb\r\nc\f\xC2\xA0\xE2\x80\x91\xC2\xAD" "d");
+    // The code pages lack the non-breaking hyphen: the program's own code.
+    ASSERT_EQ(SaveText(kEncodingCp1252, kLineEndLf), kSaveDone);
+    EXPECT_EQ(FileBytes(Path), "a\tb\nc\f\xA0\x10\xAD" "d");
+}
+
+TEST_F(SaveTest, TableRowsAreTabSeparatedLines) {
+    T.Text(u"before");
+    T.Table(2, 3);
+    T.Text(u"after");
+    ASSERT_EQ(SaveText(kEncodingUtf8, kLineEndLf), kSaveDone);
+    EXPECT_EQ(FileBytes(Path), "before\nr0c0\tr0c1\tr0c2\nr1c0\tr1c1\tr1c2\nafter");
+}
+
+TEST_F(SaveTest, MemoryOutputHasNoByteOrderMarkAndKeepsTheLastLineEnd) {
+    T.Text(u"one");
+    T.Text(u"two");
+    EXPECT_EQ(ToMemory(kEncodingUtf8Bom, kLineEndCrLf), "one\r\ntwo\r\n");
+    EXPECT_EQ(ToMemory(kEncodingUtf16BE, kLineEndLfCr), std::string("\0o\0n\0e\0\n\0\r\0t\0w\0o\0\n\0\r", 20));
+    EXPECT_FALSE(fs::exists(Path));
+}
+
+TEST_F(SaveTest, ListLabelsGoToFilesOnly) {
+    TAutoList numbered;
+    TAutoList bullets;
+    bullets.Levels[0].NumberStyle = kNumberBullet;
+    TPar& one = T.Text(u"first");
+    TPar& two = T.Text(u"dot");
+    one.Format.List = int32_t(numbered.Handle);
+    two.Format.List = int32_t(bullets.Handle);
+    T.Doc.ListLabelsStale = true;
+    T.Doc.RenumberLists();
+    ASSERT_EQ(SaveText(kEncodingUtf8, kLineEndLf), kSaveDone);
+    const std::string saved = FileBytes(Path);
+    EXPECT_NE(saved.find("* dot"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("first"), std::string::npos);
+    EXPECT_EQ(ToMemory(kEncodingUtf8, kLineEndLf), "first\ndot\n");
+    one.Format.List = two.Format.List = 0;
+}
+
+TEST_F(SaveTest, ReplacesTheFileKeepingPermissionsAndTheKeptHandle) {
+    WriteFileBytes(Path, "an old and much longer content of the file");
+    ASSERT_EQ(chmod(Path.c_str(), 0640), 0);
+    T.Doc.FileHandle = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(T.Doc.FileHandle, INVALID_HANDLE_VALUE);
+    T.Text(u"short");
+    ASSERT_EQ(SaveText(), kSaveDone);
+    EXPECT_EQ(FileBytes(Path), "short");
+    struct stat st{};
+    ASSERT_EQ(stat(Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // The document holds the new file open again, denying writes to others.
+    ASSERT_NE(T.Doc.FileHandle, INVALID_HANDLE_VALUE);
+    char buffer[8] = {};
+    DWORD read = 0;
+    SetFilePointer(T.Doc.FileHandle, 0, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(ReadFile(T.Doc.FileHandle, buffer, 5, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), "short");
+    const HANDLE other = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+// Writes beyond the limit fail (EFBIG) for as long as the object lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        Set(bytes);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    void Set(rlim_t bytes) {
+        rlimit limit = Saved;
+        limit.rlim_cur = std::min(bytes, Saved.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void Lift() { setrlimit(RLIMIT_FSIZE, &Saved); }
+
+private:
+    rlimit Saved{};
+    void (*OldHandler)(int) = nullptr;
+};
+
+std::u16string LongLine(int32_t n) {
+    std::u16string s;
+    for (int32_t i = 0; s.size() < size_t(n); ++i) s += Utf8ToUtf16(std::to_string(i) + " ");
+    return s;
+}
+
+TEST_F(SaveTest, AWriteErrorLeavesTheOldFileIntact) {
+    WriteFileBytes(Path, "the old text");
+    for (int32_t i = 0; i < 8; ++i) T.Text(LongLine(30000));
+    int32_t asked = 0;
+    AskRetryWrite = [&](std::u16string_view) {
+        ++asked;
+        return false;  // Cancel
+    };
+    {
+        const TFileSizeLimit limit(100000);
+        T.Doc.Modified = 1;
+        EXPECT_EQ(SaveText(), kSaveFailed);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FileBytes(Path), "the old text");
+    EXPECT_EQ(StrayFiles(), 0);
+    EXPECT_EQ(T.Doc.Modified, 1);
+}
+
+TEST_F(SaveTest, ARetryAfterAShortWriteContinuesWithoutRepeatingBytes) {
+    WriteFileBytes(Path, "the old text");
+    for (int32_t i = 0; i < 8; ++i) T.Text(LongLine(30000));
+    std::optional<TFileSizeLimit> limit(std::in_place, 100000);
+    int32_t asked = 0;
+    AskRetryWrite = [&](std::u16string_view) {
+        ++asked;
+        limit->Lift();  // the disk has room again
+        return true;
+    };
+    ASSERT_EQ(SaveText(), kSaveDone);
+    limit.reset();
+    EXPECT_EQ(asked, 1);
+    std::string expected;
+    for (int32_t i = 0; i < 8; ++i) expected += Utf16ToUtf8(LongLine(30000)) + (i < 7 ? "\n" : "");
+    EXPECT_EQ(FileBytes(Path), expected);
+}
+
+TEST_F(SaveTest, SavedStateCopiesAndTheRevisionTime) {
+    T.Text(u"text");
+    T.Doc.Modified = 1;
+    T.Doc.Format = kFormatRtf;
+    SaveClock = [] { return TDateTime(45000.5); };
+    TDocSavingOptions copy = TextOptions(kEncodingUtf8, kLineEndLf);
+    copy.Flags = soCopy;
+    ASSERT_EQ(T.Doc.Save(copy), kSaveDone);
+    EXPECT_EQ(T.Doc.Modified, 1);
+    EXPECT_EQ(T.Doc.Format, kFormatRtf);
+    EXPECT_NE(T.Doc.Props.ModificationTime, TDateTime(45000.5));
+    ASSERT_EQ(SaveText(), kSaveDone);
+    EXPECT_EQ(T.Doc.Modified, 0);
+    EXPECT_EQ(T.Doc.Format, kFormatTxt);
+    EXPECT_EQ(T.Doc.Props.ModificationTime, TDateTime(45000.5));
+    EXPECT_EQ(T.Doc.StoredFileSize, 4);
+    ASSERT_FALSE(RecentDocuments().empty());
+    EXPECT_EQ(RecentDocuments().front(), T.Doc.FileName);
+    SaveClock = [] { return Now(); };
+}
+
+TEST_F(SaveTest, FormatsWithoutAWriterFailCleanly) {
+    WriteFileBytes(Path, "kept");
+    T.Text(u"text");
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = true;
+    for (const int32_t format : {int32_t(kFormatDoc), int32_t(kFormatDocx), -1}) {
+        TDocSavingOptions o = TextOptions(0, 0);
+        o.Format = format;
+        EXPECT_EQ(T.Doc.Save(o), kSaveFailed) << format;
+    }
+    SaveMarks = marks;
+    EXPECT_EQ(FileBytes(Path), "kept");
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(SaveTest, DamagedDocumentsSaveWithoutCrashing) {
+    auto* font = new TRegFont(u"Gone", 0);
+    const THandle staleFont = font->Handle;
+    delete font;
+    T.Add({Esc(kCharFont, staleFont), Esc(kCharColor, kUndefined32), Esc(kCharHighlight, kUndefined32),
+           test::Txt(u"caf\u00E9")});
+    TPar& listed = T.Text(u"stale list");
+    listed.Format.List = 0x7FFFFFF0;  // names no list
+    listed.Format.Borders = 30000;    // beyond the border-set table
+    auto* empty = new TTableRow;     // a row without cells
+    T.Doc.TableRows.Add(empty);
+    auto* huge = new TTableRow;
+    huge->CellCount = 1000;
+    T.Doc.TableRows.Add(huge);
+    EXPECT_EQ(SaveText(), kSaveDone);
+    EXPECT_EQ(FileBytes(Path), "caf\xC3\xA9\nstale list");
+
+    TDocSavingOptions rtf = TextOptions(0, 0);
+    rtf.Format = kFormatRtf;
+    TMemory block;
+    rtf.ToMemory = 1;
+    rtf.Dest = &block;
+    DocWriterOutput out(T.Doc, rtf);
+    out.CollectFontsAndColors();
+    EXPECT_EQ(out.Colors.Count, 1);  // the automatic colour alone
+    EXPECT_EQ(out.ListNumber(nullptr), 0);
+    listed.Format.List = 0;
+}
+
+TEST_F(SaveTest, FontsColoursAndListsInUse) {
+    TRegFont greek(u"Test Greek", 0);
+    TAutoList list;
+    T.Add({Esc(kCharFont, greek.Handle), Esc(kCharColor, 0x0000FF), test::Txt(u"\u03A9 and \u0416"),
+           Esc(kCharHighlight, 0x00FF00), Esc(kCharUnderlineColor, 0x0000FF)});
+    T.Text(u"item").Format.List = int32_t(list.Handle);
+    TDocSavingOptions rtf = TextOptions(0, 0);
+    rtf.Format = kFormatRtf;
+    TMemory block;
+    rtf.ToMemory = 1;
+    rtf.Dest = &block;
+    DocWriterOutput out(T.Doc, rtf);
+    out.CollectFontsAndColors();
+    ASSERT_EQ(out.Colors.Count, 3);
+    EXPECT_EQ(out.ColorNumber(kAutoColor), 0);
+    EXPECT_EQ(out.ColorNumber(0x0000FF), 1);
+    EXPECT_EQ(out.ColorNumber(0x00FF00), 2);
+    EXPECT_TRUE(out.IsFontUsed(&greek));
+    EXPECT_EQ(out.FontCharsetMask(&greek), (1u << 4) | (1u << 2));  // Greek and Cyrillic
+    EXPECT_EQ(out.ListNumber(&list), 1);
+    T.Doc.Par(1)->Format.List = 0;
+}
+
+TEST_F(SaveTest, FormatLossQuestionForPlainText) {
+    T.Text(u"uniform");
+    T.Add({test::Txt(u"a"), Esc(kEscSpecialChar, int32_t(kCharTab)), test::Txt(u"b")});
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatRtf));
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatOdt));  // not savable
+    T.Add({Esc(kCharBold, 1), test::Txt(u"bold")});
+    // The stand-in answers No: the caller lets the user choose again; the
+    // question comes once per document.
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
+    const TDocRange last = T.Doc.ParRange(2);
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(&last, kFormatTxt));
+}
+
+TEST(FormatNames, TagsNamesAndSavableFormats) {
+    EXPECT_EQ(FormatTag(kFormatCod), "COD");
+    EXPECT_EQ(FormatTag(9), "TXT");
+    EXPECT_EQ(FormatDisplayName(kFormatWri), "Windows Write");
+    EXPECT_EQ(FormatDisplayName(6), "Plain Text");
+    for (const int32_t f : {0, 1, 2, 4, 6, 7}) EXPECT_TRUE(IsSavableFormat(f)) << f;
+    for (const int32_t f : {3, 5, -1}) EXPECT_FALSE(IsSavableFormat(f)) << f;
+}
+
+}  // namespace
+}  // namespace vlx
