@@ -17,6 +17,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/rtf/rtf_writer_state.h"
+#include "formats/save.h"
 #include "foundation/date_time.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
@@ -585,6 +586,10 @@ void TRtfWriter::InfoGroup() {
     Raw(";}");
 
     Group(TRtfWord::Info);
+    if (SaveMarks.SafeCopy) {
+        DestinationProperty(TRtfWord::Autosavedorigname, Doc.FileName);
+        DestinationProperty8(TRtfWord::Autosavedorigfmt, FormatTag(Doc.Format));
+    }
     const TDocProps& p = Doc.Props;
     const std::u16string& op = p.LastSavedBy.empty() ? p.Author : p.LastSavedBy;
     if (!op.empty()) UnicodeAwareProperty(TRtfWord::Operator, op);
@@ -599,7 +604,7 @@ void TRtfWriter::InfoGroup() {
     if (!p.Keywords.empty()) UnicodeAwareProperty(TRtfWord::Keywords, p.Keywords);
     if (!p.Comments.empty()) UnicodeAwareProperty(TRtfWord::Doccomm, p.Comments);
     // The caret, when the user wants it kept in files.
-    if (SaveOptions.KeepCaretPosition && !(Flags & soCopy)) {
+    if (SaveMarks.SafeCopy || (SaveOptions.KeepCaretPosition && !(Flags & soCopy))) {
         if (Doc.Caret.Par > 0) Value(TRtfWord::Dskparnr, Doc.Caret.Par);
         if (Doc.Caret.Offset > 0) Value(TRtfWord::Dskcharnr, Doc.Caret.Offset);
     }
@@ -674,9 +679,9 @@ void TRtfWriter::Run() {
     Range = o.Range;
     ToFile = !o.ToMemory;
     const bool compactOption = SaveOptions.CompactRtf;
-    Compact = ToFile && (compactOption || o.Format == kFormatCod);
+    Compact = ToFile && (compactOption || o.Format == kFormatCod || SaveMarks.SafeCopy);
     Binary = RtfBinaryDataCounter > 0;
-    NativePictures = compactOption || o.Format == kFormatCod || Binary;
+    NativePictures = compactOption || o.Format == kFormatCod || SaveMarks.SafeCopy || Binary;
 
     Raw("{");
     Raw("\\rtf1\\ansi\\uc0");

@@ -10,6 +10,7 @@
 #include "document/section.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
+#include "formats/save.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
@@ -167,6 +168,7 @@ void TRtfWriter::ResetState() {
 
 void TRtfWriter::Body() {
     Doc.RebuildSectionIndex();
+    if (Doc.Pars.Count == 0) return;
     Range.Start.Par = std::clamp(Range.Start.Par, 0, Doc.Pars.Count - 1);
     Range.End.Par = std::clamp(Range.End.Par, Range.Start.Par, Doc.Pars.Count - 1);
     const bool inMain = Doc.StoryOfPar(Range.Start.Par) == kStoryMain;
@@ -475,7 +477,7 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                 if (i == Range.End.Par && !(Flags & soKeepRowOpen)) {
                     Word(TRtfWord::Row);
                     Word(TRtfWord::Pard);
-                    if (!(Flags & soNoParAfterRow)) Word(TRtfWord::Par);
+                    if (!(Flags & soNoParAfterRow) && !SaveMarks.ClipboardCopy) Word(TRtfWord::Par);
                 }
                 break;
             case kEscRowEnd:

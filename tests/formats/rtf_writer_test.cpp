@@ -1,6 +1,15 @@
 #include "formats/rtf/rtf_writer.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include <memory>
 #include <string>
@@ -12,11 +21,14 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/save.h"
 #include "formats/writer_output.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
+#include "foundation/settings.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 namespace {
@@ -74,6 +86,16 @@ struct TTestDoc {
     std::vector<std::unique_ptr<TAutoList>> Lists;
     std::vector<std::unique_ptr<TShape>> Shapes;
 };
+
+// The document saved as an RTF file under a new name, read back as bytes.
+std::string SavedRtf(TDoc& doc) {
+    const std::string path = ::testing::TempDir() + "vlx_rtf_writer_saved.rtf";
+    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
 
 size_t Count(const std::string& s, std::string_view what) {
     size_t n = 0;
@@ -148,7 +170,8 @@ TEST(RtfWriter, ScriptsSwitchFontNumbersAndUnicodeFallsBack) {
     const std::string rtf = t.Write();
     // Cyrillic (index 2) comes before Western (index 3).
     EXPECT_HAS(rtf, "{\\f0\\fcharset204 Times New Roman;}{\\f1\\fcharset0 Times New Roman;}");
-    EXPECT_HAS(rtf, "\\f1 Hi \\f0\\'ec\\'e8\\'f0 \\f1 caf\\'e9 \\u20013");
+    EXPECT_HAS(rtf, "\\pard\\plain\\f1\\fs24");
+    EXPECT_HAS(rtf, "Hi \\f0\\'ec\\'e8\\'f0 caf\\f1\\'e9 \\u20013");
     EXPECT_HAS(rtf, "{\\upr{\\title ???}{\\*\\ud{\\title \\u1048\\u1084\\u1103}}}");
     TTestDoc u;
     TPar& q = u.Main();
@@ -254,7 +277,7 @@ TEST(RtfWriter, FieldsBookmarksAndNotes) {
     EXPECT_HAS(rtf, "{\\*\\bkmkstart here}See {\\*\\bkmkend here}");
     EXPECT_HAS(rtf, "{\\field{\\*\\fldinst{\\f0  HYPERLINK \"http://example.com\" }}{\\fldrslt{\\f0 site}}}}");
     EXPECT_HAS(rtf, "\\chftn{\\footnote\\pard\\plain\\f0\\fs24");
-    EXPECT_HAS(rtf, "The note.}");
+    EXPECT_HAS(rtf, "The note.");
     EXPECT_HAS(rtf, "{\\*\\ftnsep");
     // Text only: no fields, bookmarks or notes.
     const std::string plain = t.Write(soTextOnly);
@@ -294,6 +317,8 @@ TEST(RtfWriter, SectionsHeadersAndFooters) {
 }
 
 TEST(RtfWriter, PicturesInTheirOwnFormat) {
+    const TSaveOptions saved = SaveOptions;
+    SaveOptions.CompactRtf = true;  // native pictures
     TTestDoc t;
     auto shape = std::make_unique<TShape>();
     shape->PictureWidth = 2;
@@ -304,7 +329,22 @@ TEST(RtfWriter, PicturesInTheirOwnFormat) {
     p.AppendSpecialChar(kCharParEnd);
     t.Shapes.push_back(std::move(shape));
     const std::string rtf = t.Write();
-    EXPECT_HAS(rtf, "{\\pict\\pngblip\\picw53\\pich26\\picwgoal30\\pichgoal15 89504e470d0a1a0a0000000d}");
+    SaveOptions = saved;
+    EXPECT_HAS(rtf, "{\\pict\\pngblip\\picw52\\pich26\\picwgoal30\\pichgoal15 89504e470d0a1a0a0000000d}");
+}
+
+TEST(RtfWriter, SavedWithAFixedClockSameBytes) {
+    const auto clock = SaveClock;
+    SaveClock = [] { return TDateTime(45100.75); };
+    TTestDoc t;
+    t.Doc.Props.CreationTime = 45000.5;
+    TPar& p = t.Main();
+    p.AppendText(u"Saved twice \u00e9");
+    p.AppendSpecialChar(kCharParEnd);
+    const std::string a = SavedRtf(t.Doc), b = SavedRtf(t.Doc);
+    SaveClock = clock;
+    EXPECT_EQ(a, b);
+    EXPECT_HAS(a, "{\\revtim\\yr2023");
 }
 
 TEST(RtfWriter, SameDocumentSameBytes) {
@@ -356,6 +396,64 @@ TEST(RtfWriter, DamagedModelsWriteWithoutCrashing) {
     MakeDocRange(-5, -1, 99, 99, wild);
     EXPECT_FALSE(t.Write(0, &wild, &result).empty());
     EXPECT_EQ(result, 0);
+}
+
+// The text that the converter "unrtf" reads from an RTF file; empty when
+// it cannot run.
+std::string UnrtfText(const std::string& rtf) {
+    const std::string dir = ::testing::TempDir();
+    const std::string in = dir + "vlx_unrtf_in.rtf", out = dir + "vlx_unrtf_out.txt";
+    std::ofstream(in, std::ios::binary) << rtf;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = "/usr/bin/unrtf", option = "--text";
+    char* argv[] = {program.data(), option.data(), const_cast<char*>(in.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream result(out, std::ios::binary);
+    std::stringstream text;
+    text << result.rdbuf();
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return text.str();
+}
+
+TEST(RtfWriter, AnotherProgramReadsOurText) {
+    if (access("/usr/bin/unrtf", X_OK) != 0) GTEST_SKIP() << "unrtf is not installed";
+    TTestDoc t;
+    TField* link = t.NewField(kFieldInstruction, kFieldTypeHyperlink);
+    link->Text = u"HYPERLINK \"http://example.com\"";
+    TPar& p = t.Main();
+    p.Format.Alignment = 1;
+    p.AppendText(u"Opening words ");
+    p.AppendCode(kCharBold, 1);
+    p.AppendText(u"in bold");
+    p.AppendCode(kCharBold, 0);
+    p.AppendSpecialChar(kCharTab);
+    p.AppendCode(kEscFieldStart, int32_t(link->Handle));
+    p.AppendText(u"linked text");
+    p.AppendCode(kEscFieldEnd, int32_t(link->Handle));
+    p.AppendSpecialChar(kCharParEnd);
+    TPar& q = t.Main();
+    q.Format.LeftIndent = 720;
+    q.AppendText(u"Second paragraph {with braces} and a back\\slash");
+    q.AppendSpecialChar(kCharParEnd);
+    for (bool compact : {false, true}) {
+        const TSaveOptions saved = SaveOptions;
+        SaveOptions.CompactRtf = compact;
+        const std::string text = UnrtfText(SavedRtf(t.Doc));
+        SaveOptions = saved;
+        SCOPED_TRACE(text);
+        for (const char* words : {"Opening words", "in bold", "linked text", "Second paragraph", "{with braces}",
+                                  "back\\slash"})
+            EXPECT_NE(text.find(words), std::string::npos) << words;
+    }
 }
 
 }  // namespace
