@@ -229,16 +229,12 @@ void TRtfWriter::Data(const uint8_t* data, int32_t n, bool allowBinary) {
         return;
     }
     char buf[4096];
-    int32_t used = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        buf[used++] = kHexDigits[data[i] >> 4];
-        buf[used++] = kHexDigits[data[i] & 15];
-        if (used == int32_t(sizeof(buf))) {
-            Out.EmitBytes(buf, used);
-            used = 0;
-        }
+    constexpr int32_t kChunk = int32_t(sizeof(buf)) / 2;
+    for (int32_t i = 0; i < n; i += kChunk) {
+        const int32_t k = std::min(kChunk, n - i);
+        EncodeHex(data + i, k, buf);
+        Out.EmitBytes(buf, 2 * k);
     }
-    if (used) Out.EmitBytes(buf, used);
     Out.NeedSpace = 0;
 }
 

@@ -12,7 +12,7 @@
 
 #include "document/formats.h"
 #include "document/position.h"
-#include "formats/rtf/rtf_words_tmp.h"
+#include "formats/rtf/rtf_words.h"
 #include "formats/writer_output.h"
 
 namespace vlx {
