@@ -458,7 +458,7 @@ void TRtfWriter::StyleSheet() {
         char buf[12];
         Out.EmitBytes(buf, FormatInt(buf, StyleCount));
         Phrase("\\additive");
-        Text8(" Default Paragraph Font;");
+        Text8("Default Paragraph Font;");
         Close();
         static constexpr std::string_view kNames[2] = {"Footnote Reference", "Endnote Reference"};
         for (int32_t k = 0; k < 2; ++k) {

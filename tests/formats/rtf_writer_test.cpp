@@ -89,13 +89,20 @@ struct TTestDoc {
 
 // The document saved as an RTF file under a new name, read back as bytes.
 std::string SavedRtf(TDoc& doc) {
-    const std::string path = ::testing::TempDir() + "vlx_rtf_writer_saved.rtf";
+    static int32_t serial = 0;
+    const std::string path = ::testing::TempDir() + "vlx_rtf_writer_" + std::to_string(getpid()) + "_" +
+                             std::to_string(++serial) + ".rtf";
     EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
+    doc.CloseFileHandle();
     std::ifstream file(path, std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
+    std::remove(path.c_str());
     return bytes.str();
 }
+
+// What follows the header tables and settings.
+std::string BodyOf(const std::string& rtf) { return rtf.substr(std::min(rtf.find("\\fet"), rtf.size())); }
 
 size_t Count(const std::string& s, std::string_view what) {
     size_t n = 0;
@@ -118,13 +125,16 @@ TEST(RtfWriter, SkeletonAndHeaderTables) {
     EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\uc0\\deflang", 0), 0u) << rtf;
     EXPECT_EQ(rtf.back(), '}');
     EXPECT_EQ(Count(rtf, "{"), Count(rtf, "}"));
-    EXPECT_HAS(rtf, "{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}");
+    EXPECT_HAS(rtf, "{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset0 Times New Roman;}}");
     EXPECT_HAS(rtf, "{\\colortbl;\\red255\\green0\\blue0;}");
     EXPECT_HAS(rtf, "{\\stylesheet{");
     EXPECT_HAS(rtf, "{\\*\\generator Vellumix Word Processor ");
     EXPECT_HAS(rtf, "{\\title Plain title}");
     EXPECT_HAS(rtf, "\\htmautsp\\useltbaln\\alntblind");
-    EXPECT_HAS(rtf, "\\pard\\plain\\f0\\fs24");
+    EXPECT_HAS(rtf, "\\pard\\plain\\f1\\fs24");
+    EXPECT_HAS(rtf, "{\\*\\cs34\\additive Default Paragraph Font;}");
+    EXPECT_HAS(rtf, "{\\s1\\sbasedon0\\snext0");
+    EXPECT_HAS(rtf, "} heading 1;}");
     EXPECT_HAS(rtf, "Hello");
     EXPECT_HAS(rtf, "\\cf1 ");
     EXPECT_HAS(rtf, "\\par");
@@ -157,7 +167,7 @@ TEST(RtfWriter, RunsAsGroupsAndParagraphFormatsAsDifferences) {
     EXPECT_HAS(rtf, "plain {\\b bold} after");
     EXPECT_LACKS(rtf, "\\b0");
     EXPECT_HAS(rtf, "\\qc\\keepn first");
-    EXPECT_EQ(Count(rtf, "\\qc"), 1u);  // the second paragraph writes no paragraph words
+    EXPECT_EQ(Count(BodyOf(rtf), "\\qc"), 1u);  // the second paragraph writes no paragraph words
     EXPECT_HAS(rtf, "\\pard reset");    // keep with next switched off resets
 }
 
@@ -169,9 +179,9 @@ TEST(RtfWriter, ScriptsSwitchFontNumbersAndUnicodeFallsBack) {
     t.Doc.Props.Title = u"\u0418\u043c\u044f";
     const std::string rtf = t.Write();
     // Cyrillic (index 2) comes before Western (index 3).
-    EXPECT_HAS(rtf, "{\\f0\\fcharset204 Times New Roman;}{\\f1\\fcharset0 Times New Roman;}");
-    EXPECT_HAS(rtf, "\\pard\\plain\\f1\\fs24");
-    EXPECT_HAS(rtf, "Hi \\f0\\'ec\\'e8\\'f0 caf\\f1\\'e9 \\u20013");
+    EXPECT_HAS(rtf, "{\\f1\\fcharset204 Times New Roman;}{\\f2\\fcharset0 Times New Roman;}");
+    EXPECT_HAS(rtf, "\\pard\\plain\\f2\\fs24");
+    EXPECT_HAS(rtf, "Hi \\f1\\'ec\\'e8\\'f0 caf\\f2\\'e9 \\u20013");
     EXPECT_HAS(rtf, "{\\upr{\\title ???}{\\*\\ud{\\title \\u1048\\u1084\\u1103}}}");
     TTestDoc u;
     TPar& q = u.Main();
@@ -275,8 +285,8 @@ TEST(RtfWriter, FieldsBookmarksAndNotes) {
     MakeDocRange(1, 0, 1, n.Length, text->Range);
     const std::string rtf = t.Write();
     EXPECT_HAS(rtf, "{\\*\\bkmkstart here}See {\\*\\bkmkend here}");
-    EXPECT_HAS(rtf, "{\\field{\\*\\fldinst{\\f0  HYPERLINK \"http://example.com\" }}{\\fldrslt{\\f0 site}}}}");
-    EXPECT_HAS(rtf, "\\chftn{\\footnote\\pard\\plain\\f0\\fs24");
+    EXPECT_HAS(rtf, "{\\field{\\*\\fldinst{\\f1  HYPERLINK \"http://example.com\" }}{\\fldrslt{\\f1 site}}}}");
+    EXPECT_HAS(rtf, "\\chftn{\\footnote\\pard\\plain\\f1\\fs24");
     EXPECT_HAS(rtf, "The note.");
     EXPECT_HAS(rtf, "{\\*\\ftnsep");
     // Text only: no fields, bookmarks or notes.
@@ -309,7 +319,7 @@ TEST(RtfWriter, SectionsHeadersAndFooters) {
     MakeDocRange(2, 0, 2, h.Length, header->Range);
     t.Doc.SectionsChanged();
     const std::string rtf = t.Write();
-    EXPECT_HAS(rtf, "{\\header\\pard\\plain\\f0\\fs24");
+    EXPECT_HAS(rtf, "{\\header\\pard\\plain\\f1\\fs24");
     EXPECT_HAS(rtf, "Head\\par");
     EXPECT_HAS(rtf, "one\\sect\\sectd");
     EXPECT_HAS(rtf, "\\cols2");
