@@ -104,6 +104,7 @@ TDoc::~TDoc() {
     CurrentOperation = nullptr;
     Operations.FreeObjects();
     Pars.FreeObjects();
+    AutoLists.FreeObjects();
     Pages.FreeObjects();
     TableRows.FreeObjects();
     SectionLookup.Clear();

@@ -68,6 +68,13 @@ struct TListLevel {
     // The label template: literal characters, with the code units 0 to 8
     // standing for the current numbers of levels 0 to 8.
     std::u16string NumberText;
+    // Older numbering as read (the text before and after the number), until
+    // the repairs after loading build NumberText from it.
+    std::u16string TextBefore;
+    std::u16string TextAfter;
+    // A picture bullet not read yet: its index among the pictures of the
+    // "_PictureBullets" bookmark, resolved after loading; -1 none.
+    int32_t DeferredPicture = -1;
 };
 
 // Flags of TAutoList::SameAs.

@@ -11,6 +11,7 @@
 #include "formats/save.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "document/operations/field_index.h"
 #include "document/paragraph.h"
 #include "document/text_support.h"
+#include "formats/encrypt/encrypt.h"
 #include "formats/rtf/rtf_writer.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
@@ -112,6 +114,30 @@ bool WritesTables(TDoc& doc, const TDocSavingOptions& options) {
              (options.Range.End.Par == cell.End.Par && options.Range.End.Offset < cell.End.Offset));
 }
 
+}  // namespace
+
+uint8_t WriteEnciphered(TDoc& doc, DocWriterOutput& out, const std::function<uint8_t(DocWriterOutput&)>& body) {
+    if (!out.ToFile()) return body(out);
+    TEncryptionManager& cipher = EncryptionManager();
+    std::array<uint8_t, kCodHeaderSize> header{};
+    {
+        const TSecretText password = cipher.DecipherSessionText(doc.Password);
+        cipher.MakeHeader(header, password.View(), !SaveMarks.RunsHidden);
+    }
+    // The header goes out plain: MakeHeader enciphered its keys already.
+    out.Encipher = [&cipher](uint8_t* data, int32_t n) { cipher.Encipher({data, size_t(n)}); };
+    out.EmitBytes(header.data(), kCodHeaderSize);
+    const uint8_t result = body(out);
+    if (result != kSaveDone) return result;
+    out.FlushOutput();
+    const TCodKey check = cipher.CheckValue();
+    out.EmitBytes(check.data(), kCodCheckValueSize);
+    out.FlushOutput();
+    return kSaveDone;
+}
+
+namespace {
+
 // Runs the writer of the output's format. Exceptions end the writer with 2;
 // a cancelled write ends it silently.
 uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
@@ -120,9 +146,10 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
         if (options.Flags & soWebPage) throw Exception("Saving web pages is not available yet");
         if (options.Format < kFormatTxt) out.CollectFontsAndColors();
         switch (options.Format) {
+            case kFormatCod:
+                return WriteEnciphered(doc, out, WriteRtf);
             case kFormatRtf:
             case kFormatOdt:
-            case kFormatCod:
             case kFormatWri:
                 return WriteRtf(out);
             case kFormatDoc:

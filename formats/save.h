@@ -65,4 +65,11 @@ int32_t FormatOfFileName(std::u16string_view fileName);
 // Plain text of formats 6 and above (formats/text/text_writer.cpp).
 uint8_t WritePlainText(DocWriterOutput& out);
 
+// An enciphered document (format 4): the 42-byte header made from the
+// document's password (kept in its session form), the body written by the
+// writer (the RTF writer) and enciphered block by block as the output is
+// flushed, then the 16-byte check value. To memory the body goes plain.
+// The RTF writer itself writes neither header nor check value.
+uint8_t WriteEnciphered(TDoc& doc, DocWriterOutput& out, const std::function<uint8_t(DocWriterOutput&)>& body);
+
 }  // namespace vlx

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "formats/encrypt/encrypt.h"
 #include "formats/save.h"
 #include "foundation/unicode.h"
 
@@ -69,7 +70,8 @@ int Convert(int argc, char** argv) {
     SaveMarks.RunsHidden = true;
     TDoc doc;
     if (!OpenDocument(doc, Utf8ToUtf16(in))) return NotBuilt("opening documents");
-    if (format == kFormatCod) return NotBuilt("saving enciphered documents");
+    if (format == kFormatCod) doc.Password = EncryptionManager().EncipherSessionText(password);
+    WipeString(password);
     if (SaveUnderName(doc, Utf8ToUtf16(out), format) != kSaveDone) {
         std::fprintf(stderr, "vlxtool: cannot save %s\n", out.c_str());
         return 1;

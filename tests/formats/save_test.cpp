@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "document/layout/table_row.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
+#include "formats/encrypt/encrypt.h"
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
 #include "foundation/font_manager.h"
@@ -341,9 +343,24 @@ TEST_F(SaveTest, DamagedDocumentsSaveWithoutCrashing) {
     rtf.Dest = &block;
     DocWriterOutput out(T.Doc, rtf);
     out.CollectFontsAndColors();
-    EXPECT_EQ(out.Colors.Count, 1);  // the automatic colour alone
+    ASSERT_GE(out.Colors.Count, 1);
+    EXPECT_EQ(out.Colors.Get<intptr_t>(0), intptr_t(kAutoColor));
     EXPECT_EQ(out.ListNumber(nullptr), 0);
     listed.Format.List = 0;
+}
+
+TEST_F(SaveTest, ADocumentWithoutColoursHasTheAutomaticColourAlone) {
+    T.Text(u"plain");
+    TDocSavingOptions rtf = TextOptions(0, 0);
+    rtf.Format = kFormatRtf;
+    TMemory block;
+    rtf.ToMemory = 1;
+    rtf.Dest = &block;
+    DocWriterOutput out(T.Doc, rtf);
+    out.CollectFontsAndColors();
+    ASSERT_EQ(out.Colors.Count, 1);
+    EXPECT_EQ(out.ColorNumber(kAutoColor), 0);
+    EXPECT_TRUE(out.IsFontUsed(HandleTo<TRegFont>(THandle(DefaultCharFormat()[kCharFont]))));
 }
 
 TEST_F(SaveTest, FontsColoursAndListsInUse) {
@@ -376,12 +393,60 @@ TEST_F(SaveTest, FormatLossQuestionForPlainText) {
     EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatRtf));
     EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatOdt));  // not savable
     T.Add({Esc(kCharBold, 1), test::Txt(u"bold")});
-    // The stand-in answers No: the caller lets the user choose again; the
-    // question comes once per document.
+    // The stand-in answers No: the caller lets the user choose again. A
+    // range asks each time; one of uniform formatting loses nothing.
+    TDocRange mixed = T.Doc.ParRange(1);
+    mixed.End = T.Doc.ParRange(2).End;
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+    EXPECT_TRUE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+    const TDocRange bold = T.Doc.ParRange(2);
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(&bold, kFormatTxt));
+    // The whole document asks once.
     EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
     EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
-    const TDocRange last = T.Doc.ParRange(2);
-    EXPECT_TRUE(T.Doc.CheckSaveFormat(&last, kFormatTxt));
+    EXPECT_FALSE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+}
+
+TEST_F(SaveTest, EncipheredDocumentsCarryHeaderBodyAndCheckValue) {
+    std::string body = "{\\rtf1 ";
+    while (body.size() < 150000) body += "enciphered text " + std::to_string(body.size()) + " ";
+    body += "}";
+    T.Doc.Password = EncryptionManager().EncipherSessionText("s3cret");
+    TDocSavingOptions options = TextOptions(0, 0);
+    options.Format = kFormatCod;
+    {
+        DocWriterOutput out(T.Doc, options);
+        out.File = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE, 0,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(out.File, INVALID_HANDLE_VALUE);
+        // The body comes in pieces of every size across the buffer's flushes.
+        const auto writeBody = [&](DocWriterOutput& o) {
+            for (size_t at = 0, piece = 1; at < body.size(); at += piece, piece = piece * 3 % 70001 + 1)
+                o.EmitBytes(body.data() + at, int32_t(std::min(piece, body.size() - at)));
+            return kSaveDone;
+        };
+        EXPECT_EQ(WriteEnciphered(T.Doc, out, writeBody), kSaveDone);
+        CloseHandle(out.File);
+    }
+    const std::string file = FileBytes(Path);
+    ASSERT_EQ(file.size(), size_t(kCodHeaderSize) + body.size() + kCodCheckValueSize);
+    EXPECT_TRUE(IsCodHeader({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, int64_t(file.size())));
+    EXPECT_EQ(file.find("enciphered text"), std::string::npos);
+    const auto open = [&](std::string_view password, std::string& plain) {
+        TEncryptionManager& cipher = EncryptionManager();
+        std::array<uint8_t, kCodHeaderSize> header{};
+        std::memcpy(header.data(), file.data(), kCodHeaderSize);
+        EXPECT_TRUE(cipher.OpenHeader(header, password));
+        plain = file.substr(kCodHeaderSize, body.size());
+        cipher.Decipher({reinterpret_cast<uint8_t*>(plain.data()), plain.size()});
+        std::array<uint8_t, kCodCheckValueSize> check{};
+        std::memcpy(check.data(), file.data() + file.size() - kCodCheckValueSize, kCodCheckValueSize);
+        return cipher.VerifyCheckValue(check);
+    };
+    std::string plain;
+    EXPECT_TRUE(open("s3cret", plain));
+    EXPECT_EQ(plain, body);
+    EXPECT_FALSE(open("wrong", plain));
 }
 
 TEST(FormatNames, TagsNamesAndSavableFormats) {
