@@ -29,6 +29,9 @@ struct TLoadSaveOptions {
 // Section "Edit".
 struct TEditOptions {
     int32_t Flags = 0x2095BF;
+    // "ColH": collapsible headings 0 enabled and saved to document files,
+    // 1 enabled but not saved, 2 disabled.
+    uint8_t CollapsibleHeadings = 0;
 };
 
 extern TGeneralOptions GeneralOptions;

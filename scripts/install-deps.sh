@@ -13,6 +13,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip
+  unrtf
 )
 
 missing=()

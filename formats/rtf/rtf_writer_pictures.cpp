@@ -1,0 +1,218 @@
+// The RTF writer's pictures and floating shapes. Pictures go in their own
+// format (PNG or JPEG) when native pictures are on, else as Windows
+// metafiles; other kinds are converted through the picture codecs.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/png_image.h"
+#include "document/layout/shape.h"
+#include "document/layout/svg_image.h"
+#include "document/paragraph.h"
+#include "formats/rtf/rtf_writer.h"
+#include "formats/rtf/rtf_writer_state.h"
+#include "foundation/bitmaps.h"
+#include "foundation/graphics.h"
+#include "foundation/jpeg_image.h"
+#include "foundation/streams.h"
+#include "platform/gdi/metafile_api.h"
+
+namespace vlx {
+
+namespace {
+
+enum class TPictureKind { None, Png, Jpeg, Emf, Wmf, Bmp, Svg, Other };
+
+TPictureKind KindOf(const std::vector<uint8_t>& d) {
+    auto at = [&](size_t i) -> uint8_t { return i < d.size() ? d[i] : 0; };
+    if (d.size() < 4) return TPictureKind::None;
+    if (at(0) == 0x89 && at(1) == 'P' && at(2) == 'N' && at(3) == 'G') return TPictureKind::Png;
+    if (at(0) == 0xFF && at(1) == 0xD8) return TPictureKind::Jpeg;
+    if (at(0) == 'B' && at(1) == 'M') return TPictureKind::Bmp;
+    if (at(0) == 1 && at(1) == 0 && at(2) == 0 && at(3) == 0 && at(40) == ' ' && at(41) == 'E' && at(42) == 'M' &&
+        at(43) == 'F')
+        return TPictureKind::Emf;
+    if (at(0) == 0xD7 && at(1) == 0xCD && at(2) == 0xC6 && at(3) == 0x9A) return TPictureKind::Wmf;
+    if ((at(0) == 1 || at(0) == 2) && at(1) == 0 && at(2) == 9 && at(3) == 0) return TPictureKind::Wmf;
+    const size_t probe = std::min<size_t>(d.size(), 512);
+    const std::string_view head(reinterpret_cast<const char*>(d.data()), probe);
+    if (head.find("<svg") != std::string_view::npos) return TPictureKind::Svg;
+    return TPictureKind::Other;
+}
+
+// The picture decoded into a graphic of its kind; none when it cannot be.
+std::unique_ptr<TGraphic> LoadGraphic(const std::vector<uint8_t>& data, TPictureKind kind) {
+    std::unique_ptr<TGraphic> g;
+    switch (kind) {
+        case TPictureKind::Png: g = std::make_unique<TPNGImage>(); break;
+        case TPictureKind::Jpeg: g = std::make_unique<TJPEGImage>(); break;
+        case TPictureKind::Bmp: g = std::make_unique<TBitmap>(); break;
+        case TPictureKind::Emf:
+        case TPictureKind::Wmf: g = std::make_unique<TMetafile>(); break;
+        case TPictureKind::Svg: g = std::make_unique<TSVGImage>(); break;
+        default: return nullptr;
+    }
+    try {
+        TMemoryStream stream;
+        stream.Write(data.data(), int32_t(data.size()));
+        stream.Position = 0;
+        g->LoadFromStream(stream);
+    } catch (...) {
+        return nullptr;
+    }
+    if (g->GetEmpty()) return nullptr;
+    return g;
+}
+
+// A PNG of the graphic drawn at the size; empty on failure.
+std::vector<uint8_t> RenderPng(TGraphic& g, int32_t width, int32_t height) {
+    std::vector<uint8_t> out;
+    try {
+        width = std::clamp(width, 1, 4096);
+        height = std::clamp(height, 1, 4096);
+        TPNGImage png;
+        png.SetPixelFormat(pf24bit);
+        png.SetSize(width, height);
+        png.GetCanvas()->FillRectWithColor(RGB(255, 255, 255), RECT{0, 0, width, height});
+        png.GetCanvas()->StretchDraw(RECT{0, 0, width, height}, &g);
+        TMemoryStream stream;
+        png.SaveToStream(stream);
+        out.assign(stream.Memory, stream.Memory + stream.Size);
+    } catch (...) {
+        out.clear();
+    }
+    return out;
+}
+
+// Windows-metafile bits of the picture: a Windows metafile as it is (without
+// its placeable header), anything else drawn into an enhanced metafile and
+// converted with the anisotropic mapping mode.
+std::vector<uint8_t> WindowsMetafileBits(const std::vector<uint8_t>& data, TPictureKind kind, TGraphic* graphic,
+                                         int32_t width, int32_t height) {
+    std::vector<uint8_t> out;
+    if (kind == TPictureKind::Wmf) {
+        const size_t skip = data.size() > 22 && data[0] == 0xD7 && data[1] == 0xCD ? 22 : 0;
+        out.assign(data.begin() + std::ptrdiff_t(skip), data.end());
+        return out;
+    }
+    if (!graphic) return out;
+    try {
+        TMetafile recorded;
+        HENHMETAFILE emf = nullptr;
+        TMetafile* source = dynamic_cast<TMetafile*>(graphic);
+        if (source && source->GetHandle()) {
+            emf = source->GetHandle();
+        } else {
+            recorded.SetPixelSize(std::clamp(width, 1, 4096), std::clamp(height, 1, 4096));
+            {
+                TMetafileCanvas canvas(&recorded, nullptr);
+                canvas.StretchDraw(RECT{0, 0, std::clamp(width, 1, 4096), std::clamp(height, 1, 4096)}, graphic);
+            }
+            emf = recorded.GetHandle();
+        }
+        if (!emf) return out;
+        const UINT size = GetWinMetaFileBits(emf, 0, nullptr, 8, nullptr);
+        if (size == 0 || size > (1u << 28)) return out;
+        out.resize(size);
+        if (GetWinMetaFileBits(emf, size, out.data(), 8, nullptr) != size) out.clear();
+    } catch (...) {
+        out.clear();
+    }
+    return out;
+}
+
+}  // namespace
+
+void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) {
+    const std::vector<uint8_t>& data = shape->PictureData;
+    const TPictureKind kind = KindOf(data);
+    const bool native = NativePictures || forceNative;
+    const int32_t pxW = std::max(shape->PictureWidth, 0), pxH = std::max(shape->PictureHeight, 0);
+    std::unique_ptr<TGraphic> graphic;
+    auto decoded = [&]() -> TGraphic* {
+        if (!graphic) graphic = LoadGraphic(data, kind);
+        return graphic.get();
+    };
+    int32_t width = pxW, height = pxH;
+    if ((width == 0 || height == 0) && decoded()) {
+        width = graphic->GetWidth();
+        height = graphic->GetHeight();
+    }
+    const int32_t twW = width * 15, twH = height * 15;
+
+    Group(TRtfWord::Pict);
+    if (kind == TPictureKind::Svg) {
+        StarGroup(TRtfWord::Svgdata);
+        RawChar(' ');
+        bool written = false;
+        if (auto* svg = dynamic_cast<TSVGImage*>(decoded())) {
+            if (TMemoryStream* z = svg->CompressedData(); z && z->Size > 0) {
+                Data(z->Memory, z->Size, false);
+                written = true;
+            }
+        }
+        if (!written) Data(data.data(), int32_t(data.size()), false);
+        Close();
+    }
+    std::vector<uint8_t> converted;
+    const std::vector<uint8_t>* body = &data;
+    TRtfWord kindWord = TRtfWord::Wmetafile;
+    if (native) {
+        kindWord = kind == TPictureKind::Jpeg ? TRtfWord::Jpegblip : TRtfWord::Pngblip;
+        if (kind != TPictureKind::Png && kind != TPictureKind::Jpeg) {
+            if (TGraphic* g = decoded()) converted = RenderPng(*g, width, height);
+            body = &converted;
+        }
+    } else {
+        converted = WindowsMetafileBits(data, kind, decoded(), width, height);
+        body = &converted;
+    }
+    if (kindWord == TRtfWord::Wmetafile)
+        Value(TRtfWord::Wmetafile, 8);
+    else
+        Word(kindWord);
+    Value(TRtfWord::Picw, int32_t(int64_t(twW) * 2540 / 1440));
+    Value(TRtfWord::Pich, int32_t(int64_t(twH) * 2540 / 1440));
+    Value(TRtfWord::Picwgoal, twW);
+    Value(TRtfWord::Pichgoal, twH);
+    if (!native && !ToFile && kind == TPictureKind::Jpeg) {
+        StarGroup(TRtfWord::Jpegdata);
+        RawChar(' ');
+        Data(data.data(), int32_t(data.size()), false);
+        Close();
+    }
+    if (!Binary) RawChar(' ');
+    Data(body->data(), int32_t(body->size()), true);
+    Close();
+}
+
+void TRtfWriter::WriteShape(TShape* shape, int32_t anchorPar) {
+    Group(TRtfWord::Shp);
+    StarGroup(TRtfWord::Shpinst);
+    const int32_t w = std::max(shape->PictureWidth, 0) * 15, h = std::max(shape->PictureHeight, 0) * 15;
+    Value(TRtfWord::Shpleft, 0);
+    Value(TRtfWord::Shptop, 0);
+    Value(TRtfWord::Shpright, w);
+    Value(TRtfWord::Shpbottom, h);
+    Value(TRtfWord::Shpfhdr, anchorPar >= 0 && Doc.StoryOfPar(anchorPar) == kStoryHeaderFooter ? 1 : 0);
+    Value(TRtfWord::Shpwr, 3);
+    Value(TRtfWord::Shpwrk, 0);
+    Value(TRtfWord::Shpz, 0);
+    Phrase("\\shpbxignore\\shpbyignore");
+    if (!shape->PictureData.empty()) {
+        Group(TRtfWord::Sp);
+        PlainProperty(TRtfWord::Sn, "pib");
+        Group(TRtfWord::Sv);
+        RawChar(' ');
+        WritePicture(shape, false, false);
+        Close();
+        Close();
+    }
+    Close();
+    Close();
+}
+
+}  // namespace vlx
