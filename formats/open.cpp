@@ -34,11 +34,6 @@ namespace {
 // The text of a cell with one path filled in.
 std::string TextWithPath(TText text, std::u16string_view path) { return Format(Txt(text), {Utf16ToUtf8(path)}); }
 
-void ReleaseFile(TDoc& doc) {
-    if (doc.FileHandle != INVALID_HANDLE_VALUE && doc.FileHandle != nullptr) CloseHandle(doc.FileHandle);
-    doc.FileHandle = INVALID_HANDLE_VALUE;
-}
-
 void DeleteWorkFiles(TDocReadState& state) {
     state.Package.reset();
     if (!state.PackageFolder.empty()) {
@@ -315,7 +310,7 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
                     doc.FileName = doc.MakeUntitledName();
                 doc.StoredFileSize = int32_t(std::min<int64_t>(state.FileSize, INT32_MAX));
                 SetCreationTime(doc);
-                if (doc.IsCopy || doc.State(kStateReadOnly)) ReleaseFile(doc);
+                if (doc.IsCopy || doc.State(kStateReadOnly)) doc.CloseFileHandle();
                 if (doc.IsCopy) doc.StoredFileSize = 0;
                 if (doc.OpenOptions.OpenAsUntitled) doc.StoredFileSize = 0;
             }
@@ -335,7 +330,7 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     }
     if (!result) {
         if (fileSource) {
-            ReleaseFile(doc);
+            doc.CloseFileHandle();
             if (!doc.OpenOptions.SuppressOpenError && options.Format != kFormatUnknown)
                 ShowMsg(TextWithPath(TText::ErrorOpeningDocument, options.FileName), kMsgError, kButtonsOK);
         }
