@@ -104,6 +104,7 @@ TDoc::~TDoc() {
     CurrentOperation = nullptr;
     Operations.FreeObjects();
     Pars.FreeObjects();
+    Shapes.FreeObjects();
     Pages.FreeObjects();
     TableRows.FreeObjects();
     SectionLookup.Clear();

@@ -256,6 +256,18 @@ public:
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
 
+    // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
+    TList Shapes;  // TShape objects of the document, owned
+    // Sets the shape's document and appends it to the shape list.
+    void AddShape(TShape* shape);
+    // Takes the shape out of the list and frees it.
+    void RemoveShape(TShape* shape);
+    // A visible bookmark of that name, case ignored.
+    bool BookmarkExists(std::u16string_view name) const;
+    // Removes both markers of the field from the text, takes it out of the
+    // field list and frees it; a field that is not in the list is skipped.
+    void RemoveField(TField* field);
+
     // ---- construction ----
     // Makes the document an empty new document ready for editing.
     void InitNewDocument();
