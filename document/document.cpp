@@ -104,6 +104,7 @@ TDoc::~TDoc() {
     CurrentOperation = nullptr;
     Operations.FreeObjects();
     Pars.FreeObjects();
+    FreeAdoptedFields();
     Shapes.FreeObjects();
     Pages.FreeObjects();
     TableRows.FreeObjects();

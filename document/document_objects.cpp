@@ -25,6 +25,17 @@ void TDoc::RemoveShape(TShape* shape) {
     delete shape;
 }
 
+void TDoc::AdoptField(TField* field) {
+    if (!field) return;
+    Fields.Add(field);
+    AdoptedFields.push_back(field->Handle);
+}
+
+void TDoc::FreeAdoptedFields() {
+    for (const THandle h : AdoptedFields) delete HandleTo<TField>(h);
+    AdoptedFields.clear();
+}
+
 bool TDoc::BookmarkExists(std::u16string_view name) const {
     for (int32_t i = 0; i < Fields.Count; ++i) {
         const TField* f = Fields.ItemAs<TField>(i);

@@ -197,6 +197,7 @@ public:
     TNoteSettings FootnoteSettings{0, 0, 0, 0};
     TNoteSettings EndnoteSettings{0, 0, 0, 0};
     int32_t Counter = 1;
+    uint8_t FullySaved = 0;  // content read from a file held this section's end (its settings belong to it)
     int32_t FirstPage = 0;  // laid-out pages that hold the section's text
     int32_t LastPage = 0;
     TSectionFormat Format;

@@ -14,7 +14,6 @@
 #include "foundation/exception.h"
 #include "foundation/graphics.h"
 #include "foundation/jpeg_image.h"
-#include "foundation/numeric.h"
 #include "foundation/streams.h"
 #include "formats/rtf/rtf_words.h"
 
@@ -64,13 +63,19 @@ bool InflatePictureData(std::span<const uint8_t> in, std::vector<uint8_t>& out, 
 
 namespace {
 
+// Reads a block it does not own.
+class TBlockStream final : public TCustomMemoryStream {
+public:
+    int32_t Write(const void*, int32_t) override { return 0; }
+};
+
 // Loads the bytes into a fresh graphic of the kind; its size in pixels at 96
 // dpi, or false when the data do not load.
 template <typename TImage>
 bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
     try {
         std::unique_ptr<TImage> image(new TImage);
-        TCustomMemoryStream stream;
+        TBlockStream stream;
         stream.SetPointer(data.data(), int32_t(data.size()));
         image->LoadFromStream(stream);
         width = image->GetWidth();

@@ -144,6 +144,47 @@ void FinishReadSections(TDoc& doc) {
 
 // ---- tables ----
 
+TRtfTableState::TRtfTableState(TDoc& doc) : Doc(doc) {
+    InitCellRecord(Cell);
+    NewRow();
+}
+
+TRtfTableState::~TRtfTableState() {
+    if (!RowInDoc) delete Row;
+}
+
+void TRtfTableState::NewRow() {
+    if (!RowInDoc) delete Row;
+    Row = nullptr;
+    RowInDoc = false;
+    auto* row = new TTableRow;
+    InitTableRow(*row);
+    Row = row;
+}
+
+void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
+    dest.RowIndex = source.RowIndex;
+    dest.Alignment = source.Alignment;
+    dest.LeftEdge = source.LeftEdge;
+    dest.HeightRule = source.HeightRule;
+    dest.TableWidth = source.TableWidth;
+    std::copy(std::begin(source.DefaultMargins), std::end(source.DefaultMargins), std::begin(dest.DefaultMargins));
+    dest.CellCount = source.CellCount;
+    dest.FittedWidth = source.FittedWidth;
+    dest.PercentWidth = source.PercentWidth;
+    dest.RelativeWidth = source.RelativeWidth;
+    dest.NoBreak = source.NoBreak;
+    dest.HeaderRow = source.HeaderRow;
+    dest.Changed = source.Changed;
+    std::copy(std::begin(source.Cells), std::end(source.Cells), std::begin(dest.Cells));
+    dest.WidthType = source.WidthType;
+    dest.PreferredWidth = source.PreferredWidth;
+    dest.BackgroundColor = source.BackgroundColor;
+    dest.PatternColor = source.PatternColor;
+    dest.ShadingPercent = source.ShadingPercent;
+    std::copy(std::begin(source.Borders), std::end(source.Borders), std::begin(dest.Borders));
+}
+
 void InitCellRecord(TTableCell& cell) {
     cell = TTableCell{};
     cell.RightEdge = kUndefined32;
@@ -226,7 +267,7 @@ bool ApplyBorderValueWord(TRtfTableState& state, TRtfWord word, int32_t param, i
 
 bool ApplyTableWord(TRtfTableState& state, TRtfWord word, int32_t param, int32_t colour) {
     TTableRow& row = *state.Row;
-    TTableCell& cell = *state.Cell;
+    TTableCell& cell = state.Cell;
     const auto arm = [&](TBorder& b) {
         state.Armed = &b;
         state.ArmedFields = kArmStyle | kArmWidth | kArmColour | kArmSpacing;
@@ -290,7 +331,7 @@ void AddRowCell(TRtfTableState& state, int32_t rightEdge) {
     state.ArmedFields = 0;
     TTableRow& row = *state.Row;
     if (row.CellCount >= kMaxReadCells) return;
-    TTableCell& cell = *state.Cell;
+    TTableCell& cell = state.Cell;
     cell.RightEdge = std::min(rightEdge, kMaxCellEdge);
     row.Cells[row.CellCount++] = cell;
     InitCellRecord(cell);

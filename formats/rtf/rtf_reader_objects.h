@@ -8,20 +8,26 @@
 #include <cstdint>
 
 #include "document/formats.h"
+#include "document/layout/table_row.h"
 #include "formats/rtf/rtf_words.h"
 
 namespace vlx {
 
 class TDoc;
 class TSection;
-class TTableRow;
-struct TTableCell;
 
 // ---- document settings and sections ----
 
-// What the section words keep between words.
+// What the section and document words keep between words.
 struct TRtfSectionState {
     int32_t ColumnNumber = 0;  // the column \colw and \colsr describe, 0-based
+    // The parts of the time group being read.
+    int32_t Year = 0;
+    int32_t Month = 0;
+    int32_t Day = 0;
+    int32_t Hour = 0;
+    int32_t Minute = 0;
+    int32_t Second = 0;
 };
 
 // A section or note word applied to the document's current (last) section;
@@ -50,11 +56,22 @@ enum : uint8_t {
 };
 
 struct TRtfTableState {
-    TTableRow* Row = nullptr;  // the current row; the document owns it once it is in its rows
-    TTableCell* Cell = nullptr;  // the cell record (storage below)
-    int32_t CellMarks = 0;       // \cell marks in the current row
-    TBorder* Armed = nullptr;    // the border a side word armed
+    explicit TRtfTableState(TDoc& doc);
+    // Frees the current row unless the document holds it.
+    ~TRtfTableState();
+    TRtfTableState(const TRtfTableState&) = delete;
+    TRtfTableState& operator=(const TRtfTableState&) = delete;
+
+    TDoc& Doc;
+    TTableRow* Row = nullptr;  // the current row
+    bool RowInDoc = false;     // the document holds (and owns) the current row
+    TTableCell Cell;           // the cell record
+    int32_t CellMarks = 0;     // \cell marks in the current row
+    TBorder* Armed = nullptr;  // the border a side word armed
     uint8_t ArmedFields = 0;
+
+    // A fresh current row (the old one freed unless the document holds it).
+    void NewRow();
 };
 
 // The reader's cell record reset: no right edge yet, paddings undefined,
@@ -81,7 +98,9 @@ bool ApplyTableWord(TRtfTableState& state, TRtfWord word, int32_t param, int32_t
 // then is reset; the armed border is released either way.
 void AddRowCell(TRtfTableState& state, int32_t rightEdge);
 
-// \row steps 2: cells added for cell marks beyond the row's cells.
+// \row step 2: cells added for cell marks beyond the row's cells.
 void AddMissingRowCells(TTableRow& row, int32_t marks);
+// Copies every value of a row record but its handle.
+void CopyRowRecord(TTableRow& dest, const TTableRow& source);
 
 }  // namespace vlx

@@ -33,7 +33,9 @@ TEST(RtfFieldInstruction, KeywordsTakeTheTableSpellingAndSwitchesTheirCanonicalW
     for (const auto& c : cases) {
         std::u16string instr = c.In;
         EXPECT_EQ(NormaliseFieldInstruction(instr), c.Type) << std::string(c.In.begin(), c.In.end());
-        if (c.Type >= 0) EXPECT_EQ(instr, c.Out);
+        if (c.Type >= 0) {
+            EXPECT_EQ(instr, c.Out);
+        }
     }
 }
 
