@@ -106,6 +106,7 @@ TDoc::~TDoc() {
     Pars.FreeObjects();
     FreeAdoptedFields();
     Shapes.FreeObjects();
+    AutoLists.FreeObjects();
     Pages.FreeObjects();
     TableRows.FreeObjects();
     SectionLookup.Clear();

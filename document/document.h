@@ -180,6 +180,26 @@ struct TDocSettings {
 };
 extern TDocSettings DocSettings;
 
+// Options a caller sets on a document before TDoc::Open (formats/open.h);
+// all off unless set.
+struct TDocOpenFlags {
+    uint8_t NoFormatQuestion = 0;  // a file failing its format's test gets format -1 without asking
+    uint8_t NoCopyQuestion = 0;    // a locked file is copied without asking
+    uint8_t OpenAsUntitled = 0;    // the file is the basis of a new untitled document
+    uint8_t PreviewDocument = 0;   // a file preview: opening stops after the page metrics
+    uint8_t MarkLastParEnd = 0;    // an open last paragraph is closed with a paragraph mark
+    uint8_t KeepCellEnd = 0;       // a last paragraph ending in a cell end stays so
+    uint8_t NoTables = 0;          // restrictions for content read into a place that
+    uint8_t NoSections = 0;        // cannot hold such things
+    uint8_t NoStories = 0;
+    uint8_t NoBookmarks = 0;
+    uint8_t NoShapes = 0;
+    uint8_t SuppressOpenError = 0;   // "Error opening document" is not shown; cleared after each attempt
+    uint8_t ReadOnlyRequested = 0;   // the user asked for read-only opening
+    uint8_t InsertingFile = 0;       // the file is being inserted into another document
+    uint8_t LoadingTemplate = 0;     // a template is being loaded
+};
+
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
@@ -272,6 +292,9 @@ public:
     int32_t SplitPosition = 5000;
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
+    // ---- opening (formats/open.cpp) ----
+    TDocOpenFlags OpenOptions;
+    TList AutoLists;  // TAutoList objects of the document, owned
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
     TList Shapes;  // TShape objects of the document, owned

@@ -1,0 +1,129 @@
+// The read state of opening a document: the read buffer and the reader
+// operations that put text into the model.
+
+#include "formats/read_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/lists.h"
+#include "document/paragraph.h"
+#include "formats/office/zip.h"
+#include "platform/kernel/files.h"
+
+namespace vlx {
+
+TDocReadState::TDocReadState(TDoc& doc, TDocOpeningOptions& options) : Doc(doc), Options(options) {
+    Buffer = AcquireMemory();
+    Buffer->SetSize(kReadPadding);
+    std::memset(Buffer->Data, 0, size_t(kReadPadding));
+    Buffer->SetSize(0);
+    ReadPtr = DataEnd = RefillMark = Buffer->Data;
+    ParList = &doc.Pars;
+    vlx::SetDefaultParFormat(DefaultParFormat);
+    vlx::SetDefaultCharFormat(DefaultCharFormat);
+    InitBorderSet(PendingBorders);
+}
+
+TDocReadState::~TDocReadState() {
+    FootnotePars.FreeObjects();
+    EndnotePars.FreeObjects();
+    HeaderFooterPars.FreeObjects();
+    AutoLists.FreeObjects();
+    if (Buffer) RecycleMemory(Buffer);
+}
+
+namespace {
+
+void SetBufferEnd(TDocReadState& state, int32_t valid) {
+    TMemory& b = *state.Buffer;
+    b.SetSize(valid + kReadPadding);
+    std::memset(b.Data + valid, 0, size_t(kReadPadding));
+    b.SetSize(valid);
+    state.DataEnd = b.Data + valid;
+    state.RefillMark = std::max(b.Data, state.DataEnd - kRefillMargin);
+}
+
+}  // namespace
+
+bool FillReadBuffer(TDocReadState& state) {
+    if (state.Options.Source == kSourceMemory || state.EndOfInput) return !state.ReadFailed;
+    TMemory& b = *state.Buffer;
+    uint8_t* const start = b.Data;
+    const int64_t unread = std::max<int64_t>(0, state.DataEnd - std::min(state.ReadPtr, state.DataEnd));
+    const int64_t consumedNow = (std::min(state.ReadPtr, state.DataEnd) - start);
+    if (unread > 0 && consumedNow > 0) std::memmove(start, start + consumedNow, size_t(unread));
+    state.Consumed += consumedNow;
+    const int64_t remaining = state.FileSize - state.Consumed - unread;
+    const int32_t want = int32_t(std::clamp<int64_t>(remaining, 0, kReadChunkSize));
+    b.SetSize(int32_t(unread) + want + kReadPadding);
+    uint8_t* data = b.Data;
+    DWORD got = 0;
+    if (want > 0) {
+        if (!ReadFile(state.File, data + unread, DWORD(want), &got, nullptr)) {
+            state.ReadFailed = true;
+            got = 0;
+        }
+    }
+    if (got > 0 && state.Deciphering) DecipherReadChunk(state, data + unread, int32_t(got));
+    SetBufferEnd(state, int32_t(unread) + int32_t(got));
+    state.ReadPtr = b.Data;
+    if (state.ReadFailed || got < DWORD(want) || state.Consumed + unread + got >= state.FileSize) state.EndOfInput = true;
+    ReadProgress(state);
+    return !state.ReadFailed;
+}
+
+bool LoadMemoryBlock(TDocReadState& state, const uint8_t* data, int32_t size) {
+    if (size < 0) size = 0;
+    TMemory& b = *state.Buffer;
+    b.SetSize(size + kReadPadding);
+    if (size > 0) std::memcpy(b.Data, data, size_t(size));
+    SetBufferEnd(state, size);
+    state.ReadPtr = b.Data;
+    state.Consumed = 0;
+    state.FileSize = size;
+    state.EndOfInput = true;
+    return true;
+}
+
+void AppendChar(TDocReadState& state, char16_t ch) {
+    if (ch <= 1) return;
+    state.Par->AppendText(std::u16string_view(&ch, 1));
+}
+
+void AppendChars(TDocReadState& state, std::u16string_view text) {
+    if (!text.empty()) state.Par->AppendText(text);
+}
+
+void AppendSpecialChar(TDocReadState& state, uint8_t kind) { state.Par->AppendCode(kEscSpecialChar, kind); }
+
+void CloseOpenFields(TDocReadState& state) {
+    for (int32_t i = state.OpenFields.Count - 1; i >= 0; --i) {
+        auto* field = state.OpenFields.ItemAs<TField>(i);
+        state.Par->AppendCode(kEscFieldEnd, int32_t(field->Handle));
+    }
+    state.OpenFields.Clear();
+    state.Doc.Fields.PackNil();
+}
+
+int32_t LanguageFromRtf(int32_t value) {
+    if (value == 0) return ProgramDefaultLanguage();
+    if (value >= 1 && value <= 255) return value + 1024;
+    if (value >= 1024) return value;
+    return 1024;
+}
+
+std::u16string PackageFilePath(std::u16string_view member) {
+    std::u16string path;
+    path.reserve(member.size());
+    for (char16_t c : member) {
+        if (c == u'\\') c = u'/';
+        if (c == u'/' && !path.empty() && path.back() == u'/') continue;
+        path.push_back(c);
+    }
+    return path;
+}
+
+}  // namespace vlx
