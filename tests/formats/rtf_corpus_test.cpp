@@ -19,7 +19,8 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/paragraph.h"
-#include "formats/open.h"
+#include "document/section.h"
+#include "tests/formats/rtf_read_util.h"
 #include "foundation/char_classes.h"
 #include "foundation/unicode.h"
 
@@ -31,9 +32,32 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = VLX_CORPUS;
 
 // The text comparison fails below these shares of expected paragraphs
-// found (set from what the reader reaches; see the report it prints).
-constexpr double kMeanThreshold = 0.5;
-constexpr double kWorstThreshold = 0.0;
+// found, set from what the reader reaches (the report it prints). The
+// differences that keep documents below 1 are known: comments and the
+// note separator lines, which Word's plain text lists and the reader skips;
+// a \uN with \uc1 and no fallback character (TX Text Control), whose next
+// character is skipped as the reader's rule says; field instructions that
+// striprtf shows after the result; the cells of nested tables, whose
+// \nestcell is not a word of the program's vocabulary, run together.
+constexpr double kMeanThreshold = 0.75;
+constexpr double kWorstThreshold = 0.05;
+
+// What the manifest lists that a document does not give, and why.
+struct TKnownGap {
+    const char* Document;
+    const char* What;  // "\\pict" or a field keyword
+};
+constexpr TKnownGap kKnownGaps[] = {
+    // The picture's data after \bin10 are ten bytes 0xFF, not a metafile.
+    {"tika__testBinControlWord.rtf", "\\pict"},
+    // The only DATE field stands in a comment, which the reader skips.
+    {"jsword__doc_apachepoi_test-fields.doc.rtf", "DATE"},
+};
+bool IsKnownGap(const std::string& document, const std::string& what) {
+    for (const TKnownGap& g : kKnownGaps)
+        if (document == g.Document && what == g.What) return true;
+    return false;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,12 +66,7 @@ std::string ReadFile(const fs::path& path) {
 
 std::unique_ptr<TDoc> Open(const fs::path& path) {
     auto doc = std::make_unique<TDoc>(false);
-    doc->OpenOptions.NoFormatQuestion = 1;
-    TDocOpeningOptions options;
-    options.Source = kSourceFile;
-    options.Format = 0;
-    options.FileName = Utf8ToUtf16(path.string());
-    if (OpenDocument(*doc, options) == 0) return nullptr;
+    if (ReadRtfText(*doc, ReadFile(path)) == 0) return nullptr;
     return doc;
 }
 
@@ -119,7 +138,7 @@ TEST(RtfCorpus, EveryDocumentOpensWithWhatItsManifestLists) {
         if (Has(detected, "bookmarks")) {
             EXPECT_GT(c.Bookmarks, 0);
         }
-        if (Has(detected, "\\pict")) {
+        if (Has(detected, "\\pict") && !IsKnownGap(name, "\\pict")) {
             EXPECT_GT(c.Pictures, 0);
         }
         const size_t at = detected.find("fields:");
@@ -132,7 +151,7 @@ TEST(RtfCorpus, EveryDocumentOpensWithWhatItsManifestLists) {
             int32_t index;
             for (std::string kind; std::getline(list, kind, '/');) {
                 while (!kind.empty() && kind.back() == ' ') kind.pop_back();
-                if (kind.empty() || !FieldTypeList().Find(kind, index)) continue;
+                if (kind.empty() || !FieldTypeList().Find(kind, index) || IsKnownGap(name, kind)) continue;
                 EXPECT_NE(std::find(c.FieldKinds.begin(), c.FieldKinds.end(), kind), c.FieldKinds.end()) << kind;
             }
         }
@@ -174,14 +193,57 @@ std::vector<std::string> ExpectedParagraphs(const std::string& bytes) {
     return pars;
 }
 
-// Our paragraphs of every story, cells as paragraphs of their own.
+// Our paragraphs of every story, cells as paragraphs of their own and, as
+// other programs write them, each row's cells on one line. Note marks show
+// the numbers the document displays: footnotes and endnotes counted in text
+// order in the number formats of the first section.
 std::vector<std::string> OurParagraphs(TDoc& doc) {
+    std::vector<std::u16string> numbers[2];
+    const TSection& section = *doc.FirstSection();
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        if (f.Class != kFieldNoteMark) continue;
+        const int32_t kind = f.Linked && f.Linked->NoteKind == 1 ? 1 : 0;
+        const TNoteSettings& settings = kind ? section.EndnoteSettings : section.FootnoteSettings;
+        std::u16string number;
+        FormatNumberInStyle(settings.Start + int32_t(numbers[kind].size()), settings.NumberFormat, number);
+        numbers[kind].push_back(number);
+    }
+    size_t next[4] = {0, 0, 0, 0};  // the next number in the text, the footnotes, the endnotes
+    std::vector<std::u16string> textMarks;
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        if (f.Class == kFieldNoteMark && f.FieldFlags & kFieldAutoNumbered) {
+            const int32_t kind = f.Linked && f.Linked->NoteKind == 1 ? 1 : 0;
+            textMarks.push_back(next[kind + 1] < numbers[kind].size() ? numbers[kind][next[kind + 1]] : u"");
+            ++next[kind + 1];
+        }
+    }
+    next[1] = next[2] = 0;
     std::vector<std::string> pars;
+    std::u16string row;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         TPar& par = *doc.Par(i);
+        const int32_t story = doc.StoryOfPar(i);
         TPlainText plain(par);
-        std::u16string text(plain.Text, size_t(par.Length));
+        std::u16string text;
+        for (int32_t k = 0; k < par.Length; ++k) {
+            const char16_t c = plain.Text[k];
+            if (c != kCharNoteNumber) {
+                text += c;
+            } else if (story == kStoryMain) {
+                if (next[0] < textMarks.size()) text += textMarks[next[0]++];
+            } else if (story == kStoryFootnotes || story == kStoryEndnotes) {
+                const int32_t kind = story == kStoryEndnotes ? 1 : 0;
+                if (next[kind + 1] < numbers[kind].size()) text += numbers[kind][next[kind + 1]++];
+            }
+        }
         std::string n = Normalise(text);
+        if (par.LastChar() == kPlainCellEnd) row += text + u" ";
+        if (par.LastChar() == kPlainRowEnd) {
+            pars.push_back(Normalise(row));
+            row.clear();
+        }
         if (!n.empty()) pars.push_back(n);
     }
     return pars;
@@ -190,17 +252,37 @@ std::vector<std::string> OurParagraphs(TDoc& doc) {
 // A list label ("1.", "a)", a bullet) at the start of an expected
 // paragraph: our text keeps labels out of the paragraphs.
 std::string WithoutLabel(const std::string& par) {
-    static const std::vector<std::string> bullets = {"\u2022 ", "o ", "\u25AA ", "\u00A7 ", "- ", "\u2013 "};
-    for (const std::string& b : bullets)
-        if (par.rfind(b, 0) == 0) return par.substr(b.size());
-    size_t i = 0;
-    while (i < par.size() && (std::isdigit(uint8_t(par[i])) || par[i] == '.')) ++i;
-    if (i > 0 && i < par.size() && par[i] == ' ' && par[i - 1] == '.') return par.substr(i + 1);
+    const size_t space = par.find(' ');
+    if (space == std::string::npos || space == 0 || space > 6) return par;
+    const std::string label = par.substr(0, space);
+    bool alnum = false;
+    for (const char c : label) alnum |= std::isalnum(uint8_t(c)) != 0;
+    const char last = label.back();
+    if (!alnum || last == '.' || last == ')') return par.substr(space + 1);
     return par;
 }
 
+// Levenshtein similarity of two texts, 0..1.
+double Similarity(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return a == b ? 1.0 : 0.0;
+    if (a.size() > 4000 || b.size() > 4000) return a == b ? 1.0 : 0.0;
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return 1.0 - double(row[b.size()]) / double(std::max(a.size(), b.size()));
+}
+
 // The share of expected paragraphs found among ours (each of ours used
-// once), with or without a list label.
+// once): the same text, the same without a list label, or nine tenths
+// alike (an unknown character, a different symbol).
 double MatchShare(const std::vector<std::string>& expected, std::vector<std::string> ours,
                   std::vector<std::string>& missing) {
     if (expected.empty()) return 1.0;
@@ -208,6 +290,8 @@ double MatchShare(const std::vector<std::string>& expected, std::vector<std::str
     for (const std::string& e : expected) {
         auto it = std::find(ours.begin(), ours.end(), e);
         if (it == ours.end()) it = std::find(ours.begin(), ours.end(), WithoutLabel(e));
+        if (it == ours.end())
+            it = std::find_if(ours.begin(), ours.end(), [&](const std::string& o) { return Similarity(e, o) >= 0.9; });
         if (it != ours.end()) {
             ++found;
             ours.erase(it);
@@ -251,7 +335,7 @@ TEST(RtfCorpus, BodyTextMatchesThePlainTextOfOtherPrograms) {
     for (const TResult& r : results) total += r.Share;
     const double mean = total / double(results.size());
     std::string report = "mean " + std::to_string(mean) + "; worst:\n";
-    for (size_t i = 0; i < std::min<size_t>(5, results.size()); ++i) {
+    for (size_t i = 0; i < results.size(); ++i) {
         report += "  " + std::to_string(results[i].Share) + " " + results[i].Name;
         if (!results[i].Missing.empty()) report += " (e.g. missing \"" + results[i].Missing[0].substr(0, 60) + "\")";
         report += "\n";

@@ -15,19 +15,14 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "formats/open.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
 
 std::unique_ptr<TDoc> Read(const std::string& rtf) {
     auto doc = std::make_unique<TDoc>(false);
-    TDocOpeningOptions options;
-    options.Source = kSourceMemory;
-    options.Format = 0;
-    options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
-    options.Size = int32_t(rtf.size());
-    EXPECT_NE(OpenDocument(*doc, options), 0);
+    EXPECT_NE(ReadRtfText(*doc, rtf), 0);
     return doc;
 }
 
