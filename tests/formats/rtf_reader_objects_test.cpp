@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include <zlib.h>
+
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "foundation/file_utils.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -154,6 +157,22 @@ TEST(RtfReaderSections, HeadersFootersAndNotes) {
     EXPECT_EQ(Text(*doc, 0), u"Body. More^\u00B6");
 }
 
+TEST(RtfReaderSections, OnlyOwnSafeCopiesNameTheirDocument) {
+    const std::string rtf = "{\\rtf1{\\info{\\*\\autosavedorigname /home/u/Letter.rtf}}x\\par}";
+    for (const bool own : {false, true}) {
+        TDoc doc;
+        TDocOpeningOptions options;
+        options.Source = kSourceFile;
+        options.Format = 0;
+        options.FileName = own ? GetTempFolder() + u"~Vlm7.vsc" : u"/home/u/Downloads/mail.rtf";
+        TDocReadState state(doc, options);
+        state.Par = doc.Par(0);
+        LoadMemoryBlock(state, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
+        ASSERT_NE(ReadRtf(state), 0);
+        EXPECT_EQ(doc.FileName == u"/home/u/Letter.rtf", own);
+    }
+}
+
 // ---- tables ----
 
 TEST(RtfReaderTables, RowsCellsAndMarks) {
@@ -264,6 +283,26 @@ TEST(RtfReaderPictures, PicturesShapesAndBrokenData) {
     EXPECT_EQ(shape.Props.ScaleX, 50);
     EXPECT_GT(shape.PictureWidth, 0);
     EXPECT_EQ(Text(*doc, 0), u"a@bcd");
+}
+
+TEST(RtfReaderPictures, BinaryAndSvgData) {
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"/>";
+    uLongf size = compressBound(uLong(svg.size()));
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(svg.data()),
+                       uLong(svg.size())),
+              Z_OK);
+    packed.resize(size);
+    auto doc = Read("{\\rtf1{\\pict\\pngblip\\bin" + std::to_string(png.size()) + " " + png + "}" +
+                    "{\\pict\\pngblip{\\*\\svgdata " + Hex(packed) + "}}" +
+                    "{\\pict\\emfblip{\\*\\svgdata 789c0000}}}");
+    ASSERT_EQ(doc->Shapes.Count, 2);  // the SVG data that do not inflate give no picture
+    EXPECT_EQ(doc->Shapes.ItemAs<TShape>(0)->Graphic->Data, std::vector<uint8_t>(png.begin(), png.end()));
+    const TShape& vector = *doc->Shapes.ItemAs<TShape>(1);
+    EXPECT_EQ(vector.Graphic->Kind, kPictureSvg);
+    EXPECT_EQ(std::string(vector.Graphic->Data.begin(), vector.Graphic->Data.end()), svg);
 }
 
 TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
