@@ -35,6 +35,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/style_sheets.h"
+#include "platform/types.h"
 
 namespace vlx {
 
@@ -51,6 +52,7 @@ class TStrings;
 class TSubOperation;
 class TTableRow;
 struct DocStatistics;
+struct TDocOpeningOptions;
 
 // ---- stories ----
 enum TStory : int32_t {
@@ -295,6 +297,19 @@ public:
     // ---- opening (formats/open.cpp) ----
     TDocOpenFlags OpenOptions;
     TList AutoLists;  // TAutoList objects of the document, owned
+    bool Opening = false;              // set while Open runs
+    bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening
+    bool IsCopy = false;               // a copy of a locked file was opened
+    // The handle by which the document keeps its file open between saves
+    // (read and write, others may read); none for read-only documents and
+    // copies.
+    HANDLE FileHandle = INVALID_HANDLE_VALUE;
+    // The password of an enciphered document, kept enciphered under the
+    // session key.
+    std::string Password;
+    // Fills the document from a file or a memory block; the reader's result,
+    // nonzero on success.
+    int32_t Open(TDocOpeningOptions& options);
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
     TList Shapes;  // TShape objects of the document, owned

@@ -1,15 +1,330 @@
-// Opening a document.
+// Opening a document: TDoc::Open, the opening of the file with its copy and
+// read-only fallbacks, and the password of enciphered documents.
 
 #include "formats/open.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "document/document.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "formats/detect.h"
+#include "formats/office/zip.h"
+#include "foundation/date_time.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/format.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/files.h"
+#include "ui/framework/message_boxes.h"
+#include "ui/preferences/password_dialog.h"
 
 namespace vlx {
 
-void DecipherReadChunk(TDocReadState&, uint8_t*, int32_t) {}
+std::vector<std::u16string> FilesOpenedReadOnlyForRights;
+TOpenProgress OpenProgress;
 
-void ReadProgress(TDocReadState&) {}
+namespace {
 
-int32_t OpenDocument(TDoc&, TDocOpeningOptions&) { return 0; }
+// The text of a cell with one path filled in.
+std::string TextWithPath(TText text, std::u16string_view path) { return Format(Txt(text), {Utf16ToUtf8(path)}); }
+
+void ReleaseFile(TDoc& doc) {
+    if (doc.FileHandle != INVALID_HANDLE_VALUE && doc.FileHandle != nullptr) CloseHandle(doc.FileHandle);
+    doc.FileHandle = INVALID_HANDLE_VALUE;
+}
+
+void DeleteWorkFiles(TDocReadState& state) {
+    state.Package.reset();
+    if (!state.PackageFolder.empty()) {
+        DeleteFolderTree(state.PackageFolder, false);
+        state.PackageFolder.clear();
+    }
+    if (state.DeleteTempCopy && !state.TempCopy.empty()) {
+        DeleteFileW(reinterpret_cast<LPCWSTR>(state.TempCopy.c_str()));
+        state.DeleteTempCopy = false;
+    }
+}
+
+// Readers of the formats that other parts of the program read; they do not
+// exist yet, so such documents cannot be opened.
+int32_t ReadOtherFormat(TDocReadState&) { return 0; }
+
+int32_t Dispatch(TDocReadState& state, int32_t format) {
+    switch (format) {
+        case kFormatRtf:
+        case kFormatCod: return ReadRtf(state);
+        case kFormatDoc:
+        case kFormatDocx:
+        case kFormatOdt:
+        case kFormatWri:
+        case kFormatClipboardHtml: return ReadOtherFormat(state);
+        default: return ReadPlainText(state);
+    }
+}
+
+// The main story's end: an empty last paragraph joins the one before, the
+// paragraph count is taken, and an open last paragraph is closed or left out
+// of the count.
+void TidyEnd(TDoc& doc, TDocReadState& state, TDocOpeningOptions& options) {
+    // Negative margins become 0; endnotes go where the first section puts them.
+    if (TSection* first = doc.FirstSection()) {
+        for (int32_t i = 0; i < doc.Sections.Count; ++i) {
+            TSection* s = doc.Sections.ItemAs<TSection>(i);
+            s->EndnoteSettings.Position = first->EndnoteSettings.Position;
+            for (const int32_t m : {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom})
+                s->PageParams[m] = std::max(s->PageParams[m], 0);
+        }
+    }
+    TList& pars = doc.Pars;
+    TPar* last = pars.ItemAs<TPar>(pars.Count - 1);
+    if (last->Length == 0 && pars.Count >= 2) {
+        TPar* before = pars.ItemAs<TPar>(pars.Count - 2);
+        if (before->LastChar() != kPlainSectionBreak) {
+            // Its attribute codes go to the end of the paragraph before.
+            before->Text->Append(last->Text->Data, last->Text->Size);
+            pars.Delete(pars.Count - 1);
+            delete last;
+            last = before;
+        }
+    }
+    state.Par = last;
+    options.ParCount = pars.Count;
+    const char16_t c = last->LastChar();
+    const bool closed = c == kCharParEnd || c == kPlainRowEnd || (c == kPlainCellEnd && doc.OpenOptions.KeepCellEnd);
+    if (!closed) {
+        if (doc.OpenOptions.MarkLastParEnd) {
+            if (c == kPlainSectionBreak) {
+                const int32_t at = last->OffsetOfPos(last->Length - 1);
+                last->Text->Delete(at, kEscapeSize);
+                --last->Length;
+            }
+            last->AppendSpecialChar(kCharParEnd);
+            last->Format.InTable = 0;
+        } else if (c != kPlainSectionBreak) {
+            --options.ParCount;
+        }
+    }
+}
+
+// The stories read beside the main text go after it, in story order.
+void AppendStories(TDoc& doc, TDocReadState& state) {
+    doc.StoryParCounts[kStoryMain] = doc.Pars.Count;
+    TList* lists[] = {&state.FootnotePars, &state.EndnotePars, &state.HeaderFooterPars};
+    for (int32_t story = 1; story <= 3; ++story) {
+        TList& list = *lists[story - 1];
+        for (int32_t i = 0; i < list.Count; ++i) doc.Pars.Add(list.Get<TPar*>(i));
+        doc.StoryParCounts[story] = list.Count;
+        list.Clear();
+    }
+    doc.SectionsChanged();
+}
+
+// The caret position to restore: kept for the clip collection, else (0, 0).
+void SettleCaret(TDoc& doc, TDocReadState& state) {
+    TDocPos pos;
+    if (state.ClipCollection) {
+        const TDocRange body = doc.BodyAndNotesRange();
+        pos.Par = std::clamp(state.CaretPar, 0, std::max(body.End.Par, 0));
+        pos.Offset = std::clamp(state.CaretOffset, 0, std::max(doc.ParLength(pos.Par) - 1, 0));
+    }
+    doc.Caret = pos;
+}
+
+void SetCreationTime(TDoc& doc) {
+    if (doc.Props.CreationTime > 0) return;
+    doc.Props.CreationTime = Now();
+    if (doc.FileHandle == INVALID_HANDLE_VALUE) return;
+    FILETIME created{};
+    if (GetFileTime(doc.FileHandle, &created, nullptr, nullptr) && (created.dwLowDateTime || created.dwHighDateTime))
+    {
+        FILETIME local{};
+        SYSTEMTIME time{};
+        if (FileTimeToLocalFileTime(&created, &local) && FileTimeToSystemTime(&local, &time))
+            doc.Props.CreationTime = SystemTimeToDateTime(time);
+    }
+}
+
+}  // namespace
+
+const char* FormatName(int32_t format) {
+    switch (format) {
+        case kFormatRtf: return Txt(TText::FormatNameRtf);
+        case kFormatDoc: return Txt(TText::FormatNameDoc);
+        case kFormatDocx: return Txt(TText::FormatNameDocx);
+        case kFormatOdt: return Txt(TText::FormatNameOdt);
+        case kFormatCod: return Txt(TText::FormatNameCod);
+        case kFormatWri: return Txt(TText::FormatNameWri);
+        default: return Txt(TText::FormatNameTxt);
+    }
+}
+
+void ReadProgress(TDocReadState& state) {
+    if (OpenProgress.SetProgress) OpenProgress.SetProgress(state.Consumed);
+}
+
+bool CopyToTempFile(std::u16string_view path, std::u16string& copy) {
+    for (;;) {
+        copy = TempFileNameOfKind(0);
+        if (!copy.empty() &&
+            CopyFileW(reinterpret_cast<LPCWSTR>(std::u16string(path).c_str()), reinterpret_cast<LPCWSTR>(copy.c_str()),
+                      TRUE)) {
+            SetFileAttributesW(reinterpret_cast<LPCWSTR>(copy.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+            return true;
+        }
+        if (ShowMsg(TextWithPath(TText::ErrorMakingCopy, path), kMsgError, kButtonsRetryCancel) != kResultRetry) {
+            copy.clear();
+            return false;
+        }
+    }
+}
+
+HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view path) {
+    const std::u16string name(path);
+    const auto* wide = reinterpret_cast<LPCWSTR>(name.c_str());
+    for (;;) {
+        const bool readOnly = doc.OpenOptions.ReadOnlyRequested != 0;
+        HANDLE h = CreateFileW(wide, readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            if (readOnly) {
+                doc.StateFlags[kStateReadOnly] = 1;
+                doc.OpenedReadOnlyAsked = true;
+            }
+            return h;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            if (!doc.OpenOptions.NoCopyQuestion && !doc.OpenOptions.InsertingFile &&
+                ShowOptionalMsgFmt(Txt(TText::FileUsedMakeCopy), name, kMsgConfirmation, 0) != kResultYes)
+                return INVALID_HANDLE_VALUE;
+            std::u16string copy;
+            if (!CopyToTempFile(name, copy)) return INVALID_HANDLE_VALUE;
+            state.TempCopy = copy;
+            state.DeleteTempCopy = true;
+            h = CreateFileW(reinterpret_cast<LPCWSTR>(copy.c_str()), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                doc.IsCopy = true;
+                return h;
+            }
+        } else if (error == ERROR_ACCESS_DENIED && !readOnly) {
+            h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                doc.StateFlags[kStateReadOnly] = 1;
+                const DWORD attributes = GetFileAttributesW(wide);
+                if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY))
+                    FilesOpenedReadOnlyForRights.push_back(name);
+                return h;
+            }
+        }
+        if (ShowMsg(TextWithPath(TText::CannotOpenFile, name), kMsgError, kButtonsRetryCancel) != kResultRetry)
+            return INVALID_HANDLE_VALUE;
+    }
+}
+
+int32_t TDoc::Open(TDocOpeningOptions& options) {
+    TDoc& doc = *this;
+    doc.Opening = true;
+    TDocReadState state(doc, options);
+    int32_t result = 0;
+    bool fileSource = options.Source == kSourceFile;
+    try {
+        if (!fileSource) {
+            LoadMemoryBlock(state, options.Data, options.Size);
+        } else {
+            // Steps 3 to 7: the file, its first chunk and its format.
+            doc.FileHandle = OpenDocumentFile(doc, state, options.FileName);
+            if (doc.FileHandle == INVALID_HANDLE_VALUE) {
+                doc.Opening = false;
+                return 0;
+            }
+            state.File = doc.FileHandle;
+            DWORD high = 0;
+            const DWORD low = GetFileSize(state.File, &high);
+            state.FileSize = int64_t(uint64_t(high) << 32 | low);
+            if (OpenProgress.Begin)
+                OpenProgress.Begin(state.FileSize, Utf8ToUtf16(TextWithPath(TText::LoadingDocument, options.FileName)));
+            state.Detecting = true;
+            if (!FillReadBuffer(state)) {
+                ShowMsg(TextWithPath(TText::ErrorReadingFile, options.FileName), kMsgError, kButtonsOK);
+                throw EAbort();
+            }
+            state.Detecting = false;
+            int32_t format = options.Format;
+            if (format > kFormatTxt && format != kFormatClipboardHtml) {
+                format = DetectFileFormat(state);
+            } else if (!DetectFormat(state, format)) {
+                if (doc.OpenOptions.NoFormatQuestion)
+                    format = kFormatUnknown;
+                else if (ShowMsg(vlx::Format(Txt(TText::InvalidFileFormat), {Utf16ToUtf8(options.FileName), FormatName(format)}),
+                                 kMsgWarning, kButtonsYesNo) == kResultYes)
+                    format = DetectFileFormat(state);
+                else
+                    format = kFormatUnknown;
+            }
+            options.Format = format;
+            if (format == kFormatUnknown) throw EAbort();
+            if (format == kFormatCod) {
+                // Read again from the start, deciphering from now on.
+                if (!PromptDocumentPassword(doc, state)) throw EAbort();
+                SetFilePointer(state.File, 0, nullptr, FILE_BEGIN);
+                state.Consumed = 0;
+                state.EndOfInput = false;
+                state.ReadPtr = state.DataEnd = state.RefillMark = state.Buffer->Data;
+                state.Deciphering = true;
+                state.CipherStart = true;
+                if (!FillReadBuffer(state)) {
+                    ShowMsg(TextWithPath(TText::ErrorReadingFile, options.FileName), kMsgError, kButtonsOK);
+                    throw EAbort();
+                }
+            }
+        }
+        const int32_t format = options.Format;
+        if (format >= 0 && format <= kFormatTxt) doc.Format = uint8_t(format);
+        state.Par = doc.Par(0);
+        state.ParList = &doc.Pars;
+        result = Dispatch(state, format);
+        if (result) {
+            if (fileSource) {
+                if (!doc.OpenOptions.OpenAsUntitled)
+                    doc.FileName = options.FileName;
+                else if (doc.FileName.empty())
+                    doc.FileName = doc.MakeUntitledName();
+                doc.StoredFileSize = int32_t(std::min<int64_t>(state.FileSize, INT32_MAX));
+                SetCreationTime(doc);
+                if (doc.IsCopy || doc.State(kStateReadOnly)) ReleaseFile(doc);
+                if (doc.IsCopy) doc.StoredFileSize = 0;
+                if (doc.OpenOptions.OpenAsUntitled) doc.StoredFileSize = 0;
+            }
+            TidyEnd(doc, state, options);
+            AppendStories(doc, state);
+            SettleCaret(doc, state);
+            doc.ListLabelsStale = true;
+            doc.UpdateUnits();
+        }
+    } catch (const EAbort&) {
+        result = 0;
+        doc.OpenOptions.SuppressOpenError = 1;
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    if (!result) {
+        if (fileSource) {
+            ReleaseFile(doc);
+            if (!doc.OpenOptions.SuppressOpenError && options.Format != kFormatUnknown)
+                ShowMsg(TextWithPath(TText::ErrorOpeningDocument, options.FileName), kMsgError, kButtonsOK);
+        }
+        doc.OpenOptions.SuppressOpenError = 0;
+    }
+    DeleteWorkFiles(state);
+    if (OpenProgress.End) OpenProgress.End();
+    doc.Opening = false;
+    return result;
+}
 
 }  // namespace vlx

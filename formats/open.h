@@ -1,18 +1,50 @@
 #pragma once
-// Opening a document: TDoc::Open reads a file or a memory block into an
-// empty document through the reader of its format (formats/read_state.h
-// holds the options and the shared read state).
+// Opening a document: TDoc::Open (declared with the document) reads a file
+// or a memory block into an empty document through the reader of its
+// format; formats/read_state.h holds the options and the shared read state.
+// Here: the steps of opening that other code calls on its own.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/read_state.h"
+#include "platform/types.h"
 
 namespace vlx {
 
 class TDoc;
 
-// Fills an empty document; the reader's result, nonzero on success.
-int32_t OpenDocument(TDoc& doc, TDocOpeningOptions& options);
+// The format's name as messages show it ("Rich Text Format", ...).
+const char* FormatName(int32_t format);
+
+// Opens the document's file for reading and writing (others may read), or
+// for reading when the user asked for read-only; copies a file another
+// program holds (asking first unless the document says not to) and falls
+// back to reading when access is denied. INVALID_HANDLE_VALUE on failure.
+HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view path);
+// Copies the file to a new temporary name (failing rather than overwriting)
+// with the archive attribute alone; Retry and Cancel on failure.
+bool CopyToTempFile(std::u16string_view path, std::u16string& copy);
+
+// Enciphered documents: settles the password (remembered, or asked) and
+// keys the cipher for reading; false when none fits or the user cancels.
+bool PromptDocumentPassword(TDoc& doc, TDocReadState& state);
+// Reads the whole file with the password to check its check value; the
+// file position is kept.
+bool VerifyEncipheredFile(TDocReadState& state, std::u16string_view password);
+
+// Files opened read-only because the user lacked the rights to write them.
+extern std::vector<std::u16string> FilesOpenedReadOnlyForRights;
+
+// The status bar's progress display of opening; the main window sets these.
+struct TOpenProgress {
+    std::function<void(int64_t maximum, std::u16string_view caption)> Begin;
+    std::function<void(int64_t position)> SetProgress;
+    std::function<void(std::u16string_view caption)> SetCaption;
+    std::function<void()> End;
+};
+extern TOpenProgress OpenProgress;
 
 }  // namespace vlx

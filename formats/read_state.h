@@ -85,6 +85,7 @@ struct TDocReadState {
     // and the position in the file where the enciphered body starts.
     bool Deciphering = false;
     bool PasswordSettled = false;
+    bool CipherStart = false;  // the next chunk starts with the 42-byte header
 
     // ---- what the readers fill ----
     // The styles read carry only their own values (cleared by the RTF style

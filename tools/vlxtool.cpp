@@ -7,9 +7,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "document/document.h"
+#include "document/model_dump.h"
+#include "document/paragraph.h"
+#include "formats/open.h"
+#include "foundation/unicode.h"
+
 namespace {
+
+using namespace vlx;
 
 int Usage() {
     std::fputs(
@@ -26,14 +36,85 @@ int NotBuilt(const char* what) {
     return 2;
 }
 
+// Opens a document through TDoc::Open, detecting its format.
+std::unique_ptr<TDoc> OpenFile(const char* path) {
+    auto doc = CreateHiddenDoc();
+    TDocOpeningOptions options;
+    options.Source = kSourceFile;
+    options.Format = kFormatDetect;
+    options.FileName = Utf8ToUtf16(path);
+    if (!doc->Open(options)) return nullptr;
+    return doc;
+}
+
+// The body text: paragraphs end in line breaks, tabs and cell ends are tabs.
+std::string BodyText(TDoc& doc) {
+    std::u16string text;
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    for (int32_t i = 0; i < count && i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        const TPlainText plain(par);
+        for (int32_t k = 0; k < par.Length; ++k) {
+            const char16_t c = plain.Text[k];
+            switch (c) {
+                case kCharParEnd:
+                case kPlainSectionBreak:
+                case kPlainRowEnd:
+                case kCharLineBreak:
+                case kCharPageBreak:
+                case kCharColumnBreak: text += u'\n'; break;
+                case kCharTab:
+                case kPlainCellEnd: text += u'\t'; break;
+                case kCharNonBreakingSpace: text += u'\u00A0'; break;
+                case kCharNonBreakingHyphen: text += u'\u2011'; break;
+                case kCharOptionalHyphen:
+                case kCharNoteNumber:
+                case kPlainObject: break;
+                default: text += c; break;
+            }
+        }
+        const char16_t last = par.Length > 0 ? plain.Text[par.Length - 1] : 0;
+        if (last != kCharParEnd && last != kPlainSectionBreak && last != kPlainRowEnd && last != kPlainCellEnd)
+            text += u'\n';
+    }
+    return Utf16ToUtf8(text);
+}
+
+const char* FormatTag(int32_t format) {
+    static const char* const kTags[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+    return format >= 0 && format <= 6 ? kTags[format] : "TXT";
+}
+
+int Text(const char* path) {
+    auto doc = OpenFile(path);
+    if (!doc) return 1;
+    const std::string text = BodyText(*doc);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+int Info(const char* path, bool dump) {
+    auto doc = OpenFile(path);
+    if (!doc) return 1;
+    std::printf("format: %s\n", FormatTag(doc->Format));
+    std::printf("paragraphs: %d\n", doc->StoryParCounts[kStoryMain]);
+    std::printf("sections: %d\n", doc->Sections.Count);
+    std::printf("fields: %d\n", doc->Fields.Count);
+    if (dump) {
+        const std::string text = DumpDocument(*doc, kDumpNoTimes);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];
-    if (command == "convert") return argc < 4 ? Usage() : NotBuilt("opening and saving documents");
-    if (command == "text") return NotBuilt("opening documents");
+    if (command == "convert") return argc < 4 ? Usage() : NotBuilt("saving documents");
+    if (command == "text") return Text(argv[2]);
     if (command == "render") return argc < 4 ? Usage() : NotBuilt("pagination and painting");
-    if (command == "info") return NotBuilt("opening documents");
+    if (command == "info") return Info(argv[2], argc > 3 && std::string_view(argv[3]) == "--dump");
     return Usage();
 }

@@ -67,6 +67,8 @@ void ConvertBytes(const uint8_t* bytes, int32_t n, uint32_t cp, bool mac, std::u
     if (n <= 0) return;
     const uint8_t* src = bytes;
     if (mac) {
+        // The table gives the Windows bytes of the Macintosh characters.
+        if (cp == 10000) cp = 1252;
         std::string& tmp = ByteScratch();
         tmp.assign(reinterpret_cast<const char*>(bytes), size_t(n));
         for (char& c : tmp)

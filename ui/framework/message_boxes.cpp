@@ -29,12 +29,16 @@ void Report(std::string_view text) {
 
 }  // namespace
 
-int32_t ShowMsg(std::string_view text, uint8_t, uint16_t buttons) {
+std::function<int32_t(std::string_view text, uint8_t kind, uint16_t buttons)> MessageBoxHook;
+
+int32_t ShowMsg(std::string_view text, uint8_t kind, uint16_t buttons) {
+    if (MessageBoxHook) return MessageBoxHook(text, kind, buttons);
     Report(text);
     return DeclineAnswer(buttons);
 }
 
-int32_t ShowOptionalMsgFmt(std::string_view format, std::u16string_view text, uint8_t, uint8_t) {
+int32_t ShowOptionalMsgFmt(std::string_view format, std::u16string_view text, uint8_t kind, uint8_t) {
+    if (MessageBoxHook) return MessageBoxHook(Format(format, {Utf16ToUtf8(text)}), kind, kButtonsYesNo);
     Report(Format(format, {Utf16ToUtf8(text)}));
     return kResultNo;  // the optional messages of these stand-ins are questions
 }

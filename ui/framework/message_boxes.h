@@ -3,6 +3,7 @@
 // routines that the foundation calls so far are here.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace vlx {
@@ -25,6 +26,10 @@ inline constexpr int32_t kResultCancel = 2;
 inline constexpr int32_t kResultRetry = 4;
 inline constexpr int32_t kResultYes = 6;
 inline constexpr int32_t kResultNo = 7;
+
+// When set, every message box goes to it instead (text, kind, buttons) and
+// its result is the answer: tests see and answer messages through it.
+extern std::function<int32_t(std::string_view text, uint8_t kind, uint16_t buttons)> MessageBoxHook;
 
 // Shows text (UTF-8) with the kind's caption and sound and the buttons;
 // returns the pressed button's modal result.

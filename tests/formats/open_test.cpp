@@ -1,0 +1,272 @@
+// Opening documents from files: detection, the format question, the
+// paragraph count, failures with their messages, and the corpus of real
+// documents.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "formats/detect.h"
+#include "formats/open.h"
+#include "foundation/unicode.h"
+#include "platform/kernel/files.h"
+#include "ui/framework/message_boxes.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the messages shown and answers each with a preset button.
+class TMessages {
+public:
+    explicit TMessages(int32_t answer = kResultNo) : Answer(answer) {
+        MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t) {
+            Shown.emplace_back(text);
+            return Answer;
+        };
+    }
+    ~TMessages() { MessageBoxHook = nullptr; }
+    std::vector<std::string> Shown;
+    int32_t Answer;
+};
+
+class TTempDir {
+public:
+    TTempDir() {
+        Path = fs::temp_directory_path() / ("vlx_open_test_" + std::to_string(::getpid()));
+        fs::create_directories(Path);
+    }
+    ~TTempDir() { fs::remove_all(Path); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const fs::path p = Path / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    fs::path Path;
+};
+
+std::unique_ptr<TDoc> OpenPath(const std::string& path, int32_t format, int32_t* result = nullptr,
+                               TDocOpeningOptions* out = nullptr) {
+    auto doc = CreateHiddenDoc();
+    TDocOpeningOptions options;
+    options.Source = kSourceFile;
+    options.Format = format;
+    options.FileName = Utf8ToUtf16(path);
+    const int32_t r = doc->Open(options);
+    if (result) *result = r;
+    if (out) *out = options;
+    return doc;
+}
+
+// The format detection names for a file.
+int32_t DetectPath(const std::string& path) {
+    auto doc = CreateHiddenDoc();
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path);
+    TDocReadState state(*doc, options);
+    state.File = OpenDocumentFile(*doc, state, options.FileName);
+    if (state.File == INVALID_HANDLE_VALUE) return -2;
+    DWORD high = 0;
+    state.FileSize = GetFileSize(state.File, &high);
+    state.Detecting = true;
+    FillReadBuffer(state);
+    const int32_t format = DetectFileFormat(state);
+    state.Package.reset();
+    if (!state.PackageFolder.empty()) fs::remove_all(Utf16ToUtf8(state.PackageFolder));
+    CloseHandle(state.File);
+    return format;
+}
+
+TEST(OpenDocument, ReadsAnRtfFileAndNamesTheDocument) {
+    TTempDir dir;
+    TMessages messages;
+    const std::string path = dir.Write("a.rtf", R"({\rtf1\ansi A\par B\par})");
+    int32_t result = 0;
+    TDocOpeningOptions options;
+    auto doc = OpenPath(path, kFormatDetect, &result, &options);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(options.Format, kFormatRtf);
+    EXPECT_EQ(options.ParCount, 2);
+    EXPECT_EQ(doc->FileName, Utf8ToUtf16(path));
+    EXPECT_EQ(doc->Format, kFormatRtf);
+    EXPECT_GT(doc->StoredFileSize, 0);
+    EXPECT_GT(doc->Props.CreationTime, 0);
+    EXPECT_NE(doc->FileHandle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(messages.Shown.empty());
+}
+
+TEST(OpenDocument, DetectionTests) {
+    TTempDir dir;
+    std::string write(128 * 3, '\0');
+    write[0] = char(0x31), write[1] = char(0xBE), write[4] = char(0x00), write[5] = char(0xAB), write[96] = 1;
+    std::string write1000 = write;
+    write1000.resize(1000);
+    std::string cod = "987D Ttcad" + std::string(49, 'x');
+    struct TCase {
+        std::string Name, Bytes;
+        int32_t Expected;
+    } cases[] = {
+        {"short.rtf", "{\\rtf", kFormatTxt},
+        {"six.rtf", "{\\rtf1", kFormatRtf},
+        {"write.wri", write, kFormatWri},
+        {"write1000.wri", write1000, kFormatTxt},
+        {"cod.cod", cod, kFormatCod},
+        {"cod58.cod", cod.substr(0, 58), kFormatTxt},
+        {"zip.zip", std::string("PK\3\4", 4) + std::string(100, 'z'), kFormatTxt},
+        {"text.txt", "hello", kFormatTxt},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(DetectPath(dir.Write(c.Name, c.Bytes)), c.Expected) << c.Name;
+}
+
+TEST(OpenDocument, FileFailingItsFormatAsksToDetect) {
+    TTempDir dir;
+    const std::string path = dir.Write("x.doc", R"({\rtf1\ansi Text\par})");
+    {
+        TMessages messages(kResultNo);
+        int32_t result = -1;
+        OpenPath(path, kFormatDocx, &result);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(messages.Shown.size(), 1u);  // no error message after No
+        EXPECT_EQ(messages.Shown[0], "File \"" + path +
+                                         "\" is not a valid file in format \"MS Word DOCX\". Attempt to detect real "
+                                         "format of the file?");
+    }
+    {
+        TMessages messages(kResultYes);
+        int32_t result = 0;
+        TDocOpeningOptions options;
+        OpenPath(path, kFormatDocx, &result, &options);
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(options.Format, kFormatRtf);
+    }
+    {
+        TMessages messages(kResultYes);
+        auto doc = CreateHiddenDoc();
+        doc->OpenOptions.NoFormatQuestion = 1;
+        TDocOpeningOptions options;
+        options.Format = kFormatDocx;
+        options.FileName = Utf8ToUtf16(path);
+        EXPECT_EQ(doc->Open(options), 0);
+        EXPECT_EQ(options.Format, kFormatUnknown);
+        EXPECT_TRUE(messages.Shown.empty());
+    }
+}
+
+TEST(OpenDocument, Failures) {
+    TTempDir dir;
+    {
+        TMessages messages(kResultCancel);
+        int32_t result = -1;
+        const std::string missing = (dir.Path / "missing.rtf").string();
+        OpenPath(missing, kFormatDetect, &result);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(messages.Shown.size(), 1u);
+        EXPECT_EQ(messages.Shown[0], "Cannot open file \"" + missing + "\".");
+    }
+    {
+        // A format whose reader is not there yet, and an enciphered
+        // document without a password.
+        TMessages messages;
+        int32_t result = -1;
+        const std::string zip = dir.Write("zip.odt", std::string("PK\3\4", 4));
+        const std::string cod = dir.Write("c.cod", "987D Ttcad" + std::string(60, 'x'));
+        auto doc = OpenPath(dir.Write("w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) +
+                                                   std::string(1024, '\0')),
+                            kFormatDetect, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(doc->FileHandle, INVALID_HANDLE_VALUE);
+        ASSERT_EQ(messages.Shown.size(), 1u);
+        EXPECT_NE(messages.Shown[0].find("Error opening document"), std::string::npos);
+        messages.Shown.clear();
+        OpenPath(cod, kFormatDetect, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(messages.Shown.empty());  // a refused password ends without a message
+        (void)zip;
+    }
+}
+
+TEST(OpenDocument, ReadOnlyRequest) {
+    TTempDir dir;
+    TMessages messages;
+    const std::string path = dir.Write("r.rtf", R"({\rtf1 x})");
+    auto doc = CreateHiddenDoc();
+    doc->OpenOptions.ReadOnlyRequested = 1;
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path);
+    EXPECT_NE(doc->Open(options), 0);
+    EXPECT_TRUE(doc->State(kStateReadOnly));
+    EXPECT_TRUE(doc->OpenedReadOnlyAsked);
+    EXPECT_EQ(doc->FileHandle, INVALID_HANDLE_VALUE);  // a read-only document keeps no handle
+}
+
+// ---- the corpus ----
+
+const char* CorpusDir() { return VLX_CORPUS; }
+
+std::vector<fs::path> CorpusFiles(const std::string& folder) {
+    std::vector<fs::path> files;
+    const fs::path dir = fs::path(CorpusDir()) / folder;
+    if (!fs::exists(dir)) return files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(OpenCorpus, EveryRtfFileOpens) {
+    const auto files = CorpusFiles("rtf");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const fs::path& f : files) {
+        TMessages messages;
+        int32_t result = 0;
+        TDocOpeningOptions options;
+        auto doc = OpenPath(f.string(), kFormatDetect, &result, &options);
+        EXPECT_NE(result, 0) << f;
+        EXPECT_EQ(options.Format, kFormatRtf) << f;
+        EXPECT_TRUE(messages.Shown.empty()) << f << ": " << (messages.Shown.empty() ? "" : messages.Shown[0]);
+        EXPECT_GE(doc->Pars.Count, 1);
+    }
+}
+
+TEST(OpenCorpus, DetectionNamesEveryFormat) {
+    if (CorpusFiles("rtf").empty()) GTEST_SKIP() << "no corpus";
+    const std::map<std::string, int32_t> folders = {
+        {"rtf", kFormatRtf}, {"doc", kFormatDoc}, {"docx", kFormatDocx}, {"odt", kFormatOdt}, {"wri", kFormatWri},
+        {"cfhtml", kFormatTxt},
+    };
+    for (const auto& [folder, expected] : folders) {
+        for (const fs::path& f : CorpusFiles(folder)) {
+            std::ifstream in(f, std::ios::binary);
+            char head[4] = {};
+            in.read(head, 4);
+            // Word 2 files are no compound files: the Word test refuses them.
+            const bool word2 = uint8_t(head[0]) == 0xDB && uint8_t(head[1]) == 0xA5;
+            EXPECT_EQ(DetectPath(f.string()), word2 ? kFormatTxt : expected) << f;
+        }
+    }
+}
+
+TEST(OpenCorpus, OtherFormatsGiveTheOpeningError) {
+    for (const char* folder : {"doc", "docx", "odt"}) {
+        const auto files = CorpusFiles(folder);
+        if (files.empty()) GTEST_SKIP() << "no corpus";
+        TMessages messages;
+        int32_t result = -1;
+        OpenPath(files.front().string(), kFormatDetect, &result);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(messages.Shown.size(), 1u);
+        EXPECT_EQ(messages.Shown[0], "Error opening document \"" + files.front().string() + "\".");
+    }
+}
+
+}  // namespace
+}  // namespace vlx
