@@ -17,6 +17,7 @@
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/files.h"
 
 namespace vlx {
 
@@ -112,6 +113,7 @@ TDoc::~TDoc() {
     SectionLookup.Clear();
     Sections.FreeObjects();
     ReleaseFragment(Selection);
+    if (FileHandle != INVALID_HANDLE_VALUE) CloseHandle(FileHandle);
     delete[] StateStack;
     FontManager().ForgetDocument(this);
 }

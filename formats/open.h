@@ -31,9 +31,20 @@ bool CopyToTempFile(std::u16string_view path, std::u16string& copy);
 // Enciphered documents: settles the password (remembered, or asked) and
 // keys the cipher for reading; false when none fits or the user cancels.
 bool PromptDocumentPassword(TDoc& doc, TDocReadState& state);
-// Reads the whole file with the password to check its check value; the
-// file position is kept.
-bool VerifyEncipheredFile(TDocReadState& state, std::u16string_view password);
+// Reads the whole file with the password (UTF-8) to check its check value;
+// the file position is kept. A read error shows "Error reading file".
+bool VerifyEncipheredFile(TDocReadState& state, std::string_view password);
+
+// Passwords that opening may take without asking, each kept in its session
+// form: the one the Open dialog remembered for a path, and the last one that
+// opened a document (tried on others while the dialog's option is on).
+struct TRememberedPasswords {
+    std::u16string DialogPath;
+    std::string DialogPassword;
+    std::string LastPassword;
+    bool TryAll = false;
+};
+extern TRememberedPasswords RememberedPasswords;
 
 // Files opened read-only because the user lacked the rights to write them.
 extern std::vector<std::u16string> FilesOpenedReadOnlyForRights;

@@ -980,13 +980,13 @@ bool DispatchRtfTabWord(TRtfReadState& r, TRtfWord word) {
         case TRtfWord::Tlhyph: r.TabLeader = 2; return true;
         case TRtfWord::Tlul: r.TabLeader = 3; return true;
         case TRtfWord::Tx:
-            if (r.TabAlignment != 6 && r.Param() >= 0 && r.Param() <= kMaxTabPosition)
+            if (r.TabAlignment != 6 && r.Param() >= kMinTabPosition && r.Param() <= kMaxTabPosition)
                 AddTabStop(r.Read.PendingTabs, r.Param(), r.TabAlignment, r.TabLeader);
             r.TabAlignment = 0;
             r.TabLeader = 0;
             return true;
         case TRtfWord::Tb:
-            if (r.Param() >= 0 && r.Param() <= kMaxTabPosition) AddTabStop(r.Read.PendingTabs, r.Param(), kTabBar, 0);
+            if (r.Param() >= kMinTabPosition && r.Param() <= kMaxTabPosition) AddTabStop(r.Read.PendingTabs, r.Param(), kTabBar, 0);
             return true;
         default: return false;
     }

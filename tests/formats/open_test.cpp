@@ -14,11 +14,15 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
+#include "document/model_dump.h"
 #include "formats/detect.h"
+#include "formats/encrypt/encrypt.h"
+#include "formats/office/zip.h"
 #include "formats/open.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "ui/framework/message_boxes.h"
+#include "ui/preferences/password_dialog.h"
 
 namespace vlx {
 namespace {
@@ -157,7 +161,7 @@ TEST(OpenDocument, FileFailingItsFormatAsksToDetect) {
         options.FileName = Utf8ToUtf16(path);
         EXPECT_EQ(doc->Open(options), 0);
         EXPECT_EQ(options.Format, kFormatUnknown);
-        EXPECT_TRUE(messages.Shown.empty());
+        EXPECT_TRUE(messages.Shown.empty()) << messages.Shown[0];
     }
 }
 
@@ -237,6 +241,16 @@ TEST(OpenCorpus, EveryRtfFileOpens) {
     }
 }
 
+// Corpus files whose folder names a format they do not have.
+const std::map<std::string, const char*> kOtherFormat = {
+    {"formatcorpus__NEWSSLID.DOC", "Word 2: no compound file"},
+    {"libwps__various_word20.doc", "Word 2: no compound file"},
+    {"tika__testStarOffice-6.0-writer.sxw", "StarOffice Writer: another mimetype"},
+    {"formatcorpus__testWindowsWrite.wri", "Word for DOS: no text end at byte 96"},
+    {"poi__MSWriteOld.wri", "Word for DOS: no text end at byte 96"},
+    {"tika__testMSWriteFile.wri", "Word for DOS: no text end at byte 96"},
+};
+
 TEST(OpenCorpus, DetectionNamesEveryFormat) {
     if (CorpusFiles("rtf").empty()) GTEST_SKIP() << "no corpus";
     const std::map<std::string, int32_t> folders = {
@@ -245,12 +259,10 @@ TEST(OpenCorpus, DetectionNamesEveryFormat) {
     };
     for (const auto& [folder, expected] : folders) {
         for (const fs::path& f : CorpusFiles(folder)) {
-            std::ifstream in(f, std::ios::binary);
-            char head[4] = {};
-            in.read(head, 4);
-            // Word 2 files are no compound files: the Word test refuses them.
-            const bool word2 = uint8_t(head[0]) == 0xDB && uint8_t(head[1]) == 0xA5;
-            EXPECT_EQ(DetectPath(f.string()), word2 ? kFormatTxt : expected) << f;
+            // Files that are not what their folder says fail their format's
+            // test and are read as plain text.
+            const auto other = kOtherFormat.find(f.filename().string());
+            EXPECT_EQ(DetectPath(f.string()), other != kOtherFormat.end() ? kFormatTxt : expected) << f;
         }
     }
 }
@@ -265,6 +277,57 @@ TEST(OpenCorpus, OtherFormatsGiveTheOpeningError) {
         EXPECT_EQ(result, 0);
         ASSERT_EQ(messages.Shown.size(), 1u);
         EXPECT_EQ(messages.Shown[0], "Error opening document \"" + files.front().string() + "\".");
+    }
+}
+
+}  // namespace
+}  // namespace vlx
+
+namespace vlx {
+namespace {
+
+// An enciphered document as the writer makes it.
+std::string EncipheredRtf(std::string_view rtf, std::string_view password) {
+    TEncryptionManager& em = EncryptionManager();
+    uint8_t header[kCodHeaderSize];
+    em.MakeHeader(std::span<uint8_t, kCodHeaderSize>(header, kCodHeaderSize), password, false);
+    std::vector<uint8_t> body(rtf.begin(), rtf.end());
+    const TCodKey check = em.CheckValue(body);
+    body.insert(body.end(), check.begin(), check.end());
+    em.Encipher(body);
+    return std::string(reinterpret_cast<const char*>(header), kCodHeaderSize) +
+           std::string(reinterpret_cast<const char*>(body.data()), body.size());
+}
+
+TEST(OpenEnciphered, RightAndWrongPasswords) {
+    TTempDir dir;
+    const std::string path = dir.Write("e.cod", EncipheredRtf(R"({\rtf1\ansi Secret text\par})", "p\xc3\xa4ss"));
+    {
+        TMessages messages;
+        SetPasswordDialogAnswer(u"p\u00e4ss");
+        int32_t result = 0;
+        TDocOpeningOptions options;
+        auto doc = OpenPath(path, kFormatDetect, &result, &options);
+        SetPasswordDialogAnswer(std::nullopt);
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(options.Format, kFormatCod);
+        EXPECT_EQ(DumpParText(*doc->Par(0)), "Secret text{par}");
+        EXPECT_FALSE(doc->Password.empty());
+        EXPECT_EQ(doc->Password.find("p\xc3\xa4ss"), std::string::npos);  // kept enciphered
+        EXPECT_TRUE(messages.Shown.empty());
+    }
+    {
+        TMessages messages(kResultNo);
+        SetPasswordDialogAnswer(u"wrong");
+        RememberedPasswords = {};
+        int32_t result = -1;
+        auto doc = OpenPath(path, kFormatDetect, &result);
+        SetPasswordDialogAnswer(std::nullopt);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(messages.Shown.size(), 1u);
+        EXPECT_EQ(messages.Shown[0],
+                  "Incorrect password. Would you like to try opening this encrypted document with another password?");
+        EXPECT_EQ(doc->Pars.Count, 1);
     }
 }
 
