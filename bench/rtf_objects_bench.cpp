@@ -72,10 +72,7 @@ void ReadFromMemory(benchmark::State& state, const std::string& rtf) {
         options.Format = 0;
         options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
         options.Size = int32_t(rtf.size());
-        TDocReadState read(doc, options);
-        read.Par = doc.Par(0);
-        LoadMemoryBlock(read, options.Data, options.Size);
-        if (ReadRtf(read) == 0) state.SkipWithError("the document did not open");
+        if (doc.Open(options) == 0) state.SkipWithError("the document did not open");
         benchmark::DoNotOptimize(doc.Pars.Count);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));

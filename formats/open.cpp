@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/detect.h"
@@ -303,6 +304,10 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             }
             TidyEnd(doc, state, options);
             AppendStories(doc, state);
+            // Fields the reader listed for removal (SHAPE fields), last first.
+            for (int32_t i = state.FieldsToRemove.Count - 1; i >= 0; --i)
+                doc.RemoveField(state.FieldsToRemove.Get<TField*>(i));
+            state.FieldsToRemove.Clear();
             SettleCaret(doc, state);
             doc.ListLabelsStale = true;
             doc.UpdateUnits();
