@@ -20,18 +20,18 @@
 namespace vlx {
 
 bool AppendPictureHex(std::vector<uint8_t>& out, const uint8_t*& p, const uint8_t* end) {
-    const size_t room = size_t(std::max<ptrdiff_t>(end - p, 0)) / 2;
+    // The run of hex digits ahead (pictures are written in lines).
+    const uint8_t* q = p;
+    while (q < end && kRtfHexDigits[*q] != 255) ++q;
+    const size_t room = size_t(q - p) / 2;
     if (room == 0) return true;
     const size_t had = out.size();
-    size_t want = had + room;
-    if (want > kMaxRtfPictureBytes) want = kMaxRtfPictureBytes;
-    if (want <= had) return false;
-    if (want > out.capacity()) out.reserve(std::min(kMaxRtfPictureBytes, std::max(want, out.capacity() * 3 / 2)));
-    out.resize(want);
-    const int32_t n = DecodeHexData(p, out.data() + had, int32_t(want - had));
+    if (had + room > kMaxRtfPictureBytes) return false;
+    if (had + room > out.capacity()) out.reserve(std::min(kMaxRtfPictureBytes, std::max(had + room, out.capacity() * 3 / 2)));
+    out.resize(had + room);
+    const int32_t n = DecodeHexData(p, out.data() + had, int32_t(room));
     out.resize(had + size_t(n));
-    // A full output with more hex digits waiting means the cap was reached.
-    return !(out.size() == kMaxRtfPictureBytes && p < end && kRtfHexDigits[*p] != 255);
+    return true;
 }
 
 bool InflatePictureData(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t cap) {
@@ -145,6 +145,7 @@ bool LoadRtfPicture(TRtfPicture& picture, TShape& shape) {
     graphic.MapMode = fromWmf ? picture.MapMode : 8;
     graphic.ExtentX = picture.Width;
     graphic.ExtentY = picture.Height;
+    data.shrink_to_fit();
     graphic.AssignData(std::move(data));
     shape.PictureWidth = width;
     shape.PictureHeight = height;
