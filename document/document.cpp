@@ -105,6 +105,8 @@ TDoc::~TDoc() {
     CurrentOperation = nullptr;
     Operations.FreeObjects();
     Pars.FreeObjects();
+    FreeAdoptedFields();
+    Shapes.FreeObjects();
     AutoLists.FreeObjects();
     Pages.FreeObjects();
     TableRows.FreeObjects();

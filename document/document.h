@@ -137,6 +137,23 @@ struct THyphOptions {
     int32_t Limit = 0;     // consecutive hyphenated lines, 0 no limit
 };
 
+// Values a document file carries beside its content, kept to be written
+// back: version, stored statistics, print time, writing target, and what a
+// copied selection was.
+struct TDocFileInfo {
+    int32_t Version = 0;
+    int32_t Pages = 0;  // statistics as the file stored them
+    int32_t Words = 0;
+    int32_t Chars = 0;
+    int32_t CharsWithSpaces = 0;
+    TDateTime PrintTime = 0;
+    int32_t WritingTarget = 0;  // value, what it is relative to, its type
+    int32_t WritingTargetRelativeTo = 0;
+    int32_t WritingTargetType = 0;
+    uint8_t TableSelectionKind = 255;  // 1 cells, 2 rows, 3 table; 255 no table selection
+    bool ShapeSelection = false;       // the content is a selection of shapes
+};
+
 // The largest page of the document in three kinds of units.
 struct TMaxPageSize {
     int32_t WidthTwips = 0;
@@ -289,6 +306,25 @@ public:
     // Fills the document from a file or a memory block; the reader's result,
     // nonzero on success.
     int32_t Open(TDocOpeningOptions& options);
+
+    // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
+    TList Shapes;  // TShape objects of the document, owned
+    TDocFileInfo FileInfo;
+    // Sets the shape's document and appends it to the shape list.
+    void AddShape(TShape* shape);
+    // Takes the shape out of the list and frees it.
+    void RemoveShape(TShape* shape);
+    // Adds a field made on the heap to the field list; the document frees
+    // it when it is destroyed, unless it was freed before (by an undo step
+    // or RemoveField).
+    void AdoptField(TField* field);
+    std::vector<THandle> AdoptedFields;
+    void FreeAdoptedFields();
+    // A visible bookmark of that name, case ignored.
+    bool BookmarkExists(std::u16string_view name) const;
+    // Removes both markers of the field from the text, takes it out of the
+    // field list and frees it; a field that is not in the list is skipped.
+    void RemoveField(TField* field);
 
     // ---- construction ----
     // Makes the document an empty new document ready for editing.

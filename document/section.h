@@ -50,7 +50,21 @@ enum TPageParam : int32_t {
     kHeaderDistance = 8,  // from the page top
     kFooterDistance = 9,  // from the page bottom
     kTextWidth = 23,      // page width less the margins
-    kPageFlag26 = 26,     // 1 by default
+    // Line numbering: step (0 none), distance from the text (twips), first
+    // number, restart (0 each page, 1 each section, 2 continuous).
+    kLineNumberStep = 24,
+    kLineNumberDistance = 25,
+    kLineNumberStart = 26,
+    kLineNumberRestart = 27,
+    kPageFlag26 = 26,  // 1 by default: the first line number
+};
+// The byte-sized fields of the record, by byte offset.
+enum TPageParamByte : int32_t {
+    kPageOrientationByte = 8,  // 0 portrait, 1 landscape
+    kMirrorMarginsByte = 40,
+    kOddEvenHeadersByte = 41,  // different headers on left and right pages
+    kTitlePageByte = 42,       // a different first page
+    kSuppressEndnotesByte = 43,  // endnotes are not placed at the end of this section
 };
 
 struct TPageParams {
@@ -183,6 +197,7 @@ public:
     TNoteSettings FootnoteSettings{0, 0, 0, 0};
     TNoteSettings EndnoteSettings{0, 0, 0, 0};
     int32_t Counter = 1;
+    uint8_t FullySaved = 0;  // content read from a file held this section's end (its settings belong to it)
     int32_t FirstPage = 0;  // laid-out pages that hold the section's text
     int32_t LastPage = 0;
     TSectionFormat Format;

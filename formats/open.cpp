@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/detect.h"

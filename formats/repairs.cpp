@@ -37,31 +37,6 @@ bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
                CSTR_EQUAL;
 }
 
-// Takes both markers of the field out of the text and the field out of the
-// document, and frees it.
-void DropField(TDoc& doc, TField* field) {
-    if (!field || doc.Fields.IndexOf(field) < 0) return;
-    const int32_t handle = int32_t(field->Handle);
-    for (int32_t p = 0; p < doc.Pars.Count; ++p) {
-        TPar* par = doc.Par(p);
-        TMemory& t = *par->Text;
-        bool changed = false;
-        for (int32_t at = 0; at < t.Size;) {
-            const int32_t size = ItemSizeAt(t, at);
-            if (size == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at)) &&
-                EscapeValue(t.Data + at) == handle) {
-                t.Delete(at, kEscapeSize);
-                changed = true;
-                continue;
-            }
-            at += size;
-        }
-        if (changed) par->Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
-    }
-    doc.Fields.Remove(field);
-    delete field;
-}
-
 // The byte offset of a field's start marker in paragraph par; -1 when not there.
 int32_t StartMarkerOffset(const TPar& par, const TField& field) {
     const TMemory& t = *par.Text;
@@ -268,7 +243,7 @@ int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists) {
             par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
         }
     }
-    DropField(doc, mark);
+    doc.RemoveField(mark);
     return resolved;
 }
 
@@ -307,20 +282,20 @@ TReservedBookmarks ConsumeReservedBookmarks(TDoc& doc) {
             caretDone = true;
             if (parts.size() == 4 && number(parts[2], found.CaretPar) && number(parts[3], found.CaretOffset))
                 found.HasCaret = true;
-            DropField(doc, f);
+            doc.RemoveField(f);
         } else if (!targetDone && name.starts_with(u"_WritingTarget_")) {
             targetDone = true;
             if (parts.size() == 5 && number(parts[2], found.TargetType) && number(parts[3], found.TargetValue) &&
                 number(parts[4], found.TargetRelativeTo))
                 found.HasWritingTarget = true;
-            DropField(doc, f);
+            doc.RemoveField(f);
         } else if (name.starts_with(u"_collapsedh_")) {
             const int32_t par = f->Range.Start.Par;
             if (par >= 0 && par < doc.Pars.Count) {
                 doc.Par(par)->Format.Collapsed = 1;
                 ++found.CollapsedHeadings;
             }
-            DropField(doc, f);
+            doc.RemoveField(f);
         }
     }
     return found;
@@ -385,7 +360,7 @@ std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const std::vecto
 }
 
 void RemoveListedFields(TDoc& doc, TList& fields) {
-    for (int32_t i = fields.Count - 1; i >= 0; --i) DropField(doc, fields.ItemAs<TField>(i));
+    for (int32_t i = fields.Count - 1; i >= 0; --i) doc.RemoveField(fields.ItemAs<TField>(i));
     fields.Clear();
 }
 
@@ -681,7 +656,7 @@ void ResolveFieldPictures(TDoc& doc, std::u16string_view base) {
         }
         done.push_back(f);
     }
-    for (auto it = done.rbegin(); it != done.rend(); ++it) DropField(doc, *it);
+    for (auto it = done.rbegin(); it != done.rend(); ++it) doc.RemoveField(*it);
 }
 
 // ============================================================== tables

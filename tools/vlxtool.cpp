@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/encrypt/encrypt.h"
@@ -141,6 +143,27 @@ int Text(const char* path) {
     return 0;
 }
 
+// Tables (runs of table paragraphs in the main text), in-line pictures,
+// floating shapes, notes and bookmarks.
+void PrintObjectCounts(TDoc& doc) {
+    int32_t tables = 0;
+    bool inTable = false;
+    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && i < doc.Pars.Count; ++i) {
+        const bool cell = doc.Par(i)->Format.InTable != 0;
+        tables += cell && !inTable;
+        inTable = cell;
+    }
+    int32_t pictures = 0, shapes = 0, notes = 0, bookmarks = 0;
+    for (int32_t i = 0; i < doc.Shapes.Count; ++i) (doc.Shapes.ItemAs<TShape>(i)->AnchorField ? shapes : pictures) += 1;
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        notes += f.Class == kFieldNoteText;
+        bookmarks += f.Class == kFieldBookmark;
+    }
+    std::printf("tables: %d\ntable rows: %d\npictures: %d\nshapes: %d\nnotes: %d\nbookmarks: %d\n", tables,
+                doc.TableRows.Count, pictures, shapes, notes, bookmarks);
+}
+
 int Info(const char* path, bool dump) {
     auto doc = OpenFile(path);
     if (!doc) return 1;
@@ -148,6 +171,7 @@ int Info(const char* path, bool dump) {
     std::printf("paragraphs: %d\n", doc->StoryParCounts[kStoryMain]);
     std::printf("sections: %d\n", doc->Sections.Count);
     std::printf("fields: %d\n", doc->Fields.Count);
+    PrintObjectCounts(*doc);
     if (dump) {
         const std::string text = DumpDocument(*doc, kDumpNoTimes);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -2,8 +2,8 @@
 // The record of one table row, carried by the end-of-row escape of the row's
 // last paragraph (by handle) and kept in the document's row list.
 //
-// Stand-in: the fields that the format helpers read and write; the table
-// layout adds the cached range, neighbour links and derived data (see
+// Stand-in: the fields that the format helpers read and write and those the
+// readers fill; the table layout adds the cached range, neighbour links and derived data (see
 // docs/pending.md).
 
 #include <cstdint>
@@ -22,8 +22,12 @@ struct TTableCell {
     uint8_t VerticalAlignment = 0;                                                  // 0 top, 1 centre, 2 bottom
     uint8_t MergeFirst = 0;                                                         // first cell of a vertical merge
     uint8_t Merged = 0;                                                             // vertically merged
-    int32_t Shading = kAutoColor;
-    TBorder Borders[4];  // left, top, right, bottom
+    int32_t Shading = kAutoColor;  // background colour
+    TBorder Borders[4];            // left, top, right, bottom
+    int32_t PatternColor = kUndefined32;
+    int32_t ShadingPercent = kUndefined32;  // hundredths of a percent
+    uint8_t RelativeWidth = 0;              // the width is relative
+    int32_t Span = 1;
 };
 
 class TTableRow final : public TObject {
@@ -46,6 +50,16 @@ public:
     uint8_t HeaderRow = 0;
     uint8_t Changed = 0;  // derived data must be recomputed
     TTableCell Cells[kMaxRowCells];
+    // Read from documents and written back: the preferred width as given
+    // with its type (0 none, 1 automatic, 2 fiftieths of a percent, 3
+    // twips), the row's shading and its six borders (left, top, right,
+    // bottom, inside horizontal, inside vertical).
+    int32_t WidthType = 0;
+    int32_t PreferredWidth = 0;
+    int32_t BackgroundColor = kAutoColor;
+    int32_t PatternColor = kUndefined32;
+    int32_t ShadingPercent = kUndefined32;
+    TBorder Borders[6];
 };
 
 }  // namespace vlx

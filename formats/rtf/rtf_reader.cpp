@@ -1184,6 +1184,7 @@ int32_t ReadRtf(TDocReadState& state) {
         while (More(r) && *r.P() != '{') ++r.P();
         if (More(r)) ReadRtfGroup(r, false);
         CloseOpenFields(state);
+        FinishRtfSections(r);
         return 1;
     } catch (const std::exception&) {
         return 0;

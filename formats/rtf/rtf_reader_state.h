@@ -308,6 +308,8 @@ void DispatchRtfDocumentWord(TRtfReadState& r, TRtfWord word);
 // \autosavedorigfmt, \autosavedorigname, the header and footer slots,
 // \footnote, \ftnsep and \aftnsep (the read pointer after the word).
 void ReadRtfStoryDestination(TRtfReadState& r, TRtfWord word);
+// After reading: the sections' page sizes and margins brought into range.
+void FinishRtfSections(TRtfReadState& r);
 
 // ---- tables, borders and shading (rtf_reader_tables.cpp) ----
 

@@ -24,35 +24,35 @@ namespace vlx {
 
 namespace {
 
-enum class TPictureKind { None, Png, Jpeg, Emf, Wmf, Bmp, Svg, Other };
+enum class TBlipKind { None, Png, Jpeg, Emf, Wmf, Bmp, Svg, Other };
 
-TPictureKind KindOf(const std::vector<uint8_t>& d) {
+TBlipKind KindOf(const std::vector<uint8_t>& d) {
     auto at = [&](size_t i) -> uint8_t { return i < d.size() ? d[i] : 0; };
-    if (d.size() < 4) return TPictureKind::None;
-    if (at(0) == 0x89 && at(1) == 'P' && at(2) == 'N' && at(3) == 'G') return TPictureKind::Png;
-    if (at(0) == 0xFF && at(1) == 0xD8) return TPictureKind::Jpeg;
-    if (at(0) == 'B' && at(1) == 'M') return TPictureKind::Bmp;
+    if (d.size() < 4) return TBlipKind::None;
+    if (at(0) == 0x89 && at(1) == 'P' && at(2) == 'N' && at(3) == 'G') return TBlipKind::Png;
+    if (at(0) == 0xFF && at(1) == 0xD8) return TBlipKind::Jpeg;
+    if (at(0) == 'B' && at(1) == 'M') return TBlipKind::Bmp;
     if (at(0) == 1 && at(1) == 0 && at(2) == 0 && at(3) == 0 && at(40) == ' ' && at(41) == 'E' && at(42) == 'M' &&
         at(43) == 'F')
-        return TPictureKind::Emf;
-    if (at(0) == 0xD7 && at(1) == 0xCD && at(2) == 0xC6 && at(3) == 0x9A) return TPictureKind::Wmf;
-    if ((at(0) == 1 || at(0) == 2) && at(1) == 0 && at(2) == 9 && at(3) == 0) return TPictureKind::Wmf;
+        return TBlipKind::Emf;
+    if (at(0) == 0xD7 && at(1) == 0xCD && at(2) == 0xC6 && at(3) == 0x9A) return TBlipKind::Wmf;
+    if ((at(0) == 1 || at(0) == 2) && at(1) == 0 && at(2) == 9 && at(3) == 0) return TBlipKind::Wmf;
     const size_t probe = std::min<size_t>(d.size(), 512);
     const std::string_view head(reinterpret_cast<const char*>(d.data()), probe);
-    if (head.find("<svg") != std::string_view::npos) return TPictureKind::Svg;
-    return TPictureKind::Other;
+    if (head.find("<svg") != std::string_view::npos) return TBlipKind::Svg;
+    return TBlipKind::Other;
 }
 
 // The picture decoded into a graphic of its kind; none when it cannot be.
-std::unique_ptr<TGraphic> LoadGraphic(const std::vector<uint8_t>& data, TPictureKind kind) {
+std::unique_ptr<TGraphic> LoadGraphic(const std::vector<uint8_t>& data, TBlipKind kind) {
     std::unique_ptr<TGraphic> g;
     switch (kind) {
-        case TPictureKind::Png: g = std::make_unique<TPNGImage>(); break;
-        case TPictureKind::Jpeg: g = std::make_unique<TJPEGImage>(); break;
-        case TPictureKind::Bmp: g = std::make_unique<TBitmap>(); break;
-        case TPictureKind::Emf:
-        case TPictureKind::Wmf: g = std::make_unique<TMetafile>(); break;
-        case TPictureKind::Svg: g = std::make_unique<TSVGImage>(); break;
+        case TBlipKind::Png: g = std::make_unique<TPNGImage>(); break;
+        case TBlipKind::Jpeg: g = std::make_unique<TJPEGImage>(); break;
+        case TBlipKind::Bmp: g = std::make_unique<TBitmap>(); break;
+        case TBlipKind::Emf:
+        case TBlipKind::Wmf: g = std::make_unique<TMetafile>(); break;
+        case TBlipKind::Svg: g = std::make_unique<TSVGImage>(); break;
         default: return nullptr;
     }
     try {
@@ -90,10 +90,10 @@ std::vector<uint8_t> RenderPng(TGraphic& g, int32_t width, int32_t height) {
 // Windows-metafile bits of the picture: a Windows metafile as it is (without
 // its placeable header), anything else drawn into an enhanced metafile and
 // converted with the anisotropic mapping mode.
-std::vector<uint8_t> WindowsMetafileBits(const std::vector<uint8_t>& data, TPictureKind kind, TGraphic* graphic,
+std::vector<uint8_t> WindowsMetafileBits(const std::vector<uint8_t>& data, TBlipKind kind, TGraphic* graphic,
                                          int32_t width, int32_t height) {
     std::vector<uint8_t> out;
-    if (kind == TPictureKind::Wmf) {
+    if (kind == TBlipKind::Wmf) {
         const size_t skip = data.size() > 22 && data[0] == 0xD7 && data[1] == 0xCD ? 22 : 0;
         out.assign(data.begin() + std::ptrdiff_t(skip), data.end());
         return out;
@@ -126,9 +126,16 @@ std::vector<uint8_t> WindowsMetafileBits(const std::vector<uint8_t>& data, TPict
 
 }  // namespace
 
+// The shape's encoded picture: the bytes its graphic holds, else those a
+// list picture bullet was given.
+static const std::vector<uint8_t>& PictureBytes(const TShape& shape) {
+    if (shape.Graphic && shape.Graphic->HasData()) return shape.Graphic->Data;
+    return shape.PictureData;
+}
+
 void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) {
-    const std::vector<uint8_t>& data = shape->PictureData;
-    const TPictureKind kind = KindOf(data);
+    const std::vector<uint8_t>& data = PictureBytes(*shape);
+    const TBlipKind kind = KindOf(data);
     const bool native = NativePictures || forceNative;
     const int32_t pxW = std::max(shape->PictureWidth, 0), pxH = std::max(shape->PictureHeight, 0);
     std::unique_ptr<TGraphic> graphic;
@@ -144,7 +151,7 @@ void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) 
     const int32_t twW = width * 15, twH = height * 15;
 
     Group(TRtfWord::Pict);
-    if (kind == TPictureKind::Svg) {
+    if (kind == TBlipKind::Svg) {
         StarGroup(TRtfWord::Svgdata);
         RawChar(' ');
         bool written = false;
@@ -161,8 +168,8 @@ void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) 
     const std::vector<uint8_t>* body = &data;
     TRtfWord kindWord = TRtfWord::Wmetafile;
     if (native) {
-        kindWord = kind == TPictureKind::Jpeg ? TRtfWord::Jpegblip : TRtfWord::Pngblip;
-        if (kind != TPictureKind::Png && kind != TPictureKind::Jpeg) {
+        kindWord = kind == TBlipKind::Jpeg ? TRtfWord::Jpegblip : TRtfWord::Pngblip;
+        if (kind != TBlipKind::Png && kind != TBlipKind::Jpeg) {
             if (TGraphic* g = decoded()) converted = RenderPng(*g, width, height);
             body = &converted;
         }
@@ -178,7 +185,7 @@ void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) 
     Value(TRtfWord::Pich, int32_t(int64_t(twH) * 2540 / 1440));
     Value(TRtfWord::Picwgoal, twW);
     Value(TRtfWord::Pichgoal, twH);
-    if (!native && !ToFile && kind == TPictureKind::Jpeg) {
+    if (!native && !ToFile && kind == TBlipKind::Jpeg) {
         StarGroup(TRtfWord::Jpegdata);
         RawChar(' ');
         Data(data.data(), int32_t(data.size()), false);
@@ -192,17 +199,22 @@ void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) 
 void TRtfWriter::WriteShape(TShape* shape, int32_t anchorPar) {
     Group(TRtfWord::Shp);
     StarGroup(TRtfWord::Shpinst);
-    const int32_t w = std::max(shape->PictureWidth, 0) * 15, h = std::max(shape->PictureHeight, 0) * 15;
-    Value(TRtfWord::Shpleft, 0);
-    Value(TRtfWord::Shptop, 0);
-    Value(TRtfWord::Shpright, w);
-    Value(TRtfWord::Shpbottom, h);
+    TRect rect = shape->Rect;
+    if (rect.Width() <= 0 || rect.Height() <= 0) {
+        rect.Right = rect.Left + std::max(shape->PictureWidth, 0) * 15;
+        rect.Bottom = rect.Top + std::max(shape->PictureHeight, 0) * 15;
+    }
+    Value(TRtfWord::Shpleft, rect.Left);
+    Value(TRtfWord::Shptop, rect.Top);
+    Value(TRtfWord::Shpright, rect.Right);
+    Value(TRtfWord::Shpbottom, rect.Bottom);
     Value(TRtfWord::Shpfhdr, anchorPar >= 0 && Doc.StoryOfPar(anchorPar) == kStoryHeaderFooter ? 1 : 0);
-    Value(TRtfWord::Shpwr, 3);
-    Value(TRtfWord::Shpwrk, 0);
-    Value(TRtfWord::Shpz, 0);
+    Value(TRtfWord::Shpwr, shape->WrapKind ? shape->WrapKind : 3);
+    Value(TRtfWord::Shpwrk, shape->WrapSide);
+    Value(TRtfWord::Shpz, shape->Props.ZOrder);
     Phrase("\\shpbxignore\\shpbyignore");
-    if (!shape->PictureData.empty()) {
+    Phrase(shape->Props.RtfText());
+    if (!PictureBytes(*shape).empty()) {
         Group(TRtfWord::Sp);
         PlainProperty(TRtfWord::Sn, "pib");
         Group(TRtfWord::Sv);

@@ -1,0 +1,76 @@
+// The document's shapes, the bookmark look-up by name and the removal of a
+// field's markers: the parts the readers need of the shape, bookmark and
+// field operations.
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "foundation/format_attributes.h"
+#include "platform/locale/nls.h"
+
+namespace vlx {
+
+void TDoc::AddShape(TShape* shape) {
+    if (!shape) return;
+    shape->Doc = this;
+    Shapes.AddUnique(shape);
+}
+
+void TDoc::RemoveShape(TShape* shape) {
+    if (!shape || Shapes.Remove(shape) < 0) return;
+    delete shape;
+}
+
+void TDoc::AdoptField(TField* field) {
+    if (!field) return;
+    Fields.Add(field);
+    AdoptedFields.push_back(field->Handle);
+}
+
+void TDoc::FreeAdoptedFields() {
+    for (const THandle h : AdoptedFields) delete HandleTo<TField>(h);
+    AdoptedFields.clear();
+}
+
+bool TDoc::BookmarkExists(std::u16string_view name) const {
+    for (int32_t i = 0; i < Fields.Count; ++i) {
+        const TField* f = Fields.ItemAs<TField>(i);
+        if (!f || f->Class != kFieldBookmark || f->IsHiddenBookmark() || f->Text.size() != name.size()) continue;
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, f->Text.data(), int(f->Text.size()), name.data(),
+                           int(name.size())) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
+}
+
+void TDoc::RemoveField(TField* field) {
+    if (!field || Fields.IndexOf(field) < 0) return;
+    const int32_t handle = int32_t(field->Handle);
+    for (int32_t p = 0; p < Pars.Count; ++p) {
+        TPar* par = Par(p);
+        TMemory& t = *par->Text;
+        bool changed = false;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t size = ItemSizeAt(t, at);
+            if (size == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at)) &&
+                EscapeValue(t.Data + at) == handle) {
+                t.Delete(at, kEscapeSize);
+                changed = true;
+                continue;
+            }
+            at += size;
+        }
+        if (changed) par->Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
+    }
+    Fields.Remove(field);
+    if (field->Class == kFieldShapeAnchor)
+        if (auto* shape = dynamic_cast<TShape*>(field->Object)) shape->AnchorField = nullptr;
+    delete field;
+    StateFlags[kStateFieldIndexStale] = 1;
+}
+
+}  // namespace vlx

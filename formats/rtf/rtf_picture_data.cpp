@@ -1,0 +1,168 @@
+// Picture data of RTF \pict groups: bounded hex decoding, bounded
+// inflation of \svgdata, and loading into a shape's picture.
+
+#include "formats/rtf/rtf_picture_data.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "document/layout/png_image.h"
+#include "document/layout/shape.h"
+#include "document/layout/svg_image.h"
+#include "foundation/exception.h"
+#include "foundation/graphics.h"
+#include "foundation/jpeg_image.h"
+#include "foundation/streams.h"
+#include "formats/rtf/rtf_words.h"
+
+namespace vlx {
+
+bool AppendPictureHex(std::vector<uint8_t>& out, const uint8_t*& p, const uint8_t* end) {
+    // The run of hex digits ahead (pictures are written in lines).
+    const uint8_t* q = p;
+    while (q < end && kRtfHexDigits[*q] != 255) ++q;
+    const size_t room = size_t(q - p) / 2;
+    if (room == 0) return true;
+    const size_t had = out.size();
+    if (had + room > kMaxRtfPictureBytes) return false;
+    if (had + room > out.capacity()) out.reserve(std::min(kMaxRtfPictureBytes, std::max(had + room, out.capacity() * 3 / 2)));
+    out.resize(had + room);
+    const int32_t n = DecodeHexData(p, out.data() + had, int32_t(room));
+    out.resize(had + size_t(n));
+    return true;
+}
+
+bool InflatePictureData(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t cap) {
+    out.clear();
+    if (in.empty() || in.size() > kMaxRtfPictureBytes) return false;
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 32) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    uint8_t chunk[16384];
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        z.next_out = chunk;
+        z.avail_out = sizeof(chunk);
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        const size_t got = sizeof(chunk) - z.avail_out;
+        if (out.size() + got > cap) {
+            rc = Z_MEM_ERROR;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + got);
+        if (rc == Z_OK && got == 0 && z.avail_in == 0) break;  // truncated input
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) out.clear();
+    return rc == Z_STREAM_END;
+}
+
+namespace {
+
+// Reads a block it does not own.
+class TBlockStream final : public TCustomMemoryStream {
+public:
+    int32_t Write(const void*, int32_t) override { return 0; }
+};
+
+// Loads the bytes into a fresh graphic of the kind; its size in pixels at 96
+// dpi, or false when the data do not load.
+template <typename TImage>
+bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
+    try {
+        std::unique_ptr<TImage> image(new TImage);
+        TBlockStream stream;
+        stream.SetPointer(data.data(), int32_t(data.size()));
+        image->LoadFromStream(stream);
+        width = image->GetWidth();
+        height = image->GetHeight();
+        return width > 0 && height > 0;
+    } catch (const Exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool MetafileSize(std::vector<uint8_t>& data, int32_t goalWidth, int32_t goalHeight, int32_t& width,
+                  int32_t& height) {
+    // A Windows metafile in RTF has no placeable header: its size is the
+    // shown size when one is given.
+    const int32_t savedWidth = WMFDefaultWidthEMU, savedHeight = WMFDefaultHeightEMU;
+    if (goalWidth > 0 && goalHeight > 0) {
+        WMFDefaultWidthEMU = int32_t(std::min<int64_t>(int64_t(goalWidth) * 635, INT32_MAX));
+        WMFDefaultHeightEMU = int32_t(std::min<int64_t>(int64_t(goalHeight) * 635, INT32_MAX));
+    }
+    const bool ok = PixelSizeOf<TMetafile>(data, width, height);
+    WMFDefaultWidthEMU = savedWidth;
+    WMFDefaultHeightEMU = savedHeight;
+    return ok;
+}
+
+}  // namespace
+
+bool LoadRtfPicture(TRtfPicture& picture, TShape& shape) {
+    if (picture.Failed || picture.Kind == kRtfPictNone) return false;
+    std::vector<uint8_t> data;
+    uint8_t kind = kPictureNone;
+    bool fromWmf = false;
+    int32_t width = 0, height = 0;
+    bool ok = false;
+    switch (picture.Kind) {
+        case kRtfPictEmf:
+        case kRtfPictWmf:
+            data = std::move(picture.Data);
+            kind = kPictureMetafile;
+            fromWmf = picture.Kind == kRtfPictWmf;
+            ok = !data.empty() && MetafileSize(data, picture.GoalWidth, picture.GoalHeight, width, height);
+            break;
+        case kRtfPictJpeg:
+            data = std::move(picture.HasExtra ? picture.Extra : picture.Data);
+            kind = kPictureJpeg;
+            ok = !data.empty() && PixelSizeOf<TJPEGImage>(data, width, height);
+            break;
+        case kRtfPictPng:
+            data = std::move(picture.Data);
+            kind = kPicturePng;
+            ok = !data.empty() && PixelSizeOf<TPNGImage>(data, width, height);
+            break;
+        case kRtfPictSvg:
+            kind = kPictureSvg;
+            ok = InflatePictureData(picture.Extra, data, kMaxRtfSvgBytes) &&
+                 PixelSizeOf<TSVGImage>(data, width, height);
+            break;
+        default: return false;
+    }
+    if (!ok) return false;
+
+    TDocGraphic& graphic = *shape.Graphic;
+    graphic.Kind = kind;
+    graphic.FromWmf = fromWmf;
+    graphic.MapMode = fromWmf ? picture.MapMode : 8;
+    graphic.ExtentX = picture.Width;
+    graphic.ExtentY = picture.Height;
+    data.shrink_to_fit();
+    graphic.AssignData(std::move(data));
+    shape.PictureWidth = width;
+    shape.PictureHeight = height;
+
+    TShapeProps& props = shape.Props;
+    props.FitToWidth = picture.FitToPage;
+    if (picture.GoalWidth <= 0 || picture.GoalHeight <= 0) {
+        props.ScaleX = props.ScaleY = 100;
+        props.NaturalWidth = int32_t(std::min<int64_t>(int64_t(width) * 15, INT32_MAX));
+        props.NaturalHeight = int32_t(std::min<int64_t>(int64_t(height) * 15, INT32_MAX));
+    } else {
+        props.ScaleX = picture.ScaleX;
+        props.ScaleY = picture.ScaleY;
+        props.NaturalWidth = picture.GoalWidth;
+        props.NaturalHeight = picture.GoalHeight;
+    }
+    return true;
+}
+
+}  // namespace vlx
