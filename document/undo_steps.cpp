@@ -312,9 +312,9 @@ void TInsDelOperation::PutBackCluster(const TCluster& c) {
     const int32_t at = PosBoundary(t, c.Pos);
     const int32_t size = EscapeRunEnd(t, at) - at;
     const int32_t kept = int32_t(c.Bytes.size());
-    if (size == kept && std::memcmp(t.Data + at, c.Bytes.data(), size_t(kept)) == 0) return;
+    if (size == kept && (kept == 0 || std::memcmp(t.Data + at, c.Bytes.data(), size_t(kept)) == 0)) return;
     t.Delete(at, size);
-    t.Insert(c.Bytes.data(), at, kept);
+    if (kept > 0) t.Insert(c.Bytes.data(), at, kept);
     ParTextChanged(par);
 }
 

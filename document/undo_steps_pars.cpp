@@ -392,7 +392,7 @@ void TFormatFontOperation::Undo() {
         TPar& par = *doc.Par(change.Par);
         TMemory& t = *par.Text;
         t.Delete(places[k].From, places[k].To - places[k].From);
-        t.Insert(change.Old.data(), places[k].From, int32_t(change.Old.size()));
+        if (!change.Old.empty()) t.Insert(change.Old.data(), places[k].From, int32_t(change.Old.size()));
         ParTextChanged(par);
         doc.InvalidateFromPar(change.Par);
     }

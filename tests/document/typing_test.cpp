@@ -388,7 +388,9 @@ TEST(TypingCommands, UndoAndRedoAfterRunResolutionAreExact) {
         ResolveAll(doc);
         doc.RedoAll();
         EXPECT_EQ(t.Text(0).substr(0, 9), typeMore ? u"Hello Wx " : u"Hello W a");
-        if (!typeMore) EXPECT_EQ(t.Print(), typed);
+        if (!typeMore) {
+            EXPECT_EQ(t.Print(), typed);
+        }
         ResolveAll(doc);
         EXPECT_EQ(t.Print(), resolved) << typeMore;
         doc.UndoAll();
