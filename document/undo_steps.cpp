@@ -11,11 +11,15 @@
 // force before it, so that the following text keeps its format. Every later
 // run replays the byte offsets of the run before, taking those escapes out
 // again, and gives back the paragraph formats that the previous run
-// replaced, so that undo and redo are exact.
+// replaced, so that undo and redo are exact. Run resolution may tidy the
+// paragraph between two runs; each run keeps the escapes standing at the
+// places the next one addresses and the next run puts them back first, so
+// the replay finds exactly the bytes it left.
 
 #include "document/undo_steps.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/content_stream.h"
 #include "document/field.h"
@@ -35,6 +39,12 @@ void ParTextChanged(TPar& par) {
     par.Reformat(false, 0);
     par.Flags &= uint16_t(~kParWordsCurrent);
     if (CachedTextPar() == &par) ClearParTextCache();
+}
+
+int32_t EscapeRunEnd(const TMemory& text, int32_t at) {
+    while (at < text.Size && ItemSizeAt(text, at) == kEscapeSize && !IsPositionCode(EscapeCode(text.Data + at)))
+        at += kEscapeSize;
+    return at;
 }
 
 namespace {
@@ -286,6 +296,57 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
     if (sectionsChanged) Doc.SectionsChanged();
 }
 
+void TInsDelOperation::KeepCluster(TCluster& c, int32_t par, int32_t pos) {
+    const TMemory& t = *Doc.Par(par)->Text;
+    c.Par = par;
+    c.Pos = pos;
+    c.At = PosBoundary(t, pos);
+    c.Bytes.assign(t.Data + c.At, t.Data + EscapeRunEnd(t, c.At));
+}
+
+void TInsDelOperation::PutBackCluster(const TCluster& c) {
+    if (c.Par < 0) return;
+    if (c.Par >= Doc.Pars.Count) Mismatch();
+    TPar& par = *Doc.Par(c.Par);
+    TMemory& t = *par.Text;
+    const int32_t at = PosBoundary(t, c.Pos);
+    const int32_t size = EscapeRunEnd(t, at) - at;
+    const int32_t kept = int32_t(c.Bytes.size());
+    if (size == kept && (kept == 0 || std::memcmp(t.Data + at, c.Bytes.data(), size_t(kept)) == 0)) return;
+    t.Delete(at, size);
+    if (kept > 0) t.Insert(c.Bytes.data(), at, kept);
+    ParTextChanged(par);
+}
+
+// Puts back the escapes that run resolution may have dropped or reordered
+// since the last run, then moves the recorded byte offsets by as much as
+// the text in front of them shrank.
+void TInsDelOperation::PutBackClusters() {
+    if (StartByte < 0 || StartCluster.Par < 0) return;
+    const bool withEnd = EndCluster.Par >= 0;
+    const bool within = EndCluster.Par == StartCluster.Par;
+    int32_t endByte = within ? StartByte + TailBytes : TailBytes;
+    // The later place first, so that the earlier one's offset stays valid.
+    PutBackCluster(EndCluster);
+    PutBackCluster(StartCluster);
+    StartByte += PosBoundary(*Doc.Par(StartCluster.Par)->Text, StartCluster.Pos) - StartCluster.At;
+    if (!withEnd) return;
+    endByte += PosBoundary(*Doc.Par(EndCluster.Par)->Text, EndCluster.Pos) - EndCluster.At;
+    TailBytes = within ? endByte - StartByte : endByte;
+}
+
+// Keeps the escapes at the places the next run addresses by byte offsets:
+// the start of the range, and its end when the next run deletes.
+void TInsDelOperation::KeepClusters() {
+    StartCluster.Par = -1;
+    EndCluster.Par = -1;
+    StartCluster.Bytes.clear();
+    EndCluster.Bytes.clear();
+    if (StartByte < 0 || StartPar >= Doc.Pars.Count) return;
+    KeepCluster(StartCluster, StartPar, StartOffset);
+    if (Mode == 1 && EndPar < Doc.Pars.Count) KeepCluster(EndCluster, EndPar, EndOffset);
+}
+
 int32_t TInsDelOperation::InsertionOffset(TPar& par) {
     const TMemory& t = *par.Text;
     if (StartByte >= 0) {
@@ -366,6 +427,7 @@ void TInsDelOperation::Undo() {
     if (!Started) CreatedAsDelete = !inserting;
     if (StartPar < 0 || StartPar > doc.Pars.Count || StartOffset < 0)
         throw EContentStream("A position lies outside the document");
+    PutBackClusters();
     TDocRange removed;
     TDocRange inserted;
     if (!inserting) {
@@ -422,6 +484,7 @@ void TInsDelOperation::Undo() {
     }
     doc.ShiftEditPositions(removed, inserted);
     Mode ^= 1;
+    KeepClusters();
     doc.StateFlags[kStateFieldIndexStale] = 1;
     doc.RestartSpellCheck();
     if (inserting)

@@ -111,6 +111,25 @@ private:
     void UnlinkObjects(const uint8_t* data, int32_t size);
     void FreeContentObjects();
 
+    // The escapes without a position that stand at a position, as the last
+    // run left them. Run resolution may drop or reorder such escapes between
+    // two runs; the next run puts the bytes back first, so that the byte
+    // offsets below name the same places again. Resolution never changes the
+    // positions or the format at a position, so the rest of the paragraph
+    // needs nothing back.
+    struct TCluster {
+        int32_t Par = -1;  // paragraph index, -1 when nothing is kept
+        int32_t Pos = 0;   // the position the escapes stand at
+        int32_t At = 0;    // their byte offset when they were kept
+        std::vector<uint8_t> Bytes;
+    };
+    void KeepCluster(TCluster& c, int32_t par, int32_t pos);
+    void PutBackCluster(const TCluster& c);
+    void PutBackClusters();
+    void KeepClusters();
+    TCluster StartCluster;
+    TCluster EndCluster;
+
     // The replay record of the last run (valid from the first run on).
     int32_t StartByte = -1;    // insertion point / deletion start in the start paragraph
     int32_t TailBytes = -1;    // bytes moved out of (or into) the end paragraph
@@ -217,11 +236,18 @@ public:
     int32_t EndFormat = 0;      // the values in force at the range end, likewise
     // Per paragraph changed: its index, the escapes removed (byte offset in
     // the old text, code, value) and the byte offsets of the escapes added
-    // (in the new text).
+    // (in the new text). Undo puts back the old bytes of the positions
+    // From..To (to the text end with ToEnd; with the escapes standing at
+    // To), found again by position, so that run resolution of the
+    // paragraph in between changes nothing.
     struct TParChange {
         int32_t Par = 0;
         std::vector<std::pair<int32_t, std::pair<uint8_t, int32_t>>> Removed;
         std::vector<int32_t> Added;
+        int32_t From = 0;
+        int32_t To = 0;
+        bool ToEnd = false;
+        std::vector<uint8_t> Old;
     };
     std::vector<TParChange> Removed;
 
@@ -603,6 +629,10 @@ void MarkListLabelsStale(TDoc& doc);
 // Discards a paragraph's resolved runs, lines and cached words after its
 // text or format changed.
 void ParTextChanged(TPar& par);
+// The end of the escapes without a position (attributes and field markers)
+// that begin at a byte offset of paragraph text. Run resolution changes
+// only such runs of escapes, never text units or positions.
+int32_t EscapeRunEnd(const TMemory& text, int32_t at);
 // Gives the paragraphs from first to last the attributes that format
 // defines, as one TFormatParsOperation; false when nothing changed.
 bool FormatParRange(TDoc& doc, int32_t first, int32_t last, const TParFormat& format);

@@ -4,6 +4,7 @@
 // and the tab settings.
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "document/content_stream.h"
@@ -286,6 +287,7 @@ void TFormatFontOperation::Redo() {
     struct TSpan {
         int32_t Par, From, To;
         bool ToEnd;
+        int32_t FromPos, ToPos;
     };
     std::vector<TSpan> spans;
     for (int32_t p = StartPar; p <= EndPar; ++p) {
@@ -296,7 +298,7 @@ void TFormatFontOperation::Redo() {
         if (s >= e) continue;
         const bool toEnd = e >= par.Length;
         const TMemory& t = *par.Text;
-        spans.push_back({p, PosBoundary(t, s), toEnd ? t.Size : PosBoundary(t, e), toEnd});
+        spans.push_back({p, PosBoundary(t, s), toEnd ? t.Size : PosBoundary(t, e), toEnd, s, e});
     }
     Removed.clear();
     TCharFormat endValues = DefaultCharFormat();
@@ -305,6 +307,10 @@ void TFormatFontOperation::Redo() {
         TMemory& t = *par.Text;
         TParChange change;
         change.Par = span.Par;
+        change.From = span.FromPos;
+        change.To = span.ToPos;
+        change.ToEnd = span.ToEnd;
+        change.Old.assign(t.Data + span.From, t.Data + (span.ToEnd ? t.Size : EscapeRunEnd(t, span.To)));
         TCharFormat inForce;
         CharFormatAtOffset(t, span.To, inForce);
         for (int32_t at = span.From; at < span.To;) {
@@ -345,20 +351,50 @@ void TFormatFontOperation::Redo() {
 
 void TFormatFontOperation::Undo() {
     TDoc& doc = Doc;
+    // The ranges are found by position: run resolution may have dropped
+    // escapes since, but never positions. The old bytes take the place of
+    // the range with the escapes at its end; the positions in it must be
+    // the same units and objects as before.
+    struct TPlace {
+        int32_t From, To;
+    };
+    std::vector<TPlace> places;
     for (const TParChange& change : Removed) {
         CheckParIndex(doc, change.Par);
         const TMemory& t = *doc.Par(change.Par)->Text;
-        for (const int32_t at : change.Added)
-            if (at < 0 || at + kEscapeSize > t.Size || ReadUnit(t.Data + at) != 0 || ReadUnit(t.Data + at + 7) != 1)
-                throw EContentStream("The undo information does not match the document");
+        const int32_t from = PosBoundary(t, change.From);
+        const int32_t to = change.ToEnd ? t.Size : EscapeRunEnd(t, PosBoundary(t, change.To));
+        bool same = to >= from;
+        const uint8_t* old = change.Old.data();
+        const int32_t oldSize = int32_t(change.Old.size());
+        int32_t a = from;
+        int32_t b = 0;
+        while (same && (a < to || b < oldSize)) {
+            // Skip the escapes without a position on both sides, then
+            // compare one position's item.
+            a = EscapeRunEnd(t, a);
+            while (b + kEscapeSize <= oldSize && ReadUnit(old + b) == 0 && !IsPositionCode(EscapeCode(old + b)))
+                b += kEscapeSize;
+            if (a >= to || b >= oldSize) {
+                same = a >= to && b >= oldSize;
+                break;
+            }
+            const int32_t n = ItemSizeAt(t, a);
+            same = b + n <= oldSize && a + n <= to && std::memcmp(t.Data + a, old + b, size_t(n)) == 0;
+            a += n;
+            b += n;
+        }
+        if (!same) throw EContentStream("The undo information does not match the document");
+        places.push_back({from, to});
     }
-    for (auto it = Removed.rbegin(); it != Removed.rend(); ++it) {
-        TPar& par = *doc.Par(it->Par);
+    for (size_t k = Removed.size(); k-- > 0;) {
+        const TParChange& change = Removed[k];
+        TPar& par = *doc.Par(change.Par);
         TMemory& t = *par.Text;
-        for (auto a = it->Added.rbegin(); a != it->Added.rend(); ++a) t.Delete(*a, kEscapeSize);
-        for (const auto& [at, escape] : it->Removed) InsertCodeEscape(t, at, escape.first, escape.second);
+        t.Delete(places[k].From, places[k].To - places[k].From);
+        if (!change.Old.empty()) t.Insert(change.Old.data(), places[k].From, int32_t(change.Old.size()));
         ParTextChanged(par);
-        doc.InvalidateFromPar(it->Par);
+        doc.InvalidateFromPar(change.Par);
     }
     MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;

@@ -354,5 +354,49 @@ TEST(CommandEntry, ServedCommandsRecordOneUndoableOperation) {
     EXPECT_EQ(t.Print(), before);
 }
 
+// Layout resolves the runs of every paragraph before it paints.
+void ResolveAll(TDoc& doc) {
+    for (int32_t p = 0; p < doc.Pars.Count; ++p) doc.Par(p)->ResolveRuns();
+}
+
+// Replacing the bold "world" with a bold "W" leaves escapes that change
+// nothing; run resolution drops them before undo and redo run. Each stage
+// is resolved as a paint would, and undo and redo still give back the
+// exact text and formats.
+TEST(TypingCommands, UndoAndRedoAfterRunResolutionAreExact) {
+    for (const bool typeMore : {false, true}) {
+        TTypingDoc t;
+        TDoc& doc = *t.Doc;
+        ResolveAll(doc);
+        const std::string before = t.Print();
+        doc.Selection->SetRange(0, 6, 0, 11);
+        Type(doc, u"W");
+        const int32_t size = doc.Par(0)->Text->Size;
+        const std::string typed = t.Print();
+        ResolveAll(doc);
+        ASSERT_LT(doc.Par(0)->Text->Size, size) << "resolution dropped nothing";
+        if (typeMore) {
+            Type(doc, u"x");
+            ResolveAll(doc);
+        }
+        const std::string resolved = t.Print();
+        doc.UndoAll();
+        EXPECT_EQ(t.Print(), before) << typeMore;
+        TCharFormat f;
+        doc.Par(0)->RawCharFormatAt(7, f);
+        EXPECT_EQ(f[kCharBold], 1);
+        ResolveAll(doc);
+        doc.RedoAll();
+        EXPECT_EQ(t.Text(0).substr(0, 9), typeMore ? u"Hello Wx " : u"Hello W a");
+        if (!typeMore) {
+            EXPECT_EQ(t.Print(), typed);
+        }
+        ResolveAll(doc);
+        EXPECT_EQ(t.Print(), resolved) << typeMore;
+        doc.UndoAll();
+        EXPECT_EQ(t.Print(), before) << typeMore;
+    }
+}
+
 }  // namespace
 }  // namespace vlx

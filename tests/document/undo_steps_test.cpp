@@ -985,6 +985,33 @@ TEST(FormatFont, AppliesToTheRangeAndKeepsTheRest) {
     EXPECT_EQ(ParText(doc, 0), original);
 }
 
+// Applying a value the text already has adds escapes that change nothing;
+// run resolution drops them before the undo, which still gives back the
+// exact text.
+TEST(FormatFont, UndoAfterRunResolutionDroppedTheAddedEscapes) {
+    TUndoDoc f;
+    TDoc& doc = *f.Doc;
+    const std::string before = Fingerprint(doc, f.List.get());
+    TCharFormat plain = UndefinedCharFormat();
+    plain[kCharBold] = 0;
+    auto step = std::make_unique<TFormatFontOperation>(doc);
+    step->StartPar = 0;
+    step->EndPar = 1;
+    step->EndOffset = 3;
+    step->AppliedFormat = FindOrAddCharFormat(plain);
+    DoInOperation(doc, std::move(step), kUndoFontFormat);
+    const std::string formatted = Fingerprint(doc, f.List.get());
+    const int32_t size = doc.Par(0)->Text->Size;
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t p = 0; p < doc.Pars.Count; ++p) doc.Par(p)->ResolveRuns();
+        EXPECT_LT(doc.Par(0)->Text->Size, size);
+        doc.Undo();
+        EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), before), "") << round;
+        doc.Redo();
+        EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), formatted), "") << round;
+    }
+}
+
 TEST(FastReplace, ExchangesTextAndSpecialCharacters) {
     TUndoDoc f;
     TDoc& doc = *f.Doc;
