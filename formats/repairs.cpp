@@ -433,7 +433,10 @@ void ConvertOldNumbering(TDoc& doc, TList& lists) {
     // 1. Simple lists whose level texts are their texts before and after.
     for (TAutoList* l : all) {
         l->SingleLevel = 1;
-        for (TListLevel& level : l->Levels) level.NumberText = level.TextBefore + level.TextAfter;
+        // A reader that composed the level's text itself leaves both empty.
+        for (TListLevel& level : l->Levels)
+            if (!level.TextBefore.empty() || !level.TextAfter.empty())
+                level.NumberText = level.TextBefore + level.TextAfter;
     }
     // 2. Runs of consecutive list paragraphs join the run's first list.
     for (int32_t story = 0; story < kStoryCount; ++story) {
@@ -605,6 +608,12 @@ std::u16string ResolveAddress(std::u16string_view address, std::u16string_view b
 }
 
 void ResolveFieldPictures(TDoc& doc, std::u16string_view base) {
+    // Only linked pictures, and hyperlinks when there is a base to resolve
+    // them against, need the field ranges; other documents are left as read.
+    bool anyWork = false;
+    for (TField* f : FieldsOfClass(doc, kFieldInstruction))
+        if (f->Type == kFieldTypeIncludePicture || (f->Type == kFieldTypeHyperlink && !base.empty())) anyWork = true;
+    if (!anyWork) return;
     TFieldIndex index(doc);
     index.RebuildFieldIndex();
     std::vector<TField*> done;

@@ -962,9 +962,11 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
         return w;
     };
     // A numbered level shows its number between the two texts.
-    level.NumberText = toWide(before);
+    level.TextBefore = toWide(before);
+    level.TextAfter = toWide(after);
+    level.NumberText = level.TextBefore;
     if (IsNumberKind(level.NumberStyle)) level.NumberText.push_back(char16_t(levelIndex));
-    level.NumberText += toWide(after);
+    level.NumberText += level.TextAfter;
     auto list = CreateAutoList();
     list->SingleLevel = 1;
     list->Levels[levelIndex] = level;

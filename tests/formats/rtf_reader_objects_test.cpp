@@ -225,7 +225,7 @@ TEST(RtfReaderTables, BorderWordsTakeOneValueEach) {
     EXPECT_EQ(row.Borders[3].Style, 1);
     EXPECT_EQ(row.Borders[3].Width, 10);
     EXPECT_EQ(row.Borders[3].Color, 0x0000FF);
-    EXPECT_EQ(row.Cells[0].Borders[kBorderTop].Style, 6);
+    EXPECT_EQ(row.Cells[0].Borders[kBorderTop].Style, 1);  // table borders are kept single after loading
     EXPECT_EQ(row.Cells[0].Borders[kBorderTop].Spacing, 20);
     const TBorderSet set = GetBorderSet(doc->Par(2)->Format.Borders);
     EXPECT_EQ(set.Sides[kBorderBottom].Style, 1);

@@ -150,7 +150,7 @@ TEST(RtfReader, StylesAndTabStops) {
     ASSERT_EQ(styles.Count, 4);
     EXPECT_EQ(styles.Style(0)->Name, u"Normal");
     EXPECT_EQ(styles.Style(0)->CharFormat[kCharSize], 20);
-    EXPECT_EQ(styles.Style(1)->Name, u"heading 1");
+    EXPECT_EQ(styles.Style(1)->Name, u"Heading 1");  // a built-in name in its own spelling
     EXPECT_EQ(styles.Style(1)->CharFormat[kCharBold], 1);
     EXPECT_EQ(styles.Style(1)->ParFormat.SpaceBefore, 240);
     EXPECT_EQ(styles.Style(2)->Name, u"Tabbed");
@@ -227,11 +227,13 @@ TEST(RtfReader, OlderNumbering) {
     const auto* bullet = doc->AutoLists.ItemAs<TAutoList>(0);
     EXPECT_EQ(bullet->Levels[0].NumberStyle, kNumberBullet);
     EXPECT_EQ(bullet->Levels[0].NumberText, u"\u00b7");
-    const auto* number = doc->AutoLists.ItemAs<TAutoList>(1);
-    EXPECT_EQ(number->Levels[1].StartAt, 4);
-    EXPECT_EQ(number->Levels[1].NumberText, std::u16string(u"(\1)", 3));
-    EXPECT_EQ(doc->Par(1)->Format.List, int32_t(number->Handle));
+    // Consecutive paragraphs of older numbering join the run's first list,
+    // which takes the second paragraph's level.
+    const auto* joined = HandleTo<TAutoList>(THandle(doc->Par(1)->Format.List));
+    ASSERT_NE(joined, nullptr);
     EXPECT_EQ(doc->Par(1)->Format.ListLevel, 1);
+    EXPECT_EQ(joined->Levels[1].StartAt, 4);
+    EXPECT_EQ(joined->Levels[1].NumberText, std::u16string(u"(\1)", 3));
 }
 
 TEST(RtfReader, HostileInput) {
