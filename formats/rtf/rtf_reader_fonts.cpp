@@ -388,7 +388,10 @@ void ReadStyleEntry(TRtfReadState& r, std::vector<TStyleLinks>& links, std::vect
     }
 done:
     r.CurStyle = nullptr;
+    // The space that separates a group or a control word from the name is
+    // not part of it.
     while (!name.empty() && (name.back() == u';' || name.back() < 32)) name.pop_back();
+    name.erase(0, std::min(name.find_first_not_of(u' '), name.size()));
     if (name.size() > size_t(kMaxStyleName)) name.resize(size_t(kMaxStyleName));
     style->Name = name;
     style->DisplayName = name;

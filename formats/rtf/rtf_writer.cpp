@@ -13,6 +13,7 @@
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/operations/field_index.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -716,6 +717,14 @@ uint8_t WriteRtf(DocWriterOutput& out) {
     uint8_t result = kSaveDone;
     try {
         if (!out.Doc) return kSaveFailed;
+        // Notes, headers and footers are written from their fields' ranges,
+        // which edits since the last look-up may have moved. A damaged
+        // paragraph keeps the ranges as they are; the writer skips what it
+        // cannot follow.
+        try {
+            TFieldIndex(*out.Doc).RebuildFieldIndex();
+        } catch (const EDamagedParagraph&) {
+        }
         TRtfWriter writer(out);
         writer.Run();
     } catch (...) {
