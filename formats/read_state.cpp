@@ -43,7 +43,9 @@ void SetBufferEnd(TDocReadState& state, int32_t valid) {
     std::memset(b.Data + valid, 0, size_t(kReadPadding));
     b.SetSize(valid);
     state.DataEnd = b.Data + valid;
-    state.RefillMark = std::max(b.Data, state.DataEnd - kRefillMargin);
+    // Offsets, not pointers, so that a short or empty buffer never points
+    // before its start.
+    state.RefillMark = b.Data + std::max<int32_t>(0, valid - kRefillMargin);
 }
 
 }  // namespace
