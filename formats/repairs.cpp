@@ -521,9 +521,9 @@ bool MapNoteReferenceStyles(TDoc& doc, const TList& charStyles) {
                                   return lower(a) == lower(b);
                               });
             if (!same) continue;
-            TCharFormat format = DefaultCharFormat();
-            MergeCharFormat(format, style->CharFormat);
-            doc.NoteFormats[k] = format;
+            // The style's own attributes, as read: attributes it leaves
+            // undefined stay undefined, so that saving writes what was read.
+            doc.NoteFormats[k] = style->CharFormat;
             found = true;
         }
     }
