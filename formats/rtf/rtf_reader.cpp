@@ -610,7 +610,10 @@ void DispatchRtfControlWord(TRtfReadState& r, TCharFormat& chars, TParFormat& pa
         case W::Ululdbwave:
         case W::Ulthldash: SetAttr(r, chars, kCharUnderline, UnderlineKind(word, r)); return;
         case W::Ulc: SetAttr(r, chars, kCharUnderlineColor, RtfColour(r, r.Param())); return;
-        case W::Cs: SetAttr(r, chars, kCharStyle, r.Param()); return;
+        case W::Cs:
+            // "Default Paragraph Font" is the absence of a character style.
+            SetAttr(r, chars, kCharStyle, r.NoCharStyleNumber == r.Param() ? -1 : r.Param());
+            return;
         case W::Cf: SetAttr(r, chars, kCharColor, RtfColour(r, r.Param())); return;
         case W::Highlight: SetAttr(r, chars, kCharHighlight, RtfColour(r, r.Param())); return;
         case W::Chshdng: r.CharShading = r.Param(); return;

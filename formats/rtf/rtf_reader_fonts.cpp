@@ -416,6 +416,7 @@ done:
         r.CharStyleNumbers.push_back(number);
         charLinks.push_back(entryLinks);
         if (SameAsciiNoCase(name, u"Hyperlink")) r.HyperlinkStyle = s.CharStyles.Count - 1;
+        if (SameAsciiNoCase(name, u"Default Paragraph Font") && !r.NoCharStyleNumber) r.NoCharStyleNumber = number;
         return;
     }
     if (!numbered) {
@@ -459,6 +460,7 @@ void ReadStyleSheet(TRtfReadState& r) {
     s.CharStyles.FreeObjects();
     r.CharStyleNumbers.clear();
     r.HyperlinkStyle = -1;
+    r.NoCharStyleNumber.reset();
     std::vector<TStyleLinks> links(1);
     std::vector<TStyleLinks> charLinks;
     for (;;) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,10 @@ struct TRtfReadState {
     // The "Hyperlink" character style among them (for the table-of-contents
     // rule): its index in Read.CharStyles, -1 none.
     int32_t HyperlinkStyle = -1;
+    // The RTF number of the "Default Paragraph Font" character style, which
+    // stands for no character style (a note reference ends with it); none
+    // when the style sheet has no such entry.
+    std::optional<int32_t> NoCharStyleNumber;
 
     // ---- the current section ----
     TSection* Section = nullptr;
