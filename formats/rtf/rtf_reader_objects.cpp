@@ -164,6 +164,8 @@ void FinishReadSections(TDoc& doc) {
         p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
         TSectionFormat& f = s.Format;
         f.ColumnCount = Clamp(f.ColumnCount, 1, kMaxColumns);
+        // No space follows the last of unequal columns.
+        if (!f.EqualColumns) f.Columns[f.ColumnCount - 1].GapAfter = 0;
         f.ColumnGap = std::max(f.ColumnGap, 0);
     }
     doc.SectionsChanged();
