@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/table_row.h"
+#include "document/paragraph.h"
 #include "document/section.h"
 
 namespace vlx {
@@ -115,28 +117,55 @@ void ResetSectionFormat(TDoc& doc) {
     const TNoteSettings footnotes = s.FootnoteSettings, endnotes = s.EndnoteSettings;
     const uint8_t mirror = s.PageParams.ByteAt(kMirrorMarginsByte);
     const uint8_t facing = s.PageParams.ByteAt(kOddEvenHeadersByte);
-    const uint8_t endnotesHere = s.PageParams.ByteAt(kSuppressEndnotesByte);
     s.SetDefaults();
     s.FootnoteSettings = footnotes;
     s.EndnoteSettings = endnotes;
     TPageParams& p = s.PageParams;
     p.SetByteAt(kMirrorMarginsByte, mirror);
     p.SetByteAt(kOddEvenHeadersByte, facing);
-    p.SetByteAt(kSuppressEndnotesByte, endnotesHere);
+    // As in the first section, endnotes are placed at the end of a section
+    // only when its words say so (\endnhere).
+    p.SetByteAt(kSuppressEndnotesByte, 1);
     for (const int32_t v : {kPageWidth, kPageHeight, kMarginLeft, kMarginRight, kMarginTop, kMarginBottom})
         p[v] = first.PageParams[v];
 }
 
+bool IsEmptyTextBlockPar(const TPar& par, const TField* block) {
+    if (par.Length > 1 || (par.Length == 1 && par.LastChar() != kCharParEnd)) return false;
+    if (!par.Text) return true;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at + 2 <= t.Size;) {
+        if (ReadUnit(t.Data + at) != 0) {
+            at += 2;
+            continue;
+        }
+        if (at + kEscapeSize > t.Size) break;
+        if (IsFieldMarkerCode(EscapeCode(t.Data + at)) &&
+            (!block || EscapeValue(t.Data + at) != int32_t(block->Handle)))
+            return false;
+        at += kEscapeSize;
+    }
+    return true;
+}
+
 void FinishReadSections(TDoc& doc) {
+    // Mirror margins and facing pages are document words: every section
+    // takes the first section's values.
+    const uint8_t mirror = doc.Sections.Count > 0 ? doc.FirstSection()->PageParams.ByteAt(kMirrorMarginsByte) : 0;
+    const uint8_t facing = doc.Sections.Count > 0 ? doc.FirstSection()->PageParams.ByteAt(kOddEvenHeadersByte) : 0;
     for (int32_t i = 0; i < doc.Sections.Count; ++i) {
         TSection& s = *doc.Sections.ItemAs<TSection>(i);
         TPageParams& p = s.PageParams;
+        p.SetByteAt(kMirrorMarginsByte, mirror);
+        p.SetByteAt(kOddEvenHeadersByte, facing);
         // Negative margins count as none.
         for (const int32_t v : {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom}) p[v] = std::max(p[v], 0);
         ClampPageParams(p);
         p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
         TSectionFormat& f = s.Format;
         f.ColumnCount = Clamp(f.ColumnCount, 1, kMaxColumns);
+        // No space follows the last of unequal columns.
+        if (!f.EqualColumns) f.Columns[f.ColumnCount - 1].GapAfter = 0;
         f.ColumnGap = std::max(f.ColumnGap, 0);
     }
     doc.SectionsChanged();

@@ -15,6 +15,8 @@ namespace vlx {
 
 class TDoc;
 class TSection;
+class TPar;
+class TField;
 
 // ---- document settings and sections ----
 
@@ -39,6 +41,11 @@ bool ApplySectionWord(TDoc& doc, TRtfSectionState& state, TRtfWord word, int32_t
 // margins. The caller leaves it alone while the document has one section and
 // inside notes and headers.
 void ResetSectionFormat(TDoc& doc);
+
+// A header or footer paragraph with nothing to show: at most its paragraph
+// end, and no field codes but those of the text block itself (a shape
+// anchor or a bookmark keeps it).
+bool IsEmptyTextBlockPar(const TPar& par, const TField* block);
 
 // After reading: every section's page size and margins brought into range
 // (as ClampPageParams does), its text width recomputed, its columns made

@@ -147,7 +147,9 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
     }
     std::unique_ptr<TField> block = CreateFieldOfClass(kFieldHeaderFooter);
     TStoryScope story(r, kRtfInHeaderFooter);
-    AppendFieldCode(*r.Read.Par, kEscFieldStart, *block);
+    // The text begins with the block's start, before the character
+    // formatting that carries into it, as the writer's reset puts it.
+    InsertCodeEscape(*r.Read.Par->Text, 0, kEscFieldStart, int32_t(block->Handle));
     ReadRtfGroupContent(r, false);
     TList& pars = story.Pars();
     if (pars.Count >= 2 && !pars.ItemAs<TPar>(pars.Count - 2)->Format.InTable && story.Last()->Length == 0) {
@@ -155,6 +157,9 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
         pars.DeleteLast();
     }
     if (pars.Count == 0) return;
+    // An empty text in the first section stands for no text: the writer
+    // leaves such a text out, and nothing before it could be inherited.
+    if (r.Doc.Sections.Count == 1 && pars.Count == 1 && IsEmptyTextBlockPar(*story.Last(), block.get())) return;
     TPar& last = *story.Last();
     last.Format.InTable = 0;
     if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);

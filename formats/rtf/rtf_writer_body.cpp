@@ -8,6 +8,7 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/rtf/rtf_reader_objects.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
 #include "formats/save.h"
@@ -68,7 +69,7 @@ bool TRtfWriter::TextBlockEmpty(TField* block) {
     const TDocRange& r = block->Range;
     if (r.Start.Par != r.End.Par) return false;
     const TPar* par = r.Start.Par >= 0 && r.Start.Par < Doc.Pars.Count ? Doc.Par(r.Start.Par) : nullptr;
-    return !par || par->Length <= 1;
+    return !par || IsEmptyTextBlockPar(*par, block);
 }
 
 void TRtfWriter::WriteTextBlock(TField* block, TRtfWord w, bool firstSection) {
@@ -103,10 +104,17 @@ void TRtfWriter::WriteSectionProps(TSection* s, bool first, const TSection* refe
     static constexpr TRtfWord kSectWords[6] = {TRtfWord::Pgwsxn, TRtfWord::Pghsxn, TRtfWord::Marglsxn, TRtfWord::Margrsxn, TRtfWord::Margtsxn, TRtfWord::Margbsxn};
     for (int32_t k = 0; k < 6; ++k)
         if (p[kParams[k]] != rp[kParams[k]]) Value(first ? kDocWords[k] : kSectWords[k], p[kParams[k]]);
-    if (p[kPageWidth] > p[kPageHeight]) Word(TRtfWord::Lndscpsxn);
+    if (p.ByteAt(kPageOrientationByte) == 1) Word(TRtfWord::Lndscpsxn);
+    if (first) {
+        if (p.ByteAt(kMirrorMarginsByte)) Word(TRtfWord::Margmirror);
+        if (p.ByteAt(kOddEvenHeadersByte)) Word(TRtfWord::Facingp);
+    }
     if (p[kHeaderDistance] != 720) Value(TRtfWord::Headery, p[kHeaderDistance]);
     if (p[kFooterDistance] != 720) Value(TRtfWord::Footery, p[kFooterDistance]);
-    if (s->HeaderFooter[kHeaderFirst] || s->HeaderFooter[kFooterFirst]) Word(TRtfWord::Titlepg);
+    if (p.ByteAt(kTitlePageByte)) Word(TRtfWord::Titlepg);
+    // A clear mark places the endnotes at the end of this section; the
+    // reader takes a section without the word as one that suppresses them.
+    if (p.ByteAt(kSuppressEndnotesByte) == 0) Word(TRtfWord::Endnhere);
     if (s->PageNumberFormat != r.PageNumberFormat || !first) {
         static constexpr TRtfWord kPgn[5] = {TRtfWord::Pgndec, TRtfWord::Pgnlcltr, TRtfWord::Pgnucltr, TRtfWord::Pgnlcrm, TRtfWord::Pgnucrm};
         if (s->PageNumberFormat < 5) Word(kPgn[s->PageNumberFormat]);
@@ -118,6 +126,9 @@ void TRtfWriter::WriteSectionProps(TSection* s, bool first, const TSection* refe
         Value(TRtfWord::Pgnstarts, s->PageNumberStart);
     }
     const TSectionFormat& f = s->Format;
+    // The gap is kept with one column too: files of other programs give it
+    // for every section, and it applies again when columns are added.
+    if (f.ColumnGap != 720 && (f.ColumnCount <= 1 || f.ColumnCount > kMaxColumns)) Value(TRtfWord::Colsx, f.ColumnGap);
     if (f.ColumnCount > 1 && f.ColumnCount <= kMaxColumns) {
         Value(TRtfWord::Cols, f.ColumnCount);
         if (f.ColumnGap != 720) Value(TRtfWord::Colsx, f.ColumnGap);
@@ -132,22 +143,41 @@ void TRtfWriter::WriteSectionProps(TSection* s, bool first, const TSection* refe
     }
     const bool firstWritten = FirstSectionWritten < 0 || FirstSectionWritten == s->Number;
     if (FirstSectionWritten < 0) FirstSectionWritten = s->Number;
-    // Headers, then footers: one text for all pages when there is no
-    // left-page text, else right and left; then the first page.
+    // Headers and footers: one text for all pages when there is no
+    // left-page text, else right and left; then the first page. The groups
+    // go out in the order of their texts in the header and footer story, so
+    // that reading them back rebuilds that story in the same order.
+    struct TSlotGroup {
+        TField* Block;
+        TRtfWord Word;
+    };
+    TSlotGroup groups[kHeaderFooterSlots];
+    int32_t count = 0;
     for (int32_t kind = 0; kind < 2; ++kind) {
         TField* odd = s->HeaderFooter[kind == 0 ? kHeaderOdd : kFooterOdd];
         TField* even = s->HeaderFooter[kind == 0 ? kHeaderEven : kFooterEven];
         TField* firstPage = s->HeaderFooter[kind == 0 ? kHeaderFirst : kFooterFirst];
         if (!even || (firstWritten && TextBlockEmpty(even))) {
-            WriteTextBlock(odd, kind == 0 ? TRtfWord::Header : TRtfWord::Footer, firstWritten);
+            groups[count++] = {odd, kind == 0 ? TRtfWord::Header : TRtfWord::Footer};
         } else {
-            WriteTextBlock(odd, kind == 0 ? TRtfWord::Headerr : TRtfWord::Footerr, firstWritten);
-            WriteTextBlock(even, kind == 0 ? TRtfWord::Headerl : TRtfWord::Footerl, firstWritten);
+            groups[count++] = {odd, kind == 0 ? TRtfWord::Headerr : TRtfWord::Footerr};
+            groups[count++] = {even, kind == 0 ? TRtfWord::Headerl : TRtfWord::Footerl};
         }
-        WriteTextBlock(firstPage, kind == 0 ? TRtfWord::Headerf : TRtfWord::Footerf, firstWritten);
+        groups[count++] = {firstPage, kind == 0 ? TRtfWord::Headerf : TRtfWord::Footerf};
     }
+    const auto startPar = [](const TSlotGroup& g) { return g.Block ? g.Block->Range.Start.Par : -1; };
+    std::stable_sort(groups, groups + count,
+                     [&](const TSlotGroup& a, const TSlotGroup& b) { return startPar(a) < startPar(b); });
+    for (int32_t k = 0; k < count; ++k) WriteTextBlock(groups[k].Block, groups[k].Word, firstWritten);
     NoteSettingsWords(false, true, &s->FootnoteSettings);
     NoteSettingsWords(true, true, &s->EndnoteSettings);
+    if (p[kLineNumberStep] > 0) {
+        Value(TRtfWord::Linemod, p[kLineNumberStep]);
+        if (p[kLineNumberDistance] != 0) Value(TRtfWord::Linex, p[kLineNumberDistance]);
+        if (p[kLineNumberStart] > 1) Value(TRtfWord::Linestarts, p[kLineNumberStart]);
+        if (p[kLineNumberRestart] == 1) Word(TRtfWord::Linerestart);
+        else if (p[kLineNumberRestart] == 2) Word(TRtfWord::Linecont);
+    }
     // The section's end lies in the range: its settings belong to the text.
     if (s->LastPar < Range.End.Par ||
         (s->LastPar == Range.End.Par && Range.End.Offset >= Doc.Par(s->LastPar)->Length))
