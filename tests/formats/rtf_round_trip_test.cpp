@@ -28,13 +28,9 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = VLX_CORPUS;
 
 // Documents whose text does not come back whole yet. The body text of every
-// document does; these differ in their other stories: double-byte text of
-// headers and notes comes back in another encoding, and the header and
-// footer slots of a section in another order.
+// document does; these differ in their other stories: the header and footer
+// slots of a section come back in another order.
 constexpr const char* kKnownTextDifferences[] = {
-    "tika__testRTFJapanese.rtf",
-    "tika__testRTFWindowsCodepage1250.rtf",
-    "rtfpipe__RtfParserTest_6.rtf",
     "rtfpipe__phprtflite_document_sections.rtf",
     "rtfpipe__rtf2xml_headers_footers.rtf",
 };
