@@ -57,6 +57,7 @@ std::string StoryText(TDoc& doc) {
         if (text.empty()) continue;
         out += std::to_string(doc.StoryOfPar(i)) + ":" + text + "\n";
     }
+    if (!doc.Props.Title.empty()) out += "title:" + Utf16ToUtf8(doc.Props.Title) + "\n";
     return out;
 }
 
@@ -90,17 +91,18 @@ struct TEncodingCase {
 const TEncodingCase kCases[] = {
     {"japanese header and footnote",
      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Times New Roman;}{\\f1\\fcharset128 MS Gothic;}}"
-     "{\\header\\pard\\plain\\f1 \\'93\\'fa\\'96\\'7b\\'8c\\'ea\\par}"
+     "{\\header\\pard\\plain\\f1\\uc2 \\u26085\\'93\\'fa\\'96\\'7b\\'8c\\'ea\\par}"
      "\\pard\\plain\\f0 Body{\\footnote\\pard\\plain\\f1 \\'92\\'8d\\'8e\\'df\\f0  x\\par} end\\par}",
      "0:Body end\n1:注釈 x\n3:日本語\n", "\\u26085", "\\'93"},
     {"traditional chinese body under ansicpg950",
      "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset136 MingLiU;}{\\f1\\fcharset0 Arial;}}"
      "{\\info{\\title \\'a4\\'a4}}\\f0 \\'a4\\'a4\\'a4\\'e5\\f1  A\\'a9\\par}",
-     "0:中文 A©\n", "\\'a9", ""},
+     "0:中文 A©\ntitle:中\n", "\\'a9", ""},
     {"cyrillic inside western text",
      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
-     "\\f0 Hello \\f1\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\f0  caf\\'e9\\par}",
-     "0:Hello Привет café\n", "\\fcharset204", ""},
+     "{\\header\\pard\\plain\\f1 \\'c4\\'e0 \\f0 d\\'e9j\\'e0\\par}"
+     "\\f0 Hello \\f1\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\f0  caf\\'e9{\\footnote\\pard\\plain\\f1 \\'cd\\'e5\\'f2 no\\par}\\par}",
+     "0:Hello Привет café\n1:Нет no\n3:Да déjà\n", "\\fcharset204", ""},
     {"central european 1250",
      "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}}"
      "\\pard\\f0\\fs20 za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9\\par ZA\\'af\\'d3\\'a3\\'c6\\par}",
