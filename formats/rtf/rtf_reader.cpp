@@ -66,7 +66,9 @@ std::string& ByteScratch() {
 void ConvertBytes(const uint8_t* bytes, int32_t n, uint32_t cp, bool mac, std::u16string& out) {
     if (n <= 0) return;
     const uint8_t* src = bytes;
-    if (mac) {
+    // The table maps the Macintosh Roman bytes; the double-byte pages of
+    // Macintosh documents are read as they are.
+    if (mac && !IsDoubleByteCodePage(cp)) {
         // The table gives the Windows bytes of the Macintosh characters.
         if (cp == 10000) cp = 1252;
         std::string& tmp = ByteScratch();
@@ -217,12 +219,39 @@ uint32_t RtfCurrentCodePage(const TRtfReadState& r) {
     // A font without a character set of its own (none given, or the default
     // set) takes the document's code page.
     if (charset == INT32_MIN || charset == 1) return uint32_t(r.AnsiCodePage);
-    CHARSETINFO info{};
-    DWORD src = DWORD(charset);
-    uint32_t cp = TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(src)), &info, TCI_SRCCHARSET) ? info.ciACP
-                                                                                                        : GetACP();
+    uint32_t cp = RtfCharsetCodePage(charset);
+    if (cp == 0) cp = GetACP();
     if (cp >= 1250 || cp == 874 || IsDoubleByteCodePage(cp)) return cp;
     return 1252;
+}
+
+uint32_t RtfCharsetCodePage(int32_t charset) {
+    // The Macintosh double-byte sets hold the same encodings as the Windows
+    // pages of their scripts.
+    switch (charset) {
+        case 78: return 932;  // Japanese
+        case 79: return 949;  // Korean
+        case 80: return 936;  // simplified Chinese
+        case 81: return 950;  // traditional Chinese
+        default: break;
+    }
+    CHARSETINFO info{};
+    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(charset))), &info, TCI_SRCCHARSET))
+        return info.ciACP;
+    return 0;
+}
+
+int32_t RtfAnsiCodePage(int32_t codePage) {
+    // The Macintosh double-byte pages read as the Windows pages of the same
+    // encodings.
+    switch (codePage) {
+        case 10001: codePage = 932; break;
+        case 10002: codePage = 950; break;
+        case 10003: codePage = 949; break;
+        case 10008: codePage = 936; break;
+        default: break;
+    }
+    return codePage > 0 && IsValidCodePage(UINT(codePage)) ? codePage : 0;
 }
 
 bool RtfParHasText(const TRtfReadState& r) { return r.Read.Par && r.Read.Par->Length > 0; }
@@ -243,6 +272,20 @@ void AppendConverted(TRtfReadState& r, std::u16string_view text) {
         AppendChars(r.Read, text.substr(start, i - start));
         start = i + 1;
         if (const uint8_t kind = SpecialCharCode(ch)) RtfAppendSpecial(r, kind);
+    }
+    AppendChars(r.Read, text.substr(start));
+}
+
+// Appends the characters of a run of escaped plain-text bytes: they stay
+// text, except a no-break space (a Macintosh or double-byte page gives it
+// for bytes other than 160), which is the special character as everywhere.
+void AppendEscapedRun(TRtfReadState& r, std::u16string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 0xA0) continue;
+        AppendChars(r.Read, text.substr(start, i - start));
+        start = i + 1;
+        RtfAppendSpecial(r, kCharNonBreakingSpace);
     }
     AppendChars(r.Read, text.substr(start));
 }
@@ -311,7 +354,7 @@ void ReadHexEscapes(TRtfReadState& r) {
             if (r.Charset == kSymbolCharset)
                 for (char16_t& c : w)
                     if (c > 0xF01F) c = char16_t(c + 0x1000);
-            AppendChars(r.Read, w);
+            AppendEscapedRun(r, w);
             i = j;
             continue;
         }
@@ -747,7 +790,7 @@ void DispatchRtfControlWord(TRtfReadState& r, TCharFormat& chars, TParFormat& pa
         case W::U: ReadUnicodeChar(r); return;
         case W::Uc: r.UnicodeSkip = std::clamp(r.Param(), 0, 64); return;
         case W::Ansicpg:
-            if (r.Param() > 0 && IsValidCodePage(UINT(r.Param()))) r.AnsiCodePage = r.Param();
+            if (const int32_t cp = RtfAnsiCodePage(r.Param())) r.AnsiCodePage = cp;
             return;
         case W::Mac: r.Flags |= kRtfMacText; return;
         case W::Deleted:

@@ -35,13 +35,6 @@ void TrimName(std::u16string& name) {
     name.erase(0, start);
 }
 
-uint32_t CharsetCodePage(int32_t charset) {
-    CHARSETINFO info{};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(charset))), &info, TCI_SRCCHARSET))
-        return info.ciACP;
-    return 0;
-}
-
 // Reads one font entry (inside its group, or up to its ";" without one);
 // returns true when the entry's group was closed (or, without a group, the
 // table's "}" was reached, which is left in place).
@@ -84,7 +77,7 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
                     if (cs == 77) cs = 0;
                     entry.Charset = cs;
                     if (cs != 2)
-                        if (const uint32_t cp = CharsetCodePage(cs); cp && IsValidCodePage(cp)) r.AnsiCodePage = int32_t(cp);
+                        if (const uint32_t cp = RtfCharsetCodePage(cs); cp && IsValidCodePage(cp)) r.AnsiCodePage = int32_t(cp);
                 } else if (w == TRtfWord::U && !nameDone) {
                     const int32_t skip = r.UnicodeSkip;
                     entry.Name.push_back(char16_t(uint32_t(ParamValue(t)) & 0xFFFF));

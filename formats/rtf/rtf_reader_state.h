@@ -273,6 +273,11 @@ int32_t RtfColour(const TRtfReadState& r, int32_t index);
 const TDocFontInfo& RtfFontEntry(const TRtfReadState& r, int32_t number);
 // The code page of body text in force.
 uint32_t RtfCurrentCodePage(const TRtfReadState& r);
+// The code page of an RTF character set (\fcharset); 0 when none is known.
+uint32_t RtfCharsetCodePage(int32_t charset);
+// The code page that \ansicpg N names, as the reader converts with it; 0
+// when it names none.
+int32_t RtfAnsiCodePage(int32_t codePage);
 // Interns pending tab stops and a pending border set into the paragraph
 // format.
 void RtfInternPending(TRtfReadState& r, TParFormat& par);

@@ -347,6 +347,17 @@ void TRtfWriter::WriteTextChar(char16_t c) {
         TextChar8(uint8_t(c));
         return;
     }
+    // The reader turns these characters into special characters whatever
+    // way they are written; writing them as such keeps a second save equal
+    // to the first.
+    if (c == 0xA0) {
+        WriteSpecialChar(kCharNonBreakingSpace);
+        return;
+    }
+    if (c == 0x2011) {
+        WriteSpecialChar(kCharNonBreakingHyphen);
+        return;
+    }
     const int32_t font = CurChar[kCharFont];
     if (!IsSymbolFont(font)) {
         const int32_t index = ScriptIndexOf(c);

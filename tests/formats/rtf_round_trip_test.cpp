@@ -27,21 +27,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = VLX_CORPUS;
 
-// Documents whose text does not come back whole yet. The body text of every
-// document does; these differ in their other stories: double-byte text of
-// headers and notes comes back in another encoding.
-constexpr const char* kKnownTextDifferences[] = {
-    "tika__testRTFJapanese.rtf",
-    "tika__testRTFWindowsCodepage1250.rtf",
-    "rtfpipe__RtfParserTest_6.rtf",
-};
-
-bool IsKnownTextDifference(const std::string& name) {
-    for (const char* known : kKnownTextDifferences)
-        if (name == known) return true;
-    return false;
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -115,9 +100,7 @@ TEST(RtfRoundTrip, CorpusDocumentsKeepTheirContent) {
         const std::string saved = Saved(first);
         TDoc second(false);
         ASSERT_NE(ReadRtfText(second, saved), 0);
-        if (!IsKnownTextDifference(name)) {
-            EXPECT_EQ(StoryText(second), StoryText(first));
-        }
+        EXPECT_EQ(StoryText(second), StoryText(first));
         EXPECT_EQ(Counts(second), Counts(first));
         ++checked;
     }
