@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -38,6 +39,17 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string Picture(const char* name) { return Hex(ReadFile(std::string(VLX_TEST_DATA) + "/pictures/" + name)); }
+
+// The text deflated as \\svgdata holds it.
+std::string Deflated(const std::string& text) {
+    uLongf size = compressBound(uLong(text.size()));
+    std::string packed(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                 uLong(text.size())) != Z_OK)
+        return {};
+    packed.resize(size);
+    return packed;
+}
 
 std::string Saved(TDoc& doc) {
     static int32_t serial = 0;
@@ -86,6 +98,9 @@ std::vector<TPictureCase> Cases() {
     const std::string jpeg = Picture("corpus_pydocx_comments.jpeg");
     const std::string wmf = Hex(ReadFile(std::string(VLX_TEST_DATA) + "/metafiles/rtfjs_simplepict.wmf"));
     const std::string emf = Picture("corpus_poi_various.emf");
+    const std::string svg = Hex(Deflated(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"30\" height=\"10\" "
+        "fill=\"red\"/></svg>"));
     const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard a";
     const std::string tail = " b\\par}";
     return {
@@ -103,6 +118,8 @@ std::vector<TPictureCase> Cases() {
          1, false, kPictureMetafile, kPicturePng, false},
         {"emf", head + "{\\pict\\emfblip\\picw2000\\pich1000\\picwgoal1133\\pichgoal567 " + emf + "}" + tail, 1,
          false, kPictureMetafile, kPicturePng, false},
+        {"svg", head + "{\\pict\\pngblip\\picwgoal611\\pichgoal299{\\*\\svgdata " + svg + "}}" + tail, 1, false,
+         kPictureSvg, kPictureSvg, true},
         {"inline_with_description",
          head + "{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv 1}}{\\sp{\\sn wzDescription}{\\sv A "
                 "drawing}}}\\pngblip\\picwgoal903\\pichgoal451 " + png + "}" + tail,
