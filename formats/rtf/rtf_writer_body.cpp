@@ -337,6 +337,7 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
             endByte += item.Size;
         }
     }
+    WholePar = start == 0 && end == length;
     WalkPar(par, i, at, endByte, end);
     LineBreak();
 }
@@ -533,7 +534,8 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                 TField* field = HandleTo<TField>(THandle(item.Value));
                 if (!field) break;
                 if (code == kEscFieldStart) {
-                    if (field->Class == kFieldShapeAnchor && !(at == 0 && endByte == t.Size)) break;
+                    // A floating shape goes with its paragraph written whole.
+                    if (field->Class == kFieldShapeAnchor && !WholePar) break;
                     if (inGroup) {
                         // A field inside a run group cannot close with it.
                         Close();

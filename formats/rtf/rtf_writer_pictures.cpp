@@ -133,24 +133,61 @@ static const std::vector<uint8_t>& PictureBytes(const TShape& shape) {
     return shape.PictureData;
 }
 
-void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) {
+namespace {
+
+int32_t Twips(int64_t pixels) { return int32_t(std::clamp<int64_t>(pixels * 15, 0, INT32_MAX)); }
+int32_t HundredthsOfMm(int32_t twips) { return int32_t(int64_t(twips) * 2540 / 1440); }
+
+}  // namespace
+
+void TRtfWriter::WritePicture(TShape* shape, bool inLine, bool forceNative) {
     const std::vector<uint8_t>& data = PictureBytes(*shape);
     const TBlipKind kind = KindOf(data);
-    const bool native = NativePictures || forceNative;
-    const int32_t pxW = std::max(shape->PictureWidth, 0), pxH = std::max(shape->PictureHeight, 0);
+    const TShapeProps& props = shape->Props;
     std::unique_ptr<TGraphic> graphic;
     auto decoded = [&]() -> TGraphic* {
         if (!graphic) graphic = LoadGraphic(data, kind);
         return graphic.get();
     };
-    int32_t width = pxW, height = pxH;
+    int32_t width = std::max(shape->PictureWidth, 0), height = std::max(shape->PictureHeight, 0);
     if ((width == 0 || height == 0) && decoded()) {
         width = graphic->GetWidth();
         height = graphic->GetHeight();
     }
-    const int32_t twW = width * 15, twH = height * 15;
+
+    // The data: the picture's own bytes in native form, else Windows-metafile
+    // bits. A picture that is already a Windows metafile keeps its bits, so a
+    // picture converted by one save is not converted again by the next; one
+    // that cannot be converted goes in native form rather than being lost.
+    bool native = NativePictures || forceNative;
+    std::vector<uint8_t> converted;
+    const std::vector<uint8_t>* body = &data;
+    if (!native && !data.empty()) {
+        converted = WindowsMetafileBits(data, kind, decoded(), width, height);
+        if (converted.empty()) native = true;
+    }
+    if (native && kind != TBlipKind::Png && kind != TBlipKind::Jpeg) {
+        converted.clear();
+        if (TGraphic* g = decoded()) converted = RenderPng(*g, width, height);
+    }
+    if (!native || (kind != TBlipKind::Png && kind != TBlipKind::Jpeg)) body = &converted;
 
     Group(TRtfWord::Pict);
+    // An in-line picture's own properties and description; a picture frame
+    // with nothing more is what reading a bare \pict gives, so it writes none.
+    const auto& pairs = props.Pairs();
+    const bool ownProps =
+        !pairs.empty() && !(pairs.size() == 1 && pairs[0] == std::pair<int32_t, int32_t>(kSpShapeType, kShapeTypePictureFrame));
+    if (inLine && (ownProps || !props.Description.empty())) {
+        StarGroup(TRtfWord::Picprop);
+        Phrase(props.RtfText());
+        if (!props.Description.empty()) {
+            Raw("{\\sp{\\sn wzDescription}{\\sv ");
+            Text16(props.Description);
+            Raw("}}");
+        }
+        Close();
+    }
     if (kind == TBlipKind::Svg) {
         StarGroup(TRtfWord::Svgdata);
         RawChar(' ');
@@ -164,27 +201,38 @@ void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) 
         if (!written) Data(data.data(), int32_t(data.size()), false);
         Close();
     }
-    std::vector<uint8_t> converted;
-    const std::vector<uint8_t>* body = &data;
-    TRtfWord kindWord = TRtfWord::Wmetafile;
-    if (native) {
-        kindWord = kind == TBlipKind::Jpeg ? TRtfWord::Jpegblip : TRtfWord::Pngblip;
-        if (kind != TBlipKind::Png && kind != TBlipKind::Jpeg) {
-            if (TGraphic* g = decoded()) converted = RenderPng(*g, width, height);
-            body = &converted;
-        }
-    } else {
-        converted = WindowsMetafileBits(data, kind, decoded(), width, height);
-        body = &converted;
-    }
-    if (kindWord == TRtfWord::Wmetafile)
+    if (!native)
         Value(TRtfWord::Wmetafile, 8);
     else
-        Word(kindWord);
-    Value(TRtfWord::Picw, int32_t(int64_t(twW) * 2540 / 1440));
-    Value(TRtfWord::Pich, int32_t(int64_t(twH) * 2540 / 1440));
-    Value(TRtfWord::Picwgoal, twW);
-    Value(TRtfWord::Pichgoal, twH);
+        Word(kind == TBlipKind::Jpeg ? TRtfWord::Jpegblip : TRtfWord::Pngblip);
+
+    // \picw, \pich: the picture's own size. A metafile written as one keeps
+    // the extent it was read with (its size in pixels is derived from the
+    // shown size, and recomputing the extent from that would drift by a
+    // rounding at each save); other pictures give their pixels at 96 dpi.
+    const TDocGraphic* g = shape->Graphic.get();
+    const bool keepsExtent = !native && g && g->HasData() && g->Kind == kPictureMetafile && g->ExtentX > 0 &&
+                             g->ExtentY > 0;
+    Value(TRtfWord::Picw, keepsExtent ? g->ExtentX : HundredthsOfMm(Twips(width)));
+    Value(TRtfWord::Pich, keepsExtent ? g->ExtentY : HundredthsOfMm(Twips(height)));
+    // \picwgoal, \pichgoal: the shown size in twips.
+    int32_t goalW = props.NaturalWidth > 0 ? props.NaturalWidth : Twips(width);
+    int32_t goalH = props.NaturalHeight > 0 ? props.NaturalHeight : Twips(height);
+    if (shape->IsHorizontalRule()) {
+        goalH = props.GetValue(kSpHeightHR);
+        if (goalH < 2 || goalH > 31680) goalH = 30;
+    }
+    Value(TRtfWord::Picwgoal, goalW);
+    Value(TRtfWord::Pichgoal, goalH);
+    const bool fitScale = props.FitToWidth && props.FitScale > 0 && props.FitScale != 100;
+    if (fitScale) {
+        Value(TRtfWord::Picscalex, props.FitScale);
+        Value(TRtfWord::Picscaley, props.FitScale);
+    } else {
+        if (props.ScaleX != 100) Value(TRtfWord::Picscalex, props.ScaleX);
+        if (props.ScaleY != 100) Value(TRtfWord::Picscaley, props.ScaleY);
+    }
+    if (props.FitToWidth) Word(TRtfWord::Zoomtofitpage);
     if (!native && !ToFile && kind == TBlipKind::Jpeg) {
         StarGroup(TRtfWord::Jpegdata);
         RawChar(' ');
@@ -197,23 +245,41 @@ void TRtfWriter::WritePicture(TShape* shape, bool /*inLine*/, bool forceNative) 
 }
 
 void TRtfWriter::WriteShape(TShape* shape, int32_t anchorPar) {
+    const TShapeProps& props = shape->Props;
     Group(TRtfWord::Shp);
     StarGroup(TRtfWord::Shpinst);
-    TRect rect = shape->Rect;
+    // The place relative to the anchor as read; a shape placed by the program
+    // alone gives its layout rectangle, else its shown size.
+    TRect rect = props.Bounds;
+    if (rect.Width() <= 0 || rect.Height() <= 0) rect = shape->Rect;
     if (rect.Width() <= 0 || rect.Height() <= 0) {
-        rect.Right = rect.Left + std::max(shape->PictureWidth, 0) * 15;
-        rect.Bottom = rect.Top + std::max(shape->PictureHeight, 0) * 15;
+        const int32_t w = props.NaturalWidth > 0 ? props.NaturalWidth : Twips(std::max(shape->PictureWidth, 0));
+        const int32_t h = props.NaturalHeight > 0 ? props.NaturalHeight : Twips(std::max(shape->PictureHeight, 0));
+        rect.Right = int32_t(std::min<int64_t>(int64_t(rect.Left) + int64_t(w) * props.ScaleX / 100, INT32_MAX));
+        rect.Bottom = int32_t(std::min<int64_t>(int64_t(rect.Top) + int64_t(h) * props.ScaleY / 100, INT32_MAX));
     }
     Value(TRtfWord::Shpleft, rect.Left);
     Value(TRtfWord::Shptop, rect.Top);
     Value(TRtfWord::Shpright, rect.Right);
     Value(TRtfWord::Shpbottom, rect.Bottom);
+    const TRect& page = shape->PageRect;
+    if (page.Left != 0 || page.Top != 0 || page.Right != 0 || page.Bottom != 0) {
+        const int32_t posH = props.GetValue(kSpPosH), posV = props.GetValue(kSpPosV);
+        if (posH < 1 || posH > 3) {
+            Value(TRtfWord::Shpleftpg, page.Left);
+            Value(TRtfWord::Shprightpg, page.Right);
+        }
+        if (posV < 1 || posV > 3) {
+            Value(TRtfWord::Shptoppg, page.Top);
+            Value(TRtfWord::Shpbottompg, page.Bottom);
+        }
+    }
     Value(TRtfWord::Shpfhdr, anchorPar >= 0 && Doc.StoryOfPar(anchorPar) == kStoryHeaderFooter ? 1 : 0);
     Value(TRtfWord::Shpwr, shape->WrapKind ? shape->WrapKind : 3);
     Value(TRtfWord::Shpwrk, shape->WrapSide);
-    Value(TRtfWord::Shpz, shape->Props.ZOrder);
+    Value(TRtfWord::Shpz, props.ZOrder);
     Phrase("\\shpbxignore\\shpbyignore");
-    Phrase(shape->Props.RtfText());
+    Phrase(props.RtfText());
     if (!PictureBytes(*shape).empty()) {
         Group(TRtfWord::Sp);
         PlainProperty(TRtfWord::Sn, "pib");
@@ -222,6 +288,23 @@ void TRtfWriter::WriteShape(TShape* shape, int32_t anchorPar) {
         WritePicture(shape, false, false);
         Close();
         Close();
+    }
+    if (props.HasWrapPolygon()) {
+        // The vertex count and every vertex, the first repeated at the end
+        // unless the polygon as read is closed already (reading keeps every
+        // vertex, so closing it again would add one at each save).
+        std::vector<TWrapPoint> points = props.WrapPolygon;
+        if (points.front() != points.back()) points.push_back(points.front());
+        std::string text = "8;" + std::to_string(points.size());
+        for (const TWrapPoint& v : points) text += ";(" + std::to_string(v.X) + "," + std::to_string(v.Y) + ")";
+        Raw("{\\sp{\\sn pWrapPolygonVertices}{\\sv ");
+        Raw(text);
+        Raw("}}");
+    }
+    if (!props.Description.empty()) {
+        Raw("{\\sp{\\sn wzDescription}{\\sv ");
+        Text16(props.Description);
+        Raw("}}");
     }
     Close();
     Close();

@@ -133,6 +133,7 @@ public:
     std::vector<TSavedState> SavedStates;
     std::vector<TField*> OpenFields;
     bool InStylesheet = false;
+    bool WholePar = false;  // the paragraph being walked is written from its start to its end
     bool InListTable = false;
     bool InListText = false;
     bool InSymbolResult = false;
