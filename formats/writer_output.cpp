@@ -258,7 +258,11 @@ void DocWriterOutput::CollectFontsAndColors() {
         if (!par) continue;
         // The writers see the text with its escapes settled; a colour or
         // font that only a restated or overridden escape names is not used.
-        par->ResolveRuns();
+        try {
+            par->ResolveRuns();
+        } catch (const EDamagedParagraph&) {
+            // A damaged text stays as it is; the escapes that could be read count.
+        }
         MarkListUsed(ListOfFormat(par->Format));
         addBorderColors(par->Format.Borders);
         addShading(par->Format.Shading);
