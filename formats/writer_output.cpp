@@ -243,8 +243,10 @@ void DocWriterOutput::CollectFontsAndColors() {
         const int32_t cells = std::clamp(row->CellCount, 0, kMaxRowCells);
         for (int32_t c = 0; c < cells; ++c) {
             const TTableCell& cell = row->Cells[c];
+            // Only the borders a row definition writes: an unset one
+            // (style 0, width 0) is left out there.
             for (const TBorder& b : cell.Borders)
-                if (b.Style != kNoBorderStyle) AddColor(b.Color);
+                if (b.Style != kNoBorderStyle && (b.Style != 0 || b.Width != 0)) AddColor(b.Color);
             addShading(cell.Shading);
         }
     }
@@ -252,8 +254,15 @@ void DocWriterOutput::CollectFontsAndColors() {
     // Paragraphs and their text.
     const bool rtf = Options.Format == kFormatRtf || Options.Format == kFormatCod;
     for (int32_t p = 0; p < Doc->Pars.Count; ++p) {
-        const TPar* par = Doc->Par(p);
+        TPar* par = Doc->Par(p);
         if (!par) continue;
+        // The writers see the text with its escapes settled; a colour or
+        // font that only a restated or overridden escape names is not used.
+        try {
+            par->ResolveRuns();
+        } catch (const EDamagedParagraph&) {
+            // A damaged text stays as it is; the escapes that could be read count.
+        }
         MarkListUsed(ListOfFormat(par->Format));
         addBorderColors(par->Format.Borders);
         addShading(par->Format.Shading);

@@ -333,6 +333,11 @@ void ReadStyleEntry(TRtfReadState& r, std::vector<TStyleLinks>& links, std::vect
                 style->ParFormat = UndefinedParFormat();
                 style->ParFormat.Style = position;
                 style->CharFormat = UndefinedCharFormat();
+                // The tab stops and borders collected so far belong to the
+                // complete formats the group replaces.
+                r.Read.PendingTabs.Clear();
+                InitBorderSet(r.Read.PendingBorders);
+                r.Flags &= ~kRtfBorderPending;
                 r.Read.StylesOwnValues = true;
                 ReadStyleFormatting(r);
             } else {

@@ -438,11 +438,18 @@ void TRtfWriter::StyleSheet() {
         FillUndefinedParAttrs(p, defPar);
         WriteParAttrs(p, defPar, true);
 
+        // The style's own values, each one it defines, also those equal to
+        // the defaults: reading them back restores which attributes the
+        // style sets itself and which it inherits.
         StarGroup(TRtfWord::Stloverrides);
         WriteDefinedCharAttrs(s.CharFormat);
         TParFormat own = s.ParFormat;
-        FillUndefinedParAttrs(own, defPar);
-        WriteParAttrs(own, defPar, true);
+        if (IsParAttrUndefined(own, kParList) || own.List == 0) {
+            // No list: the reader gives every style without one these values.
+            ClearParAttr(own, kParList);
+            ClearParAttr(own, kParListLevel);
+        }
+        WriteParAttrs(own, UndefinedParFormat(), true);
         Raw("} ");
 
         std::u16string name = s.Name;

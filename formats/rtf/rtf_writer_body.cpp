@@ -307,15 +307,27 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
         }
     } else {
         const bool whole = end == length;
+        // The format before the attribute escapes that adjoin the current
+        // item: escapes next to a field start, on either side of it, hold
+        // the format of the field's first character and go inside the
+        // field's group. (A paragraph keeps one such escape in front of a
+        // leading field start, so which side they stand on says nothing.)
+        TCharFormat beforeRun = f;
         for (;;) {
             const TItem item = ItemAt(t, at);
             if (item.Size == 0 || item.IsChar || IsPositionCode(item.Code)) break;
             if (IsAttributeCode(item.Code)) {
                 f[item.Code] = item.Value;
-            } else if (!(Flags & soTextOnly)) {
+                at += item.Size;
+                continue;
+            }
+            if (!(Flags & soTextOnly)) {
                 TField* field = HandleTo<TField>(THandle(item.Value));
                 if (field && item.Code == kEscFieldStart) {
-                    if (field->Class != kFieldShapeAnchor || whole) {
+                    if (field->Class == kFieldInstruction) {
+                        WriteCharDiff(beforeRun);
+                        WriteFieldStart(field, par, at + item.Size, beforeRun, &f);
+                    } else if (field->Class != kFieldShapeAnchor || whole) {
                         WriteCharDiff(f);
                         WriteFieldStart(field, par, at + item.Size, f);
                     }
@@ -324,6 +336,7 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
                 }
             }
             at += item.Size;
+            beforeRun = f;
         }
     }
     WriteCharDiff(f);
@@ -571,14 +584,15 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
 
 // ---------------------------------------------------------------- fields
 
-void TRtfWriter::WriteFieldStart(TField* f, TPar& par, int32_t after, const TCharFormat& format) {
+void TRtfWriter::WriteFieldStart(TField* f, TPar& par, int32_t after, const TCharFormat& format,
+                                 const TCharFormat* carried) {
     switch (f->Class) {
         case kFieldInstruction: {
             WriteCharDiff(format);
             SavedStates.push_back({CurChar, CurCharset, CurPar});
             Open();
             // The format of the field's first character.
-            TCharFormat next = CurChar;
+            TCharFormat next = carried ? *carried : CurChar;
             const TMemory& t = *par.Text;
             for (int32_t at = after;;) {
                 const TItem e = ItemAt(t, at);

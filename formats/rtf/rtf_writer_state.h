@@ -99,7 +99,10 @@ public:
     void WriteSectionProps(TSection* s, bool first, const TSection* reference);
     void WriteRtfPar(int32_t i, int32_t start, int32_t end);
     void WalkPar(TPar& par, int32_t i, int32_t startByte, int32_t endByte, int32_t endPos);
-    void WriteFieldStart(TField* f, TPar& par, int32_t at, const TCharFormat& format);
+    // carried: the format that the field's first character builds on
+    // (CurChar when none).
+    void WriteFieldStart(TField* f, TPar& par, int32_t at, const TCharFormat& format,
+                         const TCharFormat* carried = nullptr);
     void WriteFieldEnd(TField* f, int32_t parIndex);
     void WriteNote(TField* note);
     void WritePendingNote();

@@ -196,7 +196,7 @@ void TRtfWriter::WriteParAttrs(const TParFormat& f, const TParFormat& r, bool su
     if (differs(kParLeftIndent)) Value(TRtfWord::Li, f.LeftIndent);
     if (differs(kParLineSpacing) || differs(kParLineRule)) {
         Value(TRtfWord::Sl, f.LineSpacing);
-        Value(TRtfWord::Slmult, f.LineRule != 0 ? 1 : 0);
+        Value(TRtfWord::Slmult, !IsParAttrUndefined(f, kParLineRule) && f.LineRule != 0 ? 1 : 0);
     }
     if (differs(kParRightIndent)) Value(TRtfWord::Ri, f.RightIndent);
     if (differs(kParAlignment)) {
