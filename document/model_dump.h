@@ -11,9 +11,15 @@
 // are escaped with "\", and control characters written as "\u{XXXX}". A
 // paragraph whose text is damaged shows where, and the dump goes on.
 //
+// After the paragraphs come the fields (class, kind, instruction or name,
+// range as paragraph:position), the table rows with their cells, the lists
+// the document uses with their levels, the shapes with their properties and
+// pictures (kind, size and a hash of the bytes), the tab tables and the
+// border sets.
+//
 // Layout, view and undo state (zoom, scroll position, laid-out lines and
-// pages, the undo history, caret and selection) are not part of a document's
-// content and stay out.
+// pages, the undo history and the mark of shapes held by it, caret and
+// selection) are not part of a document's content and stay out.
 
 #include <cstdint>
 #include <string>
@@ -25,8 +31,56 @@ namespace vlx {
 class TDoc;
 class TPar;
 
-// Options.
+// Options. All but kDumpNoTimes are normalisations for comparing a document
+// with the one read back from its saved RTF: each shows the document the way
+// the RTF writer can express it, so that what the format itself changes
+// does not count as a difference.
 inline constexpr int32_t kDumpNoTimes = 1;  // leave out the creation and modification times
+// A run of attribute escapes and field markers with no text between them
+// shows the field markers in their order, then only the attributes whose
+// values the run changes, in attribute order: the writer writes an
+// attribute only when it differs from the state in force, and around a
+// field start it writes the format before the field, then the format at
+// the next position inside the field's groups; so neither the order of such
+// escapes, nor their place among the field markers of one position, nor
+// the escapes without effect survive.
+inline constexpr int32_t kDumpEscapeChanges = 2;
+// A style shows its complete formats (through its base styles, less the
+// program's defaults) instead of the attributes it defines itself: the
+// writer writes those complete formats, and its own paragraph format only as
+// a difference from the defaults. The outline level of heading styles and a
+// body-text outline level are left out, as the writer leaves them out.
+inline constexpr int32_t kDumpStyleFormatsResolved = 4;
+// Built-in style names are shown as the writer names them (the ones it
+// writes in lower case, in lower case).
+inline constexpr int32_t kDumpStyleNamesAsWritten = 8;
+// Empty headers and footers of the first section are left out with their
+// paragraphs and fields: the writer does not write them.
+inline constexpr int32_t kDumpNoEmptyFirstHeaders = 16;
+// Pictures show their size and scale but not their kind and bytes: the
+// writer converts every picture to a Windows metafile (or, writing native
+// pictures, to PNG).
+inline constexpr int32_t kDumpPicturesAsWritten = 32;
+// Table rows show only what the writer writes of them: no row borders, no
+// pattern colours and shading percentages, no preferred width type; a cell
+// with padding of its own shows all four sides, taking the row's padding
+// where it has none.
+inline constexpr int32_t kDumpRowsAsWritten = 64;
+// The character-style attribute (attribute 8) is left out of escapes and
+// formats: the writer never writes it.
+inline constexpr int32_t kDumpNoCharStyle = 128;
+// The column gap of a section of one column, and the gap after the last
+// column of unequal columns, are left out: the writer writes neither.
+inline constexpr int32_t kDumpColumnsAsWritten = 256;
+// The attribute escapes in front of the paragraph end of a note's last
+// paragraph are left out: the writer writes that paragraph without its
+// paragraph end, and the format given there ends with the note's group.
+inline constexpr int32_t kDumpNoteEndsAsWritten = 512;
+// Every normalisation of the RTF round trip.
+inline constexpr int32_t kDumpRtfRoundTrip = kDumpNoTimes | kDumpEscapeChanges | kDumpStyleFormatsResolved |
+                                             kDumpStyleNamesAsWritten | kDumpNoEmptyFirstHeaders |
+                                             kDumpPicturesAsWritten | kDumpRowsAsWritten | kDumpNoCharStyle |
+                                             kDumpColumnsAsWritten | kDumpNoteEndsAsWritten;
 
 std::string DumpDocument(TDoc& doc, int32_t options = 0);
 bool SameDocuments(TDoc& a, TDoc& b, int32_t options = 0);
@@ -39,5 +93,7 @@ std::string DumpParText(const TPar& par);
 // are defined, as "name value" items joined by ", ".
 std::string DumpCharFormat(const TCharFormat& format, const TCharFormat* base);
 std::string DumpParFormat(const TParFormat& format, const TParFormat* base);
+// The 64-bit FNV-1a hash of some bytes, as the dump shows picture data.
+uint64_t DumpHash(const uint8_t* data, size_t size);
 
 }  // namespace vlx

@@ -6,8 +6,11 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "foundation/font_manager.h"
 #include "foundation/tab_tables.h"
 
@@ -107,6 +110,8 @@ TEST(ModelDump, ShowsEverythingTheDocumentHolds) {
               "  P1 main: {field F0}x\xC3\xA9\xF0\x9F\x98\x80\\u{0007}{/field F0}{par}\n"
               "    format: left 720, style 1, borders B0\n"
               "  P2 footnotes: n{par}\n"
+              "fields: 1\n"
+              "  F0: bookmark \"\", P1:0..P1:5\n"
               "tab tables\n"
               "  T0: 720 left, 1440 right leader 1\n"
               "border sets\n"
@@ -168,6 +173,173 @@ TEST(ModelDump, FormatsAlone) {
     p.Shading = 0x00FF00;
     p.SpaceBefore = kUndefined16;
     EXPECT_EQ(DumpParFormat(p, &DefaultParFormat()), "before ?, shading rgb(0,255,0)");
+}
+
+// A document with a table row, a bulleted list, an in-line picture, a
+// PAGE field, a footnote and a header.
+struct TObjects {
+    explicit TObjects(bool withHeader = true) {
+        Doc.Styles.Assign(StyleManager().DefaultSheet());
+        TRowBuilder();
+        // P0: a one-cell row holding a picture; P1: a list paragraph with a
+        // PAGE field and a footnote mark.
+        TPar& cell = *Doc.Par(0);
+        cell.AppendCode(kEscObject, int32_t(Picture->Handle));
+        cell.AppendCode(kEscCellEnd, 0);
+        cell.AppendCode(kEscRowEnd, int32_t(Row->Handle));
+        cell.Format.InTable = 1;
+
+        TPar& item = *Doc.AddPar(kStoryMain);
+        item.AppendText(u"Page ");
+        item.AppendCode(kEscFieldStart, int32_t(Page.Handle));
+        item.AppendText(u"1");
+        item.AppendCode(kEscFieldEnd, int32_t(Page.Handle));
+        item.AppendCode(kEscFieldStart, int32_t(Mark.Handle));
+        item.AppendSpecialChar(kCharNoteNumber);
+        item.AppendCode(kEscFieldEnd, int32_t(Mark.Handle));
+        item.AppendSpecialChar(kCharParEnd);
+        item.Format.List = int32_t(List->Handle);
+
+        TPar& note = *Doc.AddPar(kStoryFootnotes);
+        note.AppendCode(kEscFieldStart, int32_t(Note.Handle));
+        note.AppendText(u"n");
+        note.AppendSpecialChar(kCharParEnd);
+        note.AppendCode(kEscFieldEnd, int32_t(Note.Handle));
+
+        if (withHeader) {
+            TPar& header = *Doc.AddPar(kStoryHeaderFooter);
+            header.AppendCode(kEscFieldStart, int32_t(Header.Handle));
+            header.AppendSpecialChar(kCharParEnd);
+            header.AppendCode(kEscFieldEnd, int32_t(Header.Handle));
+            Doc.LastSection()->HeaderFooter[kHeaderOdd] = &Header;
+        }
+
+        Page.Text = u" PAGE ";
+        Mark.FieldFlags = kFieldAutoNumbered;
+        Mark.Linked = &Note;
+        Note.Linked = &Mark;
+        for (TField* f : {&Page, &Mark, &Note}) Doc.Fields.Add(f);
+        if (withHeader) Doc.Fields.Add(&Header);
+    }
+
+    void TRowBuilder() {
+        Row = new TTableRow;
+        Row->LeftEdge = -108;
+        Row->DefaultMargins[kBorderLeft] = Row->DefaultMargins[kBorderRight] = 108;
+        Row->CellCount = 1;
+        Row->Cells[0].RightEdge = 2000;
+        Row->Cells[0].VerticalAlignment = 1;
+        Row->Cells[0].Margins[kBorderTop] = 50;
+        Row->Cells[0].Borders[kBorderBottom] = {10, 1, 0x0000FF, 0, {}};
+        Row->ShadingPercent = 2500;
+        Doc.TableRows.Add(Row);
+
+        List = CreateAutoList().release();
+        List->SingleLevel = 1;
+        List->Levels[0].NumberStyle = kNumberBullet;
+        List->Levels[0].NumberText = u"\u2022";
+        List->Levels[0].LabelParFormat.LeftIndent = 360;
+        Doc.AutoLists.Add(List);
+
+        Picture = new TShape(&Doc);
+        Picture->PictureWidth = 4;
+        Picture->PictureHeight = 3;
+        Picture->Graphic->Kind = kPicturePng;
+        Picture->Graphic->AssignData({'a'});
+        Doc.Shapes.Add(Picture);
+    }
+
+    TDoc Doc;
+    TTableRow* Row = nullptr;
+    TAutoList* List = nullptr;
+    TShape* Picture = nullptr;
+    TField Page{kFieldInstruction, kFieldTypePage};
+    TField Mark{kFieldNoteMark, 0};
+    TField Note{kFieldNoteText, 0};
+    TField Header{kFieldHeaderFooter, 0};
+};
+
+TEST(ModelDump, ShowsFieldsRowsListsAndPictures) {
+    TObjects sample;
+    const std::string dump = DumpDocument(sample.Doc, kDumpNoTimes);
+    for (const char* expected : {
+             "  P0 main: {object O0}{cell}{row R0}\n",
+             "  P1 main: Page {field F0}1{/field F0}{field F1}{note-number}{/field F1}{par}\n"
+             "    format: list L0\n",
+             "fields: 4\n"
+             "  F0: field type 33 PAGE, instruction \" PAGE \", P1:5..P1:6\n"
+             "  F1: note mark auto-numbered, text F2, P1:6..P1:7\n"
+             "  F2: footnote text, mark F1, P2:0..P2:2\n"
+             "  F3: header/footer S0 slot 1, P3:0..P3:1\n",
+             "rows: 1\n"
+             "  R0: left -108, gap 108, height 0, align 0, width 0 (type 0, preferred 0), padding 108 0 108 0, "
+             "shading auto, shading 2500, cells 1\n"
+             "    cell 0: right 2000, width 2108, vertical 1, padding ? 50 ? ?; borders: bottom style 1 width 10 "
+             "colour rgb(255,0,0) spacing 0\n",
+             "lists\n"
+             "  L0: one level\n"
+             "    level 0: start 1, format 23, align 0, text \"\xE2\x80\xA2\", follow 0\n"
+             "      par: left 360\n",
+             "shapes\n"
+             "  O0: type 75, rect 0 0 0 0, wrap 0 side 0, layer 0\n",
+             "    picture: 4 x 3 pixels, 60 x 45 twips, png, 1 bytes, hash af63dc4c8601ec8c\n",
+         })
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\nin\n" << dump;
+    EXPECT_EQ(DumpHash(reinterpret_cast<const uint8_t*>("a"), 1), 0xaf63dc4c8601ec8cull);
+}
+
+// Each normalisation makes equal what the RTF writer cannot tell apart, and
+// only with its option.
+TEST(ModelDump, NormalisationsOfTheRtfRoundTrip) {
+    const struct {
+        const char* What;
+        int32_t Option;
+        void (*Change)(TObjects&);
+    } cases[] = {
+        {"escape order and escapes without effect", kDumpEscapeChanges,
+         [](TObjects& s) {
+             TPar& p = *s.Doc.Par(1);
+             p.Text->Size = 0;
+             p.Length = 0;
+             p.AppendCode(kCharItalic, 1);
+             p.AppendCode(kCharBold, 0);  // the default already
+             p.AppendCode(kCharBold, 1);
+             p.AppendText(u"Page ");
+         }},
+        {"style formats", kDumpStyleFormatsResolved,
+         [](TObjects& s) { s.Doc.Styles.Style(1)->ParFormat.Alignment = int8_t(DefaultParFormat().Alignment); }},
+        {"built-in style names", kDumpStyleNamesAsWritten,
+         [](TObjects& s) { s.Doc.Styles.Style(1)->Name = u"HEADING 1"; }},
+        {"empty header of the first section", kDumpNoEmptyFirstHeaders, nullptr},
+        {"picture bytes", kDumpPicturesAsWritten,
+         [](TObjects& s) {
+             s.Picture->Graphic->Kind = kPictureMetafile;
+             s.Picture->Graphic->AssignData({'w', 'm', 'f'});
+         }},
+        {"row values not written", kDumpRowsAsWritten,
+         [](TObjects& s) {
+             s.Row->ShadingPercent = kUndefined32;
+             s.Row->Cells[0].Margins[kBorderLeft] = 108;
+         }},
+        {"character style", kDumpNoCharStyle, [](TObjects& s) { s.Doc.Par(1)->AppendCode(kCharStyle, 3); }},
+    };
+    for (const auto& c : cases) {
+        TObjects a;
+        TObjects b(c.Change != nullptr);
+        if (c.Option == kDumpEscapeChanges) {
+            TPar& p = *a.Doc.Par(1);
+            p.Text->Size = 0;
+            p.Length = 0;
+            p.AppendCode(kCharBold, 1);
+            p.AppendCode(kCharItalic, 1);
+            p.AppendText(u"Page ");
+        }
+        if (c.Change) c.Change(b);
+        EXPECT_FALSE(SameDocuments(a.Doc, b.Doc, kDumpNoTimes)) << c.What;
+        EXPECT_TRUE(SameDocuments(a.Doc, b.Doc, kDumpNoTimes | c.Option))
+            << c.What << "\n" << DumpDocument(a.Doc, kDumpNoTimes | c.Option) << "\n" << DumpDocument(b.Doc, kDumpNoTimes | c.Option);
+        EXPECT_TRUE(SameDocuments(a.Doc, b.Doc, kDumpRtfRoundTrip)) << c.What;
+    }
 }
 
 }  // namespace
