@@ -90,6 +90,8 @@ constexpr TSectionCase kCases[] = {
      R"(\sect\sectd\sbknone\titlepg{\headerf \pard\plain First three\par}\pard\plain Three\par)"},
     {"EmptyHeaders", R"({\header \pard\plain\par}{\footerl \pard\plain\par}{\footer \pard\plain Foot\par})"
                      R"(\pard\plain One\par\sect\sectd{\header \pard\plain\par}\pard\plain Two\par)"},
+    // A bookmark keeps an otherwise empty header.
+    {"HeaderHoldingOnlyABookmark", R"({\header \pard\plain{\*\bkmkstart top}{\*\bkmkend top}\par}\pard\plain One\par)"},
 };
 
 class RtfSectionsRoundTrip : public ::testing::TestWithParam<TSectionCase> {};
@@ -107,6 +109,7 @@ TEST_P(RtfSectionsRoundTrip, SectionsAndResaveAreStable) {
     const std::string s2 = Saved(second);
     SaveClock = clock;
     EXPECT_EQ(SectionDump(second), SectionDump(first));
+    EXPECT_EQ(second.Fields.Count, first.Fields.Count);
     EXPECT_EQ(Body(s2), Body(s1));
 }
 
