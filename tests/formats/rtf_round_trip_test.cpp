@@ -3,9 +3,9 @@
 // what the format itself changes), and saving the reopened document again
 // gives the same bytes as the first save.
 //
-// Documents that do not come back equal yet are listed below with the
-// reason. A listed document that now comes back equal fails the test, so
-// the lists only ever shrink.
+// Documents whose model does not come back equal yet are listed below with
+// the reason. A listed document that now comes back equal fails the test, so
+// the list only ever shrinks.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -42,158 +42,20 @@ struct TKnownDifference {
 
 // Documents whose reopened model differs from the first (by the dump).
 const std::vector<TKnownDifference> kDumpDifferences = {
-    {"formatcorpus__lorem-ipsum.rtf", "note-reference formats; section words"},
-    {"jsword__doc_apachepoi_Lists.doc.rtf", "note-reference formats; section words"},
-    {"jsword__doc_apachepoi_PngPicture.doc.rtf", "note-reference formats; section words; picture and shape sizes and properties"},
-    {"jsword__doc_apachepoi_footnote.doc.rtf", "section words"},
-    {"jsword__doc_apachepoi_simple-table.doc.rtf", "note-reference formats; section words"},
-    {"jsword__doc_apachepoi_table-merges.doc.rtf", "note-reference formats; section words"},
-    {"jsword__doc_apachepoi_test-fields.doc.rtf", "section words"},
-    {"jsword__docx_pandoc_tables.docx.rtf", "note-reference formats; section words"},
-    {"jsword__odt_pandoc_unicode.odt.rtf", "note-reference formats; section words"},
-    {"libwps__various_works30.rtf", "note-reference formats"},
-    {"pandoc__accent.rtf", "note-reference formats"},
-    {"pandoc__bookmark.rtf", "note-reference formats"},
-    {"pandoc__footnote.rtf", "note-reference formats; section words"},
-    {"pandoc__formatting.rtf", "note-reference formats"},
-    {"pandoc__heading.rtf", "note-reference formats; section words"},
-    {"pandoc__image.rtf", "note-reference formats; picture and shape sizes and properties"},
-    {"pandoc__link.rtf", "note-reference formats"},
-    {"pandoc__table_error_codes.rtf", "note-reference formats"},
-    {"pandoc__table_nested.rtf", "note-reference formats"},
-    {"pandoc__table_nested_malformed_itap.rtf", "note-reference formats"},
-    {"pandoc__table_simple.rtf", "note-reference formats"},
-    {"rtfjs__pile-of-poo.rtf", "note-reference formats"},
-    {"rtfjs__simplepict.rtf", "note-reference formats; picture and shape sizes and properties"},
-    {"rtfparserkit__test10001Encoding.rtf", "note-reference formats"},
-    {"rtfparserkit__test950Encoding.rtf", "note-reference formats"},
-    {"rtfparserkit__testGitHubIssue6.rtf", "note-reference formats"},
-    {"rtfparserkit__testNegativeUnicode.rtf", "note-reference formats"},
-    {"rtfparserkit__testTextConversion.rtf", "note-reference formats; section words"},
-    {"rtfpipe__Issue23.rtf", "note-reference formats; bookmark ends crossing field ends"},
-    {"rtfpipe__Issue34.rtf", "note-reference formats"},
-    {"rtfpipe__Issue37.rtf", "note-reference formats; picture and shape sizes and properties"},
-    {"rtfpipe__Issue39.rtf", "note-reference formats; picture and shape sizes and properties; style sheet"},
-    {"rtfpipe__Issue46.rtf", "note-reference formats; section words; picture and shape sizes and properties"},
-    {"rtfpipe__ListGoogle.rtf", "note-reference formats"},
-    {"rtfpipe__RtfParserTest_6.rtf", "note-reference formats; U+00A0 text comes back as non-breaking spaces"},
-    {"rtfpipe__RtfTestDocument.rtf", "note-reference formats; section words"},
-    {"rtfpipe__Test01.rtf", "note-reference formats"},
-    {"rtfpipe__nested_table_report.rtf", "note-reference formats"},
-    {"rtfpipe__phprtflite_document_sections.rtf", "note-reference formats; header and footer slots; section words; header and footer order; bookmark ends crossing field ends"},
-    {"rtfpipe__phprtflite_formfields.rtf", "note-reference formats"},
-    {"rtfpipe__rtf2xml_Hyperlink.rtf", "note-reference formats; section words"},
-    {"rtfpipe__rtf2xml_bullet_list.rtf", "note-reference formats; section words"},
-    {"rtfpipe__rtf2xml_fields_simple_format_switch.rtf", "note-reference formats; section words"},
-    {"rtfpipe__rtf2xml_headers_footers.rtf", "note-reference formats; header and footer slots; section words; header and footer order; paragraph formats; bookmark ends crossing field ends"},
-    {"rtfpipe__rtf2xml_japanese.rtf", "note-reference formats"},
-    {"rtfpipe__rtf2xml_nested_lists_indents_word.rtf", "note-reference formats; section words"},
-    {"rtfpipe__rtf2xml_open_office_hello_world.rtf", "note-reference formats"},
-    {"rtfpipe__rtf2xml_ted_hello_world.rtf", "note-reference formats"},
-    {"rtfpipe__rtf2xml_toc.rtf", "note-reference formats; section words; bookmark ends crossing field ends"},
-    {"striprtf__TX_RTF32_18.0.541.501.rtf", "note-reference formats"},
-    {"striprtf__calcium_score.rtf", "note-reference formats"},
-    {"striprtf__line_break_textedit_mac.rtf", "note-reference formats"},
-    {"striprtf__mac_textedit_hyperlink.rtf", "note-reference formats"},
-    {"striprtf__test_line_breaks_google_docs.rtf", "note-reference formats"},
-    {"striprtf__unicode.rtf", "note-reference formats"},
-    {"tika__testBinControlWord.rtf", "note-reference formats; section words"},
-    {"tika__testRTFHyperlinkAndStyles.rtf", "note-reference formats; section words"},
-    {"tika__testRTFJapanese.rtf", "note-reference formats"},
-    {"tika__testRTFListLibreOffice.rtf", "note-reference formats"},
-    {"tika__testRTFRegularImages.rtf", "note-reference formats; section words; picture and shape sizes and properties"},
-    {"tika__testRTFVarious.rtf", "note-reference formats; section words"},
-    {"tika__testRTFWindowsCodepage1250.rtf", "note-reference formats"},
-    {"tika__testRTFWordPadCzechCharacters.rtf", "note-reference formats"},
-    {"tika__testRTF_annotation_spacing.rtf", "note-reference formats; section words"},
-    {"tika__testRTF_nestedHyperlinkPageRef.rtf", "note-reference formats"},
+    {"jsword__doc_apachepoi_PngPicture.doc.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
+    {"pandoc__image.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
+    {"rtfpipe__Issue23.rtf", "a bookmark that ends after the field holding its start comes back ending inside it"},
+    {"rtfpipe__Issue37.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
+    {"rtfpipe__Issue39.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
+    {"rtfpipe__rtf2xml_toc.rtf", "a bookmark ending where a field inside it ends comes back ending after the field"},
+    {"tika__testRTFRegularImages.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
 };
 
-// Documents whose second save differs from the first.
-const std::vector<TKnownDifference> kByteDifferences = {
-    {"formatcorpus__lorem-ipsum.rtf", "note-reference styles"},
-    {"jsword__doc_apachepoi_Lists.doc.rtf", "note-reference styles"},
-    {"jsword__doc_apachepoi_PngPicture.doc.rtf", "note-reference styles; picture and shape sizes"},
-    {"jsword__doc_apachepoi_simple-table.doc.rtf", "note-reference styles"},
-    {"jsword__doc_apachepoi_table-merges.doc.rtf", "note-reference styles"},
-    {"jsword__docx_pandoc_tables.docx.rtf", "note-reference styles"},
-    {"jsword__odt_pandoc_unicode.odt.rtf", "note-reference styles"},
-    {"libwps__various_works30.rtf", "note-reference styles"},
-    {"pandoc__accent.rtf", "note-reference styles"},
-    {"pandoc__bookmark.rtf", "note-reference styles"},
-    {"pandoc__footnote.rtf", "note-reference styles"},
-    {"pandoc__formatting.rtf", "note-reference styles"},
-    {"pandoc__heading.rtf", "note-reference styles"},
-    {"pandoc__image.rtf", "note-reference styles; picture and shape sizes"},
-    {"pandoc__link.rtf", "note-reference styles"},
-    {"pandoc__table_error_codes.rtf", "note-reference styles"},
-    {"pandoc__table_nested.rtf", "note-reference styles"},
-    {"pandoc__table_nested_malformed_itap.rtf", "note-reference styles"},
-    {"pandoc__table_simple.rtf", "note-reference styles"},
-    {"rtfjs__pile-of-poo.rtf", "note-reference styles"},
-    {"rtfjs__simplepict.rtf", "note-reference styles; picture and shape sizes"},
-    {"rtfparserkit__test10001Encoding.rtf", "note-reference styles"},
-    {"rtfparserkit__test950Encoding.rtf", "note-reference styles"},
-    {"rtfparserkit__testGitHubIssue6.rtf", "note-reference styles"},
-    {"rtfparserkit__testNegativeUnicode.rtf", "note-reference styles"},
-    {"rtfparserkit__testTextConversion.rtf", "note-reference styles"},
-    {"rtfpipe__Issue23.rtf", "note-reference styles; formats around field starts"},
-    {"rtfpipe__Issue34.rtf", "note-reference styles; colour table holds colours of row values not written"},
-    {"rtfpipe__Issue37.rtf", "note-reference styles; picture and shape sizes"},
-    {"rtfpipe__Issue39.rtf", "note-reference styles; picture and shape sizes; style sheet"},
-    {"rtfpipe__Issue46.rtf", "note-reference styles; picture and shape sizes"},
-    {"rtfpipe__ListGoogle.rtf", "note-reference styles"},
-    {"rtfpipe__RtfParserTest_6.rtf", "note-reference styles; U+00A0 text comes back as non-breaking spaces"},
-    {"rtfpipe__RtfTestDocument.rtf", "note-reference styles"},
-    {"rtfpipe__Test01.rtf", "note-reference styles"},
-    {"rtfpipe__nested_table_report.rtf", "note-reference styles"},
-    {"rtfpipe__phprtflite_document_sections.rtf", "note-reference styles"},
-    {"rtfpipe__phprtflite_formfields.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_Hyperlink.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_bullet_list.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_fields_simple_format_switch.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_headers_footers.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_japanese.rtf", "note-reference styles; formats around field starts"},
-    {"rtfpipe__rtf2xml_nested_lists_indents_word.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_open_office_hello_world.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_ted_hello_world.rtf", "note-reference styles"},
-    {"rtfpipe__rtf2xml_toc.rtf", "note-reference styles"},
-    {"striprtf__TX_RTF32_18.0.541.501.rtf", "note-reference styles"},
-    {"striprtf__calcium_score.rtf", "note-reference styles"},
-    {"striprtf__line_break_textedit_mac.rtf", "note-reference styles"},
-    {"striprtf__mac_textedit_hyperlink.rtf", "note-reference styles"},
-    {"striprtf__test_line_breaks_google_docs.rtf", "note-reference styles"},
-    {"striprtf__unicode.rtf", "note-reference styles"},
-    {"tika__testBinControlWord.rtf", "note-reference styles; style sheet"},
-    {"tika__testRTFHyperlinkAndStyles.rtf", "note-reference styles"},
-    {"tika__testRTFJapanese.rtf", "note-reference styles"},
-    {"tika__testRTFListLibreOffice.rtf", "note-reference styles"},
-    {"tika__testRTFRegularImages.rtf", "note-reference styles; picture and shape sizes; section words"},
-    {"tika__testRTFVarious.rtf", "note-reference styles; formats around field starts"},
-    {"tika__testRTFWindowsCodepage1250.rtf", "note-reference styles"},
-    {"tika__testRTFWordPadCzechCharacters.rtf", "note-reference styles"},
-    {"tika__testRTF_annotation_spacing.rtf", "note-reference styles"},
-    {"tika__testRTF_nestedHyperlinkPageRef.rtf", "note-reference styles"},
-};
-
-// Documents whose text in some story does not come back whole yet. The text
-// and the counts of objects are compared for the documents whose dumps still
-// differ.
-constexpr const char* kKnownTextDifferences[] = {
-    "rtfpipe__RtfParserTest_6.rtf",
-    "rtfpipe__phprtflite_document_sections.rtf",
-    "rtfpipe__rtf2xml_headers_footers.rtf",
-};
 
 const char* ReasonFor(const std::vector<TKnownDifference>& list, const std::string& name) {
     for (const TKnownDifference& known : list)
         if (name == known.Name) return known.Reason;
     return nullptr;
-}
-
-bool IsKnownTextDifference(const std::string& name) {
-    return std::find(std::begin(kKnownTextDifferences), std::end(kKnownTextDifferences), name) !=
-           std::end(kKnownTextDifferences);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -341,18 +203,12 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
         if (ReasonFor(kDumpDifferences, name)) {
             if (before == after) ADD_FAILURE() << name << ": the dumps are now equal, remove from list";
             // The text and the objects still have to come back.
-            const bool sameText = StoryText(second) == StoryText(first);
-            if (IsKnownTextDifference(name))
-                EXPECT_FALSE(sameText) << name << ": the text now comes back, remove from list";
-            else
-                EXPECT_EQ(StoryText(second), StoryText(first));
+            EXPECT_EQ(StoryText(second), StoryText(first));
             EXPECT_EQ(Counts(second), Counts(first));
         } else if (before != after) {
             ADD_FAILURE() << name << ": the document read back differs:\n" << FirstDifference(before, after);
         }
-        if (ReasonFor(kByteDifferences, name)) {
-            if (saved == savedAgain) ADD_FAILURE() << name << ": the saves are now equal, remove from list";
-        } else if (saved != savedAgain) {
+        if (saved != savedAgain) {
             ADD_FAILURE() << name << ": the second save differs:\n"
                           << FirstDifference(Tokens(saved), Tokens(savedAgain));
         }
@@ -361,10 +217,6 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
     EXPECT_GT(met.size(), 50u);
     for (const TKnownDifference& known : kDumpDifferences)
         EXPECT_TRUE(met.count(known.Name)) << known.Name << ": not in the corpus, remove from list";
-    for (const TKnownDifference& known : kByteDifferences)
-        EXPECT_TRUE(met.count(known.Name)) << known.Name << ": not in the corpus, remove from list";
-    for (const char* known : kKnownTextDifferences)
-        EXPECT_TRUE(met.count(known)) << known << ": not in the corpus, remove from list";
 }
 
 }  // namespace
