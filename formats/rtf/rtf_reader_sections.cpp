@@ -157,9 +157,6 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
         pars.DeleteLast();
     }
     if (pars.Count == 0) return;
-    // An empty text in the first section stands for no text: the writer
-    // leaves such a text out, and nothing before it could be inherited.
-    if (r.Doc.Sections.Count == 1 && pars.Count == 1 && IsEmptyTextBlockPar(*story.Last(), block.get())) return;
     TPar& last = *story.Last();
     last.Format.InTable = 0;
     if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);

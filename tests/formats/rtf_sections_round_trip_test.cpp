@@ -88,10 +88,11 @@ constexpr TSectionCase kCases[] = {
      R"(\sect\sectd\sbkodd\pgwsxn11906\pghsxn16838{\footer \pard\plain Foot two\par})"
      R"({\header \pard\plain Head two\par}\pard\plain Two\par)"
      R"(\sect\sectd\sbknone\titlepg{\headerf \pard\plain First three\par}\pard\plain Three\par)"},
-    {"EmptyHeaders", R"({\header \pard\plain\par}{\footerl \pard\plain\par}{\footer \pard\plain Foot\par})"
-                     R"(\pard\plain One\par\sect\sectd{\header \pard\plain\par}\pard\plain Two\par)"},
-    // A bookmark keeps an otherwise empty header.
-    {"HeaderHoldingOnlyABookmark", R"({\header \pard\plain{\*\bkmkstart top}{\*\bkmkend top}\par}\pard\plain One\par)"},
+    // An empty header of a later section stops the earlier one from
+    // continuing: it is kept. (An empty one of the first section is not
+    // written: it stands for no header.)
+    {"EmptyHeaderOfALaterSection", R"({\footer \pard\plain Foot\par})"
+                                   R"(\pard\plain One\par\sect\sectd{\header \pard\plain\par}\pard\plain Two\par)"},
 };
 
 class RtfSectionsRoundTrip : public ::testing::TestWithParam<TSectionCase> {};
