@@ -21,19 +21,6 @@
 namespace vlx {
 namespace {
 
-std::string Saved(TDoc& doc) {
-    static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_encodings_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
-    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
-    doc.CloseFileHandle();
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    in.close();
-    std::remove(path.c_str());
-    return bytes;
-}
-
 // The text of every story, one line per paragraph: "story:text"; special
 // characters as "<kind>", the paragraph mark left out.
 std::string StoryText(TDoc& doc) {
@@ -59,24 +46,6 @@ std::string StoryText(TDoc& doc) {
     }
     if (!doc.Props.Title.empty()) out += "title:" + Utf16ToUtf8(doc.Props.Title) + "\n";
     return out;
-}
-
-// The saved bytes without the style sheet group: these fixtures are about
-// the font table and the text; the style sheet has tests of its own.
-std::string WithoutStyleSheet(const std::string& rtf) {
-    const size_t start = rtf.find("{\\stylesheet");
-    if (start == std::string::npos) return rtf;
-    int32_t depth = 0;
-    for (size_t i = start; i < rtf.size(); ++i) {
-        if (rtf[i] == '\\') {
-            ++i;
-        } else if (rtf[i] == '{') {
-            ++depth;
-        } else if (rtf[i] == '}' && --depth == 0) {
-            return rtf.substr(0, start) + rtf.substr(i + 1);
-        }
-    }
-    return rtf;
 }
 
 struct TEncodingCase {
@@ -122,14 +91,13 @@ const TEncodingCase kCases[] = {
 };
 
 TEST(RtfEncodingsRoundTrip, TextAndBytesStay) {
-    const auto clock = SaveClock;
-    SaveClock = [] { return TDateTime(45100.75); };
+    const TFixedSaveClock clock;
     for (const TEncodingCase& c : kCases) {
         SCOPED_TRACE(c.Name);
         TDoc first(false);
         ASSERT_NE(ReadRtfText(first, c.Rtf), 0);
         EXPECT_EQ(StoryText(first), c.Text);
-        const std::string s1 = Saved(first);
+        const std::string s1 = SavedRtf(first);
         if (*c.SavedHas) {
             EXPECT_NE(s1.find(c.SavedHas), std::string::npos) << s1;
         }
@@ -139,29 +107,26 @@ TEST(RtfEncodingsRoundTrip, TextAndBytesStay) {
         TDoc second(false);
         ASSERT_NE(ReadRtfText(second, s1), 0);
         EXPECT_EQ(StoryText(second), c.Text);
-        EXPECT_EQ(WithoutStyleSheet(Saved(second)), WithoutStyleSheet(s1));
+        EXPECT_EQ(SavedRtf(second), s1);
     }
-    SaveClock = clock;
 }
 
 // A no-break space or no-break hyphen that reached the model as text (from
 // another format) is written as the special character the reader makes of
 // it, so that the document saves to the same bytes once reopened.
 TEST(RtfEncodingsRoundTrip, NoBreakCharactersAsTextSaveAsSpecialCharacters) {
-    const auto clock = SaveClock;
-    SaveClock = [] { return TDateTime(45100.75); };
+    const TFixedSaveClock clock;
     TDoc first(false);
     ASSERT_NE(ReadRtfText(first, "{\\rtf1\\ansi\\f0 a}"), 0);
     TPar& par = *first.Par(first.Pars.Count - 1);
     ASSERT_NE(par.LastChar(), kCharParEnd);
     par.AppendText(u"x\u00a0y\u2011z");
-    const std::string s1 = Saved(first);
+    const std::string s1 = SavedRtf(first);
     EXPECT_NE(s1.find("x\\~y\\_z"), std::string::npos) << s1;
     TDoc second(false);
     ASSERT_NE(ReadRtfText(second, s1), 0);
     EXPECT_EQ(StoryText(second), "0:ax<11>y<12>z\n");
-    EXPECT_EQ(WithoutStyleSheet(Saved(second)), WithoutStyleSheet(s1));
-    SaveClock = clock;
+    EXPECT_EQ(SavedRtf(second), s1);
 }
 
 }  // namespace

@@ -23,37 +23,6 @@
 namespace vlx {
 namespace {
 
-// Saves see one fixed time while it lives.
-struct TFixedClock {
-    decltype(SaveClock) Saved = SaveClock;
-    TFixedClock() { SaveClock = [] { return TDateTime(45100.75); }; }
-    ~TFixedClock() { SaveClock = Saved; }
-};
-
-std::string SavedRtf(TDoc& doc) {
-    static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_formats_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
-    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
-    doc.CloseFileHandle();
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    std::remove(path.c_str());
-    return bytes;
-}
-
-// The saved bytes without the note-reference character styles, whose
-// formats come from the notes, not from the style sheet.
-std::string WithoutNoteStyles(std::string rtf) {
-    for (const std::string_view name : {" Footnote Reference;}", " Endnote Reference;}"}) {
-        const size_t end = rtf.find(name);
-        if (end == std::string::npos) continue;
-        const size_t start = rtf.rfind("{\\*\\cs", end);
-        if (start != std::string::npos) rtf.erase(start, end + name.size() - start);
-    }
-    return rtf;
-}
-
 // The style sheet and the paragraph formats of a dump.
 std::string FormatLines(TDoc& doc) {
     std::istringstream in(DumpDocument(doc, kDumpNoTimes));
@@ -108,7 +77,7 @@ const TFixture kFixtures[] = {
 };
 
 TEST(RtfFormatsRoundTrip, SecondSaveGivesTheFirstSavesBytes) {
-    const TFixedClock clock;
+    const TFixedSaveClock clock;
     for (const TFixture& fixture : kFixtures) {
         SCOPED_TRACE(fixture.Name);
         TDoc a(false);
@@ -117,8 +86,7 @@ TEST(RtfFormatsRoundTrip, SecondSaveGivesTheFirstSavesBytes) {
         TDoc b(false);
         ASSERT_NE(ReadRtfText(b, s1), 0);
         const std::string s2 = SavedRtf(b);
-        EXPECT_EQ(WithoutNoteStyles(s1), WithoutNoteStyles(s2));
-        EXPECT_NE(WithoutNoteStyles(s1).find("Default Paragraph Font;}}"), std::string::npos);
+        EXPECT_EQ(s1, s2);
         EXPECT_EQ(FormatLines(a), FormatLines(b));
     }
 }
@@ -126,7 +94,7 @@ TEST(RtfFormatsRoundTrip, SecondSaveGivesTheFirstSavesBytes) {
 // The own values of a style come back with those equal to the defaults,
 // without what the complete formats add.
 TEST(RtfFormatsRoundTrip, OwnStyleValuesComeBack) {
-    const TFixedClock clock;
+    const TFixedSaveClock clock;
     TDoc a(false);
     ASSERT_NE(ReadRtfText(a, std::string(kHead) + kFixtures[1].Rtf), 0);
     const std::string s1 = SavedRtf(a);
@@ -143,7 +111,7 @@ TEST(RtfFormatsRoundTrip, OwnStyleValuesComeBack) {
 }
 
 TEST(RtfFormatsRoundTrip, ColourOfARestatedEscapeIsNotWritten) {
-    const TFixedClock clock;
+    const TFixedSaveClock clock;
     TDoc a(false);
     ASSERT_NE(ReadRtfText(a, std::string(kHead) + kFixtures[4].Rtf), 0);
     const std::string s1 = SavedRtf(a);

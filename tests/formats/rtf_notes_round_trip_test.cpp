@@ -44,40 +44,19 @@ constexpr std::string_view kStyledNotes =
     " and more{\\cs15\\super\\b\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\cs15\\super\\b\\chftn} An endnote.}."
     "\\par Next.\\par}";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Saved(TDoc& doc) {
-    static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_notes_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
-    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
-    doc.CloseFileHandle();
-    std::string bytes = ReadFile(path);
-    std::remove(path.c_str());
-    return bytes;
-}
-
 // Saves with a fixed clock, so that two saves can be compared byte by byte.
 class RtfNotesRoundTrip : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Clock = SaveClock;
-        SaveClock = [] { return TDateTime(45100.75); };
-    }
-    void TearDown() override { SaveClock = Clock; }
 
     // Opens `rtf`, saves it, opens the save and saves again.
     void RoundTrip(std::string_view rtf) {
         ASSERT_NE(ReadRtfText(First, rtf), 0);
-        Save1 = Saved(First);
+        Save1 = SavedRtf(First);
         ASSERT_NE(ReadRtfText(Second, Save1), 0);
-        Save2 = Saved(Second);
+        Save2 = SavedRtf(Second);
     }
 
-    decltype(SaveClock) Clock;
+    const TFixedSaveClock Clock;
     TDoc First{false};
     TDoc Second{false};
     std::string Save1;
@@ -176,11 +155,11 @@ TEST_F(RtfNotesRoundTrip, CorpusNoteStylesSaveTheSameAgain) {
          {"pandoc__footnote.rtf", "jsword__doc_apachepoi_footnote.doc.rtf", "formatcorpus__lorem-ipsum.rtf"}) {
         SCOPED_TRACE(name);
         TDoc first(false);
-        ASSERT_NE(ReadRtfText(first, ReadFile(kCorpus / "rtf" / name)), 0);
-        const std::string save1 = Saved(first);
+        ASSERT_NE(ReadRtfText(first, ReadFileBytes(kCorpus / "rtf" / name)), 0);
+        const std::string save1 = SavedRtf(first);
         TDoc second(false);
         ASSERT_NE(ReadRtfText(second, save1), 0);
-        const std::string save2 = Saved(second);
+        const std::string save2 = SavedRtf(second);
         EXPECT_EQ(NoteStylePart(save2), NoteStylePart(save1));
         EXPECT_NE(NoteStylePart(save1).find("Footnote Reference"), std::string::npos);
         for (int32_t k = 0; k < 2; ++k) EXPECT_TRUE(SameCharFormat(second.NoteFormats[k], first.NoteFormats[k])) << k;

@@ -1,11 +1,21 @@
 #pragma once
-// Reads RTF from memory into a document through TDoc::Open.
+// Reading RTF from memory into a document through TDoc::Open, and saving a
+// document as RTF to see the bytes it writes.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "document/document.h"
 #include "formats/read_state.h"
+#include "formats/save.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 
@@ -18,5 +28,32 @@ inline int32_t ReadRtfText(TDoc& doc, std::string_view rtf) {
     options.Size = int32_t(rtf.size());
     return doc.Open(options);
 }
+
+inline std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Saves the document as RTF under a fresh temporary name (the document takes
+// that name, as saving under a new name does), lets go of the file and gives
+// its bytes.
+inline std::string SavedRtf(TDoc& doc) {
+    static int32_t serial = 0;
+    const std::string path =
+        ::testing::TempDir() + "vlx_saved_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
+    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
+    doc.CloseFileHandle();
+    std::string bytes = ReadFileBytes(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// Saves see one fixed time while it lives, so that two saves can be compared
+// byte for byte.
+struct TFixedSaveClock {
+    decltype(SaveClock) Kept = SaveClock;
+    TFixedSaveClock() { SaveClock = [] { return TDateTime(45100.75); }; }
+    ~TFixedSaveClock() { SaveClock = Kept; }
+};
 
 }  // namespace vlx

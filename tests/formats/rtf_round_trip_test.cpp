@@ -58,22 +58,6 @@ const char* ReasonFor(const std::vector<TKnownDifference>& list, const std::stri
     return nullptr;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Saved(TDoc& doc) {
-    static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_round_trip_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
-    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
-    doc.CloseFileHandle();
-    std::string bytes = ReadFile(path);
-    std::remove(path.c_str());
-    return bytes;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -180,8 +164,7 @@ TEST(RtfRoundTrip, FirstDifferenceShowsTheDifferingLines) {
 
 TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
     if (!fs::exists(kCorpus / "rtf")) GTEST_SKIP() << "no corpus";
-    const auto clock = SaveClock;
-    SaveClock = [] { return TDateTime(45100.75); };
+    const TFixedSaveClock clock;
     std::set<std::string> met;
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(kCorpus / "rtf"))
@@ -192,11 +175,11 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
         met.insert(name);
         SCOPED_TRACE(name);
         TDoc first(false);
-        ASSERT_NE(ReadRtfText(first, ReadFile(path)), 0);
-        const std::string saved = Saved(first);
+        ASSERT_NE(ReadRtfText(first, ReadFileBytes(path)), 0);
+        const std::string saved = SavedRtf(first);
         TDoc second(false);
         ASSERT_NE(ReadRtfText(second, saved), 0);
-        const std::string savedAgain = Saved(second);
+        const std::string savedAgain = SavedRtf(second);
 
         const std::string before = DumpDocument(first, kDumpRtfRoundTrip);
         const std::string after = DumpDocument(second, kDumpRtfRoundTrip);
@@ -213,7 +196,6 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
                           << FirstDifference(Tokens(saved), Tokens(savedAgain));
         }
     }
-    SaveClock = clock;
     EXPECT_GT(met.size(), 50u);
     for (const TKnownDifference& known : kDumpDifferences)
         EXPECT_TRUE(met.count(known.Name)) << known.Name << ": not in the corpus, remove from list";

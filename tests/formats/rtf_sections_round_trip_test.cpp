@@ -1,8 +1,7 @@
 // Section formats, headers and footers survive an RTF round trip: a small
 // document is opened, saved, opened again and saved again; the sections of
 // both documents and the texts of their headers and footers are the same,
-// and the second save repeats the first byte for byte from the information
-// group on.
+// and the second save repeats the first byte for byte.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,25 +22,6 @@
 
 namespace vlx {
 namespace {
-
-std::string Saved(TDoc& doc) {
-    static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_sections_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
-    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
-    doc.CloseFileHandle();
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::remove(path.c_str());
-    return bytes;
-}
-
-// A save from the information group on: the section words, headers and
-// footers and the body, without the header tables before them.
-std::string Body(const std::string& saved) {
-    const size_t at = saved.find("{\\*\\generator");
-    return at == std::string::npos ? saved : saved.substr(at);
-}
 
 // The section lines of the model dump and the header and footer paragraphs.
 std::string SectionDump(TDoc& doc) {
@@ -98,20 +78,18 @@ constexpr TSectionCase kCases[] = {
 class RtfSectionsRoundTrip : public ::testing::TestWithParam<TSectionCase> {};
 
 TEST_P(RtfSectionsRoundTrip, SectionsAndResaveAreStable) {
-    const auto clock = SaveClock;
-    SaveClock = [] { return TDateTime(45100.75); };
+    const TFixedSaveClock clock;
     const std::string rtf =
         std::string(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}})") + GetParam().Body + "}";
     TDoc first(false);
     ASSERT_NE(ReadRtfText(first, rtf), 0);
-    const std::string s1 = Saved(first);
+    const std::string s1 = SavedRtf(first);
     TDoc second(false);
     ASSERT_NE(ReadRtfText(second, s1), 0);
-    const std::string s2 = Saved(second);
-    SaveClock = clock;
+    const std::string s2 = SavedRtf(second);
     EXPECT_EQ(SectionDump(second), SectionDump(first));
     EXPECT_EQ(second.Fields.Count, first.Fields.Count);
-    EXPECT_EQ(Body(s2), Body(s1));
+    EXPECT_EQ(s2, s1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfSectionsRoundTrip, ::testing::ValuesIn(kCases),
@@ -137,7 +115,7 @@ TEST(RtfSectionsRead, LayoutSwitchesAndSlots) {
     for (int32_t slot = 0; slot < kHeaderFooterSlots; ++slot) EXPECT_NE(one.HeaderFooter[slot], nullptr) << slot;
 
     // The writer names the left and right texts by their slots.
-    const std::string saved = Saved(doc);
+    const std::string saved = SavedRtf(doc);
     const size_t left = saved.find("{\\headerl");
     const size_t right = saved.find("{\\headerr");
     ASSERT_NE(left, std::string::npos);
