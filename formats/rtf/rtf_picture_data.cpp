@@ -88,10 +88,18 @@ bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
     }
 }
 
-bool MetafileSize(std::vector<uint8_t>& data, int32_t goalWidth, int32_t goalHeight, int32_t& width,
-                  int32_t& height) {
-    // A Windows metafile in RTF has no placeable header: its size is the
-    // shown size when one is given.
+// Hundredths of a millimetre as pixels at 96 per inch, rounded; at least 1.
+int32_t PixelsOfHimetric(int32_t himetric) {
+    return int32_t(std::max<int64_t>((int64_t(himetric) * 96 + 1270) / 2540, 1));
+}
+
+bool MetafileSize(std::vector<uint8_t>& data, const TRtfPicture& picture, int32_t& width, int32_t& height) {
+    const int32_t goalWidth = picture.GoalWidth, goalHeight = picture.GoalHeight;
+    // A Windows metafile in RTF has no placeable header: its size is its
+    // extent (\picw, \pich, in hundredths of a millimetre) at 96 pixels per
+    // inch, as the writer gives a picture's pixels; without an extent, the
+    // shown size.
+    const bool extent = picture.Kind == kRtfPictWmf && picture.Width > 0 && picture.Height > 0;
     const int32_t savedWidth = WMFDefaultWidthEMU, savedHeight = WMFDefaultHeightEMU;
     if (goalWidth > 0 && goalHeight > 0) {
         WMFDefaultWidthEMU = int32_t(std::min<int64_t>(int64_t(goalWidth) * 635, INT32_MAX));
@@ -100,6 +108,10 @@ bool MetafileSize(std::vector<uint8_t>& data, int32_t goalWidth, int32_t goalHei
     const bool ok = PixelSizeOf<TMetafile>(data, width, height);
     WMFDefaultWidthEMU = savedWidth;
     WMFDefaultHeightEMU = savedHeight;
+    if (ok && extent) {
+        width = PixelsOfHimetric(picture.Width);
+        height = PixelsOfHimetric(picture.Height);
+    }
     return ok;
 }
 
@@ -118,7 +130,7 @@ bool LoadRtfPicture(TRtfPicture& picture, TShape& shape) {
             data = std::move(picture.Data);
             kind = kPictureMetafile;
             fromWmf = picture.Kind == kRtfPictWmf;
-            ok = !data.empty() && MetafileSize(data, picture.GoalWidth, picture.GoalHeight, width, height);
+            ok = !data.empty() && MetafileSize(data, picture, width, height);
             break;
         case kRtfPictJpeg:
             data = std::move(picture.HasExtra ? picture.Extra : picture.Data);

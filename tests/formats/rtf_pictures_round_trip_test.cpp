@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,9 +16,13 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/png_image.h"
 #include "document/layout/shape.h"
 #include "formats/save.h"
+#include "foundation/canvas.h"
+#include "foundation/jpeg_image.h"
 #include "foundation/settings.h"
+#include "foundation/streams.h"
 #include "foundation/unicode.h"
 #include "tests/formats/rtf_read_util.h"
 
@@ -217,6 +223,188 @@ TEST_P(RtfPicturesRoundTrip, SizesScaleKindAndBytesSurviveAndTheSecondSaveIsTheS
             EXPECT_EQ(reopened.Props.ZOrder, original.Props.ZOrder);
         }
     }
+}
+
+// A picture of known pixels: every pixel its own colour.
+uint32_t KnownPixel(int32_t x, int32_t y) {
+    return uint32_t((x * 7) & 255) << 16 | uint32_t((y * 11) & 255) << 8 | uint32_t((x * y + 5) & 255);
+}
+
+std::string KnownPng(int32_t width, int32_t height) {
+    TPNGImage png;
+    png.SetPixelFormat(pf24bit);
+    png.SetSize(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = png.GetScanLine(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t rgb = KnownPixel(x, y);
+            row[3 * x] = uint8_t(rgb);
+            row[3 * x + 1] = uint8_t(rgb >> 8);
+            row[3 * x + 2] = uint8_t(rgb >> 16);
+        }
+    }
+    TMemoryStream stream;
+    png.SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory), size_t(stream.Size));
+}
+
+uint32_t Le(const std::string& b, size_t at, int32_t bytes) {
+    uint32_t v = 0;
+    for (int32_t i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+    return v;
+}
+
+// The bitmap a Windows metafile draws: its destination and source rectangles
+// and its pixels as 0xRRGGBB, top row first.
+struct TWmfBitmap {
+    int32_t DestW = 0, DestH = 0, SrcX = -1, SrcY = -1, SrcW = 0, SrcH = 0;
+    int32_t Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+};
+
+// Finds the first bitmap record (StretchDIBits or DIB StretchBlt) of the
+// metafile and decodes its uncompressed DIB.
+bool FirstBitmap(const std::string& wmf, TWmfBitmap& out) {
+    if (wmf.size() < 18) return false;
+    size_t at = Le(wmf, 2, 2) * 2;
+    while (at + 6 <= wmf.size()) {
+        const size_t size = size_t(Le(wmf, at, 4)) * 2;
+        const uint32_t function = Le(wmf, at + 4, 2);
+        if (size < 6 || at + size > wmf.size() || function == 0) return false;
+        if (function == 0x0F43 || function == 0x0B41) {
+            size_t p = at + 6 + 4 + (function == 0x0F43 ? 2 : 0);  // the raster operation, the colour usage
+            auto word = [&](size_t i) { return int32_t(int16_t(Le(wmf, p + 2 * i, 2))); };
+            out.SrcH = word(0), out.SrcW = word(1), out.SrcY = word(2), out.SrcX = word(3);
+            out.DestH = word(4), out.DestW = word(5);
+            p += 16;
+            const uint32_t header = Le(wmf, p, 4);
+            out.Width = int32_t(Le(wmf, p + 4, 4));
+            const int32_t height = int32_t(Le(wmf, p + 8, 4));
+            const int32_t depth = int32_t(Le(wmf, p + 14, 2));
+            if (Le(wmf, p + 16, 4) != 0 || out.Width <= 0 || height == 0) return false;  // compressed
+            out.Height = std::abs(height);
+            uint32_t colours = Le(wmf, p + 32, 4);
+            if (depth <= 8 && colours == 0) colours = 1u << depth;
+            const size_t table = p + header;
+            const size_t bits = table + (depth <= 8 ? colours * 4 : 0);
+            const size_t stride = (size_t(out.Width) * size_t(depth) + 31) / 32 * 4;
+            if (bits + stride * size_t(out.Height) > at + size) return false;
+            for (int32_t y = 0; y < out.Height; ++y) {
+                const size_t row = bits + stride * size_t(height > 0 ? out.Height - 1 - y : y);
+                for (int32_t x = 0; x < out.Width; ++x) {
+                    uint32_t bgr = 0;
+                    if (depth == 24 || depth == 32) {
+                        bgr = Le(wmf, row + size_t(x) * size_t(depth / 8), 3);
+                    } else if (depth == 8 || depth == 4 || depth == 1) {
+                        const size_t bit = size_t(x) * size_t(depth);
+                        const uint32_t index =
+                            (uint8_t(wmf[row + bit / 8]) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                        bgr = Le(wmf, table + 4 * index, 3);
+                    } else {
+                        return false;
+                    }
+                    out.Pixels.push_back(bgr);  // little-endian blue, green, red reads as 0xRRGGBB
+                }
+            }
+            return true;
+        }
+        at += size;
+    }
+    return false;
+}
+
+// The bytes of the first \\wmetafile picture of a save.
+std::string FirstWindowsMetafile(const std::string& rtf) {
+    size_t at = rtf.find("\\wmetafile8");
+    if (at == std::string::npos) return {};
+    at = rtf.find(' ', at);
+    std::string bytes;
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t i = at + 1; i < rtf.size() && rtf[i] != '}';) {
+        if (!std::isxdigit(uint8_t(rtf[i]))) {
+            ++i;
+            continue;
+        }
+        bytes += char(digit(rtf[i]) << 4 | digit(rtf[i + 1]));
+        i += 2;
+    }
+    return bytes;
+}
+
+// A PNG or JPEG written as a Windows metafile keeps every pixel: the
+// metafile draws the whole bitmap, and reading it back gives the picture the
+// pixel size it had.
+TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
+    const auto clock = SaveClock;
+    const TSaveOptions options = SaveOptions;
+    SaveClock = [] { return TDateTime(45100.75); };
+    SaveOptions.CompactRtf = false;
+    struct TCase {
+        std::string Name, Kind, Bytes;
+        int32_t Width, Height;
+        std::vector<uint32_t> Pixels;  // 0xRRGGBB, top row first
+    };
+    std::vector<TCase> cases;
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{19, 41}}) {
+        TCase c{"png " + std::to_string(w) + " x " + std::to_string(h), "\\pngblip", KnownPng(w, h), w, h, {}};
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) c.Pixels.push_back(KnownPixel(x, y));
+        cases.push_back(std::move(c));
+    }
+    {
+        TCase c{"jpeg", "\\jpegblip", ReadFile(std::string(VLX_TEST_DATA) + "/pictures/corpus_pydocx_comments.jpeg"),
+                0, 0, {}};
+        TJPEGImage jpeg;
+        TMemoryStream stream;
+        stream.Write(c.Bytes.data(), int32_t(c.Bytes.size()));
+        stream.Position = 0;
+        jpeg.LoadFromStream(stream);
+        c.Width = jpeg.GetWidth();
+        c.Height = jpeg.GetHeight();
+        TCanvas* canvas = jpeg.Bitmap()->GetCanvas();
+        for (int32_t y = 0; y < c.Height; ++y)
+            for (int32_t x = 0; x < c.Width; ++x) {
+                const COLORREF bgr = canvas->GetPixel(x, y);
+                c.Pixels.push_back((bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
+            }
+        cases.push_back(std::move(c));
+    }
+    // Shown at its own size, smaller and larger than its pixels.
+    for (const TCase& c : cases)
+        for (const char* goal : {"", "\\picwgoal300\\pichgoal200", "\\picwgoal2880\\pichgoal4000"}) {
+            SCOPED_TRACE(c.Name + goal);
+            const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard a{\\pict" + c.Kind +
+                                    goal + " " + Hex(c.Bytes) + "} b\\par}";
+            TDoc a(false), b(false);
+            ASSERT_NE(ReadRtfText(a, rtf), 0);
+            ASSERT_EQ(a.Shapes.Count, 1);
+            const TShape& original = *a.Shapes.ItemAs<TShape>(0);
+            ASSERT_EQ(original.PictureWidth, c.Width);
+            const std::string saved = Saved(a);
+            TWmfBitmap bitmap;
+            ASSERT_TRUE(FirstBitmap(FirstWindowsMetafile(saved), bitmap));
+            EXPECT_EQ(bitmap.Width, c.Width);
+            EXPECT_EQ(bitmap.Height, c.Height);
+            EXPECT_EQ(bitmap.SrcX, 0);
+            EXPECT_EQ(bitmap.SrcY, 0);
+            EXPECT_EQ(bitmap.SrcW, c.Width);
+            EXPECT_EQ(bitmap.SrcH, c.Height);
+            ASSERT_EQ(bitmap.Pixels.size(), c.Pixels.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < c.Pixels.size(); ++i) wrong += bitmap.Pixels[i] != c.Pixels[i];
+            EXPECT_EQ(wrong, 0u);
+
+            ASSERT_NE(ReadRtfText(b, saved), 0);
+            ASSERT_EQ(b.Shapes.Count, 1);
+            const TShape& reopened = *b.Shapes.ItemAs<TShape>(0);
+            EXPECT_EQ(reopened.Graphic->Kind, kPictureMetafile);
+            EXPECT_EQ(reopened.PictureWidth, c.Width);
+            EXPECT_EQ(reopened.PictureHeight, c.Height);
+            EXPECT_EQ(reopened.Props.NaturalWidth, original.Props.NaturalWidth);
+            EXPECT_EQ(reopened.Props.NaturalHeight, original.Props.NaturalHeight);
+        }
+    SaveClock = clock;
+    SaveOptions = options;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RtfPicturesRoundTrip, ::testing::Values(false, true),
