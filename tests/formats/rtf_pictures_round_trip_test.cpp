@@ -29,11 +29,6 @@
 namespace vlx {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -44,7 +39,7 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-std::string Picture(const char* name) { return Hex(ReadFile(std::string(VLX_TEST_DATA) + "/pictures/" + name)); }
+std::string Picture(const char* name) { return Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/" + name)); }
 
 // The text deflated as \\svgdata holds it.
 std::string Deflated(const std::string& text) {
@@ -55,24 +50,6 @@ std::string Deflated(const std::string& text) {
         return {};
     packed.resize(size);
     return packed;
-}
-
-std::string Saved(TDoc& doc) {
-    static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_pictures_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
-    EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
-    doc.CloseFileHandle();
-    std::string bytes = ReadFile(path);
-    std::remove(path.c_str());
-    return bytes;
-}
-
-// The body of a save (from its first paragraph on), where pictures and
-// shapes stand.
-std::string Body(const std::string& rtf) {
-    const size_t at = rtf.find("\\pard");
-    return at == std::string::npos ? rtf : rtf.substr(at);
 }
 
 // Where two saves part, with a little of each.
@@ -102,7 +79,7 @@ struct TPictureCase {
 std::vector<TPictureCase> Cases() {
     const std::string png = Picture("corpus_poi_drawing.png");
     const std::string jpeg = Picture("corpus_pydocx_comments.jpeg");
-    const std::string wmf = Hex(ReadFile(std::string(VLX_TEST_DATA) + "/metafiles/rtfjs_simplepict.wmf"));
+    const std::string wmf = Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/metafiles/rtfjs_simplepict.wmf"));
     const std::string emf = Picture("corpus_poi_various.emf");
     const std::string svg = Hex(Deflated(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"30\" height=\"10\" "
@@ -166,16 +143,11 @@ void ExpectSameShape(const TShape& a, const TShape& b, const std::string& what) 
 class RtfPicturesRoundTrip : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        Clock = SaveClock;
         Options = SaveOptions;
-        SaveClock = [] { return TDateTime(45100.75); };
         SaveOptions.CompactRtf = GetParam();  // compact output writes pictures in their own format
     }
-    void TearDown() override {
-        SaveClock = Clock;
-        SaveOptions = Options;
-    }
-    decltype(SaveClock) Clock;
+    void TearDown() override { SaveOptions = Options; }
+    const TFixedSaveClock Clock;
     TSaveOptions Options;
 };
 
@@ -185,11 +157,11 @@ TEST_P(RtfPicturesRoundTrip, SizesScaleKindAndBytesSurviveAndTheSecondSaveIsTheS
         SCOPED_TRACE(c.Name);
         TDoc a(false), b(false), d(false);
         ASSERT_NE(ReadRtfText(a, c.Rtf), 0);
-        const std::string s1 = Saved(a);
+        const std::string s1 = SavedRtf(a);
         ASSERT_NE(ReadRtfText(b, s1), 0);
-        const std::string s2 = Saved(b);
+        const std::string s2 = SavedRtf(b);
         ASSERT_NE(ReadRtfText(d, s2), 0);
-        EXPECT_TRUE(Body(s1) == Body(s2)) << FirstDifference(Body(s1), Body(s2));
+        EXPECT_TRUE(s1 == s2) << FirstDifference(s1, s2);
 
         const std::vector<TShape*> first = ShapesOf(a), second = ShapesOf(b), third = ShapesOf(d);
         ASSERT_EQ(int32_t(first.size()), c.Shapes);
@@ -335,9 +307,8 @@ std::string FirstWindowsMetafile(const std::string& rtf) {
 // metafile draws the whole bitmap, and reading it back gives the picture the
 // pixel size it had.
 TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
-    const auto clock = SaveClock;
+    const TFixedSaveClock clock;
     const TSaveOptions options = SaveOptions;
-    SaveClock = [] { return TDateTime(45100.75); };
     SaveOptions.CompactRtf = false;
     struct TCase {
         std::string Name, Kind, Bytes;
@@ -352,7 +323,7 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
         cases.push_back(std::move(c));
     }
     {
-        TCase c{"jpeg", "\\jpegblip", ReadFile(std::string(VLX_TEST_DATA) + "/pictures/corpus_pydocx_comments.jpeg"),
+        TCase c{"jpeg", "\\jpegblip", ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/corpus_pydocx_comments.jpeg"),
                 0, 0, {}};
         TJPEGImage jpeg;
         TMemoryStream stream;
@@ -380,7 +351,7 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
             ASSERT_EQ(a.Shapes.Count, 1);
             const TShape& original = *a.Shapes.ItemAs<TShape>(0);
             ASSERT_EQ(original.PictureWidth, c.Width);
-            const std::string saved = Saved(a);
+            const std::string saved = SavedRtf(a);
             TWmfBitmap bitmap;
             ASSERT_TRUE(FirstBitmap(FirstWindowsMetafile(saved), bitmap));
             EXPECT_EQ(bitmap.Width, c.Width);
@@ -403,7 +374,6 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
             EXPECT_EQ(reopened.Props.NaturalWidth, original.Props.NaturalWidth);
             EXPECT_EQ(reopened.Props.NaturalHeight, original.Props.NaturalHeight);
         }
-    SaveClock = clock;
     SaveOptions = options;
 }
 
