@@ -29,16 +29,6 @@
 namespace vlx {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string Picture(const char* name) { return Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/" + name)); }
 
 // The text deflated as \\svgdata holds it.

@@ -34,6 +34,18 @@ inline std::string ReadFileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Bytes as lower-case hexadecimal digits, the form of picture data in RTF.
+inline std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
 // Saves the document as RTF under a fresh temporary name (the document takes
 // that name, as saving under a new name does), lets go of the file and gives
 // its bytes.

@@ -64,16 +64,6 @@ const TField* FieldOfClass(const TDoc& doc, uint8_t fieldClass, int32_t nth = 0)
     return nullptr;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string PngHex() {
     std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png", std::ios::binary);
     return Hex(std::string(std::istreambuf_iterator<char>(in), {}));
