@@ -44,10 +44,8 @@ struct TKnownDifference {
 const std::vector<TKnownDifference> kDumpDifferences = {
     {"jsword__doc_apachepoi_PngPicture.doc.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
     {"pandoc__image.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
-    {"rtfpipe__Issue23.rtf", "a bookmark that ends after the field holding its start comes back ending inside it"},
     {"rtfpipe__Issue37.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
     {"rtfpipe__Issue39.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
-    {"rtfpipe__rtf2xml_toc.rtf", "a bookmark ending where a field inside it ends comes back ending after the field"},
     {"tika__testRTFRegularImages.rtf", "a picture converted to a Windows metafile comes back with the metafile's pixel size"},
 };
 
