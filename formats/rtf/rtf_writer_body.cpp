@@ -82,11 +82,14 @@ void TRtfWriter::WriteTextBlock(TField* block, TRtfWord w, bool firstSection) {
     const TParFormat savedPar = CurPar;
     const int32_t savedCharset = CurCharset;
     const size_t openFields = OpenFields.size();
+    const size_t outerFloor = OpenFieldsFloor;
+    OpenFieldsFloor = openFields;
     ++BlockDepth;
     Group(w);
     ResetState();
     for (int32_t i = first; i <= last; ++i) WriteRtfPar(i, 0, -1);
     while (OpenFields.size() > openFields) WriteFieldEnd(OpenFields.back(), last);
+    OpenFieldsFloor = outerFloor;
     Close();
     --BlockDepth;
     CurChar = savedChar;
@@ -643,10 +646,24 @@ void TRtfWriter::WriteFieldStart(TField* f, TPar& par, int32_t after, const TCha
 
 void TRtfWriter::WriteFieldEnd(TField* f, int32_t /*parIndex*/) {
     const auto it = std::find(OpenFields.rbegin(), OpenFields.rend(), f);
-    if (it == OpenFields.rend()) return;
-    // Fields opened inside this one and still open end first.
-    while (OpenFields.back() != f) WriteFieldEnd(OpenFields.back(), -1);
-    OpenFields.pop_back();
+    // A field opened outside the note or header being written does not end
+    // inside its group.
+    if (it == OpenFields.rend() || size_t(OpenFields.rend() - it) <= OpenFieldsFloor) return;
+    if (f->Class == kFieldBookmark) {
+        // A bookmark is a marker, not a group: its end is written where it
+        // stands, inside the results of fields opened after it.
+        OpenFields.erase(std::prev(it.base()));
+    } else {
+        // Groups opened inside this one and still open end first; bookmarks
+        // opened inside it stay open and end where they stand.
+        for (;;) {
+            const auto inner = std::find_if(OpenFields.rbegin(), OpenFields.rend(),
+                                            [f](const TField* g) { return g == f || g->Class != kFieldBookmark; });
+            if (*inner == f) break;
+            WriteFieldEnd(*inner, -1);
+        }
+        OpenFields.erase(std::find(OpenFields.begin(), OpenFields.end(), f));
+    }
     switch (f->Class) {
         case kFieldInstruction: {
             InSymbolResult = false;
@@ -699,6 +716,8 @@ void TRtfWriter::WriteNote(TField* mark) {
     const int32_t savedCharset = CurCharset;
     const bool savedInNote = InNoteStory;
     const size_t openFields = OpenFields.size();
+    const size_t outerFloor = OpenFieldsFloor;
+    OpenFieldsFloor = openFields;
     ++NoteDepth;
     Group(TRtfWord::Footnote);
     if (note->NoteKind == 1) Word(TRtfWord::Ftnalt);
@@ -709,6 +728,7 @@ void TRtfWriter::WriteNote(TField* mark) {
         WriteRtfPar(i, 0, i == last ? std::max(par->Length - 1, 0) : -1);
     }
     while (OpenFields.size() > openFields) WriteFieldEnd(OpenFields.back(), last);
+    OpenFieldsFloor = outerFloor;
     Close();
     --NoteDepth;
     InNoteStory = savedInNote;

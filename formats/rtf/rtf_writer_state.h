@@ -135,6 +135,9 @@ public:
     };
     std::vector<TSavedState> SavedStates;
     std::vector<TField*> OpenFields;
+    // Fields below this index were opened outside the note or header group
+    // being written and do not end inside it.
+    size_t OpenFieldsFloor = 0;
     bool InStylesheet = false;
     bool WholePar = false;  // the paragraph being walked is written from its start to its end
     bool InListTable = false;

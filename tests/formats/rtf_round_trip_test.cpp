@@ -2,30 +2,17 @@
 // gives the same document by the model dump (with the normalisations for
 // what the format itself changes), and saving the reopened document again
 // gives the same bytes as the first save.
-//
-// Documents whose model does not come back equal yet are listed below with
-// the reason. A listed document that now comes back equal fails the test, so
-// the list only ever shrinks.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
-#include "document/field.h"
 #include "document/model_dump.h"
-#include "document/paragraph.h"
-#include "formats/save.h"
-#include "foundation/unicode.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -35,23 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = VLX_CORPUS;
 
-struct TKnownDifference {
-    const char* Name;
-    const char* Reason;
-};
 
-// Documents whose reopened model differs from the first (by the dump).
-const std::vector<TKnownDifference> kDumpDifferences = {
-    {"rtfpipe__Issue23.rtf", "a bookmark that ends after the field holding its start comes back ending inside it"},
-    {"rtfpipe__rtf2xml_toc.rtf", "a bookmark ending where a field inside it ends comes back ending after the field"},
-};
-
-
-const char* ReasonFor(const std::vector<TKnownDifference>& list, const std::string& name) {
-    for (const TKnownDifference& known : list)
-        if (name == known.Name) return known.Reason;
-    return nullptr;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -106,49 +77,6 @@ std::string Tokens(const std::string& rtf) {
     return out;
 }
 
-// The text of every story, one line per paragraph; format codes left out.
-std::string StoryText(TDoc& doc) {
-    std::u16string text;
-    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
-        TPar& par = *doc.Par(i);
-        const TPlainText plain(par);
-        // An empty header or footer is not written: there is nothing in it.
-        if (doc.StoryOfPar(i) == kStoryHeaderFooter && par.Length == 1 && plain.Text[0] == kCharParEnd) continue;
-        text += char16_t(u'0' + doc.StoryOfPar(i));
-        text += u':';
-        text.append(plain.Text, size_t(par.Length));
-        text += u'\n';
-    }
-    return Utf16ToUtf8(text);
-}
-
-bool IsEmptyHeaderFooter(TDoc& doc, const TField& f) {
-    if (f.Class != kFieldHeaderFooter) return false;
-    for (int32_t p = f.Range.Start.Par; p <= f.Range.End.Par && p < doc.Pars.Count; ++p) {
-        if (p < 0) continue;
-        const TPlainText plain(*doc.Par(p));
-        for (int32_t k = 0; k < doc.Par(p)->Length; ++k)
-            if (plain.Text[k] != kCharParEnd) return false;
-    }
-    return true;
-}
-
-// What the model keeps of a document, in counts.
-std::string Counts(TDoc& doc) {
-    int32_t fields[16] = {};
-    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.ItemAs<TField>(i);
-        // An empty header or footer is not written: there is nothing in it.
-        if (IsEmptyHeaderFooter(doc, f)) continue;
-        if (f.Class < 16) ++fields[f.Class];
-    }
-    std::ostringstream out;
-    out << "sections " << doc.Sections.Count << ", rows " << doc.TableRows.Count << ", shapes " << doc.Shapes.Count;
-    for (int32_t c = 0; c < 16; ++c)
-        if (fields[c]) out << ", class " << c << ": " << fields[c];
-    return out.str();
-}
-
 TEST(RtfRoundTrip, FirstDifferenceShowsTheDifferingLines) {
     EXPECT_EQ(FirstDifference("a\nb\nc\nd\ne\n", "a\nb\nc\nx\ne\n"), "@@ -4,1 +4,1 @@\n b\n c\n-d\n+x\n");
     EXPECT_EQ(FirstDifference("a\nb\n", "a\nb\nc\n"), "@@ -3,0 +3,1 @@\n a\n b\n+c\n");
@@ -160,14 +88,12 @@ TEST(RtfRoundTrip, FirstDifferenceShowsTheDifferingLines) {
 TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
     if (!fs::exists(kCorpus / "rtf")) GTEST_SKIP() << "no corpus";
     const TFixedSaveClock clock;
-    std::set<std::string> met;
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(kCorpus / "rtf"))
         if (entry.path().extension() == ".rtf") paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
     for (const fs::path& path : paths) {
         const std::string name = path.filename().string();
-        met.insert(name);
         SCOPED_TRACE(name);
         TDoc first(false);
         ASSERT_NE(ReadRtfText(first, ReadFileBytes(path)), 0);
@@ -178,12 +104,7 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
 
         const std::string before = DumpDocument(first, kDumpRtfRoundTrip);
         const std::string after = DumpDocument(second, kDumpRtfRoundTrip);
-        if (ReasonFor(kDumpDifferences, name)) {
-            if (before == after) ADD_FAILURE() << name << ": the dumps are now equal, remove from list";
-            // The text and the objects still have to come back.
-            EXPECT_EQ(StoryText(second), StoryText(first));
-            EXPECT_EQ(Counts(second), Counts(first));
-        } else if (before != after) {
+        if (before != after) {
             ADD_FAILURE() << name << ": the document read back differs:\n" << FirstDifference(before, after);
         }
         if (saved != savedAgain) {
@@ -191,9 +112,7 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
                           << FirstDifference(Tokens(saved), Tokens(savedAgain));
         }
     }
-    EXPECT_GT(met.size(), 50u);
-    for (const TKnownDifference& known : kDumpDifferences)
-        EXPECT_TRUE(met.count(known.Name)) << known.Name << ": not in the corpus, remove from list";
+    EXPECT_GT(paths.size(), 50u);
 }
 
 }  // namespace
