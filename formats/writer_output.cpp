@@ -240,6 +240,7 @@ void DocWriterOutput::CollectFontsAndColors() {
     for (int32_t i = 0; i < Doc->TableRows.Count; ++i) {
         const TTableRow* row = Doc->TableRows.ItemAs<TTableRow>(i);
         if (!row) continue;
+        addShading(row->BackgroundColor);
         const int32_t cells = std::clamp(row->CellCount, 0, kMaxRowCells);
         for (int32_t c = 0; c < cells; ++c) {
             const TTableCell& cell = row->Cells[c];

@@ -318,6 +318,8 @@ void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
         Phrase("\\trftsWidth2");
         Value(TRtfWord::Trwwidth, row->TableWidth);
     }
+    if (row->BackgroundColor != kAutoColor && row->BackgroundColor >= 0)
+        Value(TRtfWord::Trcbpat, ColorIndex(row->BackgroundColor));
     // Padding: left, top, right, bottom in the row's default margins.
     Value(TRtfWord::Trpaddfb, 3);
     Value(TRtfWord::Trpaddb, row->DefaultMargins[3]);

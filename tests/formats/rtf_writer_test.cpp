@@ -231,6 +231,7 @@ TEST(RtfWriter, TablesWithMergedCells) {
     row->Cells[0].MergeFirst = 1;
     row->Cells[1].RightEdge = 4000;
     row->Cells[1].Borders[kBorderBottom] = TBorder{15, 1, kAutoColor, 0, {}};
+    row->BackgroundColor = 0x0000FF;  // red
     t.Doc.TableRows.Add(row);
     for (const char16_t* text : {u"a", u"b"}) {
         TPar& c = t.Main();
@@ -247,6 +248,9 @@ TEST(RtfWriter, TablesWithMergedCells) {
     const std::string rtf = t.Write();
     EXPECT_HAS(rtf, "\\trowd");
     EXPECT_HAS(rtf, "\\clvmgf");
+    // The row's shading, with its colour in the table.
+    EXPECT_HAS(rtf, "\\red255\\green0\\blue0;");
+    EXPECT_HAS(rtf, "\\trcbpat1");
     EXPECT_HAS(rtf, "\\cellx2000");
     EXPECT_HAS(rtf, "\\clbrdrb\\brdrs\\brdrw15\\cellx4000");
     EXPECT_HAS(rtf, "\\intbl a\\cell");
