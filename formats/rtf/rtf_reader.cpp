@@ -524,6 +524,21 @@ void AppendBreak(TRtfReadState& r, uint8_t kind) {
     RtfAppendSpecial(r, kind);
 }
 
+// Begins a new paragraph after the current one (the caller appends any
+// paragraph mark): the pending tab stops and borders go to the current one,
+// the new one takes its format and opens with the character formatting in
+// force.
+void StartNextParagraph(TRtfReadState& r) {
+    TPar* prev = r.Read.Par;
+    RtfInternPending(r, prev->Format);
+    TPar* par = r.Doc.NewPar();
+    r.Read.ParList->Add(par);
+    par->Format = prev->Format;
+    r.Read.Par = par;
+    for (int32_t a = kCharAttrCount - 1; a >= 0; --a)
+        if (r.Chars[a] != r.Read.DefaultCharFormat[a]) par->AppendCode(uint8_t(a), r.Chars[a]);
+}
+
 void ReadSectionBreak(TRtfReadState& r) {
     if (r.Flags & kRtfFieldInstruction) return;
     const TDoc& doc = r.Doc;
@@ -539,14 +554,7 @@ void ReadSectionBreak(TRtfReadState& r) {
     r.Section = next;
     // A new paragraph without a paragraph mark: the section break ends it.
     r.Flags &= ~kRtfDropCapContinues;
-    TPar* prev = r.Read.Par;
-    RtfInternPending(r, prev->Format);
-    TPar* par = r.Doc.NewPar();
-    r.Read.ParList->Add(par);
-    par->Format = prev->Format;
-    r.Read.Par = par;
-    for (int32_t a = kCharAttrCount - 1; a >= 0; --a)
-        if (r.Chars[a] != r.Read.DefaultCharFormat[a]) par->AppendCode(uint8_t(a), r.Chars[a]);
+    StartNextParagraph(r);
 }
 
 void ReadParagraphMark(TRtfReadState& r) {
@@ -576,14 +584,7 @@ void RtfNewParagraph(TRtfReadState& r) {
         r.Flags &= ~kRtfDropCapContinues;
         return;
     }
-    TPar* prev = r.Read.Par;
-    RtfInternPending(r, prev->Format);
-    TPar* par = r.Doc.NewPar();
-    r.Read.ParList->Add(par);
-    par->Format = prev->Format;
-    r.Read.Par = par;
-    for (int32_t a = kCharAttrCount - 1; a >= 0; --a)
-        if (r.Chars[a] != r.Read.DefaultCharFormat[a]) par->AppendCode(uint8_t(a), r.Chars[a]);
+    StartNextParagraph(r);
 }
 
 void PushRtfState(TRtfReadState& r) {

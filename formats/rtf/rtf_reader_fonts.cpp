@@ -280,27 +280,13 @@ void ReadStyleShortcut(TRtfReadState& r, TStyle& style) {
 
 // Reads the formatting words of a group into the style's formats.
 void ReadStyleFormatting(TRtfReadState& r) {
-    for (;;) {
-        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
-            SkipRtfGroup(r);
-        } else if (c == '\\' && kRtfLetters[p[1]]) {
-            r.Token = ScanControlWord(p + 1);
-            r.Word = LookupControlWord(r.Token);
-            p += 1 + r.Token.Length;
+    WalkRtfGroup(
+        r, [&] { SkipRtfGroup(r); },
+        [&](const TRtfToken& t, TRtfWord w) {
+            r.Token = t;
+            r.Word = w;
             RtfDispatchToHeaderTarget(r);
-        } else if (c == '\\') {
-            p += std::min<int64_t>(2, r.Read.DataEnd - p);
-        } else {
-            ++p;
-        }
-    }
+        });
 }
 
 void ReadStyleEntry(TRtfReadState& r, std::vector<TStyleLinks>& links, std::vector<TStyleLinks>& charLinks) {
@@ -461,24 +447,15 @@ void ReadStyleSheet(TRtfReadState& r) {
     r.NoCharStyleNumber.reset();
     std::vector<TStyleLinks> links(1);
     std::vector<TStyleLinks> charLinks;
-    for (;;) {
-        if (!(r.Refill(), s.ReadPtr < s.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
+    WalkRtfGroup(
+        r,
+        [&] {
+            uint8_t*& p = r.P();
             ++p;
             if (p[0] == '\\' && p[1] == '*') p += 2;
             ReadStyleEntry(r, links, charLinks);
-        } else if (c == '\\') {
-            p += std::min<int64_t>(2, s.DataEnd - p);
-        } else {
-            ++p;
-        }
-    }
+        },
+        nullptr);
     r.Flags &= ~kRtfStyleSheet;
     // Numbers become indexes.
     links.resize(size_t(doc.Styles.Count));
@@ -632,49 +609,32 @@ void ReadListLevel(TRtfReadState& r) {
     const uint16_t savedFlags = r.Flags;
     r.Flags |= kRtfStyleSheet;
     r.Read.PendingTabs.Clear();
-    for (;;) {
-        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
-            const TRtfWord w = RtfEnterGroup(r);
-            if (w == TRtfWord::Leveltext)
-                ReadLevelText(r);
-            else
-                SkipRtfGroupRest(r);
-            continue;
-        }
-        if (c == '\\' && kRtfLetters[p[1]]) {
-            r.Token = ScanControlWord(p + 1);
-            r.Word = LookupControlWord(r.Token);
-            p += 1 + r.Token.Length;
-            switch (r.Word) {
-                case TRtfWord::Levelstartat: level->StartAt = r.Param(); break;
-                case TRtfWord::Levelnfc: level->NumberStyle = r.Param(); break;
-                case TRtfWord::Leveljc: level->LabelAlignment = uint8_t(std::clamp(r.Param(), 0, 2)); break;
-                case TRtfWord::Levelfollow: level->FollowChar = uint8_t(std::clamp(r.Param(), 0, 2)); break;
-                case TRtfWord::Levellegal: level->LegalNumbering = r.Toggle() ? 1 : 0; break;
-                case TRtfWord::Levelnorestart: level->NoRestart = r.Toggle() ? 1 : 0; break;
-                case TRtfWord::Levelpicture: {
-                    const int32_t n = r.Param();
-                    if (n >= 0 && size_t(n) < r.ListPictures.size()) level->PictureBullet = r.ListPictures[size_t(n)];
-                    break;
-                }
-                default:
-                    if (!DispatchRtfTabWord(r, r.Word)) RtfDispatchToHeaderTarget(r);
-                    break;
-            }
-            continue;
-        }
-        if (c == '\\')
-            p += std::min<int64_t>(2, r.Read.DataEnd - p);
+    auto onGroup = [&] {
+        if (RtfEnterGroup(r) == TRtfWord::Leveltext)
+            ReadLevelText(r);
         else
-            ++p;
-    }
+            SkipRtfGroupRest(r);
+    };
+    WalkRtfGroup(r, onGroup, [&](const TRtfToken& t, TRtfWord w) {
+        r.Token = t;
+        r.Word = w;
+        switch (r.Word) {
+            case TRtfWord::Levelstartat: level->StartAt = r.Param(); break;
+            case TRtfWord::Levelnfc: level->NumberStyle = r.Param(); break;
+            case TRtfWord::Leveljc: level->LabelAlignment = uint8_t(std::clamp(r.Param(), 0, 2)); break;
+            case TRtfWord::Levelfollow: level->FollowChar = uint8_t(std::clamp(r.Param(), 0, 2)); break;
+            case TRtfWord::Levellegal: level->LegalNumbering = r.Toggle() ? 1 : 0; break;
+            case TRtfWord::Levelnorestart: level->NoRestart = r.Toggle() ? 1 : 0; break;
+            case TRtfWord::Levelpicture: {
+                const int32_t n = r.Param();
+                if (n >= 0 && size_t(n) < r.ListPictures.size()) level->PictureBullet = r.ListPictures[size_t(n)];
+                break;
+            }
+            default:
+                if (!DispatchRtfTabWord(r, r.Word)) RtfDispatchToHeaderTarget(r);
+                break;
+        }
+    });
     if (r.Read.PendingTabs.Count > 0) {
         SortTabStops(r.Read.PendingTabs);
         level->LabelParFormat.TabTable = int16_t(TabManager().FindOrAddTable(r.Read.PendingTabs));
@@ -693,36 +653,19 @@ void ReadList(TRtfReadState& r) {
     r.ReadLists.push_back(TRtfListInfo{list, INT32_MIN, {}, 0});
     TAutoList* savedList = r.CurList;
     r.CurList = list;
-    for (;;) {
-        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
-            const TRtfWord w = RtfEnterGroup(r);
-            if (w == TRtfWord::Listlevel)
-                ReadListLevel(r);
-            else
-                SkipRtfGroupRest(r);
-            continue;
-        }
-        if (c == '\\' && kRtfLetters[p[1]]) {
-            r.Token = ScanControlWord(p + 1);
-            r.Word = LookupControlWord(r.Token);
-            p += 1 + r.Token.Length;
-            if (r.Word == TRtfWord::Listid) ReadListInfo(r, list)->Id = r.Param();
-            if (r.Word == TRtfWord::Listsimple) list->SingleLevel = r.Toggle() ? 1 : 0;
-            if (r.Word == TRtfWord::Listhybrid) list->SingleLevel = 0;
-            continue;
-        }
-        if (c == '\\')
-            p += std::min<int64_t>(2, r.Read.DataEnd - p);
+    auto onGroup = [&] {
+        if (RtfEnterGroup(r) == TRtfWord::Listlevel)
+            ReadListLevel(r);
         else
-            ++p;
-    }
+            SkipRtfGroupRest(r);
+    };
+    WalkRtfGroup(r, onGroup, [&](const TRtfToken& t, TRtfWord w) {
+        r.Token = t;
+        r.Word = w;
+        if (r.Word == TRtfWord::Listid) ReadListInfo(r, list)->Id = r.Param();
+        if (r.Word == TRtfWord::Listsimple) list->SingleLevel = r.Toggle() ? 1 : 0;
+        if (r.Word == TRtfWord::Listhybrid) list->SingleLevel = 0;
+    });
     r.CurList = savedList;
 }
 
@@ -741,15 +684,9 @@ void ReadListTable(TRtfReadState& r) {
     TPar* savedPar = s.Par;
     scratch->Format = savedPar->Format;
     s.Par = scratch.get();
-    for (;;) {
-        if (!(r.Refill(), s.ReadPtr < s.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
+    WalkRtfGroup(
+        r,
+        [&] {
             const TRtfWord w = RtfEnterGroup(r);
             if (w == TRtfWord::List)
                 ReadList(r);
@@ -757,13 +694,8 @@ void ReadListTable(TRtfReadState& r) {
                 ReadListPicture(r);
             else
                 SkipRtfGroupRest(r);
-            continue;
-        }
-        if (c == '\\')
-            p += std::min<int64_t>(2, s.DataEnd - p);
-        else
-            ++p;
-    }
+        },
+        nullptr);
     savedPar->Format = s.Par->Format;
     s.Par = savedPar;
     s.ListTableRead = true;
@@ -777,65 +709,35 @@ void ReadListOverride(TRtfReadState& r) {
     r.CurOverride = &o;
     const uint16_t savedFlags = r.Flags;
     r.Flags |= kRtfListOverride;
-    for (;;) {
-        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
-            const TRtfWord w = RtfEnterGroup(r);
-            if (w == TRtfWord::Lfolevel) {
-                // The override level's words and its list level.
-                TRtfNesting inner(r);
-                for (;;) {
-                    if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-                    uint8_t*& q = r.P();
-                    if (*q == '}') {
-                        ++q;
-                        break;
-                    }
-                    if (*q == '{') {
-                        if (RtfEnterGroup(r) == TRtfWord::Listlevel)
-                            ReadListLevel(r);
-                        else
-                            SkipRtfGroupRest(r);
-                    } else if (*q == '\\' && kRtfLetters[q[1]]) {
-                        const TRtfToken t = ScanControlWord(q + 1);
-                        q += 1 + t.Length;
-                        if (LookupControlWord(t) == TRtfWord::Listoverridestartat) o.StartValues = true;
-                    } else if (*q == '\\') {
-                        q += std::min<int64_t>(2, r.Read.DataEnd - q);
-                    } else {
-                        ++q;
-                    }
-                }
-                o.LevelIndex = std::min(o.LevelIndex + 1, kListLevelCount - 1);
-            } else if (w == TRtfWord::Listlevel) {
-                ReadListLevel(r);
-            } else {
-                SkipRtfGroupRest(r);
-            }
-            continue;
-        }
-        if (c == '\\' && kRtfLetters[p[1]]) {
-            const TRtfToken t = ScanControlWord(p + 1);
-            p += 1 + t.Length;
-            switch (LookupControlWord(t)) {
-                case TRtfWord::Listid: o.ListId = ParamValue(t); break;
-                case TRtfWord::Ls: o.Number = std::max(ParamValue(t), 1); break;
-                case TRtfWord::Listoverridestartat: o.StartValues = true; break;
-                default: break;
-            }
-            continue;
-        }
-        if (c == '\\')
-            p += std::min<int64_t>(2, r.Read.DataEnd - p);
+    auto onLevelGroup = [&] {
+        if (RtfEnterGroup(r) == TRtfWord::Listlevel)
+            ReadListLevel(r);
         else
-            ++p;
-    }
+            SkipRtfGroupRest(r);
+    };
+    auto onGroup = [&] {
+        const TRtfWord w = RtfEnterGroup(r);
+        if (w == TRtfWord::Lfolevel) {
+            // The override level's words and its list level.
+            TRtfNesting inner(r);
+            WalkRtfGroup(r, onLevelGroup, [&](const TRtfToken&, TRtfWord lw) {
+                if (lw == TRtfWord::Listoverridestartat) o.StartValues = true;
+            });
+            o.LevelIndex = std::min(o.LevelIndex + 1, kListLevelCount - 1);
+        } else if (w == TRtfWord::Listlevel) {
+            ReadListLevel(r);
+        } else {
+            SkipRtfGroupRest(r);
+        }
+    };
+    WalkRtfGroup(r, onGroup, [&](const TRtfToken& t, TRtfWord w) {
+        switch (w) {
+            case TRtfWord::Listid: o.ListId = ParamValue(t); break;
+            case TRtfWord::Ls: o.Number = std::max(ParamValue(t), 1); break;
+            case TRtfWord::Listoverridestartat: o.StartValues = true; break;
+            default: break;
+        }
+    });
     r.Flags = savedFlags;
     r.CurOverride = saved;
 
@@ -875,26 +777,15 @@ void ReadListOverride(TRtfReadState& r) {
 
 void ReadListOverrideTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
-    for (;;) {
-        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
-        }
-        if (c == '{') {
+    WalkRtfGroup(
+        r,
+        [&] {
             if (RtfEnterGroup(r) == TRtfWord::Listoverride)
                 ReadListOverride(r);
             else
                 SkipRtfGroupRest(r);
-            continue;
-        }
-        if (c == '\\')
-            p += std::min<int64_t>(2, r.Read.DataEnd - p);
-        else
-            ++p;
-    }
+        },
+        nullptr);
 }
 
 void RtfApplyListNumber(TRtfReadState& r, TParFormat& par, int32_t number) {
@@ -913,48 +804,31 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
     int32_t levelIndex = -1;
     std::string before, after;
     bool textGiven = false;
-    for (;;) {
-        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
-        uint8_t*& p = r.P();
-        const uint8_t c = *p;
-        if (c == '}') {
-            ++p;
-            break;
+    auto onGroup = [&] {
+        const TRtfWord w = RtfEnterGroup(r);
+        if (w == TRtfWord::Pntxtb) {
+            ReadRtfDestinationText8(r, before);
+            textGiven = true;
+        } else if (w == TRtfWord::Pntxta) {
+            ReadRtfDestinationText8(r, after);
+            textGiven = true;
+        } else {
+            SkipRtfGroupRest(r);
         }
-        if (c == '{') {
-            const TRtfWord w = RtfEnterGroup(r);
-            if (w == TRtfWord::Pntxtb) {
-                ReadRtfDestinationText8(r, before);
-                textGiven = true;
-            } else if (w == TRtfWord::Pntxta) {
-                ReadRtfDestinationText8(r, after);
-                textGiven = true;
-            } else {
-                SkipRtfGroupRest(r);
-            }
-            continue;
+    };
+    WalkRtfGroup(r, onGroup, [&](const TRtfToken& t, TRtfWord w) {
+        switch (w) {
+            case TRtfWord::Pnf: level.LabelCharFormat[kCharFont] = RtfFontEntry(r, ParamValue(t)).Font; break;
+            case TRtfWord::Pnlvl: levelIndex = std::clamp(ParamValue(t) - 1, 0, kListLevelCount - 1); break;
+            case TRtfWord::Pnlvlblt:
+                level.NumberStyle = kNumberBullet;
+                levelIndex = 0;
+                break;
+            case TRtfWord::Pnprev: level.LegalNumbering = ToggleValue(t) ? 1 : 0; break;
+            case TRtfWord::Pnstart: level.StartAt = ParamValue(t); break;
+            default: break;
         }
-        if (c == '\\' && kRtfLetters[p[1]]) {
-            const TRtfToken t = ScanControlWord(p + 1);
-            p += 1 + t.Length;
-            switch (LookupControlWord(t)) {
-                case TRtfWord::Pnf: level.LabelCharFormat[kCharFont] = RtfFontEntry(r, ParamValue(t)).Font; break;
-                case TRtfWord::Pnlvl: levelIndex = std::clamp(ParamValue(t) - 1, 0, kListLevelCount - 1); break;
-                case TRtfWord::Pnlvlblt:
-                    level.NumberStyle = kNumberBullet;
-                    levelIndex = 0;
-                    break;
-                case TRtfWord::Pnprev: level.LegalNumbering = ToggleValue(t) ? 1 : 0; break;
-                case TRtfWord::Pnstart: level.StartAt = ParamValue(t); break;
-                default: break;
-            }
-            continue;
-        }
-        if (c == '\\')
-            p += std::min<int64_t>(2, r.Read.DataEnd - p);
-        else
-            ++p;
-    }
+    });
     if (!textGiven || levelIndex < 0) return;
     auto toWide = [&](const std::string& bytes) {
         std::u16string w(bytes.size(), u'\0');

@@ -21,10 +21,13 @@
 // which count the depth: a document nested deeper than kMaxRtfGroupDepth
 // ends the reading with an error instead of overflowing the stack.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "document/formats.h"
@@ -222,6 +225,44 @@ public:
 private:
     TRtfReadState& R;
 };
+
+// Inside a group: walks its tokens to the "}" that closes it (and past it)
+// or to the end of the input, in a loop without recursion. At a "{" it
+// calls onGroup() with the read pointer at the brace, which reads or skips
+// the nested group. After a control word it calls onWord(token, word) with
+// the read pointer past the word; with onWord nullptr words are passed over
+// two bytes at a time, as control symbols are. Text bytes are passed over.
+// The caller counts its nesting (TRtfNesting) as the reading routines do.
+template <class TOnGroup, class TOnWord>
+void WalkRtfGroup(TRtfReadState& r, TOnGroup&& onGroup, TOnWord&& onWord) {
+    constexpr bool kWords = !std::is_same_v<std::decay_t<TOnWord>, std::nullptr_t>;
+    for (;;) {
+        if (!(r.Refill(), r.Read.ReadPtr < r.Read.DataEnd)) break;
+        uint8_t*& p = r.P();
+        const uint8_t c = *p;
+        if (c == '}') {
+            ++p;
+            break;
+        }
+        if (c == '{') {
+            onGroup();
+            continue;
+        }
+        if constexpr (kWords) {
+            if (c == '\\' && kRtfLetters[p[1]]) {
+                const TRtfToken t = ScanControlWord(p + 1);
+                const TRtfWord w = LookupControlWord(t);
+                p += 1 + t.Length;
+                onWord(t, w);
+                continue;
+            }
+        }
+        if (c == '\\')
+            p += std::min<int64_t>(2, r.Read.DataEnd - p);
+        else
+            ++p;
+    }
+}
 
 // ---- groups and destinations (rtf_reader.cpp) ----
 
