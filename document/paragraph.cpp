@@ -14,15 +14,7 @@ namespace vlx {
 
 // ---- walking the text ----
 
-int32_t ItemSizeAt(const TMemory& text, int32_t at) {
-    if (at < 0 || at > text.Size - 2) throw EDamagedParagraph();
-    const uint16_t u = ReadUnit(text.Data + at);
-    if (u > 1) return 2;
-    // A 0 starts an escape, which must be whole and end in a 1; a 1 never
-    // stands on its own.
-    if (u == 1 || at > text.Size - kEscapeSize || ReadUnit(text.Data + at + 7) != 1) throw EDamagedParagraph();
-    return kEscapeSize;
-}
+void ThrowDamagedParagraph() { throw EDamagedParagraph(); }
 
 int32_t ItemSizeBefore(const TMemory& text, int32_t end) {
     if (end < 2 || end > text.Size) throw EDamagedParagraph();

@@ -273,9 +273,21 @@ const TPar* CachedTextPar();
 
 // ---- walking the text ----
 
+// Raises EDamagedParagraph; kept out of line so that the walks stay small.
+[[noreturn]] void ThrowDamagedParagraph();
+
 // The size of the item at byte offset at (2 or kEscapeSize), checked against
-// the buffer.
-int32_t ItemSizeAt(const TMemory& text, int32_t at);
+// the buffer. Inline: every walk over a paragraph's text steps with it.
+inline int32_t ItemSizeAt(const TMemory& text, int32_t at) {
+    if (at < 0 || at > text.Size - 2) ThrowDamagedParagraph();
+    const uint16_t u = ReadUnit(text.Data + at);
+    if (u > 1) [[likely]]
+        return 2;
+    // A 0 starts an escape, which must be whole and end in a 1; a 1 never
+    // stands on its own.
+    if (u == 1 || at > text.Size - kEscapeSize || ReadUnit(text.Data + at + 7) != 1) ThrowDamagedParagraph();
+    return kEscapeSize;
+}
 // The size of the item that ends at byte offset end, checked likewise.
 int32_t ItemSizeBefore(const TMemory& text, int32_t end);
 // The plain-text unit of a position-taking escape.

@@ -106,6 +106,24 @@ private:
     void SelectFont(int32_t handle) {
         Font = RegFontOf(THandle(handle));
         if (!Font) throw EDamagedParagraph();
+        std::fill(std::begin(CoverKnown), std::end(CoverKnown), 0);
+    }
+
+    // Whether the font in force covers a unit. The answers for the first
+    // 256 units are kept for the font while it stays in force: a run of
+    // Latin text asks about the same few characters over and over.
+    bool FontCovers(uint16_t unit) {
+        if (unit >= 256) return Font->Covers(unit);
+        const size_t word = unit >> 6;
+        const uint64_t bit = uint64_t(1) << (unit & 63);
+        if (!(CoverKnown[word] & bit)) {
+            if (Font->Covers(unit))
+                CoverYes[word] |= bit;
+            else
+                CoverYes[word] &= ~bit;
+            CoverKnown[word] |= bit;
+        }
+        return (CoverYes[word] & bit) != 0;
     }
 
     void NoteFontUse() {
@@ -153,7 +171,7 @@ private:
                 uint16_t unit;
                 while (R <= size - 2 && (unit = ReadUnit(d + R)) > 1) {
                     THandle font = runFont;
-                    if (!Font->Covers(unit)) {
+                    if (!FontCovers(unit)) {
                         if (TRegFont* other = Par.Doc ? Par.Doc->FontForChar(unit, Font, false) : nullptr) {
                             font = other->Handle;
                             NeedFallback = NeedFallback || other != Font;
@@ -345,6 +363,8 @@ private:
 
     std::vector<int32_t> Markers;  // written offsets of field markers
     TRegFont* Font = nullptr;
+    uint64_t CoverKnown[4] = {};  // which of the first 256 units Font was asked about
+    uint64_t CoverYes[4] = {};    // and which of those it covers
     TRegFont* PendingFont = nullptr;  // a font not installed, until text uses it
     bool NeedFallback = false;
 
