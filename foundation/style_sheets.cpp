@@ -53,13 +53,14 @@ public:
         if (!inserted) it->second = std::max(it->second, index);
     }
     int32_t Find(std::u16string_view name) const {
-        const auto it = Names.find(std::u16string(name));
+        const auto it = Names.find(name);
         return it == Names.end() ? -1 : it->second;
     }
 
 private:
     struct TLess {
-        bool operator()(const std::u16string& a, const std::u16string& b) const { return CompareStyleNames(a, b) < 0; }
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const { return CompareStyleNames(a, b) < 0; }
     };
     std::map<std::u16string, int32_t, TLess> Names;
 };
@@ -563,7 +564,7 @@ void TStyleList::FixNames() {
     TStyleNameIndex taken;
     for (int32_t i = 0; i < Count; ++i) {
         taken.Add(Style(i)->Name, i);
-        taken.Add(Style(i)->DisplayName, i);
+        if (Style(i)->DisplayName != Style(i)->Name) taken.Add(Style(i)->DisplayName, i);
     }
     TStyleNameIndex earlier;
     std::set<int32_t> hotKeys;
