@@ -1,7 +1,8 @@
-// Opening RTF style sheets whose styles form one long chain of base styles,
-// each style based on the next, as a generated or hostile file may bring.
-// Opening should grow linearly with the length of the chain; a sheet holds
-// at most 32,767 styles, so the longest chain is cut there.
+// Style sheets whose styles form one long chain of base styles, each style
+// based on the next, as a generated or hostile file may bring: opening them
+// from RTF, and asking whether the chain's root may be based on its leaf.
+// Both should grow linearly with the length of the chain; a sheet holds at
+// most 32,767 styles, so the longest chain read is cut there.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 
 #include "document/document.h"
 #include "formats/open.h"
+#include "foundation/style_sheets.h"
 
 namespace {
 
@@ -51,5 +53,16 @@ void BM_OpenStyleChain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OpenStyleChain)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Whether the root of a chain may be based on its last style: every style
+// of the chain derives from the root.
+void BM_CanBaseChainRootOnItsLeaf(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(0));
+    TStyleList sheet;
+    for (int32_t k = 0; k < n; ++k) sheet.AddNewStyle(nullptr)->BaseStyle = k + 1 < n ? k + 1 : -1;
+    for (auto _ : state) benchmark::DoNotOptimize(sheet.CanBaseOn(n - 1, 0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CanBaseChainRootOnItsLeaf)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

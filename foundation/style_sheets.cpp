@@ -456,20 +456,41 @@ TList* TStyleList::DerivedStyles(int32_t index, TList* list, bool recursive) con
     TList* result = list ? list : NewList();
     std::vector<bool> taken(size_t(Count), false);
     if (ValidIndex(index)) taken[size_t(index)] = true;
-    // Breadth first; every style is taken once, so cycles end.
-    std::vector<int32_t> parents{index};
-    while (!parents.empty()) {
-        std::vector<int32_t> found;
-        for (int32_t i = 0; i < Count; ++i) {
-            if (taken[size_t(i)]) continue;
-            const int32_t b = Style(i)->BaseStyle;
-            if (std::find(parents.begin(), parents.end(), b) == parents.end()) continue;
+    // Breadth first, each level in index order; every style is taken once,
+    // so cycles end.
+    std::vector<int32_t> level;
+    for (int32_t i = 0; i < Count; ++i)
+        if (!taken[size_t(i)] && Style(i)->BaseStyle == index) {
             taken[size_t(i)] = true;
-            result->Add(i);
-            found.push_back(i);
+            level.push_back(i);
         }
-        if (!recursive) break;
-        parents = std::move(found);
+    if (!recursive) {
+        for (const int32_t i : level) result->Add(i);
+        return result;
+    }
+    // The styles based on each style, listed once, so that every level of a
+    // long chain costs only its own styles.
+    std::vector<int32_t> firstChild(size_t(Count) + 1, 0);
+    for (int32_t i = 0; i < Count; ++i)
+        if (ValidIndex(Style(i)->BaseStyle)) ++firstChild[size_t(Style(i)->BaseStyle) + 1];
+    for (size_t b = 0; b < size_t(Count); ++b) firstChild[b + 1] += firstChild[b];
+    std::vector<int32_t> children(size_t(firstChild[size_t(Count)]));
+    std::vector<int32_t> filled(firstChild.begin(), firstChild.end() - 1);
+    for (int32_t i = 0; i < Count; ++i)
+        if (ValidIndex(Style(i)->BaseStyle)) children[size_t(filled[size_t(Style(i)->BaseStyle)]++)] = i;
+    while (!level.empty()) {
+        std::vector<int32_t> next;
+        for (const int32_t p : level) {
+            result->Add(p);
+            for (int32_t k = firstChild[size_t(p)]; k < firstChild[size_t(p) + 1]; ++k) {
+                const int32_t child = children[size_t(k)];
+                if (taken[size_t(child)]) continue;
+                taken[size_t(child)] = true;
+                next.push_back(child);
+            }
+        }
+        std::sort(next.begin(), next.end());
+        level = std::move(next);
     }
     return result;
 }

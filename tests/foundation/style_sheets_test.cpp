@@ -91,6 +91,25 @@ TEST(StyleSheets, BaseChainsAndDerivedStyles) {
     EXPECT_EQ(sheet.Style(3)->BaseStyle, 2);
 }
 
+TEST(StyleSheets, DerivedStylesComeLevelByLevelInIndexOrder) {
+    TStyleList tree;
+    Build(tree, {{u"Root"}, {u"A", 3}, {u"B", 0}, {u"C", 0}, {u"D", 2}, {u"E", 1}});
+    std::unique_ptr<TList> all(tree.DerivedStyles(0, nullptr, true));
+    EXPECT_EQ(Items(*all), (std::vector<int32_t>{2, 3, 1, 4, 5}));
+
+    // A chain of 2,000 styles, each based on the next: the root's derived
+    // styles run down the chain.
+    constexpr int32_t kLength = 2000;
+    TStyleList chain;
+    for (int32_t k = 0; k < kLength; ++k) chain.AddNewStyle(nullptr)->BaseStyle = k + 1 < kLength ? k + 1 : -1;
+    std::unique_ptr<TList> derived(chain.DerivedStyles(kLength - 1, nullptr, true));
+    std::vector<int32_t> expected;
+    for (int32_t k = kLength - 2; k >= 0; --k) expected.push_back(k);
+    EXPECT_EQ(Items(*derived), expected);
+    EXPECT_FALSE(chain.CanBaseOn(kLength - 1, 0));
+    EXPECT_TRUE(chain.CanBaseOn(0, kLength - 1));
+}
+
 TEST(StyleSheets, BrokenLinksNeverLoopAndAreRepaired) {
     // As a damaged file may give them: a cycle 0 -> 1 -> 2 -> 0, a base and
     // a next outside the sheet, a wrong attribute 15.
