@@ -467,6 +467,9 @@ private:
 
     void Styles() {
         Line(0, Format("styles: %d", {Doc.Styles.Count}));
+        std::vector<TCharFormat> resolvedChars;
+        std::vector<TParFormat> resolvedPars;
+        if (Options & kDumpStyleFormatsResolved) ResolveSheetFormats(Doc.Styles, resolvedChars, resolvedPars, 0);
         for (int32_t i = 0; i < Doc.Styles.Count; ++i) {
             const TStyle& s = *Doc.Styles.Style(i);
             std::u16string name = s.Name, shown = s.DisplayName;
@@ -482,9 +485,8 @@ private:
             if (s.HotKey != 0) head += Format(", hot key %d", {s.HotKey});
             Line(1, head);
             if (Options & kDumpStyleFormatsResolved) {
-                TCharFormat c;
-                TParFormat p;
-                ResolveStyleFormats(s, &c, &p, 0);
+                TCharFormat c = resolvedChars[size_t(i)];
+                TParFormat p = resolvedPars[size_t(i)];
                 ExcludeEqualCharAttrs(c, DefaultCharFormat());
                 ExcludeEqualParAttrs(p, DefaultParFormat());
                 if (!IsParAttrUndefined(p, kParOutlineLevel) && (p.OutlineLevel == 9 || IsHeadingStyle(s)))

@@ -372,9 +372,9 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair) {
     MoveNormalFirst(doc);
 
     if (!repair.OwnValues) {
-        std::vector<TCharFormat> chars(size_t(styles.Count));
-        std::vector<TParFormat> pars(size_t(styles.Count));
-        for (int32_t i = 0; i < styles.Count; ++i) ResolveStyleFormats(*styles.Style(i), &chars[i], &pars[i], 0);
+        std::vector<TCharFormat> chars;
+        std::vector<TParFormat> pars;
+        ResolveSheetFormats(styles, chars, pars, 0);
         for (int32_t i = 0; i < styles.Count; ++i) {
             TStyle& s = *styles.Style(i);
             const bool hasBase = styles.ValidIndex(s.BaseStyle) && s.BaseStyle != i;

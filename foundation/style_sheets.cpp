@@ -8,6 +8,8 @@
 #include <array>
 #include <map>
 #include <set>
+#include <span>
+#include <utility>
 
 #include "foundation/char_classes.h"
 #include "foundation/font_manager.h"
@@ -51,13 +53,14 @@ public:
         if (!inserted) it->second = std::max(it->second, index);
     }
     int32_t Find(std::u16string_view name) const {
-        const auto it = Names.find(std::u16string(name));
+        const auto it = Names.find(name);
         return it == Names.end() ? -1 : it->second;
     }
 
 private:
     struct TLess {
-        bool operator()(const std::u16string& a, const std::u16string& b) const { return CompareStyleNames(a, b) < 0; }
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const { return CompareStyleNames(a, b) < 0; }
     };
     std::map<std::u16string, int32_t, TLess> Names;
 };
@@ -165,60 +168,52 @@ bool ListLevelIndents(int32_t /*list*/, int32_t /*level*/, int16_t& /*firstInden
 
 // ---- resolution ----
 
-void ResolveStyleFormats(const TStyle& style, TCharFormat* charFormat, TParFormat* parFormat, int32_t options) {
-    // The chain from the style up to its root; a link that leaves the sheet
-    // or returns to a style already met ends it.
-    std::vector<const TStyle*> chain{&style};
-    if (const TStyleList* sheet = style.Owner) {
-        std::vector<bool> seen(size_t(sheet->Count), false);
-        if (sheet->ValidIndex(style.Index()) && sheet->Style(style.Index()) == &style)
-            seen[size_t(style.Index())] = true;
-        for (int32_t b = style.BaseStyle; sheet->ValidIndex(b) && !seen[size_t(b)]; b = sheet->Style(b)->BaseStyle) {
-            seen[size_t(b)] = true;
-            chain.push_back(sheet->Style(b));
-        }
-    }
+namespace {
 
-    TCharFormat c;
-    TParFormat p;
+// The formats a resolution starts from, before the chain's root.
+void StartResolution(TCharFormat& c, TParFormat& p, int32_t options) {
     if (options & kResolveFromUndefined) {
         c = UndefinedCharFormat();
         p = UndefinedParFormat();
-    } else {
-        c = DefaultCharFormat();
-        p = DefaultParFormat();
-        p.WidowControl = 0;
-        ClearParAttr(p, kParInTable);
-        ClearParAttr(p, kParCollapsed);
+        return;
     }
+    c = DefaultCharFormat();
+    p = DefaultParFormat();
+    p.WidowControl = 0;
+    ClearParAttr(p, kParInTable);
+    ClearParAttr(p, kParCollapsed);
+}
 
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const TStyle& s = **it;
-        MergeCharFormat(c, s.CharFormat);
-        const TParFormat& sf = s.ParFormat;
-        const bool setsFirst = !IsParAttrUndefined(sf, kParFirstIndent);
-        const bool setsLeft = !IsParAttrUndefined(sf, kParLeftIndent);
-        const bool hasFirst = !IsParAttrUndefined(p, kParFirstIndent);
-        const bool hasLeft = !IsParAttrUndefined(p, kParLeftIndent);
-        // An undefined first-line indent of the result counts as 0: it
-        // shifts nothing.
-        if ((setsFirst && setsLeft) || (!hasFirst && !hasLeft)) {
-            CopyParAttr(p, kParFirstIndent, sf);
-            CopyParAttr(p, kParLeftIndent, sf);
-        } else if (setsLeft) {
-            int32_t left = sf.LeftIndent;
-            if (hasFirst && p.FirstIndent < 0) left -= p.FirstIndent;
-            p.LeftIndent = ClampIndent(left);
-        } else if (setsFirst) {
-            if (hasFirst && hasLeft && p.FirstIndent < 0) p.LeftIndent = ClampIndent(p.LeftIndent + p.FirstIndent);
-            p.FirstIndent = sf.FirstIndent;
-            if (hasLeft && p.FirstIndent < 0) p.LeftIndent = ClampIndent(p.LeftIndent - p.FirstIndent);
-        }
-        for (int32_t n = kParLineSpacing; n < kParAttrCount; ++n)
-            if (!IsParAttrUndefined(sf, n)) CopyParAttr(p, n, sf);
+// Lays the attributes one style of a chain sets over those of the styles
+// above it.
+void ApplyStyleLayer(TCharFormat& c, TParFormat& p, const TStyle& s) {
+    MergeCharFormat(c, s.CharFormat);
+    const TParFormat& sf = s.ParFormat;
+    const bool setsFirst = !IsParAttrUndefined(sf, kParFirstIndent);
+    const bool setsLeft = !IsParAttrUndefined(sf, kParLeftIndent);
+    const bool hasFirst = !IsParAttrUndefined(p, kParFirstIndent);
+    const bool hasLeft = !IsParAttrUndefined(p, kParLeftIndent);
+    // An undefined first-line indent of the result counts as 0: it
+    // shifts nothing.
+    if ((setsFirst && setsLeft) || (!hasFirst && !hasLeft)) {
+        CopyParAttr(p, kParFirstIndent, sf);
+        CopyParAttr(p, kParLeftIndent, sf);
+    } else if (setsLeft) {
+        int32_t left = sf.LeftIndent;
+        if (hasFirst && p.FirstIndent < 0) left -= p.FirstIndent;
+        p.LeftIndent = ClampIndent(left);
+    } else if (setsFirst) {
+        if (hasFirst && hasLeft && p.FirstIndent < 0) p.LeftIndent = ClampIndent(p.LeftIndent + p.FirstIndent);
+        p.FirstIndent = sf.FirstIndent;
+        if (hasLeft && p.FirstIndent < 0) p.LeftIndent = ClampIndent(p.LeftIndent - p.FirstIndent);
     }
+    for (int32_t n = kParLineSpacing; n < kParAttrCount; ++n)
+        if (!IsParAttrUndefined(sf, n)) CopyParAttr(p, n, sf);
+}
 
-    // Outline level and list are the style's own.
+// What the style itself decides after its chain has been laid down: its
+// outline level and list, and what the options ask for.
+void FinishResolution(const TStyle& style, TCharFormat& c, TParFormat& p, int32_t options) {
     CopyParAttr(p, kParOutlineLevel, style.ParFormat);
     CopyParAttr(p, kParList, style.ParFormat);
     const bool hasList = !IsParAttrUndefined(p, kParList) && p.List != 0;
@@ -237,9 +232,128 @@ void ResolveStyleFormats(const TStyle& style, TCharFormat* charFormat, TParForma
         ClearParAttr(p, kParListLevel);
     }
     if (!(options & kResolveKeepLanguage)) c[kCharLanguage] = kUndefined32;
+}
 
+// True when the style stands in its owner's sheet at the index it names:
+// then a chain that comes back to it ends there.
+bool StandsAtIndex(const TStyle& style) {
+    const TStyleList* sheet = style.Owner;
+    return sheet && sheet->ValidIndex(style.Index()) && sheet->Style(style.Index()) == &style;
+}
+
+}  // namespace
+
+void ResolveStyleFormats(const TStyle& style, TCharFormat* charFormat, TParFormat* parFormat, int32_t options) {
+    // The chain from the style up to its root; a link that leaves the sheet
+    // or returns to a style already met ends it.
+    std::vector<const TStyle*> chain{&style};
+    if (const TStyleList* sheet = style.Owner) {
+        std::vector<bool> seen(size_t(sheet->Count), false);
+        if (StandsAtIndex(style)) seen[size_t(style.Index())] = true;
+        for (int32_t b = style.BaseStyle; sheet->ValidIndex(b) && !seen[size_t(b)]; b = sheet->Style(b)->BaseStyle) {
+            seen[size_t(b)] = true;
+            chain.push_back(sheet->Style(b));
+        }
+    }
+    TCharFormat c;
+    TParFormat p;
+    StartResolution(c, p, options);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) ApplyStyleLayer(c, p, **it);
+    FinishResolution(style, c, p, options);
     if (charFormat) *charFormat = c;
     if (parFormat) *parFormat = p;
+}
+
+void ResolveSheetFormats(const TStyleList& sheet, std::vector<TCharFormat>& chars, std::vector<TParFormat>& pars,
+                         int32_t options) {
+    // First the chain of every index as a walk that starts there meets it:
+    // from the index up along base links to the root, or to the first style
+    // met twice. Outside a cycle that chain is the index's style over its
+    // base's chain, so each is one layer over a chain already laid down;
+    // the styles of a cycle each lay down the whole cycle from their own
+    // place in it.
+    const int32_t n = sheet.Count;
+    chars.resize(size_t(n));
+    pars.resize(size_t(n));
+    enum : uint8_t { kNotMet, kOnPath, kLaid };
+    std::vector<uint8_t> state(size_t(n), kNotMet);
+    std::vector<int32_t> path;
+    for (int32_t i = 0; i < n; ++i) {
+        if (state[size_t(i)] != kNotMet) continue;
+        path.clear();
+        int32_t j = i;
+        while (sheet.ValidIndex(j) && state[size_t(j)] == kNotMet) {
+            state[size_t(j)] = kOnPath;
+            path.push_back(j);
+            j = sheet.Style(j)->BaseStyle;
+        }
+        size_t tail = path.size();
+        if (sheet.ValidIndex(j) && state[size_t(j)] == kOnPath) {
+            // The walk came back into itself: the path from j on is a cycle.
+            tail = size_t(std::find(path.begin(), path.end(), j) - path.begin());
+            const std::span<const int32_t> cycle(path.data() + tail, path.size() - tail);
+            for (size_t m = 0; m < cycle.size(); ++m) {
+                TCharFormat& c = chars[size_t(cycle[m])];
+                TParFormat& p = pars[size_t(cycle[m])];
+                StartResolution(c, p, options);
+                for (size_t k = cycle.size(); k-- > 0;)
+                    ApplyStyleLayer(c, p, *sheet.Style(cycle[(m + k) % cycle.size()]));
+            }
+            for (const int32_t k : cycle) state[size_t(k)] = kLaid;
+        }
+        for (size_t k = tail; k-- > 0;) {
+            const int32_t at = path[k];
+            const TStyle& s = *sheet.Style(at);
+            if (sheet.ValidIndex(s.BaseStyle)) {
+                chars[size_t(at)] = chars[size_t(s.BaseStyle)];
+                pars[size_t(at)] = pars[size_t(s.BaseStyle)];
+            } else {
+                StartResolution(chars[size_t(at)], pars[size_t(at)], options);
+            }
+            ApplyStyleLayer(chars[size_t(at)], pars[size_t(at)], s);
+            state[size_t(at)] = kLaid;
+        }
+    }
+
+    // A style that does not stand at the index it names is not met again
+    // when a cycle leads back to it: its chain is itself over its base's
+    // chain. These are laid aside before the chains are finished in place.
+    // A style owned by no sheet or another one, or listed twice, resolves
+    // on its own.
+    enum class TKind : uint8_t { AtIndex, Loose, Alone };
+    auto kindOf = [&sheet](int32_t i) {
+        const TStyle& s = *sheet.Style(i);
+        if (s.Owner != &sheet) return TKind::Alone;
+        if (s.Index() == i) return TKind::AtIndex;
+        return StandsAtIndex(s) ? TKind::Alone : TKind::Loose;
+    };
+    std::vector<std::pair<TCharFormat, TParFormat>> loose;
+    for (int32_t i = 0; i < n; ++i) {
+        if (kindOf(i) != TKind::Loose) continue;
+        const TStyle& s = *sheet.Style(i);
+        auto& [c, p] = loose.emplace_back();
+        if (sheet.ValidIndex(s.BaseStyle)) {
+            c = chars[size_t(s.BaseStyle)];
+            p = pars[size_t(s.BaseStyle)];
+        } else {
+            StartResolution(c, p, options);
+        }
+        ApplyStyleLayer(c, p, s);
+    }
+    size_t nextLoose = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const TStyle& s = *sheet.Style(i);
+        switch (kindOf(i)) {
+            case TKind::Alone: ResolveStyleFormats(s, &chars[size_t(i)], &pars[size_t(i)], options); continue;
+            case TKind::Loose:
+                chars[size_t(i)] = loose[nextLoose].first;
+                pars[size_t(i)] = loose[nextLoose].second;
+                ++nextLoose;
+                break;
+            case TKind::AtIndex: break;
+        }
+        FinishResolution(s, chars[size_t(i)], pars[size_t(i)], options);
+    }
 }
 
 // ---- TStyleList ----
@@ -342,20 +456,41 @@ TList* TStyleList::DerivedStyles(int32_t index, TList* list, bool recursive) con
     TList* result = list ? list : NewList();
     std::vector<bool> taken(size_t(Count), false);
     if (ValidIndex(index)) taken[size_t(index)] = true;
-    // Breadth first; every style is taken once, so cycles end.
-    std::vector<int32_t> parents{index};
-    while (!parents.empty()) {
-        std::vector<int32_t> found;
-        for (int32_t i = 0; i < Count; ++i) {
-            if (taken[size_t(i)]) continue;
-            const int32_t b = Style(i)->BaseStyle;
-            if (std::find(parents.begin(), parents.end(), b) == parents.end()) continue;
+    // Breadth first, each level in index order; every style is taken once,
+    // so cycles end.
+    std::vector<int32_t> level;
+    for (int32_t i = 0; i < Count; ++i)
+        if (!taken[size_t(i)] && Style(i)->BaseStyle == index) {
             taken[size_t(i)] = true;
-            result->Add(i);
-            found.push_back(i);
+            level.push_back(i);
         }
-        if (!recursive) break;
-        parents = std::move(found);
+    if (!recursive) {
+        for (const int32_t i : level) result->Add(i);
+        return result;
+    }
+    // The styles based on each style, listed once, so that every level of a
+    // long chain costs only its own styles.
+    std::vector<int32_t> firstChild(size_t(Count) + 1, 0);
+    for (int32_t i = 0; i < Count; ++i)
+        if (ValidIndex(Style(i)->BaseStyle)) ++firstChild[size_t(Style(i)->BaseStyle) + 1];
+    for (size_t b = 0; b < size_t(Count); ++b) firstChild[b + 1] += firstChild[b];
+    std::vector<int32_t> children(size_t(firstChild[size_t(Count)]));
+    std::vector<int32_t> filled(firstChild.begin(), firstChild.end() - 1);
+    for (int32_t i = 0; i < Count; ++i)
+        if (ValidIndex(Style(i)->BaseStyle)) children[size_t(filled[size_t(Style(i)->BaseStyle)]++)] = i;
+    while (!level.empty()) {
+        std::vector<int32_t> next;
+        for (const int32_t p : level) {
+            result->Add(p);
+            for (int32_t k = firstChild[size_t(p)]; k < firstChild[size_t(p) + 1]; ++k) {
+                const int32_t child = children[size_t(k)];
+                if (taken[size_t(child)]) continue;
+                taken[size_t(child)] = true;
+                next.push_back(child);
+            }
+        }
+        std::sort(next.begin(), next.end());
+        level = std::move(next);
     }
     return result;
 }
@@ -450,7 +585,7 @@ void TStyleList::FixNames() {
     TStyleNameIndex taken;
     for (int32_t i = 0; i < Count; ++i) {
         taken.Add(Style(i)->Name, i);
-        taken.Add(Style(i)->DisplayName, i);
+        if (Style(i)->DisplayName != Style(i)->Name) taken.Add(Style(i)->DisplayName, i);
     }
     TStyleNameIndex earlier;
     std::set<int32_t> hotKeys;

@@ -169,6 +169,13 @@ inline constexpr int32_t kResolveListIndents = 4;
 
 // The formats that the style gives through its chain of base styles.
 void ResolveStyleFormats(const TStyle& style, TCharFormat* charFormat, TParFormat* parFormat, int32_t options);
+// The formats of every style of the sheet, entry i those that
+// ResolveStyleFormats gives style i. Each style is laid over its base's
+// result once, so the time grows with the sheet's size, not with the
+// length of its chains (the styles of a cycle of base links, which
+// RepairLinks cuts, each walk their cycle).
+void ResolveSheetFormats(const TStyleList& sheet, std::vector<TCharFormat>& chars, std::vector<TParFormat>& pars,
+                         int32_t options);
 bool IsHeadingStyle(const TStyle& style);
 bool StyleHasList(const TStyle& style);
 

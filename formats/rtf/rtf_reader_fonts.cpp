@@ -2,6 +2,9 @@
 // table with its overrides, the older paragraph numbering, and tab stops.
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "document/document.h"
 #include "document/lists.h"
@@ -415,10 +418,44 @@ done:
     links[size_t(index)] = entryLinks;
 }
 
+// Orders the numbers of the paragraph styles for look-ups by number; of a
+// number that several entries give, the first counts.
+void SortStyleNumbers(std::vector<std::pair<int32_t, int32_t>>& numbers) {
+    auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(numbers.begin(), numbers.end(), byNumber);
+    numbers.erase(std::unique(numbers.begin(), numbers.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  numbers.end());
+}
+
 int32_t IndexOfNumber(const TRtfReadState& r, int32_t number, int32_t none) {
-    for (const auto& [n, index] : r.StyleNumbers)
-        if (n == number) return index;
-    return none;
+    const auto it = std::lower_bound(r.StyleNumbers.begin(), r.StyleNumbers.end(), number,
+                                     [](const auto& entry, int32_t n) { return entry.first < n; });
+    return it != r.StyleNumbers.end() && it->first == number ? it->second : none;
+}
+
+// The base of each character style: the last other style that bears the
+// number its \sbasedon names, -1 none. One sorted copy of the numbers
+// serves every look-up.
+std::vector<int32_t> CharStyleBases(const std::vector<int32_t>& numbers, const std::vector<TStyleLinks>& links) {
+    std::vector<std::pair<int32_t, int32_t>> sorted;  // (number, index), by number, then index
+    sorted.reserve(numbers.size());
+    for (size_t k = 0; k < numbers.size(); ++k) sorted.emplace_back(numbers[k], int32_t(k));
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int32_t> bases(links.size(), -1);
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (links[i].BasedOn == kNoBaseStyle) continue;
+        auto last = std::upper_bound(sorted.begin(), sorted.end(), std::pair{links[i].BasedOn, INT32_MAX});
+        for (int tries = 0; tries < 2 && last != sorted.begin(); ++tries) {
+            --last;
+            if (last->first != links[i].BasedOn) break;
+            if (last->second != int32_t(i)) {
+                bases[i] = last->second;
+                break;
+            }
+        }
+    }
+    return bases;
 }
 
 }  // namespace
@@ -458,6 +495,7 @@ void ReadStyleSheet(TRtfReadState& r) {
         nullptr);
     r.Flags &= ~kRtfStyleSheet;
     // Numbers become indexes.
+    SortStyleNumbers(r.StyleNumbers);
     links.resize(size_t(doc.Styles.Count));
     for (int32_t i = 0; i < doc.Styles.Count; ++i) {
         TStyle* style = doc.Styles.Style(i);
@@ -467,13 +505,10 @@ void ReadStyleSheet(TRtfReadState& r) {
         style->NextStyle = l.Next < 0 ? i : IndexOfNumber(r, l.Next, i);
         style->ParFormat.Style = int16_t(i);
     }
+    const std::vector<int32_t> charBases = CharStyleBases(r.CharStyleNumbers, charLinks);
     for (int32_t i = 0; i < s.CharStyles.Count && size_t(i) < charLinks.size(); ++i) {
         TStyle* style = s.CharStyles.Style(i);
-        const TStyleLinks& l = charLinks[size_t(i)];
-        style->BaseStyle = -1;
-        if (l.BasedOn != kNoBaseStyle)
-            for (size_t k = 0; k < r.CharStyleNumbers.size(); ++k)
-                if (r.CharStyleNumbers[k] == l.BasedOn && int32_t(k) != i) style->BaseStyle = int32_t(k);
+        style->BaseStyle = charBases[size_t(i)];
         style->NextStyle = i;
     }
     ResolveStyleInheritance(doc.Styles, s.DefaultCharFormat);

@@ -181,7 +181,8 @@ struct TRtfReadState {
     std::vector<TRtfListInfo> DocLists;   // the lists given to the document
     std::vector<TShape*> ListPictures;  // pictures of \listpicture, in order (owned by the document's shapes)
     // The RTF numbers of the paragraph styles read (number, index in the
-    // document's style list) and of the character styles (parallel to
+    // document's style list; once the sheet is read, ordered by number with
+    // one entry for each) and of the character styles (parallel to
     // Read.CharStyles).
     std::vector<std::pair<int32_t, int32_t>> StyleNumbers;
     std::vector<int32_t> CharStyleNumbers;

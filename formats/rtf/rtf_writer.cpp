@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -406,6 +407,9 @@ void TRtfWriter::StyleSheet() {
     InStylesheet = true;
     const TCharFormat& defChar = DefaultCharFormat();
     const TParFormat& defPar = DefaultParFormat();
+    std::vector<TCharFormat> resolvedChars;
+    std::vector<TParFormat> resolvedPars;
+    ResolveSheetFormats(Doc.Styles, resolvedChars, resolvedPars, 0);
     for (int32_t i = 0; i < Doc.Styles.Count; ++i) {
         const TStyle& s = *Doc.Styles.Style(i);
         CurCharset = kRtfWesternIndex;
@@ -427,9 +431,8 @@ void TRtfWriter::StyleSheet() {
         if (Doc.Styles.ValidIndex(s.BaseStyle)) Value(TRtfWord::Sbasedon, s.BaseStyle);
         Value(TRtfWord::Snext, Doc.Styles.ValidIndex(s.NextStyle) ? s.NextStyle : i);
 
-        TCharFormat c;
-        TParFormat p;
-        ResolveStyleFormats(s, &c, &p, 0);
+        TCharFormat c = resolvedChars[size_t(i)];
+        TParFormat p = resolvedPars[size_t(i)];
         ExcludeEqualCharAttrs(c, defChar);
         ExcludeEqualParAttrs(p, defPar);
         if (!IsParAttrUndefined(p, kParOutlineLevel) && (p.OutlineLevel == 9 || IsHeadingStyle(s)))

@@ -12,6 +12,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/open.h"
+#include "formats/read_state.h"
 #include "foundation/font_manager.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
@@ -169,6 +170,66 @@ TEST(RtfReader, StylesAndTabStops) {
     const TTabTable* parTabs = TabManager().Table(doc->Par(0)->Format.TabTable);
     ASSERT_NE(parTabs, nullptr);
     EXPECT_EQ(parTabs->Count, 1);
+}
+
+// A chain of 2,000 styles, each based on the next, numbered out of order and
+// with one number given twice (the first style of that number counts): the
+// links follow the numbers, and each style's formats are those its chain
+// lays down from the root.
+TEST(RtfReader, ALongStyleChainKeepsItsLinksAndFormats) {
+    constexpr int32_t kLength = 2000;
+    constexpr int32_t kMiddle = 1000;
+    const auto number = [](int32_t k) { return std::to_string(3 * (kLength - k) + 1000); };
+    std::string rtf = "{\\rtf1{\\stylesheet{\\s0 Normal;}";
+    for (int32_t k = 1; k <= kLength; ++k) {
+        rtf += "{\\s" + number(k) + "\\snext" + number(k > 1 ? k - 1 : k);
+        if (k < kLength) rtf += "\\sbasedon" + number(k + 1);
+        if (k == kLength) rtf += "\\b\\fs28\\li720";
+        if (k == kMiddle) rtf += "\\fs20\\fi-360";
+        rtf += "\\sa" + std::to_string(k) + " Chain " + std::to_string(k) + ";}";
+    }
+    rtf += "{\\s" + number(1) + "\\fs40 Same number;}}";
+    rtf += "\\pard\\plain\\s" + number(1) + " first\\par\\pard\\plain\\s" + number(kLength) + " root\\par}";
+
+    auto doc = ReadRtfText(rtf);
+    const TStyleList& styles = doc->Styles;
+    ASSERT_EQ(styles.Count, kLength + 2);
+    EXPECT_EQ(doc->Par(0)->Format.Style, 1);
+    EXPECT_EQ(doc->Par(1)->Format.Style, kLength);
+    std::vector<TCharFormat> chars;
+    std::vector<TParFormat> pars;
+    ResolveSheetFormats(styles, chars, pars, 0);
+    for (int32_t k = 1; k <= kLength; ++k) {
+        SCOPED_TRACE(k);
+        const TStyle& s = *styles.Style(k);
+        EXPECT_EQ(s.BaseStyle, k < kLength ? k + 1 : -1);
+        EXPECT_EQ(s.NextStyle, k > 1 ? k - 1 : k);
+        const bool belowMiddle = k <= kMiddle;
+        EXPECT_EQ(chars[size_t(k)][kCharBold], 1);
+        EXPECT_EQ(chars[size_t(k)][kCharSize], belowMiddle ? 20 : 28);
+        EXPECT_EQ(pars[size_t(k)].FirstIndent, belowMiddle ? -360 : 0);
+        EXPECT_EQ(pars[size_t(k)].LeftIndent, belowMiddle ? 1080 : 720);
+        EXPECT_EQ(pars[size_t(k)].SpaceAfter, k);
+    }
+    EXPECT_EQ(styles.Style(kLength + 1)->BaseStyle, -1);
+    EXPECT_EQ(chars[size_t(kLength + 1)][kCharSize], 40);
+}
+
+// A character style is based on the last other style of the number its
+// \sbasedon names.
+TEST(RtfReader, CharacterStylesFindTheirBasesByNumber) {
+    const std::string rtf =
+        "{\\rtf1{\\stylesheet{\\*\\cs5 a;}{\\*\\cs5\\sbasedon5 b;}{\\*\\cs7\\sbasedon5 c;}{\\*\\cs8\\sbasedon9 d;}"
+        "{\\*\\cs9\\sbasedon7 e;}}x}";
+    TDoc doc;
+    TDocOpeningOptions options;
+    TDocReadState state(doc, options);
+    state.Par = doc.Par(0);
+    LoadMemoryBlock(state, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
+    ASSERT_NE(ReadRtf(state), 0);
+    std::vector<int32_t> bases;
+    for (int32_t i = 0; i < state.CharStyles.Count; ++i) bases.push_back(state.CharStyles.Style(i)->BaseStyle);
+    EXPECT_EQ(bases, (std::vector<int32_t>{-1, 0, 1, 4, 2}));
 }
 
 TEST(RtfReader, FirstFontIsTheDefault) {

@@ -91,6 +91,25 @@ TEST(StyleSheets, BaseChainsAndDerivedStyles) {
     EXPECT_EQ(sheet.Style(3)->BaseStyle, 2);
 }
 
+TEST(StyleSheets, DerivedStylesComeLevelByLevelInIndexOrder) {
+    TStyleList tree;
+    Build(tree, {{u"Root"}, {u"A", 3}, {u"B", 0}, {u"C", 0}, {u"D", 2}, {u"E", 1}});
+    std::unique_ptr<TList> all(tree.DerivedStyles(0, nullptr, true));
+    EXPECT_EQ(Items(*all), (std::vector<int32_t>{2, 3, 1, 4, 5}));
+
+    // A chain of 2,000 styles, each based on the next: the root's derived
+    // styles run down the chain.
+    constexpr int32_t kLength = 2000;
+    TStyleList chain;
+    for (int32_t k = 0; k < kLength; ++k) chain.AddNewStyle(nullptr)->BaseStyle = k + 1 < kLength ? k + 1 : -1;
+    std::unique_ptr<TList> derived(chain.DerivedStyles(kLength - 1, nullptr, true));
+    std::vector<int32_t> expected;
+    for (int32_t k = kLength - 2; k >= 0; --k) expected.push_back(k);
+    EXPECT_EQ(Items(*derived), expected);
+    EXPECT_FALSE(chain.CanBaseOn(kLength - 1, 0));
+    EXPECT_TRUE(chain.CanBaseOn(0, kLength - 1));
+}
+
 TEST(StyleSheets, BrokenLinksNeverLoopAndAreRepaired) {
     // As a damaged file may give them: a cycle 0 -> 1 -> 2 -> 0, a base and
     // a next outside the sheet, a wrong attribute 15.
@@ -159,6 +178,96 @@ TEST(StyleSheets, ResolutionLaysTheChainOverTheDefaults) {
     EXPECT_EQ(p.OutlineLevel, 2);
     EXPECT_TRUE(IsParAttrUndefined(p, kParListLevel));
     EXPECT_TRUE(IsParAttrUndefined(p, kParSpaceAfter));
+}
+
+TEST(StyleSheets, ALongChainResolvesAsLaidFromItsRoot) {
+    // Style k based on style k + 1: the root sets bold, a size and the
+    // indents, the middle style another size and a hanging first line, and
+    // every style its own space after.
+    constexpr int32_t kLength = 2000;
+    constexpr int32_t kMiddle = 1000;
+    TStyleList sheet;
+    for (int32_t k = 0; k < kLength; ++k) {
+        TStyle* s = sheet.AddNewStyle(nullptr);
+        s->BaseStyle = k + 1 < kLength ? k + 1 : -1;
+        s->ParFormat.SpaceAfter = int16_t(k);
+    }
+    TStyle* root = sheet.Style(kLength - 1);
+    root->CharFormat[kCharBold] = 1;
+    root->CharFormat[kCharSize] = 28;
+    root->ParFormat.LeftIndent = 720;
+    root->ParFormat.FirstIndent = 0;
+    root->ParFormat.OutlineLevel = 2;
+    sheet.Style(kMiddle)->CharFormat[kCharSize] = 20;
+    sheet.Style(kMiddle)->ParFormat.FirstIndent = -360;
+
+    std::vector<TCharFormat> chars;
+    std::vector<TParFormat> pars;
+    ResolveSheetFormats(sheet, chars, pars, 0);
+    ASSERT_EQ(chars.size(), size_t(kLength));
+    ASSERT_EQ(pars.size(), size_t(kLength));
+    for (int32_t k = 0; k < kLength; ++k) {
+        SCOPED_TRACE(k);
+        const bool belowMiddle = k <= kMiddle;
+        EXPECT_EQ(chars[size_t(k)][kCharBold], 1);
+        EXPECT_EQ(chars[size_t(k)][kCharSize], belowMiddle ? 20 : 28);
+        EXPECT_EQ(pars[size_t(k)].FirstIndent, belowMiddle ? -360 : 0);
+        EXPECT_EQ(pars[size_t(k)].LeftIndent, belowMiddle ? 1080 : 720);
+        EXPECT_EQ(pars[size_t(k)].SpaceAfter, k);
+        EXPECT_EQ(pars[size_t(k)].OutlineLevel, k == kLength - 1 ? 2 : 9);  // the style's own
+        EXPECT_EQ(pars[size_t(k)].Style, k);
+        if (k % 250 == 0 || k == kLength - 1) {
+            TCharFormat c;
+            TParFormat p;
+            ResolveStyleFormats(*sheet.Style(k), &c, &p, 0);
+            EXPECT_TRUE(SameCharFormat(c, chars[size_t(k)]));
+            EXPECT_TRUE(SameParFormat(p, pars[size_t(k)]));
+        }
+    }
+}
+
+TEST(StyleSheets, SheetsWithBrokenLinksResolveAsEachStyleAlone) {
+    // Links as a damaged sheet may hold them before RepairLinks: each
+    // style of the whole sheet's resolution equals its own resolution.
+    struct TCase {
+        const char* What;
+        std::vector<int32_t> Bases;
+        int32_t WrongIndex = -1;  // a style whose attribute 15 names another index
+    };
+    const TCase cases[] = {
+        {"based on itself, with styles based on it", {0, 0, 1}},
+        {"a loop of three with a tail into it", {1, 2, 0, 2, 3}},
+        {"two loops and a chain out of the sheet", {1, 0, 3, 2, 99, 4}},
+        {"a loop through a style at the wrong index", {1, 2, 0, 1}, 1},
+        {"based on itself at the wrong index", {-1, 1, 1}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TStyleList sheet;
+        for (size_t k = 0; k < c.Bases.size(); ++k) {
+            TStyle* s = sheet.AddNewStyle(nullptr);
+            s->BaseStyle = c.Bases[k];
+            s->CharFormat[kCharSize] = int32_t(20 + 2 * k);
+            if (k % 2 == 0) s->CharFormat[kCharBold] = int32_t(k / 2 % 2);
+            if (k % 2 == 1) s->ParFormat.FirstIndent = int16_t(-120 * int32_t(k));
+            if (k % 3 == 0) s->ParFormat.LeftIndent = int16_t(360 * int32_t(k));
+            s->ParFormat.SpaceBefore = int16_t(k);
+        }
+        if (c.WrongIndex >= 0) sheet.Style(c.WrongIndex)->ParFormat.Style = 0;
+        for (const int32_t options : {0, kResolveFromUndefined | kResolveKeepLanguage}) {
+            std::vector<TCharFormat> chars;
+            std::vector<TParFormat> pars;
+            ResolveSheetFormats(sheet, chars, pars, options);
+            ASSERT_EQ(chars.size(), size_t(sheet.Count));
+            for (int32_t i = 0; i < sheet.Count; ++i) {
+                TCharFormat ch;
+                TParFormat p;
+                ResolveStyleFormats(*sheet.Style(i), &ch, &p, options);
+                EXPECT_TRUE(SameCharFormat(ch, chars[size_t(i)])) << "style " << i;
+                EXPECT_TRUE(SameParFormat(p, pars[size_t(i)])) << "style " << i;
+            }
+        }
+    }
 }
 
 TEST(StyleSheets, TheDefaultSheet) {
