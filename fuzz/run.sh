@@ -63,7 +63,7 @@ for name in "${targets[@]}"; do
   echo "== $name: $seconds s (log in $build/$name.log)"
   # New inputs go to the first folder only; the seeds and regression inputs stay as they are.
   "$build/fuzz/${name}_fuzz" "${options[@]}" "$corpus" "${folders[@]}" >"$build/$name.log" 2>&1 || true
-  tail -n 3 "$build/$name.log"
+  grep -E '^#[0-9]+:' "$build/$name.log" | tail -n 1 || true
 done
 
 echo
