@@ -15,7 +15,9 @@ namespace vlx {
 
 void TRtfTableStateDeleter::operator()(TRtfTableState* p) const { delete p; }
 
-TRtfTableStatePtr NewRtfTableState(TRtfReadState& r) { return TRtfTableStatePtr(new TRtfTableState(r.Doc)); }
+TRtfTableStatePtr NewRtfTableState(TRtfReadState& r) {
+    return TRtfTableStatePtr(new TRtfTableState(r.Doc, r.Read.PendingBorders));
+}
 
 namespace {
 
@@ -58,8 +60,7 @@ void RowMark(TRtfReadState& r) {
     // The next row inherits everything until \trowd.
     auto* next = new TTableRow;
     CopyRowRecord(*next, row);
-    t.Row = next;
-    t.RowInDoc = false;
+    t.SetRow(next);
     t.CellMarks = 0;
     RtfNewParagraph(r);
 }
@@ -75,9 +76,7 @@ bool ParagraphBorderWord(TRtfReadState& r, TRtfWord word) {
         case W::Brdrbtw: side = kBorderInside; break;
         default: return false;
     }
-    TRtfTableState& t = *r.TableState;
-    t.Armed = &r.Read.PendingBorders.Sides[side];
-    t.ArmedFields = kArmStyle | kArmWidth | kArmColour | kArmSpacing;
+    r.TableState->Arm(TRtfArmedRecord::Paragraph, side);
     r.Flags |= kRtfBorderPending;
     return true;
 }
@@ -101,8 +100,7 @@ void DispatchRtfTableWord(TRtfReadState& r, TRtfWord word, TParFormat& par) {
             return;
         case W::Cellx:
             if (r.Doc.OpenOptions.NoTables) {
-                t.Armed = nullptr;
-                t.ArmedFields = 0;
+                t.Disarm();
             } else {
                 AddRowCell(t, param);
             }
