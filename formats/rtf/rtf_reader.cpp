@@ -153,6 +153,30 @@ TRtfReadState::TRtfReadState(TDocReadState& state) : Read(state), Doc(state.Doc)
 
 TRtfReadState::~TRtfReadState() = default;
 
+TRtfHeaderScope::TRtfHeaderScope(TRtfReadState& r)
+    : R(r),
+      SavedInHeaderTable(r.InHeaderTable),
+      SavedPar(r.Read.Par),
+      SavedParList(r.Read.ParList),
+      SavedTable(std::move(r.TableState)) {
+    R.TableState = NewRtfTableState(R);
+    TPar* scratch = R.Doc.NewPar();
+    Scratch.Add(scratch);
+    scratch->Format = SavedPar->Format;
+    R.Read.Par = scratch;
+    R.Read.ParList = &Scratch;
+    R.InHeaderTable = true;
+}
+
+TRtfHeaderScope::~TRtfHeaderScope() {
+    SavedPar->Format = R.Read.Par->Format;
+    R.Read.Par = SavedPar;
+    R.Read.ParList = SavedParList;
+    R.TableState = std::move(SavedTable);
+    R.InHeaderTable = SavedInHeaderTable;
+    Scratch.FreeObjects();
+}
+
 TRtfNesting::TRtfNesting(TRtfReadState& r) : R(r) {
     if (++R.NestDepth > kMaxRtfGroupDepth) {
         --R.NestDepth;
@@ -543,7 +567,7 @@ void ReadSectionBreak(TRtfReadState& r) {
     if (r.Flags & kRtfFieldInstruction) return;
     const TDoc& doc = r.Doc;
     if (doc.OpenOptions.NoStories || doc.OpenOptions.NoSections || (r.Read.Par && r.Read.Par->Format.InTable) ||
-        (r.Flags & (kRtfInNote | kRtfInHeaderFooter))) {
+        (r.Flags & (kRtfInNote | kRtfInHeaderFooter)) || r.InHeaderTable) {
         RtfNewParagraph(r);
         return;
     }

@@ -430,11 +430,9 @@ int32_t RtfStyleIndex(const TRtfReadState& r, int32_t number) {
 
 void ReadStyleSheet(TRtfReadState& r) {
     TRtfNesting nesting(r);
+    TRtfHeaderScope header(r);
     TDoc& doc = r.Doc;
     TDocReadState& s = r.Read;
-    TPar* par = s.Par;
-    const int32_t savedSize = par->Text->Size;
-    const int32_t savedLength = par->Length;
     s.StylesOwnValues = false;
     r.Flags |= kRtfStyleSheet;
     doc.Styles.FreeObjects();
@@ -478,8 +476,6 @@ void ReadStyleSheet(TRtfReadState& r) {
     }
     ResolveStyleInheritance(doc.Styles, s.DefaultCharFormat);
     ResolveStyleInheritance(s.CharStyles, s.DefaultCharFormat);
-    par->Text->SetSize(savedSize);
-    par->Length = savedLength;
 }
 
 // ---------------------------------------------------------------- inheritance
@@ -678,12 +674,7 @@ void ReadListPicture(TRtfReadState& r) {
 
 void ReadListTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
-    TDocReadState& s = r.Read;
-    // Stray text of the table goes to a paragraph thrown away afterwards.
-    std::unique_ptr<TPar> scratch(r.Doc.NewPar());
-    TPar* savedPar = s.Par;
-    scratch->Format = savedPar->Format;
-    s.Par = scratch.get();
+    TRtfHeaderScope header(r);
     WalkRtfGroup(
         r,
         [&] {
@@ -696,9 +687,7 @@ void ReadListTable(TRtfReadState& r) {
                 SkipRtfGroupRest(r);
         },
         nullptr);
-    savedPar->Format = s.Par->Format;
-    s.Par = savedPar;
-    s.ListTableRead = true;
+    r.Read.ListTableRead = true;
 }
 
 void ReadListOverride(TRtfReadState& r) {
@@ -777,6 +766,7 @@ void ReadListOverride(TRtfReadState& r) {
 
 void ReadListOverrideTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
+    TRtfHeaderScope header(r);
     WalkRtfGroup(
         r,
         [&] {

@@ -25,12 +25,16 @@ using W = TRtfWord;
 
 constexpr int32_t kMaxReadCellMarks = 63;
 
-bool InInstructionOrSkipping(const TRtfReadState& r) { return r.Skipping() || (r.Flags & kRtfFieldInstruction); }
+// Cell and row marks count only in text: not in skipped text, a field
+// instruction or a header table.
+bool MarksIgnored(const TRtfReadState& r) {
+    return r.Skipping() || (r.Flags & kRtfFieldInstruction) || r.InHeaderTable;
+}
 
 // \cell: a cell-end code (at most 63 a row), otherwise a paragraph mark;
 // either way a new paragraph begins.
 void CellMark(TRtfReadState& r) {
-    if (InInstructionOrSkipping(r)) return;
+    if (MarksIgnored(r)) return;
     TRtfTableState& t = *r.TableState;
     if (!r.Doc.OpenOptions.NoTables && t.CellMarks < kMaxReadCellMarks) {
         r.Read.Par->AppendCode(kEscCellEnd, 0);
@@ -42,7 +46,7 @@ void CellMark(TRtfReadState& r) {
 }
 
 void RowMark(TRtfReadState& r) {
-    if (r.Doc.OpenOptions.NoTables || InInstructionOrSkipping(r)) return;
+    if (r.Doc.OpenOptions.NoTables || MarksIgnored(r)) return;
     TRtfTableState& t = *r.TableState;
     TTableRow& row = *t.Row;
     // Cells whose marks are missing stay without a cell paragraph: the
