@@ -571,11 +571,12 @@ void ReadSectionBreak(TRtfReadState& r) {
         RtfNewParagraph(r);
         return;
     }
-    TSection* ending = r.Section ? r.Section : r.Doc.LastSection();
+    // The section being read is the document's last: sections are only
+    // ever added at the end.
+    TSection* ending = r.Doc.LastSection();
     r.Read.Par->AppendCode(kEscSectionBreak, int32_t(ending->Handle));
     TSection* next = r.Doc.NewSection(r.Doc.Sections.Count);
-    next->AssignFormat(*r.Doc.Sections.ItemAs<TSection>(r.Doc.Sections.Count - 2));
-    r.Section = next;
+    next->AssignFormat(*ending);
     // A new paragraph without a paragraph mark: the section break ends it.
     r.Flags &= ~kRtfDropCapContinues;
     StartNextParagraph(r);
@@ -1237,7 +1238,6 @@ int32_t ReadRtf(TDocReadState& state) {
         r.AnsiCodePage = 1252;
         r.UnicodeSkip = 1;
         r.DefaultLanguage = doc.OpenOptions.LoadingTemplate ? ProgramDefaultLanguage() : 1033;
-        r.Section = doc.LastSection();
         r.Chars = state.DefaultCharFormat;
         r.Flags = 0;
 

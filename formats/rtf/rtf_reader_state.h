@@ -42,7 +42,6 @@ class TAutoList;
 class TDoc;
 class TField;
 class TPar;
-class TSection;
 class TShape;
 class TStyle;
 struct TListLevel;
@@ -193,9 +192,6 @@ struct TRtfReadState {
     // stands for no character style (a note reference ends with it); none
     // when the style sheet has no such entry.
     std::optional<int32_t> NoCharStyleNumber;
-
-    // ---- the current section ----
-    TSection* Section = nullptr;
 
     // ---- the body ----
     // A header table is being read (TRtfHeaderScope): the body is closed.
