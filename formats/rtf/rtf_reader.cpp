@@ -153,6 +153,30 @@ TRtfReadState::TRtfReadState(TDocReadState& state) : Read(state), Doc(state.Doc)
 
 TRtfReadState::~TRtfReadState() = default;
 
+TRtfHeaderScope::TRtfHeaderScope(TRtfReadState& r)
+    : R(r),
+      SavedInHeaderTable(r.InHeaderTable),
+      SavedPar(r.Read.Par),
+      SavedParList(r.Read.ParList),
+      SavedTable(std::move(r.TableState)) {
+    R.TableState = NewRtfTableState(R);
+    TPar* scratch = R.Doc.NewPar();
+    Scratch.Add(scratch);
+    scratch->Format = SavedPar->Format;
+    R.Read.Par = scratch;
+    R.Read.ParList = &Scratch;
+    R.InHeaderTable = true;
+}
+
+TRtfHeaderScope::~TRtfHeaderScope() {
+    SavedPar->Format = R.Read.Par->Format;
+    R.Read.Par = SavedPar;
+    R.Read.ParList = SavedParList;
+    R.TableState = std::move(SavedTable);
+    R.InHeaderTable = SavedInHeaderTable;
+    Scratch.FreeObjects();
+}
+
 TRtfNesting::TRtfNesting(TRtfReadState& r) : R(r) {
     if (++R.NestDepth > kMaxRtfGroupDepth) {
         --R.NestDepth;
@@ -543,15 +567,16 @@ void ReadSectionBreak(TRtfReadState& r) {
     if (r.Flags & kRtfFieldInstruction) return;
     const TDoc& doc = r.Doc;
     if (doc.OpenOptions.NoStories || doc.OpenOptions.NoSections || (r.Read.Par && r.Read.Par->Format.InTable) ||
-        (r.Flags & (kRtfInNote | kRtfInHeaderFooter))) {
+        (r.Flags & (kRtfInNote | kRtfInHeaderFooter)) || r.InHeaderTable) {
         RtfNewParagraph(r);
         return;
     }
-    TSection* ending = r.Section ? r.Section : r.Doc.LastSection();
+    // The section being read is the document's last: sections are only
+    // ever added at the end.
+    TSection* ending = r.Doc.LastSection();
     r.Read.Par->AppendCode(kEscSectionBreak, int32_t(ending->Handle));
     TSection* next = r.Doc.NewSection(r.Doc.Sections.Count);
-    next->AssignFormat(*r.Doc.Sections.ItemAs<TSection>(r.Doc.Sections.Count - 2));
-    r.Section = next;
+    next->AssignFormat(*ending);
     // A new paragraph without a paragraph mark: the section break ends it.
     r.Flags &= ~kRtfDropCapContinues;
     StartNextParagraph(r);
@@ -1213,7 +1238,6 @@ int32_t ReadRtf(TDocReadState& state) {
         r.AnsiCodePage = 1252;
         r.UnicodeSkip = 1;
         r.DefaultLanguage = doc.OpenOptions.LoadingTemplate ? ProgramDefaultLanguage() : 1033;
-        r.Section = doc.LastSection();
         r.Chars = state.DefaultCharFormat;
         r.Flags = 0;
 

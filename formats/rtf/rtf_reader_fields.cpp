@@ -682,6 +682,12 @@ void DispatchRtfObjectWord(TRtfReadState& r, TRtfWord word) {
 }
 
 void ReadRtfObjectDestination(TRtfReadState& r, TRtfWord word) {
+    // A header table puts nothing into the text: of its objects only the
+    // pictures of the list table are read.
+    if (r.InHeaderTable && !((r.Flags & kRtfListPictures) && (word == W::Pict || word == W::Shppict))) {
+        SkipRtfGroupRest(r);
+        return;
+    }
     switch (word) {
         case W::Field: ReadField(r); return;
         case W::Fldinst: ReadFieldInstruction(r); return;

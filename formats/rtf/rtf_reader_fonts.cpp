@@ -467,11 +467,9 @@ int32_t RtfStyleIndex(const TRtfReadState& r, int32_t number) {
 
 void ReadStyleSheet(TRtfReadState& r) {
     TRtfNesting nesting(r);
+    TRtfHeaderScope header(r);
     TDoc& doc = r.Doc;
     TDocReadState& s = r.Read;
-    TPar* par = s.Par;
-    const int32_t savedSize = par->Text->Size;
-    const int32_t savedLength = par->Length;
     s.StylesOwnValues = false;
     r.Flags |= kRtfStyleSheet;
     doc.Styles.FreeObjects();
@@ -513,8 +511,6 @@ void ReadStyleSheet(TRtfReadState& r) {
     }
     ResolveStyleInheritance(doc.Styles, s.DefaultCharFormat);
     ResolveStyleInheritance(s.CharStyles, s.DefaultCharFormat);
-    par->Text->SetSize(savedSize);
-    par->Length = savedLength;
 }
 
 // ---------------------------------------------------------------- inheritance
@@ -596,10 +592,12 @@ void ResolveStyleInheritance(TStyleList& styles, const TCharFormat& defaultChars
 
 namespace {
 
-TRtfListInfo* ReadListInfo(TRtfReadState& r, TAutoList* list) {
-    for (TRtfListInfo& info : r.ReadLists)
-        if (info.List == list) return &info;
-    return nullptr;
+// The index in r.ReadLists of a list of the list table, -1 when it is none.
+// An index, not a pointer: the vector grows as lists are read.
+int32_t ReadListIndex(const TRtfReadState& r, const TAutoList* list) {
+    for (size_t i = 0; i < r.ReadLists.size(); ++i)
+        if (r.ReadLists[i].List == list) return int32_t(i);
+    return -1;
 }
 
 // An override level: every value undefined.
@@ -631,12 +629,11 @@ void ReadLevelText(TRtfReadState& r) {
 void ReadListLevel(TRtfReadState& r) {
     TRtfNesting nesting(r);
     TListLevel* level = nullptr;
-    TRtfListInfo* info = nullptr;
-    if (r.CurOverride) {
+    const int32_t info = r.CurOverride || !r.CurList ? -1 : ReadListIndex(r, r.CurList);
+    if (r.CurOverride)
         level = &r.CurOverride->Levels[r.CurOverride->LevelIndex];
-    } else if (r.CurList && (info = ReadListInfo(r, r.CurList)) != nullptr) {
-        level = &r.CurList->Levels[std::min(info->LevelsRead, kListLevelCount - 1)];
-    }
+    else if (info >= 0)
+        level = &r.CurList->Levels[std::min(r.ReadLists[size_t(info)].LevelsRead, kListLevelCount - 1)];
     TListLevel scratch;
     if (!level) level = &scratch;
     TListLevel* savedLevel = r.CurLevel;
@@ -677,7 +674,10 @@ void ReadListLevel(TRtfReadState& r) {
     }
     r.Flags = savedFlags;
     r.CurLevel = savedLevel;
-    if (info && !r.CurOverride) info->LevelsRead = std::min(info->LevelsRead + 1, kListLevelCount - 1);
+    if (info >= 0) {
+        int32_t& read = r.ReadLists[size_t(info)].LevelsRead;
+        read = std::min(read + 1, kListLevelCount - 1);
+    }
 }
 
 void ReadList(TRtfReadState& r) {
@@ -685,6 +685,7 @@ void ReadList(TRtfReadState& r) {
     auto owned = CreateAutoList();
     TAutoList* list = owned.get();
     r.Read.AutoLists.Add(owned.release());
+    const size_t info = r.ReadLists.size();
     r.ReadLists.push_back(TRtfListInfo{list, INT32_MIN, {}, 0});
     TAutoList* savedList = r.CurList;
     r.CurList = list;
@@ -697,7 +698,7 @@ void ReadList(TRtfReadState& r) {
     WalkRtfGroup(r, onGroup, [&](const TRtfToken& t, TRtfWord w) {
         r.Token = t;
         r.Word = w;
-        if (r.Word == TRtfWord::Listid) ReadListInfo(r, list)->Id = r.Param();
+        if (r.Word == TRtfWord::Listid) r.ReadLists[info].Id = r.Param();
         if (r.Word == TRtfWord::Listsimple) list->SingleLevel = r.Toggle() ? 1 : 0;
         if (r.Word == TRtfWord::Listhybrid) list->SingleLevel = 0;
     });
@@ -713,12 +714,7 @@ void ReadListPicture(TRtfReadState& r) {
 
 void ReadListTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
-    TDocReadState& s = r.Read;
-    // Stray text of the table goes to a paragraph thrown away afterwards.
-    std::unique_ptr<TPar> scratch(r.Doc.NewPar());
-    TPar* savedPar = s.Par;
-    scratch->Format = savedPar->Format;
-    s.Par = scratch.get();
+    TRtfHeaderScope header(r);
     WalkRtfGroup(
         r,
         [&] {
@@ -731,9 +727,7 @@ void ReadListTable(TRtfReadState& r) {
                 SkipRtfGroupRest(r);
         },
         nullptr);
-    savedPar->Format = s.Par->Format;
-    s.Par = savedPar;
-    s.ListTableRead = true;
+    r.Read.ListTableRead = true;
 }
 
 void ReadListOverride(TRtfReadState& r) {
@@ -812,6 +806,7 @@ void ReadListOverride(TRtfReadState& r) {
 
 void ReadListOverrideTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
+    TRtfHeaderScope header(r);
     WalkRtfGroup(
         r,
         [&] {

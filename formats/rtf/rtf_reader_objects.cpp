@@ -173,7 +173,7 @@ void FinishReadSections(TDoc& doc) {
 
 // ---- tables ----
 
-TRtfTableState::TRtfTableState(TDoc& doc) : Doc(doc) {
+TRtfTableState::TRtfTableState(TDoc& doc, TBorderSet& pendingBorders) : Doc(doc), PendingBorders(pendingBorders) {
     InitCellRecord(Cell);
     NewRow();
 }
@@ -182,13 +182,38 @@ TRtfTableState::~TRtfTableState() {
     if (!RowInDoc) delete Row;
 }
 
-void TRtfTableState::NewRow() {
+void TRtfTableState::Arm(TRtfArmedRecord record, int32_t side) {
+    ArmedRecord = record;
+    ArmedSide = uint8_t(side);
+    ArmedFields = kArmStyle | kArmWidth | kArmColour | kArmSpacing;
+}
+
+void TRtfTableState::Disarm() {
+    ArmedRecord = TRtfArmedRecord::None;
+    ArmedFields = 0;
+}
+
+TBorder* TRtfTableState::ArmedBorder() {
+    switch (ArmedRecord) {
+        case TRtfArmedRecord::Paragraph: return &PendingBorders.Sides[ArmedSide];
+        case TRtfArmedRecord::Cell: return &Cell.Borders[ArmedSide];
+        case TRtfArmedRecord::Row: return &Row->Borders[ArmedSide];
+        case TRtfArmedRecord::None: break;
+    }
+    return nullptr;
+}
+
+void TRtfTableState::SetRow(TTableRow* row) {
     if (!RowInDoc) delete Row;
-    Row = nullptr;
+    Row = row;
     RowInDoc = false;
+    if (ArmedRecord == TRtfArmedRecord::Row) Disarm();
+}
+
+void TRtfTableState::NewRow() {
     auto* row = new TTableRow;
     InitTableRow(*row);
-    Row = row;
+    SetRow(row);
 }
 
 void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
@@ -282,9 +307,10 @@ bool ApplyBorderValueWord(TRtfTableState& state, TRtfWord word, int32_t param, i
         field = kArmSpacing;
     else
         return false;
-    if (!state.Armed || !(state.ArmedFields & field)) return true;
+    TBorder* armed = state.ArmedBorder();
+    if (!armed || !(state.ArmedFields & field)) return true;
     state.ArmedFields &= uint8_t(~field);
-    TBorder& b = *state.Armed;
+    TBorder& b = *armed;
     switch (field) {
         case kArmStyle: b.Style = style; break;
         case kArmWidth: b.Width = param; break;
@@ -297,22 +323,19 @@ bool ApplyBorderValueWord(TRtfTableState& state, TRtfWord word, int32_t param, i
 bool ApplyTableWord(TRtfTableState& state, TRtfWord word, int32_t param, int32_t colour) {
     TTableRow& row = *state.Row;
     TTableCell& cell = state.Cell;
-    const auto arm = [&](TBorder& b) {
-        state.Armed = &b;
-        state.ArmedFields = kArmStyle | kArmWidth | kArmColour | kArmSpacing;
-    };
+    using A = TRtfArmedRecord;
     const auto padding = [](int32_t v) { return Clamp(v, 0, kMaxCellEdge); };
     switch (word) {
-        case W::Clbrdrl: arm(cell.Borders[kBorderLeft]); break;
-        case W::Clbrdrt: arm(cell.Borders[kBorderTop]); break;
-        case W::Clbrdrr: arm(cell.Borders[kBorderRight]); break;
-        case W::Clbrdrb: arm(cell.Borders[kBorderBottom]); break;
-        case W::Trbrdrl: arm(row.Borders[0]); break;
-        case W::Trbrdrt: arm(row.Borders[1]); break;
-        case W::Trbrdrr: arm(row.Borders[2]); break;
-        case W::Trbrdrb: arm(row.Borders[3]); break;
-        case W::Trbrdrh: arm(row.Borders[4]); break;
-        case W::Trbrdrv: arm(row.Borders[5]); break;
+        case W::Clbrdrl: state.Arm(A::Cell, kBorderLeft); break;
+        case W::Clbrdrt: state.Arm(A::Cell, kBorderTop); break;
+        case W::Clbrdrr: state.Arm(A::Cell, kBorderRight); break;
+        case W::Clbrdrb: state.Arm(A::Cell, kBorderBottom); break;
+        case W::Trbrdrl: state.Arm(A::Row, 0); break;
+        case W::Trbrdrt: state.Arm(A::Row, 1); break;
+        case W::Trbrdrr: state.Arm(A::Row, 2); break;
+        case W::Trbrdrb: state.Arm(A::Row, 3); break;
+        case W::Trbrdrh: state.Arm(A::Row, 4); break;
+        case W::Trbrdrv: state.Arm(A::Row, 5); break;
         case W::Clcbpat: cell.Shading = colour; break;
         case W::Clcfpat: cell.PatternColor = colour; break;
         case W::Clshdng:
@@ -356,8 +379,7 @@ bool ApplyTableWord(TRtfTableState& state, TRtfWord word, int32_t param, int32_t
 }
 
 void AddRowCell(TRtfTableState& state, int32_t rightEdge) {
-    state.Armed = nullptr;
-    state.ArmedFields = 0;
+    state.Disarm();
     TTableRow& row = *state.Row;
     if (row.CellCount >= kMaxReadCells) return;
     TTableCell& cell = state.Cell;

@@ -62,22 +62,40 @@ enum : uint8_t {
     kArmSpacing = 8,
 };
 
+// The record that holds the border a side word armed.
+enum class TRtfArmedRecord : uint8_t { None, Paragraph, Cell, Row };
+
 struct TRtfTableState {
-    explicit TRtfTableState(TDoc& doc);
+    // pendingBorders: the paragraph borders being collected (the read
+    // state's), which the paragraph side words arm.
+    TRtfTableState(TDoc& doc, TBorderSet& pendingBorders);
     // Frees the current row unless the document holds it.
     ~TRtfTableState();
     TRtfTableState(const TRtfTableState&) = delete;
     TRtfTableState& operator=(const TRtfTableState&) = delete;
 
     TDoc& Doc;
+    TBorderSet& PendingBorders;
     TTableRow* Row = nullptr;  // the current row
     bool RowInDoc = false;     // the document holds (and owns) the current row
     TTableCell Cell;           // the cell record
     int32_t CellMarks = 0;     // \cell marks in the current row
-    TBorder* Armed = nullptr;  // the border a side word armed
+    // The armed border, kept as its record and side rather than as an
+    // address, so that it cannot outlive its record: the current row is
+    // replaced (\trowd, \row), which releases a border armed on it.
+    TRtfArmedRecord ArmedRecord = TRtfArmedRecord::None;
+    uint8_t ArmedSide = 0;
     uint8_t ArmedFields = 0;
 
-    // A fresh current row (the old one freed unless the document holds it).
+    // Arms a side of a record's borders for the value words.
+    void Arm(TRtfArmedRecord record, int32_t side);
+    void Disarm();
+    // The armed border, nullptr when none is armed.
+    TBorder* ArmedBorder();
+    // Makes row the current row: the old one is freed unless the document
+    // holds it, and a border armed on it is released.
+    void SetRow(TTableRow* row);
+    // A fresh current row.
     void NewRow();
 };
 

@@ -141,7 +141,8 @@ private:
 void AppendFieldCode(TPar& par, uint8_t code, TField& field) { par.AppendCode(code, int32_t(field.Handle)); }
 
 void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
-    if (r.Doc.OpenOptions.NoStories || r.Doc.OpenOptions.NoSections || InStory(r)) {
+    // Stories do not nest, and a header table holds none.
+    if (r.Doc.OpenOptions.NoStories || r.Doc.OpenOptions.NoSections || InStory(r) || r.InHeaderTable) {
         SkipRtfGroupRest(r);
         return;
     }
@@ -168,7 +169,7 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
 }
 
 void ReadNote(TRtfReadState& r) {
-    if (r.Doc.OpenOptions.NoStories || InStory(r) || r.Skipping()) {
+    if (r.Doc.OpenOptions.NoStories || InStory(r) || r.Skipping() || r.InHeaderTable) {
         SkipRtfGroupRest(r);
         return;
     }
@@ -228,6 +229,41 @@ void ReadNoteSeparator(TRtfReadState& r, bool endnotes) {
     if (!hasSeparator) r.Doc.NoteSeparator &= uint8_t(endnotes ? ~2 : ~1);
 }
 
+// \info and its members (the read pointer after the word): a header table.
+void ReadDocumentInfo(TRtfReadState& r, TRtfWord word) {
+    TRtfHeaderScope header(r);
+    TDocProps& props = r.Doc.Props;
+    std::u16string text;
+    const auto readText = [&](std::u16string& target) { ReadRtfDestinationText(r, target); };
+    switch (word) {
+        case W::Info: ReadRtfGroupContent(r, true); return;
+        case W::Title: readText(props.Title); return;
+        case W::Subject: readText(props.Subject); return;
+        case W::Author: readText(props.Author); return;
+        case W::Manager: readText(props.Manager); return;
+        case W::Company: readText(props.Company); return;
+        case W::Category: readText(props.Category); return;
+        case W::Keywords: readText(props.Keywords); return;
+        case W::Doccomm: readText(props.Comments); return;
+        case W::Operator: readText(props.LastSavedBy); return;
+        case W::Creatim: ReadTimeGroup(r, &props.CreationTime); return;
+        case W::Revtim: ReadTimeGroup(r, &props.ModificationTime); return;
+        case W::Printim: ReadTimeGroup(r, &r.Doc.FileInfo.PrintTime); return;
+        case W::Autosavedorigfmt:
+            readText(text);
+            r.Read.AutosavedFormat = FormatOfTag(text);
+            return;
+        case W::Autosavedorigname:
+            readText(text);
+            // Only the program's own Safe Copies may say which file they
+            // stand for; any other file would choose where later saves go.
+            if (r.Read.Options.Source == kSourceFile && IsOwnSafeCopy(r.Read.Options.FileName))
+                r.Doc.FileName = text;
+            return;
+        default: SkipRtfGroupRest(r); return;
+    }
+}
+
 }  // namespace
 
 void DispatchRtfDocumentWord(TRtfReadState& r, TRtfWord word) {
@@ -280,34 +316,7 @@ void DispatchRtfDocumentWord(TRtfReadState& r, TRtfWord word) {
 }
 
 void ReadRtfStoryDestination(TRtfReadState& r, TRtfWord word) {
-    TDocProps& props = r.Doc.Props;
-    std::u16string text;
-    const auto readText = [&](std::u16string& target) { ReadRtfDestinationText(r, target); };
     switch (word) {
-        case W::Info: ReadRtfGroupContent(r, true); return;
-        case W::Title: readText(props.Title); return;
-        case W::Subject: readText(props.Subject); return;
-        case W::Author: readText(props.Author); return;
-        case W::Manager: readText(props.Manager); return;
-        case W::Company: readText(props.Company); return;
-        case W::Category: readText(props.Category); return;
-        case W::Keywords: readText(props.Keywords); return;
-        case W::Doccomm: readText(props.Comments); return;
-        case W::Operator: readText(props.LastSavedBy); return;
-        case W::Creatim: ReadTimeGroup(r, &props.CreationTime); return;
-        case W::Revtim: ReadTimeGroup(r, &props.ModificationTime); return;
-        case W::Printim: ReadTimeGroup(r, &r.Doc.FileInfo.PrintTime); return;
-        case W::Autosavedorigfmt:
-            readText(text);
-            r.Read.AutosavedFormat = FormatOfTag(text);
-            return;
-        case W::Autosavedorigname:
-            readText(text);
-            // Only the program's own Safe Copies may say which file they
-            // stand for; any other file would choose where later saves go.
-            if (r.Read.Options.Source == kSourceFile && IsOwnSafeCopy(r.Read.Options.FileName))
-                r.Doc.FileName = text;
-            return;
         case W::Headerl: ReadHeaderFooter(r, kHeaderEven); return;
         case W::Header: case W::Headerr: ReadHeaderFooter(r, kHeaderOdd); return;
         case W::Footerl: ReadHeaderFooter(r, kFooterEven); return;
@@ -317,7 +326,7 @@ void ReadRtfStoryDestination(TRtfReadState& r, TRtfWord word) {
         case W::Footnote: ReadNote(r); return;
         case W::Ftnsep: ReadNoteSeparator(r, false); return;
         case W::Aftnsep: ReadNoteSeparator(r, true); return;
-        default: SkipRtfGroupRest(r); return;
+        default: ReadDocumentInfo(r, word); return;
     }
 }
 

@@ -32,6 +32,7 @@
 
 #include "document/formats.h"
 #include "foundation/exception.h"
+#include "foundation/list.h"
 #include "formats/read_state.h"
 #include "formats/rtf/rtf_words.h"
 
@@ -41,7 +42,6 @@ class TAutoList;
 class TDoc;
 class TField;
 class TPar;
-class TSection;
 class TShape;
 class TStyle;
 struct TListLevel;
@@ -194,8 +194,9 @@ struct TRtfReadState {
     // when the style sheet has no such entry.
     std::optional<int32_t> NoCharStyleNumber;
 
-    // ---- the current section ----
-    TSection* Section = nullptr;
+    // ---- the body ----
+    // A header table is being read (TRtfHeaderScope): the body is closed.
+    bool InHeaderTable = false;
 
     // ---- state of the other parts ----
     TRtfSectionStatePtr SectionState;
@@ -212,6 +213,33 @@ struct TRtfReadState {
     bool AtEnd() const { return Read.ReadPtr >= Read.DataEnd && Read.EndOfInput; }
     void Refill() { RefillIfNeeded(Read); }
     bool Skipping() const { return (Flags & kRtfSkipText) != 0; }
+};
+
+// Closes the body for the life of the object, while a header table (the
+// style sheet, the list table, the list override table, the document
+// information) is read: text and paragraph, section, cell and row marks that
+// stray into the table go to a scratch paragraph list that is thrown away,
+// table words to a table state of their own, and the destinations that
+// would put fields, bookmarks, notes, headers, footers, shapes or pictures
+// into the text are skipped (the pictures of the list table excepted). The
+// scratch paragraph starts with the body paragraph's format and hands its
+// format back at the end: a group read inside the table interns the pending
+// tab stops and borders into the paragraph being read. (The font and colour
+// tables read no words but their own.)
+class TRtfHeaderScope {
+public:
+    explicit TRtfHeaderScope(TRtfReadState& r);
+    ~TRtfHeaderScope();
+    TRtfHeaderScope(const TRtfHeaderScope&) = delete;
+    TRtfHeaderScope& operator=(const TRtfHeaderScope&) = delete;
+
+private:
+    TRtfReadState& R;
+    bool SavedInHeaderTable;
+    TPar* SavedPar;
+    TList* SavedParList;
+    TRtfTableStatePtr SavedTable;
+    TList Scratch;  // the scratch paragraphs, owned
 };
 
 // Counts one level of nesting for the life of the object; throws

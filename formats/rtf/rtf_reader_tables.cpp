@@ -15,7 +15,9 @@ namespace vlx {
 
 void TRtfTableStateDeleter::operator()(TRtfTableState* p) const { delete p; }
 
-TRtfTableStatePtr NewRtfTableState(TRtfReadState& r) { return TRtfTableStatePtr(new TRtfTableState(r.Doc)); }
+TRtfTableStatePtr NewRtfTableState(TRtfReadState& r) {
+    return TRtfTableStatePtr(new TRtfTableState(r.Doc, r.Read.PendingBorders));
+}
 
 namespace {
 
@@ -23,12 +25,16 @@ using W = TRtfWord;
 
 constexpr int32_t kMaxReadCellMarks = 63;
 
-bool InInstructionOrSkipping(const TRtfReadState& r) { return r.Skipping() || (r.Flags & kRtfFieldInstruction); }
+// Cell and row marks count only in text: not in skipped text, a field
+// instruction or a header table.
+bool MarksIgnored(const TRtfReadState& r) {
+    return r.Skipping() || (r.Flags & kRtfFieldInstruction) || r.InHeaderTable;
+}
 
 // \cell: a cell-end code (at most 63 a row), otherwise a paragraph mark;
 // either way a new paragraph begins.
 void CellMark(TRtfReadState& r) {
-    if (InInstructionOrSkipping(r)) return;
+    if (MarksIgnored(r)) return;
     TRtfTableState& t = *r.TableState;
     if (!r.Doc.OpenOptions.NoTables && t.CellMarks < kMaxReadCellMarks) {
         r.Read.Par->AppendCode(kEscCellEnd, 0);
@@ -40,7 +46,7 @@ void CellMark(TRtfReadState& r) {
 }
 
 void RowMark(TRtfReadState& r) {
-    if (r.Doc.OpenOptions.NoTables || InInstructionOrSkipping(r)) return;
+    if (r.Doc.OpenOptions.NoTables || MarksIgnored(r)) return;
     TRtfTableState& t = *r.TableState;
     TTableRow& row = *t.Row;
     // Cells whose marks are missing stay without a cell paragraph: the
@@ -58,8 +64,7 @@ void RowMark(TRtfReadState& r) {
     // The next row inherits everything until \trowd.
     auto* next = new TTableRow;
     CopyRowRecord(*next, row);
-    t.Row = next;
-    t.RowInDoc = false;
+    t.SetRow(next);
     t.CellMarks = 0;
     RtfNewParagraph(r);
 }
@@ -75,9 +80,7 @@ bool ParagraphBorderWord(TRtfReadState& r, TRtfWord word) {
         case W::Brdrbtw: side = kBorderInside; break;
         default: return false;
     }
-    TRtfTableState& t = *r.TableState;
-    t.Armed = &r.Read.PendingBorders.Sides[side];
-    t.ArmedFields = kArmStyle | kArmWidth | kArmColour | kArmSpacing;
+    r.TableState->Arm(TRtfArmedRecord::Paragraph, side);
     r.Flags |= kRtfBorderPending;
     return true;
 }
@@ -101,8 +104,7 @@ void DispatchRtfTableWord(TRtfReadState& r, TRtfWord word, TParFormat& par) {
             return;
         case W::Cellx:
             if (r.Doc.OpenOptions.NoTables) {
-                t.Armed = nullptr;
-                t.ArmedFields = 0;
+                t.Disarm();
             } else {
                 AddRowCell(t, param);
             }
