@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "foundation/assert.h"
 #include "foundation/format.h"
@@ -58,6 +59,12 @@ public:
             return p;
         }
         return ExtendSlow(n);
+    }
+    // Exchanges the contents (block, size and capacity) with other's.
+    void Swap(TMemory& other) {
+        std::swap(Data, other.Data);
+        std::swap(Size, other.Size);
+        std::swap(Capacity, other.Capacity);
     }
     // Moves the contents into a block of exactly Size bytes, giving back the
     // room growth left; for buffers that are kept long and seldom grow. The

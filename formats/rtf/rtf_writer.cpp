@@ -694,7 +694,8 @@ void TRtfWriter::Run() {
         Word(TRtfWord::Shpsel);
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
             TPar* par = Doc.Par(i);
-            for (int32_t k = 0; k < par->AnchoredShapes.Count; ++k) WriteShape(par->AnchoredShapes.ItemAs<TShape>(k), i);
+            for (int32_t k = 0; k < par->Extra().AnchoredShapes.Count; ++k)
+                WriteShape(par->Extra().AnchoredShapes.ItemAs<TShape>(k), i);
         }
         Raw("\\\r");
         Close();
