@@ -10,8 +10,9 @@
 // (a simple pattern, generated here) as RTF to a file, in the default full
 // form that converts the picture to a Windows metafile. The save runs in a
 // child process: its peak resident size less the resident size it started
-// with is the save's peak memory, reported in MB next to the picture's own
-// 32-bit pixels (N x N x 4 bytes) and the time of the save.
+// with (both as the child counts them) is the save's peak memory, reported
+// in MB next to the picture's own 32-bit pixels (N x N x 4 bytes), with the
+// time of the save and the size of the file.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -162,32 +163,36 @@ void BM_SaveLargePicture(benchmark::State& state) {
             state.SkipWithError("no pipe");
             break;
         }
-        const int64_t startResident = ResidentBytes();
         const pid_t child = fork();
         if (child == 0) {
+            // The child's resident size when it starts (the pages it shares
+            // with its parent) and its peak, both as the child counts them.
             close(channel[0]);
+            double result[3] = {0, double(ResidentBytes()), 0};
             TDocSavingOptions options;
             options.Format = kFormatRtf;
             options.Range = doc.MainTextRange();
             const auto start = std::chrono::steady_clock::now();
             const bool saved = doc.Save(options) == kSaveDone;
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (write(channel[1], &took, sizeof took) != sizeof took) _exit(2);
+            result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            result[2] = double(usage.ru_maxrss) * 1024;
+            if (write(channel[1], result, sizeof result) != sizeof result) _exit(2);
             _exit(saved ? 0 : 1);
         }
         close(channel[1]);
-        double took = 0;
-        const bool got = read(channel[0], &took, sizeof took) == sizeof took;
+        double result[3] = {};
+        const bool got = read(channel[0], result, sizeof result) == sizeof result;
         close(channel[0]);
         int status = 0;
-        rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) ||
+        if (child < 0 || waitpid(child, &status, 0) != child || !got || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
             state.SkipWithError("the save failed");
             break;
         }
-        peakMb = std::max(0.0, double(int64_t(usage.ru_maxrss) * 1024 - startResident) / 1e6);
-        seconds = took;
+        peakMb = std::max(0.0, (result[2] - result[1]) / 1e6);
+        seconds = result[0];
         struct stat info{};
         if (stat(path, &info) == 0) outputMb = double(info.st_size) / 1e6;
     }
