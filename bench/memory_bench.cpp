@@ -10,13 +10,12 @@
 // (a simple pattern, generated here) as RTF to a file, in the default full
 // form that converts the picture to a Windows metafile. The save runs in a
 // child process: its peak resident size less the resident size it started
-// with (both as the child counts them) is the save's peak memory, reported
-// in MB next to the picture's own 32-bit pixels (N x N x 4 bytes), with the
-// time of the save and the size of the file.
+// with (after giving back the free heap it took over) is the save's peak
+// memory, reported in MB next to the picture's own 32-bit pixels (N x N x 4
+// bytes), with the time of the save and the size of the file.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,13 +136,25 @@ std::string PictureRtf(uint32_t size) {
     return rtf + "}\\par}";
 }
 
-int64_t ResidentBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when absent.
+int64_t StatusBytes(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    char line[256];
+    int64_t kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
     std::fclose(f);
-    return int64_t(resident) * sysconf(_SC_PAGESIZE);
+    return kb * 1024;
+}
+
+// The peak resident size starts again from the present one.
+bool ResetResidentPeak() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 void BM_SaveLargePicture(benchmark::State& state) {
@@ -165,19 +177,20 @@ void BM_SaveLargePicture(benchmark::State& state) {
         }
         const pid_t child = fork();
         if (child == 0) {
-            // The child's resident size when it starts (the pages it shares
-            // with its parent) and its peak, both as the child counts them.
+            // The child gives the free heap it took over from its parent
+            // back (else the save would reuse those resident pages unseen),
+            // then counts from its resident size and peak as they are.
             close(channel[0]);
-            double result[3] = {0, double(ResidentBytes()), 0};
+            malloc_trim(0);
+            if (!ResetResidentPeak()) _exit(3);
+            double result[3] = {0, double(StatusBytes("VmRSS")), 0};
             TDocSavingOptions options;
             options.Format = kFormatRtf;
             options.Range = doc.MainTextRange();
             const auto start = std::chrono::steady_clock::now();
             const bool saved = doc.Save(options) == kSaveDone;
             result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            result[2] = double(usage.ru_maxrss) * 1024;
+            result[2] = double(StatusBytes("VmHWM"));
             if (write(channel[1], result, sizeof result) != sizeof result) _exit(2);
             _exit(saved ? 0 : 1);
         }
