@@ -467,9 +467,10 @@ void TDoc::SelectionChanged() {
         for (const TDocRange& r : Selection->Ranges()) {
             const int32_t first = r.Start.Offset > 0 ? r.Start.Par + 1 : r.Start.Par;
             const int32_t last = r.End.Offset < Par(r.End.Par)->Length ? r.End.Par - 1 : r.End.Par;
-            for (int32_t p = first; p <= last; ++p)
-                for (int32_t k = 0; k < Par(p)->AnchoredShapes.Count; ++k)
-                    CarriedShapes.AddUnique(Par(p)->AnchoredShapes.Get<TShape*>(k));
+            for (int32_t p = first; p <= last; ++p) {
+                const TList& anchored = Par(p)->Extra().AnchoredShapes;
+                for (int32_t k = 0; k < anchored.Count; ++k) CarriedShapes.AddUnique(anchored.Get<TShape*>(k));
+            }
         }
     }
     StatisticsScanPar = kParEndOffset;

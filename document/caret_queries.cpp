@@ -251,7 +251,7 @@ int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, ui
 bool TDoc::HasFloatingShapes() const {
     for (int32_t i = 0; i < Pars.Count; ++i) {
         const TPar& par = *Par(i);
-        if ((par.Flags & kParHasFloatingShapes) || par.AnchoredShapes.Count > 0) return true;
+        if ((par.Flags & kParHasFloatingShapes) || par.Extra().AnchoredShapes.Count > 0) return true;
     }
     return false;
 }

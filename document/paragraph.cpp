@@ -52,12 +52,27 @@ TSavedParLayout::~TSavedParLayout() {
 
 // ---- construction ----
 
-TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()), Text(std::make_unique<TMemory>()) {}
+// Every paragraph of a document pays for each field of the record: the
+// fields go pointers first, then the 32-, 16- and 8-bit ones and the packed
+// format, so that it has no padding; rare parts live in TParExtras.
+static_assert(sizeof(TPar) <= 136, "a field added to every paragraph");
+
+TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()) {}
 
 TPar::~TPar() {
     if (CachedTextPar() == this) ClearParTextCache();
     FreeLines();
     if (!IsLabel()) delete Label;
+}
+
+TParExtras& TPar::EditExtras() {
+    if (!Extras) Extras = std::make_unique<TParExtras>();
+    return *Extras;
+}
+
+const TParExtras& TPar::NoExtras() {
+    static const TParExtras none;
+    return none;
 }
 
 void TPar::FreeLines() {

@@ -122,28 +122,55 @@ struct TSavedParLayout {
     uint8_t FlagsExtra = 0;
 };
 
+// What a paragraph keeps only when it needs it: the per-position arrays of
+// layout and font fallback, the shapes anchored in it, a misspelling list
+// too long for the packed form, further spelling data and the word index.
+// Most paragraphs have none of these, so they share one record that is made
+// on first use instead of taking room in every paragraph.
+struct TParExtras {
+    std::vector<int32_t> CharWidths;  // per-position widths of line layout
+    TList AnchoredShapes;             // TShape objects anchored here; rebuilt by ResolveRuns
+    std::vector<TMisspelling> MisspellArray;
+    std::unique_ptr<TObject> SpellExtra;
+    // Per-position fonts (TRegFont handles) after font fallback; empty when
+    // every position is drawn in its run's font.
+    std::vector<THandle> CharFonts;
+    std::unique_ptr<TParWords> Words;
+
+    bool Empty() const {
+        return CharWidths.empty() && AnchoredShapes.Count == 0 && MisspellArray.empty() && !SpellExtra &&
+               CharFonts.empty() && !Words;
+    }
+};
+
+// The paragraph's text buffer, held inside the paragraph: a block of its
+// own would cost every paragraph one more allocation and a pointer. It is
+// reached as `Text->` and `*Text`, like an owned buffer that is never null.
+class TParTextBuffer final {
+public:
+    TMemory* operator->() const { return &Buffer; }
+    TMemory& operator*() const { return Buffer; }
+
+private:
+    // Mutable as a pointer's target is: a paragraph read as const may still
+    // hand its buffer to code that changes it, as before.
+    mutable TMemory Buffer;
+};
+
 class TPar : public TObject {
 public:
     explicit TPar(TDoc* doc);
     ~TPar() override;
 
     TDoc* Doc = nullptr;
-    int32_t Length = 0;  // positions
-    uint16_t Flags = 0;
-    uint8_t FlagsExtra = 0;
-    TList* Lines = nullptr;           // TLine objects; none until first formatted
-    std::vector<int32_t> CharWidths;  // per-position widths of line layout
-    int32_t CachedIndex = 0;          // the design's `Index` field
-    TParFormat Format;
-    int16_t LayoutSpaceBefore = 0;
-    int16_t LayoutSpaceAfter = 0;
-    std::unique_ptr<TMemory> Text;
-    int32_t TableIndex = 0;
+    TList* Lines = nullptr;  // TLine objects; none until first formatted
+    TParTextBuffer Text;
     // A list paragraph: its label paragraph, owned. A label paragraph: the
     // paragraph it labels, not owned.
     TPar* Label = nullptr;
-    std::unique_ptr<TParWords> Words;
-    TList AnchoredShapes;  // TShape objects anchored here; rebuilt by ResolveRuns
+    std::unique_ptr<TParExtras> Extras;  // none until a part of it is needed
+    int32_t Length = 0;                  // positions
+    int32_t CachedIndex = 0;             // the design's `Index` field
     int32_t SpellGeneration = 0;
     int32_t SpellFrom = 0;
     int32_t SpellTo = 0;
@@ -153,11 +180,18 @@ public:
     // MisspellArray. Bit 30 is a separate mark in both forms.
     uint32_t MisspellCount = 0;
     uint32_t MisspellData = 0;
-    std::vector<TMisspelling> MisspellArray;
-    std::unique_ptr<TObject> SpellExtra;
-    // Per-position fonts (TRegFont handles) after font fallback; empty when
-    // every position is drawn in its run's font.
-    std::vector<THandle> CharFonts;
+    uint16_t Flags = 0;
+    uint8_t FlagsExtra = 0;
+    TParFormat Format;
+
+    // The side record for reading (an empty one when the paragraph has
+    // none) and for changing (made when missing).
+    const TParExtras& Extra() const { return Extras ? *Extras : NoExtras(); }
+    TParExtras& EditExtras();
+    // Frees the side record once nothing is left in it.
+    void DropEmptyExtras() {
+        if (Extras && Extras->Empty()) Extras.reset();
+    }
 
     // ---- construction and text ----
     // Appends one escape; codes 23..27 take a position.
@@ -238,6 +272,9 @@ public:
 
 protected:
     void FreeLines();
+
+private:
+    static const TParExtras& NoExtras();
 };
 
 // The label of a list paragraph (number or bullet) or a line number: never

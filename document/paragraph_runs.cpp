@@ -73,7 +73,7 @@ public:
 private:
     void Begin() {
         Par.Flags &= kParFlagsKeptByResolve;
-        Par.AnchoredShapes.SetCount(0);
+        if (Par.Extras) Par.Extras->AnchoredShapes.SetCount(0);
         const TCharFormat& def = DefaultCharFormat();
         std::copy(std::begin(def.Attr), std::end(def.Attr), C);
         std::copy(std::begin(def.Attr), std::end(def.Attr), E);
@@ -281,7 +281,7 @@ private:
                 case kFieldShapeAnchor:
                     Flags |= kParHasFloatingShapes;
                     if (auto* shape = dynamic_cast<TShape*>(field.Object)) {
-                        Par.AnchoredShapes.Add(shape);
+                        Par.EditExtras().AnchoredShapes.Add(shape);
                         shape->AnchorPar = &Par;
                         shape->AnchorOffset = Pos;
                         shape->AnchorField = &field;
@@ -339,11 +339,12 @@ private:
 
     void Finish() {
         Par.Length = Pos;
-        std::vector<int32_t>().swap(Par.CharWidths);
+        if (Par.Extras) std::vector<int32_t>().swap(Par.Extras->CharWidths);
         if (NeedFallback)
-            Par.CharFonts.assign(Fonts.begin(), Fonts.begin() + Pos);
-        else
-            std::vector<THandle>().swap(Par.CharFonts);
+            Par.EditExtras().CharFonts.assign(Fonts.begin(), Fonts.begin() + Pos);
+        else if (Par.Extras)
+            std::vector<THandle>().swap(Par.Extras->CharFonts);
+        Par.DropEmptyExtras();
         Par.Flags |= Flags | kParRunsResolved;
     }
 

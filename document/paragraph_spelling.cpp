@@ -37,8 +37,11 @@ void TPar::ResetSpellStateIfStale() {
     SpellTo = 0;
     MisspellCount = 0;
     MisspellData = 0;
-    std::vector<TMisspelling>().swap(MisspellArray);
-    SpellExtra.reset();
+    if (Extras) {
+        std::vector<TMisspelling>().swap(Extras->MisspellArray);
+        Extras->SpellExtra.reset();
+        DropEmptyExtras();
+    }
     if (Doc) {
         const int32_t index = Index();
         if (index >= 0 && Doc->SpellScanPar < index) Doc->SpellScanPar = index;
@@ -86,8 +89,9 @@ void TPar::AddMisspelling(int32_t pos, int32_t length, bool flag) {
     }
     std::vector<TMisspelling> all(current.begin(), current.end());
     all.push_back(added);
-    MisspellArray.swap(all);
-    MisspellCount = mark | uint32_t(MisspellArray.size());
+    std::vector<TMisspelling>& array = EditExtras().MisspellArray;
+    array.swap(all);
+    MisspellCount = mark | uint32_t(array.size());
     MisspellData = 0;
 }
 
@@ -97,8 +101,9 @@ std::span<const TMisspelling> TPar::GetMisspellings(bool* flag) const {
         static thread_local TMisspelling scratch[kMaxPacked];
         return {scratch, size_t(Unpack(MisspellCount, MisspellData, scratch))};
     }
-    const size_t n = std::min<size_t>(MisspellCount & kArrayCountMask, MisspellArray.size());
-    return {MisspellArray.data(), n};
+    const std::vector<TMisspelling>& array = Extra().MisspellArray;
+    const size_t n = std::min<size_t>(MisspellCount & kArrayCountMask, array.size());
+    return {array.data(), n};
 }
 
 }  // namespace vlx

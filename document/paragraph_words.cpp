@@ -232,16 +232,17 @@ private:
 void TPar::CollectWords(int32_t stamp) {
     if (!(Flags & kParWordsCurrent)) {
         ResolveRuns();
-        if (!Words) {
-            Words = std::make_unique<TParWords>();
+        std::unique_ptr<TParWords>& words = EditExtras().Words;
+        if (!words) {
+            words = std::make_unique<TParWords>();
         } else {
-            Words->Items->Clear();
-            Words->Sorted->Clear();
-            Words->Entries.SetSize(0);
+            words->Items->Clear();
+            words->Sorted->Clear();
+            words->Entries.SetSize(0);
         }
-        TWordCollector(*this, *Words).Run();
-        TStringList& items = *Words->Items;
-        TMemory& entries = Words->Entries;
+        TWordCollector(*this, *words).Run();
+        TStringList& items = *words->Items;
+        TMemory& entries = words->Entries;
         if (items.Count > 1) {
             // By sentence, then by start position, the entries moving along.
             QuickSortIndexed(
@@ -263,13 +264,14 @@ void TPar::CollectWords(int32_t stamp) {
                 });
         }
         // The items by text, each pointing back at its index.
-        TStringList& sorted = *Words->Sorted;
+        TStringList& sorted = *words->Sorted;
         for (int32_t i = 0; i < items.Count; ++i)
             sorted.AddObjectW(items.GetW(i), reinterpret_cast<void*>(intptr_t(i)));
         sorted.Sort();
         Flags |= kParWordsCurrent;
     }
-    for (int32_t i = 0; i < Words->Items->Count; ++i) WriteInt(Words->Entries.Data + i * kWordEntrySize, stamp);
+    TParWords& words = *EditExtras().Words;
+    for (int32_t i = 0; i < words.Items->Count; ++i) WriteInt(words.Entries.Data + i * kWordEntrySize, stamp);
 }
 
 }  // namespace vlx

@@ -540,7 +540,7 @@ void TInsDelOperation::InsertAcross() {
     auto last = std::unique_ptr<TPar>(doc.NewPar());
     const TStreamSegment& rest = segments[size_t(n)];
     if (text.Size >= 256 && at < text.Size / 2) {
-        std::swap(last->Text, start.Text);
+        last->Text->Swap(*start.Text);
         start.Text->AssignData(last->Text->Data, at);
         last->Text->Delete(0, at);
     } else {

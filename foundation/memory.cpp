@@ -83,6 +83,24 @@ uint8_t* TMemory::ExtendSlow(int32_t n) {
     return Data + old;
 }
 
+void TMemory::Compact() {
+    if (Capacity == Size) return;
+    if (Size == 0) {
+        std::free(Data);
+        Data = nullptr;
+        Capacity = 0;
+        return;
+    }
+    // A fresh block rather than a shrinking realloc: the large block goes
+    // back whole to the allocator, where the next buffer of its size finds it.
+    auto* block = static_cast<uint8_t*>(std::malloc(size_t(Size)));
+    if (!block) return;  // the larger block serves as well
+    std::memcpy(block, Data, size_t(Size));
+    std::free(Data);
+    Data = block;
+    Capacity = Size;
+}
+
 void TMemory::AttachBuffer(void* block, int32_t n) {
     VLX_ASSERT(n >= 0);
     SetSize(0);

@@ -5,7 +5,7 @@
 // Growth gives power-of-two capacities from 64 bytes up to 2^30 bytes; a
 // larger size raises EOutOfMemory, as does a failed allocation, and the
 // buffer keeps its old block and size then. Capacity never shrinks except to
-// 0 (size 0 frees the block). Offsets are not checked in a release build;
+// 0 (size 0 frees the block) or through Compact. Offsets are not checked in a release build;
 // callers keep them inside 0..Size (VLX_CHECKED builds assert it).
 //
 // Blocks are std::malloc blocks: a block given to AttachBuffer must come from
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "foundation/assert.h"
 #include "foundation/format.h"
@@ -59,6 +60,16 @@ public:
         }
         return ExtendSlow(n);
     }
+    // Exchanges the contents (block, size and capacity) with other's.
+    void Swap(TMemory& other) {
+        std::swap(Data, other.Data);
+        std::swap(Size, other.Size);
+        std::swap(Capacity, other.Capacity);
+    }
+    // Moves the contents into a block of exactly Size bytes, giving back the
+    // room growth left; for buffers that are kept long and seldom grow. The
+    // next growth starts from the power-of-two capacities again.
+    void Compact();
     // The buffer takes ownership of a std::malloc block of n bytes, which
     // becomes its whole contents (Size = Capacity = n).
     void AttachBuffer(void* block, int32_t n);

@@ -26,7 +26,7 @@ uint32_t NextScanStamp() {
 template <class TOnMarker>
 void WalkMarkers(TPar& par, TOnMarker&& onMarker) {
     par.ResolveRuns();
-    if (!(par.Flags & kParHasFieldMarkers) || !par.Text) return;
+    if (!(par.Flags & kParHasFieldMarkers)) return;
     const TMemory& t = *par.Text;
     int32_t pos = 0;
     for (int32_t at = 0; at < t.Size;) {

@@ -159,7 +159,7 @@ int32_t TextWidthInPixels(const TCharFormat& format, std::u16string_view text) {
 }
 
 struct TLabelContent {
-    std::unique_ptr<TMemory> Text = std::make_unique<TMemory>();
+    TMemory Text;
     int32_t Count = 0;
     TCharFormat LabelFormat;  // the label text's format
     TCharFormat EndFormat;    // the format at the paragraph's end
@@ -184,7 +184,7 @@ void BuildLabelContent(const TListLevel& level, uint8_t follow, const std::u16st
     }
     MergeLabelFormat(f, level.LabelCharFormat);
 
-    TMemory& t = *out.Text;
+    TMemory& t = out.Text;
     if (!labelText.empty()) {
         for (int32_t a = kCharAttrCount - 1; a >= 0; --a)
             if (f[a] != def[a]) AppendCodeEscape(t, uint8_t(a), f[a]);
@@ -283,7 +283,7 @@ private:
         BuildLabelContent(L, follow, labelText, content);
         if (L.PictureBullet) label->PictureScale = content.PictureScale;
 
-        const bool same = SameContent(*content.Text, *label->Text) &&
+        const bool same = SameContent(content.Text, *label->Text) &&
                           label->Format.FirstIndent == par.Format.FirstIndent &&
                           label->Format.LeftIndent == par.Format.LeftIndent &&
                           label->Format.TabTable == par.Format.TabTable && label->LabelAlignment == L.LabelAlignment;
@@ -298,7 +298,7 @@ private:
     void Rebuild(TPar& par, TAutoListPar& label, const TListLevel& L, uint8_t follow, const std::u16string& labelText,
                  TLabelContent& content) {
         ForgetLabelText(label);
-        label.Text.swap(content.Text);
+        label.Text->Swap(content.Text);
         label.Length = content.Count;
         label.LabelAlignment = L.LabelAlignment;
         // The indents are taken over even by an empty label, so that an

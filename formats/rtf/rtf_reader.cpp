@@ -555,6 +555,10 @@ void AppendBreak(TRtfReadState& r, uint8_t kind) {
 void StartNextParagraph(TRtfReadState& r) {
     TPar* prev = r.Read.Par;
     RtfInternPending(r, prev->Format);
+    // The finished text keeps only the room it fills: most paragraphs are
+    // never edited, and an empty one would otherwise hold a block seven
+    // times its size.
+    prev->Text->Compact();
     TPar* par = r.Doc.NewPar();
     r.Read.ParList->Add(par);
     par->Format = prev->Format;

@@ -132,7 +132,6 @@ void ResetSectionFormat(TDoc& doc) {
 
 bool IsEmptyTextBlockPar(const TPar& par, const TField* block) {
     if (par.Length > 1 || (par.Length == 1 && par.LastChar() != kCharParEnd)) return false;
-    if (!par.Text) return true;
     const TMemory& t = *par.Text;
     for (int32_t at = 0; at + 2 <= t.Size;) {
         if (ReadUnit(t.Data + at) != 0) {

@@ -223,20 +223,28 @@ void TRtfWriter::Text16(std::u16string_view text) {
 }
 
 void TRtfWriter::Data(const uint8_t* data, int32_t n, bool allowBinary) {
+    StreamData(n, allowBinary, [&](const TDataSink& sink) { sink(data, size_t(n)); });
+}
+
+void TRtfWriter::StreamData(int32_t n, bool allowBinary, const std::function<void(const TDataSink&)>& produce) {
     if (n <= 0) return;
     if (allowBinary && Binary) {
         Value(TRtfWord::Bin, n);
         RawChar(' ');
-        Out.EmitBytes(data, n);
+        produce([&](const uint8_t* data, size_t k) {
+            if (k > 0) Out.EmitBytes(data, int32_t(k));
+        });
         return;
     }
-    char buf[4096];
-    constexpr int32_t kChunk = int32_t(sizeof(buf)) / 2;
-    for (int32_t i = 0; i < n; i += kChunk) {
-        const int32_t k = std::min(kChunk, n - i);
-        EncodeHex(data + i, k, buf);
-        Out.EmitBytes(buf, 2 * k);
-    }
+    produce([&](const uint8_t* data, size_t k) {
+        char buf[4096];
+        constexpr size_t kChunk = sizeof(buf) / 2;
+        for (size_t i = 0; i < k; i += kChunk) {
+            const size_t m = std::min(kChunk, k - i);
+            EncodeHex(data + i, int32_t(m), buf);
+            Out.EmitBytes(buf, int32_t(2 * m));
+        }
+    });
     Out.NeedSpace = 0;
 }
 
@@ -697,7 +705,8 @@ void TRtfWriter::Run() {
         Word(TRtfWord::Shpsel);
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
             TPar* par = Doc.Par(i);
-            for (int32_t k = 0; k < par->AnchoredShapes.Count; ++k) WriteShape(par->AnchoredShapes.ItemAs<TShape>(k), i);
+            for (int32_t k = 0; k < par->Extra().AnchoredShapes.Count; ++k)
+                WriteShape(par->Extra().AnchoredShapes.ItemAs<TShape>(k), i);
         }
         Raw("\\\r");
         Close();

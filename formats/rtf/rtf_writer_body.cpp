@@ -247,7 +247,7 @@ void TRtfWriter::Body() {
 
 void TRtfWriter::WriteListLabel(TPar& par) {
     TPar* label = par.Label;
-    if (!label || !label->Text) return;
+    if (!label) return;
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
     const int32_t savedCharset = CurCharset;
@@ -269,7 +269,6 @@ void TRtfWriter::WriteListLabel(TPar& par) {
 void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
     if (i < 0 || i >= Doc.Pars.Count) return;
     TPar& par = *Doc.Par(i);
-    if (!par.Text) return;
     const TMemory& t = *par.Text;
     const int32_t length = par.Length;
     if (end < 0 || end > length) end = length;

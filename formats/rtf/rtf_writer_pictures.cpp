@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "document/document.h"
@@ -87,41 +89,72 @@ std::vector<uint8_t> RenderPng(TGraphic& g, int32_t width, int32_t height) {
     return out;
 }
 
-// Windows-metafile bits of the picture: a Windows metafile as it is (without
-// its placeable header), anything else drawn into an enhanced metafile and
-// converted with the anisotropic mapping mode.
-std::vector<uint8_t> WindowsMetafileBits(const std::vector<uint8_t>& data, TBlipKind kind, TGraphic* graphic,
-                                         int32_t width, int32_t height) {
-    std::vector<uint8_t> out;
+// The Windows-metafile bits of a picture, measured before they are
+// written: a Windows metafile's own bytes (without its placeable header),
+// else the bytes that converting an enhanced metafile gives: the picture's
+// own, or one with the picture drawn into it, converted with the
+// anisotropic mapping mode. Converted bytes are made again as they are
+// written and never held whole, so a large bitmap lies once in the enhanced
+// metafile and goes from there to the output.
+struct TWindowsMetafileBits {
+    std::span<const uint8_t> Own;
+    TMetafile Recorded;
+    HENHMETAFILE Emf = nullptr;
+    size_t Size = 0;  // 0: the picture has no such form
+
+    // Passes the bytes on in pieces; false when they did not come out as
+    // measured.
+    bool Write(const std::function<void(const uint8_t*, size_t)>& sink) const {
+        if (!Emf) {
+            sink(Own.data(), Own.size());
+            return true;
+        }
+        return WriteWinMetaFileBits(Emf, 8, nullptr, sink) == Size;
+    }
+};
+
+// Takes a Windows metafile's own bytes, or records the picture into an
+// enhanced metafile unless it is one; Measure then gives the size.
+void PrepareWindowsMetafileBits(TWindowsMetafileBits& out, const std::vector<uint8_t>& data, TBlipKind kind,
+                                TGraphic* graphic, int32_t width, int32_t height) {
     if (kind == TBlipKind::Wmf) {
         const size_t skip = data.size() > 22 && data[0] == 0xD7 && data[1] == 0xCD ? 22 : 0;
-        out.assign(data.begin() + std::ptrdiff_t(skip), data.end());
-        return out;
+        out.Own = std::span<const uint8_t>(data).subspan(skip);
+        out.Size = out.Own.size();
+        return;
     }
-    if (!graphic) return out;
+    if (!graphic) return;
     try {
-        TMetafile recorded;
-        HENHMETAFILE emf = nullptr;
         TMetafile* source = dynamic_cast<TMetafile*>(graphic);
         if (source && source->GetHandle()) {
-            emf = source->GetHandle();
+            out.Emf = source->GetHandle();
         } else {
-            recorded.SetPixelSize(std::clamp(width, 1, 4096), std::clamp(height, 1, 4096));
+            out.Recorded.SetPixelSize(std::clamp(width, 1, 4096), std::clamp(height, 1, 4096));
             {
-                TMetafileCanvas canvas(&recorded, nullptr);
+                TMetafileCanvas canvas(&out.Recorded, nullptr);
                 canvas.StretchDraw(RECT{0, 0, std::clamp(width, 1, 4096), std::clamp(height, 1, 4096)}, graphic);
             }
-            emf = recorded.GetHandle();
+            out.Emf = out.Recorded.GetHandle();
         }
-        if (!emf) return out;
-        const UINT size = GetWinMetaFileBits(emf, 0, nullptr, 8, nullptr);
-        if (size == 0 || size > (1u << 28)) return out;
-        out.resize(size);
-        if (GetWinMetaFileBits(emf, size, out.data(), 8, nullptr) != size) out.clear();
     } catch (...) {
-        out.clear();
+        out.Emf = nullptr;
     }
-    return out;
+}
+
+void MeasureWindowsMetafileBits(TWindowsMetafileBits& out) {
+    if (!out.Emf) return;
+    constexpr size_t kMaxBits = size_t(1) << 28;
+    try {
+        const UINT size = GetWinMetaFileBits(out.Emf, 0, nullptr, 8, nullptr);
+        if (size == 0 || size > kMaxBits) {
+            out.Emf = nullptr;
+            return;
+        }
+        out.Size = size;
+    } catch (...) {
+        out.Emf = nullptr;
+        out.Size = 0;
+    }
 }
 
 }  // namespace
@@ -160,17 +193,20 @@ void TRtfWriter::WritePicture(TShape* shape, bool inLine, bool forceNative) {
     // picture converted by one save is not converted again by the next; one
     // that cannot be converted goes in native form rather than being lost.
     bool native = NativePictures || forceNative;
-    std::vector<uint8_t> converted;
-    const std::vector<uint8_t>* body = &data;
+    TWindowsMetafileBits metafile;
     if (!native && !data.empty()) {
-        converted = WindowsMetafileBits(data, kind, decoded(), width, height);
-        if (converted.empty()) native = true;
+        PrepareWindowsMetafileBits(metafile, data, kind, decoded(), width, height);
+        // A bitmap's pixels are in the recorded metafile now: its decoded
+        // form goes, so that the two are not held together while the bits
+        // are converted and written. It is decoded again should it be needed.
+        if (kind == TBlipKind::Png || kind == TBlipKind::Jpeg || kind == TBlipKind::Bmp) graphic.reset();
+        MeasureWindowsMetafileBits(metafile);
+        if (metafile.Size == 0) native = true;
     }
+    std::vector<uint8_t> rendered;
     if (native && kind != TBlipKind::Png && kind != TBlipKind::Jpeg) {
-        converted.clear();
-        if (TGraphic* g = decoded()) converted = RenderPng(*g, width, height);
+        if (TGraphic* g = decoded()) rendered = RenderPng(*g, width, height);
     }
-    if (!native || (kind != TBlipKind::Png && kind != TBlipKind::Jpeg)) body = &converted;
 
     Group(TRtfWord::Pict);
     // An in-line picture's own properties and description; a picture frame
@@ -240,7 +276,15 @@ void TRtfWriter::WritePicture(TShape* shape, bool inLine, bool forceNative) {
         Close();
     }
     if (!Binary) RawChar(' ');
-    Data(body->data(), int32_t(body->size()), true);
+    if (!native) {
+        bool complete = true;
+        StreamData(int32_t(metafile.Size), true, [&](const TDataSink& sink) { complete = metafile.Write(sink); });
+        if (!complete) throw Exception("The picture could not be converted");
+    } else if (kind == TBlipKind::Png || kind == TBlipKind::Jpeg) {
+        Data(data.data(), int32_t(data.size()), true);
+    } else {
+        Data(rendered.data(), int32_t(rendered.size()), true);
+    }
     Close();
 }
 

@@ -5,7 +5,9 @@
 // rtf_writer_tables.cpp (row definitions, paragraph and character words)
 // and rtf_writer_pictures.cpp (pictures and shapes).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +59,10 @@ public:
     void Text16(std::u16string_view text);
     void TextChar8(uint8_t c);
     void Data(const uint8_t* data, int32_t n, bool allowBinary);
+    // Data of n bytes that come in pieces: `produce` hands each piece to the
+    // sink it is given, so that large data is never held whole.
+    using TDataSink = std::function<void(const uint8_t* data, size_t n)>;
+    void StreamData(int32_t n, bool allowBinary, const std::function<void(const TDataSink&)>& produce);
     void PlainProperty(TRtfWord w, std::string_view text);
     void DestinationProperty(TRtfWord w, std::u16string_view text);
     void DestinationProperty8(TRtfWord w, std::string_view text);

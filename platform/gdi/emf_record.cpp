@@ -219,6 +219,13 @@ private:
         Out_.Patch32(start + 4, uint32_t(Out_.Size() - start));
         ++Records_;
     }
+    // A record of a large picture reserves its room and some more first,
+    // so that neither it nor the small records after it move the whole
+    // metafile to a larger block while it is written.
+    void ReserveLarge(size_t recordBytes) {
+        constexpr size_t kLarge = size_t(1) << 20;
+        if (recordBytes >= kLarge) Out_.Reserve(recordBytes + 64 * 1024);
+    }
     void WriteRect(const RECT& r) {
         for (LONG v : {r.left, r.top, r.right, r.bottom}) Out_.I32(v);
     }
@@ -502,7 +509,7 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
     TBounds box;
     AddBox(box, dc, b.X, b.Y, int64_t(b.X) + b.W, int64_t(b.Y) + b.H);
     const RECT bounds = Bound(box, 0);
-    std::vector<uint8_t> info, bits, maskInfo, maskBits;
+    std::vector<uint8_t> info, maskInfo, maskBits;
 
     if (b.Type == EMR_STRETCHDIBITS || b.Type == EMR_SETDIBITSTODEVICE) {
         const std::vector<PALETTEENTRY>* palette = dc.State.Palette ? &dc.State.Palette->Entries : nullptr;
@@ -515,8 +522,8 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
         const auto* infoBytes = static_cast<const uint8_t*>(b.Info);
         const auto* bitBytes = static_cast<const uint8_t*>(b.Bits);
         info.assign(infoBytes, infoBytes + dib.InfoBytes);
-        bits.assign(bitBytes, bitBytes + bitsBytes);
         const uint32_t fixed = b.Type == EMR_STRETCHDIBITS ? 80 : 76;
+        ReserveLarge(fixed + info.size() + bitsBytes);
         const size_t start = Begin(b.Type);
         WriteRect(bounds);
         Out_.I32(b.X);
@@ -528,7 +535,7 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
         Out_.U32(fixed);
         Out_.U32(uint32_t(info.size()));
         Out_.U32(uint32_t(fixed + info.size()));
-        Out_.U32(uint32_t(bits.size()));
+        Out_.U32(uint32_t(bitsBytes));
         Out_.U32(b.Usage);
         if (b.Type == EMR_STRETCHDIBITS) {
             Out_.U32(b.Rop);
@@ -539,7 +546,7 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
             Out_.U32(b.Scans);
         }
         Out_.Bytes(info.data(), info.size());
-        Out_.Bytes(bits.data(), bits.size());
+        Out_.Bytes(bitBytes, bitsBytes);
         End(start);
         return;
     }
@@ -550,7 +557,6 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
     TSourcePixels pixels;
     if (b.Source && PackSourceDib(dc, *b.Source, b.SrcX, b.SrcY, b.SrcW, b.SrcH, pixels)) {
         info = std::move(pixels.Info);
-        bits = std::move(pixels.Bits);
         srcX = pixels.X;
         srcY = pixels.Y;
         srcW = pixels.W;
@@ -578,6 +584,8 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
     }
 
     const uint32_t fixed = b.Type == EMR_BITBLT ? 100 : b.Type == EMR_MASKBLT ? 128 : 108;
+    const size_t bitsBytes = pixels.Rows.Bytes();
+    ReserveLarge(fixed + info.size() + bitsBytes + maskInfo.size() + maskBits.size());
     const size_t start = Begin(b.Type);
     WriteRect(bounds);
     Out_.I32(b.X);
@@ -593,9 +601,9 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
     Out_.U32(info.empty() ? 0 : fixed);
     Out_.U32(uint32_t(info.size()));
     Out_.U32(info.empty() ? 0 : uint32_t(fixed + info.size()));
-    Out_.U32(uint32_t(bits.size()));
+    Out_.U32(uint32_t(bitsBytes));
     if (b.Type == EMR_MASKBLT) {
-        const size_t maskAt = fixed + info.size() + bits.size();
+        const size_t maskAt = fixed + info.size() + bitsBytes;
         Out_.I32(0);
         Out_.I32(0);
         Out_.U32(DIB_RGB_COLORS);
@@ -608,7 +616,8 @@ void TEmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
         Out_.I32(srcH);
     }
     Out_.Bytes(info.data(), info.size());
-    Out_.Bytes(bits.data(), bits.size());
+    // The source's rows go straight into the record.
+    pixels.Rows.Pack(0, pixels.Rows.Count, Out_.Extend(bitsBytes));
     Out_.Bytes(maskInfo.data(), maskInfo.size());
     Out_.Bytes(maskBits.data(), maskBits.size());
     End(start);
@@ -722,7 +731,7 @@ std::shared_ptr<TEnhMetafile> TEmfRecorder::Finish() {
         Out_.Patch32(84, uint32_t(Setup_.Millimeters.cy));
         Out_.Patch32(100, uint32_t(Setup_.Micrometers.cx));
         Out_.Patch32(104, uint32_t(Setup_.Micrometers.cy));
-        return ReadEnhMetafile(Data_.data(), Data_.size());
+        return ReadEnhMetafile(std::move(Data_));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -28,13 +28,48 @@ SIZE ReadSize(const TLeReader& r, size_t offset) { return SIZE{r.I32(offset), r.
 
 }  // namespace
 
+namespace {
+
+// The checked metafile without its data, which the callers attach; its
+// RecordsEnd is set and `total` receives the header's size.
+std::shared_ptr<TEnhMetafile> ParseEnhMetafile(const uint8_t* data, size_t size, uint32_t& total);
+
+}  // namespace
+
 std::shared_ptr<TEnhMetafile> ReadEnhMetafile(const uint8_t* data, size_t size) {
+    uint32_t total = 0;
+    auto emf = ParseEnhMetafile(data, size, total);
+    if (!emf) return nullptr;
+    try {
+        emf->Data = std::make_shared<const std::vector<uint8_t>>(data, data + total);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return emf;
+}
+
+std::shared_ptr<TEnhMetafile> ReadEnhMetafile(std::vector<uint8_t>&& data) {
+    uint32_t total = 0;
+    auto emf = ParseEnhMetafile(data.data(), data.size(), total);
+    if (!emf) return nullptr;
+    try {
+        data.resize(total);
+        emf->Data = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return emf;
+}
+
+namespace {
+
+std::shared_ptr<TEnhMetafile> ParseEnhMetafile(const uint8_t* data, size_t size, uint32_t& total) {
     if (!data || size < 88 || size > kMaxMetafileBytes) return nullptr;
     try {
         const TLeReader r(data, size);
         if (r.U32(0) != EMR_HEADER || r.U32(40) != ENHMETA_SIGNATURE) return nullptr;
         const uint32_t headerSize = r.U32(4);
-        const uint32_t total = r.U32(48);
+        total = r.U32(48);
         if (headerSize < 88 || headerSize % 4 != 0 || total < headerSize || total > size || total % 4 != 0)
             return nullptr;
         auto emf = std::make_shared<TEnhMetafile>();
@@ -95,7 +130,6 @@ std::shared_ptr<TEnhMetafile> ReadEnhMetafile(const uint8_t* data, size_t size) 
             offset += recordSize;
         }
         emf->RecordsEnd = offset;
-        emf->Data = std::make_shared<const std::vector<uint8_t>>(data, data + total);
         return emf;
     } catch (const TBadRecord&) {
         return nullptr;
@@ -103,6 +137,8 @@ std::shared_ptr<TEnhMetafile> ReadEnhMetafile(const uint8_t* data, size_t size) 
         return nullptr;
     }
 }
+
+}  // namespace
 
 HENHMETAFILE RegisterEnhMetafile(std::shared_ptr<TEnhMetafile> emf) {
     return RegisterAs<TEnhMetafile, HENHMETAFILE>(std::move(emf));
@@ -175,8 +211,26 @@ std::shared_ptr<TWinMetafile> WinMetafileOf(HMETAFILE handle) { return Lookup<TW
 
 // ---- shared helpers
 
-bool PackDib(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, std::vector<uint8_t>& info,
-             std::vector<uint8_t>& bits) {
+void TDibRows::Pack(int first, int count, uint8_t* out) const {
+    if (count <= 0) return;
+    std::memset(out, 0, Stride * size_t(count));
+    // Stored row k is row Count - 1 - k of the rectangle, counted from its
+    // top; the block holds stored rows first .. first + count - 1, bottom-up.
+    const int top = Rect.top + (Count - first - count);
+    TSurface dst;
+    dst.Format = Surface.Format;
+    dst.Width = int(Rect.right - Rect.left);
+    dst.Height = count;
+    dst.Stride = int(Stride);
+    dst.TopDown = false;
+    dst.Bits = out;
+    const int x0 = std::max<int>(Rect.left, 0), x1 = std::min<int>(Rect.right, Surface.Width);
+    const int y0 = std::max<int>(top, 0), y1 = std::min<int>(top + count, Surface.Height);
+    if (x0 < x1 && y0 < y1) CopyPixels(Surface, x0, y0, dst, x0 - Rect.left, y0 - top, x1 - x0, y1 - y0);
+}
+
+bool PackDibInfo(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, std::vector<uint8_t>& info,
+                 TDibRows& rows) {
     const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
     if (w <= 0 || h <= 0 || w > kMaxBitmapDimension || h > kMaxBitmapDimension) return false;
     const TPixelFormat& format = surface.Format;
@@ -215,17 +269,19 @@ bool PackDib(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, 
     } else if (masks) {
         for (uint32_t m : format.Masks) out.U32(m);
     }
-    bits.assign(size_t(stride * h), 0);
-    TSurface dst;
-    dst.Format = format;
-    dst.Width = int(w);
-    dst.Height = int(h);
-    dst.Stride = int(stride);
-    dst.TopDown = false;
-    dst.Bits = bits.data();
-    const int x0 = std::max<int>(r.left, 0), y0 = std::max<int>(r.top, 0);
-    const int x1 = std::min<int>(r.right, surface.Width), y1 = std::min<int>(r.bottom, surface.Height);
-    if (x0 < x1 && y0 < y1) CopyPixels(surface, x0, y0, dst, x0 - r.left, y0 - r.top, x1 - x0, y1 - y0);
+    rows.Surface = surface;
+    rows.Rect = r;
+    rows.Stride = size_t(stride);
+    rows.Count = int(h);
+    return true;
+}
+
+bool PackDib(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, std::vector<uint8_t>& info,
+             std::vector<uint8_t>& bits) {
+    TDibRows rows;
+    if (!PackDibInfo(surface, r, monoColors, info, rows)) return false;
+    bits.resize(rows.Bytes());
+    rows.Pack(0, rows.Count, bits.data());
     return true;
 }
 
@@ -242,7 +298,7 @@ bool PackSourceDib(TDeviceContext& dest, TDeviceContext& source, int x, int y, i
         return RGBQUAD{GetBValue(rgb), GetGValue(rgb), GetRValue(rgb), 0};
     };
     const RGBQUAD mono[2] = {quad(dest.State.TextColor), quad(dest.State.BkColor)};
-    if (!PackDib(target->Surface, r, mono, out.Info, out.Bits)) return false;
+    if (!PackDibInfo(target->Surface, r, mono, out.Info, out.Rows)) return false;
     out.X = a.x + o.x - r.left;
     out.Y = a.y + o.y - r.top;
     out.W = c.x - a.x;

@@ -38,8 +38,10 @@ public:
     const uint8_t* Bytes() const { return Data->data(); }
 };
 
-// Checks the bytes of an enhanced metafile; null when they are refused.
+// Checks the bytes of an enhanced metafile; null when they are refused. The
+// second form keeps the given block as the metafile's data, without a copy.
 std::shared_ptr<TEnhMetafile> ReadEnhMetafile(const uint8_t* data, size_t size);
+std::shared_ptr<TEnhMetafile> ReadEnhMetafile(std::vector<uint8_t>&& data);
 HENHMETAFILE RegisterEnhMetafile(std::shared_ptr<TEnhMetafile> emf);
 std::shared_ptr<TEnhMetafile> EnhMetafileOf(HENHMETAFILE handle);
 
@@ -86,20 +88,42 @@ bool PlayWinMetafile(HDC hdc, const TWinMetafile& wmf);
 
 // ---- shared by the recorders
 
+// The rows of a DIB packed from a rectangle of a surface, made on demand so
+// that a recorder writes them straight where they go (a large picture is
+// then never held a second time as a whole). The surface's bits stay its
+// owner's and must outlive the rows' use.
+struct TDibRows {
+    TSurface Surface;
+    RECT Rect{};
+    size_t Stride = 0;  // bytes of one packed row
+    int Count = 0;      // rows
+
+    size_t Bytes() const { return Stride * size_t(Count); }
+    // Packs rows first .. first + count - 1 in their stored (bottom-up)
+    // order to out, which holds count * Stride bytes. Pixels of the
+    // rectangle outside the surface are 0.
+    void Pack(int first, int count, uint8_t* out) const;
+};
+
 // The DIB of a rectangle of a surface: header with its colour table (or
 // colour masks) in `info`, rows bottom-up in `bits`. Pixels of the rectangle
 // outside the surface are 0. A monochrome device bitmap takes `monoColors`
 // (its 0 and 1) as colour table. False when the rectangle is too large.
 bool PackDib(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, std::vector<uint8_t>& info,
              std::vector<uint8_t>& bits);
+// The same with the rows left to be packed where they go.
+bool PackDibInfo(const TSurface& surface, const RECT& r, const RGBQUAD* monoColors, std::vector<uint8_t>& info,
+                 TDibRows& rows);
 
 // The pixels a blit takes from its source DC: the rectangle (x, y, w, h) of
 // the source's logical units as a DIB, and where the blit's source
 // rectangle lies in it (sizes keep their signs). A monochrome source takes
 // the destination's text and background colours, as blits map it. False
-// when the source has no pixels there.
+// when the source has no pixels there. The rows are packed by the caller,
+// while the source DC still holds its bitmap.
 struct TSourcePixels {
-    std::vector<uint8_t> Info, Bits;
+    std::vector<uint8_t> Info;
+    TDibRows Rows;
     int X = 0, Y = 0, W = 0, H = 0;
 };
 bool PackSourceDib(TDeviceContext& dest, TDeviceContext& source, int x, int y, int w, int h, TSourcePixels& out);

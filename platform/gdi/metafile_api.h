@@ -5,6 +5,9 @@
 // reader checks the data it is given; bad data gives the documented failure
 // value, never a crash.
 
+#include <cstddef>
+#include <functional>
+
 #include "platform/gdi/metafile_defs.h"
 
 // ---- recording
@@ -50,6 +53,14 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC reference, cons
 // that SetWinMetaFileBits gives it back unchanged. Without a buffer: the
 // size; with one too small: 0.
 UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, HDC reference);
+// Beyond the Windows interface: the same bytes handed to `write` in pieces
+// as they are made, for callers that pass them on (a writer's output) and
+// should not hold a large picture's bytes whole. Plays the metafile twice,
+// since the header, which comes first, needs the size of the whole. The
+// size written; 0 when the conversion fails, which is known before anything
+// is written (or, should the second play differ, afterwards).
+UINT WriteWinMetaFileBits(HENHMETAFILE hemf, INT mapMode, HDC reference,
+                          const std::function<void(const BYTE* data, size_t n)>& write);
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data);
 UINT GetMetaFileBitsEx(HMETAFILE hmf, UINT size, LPVOID data);

@@ -41,6 +41,15 @@ public:
         Out_.insert(Out_.end(), p, p + n);
     }
     void Zeros(size_t n) { Out_.insert(Out_.end(), n, 0); }
+    // n more bytes (0) for the caller to fill in place; the address holds
+    // until the next write.
+    uint8_t* Extend(size_t n) {
+        const size_t at = Out_.size();
+        Out_.resize(at + n);
+        return Out_.data() + at;
+    }
+    // Room for n more bytes without moving the data while they are written.
+    void Reserve(size_t n) { Out_.reserve(Out_.size() + n); }
     void Align(size_t unit) {
         while (Out_.size() % unit) Out_.push_back(0);
     }

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/dib.h"
@@ -88,9 +90,37 @@ struct TWmfState {
     std::optional<POINT> Position;
 };
 
+// What the header of a converted metafile says, known once every record
+// is written.
+struct TWmfSummary {
+    size_t Size = 0;  // bytes, the header included
+    uint16_t Objects = 0;
+    size_t MaxRecord = 0;  // words
+};
+inline constexpr size_t kWmfHeaderBytes = 18;
+
+void WriteWmfHeader(const TWmfSummary& summary, uint8_t* out) {
+    std::vector<uint8_t> header;
+    TLeWriter w(header);
+    w.U16(1);      // in memory
+    w.U16(9);      // header words
+    w.U16(0x300);  // version
+    w.U32(uint32_t(summary.Size / 2));
+    w.U16(summary.Objects);
+    w.U32(uint32_t(summary.MaxRecord));
+    w.U16(0);
+    std::memcpy(out, header.data(), kWmfHeaderBytes);
+}
+
+// Where the records go: each one is handed on as it ends, so that the
+// recorder holds no more than the record it writes. The header, which
+// comes first, is the caller's: it needs the summary of the whole.
+using TWmfSink = std::function<void(const uint8_t* data, size_t n)>;
+
 class TWmfRecorder final : public TMetaRecorder {
 public:
-    TWmfRecorder() { Data_.assign(18, 0); }
+    // Without a sink the records are only counted.
+    explicit TWmfRecorder(TWmfSink sink) : Sink_(std::move(sink)) {}
 
     // Records written before any drawing (comments, the window).
     TLeWriter& Out() { return Out_; }
@@ -105,9 +135,12 @@ public:
         const size_t words = (Out_.Size() - start) / 2;
         Out_.Patch32(start, uint32_t(words));
         MaxRecord_ = std::max(MaxRecord_, words);
+        Flush();
     }
     bool Failed() const { return Failed_; }
-    std::vector<uint8_t> Finish();
+    // Bytes so far, the header included.
+    size_t Size() const { return kWmfHeaderBytes + Written_ + Data_.size(); }
+    TWmfSummary Finish();
 
     void Call(TDeviceContext& dc, DWORD type, std::span<const int32_t> fields) override {
         Guarded([&] { DoCall(dc, type, fields); });
@@ -137,7 +170,7 @@ private:
         if (Failed_) return;
         try {
             f();
-            if (Data_.size() > kMaxMetafileBytes) Failed_ = true;
+            if (Size() > kMaxMetafileBytes) Failed_ = true;
         } catch (const std::bad_alloc&) {
             Failed_ = true;
         } catch (const std::length_error&) {
@@ -179,10 +212,21 @@ private:
     void DoText(TDeviceContext& dc, const TMetaText& t);
     void Polyline(std::span<const TPointD> points);
     void Polygons(const std::vector<std::vector<TPointD>>& figures);
+    // A bitmap record; its bits come from a caller's block or are packed
+    // from a surface as they are written.
     void DibRecord(WORD function, DWORD rop, UINT usage, const TBox& dest, int sx, int sy, int sw, int sh,
-                   const std::vector<uint8_t>& info, const std::vector<uint8_t>& bits);
+                   std::span<const uint8_t> info, std::span<const uint8_t> bits, const TDibRows* rows = nullptr);
+    // Hands the bytes of ended records on.
+    void Flush() {
+        if (Data_.empty()) return;
+        if (Sink_) Sink_(Data_.data(), Data_.size());
+        Written_ += Data_.size();
+        Data_.clear();
+    }
 
-    std::vector<uint8_t> Data_;
+    TWmfSink Sink_;
+    size_t Written_ = 0;  // bytes handed on
+    std::vector<uint8_t> Data_;  // the record being written
     TLeWriter Out_{Data_};
     std::vector<uint8_t> Slots_;
     size_t MaxRecord_ = 3;
@@ -708,15 +752,36 @@ void TWmfRecorder::DoPaintRegion(TDeviceContext& dc, DWORD type, const TRegion& 
 }
 
 void TWmfRecorder::DibRecord(WORD function, DWORD rop, UINT usage, const TBox& dest, int sx, int sy, int sw, int sh,
-                             const std::vector<uint8_t>& info, const std::vector<uint8_t>& bits) {
+                             std::span<const uint8_t> info, std::span<const uint8_t> bits, const TDibRows* rows) {
     const size_t start = Begin(function);
     Out_.U32(rop);
     if (function == META_STRETCHDIB) Params({int(usage)});
     Params({Clamp16(sh), Clamp16(sw), Clamp16(sy), Clamp16(sx), Clamp16(dest.H), Clamp16(dest.W), Clamp16(dest.Y),
             Clamp16(dest.X)});
     Out_.Bytes(info.data(), info.size());
-    Out_.Bytes(bits.data(), bits.size());
-    End(start);
+    // The bits follow the head without passing through the record buffer:
+    // the record's size is set now, and the head goes out first.
+    const size_t bitsBytes = rows ? rows->Bytes() : bits.size();
+    const size_t bytes = Out_.Size() - start + bitsBytes, padded = bytes + bytes % 2;
+    Out_.Patch32(start, uint32_t(padded / 2));
+    MaxRecord_ = std::max(MaxRecord_, padded / 2);
+    Flush();
+    if (Sink_ && rows && rows->Count > 0) {
+        constexpr size_t kChunkBytes = size_t(1) << 20;
+        const size_t fit = kChunkBytes / std::max<size_t>(rows->Stride, 1);
+        const int chunkRows = int(std::clamp<size_t>(fit, 1, size_t(rows->Count)));
+        std::vector<uint8_t> chunk(size_t(chunkRows) * rows->Stride);
+        for (int first = 0; first < rows->Count; first += chunkRows) {
+            const int count = std::min(chunkRows, rows->Count - first);
+            rows->Pack(first, count, chunk.data());
+            Sink_(chunk.data(), size_t(count) * rows->Stride);
+        }
+    } else if (Sink_ && !bits.empty()) {
+        Sink_(bits.data(), bits.size());
+    }
+    Written_ += bitsBytes;
+    if (padded != bytes) Out_.U8(0);
+    Flush();
 }
 
 void TWmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
@@ -751,9 +816,8 @@ void TWmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
             }
         }
         const auto* bitBytes = static_cast<const uint8_t*>(b.Bits);
-        const std::vector<uint8_t> bits(bitBytes, bitBytes + bitsBytes);
         DibRecord(META_STRETCHDIB, b.Type == EMR_STRETCHDIBITS ? b.Rop : SRCCOPY, b.Usage, dest, b.SrcX, ySrc, b.SrcW,
-                  b.SrcH, info, bits);
+                  b.SrcH, info, std::span<const uint8_t>(bitBytes, bitsBytes));
         return;
     }
 
@@ -766,7 +830,7 @@ void TWmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
                               ? (b.Rop & 0x00FFFFFF)
                               : SRCCOPY;
         DibRecord(META_DIBSTRETCHBLT, rop, DIB_RGB_COLORS, dest, source.X, source.Y, source.W, source.H, source.Info,
-                  source.Bits);
+                  {}, &source.Rows);
         return;
     }
     if (needsSource) return;
@@ -810,17 +874,10 @@ void TWmfRecorder::DoText(TDeviceContext& dc, const TMetaText& t) {
     End(start);
 }
 
-std::vector<uint8_t> TWmfRecorder::Finish() {
+TWmfSummary TWmfRecorder::Finish() {
     const size_t eof = Begin(META_EOF);
     End(eof);
-    Out_.Patch16(0, 1);      // in memory
-    Out_.Patch16(2, 9);      // header words
-    Out_.Patch16(4, 0x300);  // version
-    Out_.Patch32(6, uint32_t(Data_.size() / 2));
-    Out_.Patch16(10, uint16_t(Slots_.size()));
-    Out_.Patch32(12, uint32_t(MaxRecord_));
-    Out_.Patch16(16, 0);
-    return std::move(Data_);
+    return TWmfSummary{Size(), uint16_t(Slots_.size()), MaxRecord_};
 }
 
 // The enhanced metafile, in comment records of at most 8 KB of it each.
@@ -853,13 +910,18 @@ void WriteEmbeddedEmf(TWmfRecorder& out, const std::vector<uint8_t>& emf) {
 
 using namespace vlx::platform::gdi;
 
-UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, HDC reference) {
+namespace vlx::platform::gdi {
+namespace {
+
+// Plays the enhanced metafile into a Windows-format recorder whose records
+// go to `sink` (null: counted only). False when the conversion fails.
+bool ConvertToWinMetafile(HENHMETAFILE hemf, INT mapMode, HDC reference, TWmfSink sink, TWmfSummary& summary) {
     auto emf = EnhMetafileOf(hemf);
-    if (!emf) return 0;
+    if (!emf) return false;
     int dpiX = ScreenDpi(), dpiY = dpiX;
     if (reference) {
         auto ref = DCOf(reference);
-        if (!ref) return 0;
+        if (!ref) return false;
         dpiX = ref->DpiX;
         dpiY = ref->DpiY;
     }
@@ -879,7 +941,7 @@ UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, H
     frame.right = std::min<LONG>(std::max(frame.right, frame.left + 1), 32767);
     frame.bottom = std::min<LONG>(std::max(frame.bottom, frame.top + 1), 32767);
     try {
-        auto recorder = std::make_shared<TWmfRecorder>();
+        auto recorder = std::make_shared<TWmfRecorder>(std::move(sink));
         WriteEmbeddedEmf(*recorder, *emf->Data);
         if (mapMode == MM_ISOTROPIC || mapMode == MM_ANISOTROPIC) {
             const size_t start = recorder->Begin(META_SETMAPMODE);
@@ -900,17 +962,47 @@ UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, H
         dc->DpiY = dpiY;
         dc->Recorder = recorder;
         HDC hdc = RegisterAs<TDeviceContext, HDC>(std::move(dc));
-        if (!hdc) return 0;
+        if (!hdc) return false;
         PlayEnhMetaFile(hdc, hemf, &frame);
         DeleteDC(hdc);
-        if (recorder->Failed()) return 0;
-        const std::vector<uint8_t> bytes = recorder->Finish();
-        if (bytes.size() > 0xFFFFFFFFu) return 0;
-        if (!data) return UINT(bytes.size());
-        if (size < bytes.size()) return 0;
-        std::memcpy(data, bytes.data(), bytes.size());
-        return UINT(bytes.size());
+        if (recorder->Failed()) return false;
+        summary = recorder->Finish();
+        return summary.Size <= 0xFFFFFFFFu;
     } catch (const std::bad_alloc&) {
-        return 0;
+        return false;
     }
+}
+
+}  // namespace
+}  // namespace vlx::platform::gdi
+
+UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, BYTE* data, INT mapMode, HDC reference) {
+    TWmfSummary summary;
+    if (!data) return ConvertToWinMetafile(hemf, mapMode, reference, nullptr, summary) ? UINT(summary.Size) : 0;
+    // The records go straight into the caller's buffer, the header last.
+    size_t at = kWmfHeaderBytes;
+    bool fits = size >= kWmfHeaderBytes;
+    auto sink = [&](const uint8_t* bytes, size_t n) {
+        if (!fits || n > size - at) {
+            fits = false;
+            return;
+        }
+        std::memcpy(data + at, bytes, n);
+        at += n;
+    };
+    if (!ConvertToWinMetafile(hemf, mapMode, reference, sink, summary) || !fits) return 0;
+    WriteWmfHeader(summary, data);
+    return UINT(summary.Size);
+}
+
+UINT WriteWinMetaFileBits(HENHMETAFILE hemf, INT mapMode, HDC reference,
+                          const std::function<void(const BYTE* data, size_t n)>& write) {
+    // Once to learn what the header says, once to write.
+    TWmfSummary measured, written;
+    if (!ConvertToWinMetafile(hemf, mapMode, reference, nullptr, measured)) return 0;
+    uint8_t header[kWmfHeaderBytes];
+    WriteWmfHeader(measured, header);
+    write(header, kWmfHeaderBytes);
+    if (!ConvertToWinMetafile(hemf, mapMode, reference, write, written) || written.Size != measured.Size) return 0;
+    return UINT(written.Size);
 }

@@ -137,7 +137,7 @@ using TEntries = std::map<std::string, std::tuple<int32_t, int32_t, bool, bool>>
 
 TEntries EntriesOf(const TPar& par, int32_t stamp) {
     TEntries out;
-    const TParWords& w = *par.Words;
+    const TParWords& w = *par.Extra().Words;
     for (int32_t i = 0; i < w.Items->Count; ++i) {
         const uint8_t* e = w.Entries.Data + i * kWordEntrySize;
         EXPECT_EQ(ReadInt(e), stamp);
@@ -150,12 +150,12 @@ TEST_F(NotesAndWordsTest, WordsAndPhrases) {
     TPar* par = Add({Txt(u"red car, red car"), EndMark()});
     par->CollectWords(7);
     const TEntries entries = EntriesOf(*par, 7);
-    EXPECT_EQ(par->Words->Items->Count, 10);
+    EXPECT_EQ(par->Extra().Words->Items->Count, 10);
     EXPECT_EQ(entries.size(), 7u);  // "red", "car" and "red car" twice each
     EXPECT_EQ(entries.at("car, red"), std::make_tuple(4, 12, false, true));
     EXPECT_EQ(entries.at("red car, red car"), std::make_tuple(0, 16, false, true));
     // The index is in text order; the sorted copy points back into it.
-    const TParWords& w = *par->Words;
+    const TParWords& w = *par->Extra().Words;
     for (int32_t i = 1; i < w.Items->Count; ++i)
         EXPECT_LE(ReadInt(w.Entries.Data + (i - 1) * kWordEntrySize + 4),
                   ReadInt(w.Entries.Data + i * kWordEntrySize + 4));
@@ -209,7 +209,7 @@ TEST_F(NotesAndWordsTest, WordRules) {
         std::vector<std::string> words;
         std::vector<std::string> phrases;
         bool numberSeen = false;
-        const TParWords& w = *par->Words;
+        const TParWords& w = *par->Extra().Words;
         for (int32_t i = 0; i < w.Items->Count; ++i) {
             const uint8_t* e = w.Entries.Data + i * kWordEntrySize;
             (e[13] ? phrases : words).push_back(Utf16ToUtf8(w.Items->GetW(i)));

@@ -162,8 +162,8 @@ TEST_F(RunsTest, FlagsDescribeTheText) {
         EXPECT_EQ(par.Flags, c.flags | kParFlagsKeptByResolve | kParRunsResolved) << Describe(par, Names);
     }
     EXPECT_EQ(rule.AnchorOffset, 0);
-    ASSERT_EQ(Pars.back()->AnchoredShapes.Count, 1);
-    EXPECT_EQ(Pars.back()->AnchoredShapes.ItemAs<TShape>(0), &floating);
+    ASSERT_EQ(Pars.back()->Extra().AnchoredShapes.Count, 1);
+    EXPECT_EQ(Pars.back()->Extra().AnchoredShapes.ItemAs<TShape>(0), &floating);
     EXPECT_EQ(floating.AnchorPar, Pars.back().get());
     EXPECT_EQ(floating.AnchorOffset, 2);
     EXPECT_EQ(floating.AnchorField, &anchor);
@@ -171,10 +171,11 @@ TEST_F(RunsTest, FlagsDescribeTheText) {
 
 TEST_F(RunsTest, ResolvedOnceUntilChanged) {
     TPar& par = Make({Txt(u"a"), Esc(kCharBold, 0), Txt(u"b"), EndMark()});
-    par.CharWidths.assign(3, 10);
+    par.EditExtras().CharWidths.assign(3, 10);
     par.ResolveRuns();
     EXPECT_EQ(Describe(par), "ab[23:2]");
-    EXPECT_TRUE(par.CharWidths.empty());
+    EXPECT_TRUE(par.Extra().CharWidths.empty());
+    EXPECT_EQ(par.Extras, nullptr);
     par.AppendCode(kCharBold, 0);
     par.ResolveRuns();  // still marked resolved: nothing happens
     EXPECT_EQ(Describe(par), "ab[23:2][2:0]");
@@ -193,12 +194,12 @@ TEST_F(RunsTest, FallbackFontsPerPosition) {
 
     TPar& covered = Make({Esc(kCharFont, narrow->Handle), Txt(u"ab"), EndMark()});
     covered.ResolveRuns();
-    EXPECT_TRUE(covered.CharFonts.empty());
+    EXPECT_TRUE(covered.Extra().CharFonts.empty());
 
     TPar& par = Make({Txt(u"a"), Esc(kCharFont, narrow->Handle), Txt(u"b\x3042"), EndMark()});
     par.ResolveRuns();
     const THandle def = THandle(DefaultCharFormat()[kCharFont]);
-    EXPECT_EQ(par.CharFonts, (std::vector<THandle>{def, narrow->Handle, wide->Handle, narrow->Handle}));
+    EXPECT_EQ(par.Extra().CharFonts, (std::vector<THandle>{def, narrow->Handle, wide->Handle, narrow->Handle}));
 }
 
 TEST_F(RunsTest, FontsNotInstalledLearnTheirDocuments) {

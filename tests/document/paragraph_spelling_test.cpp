@@ -82,7 +82,7 @@ TEST(ParagraphSpelling, NewGenerationResetsTheState) {
     auto* par = doc.AddPar(kStoryMain);
     par->MarkSpellChecked(0, 10);
     for (int32_t i = 0; i < 5; ++i) par->AddMisspelling(100 + i, 4, false);
-    par->SpellExtra = std::make_unique<TObject>();
+    par->EditExtras().SpellExtra = std::make_unique<TObject>();
     EXPECT_TRUE(par->SpellCheckCovers(2, 8));
     EXPECT_FALSE(par->SpellCheckCovers(2, 11));
 
@@ -93,8 +93,9 @@ TEST(ParagraphSpelling, NewGenerationResetsTheState) {
     EXPECT_EQ(par->SpellFrom, 0);
     EXPECT_EQ(par->SpellTo, 0);
     EXPECT_TRUE(par->GetMisspellings().empty());
-    EXPECT_TRUE(par->MisspellArray.empty());
-    EXPECT_EQ(par->SpellExtra, nullptr);
+    EXPECT_TRUE(par->Extra().MisspellArray.empty());
+    EXPECT_EQ(par->Extra().SpellExtra, nullptr);
+    EXPECT_EQ(par->Extras, nullptr);  // nothing left in the side record
     EXPECT_EQ(doc.SpellScanPar, 1);  // raised to this paragraph
 }
 

@@ -66,6 +66,22 @@ TEST(Memory, AttachedBlockGrowsToThePowerOfTwoAbove) {
     EXPECT_EQ(m.Capacity, 0);
 }
 
+TEST(Memory, CompactKeepsTheContentsInAnExactBlock) {
+    TMemory m;
+    m.AssignString("paragraph");
+    ASSERT_EQ(m.Capacity, 64);
+    m.Compact();
+    EXPECT_EQ(m.Capacity, 9);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Data), size_t(m.Size)), "paragraph");
+    m.AppendByte('s');  // growth starts from the power-of-two capacities again
+    EXPECT_EQ(m.Capacity, 64);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Data), size_t(m.Size)), "paragraphs");
+    TMemory empty;
+    empty.Compact();
+    EXPECT_EQ(empty.Capacity, 0);
+    EXPECT_EQ(empty.Data, nullptr);
+}
+
 TEST(Memory, SizesBeyondTheLargestRaiseAndKeepTheBuffer) {
     TMemory m;
     m.AppendString("abc");

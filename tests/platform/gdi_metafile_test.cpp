@@ -14,7 +14,9 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
 #include "platform/gdi/metafile_record.h"
+#include "platform/gdi/pixels.h"
 #include "tests/platform/gdi_test_util.h"
 
 namespace vlx::platform::test {
@@ -167,6 +169,61 @@ TEST(GdiMetafile, WindowsFormatCarriesTheEnhancedMetafileBack) {
     EXPECT_EQ(Bits(back), Bits(emf));
     DeleteEnhMetaFile(back);
     DeleteEnhMetaFile(emf);
+}
+
+TEST(GdiMetafile, WindowsFormatBytesStreamInPieces) {
+    HENHMETAFILE emf = RecordScene();
+    const std::vector<BYTE> whole = WinBits(emf);
+    ASSERT_GT(whole.size(), 18u);
+    std::vector<BYTE> streamed;
+    size_t pieces = 0;
+    const UINT written = WriteWinMetaFileBits(emf, MM_ANISOTROPIC, nullptr, [&](const BYTE* data, size_t n) {
+        streamed.insert(streamed.end(), data, data + n);
+        ++pieces;
+    });
+    EXPECT_EQ(written, whole.size());
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(pieces, 2u);  // the header, then record by record
+    std::vector<BYTE> small(whole.size() - 1);
+    EXPECT_EQ(GetWinMetaFileBits(emf, UINT(small.size()), small.data(), MM_ANISOTROPIC, nullptr), 0u);
+    DeleteEnhMetaFile(emf);
+}
+
+TEST(GdiMetafile, DibRowsPackInPiecesAsAWhole) {
+    using namespace vlx::platform::gdi;
+    struct Case {
+        int bpp;
+        RECT rect;
+    } cases[] = {
+        {24, {0, 0, 13, 9}},   {24, {3, 2, 10, 7}},  {24, {-4, -3, 8, 12}}, {24, {20, 20, 25, 23}},
+        {4, {1, 0, 12, 9}},    {1, {-2, 1, 11, 6}},  {32, {0, 0, 13, 9}},
+    };
+    for (const Case& c : cases) {
+        TSurface surface;
+        surface.Format.Bpp = c.bpp;
+        if (c.bpp <= 8) surface.Format.Colors = DefaultColorTable(c.bpp);
+        surface.Width = 13;
+        surface.Height = 9;
+        surface.Stride = int(DibStride(13, c.bpp));
+        surface.TopDown = false;
+        std::vector<uint8_t> pixels(size_t(surface.Stride) * 9);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 + 11);
+        surface.Bits = pixels.data();
+        std::vector<uint8_t> info, whole, rowsInfo;
+        ASSERT_TRUE(PackDib(surface, c.rect, nullptr, info, whole)) << c.bpp;
+        TDibRows rows;
+        ASSERT_TRUE(PackDibInfo(surface, c.rect, nullptr, rowsInfo, rows));
+        EXPECT_EQ(rowsInfo, info);
+        ASSERT_EQ(rows.Bytes(), whole.size());
+        EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](uint8_t b) { return b != 0; }) ||
+                    c.rect.left >= surface.Width);
+        for (int chunk : {1, 2, 4}) {
+            std::vector<uint8_t> pieces(rows.Bytes(), 0xAA);
+            for (int first = 0; first < rows.Count; first += chunk)
+                rows.Pack(first, std::min(chunk, rows.Count - first), pieces.data() + size_t(first) * rows.Stride);
+            EXPECT_EQ(pieces, whole) << c.bpp << " rows " << chunk;
+        }
+    }
 }
 
 TEST(GdiMetafile, WindowsFormatRecordsPlayLikeTheOriginal) {

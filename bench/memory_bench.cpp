@@ -1,0 +1,220 @@
+// Memory of documents.
+//
+// BM_EmptyParagraphBytes opens an RTF of N empty paragraphs (N times \par)
+// from memory and reports the heap bytes each paragraph holds once the
+// document is open: the in-use bytes of the heap (mallinfo2) after opening
+// less those before, divided by N. Under the address sanitizer, which keeps
+// its own heap, the counter reads 0.
+//
+// BM_SaveLargePicture saves a document that holds one PNG of N x N pixels
+// (a simple pattern, generated here) as RTF to a file, in the default full
+// form that converts the picture to a Windows metafile. The save runs in a
+// child process: its peak resident size less the resident size it started
+// with (after giving back the free heap it took over) is the save's peak
+// memory, reported in MB next to the picture's own 32-bit pixels (N x N x 4
+// bytes), with the time of the save and the size of the file.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "formats/open.h"
+#include "formats/save.h"
+#include "foundation/unicode.h"
+
+namespace {
+
+using namespace vlx;
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+bool OpenRtf(TDoc& doc, const std::string& rtf) {
+    TDocOpeningOptions options;
+    options.Source = kSourceMemory;
+    options.Format = kFormatRtf;
+    options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
+    options.Size = int32_t(rtf.size());
+    return doc.Open(options);
+}
+
+void BM_EmptyParagraphBytes(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    std::string rtf = "{\\rtf1\\ansi ";
+    rtf.reserve(rtf.size() + size_t(count) * 5 + 2);
+    for (int64_t i = 0; i < count; ++i) rtf += "\\par\n";
+    rtf += "}";
+    double bytesPerPar = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        {
+            TDoc doc;
+            if (!OpenRtf(doc, rtf)) {
+                state.SkipWithError("the document did not open");
+                return;
+            }
+            const size_t after = HeapInUse();
+            bytesPerPar = after > before ? double(after - before) / double(doc.Pars.Count) : 0;
+        }
+    }
+    state.counters["bytes_per_par"] = bytesPerPar;
+}
+BENCHMARK(BM_EmptyParagraphBytes)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- a large picture
+
+void PutBE32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(uint8_t(v >> shift)));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+    PutBE32(out, uint32_t(data.size()));
+    std::string body(type, 4);
+    body += data;
+    out += body;
+    PutBE32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// An RGB PNG of size x size pixels: colour bands across, shades down and a
+// checker of 32-pixel squares, deflated row by row.
+std::string PatternPng(uint32_t size) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    PutBE32(ihdr, size);
+    PutBE32(ihdr, size);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    PutChunk(png, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    std::string idat;
+    std::vector<uint8_t> row(size_t(size) * 3 + 1), out(1 << 16);
+    for (uint32_t y = 0; y < size; ++y) {
+        row[0] = 0;
+        for (uint32_t x = 0; x < size; ++x) {
+            const bool dark = ((x / 32) ^ (y / 32)) & 1;
+            row[1 + size_t(x) * 3] = uint8_t((x / 250) * 37);
+            row[2 + size_t(x) * 3] = uint8_t(y * 255 / size);
+            row[3 + size_t(x) * 3] = dark ? 40 : 220;
+        }
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
+std::string PictureRtf(uint32_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    const std::string png = PatternPng(size);
+    std::string rtf = "{\\rtf1\\ansi {\\pict\\pngblip\\picw" + std::to_string(size) + "\\pich" + std::to_string(size) +
+                      "\\picwgoal" + std::to_string(size * 15) + "\\pichgoal" + std::to_string(size * 15) + " ";
+    rtf.reserve(rtf.size() + png.size() * 2 + 16);
+    for (const char c : png) {
+        rtf.push_back(kHex[uint8_t(c) >> 4]);
+        rtf.push_back(kHex[uint8_t(c) & 15]);
+    }
+    return rtf + "}\\par}";
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when absent.
+int64_t StatusBytes(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    int64_t kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// The peak resident size starts again from the present one.
+bool ResetResidentPeak() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+void BM_SaveLargePicture(benchmark::State& state) {
+    const uint32_t size = uint32_t(state.range(0));
+    TDoc doc;
+    if (!OpenRtf(doc, PictureRtf(size))) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    char path[] = "/tmp/vlx-picture-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    doc.FileName = Utf8ToUtf16(path);
+    double peakMb = 0, seconds = 0, outputMb = 0;
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            // The child gives the free heap it took over from its parent
+            // back (else the save would reuse those resident pages unseen),
+            // then counts from its resident size and peak as they are.
+            close(channel[0]);
+            malloc_trim(0);
+            if (!ResetResidentPeak()) _exit(3);
+            double result[3] = {0, double(StatusBytes("VmRSS")), 0};
+            TDocSavingOptions options;
+            options.Format = kFormatRtf;
+            options.Range = doc.MainTextRange();
+            const auto start = std::chrono::steady_clock::now();
+            const bool saved = doc.Save(options) == kSaveDone;
+            result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result[2] = double(StatusBytes("VmHWM"));
+            if (write(channel[1], result, sizeof result) != sizeof result) _exit(2);
+            _exit(saved ? 0 : 1);
+        }
+        close(channel[1]);
+        double result[3] = {};
+        const bool got = read(channel[0], result, sizeof result) == sizeof result;
+        close(channel[0]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !got || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        peakMb = std::max(0.0, (result[2] - result[1]) / 1e6);
+        seconds = result[0];
+        struct stat info{};
+        if (stat(path, &info) == 0) outputMb = double(info.st_size) / 1e6;
+    }
+    unlink(path);
+    state.counters["peak_mb"] = peakMb;
+    state.counters["pixels32_mb"] = double(size) * size * 4 / 1e6;
+    state.counters["save_s"] = seconds;
+    state.counters["output_mb"] = outputMb;
+}
+BENCHMARK(BM_SaveLargePicture)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
