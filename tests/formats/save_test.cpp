@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "document/document.h"
 #include "document/layout/table_row.h"
@@ -473,6 +478,61 @@ TEST_F(SaveTest, SavingUnderANewNameTakesTheNameOrLeavesEverything) {
     EXPECT_NE(T.Doc.FileHandle, oldHandle);
     EXPECT_EQ(FileBytes(target), std::string("\xFF\xFEn\0e\0w\0 \0t\0e\0x\0t\0", 18));
     EXPECT_EQ(FileBytes(Path), "old");
+}
+
+// ---- the document's own file, errors and killed saves ----
+
+// Names of the temporary files of replacement writes in a folder.
+std::vector<std::string> TemporaryFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".vlx-")) names.push_back(entry.path().string());
+    return names;
+}
+
+// A save killed at any moment leaves the old or the new file whole and at
+// most the one temporary file of its own, which the next save in the folder
+// removes once it is old enough to be taken for left behind.
+TEST_F(SaveTest, AKilledSaveLeavesOneTemporaryFileThatALaterSaveRemoves) {
+    for (int32_t i = 0; i < 16; ++i) T.Text(LongLine(30000));
+    std::string whole;
+    for (int32_t i = 0; i < 16; ++i) whole += Utf16ToUtf8(LongLine(30000)) + (i < 15 ? "\n" : "");
+    WriteFileBytes(Path, "the old text");
+    std::mt19937 rng(std::random_device{}());
+    // Rounds until three kills left a file behind (most do).
+    int32_t leftBehind = 0;
+    for (int32_t round = 0; round < 30 && leftBehind < 3; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int32_t n = 0; n < 1000; ++n) SaveText();
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        const std::vector<std::string> temps = TemporaryFiles(Dir);
+        ASSERT_LE(temps.size(), 1u) << round;
+        leftBehind += int32_t(temps.size());
+        const std::string now = FileBytes(Path);
+        EXPECT_TRUE(now == "the old text" || now == whole) << round << ": " << now.size() << " bytes";
+        for (const std::string& temp : temps) {
+            struct stat st{};
+            ASSERT_EQ(stat(temp.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            // As if it had been left long ago.
+            timespec times[2];
+            clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= 2 * platform::kStaleReplacementSeconds;
+            times[1] = times[0];
+            utimensat(AT_FDCWD, temp.c_str(), times, 0);
+        }
+        ASSERT_EQ(SaveText(), kSaveDone);
+        EXPECT_TRUE(TemporaryFiles(Dir).empty()) << round;
+        EXPECT_EQ(FileBytes(Path), whole);
+        WriteFileBytes(Path, "the old text");
+    }
+    EXPECT_EQ(leftBehind, 3);
 }
 
 TEST(FormatNames, FormatOfFileName) {
