@@ -401,6 +401,29 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTi
     return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    const auto file = FileOfHandle(handle);
+    if (!file) return FALSE;
+    if (!information) return FailWith(ERROR_INVALID_PARAMETER);
+    TFileInfo info;
+    struct stat st{};
+    if (!QueryFileInfo(file->Fd, "", AT_EMPTY_PATH, {}, info) || fstat(file->Fd, &st) != 0) return FailWithErrno();
+    BY_HANDLE_FILE_INFORMATION& out = *information;
+    out.dwFileAttributes = info.Attributes;
+    out.ftCreationTime = info.Creation;
+    out.ftLastAccessTime = info.LastAccess;
+    out.ftLastWriteTime = info.LastWrite;
+    const uint64_t device = st.st_dev;
+    out.dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    out.nFileSizeHigh = static_cast<DWORD>(info.Size >> 32);
+    out.nFileSizeLow = static_cast<DWORD>(info.Size);
+    out.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    const uint64_t inode = st.st_ino;
+    out.nFileIndexHigh = static_cast<DWORD>(inode >> 32);
+    out.nFileIndexLow = static_cast<DWORD>(inode);
+    return TRUE;
+}
+
 BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccessTime, const FILETIME* lastWriteTime) {
     const auto file = FileOfHandle(handle);
     if (!file) return FALSE;

@@ -79,6 +79,23 @@ struct WIN32_FIND_DATAW {
 };
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
+// What GetFileInformationByHandle reports. The volume serial number and the
+// file index together name the file: two handles on one file (through any
+// name or link) report the same pair.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber = 0;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD nNumberOfLinks = 0;
+    DWORD nFileIndexHigh = 0;
+    DWORD nFileIndexLow = 0;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+
 // Opens or creates a file. Access GENERIC_READ / GENERIC_WRITE (or none, for
 // queries); share FILE_SHARE_*; security attributes and the template are
 // ignored. Errors: ERROR_SHARING_VIOLATION when the share modes of this and
@@ -120,6 +137,11 @@ BOOL CloseHandle(HANDLE object);
 BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime);
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime);
+
+// Attributes, times, size, link count and the identity of the open file:
+// the volume serial number is the file system's device number folded to 32
+// bits, the file index its inode number.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 // Fails with ERROR_ACCESS_DENIED for a read-only file or a folder and with
 // ERROR_SHARING_VIOLATION while an open without FILE_SHARE_DELETE holds it.

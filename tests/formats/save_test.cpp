@@ -32,6 +32,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "tests/document/caret_test_support.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -482,12 +483,74 @@ TEST_F(SaveTest, SavingUnderANewNameTakesTheNameOrLeavesEverything) {
 
 // ---- the document's own file, errors and killed saves ----
 
+// Opens a file as the program does: the document keeps it open.
+std::unique_ptr<TDoc> OpenFilePath(const fs::path& path) {
+    auto doc = CreateHiddenDoc();
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path.string());
+    if (!doc->Open(options)) return nullptr;
+    return doc;
+}
+
+// The inode the document's kept handle has open.
+uint64_t KeptInode(TDoc& doc) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(doc.FileHandle, &info)) return 0;
+    return uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+uint64_t InodeOf(const fs::path& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+}
+
 // Names of the temporary files of replacement writes in a folder.
 std::vector<std::string> TemporaryFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().starts_with(".vlx-")) names.push_back(entry.path().string());
     return names;
+}
+
+TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePictures) {
+    const std::string png = Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png"));
+    const fs::path own = Dir / "own.rtf";
+    WriteFileBytes(own, "{\\rtf1\\ansi before{\\pict\\pngblip\\picwgoal600\\pichgoal300 " + png + "} after\\par}");
+    ASSERT_EQ(chmod(own.c_str(), 0640), 0);
+    fs::create_symlink(own.filename(), Dir / "link.rtf");
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = true;
+    auto doc = OpenFilePath(own);
+    ASSERT_TRUE(doc);
+    ASSERT_NE(doc->FileHandle, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(doc->Shapes.Count, 1);
+    for (const fs::path& name : {own, Dir / "." / "own.rtf", Dir / "link.rtf"}) {
+        const uint64_t old = InodeOf(own);
+        ASSERT_EQ(SaveUnderName(*doc, Utf8ToUtf16(name.string()), kFormatRtf), kSaveDone) << name;
+        // A new file took the old one's place, and the document holds it.
+        EXPECT_NE(InodeOf(own), old);
+        EXPECT_EQ(KeptInode(*doc), InodeOf(own));
+        struct stat st{};
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_TRUE(fs::is_symlink(Dir / "link.rtf"));
+        EXPECT_TRUE(TemporaryFiles(Dir).empty());
+    }
+    TDocSavingOptions options;
+    options.Format = kFormatRtf;
+    options.Range = doc->MainTextRange();
+    ASSERT_EQ(doc->Save(options), kSaveDone);
+    EXPECT_EQ(KeptInode(*doc), InodeOf(own));
+    SaveMarks = marks;
+    doc.reset();
+
+    // The saved file has everything, the picture read from the old file too.
+    const std::string saved = FileBytes(own);
+    EXPECT_NE(saved.find("before"), std::string::npos);
+    EXPECT_NE(saved.find("\\pict"), std::string::npos);
+    auto again = OpenFilePath(own);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Shapes.Count, 1);
 }
 
 // A save killed at any moment leaves the old or the new file whole and at
