@@ -299,6 +299,11 @@ public:
     bool ListLabelsStale = false;
     // ---- opening (formats/open.cpp) ----
     TDocOpenFlags OpenOptions;
+    // Why the last Open or Save failed, as one or more sentences (the
+    // system's reason for a file error, a reader's for a bad file, the
+    // message of the exception that ended it); empty after a success and
+    // after the user cancelled or declined.
+    std::string FailureReason;
     TList AutoLists;  // TAutoList objects of the document, owned
     bool Opening = false;              // set while Open runs
     bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening

@@ -163,8 +163,8 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
     } catch (const EAbort&) {
         return kSaveFailed;
     } catch (const std::exception& e) {
+        doc.FailureReason = e.what();
         if (!SaveMarks.RunsHidden) ShowMsg(e.what(), kMsgError, kButtonsOK);
-        (void)doc;
         return kSaveFailed;
     }
 }
@@ -188,6 +188,7 @@ public:
         for (;;) {
             Temp = platform::CreateReplacementFile(Doc.FileName, TempName);
             if (Temp != INVALID_HANDLE_VALUE) return true;
+            Doc.FailureReason = platform::LastErrorText();
             if (SaveMarks.RunsHidden || FileErrorMsg(Doc.FileName, 0) != kResultRetry) return false;
         }
     }
@@ -198,6 +199,7 @@ public:
         const HANDLE file = Temp;
         Temp = INVALID_HANDLE_VALUE;
         if (platform::CommitReplacementFile(file, TempName, Doc.FileName)) return true;
+        Doc.FailureReason = platform::LastErrorText();
         if (!SaveMarks.RunsHidden) FileErrorMsg(Doc.FileName, 1);
         return false;
     }
@@ -375,6 +377,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     const TSaveMarksScope marks;
     DocWriterOutput out(*this, options);
     const bool toFile = out.ToFile();
+    FailureReason.clear();
     if (!(options.Flags & soShapesOnly)) {
         try {
             FindNotes(*this, options, out);
@@ -405,7 +408,10 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         if (result == kSaveDone && toFile) {
             try {
                 out.FlushOutput();
-            } catch (const std::exception&) {
+            } catch (const EAbort&) {
+                result = kSaveFailed;
+            } catch (const std::exception& e) {
+                FailureReason = e.what();
                 result = kSaveFailed;
             }
         }
@@ -421,6 +427,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         out.EndSaveProgress(result == kSaveDone);
         RequestUiRefresh();
     }
+    if (result == kSaveDone) FailureReason.clear();  // a write that failed was retried
     return result;
 }
 

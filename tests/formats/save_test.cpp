@@ -5,6 +5,8 @@
 #include "formats/save.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +35,7 @@
 #include "platform/kernel/files.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/formats/rtf_read_util.h"
+#include "ui/framework/message_boxes.h"
 
 namespace vlx {
 namespace {
@@ -512,6 +515,18 @@ std::vector<std::string> TemporaryFiles(const fs::path& folder) {
     return names;
 }
 
+// Records the messages shown and answers Cancel.
+struct TShownMessages {
+    TShownMessages() {
+        MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t) {
+            Shown.emplace_back(text);
+            return kResultCancel;
+        };
+    }
+    ~TShownMessages() { MessageBoxHook = nullptr; }
+    std::vector<std::string> Shown;
+};
+
 TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePictures) {
     const std::string png = Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png"));
     const fs::path own = Dir / "own.rtf";
@@ -527,6 +542,7 @@ TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePicture
     for (const fs::path& name : {own, Dir / "." / "own.rtf", Dir / "link.rtf"}) {
         const uint64_t old = InodeOf(own);
         ASSERT_EQ(SaveUnderName(*doc, Utf8ToUtf16(name.string()), kFormatRtf), kSaveDone) << name;
+        EXPECT_TRUE(doc->FailureReason.empty());
         // A new file took the old one's place, and the document holds it.
         EXPECT_NE(InodeOf(own), old);
         EXPECT_EQ(KeptInode(*doc), InodeOf(own));
@@ -551,6 +567,86 @@ TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePicture
     auto again = OpenFilePath(own);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Shapes.Count, 1);
+}
+
+// The reason of each failure to save goes with the message and stays with
+// the document.
+TEST_F(SaveTest, SaveErrorsSayWhy) {
+    T.Text(u"text");
+    fs::create_directories(Dir / "folder.txt");
+    fs::create_directories(Dir / "locked");
+    ASSERT_EQ(chmod((Dir / "locked").c_str(), 0555), 0);
+    WriteFileBytes(Dir / "held.txt", "held");
+    const std::u16string held = Utf8ToUtf16((Dir / "held.txt").string());
+    const HANDLE holder = CreateFileW(reinterpret_cast<LPCWSTR>(held.c_str()), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct TCase {
+        fs::path Target;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {Dir / "none" / "doc.txt", "No such file or directory."},
+        {Dir / "folder.txt", "Is a directory."},
+        {Dir / "locked" / "doc.txt", "Permission denied."},  // not for the superuser
+        {Dir / "held.txt", "The file is in use by another program or document."},
+    };
+    for (const TCase& c : cases) {
+        if (c.Target.parent_path() == Dir / "locked" && geteuid() == 0) continue;
+        TShownMessages messages;
+        T.Doc.FileName = Utf8ToUtf16(c.Target.string());
+        EXPECT_EQ(SaveText(), kSaveFailed) << c.Target;
+        EXPECT_EQ(T.Doc.FailureReason, c.Reason) << c.Target;
+        ASSERT_EQ(messages.Shown.size(), 1u) << c.Target;
+        EXPECT_EQ(messages.Shown[0], "Cannot create file \"" + c.Target.string() + "\".\r" + c.Reason);
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(FileBytes(Dir / "held.txt"), "held");
+    T.Doc.FileName = Utf8ToUtf16(Path.string());
+    EXPECT_EQ(SaveText(), kSaveDone);
+    EXPECT_TRUE(T.Doc.FailureReason.empty());
+}
+
+// A save onto a full disk, in a child process with a small file system of
+// its own.
+TEST_F(SaveTest, ASaveOntoAFullDiskSaysSo) {
+    for (int32_t i = 0; i < 8; ++i) T.Text(LongLine(30000));
+    const fs::path small = Dir / "small";
+    fs::create_directories(small);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Our own mount namespace (in a user namespace of our own when not
+        // the superuser), so that the mount is seen by nobody else.
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        if (uid != 0) {
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        const fs::path target = small / "doc.txt";
+        WriteFileBytes(target, "the old text");
+        T.Doc.FileName = Utf8ToUtf16(target.string());
+        TShownMessages messages;
+        int code = 0;
+        if (SaveText() != kSaveFailed) code = 1;
+        else if (T.Doc.FailureReason != "No space left on device.") code = 2;
+        else if (messages.Shown != std::vector<std::string>{"Error writing file \"" + target.string() +
+                                                              "\".\rNo space left on device."})
+            code = 3;
+        else if (FileBytes(target) != "the old text" || !TemporaryFiles(small).empty()) code = 4;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 saved, 2 reason, 3 message, 4 files";
 }
 
 // A save killed at any moment leaves the old or the new file whole and at
