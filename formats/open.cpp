@@ -258,6 +258,8 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     TDocReadState state(doc, options);
     int32_t result = 0;
     bool fileSource = options.Source == kSourceFile;
+    bool filling = false;  // a reader has begun to fill the document
+    const int32_t stateDepth = doc.StateDepth();
     doc.FailureReason.clear();
     try {
         if (!fileSource) {
@@ -316,6 +318,7 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
         if (format >= 0 && format <= kFormatTxt) doc.Format = uint8_t(format);
         state.Par = doc.Par(0);
         state.ParList = &doc.Pars;
+        filling = true;
         result = Dispatch(state, format);
         if (result) {
             if (fileSource) {
@@ -346,6 +349,13 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     }
     if (!result) {
         doc.FailureReason = state.Failure;
+        if (filling) {
+            // A reader that failed part way leaves a half-built document
+            // (paragraphs not counted in any story, fields and rows that
+            // point into them, states it pushed): nothing may walk it.
+            doc.PopStates(doc.StateDepth() - stateDepth);
+            doc.ClearContent();
+        }
         if (fileSource) {
             doc.CloseFileHandle();
             if (!doc.OpenOptions.SuppressOpenError && options.Format != kFormatUnknown)

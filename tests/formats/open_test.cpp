@@ -244,6 +244,48 @@ TEST(OpenDocument, ErrorsSayWhy) {
     }
 }
 
+// A reader that fails part way must not leave paragraphs, rows and sections
+// that later code walks: the document is a new empty one again.
+TEST(OpenDocument, AFailedReaderLeavesANewEmptyDocument) {
+    const std::string rtf = "{\\rtf1 {\\info{\\title Half}}before\\par\\trowd\\cellx1000 a\\cell\\row "
+                            "{\\footnote note}\\sect after\\par " +
+                            std::string(3000, '{') + "deep" + std::string(3000, '}') + "}";
+    for (const uint8_t source : {kSourceMemory, kSourceFile}) {
+        TTempDir dir;
+        TMessages messages;
+        const std::string path = dir.Write("half.rtf", rtf);
+        auto doc = CreateHiddenDoc();
+        const int32_t depth = doc->StateDepth();
+        TDocOpeningOptions options;
+        options.Source = source;
+        options.Format = kFormatRtf;
+        options.FileName = Utf8ToUtf16(path);
+        options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
+        options.Size = int32_t(rtf.size());
+        EXPECT_EQ(doc->Open(options), 0);
+        EXPECT_EQ(doc->FailureReason, "The document's groups are nested too deeply.");
+        ASSERT_EQ(doc->Pars.Count, 1);
+        EXPECT_EQ(doc->StoryParCounts[kStoryMain], 1);
+        EXPECT_EQ(doc->StoryParCounts[kStoryFootnotes] + doc->StoryParCounts[kStoryEndnotes] +
+                      doc->StoryParCounts[kStoryHeaderFooter],
+                  0);
+        EXPECT_EQ(doc->Par(0)->Length, 0);
+        EXPECT_EQ(doc->Sections.Count, 1);
+        EXPECT_EQ(doc->TableRows.Count, 0);
+        EXPECT_EQ(doc->Fields.Count, 0);
+        EXPECT_TRUE(doc->Props.Title.empty());
+        EXPECT_EQ(doc->StateDepth(), depth);
+        // Later code walks it as any document.
+        for (int32_t i = 0; i < doc->Pars.Count; ++i) {
+            const TPlainText plain(*doc->Par(i));
+            (void)plain;
+        }
+        EXPECT_FALSE(DumpDocument(*doc, kDumpNoTimes).empty());
+        doc->InitNewDocument();
+        EXPECT_EQ(DumpParText(*doc->Par(0)), "{size 20}{par}");  // as a new document
+    }
+}
+
 TEST(OpenDocument, ReadOnlyRequest) {
     TTempDir dir;
     TMessages messages;
