@@ -4,6 +4,7 @@
 
 #include "formats/save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
