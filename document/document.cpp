@@ -63,18 +63,7 @@ TDoc::TDoc(bool withWindow) {
     StateStackCapacity = kInitialStateStackBytes;
     LastBackupTime = Now();
 
-    TPar* first = NewPar();
-    Pars.Add(first);
-    StoryParCounts[kStoryMain] = 1;
-
-    auto* section = new TSection(this);
-    section->SetDefaults();
-    Sections.Add(section);
-
-    for (TCharFormat& f : NoteFormats) {
-        f = UndefinedCharFormat();
-        f[kCharVerticalScript] = 1;
-    }
+    MakeEmptyContent();
     PostActions = std::make_unique<TPostActions>();
     PostActions2 = std::make_unique<TPostActions>();
 
@@ -116,6 +105,62 @@ TDoc::~TDoc() {
     if (FileHandle != INVALID_HANDLE_VALUE) CloseHandle(FileHandle);
     delete[] StateStack;
     FontManager().ForgetDocument(this);
+}
+
+void TDoc::MakeEmptyContent() {
+    Pars.Add(NewPar());
+    for (int32_t& count : StoryParCounts) count = 0;
+    StoryParCounts[kStoryMain] = 1;
+
+    auto* section = new TSection(this);
+    section->SetDefaults();
+    Sections.Add(section);
+
+    for (TCharFormat& f : NoteFormats) {
+        f = UndefinedCharFormat();
+        f[kCharVerticalScript] = 1;
+    }
+}
+
+void TDoc::ClearContent() {
+    // In the destructor's order: open operations and the history go first,
+    // while the objects their steps refer to still exist.
+    for (int32_t i = OpenOperations.Count - 1; i >= 0; --i) delete OpenOperations.ItemAs<TOperation>(i);
+    OpenOperations.Clear();
+    CurrentOperation = nullptr;
+    Operations.FreeObjects();
+    UndoIndex = -1;
+    SavedMark = -1;
+    SafeCopyMark = BackupMark = kUndefined32;
+    Selection->Clear();
+    SelectedShapes.Clear();
+    CarriedShapes.Clear();
+    ActiveShape = nullptr;
+    RememberedRanges.Clear();
+    HeaderFooterText = nullptr;
+    Pars.FreeObjects();
+    FreeAdoptedFields();
+    Fields.Clear();
+    Shapes.FreeObjects();
+    AutoLists.FreeObjects();
+    Pages.FreeObjects();
+    TableRows.FreeObjects();
+    SectionLookup.Clear();
+    Sections.FreeObjects();
+    Styles.FreeObjects();
+
+    // What a file sets for the whole document.
+    Props = TDocProps{};
+    FileInfo = TDocFileInfo{};
+    HyphOptions = THyphOptions{};
+    DefaultTabStop = 720;
+    DefaultLanguage = 0;
+    NoteSeparator = 3;
+    ListLabelsStale = false;
+
+    MakeEmptyContent();
+    SectionsChanged();
+    Caret = TDocPos{};
 }
 
 std::unique_ptr<TDoc> CreateWindowedDoc() { return std::make_unique<TDoc>(true); }

@@ -299,6 +299,11 @@ public:
     bool ListLabelsStale = false;
     // ---- opening (formats/open.cpp) ----
     TDocOpenFlags OpenOptions;
+    // Why the last Open or Save failed, as one or more sentences (the
+    // system's reason for a file error, a reader's for a bad file, the
+    // message of the exception that ended it); empty after a success and
+    // after the user cancelled or declined.
+    std::string FailureReason;
     TList AutoLists;  // TAutoList objects of the document, owned
     bool Opening = false;              // set while Open runs
     bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening
@@ -329,6 +334,13 @@ public:
     // ---- construction ----
     // Makes the document an empty new document ready for editing.
     void InitNewDocument();
+    // Frees all content (the paragraphs of every story, fields, shapes,
+    // lists, table rows, sections, styles, laid-out pages and the undo
+    // history) and the document-wide settings a file gives, leaving the one
+    // empty paragraph, the default section and the settings of a newly made
+    // document, with the caret at the start. The file, name, window and view
+    // stay. Opening does this when a reader fails part way.
+    void ClearContent();
     // A new empty paragraph with the default paragraph format, owned by the
     // document but not yet in Pars.
     TPar* NewPar();
@@ -810,6 +822,9 @@ public:
     void SpotlightRect(TDocRange& range) const;
 
 private:
+    // The content of a new document: one empty paragraph in the main story,
+    // one section with default settings and the note reference formats.
+    void MakeEmptyContent();
     void UpdateSectionGeometry();
     TSection* SectionOfMainPar(int32_t i);
     int32_t LookupIndexOf(const TSection* s) const;

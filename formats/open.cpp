@@ -14,6 +14,7 @@
 #include "formats/office/zip.h"
 #include "formats/repairs.h"
 #include "foundation/date_time.h"
+#include "foundation/exception.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
@@ -49,7 +50,10 @@ void DeleteWorkFiles(TDocReadState& state) {
 
 // Readers of the formats that other parts of the program read; they do not
 // exist yet, so such documents cannot be opened.
-int32_t ReadOtherFormat(TDocReadState&) { return 0; }
+[[noreturn]] void ReadOtherFormat(int32_t format) {
+    if (format == kFormatClipboardHtml) throw Exception("Reading HTML is not available yet.");
+    throw Exception(Format("Reading documents in the \"%s\" format is not available yet.", {FormatName(format)}));
+}
 
 int32_t Dispatch(TDocReadState& state, int32_t format) {
     switch (format) {
@@ -59,7 +63,7 @@ int32_t Dispatch(TDocReadState& state, int32_t format) {
         case kFormatDocx:
         case kFormatOdt:
         case kFormatWri:
-        case kFormatClipboardHtml: return ReadOtherFormat(state);
+        case kFormatClipboardHtml: ReadOtherFormat(format);
         default: return ReadPlainText(state);
     }
 }
@@ -209,9 +213,11 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
                 doc.StateFlags[kStateReadOnly] = 1;
                 doc.OpenedReadOnlyAsked = true;
             }
+            doc.FailureReason.clear();
             return h;
         }
         const DWORD error = GetLastError();
+        doc.FailureReason = platform::LastErrorText();
         if (error == ERROR_SHARING_VIOLATION) {
             if (!doc.OpenOptions.NoCopyQuestion && !doc.OpenOptions.InsertingFile &&
                 ShowOptionalMsgFmt(Txt(TText::FileUsedMakeCopy), name, kMsgConfirmation, 0) != kResultYes)
@@ -224,8 +230,10 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h != INVALID_HANDLE_VALUE) {
                 doc.IsCopy = true;
+                doc.FailureReason.clear();
                 return h;
             }
+            doc.FailureReason = platform::LastErrorText();
         } else if (error == ERROR_ACCESS_DENIED && !readOnly) {
             h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h != INVALID_HANDLE_VALUE) {
@@ -233,10 +241,13 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
                 const DWORD attributes = GetFileAttributesW(wide);
                 if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY))
                     FilesOpenedReadOnlyForRights.push_back(name);
+                doc.FailureReason.clear();
                 return h;
             }
+            doc.FailureReason = platform::LastErrorText();
         }
-        if (ShowMsg(TextWithPath(TText::CannotOpenFile, name), kMsgError, kButtonsRetryCancel) != kResultRetry)
+        if (ShowMsg(WithReason(TextWithPath(TText::CannotOpenFile, name), doc.FailureReason), kMsgError,
+                    kButtonsRetryCancel) != kResultRetry)
             return INVALID_HANDLE_VALUE;
     }
 }
@@ -247,6 +258,9 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     TDocReadState state(doc, options);
     int32_t result = 0;
     bool fileSource = options.Source == kSourceFile;
+    bool filling = false;  // a reader has begun to fill the document
+    const int32_t stateDepth = doc.StateDepth();
+    doc.FailureReason.clear();
     try {
         if (!fileSource) {
             LoadMemoryBlock(state, options.Data, options.Size);
@@ -265,7 +279,8 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
                 OpenProgress.Begin(state.FileSize, Utf8ToUtf16(TextWithPath(TText::LoadingDocument, options.FileName)));
             state.Detecting = true;
             if (!FillReadBuffer(state)) {
-                ShowMsg(TextWithPath(TText::ErrorReadingFile, options.FileName), kMsgError, kButtonsOK);
+                ShowMsg(WithReason(TextWithPath(TText::ErrorReadingFile, options.FileName), state.Failure), kMsgError,
+                        kButtonsOK);
                 throw EAbort();
             }
             state.Detecting = false;
@@ -293,7 +308,8 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
                 state.Deciphering = true;
                 state.CipherStart = true;
                 if (!FillReadBuffer(state)) {
-                    ShowMsg(TextWithPath(TText::ErrorReadingFile, options.FileName), kMsgError, kButtonsOK);
+                    ShowMsg(WithReason(TextWithPath(TText::ErrorReadingFile, options.FileName), state.Failure),
+                            kMsgError, kButtonsOK);
                     throw EAbort();
                 }
             }
@@ -302,6 +318,7 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
         if (format >= 0 && format <= kFormatTxt) doc.Format = uint8_t(format);
         state.Par = doc.Par(0);
         state.ParList = &doc.Pars;
+        filling = true;
         result = Dispatch(state, format);
         if (result) {
             if (fileSource) {
@@ -326,14 +343,24 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     } catch (const EAbort&) {
         result = 0;
         doc.OpenOptions.SuppressOpenError = 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         result = 0;
+        if (state.Failure.empty()) state.Failure = e.what();
     }
     if (!result) {
+        doc.FailureReason = state.Failure;
+        if (filling) {
+            // A reader that failed part way leaves a half-built document
+            // (paragraphs not counted in any story, fields and rows that
+            // point into them, states it pushed): nothing may walk it.
+            doc.PopStates(doc.StateDepth() - stateDepth);
+            doc.ClearContent();
+        }
         if (fileSource) {
             doc.CloseFileHandle();
             if (!doc.OpenOptions.SuppressOpenError && options.Format != kFormatUnknown)
-                ShowMsg(TextWithPath(TText::ErrorOpeningDocument, options.FileName), kMsgError, kButtonsOK);
+                ShowMsg(WithReason(TextWithPath(TText::ErrorOpeningDocument, options.FileName), doc.FailureReason),
+                        kMsgError, kButtonsOK);
         }
         doc.OpenOptions.SuppressOpenError = 0;
     }

@@ -65,6 +65,7 @@ bool FillReadBuffer(TDocReadState& state) {
     DWORD got = 0;
     if (want > 0) {
         if (!ReadFile(state.File, data + unread, DWORD(want), &got, nullptr)) {
+            if (!state.ReadFailed) state.Failure = platform::LastErrorText();
             state.ReadFailed = true;
             got = 0;
         }

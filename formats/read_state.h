@@ -81,6 +81,9 @@ struct TDocReadState {
     bool Detecting = false;        // set while the format is detected: no deciphering
     HANDLE File = nullptr;         // the file being read (the document's handle)
     bool ReadFailed = false;       // a read from the file failed
+    // Why reading failed: the system's reason for a failed read, or the
+    // message of the exception that ended a reader; TDoc::Open keeps it.
+    std::string Failure;
     // Enciphered documents: deciphering is on for chunks read from now on,
     // and the position in the file where the enciphered body starts.
     bool Deciphering = false;
@@ -184,7 +187,8 @@ std::u16string PackageFilePath(std::u16string_view member);
 // ---- the readers ----
 
 // Each returns nonzero on success and 0 on failure; exceptions inside a
-// reader are caught by it.
+// reader are caught by it, and the message of one that says why (any but
+// the silent abort) becomes the state's Failure.
 int32_t ReadRtf(TDocReadState& state);
 int32_t ReadPlainText(TDocReadState& state);
 

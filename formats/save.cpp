@@ -163,8 +163,8 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
     } catch (const EAbort&) {
         return kSaveFailed;
     } catch (const std::exception& e) {
+        doc.FailureReason = e.what();
         if (!SaveMarks.RunsHidden) ShowMsg(e.what(), kMsgError, kButtonsOK);
-        (void)doc;
         return kSaveFailed;
     }
 }
@@ -188,6 +188,7 @@ public:
         for (;;) {
             Temp = platform::CreateReplacementFile(Doc.FileName, TempName);
             if (Temp != INVALID_HANDLE_VALUE) return true;
+            Doc.FailureReason = platform::LastErrorText();
             if (SaveMarks.RunsHidden || FileErrorMsg(Doc.FileName, 0) != kResultRetry) return false;
         }
     }
@@ -198,6 +199,7 @@ public:
         const HANDLE file = Temp;
         Temp = INVALID_HANDLE_VALUE;
         if (platform::CommitReplacementFile(file, TempName, Doc.FileName)) return true;
+        Doc.FailureReason = platform::LastErrorText();
         if (!SaveMarks.RunsHidden) FileErrorMsg(Doc.FileName, 1);
         return false;
     }
@@ -296,10 +298,35 @@ bool TDoc::CheckSaveFormat(const TDocRange* range, int32_t format) {
 
 // ---- saving under another name ----
 
+namespace {
+
+// True when the name names the file the handle has open, under any
+// spelling or through a link.
+bool NamesFileOf(std::u16string_view fileName, HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const std::u16string name(fileName);
+    const HANDLE other = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    const bool same = GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
+}  // namespace
+
 uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
+    // The document's own file under this or another name: a save of that
+    // file. The document's handle stays; the save closes it for the
+    // replacement and opens the new file, or the old one after a failure.
+    const bool ownFile = NamesFileOf(fileName, doc.FileHandle);
     const std::u16string oldName = doc.FileName;
-    const HANDLE oldHandle = doc.FileHandle;
-    doc.FileHandle = INVALID_HANDLE_VALUE;
+    const HANDLE oldHandle = ownFile ? INVALID_HANDLE_VALUE : doc.FileHandle;
+    if (!ownFile) doc.FileHandle = INVALID_HANDLE_VALUE;
     doc.FileName = std::u16string(fileName);
     TDocSavingOptions options;
     options.Format = format;
@@ -309,9 +336,10 @@ uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
     const uint8_t result = doc.Save(options);
     if (result != kSaveDone) {
         doc.FileName = oldName;
-        doc.FileHandle = oldHandle;
+        if (!ownFile) doc.FileHandle = oldHandle;
         return result;
     }
+    if (ownFile) return result;
     if (oldHandle != INVALID_HANDLE_VALUE) CloseHandle(oldHandle);
     doc.FileHandle = OpenKeptHandle(doc.FileName);
     return result;
@@ -349,6 +377,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     const TSaveMarksScope marks;
     DocWriterOutput out(*this, options);
     const bool toFile = out.ToFile();
+    FailureReason.clear();
     if (!(options.Flags & soShapesOnly)) {
         try {
             FindNotes(*this, options, out);
@@ -379,7 +408,10 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         if (result == kSaveDone && toFile) {
             try {
                 out.FlushOutput();
-            } catch (const std::exception&) {
+            } catch (const EAbort&) {
+                result = kSaveFailed;
+            } catch (const std::exception& e) {
+                FailureReason = e.what();
                 result = kSaveFailed;
             }
         }
@@ -395,6 +427,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         out.EndSaveProgress(result == kSaveDone);
         RequestUiRefresh();
     }
+    if (result == kSaveDone) FailureReason.clear();  // a write that failed was retried
     return result;
 }
 

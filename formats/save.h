@@ -54,7 +54,10 @@ extern std::function<TDateTime()> SaveClock;
 // document takes the name, its main text is written in the format (plain
 // text with the document's encoding and line ends), and the document then
 // keeps the new file open. On failure the document keeps its old name and
-// handle, and no file is left behind. 0 written, 2 failed or cancelled.
+// handle, and no file is left behind. A name of the document's own file
+// (under any spelling or link) replaces that file like any save, with the
+// document's handle on the file again afterwards. 0 written, 2 failed or
+// cancelled.
 uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format);
 // The format a file name's extension asks for: ".rtf" 0, ".cod" 4, ".txt"
 // 6 (letters in any case); -1 for any other.

@@ -121,6 +121,7 @@ void DocWriterOutput::WriteBlock(const uint8_t* data, int32_t n) {
         DWORD written = 0;
         const bool placed = SetFilePointer(File, FilePos, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
         if (placed && WriteFile(File, data, DWORD(n), &written, nullptr) && written == DWORD(n)) return;
+        Doc->FailureReason = platform::LastErrorText();
         if (!AskRetryWrite(FileName)) throw EAbort();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace vlx {
 
@@ -38,6 +39,11 @@ class EFileError final : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A message with the reason the program knows for it (the system's reason
+// for a file error, a reader's reason for a bad file) on a line of its own;
+// the message alone when there is no reason.
+std::string WithReason(std::string message, std::string_view reason);
 
 [[noreturn]] void Abort();
 [[noreturn]] void OutOfMemoryError();

@@ -75,7 +75,8 @@ TFileStream::TFileStream(std::u16string_view name, uint16_t mode) : fileName(nam
         uncaughtAtStart = std::uncaught_exceptions();
         Handle = platform::CreateReplacementFile(fileName, tempName);
         if (Handle == INVALID_HANDLE_VALUE)
-            throw EFileError(Format(Txt(TText::CannotCreateFile), {Quoted(fileName)}));
+            throw EFileError(
+                WithReason(Format(Txt(TText::CannotCreateFile), {Quoted(fileName)}), platform::LastErrorText()));
         return;
     }
     DWORD access = GENERIC_READ;
@@ -131,10 +132,11 @@ void TFileStream::Close() {
     }
     if (failed) {
         platform::AbandonReplacementFile(h, tempName);
-        throw EFileError(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}));
+        throw EFileError(WithReason(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}), failureReason));
     }
     if (!platform::CommitReplacementFile(h, tempName, fileName))
-        throw EFileError(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}));
+        throw EFileError(
+            WithReason(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}), platform::LastErrorText()));
 }
 
 void TFileStream::Abandon() {
@@ -150,7 +152,13 @@ void TFileStream::Abandon() {
 void TFileStream::SetSize(int32_t newSize) {
     if (Handle == INVALID_HANDLE_VALUE) return;
     Seek(newSize, soFromBeginning);
-    if (!SetEndOfFile(Handle)) failed = creating;
+    if (!SetEndOfFile(Handle)) Fail();
+}
+
+void TFileStream::Fail() {
+    if (!creating || failed) return;
+    failed = true;
+    failureReason = platform::LastErrorText();
 }
 
 int32_t TFileStream::Read(void* buffer, int32_t count) {
@@ -167,10 +175,11 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (position + count > kMaxStreamSize) count = static_cast<int32_t>(kMaxStreamSize - position);
     DWORD done = 0;
     if (count <= 0 || !WriteFile(Handle, buffer, static_cast<DWORD>(count), &done, nullptr)) {
-        failed = creating;
+        if (count <= 0) SetLastError(ERROR_FILE_TOO_LARGE);
+        Fail();
         return 0;
     }
-    if (static_cast<int32_t>(done) != count) failed = creating;
+    if (static_cast<int32_t>(done) != count) Fail();
     return static_cast<int32_t>(done);
 }
 

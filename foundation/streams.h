@@ -77,10 +77,14 @@ public:
     HANDLE Handle = INVALID_HANDLE_VALUE;
 
 private:
+    // A write to a created file failed: it will not replace the target.
+    void Fail();
+
     std::u16string fileName;
     std::u16string tempName;  // the replacement file while creating
     bool creating = false;
     bool failed = false;
+    std::string failureReason;  // the system's reason for the first failed write
     int uncaughtAtStart = 0;
 };
 

@@ -6,10 +6,12 @@
 //   vlxtool text IN                plain text of the body, UTF-8
 //   vlxtool render IN DIR [--dpi N] paint every page to DIR/page-NNN.png
 //   vlxtool info IN [--dump]       key: value lines about the document
-// A command whose part of the program does not exist yet says so and exits 2.
+// A command whose part of the program does not exist yet says so and exits 2;
+// a failure prints its reason and exits 1.
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,15 +45,28 @@ int NotBuilt(const char* what) {
     return 2;
 }
 
-// Opens a document through TDoc::Open, detecting its format.
+// Prints why a step failed: "vlxtool: what: reason", the reason's lines
+// joined.
+void PrintFailure(const std::string& what, std::string reason) {
+    for (char& c : reason)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (reason.empty())
+        std::fprintf(stderr, "vlxtool: %s\n", what.c_str());
+    else
+        std::fprintf(stderr, "vlxtool: %s: %s\n", what.c_str(), reason.c_str());
+}
+
+// Opens a document through TDoc::Open, detecting its format; says why
+// when it cannot.
 std::unique_ptr<TDoc> OpenFile(const char* path) {
     auto doc = CreateHiddenDoc();
     TDocOpeningOptions options;
     options.Source = kSourceFile;
     options.Format = kFormatDetect;
     options.FileName = Utf8ToUtf16(path);
-    if (!doc->Open(options)) return nullptr;
-    return doc;
+    if (doc->Open(options)) return doc;
+    PrintFailure(std::string("cannot open ") + path, doc->FailureReason);
+    return nullptr;
 }
 
 // The body text: paragraphs end in line breaks, tabs and cell ends are tabs.
@@ -121,14 +136,11 @@ int Convert(int argc, char** argv) {
     }
     SaveMarks.RunsHidden = true;
     auto doc = OpenFile(in.c_str());
-    if (!doc) {
-        std::fprintf(stderr, "vlxtool: cannot open %s\n", in.c_str());
-        return 1;
-    }
+    if (!doc) return 1;
     if (format == kFormatCod) doc->Password = EncryptionManager().EncipherSessionText(password);
     WipeString(password);
     if (SaveUnderName(*doc, Utf8ToUtf16(out), format) != kSaveDone) {
-        std::fprintf(stderr, "vlxtool: cannot save %s\n", out.c_str());
+        PrintFailure("cannot save " + out, doc->FailureReason);
         return 1;
     }
     doc->CloseFileHandle();
@@ -179,9 +191,7 @@ int Info(const char* path, bool dump) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];
     if (command == "convert") return argc < 4 ? Usage() : Convert(argc, argv);
@@ -189,4 +199,19 @@ int main(int argc, char** argv) {
     if (command == "render") return argc < 4 ? Usage() : NotBuilt("pagination and painting");
     if (command == "info") return Info(argv[2], argc > 3 && std::string_view(argv[3]) == "--dump");
     return Usage();
+}
+
+}  // namespace
+
+// Nothing escapes: a failure anywhere in the program's code ends the tool
+// with its message and status 1.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        PrintFailure(argc > 1 ? std::string(argv[1]) + " failed" : "failed", e.what());
+    } catch (...) {
+        PrintFailure(argc > 1 ? std::string(argv[1]) + " failed" : "failed", "an unknown error");
+    }
+    return 1;
 }

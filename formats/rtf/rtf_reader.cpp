@@ -1261,7 +1261,10 @@ int32_t ReadRtf(TDocReadState& state) {
         CloseOpenFields(state);
         FinishRtfSections(r);
         return 1;
-    } catch (const std::exception&) {
+    } catch (const EAbort&) {
+        return 0;
+    } catch (const std::exception& e) {
+        state.Failure = e.what();
         return 0;
     }
 }

@@ -415,7 +415,10 @@ int32_t ReadPlainText(TDocReadState& state) {
             return 0;
         }
         return result == TPlainTextResult::Read && !readFailed && !state.ReadFailed ? 1 : 0;
-    } catch (const std::exception&) {
+    } catch (const EAbort&) {
+        return 0;
+    } catch (const std::exception& e) {
+        state.Failure = e.what();
         return 0;
     }
 }

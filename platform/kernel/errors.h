@@ -2,6 +2,8 @@
 // The calling thread's last error, the error codes the kernel functions set,
 // and the one place where POSIX errno values become those codes.
 
+#include <string>
+
 #include "platform/types.h"
 
 inline constexpr DWORD ERROR_SUCCESS = 0;
@@ -48,7 +50,8 @@ inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 inline constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
-// The last error of the calling thread (each thread has its own).
+// The last error of the calling thread (each thread has its own). Setting
+// it forgets the POSIX error that came with the one before.
 DWORD GetLastError();
 void SetLastError(DWORD errorCode);
 
@@ -64,5 +67,17 @@ BOOL FailWithErrno();
 BOOL FailWithErrno(int errnoValue);
 // Sets the last error and returns FALSE.
 BOOL FailWith(DWORD errorCode);
+// Sets the last error together with the POSIX error behind it, which
+// LastErrorText words more exactly than the code can (a folder and a file
+// without permission both give ERROR_ACCESS_DENIED).
+void SetLastErrorWithCause(DWORD errorCode, int errnoValue);
+
+// The reason for an error as one sentence for messages ("No such file or
+// directory."): the system's wording of a POSIX error, or the program's own
+// for codes without one (a sharing violation).
+std::string ErrorText(DWORD errorCode);
+// The reason for the calling thread's last error: the wording of the POSIX
+// error that came with it, else ErrorText of the code.
+std::string LastErrorText();
 
 }  // namespace vlx::platform

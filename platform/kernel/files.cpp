@@ -40,6 +40,12 @@ HANDLE FailHandle(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Fails with the error of a POSIX error on the path, keeping it as the cause.
+HANDLE FailHandleForPath(int errnoValue, const std::string& path) {
+    FailForPath(errnoValue, path);
+    return INVALID_HANDLE_VALUE;
+}
+
 // The new position for a move of the file pointer, or false with the last
 // error set.
 bool MovePointer(const TOpenFile& file, int64_t distance, DWORD method, int64_t& position) {
@@ -195,7 +201,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
             if (fd >= 0) break;
             const int e = errno;
             if (e != ENOENT || creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING)
-                return FailHandle(ErrorForPath(e, path));
+                return FailHandleForPath(e, path);
         }
         fd = open(path.c_str(), accessFlags | openFlags | O_CREAT | O_EXCL, createMode);
         if (fd >= 0) {
@@ -203,13 +209,13 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
             break;
         }
         const int e = errno;
-        if (e != EEXIST) return FailHandle(ErrorForPath(e, path));
+        if (e != EEXIST) return FailHandleForPath(e, path);
         if (creationDisposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
         struct stat link{};
         if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             // A symbolic link to a missing file: create the file it names.
             fd = open(path.c_str(), accessFlags | openFlags | O_CREAT, createMode);
-            if (fd < 0) return FailHandle(ErrorForPath(errno, path));
+            if (fd < 0) return FailHandleForPath(errno, path);
             created = true;
         }
     }
@@ -221,18 +227,20 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
         return FailHandle(ErrorFromErrno(e));
     }
     const bool wantsWrite = mode.Write || truncates;
-    DWORD refusal = ERROR_SUCCESS;
+    // Every refusal is ERROR_ACCESS_DENIED; the cause says which it was.
+    int refusal = 0;
     if (S_ISDIR(st.st_mode)) {
-        if (!backup || truncates) refusal = ERROR_ACCESS_DENIED;
+        if (!backup || truncates) refusal = EISDIR;
     } else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-        refusal = ERROR_ACCESS_DENIED;
+        refusal = EACCES;
     } else if (!created && wantsWrite && S_ISREG(st.st_mode) && HasNoWritePermission(st.st_mode)) {
         // The read-only attribute holds even for the superuser.
-        refusal = ERROR_ACCESS_DENIED;
+        refusal = EACCES;
     }
-    if (refusal != ERROR_SUCCESS) {
+    if (refusal != 0) {
         close(fd);
-        return FailHandle(refusal);
+        SetLastErrorWithCause(ERROR_ACCESS_DENIED, refusal);
+        return INVALID_HANDLE_VALUE;
     }
     MakeBlocking(fd);
 
@@ -390,6 +398,29 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTi
     if (creationTime) *creationTime = info.Creation;
     if (lastAccessTime) *lastAccessTime = info.LastAccess;
     if (lastWriteTime) *lastWriteTime = info.LastWrite;
+    return TRUE;
+}
+
+BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    const auto file = FileOfHandle(handle);
+    if (!file) return FALSE;
+    if (!information) return FailWith(ERROR_INVALID_PARAMETER);
+    TFileInfo info;
+    struct stat st{};
+    if (!QueryFileInfo(file->Fd, "", AT_EMPTY_PATH, {}, info) || fstat(file->Fd, &st) != 0) return FailWithErrno();
+    BY_HANDLE_FILE_INFORMATION& out = *information;
+    out.dwFileAttributes = info.Attributes;
+    out.ftCreationTime = info.Creation;
+    out.ftLastAccessTime = info.LastAccess;
+    out.ftLastWriteTime = info.LastWrite;
+    const uint64_t device = st.st_dev;
+    out.dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    out.nFileSizeHigh = static_cast<DWORD>(info.Size >> 32);
+    out.nFileSizeLow = static_cast<DWORD>(info.Size);
+    out.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    const uint64_t inode = st.st_ino;
+    out.nFileIndexHigh = static_cast<DWORD>(inode >> 32);
+    out.nFileIndexLow = static_cast<DWORD>(inode);
     return TRUE;
 }
 

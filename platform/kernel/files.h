@@ -79,6 +79,23 @@ struct WIN32_FIND_DATAW {
 };
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
+// What GetFileInformationByHandle reports. The volume serial number and the
+// file index together name the file: two handles on one file (through any
+// name or link) report the same pair.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber = 0;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD nNumberOfLinks = 0;
+    DWORD nFileIndexHigh = 0;
+    DWORD nFileIndexLow = 0;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+
 // Opens or creates a file. Access GENERIC_READ / GENERIC_WRITE (or none, for
 // queries); share FILE_SHARE_*; security attributes and the template are
 // ignored. Errors: ERROR_SHARING_VIOLATION when the share modes of this and
@@ -121,6 +138,11 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime);
 
+// Attributes, times, size, link count and the identity of the open file:
+// the volume serial number is the file system's device number folded to 32
+// bits, the file index its inode number.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+
 // Fails with ERROR_ACCESS_DENIED for a read-only file or a folder and with
 // ERROR_SHARING_VIOLATION while an open without FILE_SHARE_DELETE holds it.
 BOOL DeleteFileW(LPCWSTR fileName);
@@ -161,23 +183,40 @@ namespace vlx::platform {
 
 // Safe replacement of a file's contents. CreateReplacementFile resolves a
 // symbolic link target to the file it finally names and creates an empty
-// temporary file beside that file, exclusively, with the permissions (and,
-// where allowed, the owner and group) of the existing file, or 0666 less the
-// umask for a new one; it returns a read-write handle and the temporary
-// file's path. It refuses a target that is a folder or read-only
+// temporary file beside that file, exclusively, named ".vlx-", 16
+// lower-case hexadecimal digits and ".tmp", readable and writable by its
+// owner alone; it returns a read-write handle and the temporary file's
+// path. It refuses a target that is a folder or read-only
 // (ERROR_ACCESS_DENIED), one held open by an open that denies writing
 // (ERROR_SHARING_VIOLATION), a missing folder (ERROR_PATH_NOT_FOUND) and a
 // folder it cannot write (ERROR_ACCESS_DENIED).
+//
+// The handle holds an exclusive flock on its temporary file until it is
+// closed; a writer that is killed holds it until its end. So each creation
+// also removes from the folder the temporary files of writers that are
+// gone: files of exactly that name pattern, regular files (not links or
+// folders) owned by the effective user, last written at least
+// kStaleReplacementSeconds ago, on which it can take the flock itself.
+// Nothing else is ever touched; on a file system without flock nothing is
+// removed.
 HANDLE CreateReplacementFile(std::u16string_view target, std::u16string& tempPath);
-// Flushes the temporary file to disk, closes it and renames it over the
-// resolved target (so a symbolic link stays and its target gets the new
-// contents). Any failure leaves the old file as it was, deletes the
-// temporary file and returns FALSE with the last error. The handle is
-// closed in every case. An open of the target that denies writing makes the
-// commit fail with ERROR_SHARING_VIOLATION: close your own handle on the
-// target first; opens that share writing keep reading the old contents.
+// Gives the temporary file the permissions (and, where allowed, the owner
+// and group) that the target has now, or 0666 less the umask for a new
+// file, flushes it to disk, closes it and renames it over the resolved
+// target (so a symbolic link stays and its target gets the new contents).
+// Any failure leaves the old file as it was, deletes the temporary file and
+// returns FALSE with the last error. The handle is closed in every case. An
+// open of the target that denies writing makes the commit fail with
+// ERROR_SHARING_VIOLATION: close your own handle on the target first; opens
+// that share writing keep reading the old contents.
 BOOL CommitReplacementFile(HANDLE file, std::u16string_view tempPath, std::u16string_view target);
 // Closes the handle and deletes the temporary file; the target is untouched.
 void AbandonReplacementFile(HANDLE file, std::u16string_view tempPath);
+
+// The age from which a temporary file that no writer holds counts as left
+// behind. Every live writer holds its lock, so the age only has to cover
+// the moment between a writer's creating and locking its file, and the
+// clocks of network file systems that run behind ours.
+inline constexpr int64_t kStaleReplacementSeconds = 15 * 60;
 
 }  // namespace vlx::platform

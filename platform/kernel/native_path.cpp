@@ -164,7 +164,8 @@ DWORD ErrorForPath(int errnoValue, const std::string& path) {
 BOOL FailForPath(const std::string& path) { return FailForPath(errno, path); }
 
 BOOL FailForPath(int errnoValue, const std::string& path) {
-    return FailWith(ErrorForPath(errnoValue, path));
+    SetLastErrorWithCause(ErrorForPath(errnoValue, path), errnoValue);
+    return FALSE;
 }
 
 mode_t CurrentUmask() {

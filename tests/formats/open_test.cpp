@@ -3,6 +3,7 @@
 // documents.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -174,7 +175,7 @@ TEST(OpenDocument, Failures) {
         OpenPath(missing, kFormatDetect, &result);
         EXPECT_EQ(result, 0);
         ASSERT_EQ(messages.Shown.size(), 1u);
-        EXPECT_EQ(messages.Shown[0], "Cannot open file \"" + missing + "\".");
+        EXPECT_EQ(messages.Shown[0], "Cannot open file \"" + missing + "\".\rNo such file or directory.");
     }
     {
         // A format whose reader is not there yet, and an enciphered
@@ -195,6 +196,93 @@ TEST(OpenDocument, Failures) {
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(messages.Shown.empty());  // a refused password ends without a message
         (void)zip;
+    }
+}
+
+// Each failure keeps its message and adds why; the document keeps the
+// reason for callers that show no messages.
+TEST(OpenDocument, ErrorsSayWhy) {
+    TTempDir dir;
+    fs::create_directories(dir.Path / "folder.rtf");
+    const std::string locked = dir.Write("locked.rtf", R"({\rtf1 x})");
+    fs::permissions(locked, fs::perms::none);
+    const std::string deep = dir.Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
+    const std::string doc = dir.Write("w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) +
+                                                   std::string(1024, '\0'));
+    const std::string docx = (dir.Path / "w.docx").string();
+    {
+        TZipFile zip;
+        ASSERT_TRUE(zip.CreateArchive(Utf8ToUtf16(docx)));
+        const std::string types =
+            "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+        ASSERT_TRUE(zip.AddData(u"[Content_Types].xml", {reinterpret_cast<const uint8_t*>(types.data()), types.size()}));
+        ASSERT_TRUE(zip.Finish());
+    }
+    struct TCase {
+        std::string Path;
+        const char* Message;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {(dir.Path / "missing.rtf").string(), "Cannot open file", "No such file or directory."},
+        {(dir.Path / "folder.rtf").string(), "Cannot open file", "Is a directory."},
+        {locked, "Cannot open file", "Permission denied."},
+        {deep, "Error opening document", "The document's groups are nested too deeply."},
+        {doc, "Error opening document", "Reading documents in the \"MS Word DOC\" format is not available yet."},
+        {docx, "Error opening document", "Reading documents in the \"MS Word DOCX\" format is not available yet."},
+    };
+    for (const TCase& c : cases) {
+        if (c.Path == locked && geteuid() == 0) continue;  // the superuser reads anything
+        TMessages messages(kResultCancel);
+        int32_t result = -1;
+        auto opened = OpenPath(c.Path, kFormatDetect, &result);
+        EXPECT_EQ(result, 0) << c.Path;
+        ASSERT_EQ(messages.Shown.size(), 1u) << c.Path;
+        EXPECT_EQ(messages.Shown[0], std::string(c.Message) + " \"" + c.Path + "\".\r" + c.Reason);
+        EXPECT_EQ(opened->FailureReason, c.Reason) << c.Path;
+    }
+}
+
+// A reader that fails part way must not leave paragraphs, rows and sections
+// that later code walks: the document is a new empty one again.
+TEST(OpenDocument, AFailedReaderLeavesANewEmptyDocument) {
+    const std::string rtf = "{\\rtf1 {\\info{\\title Half}}before\\par\\trowd\\cellx1000 a\\cell\\row "
+                            "{\\footnote note}\\sect after\\par " +
+                            std::string(3000, '{') + "deep" + std::string(3000, '}') + "}";
+    for (const uint8_t source : {kSourceMemory, kSourceFile}) {
+        TTempDir dir;
+        TMessages messages;
+        const std::string path = dir.Write("half.rtf", rtf);
+        auto doc = CreateHiddenDoc();
+        const int32_t depth = doc->StateDepth();
+        TDocOpeningOptions options;
+        options.Source = source;
+        options.Format = kFormatRtf;
+        options.FileName = Utf8ToUtf16(path);
+        options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
+        options.Size = int32_t(rtf.size());
+        EXPECT_EQ(doc->Open(options), 0);
+        EXPECT_EQ(doc->FailureReason, "The document's groups are nested too deeply.");
+        ASSERT_EQ(doc->Pars.Count, 1);
+        EXPECT_EQ(doc->StoryParCounts[kStoryMain], 1);
+        EXPECT_EQ(doc->StoryParCounts[kStoryFootnotes] + doc->StoryParCounts[kStoryEndnotes] +
+                      doc->StoryParCounts[kStoryHeaderFooter],
+                  0);
+        EXPECT_EQ(doc->Par(0)->Length, 0);
+        EXPECT_EQ(doc->Sections.Count, 1);
+        EXPECT_EQ(doc->TableRows.Count, 0);
+        EXPECT_EQ(doc->Fields.Count, 0);
+        EXPECT_TRUE(doc->Props.Title.empty());
+        EXPECT_EQ(doc->StateDepth(), depth);
+        // Later code walks it as any document.
+        for (int32_t i = 0; i < doc->Pars.Count; ++i) {
+            const TPlainText plain(*doc->Par(i));
+            (void)plain;
+        }
+        EXPECT_FALSE(DumpDocument(*doc, kDumpNoTimes).empty());
+        doc->InitNewDocument();
+        EXPECT_EQ(DumpParText(*doc->Par(0)), "{size 20}{par}");  // as a new document
     }
 }
 
@@ -276,7 +364,9 @@ TEST(OpenCorpus, OtherFormatsGiveTheOpeningError) {
         OpenPath(files.front().string(), kFormatDetect, &result);
         EXPECT_EQ(result, 0);
         ASSERT_EQ(messages.Shown.size(), 1u);
-        EXPECT_EQ(messages.Shown[0], "Error opening document \"" + files.front().string() + "\".");
+        EXPECT_EQ(messages.Shown[0].substr(0, messages.Shown[0].find('\r')),
+                  "Error opening document \"" + files.front().string() + "\".");
+        EXPECT_NE(messages.Shown[0].find("format is not available yet."), std::string::npos) << messages.Shown[0];
     }
 }
 

@@ -4,16 +4,24 @@
 
 #include "formats/save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "document/document.h"
 #include "document/layout/table_row.h"
@@ -27,6 +35,8 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "tests/document/caret_test_support.h"
+#include "tests/formats/rtf_read_util.h"
+#include "ui/framework/message_boxes.h"
 
 namespace vlx {
 namespace {
@@ -473,6 +483,216 @@ TEST_F(SaveTest, SavingUnderANewNameTakesTheNameOrLeavesEverything) {
     EXPECT_NE(T.Doc.FileHandle, oldHandle);
     EXPECT_EQ(FileBytes(target), std::string("\xFF\xFEn\0e\0w\0 \0t\0e\0x\0t\0", 18));
     EXPECT_EQ(FileBytes(Path), "old");
+}
+
+// ---- the document's own file, errors and killed saves ----
+
+// Opens a file as the program does: the document keeps it open.
+std::unique_ptr<TDoc> OpenFilePath(const fs::path& path) {
+    auto doc = CreateHiddenDoc();
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path.string());
+    if (!doc->Open(options)) return nullptr;
+    return doc;
+}
+
+// The inode the document's kept handle has open.
+uint64_t KeptInode(TDoc& doc) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(doc.FileHandle, &info)) return 0;
+    return uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+uint64_t InodeOf(const fs::path& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+}
+
+// Names of the temporary files of replacement writes in a folder.
+std::vector<std::string> TemporaryFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".vlx-")) names.push_back(entry.path().string());
+    return names;
+}
+
+// Records the messages shown and answers Cancel.
+struct TShownMessages {
+    TShownMessages() {
+        MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t) {
+            Shown.emplace_back(text);
+            return kResultCancel;
+        };
+    }
+    ~TShownMessages() { MessageBoxHook = nullptr; }
+    std::vector<std::string> Shown;
+};
+
+TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePictures) {
+    const std::string png = Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png"));
+    const fs::path own = Dir / "own.rtf";
+    WriteFileBytes(own, "{\\rtf1\\ansi before{\\pict\\pngblip\\picwgoal600\\pichgoal300 " + png + "} after\\par}");
+    ASSERT_EQ(chmod(own.c_str(), 0640), 0);
+    fs::create_symlink(own.filename(), Dir / "link.rtf");
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = true;
+    auto doc = OpenFilePath(own);
+    ASSERT_TRUE(doc);
+    ASSERT_NE(doc->FileHandle, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(doc->Shapes.Count, 1);
+    for (const fs::path& name : {own, Dir / "." / "own.rtf", Dir / "link.rtf"}) {
+        const uint64_t old = InodeOf(own);
+        ASSERT_EQ(SaveUnderName(*doc, Utf8ToUtf16(name.string()), kFormatRtf), kSaveDone) << name;
+        EXPECT_TRUE(doc->FailureReason.empty());
+        // A new file took the old one's place, and the document holds it.
+        EXPECT_NE(InodeOf(own), old);
+        EXPECT_EQ(KeptInode(*doc), InodeOf(own));
+        struct stat st{};
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_TRUE(fs::is_symlink(Dir / "link.rtf"));
+        EXPECT_TRUE(TemporaryFiles(Dir).empty());
+    }
+    TDocSavingOptions options;
+    options.Format = kFormatRtf;
+    options.Range = doc->MainTextRange();
+    ASSERT_EQ(doc->Save(options), kSaveDone);
+    EXPECT_EQ(KeptInode(*doc), InodeOf(own));
+    SaveMarks = marks;
+    doc.reset();
+
+    // The saved file has everything, the picture read from the old file too.
+    const std::string saved = FileBytes(own);
+    EXPECT_NE(saved.find("before"), std::string::npos);
+    EXPECT_NE(saved.find("\\pict"), std::string::npos);
+    auto again = OpenFilePath(own);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Shapes.Count, 1);
+}
+
+// The reason of each failure to save goes with the message and stays with
+// the document.
+TEST_F(SaveTest, SaveErrorsSayWhy) {
+    T.Text(u"text");
+    fs::create_directories(Dir / "folder.txt");
+    fs::create_directories(Dir / "locked");
+    ASSERT_EQ(chmod((Dir / "locked").c_str(), 0555), 0);
+    WriteFileBytes(Dir / "held.txt", "held");
+    const std::u16string held = Utf8ToUtf16((Dir / "held.txt").string());
+    const HANDLE holder = CreateFileW(reinterpret_cast<LPCWSTR>(held.c_str()), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct TCase {
+        fs::path Target;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {Dir / "none" / "doc.txt", "No such file or directory."},
+        {Dir / "folder.txt", "Is a directory."},
+        {Dir / "locked" / "doc.txt", "Permission denied."},  // not for the superuser
+        {Dir / "held.txt", "The file is in use by another program or document."},
+    };
+    for (const TCase& c : cases) {
+        if (c.Target.parent_path() == Dir / "locked" && geteuid() == 0) continue;
+        TShownMessages messages;
+        T.Doc.FileName = Utf8ToUtf16(c.Target.string());
+        EXPECT_EQ(SaveText(), kSaveFailed) << c.Target;
+        EXPECT_EQ(T.Doc.FailureReason, c.Reason) << c.Target;
+        ASSERT_EQ(messages.Shown.size(), 1u) << c.Target;
+        EXPECT_EQ(messages.Shown[0], "Cannot create file \"" + c.Target.string() + "\".\r" + c.Reason);
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(FileBytes(Dir / "held.txt"), "held");
+    T.Doc.FileName = Utf8ToUtf16(Path.string());
+    EXPECT_EQ(SaveText(), kSaveDone);
+    EXPECT_TRUE(T.Doc.FailureReason.empty());
+}
+
+// A save onto a full disk, in a child process with a small file system of
+// its own.
+TEST_F(SaveTest, ASaveOntoAFullDiskSaysSo) {
+    for (int32_t i = 0; i < 8; ++i) T.Text(LongLine(30000));
+    const fs::path small = Dir / "small";
+    fs::create_directories(small);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Our own mount namespace (in a user namespace of our own when not
+        // the superuser), so that the mount is seen by nobody else.
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        if (uid != 0) {
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        const fs::path target = small / "doc.txt";
+        WriteFileBytes(target, "the old text");
+        T.Doc.FileName = Utf8ToUtf16(target.string());
+        TShownMessages messages;
+        int code = 0;
+        if (SaveText() != kSaveFailed) code = 1;
+        else if (T.Doc.FailureReason != "No space left on device.") code = 2;
+        else if (messages.Shown != std::vector<std::string>{"Error writing file \"" + target.string() +
+                                                              "\".\rNo space left on device."})
+            code = 3;
+        else if (FileBytes(target) != "the old text" || !TemporaryFiles(small).empty()) code = 4;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 saved, 2 reason, 3 message, 4 files";
+}
+
+// A save killed at any moment leaves the old or the new file whole and at
+// most the one temporary file of its own, which the next save in the folder
+// removes once it is old enough to be taken for left behind.
+TEST_F(SaveTest, AKilledSaveLeavesOneTemporaryFileThatALaterSaveRemoves) {
+    for (int32_t i = 0; i < 16; ++i) T.Text(LongLine(30000));
+    std::string whole;
+    for (int32_t i = 0; i < 16; ++i) whole += Utf16ToUtf8(LongLine(30000)) + (i < 15 ? "\n" : "");
+    WriteFileBytes(Path, "the old text");
+    std::mt19937 rng(std::random_device{}());
+    // Rounds until three kills left a file behind (most do).
+    int32_t leftBehind = 0;
+    for (int32_t round = 0; round < 30 && leftBehind < 3; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int32_t n = 0; n < 1000; ++n) SaveText();
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        const std::vector<std::string> temps = TemporaryFiles(Dir);
+        ASSERT_LE(temps.size(), 1u) << round;
+        leftBehind += int32_t(temps.size());
+        const std::string now = FileBytes(Path);
+        EXPECT_TRUE(now == "the old text" || now == whole) << round << ": " << now.size() << " bytes";
+        for (const std::string& temp : temps) {
+            struct stat st{};
+            ASSERT_EQ(stat(temp.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            // As if it had been left long ago.
+            timespec times[2];
+            clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= 2 * platform::kStaleReplacementSeconds;
+            times[1] = times[0];
+            utimensat(AT_FDCWD, temp.c_str(), times, 0);
+        }
+        ASSERT_EQ(SaveText(), kSaveDone);
+        EXPECT_TRUE(TemporaryFiles(Dir).empty()) << round;
+        EXPECT_EQ(FileBytes(Path), whole);
+        WriteFileBytes(Path, "the old text");
+    }
+    EXPECT_EQ(leftBehind, 3);
 }
 
 TEST(FormatNames, FormatOfFileName) {

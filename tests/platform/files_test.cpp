@@ -408,6 +408,55 @@ TEST_F(TFilesTest, FindFilesWithWildcards) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// The reason each failure gives: the code stays the Windows one, the text
+// tells a folder from a file without permission.
+TEST_F(TFilesTest, ErrorsSayWhy) {
+    ASSERT_TRUE(CreateDirectoryW(Path("dir").c_str(), nullptr));
+    Put("locked.txt", "x");
+    chmod(Native("locked.txt").c_str(), 0);
+    Put("held.txt", "x");
+    const HANDLE holder = Open("held.txt", RW, 0);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct TCase {
+        const char* Name;
+        DWORD Access;
+        DWORD Error;
+        const char* Text;
+    };
+    const bool root = geteuid() == 0;
+    const TCase cases[] = {
+        {"missing.txt", R, ERROR_FILE_NOT_FOUND, "No such file or directory."},
+        {"nofolder/missing.txt", R, ERROR_PATH_NOT_FOUND, "No such file or directory."},
+        {"dir", RW, ERROR_ACCESS_DENIED, "Is a directory."},
+        {"dir", R, ERROR_ACCESS_DENIED, "Is a directory."},
+        {"locked.txt", R, ERROR_ACCESS_DENIED, "Permission denied."},  // not for the superuser
+        {"held.txt", R, ERROR_SHARING_VIOLATION, "The file is in use by another program or document."},
+    };
+    for (const TCase& c : cases) {
+        if (root && std::string_view(c.Name) == "locked.txt") continue;
+        EXPECT_EQ(Open(c.Name, c.Access, SR | SW), INVALID_HANDLE_VALUE) << c.Name;
+        EXPECT_EQ(GetLastError(), c.Error) << c.Name;
+        EXPECT_EQ(platform::LastErrorText(), c.Text) << c.Name;
+    }
+    CloseHandle(holder);
+
+    // A full disk.
+    const HANDLE full = CreateFileW(u"/dev/full", W, SR | SW, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(full, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(full, "abc", 3, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(platform::LastErrorText(), "No space left on device.");
+    CloseHandle(full);
+
+    // Setting a code forgets the cause of the one before; codes alone have
+    // texts of their own.
+    SetLastError(ERROR_DISK_FULL);
+    EXPECT_EQ(platform::LastErrorText(), "No space left on device.");
+    EXPECT_EQ(platform::ErrorText(ERROR_ACCESS_DENIED), "Permission denied.");
+    EXPECT_EQ(platform::ErrorText(0xFFFF), "System error 65535.");
+}
+
 TEST(LastError, IsPerThread) {
     SetLastError(ERROR_DISK_FULL);
     std::thread([] {

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/exception.h"
 #include "foundation/format.h"
+#include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "platform/kernel/errors.h"
 
 namespace vlx {
 
@@ -44,7 +47,17 @@ int32_t ShowOptionalMsgFmt(std::string_view format, std::u16string_view text, ui
 }
 
 int32_t FileErrorMsg(std::u16string_view path, int32_t errorKind) {
-    Report("file error " + std::to_string(errorKind) + ": " + Utf16ToUtf8(path));
+    const std::string reason = platform::LastErrorText();
+    const std::string name = Utf16ToUtf8(path);
+    std::string text;
+    switch (errorKind) {
+        case 0: text = Format(Txt(TText::CannotCreateFile), {name}); break;
+        case 1: text = Format(Txt(TText::ErrorWritingFile), {name}); break;
+        default: text = "file error " + std::to_string(errorKind) + ": " + name; break;
+    }
+    text = WithReason(std::move(text), reason);
+    if (MessageBoxHook) return MessageBoxHook(text, kMsgError, errorKind <= 1 ? kButtonsRetryCancel : kButtonsOK);
+    Report(text);
     return errorKind <= 1 ? kResultCancel : kResultOK;
 }
 

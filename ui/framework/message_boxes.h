@@ -42,7 +42,8 @@ int32_t ShowOptionalMsgFmt(std::string_view format, std::u16string_view text, ui
 
 // The error about a file that cannot be created (kind 0) or written (1),
 // with Retry and Cancel, or a folder that cannot be created (2) or a file
-// that cannot be moved (3), with OK.
+// that cannot be moved (3), with OK; the system's reason for the calling
+// thread's last error follows the first line.
 int32_t FileErrorMsg(std::u16string_view path, int32_t errorKind);
 
 }  // namespace vlx

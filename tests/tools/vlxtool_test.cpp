@@ -1,0 +1,148 @@
+// vlxtool as a user runs it: it saves onto the file it opened, says why it
+// cannot open or save a file, and lets no exception escape.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    bool Exited = false;  // ended by exit, not by a signal
+    int Status = -1;
+    std::string Err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VlxToolTest : public testing::Test {
+protected:
+    VlxToolTest() {
+        char pattern[] = "/tmp/vlx-tool-XXXXXX";
+        Dir = mkdtemp(pattern);
+    }
+    ~VlxToolTest() override {
+        std::error_code ec;
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(Dir, ec);
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Dir / name, std::ios::binary) << bytes;
+        return (Dir / name).string();
+    }
+
+    // Runs the tool with the arguments; its standard error is kept.
+    TRun Run(const std::vector<std::string>& args) const {
+        const std::string err = (Dir / "stderr.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> all = {VLX_TOOL};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        TRun run;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, VLX_TOOL, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Exited = WIFEXITED(status);
+        run.Status = run.Exited ? WEXITSTATUS(status) : -1;
+        run.Err = Slurp(err);
+        fs::remove(err);
+        return run;
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(VlxToolTest, ConvertsADocumentOntoTheFileItOpened) {
+    const std::string path = Write("same.rtf", "{\\rtf1 hello\\par}");
+    const TRun run = Run({"convert", path, path});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string saved = Slurp(path);
+    EXPECT_NE(saved, "{\\rtf1 hello\\par}");  // the program's own writing
+    EXPECT_NE(saved.find("hello"), std::string::npos);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(Dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);  // no temporary file stays
+}
+
+TEST_F(VlxToolTest, FailuresSayWhy) {
+    const std::string rtf = Write("a.rtf", "{\\rtf1 a\\par}");
+    fs::create_directories(Dir / "folder.rtf");
+    const std::string deep = Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
+    const std::string doc =
+        Write("w.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024, '\0'));
+    const std::string locked = Write("locked.rtf", "{\\rtf1 x}");
+    fs::permissions(locked, fs::perms::none);
+    const std::string missing = (Dir / "missing.rtf").string();
+    const std::string folder = (Dir / "folder.rtf").string();
+    const std::string nowhere = (Dir / "none" / "out.rtf").string();
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const std::vector<TCase> cases = {
+        {{"convert", missing, rtf}, "cannot open " + missing + ": No such file or directory."},
+        {{"text", missing}, "cannot open " + missing + ": No such file or directory."},
+        {{"convert", folder, rtf}, "cannot open " + folder + ": Is a directory."},
+        {{"info", locked}, "cannot open " + locked + ": Permission denied."},
+        {{"convert", deep, rtf}, "cannot open " + deep + ": The document's groups are nested too deeply."},
+        {{"convert", doc, rtf},
+         "cannot open " + doc + ": Reading documents in the \"MS Word DOC\" format is not available yet."},
+        {{"convert", rtf, nowhere}, "cannot save " + nowhere + ": No such file or directory."},
+        {{"convert", rtf, folder}, "cannot save " + folder + ": Is a directory."},
+    };
+    for (const TCase& c : cases) {
+        if (c.Args.back() == locked && geteuid() == 0) continue;  // the superuser reads anything
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.Status, 1) << c.Line << "\n" << run.Err;
+        EXPECT_NE(run.Err.find("vlxtool: " + c.Line + "\n"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(Slurp(rtf), "{\\rtf1 a\\par}");
+    // A command whose part of the program is not there yet.
+    EXPECT_EQ(Run({"render", rtf, Dir.string()}).Status, 2);
+}
+
+TEST_F(VlxToolTest, NoExceptionEscapes) {
+    // Table and style words where they do not belong: whatever the reader
+    // makes of them, the tool ends with a status, never by a signal.
+    for (const char* input : {"{\\rtf1 ab{\\stylesheet{\\row}}cd\\par}", "{\\rtf1 b{\\stylesheet{\\row}}x\\par}"}) {
+        const std::string path = Write("odd.rtf", input);
+        for (const char* command : {"text", "info"}) {
+            const TRun run = Run({command, path});
+            EXPECT_TRUE(run.Exited) << input;
+            EXPECT_TRUE(run.Status == 0 || run.Status == 1) << input << "\n" << run.Err;
+            if (run.Status == 1) {
+                EXPECT_NE(run.Err.find("vlxtool: "), std::string::npos) << run.Err;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vlx
