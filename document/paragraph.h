@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/position.h"
 #include "foundation/exception.h"
 #include "foundation/format_attributes.h"

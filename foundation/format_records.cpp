@@ -1,4 +1,4 @@
-#include "document/formats.h"
+#include "foundation/format_records.h"
 
 #include <algorithm>
 #include <vector>
