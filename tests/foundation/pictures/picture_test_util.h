@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/streams.h"
 
 namespace vlx::testing_pictures {

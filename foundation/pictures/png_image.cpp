@@ -1,4 +1,4 @@
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 
 #include <zlib.h>
 

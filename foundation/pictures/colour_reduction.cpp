@@ -1,15 +1,15 @@
-#include "foundation/colour_reduction.h"
+#include "foundation/pictures/colour_reduction.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
 
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "foundation/back_buffer.h"
 #include "foundation/colour_manager.h"
 #include "foundation/exception.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
 

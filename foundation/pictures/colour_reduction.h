@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 
 namespace vlx {
 

@@ -1,15 +1,15 @@
-#include "foundation/graphics.h"
+#include "foundation/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "foundation/colour_reduction.h"
+#include "foundation/pictures/colour_reduction.h"
 #include "foundation/exception.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
-#include "tests/foundation/picture_test_util.h"
+#include "tests/foundation/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

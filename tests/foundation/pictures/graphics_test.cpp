@@ -1,4 +1,4 @@
-#include "foundation/graphics.h"
+#include "foundation/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <memory>
 #include <typeinfo>
 
-#include "document/layout/gif_image.h"
-#include "document/layout/png_image.h"
-#include "document/layout/svg_image.h"
+#include "foundation/pictures/gif_image.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "foundation/exception.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/unicode.h"
-#include "tests/foundation/picture_test_util.h"
+#include "tests/foundation/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,10 +1,10 @@
-#include "document/layout/gif_image.h"
+#include "foundation/pictures/gif_image.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "foundation/colour_reduction.h"
+#include "foundation/pictures/colour_reduction.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 

@@ -1,13 +1,13 @@
-#include "foundation/graphics.h"
+#include "foundation/pictures/graphics.h"
 
 #include <memory>
 
-#include "document/layout/gif_image.h"
-#include "document/layout/png_image.h"
-#include "document/layout/svg_image.h"
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/gif_image.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 
 namespace vlx {
 

@@ -1,4 +1,4 @@
-#include "document/layout/svg_image.h"
+#include "foundation/pictures/svg_image.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "document/layout/png_image.h"
-#include "tests/foundation/picture_test_util.h"
+#include "foundation/pictures/png_image.h"
+#include "tests/foundation/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

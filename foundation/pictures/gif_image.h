@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 
 namespace vlx {
 

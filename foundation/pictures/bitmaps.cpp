@@ -1,4 +1,4 @@
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 

@@ -1,15 +1,15 @@
-#include "foundation/colour_reduction.h"
+#include "foundation/pictures/colour_reduction.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "foundation/colour_manager.h"
 #include "foundation/exception.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/list.h"
-#include "tests/foundation/picture_test_util.h"
+#include "tests/foundation/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,11 +1,11 @@
-#include "document/layout/svg_image.h"
+#include "foundation/pictures/svg_image.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "foundation/exception.h"
 #include "foundation/numeric.h"
 #include "foundation/ui_texts.h"

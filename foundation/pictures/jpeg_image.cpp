@@ -1,4 +1,4 @@
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 
 // libjpeg's header needs the standard definitions first.
 #include <csetjmp>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
-#include "tests/foundation/picture_test_util.h"
+#include "tests/foundation/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/graphics.h"
+#include "foundation/pictures/graphics.h"
 
 namespace vlx {
 
