@@ -3,7 +3,7 @@
 // of nine levels; a paragraph belongs to a list when attribute 18 of its
 // paragraph format holds the list's handle, and attribute 19 names its level.
 // The label in front of a list paragraph (number or bullet) is computed by
-// list numbering (document/operations/list_numbering.h).
+// list numbering (document/list_numbering.h).
 //
 // Also here: the number-style codes, list comparison, the positions of the
 // level numbers in a label template, and the recognition of a list label

@@ -13,7 +13,7 @@
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
 #include "foundation/format_attributes.h"

@@ -17,7 +17,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "document/text_support.h"
 #include "formats/encrypt/encrypt.h"

@@ -1,4 +1,4 @@
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 
 #include <algorithm>
 #include <unordered_set>

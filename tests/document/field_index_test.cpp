@@ -6,7 +6,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "foundation/strings.h"
 #include "tests/document/paragraph_test_util.h"

@@ -1,4 +1,4 @@
-#include "document/operations/list_numbering.h"
+#include "document/list_numbering.h"
 
 #include <gtest/gtest.h>
 
