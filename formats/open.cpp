@@ -22,7 +22,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 #include "ui/preferences/password_dialog.h"
 
 namespace vlx {

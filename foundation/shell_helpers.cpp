@@ -20,7 +20,7 @@
 #include "platform/shell/taskbar.h"
 #include "platform/user/beep.h"
 #include "ui/docwindow/doc_dispatcher.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

@@ -21,7 +21,7 @@
 #include "formats/open.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 #include "ui/preferences/password_dialog.h"
 
 namespace vlx {

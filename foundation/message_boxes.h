@@ -1,6 +1,8 @@
 #pragma once
-// Message boxes: every message the program shows to the user. Only the
-// routines that the foundation calls so far are here.
+// Message boxes: every message the program shows to the user, reached from
+// every layer. The window framework shows them by setting MessageBoxHook at
+// start-up; until then, and in tests and tools, the headless stand-in
+// answers. Only the routines called so far are here.
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +29,11 @@ inline constexpr int32_t kResultRetry = 4;
 inline constexpr int32_t kResultYes = 6;
 inline constexpr int32_t kResultNo = 7;
 
-// When set, every message box goes to it instead (text, kind, buttons) and
-// its result is the answer: tests see and answer messages through it.
+// When set, every message box goes to it (text, kind, buttons) and its
+// result is the answer: the window framework sets it to its message-box form,
+// tests to see and answer messages. While it is not set, the text goes to the
+// standard error stream and the answer is the choice that changes nothing:
+// Cancel, else No, else OK.
 extern std::function<int32_t(std::string_view text, uint8_t kind, uint16_t buttons)> MessageBoxHook;
 
 // Shows text (UTF-8) with the kind's caption and sound and the buttons;

@@ -1,7 +1,8 @@
-// Stand-in until instances mark their main windows: another instance is a
-// process of the same user that runs the same program file.
+// While no hook is set (and until instances mark their main windows),
+// another instance is a process of the same user that runs the same program
+// file.
 
-#include "ui/framework/single_instance.h"
+#include "foundation/single_instance.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -23,7 +24,10 @@ std::string LinkTarget(const std::string& link) {
 
 }  // namespace
 
+std::function<bool()> OtherInstanceHook;
+
 bool IsOtherInstanceRunning() {
+    if (OtherInstanceHook) return OtherInstanceHook();
     const std::string self = LinkTarget("/proc/self/exe");
     if (self.empty()) return false;
     DIR* proc = opendir("/proc");

@@ -1,4 +1,4 @@
-#include "ui/shell/hot_key_text.h"
+#include "foundation/hot_key_text.h"
 
 #include "foundation/format.h"
 
@@ -14,7 +14,10 @@ std::string KeyText(int32_t key) {
 
 }  // namespace
 
+std::function<std::string(int32_t value)> HotKeyTextHook;
+
 std::string HotKeyToText(int32_t value) {
+    if (HotKeyTextHook) return HotKeyTextHook(value);
     if (value == 0) return {};
     const int32_t shift = value & 0xFF;
     std::string text;

@@ -1,8 +1,9 @@
-// Stand-in until the message-box form exists: messages go to the standard
-// error stream and are answered with the choice that changes nothing
-// (Cancel, else No, else OK), since nobody is there to answer them.
+// The headless message boxes, in force while no hook is set (and until the
+// message-box form exists): messages go to the standard error stream and are
+// answered with the choice that changes nothing (Cancel, else No, else OK),
+// since nobody is there to answer them.
 
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 #include <cstdio>
 #include <string>

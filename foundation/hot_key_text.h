@@ -1,11 +1,13 @@
 #pragma once
 // The display name of a hot key.
 //
-// Stand-in: shift prefixes and letters, digits and function keys only; the
-// key names of the keyboard layout come with the hot-key manager (see
+// The hot-key manager names keys by the keyboard layout: it sets
+// HotKeyTextHook at start-up. While it is not set, the built-in names answer:
+// shift prefixes and letters, digits and function keys only (see
 // docs/pending.md).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vlx {
@@ -14,6 +16,9 @@ namespace vlx {
 inline constexpr int32_t kHotKeyShift = 1;
 inline constexpr int32_t kHotKeyCtrl = 2;
 inline constexpr int32_t kHotKeyAlt = 4;
+
+// The hot-key manager's names of hot keys, set at start-up.
+extern std::function<std::string(int32_t value)> HotKeyTextHook;
 
 // "Ctrl+Shift+A": the shift prefixes and the key (second byte); for a
 // two-key chord (third byte) both names joined by ", ". Empty for 0.
