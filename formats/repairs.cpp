@@ -21,7 +21,7 @@
 #include "formats/read_state.h"
 #include "foundation/format.h"
 #include "platform/locale/nls.h"
-#include "ui/panels/bookmark_names.h"
+#include "document/bookmark_names.h"
 
 namespace vlx {
 

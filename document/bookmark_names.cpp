@@ -1,4 +1,4 @@
-#include "ui/panels/bookmark_names.h"
+#include "document/bookmark_names.h"
 
 #include "foundation/char_classes.h"
 
