@@ -23,7 +23,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "foundation/message_boxes.h"
-#include "ui/preferences/password_dialog.h"
+#include "formats/password_prompt.h"
 
 namespace vlx {
 

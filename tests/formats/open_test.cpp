@@ -22,7 +22,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "foundation/message_boxes.h"
-#include "ui/preferences/password_dialog.h"
+#include "formats/password_prompt.h"
 
 namespace vlx {
 namespace {

@@ -1,7 +1,7 @@
-// Stand-in of the password dialog: it answers with the password a caller
-// set, or cancels, since nobody is there to type one.
+// While no dialog is installed, the password prompt answers with the
+// password a caller set, or cancels, since nobody is there to type one.
 
-#include "ui/preferences/password_dialog.h"
+#include "formats/password_prompt.h"
 
 namespace vlx {
 
@@ -12,7 +12,10 @@ std::optional<std::u16string>& Answer() {
 }
 }  // namespace
 
+std::function<bool(std::u16string& password, bool& tryAll)> PasswordDialogHook;
+
 bool AskDocumentPassword(std::u16string& password, bool& tryAll) {
+    if (PasswordDialogHook) return PasswordDialogHook(password, tryAll);
     tryAll = false;
     if (!Answer()) return false;
     password = Answer()->substr(0, 64);
