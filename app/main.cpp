@@ -1,9 +1,13 @@
 // The program's entry point. It will hand over to the start-up of the main
-// window once that exists; until then it says so and ends.
+// window once that exists; until then it installs the services of the upper
+// layers, says that there is no window yet and ends.
 
 #include <cstdio>
 
+#include "ui/shell/startup.h"
+
 int main(int, char**) {
+    vlx::InstallServices();
     std::puts("Vellumix: the main window is not built yet; the program ends here.");
     return 0;
 }

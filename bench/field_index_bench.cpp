@@ -10,7 +10,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 
 namespace {

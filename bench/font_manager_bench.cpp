@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/font_manager.h"
 
 namespace {

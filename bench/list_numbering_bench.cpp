@@ -11,7 +11,7 @@
 
 #include "document/document.h"
 #include "document/lists.h"
-#include "document/operations/list_numbering.h"
+#include "document/list_numbering.h"
 #include "document/paragraph.h"
 
 namespace {

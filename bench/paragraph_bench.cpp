@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/paragraph.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "document/layout/png_image.h"
-#include "foundation/colour_reduction.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/pictures/colour_reduction.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/exception.h"
 #include "foundation/memory.h"
 

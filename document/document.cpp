@@ -8,7 +8,7 @@
 
 #include "document/field.h"
 #include "document/operations.h"
-#include "document/operations/list_numbering.h"
+#include "document/list_numbering.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"

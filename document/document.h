@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "document/caret.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"

@@ -10,7 +10,7 @@
 #include "foundation/numeric.h"
 #include "foundation/ui_texts.h"
 #include "platform/kernel/clock.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

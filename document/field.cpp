@@ -1,7 +1,7 @@
 #include "document/field.h"
 
 #include "document/field_instructions.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/section.h"
 #include "foundation/number_format.h"
 #include "foundation/ui_texts.h"

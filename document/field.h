@@ -3,7 +3,7 @@
 // locked range, shape anchor or drop cap, delimited in the text by a
 // field-start and a field-end escape that carry its handle.
 //
-// The field index (document/operations/field_index.h) keeps every field's
+// The field index (document/field_index.h) keeps every field's
 // range and its enclosing fields; the instruction syntax of class-0 fields
 // is in document/field_instructions.h.
 

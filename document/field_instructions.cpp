@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/char_classes.h"
 #include "foundation/font_manager.h"
 #include "foundation/strings.h"

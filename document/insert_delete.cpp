@@ -10,7 +10,7 @@
 
 #include "document/content_stream.h"
 #include "document/document.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

@@ -3,7 +3,7 @@
 // of nine levels; a paragraph belongs to a list when attribute 18 of its
 // paragraph format holds the list's handle, and attribute 19 names its level.
 // The label in front of a list paragraph (number or bullet) is computed by
-// list numbering (document/operations/list_numbering.h).
+// list numbering (document/list_numbering.h).
 //
 // Also here: the number-style codes, list comparison, the positions of the
 // level numbers in a label template, and the recognition of a list label
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/object.h"

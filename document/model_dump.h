@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/position.h"
 #include "foundation/exception.h"
 #include "foundation/format_attributes.h"
@@ -230,6 +230,10 @@ public:
     int32_t LineOfChar(int32_t pos, int32_t hintLine, bool preferEarlier) const;
     bool IsPlaced() const;
     int32_t LineStartX(int32_t pos) const;
+    // Fills the tab manager's working table for this paragraph: its format's
+    // tab table and right indent and its document's default tab stop (720
+    // without a document).
+    void PrepareTabs() const;
     bool OnlyBreaksBefore(int32_t pos) const;
     int32_t BorderSpaceBelow() const;
     bool HasHardBreak(bool countSectionBreak) const;

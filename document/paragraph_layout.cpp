@@ -9,6 +9,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "foundation/numeric.h"
+#include "foundation/tab_tables.h"
 
 namespace vlx {
 
@@ -117,6 +118,10 @@ bool TPar::OnlyBreaksBefore(int32_t pos) const {
         return only;
     });
     return only;
+}
+
+void TPar::PrepareTabs() const {
+    TabManager().PrepareParTabs(Format.TabTable, Format.RightIndent, Doc ? Doc->DefaultTabStop : 720);
 }
 
 int32_t TPar::LineStartX(int32_t pos) const {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "document/document.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/paragraph.h"
 #include "document/position.h"
 #include "foundation/format.h"

@@ -21,7 +21,7 @@
 #include "platform/locale/chartype.h"
 #include "platform/locale/languages.h"
 #include "platform/locale/localeinfo.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

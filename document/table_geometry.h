@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "foundation/list.h"
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/lists.h"
 #include "document/position.h"
 #include "document/section.h"

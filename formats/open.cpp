@@ -23,8 +23,8 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
-#include "ui/framework/message_boxes.h"
-#include "ui/preferences/password_dialog.h"
+#include "foundation/message_boxes.h"
+#include "formats/password_prompt.h"
 
 namespace vlx {
 

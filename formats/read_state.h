@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/style_sheets.h"

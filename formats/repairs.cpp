@@ -13,7 +13,7 @@
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
 #include "foundation/format_attributes.h"
@@ -21,7 +21,7 @@
 #include "formats/read_state.h"
 #include "foundation/format.h"
 #include "platform/locale/nls.h"
-#include "ui/panels/bookmark_names.h"
+#include "document/bookmark_names.h"
 
 namespace vlx {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 

@@ -17,7 +17,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "document/text_support.h"
 #include "formats/encrypt/encrypt.h"
@@ -28,7 +28,7 @@
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

@@ -18,7 +18,7 @@
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

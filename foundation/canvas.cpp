@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/assert.h"
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"

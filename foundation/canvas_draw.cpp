@@ -2,8 +2,8 @@
 
 #include "foundation/canvas.h"
 
-#include "foundation/bitmaps.h"
-#include "foundation/graphics.h"
+#include "foundation/pictures/bitmaps.h"
+#include "foundation/pictures/graphics.h"
 
 namespace vlx {
 

@@ -20,7 +20,7 @@
 #include "platform/kernel/native_path.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
-#include "ui/framework/single_instance.h"
+#include "foundation/single_instance.h"
 
 namespace vlx {
 

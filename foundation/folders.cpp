@@ -11,7 +11,7 @@
 #include "platform/kernel/folders.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

@@ -17,7 +17,7 @@
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/object.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/memory.h"
 
 namespace vlx {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 

@@ -14,8 +14,8 @@
 #include "platform/shell/desktop_entry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/shell/trash.h"
-#include "ui/framework/message_boxes.h"
-#include "ui/framework/single_instance.h"
+#include "foundation/message_boxes.h"
+#include "foundation/single_instance.h"
 
 namespace vlx {
 

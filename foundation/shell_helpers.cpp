@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
-#include "document/operations/clipboard_manager.h"
 #include "foundation/settings.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
@@ -19,8 +19,7 @@
 #include "platform/shell/shortcuts.h"
 #include "platform/shell/taskbar.h"
 #include "platform/user/beep.h"
-#include "ui/docwindow/doc_dispatcher.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -116,14 +115,25 @@ std::u16string FileLinkPath(std::u16string_view text) {
     return std::u16string(text);
 }
 
+bool HasExtension(std::u16string_view name, std::initializer_list<std::u16string_view> extensions) {
+    const size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || name.find(u'/', dot) != std::u16string_view::npos) return false;
+    const std::u16string_view ext = name.substr(dot);
+    for (std::u16string_view e : extensions) {
+        if (e.size() != ext.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < e.size() && same; ++i) same = FoldAscii(ext[i]) == e[i];
+        if (same) return true;
+    }
+    return false;
+}
+
 // Steps 2 to 4 of opening a link: a local file.
 bool OpenLinkedFile(const std::u16string& name) {
-    if (TDoc* doc = FindOpenDocument(name, true)) {
-        ActivateDocument(doc);
-        return true;
-    }
+    TLinkServices& services = LinkServices();
+    if (services.ActivateOpenDocument && services.ActivateOpenDocument(name)) return true;
     if ((LoadSaveOptions.Flags & kLoadSaveOpenLinkedInProgram) && (IsDocumentFile(name) || IsPictureFile(name))) {
-        DocDispatcher()->OpenFile(name);
+        if (services.OpenInProgram) services.OpenInProgram(name);
         return true;
     }
     if (!IsPictureFile(name) && !IsSafeToOpenFile(name) &&
@@ -135,6 +145,25 @@ bool OpenLinkedFile(const std::u16string& name) {
 }
 
 }  // namespace
+
+TLinkServices& LinkServices() {
+    static TLinkServices services;
+    return services;
+}
+
+bool IsDocumentFile(std::u16string_view name) {
+    return HasExtension(name, {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"});
+}
+
+bool IsPictureFile(std::u16string_view name) {
+    return HasExtension(name, {u".bmp", u".dib", u".emf", u".wmf", u".png", u".gif", u".svg", u".jpg", u".jpeg",
+                               u".jpe", u".tif", u".tiff", u".ico"});
+}
+
+bool IsSafeToOpenFile(std::u16string_view name) {
+    return HasExtension(name, {u".htm", u".html", u".xml", u".php", u".wav", u".wmv", u".avi", u".mp3", u".mpg",
+                               u".mpeg"});
+}
 
 intptr_t ShellOpen(std::u16string_view target) {
     const std::u16string name(target);
@@ -414,7 +443,7 @@ bool OpenHyperlink(std::u16string_view text) {
         const intptr_t code = ShellOpen(url);
         if (code > 32) return true;
         if (code != 2) {
-            ClipboardManager()->CopyText(url, true);
+            if (LinkServices().CopyText) LinkServices().CopyText(url);
             ShowMsg(Format(Txt(TText::ErrorLaunchingBrowser), {Utf16ToUtf8(url)}), kMsgError, kButtonsOK);
         }
         return false;

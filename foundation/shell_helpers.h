@@ -102,4 +102,27 @@ void ResolveURL(std::u16string_view base, std::u16string_view relative, TURLComp
 // its own messages; true when something was opened or activated.
 bool OpenHyperlink(std::u16string_view text);
 
+// What opening a link asks of the layers above: the document dispatcher sets
+// ActivateOpenDocument and OpenInProgram at start-up, the clipboard manager
+// CopyText. While one is not set it does nothing: no document is open,
+// nothing opens in the program, the clipboard stays as it is.
+struct TLinkServices {
+    // Brings the open document of that file (the name made absolute and
+    // compared without case) to the front; false when none has it.
+    std::function<bool(std::u16string_view fileName)> ActivateOpenDocument;
+    // Opens a document or picture file in the program.
+    std::function<void(std::u16string_view fileName)> OpenInProgram;
+    // Puts the text on the clipboard as Unicode text.
+    std::function<void(std::u16string_view text)> CopyText;
+};
+TLinkServices& LinkServices();
+
+// Kinds of files a link may name, by extension (ignoring case).
+// .rtf, .doc, .docx, .odt, .cod, .wri or .txt.
+bool IsDocumentFile(std::u16string_view name);
+// A picture extension the program reads.
+bool IsPictureFile(std::u16string_view name);
+// .htm, .html, .xml, .php, .wav, .wmv, .avi, .mp3, .mpg or .mpeg.
+bool IsSafeToOpenFile(std::u16string_view name);
+
 }  // namespace vlx

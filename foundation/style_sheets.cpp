@@ -20,8 +20,8 @@
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/locale/collation.h"
-#include "ui/framework/message_boxes.h"
-#include "ui/shell/hot_key_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/hot_key_text.h"
 
 namespace vlx {
 

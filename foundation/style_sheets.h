@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 #include "foundation/object.h"

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "document/document.h"
-#include "document/paragraph.h"
-
 namespace vlx {
 
 int32_t MaxTabStops = kDefaultMaxTabStops;
@@ -119,11 +116,6 @@ int32_t TTabManager::FindOrAddTable(const TTabTable& table, const TTabTable** po
 const TTabTable* TTabManager::Table(int32_t index) const {
     if (index <= 0 || index >= Count()) return nullptr;
     return Tables[size_t(index)].get();
-}
-
-void TTabManager::PrepareParTabs(const TPar& par) {
-    const TParFormat& f = par.Format;
-    PrepareParTabs(f.TabTable, f.RightIndent, par.Doc ? par.Doc->DefaultTabStop : 720);
 }
 
 void TTabManager::PrepareParTabs(int32_t tabIndex, int32_t rightIndent, int32_t defaultTabStop) {

@@ -19,8 +19,6 @@
 
 namespace vlx {
 
-class TPar;
-
 // Alignments.
 inline constexpr int32_t kTabLeft = 0;
 inline constexpr int32_t kTabCentre = 1;
@@ -107,9 +105,6 @@ public:
     // of the document's default tab width. Nothing is done when the table
     // was last filled for the same index, right indent and width.
     void PrepareParTabs(int32_t tabIndex, int32_t rightIndent, int32_t defaultTabStop);
-    // The same for a paragraph: its format's tab table and right indent and
-    // its document's default tab stop (720 without a document).
-    void PrepareParTabs(const TPar& par);
     const TTabTable& WorkingTable() const { return *Tables.front(); }
     // Makes the next PrepareParTabs fill the working table anew.
     void ResetCache() { CachedIndex = kUndefinedIndex; }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/bitmaps.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
 #include "foundation/streams.h"
 

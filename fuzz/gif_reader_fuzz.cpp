@@ -1,6 +1,6 @@
 // GIF files: blocks, extensions, colour tables and LZW data of every frame.
 
-#include "document/layout/gif_image.h"
+#include "foundation/pictures/gif_image.h"
 #include "fuzz/fuzz_pictures.h"
 
 using namespace vlx;

@@ -1,6 +1,6 @@
 // JPEG files through libjpeg: headers, sizes, scans and colour spaces.
 
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "fuzz/fuzz_pictures.h"
 
 using namespace vlx;

@@ -2,7 +2,7 @@
 // Malformed data ends in the silent abort, never in a crash or an
 // allocation beyond the picture limits.
 
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "fuzz/fuzz_pictures.h"
 
 using namespace vlx;

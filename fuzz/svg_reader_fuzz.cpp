@@ -1,6 +1,6 @@
 // SVG text handed to the SVG renderer: its size and drawing.
 
-#include "document/layout/svg_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "fuzz/fuzz_pictures.h"
 
 using namespace vlx;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/object.h"
 

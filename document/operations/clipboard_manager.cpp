@@ -2,6 +2,8 @@
 
 #include "document/operations/clipboard_manager.h"
 
+#include "foundation/shell_helpers.h"
+
 namespace vlx {
 
 void TClipboardManager::CopyText(std::u16string_view, bool) {}
@@ -9,6 +11,10 @@ void TClipboardManager::CopyText(std::u16string_view, bool) {}
 TClipboardManager* ClipboardManager() {
     static TClipboardManager manager;
     return &manager;
+}
+
+void InstallClipboardManager() {
+    LinkServices().CopyText = [](std::u16string_view text) { ClipboardManager()->CopyText(text, true); };
 }
 
 }  // namespace vlx

@@ -1,5 +1,5 @@
 #pragma once
-// The program's access to the clipboard. Only what the foundation calls so
+// The program's access to the clipboard. Only what the lower layers call so
 // far is here.
 
 #include <string_view>
@@ -14,5 +14,9 @@ public:
 };
 
 TClipboardManager* ClipboardManager();
+
+// Gives the foundation's link services (foundation/shell_helpers.h) the
+// clipboard manager's copying of text.
+void InstallClipboardManager();
 
 }  // namespace vlx

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "document/layout/shape.h"
-#include "document/layout/svg_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "foundation/exception.h"
-#include "foundation/graphics.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/graphics.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/streams.h"
 #include "formats/rtf/rtf_words.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/layout/table_row.h"
 #include "formats/rtf/rtf_words.h"
 

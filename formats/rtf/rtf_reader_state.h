@@ -30,7 +30,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 #include "formats/read_state.h"

@@ -14,7 +14,7 @@
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
-#include "document/operations/field_index.h"
+#include "document/field_index.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"

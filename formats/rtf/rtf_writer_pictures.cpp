@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "document/layout/shape.h"
-#include "document/layout/svg_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
-#include "foundation/bitmaps.h"
-#include "foundation/graphics.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/bitmaps.h"
+#include "foundation/pictures/graphics.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/streams.h"
 #include "platform/gdi/metafile_api.h"
 

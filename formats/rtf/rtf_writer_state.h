@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/position.h"
 #include "formats/rtf/rtf_words.h"
 #include "formats/writer_output.h"

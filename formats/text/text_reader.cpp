@@ -12,7 +12,7 @@
 #include "formats/read_state.h"
 #include "foundation/settings.h"
 #include "platform/locale/codepages.h"
-#include "ui/preferences/text_conversion_dialog.h"
+#include "formats/text/text_conversion_prompt.h"
 
 namespace vlx {
 

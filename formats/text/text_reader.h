@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "formats/text/text_encodings.h"
 
 namespace vlx {

@@ -423,7 +423,7 @@ TEST(Document, ParagraphTabsUseTheDocumentsDefaultStop) {
     doc.DefaultTabStop = 1000;
     TPar& par = *doc.Par(0);
     par.Format.RightIndent = 31680 - 2500;
-    TabManager().PrepareParTabs(par);
+    par.PrepareTabs();
     const TTabTable& working = TabManager().WorkingTable();
     ASSERT_EQ(working.Count, 2);
     EXPECT_EQ(TabStopPosition(working.Stop(1)), 2000);

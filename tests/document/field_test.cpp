@@ -7,7 +7,7 @@
 
 #include "document/field.h"
 #include "document/field_instructions.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/date_time.h"
 #include "foundation/font_manager.h"
 #include "foundation/unicode.h"

@@ -22,8 +22,8 @@
 #include "formats/open.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "ui/framework/message_boxes.h"
-#include "ui/preferences/password_dialog.h"
+#include "foundation/message_boxes.h"
+#include "formats/password_prompt.h"
 
 namespace vlx {
 namespace {

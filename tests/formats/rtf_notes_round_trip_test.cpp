@@ -14,7 +14,7 @@
 #include <string>
 
 #include "document/document.h"
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "document/model_dump.h"
 #include "formats/repairs.h"
 #include "formats/save.h"

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/layout/png_image.h"
+#include "foundation/pictures/png_image.h"
 #include "document/layout/shape.h"
 #include "formats/save.h"
 #include "foundation/canvas.h"
-#include "foundation/jpeg_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"

@@ -16,7 +16,7 @@
 #include "foundation/font_manager.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "document/formats.h"
+#include "foundation/format_records.h"
 #include "foundation/canvas.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"

@@ -152,10 +152,28 @@ TEST_F(THyperlinkTest, LinksOpenThroughTheDesktopOrAskFirst) {
 TEST_F(THyperlinkTest, DocumentsOpenInTheProgramWhenAsked) {
     Put("letter.rtf", "");
     TLaunchRecorder launches;
+    std::u16string opened;
+    LinkServices().OpenInProgram = [&](std::u16string_view name) { opened = name; };
     LoadSaveOptions.Flags |= kLoadSaveOpenLinkedInProgram;
     EXPECT_TRUE(OpenHyperlink(Path("letter.rtf")));
     LoadSaveOptions.Flags &= ~kLoadSaveOpenLinkedInProgram;
+    LinkServices().OpenInProgram = nullptr;
     EXPECT_TRUE(launches.Calls.empty());
+    EXPECT_EQ(opened, Path("letter.rtf"));
+}
+
+TEST_F(THyperlinkTest, AnOpenDocumentComesToTheFrontInstead) {
+    Put("letter.rtf", "");
+    TLaunchRecorder launches;
+    std::u16string activated;
+    LinkServices().ActivateOpenDocument = [&](std::u16string_view name) {
+        activated = name;
+        return true;
+    };
+    EXPECT_TRUE(OpenHyperlink(Path("letter.rtf")));
+    LinkServices().ActivateOpenDocument = nullptr;
+    EXPECT_TRUE(launches.Calls.empty());
+    EXPECT_EQ(activated, Path("letter.rtf"));
 }
 
 TEST(SystemSounds, QuestionsFallBackToTheWarning) {

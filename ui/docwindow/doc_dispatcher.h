@@ -1,6 +1,6 @@
 #pragma once
 // The document dispatcher: the open documents and their windows. Only what
-// the foundation calls so far is here.
+// the lower layers call so far is here.
 
 #include <string_view>
 
@@ -22,11 +22,9 @@ TDoc* FindOpenDocument(std::u16string_view fileName, bool normalise);
 // Brings the document's window to the front and makes it active.
 void ActivateDocument(TDoc* doc);
 
-// Extension .rtf, .doc, .docx, .odt, .cod, .wri or .txt (ignoring case).
-bool IsDocumentFile(std::u16string_view name);
-// A picture extension the program reads.
-bool IsPictureFile(std::u16string_view name);
-// Extension .htm, .html, .xml, .php, .wav, .wmv, .avi, .mp3, .mpg or .mpeg.
-bool IsSafeToOpenFile(std::u16string_view name);
+// Gives the foundation's link services (foundation/shell_helpers.h) the
+// dispatcher's answers: an open document of the linked file comes to the
+// front, and a document or picture file opens in the program.
+void InstallDocDispatcher();
 
 }  // namespace vlx

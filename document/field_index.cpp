@@ -1,0 +1,523 @@
+#include "document/field_index.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/paragraph.h"
+#include "foundation/strings.h"
+
+namespace vlx {
+
+namespace {
+
+// Rebuild stamps are process-wide, so that two indexes over one document
+// never take each other's stamps for their own.
+uint32_t NextScanStamp() {
+    static uint32_t stamp = 0;
+    if (++stamp == 0) ++stamp;
+    return stamp;
+}
+
+// Calls onMarker(isStart, field, position) for every field marker of the
+// paragraph, in text order, with the position the marker stands before.
+template <class TOnMarker>
+void WalkMarkers(TPar& par, TOnMarker&& onMarker) {
+    par.ResolveRuns();
+    if (!(par.Flags & kParHasFieldMarkers)) return;
+    const TMemory& t = *par.Text;
+    int32_t pos = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize) {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsPositionCode(code)) {
+                ++pos;
+            } else if (IsFieldMarkerCode(code)) {
+                TField* field = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                if (!field) throw EDamagedParagraph();
+                onMarker(code == kEscFieldStart, *field, pos);
+            }
+        } else {
+            ++pos;
+        }
+        at += size;
+    }
+}
+
+TField* FieldAt(const TList& list, int32_t i) { return list.Get<TField*>(i); }
+
+bool ClassMatches(const TField& f, uint8_t fieldClass) {
+    if (fieldClass != kAnyFieldClass) return f.Class == fieldClass;
+    switch (f.Class) {
+        case kFieldBookmark:
+        case kFieldNoteText:
+        case kFieldHeaderFooter:
+        case kFieldLocked:
+        case kFieldDropCap:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The open fields of a scan: a stack from which a field may leave from any
+// place (fields need not nest). Left places are cleared and dropped once
+// they reach the top, so every field costs O(1).
+class TOpenFields {
+public:
+    TField* Top() const { return Items.empty() ? nullptr : Items.back(); }
+    void Push(TField& f) {
+        f.Scratch = int32_t(Items.size());
+        Items.push_back(&f);
+    }
+    void Remove(TField& f) {
+        const size_t at = size_t(f.Scratch);
+        if (at < Items.size() && Items[at] == &f) Items[at] = nullptr;
+        while (!Items.empty() && !Items.back()) Items.pop_back();
+    }
+
+private:
+    std::vector<TField*> Items;
+};
+
+}  // namespace
+
+// ------------------------------------------------------- the document's stories
+
+int32_t StoryOfPar(const TDoc& doc, int32_t par) { return doc.StoryOfPar(par); }
+
+void StoryParRange(const TDoc& doc, int32_t story, int32_t& first, int32_t& last) {
+    first = doc.StoryFirstPar(story);
+    last = doc.StoryLastPar(story);
+}
+
+void FindCollapsedBlock(const TDoc& /*doc*/, int32_t /*par*/, int32_t& first, int32_t& last) {
+    first = -1;
+    last = -1;
+}
+
+// ------------------------------------------------------------ the index
+
+TFieldIndex::TFieldIndex(TDoc& doc)
+    : Doc(doc), BookmarkNames(NewWideStringList()), SortedBookmarkNames(NewSortedWideStringList()) {}
+
+TFieldIndex::~TFieldIndex() = default;
+
+void TFieldIndex::RebuildFieldIndex() {
+    if (!Stale) return;
+    const int32_t count = Doc.Pars.Count;
+    try {
+        if (RestrictFirst != kNoRestriction) {
+            const int32_t first = std::max(RestrictFirst, 0);
+            const int32_t last = std::min(RestrictLast, count - 1);
+            // A marker the index does not know means markers were added after
+            // all: then only a full scan will do.
+            if (RestrictedScan(first, last)) {
+                RefillLockedRanges();
+                return;
+            }
+        }
+        FullScan(0, count - 1);
+    } catch (...) {
+        // Half-scanned lists could name fields that are gone.
+        Fields.SetCount(0);
+        BookmarkNames->Clear();
+        SortedBookmarkNames->Clear();
+        LockedFields.SetCount(0);
+        LockedRanges.Clear();
+        NormalizedLockedRanges.Clear();
+        SelectionCacheValid = false;
+        throw;
+    }
+    RefillLockedRanges();
+    Stale = false;
+    IndexEntriesValid = false;
+    SelectionCacheValid = false;
+}
+
+void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
+    const uint32_t stamp = NextScanStamp();
+    int32_t fieldCount = 0;
+    int32_t bookmarkCount = 0;
+    int32_t lockedCount = 0;
+    bool bookmarksChanged = false;
+    TOpenFields open;
+    for (int32_t p = firstPar; p <= lastPar; ++p) {
+        WalkMarkers(*Doc.Pars.ItemAs<TPar>(p), [&](bool isStart, TField& f, int32_t pos) {
+            if (isStart) {
+                if (f.ScanStamp == stamp) return;  // a second start marker of one field
+                f.ScanStamp = stamp;
+                f.ScanEnded = false;
+                MakeDocPos(p, pos, f.Range.Start);
+                // Until its end marker is met the field is empty, so a field
+                // whose end is missing keeps no range from an earlier scan.
+                MakeDocPos(p, pos, f.Range.End);
+                f.EnclosingAtStart = open.Top();
+                f.EnclosingAtEnd = nullptr;
+                f.IndexPos = fieldCount;
+                if (fieldCount < Fields.Count)
+                    Fields.SetItem(fieldCount, &f);
+                else
+                    Fields.Add(&f);
+                ++fieldCount;
+                open.Push(f);
+                if (f.Class == kFieldBookmark && !f.IsHiddenBookmark()) {
+                    if (bookmarkCount >= BookmarkNames->Count) {
+                        BookmarkNames->AddObjectW(f.Text, &f);
+                        bookmarksChanged = true;
+                    } else if (BookmarkNames->StringsW[bookmarkCount] != f.Text) {
+                        BookmarkNames->PutW(bookmarkCount, f.Text);
+                        BookmarkNames->PutObject(bookmarkCount, &f);
+                        bookmarksChanged = true;
+                    } else if (BookmarkNames->GetObject(bookmarkCount) != &f) {
+                        BookmarkNames->PutObject(bookmarkCount, &f);
+                        bookmarksChanged = true;
+                    }
+                    ++bookmarkCount;
+                }
+                if (f.Class == kFieldLocked) {
+                    if (lockedCount < LockedFields.Count)
+                        LockedFields.SetItem(lockedCount, &f);
+                    else
+                        LockedFields.Add(&f);
+                    ++lockedCount;
+                }
+            } else {
+                if (f.ScanStamp != stamp || f.ScanEnded) return;  // an end marker without its start
+                f.ScanEnded = true;
+                MakeDocPos(p, pos, f.Range.End);
+                open.Remove(f);
+                f.EnclosingAtEnd = open.Top();
+            }
+        });
+    }
+    Fields.SetCount(fieldCount);
+    if (bookmarksChanged || BookmarkNames->Count != bookmarkCount) {
+        while (BookmarkNames->Count > bookmarkCount) BookmarkNames->Delete(BookmarkNames->Count - 1);
+        SortedBookmarkNames->Clear();
+        for (int32_t i = 0; i < bookmarkCount; ++i)
+            SortedBookmarkNames->AddObjectW(BookmarkNames->StringsW[i], BookmarkNames->GetObject(i));
+    }
+    LockedFields.SetCount(lockedCount);
+}
+
+bool TFieldIndex::RestrictedScan(int32_t firstPar, int32_t lastPar) {
+    bool known = true;
+    for (int32_t p = firstPar; p <= lastPar && known; ++p) {
+        WalkMarkers(*Doc.Pars.ItemAs<TPar>(p), [&](bool isStart, TField& f, int32_t pos) {
+            if (f.IndexPos < 0 || f.IndexPos >= Fields.Count || FieldAt(Fields, f.IndexPos) != &f) {
+                known = false;
+                return;
+            }
+            MakeDocPos(p, pos, isStart ? f.Range.Start : f.Range.End);
+        });
+    }
+    return known;
+}
+
+void TFieldIndex::RefillLockedRanges() {
+    if (LockedFields.Count == 0) {
+        LockedRanges.Clear();
+    } else {
+        LockedRanges.SetCount(LockedFields.Count);
+        for (int32_t i = 0; i < LockedFields.Count; ++i) {
+            const TDocRange& r = FieldAt(LockedFields, i)->Range;
+            MakeRangeFromPositions(r.Start, r.End, *LockedRanges.GetRange(i));
+        }
+    }
+    NormalizedLockedRanges.Assign(LockedRanges);
+    NormalizedLockedRanges.Normalize();
+}
+
+// --------------------------------------------------------------- look-ups
+
+const TDocRange& TFieldIndex::FieldRange(const TField& field) {
+    RebuildFieldIndex();
+    return field.Range;
+}
+
+void TFieldIndex::GetFieldRange(const TField& field, TDocRange& range) { range = FieldRange(field); }
+
+TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
+    RebuildFieldIndex();
+    TList* result = AcquireList();
+    const int32_t n = Fields.Count;
+    if (n == 0) return result;
+
+    auto lowerBound = [&](const TDocPos& key) {
+        int32_t lo = 0, hi = n;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (CompareDocPos(FieldAt(Fields, mid)->Range.Start, key) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+
+    // Back from the first field that starts at the range, while fields
+    // still reach into it.
+    int32_t first = lowerBound(range.Start);
+    TField* stop = nullptr;
+    while (first > 0) {
+        TField* before = FieldAt(Fields, first - 1);
+        if (CompareDocPos(before->Range.Start, range.End) > 0) break;
+        if (CompareDocPos(before->Range.End, range.Start) < 0) {
+            stop = before;
+            break;
+        }
+        --first;
+    }
+    // On to the fields that start inside the range.
+    int32_t last = std::max(lowerBound(range.End), first);
+    while (last + 1 < n) {
+        const TField* next = FieldAt(Fields, last + 1);
+        if (CompareDocPos(next->Range.Start, range.End) > 0 || CompareDocPos(next->Range.End, range.Start) < 0) break;
+        ++last;
+    }
+    last = std::min(last, n - 1);
+
+    std::vector<TField*> picked;
+    for (int32_t i = first; i <= last; ++i) picked.push_back(FieldAt(Fields, i));
+    // Fields that enclose the range from further back: those open where the
+    // first one starts, those still open after the last one ends, and those
+    // still open after the field where the walk back stopped (a field
+    // nested in an enclosing one may end before the range starts).
+    auto addChain = [&](TField* f, bool atStart) {
+        for (int32_t guard = 0; f && guard < n; ++guard) {
+            picked.push_back(f);
+            f = atStart ? f->EnclosingAtStart : f->EnclosingAtEnd;
+        }
+    };
+    if (first <= last) {
+        addChain(FieldAt(Fields, first)->EnclosingAtStart, true);
+        addChain(FieldAt(Fields, last)->EnclosingAtEnd, false);
+    }
+    if (stop) addChain(stop->EnclosingAtEnd, false);
+
+    std::sort(picked.begin(), picked.end(), [](const TField* a, const TField* b) { return a->IndexPos < b->IndexPos; });
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    for (TField* f : picked)
+        if (f->IndexPos >= 0 && f->IndexPos < n && FieldAt(Fields, f->IndexPos) == f) result->Add(f);
+    return result;
+}
+
+TField* TFieldIndex::FindFieldAt(const TDocPos& pos, TDocRange* range, const TFieldKindSet* excluded, uint8_t kind,
+                                 uint8_t fieldClass) {
+    TDocRange at;
+    MakeCollapsedRange(pos.Par, pos.Offset, at);
+    TList* candidates = FieldsInRange(at);
+    const bool inclusive = InclusiveHitTest || fieldClass == kFieldNoteText || fieldClass == kFieldHeaderFooter;
+    TField* result = nullptr;
+    for (int32_t i = 0; i < candidates->Count; ++i) {
+        TField* f = FieldAt(*candidates, i);
+        if (!ClassMatches(*f, fieldClass)) continue;
+        if (kind != kAnyFieldKind && f->Type != kind) continue;
+        if (excluded && excluded->Contains(f->Type)) continue;
+        if (!(inclusive ? PosInRangeInclusive(pos, f->Range) : PosInRange(pos, f->Range))) continue;
+        if (!result || (CompareDocPos(f->Range.Start, result->Range.Start) >= 0 &&
+                        CompareDocPos(f->Range.End, result->Range.End) <= 0))
+            result = f;
+    }
+    RecycleList(candidates);
+    if (result && range) *range = result->Range;
+    return result;
+}
+
+TField* TFieldIndex::FindFieldOfTypeAt(const TDocPos& pos, uint8_t kind) {
+    return FindFieldAt(pos, nullptr, nullptr, kind, kFieldInstruction);
+}
+
+TField* TFieldIndex::FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) {
+    return FindFieldAt(pos, nullptr, nullptr, kAnyFieldKind, fieldClass);
+}
+
+void TFieldIndex::CollectFieldsInRanges(const TCompoundFragment* selection, const TDocRange& range, TList& list,
+                                        uint8_t kind, uint8_t fieldClass) {
+    // What the list holds, so that a large selection does not search it
+    // for every field.
+    std::unordered_set<const void*> listed;
+    for (int32_t i = 0; i < list.Count; ++i) listed.insert(list.Get<const void*>(i));
+    auto collect = [&](const TDocRange& r) {
+        TList* candidates = FieldsInRange(r);
+        for (int32_t i = 0; i < candidates->Count; ++i) {
+            TField* f = FieldAt(*candidates, i);
+            if (fieldClass != kAnyFieldClass && f->Class != fieldClass) continue;
+            if (kind != kAnyFieldKind && f->Type != kind) continue;
+            if (IntersectRanges(nullptr, f->Range, r) && listed.insert(f).second) list.Add(f);
+        }
+        RecycleList(candidates);
+    };
+    if (!selection) {
+        collect(range);
+        return;
+    }
+    for (const TDocRange& r : selection->Ranges()) collect(r);
+}
+
+bool TFieldIndex::HeaderFooterHasFieldOfKinds(const TFieldKindSet& kinds) {
+    int32_t first, last;
+    StoryParRange(Doc, 3, first, last);
+    if (last < first) return false;
+    TDocRange story;
+    MakeDocRange(first, 0, last, Doc.Pars.ItemAs<TPar>(last)->Length, story);
+    TList* candidates = FieldsInRange(story);
+    bool found = false;
+    for (int32_t i = 0; i < candidates->Count && !found; ++i) {
+        const TField* f = FieldAt(*candidates, i);
+        found = f->Class == kFieldInstruction && kinds.Contains(f->Type) && f->Range.Start.Par >= first &&
+                f->Range.End.Par <= last;
+    }
+    RecycleList(candidates);
+    return found;
+}
+
+void TFieldIndex::SortNotes(TList& notes) {
+    // By the start of each note's reference mark; notes with equal keys
+    // keep their order.
+    std::vector<TField*> items;
+    for (int32_t i = 0; i < notes.Count; ++i) items.push_back(FieldAt(notes, i));
+    auto key = [](const TField* f) -> const TDocPos& { return f->Linked ? f->Linked->Range.Start : f->Range.Start; };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const TField* a, const TField* b) { return CompareDocPos(key(a), key(b)) < 0; });
+    for (int32_t i = 0; i < notes.Count; ++i) notes.SetItem(i, items[size_t(i)]);
+}
+
+void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* selection, const TDocPos& caret) {
+    if (SelectionCacheValid && kind == kAnyFieldKind) return;
+    RebuildFieldIndex();
+    TSelectionFields& s = Selection;
+    if (kind != kAnyFieldKind) s.Kind.SetCount(0);
+    for (TList* l : {&s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.Headings, &s.DropCaps})
+        l->SetCount(0);
+
+    // A note's text may be met both through its mark and itself.
+    std::unordered_set<const TField*> notesTaken;
+    auto addNote = [&](TField* text) {
+        if (text && text->Class == kFieldNoteText && notesTaken.insert(text).second)
+            (text->NoteKind == 1 ? s.Endnotes : s.Footnotes).Add(text);
+    };
+    auto isHeading = [&](int32_t par) {
+        if (par < 0 || par >= Doc.Pars.Count || StoryOfPar(Doc, par) != 0) return false;
+        const int32_t level = Doc.Pars.ItemAs<TPar>(par)->Format.OutlineLevel;
+        return level >= 0 && level < 9;
+    };
+
+    if (!IsEmptyFragment(selection)) {
+        for (int32_t i = 0; i < Fields.Count; ++i) FieldAt(Fields, i)->Scratch = 0;
+        for (const TDocRange& r : selection->Ranges()) {
+            TList* candidates = FieldsInRange(r);
+            for (int32_t i = 0; i < candidates->Count; ++i) {
+                TField* f = FieldAt(*candidates, i);
+                if (f->Scratch != 0 || !IntersectRanges(nullptr, f->Range, r)) continue;
+                f->Scratch = 1;
+                switch (f->Class) {
+                    case kFieldInstruction:
+                        if (f->Type == kFieldTypeHyperlink) s.Hyperlinks.Add(f);
+                        if (kind != kAnyFieldKind && f->Type == kind) s.Kind.Add(f);
+                        break;
+                    case kFieldNoteText:
+                        addNote(f);
+                        break;
+                    case kFieldNoteMark:
+                        addNote(f->Linked);
+                        break;
+                    case kFieldDropCap: {
+                        const int32_t par = f->Range.Start.Par;
+                        if (par >= 0 && par < Doc.Pars.Count && (Doc.Pars.ItemAs<TPar>(par)->Flags & kParHasDropCap))
+                            s.DropCaps.Add(f);
+                        break;
+                    }
+                    default:
+                        break;
+                }
+            }
+            RecycleList(candidates);
+            if (StoryOfPar(Doc, r.Start.Par) == 0) {
+                const int32_t lastPar = std::min(r.End.Par, Doc.Pars.Count - 1);
+                for (int32_t p = std::max(r.Start.Par, 0); p <= lastPar; ++p) {
+                    int32_t blockFirst, blockLast;
+                    FindCollapsedBlock(Doc, p, blockFirst, blockLast);
+                    if (!isHeading(p) || blockFirst >= 0) continue;
+                    if (s.Headings.Count == 0 || s.Headings.Last() != p) s.Headings.Add(p);
+                }
+            }
+        }
+        const TDocPos& start = selection->Ranges().front().Start;
+        const TDocPos& end = selection->Ranges().back().End;
+        for (uint8_t k : {uint8_t(kFieldTypeToc), uint8_t(kFieldTypeIndex)}) {
+            TField* f = FindFieldOfTypeAt(start, k);
+            if (f && (CompareDocPos(f->Range.Start, start) <= 0 || CompareDocPos(f->Range.End, end) >= 0))
+                (k == kFieldTypeToc ? s.Tocs : s.Indexes).AddUnique(f);
+        }
+    } else {
+        // Each look-up first takes a field's end as outside it, then once
+        // more as inside.
+        auto find = [&](auto&& lookup) -> TField* {
+            if (TField* f = lookup()) return f;
+            const bool saved = InclusiveHitTest;
+            InclusiveHitTest = true;
+            TField* f = lookup();
+            InclusiveHitTest = saved;
+            return f;
+        };
+        if (kind != kAnyFieldKind)
+            if (TField* f = find([&] { return FindFieldOfTypeAt(caret, kind); })) s.Kind.Add(f);
+        if (TField* f = find([&] { return FindFieldOfTypeAt(caret, kFieldTypeHyperlink); })) s.Hyperlinks.Add(f);
+        TField* mark = find([&] { return FindFieldOfClassAt(caret, kFieldNoteMark); });
+        TField* note = mark ? mark->Linked : nullptr;
+        if (!note) note = find([&] { return FindFieldOfClassAt(caret, kFieldNoteText); });
+        addNote(note);
+        if (TField* f = find([&] { return FindFieldOfTypeAt(caret, kFieldTypeToc); })) s.Tocs.Add(f);
+        if (TField* f = find([&] { return FindFieldOfTypeAt(caret, kFieldTypeIndex); })) s.Indexes.Add(f);
+        if (isHeading(caret.Par)) s.Headings.Add(caret.Par);
+        if (TField* f = DropCapOfPar(caret.Par)) s.DropCaps.Add(f);
+    }
+
+    SortNotes(s.Footnotes);
+    SortNotes(s.Endnotes);
+    s.Notes.Assign(s.Footnotes);
+    s.Notes.AddList(s.Endnotes);
+    SortNotes(s.Notes);
+    SelectionCacheValid = true;
+}
+
+TField* TFieldIndex::FindBookmark(std::u16string_view name) {
+    RebuildFieldIndex();
+    int32_t at;
+    if (!SortedBookmarkNames->FindW(name, at)) return nullptr;
+    return static_cast<TField*>(SortedBookmarkNames->GetObject(at));
+}
+
+TField* TFieldIndex::DropCapOfPar(int32_t par) {
+    if (par < 0 || par >= Doc.Pars.Count || !(Doc.Pars.ItemAs<TPar>(par)->Flags & kParHasDropCap)) return nullptr;
+    TDocPos start;
+    MakeParStartPos(par, start);
+    return FindFieldOfClassAt(start, kFieldDropCap);
+}
+
+void TFieldIndex::ForgetField(TField* field) {
+    if (!field) return;
+    Fields.Remove(field);
+    for (TStringList* names : {BookmarkNames.get(), SortedBookmarkNames.get()}) {
+        const int32_t at = names->IndexOfObject(field);
+        if (at >= 0) names->Delete(at);
+    }
+    LockedFields.Remove(field);
+    TSelectionFields& s = Selection;
+    for (TList* l : {&s.Kind, &s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.DropCaps})
+        while (l->Remove(field) >= 0) {
+        }
+    field->IndexPos = -1;
+    field->EnclosingAtStart = nullptr;
+    field->EnclosingAtEnd = nullptr;
+    // Other fields' enclosing links may name it: the next look-up rescans.
+    Stale = true;
+    SelectionCacheValid = false;
+}
+
+}  // namespace vlx

@@ -1,0 +1,27 @@
+#pragma once
+// The display name of a hot key.
+//
+// The hot-key manager names keys by the keyboard layout: it sets
+// HotKeyTextHook at start-up. While it is not set, the built-in names answer:
+// shift prefixes and letters, digits and function keys only (see
+// docs/pending.md).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vlx {
+
+// Shift-state bits of a hot key's low byte.
+inline constexpr int32_t kHotKeyShift = 1;
+inline constexpr int32_t kHotKeyCtrl = 2;
+inline constexpr int32_t kHotKeyAlt = 4;
+
+// The hot-key manager's names of hot keys, set at start-up.
+extern std::function<std::string(int32_t value)> HotKeyTextHook;
+
+// "Ctrl+Shift+A": the shift prefixes and the key (second byte); for a
+// two-key chord (third byte) both names joined by ", ". Empty for 0.
+std::string HotKeyToText(int32_t value);
+
+}  // namespace vlx

@@ -1,0 +1,12 @@
+#pragma once
+// The program's start-up.
+
+namespace vlx {
+
+// Installs the upper layers' answers to the interfaces that the lower layers
+// declare for them (the design of the layers is in docs/layers.md): the
+// document dispatcher and the clipboard manager serve opening links. Tests
+// and tools do without: the lower layers' headless answers stay in force.
+void InstallServices();
+
+}  // namespace vlx
