@@ -36,7 +36,7 @@
 #include "platform/kernel/files.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/formats/rtf_read_util.h"
-#include "ui/framework/message_boxes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 namespace {
