@@ -42,10 +42,12 @@ targets=()
 while read -r name _; do
   if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" $name "* ]]; then targets+=("$name"); fi
 done <"$build/fuzz/targets.txt"
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz/run.sh: no target named ${wanted[*]}" >&2
-  exit 2
-fi
+for name in "${wanted[@]}"; do
+  if [[ " ${targets[*]} " != *" $name "* ]]; then
+    echo "fuzz/run.sh: no target named $name" >&2
+    exit 2
+  fi
+done
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}"
 
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan_suppressions.txt"
