@@ -87,20 +87,8 @@ TDoc::~TDoc() {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
     }
-    // Open operations (a command cut short) go first, then the history,
-    // while the objects their steps refer to still exist.
-    for (int32_t i = OpenOperations.Count - 1; i >= 0; --i) delete OpenOperations.ItemAs<TOperation>(i);
-    OpenOperations.Clear();
-    CurrentOperation = nullptr;
-    Operations.FreeObjects();
-    Pars.FreeObjects();
-    FreeAdoptedFields();
-    Shapes.FreeObjects();
-    AutoLists.FreeObjects();
-    Pages.FreeObjects();
-    TableRows.FreeObjects();
-    SectionLookup.Clear();
-    Sections.FreeObjects();
+    FreeHistory();
+    FreeModel();
     ReleaseFragment(Selection);
     if (FileHandle != INVALID_HANDLE_VALUE) CloseHandle(FileHandle);
     delete[] StateStack;
@@ -122,13 +110,30 @@ void TDoc::MakeEmptyContent() {
     }
 }
 
-void TDoc::ClearContent() {
-    // In the destructor's order: open operations and the history go first,
-    // while the objects their steps refer to still exist.
+// Open operations (a command cut short) go first, then the history, while
+// the objects their steps refer to still exist.
+void TDoc::FreeHistory() {
     for (int32_t i = OpenOperations.Count - 1; i >= 0; --i) delete OpenOperations.ItemAs<TOperation>(i);
     OpenOperations.Clear();
     CurrentOperation = nullptr;
     Operations.FreeObjects();
+}
+
+// The paragraphs, the objects they hold and the sections over them.
+void TDoc::FreeModel() {
+    Pars.FreeObjects();
+    FreeAdoptedFields();
+    Shapes.FreeObjects();
+    AutoLists.FreeObjects();
+    Pages.FreeObjects();
+    TableRows.FreeObjects();
+    SectionLookup.Clear();
+    Sections.FreeObjects();
+}
+
+void TDoc::ClearContent() {
+    // In the destructor's order: the history first, then the model.
+    FreeHistory();
     UndoIndex = -1;
     SavedMark = -1;
     SafeCopyMark = BackupMark = kUndefined32;
@@ -138,15 +143,8 @@ void TDoc::ClearContent() {
     ActiveShape = nullptr;
     RememberedRanges.Clear();
     HeaderFooterText = nullptr;
-    Pars.FreeObjects();
-    FreeAdoptedFields();
+    FreeModel();
     Fields.Clear();
-    Shapes.FreeObjects();
-    AutoLists.FreeObjects();
-    Pages.FreeObjects();
-    TableRows.FreeObjects();
-    SectionLookup.Clear();
-    Sections.FreeObjects();
     Styles.FreeObjects();
 
     // What a file sets for the whole document.

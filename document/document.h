@@ -325,6 +325,9 @@ public:
     void AdoptField(TField* field);
     std::vector<THandle> AdoptedFields;
     void FreeAdoptedFields();
+    // What the destructor and ClearContent free, in that order.
+    void FreeHistory();
+    void FreeModel();
     // A visible bookmark of that name, case ignored.
     bool BookmarkExists(std::u16string_view name) const;
     // Removes both markers of the field from the text, takes it out of the
