@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/open.h"
 #include "formats/save.h"
@@ -39,15 +40,6 @@ namespace {
 using namespace vlx;
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
-
-bool OpenRtf(TDoc& doc, const std::string& rtf) {
-    TDocOpeningOptions options;
-    options.Source = kSourceMemory;
-    options.Format = kFormatRtf;
-    options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
-    options.Size = int32_t(rtf.size());
-    return doc.Open(options);
-}
 
 void BM_EmptyParagraphBytes(benchmark::State& state) {
     const int64_t count = state.range(0);
@@ -60,7 +52,7 @@ void BM_EmptyParagraphBytes(benchmark::State& state) {
         const size_t before = HeapInUse();
         {
             TDoc doc;
-            if (!OpenRtf(doc, rtf)) {
+            if (!OpenRtfInMemory(doc, rtf)) {
                 state.SkipWithError("the document did not open");
                 return;
             }
@@ -160,7 +152,7 @@ bool ResetResidentPeak() {
 void BM_SaveLargePicture(benchmark::State& state) {
     const uint32_t size = uint32_t(state.range(0));
     TDoc doc;
-    if (!OpenRtf(doc, PictureRtf(size))) {
+    if (!OpenRtfInMemory(doc, PictureRtf(size))) {
         state.SkipWithError("the document did not open");
         return;
     }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/read_state.h"
 
@@ -67,12 +68,7 @@ std::string MakeDocument(size_t bytes) {
 void ReadFromMemory(benchmark::State& state, const std::string& rtf) {
     for (auto _ : state) {
         TDoc doc;
-        TDocOpeningOptions options;
-        options.Source = kSourceMemory;
-        options.Format = 0;
-        options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
-        options.Size = int32_t(rtf.size());
-        if (doc.Open(options) == 0) state.SkipWithError("the document did not open");
+        if (!OpenRtfInMemory(doc, rtf)) state.SkipWithError("the document did not open");
         benchmark::DoNotOptimize(doc.Pars.Count);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));

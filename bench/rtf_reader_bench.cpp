@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/open.h"
 
@@ -45,12 +46,7 @@ std::string GeneratedRtf(size_t bytes) {
 void ReadBytes(benchmark::State& state, const std::string& rtf) {
     for (auto _ : state) {
         TDoc doc;
-        TDocOpeningOptions options;
-        options.Source = kSourceMemory;
-        options.Format = kFormatRtf;
-        options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
-        options.Size = int32_t(rtf.size());
-        benchmark::DoNotOptimize(doc.Open(options));
+        benchmark::DoNotOptimize(OpenRtfInMemory(doc, rtf));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));
 }

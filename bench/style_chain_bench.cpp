@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/open.h"
 #include "foundation/style_sheets.h"
@@ -39,12 +40,7 @@ void BM_OpenStyleChain(benchmark::State& state) {
     const std::string rtf = StyleChainRtf(int32_t(state.range(0)));
     for (auto _ : state) {
         TDoc doc;
-        TDocOpeningOptions options;
-        options.Source = kSourceMemory;
-        options.Format = kFormatRtf;
-        options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
-        options.Size = int32_t(rtf.size());
-        if (!doc.Open(options)) {
+        if (!OpenRtfInMemory(doc, rtf)) {
             state.SkipWithError("the style chain did not open");
             return;
         }
