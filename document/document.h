@@ -310,7 +310,7 @@ public:
     bool IsCopy = false;               // a copy of a locked file was opened
     // Fills the document from a file or a memory block; the reader's result,
     // nonzero on success.
-    int32_t Open(TDocOpeningOptions& options);
+    [[nodiscard]] int32_t Open(TDocOpeningOptions& options);
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
     TList Shapes;  // TShape objects of the document, owned
@@ -467,7 +467,7 @@ public:
     // session key.
     std::string Password;
     // Writes the document or a range of it; 0 written, 2 failed or cancelled.
-    uint8_t Save(const TDocSavingOptions& options);
+    [[nodiscard]] uint8_t Save(const TDocSavingOptions& options);
     // True when the caller must let the user choose another format; range
     // none means the whole document.
     bool CheckSaveFormat(const TDocRange* range, int32_t format);

@@ -23,10 +23,10 @@ const char* FormatName(int32_t format);
 // for reading when the user asked for read-only; copies a file another
 // program holds (asking first unless the document says not to) and falls
 // back to reading when access is denied. INVALID_HANDLE_VALUE on failure.
-HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view path);
+[[nodiscard]] HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view path);
 // Copies the file to a new temporary name (failing rather than overwriting)
 // with the archive attribute alone; Retry and Cancel on failure.
-bool CopyToTempFile(std::u16string_view path, std::u16string& copy);
+[[nodiscard]] bool CopyToTempFile(std::u16string_view path, std::u16string& copy);
 
 // Enciphered documents: settles the password (remembered, or asked) and
 // keys the cipher for reading; false when none fits or the user cancels.

@@ -30,14 +30,14 @@ bool ReadExactly(HANDLE file, uint8_t* data, int32_t size) {
 
 int64_t FilePosition(HANDLE file) {
     LARGE_INTEGER zero{}, pos{};
-    SetFilePointerEx(file, zero, &pos, FILE_CURRENT);
+    if (!SetFilePointerEx(file, zero, &pos, FILE_CURRENT)) return 0;
     return pos.QuadPart;
 }
 
-void SetFilePosition(HANDLE file, int64_t position) {
+[[nodiscard]] bool SetFilePosition(HANDLE file, int64_t position) {
     LARGE_INTEGER to{};
     to.QuadPart = position;
-    SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE;
 }
 
 bool VerifyWithCipher(TDocReadState& state, std::string_view password, bool& readError) {
@@ -46,9 +46,9 @@ bool VerifyWithCipher(TDocReadState& state, std::string_view password, bool& rea
     if (size < kCodHeaderSize + kCodCheckValueSize) return false;
     HANDLE file = state.File;
     uint8_t stored[kCodCheckValueSize];
-    SetFilePosition(file, size - kCodCheckValueSize);
-    if (!ReadExactly(file, stored, kCodCheckValueSize)) return readError = true, false;
-    SetFilePosition(file, 0);
+    if (!SetFilePosition(file, size - kCodCheckValueSize) || !ReadExactly(file, stored, kCodCheckValueSize) ||
+        !SetFilePosition(file, 0))
+        return readError = true, false;
     TEncryptionManager& em = EncryptionManager();
     std::vector<uint8_t> chunk(static_cast<size_t>(kVerifyChunk));
     int64_t left = size - kCodCheckValueSize;
@@ -77,7 +77,7 @@ bool VerifyEncipheredFile(TDocReadState& state, std::string_view password) {
     const int64_t position = FilePosition(state.File);
     bool readError = false;
     const bool ok = VerifyWithCipher(state, password, readError);
-    SetFilePosition(state.File, position);
+    if (!SetFilePosition(state.File, position)) readError = true;
     if (readError)
         ShowMsg(Format(Txt(TText::ErrorReadingFile), {Utf16ToUtf8(state.Options.FileName)}), kMsgError, kButtonsOK);
     return ok && !readError;

@@ -58,7 +58,7 @@ extern std::function<TDateTime()> SaveClock;
 // (under any spelling or link) replaces that file like any save, with the
 // document's handle on the file again afterwards. 0 written, 2 failed or
 // cancelled.
-uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format);
+[[nodiscard]] uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format);
 // The format a file name's extension asks for: ".rtf" 0, ".cod" 4, ".txt"
 // 6 (letters in any case); -1 for any other.
 int32_t FormatOfFileName(std::u16string_view fileName);

@@ -99,7 +99,8 @@ std::u16string ComputeTempFolder() {
     std::u16string folder;
     if (Portable) {
         folder = GetDataFolder(kUserDataFolder) + u"Temp";
-        platform::CreatePrivateFolder(folder);
+        // A folder that cannot be made shows when the first file in it is created.
+        static_cast<void>(platform::CreatePrivateFolder(folder));
     } else {
         folder = ResolveShellPath(platform::PrivateTempFolder());
         if (!folder.empty()) CreateFolderPath(folder);

@@ -360,7 +360,8 @@ bool WipeAndDeleteFile(std::u16string_view file) {
                     if (!WriteFile(handle, zeros.data(), chunk, &written, nullptr) || written == 0) break;
                     left -= written;
                 }
-                FlushFileBuffers(handle);
+                // Best effort: the file is deleted next whether or not the zeros reached the disk.
+                static_cast<void>(FlushFileBuffers(handle));
             }
             CloseHandle(handle);
         }
@@ -380,7 +381,9 @@ bool CopyFolderTree(std::u16string_view source, std::u16string_view target, bool
     for (const auto& [relative, isFolder] : entries) {
         const std::u16string src = from + relative, dst = to + relative;
         if (isFolder) {
-            CreateDirectoryW(dst.c_str(), nullptr);
+            // A folder that is already there is fine; one that cannot be made
+            // fails the copy of the first file inside it, which asks the user.
+            static_cast<void>(CreateDirectoryW(dst.c_str(), nullptr));
             continue;
         }
         if (!overwrite && IsThere(dst)) continue;

@@ -187,13 +187,13 @@ int32_t TFileStream::Seek(int32_t offset, int32_t origin) {
     if (Handle == INVALID_HANDLE_VALUE) return 0;
     LARGE_INTEGER current{};
     LARGE_INTEGER zero{};
-    SetFilePointerEx(Handle, zero, &current, FILE_CURRENT);
+    if (!SetFilePointerEx(Handle, zero, &current, FILE_CURRENT)) return 0;
     int64_t base = 0;
     if (origin == soFromCurrent) {
         base = current.QuadPart;
     } else if (origin == soFromEnd) {
         LARGE_INTEGER size{};
-        GetFileSizeEx(Handle, &size);
+        if (!GetFileSizeEx(Handle, &size)) return static_cast<int32_t>(current.QuadPart);
         base = size.QuadPart;
     } else if (origin != soFromBeginning) {
         return static_cast<int32_t>(current.QuadPart);

@@ -86,9 +86,9 @@ bool IsSymbolicLink(std::u16string_view path);
 // Creates a new file exclusively (never opening an existing one or following
 // a symbolic link), readable and writable by its owner only (mode 0600).
 // FALSE with ERROR_FILE_EXISTS when the name is taken.
-BOOL CreatePrivateFile(std::u16string_view path);
+[[nodiscard]] BOOL CreatePrivateFile(std::u16string_view path);
 // Creates a new folder exclusively with mode 0700; FALSE with
 // ERROR_ALREADY_EXISTS when the name is taken.
-BOOL CreatePrivateFolder(std::u16string_view path);
+[[nodiscard]] BOOL CreatePrivateFolder(std::u16string_view path);
 
 }  // namespace vlx::platform

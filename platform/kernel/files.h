@@ -106,26 +106,26 @@ using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 // ERROR_ALREADY_EXISTS when the file was there. A file is truncated only
 // after the share check passed. FIFOs, sockets and block devices are refused
 // (ERROR_ACCESS_DENIED) so that a named path never blocks the program.
-HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+[[nodiscard]] HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Synchronous reads and writes at the file pointer; overlapped I/O is not
 // supported (a non-null OVERLAPPED gives ERROR_INVALID_PARAMETER). Reading
 // at the end of the file succeeds with 0 bytes.
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
+[[nodiscard]] BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
+[[nodiscard]] BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
 
 // Without a high part the distance is a signed 32-bit value and the new
 // position must fit in 32 bits. INVALID_SET_FILE_POINTER on failure
 // (ERROR_NEGATIVE_SEEK before the start); on success the last error is 0.
 DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod);
-BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod);
+[[nodiscard]] BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod);
 // Cuts or extends the file at the file pointer (ERROR_USER_MAPPED_FILE when
 // that would cut a mapped view).
-BOOL SetEndOfFile(HANDLE file);
+[[nodiscard]] BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
-BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER fileSize);
-BOOL FlushFileBuffers(HANDLE file);
+[[nodiscard]] BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER fileSize);
+[[nodiscard]] BOOL FlushFileBuffers(HANDLE file);
 
 // Closes a file or mapping handle (search handles close with FindClose).
 BOOL CloseHandle(HANDLE object);
@@ -134,14 +134,14 @@ BOOL CloseHandle(HANDLE object);
 // else its last write time. SetFileTime cannot change the creation time and
 // leaves it; a null pointer, a zero time or 0xFFFFFFFF/0xFFFFFFFF leave a
 // time unchanged.
-BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime);
+[[nodiscard]] BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime);
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime);
 
 // Attributes, times, size, link count and the identity of the open file:
 // the volume serial number is the file system's device number folded to 32
 // bits, the file index its inode number.
-BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+[[nodiscard]] BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 // Fails with ERROR_ACCESS_DENIED for a read-only file or a folder and with
 // ERROR_SHARING_VIOLATION while an open without FILE_SHARE_DELETE holds it.
@@ -151,11 +151,11 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // folder or read-only (ERROR_ACCESS_DENIED). Across file systems files are
 // copied and the source deleted with MOVEFILE_COPY_ALLOWED (else
 // ERROR_NOT_SAME_DEVICE).
-BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
-BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName);
+[[nodiscard]] BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+[[nodiscard]] BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName);
 // Copies contents, permissions (so the read-only attribute) and the last
 // write time. A failed copy leaves no partial target.
-BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
+[[nodiscard]] BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
 
 // Attributes: FILE_ATTRIBUTE_DIRECTORY for folders, FILE_ATTRIBUTE_ARCHIVE
 // for files, FILE_ATTRIBUTE_READONLY for files without any write permission,
@@ -166,7 +166,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 DWORD GetFileAttributesW(LPCWSTR fileName);
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 
-BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security);
+[[nodiscard]] BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 
 // Lists a folder. The last component of the pattern may hold '*' and '?'
@@ -175,7 +175,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName);
 // not UTF-8 or longer than MAX_PATH - 1 UTF-16 units cannot be returned and
 // are skipped. No match: ERROR_FILE_NOT_FOUND; missing folder:
 // ERROR_PATH_NOT_FOUND; end of the listing: ERROR_NO_MORE_FILES.
-HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData);
+[[nodiscard]] HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData);
 BOOL FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findFileData);
 BOOL FindClose(HANDLE findFile);
 
@@ -199,7 +199,7 @@ namespace vlx::platform {
 // kStaleReplacementSeconds ago, on which it can take the flock itself.
 // Nothing else is ever touched; on a file system without flock nothing is
 // removed.
-HANDLE CreateReplacementFile(std::u16string_view target, std::u16string& tempPath);
+[[nodiscard]] HANDLE CreateReplacementFile(std::u16string_view target, std::u16string& tempPath);
 // Gives the temporary file the permissions (and, where allowed, the owner
 // and group) that the target has now, or 0666 less the umask for a new
 // file, flushes it to disk, closes it and renames it over the resolved
@@ -209,7 +209,7 @@ HANDLE CreateReplacementFile(std::u16string_view target, std::u16string& tempPat
 // open of the target that denies writing makes the commit fail with
 // ERROR_SHARING_VIOLATION: close your own handle on the target first; opens
 // that share writing keep reading the old contents.
-BOOL CommitReplacementFile(HANDLE file, std::u16string_view tempPath, std::u16string_view target);
+[[nodiscard]] BOOL CommitReplacementFile(HANDLE file, std::u16string_view tempPath, std::u16string_view target);
 // Closes the handle and deletes the temporary file; the target is untouched.
 void AbandonReplacementFile(HANDLE file, std::u16string_view tempPath);
 

@@ -19,9 +19,9 @@ inline constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 // A new block of bytes bytes (its contents zero with GMEM_ZEROINIT, and in
 // any case never another block's old data). Blocks above 1 GiB are refused
 // with ERROR_NOT_ENOUGH_MEMORY. GMEM_FIXED blocks are handles as well.
-HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
+[[nodiscard]] HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
 // The block's bytes; each lock counts until GlobalUnlock.
-LPVOID GlobalLock(HGLOBAL memory);
+[[nodiscard]] LPVOID GlobalLock(HGLOBAL memory);
 // TRUE while the block stays locked, FALSE (with last error 0) once its
 // lock count reached zero.
 BOOL GlobalUnlock(HGLOBAL memory);

@@ -187,7 +187,8 @@ void Save(TStore& s) {
         AbandonReplacementFile(h, temp);
         return;
     }
-    CommitReplacementFile(h, temp, StorePath());
+    // A failed commit leaves the old store as it was; the next change saves again.
+    static_cast<void>(CommitReplacementFile(h, temp, StorePath()));
 }
 
 void Load(TStore& s) {

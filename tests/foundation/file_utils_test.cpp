@@ -129,9 +129,9 @@ TEST_F(TFileUtilsTest, WriteAndRewind) {
     const HANDLE h = Open("t.txt", GENERIC_READ, FILE_SHARE_READ);
     char c[3];
     DWORD got = 0;
-    ReadFile(h, c, 3, &got, nullptr);
+    ASSERT_TRUE(ReadFile(h, c, 3, &got, nullptr));
     EXPECT_TRUE(RewindFile(h));
-    ReadFile(h, c, 1, &got, nullptr);
+    ASSERT_TRUE(ReadFile(h, c, 1, &got, nullptr));
     EXPECT_EQ(c[0], 's');
     CloseHandle(h);
     EXPECT_FALSE(RewindFile(INVALID_HANDLE_VALUE));
