@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the test configuration (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test.
+# Checks the code format, builds the test configuration (Debug,
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+scripts/check-format.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLX_SANITIZE=ON
 cmake --build build/test
 cd build/test

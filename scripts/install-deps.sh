@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang
+  clang clang-format-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev zlib1g-dev
   libcairo2-dev libpixman-1-dev
