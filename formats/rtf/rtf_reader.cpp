@@ -19,8 +19,10 @@ namespace vlx {
 
 namespace {
 
-// Bytes 0x80..0xFF of Macintosh text, replaced before code-page conversion.
-constexpr uint8_t kMacTable[128] = {
+// Bytes 0x80..0xFF of Macintosh Roman text as the Windows bytes of the same
+// or the nearest characters: the stand-in for a system without a Macintosh
+// Roman converter.
+constexpr uint8_t kMacRomanToWindows[128] = {
     0xc4, 0xc5, 0xc7, 0xc9, 0xd1, 0xd6, 0xdc, 0xe1, 0xe0, 0xe2, 0xe4, 0xe3, 0xe5, 0xe7, 0xe9, 0xe8,
     0xea, 0xeb, 0xed, 0xec, 0xee, 0xef, 0xf1, 0xf3, 0xf2, 0xf4, 0xf6, 0xf5, 0xfa, 0xf9, 0xfb, 0xfc,
     0xa0, 0xb0, 0xa2, 0xa3, 0xa7, 0xa5, 0xb6, 0xdf, 0xae, 0xa9, 0xaa, 0xb4, 0xa8, 0xad, 0xc6, 0xd8,
@@ -29,6 +31,36 @@ constexpr uint8_t kMacTable[128] = {
     0xd0, 0xd1, 0xd2, 0xd3, 0xd4, 0xd5, 0xf7, 0xd7, 0xff, 0xd9, 0xda, 0xa4, 0xdc, 0xdd, 0xde, 0xdf,
     0xe0, 0xb7, 0xe2, 0xe3, 0xe4, 0xc2, 0xca, 0xc1, 0xcb, 0xc8, 0xcd, 0xce, 0xcf, 0xcc, 0xd3, 0xd4,
     0xf0, 0xd2, 0xda, 0xdb, 0xd9, 0xf5, 0xf6, 0xf7, 0xaf, 0xf9, 0xfa, 0xfb, 0xb8, 0xfd, 0xfe, 0xff,
+};
+
+constexpr uint32_t kMacRomanPage = 10000;
+
+// The Macintosh scripts: their RTF character set and code page, the Windows
+// page of the same script (what a Windows character set names under \mac),
+// and the page their text is read with. Roman, Central European, Cyrillic,
+// Greek and Turkish have converters of their own. The double-byte scripts
+// hold the encodings of the Windows pages; Hebrew, Arabic and Thai, which
+// have no converter, are read with the pages that place their letters at
+// the same bytes.
+struct TMacScript {
+    int32_t Charset;
+    uint32_t MacPage;
+    uint32_t WindowsPage;
+    uint32_t ReadWith;
+};
+constexpr TMacScript kMacScripts[] = {
+    {kRtfMacRomanCharset, kMacRomanPage, 1252, kMacRomanPage},
+    {78, 10001, 932, 932},      // Japanese
+    {79, 10003, 949, 949},      // Korean
+    {80, 10008, 936, 936},      // simplified Chinese
+    {81, 10002, 950, 950},      // traditional Chinese
+    {83, 10005, 1255, 1255},    // Hebrew
+    {84, 10004, 1256, 28596},   // Arabic: ISO 8859-6 letters
+    {85, 10006, 1253, 10006},   // Greek
+    {86, 10081, 1254, 10081},   // Turkish
+    {87, 10021, 874, 874},      // Thai
+    {88, 10029, 1250, 10029},   // Central European
+    {89, 10007, 1251, 10007},   // Cyrillic
 };
 
 constexpr int32_t kSymbolCharset = 2;
@@ -61,22 +93,10 @@ std::string& ByteScratch() {
     return s;
 }
 
-// Converts bytes with a code page (through the Mac table first when asked)
-// and appends the result to out.
-void ConvertBytes(const uint8_t* bytes, int32_t n, uint32_t cp, bool mac, std::u16string& out) {
+// Converts bytes with a code page and appends the result to out.
+void ConvertBytes(const uint8_t* bytes, int32_t n, uint32_t cp, std::u16string& out) {
     if (n <= 0) return;
     const uint8_t* src = bytes;
-    // The table maps the Macintosh Roman bytes; the double-byte pages of
-    // Macintosh documents are read as they are.
-    if (mac && !IsDoubleByteCodePage(cp)) {
-        // The table gives the Windows bytes of the Macintosh characters.
-        if (cp == 10000) cp = 1252;
-        std::string& tmp = ByteScratch();
-        tmp.assign(reinterpret_cast<const char*>(bytes), size_t(n));
-        for (char& c : tmp)
-            if (uint8_t(c) >= 0x80) c = char(kMacTable[uint8_t(c) - 0x80]);
-        src = reinterpret_cast<const uint8_t*>(tmp.data());
-    }
     // Plain ASCII needs no conversion under the single-byte pages.
     if (!IsDoubleByteCodePage(cp)) {
         bool ascii = true;
@@ -85,6 +105,16 @@ void ConvertBytes(const uint8_t* bytes, int32_t n, uint32_t cp, bool mac, std::u
             out.append(src, src + n);
             return;
         }
+    }
+    if (cp == kMacRomanPage && !IsValidCodePage(cp)) {
+        // Without a converter the Macintosh bytes become the Windows bytes
+        // of the nearest characters.
+        std::string& tmp = ByteScratch();
+        tmp.assign(reinterpret_cast<const char*>(bytes), size_t(n));
+        for (char& c : tmp)
+            if (uint8_t(c) >= 0x80) c = char(kMacRomanToWindows[uint8_t(c) - 0x80]);
+        src = reinterpret_cast<const uint8_t*>(tmp.data());
+        cp = 1252;
     }
     const size_t at = out.size();
     out.resize(at + size_t(n));
@@ -236,46 +266,53 @@ TRtfWordPart RtfWordPart(TRtfWord word) {
 
 // ---------------------------------------------------------------- text
 
+uint32_t RtfDocumentCodePage(const TRtfReadState& r) {
+    const auto cp = uint32_t(r.AnsiCodePage);
+    return (r.Flags & kRtfMacText) ? RtfMacCodePage(cp) : cp;
+}
+
 uint32_t RtfCurrentCodePage(const TRtfReadState& r) {
-    if (r.Flags & kRtfDestinationText) return uint32_t(r.AnsiCodePage);
+    if (r.Flags & kRtfDestinationText) return RtfDocumentCodePage(r);
     const int32_t charset = r.Charset;
     if (charset == kSymbolCharset) return 1252;
     // A font without a character set of its own (none given, or the default
     // set) takes the document's code page.
-    if (charset == INT32_MIN || charset == 1) return uint32_t(r.AnsiCodePage);
+    if (charset == INT32_MIN || charset == 1) return RtfDocumentCodePage(r);
     uint32_t cp = RtfCharsetCodePage(charset);
     if (cp == 0) cp = GetACP();
-    if (cp >= 1250 || cp == 874 || IsDoubleByteCodePage(cp)) return cp;
-    return 1252;
+    if (cp < 1250 && cp != 874 && !IsDoubleByteCodePage(cp)) cp = 1252;
+    return (r.Flags & kRtfMacText) ? RtfMacCodePage(cp) : cp;
 }
 
 uint32_t RtfCharsetCodePage(int32_t charset) {
-    // The Macintosh double-byte sets hold the same encodings as the Windows
-    // pages of their scripts.
-    switch (charset) {
-        case 78: return 932;  // Japanese
-        case 79: return 949;  // Korean
-        case 80: return 936;  // simplified Chinese
-        case 81: return 950;  // traditional Chinese
-        default: break;
-    }
+    for (const TMacScript& script : kMacScripts)
+        if (script.Charset == charset) return script.ReadWith;
     CHARSETINFO info{};
     if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(charset))), &info, TCI_SRCCHARSET))
         return info.ciACP;
     return 0;
 }
 
+int32_t RtfCharsetOfCodePage(int32_t codePage) {
+    for (const TMacScript& script : kMacScripts)
+        if (script.MacPage == uint32_t(codePage)) return script.Charset;
+    if (codePage <= 0) return INT32_MIN;
+    CHARSETINFO info{};
+    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(codePage))), &info, TCI_SRCCODEPAGE))
+        return int32_t(info.ciCharset);
+    return INT32_MIN;
+}
+
 int32_t RtfAnsiCodePage(int32_t codePage) {
-    // The Macintosh double-byte pages read as the Windows pages of the same
-    // encodings.
-    switch (codePage) {
-        case 10001: codePage = 932; break;
-        case 10002: codePage = 950; break;
-        case 10003: codePage = 949; break;
-        case 10008: codePage = 936; break;
-        default: break;
-    }
+    for (const TMacScript& script : kMacScripts)
+        if (script.MacPage == uint32_t(codePage)) codePage = int32_t(script.ReadWith);
     return codePage > 0 && IsValidCodePage(UINT(codePage)) ? codePage : 0;
+}
+
+uint32_t RtfMacCodePage(uint32_t codePage) {
+    for (const TMacScript& script : kMacScripts)
+        if (script.WindowsPage == codePage) return script.ReadWith;
+    return codePage;
 }
 
 bool RtfParHasText(const TRtfReadState& r) { return r.Read.Par && r.Read.Par->Length > 0; }
@@ -336,11 +373,28 @@ void ReadTextRun(TRtfReadState& r) {
     if (r.Skipping()) return;
     std::u16string& w = WideScratch();
     w.clear();
-    ConvertBytes(start, int32_t(q - start), cp, (r.Flags & kRtfMacText) != 0, w);
+    ConvertBytes(start, int32_t(q - start), cp, w);
     if (r.Charset == kSymbolCharset)
         for (char16_t& c : w)
             if (c > 0xF01F) c = char16_t(c + 0x1000);
     AppendConverted(r, w);
+}
+
+// Byte 160 of body text: the non-breaking space of the Windows pages; the
+// Macintosh pages have another character there (the dagger), kept as text.
+void ReadByte160(TRtfReadState& r) {
+    const uint32_t cp = RtfCurrentCodePage(r);
+    if (!IsDoubleByteCodePage(cp)) {
+        static constexpr uint8_t kByte = 160;
+        std::u16string& w = WideScratch();
+        w.clear();
+        ConvertBytes(&kByte, 1, cp, w);
+        if (w.size() == 1 && w[0] >= 32 && w[0] != 0xA0 && w[0] != 0xFFFD) {
+            RtfAppendChar(r, w[0]);
+            return;
+        }
+    }
+    RtfAppendSpecial(r, kCharNonBreakingSpace);
 }
 
 // A run of \'hh escapes at the read pointer (body text).
@@ -359,7 +413,6 @@ void ReadHexEscapes(TRtfReadState& r) {
     if (r.Skipping()) return;
     const uint32_t cp = RtfCurrentCodePage(r);
     const bool dbcs = IsDoubleByteCodePage(cp);
-    const bool mac = (r.Flags & kRtfMacText) != 0;
     std::u16string& w = WideScratch();
     int32_t i = 0;
     while (i < n) {
@@ -374,7 +427,7 @@ void ReadHexEscapes(TRtfReadState& r) {
         }
         if (j > i) {
             w.clear();
-            ConvertBytes(at + i, j - i, cp, mac, w);
+            ConvertBytes(at + i, j - i, cp, w);
             if (r.Charset == kSymbolCharset)
                 for (char16_t& c : w)
                     if (c > 0xF01F) c = char16_t(c + 0x1000);
@@ -384,7 +437,7 @@ void ReadHexEscapes(TRtfReadState& r) {
         }
         // One byte that is no plain-text byte, converted alone.
         w.clear();
-        ConvertBytes(at + i, 1, cp, mac, w);
+        ConvertBytes(at + i, 1, cp, w);
         ++i;
         if (w.empty()) continue;
         char16_t ch = w[0];
@@ -909,7 +962,7 @@ void ReadGroupLoop(TRtfReadState& r, bool pushed) {
                 break;
             case 160:
                 ++p;
-                if (!r.Skipping()) RtfAppendSpecial(r, kCharNonBreakingSpace);
+                if (!r.Skipping()) ReadByte160(r);
                 break;
             default:
                 if (c < 32)
@@ -1097,7 +1150,7 @@ void AppendDestBytes(TRtfReadState& r, const uint8_t* bytes, int32_t n, TTarget&
         (void)r;
         target.append(reinterpret_cast<const char*>(bytes), size_t(n));
     } else {
-        ConvertBytes(bytes, n, uint32_t(r.AnsiCodePage), (r.Flags & kRtfMacText) != 0, target);
+        ConvertBytes(bytes, n, RtfCurrentCodePage(r), target);
     }
 }
 

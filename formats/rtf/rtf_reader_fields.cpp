@@ -366,7 +366,36 @@ void ReadIndexEntry(TRtfReadState& r) {
 
 // ---- pictures ----
 
-// Reads hex data into a buffer from inside a \jpegdata or \svgdata group.
+// \bin N: the next N bytes as they are, appended to out. A count below
+// zero or beyond the input, or data past the cap, fail the picture (out is
+// emptied); the bytes are passed over.
+void ReadBinaryData(TRtfReadState& r, std::vector<uint8_t>& out, bool& failed, int64_t n) {
+    if (n < 0) {
+        failed = true;
+        return;
+    }
+    const int64_t left = r.Read.FileSize - ReadPosition(r.Read);
+    if (n > left || failed || out.size() + uint64_t(n) > kMaxRtfPictureBytes) {
+        failed = true;
+        out.clear();
+        RtfSkipBytes(r, n);
+        return;
+    }
+    out.reserve(out.size() + size_t(n));
+    while (n > 0 && !r.AtEnd()) {
+        r.Refill();
+        uint8_t*& p = r.P();
+        const int64_t have = std::min<int64_t>(n, r.Read.DataEnd - p);
+        if (have <= 0) break;
+        out.insert(out.end(), p, p + have);
+        p += have;
+        n -= have;
+    }
+    if (n > 0) failed = true;
+}
+
+// Reads hex digits and \bin data into a buffer from inside a \jpegdata or
+// \svgdata group, nested groups included.
 void ReadHexGroup(TRtfReadState& r, std::vector<uint8_t>& out, bool& failed) {
     int32_t depth = 1;
     while (depth > 0 && !r.AtEnd()) {
@@ -375,13 +404,19 @@ void ReadHexGroup(TRtfReadState& r, std::vector<uint8_t>& out, bool& failed) {
         if (p >= r.Read.DataEnd) break;
         if (kRtfHexDigits[*p] != 255) {
             const uint8_t* q = p;
-            if (!AppendPictureHex(out, q, r.Read.DataEnd)) failed = true;
+            if (!failed && !AppendPictureHex(out, q, r.Read.DataEnd)) failed = true;
             // A digit without its pair is passed over.
             p = const_cast<uint8_t*>(q == p ? q + 1 : q);
             if (failed) {
-                SkipRtfGroupRest(r);
+                while (depth-- > 0) SkipRtfGroupRest(r);
                 return;
             }
+            continue;
+        }
+        if (*p == '\\' && IsControlWordStart(p)) {
+            const TRtfToken token = ScanControlWord(p + 1);
+            p += 1 + token.Length;
+            if (LookupControlWord(token) == W::Bin) ReadBinaryData(r, out, failed, ParamValue(token));
             continue;
         }
         if (*p == '{') ++depth;
@@ -410,35 +445,11 @@ void ApplyPictureWord(TRtfPicture& pict, TRtfWord word, int32_t param) {
     }
 }
 
-// \bin N: the next N bytes as they are. A count below zero or beyond the
-// input, or data past the cap, fail the picture; the bytes are passed over.
-void ReadBinaryData(TRtfReadState& r, TRtfPicture& pict, int64_t n) {
-    if (n < 0) {
-        pict.Failed = true;
-        return;
-    }
-    const int64_t left = r.Read.FileSize - ReadPosition(r.Read);
-    if (n > left || pict.Failed || pict.Data.size() + uint64_t(n) > kMaxRtfPictureBytes) {
-        pict.Failed = true;
-        pict.Data.clear();
-        RtfSkipBytes(r, n);
-        return;
-    }
-    pict.Data.reserve(pict.Data.size() + size_t(n));
-    while (n > 0 && !r.AtEnd()) {
-        r.Refill();
-        uint8_t*& p = r.P();
-        const int64_t have = std::min<int64_t>(n, r.Read.DataEnd - p);
-        if (have <= 0) break;
-        pict.Data.insert(pict.Data.end(), p, p + have);
-        p += have;
-        n -= have;
-    }
-    if (n > 0) pict.Failed = true;
-}
-
-// Reads a \pict group (from after its word) into the picture.
+// Reads a \pict group (from after its word) into the picture. Nested groups
+// that open no destination hold more of the picture: some writers put the
+// \bin data into one.
 void ReadPictureGroup(TRtfReadState& r, TRtfPicture& pict, TShape& shape) {
+    int64_t depth = 0;  // nested groups entered
     while (!r.AtEnd()) {
         r.Refill();
         uint8_t*& p = r.P();
@@ -446,7 +457,8 @@ void ReadPictureGroup(TRtfReadState& r, TRtfPicture& pict, TShape& shape) {
         const uint8_t c = *p;
         if (c == '}') {
             ++p;
-            return;
+            if (depth-- == 0) return;
+            continue;
         }
         if (kRtfHexDigits[c] != 255) {
             const uint8_t* q = p;
@@ -478,8 +490,11 @@ void ReadPictureGroup(TRtfReadState& r, TRtfPicture& pict, TShape& shape) {
                     pict.Extra.clear();
                     ReadHexGroup(r, pict.Extra, pict.Failed);
                 }
-            } else {
+            } else if (word != TRtfWord::None || IsStarredGroup(p)) {
                 SkipRtfGroup(r);
+            } else {
+                ++p;
+                ++depth;
             }
             continue;
         }
@@ -488,7 +503,7 @@ void ReadPictureGroup(TRtfReadState& r, TRtfPicture& pict, TShape& shape) {
             const TRtfWord word = LookupControlWord(token);
             p += 1 + token.Length;
             if (word == W::Bin)
-                ReadBinaryData(r, pict, ParamValue(token));
+                ReadBinaryData(r, pict.Data, pict.Failed, ParamValue(token));
             else
                 ApplyPictureWord(pict, word, ParamValue(token));
             continue;

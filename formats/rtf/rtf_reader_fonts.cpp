@@ -76,11 +76,20 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
                 if (w == TRtfWord::F) {
                     entry.Number = ParamValue(t);
                 } else if (w == TRtfWord::Fcharset) {
-                    int32_t cs = ParamValue(t);
-                    if (cs == 77) cs = 0;
+                    const int32_t cs = ParamValue(t);
                     entry.Charset = cs;
                     if (cs != 2)
                         if (const uint32_t cp = RtfCharsetCodePage(cs); cp && IsValidCodePage(cp)) r.AnsiCodePage = int32_t(cp);
+                } else if (w == TRtfWord::Cpg) {
+                    // The font's code page stands for its character set when
+                    // \fcharset names none or only the Western or default set.
+                    const int32_t cs = RtfCharsetOfCodePage(ParamValue(t));
+                    const bool western = entry.Charset == INT32_MIN || entry.Charset == 0 || entry.Charset == 1;
+                    if (cs != INT32_MIN && western) {
+                        entry.Charset = cs;
+                        const uint32_t cp = RtfCharsetCodePage(cs);
+                        if (cp && IsValidCodePage(cp)) r.AnsiCodePage = int32_t(cp);
+                    }
                 } else if (w == TRtfWord::U && !nameDone) {
                     const int32_t skip = r.UnicodeSkip;
                     entry.Name.push_back(char16_t(uint32_t(ParamValue(t)) & 0xFFFF));
@@ -103,8 +112,9 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
                     if (!nameDone) {
                         std::u16string w;
                         w.resize(size_t(count));
-                        const int got = MultiByteToWideChar(UINT(r.AnsiCodePage), 0, reinterpret_cast<const char*>(at),
-                                                            count, reinterpret_cast<WCHAR*>(w.data()), count);
+                        const int got = MultiByteToWideChar(RtfDocumentCodePage(r), 0,
+                                                            reinterpret_cast<const char*>(at), count,
+                                                            reinterpret_cast<WCHAR*>(w.data()), count);
                         w.resize(size_t(std::max(got, 0)));
                         entry.Name += w;
                     }
@@ -124,8 +134,9 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
         if (!nameDone && p > start) {
             std::u16string w;
             w.resize(size_t(p - start));
-            const int got = MultiByteToWideChar(UINT(r.AnsiCodePage), 0, reinterpret_cast<const char*>(start),
-                                                int32_t(p - start), reinterpret_cast<WCHAR*>(w.data()), int32_t(w.size()));
+            const int got =
+                MultiByteToWideChar(RtfDocumentCodePage(r), 0, reinterpret_cast<const char*>(start), int32_t(p - start),
+                                    reinterpret_cast<WCHAR*>(w.data()), int32_t(w.size()));
             w.resize(size_t(std::max(got, 0)));
             entry.Name += w;
         }
@@ -178,7 +189,8 @@ void ReadFontTable(TRtfReadState& r) {
     for (TDocFontInfo& e : entries) {
         // "@Face" is the face turned for vertical writing: the face itself.
         if (e.Name.size() > 1 && e.Name.front() == u'@') e.Name.erase(0, 1);
-        const int32_t charset = e.Charset == INT32_MIN ? 1 : e.Charset;
+        // The Macintosh Roman set registers the face as a Western one.
+        const int32_t charset = e.Charset == INT32_MIN ? 1 : e.Charset == kRtfMacRomanCharset ? 0 : e.Charset;
         e.Font = int32_t(FontManager().FindRegFont(e.Name, charset)->Handle);
     }
     r.DefaultFont = entries.front();
@@ -863,7 +875,7 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
     auto toWide = [&](const std::string& bytes) {
         std::u16string w(bytes.size(), u'\0');
         const int got = bytes.empty() ? 0
-                                      : MultiByteToWideChar(UINT(r.AnsiCodePage), 0, bytes.data(), int(bytes.size()),
+                                      : MultiByteToWideChar(RtfDocumentCodePage(r), 0, bytes.data(), int(bytes.size()),
                                                             reinterpret_cast<WCHAR*>(w.data()), int(w.size()));
         w.resize(size_t(std::max(got, 0)));
         return w;

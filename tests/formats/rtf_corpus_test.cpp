@@ -31,16 +31,30 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = VLX_CORPUS;
 
-// The text comparison fails below these shares of expected paragraphs
-// found, set from what the reader reaches (the report it prints). The
-// differences that keep documents below 1 are known: comments and the
-// note separator lines, which Word's plain text lists and the reader skips;
-// a \uN with \uc1 and no fallback character (TX Text Control), whose next
-// character is skipped as the reader's rule says; field instructions that
-// striprtf shows after the result; the cells of nested tables, whose
-// \nestcell is not a word of the program's vocabulary, run together.
-constexpr double kMeanThreshold = 0.75;
-constexpr double kWorstThreshold = 0.05;
+// Documents whose text matches fewer than all expected paragraphs: the
+// share each must reach (a little below what the reader reaches now, less
+// than one paragraph's worth, so that losing any paragraph fails) and why
+// it falls short. Every other document must match every paragraph; a
+// listed one that comes to match them all must leave the list.
+struct TTextBar {
+    const char* Document;
+    double Bar;
+    const char* Reason;
+};
+constexpr TTextBar kTextBars[] = {
+    {"striprtf__TX_RTF32_18.0.541.501.rtf", 0.07,  // 1 of 14
+     "a \\u with \\uc1 and no fallback character takes the next character as its fallback"},
+    {"jsword__doc_apachepoi_footnote.doc.rtf", 0.24,  // 2 of 8
+     "Word's text lists the comments and the note separator lines; the reader skips comments"},
+    {"striprtf__mac_textedit_hyperlink.rtf", 0.33,  // 1 of 3
+     "striprtf writes a hyperlink's address after its text"},
+    {"striprtf__calcium_score.rtf", 0.49,  // 1 of 2
+     "striprtf writes a table as one line with bars between the cells"},
+    {"jsword__doc_apachepoi_test-fields.doc.rtf", 0.53,  // 7 of 13
+     "Word's text lists the comments and the note separator lines; the reader skips comments"},
+    {"jsword__doc_apachepoi_Lists.doc.rtf", 0.97,  // 38 of 39
+     "list labels are not written yet; only labels of up to six characters are left out of the comparison"},
+};
 
 // What the manifest lists that a document does not give, and why.
 struct TKnownGap {
@@ -331,18 +345,29 @@ TEST(RtfCorpus, BodyTextMatchesThePlainTextOfOtherPrograms) {
     }
     ASSERT_FALSE(results.empty());
     std::sort(results.begin(), results.end(), [](const TResult& a, const TResult& b) { return a.Share < b.Share; });
-    double total = 0;
-    for (const TResult& r : results) total += r.Share;
-    const double mean = total / double(results.size());
-    std::string report = "mean " + std::to_string(mean) + "; worst:\n";
-    for (size_t i = 0; i < results.size(); ++i) {
-        report += "  " + std::to_string(results[i].Share) + " " + results[i].Name;
-        if (!results[i].Missing.empty()) report += " (e.g. missing \"" + results[i].Missing[0].substr(0, 60) + "\")";
+    std::string report = "share of expected paragraphs found, worst first:\n";
+    for (const TResult& r : results) {
+        report += "  " + std::to_string(r.Share) + " " + r.Name;
+        if (!r.Missing.empty()) report += " (e.g. missing \"" + r.Missing[0].substr(0, 60) + "\")";
         report += "\n";
     }
     std::cout << report;
-    EXPECT_GE(mean, kMeanThreshold) << report;
-    EXPECT_GE(results.front().Share, kWorstThreshold) << report;
+    for (const TResult& r : results) {
+        const std::string name = r.Name.substr(r.Name.find('/') + 1);
+        const auto known = std::find_if(std::begin(kTextBars), std::end(kTextBars),
+                                        [&](const TTextBar& b) { return name == b.Document; });
+        if (known == std::end(kTextBars)) {
+            EXPECT_EQ(r.Share, 1.0) << name << " misses paragraphs:\n" << report;
+            continue;
+        }
+        EXPECT_GE(r.Share, known->Bar) << name << " (" << known->Reason << ")\n" << report;
+        EXPECT_LT(r.Share, 1.0) << name << " matches every paragraph now: its row leaves the list of bars";
+    }
+    for (const TTextBar& b : kTextBars) {
+        EXPECT_TRUE(std::any_of(results.begin(), results.end(),
+                                [&](const TResult& r) { return r.Name == std::string("rtf/") + b.Document; }))
+            << b.Document << " has no expected text";
+    }
 }
 
 }  // namespace

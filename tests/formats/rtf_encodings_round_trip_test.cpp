@@ -80,6 +80,10 @@ const TEncodingCase kCases[] = {
      "{\\rtf1\\mac\\ansicpg10000{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;}"
      "\\f0 caf\\'8e \\'cax\\par caf\x8e\\par}",
      "0:café <11>x\n0:café\n", "\\~", "\\'a0"},
+    {"mac roman symbols in text and title",
+     "{\\rtf1\\mac\\ansicpg10000{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;}{\\info{\\title \\'b9 r\\'a0}}"
+     "\\f0 \\'b9\\'ad\\'b0 \\'c3x \\'dene\\par}",
+     "0:π≠∞ √x ﬁne\ntitle:π r†\n", "", ""},
     {"mac japanese document",
      "{\\rtf1\\mac\\ansicpg10001{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;\\f1\\fnil\\fcharset78 HiraKakuPro-W3;}"
      "\\f0 A \\f1\\'82\\'a8\\'93\\'c7\\'82\\'dd\\'83\\'5c\\f0  B\\'8e\\par}",

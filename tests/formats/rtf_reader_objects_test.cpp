@@ -295,6 +295,41 @@ TEST(RtfReaderPictures, BinaryAndSvgData) {
     EXPECT_EQ(std::string(vector.Graphic->Data.begin(), vector.Graphic->Data.end()), svg);
 }
 
+// Binary data in groups nested in the picture or its \\jpegdata belong to
+// them (hex digits in a starred group do not); a count past the end of the
+// input gives no picture and keeps the text before it.
+TEST(RtfReaderPictures, BinaryDataInNestedGroups) {
+    const auto file = [](const char* name) {
+        std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string png = file("corpus_poi_drawing.png");
+    const std::string jpeg = file("corpus_poi_various.jpeg");
+    ASSERT_NE(png.find_first_of("{}\\"), std::string::npos);  // bytes that would end or open a group as text
+    const std::string bin = "\\bin" + std::to_string(png.size()) + " " + png;
+    auto doc = Read("{\\rtf1 a{\\pict{\\*\\blipuid 0123456789abcdef}\\pngblip {" + bin + "}}b"
+                    "{\\*\\shppict{\\pict\\pngblip{{" + bin + "}}}}c"
+                    "{\\pict\\pngblip{\\*\\jpegdata {\\bin" + std::to_string(jpeg.size()) + " " + jpeg + "}}}\\par}");
+    ASSERT_EQ(doc->Shapes.Count, 3);
+    const std::vector<uint8_t> pngBytes(png.begin(), png.end());
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(doc->Shapes.ItemAs<TShape>(i)->Graphic->Kind, kPicturePng);
+        EXPECT_EQ(doc->Shapes.ItemAs<TShape>(i)->Graphic->Data, pngBytes);
+    }
+    EXPECT_EQ(doc->Shapes.ItemAs<TShape>(2)->Graphic->Kind, kPictureJpeg);
+    EXPECT_EQ(doc->Shapes.ItemAs<TShape>(2)->Graphic->Data, std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(Text(*doc, 0), u"a@b@c@\u00B6");
+
+    // After the count come the picture's bytes and two braces: one byte more
+    // than those runs past the end.
+    for (const std::string& count : {std::to_string(png.size() + 3), std::string("2147483647")}) {
+        SCOPED_TRACE(count);
+        doc = Read("{\\rtf1 a{\\pict\\pngblip{\\bin" + count + " " + png + "}}");
+        EXPECT_EQ(doc->Shapes.Count, 0);
+        EXPECT_EQ(Text(*doc, 0), u"a");
+    }
+}
+
 TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
     const std::string png = PngHex();
     auto doc = Read(

@@ -70,6 +70,21 @@ const TTextCase kTextCases[] = {
      "{font \"SimSun\"}{font \"SimSun\"}\u4f60{par}{font \"SimSun\"}"},
     {"mac text", R"({\rtf1\mac\ansicpg10000{\fonttbl{\f0 Geneva;}}\f0 caf\'8e\par})",
      "{font \"Geneva\"}{font \"Geneva\"}caf\u00e9{par}{font \"Geneva\"}"},
+    // Macintosh text keeps every character: symbols, ligatures and the
+    // dagger at byte 160, which Windows pages give as a no-break space.
+    {"mac text under a western font",
+     "{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset0 Geneva;}}\\f0 \\'b9\\'ad\\'b0\\'c3\\'de \\'a0\xa0\\'ca\\par}",
+     "{font \"Geneva\"}{font \"Geneva\"}\u03c0\u2260\u221e\u221a\ufb01 \u2020\u2020{nbsp}{par}"
+     "{font \"Geneva\"}"},
+    {"mac character set without mac",
+     R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 Geneva;}{\f1\fcharset0 Arial;}}\f0 \'b9{\f1 \'b9}\par})",
+     "{font \"Geneva\"}{font \"Geneva\"}\u03c0{font \"Arial\"}\u00b9{font \"Geneva\"}{par}{font \"Geneva\"}"},
+    {"font code page names mac roman", R"({\rtf1\ansi{\fonttbl{\f0\fcharset0\cpg10000 Geneva;}}\f0 \'b9\par})",
+     "{font \"Geneva\"}{font \"Geneva\"}\u03c0{par}{font \"Geneva\"}"},
+    {"mac scripts of windows character sets",
+     R"({\rtf1\mac{\fonttbl{\f0\fcharset204 Cyr;}{\f1\fcharset83 Heb;}{\f2\fcharset84 Ara;}})"
+     R"(\f0 \'80\'e0\f1 \'e0\f2 \'e0\par})",
+     "{font \"Cyr\"}{font \"Cyr\"}\u0410\u0430{font \"Heb\"}\u05d0{font \"Ara\"}\u0640{par}{font \"Ara\"}"},
     {"unicode with fallbacks",
      R"({\rtf1\ansi\uc1 a\u8212?b\uc0\u8212 c{\uc2\u-10179\'3f\'3f\u-8704??}\u-4064?d\par})",
      "a\u2014b\u2014c\U0001F600\uf020?d{par}"},

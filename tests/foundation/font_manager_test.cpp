@@ -1,6 +1,9 @@
 // The font manager: registration of the installed faces and of names asked
 // for, shared fonts per key with their metrics and cached widths, trimming,
 // kerning pairs, coverage, private fonts and changes of the installed fonts.
+// Tests that count or list what is registered use a manager of their own:
+// every document any test reads registers its font names in the
+// process-wide one.
 
 #include "foundation/font_manager.h"
 
@@ -62,7 +65,7 @@ TEST(FontManagerTest, InstalledFacesAndNamedFontsAreRegistered) {
 }
 
 TEST(FontManagerTest, FindingAFontByName) {
-    TFontManager& m = FontManager();
+    TFontManager m;
     TRegFont* arial = m.FindRegFont(u"Arial", 1);
     TRegFont* sans = m.RegisteredFont(u"Liberation Sans");
     const struct {
@@ -307,7 +310,8 @@ TEST(FontManagerTest, ConfirmingAFontName) {
 }
 
 TEST(FontManagerTest, FontBoxNames) {
-    TFontManager& m = FontManager();
+    TFontManager m;
+    m.FindRegFont(u"Vlx Nowhere CE", 0);
     std::unique_ptr<TStringList> names(NewWideStringList());
     m.FillFontNames(*names);
     // The registered favourites first, in their order, then the installed

@@ -6,13 +6,11 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/languages.h"
+#include "tests/platform/locale_fixture.h"
 
 namespace {
 
-class CaseMapping : public ::testing::Test {
-protected:
-    void SetUp() override { vlx::platform::SetDefaultLocales(0x0409, 0x0409, 0x0409); }
-};
+class CaseMapping : public vlx::test::TEnglishLocaleTest {};
 
 std::u16string Map(LCID locale, DWORD flags, std::u16string_view text) {
     const int n = LCMapStringW(locale, flags, text.data(), int(text.size()), nullptr, 0);

@@ -8,16 +8,11 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/languages.h"
+#include "tests/platform/locale_fixture.h"
 
 namespace {
 
-class CodePages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        vlx::platform::SetDefaultLocales(0x0409, 0x0409, 0x0409);
-        SetThreadLocale(0x0409);
-    }
-};
+class CodePages : public vlx::test::TEnglishLocaleTest {};
 
 std::u16string ToWide(UINT codePage, std::string_view bytes, DWORD flags = 0) {
     const int n = MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), nullptr, 0);

@@ -8,13 +8,11 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/languages.h"
+#include "tests/platform/locale_fixture.h"
 
 namespace {
 
-class Collation : public ::testing::Test {
-protected:
-    void SetUp() override { vlx::platform::SetDefaultLocales(0x0409, 0x0409, 0x0409); }
-};
+class Collation : public vlx::test::TEnglishLocaleTest {};
 
 int Compare(LCID locale, DWORD flags, std::u16string_view a, std::u16string_view b) {
     return CompareStringW(locale, flags, a.data(), int(a.size()), b.data(), int(b.size()));

@@ -8,6 +8,7 @@
 #include "platform/locale/codepages.h"
 #include "platform/locale/locale_internal.h"
 #include "platform/locale/localeinfo.h"
+#include "tests/platform/locale_fixture.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ static_assert(MAKELCID(0x0407, SORT_GERMAN_PHONE_BOOK) == 0x10407);
 static_assert(LANGIDFROMLCID(0x10407) == 0x0407 && SORTIDFROMLCID(0x10407) == 1);
 static_assert(LOCALE_USER_DEFAULT == 0x0400 && LOCALE_SYSTEM_DEFAULT == 0x0800 && LOCALE_INVARIANT == 0x007F);
 
-class Languages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        vlx::platform::SetDefaultLocales(0x0409, 0x0409, 0x0409);
-        SetThreadLocale(0x0409);
-    }
-};
+class Languages : public vlx::test::TEnglishLocaleTest {};
 
 std::u16string NameOf(LCID id, DWORD flags = 0) {
     char16_t name[LOCALE_NAME_MAX_LENGTH];

@@ -6,13 +6,11 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/languages.h"
+#include "tests/platform/locale_fixture.h"
 
 namespace {
 
-class LocaleInfo : public ::testing::Test {
-protected:
-    void SetUp() override { vlx::platform::SetDefaultLocales(0x0409, 0x0409, 0x0409); }
-};
+class LocaleInfo : public vlx::test::TEnglishLocaleTest {};
 
 std::u16string Info(LCID locale, LCTYPE item) {
     const int n = GetLocaleInfoW(locale, item, nullptr, 0);
