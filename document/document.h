@@ -8,9 +8,10 @@
 // endnotes, headers and footers, in that order; StoryParCounts holds the
 // paragraph count of each.
 //
-// State flags: 170 one-byte switches. Code that needs one for the length of
-// an action pushes it on the state stack and pops it afterwards (TStateFlag
-// does both), so that nested actions restore the previous value.
+// State flags: 170 one-byte switches, named in state_flags.h. Code that
+// needs one for the length of an action pushes it on the state stack and pops
+// it afterwards (TStateFlag does both), so that nested actions restore the
+// previous value.
 //
 // The members are split over document.cpp (construction, stories, state),
 // document_sections.cpp (section index and apply-to choices),
@@ -29,6 +30,7 @@
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/state_flags.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
@@ -64,25 +66,6 @@ enum TStory : int32_t {
     kStoryNone = 4,  // past the end of all four
 };
 inline constexpr int32_t kStoryCount = 4;
-
-// ---- state flags ----
-inline constexpr int32_t kStateFlagCount = 170;
-// The flags whose meaning the document fixes; the code that uses the others
-// names them.
-enum TDocState : int32_t {
-    kStateReadOnly = 1,            // opened read-only
-    kStateOffScreen = 3,           // painting straight into a device context, no caret
-    kStateScrollStoreOnly = 13,    // scroll changes are stored without repainting
-    kStateNoWindow = 21,           // the document has no window
-    kStateSectionIndexStale = 29,  // the section index must be rebuilt
-    kStatePageGeometryStale = 30,  // the sections' page geometry must be rebuilt
-    kStateNewWithoutFile = 51,     // a new document without a file
-    kStateSectionEndLess1 = 63,    // section ends are counted one paragraph earlier
-    kStateWindowed = 67,           // created with a window
-    kStatePanelItemsKept = 137,    // keep the side panels' cached items at the caret
-    kStateSpotlightUpdate = 158,   // update the spotlight after the next caret move
-    kStateSpotlightHeld = 169,     // spotlight centring is suspended
-};
 
 // ---- codes ----
 enum TDocFormat : uint8_t {
@@ -495,7 +478,7 @@ public:
     void StartOvertypeMultiSelection();
     void EndOvertypeMultiSelection();
     int32_t TypingLanguage = INT32_MIN;  // a language chosen for typing; INT32_MIN none
-    int32_t FixedNewTextLanguage = 0;    // the language new text takes while state flag 47 is set
+    int32_t FixedNewTextLanguage = 0;    // the language new text takes under kStateFixedLanguage
 
     // ---- command entry (document/command_entry.cpp) ----
     // Runs the document command Code as one undoable operation. Data, Arg
