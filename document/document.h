@@ -241,7 +241,7 @@ public:
     TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
     TParFormat CurParFormat;
     TCharFormat CurCharFormat;
-    uint8_t StateFlags[kStateFlagCount] = {};
+    TStateFlags StateFlags;
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
     // ---- undo state (document/operations.cpp) ----
     // The history: TOperation objects, owned, oldest first. UndoIndex is the
@@ -339,14 +339,14 @@ public:
     void SectionsChanged();
 
     // ---- state flags ----
-    void PushState(int32_t n);
-    void PushStateOff(int32_t n);
-    void PushStateIf(int32_t n, bool on);
-    void PushStatePair(int32_t a, int32_t b);
+    void PushState(TDocState n);
+    void PushStateOff(TDocState n);
+    void PushStateIf(TDocState n, bool on);
+    void PushStatePair(TDocState a, TDocState b);
     void PopState();
     void PopStates(int32_t k);
     int32_t StateDepth() const { return StateStackTop / 2; }
-    bool State(int32_t n) const { return StateFlags[n] != 0; }
+    bool State(TDocState n) const { return StateFlags[n] != 0; }
     // Marks and unmarks the document as being changed; an unexpected error
     // while marked closes it safely.
     void BeginGuardedEdit();
@@ -532,7 +532,7 @@ public:
     // "&Undo %s", "&Redo %s" with the undo name, or "&Undo", "&Redo".
     std::u16string UndoMenuText() const;
     std::u16string RedoMenuText() const;
-    bool ChangedSinceSafeCopy() const { return State(76); }
+    bool ChangedSinceSafeCopy() const { return State(kStateChangedSinceSafeCopy); }
     // The marks: after a save (with the edit option "Undo after save" the
     // history stays), after a document was loaded into a window, when a
     // restored Safe Copy is opened, after a Safe Copy was written and after
@@ -826,7 +826,7 @@ private:
 class TStateFlag {
 public:
     // Sets flag n (or clears it when on is false) after pushing its value.
-    TStateFlag(TDoc& doc, int32_t n, bool on = true) : Doc(doc) {
+    TStateFlag(TDoc& doc, TDocState n, bool on = true) : Doc(doc) {
         if (on)
             Doc.PushState(n);
         else

@@ -6,6 +6,7 @@
 // keeps the flag's index in the low 8 bits of an entry and its old value in
 // bit 15.
 //
+// The state routines and TStateFlags take a TDocState, never a number.
 // Indices without a name here have no use. Until the field index moves into
 // the document, its own switches (TFieldIndex) stand in for the four field
 // index flags; TDoc::ListLabelsStale stands in for kStateListLabelsStale.
@@ -134,6 +135,14 @@ enum TDocState : int32_t {
     kStateRenderingInactivePane = 162,    // the inactive split pane is being rendered
     kStateCollapsedBlocksStale = 163,     // the blocks hidden under collapsed headings must be found again
     kStateSpotlightHeld = 169,            // spotlight centring is suspended
+};
+
+// The flags themselves, indexed by name; the layout is the plain array.
+struct TStateFlags {
+    uint8_t Bytes[kStateFlagCount] = {};
+
+    uint8_t& operator[](TDocState n) { return Bytes[n]; }
+    uint8_t operator[](TDocState n) const { return Bytes[n]; }
 };
 
 }  // namespace vlx
