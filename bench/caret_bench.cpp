@@ -44,7 +44,7 @@ BENCHMARK(BM_StatisticsOfTheDocument)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 void BM_BackgroundCountOfOneParagraph(benchmark::State& state) {
     TDoc doc;
     BuildText(doc, 1);
-    doc.PushState(126);
+    doc.PushState(kStateStatisticsBackground);
     doc.SelectRange(0, 0, kSelectSilent, kParEndOffset, 0);
     DocStatistics stats;
     for (auto _ : state) {

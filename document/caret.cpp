@@ -48,7 +48,7 @@ void TDoc::CheckRange(const TDocRange& range, bool oneStory) const {
 void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
     CheckPos(pos);
     if (flags & kCaretStampTime) CaretTime = GetTickCount();
-    if (!State(kStateKeepSelectionFresh)) StateFlags[kStateSelectionFresh] = 0;
+    if (!State(kStateMouseSelectingLock)) StateFlags[kStateMouseSelecting] = 0;
     if (!State(kStateKeepSelectedShapes) && SelectedShapes.Count > 0) {
         SelectedShapes.Clear();
         ScheduleRepaint(0);
@@ -159,7 +159,7 @@ void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, in
     CheckRange(range, true);
 
     StopSelectionInstances();
-    if (!State(kStateKeepSelectionFresh)) StateFlags[kStateSelectionFresh] = 0;
+    if (!State(kStateMouseSelectingLock)) StateFlags[kStateMouseSelecting] = 0;
     TPooledFragment old;
     if (!(flags & (kSelectReplaceKept | kSelectSilent))) old.reset(CloneFragment(*Selection));
 

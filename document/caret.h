@@ -1,9 +1,9 @@
 #pragma once
 // The caret and the selection of a document: the flag words that the caret
 // and selection members of TDoc take (document.h, block "caret, selection
-// and the text at hand"), the state flags they read and set, the units by
-// which the caret keys move, the record of the requests that layout and
-// painting answer, and the error for positions outside the document.
+// and the text at hand"), the units by which the caret keys move, the record
+// of the requests that layout and painting answer, and the error for
+// positions outside the document.
 //
 // The members themselves:
 //   caret.cpp          placing and moving the caret, making the selection,
@@ -83,32 +83,10 @@ inline constexpr int32_t kKeyUp = 38;
 inline constexpr int32_t kKeyRight = 39;
 inline constexpr int32_t kKeyDown = 40;
 
-// The document state flags that the caret, the selection and the formats
-// at the selection read or set.
-enum TSelectionStateFlag : int32_t {
-    kStateCaretMoving = 9,          // held while the caret moves by key or mouse
-    kStateCaretKey = 12,            // a caret key moves the caret (with the option for it)
-    kStateBringingIntoView = 13,    // a range is being brought into view
-    kStateNoSelectionRepaint = 17,  // no repainting of the selection change
-    kStateKeepSelectedShapes = 18,  // a selection change keeps the selected shapes
-    kStateMeasuringCaret = 19,      // caret placement for measuring only
-    kStateTypingFromCaret = 35,     // the typing format is taken from the caret
-    kStateKeepCharFormat = 36,      // a selection change leaves the current character format alone
-    kStateUntouched = 37,           // cleared by every caret placement
-    kStateBodyAndNotesKeys = 42,    // caret keys run through the body and the notes
-    kStateRawFormats = 89,          // character formats as the escapes alone give them
-    kStateStatisticsBackground = 126,  // the cheap statistics of the background count
-    kStateFindOnCopy = 128,         // the find dialog works on a copy of the selection
-    kStateSelectionFresh = 131,     // cleared by every caret placement and selection...
-    kStateKeepSelectionFresh = 132,  // ...unless this is set
-    kStateColumnBlock = 144,        // column block mode
-    kStateSlotSwapped = 156,        // an alternate selection slot is swapped in
-};
-
 // Options the caret reads; their defaults until the configuration loads
 // them.
 struct TCaretOptions {
-    bool CaretKeyFlag = false;        // general option: caret keys set state flag 12
+    bool CaretKeyFlag = false;        // general option: caret keys set kStateCaretKey
     bool KeepRevealedRange = false;   // the revealed-formatting panel keeps its own range
     bool AutoHyperlinks = true;       // addresses and e-mail addresses are words of their own
 };

@@ -21,18 +21,6 @@ namespace vlx {
 
 namespace {
 
-enum TCommandState : int32_t {
-    kStateRecordEditPositions = 111,
-    kStateCommandRunning = 112,
-    kStateLastCommandRecorded = 109,
-    kStateMessageShown = 118,
-    kStateRulersStale = 119,
-    kStateRepaintHeld = 121,
-    kStateMouseSelecting = 131,
-    kStateMouseSelectingLock = 132,
-    kStateDeleteCommand = 141,
-};
-
 uint8_t KindOf(uint8_t code) {
     switch (code) {
     case kCmdInsertTextAtCaret: return 15;

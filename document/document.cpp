@@ -77,7 +77,8 @@ TDoc::TDoc(bool withWindow) {
         }
     }
     SplitPane = std::make_unique<TSplitView_PaneData>();
-    for (const int32_t n : {int32_t(kStateSectionIndexStale), int32_t(kStatePageGeometryStale), 90, 127})
+    for (const TDocState n :
+         {kStateSectionIndexStale, kStatePageGeometryStale, kStateFieldIndexStale, kStateDocMapStale})
         StateFlags[n] = 1;
     ConstructionState &= ~2;
 }
@@ -170,11 +171,12 @@ void TDoc::InitNewDocument() {
     Props.CreationTime = Now();
     Props.ModificationTime = Props.CreationTime;
     // Held while the document is set up, then back to what they were (a
-    // document without a window keeps its flag 21).
-    for (const int32_t n : {13, 14, 16, int32_t(kStateNoWindow)}) PushState(n);
-    StateFlags[39] = 1;
-    StateFlags[11] = 0;
-    StateFlags[24] = 0;
+    // document without a window keeps kStateNoWindow).
+    for (const TDocState n : {kStateScrollStoreOnly, kStateKeepViewRect, kStateViewChanging, kStateNoWindow})
+        PushState(n);
+    StateFlags[kStateKeepView] = 1;
+    StateFlags[kStateCaretRefresh] = 0;
+    StateFlags[kStatePageFieldUpdates] = 0;
     if (Pars.Count > 0 && Par(0)->Length == 0) {
         TPar* first = Par(0);
         first->AppendCode(kCharSize, 20);
@@ -186,8 +188,10 @@ void TDoc::InitNewDocument() {
     Selection->Clear();
     if (Caret.Par < 0 || Caret.Par >= Pars.Count) Caret = TDocPos{};
     PlaceCaretAtPos(Caret, 0);
-    StateFlags[39] = 0;
-    for (const int32_t n : {6, 8, 11, 37, int32_t(kStateNewWithoutFile), 52}) StateFlags[n] = 1;
+    StateFlags[kStateKeepView] = 0;
+    for (const TDocState n : {kStateSetUpAsNew, kStateScrollUntouched, kStateCaretRefresh, kStateUntouched,
+                              kStateNewWithoutFile, kStateNewDocInitialised})
+        StateFlags[n] = 1;
     PopStates(4);
 }
 
@@ -218,7 +222,7 @@ void TDoc::SectionsChanged() {
 
 // ---- state flags ----
 
-void TDoc::PushState(int32_t n) {
+void TDoc::PushState(TDocState n) {
     VLX_ASSERT(n >= 0 && n < kStateFlagCount);
     if (StateStackTop >= StateStackCapacity) {
         const int32_t capacity = StateStackCapacity * 2;
@@ -233,18 +237,18 @@ void TDoc::PushState(int32_t n) {
     StateFlags[n] = 1;
 }
 
-void TDoc::PushStateOff(int32_t n) {
+void TDoc::PushStateOff(TDocState n) {
     PushState(n);
     StateFlags[n] = 0;
 }
 
-void TDoc::PushStateIf(int32_t n, bool on) {
+void TDoc::PushStateIf(TDocState n, bool on) {
     const bool set = on || StateFlags[n];
     PushState(n);
     StateFlags[n] = set;
 }
 
-void TDoc::PushStatePair(int32_t a, int32_t b) {
+void TDoc::PushStatePair(TDocState a, TDocState b) {
     PushState(a);
     PushState(b);
 }
@@ -256,7 +260,7 @@ void TDoc::PopState() {
     if (StateStackTop <= 0) return;
     StateStackTop -= 2;
     const uint16_t e = StateStack[StateStackTop / 2];
-    StateFlags[e & 255] = uint8_t(e >> 15);
+    StateFlags[TDocState(e & 255)] = uint8_t(e >> 15);
 }
 
 void TDoc::PopStates(int32_t k) {

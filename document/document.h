@@ -8,9 +8,10 @@
 // endnotes, headers and footers, in that order; StoryParCounts holds the
 // paragraph count of each.
 //
-// State flags: 170 one-byte switches. Code that needs one for the length of
-// an action pushes it on the state stack and pops it afterwards (TStateFlag
-// does both), so that nested actions restore the previous value.
+// State flags: 170 one-byte switches, named in state_flags.h. Code that
+// needs one for the length of an action pushes it on the state stack and pops
+// it afterwards (TStateFlag does both), so that nested actions restore the
+// previous value.
 //
 // The members are split over document.cpp (construction, stories, state),
 // document_sections.cpp (section index and apply-to choices),
@@ -29,6 +30,7 @@
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/state_flags.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
@@ -64,25 +66,6 @@ enum TStory : int32_t {
     kStoryNone = 4,  // past the end of all four
 };
 inline constexpr int32_t kStoryCount = 4;
-
-// ---- state flags ----
-inline constexpr int32_t kStateFlagCount = 170;
-// The flags whose meaning the document fixes; the code that uses the others
-// names them.
-enum TDocState : int32_t {
-    kStateReadOnly = 1,            // opened read-only
-    kStateOffScreen = 3,           // painting straight into a device context, no caret
-    kStateScrollStoreOnly = 13,    // scroll changes are stored without repainting
-    kStateNoWindow = 21,           // the document has no window
-    kStateSectionIndexStale = 29,  // the section index must be rebuilt
-    kStatePageGeometryStale = 30,  // the sections' page geometry must be rebuilt
-    kStateNewWithoutFile = 51,     // a new document without a file
-    kStateSectionEndLess1 = 63,    // section ends are counted one paragraph earlier
-    kStateWindowed = 67,           // created with a window
-    kStatePanelItemsKept = 137,    // keep the side panels' cached items at the caret
-    kStateSpotlightUpdate = 158,   // update the spotlight after the next caret move
-    kStateSpotlightHeld = 169,     // spotlight centring is suspended
-};
 
 // ---- codes ----
 enum TDocFormat : uint8_t {
@@ -258,7 +241,7 @@ public:
     TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
     TParFormat CurParFormat;
     TCharFormat CurCharFormat;
-    uint8_t StateFlags[kStateFlagCount] = {};
+    TStateFlags StateFlags;
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
     // ---- undo state (document/operations.cpp) ----
     // The history: TOperation objects, owned, oldest first. UndoIndex is the
@@ -356,14 +339,14 @@ public:
     void SectionsChanged();
 
     // ---- state flags ----
-    void PushState(int32_t n);
-    void PushStateOff(int32_t n);
-    void PushStateIf(int32_t n, bool on);
-    void PushStatePair(int32_t a, int32_t b);
+    void PushState(TDocState n);
+    void PushStateOff(TDocState n);
+    void PushStateIf(TDocState n, bool on);
+    void PushStatePair(TDocState a, TDocState b);
     void PopState();
     void PopStates(int32_t k);
     int32_t StateDepth() const { return StateStackTop / 2; }
-    bool State(int32_t n) const { return StateFlags[n] != 0; }
+    bool State(TDocState n) const { return StateFlags[n] != 0; }
     // Marks and unmarks the document as being changed; an unexpected error
     // while marked closes it safely.
     void BeginGuardedEdit();
@@ -495,7 +478,7 @@ public:
     void StartOvertypeMultiSelection();
     void EndOvertypeMultiSelection();
     int32_t TypingLanguage = INT32_MIN;  // a language chosen for typing; INT32_MIN none
-    int32_t FixedNewTextLanguage = 0;    // the language new text takes while state flag 47 is set
+    int32_t FixedNewTextLanguage = 0;    // the language new text takes under kStateFixedLanguage
 
     // ---- command entry (document/command_entry.cpp) ----
     // Runs the document command Code as one undoable operation. Data, Arg
@@ -549,7 +532,7 @@ public:
     // "&Undo %s", "&Redo %s" with the undo name, or "&Undo", "&Redo".
     std::u16string UndoMenuText() const;
     std::u16string RedoMenuText() const;
-    bool ChangedSinceSafeCopy() const { return State(76); }
+    bool ChangedSinceSafeCopy() const { return State(kStateChangedSinceSafeCopy); }
     // The marks: after a save (with the edit option "Undo after save" the
     // history stays), after a document was loaded into a window, when a
     // restored Safe Copy is opened, after a Safe Copy was written and after
@@ -843,7 +826,7 @@ private:
 class TStateFlag {
 public:
     // Sets flag n (or clears it when on is false) after pushing its value.
-    TStateFlag(TDoc& doc, int32_t n, bool on = true) : Doc(doc) {
+    TStateFlag(TDoc& doc, TDocState n, bool on = true) : Doc(doc) {
         if (on)
             Doc.PushState(n);
         else

@@ -146,11 +146,11 @@ void TDoc::SetViewMode(uint8_t mode) {
     if (mode > kViewDraftWrapped || mode == ViewMode) return;
     ViewMode = mode;
     if (DocSettings.RememberViewModes) (Format == kFormatTxt ? DocSettings.ViewModeTxt : DocSettings.ViewMode) = mode;
-    PushState(13);
-    PushState(14);
-    PushState(16);
+    PushState(kStateScrollStoreOnly);
+    PushState(kStateKeepViewRect);
+    PushState(kStateViewChanging);
     PopStates(3);
-    PushStateIf(18, HeaderFooterText == nullptr);
+    PushStateIf(kStateKeepSelectedShapes, HeaderFooterText == nullptr);
     DiscardLayout();
     PopState();
 }
@@ -168,7 +168,9 @@ void TDoc::EnterTempViewMode(uint8_t mode) {
     }
     SavedViewMode = ViewMode;
     SavedScroll = Scroll;
-    for (const int32_t n : {14, 7, 13, 14, 16, 11}) PushState(n);
+    for (const TDocState n : {kStateKeepViewRect, kStateTempViewMode, kStateScrollStoreOnly, kStateKeepViewRect,
+                              kStateViewChanging, kStateCaretRefresh})
+        PushState(n);
     ViewMode = mode;
     DiscardLayout();
     TempViewMode = 1;
@@ -187,8 +189,8 @@ void TDoc::LeaveTempViewMode(bool restore) {
 
 void TDoc::TogglePrintPreview(bool on) {
     if (on == (PrintPreview != 0)) return;
-    PushState(13);
-    PushState(16);
+    PushState(kStateScrollStoreOnly);
+    PushState(kStateViewChanging);
     uint8_t mode;
     if (on) {
         PreviewSavedViewMode = ViewMode;
@@ -201,7 +203,7 @@ void TDoc::TogglePrintPreview(bool on) {
     } else {
         Zoom = PreviewSavedZoom;
         ZoomMode = PreviewSavedZoomMode;
-        StateFlags[149] = 0;
+        StateFlags[kStatePrintPreviewView] = 0;
         mode = PreviewSavedViewMode;
     }
     PrintPreview = on;

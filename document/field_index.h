@@ -75,8 +75,10 @@ public:
 
     TDoc& Doc;
 
-    // The document's switches for the index (its state flags 90, 95, 96
-    // and 97 once the index moves into TDoc).
+    // The document's switches for the index (its state flags
+    // kStateFieldIndexStale, kStateSelectionFieldsValid,
+    // kStateIndexEntriesValid and kStateInclusiveFieldHit once the index
+    // moves into TDoc).
     bool Stale = true;                 // rebuild before the next look-up
     bool SelectionCacheValid = false;  // Selection holds the fields at the selection
     bool IndexEntriesValid = false;    // the index-entry list is current

@@ -112,9 +112,11 @@ void CheckTableRange(const TDoc& doc, const TDocPos& start, const TDocPos& end) 
     if (!startsRow || !endsRow) throw EEditRefused("The deletion would cut a table row apart");
 }
 
-// The command's handler asked for edit positions (state flag 111) and no
-// smart-space adjustment is running (state flag 138).
-uint8_t RecordsEditPositions(const TDoc& doc) { return doc.State(111) && !doc.State(138) ? 1 : 0; }
+// The command's handler asked for edit positions and no smart-space
+// adjustment is running.
+uint8_t RecordsEditPositions(const TDoc& doc) {
+    return doc.State(kStateRecordEditPositions) && !doc.State(kStateAdjustingSmartSpaces) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -381,7 +383,7 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags) {
 
     doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
     if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);
-    if (!noteMarks.empty() && !doc.State(81)) DeleteNoteTexts(doc, noteMarks);
+    if (!noteMarks.empty() && !doc.State(kStateReplacing)) DeleteNoteTexts(doc, noteMarks);
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = doc.Caret;
     post.Caret.Line = 0;
@@ -549,7 +551,7 @@ TSmartSpaceClasses ClassifySmartSpace(TDoc& doc, int32_t parIndex, int32_t offse
 }
 
 TSmartSpaceResult AdjustSmartSpaces(TDoc& doc, const TDocPos& pos) {
-    TStateFlag adjusting(doc, 138);
+    TStateFlag adjusting(doc, kStateAdjustingSmartSpaces);
     TSmartSpaceResult result;
     doc.CurrentPostActions().Caret = pos;
     const TSmartSpaceClasses at = ClassifySmartSpace(doc, pos.Par, pos.Offset);

@@ -25,7 +25,7 @@ uint32_t OperationCounter = 0;
 // Pushes a state flag with PushStateIf and pops it on every path.
 class TStateIf {
 public:
-    TStateIf(TDoc& doc, int32_t n, bool on) : Doc(doc) { Doc.PushStateIf(n, on); }
+    TStateIf(TDoc& doc, TDocState n, bool on) : Doc(doc) { Doc.PushStateIf(n, on); }
     ~TStateIf() { Doc.PopState(); }
     TStateIf(const TStateIf&) = delete;
     TStateIf& operator=(const TStateIf&) = delete;
@@ -350,8 +350,7 @@ public:
         Doc.StateFlags[kStateUndoRunning] = 1;
     }
     ~TUndoRun() {
-        for (const int32_t n : {int32_t(kStateUndoing), int32_t(kStateUndoRunning), int32_t(kStateSingleChar)})
-            Doc.StateFlags[n] = 0;
+        for (const TDocState n : {kStateUndoing, kStateUndoRunning, kStateSingleChar}) Doc.StateFlags[n] = 0;
         Doc.EndGuardedEdit();
     }
     TUndoRun(const TUndoRun&) = delete;

@@ -29,22 +29,6 @@ class TField;
 class TStringList;
 class TSubOperation;
 
-// The document's state flags that undo reads and writes.
-enum TUndoState : int32_t {
-    kStateKeepView = 39,      // the view stays where it is after the post-actions
-    kStateSingleChar = 40,    // one typed character was undone: scroll in single-character mode
-    kStateUndoing = 43,
-    kStateUndoRunning = 44,
-    kStateProcessingLink = 45,  // the linked operation of another document is being undone or redone
-    kStateOvertypeMultiSelection = 49,
-    kStateChangedSinceSafeCopy = 76,
-    kStateFieldIndexStale = 90,
-    kStateApplyingPostActions = 113,
-    kStateAutoFieldsStale = 116,
-    kStateDocMapStale = 127,
-    kStateCollapsedBlocksStale = 163,
-};
-
 // Flags of TOperation.
 enum TOperationFlags : uint8_t {
     kOpWordChar = 0x01,     // typed or deleted one word character

@@ -21,18 +21,6 @@ namespace vlx {
 
 namespace {
 
-enum TPostActionState : int32_t {
-    kStateNoScrollSync = 11,
-    kStatePostActionsScroll = 14,
-    kStatePostActionsPaging = 38,
-    kStateCaretScrollOff = 41,
-    kStateCaretPinned = 114,
-    kStateRowAddedByTab = 115,
-    kStateRepaintHeld = 121,
-    kStateFindHighlight = 136,
-    kStateShapeSelectionChanged = 18,
-};
-
 // A position kept inside the document: offset 0 .. length - 1 of an
 // existing paragraph.
 TDocPos InsideDocument(const TDoc& doc, TDocPos pos) {
@@ -67,10 +55,10 @@ void TDoc::ApplyPostActions() {
     if (ListLabelsStale) RenumberLists();
     TPostActions& post = *PostActions;
 
-    PushStateOff(kStateNoScrollSync);
-    PushState(kStateBringingIntoView);
+    PushStateOff(kStateCaretRefresh);
+    PushState(kStateScrollStoreOnly);
     PushState(kStatePostActionsPaging);
-    PushState(kStatePostActionsScroll);
+    PushState(kStateKeepViewRect);
 
     // Repaginate from the first changed page to beyond the visible pages.
     if (post.FirstPage != TPostActions::kNone) {
@@ -182,7 +170,7 @@ void TDoc::ApplyPostActions() {
 
     StateFlags[kStateFindHighlight] = 0;
     StateFlags[kStateCaretPinned] = 0;
-    StateFlags[kStateShapeSelectionChanged] = 0;
+    StateFlags[kStateKeepSelectedShapes] = 0;
     RequestUiRefresh();
 }
 

@@ -78,7 +78,7 @@ void TDoc::ShowMoreSelections() {
     if (!choice) return;
     const TDocRange target = *choice;
     {
-        TStateFlag intoView(*this, kStateBringingIntoView);
+        TStateFlag intoView(*this, kStateScrollStoreOnly);
         PlaceCaret(target.Start, kCaretNoDisplay);
         ScrollCaretIntoView(0);
     }

@@ -13,8 +13,8 @@
 //
 // The painting routines know only slot 0: to paint slot n they ask
 // TDoc::SelectionSlotShown, which swaps the slot in when it is to be shown,
-// paint, and swap it back with TDoc::SwapSelectionSlot. State flag 156
-// tells that a slot is swapped in. The members are TDoc's (document.h).
+// paint, and swap it back with TDoc::SwapSelectionSlot. The state flag
+// kStateSlotSwapped tells that a slot is swapped in. The members are TDoc's (document.h).
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // Document statistics: pages, words, sentences, characters, paragraphs,
 // lines, notes, tables and pictures of the selection, or of the body and
 // the notes when nothing is selected (TDoc::Statistics, document.h). With
-// state flag 126 set the count runs in the cheap mode of the background
-// word count: no pagination, words counted one by one, and no sentences,
-// pages, paragraphs, lines, notes or tables.
+// kStateStatisticsBackground set the count runs in the cheap mode of the
+// background word count: no pagination, words counted one by one, and no
+// sentences, pages, paragraphs, lines, notes or tables.
 //
 // Characters are the code units of the counted text that are letters,
 // digits, punctuation or spaces, the non-breaking space and the

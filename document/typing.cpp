@@ -32,21 +32,6 @@ TTypingWindowState TypingWindowState;
 
 namespace {
 
-enum TTypingState : int32_t {
-    kStateKeepParFormatsOnReplace = 133,
-    kStateTypingFormatLocked = 130,
-    kStateFieldsTakenOut = 80,
-    kStateReplacing = 81,
-    kStateFieldsLeftAlone = 83,
-    kStateHyperlinksLeftAlone = 84,
-    kStateTableEditRunning = 146,
-    kStateDeleteCommand = 141,
-    kStateBankPaste = 123,
-    kStateLanguageUnchanged = 48,
-    kStateClipboardText = 46,
-    kStateFixedLanguage = 47,
-};
-
 // The caret moves off a table row's end paragraph to the start of the
 // next paragraph, past paragraphs that continue a vertical merge.
 TDocPos OffRowEnd(const TDoc& doc, TDocPos pos) {
@@ -167,7 +152,7 @@ void TDoc::TypeText(std::span<const uint8_t> text, int32_t flags) {
 
     // Overtype: the typed character replaces the one behind it, never a
     // paragraph mark.
-    if (TypingWindowState.Overtype && units == 1 && (first >= 32 || first == 9) && !State(kStateBankPaste) &&
+    if (TypingWindowState.Overtype && units == 1 && (first >= 32 || first == 9) && !State(kStateClipCollectionPaste) &&
         end.Offset < Par(end.Par)->Length - 1)
         DeleteRange(end, flags, TDocPos{end.Par, end.Offset + 1, 0, 0});
 

@@ -315,7 +315,7 @@ public:
     void Undo() override;
 };
 
-// Ends typing into several selections (state flag 49).
+// Ends typing into several selections (kStateOvertypeMultiSelection).
 class TDeactivate_OvertypeMulSelection_Operation final : public TSubOperation {
 public:
     using TSubOperation::TSubOperation;

@@ -66,8 +66,8 @@ void TChangeHyphOptionsOperation::Undo() {
 
 void TChangePageParamsOperation::Undo() {
     TDoc& doc = Doc;
-    TStateFlag noPagination(doc, 11, false);
-    TStateFlag noRepaint(doc, 16);
+    TStateFlag noCaretRefresh(doc, kStateCaretRefresh, false);
+    TStateFlag viewChanging(doc, kStateViewChanging);
     TStateFlag noWindow(doc, kStateNoWindow);
     if (Params.empty()) return;
     // Two byte fields of the first record hold document-wide settings.

@@ -231,7 +231,7 @@ int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists) {
         // The pictures leave the text with everything else the bookmark
         // holds in that paragraph; other paragraphs it spans stay.
         if (from >= 0) {
-            TStateFlag hold(doc, 99);
+            TStateFlag hold(doc, kStateProgramEdit);
             int32_t removed = 0;
             for (int32_t at = from + kEscapeSize; at < to;) {
                 const int32_t size = ItemSizeAt(t, at);
@@ -686,7 +686,7 @@ void NormalizeTableBorder(TBorder& border, const TBorder* fallback) {
 }
 
 void FixTables(TDoc& doc, bool insertedContent) {
-    TStateFlag hold1(doc, 142), hold2(doc, 146);
+    TStateFlag noNormalize(doc, kStateNoTableNormalize), tableEdit(doc, kStateTableEditRunning);
     if (insertedContent) {
         // Table paragraphs that no row end follows within their story leave
         // the table.

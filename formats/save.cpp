@@ -42,9 +42,6 @@ constexpr TText kFormatNames[] = {TText::FormatNameRtf, TText::FormatNameDoc, TT
                                   TText::FormatNameOdt, TText::FormatNameCod, TText::FormatNameWri,
                                   TText::FormatNameTxt};
 
-// Document state flag held while a document is being saved.
-constexpr int32_t kStateSaving = 78;
-
 // Opens the document's file the way a document keeps it: read and write,
 // others may read.
 HANDLE OpenKeptHandle(const std::u16string& fileName) {

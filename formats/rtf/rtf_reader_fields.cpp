@@ -643,7 +643,7 @@ void ReadShapeText(TRtfReadState& r) {
     const int32_t first = r.Read.ParList->Count - 1;
     TRtfTableStatePtr table = std::move(r.TableState);
     r.TableState = NewRtfTableState(r);
-    r.Doc.PushState(60);
+    r.Doc.PushState(kStateNoTables);
     ReadRtfGroupContent(r, true);
     r.Doc.PopState();
     r.TableState = std::move(table);

@@ -34,9 +34,6 @@ namespace {
 
 using W = TRtfWord;
 
-// The model's state flag that reading a story clears and a text box sets.
-constexpr int32_t kStoryStateFlag = 60;
-
 bool InStory(const TRtfReadState& r) { return (r.Flags & (kRtfInNote | kRtfInHeaderFooter)) != 0; }
 
 // A Safe Copy of this program: a ".vsc" file directly in the temporary
@@ -96,7 +93,7 @@ TPar* NewStoryPar(TRtfReadState& r) {
 class TStoryScope {
 public:
     TStoryScope(TRtfReadState& r, uint16_t flag) : R(r), Flag(flag) {
-        R.Doc.PushStateOff(kStoryStateFlag);
+        R.Doc.PushStateOff(kStateNoTables);
         R.Flags |= Flag;
         PushRtfState(R);
         SavedTable = std::move(R.TableState);

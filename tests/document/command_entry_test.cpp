@@ -22,9 +22,9 @@ TEST(CommandEntry, DeleteAndInsertRunAsCommands) {
     TDocPos end{0, 6, 0, 0};
     doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
     EXPECT_EQ(doc.Par(0)->Length, len - 6);
-    EXPECT_TRUE(doc.State(109));  // the command recorded a change
-    EXPECT_FALSE(doc.State(112));
-    EXPECT_FALSE(doc.State(141));
+    EXPECT_TRUE(doc.State(kStateLastCommandRecorded));
+    EXPECT_FALSE(doc.State(kStateCommandRunning));
+    EXPECT_FALSE(doc.State(kStateDeleteCommand));
     EXPECT_EQ(GuardedEditDepth(), 0);
 
     test::TStream s;
@@ -59,8 +59,8 @@ TEST(CommandEntry, CodesNotServedAndBadArgumentsChangeNothing) {
     damaged.Text(u"a").Code(40, 0);
     EXPECT_ANY_THROW(doc.PerformCmdArgs(kCmdInsertTextAtCaret, reinterpret_cast<intptr_t>(&damaged.Bytes), 0, 0));
     EXPECT_EQ(Fingerprint(doc, u.List.get()), before);
-    EXPECT_FALSE(doc.State(112));
-    EXPECT_FALSE(doc.State(121));
+    EXPECT_FALSE(doc.State(kStateCommandRunning));
+    EXPECT_FALSE(doc.State(kStateRepaintHeld));
     EXPECT_EQ(GuardedEditDepth(), 0);
     EXPECT_EQ(doc.OpenOperations.Count, 0);
 }

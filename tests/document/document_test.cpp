@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "document/field.h"
 #include "document/paragraph.h"
@@ -32,7 +33,9 @@ TEST(Document, ANewDocument) {
     EXPECT_EQ(doc.StoryParCounts[kStoryMain], 1);
     EXPECT_EQ(doc.Sections.Count, 1);
     EXPECT_EQ(doc.FirstSection()->Format.ColumnCount, 1);
-    for (const int32_t n : {21, 29, 30, 90, 127}) EXPECT_TRUE(doc.State(n)) << n;
+    for (const TDocState n :
+         {kStateNoWindow, kStateSectionIndexStale, kStatePageGeometryStale, kStateFieldIndexStale, kStateDocMapStale})
+        EXPECT_TRUE(doc.State(n)) << n;
     EXPECT_FALSE(doc.State(kStateWindowed));
     EXPECT_EQ(doc.Form, nullptr);
     EXPECT_EQ(doc.ConstructionState, 0);
@@ -63,7 +66,7 @@ TEST(Document, NewDocumentIsReadyForEditing) {
     EXPECT_TRUE(doc->State(kStateNewWithoutFile));
     EXPECT_TRUE(doc->IsModifiedOrFlagged());
     EXPECT_TRUE(doc->State(kStateNoWindow));  // a document without a window keeps saying so
-    EXPECT_FALSE(doc->State(13));
+    EXPECT_FALSE(doc->State(kStateScrollStoreOnly));
     EXPECT_EQ(doc->StateDepth(), 0);
 }
 
@@ -106,38 +109,51 @@ TEST(Document, StoriesOfParagraphs) {
     doc.HeaderFooterText = nullptr;
 }
 
+// A state flag is given by its name: a bare number does not compile.
+static_assert(!std::is_invocable_v<decltype(&TDoc::PushState), TDoc&, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&TDoc::State), const TDoc&, int32_t>);
+static_assert(!std::is_invocable_v<uint8_t& (TStateFlags::*)(TDocState), TStateFlags&, int32_t>);
+
 TEST(Document, StateStack) {
     TDoc doc;
-    doc.StateFlags[5] = 1;
-    doc.PushState(5);
+    const TDocState set = kStateCellBoxLayout;
+    const TDocState clear = kStateSetUpAsNew;
+    const TDocState held = kStateSingleChar;
+    doc.StateFlags[set] = 1;
+    doc.PushState(set);
     doc.PopState();
-    EXPECT_TRUE(doc.State(5));
-    doc.PushStateOff(5);
-    EXPECT_FALSE(doc.State(5));
+    EXPECT_TRUE(doc.State(set));
+    doc.PushStateOff(set);
+    EXPECT_FALSE(doc.State(set));
     doc.PopState();
-    EXPECT_TRUE(doc.State(5));
-    doc.PushStateIf(6, false);
-    EXPECT_FALSE(doc.State(6));
-    doc.PushStateIf(5, false);  // already set: stays set
-    EXPECT_TRUE(doc.State(5));
+    EXPECT_TRUE(doc.State(set));
+    doc.PushStateIf(clear, false);
+    EXPECT_FALSE(doc.State(clear));
+    doc.PushStateIf(set, false);  // already set: stays set
+    EXPECT_TRUE(doc.State(set));
     doc.PopStates(2);
 
-    // Far beyond the first 16 entries, each pop restores its push.
-    for (int32_t i = 0; i < 100; ++i) (i % 2 ? doc.PushStateOff(i) : doc.PushState(i));
+    // Far beyond the first 16 entries, each pop restores its push: every
+    // index below 100, named or not.
+    for (int32_t i = 0; i < 100; ++i) (i % 2 ? doc.PushStateOff(TDocState(i)) : doc.PushState(TDocState(i)));
     EXPECT_EQ(doc.StateDepth(), 100);
     doc.PopStates(100);
-    for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(doc.State(i), i == 5 || i == 21 || i == 29 || i == 30 || i == 90) << i;
+    for (int32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(doc.State(TDocState(i)), i == set || i == kStateNoWindow || i == kStateSectionIndexStale ||
+                                                   i == kStatePageGeometryStale || i == kStateFieldIndexStale)
+                << i;
+    }
 
     try {
-        const TStateFlag held(doc, 40);
-        const TStateFlag cleared(doc, 5, false);
-        EXPECT_TRUE(doc.State(40));
-        EXPECT_FALSE(doc.State(5));
+        const TStateFlag holding(doc, held);
+        const TStateFlag cleared(doc, set, false);
+        EXPECT_TRUE(doc.State(held));
+        EXPECT_FALSE(doc.State(set));
         throw std::runtime_error("leave");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_FALSE(doc.State(40));
-    EXPECT_TRUE(doc.State(5));
+    EXPECT_FALSE(doc.State(held));
+    EXPECT_TRUE(doc.State(set));
     EXPECT_EQ(doc.StateDepth(), 0);
 
     doc.BeginGuardedEdit();
