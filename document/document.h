@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "document/caret.h"
+#include "document/document_file_state.h"
 #include "foundation/format_records.h"
 #include "document/position.h"
 #include "document/section.h"
@@ -85,15 +86,6 @@ enum TDocState : int32_t {
 };
 
 // ---- codes ----
-enum TDocFormat : uint8_t {
-    kFormatRtf = 0,
-    kFormatDoc = 1,
-    kFormatDocx = 2,
-    kFormatOdt = 3,
-    kFormatCod = 4,
-    kFormatWri = 5,
-    kFormatTxt = 6,
-};
 enum TViewMode : uint8_t { kViewPrintLayout = 0, kViewDraft = 1, kViewDraftWrapped = 2 };
 enum TZoomMode : uint8_t {
     kZoomPercent = 0,
@@ -137,23 +129,6 @@ struct THyphOptions {
     int32_t Limit = 0;     // consecutive hyphenated lines, 0 no limit
 };
 
-// Values a document file carries beside its content, kept to be written
-// back: version, stored statistics, print time, writing target, and what a
-// copied selection was.
-struct TDocFileInfo {
-    int32_t Version = 0;
-    int32_t Pages = 0;  // statistics as the file stored them
-    int32_t Words = 0;
-    int32_t Chars = 0;
-    int32_t CharsWithSpaces = 0;
-    TDateTime PrintTime = 0;
-    int32_t WritingTarget = 0;  // value, what it is relative to, its type
-    int32_t WritingTargetRelativeTo = 0;
-    int32_t WritingTargetType = 0;
-    uint8_t TableSelectionKind = 255;  // 1 cells, 2 rows, 3 table; 255 no table selection
-    bool ShapeSelection = false;       // the content is a selection of shapes
-};
-
 // The largest page of the document in three kinds of units.
 struct TMaxPageSize {
     int32_t WidthTwips = 0;
@@ -183,28 +158,6 @@ struct TDocSettings {
 };
 extern TDocSettings DocSettings;
 
-// Options a caller sets on a document before TDoc::Open (formats/open.h);
-// all off unless set.
-struct TDocOpenFlags {
-    uint8_t NoFormatQuestion = 0;  // a file failing its format's test gets format -1 without asking
-    uint8_t NoCopyQuestion = 0;    // a locked file is copied without asking
-    uint8_t OpenAsUntitled = 0;    // the file is the basis of a new untitled document
-    uint8_t PreviewDocument = 0;   // a file preview: opening stops after the page metrics
-    uint8_t MarkLastParEnd = 0;    // an open last paragraph is closed with a paragraph mark
-    uint8_t KeepCellEnd = 0;       // a last paragraph ending in a cell end stays so
-    uint8_t NoTables = 0;          // restrictions for content read into a place that
-    uint8_t NoSections = 0;        // cannot hold such things
-    uint8_t NoStories = 0;
-    uint8_t NoBookmarks = 0;
-    uint8_t NoShapes = 0;
-    uint8_t SuppressOpenError = 0;   // "Error opening document" is not shown; cleared after each attempt
-    uint8_t ReadOnlyRequested = 0;   // the user asked for read-only opening
-    uint8_t InsertingFile = 0;       // the file is being inserted into another document
-    uint8_t LoadingTemplate = 0;     // a template is being loaded
-    uint8_t UnicodeTextBlock = 0;    // the memory block is UTF-16 little-endian text (the clipboard's)
-    uint8_t SkipTextContent = 0;     // a plain-text document is opened empty
-};
-
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
@@ -212,7 +165,8 @@ extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 // The screen's pixels per inch.
 int32_t ScreenPixelsPerInch();
 
-class TDoc : public TObject {
+class TDoc : public TObject,
+             public TDocFileState {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -220,7 +174,6 @@ public:
     ~TDoc() override;
 
     // ---- the record ----
-    uint8_t Modified = 0;
     uint8_t SavedViewMode = 0;  // view mode before a temporary mode
     TPoint SavedScroll;
     int32_t Number = 0;  // serial number in this run, first document 1
@@ -238,10 +191,6 @@ public:
     uint8_t ViewMode = kViewPrintLayout;
     uint8_t Spotlight = 0;
     uint32_t SpotlightTime = 0;
-    std::u16string FileName;
-    uint8_t Format = kFormatRtf;
-    int32_t TextEncoding = 1;
-    uint8_t TextLineEnd = 0;
     uint8_t ZoomMode = kZoomPercent;
     TDocForm* Form = nullptr;
     TDocProps Props;
@@ -277,7 +226,6 @@ public:
     // Set by a caller of a command to give its operation another kind; 255 none.
     uint8_t PendingUndoKind = 255;
     int32_t DefaultLanguage = 0;  // language of new text; 0 none
-    TDateTime LastBackupTime = 0;
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;
@@ -297,24 +245,14 @@ public:
     int32_t SplitPosition = 5000;
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
-    // ---- opening (formats/open.cpp) ----
-    TDocOpenFlags OpenOptions;
-    // Why the last Open or Save failed, as one or more sentences (the
-    // system's reason for a file error, a reader's for a bad file, the
-    // message of the exception that ended it); empty after a success and
-    // after the user cancelled or declined.
-    std::string FailureReason;
     TList AutoLists;  // TAutoList objects of the document, owned
-    bool Opening = false;              // set while Open runs
-    bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening
-    bool IsCopy = false;               // a copy of a locked file was opened
+    // ---- opening (formats/open.cpp) ----
     // Fills the document from a file or a memory block; the reader's result,
     // nonzero on success.
     int32_t Open(TDocOpeningOptions& options);
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
     TList Shapes;  // TShape objects of the document, owned
-    TDocFileInfo FileInfo;
     // Sets the shape's document and appends it to the shape list.
     void AddShape(TShape* shape);
     // Takes the shape out of the list and frees it.
@@ -430,7 +368,6 @@ public:
     bool RefuseIfReadOnly() const;
 
     // ---- names ----
-    std::u16string DocFileName() const { return FileName; }
     std::u16string MakeUntitledName();
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
@@ -455,23 +392,11 @@ public:
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
 
     // ---- the document's file and saving (formats/save.cpp) ----
-    // The handle by which the document keeps its file open between saves
-    // (read and write, others may read); none for read-only documents,
-    // copies and files on removable drives.
-    HANDLE FileHandle = INVALID_HANDLE_VALUE;
-    // The format-loss question was asked for the whole document.
-    bool FormatQuestionAsked = false;
-    // The document is being written to another file as a part or copy.
-    bool WritingElsewhere = false;
-    // The password of an enciphered document, kept enciphered under the
-    // session key.
-    std::string Password;
     // Writes the document or a range of it; 0 written, 2 failed or cancelled.
     uint8_t Save(const TDocSavingOptions& options);
     // True when the caller must let the user choose another format; range
     // none means the whole document.
     bool CheckSaveFormat(const TDocRange* range, int32_t format);
-    void CloseFileHandle();
     void ReleaseFile();
 
     // ---- insertion and deletion (document/insert_delete.cpp) ----
@@ -622,7 +547,6 @@ public:
     // ---- statistics ----
     // Where the background word count goes on; kParEndOffset starts again.
     int32_t StatisticsScanPar = kParEndOffset;
-    int32_t StoredFileSize = 0;  // the size of the document's file when it was read or saved
 
     // ---- highlight slots ----
     // Slots 1..3 of the highlight painter beside the main selection (slot 0).
