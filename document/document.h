@@ -26,6 +26,7 @@
 
 #include "document/caret.h"
 #include "document/document_file_state.h"
+#include "document/document_undo_history.h"
 #include "foundation/format_records.h"
 #include "document/position.h"
 #include "document/section.h"
@@ -166,7 +167,8 @@ extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 int32_t ScreenPixelsPerInch();
 
 class TDoc : public TObject,
-             public TDocFileState {
+             public TDocFileState,
+             public TDocUndoHistory {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -209,22 +211,6 @@ public:
     TCharFormat CurCharFormat;
     uint8_t StateFlags[kStateFlagCount] = {};
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
-    // ---- undo state (document/operations.cpp) ----
-    // The history: TOperation objects, owned, oldest first. UndoIndex is the
-    // last operation that is done (-1 none); the marks hold UndoIndex at the
-    // last save, Safe Copy and backup, kUndefined32 when that state is not
-    // in the history.
-    TList Operations;
-    int32_t UndoIndex = -1;
-    int32_t SavedMark = -1;
-    int32_t SafeCopyMark = kUndefined32;
-    int32_t BackupMark = kUndefined32;
-    // The stack of open operations, owned while open; an entry may be none
-    // (recording suspended). CurrentOperation is its top.
-    TList OpenOperations;
-    TOperation* CurrentOperation = nullptr;
-    // Set by a caller of a command to give its operation another kind; 255 none.
-    uint8_t PendingUndoKind = 255;
     int32_t DefaultLanguage = 0;  // language of new text; 0 none
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
@@ -462,18 +448,6 @@ public:
     // after it.
     void DiscardUndo();
     void DiscardRedo();
-    TOperation* OperationAt(int32_t i) const;
-    bool CanUndo() const { return UndoIndex >= 0; }
-    bool CanRedo() const { return UndoIndex + 1 < Operations.Count; }
-    // Id of the newest history entry, of the operation a redo would apply,
-    // 0 for none; the number of entries behind the one with that Id (all
-    // when none has it).
-    uint32_t LastOperationId() const;
-    uint32_t RedoOperationId() const;
-    int32_t OperationsAfterId(uint32_t id) const;
-    // "&Undo %s", "&Redo %s" with the undo name, or "&Undo", "&Redo".
-    std::u16string UndoMenuText() const;
-    std::u16string RedoMenuText() const;
     bool ChangedSinceSafeCopy() const { return State(76); }
     // The marks: after a save (with the edit option "Undo after save" the
     // history stays), after a document was loaded into a window, when a
@@ -484,11 +458,6 @@ public:
     void MarkSafeCopyOpened();
     void MarkSafeCopyWritten();
     void MarkBackupMade();
-    bool BackupIsCurrent() const { return BackupMark == UndoIndex; }
-    // A changed document may close without asking to save: its history
-    // holds only one "Header and Footer" operation, or its only operation
-    // after the save is a "lock/unlock selection" or "fast navigation" one.
-    bool ClosesWithoutAsking() const;
 
     // ---- services of the undo steps (document/edit_services.cpp) ----
     // The post-actions record that edits write: the second one while
