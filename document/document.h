@@ -26,6 +26,7 @@
 
 #include "document/caret.h"
 #include "document/document_file_state.h"
+#include "document/document_selection_state.h"
 #include "document/document_undo_history.h"
 #include "foundation/format_records.h"
 #include "document/position.h"
@@ -168,7 +169,8 @@ int32_t ScreenPixelsPerInch();
 
 class TDoc : public TObject,
              public TDocFileState,
-             public TDocUndoHistory {
+             public TDocUndoHistory,
+             public TDocSelectionState {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -205,10 +207,6 @@ public:
     TPoint Extent;                        // the whole view in pixels
     TPoint Scroll;                        // scroll position in pixels
     TMaxPageSize MaxPageSize;
-    TDocPos Caret;
-    TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
-    TParFormat CurParFormat;
-    TCharFormat CurCharFormat;
     uint8_t StateFlags[kStateFlagCount] = {};
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
     int32_t DefaultLanguage = 0;  // language of new text; 0 none
@@ -219,9 +217,6 @@ public:
     TList SectionLookup;         // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
-    TField* HeaderFooterText = nullptr;  // the header/footer being edited
-    int32_t HeaderFooterPage = 0;
-    TDocPos HeaderFooterReturn;
     uint8_t TempViewMode = 0;  // a temporary view mode is in force
     TPoint PreviewSavedScroll;
     TCharFormat NormalCharFormat;  // of the Normal style; first value -1 until computed
@@ -319,7 +314,6 @@ public:
     void GetMaxPageSize(TMaxPageSize& size);
     void MergedSectionFormat(TSectionFormat& format);
     uint8_t ApplyToChoices(TStrings* strings, uint8_t allowed);
-    bool HasSelection() const;
 
     // ---- units, zoom and view ----
     void SetZoom(int32_t percent) { SetZoomKeepingView(percent, nullptr); }
@@ -480,54 +474,20 @@ public:
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);
     // ==== caret, selection and the text at hand ====
-    // The caret and selection (document/caret.h), the formats at the
+    // The selection itself is a part (document_selection_state.h). Here:
+    // placing the caret and selecting (document/caret.h), the formats at the
     // selection (selection_formats.h), words, sentences and the text of
     // ranges (text_ranges.h), statistics (statistics.h), the selection
     // commands and highlight slots (selection_commands.h), and the table and
     // hidden-paragraph queries they use (table_queries.cpp).
 
-    // ---- selection state ----
-    TDocPos Anchor;  // the fixed end of a selection being extended
-    // Ranges kept from earlier selections while ranges are added to a
-    // multiple selection.
-    TPooledFragment KeptRanges{AcquireFragment()};
-    // The selection before ranges hidden under collapsed headings were cut
-    // out of it.
-    TPooledFragment UnfoldedSelection{AcquireFragment()};
-    TList SelectedShapes;  // TShape objects selected by themselves, not owned
-    TList CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
-    TShape* ActiveShape = nullptr;
-    uint32_t CaretTime = 0;  // tick count of the last stamped caret placement
-    // The first paragraph of the cell where a cell-wise command started;
-    // kUndefined32 when none.
-    int32_t CellCommandPar = kUndefined32;
+    // ---- what the view services were asked (caret_view.cpp) ----
     TDocRange SpotlightRange;  // the text the spotlight shows undimmed
     TViewRequests ViewRequests;
-
-    // ---- formats at the caret (selection_formats.cpp) ----
-    TCharFormat TypingFormat = DefaultCharFormat();       // what typed text gets
-    TCharFormat FormatBeforeCaret = DefaultCharFormat();  // what lies left of the caret
-    TCharFormat FormatAfterCaret = DefaultCharFormat();   // what lies right of it
-    // The raw formats just after the start and just after the end of the
-    // range an insertion or deletion works on.
-    TCharFormat RangeEdgeFormats[2] = {DefaultCharFormat(), DefaultCharFormat()};
-    bool ParEndTyping = false;  // set by the paragraph-break command while it inserts
 
     // ---- statistics ----
     // Where the background word count goes on; kParEndOffset starts again.
     int32_t StatisticsScanPar = kParEndOffset;
-
-    // ---- highlight slots ----
-    // Slots 1..3 of the highlight painter beside the main selection (slot 0).
-    struct TSelectionSlot {
-        TPooledFragment Fragment{AcquireFragment()};
-        TDocRange Range{};       // slot 2: the single remembered range
-        bool SwappedIn = false;  // slot 2: the remembered fragment is shown
-    };
-    TSelectionSlot SelectionSlots[3];
-    TList RememberedRanges;            // slot 1 is shown while this is not empty; not owned
-    int32_t RememberedRangeMode = 0;   // slot 2 is used in mode -2
-    bool SelectionPanelListsDoc = false;  // the multiple-selection panel lists this document
 
     // ---- placing the caret and selecting (caret.cpp) ----
     // Positions of paragraph i, its end mark included.
@@ -567,10 +527,6 @@ public:
     void MoveCaret(TCaretUnit unit, bool forward, bool extend);
 
     // ---- questions about the selection (caret_queries.cpp) ----
-    bool HasSingleSelection() const;
-    TDocPos SelStartPos() const;
-    TDocPos SingleSelStartPos() const;
-    bool PosInSelection(const TDocPos& pos) const;
     bool IsSingleBlockSelection() const;
     bool SelectionInTable() const;
     // Of the selection when no fragment is given.
@@ -669,7 +625,6 @@ public:
     bool NoSelectionVisible();
     bool SelectionSlotShown(int32_t slot);
     void SwapSelectionSlot(int32_t slot);
-    bool SelectionPanelShowsDoc() const { return SelectionPanelListsDoc; }
 
     // ---- tables and hidden paragraphs (table_queries.cpp) ----
     bool IsTablePar(int32_t i) const;
