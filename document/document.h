@@ -28,6 +28,7 @@
 #include "document/document_file_state.h"
 #include "document/document_selection_state.h"
 #include "document/document_undo_history.h"
+#include "document/document_view_state.h"
 #include "foundation/format_records.h"
 #include "document/position.h"
 #include "document/section.h"
@@ -88,17 +89,6 @@ enum TDocState : int32_t {
 };
 
 // ---- codes ----
-enum TViewMode : uint8_t { kViewPrintLayout = 0, kViewDraft = 1, kViewDraftWrapped = 2 };
-enum TZoomMode : uint8_t {
-    kZoomPercent = 0,
-    kZoomPageWidth = 1,
-    kZoomTextWidth = 2,
-    kZoomWholePage = 3,
-    kZoomTwoPages = 4,
-};
-inline constexpr int32_t kMinZoom = 10;
-inline constexpr int32_t kMaxZoom = 500;
-
 // "Apply to" choices of page, column and note settings.
 enum TApplyTo : uint8_t {
     kApplyWholeDocument = 0,
@@ -131,16 +121,6 @@ struct THyphOptions {
     int32_t Limit = 0;     // consecutive hyphenated lines, 0 no limit
 };
 
-// The largest page of the document in three kinds of units.
-struct TMaxPageSize {
-    int32_t WidthTwips = 0;
-    int32_t HeightTwips = 0;
-    int32_t WidthLayout = 0;  // sixteenths of a screen pixel at 100 %
-    int32_t HeightLayout = 0;
-    int32_t WidthPixels = 0;  // device pixels at the zoom
-    int32_t HeightPixels = 0;
-};
-
 // Options of the configuration that the document reads. Their defaults
 // until the configuration manager loads them.
 struct TDocSettings {
@@ -170,7 +150,8 @@ int32_t ScreenPixelsPerInch();
 class TDoc : public TObject,
              public TDocFileState,
              public TDocUndoHistory,
-             public TDocSelectionState {
+             public TDocSelectionState,
+             public TDocViewState {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -178,8 +159,6 @@ public:
     ~TDoc() override;
 
     // ---- the record ----
-    uint8_t SavedViewMode = 0;  // view mode before a temporary mode
-    TPoint SavedScroll;
     int32_t Number = 0;  // serial number in this run, first document 1
     TList Pars;          // TPar objects of all stories, owned
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
@@ -189,24 +168,11 @@ public:
     TList Fields;     // TField objects of the document, not owned
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
     TList Pages;  // laid-out pages, owned
-    int32_t Zoom = 100;
-    uint8_t PreviewSavedViewMode = 0;
-    uint8_t PrintPreview = 0;
-    uint8_t ViewMode = kViewPrintLayout;
-    uint8_t Spotlight = 0;
-    uint32_t SpotlightTime = 0;
-    uint8_t ZoomMode = kZoomPercent;
     TDocForm* Form = nullptr;
     TDocProps Props;
     TStyleList Styles{this};
-    int32_t LayoutZoom = 100;
-    int32_t ResY = 96;  // screen pixels per inch at the zoom
-    int32_t ResX = 96;
     THyphOptions HyphOptions;
     int32_t PageCounters[3] = {1, 1, 1};  // read by pagination and note numbering
-    TPoint Extent;                        // the whole view in pixels
-    TPoint Scroll;                        // scroll position in pixels
-    TMaxPageSize MaxPageSize;
     uint8_t StateFlags[kStateFlagCount] = {};
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
     int32_t DefaultLanguage = 0;  // language of new text; 0 none
@@ -217,13 +183,7 @@ public:
     TList SectionLookup;         // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
-    uint8_t TempViewMode = 0;  // a temporary view mode is in force
-    TPoint PreviewSavedScroll;
     TCharFormat NormalCharFormat;  // of the Normal style; first value -1 until computed
-    int32_t PreviewSavedZoom = 100;
-    uint8_t PreviewSavedZoomMode = 0;
-    std::unique_ptr<TSplitView_PaneData> SplitPane;
-    int32_t SplitPosition = 5000;
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
     TList AutoLists;  // TAutoList objects of the document, owned
@@ -320,23 +280,12 @@ public:
     void SetZoomKeepingView(int32_t percent, const TRect* target);
     int32_t FittedZoom();
     void UpdateUnits();
-    int32_t TwipsToPixelsX(int32_t twips) const;
-    int32_t TwipsToPixelsY(int32_t twips) const;
-    TRect TwipsRectToPixels(const TRect& rect) const;
-    int32_t ScaledTwipsToPixelsX(int32_t twips, int32_t percent) const;
-    int32_t ScaledTwipsToPixelsY(int32_t twips, int32_t percent) const;
-    int32_t PixelsToTwipsX(int32_t pixels) const;
-    int32_t PixelsToTwipsY(int32_t pixels) const;
-    int32_t ApplyZoom(int32_t v) const;
-    int32_t ApplyLayoutZoom(int32_t v) const;
-    int32_t FontHeightPixels(int32_t halfPoints) const;
     void SetViewMode(uint8_t mode);
     void EnterTempViewMode(uint8_t mode);
     void LeaveTempViewMode(bool restore);
     void TogglePrintPreview(bool on);
     void ScrollTo(TPoint point);
     void ScrollToY(int32_t y) { ScrollTo({Scroll.X, y}); }
-    TPoint ClampScroll(TPoint point) const;
     bool IsActiveDocument() const;
     void SetModified(bool value);
     bool IsModifiedOrFlagged() const { return Modified || State(kStateNewWithoutFile); }
@@ -482,7 +431,6 @@ public:
     // hidden-paragraph queries they use (table_queries.cpp).
 
     // ---- what the view services were asked (caret_view.cpp) ----
-    TDocRange SpotlightRange;  // the text the spotlight shows undimmed
     TViewRequests ViewRequests;
 
     // ---- statistics ----
