@@ -27,6 +27,7 @@
 #include "document/caret.h"
 #include "document/document_file_state.h"
 #include "document/document_selection_state.h"
+#include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/document_view_state.h"
 #include "foundation/format_records.h"
@@ -151,7 +152,8 @@ class TDoc : public TObject,
              public TDocFileState,
              public TDocUndoHistory,
              public TDocSelectionState,
-             public TDocViewState {
+             public TDocViewState,
+             public TDocTableQueries {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -427,7 +429,7 @@ public:
     // placing the caret and selecting (document/caret.h), the formats at the
     // selection (selection_formats.h), words, sentences and the text of
     // ranges (text_ranges.h), statistics (statistics.h), the selection
-    // commands and highlight slots (selection_commands.h), and the table and
+    // commands and highlight slots (selection_commands.h), and the
     // hidden-paragraph queries they use (table_queries.cpp).
 
     // ---- what the view services were asked (caret_view.cpp) ----
@@ -574,32 +576,7 @@ public:
     bool SelectionSlotShown(int32_t slot);
     void SwapSelectionSlot(int32_t slot);
 
-    // ---- tables and hidden paragraphs (table_queries.cpp) ----
-    bool IsTablePar(int32_t i) const;
-    bool IsRowEndPar(int32_t i) const;
-    int32_t CellIndexOfPar(int32_t i) const;
-    void GetCellRange(int32_t i, TDocRange& range) const;
-    int32_t CellFirstPar(int32_t i) const;
-    int32_t CellLastPar(int32_t i) const;
-    bool SameCell(int32_t i, int32_t j) const;
-    // Left and right edge in twips; both 0x3FFFFFFF for a row's end.
-    void GetCellEdges(int32_t i, int32_t& left, int32_t& right) const;
-    void GetRowRange(int32_t i, TDocRange& range) const;
-    int32_t RowFirstPar(int32_t i) const;
-    int32_t RowEndPar(int32_t i) const;
-    TTableRow* TableRowOf(int32_t i) const;
-    void GetTableRange(int32_t i, TDocRange& range) const;
-    int32_t TableFirstPar(int32_t i) const;
-    int32_t TableLastPar(int32_t i) const;
-    bool SameTable(int32_t i, int32_t j) const;
-    bool IsVMergeContinuation(int32_t i) const;
-    // A new fragment (the caller releases it) cut at row boundaries, the
-    // rows' end paragraphs left out.
-    TCompoundFragment* SplitRangesAtRows(const TCompoundFragment& fragment) const;
-    // A new fragment (the caller releases it) of the cells of the table's
-    // rows fromRow..toRow (0-based; kUndefined32 for all) that meet x1..x2.
-    TCompoundFragment* CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
-                                         int32_t toRow) const;
+    // ---- hidden paragraphs (table_queries.cpp) ----
     int32_t UpdateCollapsedBlocks();
     bool IsParHidden(int32_t i) const;
     int32_t NearestVisiblePar(int32_t i) const;
