@@ -1,8 +1,10 @@
 #pragma once
 // TDoc: one open document: the paragraphs of all its stories, its sections,
-// style sheet, fields and table rows, its state flags, the state of its view
-// (zoom, view mode, scroll position, print preview, spotlight, header/footer
-// editing) and the records that undo, selection and layout keep in it.
+// style sheet, fields and table rows, its state flags and the records that
+// editing and layout keep in it; and its parts, each in a header of its own:
+// its file, undo history, selection (with the header/footer being edited)
+// and view (zoom, view mode, scroll position, print preview, spotlight), and
+// the questions about its tables.
 //
 // Stories: all paragraphs are in one list, Pars: main text, footnotes,
 // endnotes, headers and footers, in that order; StoryParCounts holds the
@@ -148,6 +150,13 @@ extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 // The screen's pixels per inch.
 int32_t ScreenPixelsPerInch();
 
+// The document is its model (below) and its parts, each declared in a
+// header of its own: the file (document_file_state.h), the undo history
+// (document_undo_history.h), the selection (document_selection_state.h),
+// the view (document_view_state.h) and the table questions
+// (document_table_queries.h). Code reads the parts' members as the
+// document's own: doc.FileName, doc.UndoIndex, doc.Caret, doc.Zoom,
+// doc.IsTablePar(i).
 class TDoc : public TObject,
              public TDocFileState,
              public TDocUndoHistory,
