@@ -1,6 +1,7 @@
-// Questions about the selection: is there one, is it one range, an object,
-// whole table cells or rows, in which story, in the notes; and the shapes
-// it holds.
+// Questions about the selection that look at the text: is it one block, an
+// object, whole table cells or rows, in which story, in the notes; and the
+// shapes it holds. Whether there is a selection and where it starts the
+// selection answers by itself (document_selection_state.cpp).
 
 #include <algorithm>
 
@@ -22,14 +23,6 @@ bool ValidRange(const TDoc& doc, const TDocRange& r) {
 }
 
 }  // namespace
-
-bool TDoc::HasSingleSelection() const { return Selection->Count() == 1 && HasSelection(); }
-
-TDocPos TDoc::SelStartPos() const { return HasSelection() ? Selection->GetRange(0)->Start : Caret; }
-
-TDocPos TDoc::SingleSelStartPos() const { return HasSingleSelection() ? Selection->GetRange(0)->Start : Caret; }
-
-bool TDoc::PosInSelection(const TDocPos& pos) const { return PosInFragment(pos, *Selection); }
 
 bool TDoc::IsSingleBlockSelection() const {
     TPooledFragment copy(CloneFragment(*Selection));

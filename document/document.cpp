@@ -83,6 +83,8 @@ TDoc::TDoc(bool withWindow) {
     ConstructionState &= ~2;
 }
 
+// The parts that TDoc inherits are destroyed after the model's members, so
+// the history is freed here first.
 TDoc::~TDoc() {
     if (GuardedDoc == this) {
         GuardedDoc = nullptr;

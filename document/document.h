@@ -1,8 +1,10 @@
 #pragma once
 // TDoc: one open document: the paragraphs of all its stories, its sections,
-// style sheet, fields and table rows, its state flags, the state of its view
-// (zoom, view mode, scroll position, print preview, spotlight, header/footer
-// editing) and the records that undo, selection and layout keep in it.
+// style sheet, fields and table rows, its state flags and the records that
+// editing and layout keep in it; and its parts, each in a header of its own:
+// its file, undo history, selection (with the header/footer being edited)
+// and view (zoom, view mode, scroll position, print preview, spotlight), and
+// the questions about its tables.
 //
 // Stories: all paragraphs are in one list, Pars: main text, footnotes,
 // endnotes, headers and footers, in that order; StoryParCounts holds the
@@ -26,6 +28,11 @@
 #include <vector>
 
 #include "document/caret.h"
+#include "document/document_file_state.h"
+#include "document/document_selection_state.h"
+#include "document/document_table_queries.h"
+#include "document/document_undo_history.h"
+#include "document/document_view_state.h"
 #include "foundation/format_records.h"
 #include "document/position.h"
 #include "document/section.h"
@@ -68,26 +75,6 @@ enum TStory : int32_t {
 inline constexpr int32_t kStoryCount = 4;
 
 // ---- codes ----
-enum TDocFormat : uint8_t {
-    kFormatRtf = 0,
-    kFormatDoc = 1,
-    kFormatDocx = 2,
-    kFormatOdt = 3,
-    kFormatCod = 4,
-    kFormatWri = 5,
-    kFormatTxt = 6,
-};
-enum TViewMode : uint8_t { kViewPrintLayout = 0, kViewDraft = 1, kViewDraftWrapped = 2 };
-enum TZoomMode : uint8_t {
-    kZoomPercent = 0,
-    kZoomPageWidth = 1,
-    kZoomTextWidth = 2,
-    kZoomWholePage = 3,
-    kZoomTwoPages = 4,
-};
-inline constexpr int32_t kMinZoom = 10;
-inline constexpr int32_t kMaxZoom = 500;
-
 // "Apply to" choices of page, column and note settings.
 enum TApplyTo : uint8_t {
     kApplyWholeDocument = 0,
@@ -120,33 +107,6 @@ struct THyphOptions {
     int32_t Limit = 0;     // consecutive hyphenated lines, 0 no limit
 };
 
-// Values a document file carries beside its content, kept to be written
-// back: version, stored statistics, print time, writing target, and what a
-// copied selection was.
-struct TDocFileInfo {
-    int32_t Version = 0;
-    int32_t Pages = 0;  // statistics as the file stored them
-    int32_t Words = 0;
-    int32_t Chars = 0;
-    int32_t CharsWithSpaces = 0;
-    TDateTime PrintTime = 0;
-    int32_t WritingTarget = 0;  // value, what it is relative to, its type
-    int32_t WritingTargetRelativeTo = 0;
-    int32_t WritingTargetType = 0;
-    uint8_t TableSelectionKind = 255;  // 1 cells, 2 rows, 3 table; 255 no table selection
-    bool ShapeSelection = false;       // the content is a selection of shapes
-};
-
-// The largest page of the document in three kinds of units.
-struct TMaxPageSize {
-    int32_t WidthTwips = 0;
-    int32_t HeightTwips = 0;
-    int32_t WidthLayout = 0;  // sixteenths of a screen pixel at 100 %
-    int32_t HeightLayout = 0;
-    int32_t WidthPixels = 0;  // device pixels at the zoom
-    int32_t HeightPixels = 0;
-};
-
 // Options of the configuration that the document reads. Their defaults
 // until the configuration manager loads them.
 struct TDocSettings {
@@ -166,28 +126,6 @@ struct TDocSettings {
 };
 extern TDocSettings DocSettings;
 
-// Options a caller sets on a document before TDoc::Open (formats/open.h);
-// all off unless set.
-struct TDocOpenFlags {
-    uint8_t NoFormatQuestion = 0;  // a file failing its format's test gets format -1 without asking
-    uint8_t NoCopyQuestion = 0;    // a locked file is copied without asking
-    uint8_t OpenAsUntitled = 0;    // the file is the basis of a new untitled document
-    uint8_t PreviewDocument = 0;   // a file preview: opening stops after the page metrics
-    uint8_t MarkLastParEnd = 0;    // an open last paragraph is closed with a paragraph mark
-    uint8_t KeepCellEnd = 0;       // a last paragraph ending in a cell end stays so
-    uint8_t NoTables = 0;          // restrictions for content read into a place that
-    uint8_t NoSections = 0;        // cannot hold such things
-    uint8_t NoStories = 0;
-    uint8_t NoBookmarks = 0;
-    uint8_t NoShapes = 0;
-    uint8_t SuppressOpenError = 0;   // "Error opening document" is not shown; cleared after each attempt
-    uint8_t ReadOnlyRequested = 0;   // the user asked for read-only opening
-    uint8_t InsertingFile = 0;       // the file is being inserted into another document
-    uint8_t LoadingTemplate = 0;     // a template is being loaded
-    uint8_t UnicodeTextBlock = 0;    // the memory block is UTF-16 little-endian text (the clipboard's)
-    uint8_t SkipTextContent = 0;     // a plain-text document is opened empty
-};
-
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
@@ -195,7 +133,19 @@ extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 // The screen's pixels per inch.
 int32_t ScreenPixelsPerInch();
 
-class TDoc : public TObject {
+// The document is its model (below) and its parts, each declared in a
+// header of its own: the file (document_file_state.h), the undo history
+// (document_undo_history.h), the selection (document_selection_state.h),
+// the view (document_view_state.h) and the table questions
+// (document_table_queries.h). Code reads the parts' members as the
+// document's own: doc.FileName, doc.UndoIndex, doc.Caret, doc.Zoom,
+// doc.IsTablePar(i).
+class TDoc : public TObject,
+             public TDocFileState,
+             public TDocUndoHistory,
+             public TDocSelectionState,
+             public TDocViewState,
+             public TDocTableQueries {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -203,9 +153,6 @@ public:
     ~TDoc() override;
 
     // ---- the record ----
-    uint8_t Modified = 0;
-    uint8_t SavedViewMode = 0;  // view mode before a temporary mode
-    TPoint SavedScroll;
     int32_t Number = 0;  // serial number in this run, first document 1
     TList Pars;          // TPar objects of all stories, owned
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
@@ -215,52 +162,14 @@ public:
     TList Fields;     // TField objects of the document, not owned
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
     TList Pages;  // laid-out pages, owned
-    int32_t Zoom = 100;
-    uint8_t PreviewSavedViewMode = 0;
-    uint8_t PrintPreview = 0;
-    uint8_t ViewMode = kViewPrintLayout;
-    uint8_t Spotlight = 0;
-    uint32_t SpotlightTime = 0;
-    std::u16string FileName;
-    uint8_t Format = kFormatRtf;
-    int32_t TextEncoding = 1;
-    uint8_t TextLineEnd = 0;
-    uint8_t ZoomMode = kZoomPercent;
     TDocForm* Form = nullptr;
     TDocProps Props;
     TStyleList Styles{this};
-    int32_t LayoutZoom = 100;
-    int32_t ResY = 96;  // screen pixels per inch at the zoom
-    int32_t ResX = 96;
     THyphOptions HyphOptions;
     int32_t PageCounters[3] = {1, 1, 1};  // read by pagination and note numbering
-    TPoint Extent;                        // the whole view in pixels
-    TPoint Scroll;                        // scroll position in pixels
-    TMaxPageSize MaxPageSize;
-    TDocPos Caret;
-    TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
-    TParFormat CurParFormat;
-    TCharFormat CurCharFormat;
     TStateFlags StateFlags;
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
-    // ---- undo state (document/operations.cpp) ----
-    // The history: TOperation objects, owned, oldest first. UndoIndex is the
-    // last operation that is done (-1 none); the marks hold UndoIndex at the
-    // last save, Safe Copy and backup, kUndefined32 when that state is not
-    // in the history.
-    TList Operations;
-    int32_t UndoIndex = -1;
-    int32_t SavedMark = -1;
-    int32_t SafeCopyMark = kUndefined32;
-    int32_t BackupMark = kUndefined32;
-    // The stack of open operations, owned while open; an entry may be none
-    // (recording suspended). CurrentOperation is its top.
-    TList OpenOperations;
-    TOperation* CurrentOperation = nullptr;
-    // Set by a caller of a command to give its operation another kind; 255 none.
-    uint8_t PendingUndoKind = 255;
     int32_t DefaultLanguage = 0;  // language of new text; 0 none
-    TDateTime LastBackupTime = 0;
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;
@@ -268,36 +177,17 @@ public:
     TList SectionLookup;         // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
-    TField* HeaderFooterText = nullptr;  // the header/footer being edited
-    int32_t HeaderFooterPage = 0;
-    TDocPos HeaderFooterReturn;
-    uint8_t TempViewMode = 0;  // a temporary view mode is in force
-    TPoint PreviewSavedScroll;
     TCharFormat NormalCharFormat;  // of the Normal style; first value -1 until computed
-    int32_t PreviewSavedZoom = 100;
-    uint8_t PreviewSavedZoomMode = 0;
-    std::unique_ptr<TSplitView_PaneData> SplitPane;
-    int32_t SplitPosition = 5000;
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
-    // ---- opening (formats/open.cpp) ----
-    TDocOpenFlags OpenOptions;
-    // Why the last Open or Save failed, as one or more sentences (the
-    // system's reason for a file error, a reader's for a bad file, the
-    // message of the exception that ended it); empty after a success and
-    // after the user cancelled or declined.
-    std::string FailureReason;
     TList AutoLists;  // TAutoList objects of the document, owned
-    bool Opening = false;              // set while Open runs
-    bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening
-    bool IsCopy = false;               // a copy of a locked file was opened
+    // ---- opening (formats/open.cpp) ----
     // Fills the document from a file or a memory block; the reader's result,
     // nonzero on success.
     [[nodiscard]] int32_t Open(TDocOpeningOptions& options);
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
     TList Shapes;  // TShape objects of the document, owned
-    TDocFileInfo FileInfo;
     // Sets the shape's document and appends it to the shape list.
     void AddShape(TShape* shape);
     // Takes the shape out of the list and frees it.
@@ -378,30 +268,18 @@ public:
     void GetMaxPageSize(TMaxPageSize& size);
     void MergedSectionFormat(TSectionFormat& format);
     uint8_t ApplyToChoices(TStrings* strings, uint8_t allowed);
-    bool HasSelection() const;
 
     // ---- units, zoom and view ----
     void SetZoom(int32_t percent) { SetZoomKeepingView(percent, nullptr); }
     void SetZoomKeepingView(int32_t percent, const TRect* target);
     int32_t FittedZoom();
     void UpdateUnits();
-    int32_t TwipsToPixelsX(int32_t twips) const;
-    int32_t TwipsToPixelsY(int32_t twips) const;
-    TRect TwipsRectToPixels(const TRect& rect) const;
-    int32_t ScaledTwipsToPixelsX(int32_t twips, int32_t percent) const;
-    int32_t ScaledTwipsToPixelsY(int32_t twips, int32_t percent) const;
-    int32_t PixelsToTwipsX(int32_t pixels) const;
-    int32_t PixelsToTwipsY(int32_t pixels) const;
-    int32_t ApplyZoom(int32_t v) const;
-    int32_t ApplyLayoutZoom(int32_t v) const;
-    int32_t FontHeightPixels(int32_t halfPoints) const;
     void SetViewMode(uint8_t mode);
     void EnterTempViewMode(uint8_t mode);
     void LeaveTempViewMode(bool restore);
     void TogglePrintPreview(bool on);
     void ScrollTo(TPoint point);
     void ScrollToY(int32_t y) { ScrollTo({Scroll.X, y}); }
-    TPoint ClampScroll(TPoint point) const;
     bool IsActiveDocument() const;
     void SetModified(bool value);
     bool IsModifiedOrFlagged() const { return Modified || State(kStateNewWithoutFile); }
@@ -413,7 +291,6 @@ public:
     bool RefuseIfReadOnly() const;
 
     // ---- names ----
-    std::u16string DocFileName() const { return FileName; }
     std::u16string MakeUntitledName();
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
@@ -438,23 +315,11 @@ public:
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
 
     // ---- the document's file and saving (formats/save.cpp) ----
-    // The handle by which the document keeps its file open between saves
-    // (read and write, others may read); none for read-only documents,
-    // copies and files on removable drives.
-    HANDLE FileHandle = INVALID_HANDLE_VALUE;
-    // The format-loss question was asked for the whole document.
-    bool FormatQuestionAsked = false;
-    // The document is being written to another file as a part or copy.
-    bool WritingElsewhere = false;
-    // The password of an enciphered document, kept enciphered under the
-    // session key.
-    std::string Password;
     // Writes the document or a range of it; 0 written, 2 failed or cancelled.
     [[nodiscard]] uint8_t Save(const TDocSavingOptions& options);
     // True when the caller must let the user choose another format; range
     // none means the whole document.
     bool CheckSaveFormat(const TDocRange* range, int32_t format);
-    void CloseFileHandle();
     void ReleaseFile();
 
     // ---- insertion and deletion (document/insert_delete.cpp) ----
@@ -520,18 +385,6 @@ public:
     // after it.
     void DiscardUndo();
     void DiscardRedo();
-    TOperation* OperationAt(int32_t i) const;
-    bool CanUndo() const { return UndoIndex >= 0; }
-    bool CanRedo() const { return UndoIndex + 1 < Operations.Count; }
-    // Id of the newest history entry, of the operation a redo would apply,
-    // 0 for none; the number of entries behind the one with that Id (all
-    // when none has it).
-    uint32_t LastOperationId() const;
-    uint32_t RedoOperationId() const;
-    int32_t OperationsAfterId(uint32_t id) const;
-    // "&Undo %s", "&Redo %s" with the undo name, or "&Undo", "&Redo".
-    std::u16string UndoMenuText() const;
-    std::u16string RedoMenuText() const;
     bool ChangedSinceSafeCopy() const { return State(kStateChangedSinceSafeCopy); }
     // The marks: after a save (with the edit option "Undo after save" the
     // history stays), after a document was loaded into a window, when a
@@ -542,11 +395,6 @@ public:
     void MarkSafeCopyOpened();
     void MarkSafeCopyWritten();
     void MarkBackupMade();
-    bool BackupIsCurrent() const { return BackupMark == UndoIndex; }
-    // A changed document may close without asking to save: its history
-    // holds only one "Header and Footer" operation, or its only operation
-    // after the save is a "lock/unlock selection" or "fast navigation" one.
-    bool ClosesWithoutAsking() const;
 
     // ---- services of the undo steps (document/edit_services.cpp) ----
     // The post-actions record that edits write: the second one while
@@ -569,55 +417,19 @@ public:
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);
     // ==== caret, selection and the text at hand ====
-    // The caret and selection (document/caret.h), the formats at the
+    // The selection itself is a part (document_selection_state.h). Here:
+    // placing the caret and selecting (document/caret.h), the formats at the
     // selection (selection_formats.h), words, sentences and the text of
     // ranges (text_ranges.h), statistics (statistics.h), the selection
-    // commands and highlight slots (selection_commands.h), and the table and
+    // commands and highlight slots (selection_commands.h), and the
     // hidden-paragraph queries they use (table_queries.cpp).
 
-    // ---- selection state ----
-    TDocPos Anchor;  // the fixed end of a selection being extended
-    // Ranges kept from earlier selections while ranges are added to a
-    // multiple selection.
-    TPooledFragment KeptRanges{AcquireFragment()};
-    // The selection before ranges hidden under collapsed headings were cut
-    // out of it.
-    TPooledFragment UnfoldedSelection{AcquireFragment()};
-    TList SelectedShapes;  // TShape objects selected by themselves, not owned
-    TList CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
-    TShape* ActiveShape = nullptr;
-    uint32_t CaretTime = 0;  // tick count of the last stamped caret placement
-    // The first paragraph of the cell where a cell-wise command started;
-    // kUndefined32 when none.
-    int32_t CellCommandPar = kUndefined32;
-    TDocRange SpotlightRange;  // the text the spotlight shows undimmed
+    // ---- what the view services were asked (caret_view.cpp) ----
     TViewRequests ViewRequests;
-
-    // ---- formats at the caret (selection_formats.cpp) ----
-    TCharFormat TypingFormat = DefaultCharFormat();       // what typed text gets
-    TCharFormat FormatBeforeCaret = DefaultCharFormat();  // what lies left of the caret
-    TCharFormat FormatAfterCaret = DefaultCharFormat();   // what lies right of it
-    // The raw formats just after the start and just after the end of the
-    // range an insertion or deletion works on.
-    TCharFormat RangeEdgeFormats[2] = {DefaultCharFormat(), DefaultCharFormat()};
-    bool ParEndTyping = false;  // set by the paragraph-break command while it inserts
 
     // ---- statistics ----
     // Where the background word count goes on; kParEndOffset starts again.
     int32_t StatisticsScanPar = kParEndOffset;
-    int32_t StoredFileSize = 0;  // the size of the document's file when it was read or saved
-
-    // ---- highlight slots ----
-    // Slots 1..3 of the highlight painter beside the main selection (slot 0).
-    struct TSelectionSlot {
-        TPooledFragment Fragment{AcquireFragment()};
-        TDocRange Range{};       // slot 2: the single remembered range
-        bool SwappedIn = false;  // slot 2: the remembered fragment is shown
-    };
-    TSelectionSlot SelectionSlots[3];
-    TList RememberedRanges;            // slot 1 is shown while this is not empty; not owned
-    int32_t RememberedRangeMode = 0;   // slot 2 is used in mode -2
-    bool SelectionPanelListsDoc = false;  // the multiple-selection panel lists this document
 
     // ---- placing the caret and selecting (caret.cpp) ----
     // Positions of paragraph i, its end mark included.
@@ -657,10 +469,6 @@ public:
     void MoveCaret(TCaretUnit unit, bool forward, bool extend);
 
     // ---- questions about the selection (caret_queries.cpp) ----
-    bool HasSingleSelection() const;
-    TDocPos SelStartPos() const;
-    TDocPos SingleSelStartPos() const;
-    bool PosInSelection(const TDocPos& pos) const;
     bool IsSingleBlockSelection() const;
     bool SelectionInTable() const;
     // Of the selection when no fragment is given.
@@ -759,34 +567,8 @@ public:
     bool NoSelectionVisible();
     bool SelectionSlotShown(int32_t slot);
     void SwapSelectionSlot(int32_t slot);
-    bool SelectionPanelShowsDoc() const { return SelectionPanelListsDoc; }
 
-    // ---- tables and hidden paragraphs (table_queries.cpp) ----
-    bool IsTablePar(int32_t i) const;
-    bool IsRowEndPar(int32_t i) const;
-    int32_t CellIndexOfPar(int32_t i) const;
-    void GetCellRange(int32_t i, TDocRange& range) const;
-    int32_t CellFirstPar(int32_t i) const;
-    int32_t CellLastPar(int32_t i) const;
-    bool SameCell(int32_t i, int32_t j) const;
-    // Left and right edge in twips; both 0x3FFFFFFF for a row's end.
-    void GetCellEdges(int32_t i, int32_t& left, int32_t& right) const;
-    void GetRowRange(int32_t i, TDocRange& range) const;
-    int32_t RowFirstPar(int32_t i) const;
-    int32_t RowEndPar(int32_t i) const;
-    TTableRow* TableRowOf(int32_t i) const;
-    void GetTableRange(int32_t i, TDocRange& range) const;
-    int32_t TableFirstPar(int32_t i) const;
-    int32_t TableLastPar(int32_t i) const;
-    bool SameTable(int32_t i, int32_t j) const;
-    bool IsVMergeContinuation(int32_t i) const;
-    // A new fragment (the caller releases it) cut at row boundaries, the
-    // rows' end paragraphs left out.
-    TCompoundFragment* SplitRangesAtRows(const TCompoundFragment& fragment) const;
-    // A new fragment (the caller releases it) of the cells of the table's
-    // rows fromRow..toRow (0-based; kUndefined32 for all) that meet x1..x2.
-    TCompoundFragment* CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
-                                         int32_t toRow) const;
+    // ---- hidden paragraphs (table_queries.cpp) ----
     int32_t UpdateCollapsedBlocks();
     bool IsParHidden(int32_t i) const;
     int32_t NearestVisiblePar(int32_t i) const;

@@ -172,8 +172,6 @@ TList* TDoc::SectionsInSelection(const TCompoundFragment& fragment) {
     return list;
 }
 
-bool TDoc::HasSelection() const { return !IsEmptyFragment(Selection); }
-
 void TDoc::CaretPageParams(TPageParams& params) { params = PageSectionOfPar(Caret.Par)->PageParams; }
 
 void TDoc::MergedSectionFormat(TSectionFormat& format) {

@@ -39,29 +39,29 @@ int32_t TwipsToLayoutUnits(int32_t twips, int32_t dpi) { return DivideHalfUp(int
 
 // ---- units ----
 
-int32_t TDoc::TwipsToPixelsX(int32_t twips) const { return DivideHalfUp(int64_t(ResX) * twips, 1440, 720); }
-int32_t TDoc::TwipsToPixelsY(int32_t twips) const { return DivideHalfUp(int64_t(ResY) * twips, 1440, 720); }
+int32_t TDocViewState::TwipsToPixelsX(int32_t twips) const { return DivideHalfUp(int64_t(ResX) * twips, 1440, 720); }
+int32_t TDocViewState::TwipsToPixelsY(int32_t twips) const { return DivideHalfUp(int64_t(ResY) * twips, 1440, 720); }
 
-TRect TDoc::TwipsRectToPixels(const TRect& rect) const {
+TRect TDocViewState::TwipsRectToPixels(const TRect& rect) const {
     return {TwipsToPixelsX(rect.Left), TwipsToPixelsY(rect.Top), TwipsToPixelsX(rect.Right),
             TwipsToPixelsY(rect.Bottom)};
 }
 
-int32_t TDoc::ScaledTwipsToPixelsX(int32_t twips, int32_t percent) const {
+int32_t TDocViewState::ScaledTwipsToPixelsX(int32_t twips, int32_t percent) const {
     return DivideHalfUp(int64_t(twips) * percent * ResX, 144000, 72000);
 }
 
-int32_t TDoc::ScaledTwipsToPixelsY(int32_t twips, int32_t percent) const {
+int32_t TDocViewState::ScaledTwipsToPixelsY(int32_t twips, int32_t percent) const {
     return DivideHalfUp(int64_t(twips) * percent * ResY, 144000, 72000);
 }
 
-int32_t TDoc::PixelsToTwipsX(int32_t pixels) const { return MulDiv(pixels, 1440, ResX); }
-int32_t TDoc::PixelsToTwipsY(int32_t pixels) const { return MulDiv(pixels, 1440, ResY); }
+int32_t TDocViewState::PixelsToTwipsX(int32_t pixels) const { return MulDiv(pixels, 1440, ResX); }
+int32_t TDocViewState::PixelsToTwipsY(int32_t pixels) const { return MulDiv(pixels, 1440, ResY); }
 
-int32_t TDoc::ApplyZoom(int32_t v) const { return ApplyPercent(v, Zoom); }
-int32_t TDoc::ApplyLayoutZoom(int32_t v) const { return ApplyPercent(v, LayoutZoom); }
+int32_t TDocViewState::ApplyZoom(int32_t v) const { return ApplyPercent(v, Zoom); }
+int32_t TDocViewState::ApplyLayoutZoom(int32_t v) const { return ApplyPercent(v, LayoutZoom); }
 
-int32_t TDoc::FontHeightPixels(int32_t halfPoints) const {
+int32_t TDocViewState::FontHeightPixels(int32_t halfPoints) const {
     const int32_t n = DivideHalfUp(int64_t(ResY) * halfPoints, 144, 72);
     return std::min(-n, -3);
 }
@@ -219,7 +219,7 @@ void TDoc::TogglePrintPreview(bool on) {
 
 // ---- scrolling ----
 
-TPoint TDoc::ClampScroll(TPoint point) const {
+TPoint TDocViewState::ClampScroll(TPoint point) const {
     // Without a window the client area is empty.
     const int32_t clientWidth = 0;
     const int32_t clientHeight = 0;

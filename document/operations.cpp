@@ -325,10 +325,6 @@ void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     RequestRefresh(*this, false);
 }
 
-TOperation* TDoc::OperationAt(int32_t i) const {
-    return i >= 0 && i < Operations.Count ? Operations.ItemAs<TOperation>(i) : nullptr;
-}
-
 // ---- undo and redo ----
 
 namespace {
@@ -498,33 +494,6 @@ void TDoc::DiscardRedo() {
     RequestRefresh(*this, false);
 }
 
-// ---- history queries ----
-
-uint32_t TDoc::LastOperationId() const {
-    return Operations.Count > 0 ? Operations.ItemAs<TOperation>(Operations.Count - 1)->Id : 0;
-}
-
-uint32_t TDoc::RedoOperationId() const {
-    const TOperation* op = OperationAt(UndoIndex + 1);
-    return op ? op->Id : 0;
-}
-
-int32_t TDoc::OperationsAfterId(uint32_t id) const {
-    for (int32_t i = Operations.Count - 1; i >= 0; --i)
-        if (Operations.ItemAs<TOperation>(i)->Id == id) return Operations.Count - 1 - i;
-    return Operations.Count;
-}
-
-std::u16string TDoc::UndoMenuText() const {
-    const TOperation* op = OperationAt(UndoIndex);
-    return op ? FormatW(TxtW(TText::UndoMenuItem), {op->Name()}) : TxtW(TText::UndoMenuItemEmpty);
-}
-
-std::u16string TDoc::RedoMenuText() const {
-    const TOperation* op = OperationAt(UndoIndex + 1);
-    return op ? FormatW(TxtW(TText::RedoMenuItem), {op->Name()}) : TxtW(TText::RedoMenuItemEmpty);
-}
-
 // ---- the marks ----
 
 void TDoc::MarkSaved() {
@@ -554,12 +523,5 @@ void TDoc::MarkSafeCopyWritten() {
 }
 
 void TDoc::MarkBackupMade() { BackupMark = UndoIndex; }
-
-bool TDoc::ClosesWithoutAsking() const {
-    if (Operations.Count == 1 && OperationAt(0)->Kind == kUndoHeaderFooter) return true;
-    if (SavedMark == kUndefined32 || UndoIndex < 0 || UndoIndex != SavedMark + 1) return false;
-    const uint8_t kind = OperationAt(UndoIndex)->Kind;
-    return kind == kUndoLockSelection || kind == kUndoFastNavigation;
-}
 
 }  // namespace vlx

@@ -31,49 +31,59 @@ bool EndsCellOrRow(const TPar& par) {
 
 }  // namespace
 
-bool TDoc::IsTablePar(int32_t i) const { return i >= 0 && i < Pars.Count && Par(i)->Format.InTable > 0; }
+// Only TDoc derives from this class (its constructor is TDoc's alone), so
+// the object is always the base of a document.
+const TDoc& TDocTableQueries::Doc() const { return static_cast<const TDoc&>(*this); }
 
-bool TDoc::IsRowEndPar(int32_t i) const {
-    return IsTablePar(i) && Par(i)->Length == 1 && Par(i)->LastChar() == kPlainRowEnd;
+bool TDocTableQueries::IsTablePar(int32_t i) const {
+    const TDoc& doc = Doc();
+    return i >= 0 && i < doc.Pars.Count && doc.Par(i)->Format.InTable > 0;
 }
 
-int32_t TDoc::CellIndexOfPar(int32_t i) const {
-    const int32_t first = StoryFirstPar(StoryOfPar(i));
+bool TDocTableQueries::IsRowEndPar(int32_t i) const {
+    const TDoc& doc = Doc();
+    return IsTablePar(i) && doc.Par(i)->Length == 1 && doc.Par(i)->LastChar() == kPlainRowEnd;
+}
+
+int32_t TDocTableQueries::CellIndexOfPar(int32_t i) const {
+    const TDoc& doc = Doc();
+    const int32_t first = doc.StoryFirstPar(doc.StoryOfPar(i));
     int32_t n = 0;
     for (int32_t p = i - 1; p >= first && IsTablePar(p) && !IsRowEndPar(p); --p)
-        if (Par(p)->LastChar() == kPlainCellEnd) ++n;
+        if (doc.Par(p)->LastChar() == kPlainCellEnd) ++n;
     return n;
 }
 
-void TDoc::GetCellRange(int32_t i, TDocRange& range) const {
-    const int32_t story = StoryOfPar(i);
-    const int32_t storyFirst = StoryFirstPar(story);
-    const int32_t storyLast = std::min(StoryLastPar(story), Pars.Count - 1);
+void TDocTableQueries::GetCellRange(int32_t i, TDocRange& range) const {
+    const TDoc& doc = Doc();
+    const int32_t story = doc.StoryOfPar(i);
+    const int32_t storyFirst = doc.StoryFirstPar(story);
+    const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     int32_t first = i;
     if (!IsRowEndPar(i))
-        while (first > storyFirst && IsTablePar(first - 1) && !EndsCellOrRow(*Par(first - 1))) --first;
+        while (first > storyFirst && IsTablePar(first - 1) && !EndsCellOrRow(*doc.Par(first - 1))) --first;
     int32_t last = i;
-    while (last < storyLast && IsTablePar(last + 1) && !EndsCellOrRow(*Par(last))) ++last;
-    MakeDocRange(first, 0, last, Par(last)->Length, range);
+    while (last < storyLast && IsTablePar(last + 1) && !EndsCellOrRow(*doc.Par(last))) ++last;
+    MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
 }
 
-int32_t TDoc::CellFirstPar(int32_t i) const {
+int32_t TDocTableQueries::CellFirstPar(int32_t i) const {
     TDocRange r;
     GetCellRange(i, r);
     return r.Start.Par;
 }
 
-int32_t TDoc::CellLastPar(int32_t i) const {
+int32_t TDocTableQueries::CellLastPar(int32_t i) const {
     TDocRange r;
     GetCellRange(i, r);
     return r.End.Par;
 }
 
-bool TDoc::SameCell(int32_t i, int32_t j) const {
+bool TDocTableQueries::SameCell(int32_t i, int32_t j) const {
     return IsTablePar(i) && IsTablePar(j) && CellFirstPar(i) == CellFirstPar(j);
 }
 
-void TDoc::GetCellEdges(int32_t i, int32_t& left, int32_t& right) const {
+void TDocTableQueries::GetCellEdges(int32_t i, int32_t& left, int32_t& right) const {
     left = right = kNoEdge;
     if (!IsTablePar(i) || IsRowEndPar(i)) return;
     const int32_t index = CellIndexOfPar(i);
@@ -88,67 +98,69 @@ void TDoc::GetCellEdges(int32_t i, int32_t& left, int32_t& right) const {
     right = row->Cells[index].RightEdge;
 }
 
-void TDoc::GetRowRange(int32_t i, TDocRange& range) const {
-    const int32_t story = StoryOfPar(i);
-    const int32_t storyFirst = StoryFirstPar(story);
-    const int32_t storyLast = std::min(StoryLastPar(story), Pars.Count - 1);
+void TDocTableQueries::GetRowRange(int32_t i, TDocRange& range) const {
+    const TDoc& doc = Doc();
+    const int32_t story = doc.StoryOfPar(i);
+    const int32_t storyFirst = doc.StoryFirstPar(story);
+    const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     int32_t first = i;
     while (first > storyFirst && IsTablePar(first - 1) && !IsRowEndPar(first - 1)) --first;
     int32_t end = i;
     while (!IsRowEndPar(end) && end < storyLast && IsTablePar(end + 1)) ++end;
-    MakeDocRange(first, 0, end, Par(end)->Length, range);
+    MakeDocRange(first, 0, end, doc.Par(end)->Length, range);
 }
 
-int32_t TDoc::RowFirstPar(int32_t i) const {
+int32_t TDocTableQueries::RowFirstPar(int32_t i) const {
     TDocRange r;
     GetRowRange(i, r);
     return r.Start.Par;
 }
 
-int32_t TDoc::RowEndPar(int32_t i) const {
+int32_t TDocTableQueries::RowEndPar(int32_t i) const {
     TDocRange r;
     GetRowRange(i, r);
     return r.End.Par;
 }
 
-TTableRow* TDoc::TableRowOf(int32_t i) const {
+TTableRow* TDocTableQueries::TableRowOf(int32_t i) const {
     const int32_t end = RowEndPar(i);
     if (!IsRowEndPar(end)) return nullptr;
-    const TPar& par = *Par(end);
+    const TPar& par = *Doc().Par(end);
     const int32_t at = par.OffsetOfPos(0);
     if (at >= par.Text->Size || ItemSizeAt(*par.Text, at) != kEscapeSize) return nullptr;
     if (EscapeCode(par.Text->Data + at) != kEscRowEnd) return nullptr;
     return HandleTo<TTableRow>(THandle(EscapeValue(par.Text->Data + at)));
 }
 
-void TDoc::GetTableRange(int32_t i, TDocRange& range) const {
-    const int32_t story = StoryOfPar(i);
-    const int32_t storyFirst = StoryFirstPar(story);
-    const int32_t storyLast = std::min(StoryLastPar(story), Pars.Count - 1);
+void TDocTableQueries::GetTableRange(int32_t i, TDocRange& range) const {
+    const TDoc& doc = Doc();
+    const int32_t story = doc.StoryOfPar(i);
+    const int32_t storyFirst = doc.StoryFirstPar(story);
+    const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     int32_t first = i;
     while (first > storyFirst && IsTablePar(first - 1)) --first;
     int32_t last = i;
     while (last < storyLast && IsTablePar(last + 1)) ++last;
-    MakeDocRange(first, 0, last, Par(last)->Length, range);
+    MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
 }
 
-int32_t TDoc::TableFirstPar(int32_t i) const {
+int32_t TDocTableQueries::TableFirstPar(int32_t i) const {
     TDocRange r;
     GetTableRange(i, r);
     return r.Start.Par;
 }
 
-int32_t TDoc::TableLastPar(int32_t i) const {
+int32_t TDocTableQueries::TableLastPar(int32_t i) const {
     TDocRange r;
     GetTableRange(i, r);
     return r.End.Par;
 }
 
-bool TDoc::SameTable(int32_t i, int32_t j) const {
+bool TDocTableQueries::SameTable(int32_t i, int32_t j) const {
     return IsTablePar(i) && IsTablePar(j) && TableFirstPar(i) == TableFirstPar(j);
 }
 
-bool TDoc::IsVMergeContinuation(int32_t i) const {
+bool TDocTableQueries::IsVMergeContinuation(int32_t i) const {
     if (!IsTablePar(i) || IsRowEndPar(i)) return false;
     const TTableRow* row = TableRowOf(i);
     if (!row) return false;
@@ -157,28 +169,29 @@ bool TDoc::IsVMergeContinuation(int32_t i) const {
     return row->Cells[index].Merged && !row->Cells[index].MergeFirst;
 }
 
-TCompoundFragment* TDoc::SplitRangesAtRows(const TCompoundFragment& fragment) const {
+TCompoundFragment* TDocTableQueries::SplitRangesAtRows(const TCompoundFragment& fragment) const {
+    const TDoc& doc = Doc();
     TPooledFragment result(CloneFragment(fragment));
-    NormalizeSelection(*result);
+    doc.NormalizeSelection(*result);
     for (int32_t i = result->Count() - 1; i >= 0; --i) {
         TDocRange r = *result->GetRange(i);
-        if (r.Start.Par < 0 || r.End.Par >= Pars.Count) continue;
-        if (r.Start.Par == r.End.Par && r.End.Offset < Par(r.End.Par)->Length) continue;
+        if (r.Start.Par < 0 || r.End.Par >= doc.Pars.Count) continue;
+        if (r.Start.Par == r.End.Par && r.End.Offset < doc.Par(r.End.Par)->Length) continue;
         while (IsTablePar(r.End.Par) && r.Start.Par < RowFirstPar(r.End.Par)) {
             TDocRange row;
             GetRowRange(r.End.Par, row);
             TDocRange part;
             part.Start = row.Start;
             if (row.End.Par == r.End.Par)
-                MakeDocPos(r.End.Par - 1, Par(r.End.Par - 1)->Length, part.End);
+                MakeDocPos(r.End.Par - 1, doc.Par(r.End.Par - 1)->Length, part.End);
             else
                 part.End = r.End;
             if (PosBefore(part.Start, part.End)) result->Insert(i + 1, part);
-            MakeDocPos(row.Start.Par - 1, Par(row.Start.Par - 1)->Length, r.End);
+            MakeDocPos(row.Start.Par - 1, doc.Par(row.Start.Par - 1)->Length, r.End);
         }
         if (IsRowEndPar(r.End.Par) && RowEndPar(r.End.Par) == r.End.Par) {
             if (r.Start.Par < r.End.Par)
-                MakeDocPos(r.End.Par - 1, Par(r.End.Par - 1)->Length, r.End);
+                MakeDocPos(r.End.Par - 1, doc.Par(r.End.Par - 1)->Length, r.End);
             else
                 r.End.Offset = r.Start.Offset = 0;
         }
@@ -189,11 +202,11 @@ TCompoundFragment* TDoc::SplitRangesAtRows(const TCompoundFragment& fragment) co
     return result.release();
 }
 
-TCompoundFragment* TDoc::CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
+TCompoundFragment* TDocTableQueries::CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
                                            int32_t toRow) const {
     TPooledFragment result(AcquireFragment());
     result->SetCount(0);
-    if (table.Start.Par < 0 || table.End.Par >= Pars.Count) {
+    if (table.Start.Par < 0 || table.End.Par >= Doc().Pars.Count) {
         result->Clear();
         return result.release();
     }

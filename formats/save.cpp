@@ -355,7 +355,7 @@ int32_t FormatOfFileName(std::u16string_view fileName) {
 
 // ---- TDoc ----
 
-void TDoc::CloseFileHandle() {
+void TDocFileState::CloseFileHandle() {
     if (FileHandle == INVALID_HANDLE_VALUE) return;
     CloseHandle(FileHandle);
     FileHandle = INVALID_HANDLE_VALUE;

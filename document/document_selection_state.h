@@ -1,0 +1,76 @@
+#pragma once
+// The document's selection: the caret, the selected ranges and what is kept
+// beside them (the anchor, earlier ranges of a multiple selection, selected
+// shapes, the highlight slots), the formats at the caret and the header or
+// footer being edited. TDoc inherits it (document/document.h), so code reads
+// doc.Caret; code that needs only the selection can take this part alone.
+// Placing the caret and selecting look at the text and stay with TDoc
+// (document/caret.h).
+
+#include <cstdint>
+
+#include "document/position.h"
+#include "document/selection.h"
+#include "foundation/format_records.h"
+#include "foundation/list.h"
+
+namespace vlx {
+
+class TField;
+class TShape;
+
+struct TDocSelectionState {
+    TDocPos Caret;
+    TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
+    TParFormat CurParFormat;
+    TCharFormat CurCharFormat;
+    TField* HeaderFooterText = nullptr;  // the header/footer being edited
+    int32_t HeaderFooterPage = 0;
+    TDocPos HeaderFooterReturn;
+
+    TDocPos Anchor;  // the fixed end of a selection being extended
+    // Ranges kept from earlier selections while ranges are added to a
+    // multiple selection.
+    TPooledFragment KeptRanges{AcquireFragment()};
+    // The selection before ranges hidden under collapsed headings were cut
+    // out of it.
+    TPooledFragment UnfoldedSelection{AcquireFragment()};
+    TList SelectedShapes;  // TShape objects selected by themselves, not owned
+    TList CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
+    TShape* ActiveShape = nullptr;
+    uint32_t CaretTime = 0;  // tick count of the last stamped caret placement
+    // The first paragraph of the cell where a cell-wise command started;
+    // kUndefined32 when none.
+    int32_t CellCommandPar = kUndefined32;
+
+    // ---- formats at the caret (selection_formats.cpp) ----
+    TCharFormat TypingFormat = DefaultCharFormat();       // what typed text gets
+    TCharFormat FormatBeforeCaret = DefaultCharFormat();  // what lies left of the caret
+    TCharFormat FormatAfterCaret = DefaultCharFormat();   // what lies right of it
+    // The raw formats just after the start and just after the end of the
+    // range an insertion or deletion works on.
+    TCharFormat RangeEdgeFormats[2] = {DefaultCharFormat(), DefaultCharFormat()};
+    bool ParEndTyping = false;  // set by the paragraph-break command while it inserts
+
+    // ---- highlight slots ----
+    // Slots 1..3 of the highlight painter beside the main selection (slot 0).
+    struct TSelectionSlot {
+        TPooledFragment Fragment{AcquireFragment()};
+        TDocRange Range{};       // slot 2: the single remembered range
+        bool SwappedIn = false;  // slot 2: the remembered fragment is shown
+    };
+    TSelectionSlot SelectionSlots[3];
+    TList RememberedRanges;            // slot 1 is shown while this is not empty; not owned
+    int32_t RememberedRangeMode = 0;   // slot 2 is used in mode -2
+    bool SelectionPanelListsDoc = false;  // the multiple-selection panel lists this document
+    bool SelectionPanelShowsDoc() const { return SelectionPanelListsDoc; }
+
+    // ---- questions about the selection alone (document_selection_state.cpp) ----
+    bool HasSelection() const;
+    bool HasSingleSelection() const;
+    TDocPos SelStartPos() const;
+    TDocPos SingleSelStartPos() const;
+    bool PosInSelection(const TDocPos& pos) const;
+};
+
+}  // namespace vlx

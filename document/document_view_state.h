@@ -1,0 +1,79 @@
+#pragma once
+// The state of the document's view: zoom and the resolutions it gives, view
+// mode, print preview and the modes it saves, scroll position and extent,
+// the spotlight and the split pane. TDoc inherits it (document/document.h),
+// so code reads doc.Zoom; code that needs only the view's units can take
+// this part alone. Changing the zoom or the view mode lays the document out
+// anew and stays with TDoc (document/document_view.cpp).
+
+#include <cstdint>
+#include <memory>
+
+#include "document/position.h"
+#include "foundation/geometry.h"
+
+namespace vlx {
+
+class TSplitView_PaneData;
+
+enum TViewMode : uint8_t { kViewPrintLayout = 0, kViewDraft = 1, kViewDraftWrapped = 2 };
+enum TZoomMode : uint8_t {
+    kZoomPercent = 0,
+    kZoomPageWidth = 1,
+    kZoomTextWidth = 2,
+    kZoomWholePage = 3,
+    kZoomTwoPages = 4,
+};
+inline constexpr int32_t kMinZoom = 10;
+inline constexpr int32_t kMaxZoom = 500;
+
+// The largest page of the document in three kinds of units.
+struct TMaxPageSize {
+    int32_t WidthTwips = 0;
+    int32_t HeightTwips = 0;
+    int32_t WidthLayout = 0;  // sixteenths of a screen pixel at 100 %
+    int32_t HeightLayout = 0;
+    int32_t WidthPixels = 0;  // device pixels at the zoom
+    int32_t HeightPixels = 0;
+};
+
+struct TDocViewState {
+    int32_t Zoom = 100;
+    uint8_t ZoomMode = kZoomPercent;
+    int32_t LayoutZoom = 100;
+    int32_t ResY = 96;  // screen pixels per inch at the zoom
+    int32_t ResX = 96;
+    TMaxPageSize MaxPageSize;
+    uint8_t ViewMode = kViewPrintLayout;
+    uint8_t TempViewMode = 0;   // a temporary view mode is in force
+    uint8_t SavedViewMode = 0;  // view mode before a temporary mode
+    TPoint SavedScroll;
+    uint8_t PrintPreview = 0;
+    uint8_t PreviewSavedViewMode = 0;
+    TPoint PreviewSavedScroll;
+    int32_t PreviewSavedZoom = 100;
+    uint8_t PreviewSavedZoomMode = 0;
+    TPoint Extent;  // the whole view in pixels
+    TPoint Scroll;  // scroll position in pixels
+    uint8_t Spotlight = 0;
+    uint32_t SpotlightTime = 0;
+    TDocRange SpotlightRange;  // the text the spotlight shows undimmed
+    std::unique_ptr<TSplitView_PaneData> SplitPane;
+    int32_t SplitPosition = 5000;
+
+    // ---- units at the view's resolution (document_view.cpp) ----
+    int32_t TwipsToPixelsX(int32_t twips) const;
+    int32_t TwipsToPixelsY(int32_t twips) const;
+    TRect TwipsRectToPixels(const TRect& rect) const;
+    int32_t ScaledTwipsToPixelsX(int32_t twips, int32_t percent) const;
+    int32_t ScaledTwipsToPixelsY(int32_t twips, int32_t percent) const;
+    int32_t PixelsToTwipsX(int32_t pixels) const;
+    int32_t PixelsToTwipsY(int32_t pixels) const;
+    int32_t ApplyZoom(int32_t v) const;
+    int32_t ApplyLayoutZoom(int32_t v) const;
+    int32_t FontHeightPixels(int32_t halfPoints) const;
+    // The scroll position kept inside the extent.
+    TPoint ClampScroll(TPoint point) const;
+};
+
+}  // namespace vlx
