@@ -34,11 +34,13 @@
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/owned_list.h"
 #include "foundation/style_sheets.h"
 #include "platform/types.h"
 
 namespace vlx {
 
+class TAutoList;
 class TCompoundFragment;
 class TDocForm;
 class TField;
@@ -224,14 +226,14 @@ public:
     uint8_t SavedViewMode = 0;  // view mode before a temporary mode
     TPoint SavedScroll;
     int32_t Number = 0;  // serial number in this run, first document 1
-    TList Pars;          // TPar objects of all stories, owned
+    TOwnedList<TPar> Pars;  // the paragraphs of all stories
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
     // the end.
     int32_t SpellScanPar = 0x7FFFFFFF;
-    TList TableRows;  // TTableRow objects, owned
-    TList Fields;     // TField objects of the document, not owned
+    TOwnedList<TTableRow> TableRows;
+    TRefList<TField> Fields;  // the fields of the document; AdoptField and undo steps free them
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
-    TList Pages;  // laid-out pages, owned
+    TOwnedList<TObject> Pages;  // laid-out pages
     int32_t Zoom = 100;
     uint8_t PreviewSavedViewMode = 0;
     uint8_t PrintPreview = 0;
@@ -261,18 +263,17 @@ public:
     uint8_t StateFlags[kStateFlagCount] = {};
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
     // ---- undo state (document/operations.cpp) ----
-    // The history: TOperation objects, owned, oldest first. UndoIndex is the
-    // last operation that is done (-1 none); the marks hold UndoIndex at the
-    // last save, Safe Copy and backup, kUndefined32 when that state is not
-    // in the history.
-    TList Operations;
+    // The history, oldest first. UndoIndex is the last operation that is
+    // done (-1 none); the marks hold UndoIndex at the last save, Safe Copy
+    // and backup, kUndefined32 when that state is not in the history.
+    TOwnedList<TOperation> Operations;
     int32_t UndoIndex = -1;
     int32_t SavedMark = -1;
     int32_t SafeCopyMark = kUndefined32;
     int32_t BackupMark = kUndefined32;
     // The stack of open operations, owned while open; an entry may be none
     // (recording suspended). CurrentOperation is its top.
-    TList OpenOperations;
+    TOwnedList<TOperation> OpenOperations;
     TOperation* CurrentOperation = nullptr;
     // Set by a caller of a command to give its operation another kind; 255 none.
     uint8_t PendingUndoKind = 255;
@@ -281,8 +282,8 @@ public:
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;
-    TList Sections;              // TSection objects in text order, owned
-    TList SectionLookup;         // the same sections sorted by number
+    TOwnedList<TSection> Sections;     // in text order
+    TRefList<TSection> SectionLookup;  // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
     TField* HeaderFooterText = nullptr;  // the header/footer being edited
@@ -304,7 +305,7 @@ public:
     // message of the exception that ended it); empty after a success and
     // after the user cancelled or declined.
     std::string FailureReason;
-    TList AutoLists;  // TAutoList objects of the document, owned
+    TOwnedList<TAutoList> AutoLists;  // the automatic lists of the document
     bool Opening = false;              // set while Open runs
     bool OpenedReadOnlyAsked = false;  // the user asked for read-only opening
     bool IsCopy = false;               // a copy of a locked file was opened
@@ -313,10 +314,10 @@ public:
     int32_t Open(TDocOpeningOptions& options);
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
-    TList Shapes;  // TShape objects of the document, owned
+    TOwnedList<TShape> Shapes;  // the shapes of the document
     TDocFileInfo FileInfo;
-    // Sets the shape's document and appends it to the shape list.
-    void AddShape(TShape* shape);
+    // Sets the shape's document and appends it to the shape list; returns it.
+    TShape* AddShape(std::unique_ptr<TShape> shape);
     // Takes the shape out of the list and frees it.
     void RemoveShape(TShape* shape);
     // Adds a field made on the heap to the field list; the document frees
@@ -344,9 +345,9 @@ public:
     // document, with the caret at the start. The file, name, window and view
     // stay. Opening does this when a reader fails part way.
     void ClearContent();
-    // A new empty paragraph with the default paragraph format, owned by the
-    // document but not yet in Pars.
-    TPar* NewPar();
+    // A new empty paragraph of the document with the default paragraph
+    // format, not yet in Pars.
+    std::unique_ptr<TPar> NewPar();
     // Appends a new paragraph to the end of a story and returns it.
     TPar* AddPar(int32_t story);
     // A new section with default settings, inserted at index of Sections;
@@ -375,7 +376,7 @@ public:
     int32_t StoryFirstPar(int32_t story) const;
     int32_t StoryLastPar(int32_t story) const;
     bool IsParInactive(int32_t i) const;
-    TPar* Par(int32_t i) const { return Pars.ItemAs<TPar>(i); }
+    TPar* Par(int32_t i) const { return Pars.Item(i); }
 
     // ---- styles ----
     TStyle* StyleAt(int32_t index) const;
@@ -385,8 +386,8 @@ public:
     TSection* SectionOfPar(int32_t i);
     TSection* PageSectionOfPar(int32_t i);
     TSection* SectionOfPage(int32_t n);
-    TSection* FirstSection() const { return Sections.ItemAs<TSection>(0); }
-    TSection* LastSection() const { return Sections.ItemAs<TSection>(Sections.Count - 1); }
+    TSection* FirstSection() const { return Sections.First(); }
+    TSection* LastSection() const { return Sections.Last(); }
     // The sections touched by the ranges, in order, without duplicates; the
     // caller owns the list.
     TList* SectionsInSelection(const TCompoundFragment& fragment);
@@ -600,8 +601,8 @@ public:
     // The selection before ranges hidden under collapsed headings were cut
     // out of it.
     TPooledFragment UnfoldedSelection{AcquireFragment()};
-    TList SelectedShapes;  // TShape objects selected by themselves, not owned
-    TList CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
+    TRefList<TShape> SelectedShapes;  // shapes selected by themselves
+    TRefList<TShape> CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
     TShape* ActiveShape = nullptr;
     uint32_t CaretTime = 0;  // tick count of the last stamped caret placement
     // The first paragraph of the cell where a cell-wise command started;

@@ -14,15 +14,15 @@
 
 namespace vlx {
 
-void TDoc::AddShape(TShape* shape) {
-    if (!shape) return;
+TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
+    if (!shape) return nullptr;
     shape->Doc = this;
-    Shapes.AddUnique(shape);
+    return Shapes.Add(std::move(shape));
 }
 
 void TDoc::RemoveShape(TShape* shape) {
-    if (!shape || Shapes.Remove(shape) < 0) return;
-    delete shape;
+    const int32_t i = shape ? Shapes.IndexOf(shape) : -1;
+    if (i >= 0) Shapes.Delete(i);
 }
 
 void TDoc::AdoptField(TField* field) {
@@ -38,7 +38,7 @@ void TDoc::FreeAdoptedFields() {
 
 bool TDoc::BookmarkExists(std::u16string_view name) const {
     for (int32_t i = 0; i < Fields.Count; ++i) {
-        const TField* f = Fields.ItemAs<TField>(i);
+        const TField* f = Fields.Item(i);
         if (!f || f->Class != kFieldBookmark || f->IsHiddenBookmark() || f->Text.size() != name.size()) continue;
         if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, f->Text.data(), int(f->Text.size()), name.data(),
                            int(name.size())) == CSTR_EQUAL)

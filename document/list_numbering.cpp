@@ -225,7 +225,7 @@ public:
         for (TAutoList* list : allLists)
             if (list) list->ClearMembers();
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
-            TPar& par = *Doc.Pars.ItemAs<TPar>(i);
+            TPar& par = *Doc.Pars.Item(i);
             if (par.IsLabel()) continue;
             // A list that no longer exists counts as none.
             TAutoList* list = par.Format.List != 0 ? HandleTo<TAutoList>(THandle(par.Format.List)) : nullptr;
@@ -378,7 +378,7 @@ void ListNumberText(TDoc& doc, int32_t parIndex, int32_t number, std::u16string&
     uint32_t language = uint32_t(ProgramDefaultLanguage());
     if (parIndex >= 0 && parIndex < doc.Pars.Count) {
         TCharFormat end;
-        EndCharFormat(*doc.Pars.ItemAs<TPar>(parIndex), end);
+        EndCharFormat(*doc.Pars.Item(parIndex), end);
         language = uint32_t(end[kCharLanguage]);
     }
     FormatListNumber(number, style, language, text);
@@ -433,10 +433,10 @@ void RestoreAutoLists(TList& lists, TList* copies) {
 }
 
 bool SameListPars(const TDoc& doc, int32_t i, int32_t j) {
-    const TList& pars = doc.Pars;
+    const TOwnedList<TPar>& pars = doc.Pars;
     if (i < 0 || i >= pars.Count || j < 0 || j >= pars.Count) return false;
-    const int32_t list = pars.ItemAs<TPar>(i)->Format.List;
-    return list != 0 && pars.ItemAs<TPar>(j)->Format.List == list;
+    const int32_t list = pars.Item(i)->Format.List;
+    return list != 0 && pars.Item(j)->Format.List == list;
 }
 
 }  // namespace vlx

@@ -290,16 +290,14 @@ TOperation* TDoc::BeginOperation(uint8_t kind) {
 }
 
 void TDoc::PushOpenOperation(std::unique_ptr<TOperation> op) {
-    OpenOperations.Add(op.get());
-    CurrentOperation = op.release();
+    CurrentOperation = OpenOperations.Add(std::move(op));
 }
 
 std::unique_ptr<TOperation> TDoc::PopOperation() {
     VLX_ASSERT(OpenOperations.Count > 0);
     if (OpenOperations.Count == 0) return nullptr;
-    std::unique_ptr<TOperation> top(OpenOperations.ItemAs<TOperation>(OpenOperations.Count - 1));
-    OpenOperations.DeleteLast();
-    CurrentOperation = OpenOperations.Count > 0 ? OpenOperations.ItemAs<TOperation>(OpenOperations.Count - 1) : nullptr;
+    std::unique_ptr<TOperation> top = OpenOperations.Extract(OpenOperations.Count - 1);
+    CurrentOperation = OpenOperations.Count > 0 ? OpenOperations.Last() : nullptr;
     return top;
 }
 
@@ -318,15 +316,15 @@ void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         if (*mark > UndoIndex) *mark = kUndefined32;
     ++UndoIndex;
-    if (Operations.Count > UndoIndex) Operations.DeleteRangeAndFree(UndoIndex, Operations.Count - UndoIndex);
-    Operations.Add(op.release());
+    if (Operations.Count > UndoIndex) Operations.DeleteRange(UndoIndex, Operations.Count - UndoIndex);
+    Operations.Add(std::move(op));
     StateFlags[kStateChangedSinceSafeCopy] = 1;
     StateFlags[kStateUntouched] = 0;
     RequestRefresh(*this, false);
 }
 
 TOperation* TDoc::OperationAt(int32_t i) const {
-    return i >= 0 && i < Operations.Count ? Operations.ItemAs<TOperation>(i) : nullptr;
+    return i >= 0 && i < Operations.Count ? Operations.Item(i) : nullptr;
 }
 
 // ---- undo and redo ----
@@ -486,7 +484,7 @@ void TDoc::RedoAll() {
 void TDoc::DiscardUndo() {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         *mark = *mark > UndoIndex ? *mark - (UndoIndex + 1) : kUndefined32;
-    if (UndoIndex >= 0) Operations.DeleteRangeAndFree(0, UndoIndex + 1);
+    if (UndoIndex >= 0) Operations.DeleteRange(0, UndoIndex + 1);
     UndoIndex = -1;
     RequestRefresh(*this, false);
 }
@@ -495,14 +493,14 @@ void TDoc::DiscardRedo() {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         if (*mark > UndoIndex) *mark = kUndefined32;
     if (Operations.Count > UndoIndex + 1)
-        Operations.DeleteRangeAndFree(UndoIndex + 1, Operations.Count - UndoIndex - 1);
+        Operations.DeleteRange(UndoIndex + 1, Operations.Count - UndoIndex - 1);
     RequestRefresh(*this, false);
 }
 
 // ---- history queries ----
 
 uint32_t TDoc::LastOperationId() const {
-    return Operations.Count > 0 ? Operations.ItemAs<TOperation>(Operations.Count - 1)->Id : 0;
+    return Operations.Count > 0 ? Operations.Last()->Id : 0;
 }
 
 uint32_t TDoc::RedoOperationId() const {
@@ -512,7 +510,7 @@ uint32_t TDoc::RedoOperationId() const {
 
 int32_t TDoc::OperationsAfterId(uint32_t id) const {
     for (int32_t i = Operations.Count - 1; i >= 0; --i)
-        if (Operations.ItemAs<TOperation>(i)->Id == id) return Operations.Count - 1 - i;
+        if (Operations.Item(i)->Id == id) return Operations.Count - 1 - i;
     return Operations.Count;
 }
 

@@ -109,8 +109,8 @@ void TPar::AppendText(std::u16string_view text) {
 
 int32_t TPar::Index() const {
     if (!Doc) return -1;
-    const TList& pars = Doc->Pars;
-    if (CachedIndex >= 0 && CachedIndex < pars.Count && pars.ItemAs<TPar>(CachedIndex) == this) return CachedIndex;
+    const TOwnedList<TPar>& pars = Doc->Pars;
+    if (CachedIndex >= 0 && CachedIndex < pars.Count && pars.Item(CachedIndex) == this) return CachedIndex;
     return pars.IndexOf(this);
 }
 

@@ -75,21 +75,20 @@ void TidyEnd(TDoc& doc, TDocReadState& state, TDocOpeningOptions& options) {
     // Negative margins become 0; endnotes go where the first section puts them.
     if (TSection* first = doc.FirstSection()) {
         for (int32_t i = 0; i < doc.Sections.Count; ++i) {
-            TSection* s = doc.Sections.ItemAs<TSection>(i);
+            TSection* s = doc.Sections.Item(i);
             s->EndnoteSettings.Position = first->EndnoteSettings.Position;
             for (const int32_t m : {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom})
                 s->PageParams[m] = std::max(s->PageParams[m], 0);
         }
     }
-    TList& pars = doc.Pars;
-    TPar* last = pars.ItemAs<TPar>(pars.Count - 1);
+    TOwnedList<TPar>& pars = doc.Pars;
+    TPar* last = pars.Last();
     if (last->Length == 0 && pars.Count >= 2) {
-        TPar* before = pars.ItemAs<TPar>(pars.Count - 2);
+        TPar* before = pars.Item(pars.Count - 2);
         if (before->LastChar() != kPlainSectionBreak) {
             // Its attribute codes go to the end of the paragraph before.
             before->Text->Append(last->Text->Data, last->Text->Size);
             pars.Delete(pars.Count - 1);
-            delete last;
             last = before;
         }
     }
@@ -115,12 +114,11 @@ void TidyEnd(TDoc& doc, TDocReadState& state, TDocOpeningOptions& options) {
 // The stories read beside the main text go after it, in story order.
 void AppendStories(TDoc& doc, TDocReadState& state) {
     doc.StoryParCounts[kStoryMain] = doc.Pars.Count;
-    TList* lists[] = {&state.FootnotePars, &state.EndnotePars, &state.HeaderFooterPars};
+    TOwnedList<TPar>* lists[] = {&state.FootnotePars, &state.EndnotePars, &state.HeaderFooterPars};
     for (int32_t story = 1; story <= 3; ++story) {
-        TList& list = *lists[story - 1];
-        for (int32_t i = 0; i < list.Count; ++i) doc.Pars.Add(list.Get<TPar*>(i));
+        TOwnedList<TPar>& list = *lists[story - 1];
         doc.StoryParCounts[story] = list.Count;
-        list.Clear();
+        doc.Pars.TakeAll(list);
     }
     doc.SectionsChanged();
 }

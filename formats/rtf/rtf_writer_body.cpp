@@ -55,7 +55,7 @@ TItem ItemAt(const TMemory& t, int32_t at) {
 // The section whose paragraphs hold main-text paragraph i.
 TSection* MainSectionOf(TDoc& doc, int32_t i) {
     for (int32_t k = 0; k < doc.Sections.Count; ++k) {
-        TSection* s = doc.Sections.ItemAs<TSection>(k);
+        TSection* s = doc.Sections.Item(k);
         if (i >= s->FirstPar && i <= s->LastPar) return s;
     }
     return doc.LastSection();
@@ -519,7 +519,7 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                 Word(TRtfWord::Sect);
                 Word(TRtfWord::Sectd);
                 const int32_t k = ended ? Doc.Sections.IndexOf(ended) : -1;
-                TSection* next = k >= 0 && k + 1 < Doc.Sections.Count ? Doc.Sections.ItemAs<TSection>(k + 1) : nullptr;
+                TSection* next = k >= 0 && k + 1 < Doc.Sections.Count ? Doc.Sections.Item(k + 1) : nullptr;
                 if (next) WriteSectionProps(next, false, RangeSection);
                 if (ended) {
                     const uint8_t kind = ended->Format.BreakByte();

@@ -69,7 +69,7 @@ protected:
     }
     std::vector<std::u16string> Labels() {
         std::vector<std::u16string> out;
-        for (int32_t i = 0; i < Doc.Pars.Count; ++i) out.push_back(LabelOf(*Doc.Pars.ItemAs<TPar>(i)));
+        for (int32_t i = 0; i < Doc.Pars.Count; ++i) out.push_back(LabelOf(*Doc.Pars.Item(i)));
         return out;
     }
     // The label's character format at its first and last position.
@@ -180,7 +180,7 @@ TEST_F(ListNumberingTest, NumbersOfSmallDocuments) {
     };
     for (const TDocCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Doc.Pars.FreeObjects();
+        Doc.Pars.Clear();
         ResetLists();
         c.Setup(*Lists[0], *Lists[1]);
         for (const auto& [list, level] : c.Pars) Add(list, level);
@@ -202,7 +202,7 @@ TEST_F(ListNumberingTest, TwoDigitStyle) {
     EXPECT_EQ(labels[9], u"10.\t");
     // The list keeps its members with their numbers.
     ASSERT_EQ(Lists[0]->MemberCount(), 10);
-    EXPECT_EQ(Lists[0]->Member(9), Doc.Pars.ItemAs<TPar>(9));
+    EXPECT_EQ(Lists[0]->Member(9), Doc.Pars.Item(9));
     EXPECT_EQ(Lists[0]->MemberNumber(9), 10);
 }
 

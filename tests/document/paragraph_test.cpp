@@ -226,8 +226,7 @@ TEST_F(ParagraphTest, PlainTextPoolNestsAndCaches) {
     }
     EXPECT_EQ(a->CharAt(2), u'e');
     // A destroyed paragraph leaves the cache.
-    Doc.Pars.Remove(a);
-    delete a;
+    Doc.Pars.Delete(Doc.Pars.IndexOf(a));
     EXPECT_EQ(CachedTextPar(), nullptr);
     EXPECT_EQ(PlainTextDepth(), 0);
 }

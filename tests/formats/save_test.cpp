@@ -338,11 +338,9 @@ TEST_F(SaveTest, DamagedDocumentsSaveWithoutCrashing) {
     TPar& listed = T.Text(u"stale list");
     listed.Format.List = 0x7FFFFFF0;  // names no list
     listed.Format.Borders = 30000;    // beyond the border-set table
-    auto* empty = new TTableRow;     // a row without cells
-    T.Doc.TableRows.Add(empty);
-    auto* huge = new TTableRow;
+    T.Doc.TableRows.Add(std::make_unique<TTableRow>());  // a row without cells
+    TTableRow* huge = T.Doc.TableRows.Add(std::make_unique<TTableRow>());
     huge->CellCount = 1000;
-    T.Doc.TableRows.Add(huge);
     EXPECT_EQ(SaveText(), kSaveDone);
     EXPECT_EQ(FileBytes(Path), "caf\xC3\xA9\nstale list");
 
