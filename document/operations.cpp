@@ -146,10 +146,11 @@ TOperation::TOperation(TDoc& doc, uint8_t kind) : Id(++OperationCounter), Kind(k
 
 TOperation::~TOperation() {
     if (Linked && Linked->Linked == this) Linked->Linked = nullptr;
-    FreeObjects();
+    // The steps go before the operation's own records.
+    Clear();
 }
 
-void TOperation::AddStep(std::unique_ptr<TSubOperation> step) { Add(step.release()); }
+void TOperation::AddStep(std::unique_ptr<TSubOperation> step) { Add(std::move(step)); }
 
 void LinkOperations(TOperation& a, TOperation& b) {
     a.Linked = &b;
