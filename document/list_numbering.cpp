@@ -254,7 +254,7 @@ private:
     }
 
     void EmptyLabel(TPar& par) {
-        auto* label = static_cast<TAutoListPar*>(par.Label);
+        TAutoListPar* label = par.Label.get();
         if (!label || label->Text->Size == 0) return;
         ForgetLabelText(*label);
         label->Text->SetSize(0);
@@ -278,8 +278,8 @@ private:
         // The picture stands where a one-character placeholder is.
         if (L.PictureBullet) labelText = u"\n";
 
-        if (!par.Label) par.Label = new TAutoListPar(par.Doc, &par);
-        auto* label = static_cast<TAutoListPar*>(par.Label);
+        if (!par.Label) par.Label = std::make_unique<TAutoListPar>(par.Doc, &par);
+        TAutoListPar* label = par.Label.get();
         BuildLabelContent(L, follow, labelText, content);
         if (L.PictureBullet) label->PictureScale = content.PictureScale;
 

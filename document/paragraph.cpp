@@ -62,7 +62,6 @@ TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()) {}
 TPar::~TPar() {
     if (CachedTextPar() == this) ClearParTextCache();
     FreeLines();
-    if (!IsLabel()) delete Label;
 }
 
 TParExtras& TPar::EditExtras() {
@@ -82,9 +81,8 @@ void TPar::FreeLines() {
     Lines = nullptr;
 }
 
-TAutoListPar::TAutoListPar(TDoc* doc, TPar* labelled) : TPar(doc) {
+TAutoListPar::TAutoListPar(TDoc* doc, TPar* labelled) : TPar(doc), Labelled(labelled) {
     Flags |= kParIsLabel;
-    Label = labelled;
     if (labelled) Format = labelled->Format;
     Format.Alignment = 0;
 }

@@ -246,7 +246,7 @@ void TRtfWriter::Body() {
 // ------------------------------------------------------------ paragraphs
 
 void TRtfWriter::WriteListLabel(TPar& par) {
-    TPar* label = par.Label;
+    TPar* label = par.Label.get();
     if (!label) return;
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
