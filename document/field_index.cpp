@@ -8,6 +8,7 @@
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "foundation/strings.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
@@ -459,11 +460,8 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
         // more as inside.
         auto find = [&](auto&& lookup) -> TField* {
             if (TField* f = lookup()) return f;
-            const bool saved = InclusiveHitTest;
-            InclusiveHitTest = true;
-            TField* f = lookup();
-            InclusiveHitTest = saved;
-            return f;
+            const TValueScope inclusive(InclusiveHitTest, true);
+            return lookup();
         };
         if (kind != kAnyFieldKind)
             if (TField* f = find([&] { return FindFieldOfTypeAt(caret, kind); })) s.Kind.Add(f);

@@ -9,6 +9,7 @@
 #include "document/layout/line.h"
 #include "document/section.h"
 #include "foundation/strings.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
@@ -276,14 +277,10 @@ void CacheParText(TPar* par) {
     if (pool.CachedPar == par) return;
     pool.CachedPar = nullptr;
     if (!par) return;
-    pool.Refilling = true;
-    try {
+    {
+        const TValueScope refilling(pool.Refilling, true);
         par->GetPlainText();
-    } catch (...) {
-        pool.Refilling = false;
-        throw;
     }
-    pool.Refilling = false;
     pool.CachedPar = par;
 }
 

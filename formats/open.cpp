@@ -24,6 +24,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "foundation/message_boxes.h"
+#include "foundation/value_scope.h"
 #include "formats/password_prompt.h"
 
 namespace vlx {
@@ -252,7 +253,7 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
 
 int32_t TDoc::Open(TDocOpeningOptions& options) {
     TDoc& doc = *this;
-    doc.Opening = true;
+    const TValueScope opening(doc.Opening, true);
     TDocReadState state(doc, options);
     int32_t result = 0;
     bool fileSource = options.Source == kSourceFile;
@@ -265,23 +266,21 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
         } else {
             // Steps 3 to 7: the file, its first chunk and its format.
             doc.FileHandle = OpenDocumentFile(doc, state, options.FileName);
-            if (doc.FileHandle == INVALID_HANDLE_VALUE) {
-                doc.Opening = false;
-                return 0;
-            }
+            if (doc.FileHandle == INVALID_HANDLE_VALUE) return 0;
             state.File = doc.FileHandle;
             DWORD high = 0;
             const DWORD low = GetFileSize(state.File, &high);
             state.FileSize = int64_t(uint64_t(high) << 32 | low);
             if (OpenProgress.Begin)
                 OpenProgress.Begin(state.FileSize, Utf8ToUtf16(TextWithPath(TText::LoadingDocument, options.FileName)));
-            state.Detecting = true;
-            if (!FillReadBuffer(state)) {
-                ShowMsg(WithReason(TextWithPath(TText::ErrorReadingFile, options.FileName), state.Failure), kMsgError,
-                        kButtonsOK);
-                throw EAbort();
+            {
+                const TValueScope detecting(state.Detecting, true);
+                if (!FillReadBuffer(state)) {
+                    ShowMsg(WithReason(TextWithPath(TText::ErrorReadingFile, options.FileName), state.Failure),
+                            kMsgError, kButtonsOK);
+                    throw EAbort();
+                }
             }
-            state.Detecting = false;
             int32_t format = options.Format;
             if (format > kFormatTxt && format != kFormatClipboardHtml) {
                 format = DetectFileFormat(state);
@@ -364,7 +363,6 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     }
     DeleteWorkFiles(state);
     if (OpenProgress.End) OpenProgress.End();
-    doc.Opening = false;
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
@@ -251,7 +252,7 @@ void TRtfWriter::WriteListLabel(TPar& par) {
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
     const int32_t savedCharset = CurCharset;
-    InListText = true;
+    const TValueScope inListText(InListText, true);
     Group(TRtfWord::Listtext);
     ResetState();
     const TMemory& t = *label->Text;
@@ -260,7 +261,6 @@ void TRtfWriter::WriteListLabel(TPar& par) {
     if (label->Length > 0) end = label->OffsetOfPos(label->Length - 1);
     WalkPar(*label, -1, 0, end, end);
     Close();
-    InListText = false;
     CurChar = savedChar;
     CurPar = savedPar;
     CurCharset = savedCharset;
@@ -713,7 +713,6 @@ void TRtfWriter::WriteNote(TField* mark) {
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
     const int32_t savedCharset = CurCharset;
-    const bool savedInNote = InNoteStory;
     const size_t openFields = OpenFields.size();
     const size_t outerFloor = OpenFieldsFloor;
     OpenFieldsFloor = openFields;
@@ -721,7 +720,7 @@ void TRtfWriter::WriteNote(TField* mark) {
     Group(TRtfWord::Footnote);
     if (note->NoteKind == 1) Word(TRtfWord::Ftnalt);
     ResetState();
-    InNoteStory = true;
+    const TValueScope inNote(InNoteStory, true);
     for (int32_t i = first; i <= last; ++i) {
         TPar* par = Doc.Par(i);
         WriteRtfPar(i, 0, i == last ? std::max(par->Length - 1, 0) : -1);
@@ -730,7 +729,6 @@ void TRtfWriter::WriteNote(TField* mark) {
     OpenFieldsFloor = outerFloor;
     Close();
     --NoteDepth;
-    InNoteStory = savedInNote;
     CurChar = savedChar;
     CurPar = savedPar;
     CurCharset = savedCharset;
