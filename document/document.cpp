@@ -92,7 +92,6 @@ TDoc::~TDoc() {
     FreeHistory();
     FreeModel();
     ReleaseFragment(Selection);
-    if (FileHandle != INVALID_HANDLE_VALUE) CloseHandle(FileHandle);
     delete[] StateStack;
     FontManager().ForgetDocument(this);
 }

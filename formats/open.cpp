@@ -155,10 +155,10 @@ void SettleCaret(TDoc& doc, TDocReadState& state) {
 void SetCreationTime(TDoc& doc) {
     if (doc.Props.CreationTime > 0) return;
     doc.Props.CreationTime = Now();
-    if (doc.FileHandle == INVALID_HANDLE_VALUE) return;
+    if (!doc.FileHandle.IsOpen()) return;
     FILETIME created{};
-    if (GetFileTime(doc.FileHandle, &created, nullptr, nullptr) && (created.dwLowDateTime || created.dwHighDateTime))
-    {
+    if (GetFileTime(doc.FileHandle.Get(), &created, nullptr, nullptr) &&
+        (created.dwLowDateTime || created.dwHighDateTime)) {
         FILETIME local{};
         SYSTEMTIME time{};
         if (FileTimeToLocalFileTime(&created, &local) && FileTimeToSystemTime(&local, &time))
@@ -265,9 +265,9 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             LoadMemoryBlock(state, options.Data, options.Size);
         } else {
             // Steps 3 to 7: the file, its first chunk and its format.
-            doc.FileHandle = OpenDocumentFile(doc, state, options.FileName);
-            if (doc.FileHandle == INVALID_HANDLE_VALUE) return 0;
-            state.File = doc.FileHandle;
+            doc.FileHandle.Reset(OpenDocumentFile(doc, state, options.FileName));
+            if (!doc.FileHandle.IsOpen()) return 0;
+            state.File = doc.FileHandle.Get();
             DWORD high = 0;
             const DWORD low = GetFileSize(state.File, &high);
             state.FileSize = int64_t(uint64_t(high) << 32 | low);
