@@ -337,7 +337,7 @@ void TDoc::NormalizeSelection(TCompoundFragment& fragment) const {
 }
 
 void TDoc::AdjustSelectionToTables() {
-    if (IsEmptyFragment(Selection)) return;
+    if (IsEmptyFragment(Selection.get())) return;
     if (Selection->Count() == 1) {
         const TDocRange& r = *Selection->GetRange(0);
         if (IsTablePar(r.Start.Par)) {

@@ -55,13 +55,12 @@ TDoc::TDoc(bool withWindow) {
     Number = ++DocumentCounter;
     TextEncoding = DocSettings.TxtEncoding < 0 ? 1 : DocSettings.TxtEncoding;
     TextLineEnd = DocSettings.TxtLineEnd;
-    Selection = AcquireFragment();
     NormalCharFormat = UndefinedCharFormat();
     NormalCharFormat[0] = -1;
     CurParFormat = DefaultParFormat();
     CurCharFormat = DefaultCharFormat();
 
-    StateStack = new uint16_t[kInitialStateStackBytes / 2];
+    StateStack.reset(new uint16_t[kInitialStateStackBytes / 2]);
     StateStackCapacity = kInitialStateStackBytes;
     LastBackupTime = Now();
 
@@ -84,15 +83,13 @@ TDoc::TDoc(bool withWindow) {
     ConstructionState &= ~2;
 }
 
+// The members go in their declared order (document.h): the history, the
+// paragraphs, the objects their text names, the sections.
 TDoc::~TDoc() {
     if (GuardedDoc == this) {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
     }
-    FreeHistory();
-    FreeModel();
-    ReleaseFragment(Selection);
-    delete[] StateStack;
     FontManager().ForgetDocument(this);
 }
 
@@ -122,7 +119,7 @@ void TDoc::FreeHistory() {
 // The paragraphs, the objects they hold and the sections over them.
 void TDoc::FreeModel() {
     Pars.Clear();
-    FreeAdoptedFields();
+    AdoptedFields.Clear();
     Shapes.Clear();
     AutoLists.Clear();
     Pages.Clear();
@@ -222,9 +219,8 @@ void TDoc::PushState(int32_t n) {
     if (StateStackTop >= StateStackCapacity) {
         const int32_t capacity = StateStackCapacity * 2;
         auto* grown = new uint16_t[size_t(capacity / 2)];
-        std::memcpy(grown, StateStack, size_t(StateStackTop));
-        delete[] StateStack;
-        StateStack = grown;
+        std::memcpy(grown, StateStack.get(), size_t(StateStackTop));
+        StateStack.reset(grown);
         StateStackCapacity = capacity;
     }
     StateStack[StateStackTop / 2] = uint16_t(n | (StateFlags[n] << 15));

@@ -12,6 +12,13 @@
 // an action pushes it on the state stack and pops it afterwards (TStateFlag
 // does both), so that nested actions restore the previous value.
 //
+// Destruction follows the members' order: they are declared so that what
+// refers to others goes first. The open operations and the undo history go
+// first (their steps look into the document's lists), then the paragraphs
+// (their text names fields, shapes, lists, rows and sections), then the
+// adopted fields, shapes, automatic lists, laid-out pages and table rows,
+// and the sections last. ClearContent frees them in the same order.
+//
 // The members are split over document.cpp (construction, stories, state),
 // document_sections.cpp (section index and apply-to choices),
 // document_view.cpp (units, zoom, view modes, scrolling) and
@@ -208,6 +215,25 @@ struct TDocOpenFlags {
     uint8_t SkipTextContent = 0;     // a plain-text document is opened empty
 };
 
+// Fields made on the heap that the document frees when it is cleared or
+// destroyed, unless they were freed before (an undo step or RemoveField
+// frees a field it takes out). They are held by handle, so that one freed
+// elsewhere reads as gone.
+class TAdoptedFields {
+public:
+    TAdoptedFields() = default;
+    ~TAdoptedFields();
+    TAdoptedFields(const TAdoptedFields&) = delete;
+    TAdoptedFields& operator=(const TAdoptedFields&) = delete;
+
+    void Add(THandle field) { Handles.push_back(field); }
+    // Frees the fields that still exist, in the order they came.
+    void Clear();
+
+private:
+    std::vector<THandle> Handles;
+};
+
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
@@ -227,7 +253,8 @@ public:
     uint8_t SavedViewMode = 0;  // view mode before a temporary mode
     TPoint SavedScroll;
     int32_t Number = 0;  // serial number in this run, first document 1
-    TOwnedList<TPar> Pars;  // the paragraphs of all stories
+    TOwnedList<TSection> Sections;     // in text order
+    TRefList<TSection> SectionLookup;  // the same sections sorted by number
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
     // the end.
     int32_t SpellScanPar = 0x7FFFFFFF;
@@ -258,33 +285,16 @@ public:
     TPoint Scroll;                        // scroll position in pixels
     TMaxPageSize MaxPageSize;
     TDocPos Caret;
-    TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
+    TPooledFragment Selection{AcquireFragment()};
     TParFormat CurParFormat;
     TCharFormat CurCharFormat;
     uint8_t StateFlags[kStateFlagCount] = {};
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
-    // ---- undo state (document/operations.cpp) ----
-    // The history, oldest first. UndoIndex is the last operation that is
-    // done (-1 none); the marks hold UndoIndex at the last save, Safe Copy
-    // and backup, kUndefined32 when that state is not in the history.
-    TOwnedList<TOperation> Operations;
-    int32_t UndoIndex = -1;
-    int32_t SavedMark = -1;
-    int32_t SafeCopyMark = kUndefined32;
-    int32_t BackupMark = kUndefined32;
-    // The stack of open operations, owned while open; an entry may be none
-    // (recording suspended). CurrentOperation is its top.
-    TOwnedList<TOperation> OpenOperations;
-    TOperation* CurrentOperation = nullptr;
-    // Set by a caller of a command to give its operation another kind; 255 none.
-    uint8_t PendingUndoKind = 255;
     int32_t DefaultLanguage = 0;  // language of new text; 0 none
     TDateTime LastBackupTime = 0;
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;
-    TOwnedList<TSection> Sections;     // in text order
-    TRefList<TSection> SectionLookup;  // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
     TField* HeaderFooterText = nullptr;  // the header/footer being edited
@@ -323,11 +333,13 @@ public:
     void RemoveShape(TShape* shape);
     // Adds a field made on the heap to the field list; the document frees
     // it when it is destroyed, unless it was freed before (by an undo step
-    // or RemoveField).
-    void AdoptField(TField* field);
-    std::vector<THandle> AdoptedFields;
-    void FreeAdoptedFields();
-    // What the destructor and ClearContent free, in that order.
+    // or RemoveField). Returns it.
+    TField* AdoptField(std::unique_ptr<TField> field);
+    TAdoptedFields AdoptedFields;
+    // The paragraphs of all stories (see the top), declared after the
+    // objects their text names.
+    TOwnedList<TPar> Pars;
+    // What ClearContent frees, in the order of the destructor.
     void FreeHistory();
     void FreeModel();
     // A visible bookmark of that name, case ignored.
@@ -516,6 +528,21 @@ public:
     }
 
     // ---- undo (document/operations.cpp) ----
+    // The history, oldest first, declared after the model that its steps
+    // look into, so that it goes first. UndoIndex is the last operation that
+    // is done (-1 none); the marks hold UndoIndex at the last save, Safe Copy
+    // and backup, kUndefined32 when that state is not in the history.
+    TOwnedList<TOperation> Operations;
+    int32_t UndoIndex = -1;
+    int32_t SavedMark = -1;
+    int32_t SafeCopyMark = kUndefined32;
+    int32_t BackupMark = kUndefined32;
+    // The stack of open operations, owned while open; an entry may be none
+    // (recording suspended). CurrentOperation is its top.
+    TOwnedList<TOperation> OpenOperations;
+    TOperation* CurrentOperation = nullptr;
+    // Set by a caller of a command to give its operation another kind; 255 none.
+    uint8_t PendingUndoKind = 255;
     // Opens an operation of that kind on the stack of open operations.
     TOperation* BeginOperation(uint8_t kind);
     // Appends a step that has run to the current operation, or frees it
@@ -836,7 +863,7 @@ private:
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
 
-    uint16_t* StateStack = nullptr;
+    std::unique_ptr<uint16_t[]> StateStack;
     int32_t StateStackCapacity = 0;  // bytes
     int32_t StateStackTop = 0;       // bytes in use
 };

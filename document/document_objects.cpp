@@ -25,15 +25,20 @@ void TDoc::RemoveShape(TShape* shape) {
     if (i >= 0) Shapes.Delete(i);
 }
 
-void TDoc::AdoptField(TField* field) {
-    if (!field) return;
-    Fields.Add(field);
-    AdoptedFields.push_back(field->Handle);
+TAdoptedFields::~TAdoptedFields() { Clear(); }
+
+void TAdoptedFields::Clear() {
+    for (const THandle h : Handles) delete HandleTo<TField>(h);
+    Handles.clear();
 }
 
-void TDoc::FreeAdoptedFields() {
-    for (const THandle h : AdoptedFields) delete HandleTo<TField>(h);
-    AdoptedFields.clear();
+TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
+    if (!field) return nullptr;
+    // The handle first: should the field list then fail to grow, the field
+    // goes and its handle reads as gone.
+    AdoptedFields.Add(field->Handle);
+    Fields.Add(field.get());
+    return field.release();
 }
 
 bool TDoc::BookmarkExists(std::u16string_view name) const {

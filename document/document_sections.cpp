@@ -172,7 +172,7 @@ TList* TDoc::SectionsInSelection(const TCompoundFragment& fragment) {
     return list;
 }
 
-bool TDoc::HasSelection() const { return !IsEmptyFragment(Selection); }
+bool TDoc::HasSelection() const { return !IsEmptyFragment(Selection.get()); }
 
 void TDoc::CaretPageParams(TPageParams& params) { params = PageSectionOfPar(Caret.Par)->PageParams; }
 

@@ -278,7 +278,7 @@ TSuspendUndo::~TSuspendUndo() { Doc.PopOperation(); }
 TOperation* TDoc::BeginOperation(uint8_t kind) {
     FinishTypedCharAnimation();
     auto op = std::make_unique<TOperation>(*this, kind);
-    if (!IsEmptyFragment(Selection)) op->SelectionBefore.reset(CloneFragment(*Selection));
+    if (!IsEmptyFragment(Selection.get())) op->SelectionBefore.reset(CloneFragment(*Selection));
     op->CaretBefore = Caret;
     if (HeaderFooterText) {
         op->HeaderFooterBefore = HeaderFooterText;
@@ -309,7 +309,7 @@ void TDoc::AddSubOperation(std::unique_ptr<TSubOperation> step) {
 void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     if (!op || op->Count == 0) return;
     SetModified(true);
-    if (!IsEmptyFragment(Selection)) op->SelectionAfter.reset(CloneFragment(*Selection));
+    if (!IsEmptyFragment(Selection.get())) op->SelectionAfter.reset(CloneFragment(*Selection));
     op->CaretAfter = Caret;
     if (!State(kStateKeepView)) op->Flags |= kOpViewMoved;
     // A mark above the current index belongs to the redo tail, which is

@@ -201,8 +201,7 @@ TField* NewFieldAtCurrentPar(TDocReadState& state, int32_t type, std::u16string&
     field->Text = std::move(instr);
     field->Range.Start.Offset = state.Par->Length;
     field->Range.End = field->Range.Start;
-    TField* f = field.release();
-    state.Doc.AdoptField(f);
+    TField* f = state.Doc.AdoptField(std::move(field));
     state.OpenFields.Add(f);
     state.Par->AppendCode(kEscFieldStart, int32_t(f->Handle));
     return f;
@@ -236,8 +235,7 @@ void ReadBookmarkStart(TRtfReadState& r) {
     const auto at = std::lower_bound(names.begin(), names.end(), folded);
     if (at != names.end() && *at == folded) return;
     names.insert(at, std::move(folded));
-    TField* field = CreateBookmark(name).release();
-    r.Doc.AdoptField(field);
+    TField* field = r.Doc.AdoptField(CreateBookmark(name));
     r.Read.OpenFields.Add(field);
     r.Read.Par->AppendCode(kEscFieldStart, int32_t(field->Handle));
 }
@@ -358,8 +356,7 @@ void ReadIndexEntry(TRtfReadState& r) {
     if (r.Skipping() || scan.Entry.Entry.empty()) return;
     std::unique_ptr<TField> field = CreateFieldOfType(kFieldTypeIndexEntry);
     field->Text = BuildIndexEntryInstruction(scan.Entry);
-    TField* f = field.release();
-    r.Doc.AdoptField(f);
+    const TField* f = r.Doc.AdoptField(std::move(field));
     r.Read.Par->AppendCode(kEscFieldStart, int32_t(f->Handle));
     r.Read.Par->AppendCode(kEscFieldEnd, int32_t(f->Handle));
 }
@@ -568,10 +565,9 @@ void ReadShape(TRtfReadState& r) {
     shape->WrapKind = uint8_t(shape->Props.WrapType);
     if (r.Flags & kRtfInHeaderFooter) shape->Layer = kShapeLayerHeaderFooter;
     r.Doc.AddShape(std::move(owned));
-    auto* anchor = CreateFieldOfClass(kFieldShapeAnchor).release();
+    TField* anchor = r.Doc.AdoptField(CreateFieldOfClass(kFieldShapeAnchor));
     anchor->Object = shape;
     shape->AnchorField = anchor;
-    r.Doc.AdoptField(anchor);
     r.Read.Par->AppendCode(kEscFieldStart, int32_t(anchor->Handle));
     r.Read.Par->AppendCode(kEscFieldEnd, int32_t(anchor->Handle));
 }

@@ -155,8 +155,7 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
     last.Format.InTable = 0;
     if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);
     AppendFieldCode(last, kEscFieldEnd, *block);
-    TField* field = block.release();
-    r.Doc.AdoptField(field);
+    TField* field = r.Doc.AdoptField(std::move(block));
     r.Doc.LastSection()->HeaderFooter[slot] = field;
     story.MoveParsTo(r.Read.HeaderFooterPars);
 }
@@ -169,16 +168,14 @@ void ReadNote(TRtfReadState& r) {
     // The reference mark in the text.
     TPar& host = *r.Read.Par;
     if (host.Length == 0) host.AppendSpecialChar(kCharNoteNumber);
-    auto* mark = CreateFieldOfClass(kFieldNoteMark).release();
+    TField* mark = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteMark));
     if (host.LastChar() == kCharNoteNumber) mark->FieldFlags |= kFieldAutoNumbered;
-    r.Doc.AdoptField(mark);
     InsertCodeEscape(*host.Text, host.OffsetOfPos(host.Length - 1), kEscFieldStart, int32_t(mark->Handle));
     AppendFieldCode(host, kEscFieldEnd, *mark);
 
-    auto* text = CreateFieldOfClass(kFieldNoteText).release();
+    TField* text = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteText));
     text->Linked = mark;
     mark->Linked = text;
-    r.Doc.AdoptField(text);
     bool endnote = false;
     {
         TStoryScope story(r, kRtfInNote);
