@@ -751,6 +751,35 @@ TEST(InsDel, AStepHoldingObjectsFreesThemWithItself) {
     EXPECT_EQ(doc.Operations.Count, 0);
 }
 
+TEST(InsDel, TheDocumentFreesItsOperationsAndTheObjectsTheyHold) {
+    // Deleted content in the history and a step of an operation left open:
+    // clearing or destroying the document frees the steps while the lists
+    // they look into still stand, and the objects they hold with them.
+    for (const bool destroy : {false, true}) {
+        THandle section = kNoHandle;
+        THandle row = kNoHandle;
+        {
+            TUndoDoc f;
+            TDoc& doc = *f.Doc;
+            section = f.Section->Handle;
+            row = f.Row->Handle;
+            DoInOperation(doc, MakeDelete(doc, 1, 0, 9, 0));
+            doc.BeginOperation(kUndoPaste);
+            TSubOperation::Do(MakeDelete(doc, 0, 0, 0, 3));
+            if (!destroy) {
+                // The fields left in the list are the fixture's to free.
+                std::vector<std::unique_ptr<TField>> kept;
+                for (TField* field : doc.Fields) kept.emplace_back(field);
+                doc.ClearContent();
+                EXPECT_EQ(doc.Operations.Count + doc.OpenOperations.Count, 0);
+                EXPECT_EQ(doc.CurrentOperation, nullptr);
+            }
+        }
+        EXPECT_EQ(HandleTo<TSection>(section), nullptr) << destroy;
+        EXPECT_EQ(HandleTo<TTableRow>(row), nullptr) << destroy;
+    }
+}
+
 TEST(InsDel, NewSectionsGoInTextOrder) {
     TUndoDoc f;
     TDoc& doc = *f.Doc;
