@@ -417,19 +417,16 @@ void ListLabelText(const TAutoList& list, int32_t level, std::u16string& text, s
     if (text.size() > size_t(kMaxListLabelLength)) text.resize(size_t(kMaxListLabelLength));
 }
 
-TList* CopyAutoLists(const TList& lists) {
-    auto* copies = new TList;
-    for (int32_t i = 0; i < lists.Count; ++i) copies->Add(CloneAutoList(*lists.ItemAs<TAutoList>(i)).release());
+std::unique_ptr<TOwnedList<TAutoList>> CopyAutoLists(const TList& lists) {
+    auto copies = std::make_unique<TOwnedList<TAutoList>>();
+    for (int32_t i = 0; i < lists.Count; ++i) copies->Add(CloneAutoList(*lists.ItemAs<TAutoList>(i)));
     return copies;
 }
 
-void RestoreAutoLists(TList& lists, TList* copies) {
+void RestoreAutoLists(TList& lists, std::unique_ptr<TOwnedList<TAutoList>> copies) {
     if (!copies) return;
-    for (int32_t i = 0; i < copies->Count; ++i) {
-        std::unique_ptr<TAutoList> copy(copies->ItemAs<TAutoList>(i));
-        if (i < lists.Count) lists.ItemAs<TAutoList>(i)->Assign(*copy);
-    }
-    delete copies;
+    for (int32_t i = 0; i < copies->Count && i < lists.Count; ++i)
+        lists.ItemAs<TAutoList>(i)->Assign(*copies->Item(i));
 }
 
 bool SameListPars(const TDoc& doc, int32_t i, int32_t j) {

@@ -471,11 +471,11 @@ TEST(ListCopiesTest, RestoreUndoesChanges) {
     TList lists;
     lists.Add(a.get());
     lists.Add(b.get());
-    TList* copies = CopyAutoLists(lists);
+    std::unique_ptr<TOwnedList<TAutoList>> copies = CopyAutoLists(lists);
     ASSERT_EQ(copies->Count, 2);
     a->Levels[0].StartAt = 9;
     b->SingleLevel = 1;
-    RestoreAutoLists(lists, copies);
+    RestoreAutoLists(lists, std::move(copies));
     EXPECT_EQ(a->Levels[0].StartAt, 3);
     EXPECT_EQ(b->SingleLevel, 0);
     RestoreAutoLists(lists, nullptr);
