@@ -35,7 +35,7 @@ struct TLongDocument {
         TField& toc = Make(kFieldInstruction, kFieldTypeToc);
         TField* locked = nullptr;
         for (int32_t i = 0; i < kPars; ++i) {
-            TPar* par = Doc.NewPar();
+            std::unique_ptr<TPar> par = Doc.NewPar();
             if (i == 0) par->AppendCode(kEscFieldStart, int32_t(toc.Handle));
             par->AppendText(u"Some text ");
             if (locked) par->AppendCode(kEscFieldEnd, int32_t(locked->Handle));
@@ -61,7 +61,7 @@ struct TLongDocument {
                 par->AppendCode(kEscFieldEnd, int32_t(locked->Handle));
                 par->AppendCode(kEscFieldEnd, int32_t(toc.Handle));
             }
-            Doc.Pars.Add(par);
+            Doc.Pars.Add(std::move(par));
         }
     }
 };

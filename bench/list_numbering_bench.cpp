@@ -32,8 +32,7 @@ std::unique_ptr<TAutoList> OutlineList() {
 }
 
 TPar* AddItem(TDoc& doc, const TAutoList& list, int32_t level) {
-    TPar* par = doc.NewPar();
-    doc.Pars.Add(par);
+    TPar* par = doc.Pars.Add(doc.NewPar());
     par->AppendText(u"A list item of a few words");
     par->AppendCode(kCharBold, 1);
     par->AppendSpecialChar(kCharParEnd);
@@ -74,13 +73,12 @@ void BM_RenumberAfterInsertAtTop(benchmark::State& state) {
     for (auto _ : state) {
         // A level-0 item at the top, then gone again: every number moves
         // twice.
-        TPar* top = doc.NewPar();
+        std::unique_ptr<TPar> top = doc.NewPar();
         top->AppendSpecialChar(kCharParEnd);
         top->Format.List = int32_t(list->Handle);
-        doc.Pars.Insert(0, top);
+        doc.Pars.Insert(0, std::move(top));
         benchmark::DoNotOptimize(RenumberDocLists(doc).LabelsRebuilt);
         doc.Pars.Delete(0);
-        delete top;
         benchmark::DoNotOptimize(RenumberDocLists(doc).LabelsRebuilt);
     }
     state.SetItemsProcessed(state.iterations() * kPars * 2);
@@ -108,9 +106,8 @@ void BM_RenumberDeepOutline(benchmark::State& state) {
         state.PauseTiming();
         // Fresh labels each time, so the pass builds all of them.
         for (int32_t i = 0; i < doc.Pars.Count; ++i) {
-            TPar* par = doc.Pars.ItemAs<TPar>(i);
-            delete par->Label;
-            par->Label = nullptr;
+            TPar* par = doc.Pars.Item(i);
+            par->Label.reset();
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(RenumberDocLists(doc).LabelsRebuilt);

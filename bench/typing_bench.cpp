@@ -24,7 +24,7 @@ constexpr int32_t kKeystrokes = 10000;
 
 void Build(TDoc& doc) {
     doc.InitNewDocument();
-    doc.Pars.FreeObjects();
+    doc.Pars.Clear();
     for (int32_t& c : doc.StoryParCounts) c = 0;
     for (int32_t i = 0; i < kParagraphs; ++i) {
         TPar* p = doc.AddPar(kStoryMain);

@@ -28,7 +28,7 @@ constexpr int32_t kParagraphs = 1000;
 constexpr int32_t kOperations = 100000;
 
 void Build(TDoc& doc) {
-    doc.Pars.FreeObjects();
+    doc.Pars.Clear();
     for (int32_t& c : doc.StoryParCounts) c = 0;
     for (int32_t i = 0; i < kParagraphs; ++i) {
         TPar* p = doc.AddPar(kStoryMain);

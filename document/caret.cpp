@@ -337,7 +337,7 @@ void TDoc::NormalizeSelection(TCompoundFragment& fragment) const {
 }
 
 void TDoc::AdjustSelectionToTables() {
-    if (IsEmptyFragment(Selection)) return;
+    if (IsEmptyFragment(Selection.get())) return;
     if (Selection->Count() == 1) {
         const TDocRange& r = *Selection->GetRange(0);
         if (IsTablePar(r.Start.Par)) {
@@ -444,7 +444,7 @@ void TDoc::SelectionChanged() {
     }
     CarriedShapes.Clear();
     for (int32_t i = SelectedShapes.Count - 1; i >= 0; --i) {
-        const TShape* shape = SelectedShapes.ItemAs<TShape>(i);
+        const TShape* shape = SelectedShapes.Item(i);
         const int32_t anchor = shape->AnchorPar ? shape->AnchorPar->Index() : -1;
         if (anchor >= 0 && IsParSelectedWhole(anchor)) SelectedShapes.Delete(i);
     }

@@ -9,6 +9,8 @@
 #include "document/field.h"
 #include "document/operations.h"
 #include "document/list_numbering.h"
+#include "document/lists.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -53,13 +55,12 @@ TDoc::TDoc(bool withWindow) {
     Number = ++DocumentCounter;
     TextEncoding = DocSettings.TxtEncoding < 0 ? 1 : DocSettings.TxtEncoding;
     TextLineEnd = DocSettings.TxtLineEnd;
-    Selection = AcquireFragment();
     NormalCharFormat = UndefinedCharFormat();
     NormalCharFormat[0] = -1;
     CurParFormat = DefaultParFormat();
     CurCharFormat = DefaultCharFormat();
 
-    StateStack = new uint16_t[kInitialStateStackBytes / 2];
+    StateStack.reset(new uint16_t[kInitialStateStackBytes / 2]);
     StateStackCapacity = kInitialStateStackBytes;
     LastBackupTime = Now();
 
@@ -83,18 +84,16 @@ TDoc::TDoc(bool withWindow) {
     ConstructionState &= ~2;
 }
 
-// The parts that TDoc inherits are destroyed after the model's members, so
-// the history is freed here first.
+// The members go in their declared order (document.h): the paragraphs, the
+// objects their text names, the sections. The parts that TDoc inherits are
+// destroyed after the members, so the history, whose steps look into the
+// model, is freed here first.
 TDoc::~TDoc() {
     if (GuardedDoc == this) {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
     }
     FreeHistory();
-    FreeModel();
-    ReleaseFragment(Selection);
-    if (FileHandle != INVALID_HANDLE_VALUE) CloseHandle(FileHandle);
-    delete[] StateStack;
     FontManager().ForgetDocument(this);
 }
 
@@ -103,9 +102,9 @@ void TDoc::MakeEmptyContent() {
     for (int32_t& count : StoryParCounts) count = 0;
     StoryParCounts[kStoryMain] = 1;
 
-    auto* section = new TSection(this);
+    auto section = std::make_unique<TSection>(this);
     section->SetDefaults();
-    Sections.Add(section);
+    Sections.Add(std::move(section));
 
     for (TCharFormat& f : NoteFormats) {
         f = UndefinedCharFormat();
@@ -116,22 +115,21 @@ void TDoc::MakeEmptyContent() {
 // Open operations (a command cut short) go first, then the history, while
 // the objects their steps refer to still exist.
 void TDoc::FreeHistory() {
-    for (int32_t i = OpenOperations.Count - 1; i >= 0; --i) delete OpenOperations.ItemAs<TOperation>(i);
     OpenOperations.Clear();
     CurrentOperation = nullptr;
-    Operations.FreeObjects();
+    Operations.Clear();
 }
 
 // The paragraphs, the objects they hold and the sections over them.
 void TDoc::FreeModel() {
-    Pars.FreeObjects();
-    FreeAdoptedFields();
-    Shapes.FreeObjects();
-    AutoLists.FreeObjects();
-    Pages.FreeObjects();
-    TableRows.FreeObjects();
+    Pars.Clear();
+    AdoptedFields.Clear();
+    Shapes.Clear();
+    AutoLists.Clear();
+    Pages.Clear();
+    TableRows.Clear();
     SectionLookup.Clear();
-    Sections.FreeObjects();
+    Sections.Clear();
 }
 
 void TDoc::ClearContent() {
@@ -197,24 +195,23 @@ void TDoc::InitNewDocument() {
     PopStates(4);
 }
 
-TPar* TDoc::NewPar() { return new TPar(this); }
+std::unique_ptr<TPar> TDoc::NewPar() { return std::make_unique<TPar>(this); }
 
 TPar* TDoc::AddPar(int32_t story) {
     if (story < kStoryMain || story >= kStoryCount) throw Exception(vlx::Format("There is no story %d.", {story}));
     const int32_t at = std::min(StoryFirstPar(story) + StoryParCounts[story], Pars.Count);
-    TPar* par = NewPar();
-    Pars.Insert(at, par);
+    TPar* par = Pars.Insert(at, NewPar());
     ++StoryParCounts[story];
     SectionsChanged();
     return par;
 }
 
 TSection* TDoc::NewSection(int32_t index) {
-    auto* section = new TSection(this);
+    auto section = std::make_unique<TSection>(this);
     section->SetDefaults();
-    Sections.Insert(std::clamp(index, 0, Sections.Count), section);
+    TSection* result = Sections.Insert(std::clamp(index, 0, Sections.Count), std::move(section));
     SectionsChanged();
-    return section;
+    return result;
 }
 
 void TDoc::SectionsChanged() {
@@ -229,9 +226,8 @@ void TDoc::PushState(TDocState n) {
     if (StateStackTop >= StateStackCapacity) {
         const int32_t capacity = StateStackCapacity * 2;
         auto* grown = new uint16_t[size_t(capacity / 2)];
-        std::memcpy(grown, StateStack, size_t(StateStackTop));
-        delete[] StateStack;
-        StateStack = grown;
+        std::memcpy(grown, StateStack.get(), size_t(StateStackTop));
+        StateStack.reset(grown);
         StateStackCapacity = capacity;
     }
     StateStack[StateStackTop / 2] = uint16_t(n | (StateFlags[n] << 15));
@@ -344,7 +340,7 @@ TField* TDoc::FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) const {
     const bool endIncluded = fieldClass == kFieldNoteText || fieldClass == kFieldHeaderFooter;
     TField* innermost = nullptr;
     for (int32_t i = 0; i < Fields.Count; ++i) {
-        TField* f = Fields.ItemAs<TField>(i);
+        TField* f = Fields.Item(i);
         if (f->Class != fieldClass) continue;
         if (!(endIncluded ? PosInRangeInclusive(pos, f->Range) : PosInRange(pos, f->Range))) continue;
         if (!innermost || CompareDocPos(f->Range.Start, innermost->Range.Start) >= 0) innermost = f;

@@ -15,6 +15,14 @@
 // it afterwards (TStateFlag does both), so that nested actions restore the
 // previous value.
 //
+// Destruction follows the members' order: they are declared so that what
+// refers to others goes first. The paragraphs go first (their text names
+// fields, shapes, lists, rows and sections), then the adopted fields,
+// shapes, automatic lists, laid-out pages and table rows, and the sections
+// last. The undo history's steps look into all of these, but it lives in a
+// part that is destroyed after the members, so the destructor frees it
+// first. ClearContent frees them in the same order.
+//
 // The members are split over document.cpp (construction, stories, state),
 // document_sections.cpp (section index and apply-to choices),
 // document_view.cpp (units, zoom, view modes, scrolling) and
@@ -43,11 +51,13 @@
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/owned_list.h"
 #include "foundation/style_sheets.h"
 #include "platform/types.h"
 
 namespace vlx {
 
+class TAutoList;
 class TCompoundFragment;
 class TDocForm;
 class TField;
@@ -126,6 +136,25 @@ struct TDocSettings {
 };
 extern TDocSettings DocSettings;
 
+// Fields made on the heap that the document frees when it is cleared or
+// destroyed, unless they were freed before (an undo step or RemoveField
+// frees a field it takes out). They are held by handle, so that one freed
+// elsewhere reads as gone.
+class TAdoptedFields {
+public:
+    TAdoptedFields() = default;
+    ~TAdoptedFields();
+    TAdoptedFields(const TAdoptedFields&) = delete;
+    TAdoptedFields& operator=(const TAdoptedFields&) = delete;
+
+    void Add(THandle field) { Handles.push_back(field); }
+    // Frees the fields that still exist, in the order they came.
+    void Clear();
+
+private:
+    std::vector<THandle> Handles;
+};
+
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
@@ -154,14 +183,15 @@ public:
 
     // ---- the record ----
     int32_t Number = 0;  // serial number in this run, first document 1
-    TList Pars;          // TPar objects of all stories, owned
+    TOwnedList<TSection> Sections;     // in text order
+    TRefList<TSection> SectionLookup;  // the same sections sorted by number
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
     // the end.
     int32_t SpellScanPar = 0x7FFFFFFF;
-    TList TableRows;  // TTableRow objects, owned
-    TList Fields;     // TField objects of the document, not owned
+    TOwnedList<TTableRow> TableRows;
+    TRefList<TField> Fields;  // the fields of the document; AdoptField and undo steps free them
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
-    TList Pages;  // laid-out pages, owned
+    TOwnedList<TObject> Pages;  // laid-out pages
     TDocForm* Form = nullptr;
     TDocProps Props;
     TStyleList Styles{this};
@@ -173,31 +203,31 @@ public:
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;
-    TList Sections;              // TSection objects in text order, owned
-    TList SectionLookup;         // the same sections sorted by number
     TCharFormat NoteFormats[2];  // footnote and endnote reference marks
     uint8_t NoteSeparator = 3;
     TCharFormat NormalCharFormat;  // of the Normal style; first value -1 until computed
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
-    TList AutoLists;  // TAutoList objects of the document, owned
+    TOwnedList<TAutoList> AutoLists;  // the automatic lists of the document
     // ---- opening (formats/open.cpp) ----
     // Fills the document from a file or a memory block; the reader's result,
     // nonzero on success.
     [[nodiscard]] int32_t Open(TDocOpeningOptions& options);
 
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
-    TList Shapes;  // TShape objects of the document, owned
-    // Sets the shape's document and appends it to the shape list.
-    void AddShape(TShape* shape);
+    TOwnedList<TShape> Shapes;  // the shapes of the document
+    // Sets the shape's document and appends it to the shape list; returns it.
+    TShape* AddShape(std::unique_ptr<TShape> shape);
     // Takes the shape out of the list and frees it.
     void RemoveShape(TShape* shape);
     // Adds a field made on the heap to the field list; the document frees
     // it when it is destroyed, unless it was freed before (by an undo step
-    // or RemoveField).
-    void AdoptField(TField* field);
-    std::vector<THandle> AdoptedFields;
-    void FreeAdoptedFields();
+    // or RemoveField). Returns it.
+    TField* AdoptField(std::unique_ptr<TField> field);
+    TAdoptedFields AdoptedFields;
+    // The paragraphs of all stories (see the top), declared after the
+    // objects their text names.
+    TOwnedList<TPar> Pars;
     // What the destructor and ClearContent free, in that order.
     void FreeHistory();
     void FreeModel();
@@ -217,9 +247,9 @@ public:
     // document, with the caret at the start. The file, name, window and view
     // stay. Opening does this when a reader fails part way.
     void ClearContent();
-    // A new empty paragraph with the default paragraph format, owned by the
-    // document but not yet in Pars.
-    TPar* NewPar();
+    // A new empty paragraph of the document with the default paragraph
+    // format, not yet in Pars.
+    std::unique_ptr<TPar> NewPar();
     // Appends a new paragraph to the end of a story and returns it.
     TPar* AddPar(int32_t story);
     // A new section with default settings, inserted at index of Sections;
@@ -248,7 +278,7 @@ public:
     int32_t StoryFirstPar(int32_t story) const;
     int32_t StoryLastPar(int32_t story) const;
     bool IsParInactive(int32_t i) const;
-    TPar* Par(int32_t i) const { return Pars.ItemAs<TPar>(i); }
+    TPar* Par(int32_t i) const { return Pars.Item(i); }
 
     // ---- styles ----
     TStyle* StyleAt(int32_t index) const;
@@ -258,8 +288,8 @@ public:
     TSection* SectionOfPar(int32_t i);
     TSection* PageSectionOfPar(int32_t i);
     TSection* SectionOfPage(int32_t n);
-    TSection* FirstSection() const { return Sections.ItemAs<TSection>(0); }
-    TSection* LastSection() const { return Sections.ItemAs<TSection>(Sections.Count - 1); }
+    TSection* FirstSection() const { return Sections.First(); }
+    TSection* LastSection() const { return Sections.Last(); }
     // The sections touched by the ranges, in order, without duplicates; the
     // caller owns the list.
     TList* SectionsInSelection(const TCompoundFragment& fragment);
@@ -599,7 +629,7 @@ private:
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
 
-    uint16_t* StateStack = nullptr;
+    std::unique_ptr<uint16_t[]> StateStack;
     int32_t StateStackCapacity = 0;  // bytes
     int32_t StateStackTop = 0;       // bytes in use
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/date_time.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/types.h"
 
 namespace vlx {
@@ -87,7 +88,7 @@ struct TDocFileState {
     // The handle by which the document keeps its file open between saves
     // (read and write, others may read); none for read-only documents,
     // copies and files on removable drives.
-    HANDLE FileHandle = INVALID_HANDLE_VALUE;
+    platform::TFileHandle FileHandle;
     // The format-loss question was asked for the whole document.
     bool FormatQuestionAsked = false;
     // The document is being written to another file as a part or copy.

@@ -14,31 +14,36 @@
 
 namespace vlx {
 
-void TDoc::AddShape(TShape* shape) {
-    if (!shape) return;
+TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
+    if (!shape) return nullptr;
     shape->Doc = this;
-    Shapes.AddUnique(shape);
+    return Shapes.Add(std::move(shape));
 }
 
 void TDoc::RemoveShape(TShape* shape) {
-    if (!shape || Shapes.Remove(shape) < 0) return;
-    delete shape;
+    const int32_t i = shape ? Shapes.IndexOf(shape) : -1;
+    if (i >= 0) Shapes.Delete(i);
 }
 
-void TDoc::AdoptField(TField* field) {
-    if (!field) return;
-    Fields.Add(field);
-    AdoptedFields.push_back(field->Handle);
+TAdoptedFields::~TAdoptedFields() { Clear(); }
+
+void TAdoptedFields::Clear() {
+    for (const THandle h : Handles) delete HandleTo<TField>(h);
+    Handles.clear();
 }
 
-void TDoc::FreeAdoptedFields() {
-    for (const THandle h : AdoptedFields) delete HandleTo<TField>(h);
-    AdoptedFields.clear();
+TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
+    if (!field) return nullptr;
+    // The handle first: should the field list then fail to grow, the field
+    // goes and its handle reads as gone.
+    AdoptedFields.Add(field->Handle);
+    Fields.Add(field.get());
+    return field.release();
 }
 
 bool TDoc::BookmarkExists(std::u16string_view name) const {
     for (int32_t i = 0; i < Fields.Count; ++i) {
-        const TField* f = Fields.ItemAs<TField>(i);
+        const TField* f = Fields.Item(i);
         if (!f || f->Class != kFieldBookmark || f->IsHiddenBookmark() || f->Text.size() != name.size()) continue;
         if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, f->Text.data(), int(f->Text.size()), name.data(),
                            int(name.size())) == CSTR_EQUAL)

@@ -37,12 +37,12 @@ void TDoc::RebuildSectionIndex() {
     if (Sections.Count == 0) {
         // A document always has a section; one read from a damaged file
         // gets the default one.
-        auto* section = new TSection(this);
+        auto section = std::make_unique<TSection>(this);
         section->SetDefaults();
-        Sections.Add(section);
+        Sections.Add(std::move(section));
     }
     for (int32_t i = 0; i < Sections.Count; ++i) {
-        TSection* s = Sections.ItemAs<TSection>(i);
+        TSection* s = Sections.Item(i);
         s->Number = -1;
         s->FirstPar = 0;
         s->LastPar = -1;
@@ -54,7 +54,7 @@ void TDoc::RebuildSectionIndex() {
     TSection* lastSection = LastSection();
     if (Sections.Count >= 2) {
         std::unordered_set<const TSection*> members;
-        for (int32_t i = 0; i < Sections.Count; ++i) members.insert(Sections.ItemAs<TSection>(i));
+        for (int32_t i = 0; i < Sections.Count; ++i) members.insert(Sections.Item(i));
         for (int32_t i = 0; i < mainCount; ++i) {
             TSection* s = SectionBreakOf(*Par(i));
             // A break that names a section of another document or one that
@@ -75,7 +75,7 @@ void TDoc::RebuildSectionIndex() {
     // Sections that no break ends hold no text; they keep an empty range
     // and come after the others.
     for (int32_t i = 0; i < Sections.Count; ++i) {
-        TSection* s = Sections.ItemAs<TSection>(i);
+        TSection* s = Sections.Item(i);
         if (s->Number < 0) s->Number = number++;
     }
 }
@@ -83,7 +83,7 @@ void TDoc::RebuildSectionIndex() {
 int32_t TDoc::LookupIndexOf(const TSection* s) const {
     // Numbers are the sections' places in the lookup list.
     const int32_t n = s->Number;
-    return n >= 0 && n < SectionLookup.Count && SectionLookup.ItemAs<TSection>(n) == s ? n : -1;
+    return n >= 0 && n < SectionLookup.Count && SectionLookup.Item(n) == s ? n : -1;
 }
 
 TSection* TDoc::SectionOfMainPar(int32_t i) {
@@ -91,7 +91,7 @@ TSection* TDoc::SectionOfMainPar(int32_t i) {
     int32_t hi = SectionLookup.Count - 1;
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
-        TSection* s = SectionLookup.ItemAs<TSection>(mid);
+        TSection* s = SectionLookup.Item(mid);
         if (i < s->FirstPar)
             hi = mid - 1;
         else if (i > s->LastPar)
@@ -135,7 +135,7 @@ TSection* TDoc::PageSectionOfPar(int32_t i) {
     for (int32_t guard = 0; guard < SectionLookup.Count; ++guard) {
         const int32_t at = LookupIndexOf(s);
         if (at <= 0 || s->FirstPar <= 0) break;
-        TSection* before = SectionLookup.ItemAs<TSection>(at - 1);
+        TSection* before = SectionLookup.Item(at - 1);
         if (before->Format.StartsPage()) break;
         s = before;
     }
@@ -155,7 +155,7 @@ TList* TDoc::SectionsInRange(const TDocRange& range) {
     const int32_t ia = LookupIndexOf(a);
     const int32_t ib = LookupIndexOf(b);
     if (ia >= 0 && ib >= ia) {
-        for (int32_t i = ia; i <= ib; ++i) list->Add(SectionLookup.ItemAs<TSection>(i));
+        for (int32_t i = ia; i <= ib; ++i) list->Add(SectionLookup.Item(i));
     } else {
         list->Add(a);
         list->AddUnique(b);

@@ -5,7 +5,7 @@
 
 namespace vlx {
 
-bool TDocSelectionState::HasSelection() const { return !IsEmptyFragment(Selection); }
+bool TDocSelectionState::HasSelection() const { return !IsEmptyFragment(Selection.get()); }
 
 bool TDocSelectionState::HasSingleSelection() const { return Selection->Count() == 1 && HasSelection(); }
 

@@ -13,6 +13,7 @@
 #include "document/selection.h"
 #include "foundation/format_records.h"
 #include "foundation/list.h"
+#include "foundation/owned_list.h"
 
 namespace vlx {
 
@@ -21,7 +22,7 @@ class TShape;
 
 struct TDocSelectionState {
     TDocPos Caret;
-    TCompoundFragment* Selection = nullptr;  // from the fragment pool, owned
+    TPooledFragment Selection{AcquireFragment()};
     TParFormat CurParFormat;
     TCharFormat CurCharFormat;
     TField* HeaderFooterText = nullptr;  // the header/footer being edited
@@ -35,8 +36,8 @@ struct TDocSelectionState {
     // The selection before ranges hidden under collapsed headings were cut
     // out of it.
     TPooledFragment UnfoldedSelection{AcquireFragment()};
-    TList SelectedShapes;  // TShape objects selected by themselves, not owned
-    TList CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
+    TRefList<TShape> SelectedShapes;  // shapes selected by themselves
+    TRefList<TShape> CarriedShapes;   // floating shapes anchored in wholly selected paragraphs
     TShape* ActiveShape = nullptr;
     uint32_t CaretTime = 0;  // tick count of the last stamped caret placement
     // The first paragraph of the cell where a cell-wise command started;

@@ -12,11 +12,11 @@
 namespace vlx {
 
 TOperation* TDocUndoHistory::OperationAt(int32_t i) const {
-    return i >= 0 && i < Operations.Count ? Operations.ItemAs<TOperation>(i) : nullptr;
+    return i >= 0 && i < Operations.Count ? Operations.Item(i) : nullptr;
 }
 
 uint32_t TDocUndoHistory::LastOperationId() const {
-    return Operations.Count > 0 ? Operations.ItemAs<TOperation>(Operations.Count - 1)->Id : 0;
+    return Operations.Count > 0 ? Operations.Last()->Id : 0;
 }
 
 uint32_t TDocUndoHistory::RedoOperationId() const {
@@ -26,7 +26,7 @@ uint32_t TDocUndoHistory::RedoOperationId() const {
 
 int32_t TDocUndoHistory::OperationsAfterId(uint32_t id) const {
     for (int32_t i = Operations.Count - 1; i >= 0; --i)
-        if (Operations.ItemAs<TOperation>(i)->Id == id) return Operations.Count - 1 - i;
+        if (Operations.Item(i)->Id == id) return Operations.Count - 1 - i;
     return Operations.Count;
 }
 

@@ -14,25 +14,25 @@
 #include <string>
 
 #include "foundation/format_records.h"
-#include "foundation/list.h"
+#include "foundation/owned_list.h"
 
 namespace vlx {
 
 class TOperation;
 
 struct TDocUndoHistory {
-    // The history: TOperation objects, owned, oldest first. UndoIndex is the
+    // The history, oldest first. UndoIndex is the
     // last operation that is done (-1 none); the marks hold UndoIndex at the
     // last save, Safe Copy and backup, kUndefined32 when that state is not
     // in the history.
-    TList Operations;
+    TOwnedList<TOperation> Operations;
     int32_t UndoIndex = -1;
     int32_t SavedMark = -1;
     int32_t SafeCopyMark = kUndefined32;
     int32_t BackupMark = kUndefined32;
     // The stack of open operations, owned while open; an entry may be none
     // (recording suspended). CurrentOperation is its top.
-    TList OpenOperations;
+    TOwnedList<TOperation> OpenOperations;
     TOperation* CurrentOperation = nullptr;
     // Set by a caller of a command to give its operation another kind; 255 none.
     uint8_t PendingUndoKind = 255;

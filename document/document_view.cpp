@@ -86,7 +86,7 @@ void TDoc::UpdateSectionGeometry() {
     auto deviceX = [this](int32_t twips) { return TwipsToPixelsX(twips); };
     auto deviceY = [this](int32_t twips) { return TwipsToPixelsY(twips); };
     for (int32_t i = 0; i < Sections.Count; ++i) {
-        TSection* s = Sections.ItemAs<TSection>(i);
+        TSection* s = Sections.Item(i);
         const TPageParams& p = PageSectionOfPar(s->FirstPar)->PageParams;
         s->LayoutMetrics = metrics(p, layout, layout);
         s->DeviceMetrics = metrics(p, deviceX, deviceY);
@@ -99,7 +99,7 @@ void TDoc::UpdateUnits() {
     int32_t width = 0;
     int32_t height = 0;
     for (int32_t i = 0; i < Sections.Count; ++i) {
-        const TPageParams& p = Sections.ItemAs<TSection>(i)->PageParams;
+        const TPageParams& p = Sections.Item(i)->PageParams;
         width = std::max(width, p[kPageWidth]);
         height = std::max(height, p[kPageHeight]);
     }
@@ -138,7 +138,7 @@ int32_t TDoc::FittedZoom() {
 
 void TDoc::DiscardLayout() {
     for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Flags &= uint16_t(~kParLaidOut);
-    Pages.FreeObjects();
+    Pages.Clear();
 }
 
 void TDoc::SetViewMode(uint8_t mode) {

@@ -17,7 +17,7 @@
 namespace vlx {
 
 TPostActions& TDoc::CurrentPostActions() {
-    const bool suspended = OpenOperations.Count > 0 && !OpenOperations.ItemAs<TOperation>(OpenOperations.Count - 1);
+    const bool suspended = OpenOperations.Count > 0 && !OpenOperations.Item(OpenOperations.Count - 1);
     return suspended ? *PostActions2 : *PostActions;
 }
 

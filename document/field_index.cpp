@@ -8,6 +8,7 @@
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "foundation/strings.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
@@ -146,7 +147,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
     bool bookmarksChanged = false;
     TOpenFields open;
     for (int32_t p = firstPar; p <= lastPar; ++p) {
-        WalkMarkers(*Doc.Pars.ItemAs<TPar>(p), [&](bool isStart, TField& f, int32_t pos) {
+        WalkMarkers(*Doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
             if (isStart) {
                 if (f.ScanStamp == stamp) return;  // a second start marker of one field
                 f.ScanStamp = stamp;
@@ -207,7 +208,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
 bool TFieldIndex::RestrictedScan(int32_t firstPar, int32_t lastPar) {
     bool known = true;
     for (int32_t p = firstPar; p <= lastPar && known; ++p) {
-        WalkMarkers(*Doc.Pars.ItemAs<TPar>(p), [&](bool isStart, TField& f, int32_t pos) {
+        WalkMarkers(*Doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
             if (f.IndexPos < 0 || f.IndexPos >= Fields.Count || FieldAt(Fields, f.IndexPos) != &f) {
                 known = false;
                 return;
@@ -364,7 +365,7 @@ bool TFieldIndex::HeaderFooterHasFieldOfKinds(const TFieldKindSet& kinds) {
     StoryParRange(Doc, 3, first, last);
     if (last < first) return false;
     TDocRange story;
-    MakeDocRange(first, 0, last, Doc.Pars.ItemAs<TPar>(last)->Length, story);
+    MakeDocRange(first, 0, last, Doc.Pars.Item(last)->Length, story);
     TList* candidates = FieldsInRange(story);
     bool found = false;
     for (int32_t i = 0; i < candidates->Count && !found; ++i) {
@@ -403,7 +404,7 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
     };
     auto isHeading = [&](int32_t par) {
         if (par < 0 || par >= Doc.Pars.Count || StoryOfPar(Doc, par) != 0) return false;
-        const int32_t level = Doc.Pars.ItemAs<TPar>(par)->Format.OutlineLevel;
+        const int32_t level = Doc.Pars.Item(par)->Format.OutlineLevel;
         return level >= 0 && level < 9;
     };
 
@@ -428,7 +429,7 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
                         break;
                     case kFieldDropCap: {
                         const int32_t par = f->Range.Start.Par;
-                        if (par >= 0 && par < Doc.Pars.Count && (Doc.Pars.ItemAs<TPar>(par)->Flags & kParHasDropCap))
+                        if (par >= 0 && par < Doc.Pars.Count && (Doc.Pars.Item(par)->Flags & kParHasDropCap))
                             s.DropCaps.Add(f);
                         break;
                     }
@@ -459,11 +460,8 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
         // more as inside.
         auto find = [&](auto&& lookup) -> TField* {
             if (TField* f = lookup()) return f;
-            const bool saved = InclusiveHitTest;
-            InclusiveHitTest = true;
-            TField* f = lookup();
-            InclusiveHitTest = saved;
-            return f;
+            const TValueScope inclusive(InclusiveHitTest, true);
+            return lookup();
         };
         if (kind != kAnyFieldKind)
             if (TField* f = find([&] { return FindFieldOfTypeAt(caret, kind); })) s.Kind.Add(f);
@@ -494,7 +492,7 @@ TField* TFieldIndex::FindBookmark(std::u16string_view name) {
 }
 
 TField* TFieldIndex::DropCapOfPar(int32_t par) {
-    if (par < 0 || par >= Doc.Pars.Count || !(Doc.Pars.ItemAs<TPar>(par)->Flags & kParHasDropCap)) return nullptr;
+    if (par < 0 || par >= Doc.Pars.Count || !(Doc.Pars.Item(par)->Flags & kParHasDropCap)) return nullptr;
     TDocPos start;
     MakeParStartPos(par, start);
     return FindFieldOfClassAt(start, kFieldDropCap);

@@ -225,7 +225,7 @@ public:
         for (TAutoList* list : allLists)
             if (list) list->ClearMembers();
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
-            TPar& par = *Doc.Pars.ItemAs<TPar>(i);
+            TPar& par = *Doc.Pars.Item(i);
             if (par.IsLabel()) continue;
             // A list that no longer exists counts as none.
             TAutoList* list = par.Format.List != 0 ? HandleTo<TAutoList>(THandle(par.Format.List)) : nullptr;
@@ -254,7 +254,7 @@ private:
     }
 
     void EmptyLabel(TPar& par) {
-        auto* label = static_cast<TAutoListPar*>(par.Label);
+        TAutoListPar* label = par.Label.get();
         if (!label || label->Text->Size == 0) return;
         ForgetLabelText(*label);
         label->Text->SetSize(0);
@@ -278,8 +278,8 @@ private:
         // The picture stands where a one-character placeholder is.
         if (L.PictureBullet) labelText = u"\n";
 
-        if (!par.Label) par.Label = new TAutoListPar(par.Doc, &par);
-        auto* label = static_cast<TAutoListPar*>(par.Label);
+        if (!par.Label) par.Label = std::make_unique<TAutoListPar>(par.Doc, &par);
+        TAutoListPar* label = par.Label.get();
         BuildLabelContent(L, follow, labelText, content);
         if (L.PictureBullet) label->PictureScale = content.PictureScale;
 
@@ -378,7 +378,7 @@ void ListNumberText(TDoc& doc, int32_t parIndex, int32_t number, std::u16string&
     uint32_t language = uint32_t(ProgramDefaultLanguage());
     if (parIndex >= 0 && parIndex < doc.Pars.Count) {
         TCharFormat end;
-        EndCharFormat(*doc.Pars.ItemAs<TPar>(parIndex), end);
+        EndCharFormat(*doc.Pars.Item(parIndex), end);
         language = uint32_t(end[kCharLanguage]);
     }
     FormatListNumber(number, style, language, text);
@@ -417,26 +417,23 @@ void ListLabelText(const TAutoList& list, int32_t level, std::u16string& text, s
     if (text.size() > size_t(kMaxListLabelLength)) text.resize(size_t(kMaxListLabelLength));
 }
 
-TList* CopyAutoLists(const TList& lists) {
-    auto* copies = new TList;
-    for (int32_t i = 0; i < lists.Count; ++i) copies->Add(CloneAutoList(*lists.ItemAs<TAutoList>(i)).release());
+std::unique_ptr<TOwnedList<TAutoList>> CopyAutoLists(const TList& lists) {
+    auto copies = std::make_unique<TOwnedList<TAutoList>>();
+    for (int32_t i = 0; i < lists.Count; ++i) copies->Add(CloneAutoList(*lists.ItemAs<TAutoList>(i)));
     return copies;
 }
 
-void RestoreAutoLists(TList& lists, TList* copies) {
+void RestoreAutoLists(TList& lists, std::unique_ptr<TOwnedList<TAutoList>> copies) {
     if (!copies) return;
-    for (int32_t i = 0; i < copies->Count; ++i) {
-        std::unique_ptr<TAutoList> copy(copies->ItemAs<TAutoList>(i));
-        if (i < lists.Count) lists.ItemAs<TAutoList>(i)->Assign(*copy);
-    }
-    delete copies;
+    for (int32_t i = 0; i < copies->Count && i < lists.Count; ++i)
+        lists.ItemAs<TAutoList>(i)->Assign(*copies->Item(i));
 }
 
 bool SameListPars(const TDoc& doc, int32_t i, int32_t j) {
-    const TList& pars = doc.Pars;
+    const TOwnedList<TPar>& pars = doc.Pars;
     if (i < 0 || i >= pars.Count || j < 0 || j >= pars.Count) return false;
-    const int32_t list = pars.ItemAs<TPar>(i)->Format.List;
-    return list != 0 && pars.ItemAs<TPar>(j)->Format.List == list;
+    const int32_t list = pars.Item(i)->Format.List;
+    return list != 0 && pars.Item(j)->Format.List == list;
 }
 
 }  // namespace vlx

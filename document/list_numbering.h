@@ -11,15 +11,17 @@
 // the paragraph's end.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "foundation/owned_list.h"
 
 namespace vlx {
 
 class TAutoList;
 class TDoc;
-class TList;
 
 // Built labels end here: a template is read up to kMaxListTemplateLength
 // units and the label text is cut at kMaxListLabelLength units, so that no
@@ -67,12 +69,11 @@ struct TListLabelPart {
 void ListLabelText(const TAutoList& list, int32_t level, std::u16string& text, std::vector<TListLabelPart>* parts,
                    uint32_t language);
 
-// A new list of copies (TAutoList, owned by the caller's list) of the list
-// definitions in lists.
-TList* CopyAutoLists(const TList& lists);
-// Assigns the copies back to the definitions in order and frees them and
-// their list. Copies beyond the definitions are only freed.
-void RestoreAutoLists(TList& lists, TList* copies);
+// A new list of copies of the list definitions (TAutoList) in lists.
+std::unique_ptr<TOwnedList<TAutoList>> CopyAutoLists(const TList& lists);
+// Assigns the copies back to the definitions in order and frees them.
+// Copies beyond the definitions are only freed.
+void RestoreAutoLists(TList& lists, std::unique_ptr<TOwnedList<TAutoList>> copies);
 
 // Both are paragraphs of the document, paragraph i is in a list and
 // paragraph j is in the same list.

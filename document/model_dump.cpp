@@ -420,7 +420,7 @@ private:
         std::vector<bool> leftOutPar(size_t(Doc.Pars.Count), false);
         std::map<const TField*, bool> leftOutField;
         if ((Options & kDumpNoEmptyFirstHeaders) && Doc.Sections.Count > 0) {
-            const TSection& first = *Doc.Sections.ItemAs<TSection>(0);
+            const TSection& first = *Doc.Sections.Item(0);
             for (const TField* f : first.HeaderFooter) {
                 if (!IsEmptyTextBlock(f)) continue;
                 leftOutField[f] = true;
@@ -434,7 +434,7 @@ private:
             if (!leftOutPar[size_t(i)]) Names.ParNumbers[size_t(i)] = Names.ParCount++;
         int32_t n = 0;
         for (int32_t i = 0; i < Doc.Fields.Count; ++i) {
-            const TField* f = Doc.Fields.ItemAs<TField>(i);
+            const TField* f = Doc.Fields.Item(i);
             Names.FieldNumbers[f] = leftOutField.count(f) ? -1 : n++;
         }
     }
@@ -504,7 +504,7 @@ private:
     void Sections() {
         Line(0, Format("sections: %d", {Doc.Sections.Count}));
         for (int32_t i = 0; i < Doc.Sections.Count; ++i) {
-            const TSection& s = *Doc.Sections.ItemAs<TSection>(i);
+            const TSection& s = *Doc.Sections.Item(i);
             const TSectionFormat& f = s.Format;
             const bool asWritten = Options & kDumpColumnsAsWritten;
             const std::string gap = asWritten && f.ColumnCount <= 1 ? std::string("-") : IntToStr(f.ColumnGap);
@@ -573,7 +573,7 @@ private:
     void Fields() {
         std::map<const TField*, std::string> blocks;  // the header/footer slots of the text blocks
         for (int32_t i = 0; i < Doc.Sections.Count; ++i) {
-            const TSection& s = *Doc.Sections.ItemAs<TSection>(i);
+            const TSection& s = *Doc.Sections.Item(i);
             for (int32_t k = 0; k < kHeaderFooterSlots; ++k)
                 if (s.HeaderFooter[k]) blocks[s.HeaderFooter[k]] += Format(" S%d slot %d", {i, k});
         }
@@ -581,7 +581,7 @@ private:
         for (const auto& [field, number] : Names.FieldNumbers) count += number >= 0;
         Line(0, Format("fields: %d", {count}));
         for (int32_t i = 0; i < Doc.Fields.Count; ++i) {
-            const TField& f = *Doc.Fields.ItemAs<TField>(i);
+            const TField& f = *Doc.Fields.Item(i);
             const std::string name = Names.FieldName(&f);
             if (name == "F-") continue;
             std::string text = name + ": ";
@@ -665,7 +665,7 @@ private:
         static constexpr const char* kCellSides[] = {"left", "top", "right", "bottom"};
         Line(0, Format("rows: %d", {Doc.TableRows.Count}));
         for (int32_t i = 0; i < Doc.TableRows.Count; ++i) {
-            const TTableRow& r = *Doc.TableRows.ItemAs<TTableRow>(i);
+            const TTableRow& r = *Doc.TableRows.Item(i);
             std::string head = Format("R%d: left %d, gap %d, height %d, align %d, width %d",
                                       {i, r.LeftEdge, r.DefaultMargins[kBorderLeft], r.HeightRule, r.Alignment,
                                        r.TableWidth});
@@ -762,7 +762,7 @@ private:
     void Shapes() {
         // Shapes that nothing in the text names come last.
         for (int32_t i = 0; i < Doc.Shapes.Count; ++i) {
-            TShape* s = Doc.Shapes.ItemAs<TShape>(i);
+            TShape* s = Doc.Shapes.Item(i);
             if (std::find(Names.Shapes.begin(), Names.Shapes.end(), s) == Names.Shapes.end()) {
                 Names.ShapeName(s);
                 Unplaced.push_back(s);

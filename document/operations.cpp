@@ -146,10 +146,11 @@ TOperation::TOperation(TDoc& doc, uint8_t kind) : Id(++OperationCounter), Kind(k
 
 TOperation::~TOperation() {
     if (Linked && Linked->Linked == this) Linked->Linked = nullptr;
-    FreeObjects();
+    // The steps go before the operation's own records.
+    Clear();
 }
 
-void TOperation::AddStep(std::unique_ptr<TSubOperation> step) { Add(step.release()); }
+void TOperation::AddStep(std::unique_ptr<TSubOperation> step) { Add(std::move(step)); }
 
 void LinkOperations(TOperation& a, TOperation& b) {
     a.Linked = &b;
@@ -277,7 +278,7 @@ TSuspendUndo::~TSuspendUndo() { Doc.PopOperation(); }
 TOperation* TDoc::BeginOperation(uint8_t kind) {
     FinishTypedCharAnimation();
     auto op = std::make_unique<TOperation>(*this, kind);
-    if (!IsEmptyFragment(Selection)) op->SelectionBefore.reset(CloneFragment(*Selection));
+    if (!IsEmptyFragment(Selection.get())) op->SelectionBefore.reset(CloneFragment(*Selection));
     op->CaretBefore = Caret;
     if (HeaderFooterText) {
         op->HeaderFooterBefore = HeaderFooterText;
@@ -290,16 +291,14 @@ TOperation* TDoc::BeginOperation(uint8_t kind) {
 }
 
 void TDoc::PushOpenOperation(std::unique_ptr<TOperation> op) {
-    OpenOperations.Add(op.get());
-    CurrentOperation = op.release();
+    CurrentOperation = OpenOperations.Add(std::move(op));
 }
 
 std::unique_ptr<TOperation> TDoc::PopOperation() {
     VLX_ASSERT(OpenOperations.Count > 0);
     if (OpenOperations.Count == 0) return nullptr;
-    std::unique_ptr<TOperation> top(OpenOperations.ItemAs<TOperation>(OpenOperations.Count - 1));
-    OpenOperations.DeleteLast();
-    CurrentOperation = OpenOperations.Count > 0 ? OpenOperations.ItemAs<TOperation>(OpenOperations.Count - 1) : nullptr;
+    std::unique_ptr<TOperation> top = OpenOperations.Extract(OpenOperations.Count - 1);
+    CurrentOperation = OpenOperations.Count > 0 ? OpenOperations.Last() : nullptr;
     return top;
 }
 
@@ -310,7 +309,7 @@ void TDoc::AddSubOperation(std::unique_ptr<TSubOperation> step) {
 void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     if (!op || op->Count == 0) return;
     SetModified(true);
-    if (!IsEmptyFragment(Selection)) op->SelectionAfter.reset(CloneFragment(*Selection));
+    if (!IsEmptyFragment(Selection.get())) op->SelectionAfter.reset(CloneFragment(*Selection));
     op->CaretAfter = Caret;
     if (!State(kStateKeepView)) op->Flags |= kOpViewMoved;
     // A mark above the current index belongs to the redo tail, which is
@@ -318,8 +317,8 @@ void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         if (*mark > UndoIndex) *mark = kUndefined32;
     ++UndoIndex;
-    if (Operations.Count > UndoIndex) Operations.DeleteRangeAndFree(UndoIndex, Operations.Count - UndoIndex);
-    Operations.Add(op.release());
+    if (Operations.Count > UndoIndex) Operations.DeleteRange(UndoIndex, Operations.Count - UndoIndex);
+    Operations.Add(std::move(op));
     StateFlags[kStateChangedSinceSafeCopy] = 1;
     StateFlags[kStateUntouched] = 0;
     RequestRefresh(*this, false);
@@ -481,7 +480,7 @@ void TDoc::RedoAll() {
 void TDoc::DiscardUndo() {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         *mark = *mark > UndoIndex ? *mark - (UndoIndex + 1) : kUndefined32;
-    if (UndoIndex >= 0) Operations.DeleteRangeAndFree(0, UndoIndex + 1);
+    if (UndoIndex >= 0) Operations.DeleteRange(0, UndoIndex + 1);
     UndoIndex = -1;
     RequestRefresh(*this, false);
 }
@@ -490,7 +489,7 @@ void TDoc::DiscardRedo() {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         if (*mark > UndoIndex) *mark = kUndefined32;
     if (Operations.Count > UndoIndex + 1)
-        Operations.DeleteRangeAndFree(UndoIndex + 1, Operations.Count - UndoIndex - 1);
+        Operations.DeleteRange(UndoIndex + 1, Operations.Count - UndoIndex - 1);
     RequestRefresh(*this, false);
 }
 

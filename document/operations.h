@@ -20,7 +20,7 @@
 
 #include "document/position.h"
 #include "document/selection.h"
-#include "foundation/list.h"
+#include "foundation/owned_list.h"
 
 namespace vlx {
 
@@ -91,20 +91,19 @@ struct TUndoWindowServices {
 };
 TUndoWindowServices& UndoWindowServices();
 
-class TOperation final : public TList {
+// The items are the steps, in the order in which they were applied.
+class TOperation final : public TOwnedList<TSubOperation> {
 public:
     // Takes the next Id; Doc and Kind stored. TDoc::BeginOperation fills in
     // the rest.
     TOperation(TDoc& doc, uint8_t kind);
-    // Unlinks the partner, frees selections, field texts and the steps,
-    // last first.
+    // Unlinks the partner, frees the steps (last first), then selections
+    // and field texts.
     ~TOperation() override;
     TOperation(const TOperation&) = delete;
     TOperation& operator=(const TOperation&) = delete;
 
-    // The items of the list are the steps (TSubOperation), owned, in the
-    // order in which they were applied.
-    TSubOperation* Step(int32_t i) const { return ItemAs<TSubOperation>(i); }
+    TSubOperation* Step(int32_t i) const { return Item(i); }
     void AddStep(std::unique_ptr<TSubOperation> step);
 
     // While a header or footer is edited: the texts of its automatically

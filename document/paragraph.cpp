@@ -9,6 +9,7 @@
 #include "document/layout/line.h"
 #include "document/section.h"
 #include "foundation/strings.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
@@ -62,7 +63,6 @@ TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()) {}
 TPar::~TPar() {
     if (CachedTextPar() == this) ClearParTextCache();
     FreeLines();
-    if (!IsLabel()) delete Label;
 }
 
 TParExtras& TPar::EditExtras() {
@@ -82,9 +82,8 @@ void TPar::FreeLines() {
     Lines = nullptr;
 }
 
-TAutoListPar::TAutoListPar(TDoc* doc, TPar* labelled) : TPar(doc) {
+TAutoListPar::TAutoListPar(TDoc* doc, TPar* labelled) : TPar(doc), Labelled(labelled) {
     Flags |= kParIsLabel;
-    Label = labelled;
     if (labelled) Format = labelled->Format;
     Format.Alignment = 0;
 }
@@ -109,8 +108,8 @@ void TPar::AppendText(std::u16string_view text) {
 
 int32_t TPar::Index() const {
     if (!Doc) return -1;
-    const TList& pars = Doc->Pars;
-    if (CachedIndex >= 0 && CachedIndex < pars.Count && pars.ItemAs<TPar>(CachedIndex) == this) return CachedIndex;
+    const TOwnedList<TPar>& pars = Doc->Pars;
+    if (CachedIndex >= 0 && CachedIndex < pars.Count && pars.Item(CachedIndex) == this) return CachedIndex;
     return pars.IndexOf(this);
 }
 
@@ -278,14 +277,10 @@ void CacheParText(TPar* par) {
     if (pool.CachedPar == par) return;
     pool.CachedPar = nullptr;
     if (!par) return;
-    pool.Refilling = true;
-    try {
+    {
+        const TValueScope refilling(pool.Refilling, true);
         par->GetPlainText();
-    } catch (...) {
-        pool.Refilling = false;
-        throw;
     }
-    pool.Refilling = false;
     pool.CachedPar = par;
 }
 

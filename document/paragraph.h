@@ -34,6 +34,7 @@
 
 namespace vlx {
 
+class TAutoListPar;
 class TDoc;
 class TField;
 class TLine;
@@ -165,9 +166,9 @@ public:
     TDoc* Doc = nullptr;
     TList* Lines = nullptr;  // TLine objects; none until first formatted
     TParTextBuffer Text;
-    // A list paragraph: its label paragraph, owned. A label paragraph: the
-    // paragraph it labels, not owned.
-    TPar* Label = nullptr;
+    // A list paragraph's label paragraph; none for other paragraphs and for
+    // labels (a label's link to its paragraph is TAutoListPar::Labelled).
+    std::unique_ptr<TAutoListPar> Label;
     std::unique_ptr<TParExtras> Extras;  // none until a part of it is needed
     int32_t Length = 0;                  // positions
     int32_t CachedIndex = 0;             // the design's `Index` field
@@ -248,7 +249,7 @@ public:
     bool SyncNoteTextMark();
 
     // ---- fields and lists ----
-    bool HasListLabel() const { return !IsLabel() && Label; }
+    bool HasListLabel() const { return Label != nullptr; }
     bool IsNumbered() const;
     void ListLabelText(std::u16string& text);
     // Positions of text drawn in a symbol font or inside a SYMBOL field; none
@@ -282,11 +283,12 @@ private:
 };
 
 // The label of a list paragraph (number or bullet) or a line number: never
-// in the paragraph list; its Label is the paragraph it labels.
+// in the paragraph list; the paragraph it labels owns it.
 class TAutoListPar final : public TPar {
 public:
     TAutoListPar(TDoc* doc, TPar* labelled);
 
+    TPar* Labelled = nullptr;    // the paragraph it labels, which owns it
     int32_t LabelShift = 0;      // how far the label moves left (right-aligned or centred labels)
     int32_t BulletOffset = 0;    // vertical offset of a picture bullet
     uint8_t LabelAlignment = 0;  // 0 left, 1 centred, 2 right

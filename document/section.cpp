@@ -154,7 +154,7 @@ bool TSection::EndsBefore(const TDocRange& range) const {
     if (LastPar < range.End.Par) return true;
     const int32_t last = Doc && Doc->StateFlags[kStateSectionEndLess1] ? LastPar - 1 : LastPar;
     if (last != range.End.Par || !Doc || last < 0 || last >= Doc->Pars.Count) return false;
-    return range.End.Offset == Doc->Pars.ItemAs<TPar>(last)->Length;
+    return range.End.Offset == Doc->Pars.Item(last)->Length;
 }
 
 }  // namespace vlx

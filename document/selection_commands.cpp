@@ -149,9 +149,7 @@ void TDoc::SwapSelectionSlot(int32_t slot) {
             s.SwappedIn = false;
         }
     } else {
-        TCompoundFragment* other = s.Fragment.release();
-        s.Fragment.reset(Selection);
-        Selection = other;
+        std::swap(s.Fragment, Selection);
     }
     StateFlags[kStateSlotSwapped] ^= 1;
 }

@@ -53,7 +53,7 @@ TDocPos CheckedCaret(const TDoc& doc) {
 std::vector<TField*> TypingMarkers(const TDoc& doc) {
     std::vector<std::pair<int32_t, TField*>> found;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        TField* f = doc.Fields.ItemAs<TField>(i);
+        TField* f = doc.Fields.Item(i);
         if (f->Class == kFieldBookmark && f->Type == kTypingMarkerKind && !f->Text.empty() && f->Text[0] == 1)
             found.emplace_back(int32_t(std::stol(std::string(f->Text.begin() + 1, f->Text.end()))), f);
     }

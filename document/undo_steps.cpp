@@ -203,7 +203,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
                 sectionsChanged = true;
                 const int32_t slot = slotOf(code, h);
                 if (slot >= 0)
-                    restored.push_back({&Doc.Sections, slot, s});
+                    restored.push_back({&Doc.Sections.List(), slot, s});
                 else
                     newSections.push_back(s);
                 break;
@@ -211,7 +211,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
             case kEscRowEnd: {
                 TTableRow* r = HandleTo<TTableRow>(h);
                 const int32_t slot = slotOf(code, h);
-                restored.push_back({&Doc.TableRows, slot >= 0 ? slot : INT32_MAX, r});
+                restored.push_back({&Doc.TableRows.List(), slot >= 0 ? slot : INT32_MAX, r});
                 break;
             }
             case kEscObject:
@@ -235,7 +235,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
             const int32_t i = Doc.Sections.IndexOf(Doc.SectionOfPar(StartPar));
             if (i >= 0) at = i;
         }
-        for (TSection* s : newSections) Doc.Sections.Insert(at++, s);
+        for (TSection* s : newSections) Doc.Sections.List().Insert(at++, s);
     }
     std::stable_sort(restored.begin(), restored.end(),
                      [](const TPending& a, const TPending& b) { return a.Index < b.Index; });
@@ -259,12 +259,12 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
         TObject* object = nullptr;
         switch (code) {
             case kEscSectionBreak:
-                list = &Doc.Sections;
+                list = &Doc.Sections.List();
                 object = HandleTo<TSection>(h);
                 sectionsChanged = true;
                 break;
             case kEscRowEnd:
-                list = &Doc.TableRows;
+                list = &Doc.TableRows.List();
                 object = HandleTo<TTableRow>(h);
                 break;
             case kEscObject:
@@ -537,7 +537,7 @@ void TInsDelOperation::InsertAcross() {
     // The new last paragraph takes the text behind the insertion point. A
     // long buffer split near its start moves over whole and gives the head
     // back, which copies less.
-    auto last = std::unique_ptr<TPar>(doc.NewPar());
+    std::unique_ptr<TPar> last = doc.NewPar();
     const TStreamSegment& rest = segments[size_t(n)];
     if (text.Size >= 256 && at < text.Size / 2) {
         last->Text->Swap(*start.Text);
@@ -557,12 +557,11 @@ void TInsDelOperation::InsertAcross() {
     if (HasAnchorField(Content.Data + segments[0].Begin, segments[0].End - segments[0].Begin))
         start.Flags |= kParFlowsAround;
 
-    std::vector<TPar*> added;
+    std::vector<std::unique_ptr<TPar>> added;
     added.reserve(size_t(n));
     const TParFormat* previous = &start.Format;
     for (int32_t k = 1; k < n; ++k) {
-        TPar* par = doc.NewPar();
-        added.push_back(par);
+        TPar* par = added.emplace_back(doc.NewPar()).get();
         const TStreamSegment& s = segments[size_t(k)];
         par->Text->AssignData(Content.Data + s.Begin, s.End - s.Begin);
         par->Length = s.Positions;
@@ -571,9 +570,11 @@ void TInsDelOperation::InsertAcross() {
         previous = &par->Format;
     }
     if (HasAnchorField(Content.Data + rest.Begin, rest.End - rest.Begin)) last->Flags |= kParFlowsAround;
-    added.push_back(last.release());
-    doc.Pars.OpenGap(StartPar + 1, n);
-    for (int32_t k = 0; k < n; ++k) doc.Pars.SetItem(StartPar + 1 + k, added[size_t(k)]);
+    added.push_back(std::move(last));
+    // The room first: a list that cannot grow leaves the paragraphs to added.
+    TList& pars = doc.Pars.List();
+    pars.OpenGap(StartPar + 1, n);
+    for (int32_t k = 0; k < n; ++k) pars.SetItem(StartPar + 1 + k, added[size_t(k)].release());
     SavedFormat = before;
     HasSavedFormat = true;
 
@@ -611,13 +612,13 @@ void TInsDelOperation::AppendAtEnd() {
     const int32_t first = doc.Pars.Count;
     for (int32_t k = 0; k < n; ++k) {
         const TStreamSegment& s = segments[size_t(k)];
-        TPar* par = doc.NewPar();
+        std::unique_ptr<TPar> par = doc.NewPar();
         par->Text->AssignData(Content.Data + s.Begin, s.End - s.Begin);
         par->Length = s.Positions;
         par->Format = s.HasFormat ? s.Format : previous;
         if (HasAnchorField(Content.Data + s.Begin, s.End - s.Begin)) par->Flags |= kParFlowsAround;
         previous = par->Format;
-        doc.Pars.Add(par);
+        doc.Pars.Add(std::move(par));
     }
     doc.StoryParCounts[Story] += n;
     EndPar = doc.Pars.Count;
@@ -732,7 +733,7 @@ void TInsDelOperation::DeleteAcross() {
     HasSavedFormat = true;
     if (last.Flags & kParFlowsAround) first.Flags |= kParFlowsAround;
     const int32_t n = EndPar - StartPar;
-    doc.Pars.DeleteRangeAndFree(StartPar + 1, n);
+    doc.Pars.DeleteRange(StartPar + 1, n);
     doc.StoryParCounts[Story] -= n;
     ParBreaks = n;
     StartByte = x;
@@ -767,7 +768,7 @@ void TInsDelOperation::DeleteToEnd() {
     UnlinkObjects(Content.Data, Content.Size);
     const int32_t n = doc.Pars.Count - StartPar;
     doc.InvalidateFromPar(StartPar > 0 ? StartPar - 1 : 0);
-    doc.Pars.DeleteRangeAndFree(StartPar, n);
+    doc.Pars.DeleteRange(StartPar, n);
     doc.StoryParCounts[Story] -= n;
     ParBreaks = n;
     EndPar = doc.Pars.Count + n;

@@ -79,7 +79,7 @@ void TChangePageParamsOperation::Undo() {
         if (s) std::swap(s->PageParams, Params[k]);
     }
     for (int32_t i = 0; i < doc.Sections.Count; ++i) {
-        TPageParams& p = doc.Sections.ItemAs<TSection>(i)->PageParams;
+        TPageParams& p = doc.Sections.Item(i)->PageParams;
         p.SetByteAt(40, b40);
         p.SetByteAt(41, b41);
     }
@@ -213,7 +213,7 @@ void TFormatNotesOperation::Undo() {
     const int32_t last = LastPar >= 0 && LastPar < doc.Pars.Count ? doc.SectionOfPar(LastPar)->Number : first;
     TSection* changed = nullptr;
     for (int32_t n = first, k = 0; n <= last && n < doc.SectionLookup.Count && size_t(k) < Settings.size(); ++n, ++k) {
-        TSection* s = doc.SectionLookup.ItemAs<TSection>(n);
+        TSection* s = doc.SectionLookup.Item(n);
         auto& [footnotes, endnotes] = Settings[size_t(k)];
         if (SameNoteSettings(s->FootnoteSettings, footnotes) && SameNoteSettings(s->EndnoteSettings, endnotes))
             continue;
@@ -226,7 +226,7 @@ void TFormatNotesOperation::Undo() {
         // Where endnotes go is one setting of the whole document.
         const int32_t position = changed->EndnoteSettings.Position;
         for (int32_t i = 0; i < doc.Sections.Count; ++i)
-            doc.Sections.ItemAs<TSection>(i)->EndnoteSettings.Position = position;
+            doc.Sections.Item(i)->EndnoteSettings.Position = position;
     }
     for (int32_t i = 0; i < 2; ++i)
         if (!SameCharFormat(doc.NoteFormats[i], NoteFormats[i])) std::swap(doc.NoteFormats[i], NoteFormats[i]);

@@ -164,18 +164,20 @@ void TMoveParsOperation::Undo() {
     const int32_t low = std::min(From, To);
     doc.InvalidateFromPar(std::min(low, doc.Pars.Count - 1));
     if (From + Count != To && Count > 0) {
-        std::vector<intptr_t> block(doc.Pars.Items + From, doc.Pars.Items + From + Count);
+        // The paragraphs move: they leave and enter the list without being freed.
+        TList& pars = doc.Pars.List();
+        std::vector<intptr_t> block(pars.Items + From, pars.Items + From + Count);
         if (To > From) {
-            doc.Pars.OpenGap(To, Count);
-            for (int32_t k = 0; k < Count; ++k) doc.Pars.SetItem(To + k, reinterpret_cast<void*>(block[size_t(k)]));
-            doc.Pars.DeleteRange(From, Count);
+            pars.OpenGap(To, Count);
+            for (int32_t k = 0; k < Count; ++k) pars.SetItem(To + k, reinterpret_cast<void*>(block[size_t(k)]));
+            pars.DeleteRange(From, Count);
             const int32_t oldFrom = From;
             From = To - Count;
             To = oldFrom;
         } else {
-            doc.Pars.DeleteRange(From, Count);
-            doc.Pars.OpenGap(To, Count);
-            for (int32_t k = 0; k < Count; ++k) doc.Pars.SetItem(To + k, reinterpret_cast<void*>(block[size_t(k)]));
+            pars.DeleteRange(From, Count);
+            pars.OpenGap(To, Count);
+            for (int32_t k = 0; k < Count; ++k) pars.SetItem(To + k, reinterpret_cast<void*>(block[size_t(k)]));
             const int32_t oldFrom = From;
             From = To;
             To = oldFrom + Count;

@@ -24,6 +24,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "foundation/message_boxes.h"
+#include "foundation/value_scope.h"
 #include "formats/password_prompt.h"
 
 namespace vlx {
@@ -75,21 +76,20 @@ void TidyEnd(TDoc& doc, TDocReadState& state, TDocOpeningOptions& options) {
     // Negative margins become 0; endnotes go where the first section puts them.
     if (TSection* first = doc.FirstSection()) {
         for (int32_t i = 0; i < doc.Sections.Count; ++i) {
-            TSection* s = doc.Sections.ItemAs<TSection>(i);
+            TSection* s = doc.Sections.Item(i);
             s->EndnoteSettings.Position = first->EndnoteSettings.Position;
             for (const int32_t m : {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom})
                 s->PageParams[m] = std::max(s->PageParams[m], 0);
         }
     }
-    TList& pars = doc.Pars;
-    TPar* last = pars.ItemAs<TPar>(pars.Count - 1);
+    TOwnedList<TPar>& pars = doc.Pars;
+    TPar* last = pars.Last();
     if (last->Length == 0 && pars.Count >= 2) {
-        TPar* before = pars.ItemAs<TPar>(pars.Count - 2);
+        TPar* before = pars.Item(pars.Count - 2);
         if (before->LastChar() != kPlainSectionBreak) {
             // Its attribute codes go to the end of the paragraph before.
             before->Text->Append(last->Text->Data, last->Text->Size);
             pars.Delete(pars.Count - 1);
-            delete last;
             last = before;
         }
     }
@@ -115,12 +115,11 @@ void TidyEnd(TDoc& doc, TDocReadState& state, TDocOpeningOptions& options) {
 // The stories read beside the main text go after it, in story order.
 void AppendStories(TDoc& doc, TDocReadState& state) {
     doc.StoryParCounts[kStoryMain] = doc.Pars.Count;
-    TList* lists[] = {&state.FootnotePars, &state.EndnotePars, &state.HeaderFooterPars};
+    TOwnedList<TPar>* lists[] = {&state.FootnotePars, &state.EndnotePars, &state.HeaderFooterPars};
     for (int32_t story = 1; story <= 3; ++story) {
-        TList& list = *lists[story - 1];
-        for (int32_t i = 0; i < list.Count; ++i) doc.Pars.Add(list.Get<TPar*>(i));
+        TOwnedList<TPar>& list = *lists[story - 1];
         doc.StoryParCounts[story] = list.Count;
-        list.Clear();
+        doc.Pars.TakeAll(list);
     }
     doc.SectionsChanged();
 }
@@ -156,10 +155,10 @@ void SettleCaret(TDoc& doc, TDocReadState& state) {
 void SetCreationTime(TDoc& doc) {
     if (doc.Props.CreationTime > 0) return;
     doc.Props.CreationTime = Now();
-    if (doc.FileHandle == INVALID_HANDLE_VALUE) return;
+    if (!doc.FileHandle.IsOpen()) return;
     FILETIME created{};
-    if (GetFileTime(doc.FileHandle, &created, nullptr, nullptr) && (created.dwLowDateTime || created.dwHighDateTime))
-    {
+    if (GetFileTime(doc.FileHandle.Get(), &created, nullptr, nullptr) &&
+        (created.dwLowDateTime || created.dwHighDateTime)) {
         FILETIME local{};
         SYSTEMTIME time{};
         if (FileTimeToLocalFileTime(&created, &local) && FileTimeToSystemTime(&local, &time))
@@ -254,7 +253,7 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
 
 int32_t TDoc::Open(TDocOpeningOptions& options) {
     TDoc& doc = *this;
-    doc.Opening = true;
+    const TValueScope opening(doc.Opening, true);
     TDocReadState state(doc, options);
     int32_t result = 0;
     bool fileSource = options.Source == kSourceFile;
@@ -266,24 +265,22 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             LoadMemoryBlock(state, options.Data, options.Size);
         } else {
             // Steps 3 to 7: the file, its first chunk and its format.
-            doc.FileHandle = OpenDocumentFile(doc, state, options.FileName);
-            if (doc.FileHandle == INVALID_HANDLE_VALUE) {
-                doc.Opening = false;
-                return 0;
-            }
-            state.File = doc.FileHandle;
+            doc.FileHandle.Reset(OpenDocumentFile(doc, state, options.FileName));
+            if (!doc.FileHandle.IsOpen()) return 0;
+            state.File = doc.FileHandle.Get();
             DWORD high = 0;
             const DWORD low = GetFileSize(state.File, &high);
             state.FileSize = int64_t(uint64_t(high) << 32 | low);
             if (OpenProgress.Begin)
                 OpenProgress.Begin(state.FileSize, Utf8ToUtf16(TextWithPath(TText::LoadingDocument, options.FileName)));
-            state.Detecting = true;
-            if (!FillReadBuffer(state)) {
-                ShowMsg(WithReason(TextWithPath(TText::ErrorReadingFile, options.FileName), state.Failure), kMsgError,
-                        kButtonsOK);
-                throw EAbort();
+            {
+                const TValueScope detecting(state.Detecting, true);
+                if (!FillReadBuffer(state)) {
+                    ShowMsg(WithReason(TextWithPath(TText::ErrorReadingFile, options.FileName), state.Failure),
+                            kMsgError, kButtonsOK);
+                    throw EAbort();
+                }
             }
-            state.Detecting = false;
             int32_t format = options.Format;
             if (format > kFormatTxt && format != kFormatClipboardHtml) {
                 format = DetectFileFormat(state);
@@ -366,7 +363,6 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     }
     DeleteWorkFiles(state);
     if (OpenProgress.End) OpenProgress.End();
-    doc.Opening = false;
     return result;
 }
 

@@ -28,10 +28,6 @@ TDocReadState::TDocReadState(TDoc& doc, TDocOpeningOptions& options) : Doc(doc),
 }
 
 TDocReadState::~TDocReadState() {
-    FootnotePars.FreeObjects();
-    EndnotePars.FreeObjects();
-    HeaderFooterPars.FreeObjects();
-    AutoLists.FreeObjects();
     if (Buffer) RecycleMemory(Buffer);
 }
 

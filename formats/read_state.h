@@ -21,6 +21,7 @@
 #include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
+#include "foundation/owned_list.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "platform/types.h"
@@ -95,14 +96,15 @@ struct TDocReadState {
     // sheet, set again by a style's own-values group).
     bool StylesOwnValues = true;
     TPar* Par = nullptr;       // the paragraph being filled
-    TList* ParList = nullptr;  // the list it belongs to (the document's paragraphs unless a story is read)
-    // Paragraphs of the other stories, owned until TDoc::Open appends them.
-    TList FootnotePars;
-    TList EndnotePars;
-    TList HeaderFooterPars;
+    // The list it belongs to (the document's paragraphs unless a story is read).
+    TOwnedList<TPar>* ParList = nullptr;
+    // Paragraphs of the other stories, until TDoc::Open appends them.
+    TOwnedList<TPar> FootnotePars;
+    TOwnedList<TPar> EndnotePars;
+    TOwnedList<TPar> HeaderFooterPars;
     TList OpenFields;       // fields whose end has not been read, in the order they opened
     TList FieldsToRemove;   // fields to remove after loading
-    TList AutoLists;        // the automatic lists read (TAutoList, owned until given to the document)
+    TOwnedList<TAutoList> AutoLists;  // the definitions of the automatic lists read
     TStyleList CharStyles;  // the character styles read
     TTabTable PendingTabs;  // tab stops being collected
     TBorderSet PendingBorders{};

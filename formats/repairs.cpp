@@ -53,7 +53,7 @@ int32_t StartMarkerOffset(const TPar& par, const TField& field) {
 std::vector<TField*> FieldsOfClass(const TDoc& doc, uint8_t fieldClass) {
     std::vector<TField*> list;
     for (int32_t i = 0; i < doc.Fields.Count; ++i)
-        if (auto* f = doc.Fields.ItemAs<TField>(i); f && f->Class == fieldClass) list.push_back(f);
+        if (auto* f = doc.Fields.Item(i); f && f->Class == fieldClass) list.push_back(f);
     return list;
 }
 
@@ -793,9 +793,9 @@ namespace {
 std::vector<TAutoList*> ListsOf(const TDoc& doc, const TDocReadState& state) {
     std::vector<TAutoList*> lists;
     for (int32_t i = 0; i < doc.AutoLists.Count; ++i)
-        if (auto* l = doc.AutoLists.ItemAs<TAutoList>(i)) lists.push_back(l);
+        if (auto* l = doc.AutoLists.Item(i)) lists.push_back(l);
     for (int32_t i = 0; i < state.AutoLists.Count; ++i)
-        if (auto* l = state.AutoLists.ItemAs<TAutoList>(i)) lists.push_back(l);
+        if (auto* l = state.AutoLists.Item(i)) lists.push_back(l);
     return lists;
 }
 
@@ -823,7 +823,7 @@ void FixStyleList(TDoc& doc, TDocReadState& state) {
     FixStyleList(doc, repair);
 }
 
-void ConvertOldNumbering(TDoc& doc, TDocReadState&) { ConvertOldNumbering(doc, doc.AutoLists); }
+void ConvertOldNumbering(TDoc& doc, TDocReadState&) { ConvertOldNumbering(doc, doc.AutoLists.List()); }
 
 void FixListLevelIndents(TDoc& doc, TDocReadState& state) { FixListLevelIndents(ListsOf(doc, state)); }
 

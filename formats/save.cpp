@@ -170,10 +170,10 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
 // document's kept handle.
 class TFileSave {
 public:
-    explicit TFileSave(TDoc& doc) : Doc(doc), HadHandle(doc.FileHandle != INVALID_HANDLE_VALUE) {}
+    explicit TFileSave(TDoc& doc) : Doc(doc), HadHandle(doc.FileHandle.IsOpen()) {}
     ~TFileSave() {
         if (Temp != INVALID_HANDLE_VALUE) platform::AbandonReplacementFile(Temp, TempName);
-        if (HadHandle && Doc.FileHandle == INVALID_HANDLE_VALUE) Doc.FileHandle = OpenKeptHandle(Doc.FileName);
+        if (HadHandle && !Doc.FileHandle.IsOpen()) Doc.FileHandle.Reset(OpenKeptHandle(Doc.FileName));
     }
 
     // Creates the replacement file, asking Retry or Cancel when it cannot.
@@ -302,16 +302,14 @@ namespace {
 bool NamesFileOf(std::u16string_view fileName, HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) return false;
     const std::u16string name(fileName);
-    const HANDLE other = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (other == INVALID_HANDLE_VALUE) return false;
+    const platform::TFileHandle other(CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), 0,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!other.IsOpen()) return false;
     BY_HANDLE_FILE_INFORMATION a, b;
-    const bool same = GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow;
-    CloseHandle(other);
-    return same;
+    return GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other.Get(), &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace
@@ -320,10 +318,10 @@ uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
     // The document's own file under this or another name: a save of that
     // file. The document's handle stays; the save closes it for the
     // replacement and opens the new file, or the old one after a failure.
-    const bool ownFile = NamesFileOf(fileName, doc.FileHandle);
+    const bool ownFile = NamesFileOf(fileName, doc.FileHandle.Get());
     const std::u16string oldName = doc.FileName;
-    const HANDLE oldHandle = ownFile ? INVALID_HANDLE_VALUE : doc.FileHandle;
-    if (!ownFile) doc.FileHandle = INVALID_HANDLE_VALUE;
+    platform::TFileHandle oldHandle;
+    if (!ownFile) oldHandle = std::move(doc.FileHandle);
     doc.FileName = std::u16string(fileName);
     TDocSavingOptions options;
     options.Format = format;
@@ -333,12 +331,12 @@ uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
     const uint8_t result = doc.Save(options);
     if (result != kSaveDone) {
         doc.FileName = oldName;
-        if (!ownFile) doc.FileHandle = oldHandle;
+        if (!ownFile) doc.FileHandle = std::move(oldHandle);
         return result;
     }
     if (ownFile) return result;
-    if (oldHandle != INVALID_HANDLE_VALUE) CloseHandle(oldHandle);
-    doc.FileHandle = OpenKeptHandle(doc.FileName);
+    oldHandle.Close();
+    doc.FileHandle.Reset(OpenKeptHandle(doc.FileName));
     return result;
 }
 
@@ -355,11 +353,7 @@ int32_t FormatOfFileName(std::u16string_view fileName) {
 
 // ---- TDoc ----
 
-void TDocFileState::CloseFileHandle() {
-    if (FileHandle == INVALID_HANDLE_VALUE) return;
-    CloseHandle(FileHandle);
-    FileHandle = INVALID_HANDLE_VALUE;
-}
+void TDocFileState::CloseFileHandle() { FileHandle.Close(); }
 
 void TDoc::ReleaseFile() {
     CloseFileHandle();

@@ -239,7 +239,7 @@ void DocWriterOutput::CollectFontsAndColors() {
 
     // Table rows.
     for (int32_t i = 0; i < Doc->TableRows.Count; ++i) {
-        const TTableRow* row = Doc->TableRows.ItemAs<TTableRow>(i);
+        const TTableRow* row = Doc->TableRows.Item(i);
         if (!row) continue;
         addShading(row->BackgroundColor);
         const int32_t cells = std::clamp(row->CellCount, 0, kMaxRowCells);

@@ -18,6 +18,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/folders.h"
 #include "platform/kernel/native_path.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
 #include "foundation/single_instance.h"
@@ -148,13 +149,14 @@ int64_t GetFileSizeByName(std::u16string_view fileName) {
 bool FilesHaveSameContent(std::u16string_view fileName1, std::u16string_view fileName2) {
     const std::u16string name1(fileName1), name2(fileName2);
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const HANDLE a = CreateFileW(name1.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (a == INVALID_HANDLE_VALUE) return false;
-    const HANDLE b = CreateFileW(name2.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (b == INVALID_HANDLE_VALUE) {
-        CloseHandle(a);
-        return false;
-    }
+    const platform::TFileHandle fileA(
+        CreateFileW(name1.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!fileA.IsOpen()) return false;
+    const platform::TFileHandle fileB(
+        CreateFileW(name2.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!fileB.IsOpen()) return false;
+    const HANDLE a = fileA.Get();
+    const HANDLE b = fileB.Get();
     LARGE_INTEGER sizeA{}, sizeB{};
     bool same = GetFileSizeEx(a, &sizeA) && GetFileSizeEx(b, &sizeB) && sizeA.QuadPart == sizeB.QuadPart;
     // Compared block by block, so that large files need no large memory.
@@ -169,8 +171,6 @@ bool FilesHaveSameContent(std::u16string_view fileName1, std::u16string_view fil
         if (gotA == 0) break;
         same = std::equal(blockA.begin(), blockA.begin() + gotA, blockB.begin());
     }
-    CloseHandle(a);
-    CloseHandle(b);
     return same;
 }
 
@@ -216,17 +216,17 @@ int64_t DateTimeToSeconds(TDateTime dateTime) {
 
 bool WriteTextFile(std::u16string_view fileName, std::string_view text) {
     const std::u16string name(fileName);
-    const HANDLE file =
-        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    platform::TFileHandle file(
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) return false;
     bool ok = true;
     for (size_t done = 0; ok && done < text.size();) {
         const auto chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, size_t(1) << 30));
         DWORD written = 0;
-        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written == chunk;
+        ok = WriteFile(file.Get(), text.data() + done, chunk, &written, nullptr) && written == chunk;
         done += written;
     }
-    return CloseHandle(file) && ok;
+    return file.Close() && ok;
 }
 
 bool RewindFile(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER; }
@@ -390,13 +390,11 @@ void RemoveTempLeftovers(std::u16string_view folder) {
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW data;
     const std::u16string mask = base + u"*";
-    const HANDLE search = FindFirstFileW(mask.c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
+    if (const platform::TFindHandle search(FindFirstFileW(mask.c_str(), &data)); search.IsOpen()) {
         do {
             const std::u16string_view name(data.cFileName);
             if (name.starts_with(kTempPrefix)) names.emplace_back(name);
-        } while (FindNextFileW(search, &data));
-        FindClose(search);
+        } while (FindNextFileW(search.Get(), &data));
     }
     for (const std::u16string& name : names) platform::DeleteTree(base + name);
     const std::u16string setup = base + u"Vellumix Setup.exe";

@@ -9,6 +9,7 @@
 #include "platform/kernel/file_system.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/folders.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
 #include "foundation/message_boxes.h"
@@ -69,8 +70,8 @@ std::vector<TEntry> ListFolder(const std::u16string& folder) {
     std::vector<TEntry> entries;
     WIN32_FIND_DATAW data;
     const std::u16string mask = folder + u"*";
-    const HANDLE search = FindFirstFileW(mask.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return entries;
+    const platform::TFindHandle search(FindFirstFileW(mask.c_str(), &data));
+    if (!search.IsOpen()) return entries;
     do {
         const std::u16string_view name(data.cFileName);
         if (name == u"." || name == u"..") continue;
@@ -78,8 +79,7 @@ std::vector<TEntry> ListFolder(const std::u16string& folder) {
                      (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, false};
         if (entry.IsFolder()) entry.LinkedFolder = platform::IsSymbolicLink(folder + entry.Name);
         entries.push_back(std::move(entry));
-    } while (FindNextFileW(search, &data));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &data));
     return entries;
 }
 
@@ -349,21 +349,19 @@ bool DeleteToRecycleBin(std::u16string_view file) {
 bool WipeAndDeleteFile(std::u16string_view file) {
     const std::u16string name(file);
     if (!platform::IsSymbolicLink(name)) {
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            LARGE_INTEGER size{};
-            if (GetFileSizeEx(handle, &size)) {
-                const std::vector<uint8_t> zeros(65536, 0);
-                for (int64_t left = size.QuadPart; left > 0;) {
-                    const auto chunk = static_cast<DWORD>(std::min<int64_t>(left, int64_t(zeros.size())));
-                    DWORD written = 0;
-                    if (!WriteFile(handle, zeros.data(), chunk, &written, nullptr) || written == 0) break;
-                    left -= written;
-                }
-                // Best effort: the file is deleted next whether or not the zeros reached the disk.
-                static_cast<void>(FlushFileBuffers(handle));
+        const platform::TFileHandle handle(
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        LARGE_INTEGER size{};
+        if (handle.IsOpen() && GetFileSizeEx(handle.Get(), &size)) {
+            const std::vector<uint8_t> zeros(65536, 0);
+            for (int64_t left = size.QuadPart; left > 0;) {
+                const auto chunk = static_cast<DWORD>(std::min<int64_t>(left, int64_t(zeros.size())));
+                DWORD written = 0;
+                if (!WriteFile(handle.Get(), zeros.data(), chunk, &written, nullptr) || written == 0) break;
+                left -= written;
             }
-            CloseHandle(handle);
+            // Best effort: the file is deleted next whether or not the zeros reached the disk.
+            static_cast<void>(FlushFileBuffers(handle.Get()));
         }
     }
     return DeleteFileW(name.c_str());

@@ -15,6 +15,7 @@
 #include "platform/dialogs/folder_picker.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/shell/shell_open.h"
 #include "platform/shell/shortcuts.h"
 #include "platform/shell/taskbar.h"
@@ -203,13 +204,12 @@ bool ReadInternetShortcut(std::u16string_view file, std::string_view text, std::
     std::string content(text);
     if (content.empty()) {
         const std::u16string name(file);
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return false;
+        const platform::TFileHandle handle(CreateFileW(
+            name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!handle.IsOpen()) return false;
         content.resize(kMaxInternetShortcutSize);
         DWORD got = 0;
-        if (!ReadFile(handle, content.data(), static_cast<DWORD>(content.size()), &got, nullptr)) got = 0;
-        CloseHandle(handle);
+        if (!ReadFile(handle.Get(), content.data(), static_cast<DWORD>(content.size()), &got, nullptr)) got = 0;
         content.resize(got);
     }
     for (size_t pos = 0; pos < content.size();) {

@@ -166,9 +166,9 @@ void PrintObjectCounts(TDoc& doc) {
         inTable = cell;
     }
     int32_t pictures = 0, shapes = 0, notes = 0, bookmarks = 0;
-    for (int32_t i = 0; i < doc.Shapes.Count; ++i) (doc.Shapes.ItemAs<TShape>(i)->AnchorField ? shapes : pictures) += 1;
+    for (int32_t i = 0; i < doc.Shapes.Count; ++i) (doc.Shapes.Item(i)->AnchorField ? shapes : pictures) += 1;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        const TField& f = *doc.Fields.Item(i);
         notes += f.Class == kFieldNoteText;
         bookmarks += f.Class == kFieldBookmark;
     }

@@ -33,6 +33,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/strings.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/types.h"
 
 struct z_stream_s;
@@ -213,8 +214,8 @@ public:
 private:
     void List(std::span<const uint8_t> data, std::u16string_view prefix);
 
-    HANDLE mapping = nullptr;
-    const void* view = nullptr;
+    platform::TFileHandle mapping;
+    platform::TMappedView view;  // declared after its mapping, so it is unmapped first
     std::u16string baseFolder;  // the folder part of the prefix
     std::vector<ZipEntryRecord> records;
 };

@@ -145,15 +145,14 @@ TUnpackedZip::TUnpackedZip(HANDLE fileHandle, std::u16string_view prefix) {
     baseFolder = normalized.substr(0, normalized.rfind(u'/') + 1);
     LARGE_INTEGER size{};
     if (fileHandle == INVALID_HANDLE_VALUE || !GetFileSizeEx(fileHandle, &size) || size.QuadPart <= 0) return;
-    mapping = CreateFileMappingW(fileHandle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping) return;
-    view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    if (!view) {
-        CloseHandle(mapping);
-        mapping = nullptr;
+    mapping.Reset(CreateFileMappingW(fileHandle, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping.IsOpen()) return;
+    view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view.IsOpen()) {
+        mapping.Close();
         return;
     }
-    List({static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart)}, normalized);
+    List({static_cast<const uint8_t*>(view.Get()), static_cast<size_t>(size.QuadPart)}, normalized);
 }
 
 TUnpackedZip::TUnpackedZip(std::span<const uint8_t> data, std::u16string_view prefix) {
@@ -163,11 +162,7 @@ TUnpackedZip::TUnpackedZip(std::span<const uint8_t> data, std::u16string_view pr
     List(data, normalized);
 }
 
-TUnpackedZip::~TUnpackedZip() {
-    Clear();
-    if (view) UnmapViewOfFile(view);
-    if (mapping) CloseHandle(mapping);
-}
+TUnpackedZip::~TUnpackedZip() { Clear(); }
 
 void TUnpackedZip::List(std::span<const uint8_t> data, std::u16string_view prefix) {
     const uint8_t* const base = data.data();

@@ -190,8 +190,7 @@ TRtfHeaderScope::TRtfHeaderScope(TRtfReadState& r)
       SavedParList(r.Read.ParList),
       SavedTable(std::move(r.TableState)) {
     R.TableState = NewRtfTableState(R);
-    TPar* scratch = R.Doc.NewPar();
-    Scratch.Add(scratch);
+    TPar* scratch = Scratch.Add(R.Doc.NewPar());
     scratch->Format = SavedPar->Format;
     R.Read.Par = scratch;
     R.Read.ParList = &Scratch;
@@ -204,7 +203,6 @@ TRtfHeaderScope::~TRtfHeaderScope() {
     R.Read.ParList = SavedParList;
     R.TableState = std::move(SavedTable);
     R.InHeaderTable = SavedInHeaderTable;
-    Scratch.FreeObjects();
 }
 
 TRtfNesting::TRtfNesting(TRtfReadState& r) : R(r) {
@@ -612,8 +610,7 @@ void StartNextParagraph(TRtfReadState& r) {
     // never edited, and an empty one would otherwise hold a block seven
     // times its size.
     prev->Text->Compact();
-    TPar* par = r.Doc.NewPar();
-    r.Read.ParList->Add(par);
+    TPar* par = r.Read.ParList->Add(r.Doc.NewPar());
     par->Format = prev->Format;
     r.Read.Par = par;
     for (int32_t a = kCharAttrCount - 1; a >= 0; --a)
@@ -1298,7 +1295,7 @@ int32_t ReadRtf(TDocReadState& state) {
         r.Chars = state.DefaultCharFormat;
         r.Flags = 0;
 
-        state.AutoLists.Add(CreateAutoList().release());  // the placeholder no override matches
+        state.AutoLists.Add(CreateAutoList());  // the placeholder no override matches
         r.DefaultFont.Number = 0x7FFFFFFF;
         r.DefaultFont.Font = state.DefaultCharFormat[kCharFont];
         r.DefaultFont.Name = u"Times New Roman";

@@ -80,8 +80,8 @@ bool InShapeFieldResult(const TRtfReadState& r) {
 }
 
 TPar* ParBefore(const TRtfReadState& r) {
-    const TList& pars = *r.Read.ParList;
-    return pars.Count >= 2 ? pars.ItemAs<TPar>(pars.Count - 2) : nullptr;
+    const TOwnedList<TPar>& pars = *r.Read.ParList;
+    return pars.Count >= 2 ? pars.Item(pars.Count - 2) : nullptr;
 }
 
 // A 1 x 1 white picture, the stand-in of a linked picture that is not read.
@@ -95,8 +95,8 @@ const std::vector<uint8_t>& WhitePixelPng() {
     return png;
 }
 
-void AppendObject(TRtfReadState& r, TShape* shape) {
-    r.Doc.AddShape(shape);
+void AppendObject(TRtfReadState& r, std::unique_ptr<TShape> owned) {
+    const TShape* shape = r.Doc.AddShape(std::move(owned));
     r.Read.Par->AppendCode(kEscObject, int32_t(shape->Handle));
 }
 
@@ -120,12 +120,12 @@ bool GiveEmptyResult(TRtfReadState& r, TField& field) {
             return true;
         }
         case 67: {  // INCLUDEPICTURE: a placeholder picture
-            auto* shape = new TShape(&r.Doc);
+            auto shape = std::make_unique<TShape>(&r.Doc);
             shape->Graphic->Kind = kPicturePng;
             shape->Graphic->AssignData(WhitePixelPng());
             shape->PictureWidth = shape->PictureHeight = 1;
             shape->Props.NaturalWidth = shape->Props.NaturalHeight = 1440;
-            AppendObject(r, shape);
+            AppendObject(r, std::move(shape));
             return true;
         }
         case 77: {  // PRIVATE
@@ -201,8 +201,7 @@ TField* NewFieldAtCurrentPar(TDocReadState& state, int32_t type, std::u16string&
     field->Text = std::move(instr);
     field->Range.Start.Offset = state.Par->Length;
     field->Range.End = field->Range.Start;
-    TField* f = field.release();
-    state.Doc.AdoptField(f);
+    TField* f = state.Doc.AdoptField(std::move(field));
     state.OpenFields.Add(f);
     state.Par->AppendCode(kEscFieldStart, int32_t(f->Handle));
     return f;
@@ -236,8 +235,7 @@ void ReadBookmarkStart(TRtfReadState& r) {
     const auto at = std::lower_bound(names.begin(), names.end(), folded);
     if (at != names.end() && *at == folded) return;
     names.insert(at, std::move(folded));
-    TField* field = CreateBookmark(name).release();
-    r.Doc.AdoptField(field);
+    TField* field = r.Doc.AdoptField(CreateBookmark(name));
     r.Read.OpenFields.Add(field);
     r.Read.Par->AppendCode(kEscFieldStart, int32_t(field->Handle));
 }
@@ -358,8 +356,7 @@ void ReadIndexEntry(TRtfReadState& r) {
     if (r.Skipping() || scan.Entry.Entry.empty()) return;
     std::unique_ptr<TField> field = CreateFieldOfType(kFieldTypeIndexEntry);
     field->Text = BuildIndexEntryInstruction(scan.Entry);
-    TField* f = field.release();
-    r.Doc.AdoptField(f);
+    const TField* f = r.Doc.AdoptField(std::move(field));
     r.Read.Par->AppendCode(kEscFieldStart, int32_t(f->Handle));
     r.Read.Par->AppendCode(kEscFieldEnd, int32_t(f->Handle));
 }
@@ -544,13 +541,11 @@ void ReadPicture(TRtfReadState& r) {
         return;
     }
     if (!ok || r.Skipping()) return;
-    shape = owned.release();
     if (r.Flags & kRtfListPictures) {
-        r.Doc.AddShape(shape);
-        r.ListPictures.push_back(shape);
+        r.ListPictures.push_back(r.Doc.AddShape(std::move(owned)));
         return;
     }
-    AppendObject(r, shape);
+    AppendObject(r, std::move(owned));
 }
 
 // ---- shapes ----
@@ -575,21 +570,19 @@ void ReadShape(TRtfReadState& r) {
     const int32_t type = shape->Props.Has(kSpShapeType) ? shape->Props.GetValue(kSpShapeType) : kShapeTypePictureFrame;
     const bool rule = shape->IsHorizontalRule();
     if (type != kShapeTypePictureFrame || (!rule && !shape->Graphic->HasData()) || r.Skipping()) return;
-    owned.release();
     if (InShapeFieldResult(r)) {
         shape->WrapKind = 0;
         shape->Props.WrapType = 0;
-        AppendObject(r, shape);
+        AppendObject(r, std::move(owned));
         return;
     }
     if (shape->Props.WrapType <= 0) shape->Props.WrapType = 2;
     shape->WrapKind = uint8_t(shape->Props.WrapType);
     if (r.Flags & kRtfInHeaderFooter) shape->Layer = kShapeLayerHeaderFooter;
-    r.Doc.AddShape(shape);
-    auto* anchor = CreateFieldOfClass(kFieldShapeAnchor).release();
+    r.Doc.AddShape(std::move(owned));
+    TField* anchor = r.Doc.AdoptField(CreateFieldOfClass(kFieldShapeAnchor));
     anchor->Object = shape;
     shape->AnchorField = anchor;
-    r.Doc.AdoptField(anchor);
     r.Read.Par->AppendCode(kEscFieldStart, int32_t(anchor->Handle));
     r.Read.Par->AppendCode(kEscFieldEnd, int32_t(anchor->Handle));
 }
@@ -648,7 +641,7 @@ void ReadShapeText(TRtfReadState& r) {
     r.Doc.PopState();
     r.TableState = std::move(table);
     for (int32_t i = std::max(first, 0); i < r.Read.ParList->Count; ++i)
-        r.Read.ParList->ItemAs<TPar>(i)->Format.InTable = inTable;
+        r.Read.ParList->Item(i)->Format.InTable = inTable;
     r.Flags = uint16_t(r.Flags | flag);
     o.Shape = shape;
 }

@@ -694,9 +694,7 @@ void ReadListLevel(TRtfReadState& r) {
 
 void ReadList(TRtfReadState& r) {
     TRtfNesting nesting(r);
-    auto owned = CreateAutoList();
-    TAutoList* list = owned.get();
-    r.Read.AutoLists.Add(owned.release());
+    TAutoList* list = r.Read.AutoLists.Add(CreateAutoList());
     const size_t info = r.ReadLists.size();
     r.ReadLists.push_back(TRtfListInfo{list, INT32_MIN, {}, 0});
     TAutoList* savedList = r.CurList;
@@ -811,8 +809,7 @@ void ReadListOverride(TRtfReadState& r) {
         MergeCharFormat(level.LabelCharFormat, ov.LabelCharFormat);
         MergeParFormat(level.LabelParFormat, ov.LabelParFormat);
     }
-    TAutoList* list = copy.get();
-    r.Doc.AutoLists.Add(copy.release());
+    TAutoList* list = r.Doc.AutoLists.Add(std::move(copy));
     r.DocLists.push_back(TRtfListInfo{list, o.ListId, {o.Number}, 0});
 }
 
@@ -892,7 +889,7 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
     if (levelIndex != 0) list->Levels[0] = level;
     par.List = int32_t(list->Handle);
     par.ListLevel = int8_t(levelIndex);
-    r.Doc.AutoLists.Add(list.release());
+    r.Doc.AutoLists.Add(std::move(list));
 }
 
 // ---------------------------------------------------------------- tab stops and targets

@@ -82,7 +82,7 @@ bool ApplySectionWord(TDoc& doc, TRtfSectionState& state, TRtfWord word, int32_t
         case W::Sbknone: case W::Sbkpage: case W::Sbkeven: case W::Sbkodd:
             // The kind of the break that ends the previous section.
             if (doc.Sections.Count >= 2)
-                doc.Sections.ItemAs<TSection>(doc.Sections.Count - 2)->Format.BreakKind =
+                doc.Sections.Item(doc.Sections.Count - 2)->Format.BreakKind =
                     word == W::Sbknone ? 0 : word == W::Sbkpage ? 1 : word == W::Sbkeven ? 2 : 3;
             break;
         case W::Ftnbj: case W::Sftnbj: s.FootnoteSettings.Position = 1; break;
@@ -153,7 +153,7 @@ void FinishReadSections(TDoc& doc) {
     const uint8_t mirror = doc.Sections.Count > 0 ? doc.FirstSection()->PageParams.ByteAt(kMirrorMarginsByte) : 0;
     const uint8_t facing = doc.Sections.Count > 0 ? doc.FirstSection()->PageParams.ByteAt(kOddEvenHeadersByte) : 0;
     for (int32_t i = 0; i < doc.Sections.Count; ++i) {
-        TSection& s = *doc.Sections.ItemAs<TSection>(i);
+        TSection& s = *doc.Sections.Item(i);
         TPageParams& p = s.PageParams;
         p.SetByteAt(kMirrorMarginsByte, mirror);
         p.SetByteAt(kOddEvenHeadersByte, facing);
@@ -177,10 +177,6 @@ TRtfTableState::TRtfTableState(TDoc& doc, TBorderSet& pendingBorders) : Doc(doc)
     NewRow();
 }
 
-TRtfTableState::~TRtfTableState() {
-    if (!RowInDoc) delete Row;
-}
-
 void TRtfTableState::Arm(TRtfArmedRecord record, int32_t side) {
     ArmedRecord = record;
     ArmedSide = uint8_t(side);
@@ -202,17 +198,20 @@ TBorder* TRtfTableState::ArmedBorder() {
     return nullptr;
 }
 
-void TRtfTableState::SetRow(TTableRow* row) {
-    if (!RowInDoc) delete Row;
-    Row = row;
-    RowInDoc = false;
+void TRtfTableState::SetRow(std::unique_ptr<TTableRow> row) {
+    Row = row.get();
+    OwnedRow = std::move(row);
     if (ArmedRecord == TRtfArmedRecord::Row) Disarm();
 }
 
+void TRtfTableState::GiveRowToDocument() {
+    if (OwnedRow) Doc.TableRows.Add(std::move(OwnedRow));
+}
+
 void TRtfTableState::NewRow() {
-    auto* row = new TTableRow;
+    auto row = std::make_unique<TTableRow>();
     InitTableRow(*row);
-    SetRow(row);
+    SetRow(std::move(row));
 }
 
 void CopyRowRecord(TTableRow& dest, const TTableRow& source) {

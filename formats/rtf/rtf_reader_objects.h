@@ -6,6 +6,7 @@
 // calls them from its dispatch.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/format_records.h"
 #include "document/layout/table_row.h"
@@ -69,16 +70,15 @@ struct TRtfTableState {
     // pendingBorders: the paragraph borders being collected (the read
     // state's), which the paragraph side words arm.
     TRtfTableState(TDoc& doc, TBorderSet& pendingBorders);
-    // Frees the current row unless the document holds it.
-    ~TRtfTableState();
     TRtfTableState(const TRtfTableState&) = delete;
     TRtfTableState& operator=(const TRtfTableState&) = delete;
 
     TDoc& Doc;
     TBorderSet& PendingBorders;
     TTableRow* Row = nullptr;  // the current row
-    bool RowInDoc = false;     // the document holds (and owns) the current row
-    TTableCell Cell;           // the cell record
+    // The current row while the state owns it; none once the document holds it.
+    std::unique_ptr<TTableRow> OwnedRow;
+    TTableCell Cell;        // the cell record
     int32_t CellMarks = 0;     // \cell marks in the current row
     // The armed border, kept as its record and side rather than as an
     // address, so that it cannot outlive its record: the current row is
@@ -94,7 +94,9 @@ struct TRtfTableState {
     TBorder* ArmedBorder();
     // Makes row the current row: the old one is freed unless the document
     // holds it, and a border armed on it is released.
-    void SetRow(TTableRow* row);
+    void SetRow(std::unique_ptr<TTableRow> row);
+    // Appends the current row to the document's rows; it stays current.
+    void GiveRowToDocument();
     // A fresh current row.
     void NewRow();
 };

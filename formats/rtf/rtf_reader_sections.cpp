@@ -79,8 +79,8 @@ void ReadTimeGroup(TRtfReadState& r, TDateTime* target) {
 
 // A new story paragraph with the default paragraph format and the
 // document's widow-control default.
-TPar* NewStoryPar(TRtfReadState& r) {
-    TPar* par = r.Doc.NewPar();
+std::unique_ptr<TPar> NewStoryPar(TRtfReadState& r) {
+    std::unique_ptr<TPar> par = r.Doc.NewPar();
     par->Format = r.Read.DefaultParFormat;
     par->Format.WidowControl = int8_t(r.DefaultWidowControl ? 1 : 0);
     // The character formatting in force carries into the story.
@@ -100,17 +100,15 @@ public:
         R.TableState = NewRtfTableState(R);
         SavedList = R.Read.ParList;
         SavedPar = R.Read.Par;
-        List = std::make_unique<TList>();
-        TPar* first = NewStoryPar(R);
-        List->Add(first);
-        R.Read.ParList = List.get();
+        TPar* first = List.Add(NewStoryPar(R));
+        R.Read.ParList = &List;
         R.Read.Par = first;
     }
     ~TStoryScope() {
         R.Read.ParList = SavedList;
         R.Read.Par = SavedPar;
         R.TableState = std::move(SavedTable);
-        if (List) List->FreeObjects();
+        List.Clear();
         PopRtfState(R);
         R.Flags &= uint16_t(~Flag);
         R.Doc.PopState();
@@ -118,21 +116,18 @@ public:
     TStoryScope(const TStoryScope&) = delete;
     TStoryScope& operator=(const TStoryScope&) = delete;
 
-    TList& Pars() { return *List; }
-    TPar* Last() { return List->ItemAs<TPar>(List->Count - 1); }
+    TOwnedList<TPar>& Pars() { return List; }
+    TPar* Last() { return List.Last(); }
     // Hands the paragraphs to a story list.
-    void MoveParsTo(TList& story) {
-        for (int32_t i = 0; i < List->Count; ++i) story.Add(List->ItemAs<TPar>(i));
-        List->Clear();
-    }
+    void MoveParsTo(TOwnedList<TPar>& story) { story.TakeAll(List); }
 
 private:
     TRtfReadState& R;
     uint16_t Flag;
     TRtfTableStatePtr SavedTable;
-    TList* SavedList = nullptr;
+    TOwnedList<TPar>* SavedList = nullptr;
     TPar* SavedPar = nullptr;
-    std::unique_ptr<TList> List;
+    TOwnedList<TPar> List;
 };
 
 void AppendFieldCode(TPar& par, uint8_t code, TField& field) { par.AppendCode(code, int32_t(field.Handle)); }
@@ -149,18 +144,15 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
     // formatting that carries into it, as the writer's reset puts it.
     InsertCodeEscape(*r.Read.Par->Text, 0, kEscFieldStart, int32_t(block->Handle));
     ReadRtfGroupContent(r, false);
-    TList& pars = story.Pars();
-    if (pars.Count >= 2 && !pars.ItemAs<TPar>(pars.Count - 2)->Format.InTable && story.Last()->Length == 0) {
-        delete story.Last();
-        pars.DeleteLast();
-    }
+    TOwnedList<TPar>& pars = story.Pars();
+    if (pars.Count >= 2 && !pars.Item(pars.Count - 2)->Format.InTable && story.Last()->Length == 0)
+        pars.Delete(pars.Count - 1);
     if (pars.Count == 0) return;
     TPar& last = *story.Last();
     last.Format.InTable = 0;
     if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);
     AppendFieldCode(last, kEscFieldEnd, *block);
-    TField* field = block.release();
-    r.Doc.AdoptField(field);
+    TField* field = r.Doc.AdoptField(std::move(block));
     r.Doc.LastSection()->HeaderFooter[slot] = field;
     story.MoveParsTo(r.Read.HeaderFooterPars);
 }
@@ -173,16 +165,14 @@ void ReadNote(TRtfReadState& r) {
     // The reference mark in the text.
     TPar& host = *r.Read.Par;
     if (host.Length == 0) host.AppendSpecialChar(kCharNoteNumber);
-    auto* mark = CreateFieldOfClass(kFieldNoteMark).release();
+    TField* mark = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteMark));
     if (host.LastChar() == kCharNoteNumber) mark->FieldFlags |= kFieldAutoNumbered;
-    r.Doc.AdoptField(mark);
     InsertCodeEscape(*host.Text, host.OffsetOfPos(host.Length - 1), kEscFieldStart, int32_t(mark->Handle));
     AppendFieldCode(host, kEscFieldEnd, *mark);
 
-    auto* text = CreateFieldOfClass(kFieldNoteText).release();
+    TField* text = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteText));
     text->Linked = mark;
     mark->Linked = text;
-    r.Doc.AdoptField(text);
     bool endnote = false;
     {
         TStoryScope story(r, kRtfInNote);

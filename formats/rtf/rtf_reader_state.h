@@ -237,9 +237,9 @@ private:
     TRtfReadState& R;
     bool SavedInHeaderTable;
     TPar* SavedPar;
-    TList* SavedParList;
+    TOwnedList<TPar>* SavedParList;
     TRtfTableStatePtr SavedTable;
-    TList Scratch;  // the scratch paragraphs, owned
+    TOwnedList<TPar> Scratch;  // the scratch paragraphs
 };
 
 // Counts one level of nesting for the life of the object; throws

@@ -58,13 +58,12 @@ void RowMark(TRtfReadState& r) {
     par.Length = 0;
     par.Format.InTable = 1;
     par.AppendCode(kEscRowEnd, int32_t(row.Handle));
-    r.Doc.TableRows.Add(&row);
-    t.RowInDoc = true;
+    t.GiveRowToDocument();
     r.Read.TablesRead = true;
     // The next row inherits everything until \trowd.
-    auto* next = new TTableRow;
+    auto next = std::make_unique<TTableRow>();
     CopyRowRecord(*next, row);
-    t.SetRow(next);
+    t.SetRow(std::move(next));
     t.CellMarks = 0;
     RtfNewParagraph(r);
 }

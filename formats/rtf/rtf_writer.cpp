@@ -26,6 +26,7 @@
 #include "foundation/settings.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
+#include "foundation/value_scope.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {
@@ -412,7 +413,7 @@ void TRtfWriter::ColorTable() {
 
 void TRtfWriter::StyleSheet() {
     Group(TRtfWord::Stylesheet);
-    InStylesheet = true;
+    const TValueScope inStylesheet(InStylesheet, true);
     const TCharFormat& defChar = DefaultCharFormat();
     const TParFormat& defPar = DefaultParFormat();
     std::vector<TCharFormat> resolvedChars;
@@ -492,14 +493,13 @@ void TRtfWriter::StyleSheet() {
         }
     }
     Close();
-    InStylesheet = false;
     CurCharset = kRtfWesternIndex;
 }
 
 void TRtfWriter::ListTable() {
     const std::vector<const TAutoList*>& lists = Out.UsedLists();
     if (lists.empty()) return;
-    InListTable = true;
+    const TValueScope inListTable(InListTable, true);
     StarGroup(TRtfWord::Listtable);
     if (!ListPictures.empty()) {
         StarGroup(TRtfWord::Listpicture);
@@ -569,7 +569,6 @@ void TRtfWriter::ListTable() {
         Close();
     }
     Close();
-    InListTable = false;
     CurCharset = kRtfWesternIndex;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
@@ -55,7 +56,7 @@ TItem ItemAt(const TMemory& t, int32_t at) {
 // The section whose paragraphs hold main-text paragraph i.
 TSection* MainSectionOf(TDoc& doc, int32_t i) {
     for (int32_t k = 0; k < doc.Sections.Count; ++k) {
-        TSection* s = doc.Sections.ItemAs<TSection>(k);
+        TSection* s = doc.Sections.Item(k);
         if (i >= s->FirstPar && i <= s->LastPar) return s;
     }
     return doc.LastSection();
@@ -246,12 +247,12 @@ void TRtfWriter::Body() {
 // ------------------------------------------------------------ paragraphs
 
 void TRtfWriter::WriteListLabel(TPar& par) {
-    TPar* label = par.Label;
+    TPar* label = par.Label.get();
     if (!label) return;
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
     const int32_t savedCharset = CurCharset;
-    InListText = true;
+    const TValueScope inListText(InListText, true);
     Group(TRtfWord::Listtext);
     ResetState();
     const TMemory& t = *label->Text;
@@ -260,7 +261,6 @@ void TRtfWriter::WriteListLabel(TPar& par) {
     if (label->Length > 0) end = label->OffsetOfPos(label->Length - 1);
     WalkPar(*label, -1, 0, end, end);
     Close();
-    InListText = false;
     CurChar = savedChar;
     CurPar = savedPar;
     CurCharset = savedCharset;
@@ -519,7 +519,7 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                 Word(TRtfWord::Sect);
                 Word(TRtfWord::Sectd);
                 const int32_t k = ended ? Doc.Sections.IndexOf(ended) : -1;
-                TSection* next = k >= 0 && k + 1 < Doc.Sections.Count ? Doc.Sections.ItemAs<TSection>(k + 1) : nullptr;
+                TSection* next = k >= 0 && k + 1 < Doc.Sections.Count ? Doc.Sections.Item(k + 1) : nullptr;
                 if (next) WriteSectionProps(next, false, RangeSection);
                 if (ended) {
                     const uint8_t kind = ended->Format.BreakByte();
@@ -713,7 +713,6 @@ void TRtfWriter::WriteNote(TField* mark) {
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
     const int32_t savedCharset = CurCharset;
-    const bool savedInNote = InNoteStory;
     const size_t openFields = OpenFields.size();
     const size_t outerFloor = OpenFieldsFloor;
     OpenFieldsFloor = openFields;
@@ -721,7 +720,7 @@ void TRtfWriter::WriteNote(TField* mark) {
     Group(TRtfWord::Footnote);
     if (note->NoteKind == 1) Word(TRtfWord::Ftnalt);
     ResetState();
-    InNoteStory = true;
+    const TValueScope inNote(InNoteStory, true);
     for (int32_t i = first; i <= last; ++i) {
         TPar* par = Doc.Par(i);
         WriteRtfPar(i, 0, i == last ? std::max(par->Length - 1, 0) : -1);
@@ -730,7 +729,6 @@ void TRtfWriter::WriteNote(TField* mark) {
     OpenFieldsFloor = outerFloor;
     Close();
     --NoteDepth;
-    InNoteStory = savedInNote;
     CurChar = savedChar;
     CurPar = savedPar;
     CurCharset = savedCharset;

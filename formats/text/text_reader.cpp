@@ -159,10 +159,9 @@ private:
     void NewPar() {
         Flush();
         Current->AppendSpecialChar(kCharParEnd);
-        TPar* par = Doc.NewPar();
+        std::unique_ptr<TPar> par = Doc.NewPar();
         Prepare(*par);
-        Doc.Pars.Add(par);
-        Current = par;
+        Current = Doc.Pars.Add(std::move(par));
     }
 
     TDoc& Doc;

@@ -23,6 +23,7 @@
 #include "platform/kernel/file_object.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/native_path.h"
+#include "platform/kernel/unique_handle.h"
 
 namespace vlx::platform {
 
@@ -113,30 +114,27 @@ bool RemoveIfLeftBehind(int folder, const char* name, int64_t minAgeSeconds, tim
     if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
         return false;
     if (now - st.st_mtime < minAgeSeconds) return false;
-    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const TFileDescriptor fd(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) return false;
     bool removed = false;
     struct stat held{};
-    if (fstat(fd, &held) == 0 && SameFile(held, st) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (fstat(fd.Get(), &held) == 0 && SameFile(held, st) && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
         // Remove the name only while it still names the file we hold.
         struct stat again{};
         if (fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, held))
             removed = unlinkat(folder, name, 0) == 0;
     }
-    close(fd);
     return removed;
 }
 
 // Removes the temporary files left behind in the folder (see
 // RemoveIfLeftBehind); never touches the last error.
 int32_t RemoveLeftBehindFiles(const std::string& folder, int64_t minAgeSeconds) {
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return 0;
-    DIR* dir = fdopendir(dirFd);
-    if (!dir) {
-        close(dirFd);
-        return 0;
-    }
+    TFileDescriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.IsOpen()) return 0;
+    DIR* dir = fdopendir(folderFd.Get());
+    if (!dir) return 0;
+    const int dirFd = folderFd.Release();  // the stream has it now: closedir closes it
     int32_t removed = 0;
     const time_t now = time(nullptr);
     while (const dirent* entry = readdir(dir))
@@ -157,37 +155,40 @@ HANDLE CreateReplacementFile(std::u16string_view target, std::u16string& tempPat
     const std::string folder = ParentFolderOf(resolved);
     const std::string stem = (folder == "/" ? "/" : folder + "/") + std::string(kTempPrefix);
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    TFileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
         char hex[kTempDigits + 1];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(RandomBits()));
         temp = stem + hex + std::string(kTempSuffix);
         // Owner only until the commit: the contents are the document's.
-        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
+        fd.Reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.IsOpen() && errno != EEXIST) {
             const int e = errno;
             SetLastErrorWithCause(e == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(e), e);
             return INVALID_HANDLE_VALUE;
         }
     }
-    if (fd < 0) {
+    if (!fd.IsOpen()) {
         SetLastError(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
     }
     // Held until the commit or abandonment closes the descriptor, and by a
     // killed writer until its end; where the file system cannot lock, the
     // file is never taken for one left behind.
-    (void)flock(fd, LOCK_EX | LOCK_NB);
-    if (fchmod(fd, 0600) != 0) {  // the umask may have taken the owner's rights
+    (void)flock(fd.Get(), LOCK_EX | LOCK_NB);
+    if (fchmod(fd.Get(), 0600) != 0) {  // the umask may have taken the owner's rights
         const int e = errno;
-        close(fd);
+        fd.Close();
         unlink(temp.c_str());
         SetLastErrorWithCause(ErrorFromErrno(e), e);
         return INVALID_HANDLE_VALUE;
     }
     TShareMode share;
     share.Read = share.Write = true;
-    const HANDLE handle = AdoptDescriptor(fd, share, temp);
+    // Copied first, so that nothing can fail between giving the descriptor
+    // up and its adoption, which closes it on failure.
+    std::string replacementTemp = temp;
+    const HANDLE handle = AdoptDescriptor(fd.Release(), share, std::move(replacementTemp));
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         unlink(temp.c_str());
@@ -236,10 +237,8 @@ BOOL CommitReplacementFile(HANDLE handle, std::u16string_view tempPath, std::u16
     }
     // Make the rename itself durable; the data is already on disk.
     const std::string folder = ParentFolderOf(resolved);
-    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    if (const TFileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.IsOpen())
+        fsync(dir.Get());
     SetLastError(NO_ERROR);
     return TRUE;
 }

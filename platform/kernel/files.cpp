@@ -11,6 +11,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_object.h"
 #include "platform/kernel/native_path.h"
+#include "platform/kernel/unique_handle.h"
 
 namespace vlx::platform {
 
@@ -123,14 +124,15 @@ std::shared_ptr<TOpenFile> FileOfHandle(HANDLE handle) {
 }
 
 HANDLE AdoptDescriptor(int fd, TShareMode mode, std::string replacementTemp) {
+    TFileDescriptor owned(fd);
     struct stat st{};
     if (fstat(fd, &st) != 0) {
         const int e = errno;
-        close(fd);
+        owned.Close();
         return FailHandle(ErrorFromErrno(e));
     }
     auto file = std::make_shared<TOpenFile>();
-    file->Fd = fd;
+    file->Fd = owned.Release();
     file->Mode = mode;
     file->Key = TFileKey{st.st_dev, st.st_ino};
     file->IsDirectory = S_ISDIR(st.st_mode);

@@ -35,10 +35,9 @@ public:
     int32_t Table(int32_t rows, int32_t cells, int32_t width = 1440, int32_t story = kStoryMain) {
         const int32_t first = Doc.StoryFirstPar(story) + Doc.StoryParCounts[story];
         for (int32_t r = 0; r < rows; ++r) {
-            auto* row = new TTableRow;
+            TTableRow* row = Doc.TableRows.Add(std::make_unique<TTableRow>());
             row->CellCount = cells;
             for (int32_t c = 0; c < cells; ++c) row->Cells[c].RightEdge = (c + 1) * width;
-            Doc.TableRows.Add(row);
             for (int32_t c = 0; c < cells; ++c) {
                 TPar* par = Doc.AddPar(story);
                 Fill(*par, {Txt(u"r" + std::u16string(1, char16_t(u'0' + r)) + u"c" +
@@ -52,7 +51,7 @@ public:
         }
         return first;
     }
-    TTableRow& Row(int32_t i) { return *Doc.TableRows.ItemAs<TTableRow>(i); }
+    TTableRow& Row(int32_t i) { return *Doc.TableRows.Item(i); }
 
     TField& Field(uint8_t fieldClass, uint8_t type = 0) {
         Fields.push_back(std::make_unique<TField>(fieldClass, type));

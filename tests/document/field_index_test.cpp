@@ -47,7 +47,7 @@ protected:
     }
     // Replaces a paragraph's text, as an edit would.
     void Refill(int32_t i, const std::vector<test::TItem>& items) {
-        TPar& par = *Doc.Pars.ItemAs<TPar>(i);
+        TPar& par = *Doc.Pars.Item(i);
         par.Text->SetSize(0);
         par.Flags &= uint16_t(~kParRunsResolved);
         test::Fill(par, items);

@@ -69,7 +69,7 @@ protected:
     }
     std::vector<std::u16string> Labels() {
         std::vector<std::u16string> out;
-        for (int32_t i = 0; i < Doc.Pars.Count; ++i) out.push_back(LabelOf(*Doc.Pars.ItemAs<TPar>(i)));
+        for (int32_t i = 0; i < Doc.Pars.Count; ++i) out.push_back(LabelOf(*Doc.Pars.Item(i)));
         return out;
     }
     // The label's character format at its first and last position.
@@ -180,7 +180,7 @@ TEST_F(ListNumberingTest, NumbersOfSmallDocuments) {
     };
     for (const TDocCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Doc.Pars.FreeObjects();
+        Doc.Pars.Clear();
         ResetLists();
         c.Setup(*Lists[0], *Lists[1]);
         for (const auto& [list, level] : c.Pars) Add(list, level);
@@ -202,7 +202,7 @@ TEST_F(ListNumberingTest, TwoDigitStyle) {
     EXPECT_EQ(labels[9], u"10.\t");
     // The list keeps its members with their numbers.
     ASSERT_EQ(Lists[0]->MemberCount(), 10);
-    EXPECT_EQ(Lists[0]->Member(9), Doc.Pars.ItemAs<TPar>(9));
+    EXPECT_EQ(Lists[0]->Member(9), Doc.Pars.Item(9));
     EXPECT_EQ(Lists[0]->MemberNumber(9), 10);
 }
 
@@ -226,12 +226,12 @@ TEST_F(ListNumberingTest, ParagraphLeavingItsListLosesItsLabel) {
     TPar* a = Add(0, 0);
     TPar* b = Add(0, 0);
     RenumberDocLists(Doc);
-    TPar* label = b->Label;
+    TPar* label = b->Label.get();
     b->Format.List = 0;
     b->Flags |= kParLaidOut;
     TListRenumbering r = RenumberDocLists(Doc);
     EXPECT_EQ(r.LabelsEmptied, 1);
-    EXPECT_EQ(b->Label, label);  // kept, empty
+    EXPECT_EQ(b->Label.get(), label);  // kept, empty
     EXPECT_EQ(b->Label->Text->Size, 0);
     EXPECT_EQ(b->Label->Length, 0);
     EXPECT_FALSE(b->Flags & kParLaidOut);
@@ -260,12 +260,12 @@ TEST_F(ListNumberingTest, UnchangedLabelsAreNotRebuilt) {
     TPar* a = Add(0, 0);
     TPar* b = Add(0, 0);
     EXPECT_EQ(RenumberDocLists(Doc).LabelsRebuilt, 2);
-    const TPar* labelA = a->Label;
+    const TPar* labelA = a->Label.get();
     a->Flags |= kParLaidOut;
     b->Flags |= kParLaidOut;
     EXPECT_EQ(RenumberDocLists(Doc).LabelsRebuilt, 0);
     EXPECT_TRUE(a->Flags & kParLaidOut);
-    EXPECT_EQ(a->Label, labelA);
+    EXPECT_EQ(a->Label.get(), labelA);
 
     // A changed indent rebuilds that label only.
     b->Format.FirstIndent = -360;
@@ -346,12 +346,12 @@ TEST_F(ListNumberingTest, RightAndCentredLabelsShiftLeft) {
     TPar* blank = Add(0, 2);
     TPar* left = Add(0, 3);
     RenumberDocLists(Doc);
-    auto shift = [](TPar* p) { return static_cast<TAutoListPar*>(p->Label)->LabelShift; };
+    auto shift = [](TPar* p) { return p->Label->LabelShift; };
     EXPECT_GT(shift(right), 0);
     EXPECT_EQ(shift(centred), shift(right) / 2);
     EXPECT_GT(shift(blank), shift(right));  // the blank is part of the label
     EXPECT_EQ(shift(left), 0);
-    EXPECT_EQ(static_cast<TAutoListPar*>(right->Label)->LabelAlignment, 2);
+    EXPECT_EQ(right->Label->LabelAlignment, 2);
 }
 
 TEST_F(ListNumberingTest, PictureBullet) {
@@ -365,7 +365,7 @@ TEST_F(ListNumberingTest, PictureBullet) {
     list.Levels[0].LabelAlignment = 2;
     TPar* par = Add(0, 0);
     RenumberDocLists(Doc);
-    auto* label = static_cast<TAutoListPar*>(par->Label);
+    auto* label = par->Label.get();
     EXPECT_EQ(label->Length, 2);
     EXPECT_EQ(LabelOf(*par), u"\x0A\t");
     EXPECT_EQ(label->PictureScale, 14);  // 85 % of 16 / 100
@@ -471,11 +471,11 @@ TEST(ListCopiesTest, RestoreUndoesChanges) {
     TList lists;
     lists.Add(a.get());
     lists.Add(b.get());
-    TList* copies = CopyAutoLists(lists);
+    std::unique_ptr<TOwnedList<TAutoList>> copies = CopyAutoLists(lists);
     ASSERT_EQ(copies->Count, 2);
     a->Levels[0].StartAt = 9;
     b->SingleLevel = 1;
-    RestoreAutoLists(lists, copies);
+    RestoreAutoLists(lists, std::move(copies));
     EXPECT_EQ(a->Levels[0].StartAt, 3);
     EXPECT_EQ(b->SingleLevel, 0);
     RestoreAutoLists(lists, nullptr);

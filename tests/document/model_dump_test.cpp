@@ -223,7 +223,7 @@ struct TObjects {
     }
 
     void TRowBuilder() {
-        Row = new TTableRow;
+        Row = Doc.TableRows.Add(std::make_unique<TTableRow>());
         Row->LeftEdge = -108;
         Row->DefaultMargins[kBorderLeft] = Row->DefaultMargins[kBorderRight] = 108;
         Row->CellCount = 1;
@@ -232,21 +232,18 @@ struct TObjects {
         Row->Cells[0].Margins[kBorderTop] = 50;
         Row->Cells[0].Borders[kBorderBottom] = {10, 1, 0x0000FF, 0, {}};
         Row->ShadingPercent = 2500;
-        Doc.TableRows.Add(Row);
 
-        List = CreateAutoList().release();
+        List = Doc.AutoLists.Add(CreateAutoList());
         List->SingleLevel = 1;
         List->Levels[0].NumberStyle = kNumberBullet;
         List->Levels[0].NumberText = u"\u2022";
         List->Levels[0].LabelParFormat.LeftIndent = 360;
-        Doc.AutoLists.Add(List);
 
-        Picture = new TShape(&Doc);
+        Picture = Doc.Shapes.Add(std::make_unique<TShape>(&Doc));
         Picture->PictureWidth = 4;
         Picture->PictureHeight = 3;
         Picture->Graphic->Kind = kPicturePng;
         Picture->Graphic->AssignData({'a'});
-        Doc.Shapes.Add(Picture);
     }
 
     TDoc Doc;

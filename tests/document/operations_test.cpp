@@ -282,7 +282,7 @@ TEST_F(Typing, OperationsCarryTheSelectionAndCaret) {
     EXPECT_EQ(range.End.Offset, 3);
     Doc.Redo();
     EXPECT_EQ(Doc.Caret.Offset, 4);
-    EXPECT_TRUE(IsEmptyFragment(Doc.Selection));
+    EXPECT_TRUE(IsEmptyFragment(Doc.Selection.get()));
 }
 
 TEST_F(Typing, OperationsNestAndRecordingCanBeSuspended) {

@@ -226,8 +226,7 @@ TEST_F(ParagraphTest, PlainTextPoolNestsAndCaches) {
     }
     EXPECT_EQ(a->CharAt(2), u'e');
     // A destroyed paragraph leaves the cache.
-    Doc.Pars.Remove(a);
-    delete a;
+    Doc.Pars.Delete(Doc.Pars.IndexOf(a));
     EXPECT_EQ(CachedTextPar(), nullptr);
     EXPECT_EQ(PlainTextDepth(), 0);
 }
@@ -354,9 +353,9 @@ TEST_F(ParagraphTest, ListLabels) {
 
     par->Format.List = int32_t(list.Handle);
     par->Format.ListLevel = 1;
-    auto* label = new TAutoListPar(&Doc, par);
+    par->Label = std::make_unique<TAutoListPar>(&Doc, par);
+    TAutoListPar* label = par->Label.get();
     label->AppendText(u"1.\t");
-    par->Label = label;
     EXPECT_TRUE(par->HasListLabel());
     EXPECT_FALSE(label->HasListLabel());
     EXPECT_TRUE(par->IsNumbered());

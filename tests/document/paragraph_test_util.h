@@ -25,7 +25,7 @@ inline TItem EndMark() { return Esc(kEscSpecialChar, int32_t(kCharParEnd)); }
 // Takes away the paragraph that a new document starts with, so that a test
 // builds its main story from nothing.
 inline void ClearStories(TDoc& doc) {
-    doc.Pars.FreeObjects();
+    doc.Pars.Clear();
     for (int32_t& count : doc.StoryParCounts) count = 0;
     doc.SectionsChanged();
 }

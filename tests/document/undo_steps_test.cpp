@@ -375,7 +375,7 @@ private:
 
     std::unique_ptr<TSubOperation> FieldMarkers() {
         if (D.Fields.Count == 0) return nullptr;
-        TField* f = D.Fields.ItemAs<TField>(Rand(0, D.Fields.Count - 1));
+        TField* f = D.Fields.Item(Rand(0, D.Fields.Count - 1));
         auto step = std::make_unique<TInsDelFieldOperation>(D, f->Handle);
         if (!FindMarker(*f, kEscFieldStart, step->StartPos) || !FindMarker(*f, kEscFieldEnd, step->EndPos))
             return nullptr;
@@ -401,18 +401,18 @@ private:
 
     std::unique_ptr<TSubOperation> EditField() {
         if (D.Fields.Count == 0) return nullptr;
-        TField* f = D.Fields.ItemAs<TField>(Rand(0, D.Fields.Count - 1));
+        TField* f = D.Fields.Item(Rand(0, D.Fields.Count - 1));
         if (Chance(50)) return std::make_unique<TEditFieldOperation>(D, f->Handle, Word());
         return std::make_unique<TChangeFieldPropsOperation>(D, f->Handle, uint8_t(Rand(0, 90)), Word());
     }
 
-    TSection* RandomSection() { return D.Sections.ItemAs<TSection>(Rand(0, D.Sections.Count - 1)); }
+    TSection* RandomSection() { return D.Sections.Item(Rand(0, D.Sections.Count - 1)); }
 
     std::unique_ptr<TSubOperation> PageParams() {
         auto step = std::make_unique<TChangePageParamsOperation>(D);
         for (int32_t i = 0; i < D.Sections.Count; ++i) {
             if (Chance(40)) continue;
-            const TSection* s = D.Sections.ItemAs<TSection>(i);
+            const TSection* s = D.Sections.Item(i);
             TPageParams p = s->PageParams;
             p[kMarginLeft] = Rand(1, 4) * 360;
             p[kPageHeight] = Rand(10, 20) * 1000;
@@ -552,7 +552,7 @@ private:
 
     std::unique_ptr<TSubOperation> Rows() {
         if (D.TableRows.Count == 0) return nullptr;
-        const TTableRow* row = D.TableRows.ItemAs<TTableRow>(0);
+        const TTableRow* row = D.TableRows.Item(0);
         TTableRow format;
         for (int32_t i = 0; i < RowFormatValueCount(); ++i) SetRowFormatValue(format, i, GetRowFormatValue(*row, i));
         SetRowFormatValue(format, Rand(0, RowFormatValueCount() - 1), Rand(1, 200));
@@ -731,7 +731,7 @@ TEST(InsDel, DeletedObjectsLeaveTheirListsAndComeBack) {
     EXPECT_EQ(doc.Fields.IndexOf(f.Bookmark), -1);
     EXPECT_TRUE(f.Shape.Flags & kShapeRemoved);
     doc.Undo();
-    EXPECT_EQ(doc.Sections.ItemAs<TSection>(0), f.Section);
+    EXPECT_EQ(doc.Sections.Item(0), f.Section);
     EXPECT_EQ(doc.TableRows.Count, 1);
     EXPECT_FALSE(f.Shape.Flags & kShapeRemoved);
     EXPECT_EQ(Fingerprint(doc, f.List.get()), before);
@@ -751,6 +751,35 @@ TEST(InsDel, AStepHoldingObjectsFreesThemWithItself) {
     EXPECT_EQ(doc.Operations.Count, 0);
 }
 
+TEST(InsDel, TheDocumentFreesItsOperationsAndTheObjectsTheyHold) {
+    // Deleted content in the history and a step of an operation left open:
+    // clearing or destroying the document frees the steps while the lists
+    // they look into still stand, and the objects they hold with them.
+    for (const bool destroy : {false, true}) {
+        THandle section = kNoHandle;
+        THandle row = kNoHandle;
+        {
+            TUndoDoc f;
+            TDoc& doc = *f.Doc;
+            section = f.Section->Handle;
+            row = f.Row->Handle;
+            DoInOperation(doc, MakeDelete(doc, 1, 0, 9, 0));
+            doc.BeginOperation(kUndoPaste);
+            TSubOperation::Do(MakeDelete(doc, 0, 0, 0, 3));
+            if (!destroy) {
+                // The fields left in the list are the fixture's to free.
+                std::vector<std::unique_ptr<TField>> kept;
+                for (TField* field : doc.Fields) kept.emplace_back(field);
+                doc.ClearContent();
+                EXPECT_EQ(doc.Operations.Count + doc.OpenOperations.Count, 0);
+                EXPECT_EQ(doc.CurrentOperation, nullptr);
+            }
+        }
+        EXPECT_EQ(HandleTo<TSection>(section), nullptr) << destroy;
+        EXPECT_EQ(HandleTo<TTableRow>(row), nullptr) << destroy;
+    }
+}
+
 TEST(InsDel, NewSectionsGoInTextOrder) {
     TUndoDoc f;
     TDoc& doc = *f.Doc;
@@ -762,7 +791,7 @@ TEST(InsDel, NewSectionsGoInTextOrder) {
     // The new break ends paragraph 3, inside the last section: the new
     // section comes before that one.
     ASSERT_EQ(doc.Sections.Count, 3);
-    EXPECT_EQ(doc.Sections.ItemAs<TSection>(1), section);
+    EXPECT_EQ(doc.Sections.Item(1), section);
     doc.RebuildSectionIndex();
     EXPECT_EQ(section->FirstPar, 3);
     EXPECT_EQ(section->LastPar, 3);

@@ -53,7 +53,7 @@ public:
     TUndoDoc() : Doc(std::make_unique<TDoc>()), List(CreateAutoList()) {
         TDoc& d = *Doc;
         d.InitNewDocument();
-        d.Pars.FreeObjects();
+        d.Pars.Clear();
         for (int32_t& c : d.StoryParCounts) c = 0;
         List->Levels[0].NumberText = std::u16string(u"\x0000.", 2);
         Shape.HorizontalRule = false;
@@ -111,10 +111,9 @@ public:
         p->Format.InTable = 1;
         AddText(*p, u"cell text");
         p->AppendCode(kEscCellEnd, 0);
-        Row = new TTableRow;
+        Row = d.TableRows.Add(std::make_unique<TTableRow>());
         Row->CellCount = 1;
         Row->Cells[0].RightEdge = 2000;
-        d.TableRows.Add(Row);
         p = d.AddPar(kStoryMain);
         p->Format.InTable = 1;
         p->AppendCode(kEscRowEnd, int32_t(Row->Handle));
@@ -158,7 +157,7 @@ public:
         // The document does not own its fields: those in its list go after
         // it; those held by undo steps go with the steps.
         std::vector<TField*> fields;
-        for (int32_t i = 0; i < Doc->Fields.Count; ++i) fields.push_back(Doc->Fields.ItemAs<TField>(i));
+        for (int32_t i = 0; i < Doc->Fields.Count; ++i) fields.push_back(Doc->Fields.Item(i));
         Doc.reset();
         for (TField* f : fields) delete f;
     }
@@ -184,7 +183,7 @@ public:
 inline std::string Fingerprint(TDoc& doc, const TAutoList* list) {
     std::string out = DumpDocument(doc, kDumpNoTimes);
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        const TField& f = *doc.Fields.Item(i);
         out += Format("field %d: class %d type %d kind %d flags %d text ",
                       {i, int(f.Class), int(f.Type), int(f.NoteKind), int(f.FieldFlags)});
         out += Utf16ToUtf8(f.Text);
@@ -201,7 +200,7 @@ inline std::string Fingerprint(TDoc& doc, const TAutoList* list) {
     }
     const TTableRow blank;
     for (int32_t i = 0; i < doc.TableRows.Count; ++i) {
-        const TTableRow& r = *doc.TableRows.ItemAs<TTableRow>(i);
+        const TTableRow& r = *doc.TableRows.Item(i);
         out += Format("row %d:", {i});
         for (int32_t k = 0; k < RowFormatValueCount(); ++k)
             if (const int32_t v = GetRowFormatValue(r, k); v != GetRowFormatValue(blank, k))

@@ -105,7 +105,7 @@ TEST(OpenDocument, ReadsAnRtfFileAndNamesTheDocument) {
     EXPECT_EQ(doc->Format, kFormatRtf);
     EXPECT_GT(doc->StoredFileSize, 0);
     EXPECT_GT(doc->Props.CreationTime, 0);
-    EXPECT_NE(doc->FileHandle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(doc->FileHandle.IsOpen());
     EXPECT_TRUE(messages.Shown.empty());
 }
 
@@ -188,7 +188,7 @@ TEST(OpenDocument, Failures) {
                                                    std::string(1024, '\0')),
                             kFormatDetect, &result);
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(doc->FileHandle, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(doc->FileHandle.IsOpen());
         ASSERT_EQ(messages.Shown.size(), 1u);
         EXPECT_NE(messages.Shown[0].find("Error opening document"), std::string::npos);
         messages.Shown.clear();
@@ -297,7 +297,7 @@ TEST(OpenDocument, ReadOnlyRequest) {
     EXPECT_NE(doc->Open(options), 0);
     EXPECT_TRUE(doc->State(kStateReadOnly));
     EXPECT_TRUE(doc->OpenedReadOnlyAsked);
-    EXPECT_EQ(doc->FileHandle, INVALID_HANDLE_VALUE);  // a read-only document keeps no handle
+    EXPECT_FALSE(doc->FileHandle.IsOpen());  // a read-only document keeps no handle
 }
 
 // ---- the corpus ----

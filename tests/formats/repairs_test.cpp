@@ -28,7 +28,7 @@ namespace {
 struct TFixture {
     TDoc Doc;
     ~TFixture() {
-        for (int32_t i = 0; i < Doc.Fields.Count; ++i) delete Doc.Fields.ItemAs<TField>(i);
+        for (int32_t i = 0; i < Doc.Fields.Count; ++i) delete Doc.Fields.Item(i);
         for (TShape* s : Shapes) delete s;
     }
     std::vector<TShape*> Shapes;
@@ -100,7 +100,7 @@ TEST(Repairs, ReservedBookmarksAreConsumed) {
     EXPECT_EQ(found.CollapsedHeadings, 1);
     EXPECT_EQ(fx.Doc.Par(0)->Format.Collapsed, 1);
     ASSERT_EQ(fx.Doc.Fields.Count, 1);
-    EXPECT_EQ(fx.Doc.Fields.ItemAs<TField>(0)->Text, u"Kept");
+    EXPECT_EQ(fx.Doc.Fields.Item(0)->Text, u"Kept");
     ExpectConsistent(fx.Doc);
 }
 
@@ -203,7 +203,7 @@ TEST(Repairs, OldNumberingJoinsRunsOfListParagraphs) {
     // Three \pn paragraphs with a list each (the second one level deeper),
     // then a plain paragraph, then a bullet list that equals a later one.
     TDoc doc;
-    doc.Pars.FreeObjects();
+    doc.Pars.Clear();
     doc.StoryParCounts[0] = 0;
     TList lists;
     auto newList = [&](int32_t style, std::u16string before, std::u16string after) {
@@ -300,15 +300,14 @@ struct TTableFixture {
     TDoc Doc;
     std::vector<TTableRow*> Rows;
 
-    TTableFixture() { Doc.Pars.FreeObjects(); Doc.StoryParCounts[0] = 0; }
+    TTableFixture() { Doc.Pars.Clear(); Doc.StoryParCounts[0] = 0; }
     // A row of cells with the given right edges, one paragraph per cell
     // and the row's end paragraph.
     TTableRow* AddRow(std::vector<int32_t> edges, int32_t left = 0) {
-        auto* row = new TTableRow();
+        TTableRow* row = Doc.TableRows.Add(std::make_unique<TTableRow>());
         row->LeftEdge = left;
         row->CellCount = int32_t(edges.size());
         for (size_t c = 0; c < edges.size(); ++c) row->Cells[c].RightEdge = edges[c];
-        Doc.TableRows.Add(row);
         for (size_t c = 0; c < edges.size(); ++c) {
             TPar* p = Doc.AddPar(kStoryMain);
             p->Format.InTable = 1;
@@ -428,8 +427,8 @@ TEST(Repairs, LinkedPicturesAreReadOnlyFromRegularPictureFiles) {
     fx.EndPar();
     ResolveFieldPictures(fx.Doc, u"file://" + dir.u16string() + u"/index.html");
     ASSERT_EQ(fx.Doc.Fields.Count, 1);
-    EXPECT_NE(fx.Doc.Fields.ItemAs<TField>(0)->Text.find(u"file://"), std::u16string::npos);
-    EXPECT_NE(fx.Doc.Fields.ItemAs<TField>(0)->Text.find(u"page.html"), std::u16string::npos);
+    EXPECT_NE(fx.Doc.Fields.Item(0)->Text.find(u"file://"), std::u16string::npos);
+    EXPECT_NE(fx.Doc.Fields.Item(0)->Text.find(u"page.html"), std::u16string::npos);
     TPar& par = *fx.Doc.Par(0);
     ASSERT_GT(par.Text->Size, 3 * kEscapeSize);
     EXPECT_EQ(EscapeCode(par.Text->Data), kEscObject);
@@ -473,7 +472,7 @@ TEST(Repairs, RunInOpeningOrderOnTheReadState) {
     EXPECT_EQ(state.CaretPar, 0);
     EXPECT_EQ(state.CaretOffset, 2);
     ASSERT_EQ(fx.Doc.Fields.Count, 1);
-    EXPECT_EQ(fx.Doc.Fields.ItemAs<TField>(0)->Text, u"two_words");
+    EXPECT_EQ(fx.Doc.Fields.Item(0)->Text, u"two_words");
     ExpectConsistent(fx.Doc);
 }
 

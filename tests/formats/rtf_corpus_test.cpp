@@ -116,7 +116,7 @@ TCounts CountsOf(const TDoc& doc) {
     c.HeaderFooter = doc.StoryParCounts[kStoryHeaderFooter];
     c.Pictures = doc.Shapes.Count;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        const TField& f = *doc.Fields.Item(i);
         if (f.Class == kFieldBookmark) ++c.Bookmarks;
         if (f.Class != kFieldInstruction) continue;
         ++c.Fields;
@@ -215,7 +215,7 @@ std::vector<std::string> OurParagraphs(TDoc& doc) {
     std::vector<std::u16string> numbers[2];
     const TSection& section = *doc.FirstSection();
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        const TField& f = *doc.Fields.Item(i);
         if (f.Class != kFieldNoteMark) continue;
         const int32_t kind = f.Linked && f.Linked->NoteKind == 1 ? 1 : 0;
         const TNoteSettings& settings = kind ? section.EndnoteSettings : section.FootnoteSettings;
@@ -226,7 +226,7 @@ std::vector<std::string> OurParagraphs(TDoc& doc) {
     size_t next[4] = {0, 0, 0, 0};  // the next number in the text, the footnotes, the endnotes
     std::vector<std::u16string> textMarks;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.ItemAs<TField>(i);
+        const TField& f = *doc.Fields.Item(i);
         if (f.Class == kFieldNoteMark && f.FieldFlags & kFieldAutoNumbered) {
             const int32_t kind = f.Linked && f.Linked->NoteKind == 1 ? 1 : 0;
             textMarks.push_back(next[kind + 1] < numbers[kind].size() ? numbers[kind][next[kind + 1]] : u"");

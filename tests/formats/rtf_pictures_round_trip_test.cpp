@@ -52,7 +52,7 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 
 std::vector<TShape*> ShapesOf(TDoc& doc) {
     std::vector<TShape*> shapes;
-    for (int32_t i = 0; i < doc.Shapes.Count; ++i) shapes.push_back(doc.Shapes.ItemAs<TShape>(i));
+    for (int32_t i = 0; i < doc.Shapes.Count; ++i) shapes.push_back(doc.Shapes.Item(i));
     return shapes;
 }
 
@@ -339,7 +339,7 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
             TDoc a(false), b(false);
             ASSERT_NE(ReadRtfText(a, rtf), 0);
             ASSERT_EQ(a.Shapes.Count, 1);
-            const TShape& original = *a.Shapes.ItemAs<TShape>(0);
+            const TShape& original = *a.Shapes.Item(0);
             ASSERT_EQ(original.PictureWidth, c.Width);
             const std::string saved = SavedRtf(a);
             TWmfBitmap bitmap;
@@ -357,7 +357,7 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
 
             ASSERT_NE(ReadRtfText(b, saved), 0);
             ASSERT_EQ(b.Shapes.Count, 1);
-            const TShape& reopened = *b.Shapes.ItemAs<TShape>(0);
+            const TShape& reopened = *b.Shapes.Item(0);
             EXPECT_EQ(reopened.Graphic->Kind, kPictureMetafile);
             EXPECT_EQ(reopened.PictureWidth, c.Width);
             EXPECT_EQ(reopened.PictureHeight, c.Height);

@@ -80,10 +80,10 @@ TEST(RtfArmedBorder, ValueWordsAfterARowLeaveItAlone) {
                 "{\\rtf1 \\trowd\\trbrdrt\\brdrs\\brdrw10\\cellx100\\trbrdrb\\intbl a\\cell\\row\\brdrw30 "
                 "\\trowd\\trbrdrl\\trowd\\brdrw40\\cellx100\\intbl b\\cell\\row}");
     ASSERT_EQ(doc.TableRows.Count, 2);
-    const TTableRow& first = *doc.TableRows.ItemAs<TTableRow>(0);
+    const TTableRow& first = *doc.TableRows.Item(0);
     EXPECT_EQ(first.Borders[1].Width, 10);
     EXPECT_EQ(first.Borders[3].Width, 0);
-    const TTableRow& second = *doc.TableRows.ItemAs<TTableRow>(1);
+    const TTableRow& second = *doc.TableRows.Item(1);
     EXPECT_EQ(second.Borders[0].Width, 0);
 }
 

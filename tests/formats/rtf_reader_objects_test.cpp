@@ -52,13 +52,13 @@ std::u16string Text(TDoc& doc, int32_t i) {
 
 int32_t CountFields(const TDoc& doc, uint8_t fieldClass) {
     int32_t n = 0;
-    for (int32_t i = 0; i < doc.Fields.Count; ++i) n += doc.Fields.ItemAs<TField>(i)->Class == fieldClass;
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) n += doc.Fields.Item(i)->Class == fieldClass;
     return n;
 }
 
 const TField* FieldOfClass(const TDoc& doc, uint8_t fieldClass, int32_t nth = 0) {
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField* f = doc.Fields.ItemAs<TField>(i);
+        const TField* f = doc.Fields.Item(i);
         if (f->Class == fieldClass && nth-- == 0) return f;
     }
     return nullptr;
@@ -77,8 +77,8 @@ TEST(RtfReaderSections, PageSizesAreClampedAndSectionsKeepTheirWords) {
         "\\landscape\\titlepg\\cols70\\linemod5\\linestarts0\\pgnlcrm\\sbkodd A\\sect"
         "\\sectd\\sbkeven\\cols2\\colsx300 B\\par}");
     ASSERT_EQ(doc->Sections.Count, 2);
-    const TSection& s0 = *doc->Sections.ItemAs<TSection>(0);
-    const TSection& s1 = *doc->Sections.ItemAs<TSection>(1);
+    const TSection& s0 = *doc->Sections.Item(0);
+    const TSection& s1 = *doc->Sections.Item(1);
     EXPECT_EQ(s0.PageParams[kPageWidth], kMinPageSize);
     EXPECT_EQ(s0.PageParams[kPageHeight], 20000);
     EXPECT_EQ(s0.PageParams[kMarginLeft], kMinPageSize - kMinTextExtent);
@@ -172,8 +172,8 @@ TEST(RtfReaderTables, RowsCellsAndMarks) {
         "\\intbl C\\cell D\\cell E\\cell F\\cell\\row"
         "\\pard after\\par}");
     ASSERT_EQ(doc->TableRows.Count, 2);
-    const TTableRow& r0 = *doc->TableRows.ItemAs<TTableRow>(0);
-    const TTableRow& r1 = *doc->TableRows.ItemAs<TTableRow>(1);
+    const TTableRow& r0 = *doc->TableRows.Item(0);
+    const TTableRow& r1 = *doc->TableRows.Item(1);
     EXPECT_EQ(r0.CellCount, 3);  // the third cell has no cell paragraph
     EXPECT_EQ(r0.LeftEdge, -50);
     EXPECT_EQ(r0.DefaultMargins[kBorderLeft], 100);
@@ -201,7 +201,7 @@ TEST(RtfReaderTables, SeventyColumnsKeepSixtyThreeCells) {
     rtf += "\\row}";
     auto doc = Read(rtf);
     ASSERT_EQ(doc->TableRows.Count, 1);
-    EXPECT_EQ(doc->TableRows.ItemAs<TTableRow>(0)->CellCount, 63);
+    EXPECT_EQ(doc->TableRows.Item(0)->CellCount, 63);
     EXPECT_EQ(Text(*doc, 62), u"c|");
     EXPECT_EQ(Text(*doc, 63), u"c\u00B6");  // the 64th mark is a paragraph mark
 }
@@ -211,7 +211,7 @@ TEST(RtfReaderTables, BorderWordsTakeOneValueEach) {
         "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\trbrdrb\\brdrs\\brdrw10\\brdrdb\\brdrcf1"
         "\\clbrdrt\\brdrdot\\brsp20\\cellx500\\intbl x\\cell\\row"
         "\\pard\\brdrb\\brdrs\\brdrw15 p\\par}");
-    const TTableRow& row = *doc->TableRows.ItemAs<TTableRow>(0);
+    const TTableRow& row = *doc->TableRows.Item(0);
     EXPECT_EQ(row.Borders[3].Style, 1);
     EXPECT_EQ(row.Borders[3].Width, 10);
     EXPECT_EQ(row.Borders[3].Color, 0x0000FF);
@@ -267,7 +267,7 @@ TEST(RtfReaderPictures, PicturesShapesAndBrokenData) {
         "c{\\pict\\pngblip\\bin-5 }"
         "d{\\pict\\jpegblip\\bin99999999 }}");
     ASSERT_EQ(doc->Shapes.Count, 1);
-    const TShape& shape = *doc->Shapes.ItemAs<TShape>(0);
+    const TShape& shape = *doc->Shapes.Item(0);
     EXPECT_EQ(shape.Graphic->Kind, kPicturePng);
     EXPECT_EQ(shape.Props.NaturalWidth, 720);
     EXPECT_EQ(shape.Props.ScaleX, 50);
@@ -289,8 +289,8 @@ TEST(RtfReaderPictures, BinaryAndSvgData) {
                     "{\\pict\\pngblip{\\*\\svgdata " + Hex(packed) + "}}" +
                     "{\\pict\\emfblip{\\*\\svgdata 789c0000}}}");
     ASSERT_EQ(doc->Shapes.Count, 2);  // the SVG data that do not inflate give no picture
-    EXPECT_EQ(doc->Shapes.ItemAs<TShape>(0)->Graphic->Data, std::vector<uint8_t>(png.begin(), png.end()));
-    const TShape& vector = *doc->Shapes.ItemAs<TShape>(1);
+    EXPECT_EQ(doc->Shapes.Item(0)->Graphic->Data, std::vector<uint8_t>(png.begin(), png.end()));
+    const TShape& vector = *doc->Shapes.Item(1);
     EXPECT_EQ(vector.Graphic->Kind, kPictureSvg);
     EXPECT_EQ(std::string(vector.Graphic->Data.begin(), vector.Graphic->Data.end()), svg);
 }
@@ -313,11 +313,11 @@ TEST(RtfReaderPictures, BinaryDataInNestedGroups) {
     ASSERT_EQ(doc->Shapes.Count, 3);
     const std::vector<uint8_t> pngBytes(png.begin(), png.end());
     for (int32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(doc->Shapes.ItemAs<TShape>(i)->Graphic->Kind, kPicturePng);
-        EXPECT_EQ(doc->Shapes.ItemAs<TShape>(i)->Graphic->Data, pngBytes);
+        EXPECT_EQ(doc->Shapes.Item(i)->Graphic->Kind, kPicturePng);
+        EXPECT_EQ(doc->Shapes.Item(i)->Graphic->Data, pngBytes);
     }
-    EXPECT_EQ(doc->Shapes.ItemAs<TShape>(2)->Graphic->Kind, kPictureJpeg);
-    EXPECT_EQ(doc->Shapes.ItemAs<TShape>(2)->Graphic->Data, std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(doc->Shapes.Item(2)->Graphic->Kind, kPictureJpeg);
+    EXPECT_EQ(doc->Shapes.Item(2)->Graphic->Data, std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
     EXPECT_EQ(Text(*doc, 0), u"a@b@c@\u00B6");
 
     // After the count come the picture's bytes and two braces: one byte more
@@ -339,7 +339,7 @@ TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
         "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}"
         "y{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}z\\par}");
     ASSERT_EQ(doc->Shapes.Count, 1);  // the rectangle without a picture is dropped
-    const TShape& shape = *doc->Shapes.ItemAs<TShape>(0);
+    const TShape& shape = *doc->Shapes.Item(0);
     EXPECT_EQ(shape.WrapKind, 3);
     EXPECT_EQ(shape.Props.Bounds, (TRect{10, 20, 30, 40}));
     EXPECT_EQ(shape.Props.Description, u"Alt");

@@ -268,9 +268,9 @@ TEST(RtfReader, ListsAndOverrides) {
         R"({\listlevel\levelstartat7}}\ls4}{\listoverride\listid999\ls5}})"
         R"(\pard\ls1 a\par\pard\ls2\ilvl1 b\par\pard\ls3\ilvl12 c\par\pard\ls4 d\par\pard\ls5 e\par})");
     ASSERT_EQ(doc->AutoLists.Count, 3);
-    const auto* bullets = doc->AutoLists.ItemAs<TAutoList>(0);
-    const auto* numbered = doc->AutoLists.ItemAs<TAutoList>(1);
-    const auto* restarted = doc->AutoLists.ItemAs<TAutoList>(2);
+    const auto* bullets = doc->AutoLists.Item(0);
+    const auto* numbered = doc->AutoLists.Item(1);
+    const auto* restarted = doc->AutoLists.Item(2);
     EXPECT_EQ(bullets->SingleLevel, 1);
     EXPECT_EQ(bullets->Levels[0].NumberStyle, kNumberBullet);
     EXPECT_EQ(bullets->Levels[0].NumberText, u"\uf0b7");
@@ -300,7 +300,7 @@ TEST(RtfReader, OlderNumbering) {
         R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\pn\pnlvlblt\pnf1{\pntxtb\'b7}}a\par)"
         R"(\pard{\pn\pnlvl2\pnlcltr\pnstart4{\pntxtb (}{\pntxta )}}b\par})");
     ASSERT_EQ(doc->AutoLists.Count, 2);
-    const auto* bullet = doc->AutoLists.ItemAs<TAutoList>(0);
+    const auto* bullet = doc->AutoLists.Item(0);
     EXPECT_EQ(bullet->Levels[0].NumberStyle, kNumberBullet);
     EXPECT_EQ(bullet->Levels[0].NumberText, u"\u00b7");
     // Consecutive paragraphs of older numbering join the run's first list,

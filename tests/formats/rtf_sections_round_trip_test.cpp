@@ -103,8 +103,8 @@ TEST(RtfSectionsRead, LayoutSwitchesAndSlots) {
                                    kCases[2].Body + R"(\sect\sectd\endnhere\titlepg\pard\plain Two\par})"),
               0);
     ASSERT_EQ(doc.Sections.Count, 2);
-    const TSection& one = *doc.Sections.ItemAs<TSection>(0);
-    const TSection& two = *doc.Sections.ItemAs<TSection>(1);
+    const TSection& one = *doc.Sections.Item(0);
+    const TSection& two = *doc.Sections.Item(1);
     // Facing pages hold for every section; the first has no \endnhere.
     EXPECT_EQ(one.PageParams.ByteAt(kOddEvenHeadersByte), 1);
     EXPECT_EQ(two.PageParams.ByteAt(kOddEvenHeadersByte), 1);

@@ -40,7 +40,7 @@ int32_t FontHandle(std::u16string_view name) { return int32_t(FontManager().Find
 struct TTestDoc {
     TTestDoc() { Doc.Styles.Assign(StyleManager().DefaultSheet()); }
     ~TTestDoc() {
-        for (int32_t i = 0; i < Doc.Fields.Count; ++i) delete Doc.Fields.ItemAs<TField>(i);
+        for (int32_t i = 0; i < Doc.Fields.Count; ++i) delete Doc.Fields.Item(i);
         Doc.Fields.Clear();
     }
 
@@ -224,7 +224,7 @@ TEST(RtfWriter, StylesListsAndTabStops) {
 
 TEST(RtfWriter, TablesWithMergedCells) {
     TTestDoc t;
-    auto* row = new TTableRow;
+    TTableRow* row = t.Doc.TableRows.Add(std::make_unique<TTableRow>());
     row->CellCount = 2;
     row->LeftEdge = 0;
     row->Cells[0].RightEdge = 2000;
@@ -232,7 +232,6 @@ TEST(RtfWriter, TablesWithMergedCells) {
     row->Cells[1].RightEdge = 4000;
     row->Cells[1].Borders[kBorderBottom] = TBorder{15, 1, kAutoColor, 0, {}};
     row->BackgroundColor = 0x0000FF;  // red
-    t.Doc.TableRows.Add(row);
     for (const char16_t* text : {u"a", u"b"}) {
         TPar& c = t.Main();
         c.Format.InTable = 1;
@@ -380,8 +379,7 @@ TEST(RtfWriter, DamagedModelsWriteWithoutCrashing) {
     auto* gone = new TField(kFieldInstruction, 0);
     const int32_t goneHandle = int32_t(gone->Handle);
     delete gone;
-    auto* emptyRow = new TTableRow;  // no cells
-    t.Doc.TableRows.Add(emptyRow);
+    TTableRow* emptyRow = t.Doc.TableRows.Add(std::make_unique<TTableRow>());  // no cells
     TPar& p = t.Main();
     p.Format.List = 0x7FFF0000;  // no such list
     p.Format.Borders = 30000;    // no such border set

@@ -204,9 +204,9 @@ TEST_F(SaveTest, ListLabelsGoToFilesOnly) {
 TEST_F(SaveTest, ReplacesTheFileKeepingPermissionsAndTheKeptHandle) {
     WriteFileBytes(Path, "an old and much longer content of the file");
     ASSERT_EQ(chmod(Path.c_str(), 0640), 0);
-    T.Doc.FileHandle = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(T.Doc.FileHandle, INVALID_HANDLE_VALUE);
+    T.Doc.FileHandle.Reset(CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(T.Doc.FileHandle.IsOpen());
     T.Text(u"short");
     ASSERT_EQ(SaveText(), kSaveDone);
     EXPECT_EQ(FileBytes(Path), "short");
@@ -214,11 +214,11 @@ TEST_F(SaveTest, ReplacesTheFileKeepingPermissionsAndTheKeptHandle) {
     ASSERT_EQ(stat(Path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // The document holds the new file open again, denying writes to others.
-    ASSERT_NE(T.Doc.FileHandle, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(T.Doc.FileHandle.IsOpen());
     char buffer[8] = {};
     DWORD read = 0;
-    SetFilePointer(T.Doc.FileHandle, 0, nullptr, FILE_BEGIN);
-    ASSERT_TRUE(ReadFile(T.Doc.FileHandle, buffer, 5, &read, nullptr));
+    SetFilePointer(T.Doc.FileHandle.Get(), 0, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(ReadFile(T.Doc.FileHandle.Get(), buffer, 5, &read, nullptr));
     EXPECT_EQ(std::string(buffer, read), "short");
     const HANDLE other = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -338,11 +338,9 @@ TEST_F(SaveTest, DamagedDocumentsSaveWithoutCrashing) {
     TPar& listed = T.Text(u"stale list");
     listed.Format.List = 0x7FFFFFF0;  // names no list
     listed.Format.Borders = 30000;    // beyond the border-set table
-    auto* empty = new TTableRow;     // a row without cells
-    T.Doc.TableRows.Add(empty);
-    auto* huge = new TTableRow;
+    T.Doc.TableRows.Add(std::make_unique<TTableRow>());  // a row without cells
+    TTableRow* huge = T.Doc.TableRows.Add(std::make_unique<TTableRow>());
     huge->CellCount = 1000;
-    T.Doc.TableRows.Add(huge);
     EXPECT_EQ(SaveText(), kSaveDone);
     EXPECT_EQ(FileBytes(Path), "caf\xC3\xA9\nstale list");
 
@@ -461,12 +459,12 @@ TEST_F(SaveTest, EncipheredDocumentsCarryHeaderBodyAndCheckValue) {
 
 TEST_F(SaveTest, SavingUnderANewNameTakesTheNameOrLeavesEverything) {
     WriteFileBytes(Path, "old");
-    T.Doc.FileHandle = CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    T.Doc.FileHandle.Reset(CreateFileW(reinterpret_cast<LPCWSTR>(T.Doc.FileName.c_str()), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     T.Text(u"new text");
     T.Doc.TextEncoding = kEncodingUtf16LE;
     const std::u16string oldName = T.Doc.FileName;
-    const HANDLE oldHandle = T.Doc.FileHandle;
+    const HANDLE oldHandle = T.Doc.FileHandle.Get();
 
     const std::u16string missing = Utf8ToUtf16((Dir / "no such folder" / "x.txt").string());
     const TSaveMarks marks = SaveMarks;
@@ -474,13 +472,13 @@ TEST_F(SaveTest, SavingUnderANewNameTakesTheNameOrLeavesEverything) {
     EXPECT_EQ(SaveUnderName(T.Doc, missing, kFormatTxt), kSaveFailed);
     SaveMarks = marks;
     EXPECT_EQ(T.Doc.FileName, oldName);
-    EXPECT_EQ(T.Doc.FileHandle, oldHandle);
+    EXPECT_EQ(T.Doc.FileHandle.Get(), oldHandle);
 
     const fs::path target = Dir / "copy.txt";
     ASSERT_EQ(SaveUnderName(T.Doc, Utf8ToUtf16(target.string()), FormatOfFileName(u"copy.txt")), kSaveDone);
     EXPECT_EQ(T.Doc.FileName, Utf8ToUtf16(target.string()));
-    EXPECT_NE(T.Doc.FileHandle, INVALID_HANDLE_VALUE);
-    EXPECT_NE(T.Doc.FileHandle, oldHandle);
+    EXPECT_TRUE(T.Doc.FileHandle.IsOpen());
+    EXPECT_NE(T.Doc.FileHandle.Get(), oldHandle);
     EXPECT_EQ(FileBytes(target), std::string("\xFF\xFEn\0e\0w\0 \0t\0e\0x\0t\0", 18));
     EXPECT_EQ(FileBytes(Path), "old");
 }
@@ -499,7 +497,7 @@ std::unique_ptr<TDoc> OpenFilePath(const fs::path& path) {
 // The inode the document's kept handle has open.
 uint64_t KeptInode(TDoc& doc) {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(doc.FileHandle, &info)) return 0;
+    if (!GetFileInformationByHandle(doc.FileHandle.Get(), &info)) return 0;
     return uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
 }
 
@@ -538,7 +536,7 @@ TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePicture
     SaveMarks.RunsHidden = true;
     auto doc = OpenFilePath(own);
     ASSERT_TRUE(doc);
-    ASSERT_NE(doc->FileHandle, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(doc->FileHandle.IsOpen());
     ASSERT_EQ(doc->Shapes.Count, 1);
     for (const fs::path& name : {own, Dir / "." / "own.rtf", Dir / "link.rtf"}) {
         const uint64_t old = InodeOf(own);
