@@ -79,7 +79,7 @@ struct TRtfTableState {
     // The current row while the state owns it; none once the document holds it.
     std::unique_ptr<TTableRow> OwnedRow;
     TTableCell Cell;        // the cell record
-    int32_t CellMarks = 0;     // \cell marks in the current row
+    int32_t CellMarks = 0;  // \cell marks in the current row
     // The armed border, kept as its record and side rather than as an
     // address, so that it cannot outlive its record: the current row is
     // replaced (\trowd, \row), which releases a border armed on it.
