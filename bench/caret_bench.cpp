@@ -18,8 +18,7 @@ using namespace vlx;
 // n paragraphs of about 60 words and 6 sentences each.
 void BuildText(TDoc& doc, int32_t n) {
     std::u16string text;
-    for (int32_t s = 0; s < 6; ++s)
-        text += u"The quick brown fox jumps over the lazy dog, and then it runs away. ";
+    for (int32_t s = 0; s < 6; ++s) text += u"The quick brown fox jumps over the lazy dog, and then it runs away. ";
     doc.Par(0)->AppendText(text);
     doc.Par(0)->AppendSpecialChar(kCharParEnd);
     for (int32_t i = 1; i < n; ++i) {

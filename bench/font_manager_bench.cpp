@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/font_manager.h"
+#include "foundation/format_records.h"
 
 namespace {
 
@@ -44,9 +44,10 @@ TDocumentText MakeDocument(TFontManager& m) {
         // Layout measures with fonts sixteen times their screen size.
         d.Heights.push_back(-(f[kCharSize] * 96 * 16 + 72) / 144);
     }
-    const std::u16string words[] = {u"the ",    u"layout ", u"measures ", u"every ",  u"line ", u"of ",
-                                    u"text, ",  u"caf\u00e9 ", u"\u0416\u0438\u0437\u043d\u044c ", u"\u2014 ",
-                                    u"na\u00efve ", u"quickly. "};
+    const std::u16string words[] = {u"the ",    u"layout ",     u"measures ",
+                                    u"every ",  u"line ",       u"of ",
+                                    u"text, ",  u"caf\u00e9 ",  u"\u0416\u0438\u0437\u043d\u044c ",
+                                    u"\u2014 ", u"na\u00efve ", u"quickly. "};
     std::mt19937 rng(2024);
     size_t total = 0;
     while (total < 100000) {

@@ -68,50 +68,50 @@ void Draw(HDC dc) {
             SelectObject(dc, fill);
             SelectObject(dc, (row + col) % 2 ? wide : dashed);
             switch ((row * 28 + col) % 8) {
-            case 0: {
-                POINT star[5];
-                for (int k = 0; k < 5; ++k) star[k] = POINT{x + next(600), y + next(600)};
-                SetPolyFillMode(dc, col % 2 ? WINDING : ALTERNATE);
-                Polygon(dc, star, 5);
-                break;
-            }
-            case 1: Ellipse(dc, x, y, x + 600, y + 500); break;
-            case 2: {
-                POINT curve[7];
-                for (int k = 0; k < 7; ++k) curve[k] = POINT{x + next(600), y + next(600)};
-                PolyBezier(dc, curve, 7);
-                break;
-            }
-            case 3:
-                SelectObject(dc, hatch);
-                RoundRect(dc, x, y, x + 600, y + 600, 150, 150);
-                break;
-            case 4:
-                StretchDIBits(dc, x, y, 600, 600, 0, 0, 32, 32, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-                break;
-            case 5: {
-                SaveDC(dc);
-                IntersectClipRect(dc, x + 100, y + 100, x + 500, y + 500);
-                Pie(dc, x, y, x + 600, y + 600, x + 600, y, x, y);
-                RestoreDC(dc, -1);
-                break;
-            }
-            case 6: {
-                BeginPath(dc);
-                MoveToEx(dc, x, y, nullptr);
-                LineTo(dc, x + 600, y + 100);
-                LineTo(dc, x + 300, y + 600);
-                CloseFigure(dc);
-                EndPath(dc);
-                StrokeAndFillPath(dc);
-                break;
-            }
-            default: {
-                POINT line[12];
-                for (int k = 0; k < 12; ++k) line[k] = POINT{x + k * 50, y + next(600)};
-                Polyline(dc, line, 12);
-                break;
-            }
+                case 0: {
+                    POINT star[5];
+                    for (int k = 0; k < 5; ++k) star[k] = POINT{x + next(600), y + next(600)};
+                    SetPolyFillMode(dc, col % 2 ? WINDING : ALTERNATE);
+                    Polygon(dc, star, 5);
+                    break;
+                }
+                case 1: Ellipse(dc, x, y, x + 600, y + 500); break;
+                case 2: {
+                    POINT curve[7];
+                    for (int k = 0; k < 7; ++k) curve[k] = POINT{x + next(600), y + next(600)};
+                    PolyBezier(dc, curve, 7);
+                    break;
+                }
+                case 3:
+                    SelectObject(dc, hatch);
+                    RoundRect(dc, x, y, x + 600, y + 600, 150, 150);
+                    break;
+                case 4:
+                    StretchDIBits(dc, x, y, 600, 600, 0, 0, 32, 32, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+                    break;
+                case 5: {
+                    SaveDC(dc);
+                    IntersectClipRect(dc, x + 100, y + 100, x + 500, y + 500);
+                    Pie(dc, x, y, x + 600, y + 600, x + 600, y, x, y);
+                    RestoreDC(dc, -1);
+                    break;
+                }
+                case 6: {
+                    BeginPath(dc);
+                    MoveToEx(dc, x, y, nullptr);
+                    LineTo(dc, x + 600, y + 100);
+                    LineTo(dc, x + 300, y + 600);
+                    CloseFigure(dc);
+                    EndPath(dc);
+                    StrokeAndFillPath(dc);
+                    break;
+                }
+                default: {
+                    POINT line[12];
+                    for (int k = 0; k < 12; ++k) line[k] = POINT{x + k * 50, y + next(600)};
+                    Polyline(dc, line, 12);
+                    break;
+                }
             }
             SelectObject(dc, GetStockObject(WHITE_BRUSH));
             DeleteObject(fill);

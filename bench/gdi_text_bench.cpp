@@ -14,9 +14,10 @@
 namespace {
 
 std::u16string MegabyteOfText() {
-    const std::u16string words[] = {u"the ",      u"layout ",  u"measures ", u"every ",    u"line ",
-                                    u"of ",       u"text, ",   u"caf\u00e9 ", u"\u0416\u0438\u0437\u043d\u044c ",
-                                    u"na\u00efve ", u"\u2014 ",  u"quickly. "};
+    const std::u16string words[] = {u"the ",        u"layout ",    u"measures ",
+                                    u"every ",      u"line ",      u"of ",
+                                    u"text, ",      u"caf\u00e9 ", u"\u0416\u0438\u0437\u043d\u044c ",
+                                    u"na\u00efve ", u"\u2014 ",    u"quickly. "};
     std::u16string text;
     size_t i = 0;
     while (text.size() < (size_t(1) << 19)) text += words[(i++ * 7) % std::size(words)];

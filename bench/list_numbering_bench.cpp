@@ -10,8 +10,8 @@
 #include <string>
 
 #include "document/document.h"
-#include "document/lists.h"
 #include "document/list_numbering.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
 
 namespace {

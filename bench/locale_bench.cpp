@@ -11,10 +11,13 @@ namespace {
 
 void BM_MultiByteToWideChar1252(benchmark::State& state) {
     std::string text;
-    for (int i = 0; text.size() < 65536; ++i) text += "Stra\xDF" "e und Caf\xE9 \x80 100, ";
+    for (int i = 0; text.size() < 65536; ++i)
+        text += "Stra\xDF"
+                "e und Caf\xE9 \x80 100, ";
     std::u16string out(text.size(), u'\0');
     for (auto _ : state)
-        benchmark::DoNotOptimize(MultiByteToWideChar(1252, 0, text.data(), int(text.size()), out.data(), int(out.size())));
+        benchmark::DoNotOptimize(
+                MultiByteToWideChar(1252, 0, text.data(), int(text.size()), out.data(), int(out.size())));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_MultiByteToWideChar1252);
@@ -24,8 +27,8 @@ void BM_WideCharToMultiByte932(benchmark::State& state) {
     while (text.size() < 32768) text += u"日本語のテキスト、ABC。";
     std::string out(text.size() * 2, '\0');
     for (auto _ : state)
-        benchmark::DoNotOptimize(WideCharToMultiByte(932, 0, text.data(), int(text.size()), out.data(),
-                                                     int(out.size()), nullptr, nullptr));
+        benchmark::DoNotOptimize(WideCharToMultiByte(932, 0, text.data(), int(text.size()), out.data(), int(out.size()),
+                                                     nullptr, nullptr));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_WideCharToMultiByte932);

@@ -198,7 +198,7 @@ void BM_SaveLargePicture(benchmark::State& state) {
         }
         peakMb = std::max(0.0, (result[2] - result[1]) / 1e6);
         seconds = result[0];
-        struct stat info{};
+        struct stat info {};
         if (stat(path, &info) == 0) outputMb = double(info.st_size) / 1e6;
     }
     unlink(path);

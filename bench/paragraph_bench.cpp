@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/document.h"
-#include "foundation/format_records.h"
 #include "document/paragraph.h"
+#include "foundation/format_records.h"
 
 namespace {
 

@@ -20,10 +20,13 @@ using namespace vlx;
 
 std::string GeneratedRtf(size_t bytes) {
     std::string rtf =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fcharset0 "
-        "Arial;}{\\f2\\fmodern\\fcharset0 Courier New;}}{\\colortbl;\\red0\\green0\\blue0;\\red200\\green0\\blue0;}\n";
-    const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit", "sed",
-                           "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna"};
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+            "Roman;}{\\f1\\fswiss\\fcharset0 "
+            "Arial;}{\\f2\\fmodern\\fcharset0 Courier "
+            "New;}}{\\colortbl;\\red0\\green0\\blue0;\\red200\\green0\\blue0;}\n";
+    const char* words[] = {"lorem",      "ipsum", "dolor",  "sit", "amet",    "consectetur",
+                           "adipiscing", "elit",  "sed",    "do",  "eiusmod", "tempor",
+                           "incididunt", "ut",    "labore", "et",  "dolore",  "magna"};
     uint32_t seed = 1;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     while (rtf.size() < bytes) {

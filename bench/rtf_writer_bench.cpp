@@ -23,7 +23,8 @@ constexpr int64_t kTextBytes = 10 * 1000 * 1000;
 
 int64_t BuildDocument(TDoc& doc) {
     const int32_t arial = int32_t(FontManager().FindRegFont(u"Arial", 0)->Handle);
-    const std::u16string words = u"The quick brown fox jumps over the lazy dog, caf\u00e9 \u043c\u0438\u0440 and more. ";
+    const std::u16string words =
+            u"The quick brown fox jumps over the lazy dog, caf\u00e9 \u043c\u0438\u0440 and more. ";
     int64_t bytes = 0;
     for (int32_t i = 0; bytes < kTextBytes; ++i) {
         TPar& par = i == 0 ? *doc.Par(0) : *doc.AddPar(kStoryMain);

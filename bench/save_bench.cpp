@@ -26,9 +26,17 @@ constexpr int64_t kTargetBytes = 10 * 1024 * 1024;
 // Paragraphs of some 120 characters with bold and coloured runs and a tab,
 // until the text reaches about 10 MB in UTF-8.
 int64_t BuildDocument(TDoc& doc) {
-    const std::u16string words[] = {u"Saving ", u"documents ", u"with ", u"na\u00EFve ", u"caf\u00E9s ",
-                                    u"and ", u"\u0416\u0438\u0437\u043D\u044C ", u"many ", u"paragraphs ",
-                                    u"of ", u"text "};
+    const std::u16string words[] = {u"Saving ",
+                                    u"documents ",
+                                    u"with ",
+                                    u"na\u00EFve ",
+                                    u"caf\u00E9s ",
+                                    u"and ",
+                                    u"\u0416\u0438\u0437\u043D\u044C ",
+                                    u"many ",
+                                    u"paragraphs ",
+                                    u"of ",
+                                    u"text "};
     int64_t bytes = 0;
     TPar* par = doc.Par(0);
     for (int32_t n = 0; bytes < kTargetBytes; ++n) {

@@ -17,10 +17,8 @@ bool IsForbiddenInBookmarkName(char16_t ch) {
         case u'{':
         case u'}':
         case 0x201C:
-        case 0x201D:
-            return true;
-        default:
-            return IsWordDelimiter(ch) != 0;
+        case 0x201D: return true;
+        default: return IsWordDelimiter(ch) != 0;
     }
 }
 

@@ -150,8 +150,7 @@ TDocRange TDoc::NavigationRange() const {
 
 void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, int32_t endOffset, int32_t endPar) {
     // Refuse what lies outside the document before anything changes.
-    if (startOffset < 0 || endOffset < 0)
-        throw EDocPosition("A selection cannot start or end at a negative offset.");
+    if (startOffset < 0 || endOffset < 0) throw EDocPosition("A selection cannot start or end at a negative offset.");
     TDocRange range;
     MakeDocRange(startPar, startOffset, endPar, endOffset, range);
     range.Start.Offset = std::min(startOffset, ParLength(startPar));
@@ -231,8 +230,8 @@ void TDoc::SnapAnchor() {
         if (SamePlace(Anchor, r.Start) || SamePlace(Anchor, r.End)) return;
         // The nearer end; equal distances go to the start.
         const bool toStart = r.Start.Par == r.End.Par
-                                 ? int64_t(r.End.Offset) - Anchor.Offset >= int64_t(Anchor.Offset) - r.Start.Offset
-                                 : int64_t(r.End.Par) - Anchor.Par >= int64_t(Anchor.Par) - r.Start.Par;
+                                     ? int64_t(r.End.Offset) - Anchor.Offset >= int64_t(Anchor.Offset) - r.Start.Offset
+                                     : int64_t(r.End.Par) - Anchor.Par >= int64_t(Anchor.Par) - r.Start.Par;
         Anchor = toStart ? r.Start : r.End;
         return;
     }
@@ -376,8 +375,7 @@ void TDoc::AdjustSelectionToTables() {
                 if (RowEndPar(p) < r.End.Par) ++toRow;
             }
             PaginateToPar(table.End.Par);
-            TPooledFragment cells(
-                CellsInColumnSpan(table, fromRow, std::min(l1, l2), std::max(r1, r2), toRow));
+            TPooledFragment cells(CellsInColumnSpan(table, fromRow, std::min(l1, l2), std::max(r1, r2), toRow));
             Selection->Delete(i);
             for (int32_t k = cells->Count() - 1; k >= 0; --k)
                 if (!IsCollapsedRange(*cells->GetRange(k))) Selection->Insert(i, *cells->GetRange(k));
@@ -407,8 +405,8 @@ void TDoc::SplitRangesAtCells(TCompoundFragment& fragment) const {
             const int32_t last = CellLastPar(p);
             const TDocPos cellStart = MakePos(first, 0);
             const TDocPos cellEnd = MakePos(last, Par(last)->Length);
-            const bool split = PosAfter(cellStart, r.Start) ||
-                               (SameDocPos(cellStart, r.Start) && PosBefore(cellEnd, r.End));
+            const bool split =
+                    PosAfter(cellStart, r.Start) || (SameDocPos(cellStart, r.Start) && PosBefore(cellEnd, r.End));
             if (split) {
                 TDocRange after;
                 MakeRangeFromPositions(MakePos(last + 1, 0), r.End, after);

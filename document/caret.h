@@ -66,8 +66,8 @@ enum TCaretMoveMode : int32_t {
 // until it exists a line is the run of text between hard breaks, and the
 // lines above and below are the neighbouring paragraphs.
 enum class TCaretUnit : uint8_t {
-    Char,       // Left, Right
-    Word,       // Ctrl+Left, Ctrl+Right
+    Char,  // Left, Right
+    Word,  // Ctrl+Left, Ctrl+Right
     Sentence,
     Paragraph,  // Ctrl+Up, Ctrl+Down
     Line,       // Up, Down
@@ -86,9 +86,9 @@ inline constexpr int32_t kKeyDown = 40;
 // Options the caret reads; their defaults until the configuration loads
 // them.
 struct TCaretOptions {
-    bool CaretKeyFlag = false;        // general option: caret keys set kStateCaretKey
-    bool KeepRevealedRange = false;   // the revealed-formatting panel keeps its own range
-    bool AutoHyperlinks = true;       // addresses and e-mail addresses are words of their own
+    bool CaretKeyFlag = false;       // general option: caret keys set kStateCaretKey
+    bool KeepRevealedRange = false;  // the revealed-formatting panel keeps its own range
+    bool AutoHyperlinks = true;      // addresses and e-mail addresses are words of their own
 };
 extern TCaretOptions CaretOptions;
 
@@ -96,18 +96,18 @@ extern TCaretOptions CaretOptions;
 // the view painter will answer these requests; until they exist the
 // document records them here, so that the model's side can be checked.
 struct TViewRequests {
-    int32_t WholeRepaints = 0;                // TDoc::Repaint
-    int32_t ScheduledRepaints = 0;            // TDoc::ScheduleRepaint
+    int32_t WholeRepaints = 0;               // TDoc::Repaint
+    int32_t ScheduledRepaints = 0;           // TDoc::ScheduleRepaint
     std::vector<TDocRange> RepaintedRanges;  // TDoc::Paint with a changed fragment
-    int32_t UiRefreshes = 0;                  // TDoc::RequestUiRefresh
-    int32_t CaretUpdates = 0;                 // TDoc::UpdateCaretShape
-    int32_t CaretScrolls = 0;                 // TDoc::ScrollCaretIntoView
-    int32_t PaginatedToPar = -1;              // furthest paragraph TDoc::PaginateToPar was asked for
-    bool PaginatedToEnd = false;              // TDoc::PaginateToEnd
-    int32_t RepaginatedFromPage = -1;         // the post-actions' FirstPage, the last time one was set
-    int32_t LastCaretScrollMode = -1;         // mode of the last TDoc::ScrollCaretIntoView
-    int32_t PointScrolls = 0;                 // the post-actions scrolled a point, not the caret, into view
-    int32_t PostActionsApplied = 0;           // TDoc::ApplyPostActions runs
+    int32_t UiRefreshes = 0;                 // TDoc::RequestUiRefresh
+    int32_t CaretUpdates = 0;                // TDoc::UpdateCaretShape
+    int32_t CaretScrolls = 0;                // TDoc::ScrollCaretIntoView
+    int32_t PaginatedToPar = -1;             // furthest paragraph TDoc::PaginateToPar was asked for
+    bool PaginatedToEnd = false;             // TDoc::PaginateToEnd
+    int32_t RepaginatedFromPage = -1;        // the post-actions' FirstPage, the last time one was set
+    int32_t LastCaretScrollMode = -1;        // mode of the last TDoc::ScrollCaretIntoView
+    int32_t PointScrolls = 0;                // the post-actions scrolled a point, not the caret, into view
+    int32_t PostActionsApplied = 0;          // TDoc::ApplyPostActions runs
 
     void Clear() { *this = TViewRequests{}; }
 };

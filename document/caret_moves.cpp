@@ -156,19 +156,12 @@ void TDoc::MoveCaret(TCaretUnit unit, bool forward, bool extend) {
     int32_t key = 0;
     switch (unit) {
         case TCaretUnit::Char:
-        case TCaretUnit::Word:
-            key = forward ? kKeyRight : kKeyLeft;
-            break;
+        case TCaretUnit::Word: key = forward ? kKeyRight : kKeyLeft; break;
         case TCaretUnit::Line:
-        case TCaretUnit::Paragraph:
-            key = forward ? kKeyDown : kKeyUp;
-            break;
+        case TCaretUnit::Paragraph: key = forward ? kKeyDown : kKeyUp; break;
         case TCaretUnit::LineEdge:
-        case TCaretUnit::Story:
-            key = forward ? kKeyEnd : kKeyHome;
-            break;
-        case TCaretUnit::Sentence:
-            break;
+        case TCaretUnit::Story: key = forward ? kKeyEnd : kKeyHome; break;
+        case TCaretUnit::Sentence: break;
     }
     TDocPos target = CaretMoveTarget(unit, forward, extend);
     // At a line wrap the caret shows on the later line, except at the end

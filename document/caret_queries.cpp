@@ -109,8 +109,7 @@ bool TDoc::SelectionHasHeading() const {
 
 bool TDoc::RangeSplitsRow(const TDocRange& range) const {
     if (!ValidRange(*this, range) || SameCell(range.Start.Par, range.End.Par)) return false;
-    if (IsTablePar(range.Start.Par) && PosAfter(range.Start, MakePos(RowFirstPar(range.Start.Par), 0)))
-        return true;
+    if (IsTablePar(range.Start.Par) && PosAfter(range.Start, MakePos(RowFirstPar(range.Start.Par), 0))) return true;
     if (IsTablePar(range.End.Par)) {
         const int32_t end = RowEndPar(range.End.Par);
         if (PosBefore(range.End, MakePos(end, Par(end)->Length))) return true;

@@ -23,17 +23,17 @@ namespace {
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
-    case kCmdInsertTextAtCaret: return 15;
-    case kCmdTypeText: return 15;
-    case kCmdDeleteText: return 20;
-    case kCmdReplaceText: return 15;
-    case kCmdSortParagraphs: return 26;
-    case kCmdChangeDefaultLanguage: return 39;
-    case kCmdChangeSectionBreak: return 49;
-    case kCmdHyphenationOptions: return 56;
-    case kCmdDocumentProperties: return 62;
-    case kCmdSetNoteSeparator: return 41;
-    default: return 0;
+        case kCmdInsertTextAtCaret: return 15;
+        case kCmdTypeText: return 15;
+        case kCmdDeleteText: return 20;
+        case kCmdReplaceText: return 15;
+        case kCmdSortParagraphs: return 26;
+        case kCmdChangeDefaultLanguage: return 39;
+        case kCmdChangeSectionBreak: return 49;
+        case kCmdHyphenationOptions: return 56;
+        case kCmdDocumentProperties: return 62;
+        case kCmdSetNoteSeparator: return 41;
+        default: return 0;
     }
 }
 
@@ -51,98 +51,98 @@ void CheckParIndex(const TDoc& doc, intptr_t i) {
 
 void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
     switch (code) {
-    case kCmdInsertTextAtCaret: {
-        const auto& content = Required<TMemory>(data, "There is no content to insert");
-        doc.StateFlags[kStateRecordEditPositions] = 1;
-        const TDocPos caret = doc.Caret;
-        doc.CheckPos(caret);
-        doc.UpdateTypingFormat(caret, false);
-        doc.InsertContentAtCaret(content, int32_t(value), uint8_t(arg));
-        break;
-    }
-    case kCmdTypeText: {
-        const auto& text = Required<TMemory>(data, "There is no text to type");
-        doc.StateFlags[kStateRecordEditPositions] = 1;
-        const TDocPos caret = doc.Caret;
-        doc.CheckPos(caret);
-        doc.UpdateTypingFormat(caret, false);
-        doc.TypeText(TextBytes(text), int32_t(value));
-        break;
-    }
-    case kCmdDeleteText: {
-        doc.StateFlags[kStateRecordEditPositions] = 1;
-        TStateFlag deleting(doc, kStateDeleteCommand);
-        if (data) {
-            DeleteRanges(doc, *reinterpret_cast<const TCompoundFragment*>(data), flags);
+        case kCmdInsertTextAtCaret: {
+            const auto& content = Required<TMemory>(data, "There is no content to insert");
+            doc.StateFlags[kStateRecordEditPositions] = 1;
+            const TDocPos caret = doc.Caret;
+            doc.CheckPos(caret);
+            doc.UpdateTypingFormat(caret, false);
+            doc.InsertContentAtCaret(content, int32_t(value), uint8_t(arg));
             break;
         }
-        const auto& start = Required<TDocPos>(value, "The range to delete is missing");
-        const auto& end = Required<TDocPos>(arg, "The range to delete is missing");
-        DeleteRange(doc, start, flags, end);
-        break;
-    }
-    case kCmdReplaceText: {
-        const auto& start = Required<TDocPos>(data, "The range to replace is missing");
-        const auto& end = Required<TDocPos>(value, "The range to replace is missing");
-        const auto& text = Required<TMemory>(arg, "There is no text to put in");
-        doc.StateFlags[kStateRecordEditPositions] = 1;
-        doc.ReplaceWithText(start, end, flags, TextBytes(text));
-        break;
-    }
-    case kCmdSortParagraphs: {
-        CheckParIndex(doc, data);
-        CheckParIndex(doc, value);
-        const int32_t first = int32_t(data);
-        const int32_t last = int32_t(value);
-        if (last <= first) break;
-        // Only plain paragraphs of one story are sorted: section breaks
-        // and table rows keep their places.
-        if (doc.StoryOfPar(first) != doc.StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
-        for (int32_t i = first; i <= last; ++i)
-            if (doc.IsTablePar(i) || doc.Par(i)->SectionBreak())
-                throw EEditRefused("Paragraphs with tables or section breaks cannot be sorted");
-        auto step = std::make_unique<TSortParsOperation>(doc);
-        step->FirstPar = first;
-        step->LastPar = last;
-        step->Descending = arg ? 1 : 0;
-        TSubOperation::Do(std::move(step));
-        break;
-    }
-    case kCmdChangeDefaultLanguage:
-        TSubOperation::Do(std::make_unique<TChangeDefLangOperation>(doc, int32_t(data)));
-        break;
-    case kCmdChangeSectionBreak: {
-        CheckParIndex(doc, data);
-        const TSection* section = doc.Par(int32_t(data))->SectionBreak();
-        if (!section) throw EEditRefused("No section break ends the paragraph");
-        if (value < 0 || value > 4) throw EEditRefused("The section break kind is not known");
-        if (section->Format.BreakByte() != uint8_t(value))
-            TSubOperation::Do(std::make_unique<TChangeSectBreakOperation>(doc, int32_t(data), int32_t(value)));
-        break;
-    }
-    case kCmdHyphenationOptions: {
-        const auto& options = Required<THyphOptions>(data, "The hyphenation options are missing");
-        const THyphOptions& now = doc.HyphOptions;
-        if (options.Auto != now.Auto || options.Capitals != now.Capitals || options.Zone != now.Zone ||
-            options.Limit != now.Limit)
-            TSubOperation::Do(std::make_unique<TChangeHyphOptionsOperation>(doc, options));
-        break;
-    }
-    case kCmdDocumentProperties:
-        TSubOperation::Do(std::make_unique<TChangeDocPropsOperation>(
-            doc, Required<TDocProps>(data, "The document properties are missing")));
-        break;
-    case kCmdSetNoteSeparator:
-        if (uint8_t(data) != doc.NoteSeparator)
-            TSubOperation::Do(std::make_unique<TNoteSeparatorOperation>(doc, uint8_t(data)));
-        break;
-    case kCmdStartOvertypeMultiSelection:
-        doc.StartOvertypeMultiSelection();
-        if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
-            doc.StateFlags[kStateOvertypeMultiSelection] = 1;
-        break;
-    default:
-        break;
+        case kCmdTypeText: {
+            const auto& text = Required<TMemory>(data, "There is no text to type");
+            doc.StateFlags[kStateRecordEditPositions] = 1;
+            const TDocPos caret = doc.Caret;
+            doc.CheckPos(caret);
+            doc.UpdateTypingFormat(caret, false);
+            doc.TypeText(TextBytes(text), int32_t(value));
+            break;
+        }
+        case kCmdDeleteText: {
+            doc.StateFlags[kStateRecordEditPositions] = 1;
+            TStateFlag deleting(doc, kStateDeleteCommand);
+            if (data) {
+                DeleteRanges(doc, *reinterpret_cast<const TCompoundFragment*>(data), flags);
+                break;
+            }
+            const auto& start = Required<TDocPos>(value, "The range to delete is missing");
+            const auto& end = Required<TDocPos>(arg, "The range to delete is missing");
+            DeleteRange(doc, start, flags, end);
+            break;
+        }
+        case kCmdReplaceText: {
+            const auto& start = Required<TDocPos>(data, "The range to replace is missing");
+            const auto& end = Required<TDocPos>(value, "The range to replace is missing");
+            const auto& text = Required<TMemory>(arg, "There is no text to put in");
+            doc.StateFlags[kStateRecordEditPositions] = 1;
+            doc.ReplaceWithText(start, end, flags, TextBytes(text));
+            break;
+        }
+        case kCmdSortParagraphs: {
+            CheckParIndex(doc, data);
+            CheckParIndex(doc, value);
+            const int32_t first = int32_t(data);
+            const int32_t last = int32_t(value);
+            if (last <= first) break;
+            // Only plain paragraphs of one story are sorted: section breaks
+            // and table rows keep their places.
+            if (doc.StoryOfPar(first) != doc.StoryOfPar(last))
+                throw EEditRefused("The range crosses from one story into another");
+            for (int32_t i = first; i <= last; ++i)
+                if (doc.IsTablePar(i) || doc.Par(i)->SectionBreak())
+                    throw EEditRefused("Paragraphs with tables or section breaks cannot be sorted");
+            auto step = std::make_unique<TSortParsOperation>(doc);
+            step->FirstPar = first;
+            step->LastPar = last;
+            step->Descending = arg ? 1 : 0;
+            TSubOperation::Do(std::move(step));
+            break;
+        }
+        case kCmdChangeDefaultLanguage:
+            TSubOperation::Do(std::make_unique<TChangeDefLangOperation>(doc, int32_t(data)));
+            break;
+        case kCmdChangeSectionBreak: {
+            CheckParIndex(doc, data);
+            const TSection* section = doc.Par(int32_t(data))->SectionBreak();
+            if (!section) throw EEditRefused("No section break ends the paragraph");
+            if (value < 0 || value > 4) throw EEditRefused("The section break kind is not known");
+            if (section->Format.BreakByte() != uint8_t(value))
+                TSubOperation::Do(std::make_unique<TChangeSectBreakOperation>(doc, int32_t(data), int32_t(value)));
+            break;
+        }
+        case kCmdHyphenationOptions: {
+            const auto& options = Required<THyphOptions>(data, "The hyphenation options are missing");
+            const THyphOptions& now = doc.HyphOptions;
+            if (options.Auto != now.Auto || options.Capitals != now.Capitals || options.Zone != now.Zone ||
+                options.Limit != now.Limit)
+                TSubOperation::Do(std::make_unique<TChangeHyphOptionsOperation>(doc, options));
+            break;
+        }
+        case kCmdDocumentProperties:
+            TSubOperation::Do(std::make_unique<TChangeDocPropsOperation>(
+                    doc, Required<TDocProps>(data, "The document properties are missing")));
+            break;
+        case kCmdSetNoteSeparator:
+            if (uint8_t(data) != doc.NoteSeparator)
+                TSubOperation::Do(std::make_unique<TNoteSeparatorOperation>(doc, uint8_t(data)));
+            break;
+        case kCmdStartOvertypeMultiSelection:
+            doc.StartOvertypeMultiSelection();
+            if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
+                doc.StateFlags[kStateOvertypeMultiSelection] = 1;
+            break;
+        default: break;
     }
 }
 
@@ -153,20 +153,18 @@ ECommandNotAvailable::ECommandNotAvailable(int32_t code)
 
 bool CommandAvailable(uint8_t code) {
     switch (code) {
-    case kCmdInsertTextAtCaret:
-    case kCmdTypeText:
-    case kCmdDeleteText:
-    case kCmdReplaceText:
-    case kCmdSortParagraphs:
-    case kCmdChangeDefaultLanguage:
-    case kCmdChangeSectionBreak:
-    case kCmdHyphenationOptions:
-    case kCmdDocumentProperties:
-    case kCmdSetNoteSeparator:
-    case kCmdStartOvertypeMultiSelection:
-        return true;
-    default:
-        return false;
+        case kCmdInsertTextAtCaret:
+        case kCmdTypeText:
+        case kCmdDeleteText:
+        case kCmdReplaceText:
+        case kCmdSortParagraphs:
+        case kCmdChangeDefaultLanguage:
+        case kCmdChangeSectionBreak:
+        case kCmdHyphenationOptions:
+        case kCmdDocumentProperties:
+        case kCmdSetNoteSeparator:
+        case kCmdStartOvertypeMultiSelection: return true;
+        default: return false;
     }
 }
 
@@ -207,8 +205,7 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
                     Selection->Assign(*failed->SelectionBefore);
                 else
                     Selection->Clear();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         PostActions->Reset();
         failed.reset();

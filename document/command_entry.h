@@ -11,9 +11,10 @@ namespace vlx {
 enum TDocCommand : uint8_t {
     kCmdInsertTextAtCaret = 12,  // Data content stream (TMemory*), Value paragraph breaks, Arg flags
     kCmdTypeText = 13,           // Data UTF-16 text (TMemory*), Value flags
-    kCmdDeleteText = 16,  // Data selection (TCompoundFragment*) or none, Value start (TDocPos*), Flags, Arg end (TDocPos*)
-    kCmdReplaceText = 17,        // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
-    kCmdSortParagraphs = 21,     // Data first paragraph, Value last, Arg 1 descending
+    kCmdDeleteText =
+            16,  // Data selection (TCompoundFragment*) or none, Value start (TDocPos*), Flags, Arg end (TDocPos*)
+    kCmdReplaceText = 17,            // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
+    kCmdSortParagraphs = 21,         // Data first paragraph, Value last, Arg 1 descending
     kCmdChangeDefaultLanguage = 24,  // Data language
     kCmdChangeSectionBreak = 43,     // Data paragraph ending in a section break, Value break kind
     kCmdHyphenationOptions = 49,     // Data options (THyphOptions*)

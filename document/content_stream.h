@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/exception.h"
+#include "foundation/format_records.h"
 #include "foundation/memory.h"
 
 namespace vlx {

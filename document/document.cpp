@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "document/field.h"
-#include "document/operations.h"
-#include "document/list_numbering.h"
-#include "document/lists.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/list_numbering.h"
+#include "document/lists.h"
+#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"

@@ -41,12 +41,12 @@
 #include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/document_view_state.h"
-#include "foundation/format_records.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "foundation/date_time.h"
+#include "foundation/format_records.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
@@ -182,7 +182,7 @@ public:
     ~TDoc() override;
 
     // ---- the record ----
-    int32_t Number = 0;  // serial number in this run, first document 1
+    int32_t Number = 0;                // serial number in this run, first document 1
     TOwnedList<TSection> Sections;     // in text order
     TRefList<TSection> SectionLookup;  // the same sections sorted by number
     // Where background spell-checking goes on; 0x7FFFFFFF starts again from
@@ -199,7 +199,7 @@ public:
     int32_t PageCounters[3] = {1, 1, 1};  // read by pagination and note numbering
     TStateFlags StateFlags;
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
-    int32_t DefaultLanguage = 0;  // language of new text; 0 none
+    int32_t DefaultLanguage = 0;    // language of new text; 0 none
     std::unique_ptr<TPostActions> PostActions;
     std::unique_ptr<TPostActions> PostActions2;
     int32_t DefaultTabStop = 720;

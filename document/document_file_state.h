@@ -55,12 +55,12 @@ struct TDocOpenFlags {
     uint8_t NoStories = 0;
     uint8_t NoBookmarks = 0;
     uint8_t NoShapes = 0;
-    uint8_t SuppressOpenError = 0;   // "Error opening document" is not shown; cleared after each attempt
-    uint8_t ReadOnlyRequested = 0;   // the user asked for read-only opening
-    uint8_t InsertingFile = 0;       // the file is being inserted into another document
-    uint8_t LoadingTemplate = 0;     // a template is being loaded
-    uint8_t UnicodeTextBlock = 0;    // the memory block is UTF-16 little-endian text (the clipboard's)
-    uint8_t SkipTextContent = 0;     // a plain-text document is opened empty
+    uint8_t SuppressOpenError = 0;  // "Error opening document" is not shown; cleared after each attempt
+    uint8_t ReadOnlyRequested = 0;  // the user asked for read-only opening
+    uint8_t InsertingFile = 0;      // the file is being inserted into another document
+    uint8_t LoadingTemplate = 0;    // a template is being loaded
+    uint8_t UnicodeTextBlock = 0;   // the memory block is UTF-16 little-endian text (the clipboard's)
+    uint8_t SkipTextContent = 0;    // a plain-text document is opened empty
 };
 
 struct TDocFileState {

@@ -76,9 +76,9 @@ std::u16string TDoc::TitleFromText(std::u16string_view defaultName, bool keepWho
     const size_t dot = defaultName.rfind(u'.');
     const std::u16string_view folder = defaultName.substr(0, nameStart);
     const std::u16string_view extension =
-        dot != std::u16string_view::npos && dot >= nameStart ? defaultName.substr(dot) : std::u16string_view();
+            dot != std::u16string_view::npos && dot >= nameStart ? defaultName.substr(dot) : std::u16string_view();
     const int64_t room =
-        std::max<int64_t>(0, std::min<int64_t>(100, 256 - int64_t(folder.size()) - int64_t(extension.size())));
+            std::max<int64_t>(0, std::min<int64_t>(100, 256 - int64_t(folder.size()) - int64_t(extension.size())));
     if (int64_t(title.size()) > room) title.resize(size_t(room));
     title = CleanTitle(std::move(title), false);
     return std::u16string(folder) + title + std::u16string(extension);

@@ -61,8 +61,8 @@ struct TDocSelectionState {
         bool SwappedIn = false;  // slot 2: the remembered fragment is shown
     };
     TSelectionSlot SelectionSlots[3];
-    TList RememberedRanges;            // slot 1 is shown while this is not empty; not owned
-    int32_t RememberedRangeMode = 0;   // slot 2 is used in mode -2
+    TList RememberedRanges;               // slot 1 is shown while this is not empty; not owned
+    int32_t RememberedRangeMode = 0;      // slot 2 is used in mode -2
     bool SelectionPanelListsDoc = false;  // the multiple-selection panel lists this document
     bool SelectionPanelShowsDoc() const { return SelectionPanelListsDoc; }
 

@@ -15,9 +15,7 @@ TOperation* TDocUndoHistory::OperationAt(int32_t i) const {
     return i >= 0 && i < Operations.Count ? Operations.Item(i) : nullptr;
 }
 
-uint32_t TDocUndoHistory::LastOperationId() const {
-    return Operations.Count > 0 ? Operations.Last()->Id : 0;
-}
+uint32_t TDocUndoHistory::LastOperationId() const { return Operations.Count > 0 ? Operations.Last()->Id : 0; }
 
 uint32_t TDocUndoHistory::RedoOperationId() const {
     const TOperation* op = OperationAt(UndoIndex + 1);

@@ -7,10 +7,10 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
 #include "foundation/ui_texts.h"
 #include "platform/kernel/clock.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 

@@ -1,7 +1,7 @@
 #include "document/field.h"
 
-#include "document/field_instructions.h"
 #include "document/field_index.h"
+#include "document/field_instructions.h"
 #include "document/section.h"
 #include "foundation/number_format.h"
 #include "foundation/ui_texts.h"
@@ -20,19 +20,19 @@ struct TTypeName {
     TText Text;
 };
 constexpr TTypeName kTypeNames[] = {
-    {kFieldTypeStyleRef, TText::FieldStyleReference},   {kFieldTypeToc, TText::FieldToc},
-    {kFieldTypeTitle, TText::FieldDocumentTitle},       {kFieldTypeSubject, TText::FieldDocumentSubject},
-    {kFieldTypeAuthor, TText::FieldDocumentAuthor},     {kFieldTypeKeywords, TText::FieldDocumentKeywords},
-    {kFieldTypeComments, TText::FieldDocumentComments}, {kFieldTypeLastSavedBy, TText::FieldLastSavedBy},
-    {kFieldTypeCreateDate, TText::FieldCreationDate},   {kFieldTypeSaveDate, TText::FieldLastSaveDate},
-    {kFieldTypePrintDate, TText::FieldPrintDate},       {kFieldTypeNumPages, TText::FieldPageCount},
-    {kFieldTypeNumWords, TText::FieldWordCount},        {kFieldTypeNumChars, TText::FieldCharacterCount},
-    {kFieldTypeFileName, TText::FieldDocumentFilename}, {kFieldTypeDate, TText::FieldCurrentDate},
-    {kFieldTypeTime, TText::FieldCurrentTime},          {kFieldTypePage, TText::FieldCurrentPageNumber},
-    {kFieldTypePageRef, TText::FieldPageReference},     {kFieldTypeSymbol, TText::FieldSymbol},
-    {kFieldTypeSection, TText::FieldSectionNumber},     {kFieldTypeSectionPages, TText::FieldSectionPageCount},
-    {kFieldTypeFileSize, TText::FieldDocumentFileSize}, {kFieldTypeNoteRef, TText::FieldNoteReference},
-    {kFieldTypeHyperlink, TText::FieldHyperlink},       {kFieldTypeListNum, TText::FieldListElement},
+        {kFieldTypeStyleRef, TText::FieldStyleReference},   {kFieldTypeToc, TText::FieldToc},
+        {kFieldTypeTitle, TText::FieldDocumentTitle},       {kFieldTypeSubject, TText::FieldDocumentSubject},
+        {kFieldTypeAuthor, TText::FieldDocumentAuthor},     {kFieldTypeKeywords, TText::FieldDocumentKeywords},
+        {kFieldTypeComments, TText::FieldDocumentComments}, {kFieldTypeLastSavedBy, TText::FieldLastSavedBy},
+        {kFieldTypeCreateDate, TText::FieldCreationDate},   {kFieldTypeSaveDate, TText::FieldLastSaveDate},
+        {kFieldTypePrintDate, TText::FieldPrintDate},       {kFieldTypeNumPages, TText::FieldPageCount},
+        {kFieldTypeNumWords, TText::FieldWordCount},        {kFieldTypeNumChars, TText::FieldCharacterCount},
+        {kFieldTypeFileName, TText::FieldDocumentFilename}, {kFieldTypeDate, TText::FieldCurrentDate},
+        {kFieldTypeTime, TText::FieldCurrentTime},          {kFieldTypePage, TText::FieldCurrentPageNumber},
+        {kFieldTypePageRef, TText::FieldPageReference},     {kFieldTypeSymbol, TText::FieldSymbol},
+        {kFieldTypeSection, TText::FieldSectionNumber},     {kFieldTypeSectionPages, TText::FieldSectionPageCount},
+        {kFieldTypeFileSize, TText::FieldDocumentFileSize}, {kFieldTypeNoteRef, TText::FieldNoteReference},
+        {kFieldTypeHyperlink, TText::FieldHyperlink},       {kFieldTypeListNum, TText::FieldListElement},
 };
 
 // The first date format (or time format) that the date and time format
@@ -135,9 +135,7 @@ bool TField::SetNoteNumber(const TSection* section, int32_t n) {
 
 std::unique_ptr<TField> CreateFieldOfClass(uint8_t fieldClass) { return std::make_unique<TField>(fieldClass, 0); }
 
-std::unique_ptr<TField> CreateFieldOfType(uint8_t type) {
-    return std::make_unique<TField>(kFieldInstruction, type);
-}
+std::unique_ptr<TField> CreateFieldOfType(uint8_t type) { return std::make_unique<TField>(kFieldInstruction, type); }
 
 std::unique_ptr<TField> CreateBookmark(std::u16string_view name) {
     auto field = std::make_unique<TField>(kFieldBookmark, 0);
@@ -147,13 +145,9 @@ std::unique_ptr<TField> CreateBookmark(std::u16string_view name) {
 
 void FormatNumberInStyle(int32_t n, int32_t style, std::u16string& text) {
     switch (style) {
-        case 0:
-            text = Utf8ToUtf16(std::to_string(n));
-            break;
+        case 0: text = Utf8ToUtf16(std::to_string(n)); break;
         case 1:
-        case 2:
-            text = Utf8ToUtf16(FormatRoman(n, style == 2));
-            break;
+        case 2: text = Utf8ToUtf16(FormatRoman(n, style == 2)); break;
         case 9: {
             static constexpr char16_t kSymbols[4] = {u'*', 0x2020, 0x2021, 0x00A7};
             text.clear();
@@ -167,25 +161,17 @@ void FormatNumberInStyle(int32_t n, int32_t style, std::u16string& text) {
                 text.assign(size_t(count), kSymbols[(n - 1) % 4]);
             break;
         }
-        default:
-            text = Utf8ToUtf16(FormatLetters(n, style != 3));
-            break;
+        default: text = Utf8ToUtf16(FormatLetters(n, style != 3)); break;
     }
 }
 
 void FormatNumberByCode(int32_t n, int32_t code, std::u16string& text) {
     switch (code) {
         case 1:
-        case 2:
-            text = Utf8ToUtf16(FormatLetters(n, code == 1));
-            break;
+        case 2: text = Utf8ToUtf16(FormatLetters(n, code == 1)); break;
         case 3:
-        case 4:
-            text = Utf8ToUtf16(FormatRoman(n, code == 3));
-            break;
-        default:
-            text = Utf8ToUtf16(std::to_string(n));
-            break;
+        case 4: text = Utf8ToUtf16(FormatRoman(n, code == 3)); break;
+        default: text = Utf8ToUtf16(std::to_string(n)); break;
     }
 }
 

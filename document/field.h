@@ -25,8 +25,8 @@ class TSection;
 enum TFieldClass : uint8_t {
     kFieldInstruction = 0,  // Type is its Word field type
     kFieldBookmark = 1,
-    kFieldNoteText = 2,  // the text of a footnote or endnote
-    kFieldNoteMark = 3,  // the note's reference mark in the text
+    kFieldNoteText = 2,    // the text of a footnote or endnote
+    kFieldNoteMark = 3,    // the note's reference mark in the text
     kFieldNoteNumber = 4,  // the mark shown at the start of a note's text
     kFieldHeaderFooter = 5,
     kFieldLocked = 6,

@@ -57,10 +57,8 @@ bool ClassMatches(const TField& f, uint8_t fieldClass) {
         case kFieldNoteText:
         case kFieldHeaderFooter:
         case kFieldLocked:
-        case kFieldDropCap:
-            return false;
-        default:
-            return true;
+        case kFieldDropCap: return false;
+        default: return true;
     }
 }
 
@@ -421,20 +419,15 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
                         if (f->Type == kFieldTypeHyperlink) s.Hyperlinks.Add(f);
                         if (kind != kAnyFieldKind && f->Type == kind) s.Kind.Add(f);
                         break;
-                    case kFieldNoteText:
-                        addNote(f);
-                        break;
-                    case kFieldNoteMark:
-                        addNote(f->Linked);
-                        break;
+                    case kFieldNoteText: addNote(f); break;
+                    case kFieldNoteMark: addNote(f->Linked); break;
                     case kFieldDropCap: {
                         const int32_t par = f->Range.Start.Par;
                         if (par >= 0 && par < Doc.Pars.Count && (Doc.Pars.Item(par)->Flags & kParHasDropCap))
                             s.DropCaps.Add(f);
                         break;
                     }
-                    default:
-                        break;
+                    default: break;
                 }
             }
             RecycleList(candidates);
@@ -508,8 +501,7 @@ void TFieldIndex::ForgetField(TField* field) {
     LockedFields.Remove(field);
     TSelectionFields& s = Selection;
     for (TList* l : {&s.Kind, &s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.DropCaps})
-        while (l->Remove(field) >= 0) {
-        }
+        while (l->Remove(field) >= 0) {}
     field->IndexPos = -1;
     field->EnclosingAtStart = nullptr;
     field->EnclosingAtEnd = nullptr;

@@ -55,7 +55,7 @@ struct TSelectionFields {
     TList Hyperlinks;  // HYPERLINK fields
     TList Footnotes;   // note texts, in the order of their marks
     TList Endnotes;
-    TList Notes;       // Footnotes, then Endnotes
+    TList Notes;  // Footnotes, then Endnotes
     TList Tocs;
     TList Indexes;
     TList Headings;  // paragraph indexes

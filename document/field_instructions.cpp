@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "foundation/format_records.h"
 #include "foundation/char_classes.h"
 #include "foundation/font_manager.h"
+#include "foundation/format_records.h"
 #include "foundation/strings.h"
 #include "platform/locale/languages.h"
 #include "platform/locale/localeinfo.h"
@@ -439,12 +439,8 @@ std::u16string FormatDatePicture(std::u16string_view picture, uint32_t language,
             case u'H':
             case u'm':
             case u's':
-            case u't':
-                out += TimePart(lcid, time, std::u16string(std::min<size_t>(count, 2), c));
-                break;
-            default:
-                out.append(count, c);
-                break;
+            case u't': out += TimePart(lcid, time, std::u16string(std::min<size_t>(count, 2), c)); break;
+            default: out.append(count, c); break;
         }
     }
     return out;

@@ -56,14 +56,14 @@ void AppendUrlAnchor(std::u16string& address, std::u16string_view name);
 // ---- TOC
 
 struct TTOC_Options {
-    std::u16string StyleList;       // \t
-    int32_t Levels = 3;             // \o "1-n", 1..9
-    bool UseOutlineLevels = true;   // \u
-    bool PageNumbers = true;        // cleared by \n
-    bool RightNumbers = false;      // \r followed by a digit 1..4
-    int32_t RightNumberValue = 0;   // that digit - 1, 0..3
-    std::u16string Bookmark;        // \b
-    bool HasSeparator = false;      // \e
+    std::u16string StyleList;      // \t
+    int32_t Levels = 3;            // \o "1-n", 1..9
+    bool UseOutlineLevels = true;  // \u
+    bool PageNumbers = true;       // cleared by \n
+    bool RightNumbers = false;     // \r followed by a digit 1..4
+    int32_t RightNumberValue = 0;  // that digit - 1, 0..3
+    std::u16string Bookmark;       // \b
+    bool HasSeparator = false;     // \e
     std::u16string Separator;
 
     bool operator==(const TTOC_Options&) const = default;
@@ -86,14 +86,14 @@ struct TXEOptions {
 void ParseXEField(std::u16string_view instr, TXEOptions& options);
 
 struct TIndexOptions {
-    int32_t Columns = 0;        // \c, 0..4
-    bool RunIn = false;         // \r
-    bool TabLeader = false;     // \e with a tab or an empty argument
-    int32_t HeadingValue = 1;   // \y followed by a digit: that digit - 1
-    bool Headings = false;      // \h
-    int32_t Language = 0;       // \z; 0 becomes the program's default language
-    std::u16string EntryType;   // \f
-    std::u16string Bookmark;    // \b
+    int32_t Columns = 0;       // \c, 0..4
+    bool RunIn = false;        // \r
+    bool TabLeader = false;    // \e with a tab or an empty argument
+    int32_t HeadingValue = 1;  // \y followed by a digit: that digit - 1
+    bool Headings = false;     // \h
+    int32_t Language = 0;      // \z; 0 becomes the program's default language
+    std::u16string EntryType;  // \f
+    std::u16string Bookmark;   // \b
 
     bool operator==(const TIndexOptions&) const = default;
 };

@@ -10,18 +10,18 @@
 
 #include "document/content_stream.h"
 #include "document/document.h"
-#include "foundation/format_records.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
+#include "foundation/char_classes.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
-#include "foundation/char_classes.h"
+#include "foundation/format_records.h"
 #include "foundation/handles.h"
-#include "document/field.h"
-#include "document/layout/shape.h"
 #include "platform/locale/localeinfo.h"
 #include "proofing/autocorrect.h"
 
@@ -247,7 +247,8 @@ std::vector<TField*> FieldsWhollyIn(const TMemory& content, uint8_t fieldClass) 
             std::memcpy(&value, content.Data + i + 3, 4);
             if (code == kEscFieldStart) {
                 starts.push_back(THandle(value));
-            } else if (code == kEscFieldEnd && std::find(starts.begin(), starts.end(), THandle(value)) != starts.end()) {
+            } else if (code == kEscFieldEnd &&
+                       std::find(starts.begin(), starts.end(), THandle(value)) != starts.end()) {
                 TField* f = HandleTo<TField>(THandle(value));
                 if (f && f->Class == fieldClass) whole.push_back(f);
             }
@@ -331,8 +332,8 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
         }
         for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
             const TDocPos caret = doc.Caret;
-            const TDeletePlan plan =
-                PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{it->second + 1, 0, 0, 0});
+            const TDeletePlan plan = PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat,
+                                                TDocPos{it->second + 1, 0, 0, 0});
             if (!plan.Empty) {
                 auto step = std::make_unique<TInsDelOperation>(doc);
                 step->Mode = 1;
@@ -441,8 +442,8 @@ bool IsTimeSeparatorAt(const char16_t* text, int32_t length, int32_t i) {
     static const char16_t separator = [] {
         char16_t buffer[8] = {};
         return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, reinterpret_cast<LPWSTR>(buffer), 8) > 0 && buffer[0]
-                   ? buffer[0]
-                   : u':';
+                       ? buffer[0]
+                       : u':';
     }();
     auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     return i > 0 && i + 1 < length && text[i] == separator && digit(text[i - 1]) && digit(text[i + 1]);
@@ -582,8 +583,8 @@ TSmartSpaceResult AdjustSmartSpaces(TDoc& doc, const TDocPos& pos) {
     const TSmartSpaceClasses outerAfter = ClassifySmartSpace(doc, pos.Par, pos.Offset + after);
     TCharFormat f;
     par.RawCharFormatAt(pos.Offset, f);
-    const bool keepTwo =
-        (AutocorrectLangOptions(uint32_t(f[kCharLanguage])).Flags2 & TAutocorrectLangOptions::kKeepTwoSpacesAfterSentence) != 0;
+    const bool keepTwo = (AutocorrectLangOptions(uint32_t(f[kCharLanguage])).Flags2 &
+                          TAutocorrectLangOptions::kKeepTwoSpacesAfterSentence) != 0;
     if (AsksForSpace(outer.Before, outerAfter.After)) {
         // One space remains.
         if (before == 0)
@@ -640,11 +641,11 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
         if (u < 32) {
             uint8_t kind = 0;
             switch (u) {
-            case 9: kind = kCharTab; break;
-            case 11: kind = kCharLineBreak; break;
-            case 12: kind = kCharPageBreak; break;
-            case 14: kind = kCharColumnBreak; break;
-            default: break;
+                case 9: kind = kCharTab; break;
+                case 11: kind = kCharLineBreak; break;
+                case 12: kind = kCharPageBreak; break;
+                case 14: kind = kCharColumnBreak; break;
+                default: break;
             }
             if (kind == kCharPageBreak && !inTable && (options & kTextSectionMarkers) && i + 3 <= n &&
                 ReadCodeUnit(text.data() + i) == 0) {
@@ -652,8 +653,7 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
                 // is whole and names a known kind, else it is refused.
                 const uint8_t breakKind = text[i + 2];
                 if (breakKind > 4) throw EEditRefused("The section break kind is not known");
-                if (doc.StoryOfPar(pos.Par) != kStoryMain)
-                    throw EEditRefused("Section breaks belong to the main text");
+                if (doc.StoryOfPar(pos.Par) != kStoryMain) throw EEditRefused("Section breaks belong to the main text");
                 if (!insertionSection) insertionSection = doc.SectionOfPar(pos.Par);
                 auto section = std::make_unique<TSection>(&doc);
                 if (insertionSection)
@@ -677,24 +677,24 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
             continue;
         }
         switch (u) {
-        case 0x00A0: AppendCodeEscape(stream, kEscSpecialChar, kCharNonBreakingSpace); break;
-        case 0x2011: AppendCodeEscape(stream, kEscSpecialChar, kCharNonBreakingHyphen); break;
-        case 0x00AD: AppendCodeEscape(stream, kEscSpecialChar, kCharOptionalHyphen); break;
-        default: {
-            const char16_t c = u;
-            // A character the font lacks switches to a font that has it;
-            // back to the typing font as soon as that one covers a character.
-            if (currentFont != typingFont && doc.FontCoversChar(typingFont, c)) {
-                currentFont = typingFont;
-                AppendCodeEscape(stream, kCharFont, int32_t(typingFont->Handle));
-            } else if (currentFont && !doc.FontCoversChar(currentFont, c)) {
-                if (TRegFont* other = doc.FontForChar(c, currentFont, true); other && other != currentFont) {
-                    currentFont = other;
-                    AppendCodeEscape(stream, kCharFont, int32_t(other->Handle));
+            case 0x00A0: AppendCodeEscape(stream, kEscSpecialChar, kCharNonBreakingSpace); break;
+            case 0x2011: AppendCodeEscape(stream, kEscSpecialChar, kCharNonBreakingHyphen); break;
+            case 0x00AD: AppendCodeEscape(stream, kEscSpecialChar, kCharOptionalHyphen); break;
+            default: {
+                const char16_t c = u;
+                // A character the font lacks switches to a font that has it;
+                // back to the typing font as soon as that one covers a character.
+                if (currentFont != typingFont && doc.FontCoversChar(typingFont, c)) {
+                    currentFont = typingFont;
+                    AppendCodeEscape(stream, kCharFont, int32_t(typingFont->Handle));
+                } else if (currentFont && !doc.FontCoversChar(currentFont, c)) {
+                    if (TRegFont* other = doc.FontForChar(c, currentFont, true); other && other != currentFont) {
+                        currentFont = other;
+                        AppendCodeEscape(stream, kCharFont, int32_t(other->Handle));
+                    }
                 }
+                stream.AppendWideString(std::u16string_view(&c, 1));
             }
-            stream.AppendWideString(std::u16string_view(&c, 1));
-        }
         }
         ++positions;
     }

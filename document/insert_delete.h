@@ -33,13 +33,13 @@ enum TInsertFlags : uint8_t {
 // Flags of DeleteRange.
 enum TDeleteFlags : int32_t {
     kDeleteKeepObjects = 0x4,
-    kDeleteKeepLastFormat = 0x8,    // the joined paragraph keeps the last one's format
-    kDeleteKeepNotes = 0x10,        // no note texts deleted (main text)
-    kDeleteSmartSpaces = 0x40,      // apply the smart-space rule at the junction
-    kDeleteSmartPerRange = 0x80,    // decide 0x40 per range: on when neither end cuts a word
-    kDeleteKey = 0x100,             // the Delete key
-    kDeleteNoParMark = 0x200,       // never extend the range over a paragraph mark
-    kDeleteBackspace = 0x800,       // the Backspace key
+    kDeleteKeepLastFormat = 0x8,  // the joined paragraph keeps the last one's format
+    kDeleteKeepNotes = 0x10,      // no note texts deleted (main text)
+    kDeleteSmartSpaces = 0x40,    // apply the smart-space rule at the junction
+    kDeleteSmartPerRange = 0x80,  // decide 0x40 per range: on when neither end cuts a word
+    kDeleteKey = 0x100,           // the Delete key
+    kDeleteNoParMark = 0x200,     // never extend the range over a paragraph mark
+    kDeleteBackspace = 0x800,     // the Backspace key
 };
 
 // What AdjustSmartSpaces did at a position.
@@ -55,7 +55,7 @@ struct TSmartSpaceResult {
 struct TSmartSpaceClasses {
     uint8_t Before = 0;
     uint8_t After = 0;
-    uint8_t AfterWantsSpaceBefore = 0;  // the character after is in the space-before list
+    uint8_t AfterWantsSpaceBefore = 0;    // the character after is in the space-before list
     uint8_t AtEndOrBeforeSpaceAfter = 0;  // the paragraph end, or before a space-after character
     uint8_t Neither = 0;
 };
@@ -92,7 +92,6 @@ TSmartSpaceResult AdjustSmartSpaces(TDoc& doc, const TDocPos& pos);
 // Turns UTF-16 text held as bytes into a stream (CR, LF and CR LF end
 // paragraphs; control characters of a special kind become those; other
 // control characters are dropped) and inserts it at pos.
-TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags,
-                   uint8_t options = 0);
+TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options = 0);
 
 }  // namespace vlx

@@ -66,8 +66,8 @@ struct TListPass {
 };
 
 struct TWalk {
-    bool Found = false;  // a paragraph of the level was met
-    int32_t Number = 0;  // its number
+    bool Found = false;      // a paragraph of the level was met
+    int32_t Number = 0;      // its number
     bool DeeperMet = false;  // a paragraph of a deeper level was met on the way
 };
 
@@ -120,7 +120,7 @@ std::u16string BuildLabelText(const TAutoList& list, int32_t level, const TListP
                 numbered = true;
             }
             const int32_t style =
-                own.LegalNumbering && own.NumberStyle != kNumberDecimalZero ? kNumberDecimal : own.NumberStyle;
+                    own.LegalNumbering && own.NumberStyle != kNumberDecimalZero ? kNumberDecimal : own.NumberStyle;
             FormatListNumber(number, style, language, piece);
         } else {
             const TListLevel& other = list.Levels[h];
@@ -139,9 +139,8 @@ std::u16string BuildLabelText(const TAutoList& list, int32_t level, const TListP
 // ---- the label's content ----
 
 // The attributes a bullet does not take from the paragraph's text.
-constexpr int32_t kBulletPlainAttrs[] = {kCharBold,      kCharItalic,         kCharStrike,  kCharDoubleStrike,
-                                         kCharSmallCaps, kCharAllCaps,        kCharSpacing, kCharKerning,
-                                         kCharVerticalScript};
+constexpr int32_t kBulletPlainAttrs[] = {kCharBold,    kCharItalic,  kCharStrike,  kCharDoubleStrike,  kCharSmallCaps,
+                                         kCharAllCaps, kCharSpacing, kCharKerning, kCharVerticalScript};
 
 // The level's label format over the format so far. A font that no longer
 // exists is not taken over, so the label's text stays sound.
@@ -167,8 +166,7 @@ struct TLabelContent {
 };
 
 // out.EndFormat holds the format at the paragraph's end.
-void BuildLabelContent(const TListLevel& level, uint8_t follow, const std::u16string& labelText,
-                       TLabelContent& out) {
+void BuildLabelContent(const TListLevel& level, uint8_t follow, const std::u16string& labelText, TLabelContent& out) {
     if (labelText.empty() && follow == kFollowNothing) return;
     const TCharFormat& def = DefaultCharFormat();
     TCharFormat& f = out.LabelFormat;
@@ -178,7 +176,7 @@ void BuildLabelContent(const TListLevel& level, uint8_t follow, const std::u16st
         for (const int32_t a : kBulletPlainAttrs) f[a] = 0;
     if (const TShape* picture = level.PictureBullet) {
         const int32_t size =
-            level.LabelCharFormat[kCharSize] != kUndefined32 ? level.LabelCharFormat[kCharSize] : f[kCharSize];
+                level.LabelCharFormat[kCharSize] != kUndefined32 ? level.LabelCharFormat[kCharSize] : f[kCharSize];
         if (picture->PictureHeight > 0)
             out.PictureScale = std::clamp(MulDiv(HalfPointsToPixels(size), 85, picture->PictureHeight), 1, 10000);
     }
@@ -274,7 +272,8 @@ private:
         TLabelContent content;
         EndCharFormat(par, content.EndFormat);
         int32_t number = 0;
-        std::u16string labelText = BuildLabelText(list, level, pass, uint32_t(content.EndFormat[kCharLanguage]), number);
+        std::u16string labelText =
+                BuildLabelText(list, level, pass, uint32_t(content.EndFormat[kCharLanguage]), number);
         // The picture stands where a one-character placeholder is.
         if (L.PictureBullet) labelText = u"\n";
 
@@ -345,29 +344,15 @@ void FormatListNumber(int32_t number, int32_t style, uint32_t language, std::u16
     // cannot hold keeps its sign, which those routines write as digits.
     const int32_t magnitude = number == INT32_MIN ? number : std::abs(number);
     switch (style) {
-        case kNumberDecimal:
-            AppendDecimal(text, number, 1);
-            break;
+        case kNumberDecimal: AppendDecimal(text, number, 1); break;
         case kNumberUpperRoman:
-        case kNumberLowerRoman:
-            text = Utf8ToUtf16(FormatRoman(number, style == kNumberLowerRoman));
-            break;
+        case kNumberLowerRoman: text = Utf8ToUtf16(FormatRoman(number, style == kNumberLowerRoman)); break;
         case kNumberUpperLetter:
-        case kNumberLowerLetter:
-            text = Utf8ToUtf16(FormatLetters(number, style == kNumberLowerLetter));
-            break;
-        case kNumberOrdinal:
-            text = Utf8ToUtf16(OrdinalNumber(magnitude, language));
-            break;
-        case kNumberCardinalText:
-            text = Utf8ToUtf16(NumberToWords(magnitude, language));
-            break;
-        case kNumberOrdinalText:
-            text = Utf8ToUtf16(NumberToOrdinalWords(magnitude, language));
-            break;
-        case kNumberDecimalZero:
-            AppendDecimal(text, number, 2);
-            break;
+        case kNumberLowerLetter: text = Utf8ToUtf16(FormatLetters(number, style == kNumberLowerLetter)); break;
+        case kNumberOrdinal: text = Utf8ToUtf16(OrdinalNumber(magnitude, language)); break;
+        case kNumberCardinalText: text = Utf8ToUtf16(NumberToWords(magnitude, language)); break;
+        case kNumberOrdinalText: text = Utf8ToUtf16(NumberToOrdinalWords(magnitude, language)); break;
+        case kNumberDecimalZero: AppendDecimal(text, number, 2); break;
         default:
             if (IsNumberKind(style) && style != kNumberNone) AppendDecimal(text, number, 1);
             break;
@@ -388,8 +373,7 @@ void ListLabelText(const TAutoList& list, int32_t level, std::u16string& text, s
                    uint32_t language) {
     level = std::clamp(level, 0, kListLevelCount - 1);
     const TListLevel& own = list.Levels[level];
-    const std::u16string_view templ =
-        std::u16string_view(own.NumberText).substr(0, size_t(kMaxListTemplateLength));
+    const std::u16string_view templ = std::u16string_view(own.NumberText).substr(0, size_t(kMaxListTemplateLength));
     // Built from the last placeholder to the first, as the parts list is.
     text.assign(templ);
     std::u16string piece;
@@ -425,8 +409,7 @@ std::unique_ptr<TOwnedList<TAutoList>> CopyAutoLists(const TList& lists) {
 
 void RestoreAutoLists(TList& lists, std::unique_ptr<TOwnedList<TAutoList>> copies) {
     if (!copies) return;
-    for (int32_t i = 0; i < copies->Count && i < lists.Count; ++i)
-        lists.ItemAs<TAutoList>(i)->Assign(*copies->Item(i));
+    for (int32_t i = 0; i < copies->Count && i < lists.Count; ++i) lists.ItemAs<TAutoList>(i)->Assign(*copies->Item(i));
 }
 
 bool SameListPars(const TDoc& doc, int32_t i, int32_t j) {

@@ -35,11 +35,11 @@ enum TListNumberStyle : int32_t {
     kNumberLowerRoman = 2,
     kNumberUpperLetter = 3,
     kNumberLowerLetter = 4,
-    kNumberOrdinal = 5,        // 1st, 2nd ... in the paragraph's language
-    kNumberCardinalText = 6,   // One, Two ...
-    kNumberOrdinalText = 7,    // First, Second ...
-    kNumberNoteSymbols = 9,    // * † ‡ § (note numbers)
-    kNumberDecimalZero = 22,   // 01, 02 ... 10
+    kNumberOrdinal = 5,       // 1st, 2nd ... in the paragraph's language
+    kNumberCardinalText = 6,  // One, Two ...
+    kNumberOrdinalText = 7,   // First, Second ...
+    kNumberNoteSymbols = 9,   // * † ‡ § (note numbers)
+    kNumberDecimalZero = 22,  // 01, 02 ... 10
     kNumberBullet = 23,
     kNumberNone = 255,
 };

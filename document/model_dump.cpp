@@ -10,14 +10,14 @@
 
 #include "document/document.h"
 #include "document/field.h"
-#include "document/lists.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "foundation/char_classes.h"
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/char_classes.h"
 #include "foundation/format_attributes.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
@@ -28,14 +28,14 @@ namespace vlx {
 namespace {
 
 constexpr const char* kCharAttrNames[kCharAttrCount] = {
-    "font",      "size",       "bold",  "italic",  "strike",  "double-strike", "underline", "underline-colour",
-    "cstyle",    "small-caps", "caps",  "shadow",  "outline", "emboss",        "engrave",   "colour",
-    "highlight", "script",     "scale", "spacing", "offset",  "kerning",       "language"};
+        "font",      "size",       "bold",  "italic",  "strike",  "double-strike", "underline", "underline-colour",
+        "cstyle",    "small-caps", "caps",  "shadow",  "outline", "emboss",        "engrave",   "colour",
+        "highlight", "script",     "scale", "spacing", "offset",  "kerning",       "language"};
 
 constexpr const char* kParAttrNames[kParAttrCount] = {
-    "first",       "left",  "spacing",   "rule",   "right",    "align",      "keep-next",       "keep-together",
-    "page-before", "widow", "no-hyphen", "before", "after",    "contextual", "no-line-numbers", "style",
-    "outline",     "tabs",  "list",      "level",  "in-table", "collapsed",  "borders",         "shading"};
+        "first",       "left",  "spacing",   "rule",   "right",    "align",      "keep-next",       "keep-together",
+        "page-before", "widow", "no-hyphen", "before", "after",    "contextual", "no-line-numbers", "style",
+        "outline",     "tabs",  "list",      "level",  "in-table", "collapsed",  "borders",         "shading"};
 
 constexpr const char* kStoryNames[] = {"main", "footnotes", "endnotes", "headers and footers", "none"};
 
@@ -156,14 +156,11 @@ private:
 std::string CharAttrValue(int32_t n, int32_t v, TDumpNames& names) {
     if (v == kUndefined32) return "?";
     switch (n) {
-        case kCharFont:
-            return names.Font(v);
+        case kCharFont: return names.Font(v);
         case kCharUnderlineColor:
         case kCharColor:
-        case kCharHighlight:
-            return Colour(v);
-        default:
-            return IntToStr(v);
+        case kCharHighlight: return Colour(v);
+        default: return IntToStr(v);
     }
 }
 
@@ -171,16 +168,11 @@ std::string ParAttrValue(int32_t n, const TParFormat& f, TDumpNames& names) {
     if (IsParAttrUndefined(f, n)) return "?";
     const int32_t v = GetParAttr(f, n);
     switch (n) {
-        case kParTabTable:
-            return names.TabTable(v);
-        case kParList:
-            return names.List(v);
-        case kParBorders:
-            return names.BorderSet(v);
-        case kParShading:
-            return Colour(v);
-        default:
-            return IntToStr(v);
+        case kParTabTable: return names.TabTable(v);
+        case kParList: return names.List(v);
+        case kParBorders: return names.BorderSet(v);
+        case kParShading: return Colour(v);
+        default: return IntToStr(v);
     }
 }
 
@@ -211,26 +203,16 @@ std::string ParFormatText(const TParFormat& f, const TParFormat* base, TDumpName
 
 std::string SpecialCharText(int32_t kind) {
     switch (kind) {
-        case kCharParEnd:
-            return "{par}";
-        case kCharColumnBreak:
-            return "{column-break}";
-        case kCharLineBreak:
-            return "{line-break}";
-        case kCharPageBreak:
-            return "{page-break}";
-        case kCharTab:
-            return "{tab}";
-        case kCharNonBreakingSpace:
-            return "{nbsp}";
-        case kCharNonBreakingHyphen:
-            return "{nb-hyphen}";
-        case kCharOptionalHyphen:
-            return "{opt-hyphen}";
-        case kCharNoteNumber:
-            return "{note-number}";
-        default:
-            return Format("{special %d}", {kind});
+        case kCharParEnd: return "{par}";
+        case kCharColumnBreak: return "{column-break}";
+        case kCharLineBreak: return "{line-break}";
+        case kCharPageBreak: return "{page-break}";
+        case kCharTab: return "{tab}";
+        case kCharNonBreakingSpace: return "{nbsp}";
+        case kCharNonBreakingHyphen: return "{nb-hyphen}";
+        case kCharOptionalHyphen: return "{opt-hyphen}";
+        case kCharNoteNumber: return "{note-number}";
+        default: return Format("{special %d}", {kind});
     }
 }
 
@@ -245,22 +227,14 @@ std::string EscapeText(uint8_t code, int32_t value, TDumpNames& names) {
     if (IsAttributeCode(code))
         return std::string("{") + kCharAttrNames[code] + ' ' + CharAttrValue(code, value, names) + '}';
     switch (code) {
-        case kEscSpecialChar:
-            return SpecialCharText(value & 0xFF);
-        case kEscSectionBreak:
-            return "{section-break " + names.Section(value) + "}";
-        case kEscCellEnd:
-            return "{cell}";
-        case kEscRowEnd:
-            return "{row " + names.Row(value) + "}";
-        case kEscObject:
-            return "{object " + names.Shape(value) + "}";
-        case kEscFieldStart:
-            return "{field " + names.Field(value) + "}";
-        case kEscFieldEnd:
-            return "{/field " + names.Field(value) + "}";
-        default:
-            return Format("{code %d %d}", {int(code), value});
+        case kEscSpecialChar: return SpecialCharText(value & 0xFF);
+        case kEscSectionBreak: return "{section-break " + names.Section(value) + "}";
+        case kEscCellEnd: return "{cell}";
+        case kEscRowEnd: return "{row " + names.Row(value) + "}";
+        case kEscObject: return "{object " + names.Shape(value) + "}";
+        case kEscFieldStart: return "{field " + names.Field(value) + "}";
+        case kEscFieldEnd: return "{/field " + names.Field(value) + "}";
+        default: return Format("{code %d %d}", {int(code), value});
     }
 }
 
@@ -454,9 +428,9 @@ private:
                        {int(h.Auto), int(h.Capitals), h.Zone, h.Limit}));
         const TDocProps& p = Doc.Props;
         const std::pair<const char*, const std::u16string*> props[] = {
-            {"title", &p.Title},       {"subject", &p.Subject},   {"author", &p.Author},
-            {"manager", &p.Manager},   {"company", &p.Company},   {"category", &p.Category},
-            {"keywords", &p.Keywords}, {"comments", &p.Comments}, {"last saved by", &p.LastSavedBy}};
+                {"title", &p.Title},       {"subject", &p.Subject},   {"author", &p.Author},
+                {"manager", &p.Manager},   {"company", &p.Company},   {"category", &p.Category},
+                {"keywords", &p.Keywords}, {"comments", &p.Comments}, {"last saved by", &p.LastSavedBy}};
         for (const auto& [name, value] : props)
             if (!value->empty()) Line(1, std::string(name) + ": " + Quoted(*value));
         if (!(Options & kDumpNoTimes)) {
@@ -515,9 +489,9 @@ private:
                 std::string columns;
                 for (int32_t k = 0; k < f.ColumnCount; ++k) {
                     const bool last = k == f.ColumnCount - 1;
-                    columns += Format("%s%d+%s", {k ? " " : "", f.Columns[k].Width,
-                                                  asWritten && last ? std::string("-")
-                                                                    : IntToStr(f.Columns[k].GapAfter)});
+                    columns +=
+                            Format("%s%d+%s", {k ? " " : "", f.Columns[k].Width,
+                                               asWritten && last ? std::string("-") : IntToStr(f.Columns[k].GapAfter)});
                 }
                 Line(2, "column widths: " + columns);
             }
@@ -560,7 +534,7 @@ private:
             const TPar& par = *Doc.Par(i);
             const bool noteEnd = (Options & kDumpNoteEndsAsWritten) && NoteEnds.count(i);
             Line(1, Names.Par(i) + " " + kStoryNames[Doc.StoryOfPar(i)] + ": " +
-                        ParText(par, Names, Options, nullptr, noteEnd));
+                            ParText(par, Names, Options, nullptr, noteEnd));
             const std::string format = ParFormatText(par.Format, &base, Names);
             if (!format.empty()) Line(2, "format: " + format);
         }
@@ -602,24 +576,14 @@ private:
                     if (f.FieldFlags & kFieldAutoNumbered) text += " auto-numbered";
                     if (f.Linked) text += ", text " + Names.FieldName(f.Linked);
                     break;
-                case kFieldNoteNumber:
-                    text += "note number";
-                    break;
+                case kFieldNoteNumber: text += "note number"; break;
                 case kFieldHeaderFooter:
                     text += "header/footer" + (blocks.count(&f) ? blocks[&f] : std::string(" of no section"));
                     break;
-                case kFieldLocked:
-                    text += "locked";
-                    break;
-                case kFieldShapeAnchor:
-                    text += "anchor of " + Names.ShapeName(dynamic_cast<TShape*>(f.Object));
-                    break;
-                case kFieldDropCap:
-                    text += "drop cap";
-                    break;
-                default:
-                    text += Format("class %d type %d", {int(f.Class), int(f.Type)});
-                    break;
+                case kFieldLocked: text += "locked"; break;
+                case kFieldShapeAnchor: text += "anchor of " + Names.ShapeName(dynamic_cast<TShape*>(f.Object)); break;
+                case kFieldDropCap: text += "drop cap"; break;
+                default: text += Format("class %d type %d", {int(f.Class), int(f.Type)}); break;
             }
             if (f.Class != kFieldInstruction && f.Type != 0) text += Format(", type %d", {int(f.Type)});
             const auto it = Marks.find(&f);
@@ -666,9 +630,9 @@ private:
         Line(0, Format("rows: %d", {Doc.TableRows.Count}));
         for (int32_t i = 0; i < Doc.TableRows.Count; ++i) {
             const TTableRow& r = *Doc.TableRows.Item(i);
-            std::string head = Format("R%d: left %d, gap %d, height %d, align %d, width %d",
-                                      {i, r.LeftEdge, r.DefaultMargins[kBorderLeft], r.HeightRule, r.Alignment,
-                                       r.TableWidth});
+            std::string head =
+                    Format("R%d: left %d, gap %d, height %d, align %d, width %d",
+                           {i, r.LeftEdge, r.DefaultMargins[kBorderLeft], r.HeightRule, r.Alignment, r.TableWidth});
             if (!asWritten) head += Format(" (type %d, preferred %d)", {r.WidthType, r.PreferredWidth});
             if (r.HeaderRow) head += ", header";
             if (r.NoBreak) head += ", no break";
@@ -690,8 +654,10 @@ private:
                 const TTableCell& cell = r.Cells[c];
                 std::string text = Format("cell %d: right %d, width %d", {c, cell.RightEdge, cell.RightEdge - before});
                 before = cell.RightEdge;
-                if (cell.MergeFirst) text += ", merge first";
-                else if (cell.Merged) text += ", merged";
+                if (cell.MergeFirst)
+                    text += ", merge first";
+                else if (cell.Merged)
+                    text += ", merged";
                 if (cell.VerticalAlignment) text += Format(", vertical %d", {int(cell.VerticalAlignment)});
                 if (cell.RelativeWidth) text += ", relative";
                 if (cell.Span != 1) text += Format(", span %d", {cell.Span});
@@ -730,9 +696,9 @@ private:
             const int32_t levels = list->SingleLevel ? 1 : kListLevelCount;
             for (int32_t i = 0; i < levels; ++i) {
                 const TListLevel& l = list->Levels[i];
-                std::string text = Format("level %d: start %d, format %d, align %d, text %s, follow %d",
-                                          {i, l.StartAt, l.NumberStyle, int(l.LabelAlignment), Quoted(l.NumberText),
-                                           int(l.FollowChar)});
+                std::string text = Format(
+                        "level %d: start %d, format %d, align %d, text %s, follow %d",
+                        {i, l.StartAt, l.NumberStyle, int(l.LabelAlignment), Quoted(l.NumberText), int(l.FollowChar)});
                 if (l.NoRestart) text += ", no restart";
                 if (l.LegalNumbering) text += ", legal";
                 if (!l.TextBefore.empty() || !l.TextAfter.empty())
@@ -748,9 +714,7 @@ private:
         }
     }
 
-    static std::string RectText(const TRect& r) {
-        return Format("%d %d %d %d", {r.Left, r.Top, r.Right, r.Bottom});
-    }
+    static std::string RectText(const TRect& r) { return Format("%d %d %d %d", {r.Left, r.Top, r.Right, r.Bottom}); }
 
     static std::string Bytes(const std::vector<uint8_t>& data) {
         char hash[17];

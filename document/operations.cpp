@@ -124,10 +124,8 @@ bool IsAutoComputedFieldType(uint8_t type) {
         case 65:
         case 66:
         case 69:
-        case 72:
-            return true;
-        default:
-            return false;
+        case 72: return true;
+        default: return false;
     }
 }
 
@@ -290,9 +288,7 @@ TOperation* TDoc::BeginOperation(uint8_t kind) {
     return result;
 }
 
-void TDoc::PushOpenOperation(std::unique_ptr<TOperation> op) {
-    CurrentOperation = OpenOperations.Add(std::move(op));
-}
+void TDoc::PushOpenOperation(std::unique_ptr<TOperation> op) { CurrentOperation = OpenOperations.Add(std::move(op)); }
 
 std::unique_ptr<TOperation> TDoc::PopOperation() {
     VLX_ASSERT(OpenOperations.Count > 0);
@@ -375,8 +371,8 @@ void TDoc::Undo(bool applyPost) {
         if (!p) break;
         if (grouping && SameDeletionKind(*c, *p) && NearCarets(*p, *c)) {
             const bool wordGoesOn =
-                (p->Flags & kOpWordChar) &&
-                ((c->Flags & kOpWordChar) || ((c->Flags & kOpSeparator) && count == 1 && separators == 1));
+                    (p->Flags & kOpWordChar) &&
+                    ((c->Flags & kOpWordChar) || ((c->Flags & kOpSeparator) && count == 1 && separators == 1));
             const bool separatorBeforeWord = (p->Flags & kOpSeparator) && (c->Flags & kOpWordChar) && separators == 0;
             if (wordGoesOn || separatorBeforeWord) continue;
         }
@@ -417,7 +413,7 @@ void TDoc::Redo() {
             const bool wordGoesOn = (c->Flags & kOpWordChar) &&
                                     ((n->Flags & kOpWordChar) || ((n->Flags & kOpSeparator) && separators == 0));
             const bool separatorBeforeWord =
-                (c->Flags & kOpSeparator) && (n->Flags & kOpWordChar) && count == 1 && separators == 1;
+                    (c->Flags & kOpSeparator) && (n->Flags & kOpWordChar) && count == 1 && separators == 1;
             if (wordGoesOn || separatorBeforeWord) continue;
         }
         if (n->Flags & kOpJoined) continue;
@@ -488,8 +484,7 @@ void TDoc::DiscardUndo() {
 void TDoc::DiscardRedo() {
     for (int32_t* mark : {&SavedMark, &SafeCopyMark, &BackupMark})
         if (*mark > UndoIndex) *mark = kUndefined32;
-    if (Operations.Count > UndoIndex + 1)
-        Operations.DeleteRange(UndoIndex + 1, Operations.Count - UndoIndex - 1);
+    if (Operations.Count > UndoIndex + 1) Operations.DeleteRange(UndoIndex + 1, Operations.Count - UndoIndex - 1);
     RequestRefresh(*this, false);
 }
 

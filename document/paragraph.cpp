@@ -27,16 +27,11 @@ int32_t ItemSizeBefore(const TMemory& text, int32_t end) {
 
 char16_t PlainUnitOf(uint8_t code, int32_t value) {
     switch (code) {
-        case kEscSpecialChar:
-            return char16_t(value & 0xFF);
-        case kEscSectionBreak:
-            return kPlainSectionBreak;
-        case kEscCellEnd:
-            return kPlainCellEnd;
-        case kEscRowEnd:
-            return kPlainRowEnd;
-        default:
-            return kPlainObject;
+        case kEscSpecialChar: return char16_t(value & 0xFF);
+        case kEscSectionBreak: return kPlainSectionBreak;
+        case kEscCellEnd: return kPlainCellEnd;
+        case kEscRowEnd: return kPlainRowEnd;
+        default: return kPlainObject;
     }
 }
 

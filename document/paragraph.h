@@ -23,10 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "document/position.h"
 #include "foundation/exception.h"
 #include "foundation/format_attributes.h"
+#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"

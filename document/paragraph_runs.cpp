@@ -257,8 +257,7 @@ private:
                 shape->AnchorOffset = Pos;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         NoteFontUse();
         RecordFont(Font->Handle);
@@ -275,9 +274,7 @@ private:
                     if (field.Type == kFieldTypeHyperlink) Flags |= kParAdjoiningFieldFormat;
                     break;
                 case kFieldNoteMark:
-                case kFieldNoteNumber:
-                    Flags |= kParAdjoiningFieldFormat;
-                    break;
+                case kFieldNoteNumber: Flags |= kParAdjoiningFieldFormat; break;
                 case kFieldShapeAnchor:
                     Flags |= kParHasFloatingShapes;
                     if (auto* shape = dynamic_cast<TShape*>(field.Object)) {
@@ -290,8 +287,7 @@ private:
                 case kFieldDropCap:
                     if (Pos == 0) Flags |= kParHasDropCap | kParAdjoiningFieldFormat;
                     break;
-                default:
-                    break;
+                default: break;
             }
         } else if (field.Class == kFieldInstruction && field.Type == kFieldTypeHyperlink) {
             Flags |= kParAdjoiningFieldFormat;
@@ -364,8 +360,8 @@ private:
 
     std::vector<int32_t> Markers;  // written offsets of field markers
     TRegFont* Font = nullptr;
-    uint64_t CoverKnown[4] = {};  // which of the first 256 units Font was asked about
-    uint64_t CoverYes[4] = {};    // and which of those it covers
+    uint64_t CoverKnown[4] = {};      // which of the first 256 units Font was asked about
+    uint64_t CoverYes[4] = {};        // and which of those it covers
     TRegFont* PendingFont = nullptr;  // a font not installed, until text uses it
     bool NeedFallback = false;
 

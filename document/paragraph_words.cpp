@@ -87,7 +87,7 @@ public:
                 EndWord(pos);
                 const int32_t kind = value & 0xFF;
                 const bool hyphen =
-                    code == kEscSpecialChar && (kind == kCharNonBreakingHyphen || kind == kCharOptionalHyphen);
+                        code == kEscSpecialChar && (kind == kCharNonBreakingHyphen || kind == kCharOptionalHyphen);
                 Separator += hyphen ? u'-' : u' ';
             } else {
                 at += size;
@@ -246,22 +246,23 @@ void TPar::CollectWords(int32_t stamp) {
         if (items.Count > 1) {
             // By sentence, then by start position, the entries moving along.
             QuickSortIndexed(
-                0, items.Count - 1,
-                [&](int32_t i, int32_t j) {
-                    items.Exchange(i, j);
-                    uint8_t held[kWordEntrySize];
-                    std::memcpy(held, entries.Data + i * kWordEntrySize, kWordEntrySize);
-                    std::memcpy(entries.Data + i * kWordEntrySize, entries.Data + j * kWordEntrySize, kWordEntrySize);
-                    std::memcpy(entries.Data + j * kWordEntrySize, held, kWordEntrySize);
-                },
-                [&](int32_t i, int32_t j) {
-                    const int32_t a = SentenceOf(items, i);
-                    const int32_t b = SentenceOf(items, j);
-                    if (a != b) return a < b ? -1 : 1;
-                    const int32_t sa = ReadInt(entries.Data + i * kWordEntrySize + 4);
-                    const int32_t sb = ReadInt(entries.Data + j * kWordEntrySize + 4);
-                    return sa < sb ? -1 : sa > sb ? 1 : 0;
-                });
+                    0, items.Count - 1,
+                    [&](int32_t i, int32_t j) {
+                        items.Exchange(i, j);
+                        uint8_t held[kWordEntrySize];
+                        std::memcpy(held, entries.Data + i * kWordEntrySize, kWordEntrySize);
+                        std::memcpy(entries.Data + i * kWordEntrySize, entries.Data + j * kWordEntrySize,
+                                    kWordEntrySize);
+                        std::memcpy(entries.Data + j * kWordEntrySize, held, kWordEntrySize);
+                    },
+                    [&](int32_t i, int32_t j) {
+                        const int32_t a = SentenceOf(items, i);
+                        const int32_t b = SentenceOf(items, j);
+                        if (a != b) return a < b ? -1 : 1;
+                        const int32_t sa = ReadInt(entries.Data + i * kWordEntrySize + 4);
+                        const int32_t sb = ReadInt(entries.Data + j * kWordEntrySize + 4);
+                        return sa < sb ? -1 : sa > sb ? 1 : 0;
+                    });
         }
         // The items by text, each pointing back at its index.
         TStringList& sorted = *words->Sorted;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "document/document.h"
-#include "foundation/format_records.h"
 #include "document/paragraph.h"
 #include "document/position.h"
 #include "foundation/format.h"
+#include "foundation/format_records.h"
 #include "foundation/numeric.h"
 
 namespace vlx {
@@ -65,8 +65,8 @@ void ClampPageParams(TPageParams& params) {
 
 void ValidateSectionFormat(const TSectionFormat& format) {
     if (format.ColumnCount < 1 || format.ColumnCount > kMaxColumns)
-        throw ESectionError(
-            Format("A section has %d columns; a section holds 1 to %d columns.", {format.ColumnCount, kMaxColumns}));
+        throw ESectionError(Format("A section has %d columns; a section holds 1 to %d columns.",
+                                   {format.ColumnCount, kMaxColumns}));
     if (format.ColumnGap < 0) throw ESectionError(Format("The column gap %d is negative.", {format.ColumnGap}));
     if (format.EqualColumns) return;
     for (int32_t i = 0; i < format.ColumnCount; ++i) {
@@ -93,7 +93,7 @@ int32_t GetColumnBounds(const TSectionFormat& format, const TPageParams& params,
     if (format.EqualColumns) {
         // One column has no gap: it is the whole text width.
         const int32_t d =
-            n == 1 ? 0 : std::max(0, std::min(format.ColumnGap, Saturate(int64_t(textWidth) * 7 / 10 / (n - 1))));
+                n == 1 ? 0 : std::max(0, std::min(format.ColumnGap, Saturate(int64_t(textWidth) * 7 / 10 / (n - 1))));
         const int32_t w = std::max<int32_t>(0, Saturate((int64_t(textWidth) - int64_t(d) * (n - 1)) / n));
         bounds.X = Saturate(int64_t(column) * (int64_t(d) + w));
         bounds.Width = w;

@@ -62,8 +62,8 @@ enum TPageParam : int32_t {
 enum TPageParamByte : int32_t {
     kPageOrientationByte = 8,  // 0 portrait, 1 landscape
     kMirrorMarginsByte = 40,
-    kOddEvenHeadersByte = 41,  // different headers on left and right pages
-    kTitlePageByte = 42,       // a different first page
+    kOddEvenHeadersByte = 41,    // different headers on left and right pages
+    kTitlePageByte = 42,         // a different first page
     kSuppressEndnotesByte = 43,  // endnotes are not placed at the end of this section
 };
 
@@ -198,7 +198,7 @@ public:
     TNoteSettings EndnoteSettings{0, 0, 0, 0};
     int32_t Counter = 1;
     uint8_t FullySaved = 0;  // content read from a file held this section's end (its settings belong to it)
-    int32_t FirstPage = 0;  // laid-out pages that hold the section's text
+    int32_t FirstPage = 0;   // laid-out pages that hold the section's text
     int32_t LastPage = 0;
     TSectionFormat Format;
     // Derived by TDoc::UpdateUnits.

@@ -95,11 +95,11 @@ void TCompoundFragment::Normalize() {
     if (n == 0) return;
     TDocRange* r = Ranges().data();
     QuickSortIndexed(
-        0, n - 1, [r](int32_t i, int32_t j) { std::swap(r[i], r[j]); },
-        [r](int32_t i, int32_t j) {
-            const int32_t c = CompareDocPos(r[i].Start, r[j].Start);
-            return c != 0 ? c : CompareDocPos(r[i].End, r[j].End);
-        });
+            0, n - 1, [r](int32_t i, int32_t j) { std::swap(r[i], r[j]); },
+            [r](int32_t i, int32_t j) {
+                const int32_t c = CompareDocPos(r[i].Start, r[j].Start);
+                return c != 0 ? c : CompareDocPos(r[i].End, r[j].End);
+            });
 
     // Merge overlapping and touching ranges into the one before them.
     int32_t last = 0;

@@ -45,9 +45,7 @@ public:
     TDocRange* CurrentRange() { return GetRange(Current); }
     const TDocRange* CurrentRange() const { return GetRange(Current); }
     std::span<TDocRange> Ranges() { return {reinterpret_cast<TDocRange*>(Data), size_t(Count())}; }
-    std::span<const TDocRange> Ranges() const {
-        return {reinterpret_cast<const TDocRange*>(Data), size_t(Count())};
-    }
+    std::span<const TDocRange> Ranges() const { return {reinterpret_cast<const TDocRange*>(Data), size_t(Count())}; }
 
     // One zeroed range; ColumnBlock := 0.
     void Clear();

@@ -108,20 +108,14 @@ bool TDoc::NoSelectionVisible() {
 bool TDoc::SelectionSlotShown(int32_t slot) {
     bool shown = false;
     switch (slot) {
-        case 0:
-            return true;
-        case 1:
-            shown = RememberedRanges.Count > 0 && !State(kStateOffScreen) && !PrintPreview;
-            break;
+        case 0: return true;
+        case 1: shown = RememberedRanges.Count > 0 && !State(kStateOffScreen) && !PrintPreview; break;
         case 2:
             shown = RememberedRangeMode == kRememberedRangeMode && !PrintPreview &&
                     SelectionSlots[1].Fragment->Count() != 1 && Selection->Count() == 1 && !SelectionPanelShowsDoc();
             break;
-        case 3:
-            shown = SelectionPanelShowsDoc();
-            break;
-        default:
-            throw Exception("There is no selection slot of that number.");
+        case 3: shown = SelectionPanelShowsDoc(); break;
+        default: throw Exception("There is no selection slot of that number.");
     }
     if (shown) SwapSelectionSlot(slot);
     return shown;

@@ -158,9 +158,8 @@ void TDoc::CharFormatInPar(int32_t parIndex, int32_t offset, TCharFormat& format
         }
     }
     TDocRange fieldRange;
-    const TField* field =
-        index->FindFieldAt(MakePos(parIndex, std::max(offset - 1, 0)), &fieldRange, nullptr, kAnyFieldKind,
-                           kAnyFieldClass);
+    const TField* field = index->FindFieldAt(MakePos(parIndex, std::max(offset - 1, 0)), &fieldRange, nullptr,
+                                             kAnyFieldKind, kAnyFieldClass);
     if (!field || fieldRange.End.Par != parIndex) return;
     const bool atStart = offset == 0 && SameDocPos(fieldRange.Start, MakePos(parIndex, 0));
     const bool atEnd = offset > 0 && offset == fieldRange.End.Offset;
@@ -227,7 +226,7 @@ void TDoc::UpdateTypingFormat(const TDocPos& where, bool force) {
             MakeDocPos(after.Par + 1, 0, after);
         CharFormatInPar(after.Par, after.Offset + 1, FormatAfterCaret);
         TypingFormat[kCharHighlight] =
-            CurCharFormat[kCharHighlight] == kUndefined32 ? kAutoColor : CurCharFormat[kCharHighlight];
+                CurCharFormat[kCharHighlight] == kUndefined32 ? kAutoColor : CurCharFormat[kCharHighlight];
     } else if (force || !SameDocPos(pos, Caret)) {
         par.RawCharFormatAt(pos.Offset, FormatBeforeCaret);
         FormatAfterCaret = FormatBeforeCaret;
@@ -285,14 +284,9 @@ void TDoc::UpdateTypingFormat(const TDocPos& where, bool force) {
             TypingFormat[kCharLanguage] = language;
             break;
         }
-        case 4:
-            TypingFormat[kCharHighlight] = PointerTools.HighlighterColor;
-            break;
-        case 5:
-            TypingFormat[kCharColor] = PointerTools.FontColor;
-            break;
-        default:
-            break;
+        case 4: TypingFormat[kCharHighlight] = PointerTools.HighlighterColor; break;
+        case 5: TypingFormat[kCharColor] = PointerTools.FontColor; break;
+        default: break;
     }
 }
 

@@ -15,13 +15,13 @@
 #include "foundation/date_time.h"
 #include "foundation/file_utils.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/number_format.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/locale/chartype.h"
 #include "platform/locale/languages.h"
 #include "platform/locale/localeinfo.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -220,12 +220,13 @@ std::u16string TDoc::StatisticsMessage(std::u16string* caption) {
     std::u16string size = TxtW(TText::StatisticsUnsaved);
     if (!FileName.empty()) {
         const int64_t bytes = GetFileSizeByName(FileName);
-        size = FormatW(TxtW(TText::StatisticsBytes), {Utf8ToUtf16(FormatThousands(bytes >= 0 ? bytes : StoredFileSize))});
+        size = FormatW(TxtW(TText::StatisticsBytes),
+                       {Utf8ToUtf16(FormatThousands(bytes >= 0 ? bytes : StoredFileSize))});
     }
     text += FormatW(TxtW(TText::StatisticsBody),
                     {Thousands(s.Words), Thousands(s.Sentences), Thousands(s.CharsWithoutSpaces),
-                     Thousands(s.CharsWithSpaces), Thousands(s.Paragraphs), Thousands(s.Lines), s.Footnotes,
-                     s.Endnotes, s.Tables, s.Pictures, size, FormatName(Format, TextEncoding)});
+                     Thousands(s.CharsWithSpaces), Thousands(s.Paragraphs), Thousands(s.Lines), s.Footnotes, s.Endnotes,
+                     s.Tables, s.Pictures, size, FormatName(Format, TextEncoding)});
 
     std::u16string block = FormatW(TxtW(TText::StatisticsCreated), {DateTimeText(Props.CreationTime)});
     if (Props.ModificationTime != 0 && Props.ModificationTime != Props.CreationTime)
@@ -236,7 +237,7 @@ std::u16string TDoc::StatisticsMessage(std::u16string* caption) {
     text += u"\r\r" + block;
 
     if (caption)
-        *caption = TxtW(HasSelection()      ? TText::StatisticsSelectionCaption
+        *caption = TxtW(HasSelection()     ? TText::StatisticsSelectionCaption
                         : HeaderFooterText ? TText::StatisticsHeaderFooterCaption
                                            : TText::StatisticsDocumentCaption);
     return text;

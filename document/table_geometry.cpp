@@ -44,7 +44,7 @@ void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         const int32_t n = CellCountOf(row);
         const bool unplaced =
-            std::any_of(row.Cells, row.Cells + n, [](const TTableCell& c) { return c.RightEdge == kUndefined32; });
+                std::any_of(row.Cells, row.Cells + n, [](const TTableCell& c) { return c.RightEdge == kUndefined32; });
         if (!unplaced) continue;
         for (int32_t j = 0; j < n; ++j) row.Cells[j].RightEdge = row.LeftEdge + MulDiv(width, j + 1, n);
         row.FittedWidth = width;

@@ -13,8 +13,8 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/text_support.h"
 #include "document/table_geometry.h"
+#include "document/text_support.h"
 
 namespace vlx {
 
@@ -203,7 +203,7 @@ TCompoundFragment* TDocTableQueries::SplitRangesAtRows(const TCompoundFragment& 
 }
 
 TCompoundFragment* TDocTableQueries::CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
-                                           int32_t toRow) const {
+                                                       int32_t toRow) const {
     TPooledFragment result(AcquireFragment());
     result->SetCount(0);
     if (table.Start.Par < 0 || table.End.Par >= Doc().Pars.Count) {

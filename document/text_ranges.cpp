@@ -96,9 +96,9 @@ std::u16string Lower(std::u16string_view s) {
 
 std::vector<std::u16string>& RecognizedFileExtensions() {
     static std::vector<std::u16string> extensions = {
-        u"avi", u"bmp", u"cod", u"css", u"dat", u"dll", u"doc",  u"docx", u"emf", u"exe", u"gif", u"htm",
-        u"html", u"ini", u"jpeg", u"jpg", u"js", u"lnk", u"log", u"mp3",  u"mpeg", u"mpg", u"pdf", u"php",
-        u"png", u"rtf", u"tmp", u"txt", u"wav", u"wmf", u"wmv", u"wri", u"xls", u"xml", u"zip"};
+            u"avi",  u"bmp", u"cod",  u"css", u"dat", u"dll", u"doc", u"docx", u"emf",  u"exe", u"gif", u"htm",
+            u"html", u"ini", u"jpeg", u"jpg", u"js",  u"lnk", u"log", u"mp3",  u"mpeg", u"mpg", u"pdf", u"php",
+            u"png",  u"rtf", u"tmp",  u"txt", u"wav", u"wmf", u"wmv", u"wri",  u"xls",  u"xml", u"zip"};
     return extensions;
 }
 
@@ -114,8 +114,8 @@ bool LooksLikeFileName(std::u16string_view text) {
 
 bool IsKnownAbbreviation(std::u16string_view token, int32_t language) {
     if ((language & 0x3FF) != 9) return false;
-    static const std::u16string_view kEnglish[] = {u"Mr.",  u"Mrs.", u"Ms.", u"Dr.", u"Prof.",   u"St.",
-                                                   u"Jr.",  u"Sr.",  u"vs.", u"cf.", u"approx.", u"Fig."};
+    static const std::u16string_view kEnglish[] = {u"Mr.", u"Mrs.", u"Ms.", u"Dr.", u"Prof.",   u"St.",
+                                                   u"Jr.", u"Sr.",  u"vs.", u"cf.", u"approx.", u"Fig."};
     return std::find(std::begin(kEnglish), std::end(kEnglish), token) != std::end(kEnglish);
 }
 
@@ -474,9 +474,7 @@ std::u16string TDoc::RangeText(const TDocSpan& span, uint32_t flags) const {
                 break;
             }
             case 4:
-            case 5:
-                out += (flags & kTextSpecialsAsSpaces) ? u" " : u"\r\n";
-                break;
+            case 5: out += (flags & kTextSpecialsAsSpaces) ? u" " : u"\r\n"; break;
             case 10:
                 if (flags & kTextCaretNotation) {
                     out += u"^g";
@@ -487,26 +485,18 @@ std::u16string TDoc::RangeText(const TDocSpan& span, uint32_t flags) const {
                     out += u' ';
                 }
                 break;
-            case 11:
-                out += (flags & (kTextKeepNbsp | kTextCaretNotation)) ? u'\x00A0' : u' ';
-                break;
-            case 12:
-                out += (flags & (kTextKeepHyphens | kTextCaretNotation)) ? u'\x2011' : u'-';
-                break;
+            case 11: out += (flags & (kTextKeepNbsp | kTextCaretNotation)) ? u'\x00A0' : u' '; break;
+            case 12: out += (flags & (kTextKeepHyphens | kTextCaretNotation)) ? u'\x2011' : u'-'; break;
             case 15:
                 if (flags & kTextKeepHyphens)
                     out += u'\x00AD';
                 else if (flags & kTextOptHyphenAsSpace)
                     out += u' ';
                 break;
-            case u'^':
-                out += (flags & kTextCaretNotation) ? u"^^" : u"^";
-                break;
+            case u'^': out += (flags & kTextCaretNotation) ? u"^^" : u"^"; break;
             case 0x2002:
             case 0x2003:
-            case 0x2005:
-                out += (flags & kTextSpecialsAsSpaces) ? u' ' : c;
-                break;
+            case 0x2005: out += (flags & kTextSpecialsAsSpaces) ? u' ' : c; break;
             default:
                 if (c < 32 && (flags & (kTextSpecialsAsSpaces | kTextCaretNotation | kTextSpecialNames)))
                     out += u' ';

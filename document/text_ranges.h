@@ -15,13 +15,13 @@ namespace vlx {
 
 // Flags of TDoc::RangeText, TextBetween and RangeTextMulti.
 enum TRangeTextFlags : uint32_t {
-    kTextSpecialsAsSpaces = 0x01,   // special characters become spaces
-    kTextCaretNotation = 0x02,      // "^p", "^t" and so on, as find patterns write them
-    kTextKeepNbsp = 0x04,           // keep non-breaking spaces
-    kTextKeepHyphens = 0x08,        // keep non-breaking and optional hyphens
-    kTextSpecialNames = 0x10,       // "<tab character>" and so on
-    kTextOptHyphenAsSpace = 0x20,   // optional hyphens as spaces
-    kTextSymbolsAsStars = 0x40,     // characters in a symbol font as '*'
+    kTextSpecialsAsSpaces = 0x01,  // special characters become spaces
+    kTextCaretNotation = 0x02,     // "^p", "^t" and so on, as find patterns write them
+    kTextKeepNbsp = 0x04,          // keep non-breaking spaces
+    kTextKeepHyphens = 0x08,       // keep non-breaking and optional hyphens
+    kTextSpecialNames = 0x10,      // "<tab character>" and so on
+    kTextOptHyphenAsSpace = 0x20,  // optional hyphens as spaces
+    kTextSymbolsAsStars = 0x40,    // characters in a symbol font as '*'
 };
 
 // The text names a file: it begins with a drive ("C:") or a server and

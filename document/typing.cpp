@@ -89,7 +89,8 @@ bool MarkerPos(const TDoc& doc, const TField& field, uint8_t code, TDocPos& pos)
 // Moves a marker (code 28 or 29) of a field to another position, behind
 // the escapes standing there.
 void MoveMarker(TDoc& doc, TField& field, uint8_t code, const TDocPos& from, const TDocPos& to) {
-    const uint8_t which = code == kEscFieldStart ? TInsDelFieldOperation::kStartMarker : TInsDelFieldOperation::kEndMarker;
+    const uint8_t which =
+            code == kEscFieldStart ? TInsDelFieldOperation::kStartMarker : TInsDelFieldOperation::kEndMarker;
     auto out = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
     out->Which = which;
     out->State = 1;
@@ -160,7 +161,8 @@ void TDoc::TypeText(std::span<const uint8_t> text, int32_t flags) {
         // Enter at a paragraph's end: the new paragraph takes the following
         // style the style names.
         const int32_t styleIndex = Par(end.Par)->Format.Style;
-        if (const TStyle* style = StyleAt(styleIndex); style && style->NextStyle != styleIndex && StyleAt(style->NextStyle)) {
+        if (const TStyle* style = StyleAt(styleIndex);
+            style && style->NextStyle != styleIndex && StyleAt(style->NextStyle)) {
             TParFormat format = UndefinedParFormat();
             format.Style = int16_t(style->NextStyle);
             auto step = std::make_unique<TFormatParsOperation>(*this);
@@ -258,7 +260,8 @@ void TDoc::PrepareCellSelectionForTyping() {
     TDocRange cell;
     GetCellRange(r.Start.Par, cell);
     if (!SameDocPos(r.Start, cell.Start) || CompareDocPos(r.End, cell.End) < 0) return;  // not a whole cell
-    if (SameCell(r.Start.Par, r.End.Par) || (r.End.Offset == 0 && r.End.Par > 0 && SameCell(r.Start.Par, r.End.Par - 1))) {
+    if (SameCell(r.Start.Par, r.End.Par) ||
+        (r.End.Offset == 0 && r.End.Par > 0 && SameCell(r.Start.Par, r.End.Par - 1))) {
         // Inside the cell of its start: the cell mark stays out.
         if (r.End.Offset > 0) {
             --r.End.Offset;
@@ -290,8 +293,8 @@ void TDoc::LanguageForNewText(int32_t& language) const {
         found = FixedNewTextLanguage;
     } else {
         found = TypingLanguage;
-        if (found == kNoTypingLanguage || State(kStateUntouched) ||
-            AnsiCodePageOfLanguage(uint32_t(found)) != 1252 || GetACP() != 1252)
+        if (found == kNoTypingLanguage || State(kStateUntouched) || AnsiCodePageOfLanguage(uint32_t(found)) != 1252 ||
+            GetACP() != 1252)
             found = KeyboardLanguage();
     }
     language = DefaultLanguage != 0 ? DefaultLanguage : found;
@@ -318,7 +321,8 @@ void TDoc::StartOvertypeMultiSelection() {
     // Markers left from earlier typing into several selections go.
     for (TField* old : TypingMarkers(*this)) {
         auto step = std::make_unique<TInsDelFieldOperation>(*this, old->Handle);
-        if (!MarkerPos(*this, *old, kEscFieldStart, step->StartPos) || !MarkerPos(*this, *old, kEscFieldEnd, step->EndPos))
+        if (!MarkerPos(*this, *old, kEscFieldStart, step->StartPos) ||
+            !MarkerPos(*this, *old, kEscFieldEnd, step->EndPos))
             continue;
         TSubOperation::Do(std::move(step));
     }

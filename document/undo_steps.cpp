@@ -170,8 +170,7 @@ void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool inse
                     throw EContentStream("The content holds a field that is already in the document");
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     });
 }
@@ -214,9 +213,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
                 restored.push_back({&Doc.TableRows.List(), slot >= 0 ? slot : INT32_MAX, r});
                 break;
             }
-            case kEscObject:
-                SetShapeRemoved(HandleTo<TShape>(h), false);
-                break;
+            case kEscObject: SetShapeRemoved(HandleTo<TShape>(h), false); break;
             case kEscFieldStart: {
                 TField* f = HandleTo<TField>(h);
                 const int32_t slot = slotOf(code, h);
@@ -225,8 +222,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
                 if (par && (f->Class == kFieldShapeAnchor || f->Class == kFieldDropCap)) par->Flags |= kParFlowsAround;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     });
     if (!newSections.empty()) {
@@ -267,9 +263,7 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
                 list = &Doc.TableRows.List();
                 object = HandleTo<TTableRow>(h);
                 break;
-            case kEscObject:
-                SetShapeRemoved(HandleTo<TShape>(h), true);
-                break;
+            case kEscObject: SetShapeRemoved(HandleTo<TShape>(h), true); break;
             case kEscFieldStart: {
                 TField* f = HandleTo<TField>(h);
                 list = &Doc.Fields;
@@ -277,8 +271,7 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
                 if (f) SetShapeRemoved(ShapeOfField(*f), true);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         if (!list || !object) return;
         const int32_t index = list->IndexOf(object);

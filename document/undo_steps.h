@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "document/document.h"
-#include "foundation/format_records.h"
 #include "document/lists.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "foundation/format_records.h"
 #include "foundation/geometry.h"
 #include "foundation/handles.h"
 #include "foundation/memory.h"

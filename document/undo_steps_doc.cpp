@@ -225,8 +225,7 @@ void TFormatNotesOperation::Undo() {
         InvalidateAll(doc);
         // Where endnotes go is one setting of the whole document.
         const int32_t position = changed->EndnoteSettings.Position;
-        for (int32_t i = 0; i < doc.Sections.Count; ++i)
-            doc.Sections.Item(i)->EndnoteSettings.Position = position;
+        for (int32_t i = 0; i < doc.Sections.Count; ++i) doc.Sections.Item(i)->EndnoteSettings.Position = position;
     }
     for (int32_t i = 0; i < 2; ++i)
         if (!SameCharFormat(doc.NoteFormats[i], NoteFormats[i])) std::swap(doc.NoteFormats[i], NoteFormats[i]);

@@ -115,20 +115,21 @@ void TSortParsOperation::Undo() {
         }
         const bool descending = Descending == 1;
         QuickSortIndexed(
-            FirstPar, LastPar,
-            [&](int32_t i, int32_t j) {
-                SwapPars(i, j);
-                std::swap(keys[size_t(i - FirstPar)], keys[size_t(j - FirstPar)]);
-                Swaps.push_back(i);
-                Swaps.push_back(j);
-            },
-            [&](int32_t i, int32_t j) {
-                const std::u16string& a = keys[size_t(i - FirstPar)];
-                const std::u16string& b = keys[size_t(j - FirstPar)];
-                const int r =
-                    CompareStringW(LOCALE_SYSTEM_DEFAULT, 0, a.data(), int(a.size()), b.data(), int(b.size())) - 2;
-                return descending ? -r : r;
-            });
+                FirstPar, LastPar,
+                [&](int32_t i, int32_t j) {
+                    SwapPars(i, j);
+                    std::swap(keys[size_t(i - FirstPar)], keys[size_t(j - FirstPar)]);
+                    Swaps.push_back(i);
+                    Swaps.push_back(j);
+                },
+                [&](int32_t i, int32_t j) {
+                    const std::u16string& a = keys[size_t(i - FirstPar)];
+                    const std::u16string& b = keys[size_t(j - FirstPar)];
+                    const int r =
+                            CompareStringW(LOCALE_SYSTEM_DEFAULT, 0, a.data(), int(a.size()), b.data(), int(b.size())) -
+                            2;
+                    return descending ? -r : r;
+                });
     } else {
         for (size_t k = 0; k + 1 < Swaps.size(); k += 2) {
             CheckParIndex(doc, Swaps[k]);
@@ -465,16 +466,11 @@ constexpr int32_t kCellValues = 9 + 4 * kBorderValues;
 int32_t* CellBorderValue(TTableCell& c, int32_t k) {
     TBorder& b = c.Borders[k / kBorderValues];
     switch (k % kBorderValues) {
-        case 0:
-            return &b.Width;
-        case 1:
-            return &b.Style;
-        case 2:
-            return &b.Color;
-        case 3:
-            return &b.Spacing;
-        default:
-            return &b.Extra[k % kBorderValues - 4];
+        case 0: return &b.Width;
+        case 1: return &b.Style;
+        case 2: return &b.Color;
+        case 3: return &b.Spacing;
+        default: return &b.Extra[k % kBorderValues - 4];
     }
 }
 
@@ -483,50 +479,34 @@ template <class F>
 void VisitRowValue(TTableRow& r, int32_t i, F&& f) {
     if (i < kRowHeaderValues) {
         switch (i) {
-            case 0:
-                return f(r.Alignment);
-            case 1:
-                return f(r.LeftEdge);
-            case 2:
-                return f(r.HeightRule);
-            case 3:
-                return f(r.TableWidth);
+            case 0: return f(r.Alignment);
+            case 1: return f(r.LeftEdge);
+            case 2: return f(r.HeightRule);
+            case 3: return f(r.TableWidth);
             case 4:
             case 5:
             case 6:
-            case 7:
-                return f(r.DefaultMargins[i - 4]);
-            case 8:
-                return f(r.CellCount);
-            case 9:
-                return f(r.RelativeWidth);
-            case 10:
-                return f(r.NoBreak);
-            default:
-                return f(r.HeaderRow);
+            case 7: return f(r.DefaultMargins[i - 4]);
+            case 8: return f(r.CellCount);
+            case 9: return f(r.RelativeWidth);
+            case 10: return f(r.NoBreak);
+            default: return f(r.HeaderRow);
         }
     }
     i -= kRowHeaderValues;
     TTableCell& c = r.Cells[i / kCellValues];
     const int32_t k = i % kCellValues;
     switch (k) {
-        case 0:
-            return f(c.RightEdge);
+        case 0: return f(c.RightEdge);
         case 1:
         case 2:
         case 3:
-        case 4:
-            return f(c.Margins[k - 1]);
-        case 5:
-            return f(c.VerticalAlignment);
-        case 6:
-            return f(c.MergeFirst);
-        case 7:
-            return f(c.Merged);
-        case 8:
-            return f(c.Shading);
-        default:
-            return f(*CellBorderValue(c, k - 9));
+        case 4: return f(c.Margins[k - 1]);
+        case 5: return f(c.VerticalAlignment);
+        case 6: return f(c.MergeFirst);
+        case 7: return f(c.Merged);
+        case 8: return f(c.Shading);
+        default: return f(*CellBorderValue(c, k - 9));
     }
 }
 
@@ -582,7 +562,7 @@ void TFormatRowsOperation::Undo() {
         k -= 2;
         if (count < 0 || size_t(count) * 2 > k) throw EContentStream("The row format changes are damaged");
         TTableRow* row =
-            rowIndex >= 0 && size_t(rowIndex) < Rows.size() ? HandleTo<TTableRow>(Rows[size_t(rowIndex)]) : nullptr;
+                rowIndex >= 0 && size_t(rowIndex) < Rows.size() ? HandleTo<TTableRow>(Rows[size_t(rowIndex)]) : nullptr;
         for (int32_t c = 0; c < count; ++c, k -= 2) {
             const int32_t index = Changes[k - 1];
             if (!row || index < 0 || index >= values) continue;

@@ -17,9 +17,10 @@ constexpr std::string_view kRtfStart = "{\\rtf";
 constexpr std::string_view kCodSignature = "987D Ttcad";
 constexpr int64_t kCodMinSize = 59;
 constexpr std::string_view kContentTypes = "[Content_Types].xml";
-constexpr std::string_view kDocxMain = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+constexpr std::string_view kDocxMain =
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 constexpr std::string_view kDocxTemplate =
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
 constexpr std::string_view kOdtMimeType = "application/vnd.oasis.opendocument.text";
 
 // The first bytes of the input, as the first buffer holds them.
@@ -38,8 +39,9 @@ TUnpackedZip* Package(TDocReadState& state) {
     if (state.Package) return state.Package->GetCount() > 0 ? state.Package.get() : nullptr;
     if (state.PackageFolder.empty()) state.PackageFolder = CreateTempFolder();
     if (state.Options.Source == kSourceMemory)
-        state.Package = std::make_unique<TUnpackedZip>(std::span<const uint8_t>(state.Buffer->Data, size_t(state.DataEnd - state.Buffer->Data)),
-                                                       state.PackageFolder);
+        state.Package = std::make_unique<TUnpackedZip>(
+                std::span<const uint8_t>(state.Buffer->Data, size_t(state.DataEnd - state.Buffer->Data)),
+                state.PackageFolder);
     else
         state.Package = std::make_unique<TUnpackedZip>(state.File, state.PackageFolder);
     return state.Package->GetCount() > 0 ? state.Package.get() : nullptr;

@@ -12,20 +12,20 @@
 #include "document/section.h"
 #include "formats/detect.h"
 #include "formats/office/zip.h"
+#include "formats/password_prompt.h"
 #include "formats/repairs.h"
 #include "foundation/date_time.h"
 #include "foundation/exception.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "foundation/value_scope.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
-#include "foundation/message_boxes.h"
-#include "foundation/value_scope.h"
-#include "formats/password_prompt.h"
 
 namespace vlx {
 
@@ -187,9 +187,8 @@ void ReadProgress(TDocReadState& state) {
 bool CopyToTempFile(std::u16string_view path, std::u16string& copy) {
     for (;;) {
         copy = TempFileNameOfKind(0);
-        if (!copy.empty() &&
-            CopyFileW(reinterpret_cast<LPCWSTR>(std::u16string(path).c_str()), reinterpret_cast<LPCWSTR>(copy.c_str()),
-                      TRUE)) {
+        if (!copy.empty() && CopyFileW(reinterpret_cast<LPCWSTR>(std::u16string(path).c_str()),
+                                       reinterpret_cast<LPCWSTR>(copy.c_str()), TRUE)) {
             SetFileAttributesW(reinterpret_cast<LPCWSTR>(copy.c_str()), FILE_ATTRIBUTE_ARCHIVE);
             return true;
         }
@@ -234,7 +233,8 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
             }
             doc.FailureReason = platform::LastErrorText();
         } else if (error == ERROR_ACCESS_DENIED && !readOnly) {
-            h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
             if (h != INVALID_HANDLE_VALUE) {
                 doc.StateFlags[kStateReadOnly] = 1;
                 const DWORD attributes = GetFileAttributesW(wide);
@@ -287,7 +287,8 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             } else if (!DetectFormat(state, format)) {
                 if (doc.OpenOptions.NoFormatQuestion)
                     format = kFormatUnknown;
-                else if (ShowMsg(vlx::Format(Txt(TText::InvalidFileFormat), {Utf16ToUtf8(options.FileName), FormatName(format)}),
+                else if (ShowMsg(vlx::Format(Txt(TText::InvalidFileFormat),
+                                             {Utf16ToUtf8(options.FileName), FormatName(format)}),
                                  kMsgWarning, kButtonsYesNo) == kResultYes)
                     format = DetectFileFormat(state);
                 else

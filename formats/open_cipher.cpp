@@ -8,12 +8,12 @@
 #include "document/document.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
+#include "formats/password_prompt.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "foundation/message_boxes.h"
-#include "formats/password_prompt.h"
 
 namespace vlx {
 
@@ -116,7 +116,8 @@ bool PromptDocumentPassword(TDoc& doc, TDocReadState& state) {
             ok = VerifyEncipheredFile(state, password.View());
         }
         if (OpenProgress.SetCaption)
-            OpenProgress.SetCaption(Utf8ToUtf16(Format(Txt(TText::LoadingDocument), {Utf16ToUtf8(state.Options.FileName)})));
+            OpenProgress.SetCaption(
+                    Utf8ToUtf16(Format(Txt(TText::LoadingDocument), {Utf16ToUtf8(state.Options.FileName)})));
         if (ok) break;
         doc.Password.clear();
         if (state.ReadFailed) return false;

@@ -69,7 +69,8 @@ bool FillReadBuffer(TDocReadState& state) {
     if (got > 0 && state.Deciphering) DecipherReadChunk(state, data + unread, int32_t(got));
     SetBufferEnd(state, int32_t(unread) + int32_t(got));
     state.ReadPtr = b.Data;
-    if (state.ReadFailed || got < DWORD(want) || state.Consumed + unread + got >= state.FileSize) state.EndOfInput = true;
+    if (state.ReadFailed || got < DWORD(want) || state.Consumed + unread + got >= state.FileSize)
+        state.EndOfInput = true;
     ReadProgress(state);
     return !state.ReadFailed;
 }

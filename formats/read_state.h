@@ -72,16 +72,16 @@ struct TDocReadState {
     TDocOpeningOptions& Options;
 
     // ---- the read buffer ----
-    TMemory* Buffer = nullptr;     // pooled; holds the valid data and the zero padding
-    uint8_t* ReadPtr = nullptr;    // the next byte to read
-    uint8_t* DataEnd = nullptr;    // the end of the valid data (zero bytes follow)
-    uint8_t* RefillMark = nullptr; // DataEnd - 64 (never before the buffer's start)
-    int64_t Consumed = 0;          // bytes of the input before the buffer's start
-    bool EndOfInput = false;       // the valid data reach the end of the input
-    int64_t FileSize = 0;          // the whole input's size
-    bool Detecting = false;        // set while the format is detected: no deciphering
-    HANDLE File = nullptr;         // the file being read (the document's handle)
-    bool ReadFailed = false;       // a read from the file failed
+    TMemory* Buffer = nullptr;      // pooled; holds the valid data and the zero padding
+    uint8_t* ReadPtr = nullptr;     // the next byte to read
+    uint8_t* DataEnd = nullptr;     // the end of the valid data (zero bytes follow)
+    uint8_t* RefillMark = nullptr;  // DataEnd - 64 (never before the buffer's start)
+    int64_t Consumed = 0;           // bytes of the input before the buffer's start
+    bool EndOfInput = false;        // the valid data reach the end of the input
+    int64_t FileSize = 0;           // the whole input's size
+    bool Detecting = false;         // set while the format is detected: no deciphering
+    HANDLE File = nullptr;          // the file being read (the document's handle)
+    bool ReadFailed = false;        // a read from the file failed
     // Why reading failed: the system's reason for a failed read, or the
     // message of the exception that ended a reader; TDoc::Open keeps it.
     std::string Failure;
@@ -95,18 +95,18 @@ struct TDocReadState {
     // The styles read carry only their own values (cleared by the RTF style
     // sheet, set again by a style's own-values group).
     bool StylesOwnValues = true;
-    TPar* Par = nullptr;       // the paragraph being filled
+    TPar* Par = nullptr;  // the paragraph being filled
     // The list it belongs to (the document's paragraphs unless a story is read).
     TOwnedList<TPar>* ParList = nullptr;
     // Paragraphs of the other stories, until TDoc::Open appends them.
     TOwnedList<TPar> FootnotePars;
     TOwnedList<TPar> EndnotePars;
     TOwnedList<TPar> HeaderFooterPars;
-    TList OpenFields;       // fields whose end has not been read, in the order they opened
-    TList FieldsToRemove;   // fields to remove after loading
+    TList OpenFields;                 // fields whose end has not been read, in the order they opened
+    TList FieldsToRemove;             // fields to remove after loading
     TOwnedList<TAutoList> AutoLists;  // the definitions of the automatic lists read
-    TStyleList CharStyles;  // the character styles read
-    TTabTable PendingTabs;  // tab stops being collected
+    TStyleList CharStyles;            // the character styles read
+    TTabTable PendingTabs;            // tab stops being collected
     TBorderSet PendingBorders{};
     TParFormat DefaultParFormat{};
     TCharFormat DefaultCharFormat{};
@@ -115,16 +115,16 @@ struct TDocReadState {
     int32_t CaretOffset = 0;
     // The format the file had before it was autosaved.
     int32_t AutosavedFormat = kNoAutosavedFormat;
-    bool ListTableRead = false;  // an RTF list table was read
-    bool TablesRead = false;     // a reader read a table
-    bool ClipCollection = false; // the document is the program's clip collection
+    bool ListTableRead = false;   // an RTF list table was read
+    bool TablesRead = false;      // a reader read a table
+    bool ClipCollection = false;  // the document is the program's clip collection
     // The default template loaded for plain text and Windows Write (its
     // formats start every paragraph of a text file); none when not loaded.
     const TDoc* TemplateDoc = nullptr;
 
     // ---- detection and containers ----
-    int32_t WordTest = 0;                 // 0 not tried, 1 passed, 2 failed
-    std::vector<uint8_t> WordFib;         // the first 1536 bytes of the "WordDocument" stream
+    int32_t WordTest = 0;                   // 0 not tried, 1 passed, 2 failed
+    std::vector<uint8_t> WordFib;           // the first 1536 bytes of the "WordDocument" stream
     std::unique_ptr<TUnpackedZip> Package;  // the zip package opened on the file
     std::u16string PackageFolder;           // the temporary folder the package is bound to
     std::u16string TempCopy;                // a temporary copy of the file

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "document/bookmark_names.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
-#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
-#include "foundation/format_attributes.h"
-#include "foundation/settings.h"
 #include "formats/read_state.h"
 #include "foundation/format.h"
+#include "foundation/format_attributes.h"
+#include "foundation/settings.h"
 #include "platform/locale/nls.h"
-#include "document/bookmark_names.h"
 
 namespace vlx {
 
@@ -32,9 +32,8 @@ constexpr uint8_t kFieldTypeIncludePicture = 67;
 constexpr int32_t kLoadSaveDownloadPictures = 0x200;
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(), int(b.size())) ==
-               CSTR_EQUAL;
+    return a.size() == b.size() && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()),
+                                                  b.data(), int(b.size())) == CSTR_EQUAL;
 }
 
 // The byte offset of a field's start marker in paragraph par; -1 when not there.
@@ -59,7 +58,8 @@ std::vector<TField*> FieldsOfClass(const TDoc& doc, uint8_t fieldClass) {
 
 // ---- bookmark renaming
 
-bool NameTaken(std::u16string_view name, const TDoc& doc, const TField* self, const std::vector<std::u16string>& target) {
+bool NameTaken(std::u16string_view name, const TDoc& doc, const TField* self,
+               const std::vector<std::u16string>& target) {
     for (const auto& t : target)
         if (SameNameIgnoringCase(t, name)) return true;
     for (const TField* f : FieldsOfClass(doc, kFieldBookmark))
@@ -152,7 +152,8 @@ void TidyRowEndPar(TPar& par) {
 
 std::u16string SchemeOf(std::u16string_view address) {
     size_t i = 0;
-    while (i < address.size() && ((address[i] >= u'a' && address[i] <= u'z') || (address[i] >= u'A' && address[i] <= u'Z')))
+    while (i < address.size() &&
+           ((address[i] >= u'a' && address[i] <= u'z') || (address[i] >= u'A' && address[i] <= u'Z')))
         ++i;
     if (i == 0 || i >= address.size() || address[i] != u':') return {};
     std::u16string scheme(address.substr(0, i));
@@ -211,7 +212,8 @@ int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists) {
                     const uint8_t code = EscapeCode(t.Data + to);
                     if (code == kEscFieldEnd && EscapeValue(t.Data + to) == int32_t(mark->Handle)) break;
                     if (code == kEscObject)
-                        if (auto* shape = HandleTo<TShape>(THandle(EscapeValue(t.Data + to)))) pictures.push_back(shape);
+                        if (auto* shape = HandleTo<TShape>(THandle(EscapeValue(t.Data + to))))
+                            pictures.push_back(shape);
                     if (IsPositionCode(code) && code != kEscObject) break;  // the paragraph's end
                 }
                 to += size;
@@ -353,7 +355,8 @@ std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const std::vecto
             std::u16string address, bookmark, tip;
             ParseHyperlinkField(f->Text, address, bookmark, &tip);
             if (!address.empty()) continue;
-            if (const TBookmarkRename* r = FindRename(renames, bookmark)) BuildHyperlinkField(u"", r->New, tip, f->Text);
+            if (const TBookmarkRename* r = FindRename(renames, bookmark))
+                BuildHyperlinkField(u"", r->New, tip, f->Text);
         }
     }
     return renames;
@@ -387,7 +390,8 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair) {
     for (int32_t i = 0; i < styles.Count; ++i) {
         TStyle& s = *styles.Style(i);
         if (!repair.KeepLanguages) s.CharFormat[kCharLanguage] = kUndefined32;
-        if (s.BuiltIn >= kStyleHeading1 && s.BuiltIn <= kStyleHeading9) s.ParFormat.OutlineLevel = int8_t(s.BuiltIn - 1);
+        if (s.BuiltIn >= kStyleHeading1 && s.BuiltIn <= kStyleHeading9)
+            s.ParFormat.OutlineLevel = int8_t(s.BuiltIn - 1);
         if (s.ParFormat.List == kUndefined32) s.ParFormat.List = 0;
         if (repair.ListOfNumber && s.ParFormat.List != 0) s.ParFormat.List = repair.ListOfNumber(s.ParFormat.List);
         if (s.ParFormat.List != 0) {
@@ -407,7 +411,8 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair) {
                 par->Format.List = s.ParFormat.List;
                 par->Format.ListLevel = s.ParFormat.ListLevel;
             }
-            if (s.BuiltIn >= kStyleHeading1 && s.BuiltIn <= kStyleHeading9) par->Format.OutlineLevel = s.ParFormat.OutlineLevel;
+            if (s.BuiltIn >= kStyleHeading1 && s.BuiltIn <= kStyleHeading9)
+                par->Format.OutlineLevel = s.ParFormat.OutlineLevel;
         } else {
             par->Format.Style = 0;
         }
@@ -449,8 +454,7 @@ void ConvertOldNumbering(TDoc& doc, TList& lists) {
                 continue;
             }
             const int32_t level = std::clamp<int32_t>(par.Format.ListLevel, 0, kListLevelCount - 1);
-            if (level == 0 && list->Levels[0].NumberStyle >= kNumberBullet)
-                continue;
+            if (level == 0 && list->Levels[0].NumberStyle >= kNumberBullet) continue;
             if (TAutoList* target = stateOf(list).MergedInto) list = target;
             if (!first) first = list;
             if (list != first) {
@@ -473,7 +477,8 @@ void ConvertOldNumbering(TDoc& doc, TList& lists) {
                 if (st.Defined[v]) continue;
                 l->Levels[v] = l->Levels[v - 1];
                 if (!IsParAttrUndefined(l->Levels[v].LabelParFormat, kParLeftIndent))
-                    l->Levels[v].LabelParFormat.LeftIndent = int16_t(std::min(l->Levels[v].LabelParFormat.LeftIndent + 720, 31680));
+                    l->Levels[v].LabelParFormat.LeftIndent =
+                            int16_t(std::min(l->Levels[v].LabelParFormat.LeftIndent + 720, 31680));
                 st.Defined[v] = true;
             }
         }
@@ -648,7 +653,8 @@ void ResolveFieldPictures(TDoc& doc, std::u16string_view base) {
                 const std::u16string local = LocalPathOf(address);
                 if (!local.empty()) {
                     if (ReadLinkedPicture(local, data)) break;
-                } else if ((LoadSaveOptions.Flags & kLoadSaveDownloadPictures) && SchemeOf(address).starts_with(u"http")) {
+                } else if ((LoadSaveOptions.Flags & kLoadSaveDownloadPictures) &&
+                           SchemeOf(address).starts_with(u"http")) {
                     // Downloading is not available yet: the link stays.
                 }
             }

@@ -24,11 +24,11 @@
 #include "formats/rtf/rtf_writer.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -143,12 +143,10 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
         if (options.Flags & soWebPage) throw Exception("Saving web pages is not available yet");
         if (options.Format < kFormatTxt) out.CollectFontsAndColors();
         switch (options.Format) {
-            case kFormatCod:
-                return WriteEnciphered(doc, out, WriteRtf);
+            case kFormatCod: return WriteEnciphered(doc, out, WriteRtf);
             case kFormatRtf:
             case kFormatOdt:
-            case kFormatWri:
-                return WriteRtf(out);
+            case kFormatWri: return WriteRtf(out);
             case kFormatDoc:
             case kFormatDocx:
                 throw Exception(Format("Saving documents in the \"%s\" format is not available yet",

@@ -15,10 +15,10 @@
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
 #include "foundation/handles.h"
+#include "foundation/message_boxes.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -38,8 +38,8 @@ struct TCharsetPage {
     int32_t Encoding;
 };
 constexpr TCharsetPage kCharsetPages[] = {
-    {3, kEncodingCp1252}, {1, kEncodingCp1250}, {2, kEncodingCp1251}, {4, kEncodingCp1253},
-    {5, kEncodingCp1254}, {6, kEncodingCp1255}, {7, kEncodingCp1256}, {8, kEncodingCp1257},
+        {3, kEncodingCp1252}, {1, kEncodingCp1250}, {2, kEncodingCp1251}, {4, kEncodingCp1253},
+        {5, kEncodingCp1254}, {6, kEncodingCp1255}, {7, kEncodingCp1256}, {8, kEncodingCp1257},
 };
 
 TRegFont* FontOf(int32_t value) {
@@ -288,14 +288,11 @@ void DocWriterOutput::CollectFontsAndColors() {
                     MarkFontUsed(font);
                     break;
                 case kCharColor:
-                case kCharUnderlineColor:
-                    AddColor(value);
-                    break;
+                case kCharUnderlineColor: AddColor(value); break;
                 case kCharHighlight:
                     if (value != kNoHighlight) AddColor(value);
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
     }

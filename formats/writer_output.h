@@ -40,13 +40,13 @@ enum TSaveFlags : uint8_t {
 
 // What TDoc::Save writes, where and how.
 struct TDocSavingOptions {
-    uint8_t ToMemory = 0;  // 0 the document's file, 1 append to Dest
-    uint8_t LineEnds = 0;  // line-end style of plain text
-    uint8_t Flags = 0;     // TSaveFlags
-    TDocRange Range{};     // the text to write
-    int32_t Format = 0;    // TDocFormat of the output
-    int32_t Encoding = 0;  // text encoding of plain text
-    TMemory* Dest = nullptr;   // destination block when ToMemory is 1, not owned
+    uint8_t ToMemory = 0;        // 0 the document's file, 1 append to Dest
+    uint8_t LineEnds = 0;        // line-end style of plain text
+    uint8_t Flags = 0;           // TSaveFlags
+    TDocRange Range{};           // the text to write
+    int32_t Format = 0;          // TDocFormat of the output
+    int32_t Encoding = 0;        // text encoding of plain text
+    TMemory* Dest = nullptr;     // destination block when ToMemory is 1, not owned
     std::u16string DisplayName;  // the name in the progress text of Safe Copies and backups
 };
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/assert.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/unicode.h"
 #include "platform/gdi/objects.h"
 
@@ -80,10 +80,10 @@ void PutFaceName(TFontData& data, std::u16string_view name) {
 
 // The 16 standard colours: black, maroon, green, olive, navy, purple, teal,
 // grey, silver, red, lime, yellow, blue, fuchsia, aqua, white.
-constexpr COLORREF kStandard16[16] = {
-    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0), RGB(0, 0, 128),   RGB(128, 0, 128),
-    RGB(0, 128, 128), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),   RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+constexpr COLORREF kStandard16[16] = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+                                      RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+                                      RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                                      RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
 
 HPALETTE MakeSystemPalette16() {
     struct {
@@ -92,7 +92,8 @@ HPALETTE MakeSystemPalette16() {
         PALETTEENTRY Entries[16];
     } pal{0x300, 16, {}};
     for (int i = 0; i < 16; ++i)
-        pal.Entries[i] = PALETTEENTRY{GetRValue(kStandard16[i]), GetGValue(kStandard16[i]), GetBValue(kStandard16[i]), 0};
+        pal.Entries[i] =
+                PALETTEENTRY{GetRValue(kStandard16[i]), GetGValue(kStandard16[i]), GetBValue(kStandard16[i]), 0};
     // A screen with a palette lends its own entries for the first and the
     // last eight slots.
     const int size = GetDeviceCaps(ScreenDC, SIZEPALETTE);
@@ -281,9 +282,7 @@ void TGraphicsObject::Changed() {
     if (OnChange) OnChange(this);
 }
 
-TFont::TFont() : TGraphicsObject((InitGraphics(), FontCache)) {
-    Resource = Cache().Acquire(&DefaultFontData);
-}
+TFont::TFont() : TGraphicsObject((InitGraphics(), FontCache)) { Resource = Cache().Acquire(&DefaultFontData); }
 
 TFontData TFont::Data() const {
     TFontData d;

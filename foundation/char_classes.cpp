@@ -38,7 +38,7 @@ std::unique_ptr<const TCharSetW> BuildSet(std::initializer_list<TUnitRange> rang
 
 const TCharSetW& SpaceSet() {
     static const auto set =
-        BuildSet({0x000B, 0x0020, 0x00A0, 0x1680, {0x2000, 0x200B}, 0x202F, 0x205F, 0x3000, 0xFEFF});
+            BuildSet({0x000B, 0x0020, 0x00A0, 0x1680, {0x2000, 0x200B}, 0x202F, 0x205F, 0x3000, 0xFEFF});
     return *set;
 }
 
@@ -59,9 +59,10 @@ const TCharSetW& HyphenSet() {
 
 const TCharSetW& SeparatorSet() {
     static const auto set = BuildSet(
-        {{2, 10}, 12, 16, {0x21, 0x25}, {0x28, 0x2F}, {0x3A, 0x40}, {0x5B, 0x5F}, {0x7B, 0x7E}, 0xA1, 0xA3, 0xA9,
-         0xAB, 0xAE, 0xB0, 0xBB, 0xBF, 0x2011, 0x2013, 0x2014, 0x201C, 0x201D, 0x201E, 0x2026, 0x20AC, 0x2122},
-        {&SpaceSet()});
+            {{2, 10}, 12,     16,     {0x21, 0x25}, {0x28, 0x2F}, {0x3A, 0x40}, {0x5B, 0x5F}, {0x7B, 0x7E}, 0xA1,
+             0xA3,    0xA9,   0xAB,   0xAE,         0xB0,         0xBB,         0xBF,         0x2011,       0x2013,
+             0x2014,  0x201C, 0x201D, 0x201E,       0x2026,       0x20AC,       0x2122},
+            {&SpaceSet()});
     return *set;
 }
 
@@ -76,14 +77,13 @@ const TCharSetW& BreakSet() {
 }
 
 const TCharSetW& QuoteSet() {
-    static const auto set =
-        BuildSet({0x22, 0x27, 0x60, 0xAB, 0xBB, 0x2018, 0x2019, 0x201C, 0x201D, 0x201E});
+    static const auto set = BuildSet({0x22, 0x27, 0x60, 0xAB, 0xBB, 0x2018, 0x2019, 0x201C, 0x201D, 0x201E});
     return *set;
 }
 
 const TCharSetW& FileNameCharSet() {
     static const auto set =
-        BuildSet({{0, 31}, 0x22, 0x2A, 0x2F, 0x3A, 0x3C, 0x3E, 0x3F, 0x5B, 0x5C, 0x5D, 0x7B, 0x7C, 0x7D});
+            BuildSet({{0, 31}, 0x22, 0x2A, 0x2F, 0x3A, 0x3C, 0x3E, 0x3F, 0x5B, 0x5C, 0x5D, 0x7B, 0x7C, 0x7D});
     return *set;
 }
 
@@ -99,13 +99,13 @@ const TCharSetW& MarkSet() {
 
 const TCharSetW& LinkSet() {
     static const auto set =
-        BuildSet({{'0', '9'}, {'A', 'Z'}, {'a', 'z'}, {0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x5D}, 0x5F, 0x7E});
+            BuildSet({{'0', '9'}, {'A', 'Z'}, {'a', 'z'}, {0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x5D}, 0x5F, 0x7E});
     return *set;
 }
 
 const TCharSetW& LinkTrimSet() {
     static const auto set =
-        BuildSet({0x21, 0x22, 0x25, 0x26, 0x28, 0x29, {0x2B, 0x2E}, {0x3A, 0x3C}, {0x3E, 0x40}, 0x5D});
+            BuildSet({0x21, 0x22, 0x25, 0x26, 0x28, 0x29, {0x2B, 0x2E}, {0x3A, 0x3C}, {0x3E, 0x40}, 0x5D});
     return *set;
 }
 
@@ -128,16 +128,13 @@ class TWordClassCache {
 public:
     TWordClassCache() { Reset(); }
 
-    uint32_t Get(char16_t ch) const {
-        return (Words[ch >> 4].load(std::memory_order_relaxed) >> Shift(ch)) & 3;
-    }
+    uint32_t Get(char16_t ch) const { return (Words[ch >> 4].load(std::memory_order_relaxed) >> Shift(ch)) & 3; }
     void Set(char16_t ch, uint32_t wordClass) {
         const uint32_t mask = 3u << Shift(ch);
         const uint32_t bits = (wordClass & 3) << Shift(ch);
         std::atomic<uint32_t>& word = Words[ch >> 4];
         uint32_t old = word.load(std::memory_order_relaxed);
-        while (!word.compare_exchange_weak(old, (old & ~mask) | bits, std::memory_order_relaxed)) {
-        }
+        while (!word.compare_exchange_weak(old, (old & ~mask) | bits, std::memory_order_relaxed)) {}
     }
     void Reset() {
         for (auto& w : Words) w.store(0xFFFFFFFF, std::memory_order_relaxed);
@@ -219,7 +216,7 @@ int32_t LanguageGroup(uint32_t language) {
 }
 
 std::u16string CurrencyWord(int32_t index) {
-    static constexpr std::u16string_view kWords[] = {u"dollars", u"dollar", u"euros", u"euro", u"usd",
+    static constexpr std::u16string_view kWords[] = {u"dollars", u"dollar", u"euros",  u"euro",   u"usd",
                                                      u"eur",     u"$",      u"\u20AC", u"\u00A3", u"\u00A5"};
     if (index < 0 || index >= int32_t(std::size(kWords))) return {};
     return std::u16string(kWords[index]);

@@ -13,6 +13,7 @@ namespace vlx {
 namespace {
 
 // By field id; "?" where the id has no name.
+// clang-format off
 constexpr std::string_view kFieldTypeNames[kFieldTypeCount] = {
     "?",           "?",            "BOOKMARK",    "REF",          "XE",         "FTNREF",        // 0
     "SET",         "IF",           "INDEX",       "TC",           "STYLEREF",   "RD",            // 6
@@ -31,6 +32,7 @@ constexpr std::string_view kFieldTypeNames[kFieldTypeCount] = {
     "ADVANCE",     "DOCPROPERTY",  "?",           "?",            "HYPERLINK",  "AUTOTEXTLIST",  // 84
     "LISTNUM",     "?",            "?",           "?",            "?",          "SHAPE",         // 90
 };
+// clang-format on
 
 constexpr int32_t kIndexEntryField = 4;
 
@@ -48,6 +50,7 @@ constexpr const char* kBuiltInTexts[] = {
 
 // The French names of the built-in styles by index; empty where a style has
 // none.
+// clang-format off
 constexpr std::u16string_view kFrenchStyleNames[kBuiltInStyleCount] = {
     u"",
     u"Titre 1", u"Titre 2", u"Titre 3", u"Titre 4", u"Titre 5", u"Titre 6", u"Titre 7", u"Titre 8", u"Titre 9",
@@ -107,9 +110,11 @@ constexpr std::u16string_view kFrenchStyleNames[kBuiltInStyleCount] = {
     u"Texte brut",                   // 90
     u"Titre TM",
 };
+// clang-format on
 
 // The translated names of the switches alphabetic, ALPHABETIC, Arabic, Caps,
 // FirstCap and MERGEFORMAT, by switch: French, German, Spanish.
+// clang-format off
 constexpr std::u16string_view kNumberSwitchNames[kNumberSwitchCount][3] = {
     {u"alphabetique", u"alphabetisch", u"alfab\u00E9tico"},
     {u"ALPHABETIQUE", u"ALPHABETISCH", u"ALFAB\u00C9TICO"},
@@ -118,6 +123,7 @@ constexpr std::u16string_view kNumberSwitchNames[kNumberSwitchCount][3] = {
     {u"PremiereMaj", u"SatzanfangGross", u"PrimeraMay\u00FAs"},
     {u"FUSIONFORMAT", u"FORMATVERBINDEN", u"COMFORMATO"},
 };
+// clang-format on
 
 struct TShapeProp {
     std::string_view Name;
@@ -125,6 +131,7 @@ struct TShapeProp {
 };
 
 // Sorted by name without regard to ASCII case.
+// clang-format off
 constexpr TShapeProp kShapeProps[] = {
     {"alignHR", 916},
     {"dxHeightHR", 917},
@@ -152,6 +159,7 @@ constexpr TShapeProp kShapeProps[] = {
     {"shapeType", 1},
     {"wzDescription", 897},
 };
+// clang-format on
 
 constexpr int CompareAsciiNoCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
@@ -190,7 +198,6 @@ const TStringList& FrenchStyleNameList() {
     return *list;
 }
 
-
 }  // namespace
 
 std::string_view FieldTypeName(int32_t id) {
@@ -220,8 +227,7 @@ const TStringList& FieldTypeList() {
 const TStringList& StyleNameList() {
     static const std::unique_ptr<TStringList> list = [] {
         auto l = NewSortedWideList(false);
-        for (int32_t i = 0; i < kBuiltInStyleCount; ++i)
-            l->AddObjectW(TxtW(TText(kFirstStyleCell + i)), CodeObject(i));
+        for (int32_t i = 0; i < kBuiltInStyleCount; ++i) l->AddObjectW(TxtW(TText(kFirstStyleCell + i)), CodeObject(i));
         return l;
     }();
     return *list;

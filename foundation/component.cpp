@@ -129,9 +129,7 @@ void TComponent::UpdateOwnerField(bool) {
 
 int32_t TComponent::OwnedCount() const { return OwnedList ? OwnedList->Count : 0; }
 
-TComponent* TComponent::Owned(int32_t index) const {
-    return reinterpret_cast<TComponent*>(OwnedList->Items[index]);
-}
+TComponent* TComponent::Owned(int32_t index) const { return reinterpret_cast<TComponent*>(OwnedList->Items[index]); }
 
 TComponent* TComponent::FindOwned(std::string_view name) const {
     if (name.empty() || !OwnedList) return nullptr;
@@ -151,7 +149,8 @@ void TComponent::SetParentComponent(TComponent*) {}
 // ---------------------------------------------------------------- TReader
 
 TReader::TReader(TStream* stream, int32_t bufSize)
-    : Stream(stream), buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bufSize > 0 ? bufSize : 4096)))),
+    : Stream(stream),
+      buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bufSize > 0 ? bufSize : 4096)))),
       bufferSize(bufSize > 0 ? bufSize : 4096) {
     if (!buffer) OutOfMemoryError();
 }
@@ -215,8 +214,7 @@ std::string TReader::ReadName() {
 
 std::string TReader::ReadText() {
     switch (ReadType()) {
-        case vaString:
-            return ReadName();
+        case vaString: return ReadName();
         case vaLString: {
             uint8_t raw[4];
             Read(raw, 4);
@@ -229,8 +227,7 @@ std::string TReader::ReadText() {
             Read(s.data(), static_cast<int32_t>(length));
             return s;
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -260,8 +257,7 @@ int32_t TReader::ReadNumber() {
             Read(raw, 4);
             return static_cast<int32_t>(raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uint32_t(raw[3]) << 24));
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -285,8 +281,7 @@ void TReader::SkipValue() {
         case vaString:
         case vaIdent: ReadName(); break;
         case vaSet:
-            while (!ReadName().empty()) {
-            }
+            while (!ReadName().empty()) {}
             break;
         case vaLString: {
             --bufferPos;
@@ -302,8 +297,6 @@ bool TReader::PropertyNameIs(std::string_view name) const { return SameTextAscii
 
 // Reading whole forms (components created by class name, properties set
 // through property tables) comes with the window framework.
-TComponent* TStream::ReadComponent(TComponent*) {
-    throw Exception("Reading forms is not available yet");
-}
+TComponent* TStream::ReadComponent(TComponent*) { throw Exception("Reading forms is not available yet"); }
 
 }  // namespace vlx

@@ -21,7 +21,7 @@ std::string WideToAnsi(std::u16string_view text, uint32_t codePage) {
     if (text.empty()) return {};
     if (codePage == kCodePageUtf8) return Utf16ToUtf8(text);
     const int n =
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+            WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (n <= 0) return Utf16ToUtf8(text);
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
@@ -31,8 +31,8 @@ std::string WideToAnsi(std::u16string_view text, uint32_t codePage) {
 uint32_t AnsiCodePageOfLanguage(uint32_t language) {
     if (language == 0) return GetACP();
     DWORD value = 0;
-    if (GetLocaleInfoW(language, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                       reinterpret_cast<LPWSTR>(&value), sizeof(value) / sizeof(char16_t)) == 0 ||
+    if (GetLocaleInfoW(language, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value),
+                       sizeof(value) / sizeof(char16_t)) == 0 ||
         value == 0)
         return 1252;
     return value;

@@ -6,11 +6,12 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/settings.h"
 #include "foundation/exception.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
 #include "foundation/number_format.h"
+#include "foundation/settings.h"
+#include "foundation/single_instance.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/clock.h"
@@ -21,7 +22,6 @@
 #include "platform/kernel/unique_handle.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
-#include "foundation/single_instance.h"
 
 namespace vlx {
 
@@ -150,10 +150,10 @@ bool FilesHaveSameContent(std::u16string_view fileName1, std::u16string_view fil
     const std::u16string name1(fileName1), name2(fileName2);
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
     const platform::TFileHandle fileA(
-        CreateFileW(name1.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
+            CreateFileW(name1.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!fileA.IsOpen()) return false;
     const platform::TFileHandle fileB(
-        CreateFileW(name2.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
+            CreateFileW(name2.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!fileB.IsOpen()) return false;
     const HANDLE a = fileA.Get();
     const HANDLE b = fileB.Get();
@@ -217,7 +217,7 @@ int64_t DateTimeToSeconds(TDateTime dateTime) {
 bool WriteTextFile(std::u16string_view fileName, std::string_view text) {
     const std::u16string name(fileName);
     platform::TFileHandle file(
-        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen()) return false;
     bool ok = true;
     for (size_t done = 0; ok && done < text.size();) {
@@ -270,7 +270,8 @@ void AbbreviatePath(std::u16string_view path, const TTextWidthFunc& textWidth, i
 
     // The head: everything up to and including the first run of separators.
     size_t headEnd = text.find(u'/');
-    if (headEnd == std::u16string::npos) headEnd = 0;
+    if (headEnd == std::u16string::npos)
+        headEnd = 0;
     else
         while (headEnd < text.size() && text[headEnd] == u'/') ++headEnd;
     const std::u16string head = text.substr(0, headEnd);

@@ -3,8 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "foundation/settings.h"
 #include "foundation/file_utils.h"
+#include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "platform/kernel/file_system.h"
 #include "platform/kernel/files.h"
@@ -12,7 +13,6 @@
 #include "platform/kernel/unique_handle.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -115,8 +115,7 @@ bool ListFilesBelow(const std::u16string& folder, std::u16string_view extension,
             if (e.LinkedFolder) continue;
             found = true;
             const std::u16string sub = folder + e.Name + u"/";
-            if (!ListFilesBelow(sub, extension, list, flags, depth + 1) && (flags & kListEmptyFolders))
-                list.AddW(sub);
+            if (!ListFilesBelow(sub, extension, list, flags, depth + 1) && (flags & kListEmptyFolders)) list.AddW(sub);
         } else if (anyExtension || SameIgnoringAsciiCase(ExtensionOf(e.Name), extension)) {
             found = true;
             list.AddW(folder + e.Name);
@@ -144,8 +143,8 @@ void DeleteTreeBelow(const std::u16string& folder, bool toRecycleBin, int depth)
 
 // Relative paths of every entry below folder that is not hidden, folders
 // before their contents.
-void ListTree(const std::u16string& folder, const std::u16string& relative, std::vector<std::pair<std::u16string, bool>>& out,
-              int depth) {
+void ListTree(const std::u16string& folder, const std::u16string& relative,
+              std::vector<std::pair<std::u16string, bool>>& out, int depth) {
     if (depth > kMaxTreeDepth) return;
     for (const TEntry& e : ListFolder(folder + relative)) {
         if (e.IsHidden() || e.LinkedFolder) continue;
@@ -203,9 +202,12 @@ std::u16string GetDataFolder(int32_t kind) {
         case kHiddenDataFolder: folder = GetDataFolder(kCommonDataFolder) + u"Hidden/"; break;
         case kPublicDataFolder: folder = GetDataFolder(kCommonDataFolder) + u"Public/"; break;
         case kHomeFolder:
-            if (Portable) folder = ProgramFolder;
-            else if (!HomeFolderSetting.empty() && FolderExists(HomeFolderSetting)) folder = AddBackslash(HomeFolderSetting);
-            else folder = documentsFolder();
+            if (Portable)
+                folder = ProgramFolder;
+            else if (!HomeFolderSetting.empty() && FolderExists(HomeFolderSetting))
+                folder = AddBackslash(HomeFolderSetting);
+            else
+                folder = documentsFolder();
             break;
         case kSpellingFolder: folder = GetDataFolder(kHomeFolder) + u"Spellcheck/"; break;
     }
@@ -350,7 +352,7 @@ bool WipeAndDeleteFile(std::u16string_view file) {
     const std::u16string name(file);
     if (!platform::IsSymbolicLink(name)) {
         const platform::TFileHandle handle(
-            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         LARGE_INTEGER size{};
         if (handle.IsOpen() && GetFileSizeEx(handle.Get(), &size)) {
             const std::vector<uint8_t> zeros(65536, 0);

@@ -115,7 +115,7 @@ enum class TSubsetResult : uint8_t {
 TSubsetResult SubsetFontFile(std::u16string_view path, std::span<const uint16_t> glyphs, int32_t faceIndex,
                              uint32_t& cmapOffset, TMemory& buffer, bool rebuild);
 // The same on font bytes in memory (in place).
-TSubsetResult SubsetFontData(std::span<const uint16_t> glyphs, int32_t faceIndex, uint32_t& cmapOffset,
-                             TMemory& buffer, bool rebuild);
+TSubsetResult SubsetFontData(std::span<const uint16_t> glyphs, int32_t faceIndex, uint32_t& cmapOffset, TMemory& buffer,
+                             bool rebuild);
 
 }  // namespace vlx

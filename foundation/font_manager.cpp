@@ -12,12 +12,12 @@
 #include "foundation/folders.h"
 #include "foundation/font_files.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -37,9 +37,9 @@ int32_t TextRenderMode() {
 
 BYTE FontQuality() {
     switch (TextRenderMode()) {
-    case 0: return DEFAULT_QUALITY;
-    case 1: return NONANTIALIASED_QUALITY;
-    default: return CLEARTYPE_QUALITY;
+        case 0: return DEFAULT_QUALITY;
+        case 1: return NONANTIALIASED_QUALITY;
+        default: return CLEARTYPE_QUALITY;
     }
 }
 
@@ -203,10 +203,10 @@ int32_t TSharedFont::CharWidth(char16_t unit) {
     const int32_t em = Metrics.tmHeight - Metrics.tmInternalLeading;
     int32_t w;
     switch (unit) {
-    case 0x2002: w = MulDiv(em, 50, 100); break;  // en space
-    case 0x2003: w = em; break;                   // em space
-    case 0x2005: w = MulDiv(em, 25, 100); break;  // four-per-em space
-    default: w = Measure(unit);
+        case 0x2002: w = MulDiv(em, 50, 100); break;  // en space
+        case 0x2003: w = em; break;                   // em space
+        case 0x2005: w = MulDiv(em, 25, 100); break;  // four-per-em space
+        default: w = Measure(unit);
     }
     WideChars_.insert(it, unit);
     WideWidths_.insert(WideWidths_.begin() + ptrdiff_t(at), w);
@@ -307,14 +307,16 @@ bool TFontManager::IsDirectWriteName(std::u16string_view name) const {
 }
 
 TRegFont* TFontManager::RegisteredFont(std::u16string_view name) const {
-    const auto it = std::lower_bound(RegFonts_.begin(), RegFonts_.end(), name,
-                                     [](const TRegFont* f, std::u16string_view n) { return CompareNames(f->Name, n) < 0; });
+    const auto it =
+            std::lower_bound(RegFonts_.begin(), RegFonts_.end(), name,
+                             [](const TRegFont* f, std::u16string_view n) { return CompareNames(f->Name, n) < 0; });
     return it != RegFonts_.end() && CompareNames((*it)->Name, name) == 0 ? *it : nullptr;
 }
 
 TRegFont* TFontManager::Register(std::u16string_view name, int32_t charset) {
-    const auto it = std::lower_bound(RegFonts_.begin(), RegFonts_.end(), name,
-                                     [](const TRegFont* f, std::u16string_view n) { return CompareNames(f->Name, n) < 0; });
+    const auto it =
+            std::lower_bound(RegFonts_.begin(), RegFonts_.end(), name,
+                             [](const TRegFont* f, std::u16string_view n) { return CompareNames(f->Name, n) < 0; });
     auto font = std::make_unique<TRegFont>(name, charset);
     font->Available = IsDirectWriteName(name);
     TRegFont* f = font.get();
@@ -487,10 +489,10 @@ void TFontManager::FontsChanged() {
 }
 
 void TFontManager::TrimSharedFonts() {
-    std::stable_sort(Shared_.begin(), Shared_.end(), [](const std::unique_ptr<TSharedFont>& a,
-                                                        const std::unique_ptr<TSharedFont>& b) {
-        return a->UseCount > b->UseCount;
-    });
+    std::stable_sort(Shared_.begin(), Shared_.end(),
+                     [](const std::unique_ptr<TSharedFont>& a, const std::unique_ptr<TSharedFont>& b) {
+                         return a->UseCount > b->UseCount;
+                     });
     if (Shared_.size() <= kKeptSharedFonts) return;
     for (size_t i = Shared_.size(); i-- > kKeptSharedFonts;)
         if (Shared_[i].get() != Current_) Shared_.erase(Shared_.begin() + ptrdiff_t(i));

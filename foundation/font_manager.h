@@ -178,7 +178,7 @@ private:
     bool IsDirectWriteName(std::u16string_view name) const;
     std::unique_ptr<TSharedFont> CreateSharedFont(const TCharFormat& format, int32_t height, HDC dc) const;
 
-    std::vector<TRegFont*> RegFonts_;  // sorted by name, case ignored; owned
+    std::vector<TRegFont*> RegFonts_;                   // sorted by name, case ignored; owned
     std::vector<std::unique_ptr<TSharedFont>> Shared_;  // newest first
     TSharedFont* Current_ = nullptr;
     HDC CurrentDC_ = nullptr;

@@ -257,8 +257,7 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
                 piece = Traits<Char>::Ascii(digits);
                 break;
             }
-            default:
-                BadFormat();
+            default: BadFormat();
         }
         if (width > 0 && piece.size() < size_t(width)) {
             const String pad(size_t(width) - piece.size(), Char(' '));
@@ -271,9 +270,7 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
 
 }  // namespace
 
-std::string Format(std::string_view fmt, std::initializer_list<TFormatArg> args) {
-    return FormatImpl<char>(fmt, args);
-}
+std::string Format(std::string_view fmt, std::initializer_list<TFormatArg> args) { return FormatImpl<char>(fmt, args); }
 
 std::u16string FormatW(std::u16string_view fmt, std::initializer_list<TFormatArg> args) {
     return FormatImpl<char16_t>(fmt, args);

@@ -17,14 +17,12 @@ int32_t GetParAttr(const TParFormat& f, int32_t n) {
     VLX_ASSERT(n >= 0 && n < kParAttrCount);
     const uint8_t* p = AttrBytes(f, n);
     switch (kParAttrWidths[n]) {
-        case 1:
-            return p[0] == kUndefined8 ? kUndefined32 : int32_t(int8_t(p[0]));
+        case 1: return p[0] == kUndefined8 ? kUndefined32 : int32_t(int8_t(p[0]));
         case 2: {
             const uint16_t v = ReadUnit(p);
             return v == kUndefined16 ? kUndefined32 : int32_t(int16_t(v));
         }
-        default:
-            return ReadInt(p);
+        default: return ReadInt(p);
     }
 }
 
@@ -34,15 +32,9 @@ void SetParAttr(TParFormat& f, int32_t n, int32_t value) {
     VLX_ASSERT(n >= 0 && n < kParAttrCount);
     uint8_t* p = AttrBytes(f, n);
     switch (kParAttrWidths[n]) {
-        case 1:
-            p[0] = value == kUndefined32 ? uint8_t(kUndefined8) : uint8_t(value);
-            break;
-        case 2:
-            WriteUnit(p, value == kUndefined32 ? uint16_t(kUndefined16) : uint16_t(value));
-            break;
-        default:
-            WriteInt(p, value);
-            break;
+        case 1: p[0] = value == kUndefined32 ? uint8_t(kUndefined8) : uint8_t(value); break;
+        case 2: WriteUnit(p, value == kUndefined32 ? uint16_t(kUndefined16) : uint16_t(value)); break;
+        default: WriteInt(p, value); break;
     }
 }
 

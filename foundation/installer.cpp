@@ -3,7 +3,9 @@
 #include "foundation/exception.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/registry.h"
+#include "foundation/single_instance.h"
 #include "foundation/streams.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
@@ -14,8 +16,6 @@
 #include "platform/shell/desktop_entry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/shell/trash.h"
-#include "foundation/message_boxes.h"
-#include "foundation/single_instance.h"
 
 namespace vlx {
 
@@ -27,10 +27,10 @@ constexpr std::u16string_view kMadeDir = u"Made Dir: ";
 // The document types the program opens: the common ones by their usual
 // names, and the program's own, which its mime package defines.
 constexpr const char* kMimeTypes =
-    "application/rtf;text/rtf;application/msword;"
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
-    "application/vnd.oasis.opendocument.text;application/x-mswrite;text/plain;"
-    "application/x-vellumix-encrypted;application/x-vellumix-project;";
+        "application/rtf;text/rtf;application/msword;"
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
+        "application/vnd.oasis.opendocument.text;application/x-mswrite;text/plain;"
+        "application/x-vellumix-encrypted;application/x-vellumix-project;";
 
 std::u16string ApplicationsFolder() { return platform::DataFolder() + u"/applications"; }
 std::u16string MimeFolder() { return platform::DataFolder() + u"/mime"; }
@@ -40,10 +40,14 @@ std::u16string MimePackagePath() { return MimeFolder() + u"/packages/vellumix.xm
 std::string XmlEscaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -52,11 +56,15 @@ std::string MimePackage() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"application/x-vellumix-encrypted\">\n"
-           "    <comment>" + XmlEscaped(Txt(TText::EncryptedDocumentTypeName)) + "</comment>\n"
+           "    <comment>" +
+           XmlEscaped(Txt(TText::EncryptedDocumentTypeName)) +
+           "</comment>\n"
            "    <glob pattern=\"*.cod\"/>\n"
            "  </mime-type>\n"
            "  <mime-type type=\"application/x-vellumix-project\">\n"
-           "    <comment>" + XmlEscaped(Txt(TText::DocumentProjectTypeName)) + "</comment>\n"
+           "    <comment>" +
+           XmlEscaped(Txt(TText::DocumentProjectTypeName)) +
+           "</comment>\n"
            "    <glob pattern=\"*.vdpr\"/>\n"
            "  </mime-type>\n"
            "</mime-info>\n";

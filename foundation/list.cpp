@@ -76,7 +76,7 @@ void TList::SetCapacity(int32_t n) {
         } else if (n > Capacity) {
             const int64_t step = Capacity < 8 ? 4 : Capacity < 64 ? 16 : Capacity / 4;
             const int32_t newCapacity =
-                int32_t(std::min<int64_t>(kMaxListCapacity, std::max<int64_t>(n, int64_t(Capacity) + step)));
+                    int32_t(std::min<int64_t>(kMaxListCapacity, std::max<int64_t>(n, int64_t(Capacity) + step)));
             Items = ReallocateItems(Items, newCapacity);
             Capacity = newCapacity;
         } else {

@@ -94,8 +94,7 @@ struct TListItem {
     TListItem(std::nullptr_t) : Value(0) {}
     TListItem(const void* p) : Value(reinterpret_cast<intptr_t>(p)) {}
     template <class T>
-        requires std::integral<T> || std::is_enum_v<T>
-    TListItem(T v) : Value(static_cast<intptr_t>(v)) {}
+    requires std::integral<T> || std::is_enum_v<T> TListItem(T v) : Value(static_cast<intptr_t>(v)) {}
 };
 
 class TList : public TObject {
@@ -203,7 +202,8 @@ public:
     // compare(i, j) compares the items at two indexes.
     template <class TCompare>
     void Sort(TCompare&& compare) {
-        QuickSortIndexed(0, Count - 1, [this](int32_t i, int32_t j) { Exchange(i, j); }, compare);
+        QuickSortIndexed(
+                0, Count - 1, [this](int32_t i, int32_t j) { Exchange(i, j); }, compare);
     }
 
     // Object and block items.

@@ -114,21 +114,13 @@ std::string FormatThousands(int64_t n) {
     return out;
 }
 
-std::string BarsToLineBreaks(std::string_view text) {
-    return ReplaceFromEnd<char>(text, "||", "\r\n");
-}
+std::string BarsToLineBreaks(std::string_view text) { return ReplaceFromEnd<char>(text, "||", "\r\n"); }
 
-std::u16string BarsToLineBreaksW(std::u16string_view text) {
-    return ReplaceFromEnd<char16_t>(text, u"||", u"\r\n");
-}
+std::u16string BarsToLineBreaksW(std::u16string_view text) { return ReplaceFromEnd<char16_t>(text, u"||", u"\r\n"); }
 
-std::string LineBreaksToBars(std::string_view text) {
-    return ReplaceFromEnd<char>(text, "\r\n", "||");
-}
+std::string LineBreaksToBars(std::string_view text) { return ReplaceFromEnd<char>(text, "\r\n", "||"); }
 
-std::u16string LineBreaksToBarsW(std::u16string_view text) {
-    return ReplaceFromEnd<char16_t>(text, u"\r\n", u"||");
-}
+std::u16string LineBreaksToBarsW(std::u16string_view text) { return ReplaceFromEnd<char16_t>(text, u"\r\n", u"||"); }
 
 int32_t ParseHex(std::string_view text) {
     if (text.empty() || text.size() > 8) return kInvalidHex;
@@ -205,13 +197,17 @@ std::string OrdinalNumber(int32_t n, uint32_t language) {
                 case 2: out += "nden"; break;
                 case 3: out += "dje"; break;
                 case 4: out += "rde"; break;
-                case 5: case 6: case 11: case 12: case 30: out += "te"; break;
+                case 5:
+                case 6:
+                case 11:
+                case 12:
+                case 30: out += "te"; break;
                 default: out += "nde"; break;
             }
             break;
-        case 10:  // Spanish
-        case 16:  // Italian
-        case 22:  // Portuguese
+        case 10:                // Spanish
+        case 16:                // Italian
+        case 22:                // Portuguese
             out += "\xC2\xBA";  // masculine ordinal indicator
             break;
         case 12:  // French
@@ -225,9 +221,18 @@ std::string OrdinalNumber(int32_t n, uint32_t language) {
             break;
         default:
             if (mod100 < 11 || mod100 > 13) {
-                if (mod10 == 1) { out += "st"; break; }
-                if (mod10 == 2) { out += "nd"; break; }
-                if (mod10 == 3) { out += "rd"; break; }
+                if (mod10 == 1) {
+                    out += "st";
+                    break;
+                }
+                if (mod10 == 2) {
+                    out += "nd";
+                    break;
+                }
+                if (mod10 == 3) {
+                    out += "rd";
+                    break;
+                }
             }
             out += "th";
             break;
@@ -278,8 +283,7 @@ std::string Base64Encode(std::span<const uint8_t> bytes) {
         uint32_t bits = static_cast<uint32_t>(bytes[i]) << 16;
         if (n > 1) bits |= static_cast<uint32_t>(bytes[i + 1]) << 8;
         if (n > 2) bits |= bytes[i + 2];
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= n ? kBase64Alphabet[(bits >> (18 - 6 * k)) & 0x3F] : '=';
+        for (size_t k = 0; k < 4; ++k) out += k <= n ? kBase64Alphabet[(bits >> (18 - 6 * k)) & 0x3F] : '=';
     }
     return out;
 }

@@ -46,16 +46,16 @@ void LowerFirst(std::string& text) {
 // ---------------------------------------------------------------- English
 
 constexpr std::string_view kEnglishUnits[20] = {
-    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-    "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-constexpr std::string_view kEnglishTens[10] = {
-    "", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+        "zero", "one",    "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",
+        "ten",  "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+constexpr std::string_view kEnglishTens[10] = {"",      "",      "twenty",  "thirty", "forty",
+                                               "fifty", "sixty", "seventy", "eighty", "ninety"};
 // Last words whose ordinal is no plain "th" added.
-constexpr TWordPair kEnglishOrdinals[] = {
-    {"one", "first"}, {"two", "second"}, {"three", "third"}, {"five", "fifth"}, {"eight", "eighth"},
-    {"nine", "ninth"}, {"twelve", "twelfth"}, {"twenty", "twentieth"}, {"thirty", "thirtieth"},
-    {"forty", "fortieth"}, {"fifty", "fiftieth"}, {"sixty", "sixtieth"}, {"seventy", "seventieth"},
-    {"eighty", "eightieth"}, {"ninety", "ninetieth"}};
+constexpr TWordPair kEnglishOrdinals[] = {{"one", "first"},          {"two", "second"},       {"three", "third"},
+                                          {"five", "fifth"},         {"eight", "eighth"},     {"nine", "ninth"},
+                                          {"twelve", "twelfth"},     {"twenty", "twentieth"}, {"thirty", "thirtieth"},
+                                          {"forty", "fortieth"},     {"fifty", "fiftieth"},   {"sixty", "sixtieth"},
+                                          {"seventy", "seventieth"}, {"eighty", "eightieth"}, {"ninety", "ninetieth"}};
 
 std::string EnglishBelow1000(int32_t k) {
     std::string text;
@@ -117,19 +117,19 @@ std::string EnglishOrdinalWords(int32_t n) {
 // and stand apart. "eins" is "ein" in front of "und", "hundert", "tausend".
 
 constexpr std::string_view kGermanUnits[20] = {
-    "null", "eins", "zwei", "drei", "vier", "f\xC3\xBCnf", "sechs", "sieben", "acht", "neun",
-    "zehn", "elf", "zw\xC3\xB6lf", "dreizehn", "vierzehn", "f\xC3\xBCnfzehn", "sechzehn", "siebzehn",
-    "achtzehn", "neunzehn"};
+        "null",     "eins",     "zwei",     "drei",    "vier",         "f\xC3\xBCnf", "sechs",    "sieben",
+        "acht",     "neun",     "zehn",     "elf",     "zw\xC3\xB6lf", "dreizehn",    "vierzehn", "f\xC3\xBCnfzehn",
+        "sechzehn", "siebzehn", "achtzehn", "neunzehn"};
 constexpr std::string_view kGermanTens[10] = {
-    "", "", "zwanzig", "drei\xC3\x9Fig", "vierzig", "f\xC3\xBCnfzig", "sechzig", "siebzig", "achtzig", "neunzig"};
+        "", "", "zwanzig", "drei\xC3\x9Fig", "vierzig", "f\xC3\xBCnfzig", "sechzig", "siebzig", "achtzig", "neunzig"};
 // Endings of the cardinal and their ordinal forms, tried in this order; any
 // other ending takes "te".
-constexpr TWordPair kGermanOrdinalEndings[] = {
-    {"eins", "erste"}, {"drei", "dritte"}, {"acht", "achte"}, {"ig", "igste"},
-    {"hundert", "hundertste"}, {"tausend", "tausendste"}};
-constexpr TWordPair kGermanOrdinalNouns[] = {
-    {" Milliarden", "milliardste"}, {" Milliarde", "milliardste"},
-    {" Millionen", "millionste"}, {" Million", "millionste"}};
+constexpr TWordPair kGermanOrdinalEndings[] = {{"eins", "erste"}, {"drei", "dritte"},        {"acht", "achte"},
+                                               {"ig", "igste"},   {"hundert", "hundertste"}, {"tausend", "tausendste"}};
+constexpr TWordPair kGermanOrdinalNouns[] = {{" Milliarden", "milliardste"},
+                                             {" Milliarde", "milliardste"},
+                                             {" Millionen", "millionste"},
+                                             {" Million", "millionste"}};
 
 std::string GermanUnit(int32_t k, bool joined) {
     return k == 1 && joined ? std::string("ein") : std::string(kGermanUnits[k]);
@@ -208,31 +208,80 @@ std::string GermanOrdinalWords(int32_t n) {
 // "uno" and "veintiuno" shorten to "un" and "veintiún" in front of "mil",
 // "millón" and "millones"; 100 is "cien", 101 to 199 "ciento ...".
 
-constexpr std::string_view kSpanishUnits[30] = {
-    "cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve",
-    "diez", "once", "doce", "trece", "catorce", "quince", "diecis\xC3\xA9is", "diecisiete", "dieciocho",
-    "diecinueve", "veinte", "veintiuno", "veintid\xC3\xB3s", "veintitr\xC3\xA9s", "veinticuatro",
-    "veinticinco", "veintis\xC3\xA9is", "veintisiete", "veintiocho", "veintinueve"};
-constexpr std::string_view kSpanishTens[10] = {
-    "", "", "", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
+constexpr std::string_view kSpanishUnits[30] = {"cero",
+                                                "uno",
+                                                "dos",
+                                                "tres",
+                                                "cuatro",
+                                                "cinco",
+                                                "seis",
+                                                "siete",
+                                                "ocho",
+                                                "nueve",
+                                                "diez",
+                                                "once",
+                                                "doce",
+                                                "trece",
+                                                "catorce",
+                                                "quince",
+                                                "diecis\xC3\xA9is",
+                                                "diecisiete",
+                                                "dieciocho",
+                                                "diecinueve",
+                                                "veinte",
+                                                "veintiuno",
+                                                "veintid\xC3\xB3s",
+                                                "veintitr\xC3\xA9s",
+                                                "veinticuatro",
+                                                "veinticinco",
+                                                "veintis\xC3\xA9is",
+                                                "veintisiete",
+                                                "veintiocho",
+                                                "veintinueve"};
+constexpr std::string_view kSpanishTens[10] = {"",          "",        "",        "treinta", "cuarenta",
+                                               "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
 constexpr std::string_view kSpanishHundreds[10] = {
-    "", "ciento", "doscientos", "trescientos", "cuatrocientos", "quinientos", "seiscientos", "setecientos",
-    "ochocientos", "novecientos"};
-constexpr std::string_view kSpanishOrdinalUnits[10] = {
-    "", "primero", "segundo", "tercero", "cuarto", "quinto", "sexto", "s\xC3\xA9ptimo", "octavo", "noveno"};
+        "",           "ciento",      "doscientos",  "trescientos", "cuatrocientos",
+        "quinientos", "seiscientos", "setecientos", "ochocientos", "novecientos"};
+constexpr std::string_view kSpanishOrdinalUnits[10] = {"",       "primero", "segundo",        "tercero", "cuarto",
+                                                       "quinto", "sexto",   "s\xC3\xA9ptimo", "octavo",  "noveno"};
 constexpr std::string_view kSpanishOrdinalTeens[10] = {
-    "d\xC3\xA9" "cimo", "und\xC3\xA9" "cimo", "duod\xC3\xA9" "cimo", "decimotercero", "decimocuarto",
-    "decimoquinto", "decimosexto", "decimos\xC3\xA9ptimo", "decimoctavo", "decimonoveno"};
-constexpr std::string_view kSpanishOrdinalTens[10] = {
-    "", "", "vig\xC3\xA9simo", "trig\xC3\xA9simo", "cuadrag\xC3\xA9simo", "quincuag\xC3\xA9simo",
-    "sexag\xC3\xA9simo", "septuag\xC3\xA9simo", "octog\xC3\xA9simo", "nonag\xC3\xA9simo"};
-constexpr std::string_view kSpanishOrdinalHundreds[10] = {
-    "", "cent\xC3\xA9simo", "ducent\xC3\xA9simo", "tricent\xC3\xA9simo", "cuadringent\xC3\xA9simo",
-    "quingent\xC3\xA9simo", "sexcent\xC3\xA9simo", "septingent\xC3\xA9simo", "octingent\xC3\xA9simo",
-    "noningent\xC3\xA9simo"};
+        "d\xC3\xA9"
+        "cimo",
+        "und\xC3\xA9"
+        "cimo",
+        "duod\xC3\xA9"
+        "cimo",
+        "decimotercero",
+        "decimocuarto",
+        "decimoquinto",
+        "decimosexto",
+        "decimos\xC3\xA9ptimo",
+        "decimoctavo",
+        "decimonoveno"};
+constexpr std::string_view kSpanishOrdinalTens[10] = {"",
+                                                      "",
+                                                      "vig\xC3\xA9simo",
+                                                      "trig\xC3\xA9simo",
+                                                      "cuadrag\xC3\xA9simo",
+                                                      "quincuag\xC3\xA9simo",
+                                                      "sexag\xC3\xA9simo",
+                                                      "septuag\xC3\xA9simo",
+                                                      "octog\xC3\xA9simo",
+                                                      "nonag\xC3\xA9simo"};
+constexpr std::string_view kSpanishOrdinalHundreds[10] = {"",
+                                                          "cent\xC3\xA9simo",
+                                                          "ducent\xC3\xA9simo",
+                                                          "tricent\xC3\xA9simo",
+                                                          "cuadringent\xC3\xA9simo",
+                                                          "quingent\xC3\xA9simo",
+                                                          "sexcent\xC3\xA9simo",
+                                                          "septingent\xC3\xA9simo",
+                                                          "octingent\xC3\xA9simo",
+                                                          "noningent\xC3\xA9simo"};
 // Accented vowels of the cardinal words and their plain forms.
 constexpr TWordPair kSpanishAccents[] = {
-    {"\xC3\xA1", "a"}, {"\xC3\xA9", "e"}, {"\xC3\xAD", "i"}, {"\xC3\xB3", "o"}, {"\xC3\xBA", "u"}};
+        {"\xC3\xA1", "a"}, {"\xC3\xA9", "e"}, {"\xC3\xAD", "i"}, {"\xC3\xB3", "o"}, {"\xC3\xBA", "u"}};
 
 // `shortOne`: a noun follows, so a final 1 is "un" ("veintiún", "treinta y un").
 std::string SpanishBelow100(int32_t k, bool shortOne) {
@@ -334,8 +383,8 @@ std::string SpanishOrdinalWords(int32_t n) {
 // in front of "millions" and "milliards", but not in front of "mille".
 
 constexpr std::string_view kFrenchUnits[20] = {
-    "z\xC3\xA9ro", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf",
-    "dix", "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf"};
+        "z\xC3\xA9ro", "un",   "deux",  "trois",  "quatre",   "cinq",   "six",   "sept",     "huit",     "neuf",
+        "dix",         "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf"};
 constexpr std::string_view kFrenchTens[6] = {"", "", "vingt", "trente", "quarante", "cinquante"};
 constexpr std::string_view kFrenchPlurals[] = {"vingts", "cents", "millions", "milliards"};
 

@@ -32,8 +32,8 @@ void TRegistry::OpenKey(std::string_view path) {
     const std::string name = WithoutLeadingBackslash(path);
     HKEY key = nullptr;
     DWORD disposition = 0;
-    const LSTATUS rc = RegCreateKeyExA(base, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                       nullptr, &key, &disposition);
+    const LSTATUS rc = RegCreateKeyExA(base, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                       &key, &disposition);
     const std::string newPath = (relative && CurrentKey) ? CurrentPath + "\\" + name : name;
     CloseKey();
     if (rc != ERROR_SUCCESS) return;
@@ -108,8 +108,8 @@ void TRegistry::DeleteKeyFrom(HKEY base, const std::string& path) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(base, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
         DWORD count = 0;
-        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr);
+        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr);
         // From the last subkey to the first, so indexes stay valid.
         for (DWORD i = count; i-- > 0;) {
             char name[256];

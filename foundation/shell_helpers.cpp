@@ -6,10 +6,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "foundation/settings.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
+#include "foundation/message_boxes.h"
 #include "foundation/registry.h"
+#include "foundation/settings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/dialogs/folder_picker.h"
@@ -20,7 +21,6 @@
 #include "platform/shell/shortcuts.h"
 #include "platform/shell/taskbar.h"
 #include "platform/user/beep.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -34,8 +34,8 @@ constexpr size_t kMaxInternetShortcutSize = 64 * 1024;
 constexpr std::u16string_view kSchemes[] = {u"ftp", u"http", u"https", u"mailto", u"file"};
 
 // Top-level domains recognised as such (the list the settings keep).
-constexpr std::u16string_view kTopLevelDomains[] = {u"au", u"com", u"de", u"edu", u"fr", u"gov",
-                                                    u"net", u"nz", u"org", u"tv", u"uk"};
+constexpr std::u16string_view kTopLevelDomains[] = {u"au",  u"com", u"de",  u"edu", u"fr", u"gov",
+                                                    u"net", u"nz",  u"org", u"tv",  u"uk"};
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
@@ -84,8 +84,10 @@ std::u16string NormalizePath(std::u16string path, bool hasHost) {
             changed = true;
         }
     }
-    if (path == u".") path.clear();
-    else if (path.ends_with(u"/.")) path.pop_back();
+    if (path == u".")
+        path.clear();
+    else if (path.ends_with(u"/."))
+        path.pop_back();
     // "/../" with the segment before it.
     for (size_t at; (at = path.find(u"/../")) != std::u16string::npos;) {
         const size_t start = path.rfind(u'/', at == 0 ? 0 : at - 1);
@@ -162,8 +164,8 @@ bool IsPictureFile(std::u16string_view name) {
 }
 
 bool IsSafeToOpenFile(std::u16string_view name) {
-    return HasExtension(name, {u".htm", u".html", u".xml", u".php", u".wav", u".wmv", u".avi", u".mp3", u".mpg",
-                               u".mpeg"});
+    return HasExtension(name,
+                        {u".htm", u".html", u".xml", u".php", u".wav", u".wmv", u".avi", u".mp3", u".mpg", u".mpeg"});
 }
 
 intptr_t ShellOpen(std::u16string_view target) {
@@ -204,8 +206,8 @@ bool ReadInternetShortcut(std::u16string_view file, std::string_view text, std::
     std::string content(text);
     if (content.empty()) {
         const std::u16string name(file);
-        const platform::TFileHandle handle(CreateFileW(
-            name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        const platform::TFileHandle handle(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                       nullptr, OPEN_EXISTING, 0, nullptr));
         if (!handle.IsOpen()) return false;
         content.resize(kMaxInternetShortcutSize);
         DWORD got = 0;
@@ -424,8 +426,10 @@ void ResolveURL(std::u16string_view base, std::u16string_view relative, TURLComp
     result.clear();
     if (!components.Scheme.empty()) result += Utf8ToUtf16(components.Scheme) + u":";
     if (!components.Host.empty()) result += u"//" + components.Host;
-    if (components.Path == u"/") result += u"/";
-    else if (!components.Path.empty()) result += u"/" + components.Path;
+    if (components.Path == u"/")
+        result += u"/";
+    else if (!components.Path.empty())
+        result += u"/" + components.Path;
     if (!components.Params.empty()) result += u";" + components.Params;
     if (!components.Query.empty()) result += u"?" + components.Query;
     if (!components.Fragment.empty()) result += u"#" + components.Fragment;

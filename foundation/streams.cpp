@@ -76,7 +76,7 @@ TFileStream::TFileStream(std::u16string_view name, uint16_t mode) : fileName(nam
         Handle = platform::CreateReplacementFile(fileName, tempName);
         if (Handle == INVALID_HANDLE_VALUE)
             throw EFileError(
-                WithReason(Format(Txt(TText::CannotCreateFile), {Quoted(fileName)}), platform::LastErrorText()));
+                    WithReason(Format(Txt(TText::CannotCreateFile), {Quoted(fileName)}), platform::LastErrorText()));
         return;
     }
     DWORD access = GENERIC_READ;
@@ -136,7 +136,7 @@ void TFileStream::Close() {
     }
     if (!platform::CommitReplacementFile(h, tempName, fileName))
         throw EFileError(
-            WithReason(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}), platform::LastErrorText()));
+                WithReason(Format(Txt(TText::ErrorWritingFile), {Quoted(fileName)}), platform::LastErrorText()));
 }
 
 void TFileStream::Abandon() {

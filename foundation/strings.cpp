@@ -216,8 +216,8 @@ int32_t TStrings::CompareW(std::u16string_view a, std::u16string_view b, TCompar
     } else {
         DWORD flags = SORT_STRINGSORT;
         if (mode == TCompare::WithoutCase) flags |= NORM_IGNORECASE;
-        const int r = CompareStringW(ComparisonLocale(Language), flags, a.data(), static_cast<int>(a.size()),
-                                     b.data(), static_cast<int>(b.size()));
+        const int r = CompareStringW(ComparisonLocale(Language), flags, a.data(), static_cast<int>(a.size()), b.data(),
+                                     static_cast<int>(b.size()));
         result = r == 0 ? OrdinalCompare(a, b) : r - 2;
     }
     return result != 0 ? result : shorter;
@@ -447,7 +447,7 @@ void TStrings::SaveToFile(std::u16string_view fileName) const {
 void TStrings::SaveToStream(TStream& stream) const {
     const std::string text = (Wide || Ansi) ? Utf16ToUtf8(GetTextW()) : GetTextStr();
     const bool needsMark =
-        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+            std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
     if (needsMark) stream.WriteBuffer("\xEF\xBB\xBF", 3);
     stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
 }
@@ -496,13 +496,9 @@ void TStringList::Assign(TPersistent* source) {
     SetSorted(wasSorted);
 }
 
-std::string TStringList::Get(int32_t index) const {
-    return Wide ? Utf16ToUtf8(StringsW[index]) : StringsA[index];
-}
+std::string TStringList::Get(int32_t index) const { return Wide ? Utf16ToUtf8(StringsW[index]) : StringsA[index]; }
 
-std::u16string TStringList::GetW(int32_t index) const {
-    return Wide ? StringsW[index] : DecodeItem(StringsA[index]);
-}
+std::u16string TStringList::GetW(int32_t index) const { return Wide ? StringsW[index] : DecodeItem(StringsA[index]); }
 
 void* TStringList::GetObject(int32_t index) const {
     return Objects ? reinterpret_cast<void*>(Objects->Items[index]) : nullptr;

@@ -16,12 +16,12 @@
 #include "foundation/format.h"
 #include "foundation/format_attributes.h"
 #include "foundation/format_description.h"
+#include "foundation/hot_key_text.h"
+#include "foundation/message_boxes.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/locale/collation.h"
-#include "foundation/message_boxes.h"
-#include "foundation/hot_key_text.h"
 
 namespace vlx {
 
@@ -611,8 +611,8 @@ bool TStyleList::ParseTocStyleLevels(std::u16string_view text, std::vector<int32
     size_t from = 0;
     for (;;) {
         const size_t comma = text.find(u',', from);
-        items.push_back(
-            Trimmed(text.substr(from, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - from)));
+        items.push_back(Trimmed(
+                text.substr(from, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - from)));
         if (comma == std::u16string_view::npos) break;
         from = comma + 1;
     }
@@ -669,19 +669,11 @@ public:
         TReplaceAnswer answer = TReplaceAnswer::Yes;
         if (Asking && !YesToAll) answer = Question(Target.Style(t)->DisplayName);
         switch (answer) {
-            case TReplaceAnswer::Cancel:
-                Cancelled = true;
-                return;
-            case TReplaceAnswer::No:
-                return;
-            case TReplaceAnswer::NoToAll:
-                NoToAll = true;
-                return;
-            case TReplaceAnswer::YesToAll:
-                YesToAll = true;
-                break;
-            case TReplaceAnswer::Yes:
-                break;
+            case TReplaceAnswer::Cancel: Cancelled = true; return;
+            case TReplaceAnswer::No: return;
+            case TReplaceAnswer::NoToAll: NoToAll = true; return;
+            case TReplaceAnswer::YesToAll: YesToAll = true; break;
+            case TReplaceAnswer::Yes: break;
         }
         TStyle* replaced = Target.Style(t);
         replaced->Assign(s);

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/exception.h"
+#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/object.h"
 

@@ -6,9 +6,7 @@ namespace vlx {
 
 int32_t MaxTabStops = kDefaultMaxTabStops;
 
-TTabStop UnpackTabStop(uint32_t word) {
-    return {TabStopPosition(word), TabStopAlignment(word), int32_t(word >> 28)};
-}
+TTabStop UnpackTabStop(uint32_t word) { return {TabStopPosition(word), TabStopAlignment(word), int32_t(word >> 28)}; }
 
 uint32_t PackTabStop(int32_t position, int32_t alignment, int32_t leader) {
     // Masking may bring a huge position below the least one; it stays at 15.

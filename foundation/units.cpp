@@ -77,12 +77,8 @@ std::string FormatUnits(int32_t twips, int32_t unit) {
     switch (unit) {
         case kUnitCm:
         case kUnitInch:
-        case kUnitPica:
-            text = HundredthsText(value);
-            break;
-        default:
-            text = IntToStr(MulDiv(value, 1, 100));
-            break;
+        case kUnitPica: text = HundredthsText(value); break;
+        default: text = IntToStr(MulDiv(value, 1, 100)); break;
     }
     return text + UnitText(unit);
 }
@@ -94,43 +90,43 @@ std::string FormatUserUnits(int32_t twips) { return FormatUnits(twips, GeneralOp
 std::u16string FormatUserUnitsW(int32_t twips) { return Utf8ToUtf16(FormatUserUnits(twips)); }
 
 const std::array<TPaperSize, kStandardPaperCount + 1> PaperSizes = {{
-    {12240, 15840, 1, TText::PaperUSLetter},
-    {12240, 20160, 5, TText::PaperUSLegal},
-    {24480, 31680, 0, TText::PaperC},
-    {15840, 24480, 3, TText::PaperTabloid},
-    {7920, 12240, 6, TText::PaperStatement},
-    {10440, 15120, 7, TText::PaperExecutive},
-    {12240, 18720, 14, TText::PaperFolio},
-    {12189, 15591, 15, TText::PaperQuarto},
-    {16838, 23811, 8, TText::PaperA3},
-    {11905, 16838, 9, TText::PaperA4},
-    {8391, 11905, 11, TText::PaperA5},
-    {14173, 20069, 12, TText::PaperB4},
-    {14573, 20635, 12, TText::PaperB4Jis},
-    {10318, 14570, 13, TText::PaperB5Jis},
-    {5580, 12780, 19, TText::PaperEnvelope9},
-    {5940, 13680, 20, TText::PaperEnvelope10},
-    {6480, 14940, 21, TText::PaperEnvelope11},
-    {6840, 15840, 22, TText::PaperEnvelope12},
-    {7200, 16560, 23, TText::PaperEnvelope14},
-    {5220, 9360, 38, TText::PaperEnvelope634},
-    {5580, 10800, 37, TText::PaperEnvelopeMonarch},
-    {18369, 25965, 29, TText::PaperEnvelopeC3},
-    {12983, 18369, 30, TText::PaperEnvelopeC4},
-    {9184, 12983, 28, TText::PaperEnvelopeC5},
-    {6463, 9184, 31, TText::PaperEnvelopeC6},
-    {6463, 12983, 32, TText::PaperEnvelopeC65},
-    {14173, 20013, 33, TText::PaperEnvelopeB4},
-    {9978, 14173, 34, TText::PaperEnvelopeB5},
-    {7087, 9978, 35, TText::PaperEnvelopeB6},
-    {12472, 17575, 0, TText::PaperEnvelopeE4},
-    {8787, 12472, 0, TText::PaperEnvelopeE5},
-    {6236, 8787, 0, TText::PaperEnvelopeE6},
-    {6236, 12472, 27, TText::PaperEnvelopeE65},
-    {8787, 12643, 0, TText::PaperEnvelopeM5},
-    {6350, 12643, 0, TText::PaperEnvelopeM65},
-    {6236, 13039, 36, TText::PaperEnvelopeItalian},
-    {-1, -1, 0, TText::PaperCustom},
+        {12240, 15840, 1, TText::PaperUSLetter},
+        {12240, 20160, 5, TText::PaperUSLegal},
+        {24480, 31680, 0, TText::PaperC},
+        {15840, 24480, 3, TText::PaperTabloid},
+        {7920, 12240, 6, TText::PaperStatement},
+        {10440, 15120, 7, TText::PaperExecutive},
+        {12240, 18720, 14, TText::PaperFolio},
+        {12189, 15591, 15, TText::PaperQuarto},
+        {16838, 23811, 8, TText::PaperA3},
+        {11905, 16838, 9, TText::PaperA4},
+        {8391, 11905, 11, TText::PaperA5},
+        {14173, 20069, 12, TText::PaperB4},
+        {14573, 20635, 12, TText::PaperB4Jis},
+        {10318, 14570, 13, TText::PaperB5Jis},
+        {5580, 12780, 19, TText::PaperEnvelope9},
+        {5940, 13680, 20, TText::PaperEnvelope10},
+        {6480, 14940, 21, TText::PaperEnvelope11},
+        {6840, 15840, 22, TText::PaperEnvelope12},
+        {7200, 16560, 23, TText::PaperEnvelope14},
+        {5220, 9360, 38, TText::PaperEnvelope634},
+        {5580, 10800, 37, TText::PaperEnvelopeMonarch},
+        {18369, 25965, 29, TText::PaperEnvelopeC3},
+        {12983, 18369, 30, TText::PaperEnvelopeC4},
+        {9184, 12983, 28, TText::PaperEnvelopeC5},
+        {6463, 9184, 31, TText::PaperEnvelopeC6},
+        {6463, 12983, 32, TText::PaperEnvelopeC65},
+        {14173, 20013, 33, TText::PaperEnvelopeB4},
+        {9978, 14173, 34, TText::PaperEnvelopeB5},
+        {7087, 9978, 35, TText::PaperEnvelopeB6},
+        {12472, 17575, 0, TText::PaperEnvelopeE4},
+        {8787, 12472, 0, TText::PaperEnvelopeE5},
+        {6236, 8787, 0, TText::PaperEnvelopeE6},
+        {6236, 12472, 27, TText::PaperEnvelopeE65},
+        {8787, 12643, 0, TText::PaperEnvelopeM5},
+        {6350, 12643, 0, TText::PaperEnvelopeM65},
+        {6236, 13039, 36, TText::PaperEnvelopeItalian},
+        {-1, -1, 0, TText::PaperCustom},
 }};
 
 std::string PaperName(int32_t index, bool swap) {

@@ -87,23 +87,23 @@ int16_t PaperCodeOf(int32_t width, int32_t height);
 // the RTF and DOC formats: 0 is the automatic colour.
 inline constexpr int32_t kStandardColourCount = 17;
 inline constexpr std::array<int32_t, kStandardColourCount> StandardColours = {
-    int32_t(0xFF000000),  // 0 automatic
-    0x000000,             // 1 black
-    0xFF0000,             // 2 blue
-    0xFFFF00,             // 3 cyan
-    0x00FF00,             // 4 green
-    0xFF00FF,             // 5 magenta
-    0x0000FF,             // 6 red
-    0x00FFFF,             // 7 yellow
-    0xFFFFFF,             // 8 white
-    0x800000,             // 9 dark blue
-    0x808000,             // 10 teal
-    0x008000,             // 11 dark green
-    0x800080,             // 12 purple
-    0x000080,             // 13 dark red
-    0x008080,             // 14 olive
-    0x808080,             // 15 grey
-    0xC0C0C0,             // 16 silver
+        int32_t(0xFF000000),  // 0 automatic
+        0x000000,             // 1 black
+        0xFF0000,             // 2 blue
+        0xFFFF00,             // 3 cyan
+        0x00FF00,             // 4 green
+        0xFF00FF,             // 5 magenta
+        0x0000FF,             // 6 red
+        0x00FFFF,             // 7 yellow
+        0xFFFFFF,             // 8 white
+        0x800000,             // 9 dark blue
+        0x808000,             // 10 teal
+        0x008000,             // 11 dark green
+        0x800080,             // 12 purple
+        0x000080,             // 13 dark red
+        0x008080,             // 14 olive
+        0x808080,             // 15 grey
+        0xC0C0C0,             // 16 silver
 };
 
 // 0 for the automatic colour; else the index 1..16 of the standard colour

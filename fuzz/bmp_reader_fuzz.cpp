@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::DrawSmall(bitmap);
         TMemoryStream out;
         bitmap.SaveToStream(out);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

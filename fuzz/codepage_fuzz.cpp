@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 1 << 16) return 0;
-    static const UINT kPages[] = {1252, 1250, 1251, 1255, 874, 932, 936, 949, 950, 437, 10000, 10079,
-                                  CP_SYMBOL, CP_UTF7, CP_UTF8, 1200, 1201};
+    static const UINT kPages[] = {1252, 1250,  1251,  1255,      874,     932,     936,  949, 950,
+                                  437,  10000, 10079, CP_SYMBOL, CP_UTF7, CP_UTF8, 1200, 1201};
     const UINT page = kPages[data[0] % std::size(kPages)];
     const DWORD flags = (data[0] & 0x80) != 0 ? MB_ERR_INVALID_CHARS : 0;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int back = WideCharToMultiByte(page, 0, wide.data(), need, nullptr, 0, nullptr, unicode ? nullptr : &used);
     if (back <= 0) std::abort();
     std::string narrow(size_t(back), '\0');
-    if (WideCharToMultiByte(page, 0, wide.data(), need, narrow.data(), back, nullptr, unicode ? nullptr : &used) != back)
+    if (WideCharToMultiByte(page, 0, wide.data(), need, narrow.data(), back, nullptr, unicode ? nullptr : &used) !=
+        back)
         std::abort();
     return 0;
 }

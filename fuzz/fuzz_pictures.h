@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/streams.h"
 
 namespace vlx::fuzz {

@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int mode : {COLORONCOLOR, HALFTONE}) {
         SetStretchBltMode(dc, mode);
         StretchDIBits(dc, 0, 0, 16, 16, 0, 0, dib.Width, dib.Height, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY);
-        StretchDIBits(dc, 15, 3, -7, 9, -2, 1, dib.Width + 3, -dib.Height, bits.data(), bi, DIB_RGB_COLORS,
-                      SRCINVERT);
+        StretchDIBits(dc, 15, 3, -7, 9, -2, 1, dib.Width + 3, -dib.Height, bits.data(), bi, DIB_RGB_COLORS, SRCINVERT);
     }
     SetDIBitsToDevice(dc, -3, 2, DWORD(dib.Width), DWORD(dib.Height), 0, 0, 0, UINT(dib.Height), bits.data(), bi,
                       DIB_RGB_COLORS);

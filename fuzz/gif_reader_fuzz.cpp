@@ -14,13 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < gif.FrameCount() && i < 8; ++i) {
             try {
                 gif.Frame(i)->Bitmap();
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
         if (!gif.GetEmpty()) fuzz::DrawSmall(gif);
         TMemoryStream out;
         gif.SaveToStream(out);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         jpeg.LoadFromStream(stream);
         jpeg.Bitmap();
         fuzz::DrawSmall(jpeg);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto bytes = vlx::HexDecode(input);
         if (vlx::HexDecode(vlx::HexEncode(bytes)) != bytes) std::abort();
-    } catch (const vlx::EConvertError&) {
-    }
+    } catch (const vlx::EConvertError&) {}
 
     const int32_t roman = vlx::ParseRoman(input, -1);
     if (roman < -1) std::abort();

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vlx;
     if (size > (1u << 20)) return 0;
     for (int kind = 0; kind < 3; ++kind) {
-        std::unique_ptr<TStringList> list(kind == 0 ? NewStringList()
+        std::unique_ptr<TStringList> list(kind == 0   ? NewStringList()
                                           : kind == 1 ? NewAnsiStringListForLanguage(1049)
                                                       : NewWideStringList());
         TMemoryStream stream;
@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TStringList list;
         TReader reader(&stream, 4096);
         list.ReadItems(&reader);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

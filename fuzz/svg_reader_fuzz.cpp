@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         svg.GetWidth();
         svg.GetHeight();
         fuzz::DrawSmall(svg);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

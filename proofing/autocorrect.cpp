@@ -7,11 +7,11 @@ namespace vlx {
 
 bool TAutocorrectLangOptions::IsOpeningQuote(char16_t ch) const {
     switch (ch) {
-    case 0x201E: return true;
-    case 0x201C: return QuotationMode != 2;
-    case 0x00BB: return QuotationMode == 3;
-    case 0x00AB: return QuotationMode != 3;
-    default: return false;
+        case 0x201E: return true;
+        case 0x201C: return QuotationMode != 2;
+        case 0x00BB: return QuotationMode == 3;
+        case 0x00AB: return QuotationMode != 3;
+        default: return false;
     }
 }
 

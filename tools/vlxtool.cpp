@@ -32,11 +32,11 @@ using namespace vlx;
 
 int Usage() {
     std::fputs(
-        "usage: vlxtool convert IN OUT\n"
-        "       vlxtool text IN\n"
-        "       vlxtool render IN DIR [--dpi N]\n"
-        "       vlxtool info IN [--dump]\n",
-        stderr);
+            "usage: vlxtool convert IN OUT\n"
+            "       vlxtool text IN\n"
+            "       vlxtool render IN DIR [--dpi N]\n"
+            "       vlxtool info IN [--dump]\n",
+            stderr);
     return 1;
 }
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "foundation/format_records.h"
 #include "foundation/char_classes.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 

@@ -144,9 +144,9 @@ public:
 
     THandle Handle = kNoHandle;
     TDoc* Doc = nullptr;
-    uint8_t WrapKind = 0;  // floating shapes: the RTF wrap kind as read; 0 in line
-    uint8_t WrapSide = 0;  // \shpwrk as read
-    uint8_t Layer = 0;     // kShapeLayerHeaderFooter for header/footer shapes
+    uint8_t WrapKind = 0;         // floating shapes: the RTF wrap kind as read; 0 in line
+    uint8_t WrapSide = 0;         // \shpwrk as read
+    uint8_t Layer = 0;            // kShapeLayerHeaderFooter for header/footer shapes
     bool HorizontalRule = false;  // also set by creators that have no properties
     uint8_t Flags = 0;            // kShapeRemoved
     std::unique_ptr<TDocGraphic> Graphic;

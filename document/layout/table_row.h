@@ -22,8 +22,8 @@ struct TTableCell {
     uint8_t VerticalAlignment = 0;                                                  // 0 top, 1 centre, 2 bottom
     uint8_t MergeFirst = 0;                                                         // first cell of a vertical merge
     uint8_t Merged = 0;                                                             // vertically merged
-    int32_t Shading = kAutoColor;  // background colour
-    TBorder Borders[4];            // left, top, right, bottom
+    int32_t Shading = kAutoColor;                                                   // background colour
+    TBorder Borders[4];                                                             // left, top, right, bottom
     int32_t PatternColor = kUndefined32;
     int32_t ShadingPercent = kUndefined32;  // hundredths of a percent
     uint8_t RelativeWidth = 0;              // the width is relative

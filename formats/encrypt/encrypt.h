@@ -228,10 +228,10 @@ public:
     std::string EncipherSessionText(std::string_view text) const;
     TSecretText DecipherSessionText(std::string_view sessionText) const;
 
-    TPc1Cipher Cipher;                        // the document cipher (key states A, B, checksum)
-    std::array<uint8_t, 32> EntropyPool{};    // stirred by user input
-    int32_t EntropyIndex = 0;                 // next pool byte, 0..31
-    std::array<uint8_t, 16> SessionSeed{};    // the session key's material
+    TPc1Cipher Cipher;                      // the document cipher (key states A, B, checksum)
+    std::array<uint8_t, 32> EntropyPool{};  // stirred by user input
+    int32_t EntropyIndex = 0;               // next pool byte, 0..31
+    std::array<uint8_t, 16> SessionSeed{};  // the session key's material
 };
 
 // The one manager, created on first use.

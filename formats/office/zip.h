@@ -216,7 +216,7 @@ private:
 
     platform::TFileHandle mapping;
     platform::TMappedView view;  // declared after its mapping, so it is unmapped first
-    std::u16string baseFolder;  // the folder part of the prefix
+    std::u16string baseFolder;   // the folder part of the prefix
     std::vector<ZipEntryRecord> records;
 };
 

@@ -202,7 +202,7 @@ void TUnpackedZip::List(std::span<const uint8_t> data, std::u16string_view prefi
             // Reading stops at the first entry it cannot read.
             if ((flags & kZipFlagEncrypted) != 0 || (method != 0 && method != 8)) break;
             const uint64_t next =
-                pos + kZipCentralHeaderSize + Le16(record + 28) + Le16(record + 30) + Le16(record + 32);
+                    pos + kZipCentralHeaderSize + Le16(record + 28) + Le16(record + 30) + Le16(record + 32);
             if (next > endRecord) break;
 
             const uint64_t local = Le32(record + 42);
@@ -218,7 +218,7 @@ void TUnpackedZip::List(std::span<const uint8_t> data, std::u16string_view prefi
 
             if (nameBytes == 0 || nameBytes > kZipMaxNameBytes) continue;
             std::u16string name =
-                ZipEntryPath(DecodeName(header + kZipLocalHeaderSize, nameBytes, (flags & kZipFlagUtf8) != 0));
+                    ZipEntryPath(DecodeName(header + kZipLocalHeaderSize, nameBytes, (flags & kZipFlagUtf8) != 0));
             if (name.back() == u'/') continue;  // a folder
             if (!IsSafeZipEntryName(name)) continue;
             ZipEntryRecord entry;
@@ -260,8 +260,7 @@ bool TUnpackedZip::ReadEntry(std::u16string_view name, TMemory& out) const {
         };
         const bool ok = entry->UncompressedSize == 0 || UnpackEntry(*entry, copy);
         if (ok) return true;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     out.SetSize(0);
     return false;
 }
@@ -278,8 +277,8 @@ bool TUnpackedZip::ExtractEntry(std::u16string_view name, std::u16string_view ta
     const std::u16string path = target.empty() ? GetW(index) : std::u16string(target);
     if (target.empty() && !LiesInside(baseFolder, path)) return false;
     try {
-        if (const size_t slash = path.rfind(u'/'); slash != std::u16string::npos && slash > 0 &&
-            !CreateFolderPath(std::u16string_view(path).substr(0, slash)))
+        if (const size_t slash = path.rfind(u'/');
+            slash != std::u16string::npos && slash > 0 && !CreateFolderPath(std::u16string_view(path).substr(0, slash)))
             return false;
         // The file is written beside its place and put there only when
         // complete, so a failure leaves nothing half-written.

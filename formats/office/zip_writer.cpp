@@ -129,7 +129,7 @@ void TZipFile::BeginEntry(const std::string& storedName, bool utf8, uint16_t dos
                           uint32_t attributes) {
     entryStored = Stored != 0;
     const uint16_t flags =
-        static_cast<uint16_t>((entryStored ? 0 : kZipFlagMaxCompression) | (utf8 ? kZipFlagUtf8 : 0));
+            static_cast<uint16_t>((entryStored ? 0 : kZipFlagMaxCompression) | (utf8 ? kZipFlagUtf8 : 0));
     const uint16_t method = entryStored ? 0 : 8;
     const auto nameBytes = static_cast<uint16_t>(storedName.size());
     localHeaderOffset = archive->GetPosition();

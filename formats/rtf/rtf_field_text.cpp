@@ -17,7 +17,7 @@ namespace {
 // The canonical number-format switch words, in the order of the objects of
 // NumberSwitchList.
 constexpr std::u16string_view kCanonicalSwitchWords[kNumberSwitchCount] = {
-    u"alphabetic", u"ALPHABETIC", u"Arabic", u"Caps", u"FirstCap", u"MERGEFORMAT",
+        u"alphabetic", u"ALPHABETIC", u"Arabic", u"Caps", u"FirstCap", u"MERGEFORMAT",
 };
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }

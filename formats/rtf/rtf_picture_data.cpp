@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/pictures/png_image.h"
 #include "document/layout/shape.h"
-#include "foundation/pictures/svg_image.h"
+#include "formats/rtf/rtf_words.h"
 #include "foundation/exception.h"
 #include "foundation/pictures/graphics.h"
 #include "foundation/pictures/jpeg_image.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "foundation/streams.h"
-#include "formats/rtf/rtf_words.h"
 
 namespace vlx {
 
@@ -27,7 +27,8 @@ bool AppendPictureHex(std::vector<uint8_t>& out, const uint8_t*& p, const uint8_
     if (room == 0) return true;
     const size_t had = out.size();
     if (had + room > kMaxRtfPictureBytes) return false;
-    if (had + room > out.capacity()) out.reserve(std::min(kMaxRtfPictureBytes, std::max(had + room, out.capacity() * 3 / 2)));
+    if (had + room > out.capacity())
+        out.reserve(std::min(kMaxRtfPictureBytes, std::max(had + room, out.capacity() * 3 / 2)));
     out.resize(had + room);
     const int32_t n = DecodeHexData(p, out.data() + had, int32_t(room));
     out.resize(had + size_t(n));

@@ -10,9 +10,9 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/rtf/rtf_reader_state.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
-#include "formats/rtf/rtf_reader_state.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {
@@ -22,6 +22,7 @@ namespace {
 // Bytes 0x80..0xFF of Macintosh Roman text as the Windows bytes of the same
 // or the nearest characters: the stand-in for a system without a Macintosh
 // Roman converter.
+// clang-format off
 constexpr uint8_t kMacRomanToWindows[128] = {
     0xc4, 0xc5, 0xc7, 0xc9, 0xd1, 0xd6, 0xdc, 0xe1, 0xe0, 0xe2, 0xe4, 0xe3, 0xe5, 0xe7, 0xe9, 0xe8,
     0xea, 0xeb, 0xed, 0xec, 0xee, 0xef, 0xf1, 0xf3, 0xf2, 0xf4, 0xf6, 0xf5, 0xfa, 0xf9, 0xfb, 0xfc,
@@ -32,6 +33,7 @@ constexpr uint8_t kMacRomanToWindows[128] = {
     0xe0, 0xb7, 0xe2, 0xe3, 0xe4, 0xc2, 0xca, 0xc1, 0xcb, 0xc8, 0xcd, 0xce, 0xcf, 0xcc, 0xd3, 0xd4,
     0xf0, 0xd2, 0xda, 0xdb, 0xd9, 0xf5, 0xf6, 0xf7, 0xaf, 0xf9, 0xfa, 0xfb, 0xb8, 0xfd, 0xfe, 0xff,
 };
+// clang-format on
 
 constexpr uint32_t kMacRomanPage = 10000;
 
@@ -48,6 +50,7 @@ struct TMacScript {
     uint32_t WindowsPage;
     uint32_t ReadWith;
 };
+// clang-format off
 constexpr TMacScript kMacScripts[] = {
     {kRtfMacRomanCharset, kMacRomanPage, 1252, kMacRomanPage},
     {78, 10001, 932, 932},      // Japanese
@@ -62,6 +65,7 @@ constexpr TMacScript kMacScripts[] = {
     {88, 10029, 1250, 10029},   // Central European
     {89, 10007, 1251, 10007},   // Cyrillic
 };
+// clang-format on
 
 constexpr int32_t kSymbolCharset = 2;
 
@@ -118,11 +122,11 @@ void ConvertBytes(const uint8_t* bytes, int32_t n, uint32_t cp, std::u16string& 
     }
     const size_t at = out.size();
     out.resize(at + size_t(n));
-    int got = MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(src), n, reinterpret_cast<WCHAR*>(out.data() + at),
-                                  n);
+    int got = MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(src), n,
+                                  reinterpret_cast<WCHAR*>(out.data() + at), n);
     if (got <= 0 && cp != 1252)
-        got = MultiByteToWideChar(1252, 0, reinterpret_cast<const char*>(src), n, reinterpret_cast<WCHAR*>(out.data() + at),
-                                  n);
+        got = MultiByteToWideChar(1252, 0, reinterpret_cast<const char*>(src), n,
+                                  reinterpret_cast<WCHAR*>(out.data() + at), n);
     out.resize(at + size_t(std::max(got, 0)));
 }
 
@@ -217,42 +221,90 @@ TRtfWordPart RtfWordPart(TRtfWord word) {
     static const auto table = [] {
         std::array<TRtfWordPart, kRtfWordCount> t{};
         const W document[] = {
-            W::Version, W::Nofpages, W::Nofwords, W::Nofchars, W::Nofcharsws, W::Deftab, W::Widowctrl,
-            W::Hyphauto, W::Hyphcaps, W::Hyphconsec, W::Hyphhotz, W::Viewscale, W::Viewzk, W::Deflangcoding,
-            W::Dskparnr, W::Dskcharnr, W::Vezarebank, W::Wrttarg, W::Wrttargrelto, W::Wrttargtype, W::Tblseltype,
-            W::Shpsel, W::Paperw, W::Pgwsxn, W::Paperh, W::Pghsxn, W::Landscape, W::Lndscpsxn, W::Margl,
-            W::Marglsxn, W::Margr, W::Margrsxn, W::Margt, W::Margtsxn, W::Margb, W::Margbsxn, W::Headery,
-            W::Footery, W::Margmirror, W::Facingp, W::Titlepg, W::Cols, W::Colsx, W::Colno, W::Colw, W::Colsr,
-            W::Linebetcol, W::Linemod, W::Linex, W::Linestarts, W::Linerestart, W::Linecont, W::Lineppage,
-            W::Pgnstarts, W::Pgnrestart, W::Pgncont, W::Pgndec, W::Pgnlcltr, W::Pgnucltr, W::Pgnlcrm, W::Pgnucrm,
-            W::Sbknone, W::Sbkpage, W::Sbkeven, W::Sbkodd, W::Sectfullsaved, W::Endnhere, W::Sectd, W::Ftnalt,
-            W::Ftnbj, W::Sftnbj, W::Ftntj, W::Sftntj, W::Ftnnar, W::Ftnnruc, W::Ftnnrlc, W::Ftnnauc, W::Ftnnalc,
-            W::Ftnnchi, W::Sftnnar, W::Sftnnruc, W::Sftnnrlc, W::Sftnnauc, W::Sftnnalc, W::Sftnnchi,
-            W::Ftnrstcont, W::Ftnrestart, W::Ftnrstpg, W::Sftnrstcont, W::Sftnrestart, W::Sftnrstpg, W::Ftnstart,
-            W::Sftnstart, W::Aendnotes, W::Aenddoc, W::Aftnnar, W::Aftnnruc, W::Aftnnrlc, W::Aftnnauc,
-            W::Aftnnalc, W::Aftnnchi, W::Saftnnar, W::Saftnnruc, W::Saftnnrlc, W::Saftnnauc, W::Saftnnalc,
-            W::Saftnnchi, W::Aftnrstcont, W::Aftnrestart, W::Saftnrstcont, W::Saftnrestart, W::Aftnstart,
-            W::Saftnstart, W::Yr, W::Mo, W::Dy, W::Hr, W::Min, W::Sec, W::Chftnsep, W::Chftnsepc,
+                W::Version,      W::Nofpages,
+                W::Nofwords,     W::Nofchars,
+                W::Nofcharsws,   W::Deftab,
+                W::Widowctrl,    W::Hyphauto,
+                W::Hyphcaps,     W::Hyphconsec,
+                W::Hyphhotz,     W::Viewscale,
+                W::Viewzk,       W::Deflangcoding,
+                W::Dskparnr,     W::Dskcharnr,
+                W::Vezarebank,   W::Wrttarg,
+                W::Wrttargrelto, W::Wrttargtype,
+                W::Tblseltype,   W::Shpsel,
+                W::Paperw,       W::Pgwsxn,
+                W::Paperh,       W::Pghsxn,
+                W::Landscape,    W::Lndscpsxn,
+                W::Margl,        W::Marglsxn,
+                W::Margr,        W::Margrsxn,
+                W::Margt,        W::Margtsxn,
+                W::Margb,        W::Margbsxn,
+                W::Headery,      W::Footery,
+                W::Margmirror,   W::Facingp,
+                W::Titlepg,      W::Cols,
+                W::Colsx,        W::Colno,
+                W::Colw,         W::Colsr,
+                W::Linebetcol,   W::Linemod,
+                W::Linex,        W::Linestarts,
+                W::Linerestart,  W::Linecont,
+                W::Lineppage,    W::Pgnstarts,
+                W::Pgnrestart,   W::Pgncont,
+                W::Pgndec,       W::Pgnlcltr,
+                W::Pgnucltr,     W::Pgnlcrm,
+                W::Pgnucrm,      W::Sbknone,
+                W::Sbkpage,      W::Sbkeven,
+                W::Sbkodd,       W::Sectfullsaved,
+                W::Endnhere,     W::Sectd,
+                W::Ftnalt,       W::Ftnbj,
+                W::Sftnbj,       W::Ftntj,
+                W::Sftntj,       W::Ftnnar,
+                W::Ftnnruc,      W::Ftnnrlc,
+                W::Ftnnauc,      W::Ftnnalc,
+                W::Ftnnchi,      W::Sftnnar,
+                W::Sftnnruc,     W::Sftnnrlc,
+                W::Sftnnauc,     W::Sftnnalc,
+                W::Sftnnchi,     W::Ftnrstcont,
+                W::Ftnrestart,   W::Ftnrstpg,
+                W::Sftnrstcont,  W::Sftnrestart,
+                W::Sftnrstpg,    W::Ftnstart,
+                W::Sftnstart,    W::Aendnotes,
+                W::Aenddoc,      W::Aftnnar,
+                W::Aftnnruc,     W::Aftnnrlc,
+                W::Aftnnauc,     W::Aftnnalc,
+                W::Aftnnchi,     W::Saftnnar,
+                W::Saftnnruc,    W::Saftnnrlc,
+                W::Saftnnauc,    W::Saftnnalc,
+                W::Saftnnchi,    W::Aftnrstcont,
+                W::Aftnrestart,  W::Saftnrstcont,
+                W::Saftnrestart, W::Aftnstart,
+                W::Saftnstart,   W::Yr,
+                W::Mo,           W::Dy,
+                W::Hr,           W::Min,
+                W::Sec,          W::Chftnsep,
+                W::Chftnsepc,
         };
         const W table[] = {
-            W::Brdrl, W::Brdrt, W::Brdrr, W::Brdrb, W::Brdrbtw, W::Clbrdrl, W::Clbrdrt, W::Clbrdrr, W::Clbrdrb,
-            W::Trbrdrl, W::Trbrdrt, W::Trbrdrr, W::Trbrdrb, W::Trbrdrh, W::Trbrdrv, W::Brdrs, W::Brdrth,
-            W::Brdrdb, W::Brdrhair, W::Brdrdot, W::Brdrdash, W::Brdrdashd, W::Brdrdashdd, W::Brdrtriple,
-            W::Brdrtnthsg, W::Brdrthtnsg, W::Brdrtnthtnsg, W::Brdrtnthmg, W::Brdrthtnmg, W::Brdrtnthtnmg,
-            W::Brdrtnthlg, W::Brdrthtnlg, W::Brdrtnthtnlg, W::Brdrwavy, W::Brdrwavydb, W::Brdrdashsm,
-            W::Brdrdashdotstr, W::Brdremboss, W::Brdrengrave, W::Brdroutset, W::Brdrinset, W::Brdrnone,
-            W::Brdrw, W::Brdrcf, W::Brsp, W::Shading, W::Cfpat, W::Cbpat, W::Clcbpat, W::Clcfpat, W::Clshdng,
-            W::Trcbpat, W::Trcfpat, W::Trshdng, W::Clpadl, W::Clpadt, W::Clpadr, W::Clpadb, W::Clpadfl,
-            W::Clpadft, W::Clpadfr, W::Clpadfb, W::Clvertalt, W::Clvertalc, W::Clvertalb, W::Clvmgf, W::Clvmrg,
-            W::Clrltvwdth, W::Cellx, W::Trowd, W::Trql, W::Trqc, W::Trqr, W::Trleft, W::Trrh, W::Trgaph,
-            W::Trpaddl, W::Trpaddt, W::Trpaddr, W::Trpaddb, W::Trpaddfl, W::Trpaddft, W::Trpaddfr, W::Trpaddfb,
-            W::Trftswidth, W::Trwwidth, W::Trhdr, W::Trkeep, W::Cell, W::Row,
+                W::Brdrl,          W::Brdrt,      W::Brdrr,        W::Brdrb,      W::Brdrbtw,    W::Clbrdrl,
+                W::Clbrdrt,        W::Clbrdrr,    W::Clbrdrb,      W::Trbrdrl,    W::Trbrdrt,    W::Trbrdrr,
+                W::Trbrdrb,        W::Trbrdrh,    W::Trbrdrv,      W::Brdrs,      W::Brdrth,     W::Brdrdb,
+                W::Brdrhair,       W::Brdrdot,    W::Brdrdash,     W::Brdrdashd,  W::Brdrdashdd, W::Brdrtriple,
+                W::Brdrtnthsg,     W::Brdrthtnsg, W::Brdrtnthtnsg, W::Brdrtnthmg, W::Brdrthtnmg, W::Brdrtnthtnmg,
+                W::Brdrtnthlg,     W::Brdrthtnlg, W::Brdrtnthtnlg, W::Brdrwavy,   W::Brdrwavydb, W::Brdrdashsm,
+                W::Brdrdashdotstr, W::Brdremboss, W::Brdrengrave,  W::Brdroutset, W::Brdrinset,  W::Brdrnone,
+                W::Brdrw,          W::Brdrcf,     W::Brsp,         W::Shading,    W::Cfpat,      W::Cbpat,
+                W::Clcbpat,        W::Clcfpat,    W::Clshdng,      W::Trcbpat,    W::Trcfpat,    W::Trshdng,
+                W::Clpadl,         W::Clpadt,     W::Clpadr,       W::Clpadb,     W::Clpadfl,    W::Clpadft,
+                W::Clpadfr,        W::Clpadfb,    W::Clvertalt,    W::Clvertalc,  W::Clvertalb,  W::Clvmgf,
+                W::Clvmrg,         W::Clrltvwdth, W::Cellx,        W::Trowd,      W::Trql,       W::Trqc,
+                W::Trqr,           W::Trleft,     W::Trrh,         W::Trgaph,     W::Trpaddl,    W::Trpaddt,
+                W::Trpaddr,        W::Trpaddb,    W::Trpaddfl,     W::Trpaddft,   W::Trpaddfr,   W::Trpaddfb,
+                W::Trftswidth,     W::Trwwidth,   W::Trhdr,        W::Trkeep,     W::Cell,       W::Row,
         };
         const W object[] = {
-            W::Picw, W::Pich, W::Picwgoal, W::Pichgoal, W::Picscalex, W::Picscaley, W::Zoomtofitpage,
-            W::Emfblip, W::Wmetafile, W::Jpegblip, W::Pngblip, W::Bin, W::Shpleft, W::Shptop, W::Shpright,
-            W::Shpbottom, W::Shpleftpg, W::Shptoppg, W::Shprightpg, W::Shpbottompg, W::Shpwr, W::Shpwrk,
-            W::Shpz, W::Shpfhdr, W::Bxe, W::Ixe, W::Yxe,
+                W::Picw,     W::Pich,      W::Picwgoal,  W::Pichgoal, W::Picscalex,  W::Picscaley,   W::Zoomtofitpage,
+                W::Emfblip,  W::Wmetafile, W::Jpegblip,  W::Pngblip,  W::Bin,        W::Shpleft,     W::Shptop,
+                W::Shpright, W::Shpbottom, W::Shpleftpg, W::Shptoppg, W::Shprightpg, W::Shpbottompg, W::Shpwr,
+                W::Shpwrk,   W::Shpz,      W::Shpfhdr,   W::Bxe,      W::Ixe,        W::Yxe,
         };
         for (const W w : document) t[size_t(w)] = TRtfWordPart::Document;
         for (const W w : table) t[size_t(w)] = TRtfWordPart::Table;
@@ -860,8 +912,8 @@ void DispatchRtfControlWord(TRtfReadState& r, TCharFormat& chars, TParFormat& pa
         case W::Rdblquote: {
             if (r.Skipping()) return;
             static constexpr std::pair<W, char16_t> kSymbols[] = {
-                {W::Bullet, 0x2022}, {W::Emdash, 0x2014},    {W::Endash, 0x2013},    {W::Lquote, 0x2018},
-                {W::Rquote, 0x2019}, {W::Ldblquote, 0x201C}, {W::Rdblquote, 0x201D},
+                    {W::Bullet, 0x2022}, {W::Emdash, 0x2014},    {W::Endash, 0x2013},    {W::Lquote, 0x2018},
+                    {W::Rquote, 0x2019}, {W::Ldblquote, 0x201C}, {W::Rdblquote, 0x201D},
             };
             for (const auto& [w, ch] : kSymbols)
                 if (w == word) RtfAppendChar(r, ch);
@@ -920,9 +972,7 @@ void ReadGroupLoop(TRtfReadState& r, bool pushed) {
         uint8_t*& p = r.P();
         const uint8_t c = *p;
         switch (c) {
-            case '{':
-                ReadRtfGroup(r, true);
-                break;
+            case '{': ReadRtfGroup(r, true); break;
             case '}':
                 ++p;
                 if (pushed) PopRtfState(r);

@@ -11,22 +11,22 @@
 #include "document/field_instructions.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
-#include "foundation/char_classes.h"
-#include "foundation/encoding.h"
-#include "foundation/font_manager.h"
 #include "formats/rtf/rtf_field_text.h"
 #include "formats/rtf/rtf_picture_data.h"
 #include "formats/rtf/rtf_reader_objects.h"
 #include "formats/rtf/rtf_reader_state.h"
+#include "foundation/char_classes.h"
+#include "foundation/encoding.h"
+#include "foundation/font_manager.h"
 
 namespace vlx {
 
 // What the object words keep while their groups are read.
 struct TRtfObjectState {
-    TField* NewField = nullptr;  // the field the last \fldinst created
-    TShape* Shape = nullptr;     // the shape of the \shp being read
-    TShape* PictShape = nullptr; // the shape of the \pict being read (for \picprop)
-    std::string PropName;        // the last \sn
+    TField* NewField = nullptr;   // the field the last \fldinst created
+    TShape* Shape = nullptr;      // the shape of the \shp being read
+    TShape* PictShape = nullptr;  // the shape of the \pict being read (for \picprop)
+    std::string PropName;         // the last \sn
     // Bookmark names met so far, ASCII letters folded, so that a second
     // bookmark of a name is not created.
     std::vector<std::u16string> BookmarkNames;  // kept sorted
@@ -57,7 +57,8 @@ int32_t FindFieldCode(const TPar& par, uint8_t code, const TField& field) {
     for (int32_t end = t.Size; end > 0;) {
         const int32_t size = ItemSizeBefore(t, end);
         end -= size;
-        if (size == kEscapeSize && EscapeCode(t.Data + end) == code && EscapeValue(t.Data + end) == int32_t(field.Handle))
+        if (size == kEscapeSize && EscapeCode(t.Data + end) == code &&
+            EscapeValue(t.Data + end) == int32_t(field.Handle))
             return end;
     }
     return -1;
@@ -87,11 +88,10 @@ TPar* ParBefore(const TRtfReadState& r) {
 // A 1 x 1 white picture, the stand-in of a linked picture that is not read.
 const std::vector<uint8_t>& WhitePixelPng() {
     static const std::vector<uint8_t> png = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53,
-        0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xFF, 0xFF, 0x3F,
-        0x00, 0x05, 0xFE, 0x02, 0xFE, 0xA7, 0x35, 0x81, 0x84, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E,
-        0x44, 0xAE, 0x42, 0x60, 0x82};
+            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+            0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xFF, 0xFF, 0x3F, 0x00, 0x05, 0xFE, 0x02, 0xFE, 0xA7,
+            0x35, 0x81, 0x84, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
     return png;
 }
 

@@ -9,9 +9,9 @@
 #include "document/document.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
+#include "formats/rtf/rtf_reader_state.h"
 #include "foundation/font_manager.h"
 #include "foundation/strings.h"
-#include "formats/rtf/rtf_reader_state.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {
@@ -79,7 +79,8 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
                     const int32_t cs = ParamValue(t);
                     entry.Charset = cs;
                     if (cs != 2)
-                        if (const uint32_t cp = RtfCharsetCodePage(cs); cp && IsValidCodePage(cp)) r.AnsiCodePage = int32_t(cp);
+                        if (const uint32_t cp = RtfCharsetCodePage(cs); cp && IsValidCodePage(cp))
+                            r.AnsiCodePage = int32_t(cp);
                 } else if (w == TRtfWord::Cpg) {
                     // The font's code page stands for its character set when
                     // \fcharset names none or only the Western or default set.
@@ -112,9 +113,9 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
                     if (!nameDone) {
                         std::u16string w;
                         w.resize(size_t(count));
-                        const int got = MultiByteToWideChar(RtfDocumentCodePage(r), 0,
-                                                            reinterpret_cast<const char*>(at), count,
-                                                            reinterpret_cast<WCHAR*>(w.data()), count);
+                        const int got =
+                                MultiByteToWideChar(RtfDocumentCodePage(r), 0, reinterpret_cast<const char*>(at), count,
+                                                    reinterpret_cast<WCHAR*>(w.data()), count);
                         w.resize(size_t(std::max(got, 0)));
                         entry.Name += w;
                     }
@@ -135,8 +136,8 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
             std::u16string w;
             w.resize(size_t(p - start));
             const int got =
-                MultiByteToWideChar(RtfDocumentCodePage(r), 0, reinterpret_cast<const char*>(start), int32_t(p - start),
-                                    reinterpret_cast<WCHAR*>(w.data()), int32_t(w.size()));
+                    MultiByteToWideChar(RtfDocumentCodePage(r), 0, reinterpret_cast<const char*>(start),
+                                        int32_t(p - start), reinterpret_cast<WCHAR*>(w.data()), int32_t(w.size()));
             w.resize(size_t(std::max(got, 0)));
             entry.Name += w;
         }
@@ -296,12 +297,12 @@ void ReadStyleShortcut(TRtfReadState& r, TStyle& style) {
 // Reads the formatting words of a group into the style's formats.
 void ReadStyleFormatting(TRtfReadState& r) {
     WalkRtfGroup(
-        r, [&] { SkipRtfGroup(r); },
-        [&](const TRtfToken& t, TRtfWord w) {
-            r.Token = t;
-            r.Word = w;
-            RtfDispatchToHeaderTarget(r);
-        });
+            r, [&] { SkipRtfGroup(r); },
+            [&](const TRtfToken& t, TRtfWord w) {
+                r.Token = t;
+                r.Word = w;
+                RtfDispatchToHeaderTarget(r);
+            });
 }
 
 void ReadStyleEntry(TRtfReadState& r, std::vector<TStyleLinks>& links, std::vector<TStyleLinks>& charLinks) {
@@ -495,14 +496,14 @@ void ReadStyleSheet(TRtfReadState& r) {
     std::vector<TStyleLinks> links(1);
     std::vector<TStyleLinks> charLinks;
     WalkRtfGroup(
-        r,
-        [&] {
-            uint8_t*& p = r.P();
-            ++p;
-            if (p[0] == '\\' && p[1] == '*') p += 2;
-            ReadStyleEntry(r, links, charLinks);
-        },
-        nullptr);
+            r,
+            [&] {
+                uint8_t*& p = r.P();
+                ++p;
+                if (p[0] == '\\' && p[1] == '*') p += 2;
+                ReadStyleEntry(r, links, charLinks);
+            },
+            nullptr);
     r.Flags &= ~kRtfStyleSheet;
     // Numbers become indexes.
     SortStyleNumbers(r.StyleNumbers);
@@ -529,8 +530,8 @@ void ReadStyleSheet(TRtfReadState& r) {
 
 namespace {
 
-constexpr int32_t kCharToggles[] = {kCharBold,      kCharItalic, kCharStrike,  kCharDoubleStrike, kCharSmallCaps,
-                                    kCharAllCaps,   kCharShadow, kCharOutline, kCharEmboss,       kCharEngrave};
+constexpr int32_t kCharToggles[] = {kCharBold,    kCharItalic, kCharStrike,  kCharDoubleStrike, kCharSmallCaps,
+                                    kCharAllCaps, kCharShadow, kCharOutline, kCharEmboss,       kCharEngrave};
 
 int8_t ParToggle(const TParFormat& f, int32_t i) {
     switch (i) {
@@ -576,7 +577,8 @@ void ResolveStyleInheritance(TStyleList& styles, const TCharFormat& defaultChars
             chain.push_back(k);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             TStyle* style = styles.Style(*it);
-            const TStyle* base = style->BaseStyle >= 0 && style->BaseStyle < n ? styles.Style(style->BaseStyle) : nullptr;
+            const TStyle* base =
+                    style->BaseStyle >= 0 && style->BaseStyle < n ? styles.Style(style->BaseStyle) : nullptr;
             for (const int32_t a : kCharToggles) {
                 int32_t& v = style->CharFormat[a];
                 if (v == 129) {
@@ -726,17 +728,17 @@ void ReadListTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
     TRtfHeaderScope header(r);
     WalkRtfGroup(
-        r,
-        [&] {
-            const TRtfWord w = RtfEnterGroup(r);
-            if (w == TRtfWord::List)
-                ReadList(r);
-            else if (w == TRtfWord::Listpicture)
-                ReadListPicture(r);
-            else
-                SkipRtfGroupRest(r);
-        },
-        nullptr);
+            r,
+            [&] {
+                const TRtfWord w = RtfEnterGroup(r);
+                if (w == TRtfWord::List)
+                    ReadList(r);
+                else if (w == TRtfWord::Listpicture)
+                    ReadListPicture(r);
+                else
+                    SkipRtfGroupRest(r);
+            },
+            nullptr);
     r.Read.ListTableRead = true;
 }
 
@@ -817,14 +819,14 @@ void ReadListOverrideTable(TRtfReadState& r) {
     TRtfNesting nesting(r);
     TRtfHeaderScope header(r);
     WalkRtfGroup(
-        r,
-        [&] {
-            if (RtfEnterGroup(r) == TRtfWord::Listoverride)
-                ReadListOverride(r);
-            else
-                SkipRtfGroupRest(r);
-        },
-        nullptr);
+            r,
+            [&] {
+                if (RtfEnterGroup(r) == TRtfWord::Listoverride)
+                    ReadListOverride(r);
+                else
+                    SkipRtfGroupRest(r);
+            },
+            nullptr);
 }
 
 void RtfApplyListNumber(TRtfReadState& r, TParFormat& par, int32_t number) {
@@ -910,7 +912,8 @@ bool DispatchRtfTabWord(TRtfReadState& r, TRtfWord word) {
             r.TabLeader = 0;
             return true;
         case TRtfWord::Tb:
-            if (r.Param() >= kMinTabPosition && r.Param() <= kMaxTabPosition) AddTabStop(r.Read.PendingTabs, r.Param(), kTabBar, 0);
+            if (r.Param() >= kMinTabPosition && r.Param() <= kMaxTabPosition)
+                AddTabStop(r.Read.PendingTabs, r.Param(), kTabBar, 0);
             return true;
         default: return false;
     }

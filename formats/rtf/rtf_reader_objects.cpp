@@ -24,11 +24,26 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(
 
 void SetNoteFormat(TNoteSettings& n, W word) {
     switch (word) {
-        case W::Ftnnar: case W::Sftnnar: case W::Aftnnar: case W::Saftnnar: n.NumberFormat = 0; break;
-        case W::Ftnnruc: case W::Sftnnruc: case W::Aftnnruc: case W::Saftnnruc: n.NumberFormat = 1; break;
-        case W::Ftnnrlc: case W::Sftnnrlc: case W::Aftnnrlc: case W::Saftnnrlc: n.NumberFormat = 2; break;
-        case W::Ftnnauc: case W::Sftnnauc: case W::Aftnnauc: case W::Saftnnauc: n.NumberFormat = 3; break;
-        case W::Ftnnalc: case W::Sftnnalc: case W::Aftnnalc: case W::Saftnnalc: n.NumberFormat = 4; break;
+        case W::Ftnnar:
+        case W::Sftnnar:
+        case W::Aftnnar:
+        case W::Saftnnar: n.NumberFormat = 0; break;
+        case W::Ftnnruc:
+        case W::Sftnnruc:
+        case W::Aftnnruc:
+        case W::Saftnnruc: n.NumberFormat = 1; break;
+        case W::Ftnnrlc:
+        case W::Sftnnrlc:
+        case W::Aftnnrlc:
+        case W::Saftnnrlc: n.NumberFormat = 2; break;
+        case W::Ftnnauc:
+        case W::Sftnnauc:
+        case W::Aftnnauc:
+        case W::Saftnnauc: n.NumberFormat = 3; break;
+        case W::Ftnnalc:
+        case W::Sftnnalc:
+        case W::Aftnnalc:
+        case W::Saftnnalc: n.NumberFormat = 4; break;
         default: n.NumberFormat = 9; break;  // the chicago symbols
     }
 }
@@ -40,13 +55,20 @@ bool ApplySectionWord(TDoc& doc, TRtfSectionState& state, TRtfWord word, int32_t
     TPageParams& p = s.PageParams;
     TSectionFormat& f = s.Format;
     switch (word) {
-        case W::Paperw: case W::Pgwsxn: p[kPageWidth] = param; break;
-        case W::Paperh: case W::Pghsxn: p[kPageHeight] = param; break;
-        case W::Landscape: case W::Lndscpsxn: p.SetByteAt(kPageOrientationByte, 1); break;
-        case W::Margl: case W::Marglsxn: p[kMarginLeft] = param; break;
-        case W::Margr: case W::Margrsxn: p[kMarginRight] = param; break;
-        case W::Margt: case W::Margtsxn: p[kMarginTop] = param; break;
-        case W::Margb: case W::Margbsxn: p[kMarginBottom] = param; break;
+        case W::Paperw:
+        case W::Pgwsxn: p[kPageWidth] = param; break;
+        case W::Paperh:
+        case W::Pghsxn: p[kPageHeight] = param; break;
+        case W::Landscape:
+        case W::Lndscpsxn: p.SetByteAt(kPageOrientationByte, 1); break;
+        case W::Margl:
+        case W::Marglsxn: p[kMarginLeft] = param; break;
+        case W::Margr:
+        case W::Margrsxn: p[kMarginRight] = param; break;
+        case W::Margt:
+        case W::Margtsxn: p[kMarginTop] = param; break;
+        case W::Margb:
+        case W::Margbsxn: p[kMarginBottom] = param; break;
         case W::Headery: p[kHeaderDistance] = param; break;
         case W::Footery: p[kFooterDistance] = param; break;
         case W::Margmirror: doc.FirstSection()->PageParams.SetByteAt(kMirrorMarginsByte, 1); break;
@@ -79,32 +101,61 @@ bool ApplySectionWord(TDoc& doc, TRtfSectionState& state, TRtfWord word, int32_t
         case W::Pgnucltr: s.PageNumberFormat = 2; break;
         case W::Pgnlcrm: s.PageNumberFormat = 3; break;
         case W::Pgnucrm: s.PageNumberFormat = 4; break;
-        case W::Sbknone: case W::Sbkpage: case W::Sbkeven: case W::Sbkodd:
+        case W::Sbknone:
+        case W::Sbkpage:
+        case W::Sbkeven:
+        case W::Sbkodd:
             // The kind of the break that ends the previous section.
             if (doc.Sections.Count >= 2)
-                doc.Sections.Item(doc.Sections.Count - 2)->Format.BreakKind =
-                    word == W::Sbknone ? 0 : word == W::Sbkpage ? 1 : word == W::Sbkeven ? 2 : 3;
+                doc.Sections.Item(doc.Sections.Count - 2)->Format.BreakKind = word == W::Sbknone   ? 0
+                                                                              : word == W::Sbkpage ? 1
+                                                                              : word == W::Sbkeven ? 2
+                                                                                                   : 3;
             break;
-        case W::Ftnbj: case W::Sftnbj: s.FootnoteSettings.Position = 1; break;
-        case W::Ftntj: case W::Sftntj: s.FootnoteSettings.Position = 2; break;
-        case W::Ftnnar: case W::Ftnnruc: case W::Ftnnrlc: case W::Ftnnauc: case W::Ftnnalc: case W::Ftnnchi:
-        case W::Sftnnar: case W::Sftnnruc: case W::Sftnnrlc: case W::Sftnnauc: case W::Sftnnalc: case W::Sftnnchi:
-            SetNoteFormat(s.FootnoteSettings, word);
-            break;
-        case W::Ftnrstcont: case W::Sftnrstcont: s.FootnoteSettings.Restart = 0; break;
-        case W::Ftnrestart: case W::Sftnrestart: s.FootnoteSettings.Restart = 1; break;
-        case W::Ftnrstpg: case W::Sftnrstpg: s.FootnoteSettings.Restart = 2; break;
-        case W::Ftnstart: case W::Sftnstart: s.FootnoteSettings.Start = Clamp(param, 1, 16383); break;
+        case W::Ftnbj:
+        case W::Sftnbj: s.FootnoteSettings.Position = 1; break;
+        case W::Ftntj:
+        case W::Sftntj: s.FootnoteSettings.Position = 2; break;
+        case W::Ftnnar:
+        case W::Ftnnruc:
+        case W::Ftnnrlc:
+        case W::Ftnnauc:
+        case W::Ftnnalc:
+        case W::Ftnnchi:
+        case W::Sftnnar:
+        case W::Sftnnruc:
+        case W::Sftnnrlc:
+        case W::Sftnnauc:
+        case W::Sftnnalc:
+        case W::Sftnnchi: SetNoteFormat(s.FootnoteSettings, word); break;
+        case W::Ftnrstcont:
+        case W::Sftnrstcont: s.FootnoteSettings.Restart = 0; break;
+        case W::Ftnrestart:
+        case W::Sftnrestart: s.FootnoteSettings.Restart = 1; break;
+        case W::Ftnrstpg:
+        case W::Sftnrstpg: s.FootnoteSettings.Restart = 2; break;
+        case W::Ftnstart:
+        case W::Sftnstart: s.FootnoteSettings.Start = Clamp(param, 1, 16383); break;
         case W::Aendnotes: s.EndnoteSettings.Position = 0; break;
         case W::Aenddoc: s.EndnoteSettings.Position = 3; break;
-        case W::Aftnnar: case W::Aftnnruc: case W::Aftnnrlc: case W::Aftnnauc: case W::Aftnnalc: case W::Aftnnchi:
-        case W::Saftnnar: case W::Saftnnruc: case W::Saftnnrlc: case W::Saftnnauc: case W::Saftnnalc:
-        case W::Saftnnchi:
-            SetNoteFormat(s.EndnoteSettings, word);
-            break;
-        case W::Aftnrstcont: case W::Saftnrstcont: s.EndnoteSettings.Restart = 0; break;
-        case W::Aftnrestart: case W::Saftnrestart: s.EndnoteSettings.Restart = 1; break;
-        case W::Aftnstart: case W::Saftnstart: s.EndnoteSettings.Start = Clamp(param, 1, 16383); break;
+        case W::Aftnnar:
+        case W::Aftnnruc:
+        case W::Aftnnrlc:
+        case W::Aftnnauc:
+        case W::Aftnnalc:
+        case W::Aftnnchi:
+        case W::Saftnnar:
+        case W::Saftnnruc:
+        case W::Saftnnrlc:
+        case W::Saftnnauc:
+        case W::Saftnnalc:
+        case W::Saftnnchi: SetNoteFormat(s.EndnoteSettings, word); break;
+        case W::Aftnrstcont:
+        case W::Saftnrstcont: s.EndnoteSettings.Restart = 0; break;
+        case W::Aftnrestart:
+        case W::Saftnrestart: s.EndnoteSettings.Restart = 1; break;
+        case W::Aftnstart:
+        case W::Saftnstart: s.EndnoteSettings.Start = Clamp(param, 1, 16383); break;
         default: return false;
     }
     (void)toggle;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/format_records.h"
 #include "document/layout/table_row.h"
 #include "formats/rtf/rtf_words.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 

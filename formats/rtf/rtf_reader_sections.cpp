@@ -12,10 +12,10 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/date_time.h"
-#include "foundation/file_utils.h"
 #include "formats/rtf/rtf_reader_objects.h"
 #include "formats/rtf/rtf_reader_state.h"
+#include "foundation/date_time.h"
+#include "foundation/file_utils.h"
 
 namespace vlx {
 
@@ -244,8 +244,7 @@ void ReadDocumentInfo(TRtfReadState& r, TRtfWord word) {
             readText(text);
             // Only the program's own Safe Copies may say which file they
             // stand for; any other file would choose where later saves go.
-            if (r.Read.Options.Source == kSourceFile && IsOwnSafeCopy(r.Read.Options.FileName))
-                r.Doc.FileName = text;
+            if (r.Read.Options.Source == kSourceFile && IsOwnSafeCopy(r.Read.Options.FileName)) r.Doc.FileName = text;
             return;
         default: SkipRtfGroupRest(r); return;
     }
@@ -305,9 +304,11 @@ void DispatchRtfDocumentWord(TRtfReadState& r, TRtfWord word) {
 void ReadRtfStoryDestination(TRtfReadState& r, TRtfWord word) {
     switch (word) {
         case W::Headerl: ReadHeaderFooter(r, kHeaderEven); return;
-        case W::Header: case W::Headerr: ReadHeaderFooter(r, kHeaderOdd); return;
+        case W::Header:
+        case W::Headerr: ReadHeaderFooter(r, kHeaderOdd); return;
         case W::Footerl: ReadHeaderFooter(r, kFooterEven); return;
-        case W::Footer: case W::Footerr: ReadHeaderFooter(r, kFooterOdd); return;
+        case W::Footer:
+        case W::Footerr: ReadHeaderFooter(r, kFooterOdd); return;
         case W::Headerf: ReadHeaderFooter(r, kHeaderFirst); return;
         case W::Footerf: ReadHeaderFooter(r, kFooterFirst); return;
         case W::Footnote: ReadNote(r); return;

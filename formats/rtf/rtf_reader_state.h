@@ -30,11 +30,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/format_records.h"
-#include "foundation/exception.h"
-#include "foundation/list.h"
 #include "formats/read_state.h"
 #include "formats/rtf/rtf_words.h"
+#include "foundation/exception.h"
+#include "foundation/format_records.h"
+#include "foundation/list.h"
 
 namespace vlx {
 
@@ -173,13 +173,13 @@ struct TRtfReadState {
     std::vector<TDocFontInfo> Fonts;  // sorted by number once the table is read
     TDocFontInfo DefaultFont;
     std::vector<int32_t> Colours;
-    TStyle* CurStyle = nullptr;          // the style entry being read
-    TAutoList* CurList = nullptr;        // the list being read
-    TListLevel* CurLevel = nullptr;      // the list level (or override level) being read
+    TStyle* CurStyle = nullptr;      // the style entry being read
+    TAutoList* CurList = nullptr;    // the list being read
+    TListLevel* CurLevel = nullptr;  // the list level (or override level) being read
     TRtfListOverride* CurOverride = nullptr;
     std::vector<TRtfListInfo> ReadLists;  // the lists of the list table (in Read.AutoLists)
     std::vector<TRtfListInfo> DocLists;   // the lists given to the document
-    std::vector<TShape*> ListPictures;  // pictures of \listpicture, in order (owned by the document's shapes)
+    std::vector<TShape*> ListPictures;    // pictures of \listpicture, in order (owned by the document's shapes)
     // The RTF numbers of the paragraph styles read (number, index in the
     // document's style list; once the sheet is read, ordered by number with
     // one entry for each) and of the character styles (parallel to

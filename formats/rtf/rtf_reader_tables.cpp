@@ -98,9 +98,7 @@ void DispatchRtfTableWord(TRtfReadState& r, TRtfWord word, TParFormat& par) {
             return;
         case W::Cell: CellMark(r); return;
         case W::Row: RowMark(r); return;
-        case W::Trowd:
-            t.NewRow();
-            return;
+        case W::Trowd: t.NewRow(); return;
         case W::Cellx:
             if (r.Doc.OpenOptions.NoTables) {
                 t.Disarm();

@@ -25,7 +25,9 @@
 
 namespace vlx {
 
-// X(Name, "text") for every control word, in byte order of the text.
+// X(Name, "text") for every control word, in byte order of the text. The
+// formatter leaves the list and its two expansions as they are written.
+// clang-format off
 #define VLX_RTF_CONTROL_WORDS(X) \
     X(Aenddoc, "aenddoc") X(Aendnotes, "aendnotes") X(Aftncn, "aftncn") \
     X(Aftnnalc, "aftnnalc") X(Aftnnar, "aftnnar") X(Aftnnauc, "aftnnauc") \
@@ -217,6 +219,7 @@ inline constexpr std::array<std::string_view, kRtfWordCount> RtfControlWordTable
     VLX_RTF_CONTROL_WORDS(VLX_RTF_WORD_TEXT)
 #undef VLX_RTF_WORD_TEXT
 };
+// clang-format on
 
 constexpr std::string_view RtfWordText(TRtfWord word) {
     return word == TRtfWord::None ? std::string_view() : RtfControlWordTable[size_t(word)];

@@ -12,9 +12,9 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_index.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
-#include "document/field_index.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -81,14 +81,9 @@ int32_t FormatInt(char* buf, int32_t v) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-
-
 }  // namespace
 
 int32_t RtfBinaryDataCounter = 0;
-
-
-
 
 bool RtfEncodeChar(char16_t c, int32_t charsetIndex, uint8_t& byte) {
     if (c < 128) {
@@ -628,12 +623,14 @@ void TRtfWriter::InfoGroup() {
 void TRtfWriter::NoteSettingsWords(bool endnotes, bool sectionWords, const void* settingsPtr) {
     const TNoteSettings& n = *static_cast<const TNoteSettings*>(settingsPtr);
     // Numbering words of formats 0..4 and 9 (symbols), per kind of word.
-    static constexpr TRtfWord kDoc[2][6] = {
-        {TRtfWord::Ftnnar, TRtfWord::Ftnnruc, TRtfWord::Ftnnrlc, TRtfWord::Ftnnauc, TRtfWord::Ftnnalc, TRtfWord::Ftnnchi},
-        {TRtfWord::Aftnnar, TRtfWord::Aftnnruc, TRtfWord::Aftnnrlc, TRtfWord::Aftnnauc, TRtfWord::Aftnnalc, TRtfWord::Aftnnchi}};
-    static constexpr TRtfWord kSect[2][6] = {
-        {TRtfWord::Sftnnar, TRtfWord::Sftnnruc, TRtfWord::Sftnnrlc, TRtfWord::Sftnnauc, TRtfWord::Sftnnalc, TRtfWord::Sftnnchi},
-        {TRtfWord::Saftnnar, TRtfWord::Saftnnruc, TRtfWord::Saftnnrlc, TRtfWord::Saftnnauc, TRtfWord::Saftnnalc, TRtfWord::Saftnnchi}};
+    static constexpr TRtfWord kDoc[2][6] = {{TRtfWord::Ftnnar, TRtfWord::Ftnnruc, TRtfWord::Ftnnrlc, TRtfWord::Ftnnauc,
+                                             TRtfWord::Ftnnalc, TRtfWord::Ftnnchi},
+                                            {TRtfWord::Aftnnar, TRtfWord::Aftnnruc, TRtfWord::Aftnnrlc,
+                                             TRtfWord::Aftnnauc, TRtfWord::Aftnnalc, TRtfWord::Aftnnchi}};
+    static constexpr TRtfWord kSect[2][6] = {{TRtfWord::Sftnnar, TRtfWord::Sftnnruc, TRtfWord::Sftnnrlc,
+                                              TRtfWord::Sftnnauc, TRtfWord::Sftnnalc, TRtfWord::Sftnnchi},
+                                             {TRtfWord::Saftnnar, TRtfWord::Saftnnruc, TRtfWord::Saftnnrlc,
+                                              TRtfWord::Saftnnauc, TRtfWord::Saftnnalc, TRtfWord::Saftnnchi}};
     const TRtfWord(&numbering)[6] = sectionWords ? kSect[endnotes] : kDoc[endnotes];
     const int32_t fmt = n.NumberFormat == 9 ? 5 : n.NumberFormat;
     if (!endnotes) {
@@ -642,9 +639,12 @@ void TRtfWriter::NoteSettingsWords(bool endnotes, bool sectionWords, const void*
         if (fmt >= 0 && fmt <= 5) Word(numbering[fmt]);
         if (sectionWords || n.Start != 1) Value(sectionWords ? TRtfWord::Sftnstart : TRtfWord::Ftnstart, n.Start);
         if (sectionWords) {
-            if (n.Restart == 1) Word(TRtfWord::Sftnrestart);
-            else if (n.Restart == 0) Word(TRtfWord::Sftnrstcont);
-            else Word(TRtfWord::Sftnrstpg);
+            if (n.Restart == 1)
+                Word(TRtfWord::Sftnrestart);
+            else if (n.Restart == 0)
+                Word(TRtfWord::Sftnrstcont);
+            else
+                Word(TRtfWord::Sftnrstpg);
         } else if (n.Restart == 1) {
             Word(TRtfWord::Ftnrestart);
         } else if (n.Restart == 2) {
@@ -668,9 +668,12 @@ void TRtfWriter::NoteSettingsWords(bool endnotes, bool sectionWords, const void*
 void TRtfWriter::DocumentSettings() {
     if (Doc.Zoom != 100) Value(TRtfWord::Viewscale, Doc.Zoom);
     const int32_t zoomMode = Doc.TempViewMode ? Doc.PreviewSavedZoomMode : Doc.ZoomMode;
-    if (zoomMode == kZoomPageWidth) Value(TRtfWord::Viewzk, 2);
-    else if (zoomMode == kZoomTextWidth) Value(TRtfWord::Viewzk, 3);
-    else if (zoomMode == kZoomWholePage || zoomMode == kZoomTwoPages) Value(TRtfWord::Viewzk, 1);
+    if (zoomMode == kZoomPageWidth)
+        Value(TRtfWord::Viewzk, 2);
+    else if (zoomMode == kZoomTextWidth)
+        Value(TRtfWord::Viewzk, 3);
+    else if (zoomMode == kZoomWholePage || zoomMode == kZoomTwoPages)
+        Value(TRtfWord::Viewzk, 1);
     if (Doc.DefaultTabStop != 720) Value(TRtfWord::Deftab, Doc.DefaultTabStop);
     Word(TRtfWord::Htmautsp);
     Word(TRtfWord::Useltbaln);
@@ -741,8 +744,7 @@ uint8_t WriteRtf(DocWriterOutput& out) {
         // cannot follow.
         try {
             TFieldIndex(*out.Doc).RebuildFieldIndex();
-        } catch (const EDamagedParagraph&) {
-        }
+        } catch (const EDamagedParagraph&) {}
         TRtfWriter writer(out);
         writer.Run();
     } catch (...) {

@@ -77,7 +77,8 @@ void TRtfWriter::WriteTextBlock(TField* block, TRtfWord w, bool firstSection) {
     if (!block || BlockDepth >= kMaxNesting) return;
     if (firstSection && TextBlockEmpty(block)) return;
     const int32_t first = std::max(block->Range.Start.Par, Doc.StoryFirstPar(kStoryHeaderFooter));
-    const int32_t last = std::min(block->Range.End.Par, std::min(Doc.Pars.Count - 1, Doc.StoryLastPar(kStoryHeaderFooter)));
+    const int32_t last =
+            std::min(block->Range.End.Par, std::min(Doc.Pars.Count - 1, Doc.StoryLastPar(kStoryHeaderFooter)));
     if (first > last) return;
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;
@@ -103,9 +104,12 @@ void TRtfWriter::WriteSectionProps(TSection* s, bool first, const TSection* refe
     defaults.SetDefaults();
     const TSection& r = reference ? *reference : defaults;
     const TPageParams &p = s->PageParams, &rp = r.PageParams;
-    static constexpr int32_t kParams[6] = {kPageWidth, kPageHeight, kMarginLeft, kMarginRight, kMarginTop, kMarginBottom};
-    static constexpr TRtfWord kDocWords[6] = {TRtfWord::Paperw, TRtfWord::Paperh, TRtfWord::Margl, TRtfWord::Margr, TRtfWord::Margt, TRtfWord::Margb};
-    static constexpr TRtfWord kSectWords[6] = {TRtfWord::Pgwsxn, TRtfWord::Pghsxn, TRtfWord::Marglsxn, TRtfWord::Margrsxn, TRtfWord::Margtsxn, TRtfWord::Margbsxn};
+    static constexpr int32_t kParams[6] = {kPageWidth,   kPageHeight, kMarginLeft,
+                                           kMarginRight, kMarginTop,  kMarginBottom};
+    static constexpr TRtfWord kDocWords[6] = {TRtfWord::Paperw, TRtfWord::Paperh, TRtfWord::Margl,
+                                              TRtfWord::Margr,  TRtfWord::Margt,  TRtfWord::Margb};
+    static constexpr TRtfWord kSectWords[6] = {TRtfWord::Pgwsxn,   TRtfWord::Pghsxn,   TRtfWord::Marglsxn,
+                                               TRtfWord::Margrsxn, TRtfWord::Margtsxn, TRtfWord::Margbsxn};
     for (int32_t k = 0; k < 6; ++k)
         if (p[kParams[k]] != rp[kParams[k]]) Value(first ? kDocWords[k] : kSectWords[k], p[kParams[k]]);
     if (p.ByteAt(kPageOrientationByte) == 1) Word(TRtfWord::Lndscpsxn);
@@ -120,7 +124,8 @@ void TRtfWriter::WriteSectionProps(TSection* s, bool first, const TSection* refe
     // reader takes a section without the word as one that suppresses them.
     if (p.ByteAt(kSuppressEndnotesByte) == 0) Word(TRtfWord::Endnhere);
     if (s->PageNumberFormat != r.PageNumberFormat || !first) {
-        static constexpr TRtfWord kPgn[5] = {TRtfWord::Pgndec, TRtfWord::Pgnlcltr, TRtfWord::Pgnucltr, TRtfWord::Pgnlcrm, TRtfWord::Pgnucrm};
+        static constexpr TRtfWord kPgn[5] = {TRtfWord::Pgndec, TRtfWord::Pgnlcltr, TRtfWord::Pgnucltr,
+                                             TRtfWord::Pgnlcrm, TRtfWord::Pgnucrm};
         if (s->PageNumberFormat < 5) Word(kPgn[s->PageNumberFormat]);
     }
     if (s->PageNumberStart < 0) {
@@ -179,12 +184,13 @@ void TRtfWriter::WriteSectionProps(TSection* s, bool first, const TSection* refe
         Value(TRtfWord::Linemod, p[kLineNumberStep]);
         if (p[kLineNumberDistance] != 0) Value(TRtfWord::Linex, p[kLineNumberDistance]);
         if (p[kLineNumberStart] > 1) Value(TRtfWord::Linestarts, p[kLineNumberStart]);
-        if (p[kLineNumberRestart] == 1) Word(TRtfWord::Linerestart);
-        else if (p[kLineNumberRestart] == 2) Word(TRtfWord::Linecont);
+        if (p[kLineNumberRestart] == 1)
+            Word(TRtfWord::Linerestart);
+        else if (p[kLineNumberRestart] == 2)
+            Word(TRtfWord::Linecont);
     }
     // The section's end lies in the range: its settings belong to the text.
-    if (s->LastPar < Range.End.Par ||
-        (s->LastPar == Range.End.Par && Range.End.Offset >= Doc.Par(s->LastPar)->Length))
+    if (s->LastPar < Range.End.Par || (s->LastPar == Range.End.Par && Range.End.Offset >= Doc.Par(s->LastPar)->Length))
         Word(TRtfWord::Sectfullsaved);
 }
 
@@ -214,13 +220,15 @@ void TRtfWriter::Body() {
             WriteSectionProps(RangeSection, true, nullptr);
         Value(TRtfWord::Fet, Out.HasEndnotes ? 1 : 0);
         if (Out.HasFootnotes || Out.HasEndnotes || Doc.NoteSeparator != 3) {
-            static constexpr TRtfWord kGroups[4] = {TRtfWord::Ftnsep, TRtfWord::Ftnsepc, TRtfWord::Aftnsep, TRtfWord::Aftnsepc};
+            static constexpr TRtfWord kGroups[4] = {TRtfWord::Ftnsep, TRtfWord::Ftnsepc, TRtfWord::Aftnsep,
+                                                    TRtfWord::Aftnsepc};
             for (int32_t k = 0; k < 4; ++k) {
                 StarGroup(kGroups[k]);
                 Word(TRtfWord::Pard);
                 Word(TRtfWord::Plain);
                 const bool continuation = k & 1;
-                if (Doc.NoteSeparator & (continuation ? 2 : 1)) Word(continuation ? TRtfWord::Chftnsepc : TRtfWord::Chftnsep);
+                if (Doc.NoteSeparator & (continuation ? 2 : 1))
+                    Word(continuation ? TRtfWord::Chftnsepc : TRtfWord::Chftnsep);
                 Word(TRtfWord::Par);
                 Close();
             }
@@ -275,8 +283,8 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
     start = std::clamp(start, 0, end);
 
     // A row definition in front of the first paragraph of a row.
-    if (Out.WriteTables && !InListText && par.Format.InTable == 1 && (i == Range.Start.Par || i == Doc.RowFirstPar(i)) &&
-        Doc.TableRowOf(i))
+    if (Out.WriteTables && !InListText && par.Format.InTable == 1 &&
+        (i == Range.Start.Par || i == Doc.RowFirstPar(i)) && Doc.TableRowOf(i))
         WriteRowDefinition(i, Range);
     if (start == 0 && par.HasListLabel()) WriteListLabel(par);
 
@@ -378,8 +386,7 @@ void TRtfWriter::WriteTextChar(char16_t c) {
     if (!IsSymbolFont(font)) {
         const int32_t index = ScriptIndexOf(c);
         uint8_t probe = 0;
-        if (index != 0 && index != CurCharset &&
-            !(index == kRtfWesternIndex && RtfEncodeChar(c, CurCharset, probe))) {
+        if (index != 0 && index != CurCharset && !(index == kRtfWesternIndex && RtfEncodeChar(c, CurCharset, probe))) {
             const int32_t before = FontNumber(font);
             CurCharset = index;
             const int32_t after = FontNumber(font);
@@ -523,9 +530,12 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                 if (next) WriteSectionProps(next, false, RangeSection);
                 if (ended) {
                     const uint8_t kind = ended->Format.BreakByte();
-                    if (kind == 0) Word(TRtfWord::Sbknone);
-                    else if (kind == 2) Word(TRtfWord::Sbkeven);
-                    else if (kind == 3) Word(TRtfWord::Sbkodd);
+                    if (kind == 0)
+                        Word(TRtfWord::Sbknone);
+                    else if (kind == 2)
+                        Word(TRtfWord::Sbkeven);
+                    else if (kind == 3)
+                        Word(TRtfWord::Sbkodd);
                 }
                 break;
             }
@@ -537,9 +547,7 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                     if (!(Flags & soNoParAfterRow) && !SaveMarks.ClipboardCopy) Word(TRtfWord::Par);
                 }
                 break;
-            case kEscRowEnd:
-                Word(TRtfWord::Row);
-                break;
+            case kEscRowEnd: Word(TRtfWord::Row); break;
             case kEscObject:
                 if (TShape* shape = HandleTo<TShape>(THandle(item.Value))) WritePicture(shape, true, false);
                 break;
@@ -571,8 +579,7 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         runStart = true;
         at += item.Size;
@@ -637,8 +644,7 @@ void TRtfWriter::WriteFieldStart(TField* f, TPar& par, int32_t after, const TCha
         case kFieldShapeAnchor:
             if (TShape* shape = dynamic_cast<TShape*>(f->Object)) WriteShape(shape, par.Index());
             break;
-        default:
-            return;
+        default: return;
     }
     OpenFields.push_back(f);
 }
@@ -679,9 +685,7 @@ void TRtfWriter::WriteFieldEnd(TField* f, int32_t /*parIndex*/) {
             WriteParFormat(currentPar);
             break;
         }
-        case kFieldBookmark:
-            DestinationProperty(TRtfWord::Bkmkend, f->Text);
-            break;
+        case kFieldBookmark: DestinationProperty(TRtfWord::Bkmkend, f->Text); break;
         case kFieldNoteMark:
             WritePendingNote();
             Value(TRtfWord::Cs, StyleCount);
@@ -689,8 +693,7 @@ void TRtfWriter::WriteFieldEnd(TField* f, int32_t /*parIndex*/) {
         case kFieldNoteNumber:
             if (InNoteStory) Value(TRtfWord::Cs, StyleCount);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "document/document.h"
-#include "foundation/pictures/png_image.h"
 #include "document/layout/shape.h"
-#include "foundation/pictures/svg_image.h"
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/pictures/graphics.h"
 #include "foundation/pictures/jpeg_image.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "foundation/streams.h"
 #include "platform/gdi/metafile_api.h"
 
@@ -213,7 +213,8 @@ void TRtfWriter::WritePicture(TShape* shape, bool inLine, bool forceNative) {
     // with nothing more is what reading a bare \pict gives, so it writes none.
     const auto& pairs = props.Pairs();
     const bool ownProps =
-        !pairs.empty() && !(pairs.size() == 1 && pairs[0] == std::pair<int32_t, int32_t>(kSpShapeType, kShapeTypePictureFrame));
+            !pairs.empty() &&
+            !(pairs.size() == 1 && pairs[0] == std::pair<int32_t, int32_t>(kSpShapeType, kShapeTypePictureFrame));
     if (inLine && (ownProps || !props.Description.empty())) {
         StarGroup(TRtfWord::Picprop);
         Phrase(props.RtfText());
@@ -247,8 +248,8 @@ void TRtfWriter::WritePicture(TShape* shape, bool inLine, bool forceNative) {
     // shown size, and recomputing the extent from that would drift by a
     // rounding at each save); other pictures give their pixels at 96 dpi.
     const TDocGraphic* g = shape->Graphic.get();
-    const bool keepsExtent = !native && g && g->HasData() && g->Kind == kPictureMetafile && g->ExtentX > 0 &&
-                             g->ExtentY > 0;
+    const bool keepsExtent =
+            !native && g && g->HasData() && g->Kind == kPictureMetafile && g->ExtentX > 0 && g->ExtentY > 0;
     Value(TRtfWord::Picw, keepsExtent ? g->ExtentX : HundredthsOfMm(Twips(width)));
     Value(TRtfWord::Pich, keepsExtent ? g->ExtentY : HundredthsOfMm(Twips(height)));
     // \picwgoal, \pichgoal: the shown size in twips.

@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "document/position.h"
 #include "formats/rtf/rtf_words.h"
 #include "formats/writer_output.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 
@@ -28,7 +28,6 @@ class TShape;
 class TTableRow;
 class TAutoList;
 struct TBorder;
-
 
 inline constexpr int32_t kRtfCharsetCount = 9;
 inline constexpr int32_t kRtfWesternIndex = 3;

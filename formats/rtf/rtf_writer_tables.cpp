@@ -8,8 +8,8 @@
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
-#include "foundation/format_attributes.h"
 #include "foundation/font_manager.h"
+#include "foundation/format_attributes.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 
@@ -123,9 +123,7 @@ void TRtfWriter::WriteCharAttr(int32_t n, int32_t v) {
             }
             break;
         }
-        case kCharVerticalScript:
-            Word(v == 1 ? TRtfWord::Super : v == 2 ? TRtfWord::Sub : TRtfWord::Nosupersub);
-            break;
+        case kCharVerticalScript: Word(v == 1 ? TRtfWord::Super : v == 2 ? TRtfWord::Sub : TRtfWord::Nosupersub); break;
         case kCharScale: Value(TRtfWord::Charscalex, v); break;
         case kCharSpacing:
             Value(TRtfWord::Expnd, int32_t(int64_t(v) * 4 / 20));
@@ -174,9 +172,12 @@ void TRtfWriter::WriteTabStops(int32_t index) {
             Value(TRtfWord::Tb, s.Position);
             continue;
         }
-        if (s.Leader == 1) Word(TRtfWord::Tldot);
-        else if (s.Leader == 2) Word(TRtfWord::Tlhyph);
-        else if (s.Leader == 3) Word(TRtfWord::Tlul);
+        if (s.Leader == 1)
+            Word(TRtfWord::Tldot);
+        else if (s.Leader == 2)
+            Word(TRtfWord::Tlhyph);
+        else if (s.Leader == 3)
+            Word(TRtfWord::Tlul);
         Value(TRtfWord::Tx, s.Position);
     }
 }
@@ -250,9 +251,9 @@ void TRtfWriter::WriteParAttrs(const TParFormat& f, const TParFormat& r, bool su
     if (differs(kParInTable) && f.InTable && Out.WriteTables) Word(TRtfWord::Intbl);
     if (differs(kParCollapsed) && f.Collapsed && !CollapsedHeadingsKeptOut()) Word(TRtfWord::Collapsedh);
     if (differs(kParBorders) && f.Borders > 0) {
-        static constexpr TRtfWord kSides[5] = {TRtfWord::Brdrt, TRtfWord::Brdrl, TRtfWord::Brdrb, TRtfWord::Brdrr, TRtfWord::Brdrbtw};
-        static constexpr int32_t kSideIndex[5] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight,
-                                                  kBorderInside};
+        static constexpr TRtfWord kSides[5] = {TRtfWord::Brdrt, TRtfWord::Brdrl, TRtfWord::Brdrb, TRtfWord::Brdrr,
+                                               TRtfWord::Brdrbtw};
+        static constexpr int32_t kSideIndex[5] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight, kBorderInside};
         const TBorderSet set = GetBorderSet(f.Borders);
         for (int32_t k = 0; k < 5; ++k) {
             const TBorder& b = set.Sides[kSideIndex[k]];
@@ -298,18 +299,22 @@ void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
     int32_t first = 0, last = count - 1;
     const bool inRange = par >= range.Start.Par && par <= range.End.Par;
     const int32_t rowFirst = Doc.RowFirstPar(par), rowEnd = Doc.RowEndPar(par);
-    const bool wholeRow = range.Start.Par <= rowFirst && (range.End.Par > rowEnd ||
-                                                         (range.End.Par == rowEnd && range.End.Offset >= Doc.Par(rowEnd)->Length));
+    const bool wholeRow =
+            range.Start.Par <= rowFirst &&
+            (range.End.Par > rowEnd || (range.End.Par == rowEnd && range.End.Offset >= Doc.Par(rowEnd)->Length));
     if (inRange && !wholeRow) {
         first = std::clamp(Doc.CellIndexOfPar(par), 0, std::max(count - 1, 0));
-        if (range.End.Par <= rowEnd) last = std::clamp(Doc.CellIndexOfPar(range.End.Par), first, std::max(count - 1, 0));
+        if (range.End.Par <= rowEnd)
+            last = std::clamp(Doc.CellIndexOfPar(range.End.Par), first, std::max(count - 1, 0));
     }
     const int32_t shift = first > 0 ? row->Cells[first - 1].RightEdge - row->LeftEdge : 0;
     Word(TRtfWord::Trowd);
     if (row->HeaderRow) Word(TRtfWord::Trhdr);
     if (row->NoBreak) Word(TRtfWord::Trkeep);
-    if (row->Alignment == 1) Word(TRtfWord::Trqc);
-    else if (row->Alignment == 2) Word(TRtfWord::Trqr);
+    if (row->Alignment == 1)
+        Word(TRtfWord::Trqc);
+    else if (row->Alignment == 2)
+        Word(TRtfWord::Trqr);
     const int32_t gap = row->DefaultMargins[0];
     Value(TRtfWord::Trgaph, gap);
     Value(TRtfWord::Trleft, row->LeftEdge);
@@ -329,12 +334,15 @@ void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
     Value(TRtfWord::Trpaddr, row->DefaultMargins[2]);
     Value(TRtfWord::Trpaddft, 3);
     Value(TRtfWord::Trpaddt, row->DefaultMargins[1]);
-    static constexpr TRtfWord kCellSides[4] = {TRtfWord::Clbrdrt, TRtfWord::Clbrdrl, TRtfWord::Clbrdrb, TRtfWord::Clbrdrr};
+    static constexpr TRtfWord kCellSides[4] = {TRtfWord::Clbrdrt, TRtfWord::Clbrdrl, TRtfWord::Clbrdrb,
+                                               TRtfWord::Clbrdrr};
     static constexpr int32_t kCellSideIndex[4] = {1, 0, 3, 2};
     for (int32_t c = first; c <= last; ++c) {
         const TTableCell& cell = row->Cells[c];
-        if (cell.MergeFirst) Word(TRtfWord::Clvmgf);
-        else if (cell.Merged) Word(TRtfWord::Clvmrg);
+        if (cell.MergeFirst)
+            Word(TRtfWord::Clvmgf);
+        else if (cell.Merged)
+            Word(TRtfWord::Clvmrg);
         if (row->RelativeWidth) Word(TRtfWord::Clrltvwdth);
         for (int32_t k = 0; k < 4; ++k) {
             const TBorder& b = cell.Borders[kCellSideIndex[k]];
@@ -343,7 +351,9 @@ void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
         const bool ownPadding = std::any_of(std::begin(cell.Margins), std::end(cell.Margins),
                                             [](int32_t m) { return m != kUndefined32; });
         if (ownPadding) {
-            auto pad = [&](int32_t k) { return cell.Margins[k] == kUndefined32 ? row->DefaultMargins[k] : cell.Margins[k]; };
+            auto pad = [&](int32_t k) {
+                return cell.Margins[k] == kUndefined32 ? row->DefaultMargins[k] : cell.Margins[k];
+            };
             Value(TRtfWord::Clpadl, pad(0));
             Value(TRtfWord::Clpadt, pad(1));
             Value(TRtfWord::Clpadb, pad(3));
@@ -353,8 +363,10 @@ void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
             Value(TRtfWord::Clpadfb, 3);
             Value(TRtfWord::Clpadfr, 3);
         }
-        if (cell.VerticalAlignment == 1) Word(TRtfWord::Clvertalc);
-        else if (cell.VerticalAlignment == 2) Word(TRtfWord::Clvertalb);
+        if (cell.VerticalAlignment == 1)
+            Word(TRtfWord::Clvertalc);
+        else if (cell.VerticalAlignment == 2)
+            Word(TRtfWord::Clvertalb);
         if (cell.Shading != kAutoColor && cell.Shading >= 0) Value(TRtfWord::Clcbpat, ColorIndex(cell.Shading));
         Value(TRtfWord::Cellx, cell.RightEdge == kUndefined32 ? row->LeftEdge : cell.RightEdge - shift);
     }

@@ -15,18 +15,18 @@ constexpr std::string_view kBomUtf16LE = "\xFF\xFE";
 constexpr std::string_view kBomUtf16BE = "\xFE\xFF";
 
 constexpr TTextEncodingInfo kEncodings[kTextEncodingCount] = {
-    {kEncodingUtf8, TText::EncodingUtf8, 65001, {}, 1},
-    {kEncodingUtf8Bom, TText::EncodingUtf8Bom, 65001, kBomUtf8, 1},
-    {kEncodingUtf16LE, TText::EncodingUtf16LE, 1200, kBomUtf16LE, 2},
-    {kEncodingUtf16BE, TText::EncodingUtf16BE, 1201, kBomUtf16BE, 2},
-    {kEncodingCp1250, TText::EncodingCp1250, 1250, {}, 1},
-    {kEncodingCp1251, TText::EncodingCp1251, 1251, {}, 1},
-    {kEncodingCp1252, TText::EncodingCp1252, 1252, {}, 1},
-    {kEncodingCp1253, TText::EncodingCp1253, 1253, {}, 1},
-    {kEncodingCp1254, TText::EncodingCp1254, 1254, {}, 1},
-    {kEncodingCp1255, TText::EncodingCp1255, 1255, {}, 1},
-    {kEncodingCp1256, TText::EncodingCp1256, 1256, {}, 1},
-    {kEncodingCp1257, TText::EncodingCp1257, 1257, {}, 1},
+        {kEncodingUtf8, TText::EncodingUtf8, 65001, {}, 1},
+        {kEncodingUtf8Bom, TText::EncodingUtf8Bom, 65001, kBomUtf8, 1},
+        {kEncodingUtf16LE, TText::EncodingUtf16LE, 1200, kBomUtf16LE, 2},
+        {kEncodingUtf16BE, TText::EncodingUtf16BE, 1201, kBomUtf16BE, 2},
+        {kEncodingCp1250, TText::EncodingCp1250, 1250, {}, 1},
+        {kEncodingCp1251, TText::EncodingCp1251, 1251, {}, 1},
+        {kEncodingCp1252, TText::EncodingCp1252, 1252, {}, 1},
+        {kEncodingCp1253, TText::EncodingCp1253, 1253, {}, 1},
+        {kEncodingCp1254, TText::EncodingCp1254, 1254, {}, 1},
+        {kEncodingCp1255, TText::EncodingCp1255, 1255, {}, 1},
+        {kEncodingCp1256, TText::EncodingCp1256, 1256, {}, 1},
+        {kEncodingCp1257, TText::EncodingCp1257, 1257, {}, 1},
 };
 
 constexpr std::u16string_view kLineEnds[kLineEndStyleCount] = {u"\r\n", u"\r", u"\n", u"\n\r"};
@@ -150,7 +150,7 @@ size_t Utf8SequenceAt(std::string_view s, size_t i, uint32_t& c) {
         if (left < 4) return 0;
         const uint8_t b1 = byte(i + 1), b2 = byte(i + 2), b3 = byte(i + 3);
         if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || (b3 & 0xC0) != 0x80) return 0;
-        if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
+        if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
         if (b0 == 0xF4 && b1 >= 0x90) return 0;  // beyond U+10FFFF
         c = (uint32_t(b0 & 0x07) << 18) | (uint32_t(b1 & 0x3F) << 12) | (uint32_t(b2 & 0x3F) << 6) | (b3 & 0x3F);
         return 4;
@@ -253,17 +253,10 @@ std::u16string_view LineEndUnits(int32_t style) { return kLineEnds[IsValidLineEn
 void AppendEncoded(std::u16string_view text, int32_t encoding, std::string& out) {
     switch (TextEncodingInfo(encoding).Code) {
         case kEncodingUtf8:
-        case kEncodingUtf8Bom:
-            AppendUtf8(text, out);
-            return;
-        case kEncodingUtf16LE:
-            AppendUtf16(text, false, out);
-            return;
-        case kEncodingUtf16BE:
-            AppendUtf16(text, true, out);
-            return;
-        default:
-            AppendCodePage(text, encoding, out);
+        case kEncodingUtf8Bom: AppendUtf8(text, out); return;
+        case kEncodingUtf16LE: AppendUtf16(text, false, out); return;
+        case kEncodingUtf16BE: AppendUtf16(text, true, out); return;
+        default: AppendCodePage(text, encoding, out);
     }
 }
 

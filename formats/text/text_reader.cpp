@@ -7,12 +7,12 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
+#include "formats/read_state.h"
+#include "formats/text/text_conversion_prompt.h"
 #include "foundation/char_classes.h"
 #include "foundation/exception.h"
-#include "formats/read_state.h"
 #include "foundation/settings.h"
 #include "platform/locale/codepages.h"
-#include "formats/text/text_conversion_prompt.h"
 
 namespace vlx {
 
@@ -240,7 +240,8 @@ TEncodingGuess ProposeTextEncoding(std::span<const uint8_t> buffer, bool moreFol
     }
     const int32_t top = scores[best - kFirstCodePageEncoding];
     const int32_t kWestern = kEncodingCp1252;
-    if (defaultEncoding >= kFirstCodePageEncoding && defaultEncoding < kFirstCodePageEncoding + kCodePageCandidateCount &&
+    if (defaultEncoding >= kFirstCodePageEncoding &&
+        defaultEncoding < kFirstCodePageEncoding + kCodePageCandidateCount &&
         scores[defaultEncoding - kFirstCodePageEncoding] == top)
         best = defaultEncoding;
     else if (scores[kWestern - kFirstCodePageEncoding] == top)
@@ -299,7 +300,8 @@ TLineEndCounts ReadTextParagraphs(TDoc& doc, TPar*& current, TPlainTextInput& in
                 more = builder.Put(kReplacementChar);
                 p += avail;
             } else {
-                const char16_t u = encoding == kEncodingUtf16LE ? char16_t(p[0] | (p[1] << 8)) : char16_t((p[0] << 8) | p[1]);
+                const char16_t u =
+                        encoding == kEncodingUtf16LE ? char16_t(p[0] | (p[1] << 8)) : char16_t((p[0] << 8) | p[1]);
                 p += 2;
                 more = builder.Put(u);
             }

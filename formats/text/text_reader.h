@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "formats/text/text_encodings.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 
@@ -106,8 +106,8 @@ struct TPlainTextOptions {
     bool UnicodeBlock = false;  // the input is UTF-16 little-endian text (the clipboard's)
     bool FromFile = false;      // the input is a file, whose encoding the user may be asked to confirm
     std::u16string FileName;
-    int32_t DefaultEncoding = -1;        // the program's text encoding setting, -1 automatic
-    const TDoc* TemplateDoc = nullptr;   // the default template, when one was loaded
+    int32_t DefaultEncoding = -1;       // the program's text encoding setting, -1 automatic
+    const TDoc* TemplateDoc = nullptr;  // the default template, when one was loaded
 };
 enum class TPlainTextResult : uint8_t { Read, Cancelled, Failed };
 

@@ -45,9 +45,7 @@ void AppendPlainUnits(DocWriterOutput& out, int32_t i, const char16_t* plain, in
             case kCharParEnd:
             case kPlainSectionBreak:
             case kCharColumnBreak:
-            case kCharLineBreak:
-                text += lineEnd;
-                break;
+            case kCharLineBreak: text += lineEnd; break;
             case kPlainCellEnd: {
                 const bool lastPar = i == doc.Pars.Count - 1;
                 const bool rowEnds = !lastPar && doc.IsRowEndPar(i + 1);
@@ -58,27 +56,17 @@ void AppendPlainUnits(DocWriterOutput& out, int32_t i, const char16_t* plain, in
                 break;
             }
             case kPlainRowEnd:
-            case kCharNoteNumber:
-                break;
-            case kCharPageBreak:
-                text += u'\f';
-                break;
-            case kPlainObject:
-                text += u' ';
-                break;
-            case kCharNonBreakingSpace:
-                text += u'\u00A0';
-                break;
+            case kCharNoteNumber: break;
+            case kCharPageBreak: text += u'\f'; break;
+            case kPlainObject: text += u' '; break;
+            case kCharNonBreakingSpace: text += u'\u00A0'; break;
             case kCharNonBreakingHyphen:
                 // The Unicode forms have the character itself; the code
                 // pages lack it and keep the program's own code.
                 text += unicode ? u'\u2011' : u'\x10';
                 break;
-            case kCharOptionalHyphen:
-                text += u'\u00AD';
-                break;
-            default:
-                text += unit;
+            case kCharOptionalHyphen: text += u'\u00AD'; break;
+            default: text += unit;
         }
     }
 }

@@ -58,10 +58,10 @@ int32_t ScreenBits() { return GetDeviceCaps(ScreenDC, BITSPIXEL) * GetDeviceCaps
 
 int32_t ColorTableCount(int32_t bits) {
     switch (bits) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+        case 1: return 2;
+        case 4: return 16;
+        case 8: return 256;
+        default: return 0;
     }
 }
 
@@ -100,8 +100,8 @@ HPALETTE PaletteFromColorTable(HBITMAP dib, const RGBQUAD* table, int32_t count)
 
 int32_t PaletteToColorTable(HPALETTE palette, RGBQUAD* entries, int32_t maxIndex) {
     if (!palette) return 0;
-    const int32_t n = int32_t(GetPaletteEntries(palette, 0, UINT(std::min(maxIndex + 1, 256)),
-                                                reinterpret_cast<PALETTEENTRY*>(entries)));
+    const int32_t n = int32_t(
+            GetPaletteEntries(palette, 0, UINT(std::min(maxIndex + 1, 256)), reinterpret_cast<PALETTEENTRY*>(entries)));
     SwapRedBlue(entries, n);
     return n;
 }
@@ -147,15 +147,15 @@ void InitBitmapInfoHeader(HBITMAP bitmap, BITMAPINFOHEADER& header, int32_t colo
         header.biHeight = ds.dsBm.bmHeight;
     }
     switch (colors) {
-    case 2: header.biBitCount = 1; break;
-    case 16: header.biBitCount = 4; break;
-    case 256: header.biBitCount = 8; break;
-    default: header.biBitCount = WORD(ds.dsBm.bmPlanes * ds.dsBm.bmBitsPixel); break;
+        case 2: header.biBitCount = 1; break;
+        case 16: header.biBitCount = 4; break;
+        case 256: header.biBitCount = 8; break;
+        default: header.biBitCount = WORD(ds.dsBm.bmPlanes * ds.dsBm.bmBitsPixel); break;
     }
     header.biPlanes = 1;
     if (header.biSizeImage == 0)
-        header.biSizeImage = DWORD(BytesPerScanline(header.biWidth, header.biBitCount, 32)) *
-                             DWORD(std::abs(header.biHeight));
+        header.biSizeImage =
+                DWORD(BytesPerScanline(header.biWidth, header.biBitCount, 32)) * DWORD(std::abs(header.biHeight));
 }
 
 void GetDIBSizes(HBITMAP bitmap, int32_t& headerSize, int32_t& imageSize) {
@@ -179,8 +179,8 @@ bool GetDIB(HBITMAP bitmap, HPALETTE palette, void* info, void* bits) {
         oldPalette = SelectPalette(dc, palette, FALSE);
         RealizePalette(dc);
     }
-    const int lines = GetDIBits(dc, bitmap, 0, UINT(std::abs(header->biHeight)), bits,
-                                static_cast<BITMAPINFO*>(info), DIB_RGB_COLORS);
+    const int lines = GetDIBits(dc, bitmap, 0, UINT(std::abs(header->biHeight)), bits, static_cast<BITMAPINFO*>(info),
+                                DIB_RGB_COLORS);
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
     DeleteDC(dc);
     return lines != 0;
@@ -198,8 +198,7 @@ HPALETTE DuplicatePalette(HPALETTE palette) {
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&pal));
 }
 
-HBITMAP CopyBitmapHandle(HBITMAP source, HPALETTE oldPalette, HPALETTE newPalette, DIBSECTION& dib,
-                         TCanvas* canvas) {
+HBITMAP CopyBitmapHandle(HBITMAP source, HPALETTE oldPalette, HPALETTE newPalette, DIBSECTION& dib, TCanvas* canvas) {
     const bool withHeader = dib.dsBmih.biSize >= sizeof(BITMAPINFOHEADER);
     const int32_t width = withHeader ? dib.dsBmih.biWidth : dib.dsBm.bmWidth;
     const int32_t height = withHeader ? dib.dsBmih.biHeight : dib.dsBm.bmHeight;
@@ -359,8 +358,8 @@ void TransparentStretchBlt(HDC dest, const RECT& rect, HDC source, const RECT& s
         // the destination, black takes the source.
         HBITMAP one = CreateCompatibleBitmap(source, 1, 1);
         HBITMAP maskBitmap = static_cast<HBITMAP>(SelectObject(mask, one));
-        MaskBlt(dest, rect.left, rect.top, sw, sh, source, sourceRect.left, sourceRect.top, maskBitmap,
-                sourceRect.left, sourceRect.top, 0xCCAA0029);
+        MaskBlt(dest, rect.left, rect.top, sw, sh, source, sourceRect.left, sourceRect.top, maskBitmap, sourceRect.left,
+                sourceRect.top, 0xCCAA0029);
         SelectObject(mask, maskBitmap);
         DeleteObject(one);
         return;
@@ -642,8 +641,7 @@ void TBitmap::EnsurePalette() {
 
 bool TBitmap::IsDeviceDependent() {
     const TBitmapImage* image = Image;
-    return (image->Handle && image->Handle != image->DIBHandle) ||
-           (!image->DIBHandle && image->DIB.dsBmih.biSize == 0);
+    return (image->Handle && image->Handle != image->DIBHandle) || (!image->DIBHandle && image->DIB.dsBmih.biSize == 0);
 }
 
 bool TBitmap::IsMonochrome() { return Image->DIB.dsBm.bmPlanes == 1 && Image->DIB.dsBm.bmBitsPixel == 1; }
@@ -759,18 +757,18 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     HPALETTE palette = nullptr;
     bool deletePalette = false;
     switch (format) {
-    case pf4bit: palette = SystemPalette16; break;
-    case pf8bit:
-        palette = CreateHalftonePalette(ScreenDC);
-        deletePalette = true;
-        break;
-    case pf16bit:
-        dib.dsBmih.biCompression = BI_BITFIELDS;
-        dib.dsBitfields[0] = 0xF800;
-        dib.dsBitfields[1] = 0x07E0;
-        dib.dsBitfields[2] = 0x001F;
-        break;
-    default: palette = Image->Palette; break;
+        case pf4bit: palette = SystemPalette16; break;
+        case pf8bit:
+            palette = CreateHalftonePalette(ScreenDC);
+            deletePalette = true;
+            break;
+        case pf16bit:
+            dib.dsBmih.biCompression = BI_BITFIELDS;
+            dib.dsBitfields[0] = 0xF800;
+            dib.dsBitfields[1] = 0x07E0;
+            dib.dsBitfields[2] = 0x001F;
+            break;
+        default: palette = Image->Palette; break;
     }
     HBITMAP handle = GetHandle();
     try {
@@ -788,14 +786,14 @@ TPixelFormat TBitmap::GetPixelFormat() {
     if (IsDeviceDependent()) return pfDevice;
     const DIBSECTION& d = Image->DIB;
     switch (d.dsBmih.biBitCount) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 16:
-        if (d.dsBmih.biCompression != BI_BITFIELDS) return pf15bit;
-        return d.dsBitfields[1] == 0x07E0 ? pf16bit : pfCustom;
-    case 24: return pf24bit;
-    default: return pfCustom;
+        case 1: return pf1bit;
+        case 4: return pf4bit;
+        case 8: return pf8bit;
+        case 16:
+            if (d.dsBmih.biCompression != BI_BITFIELDS) return pf15bit;
+            return d.dsBitfields[1] == 0x07E0 ? pf16bit : pfCustom;
+        case 24: return pf24bit;
+        default: return pfCustom;
     }
 }
 
@@ -932,8 +930,7 @@ void TBitmap::Draw(TCanvas* canvas, const RECT& rect) {
 void TBitmap::StretchTo(TBitmap* dest) {
     HDC dc = dest->GetCanvas()->GetHandle();
     SetHalftoneStretchMode(dc);
-    StretchBlt(dc, 0, 0, dest->GetWidth(), dest->GetHeight(), SourceDC(), 0, 0, GetWidth(),
-               GetHeight(), SRCCOPY);
+    StretchBlt(dc, 0, 0, dest->GetWidth(), dest->GetHeight(), SourceDC(), 0, 0, GetWidth(), GetHeight(), SRCCOPY);
     dest->Changed(dest);
 }
 

@@ -5,16 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
+#include "foundation/pictures/bitmaps.h"
 
 namespace vlx {
 
 namespace {
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -51,14 +53,14 @@ DIBSECTION RecordOf(HBITMAP handle) {
 
 bool IsHeaderSize(uint32_t size) {
     switch (size) {
-    case 12:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124: return true;
-    default: return false;
+        case 12:
+        case 40:
+        case 52:
+        case 56:
+        case 64:
+        case 108:
+        case 124: return true;
+        default: return false;
     }
 }
 
@@ -381,7 +383,7 @@ void TBitmap::ResampleTo(TBitmap* dest, bool sharpen) {
                             const int32_t ny = y + dy, nx = x + dx;
                             const bool inside = ny >= 0 && ny < dstH && nx >= 0 && nx < dstW;
                             const uint8_t* n =
-                                inside ? scratch.data() + size_t(ny) * rowBytes + size_t(nx) * 3 : centre;
+                                    inside ? scratch.data() + size_t(ny) * rowBytes + size_t(nx) * 3 : centre;
                             sum += kKernel[dy + 1][dx + 1] * n[k];
                         }
                     }

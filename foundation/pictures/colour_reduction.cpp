@@ -5,13 +5,13 @@
 #include <memory>
 #include <typeinfo>
 
-#include "foundation/pictures/png_image.h"
 #include "foundation/back_buffer.h"
 #include "foundation/colour_manager.h"
 #include "foundation/exception.h"
-#include "foundation/pictures/jpeg_image.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
+#include "foundation/pictures/jpeg_image.h"
+#include "foundation/pictures/png_image.h"
 
 namespace vlx {
 
@@ -45,7 +45,8 @@ TBitmap* NewPaletteBitmap(int32_t width, int32_t height, const PALETTEENTRY* ent
     for (int32_t i = 0; i < count; ++i)
         info.Colors[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     void* bits = nullptr;
-    HBITMAP handle = CreateDIBSection(ScreenDC, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP handle =
+            CreateDIBSection(ScreenDC, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!handle) OutOfMemoryError();
     struct {
         WORD Version;
@@ -163,8 +164,8 @@ void TColorQuantizer::AddBitmap(TBitmap* bitmap) {
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t* px = row + size_t(x) * 3;
             AddColor(px[2], px[1], px[0]);
-            while (LeafCount > MaxColors && std::any_of(std::begin(Reducible), std::end(Reducible),
-                                                        [](TOctreeNode* n) { return n != nullptr; }))
+            while (LeafCount > MaxColors &&
+                   std::any_of(std::begin(Reducible), std::end(Reducible), [](TOctreeNode* n) { return n != nullptr; }))
                 ReduceTree();
         }
     }
@@ -308,8 +309,8 @@ int32_t TDitherer::Quantize(uint8_t red, uint8_t green, uint8_t blue, uint8_t& o
         const int32_t e = Errors_[0][c][size_t(Cursor_)];
         adjusted[c] = std::clamp(int32_t(in[c]) + (e + 16) / 32, 0, 255);
     }
-    const int32_t index =
-        Lookup_->Nearest(uint8_t(adjusted[0]), uint8_t(adjusted[1]), uint8_t(adjusted[2]), outRed, outGreen, outBlue);
+    const int32_t index = Lookup_->Nearest(uint8_t(adjusted[0]), uint8_t(adjusted[1]), uint8_t(adjusted[2]), outRed,
+                                           outGreen, outBlue);
     Column += Direction;
     const uint8_t chosen[3] = {outRed, outGreen, outBlue};
     const int32_t d = Direction;
@@ -389,9 +390,9 @@ void RenderMetafile(HENHMETAFILE metafile, TBitmap* bitmap, SIZE size) {
         ENHMETAHEADER h{};
         if (!metafile || GetEnhMetaFileHeader(metafile, sizeof(h), &h) < 88) Abort();
         const int32_t width =
-            std::max(1, MulDiv(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100));
+                std::max(1, MulDiv(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100));
         const int32_t height =
-            std::max(1, MulDiv(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100));
+                std::max(1, MulDiv(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100));
         CheckPictureSize(width, height);
         bitmap->SetSize(width, height);
     }
@@ -411,7 +412,8 @@ HBITMAP MetafileToBitmapHandle(HENHMETAFILE metafile, SIZE size) {
         // A copy of the handle of the same size and kind.
         HBITMAP handle = bitmap.GetHandle();
         DIBSECTION dib{};
-        if (GetObjectW(handle, sizeof(dib), &dib) < int(sizeof(DIBSECTION))) std::memset(&dib.dsBmih, 0, sizeof(dib.dsBmih));
+        if (GetObjectW(handle, sizeof(dib), &dib) < int(sizeof(DIBSECTION)))
+            std::memset(&dib.dsBmih, 0, sizeof(dib.dsBmih));
         return CopyBitmapHandle(handle, bitmap.Image->Palette, nullptr, dib, nullptr);
     } catch (const Exception&) {
         return nullptr;
@@ -462,8 +464,8 @@ void RotateBitmap90(TBitmap*& bitmap) {
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* row = source->Get<uint8_t*>(y);
             for (int32_t x = 0; x < width; ++x)
-                std::memcpy(dest->Get<uint8_t*>(width - 1 - x) + size_t(y) * size_t(bytes), row + size_t(x) * size_t(bytes),
-                            size_t(bytes));
+                std::memcpy(dest->Get<uint8_t*>(width - 1 - x) + size_t(y) * size_t(bytes),
+                            row + size_t(x) * size_t(bytes), size_t(bytes));
         }
         RecycleList(source);
         RecycleList(dest);

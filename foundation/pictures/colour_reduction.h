@@ -69,8 +69,7 @@ public:
 class TColorLookup final : public TObject {
 public:
     TColorLookup(const PALETTEENTRY* entries, int32_t count);
-    int32_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                    uint8_t& outBlue);
+    int32_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue);
 
 private:
     const PALETTEENTRY* Entries_;

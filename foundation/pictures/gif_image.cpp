@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "foundation/pictures/colour_reduction.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
+#include "foundation/pictures/colour_reduction.h"
 
 namespace vlx {
 
@@ -46,20 +46,20 @@ TGIFExtension ReadExtension(TStream& stream) {
     TGIFExtension e;
     const uint8_t label = ReadByte(stream);
     switch (label) {
-    case 0x01:
-        e.Kind = gxPlainText;
-        e.Header.resize(13);
-        break;
-    case 0xF9:
-        e.Kind = gxGraphicControl;
-        e.Header.resize(6);
-        break;
-    case 0xFE: e.Kind = gxComment; break;
-    case 0xFF:
-        e.Kind = gxApplication;
-        e.Header.resize(12);
-        break;
-    default: Abort();
+        case 0x01:
+            e.Kind = gxPlainText;
+            e.Header.resize(13);
+            break;
+        case 0xF9:
+            e.Kind = gxGraphicControl;
+            e.Header.resize(6);
+            break;
+        case 0xFE: e.Kind = gxComment; break;
+        case 0xFF:
+            e.Kind = gxApplication;
+            e.Header.resize(12);
+            break;
+        default: Abort();
     }
     if (!e.Header.empty()) stream.ReadBuffer(e.Header.data(), int32_t(e.Header.size()));
     if (e.Kind != gxGraphicControl) SkipSubBlocks(stream);

@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "foundation/exception.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/pictures/gif_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/pictures/png_image.h"
 #include "foundation/pictures/svg_image.h"
-#include "foundation/pictures/bitmaps.h"
-#include "foundation/exception.h"
-#include "foundation/pictures/jpeg_image.h"
 
 namespace vlx {
 

@@ -102,7 +102,7 @@ public:
     int32_t MMWidth = 0;  // 0.01 mm
     int32_t MMHeight = 0;
     HPALETTE Palette = nullptr;
-    int32_t Inch = 0;  // units per inch of a metafile read from a Windows metafile
+    int32_t Inch = 0;        // units per inch of a metafile read from a Windows metafile
     int32_t PixelWidth = 0;  // asked for before there is a handle
     int32_t PixelHeight = 0;
 };

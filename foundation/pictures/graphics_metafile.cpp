@@ -308,7 +308,8 @@ void TMetafile::ReadWMF(TStream& stream, int32_t size) {
         }
     }
     const METAFILEPICT picture{MM_ANISOTROPIC, image->MMWidth, image->MMHeight, nullptr};
-    HENHMETAFILE handle = data.empty() ? nullptr : SetWinMetaFileBits(UINT(data.size()), data.data(), nullptr, &picture);
+    HENHMETAFILE handle =
+            data.empty() ? nullptr : SetWinMetaFileBits(UINT(data.size()), data.data(), nullptr, &picture);
     if (!handle) Abort();
     image->Handle = handle;
     Enhanced = 0;

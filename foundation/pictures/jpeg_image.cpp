@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
+#include "foundation/pictures/bitmaps.h"
 
 namespace vlx {
 
@@ -27,9 +27,7 @@ struct TJpegError {
     std::jmp_buf Jump;
 };
 
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->Jump, 1);
-}
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->Jump, 1); }
 
 void QuietMessage(j_common_ptr) {}
 

@@ -32,23 +32,23 @@ void PutBE32(uint8_t* p, uint32_t v) {
 
 int32_t Channels(int32_t colourType) {
     switch (colourType) {
-    case 0:
-    case 3: return 1;
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 0;
+        case 0:
+        case 3: return 1;
+        case 2: return 3;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 0;
     }
 }
 
 bool ValidDepth(int32_t colourType, int32_t depth) {
     switch (colourType) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2:
-    case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2:
+        case 4:
+        case 6: return depth == 8 || depth == 16;
+        default: return false;
     }
 }
 
@@ -83,27 +83,27 @@ private:
 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
     switch (filter) {
-    case 0: break;
-    case 1:
-        for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
-        break;
-    case 2:
-        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
-        break;
-    case 3:
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned left = i >= bpp ? row[i - bpp] : 0;
-            row[i] = uint8_t(row[i] + ((left + prior[i]) >> 1));
-        }
-        break;
-    case 4:
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t left = i >= bpp ? row[i - bpp] : 0;
-            const uint8_t upperLeft = i >= bpp ? prior[i - bpp] : 0;
-            row[i] = uint8_t(row[i] + PaethPredictor(left, prior[i], upperLeft));
-        }
-        break;
-    default: Abort();
+        case 0: break;
+        case 1:
+            for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+            break;
+        case 2:
+            for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < n; ++i) {
+                const unsigned left = i >= bpp ? row[i - bpp] : 0;
+                row[i] = uint8_t(row[i] + ((left + prior[i]) >> 1));
+            }
+            break;
+        case 4:
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t left = i >= bpp ? row[i - bpp] : 0;
+                const uint8_t upperLeft = i >= bpp ? prior[i - bpp] : 0;
+                row[i] = uint8_t(row[i] + PaethPredictor(left, prior[i], upperLeft));
+            }
+            break;
+        default: Abort();
     }
 }
 
@@ -125,11 +125,11 @@ struct TDecoder {
     // The value of pixel i of a packed row of `Depth` bits.
     uint32_t Sample(const uint8_t* row, uint32_t i) const {
         switch (Depth) {
-        case 1: return (row[i >> 3] >> (7 - (i & 7))) & 1;
-        case 2: return (row[i >> 2] >> (6 - 2 * (i & 3))) & 3;
-        case 4: return (row[i >> 1] >> (4 - 4 * (i & 1))) & 15;
-        case 8: return row[i];
-        default: return row[size_t(i) * 2];  // the high byte of a 16-bit sample
+            case 1: return (row[i >> 3] >> (7 - (i & 7))) & 1;
+            case 2: return (row[i >> 2] >> (6 - 2 * (i & 3))) & 3;
+            case 4: return (row[i >> 1] >> (4 - 4 * (i & 1))) & 15;
+            case 8: return row[i];
+            default: return row[size_t(i) * 2];  // the high byte of a 16-bit sample
         }
     }
 
@@ -217,18 +217,16 @@ TPNGImage* CreatePNGImage() { return new TPNGImage; }
 int64_t PngRowBytes(int64_t width, int32_t depth, int32_t colourType) {
     const int64_t a = width * depth;
     switch (colourType) {
-    case 0:
-    case 3: return (a + 7) / 8;
-    case 2: return a * 3 / 8;
-    case 4: return a * 2 / 8;
-    case 6: return a * 4 / 8;
-    default: return -1;
+        case 0:
+        case 3: return (a + 7) / 8;
+        case 2: return a * 3 / 8;
+        case 4: return a * 2 / 8;
+        case 6: return a * 4 / 8;
+        default: return -1;
     }
 }
 
-int32_t PngPixelBytes(int32_t depth, int32_t colourType) {
-    return std::max(1, Channels(colourType) * depth / 8);
-}
+int32_t PngPixelBytes(int32_t depth, int32_t colourType) { return std::max(1, Channels(colourType) * depth / 8); }
 
 uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft) {
     const int p = int(left) + int(up) - int(upperLeft);
@@ -323,8 +321,8 @@ void TPNGImage::LoadFromStream(TStream& stream) {
         std::memcpy(info.Colors, d.Table, sizeof(RGBQUAD) << d.BitmapBits);
     }
     void* bits = nullptr;
-    HBITMAP handle = CreateDIBSection(ScreenDC, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP handle =
+            CreateDIBSection(ScreenDC, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!handle) Abort();
     HPALETTE palette = nullptr;
     if (d.BitmapBits <= 8) {
@@ -416,10 +414,10 @@ void ChooseFilter(const uint8_t* raw, const uint8_t* prior, size_t n, size_t bpp
             const uint8_t left = i >= bpp ? raw[i - bpp] : 0;
             const uint8_t upperLeft = i >= bpp ? prior[i - bpp] : 0;
             switch (filter) {
-            case 0: candidate[i] = raw[i]; break;
-            case 1: candidate[i] = uint8_t(raw[i] - left); break;
-            case 3: candidate[i] = uint8_t(raw[i] - ((unsigned(left) + prior[i]) >> 1)); break;
-            default: candidate[i] = uint8_t(raw[i] - PaethPredictor(left, prior[i], upperLeft)); break;
+                case 0: candidate[i] = raw[i]; break;
+                case 1: candidate[i] = uint8_t(raw[i] - left); break;
+                case 3: candidate[i] = uint8_t(raw[i] - ((unsigned(left) + prior[i]) >> 1)); break;
+                default: candidate[i] = uint8_t(raw[i] - PaethPredictor(left, prior[i], upperLeft)); break;
             }
         }
         const int32_t score = RunScore(candidate.data(), n);
@@ -437,12 +435,19 @@ void TPNGImage::SaveToStream(TStream& stream) {
     TPixelFormat format = GetPixelFormat();
     int32_t depth = 8, colourType = 2;
     switch (format) {
-    case pf1bit: depth = 1; colourType = 3; break;
-    case pf4bit: depth = 4; colourType = 3; break;
-    case pf8bit: depth = 8; colourType = 3; break;
-    default:
-        SetPixelFormat(pf24bit);
-        break;
+        case pf1bit:
+            depth = 1;
+            colourType = 3;
+            break;
+        case pf4bit:
+            depth = 4;
+            colourType = 3;
+            break;
+        case pf8bit:
+            depth = 8;
+            colourType = 3;
+            break;
+        default: SetPixelFormat(pf24bit); break;
     }
     const int32_t width = GetWidth(), height = GetHeight();
     stream.WriteBuffer(kSignature, 8);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/pictures/png_image.h"
 #include "foundation/exception.h"
 #include "foundation/numeric.h"
+#include "foundation/pictures/png_image.h"
 #include "foundation/ui_texts.h"
 
 namespace vlx {
@@ -56,13 +56,12 @@ void InitDirect2D() {
     if (D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, IID_ID2D1Factory, nullptr, &factory) < 0 || !factory)
         return;
     D2DFactory = static_cast<ID2D1Factory*>(factory);
-    const D2D1_RENDER_TARGET_PROPERTIES properties{
-        D2D1_RENDER_TARGET_TYPE_DEFAULT,
-        {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
-        0,
-        0,
-        D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE,
-        D2D1_FEATURE_LEVEL_DEFAULT};
+    const D2D1_RENDER_TARGET_PROPERTIES properties{D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                                   {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
+                                                   0,
+                                                   0,
+                                                   D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE,
+                                                   D2D1_FEATURE_LEVEL_DEFAULT};
     if (D2DFactory->CreateDCRenderTarget(&properties, &D2DRenderTarget) < 0 || !D2DRenderTarget) return;
     D2DRenderTarget->SetTransform(&kIdentity);
     void* context = nullptr;
@@ -206,7 +205,7 @@ void TSVGImage::Draw(TCanvas* canvas, const RECT& rect) {
     HDC dc = canvas->GetHandle();
     ::FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (SvgDocument && D2DRenderTarget && D2DContext5) {
-        const D2D1_MATRIX_3X2_F scale{float(rect.right - rect.left) / float(GetWidth()), 0, 0,
+        const D2D1_MATRIX_3X2_F scale{float(rect.right - rect.left) / float(GetWidth()),  0, 0,
                                       float(rect.bottom - rect.top) / float(GetHeight()), 0, 0};
         D2DRenderTarget->SetTransform(&scale);
         D2DRenderTarget->BindDC(dc, &rect);

@@ -66,16 +66,16 @@ public:
         const double percentBase = height ? Viewport.height : Viewport.width;
         double px = l.length;
         switch (l.unit) {
-        case RSVG_UNIT_PERCENT: px = l.length * percentBase; break;
-        case RSVG_UNIT_PX: break;
-        case RSVG_UNIT_EM: px = l.length * 16.0; break;
-        case RSVG_UNIT_EX: px = l.length * 8.0; break;
-        case RSVG_UNIT_IN: px = l.length * 96.0; break;
-        case RSVG_UNIT_CM: px = l.length * 96.0 / 2.54; break;
-        case RSVG_UNIT_MM: px = l.length * 96.0 / 25.4; break;
-        case RSVG_UNIT_PT: px = l.length * 96.0 / 72.0; break;
-        case RSVG_UNIT_PC: px = l.length * 16.0; break;
-        default: break;
+            case RSVG_UNIT_PERCENT: px = l.length * percentBase; break;
+            case RSVG_UNIT_PX: break;
+            case RSVG_UNIT_EM: px = l.length * 16.0; break;
+            case RSVG_UNIT_EX: px = l.length * 8.0; break;
+            case RSVG_UNIT_IN: px = l.length * 96.0; break;
+            case RSVG_UNIT_CM: px = l.length * 96.0 / 2.54; break;
+            case RSVG_UNIT_MM: px = l.length * 96.0 / 25.4; break;
+            case RSVG_UNIT_PT: px = l.length * 96.0 / 72.0; break;
+            case RSVG_UNIT_PC: px = l.length * 16.0; break;
+            default: break;
         }
         if (!std::isfinite(px)) return false;
         value = float(px);
@@ -115,7 +115,7 @@ public:
         if (type != D2D1_SVG_ATTRIBUTE_POD_TYPE_FLOAT || !value || valueSizeInBytes != sizeof(float))
             return E_INVALIDARG;
         float v = 0;
-        const bool found = Is(name, u"width") ? Document_->Length(false, v)
+        const bool found = Is(name, u"width")    ? Document_->Length(false, v)
                            : Is(name, u"height") ? Document_->Length(true, v)
                                                  : false;
         if (!found) return E_INVALIDARG;

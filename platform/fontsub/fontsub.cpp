@@ -45,11 +45,11 @@ bool HasOutlines(hb_face_t* face) {
 }  // namespace vlx::platform
 
 ULONG CreateFontPackage(const unsigned char* puchSrcBuffer, ULONG ulSrcBufferSize,
-                        unsigned char** ppuchFontPackageBuffer, ULONG* pulFontPackageBufferSize,
-                        ULONG* pulBytesWritten, USHORT usFlag, USHORT usTTCIndex, USHORT usSubsetFormat,
-                        USHORT /*usSubsetLanguage*/, USHORT /*usSubsetPlatform*/, USHORT /*usSubsetEncoding*/,
-                        const USHORT* pusSubsetKeepList, USHORT usSubsetListCount, CFP_ALLOCPROC lpfnAllocate,
-                        CFP_REALLOCPROC lpfnReAllocate, CFP_FREEPROC lpfnFree, void* lpvReserved) {
+                        unsigned char** ppuchFontPackageBuffer, ULONG* pulFontPackageBufferSize, ULONG* pulBytesWritten,
+                        USHORT usFlag, USHORT usTTCIndex, USHORT usSubsetFormat, USHORT /*usSubsetLanguage*/,
+                        USHORT /*usSubsetPlatform*/, USHORT /*usSubsetEncoding*/, const USHORT* pusSubsetKeepList,
+                        USHORT usSubsetListCount, CFP_ALLOCPROC lpfnAllocate, CFP_REALLOCPROC lpfnReAllocate,
+                        CFP_FREEPROC lpfnFree, void* lpvReserved) {
     using namespace vlx::platform;
     if (!puchSrcBuffer) return ERR_PARAMETER0 + 0;
     if (!ppuchFontPackageBuffer) return ERR_PARAMETER0 + 2;
@@ -73,8 +73,8 @@ ULONG CreateFontPackage(const unsigned char* puchSrcBuffer, ULONG ulSrcBufferSiz
         if (usTTCIndex != 0) return ERR_INVALID_TTC_INDEX;
     }
 
-    TBlob source(hb_blob_create(reinterpret_cast<const char*>(puchSrcBuffer), ulSrcBufferSize,
-                                HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    TBlob source(hb_blob_create(reinterpret_cast<const char*>(puchSrcBuffer), ulSrcBufferSize, HB_MEMORY_MODE_READONLY,
+                                nullptr, nullptr));
     if (!source || hb_blob_get_length(source.get()) == 0) return ERR_MEM;
     if (usTTCIndex >= hb_face_count(source.get())) return collection ? ERR_INVALID_TTC_INDEX : ERR_FORMAT;
     TFace face(hb_face_create(source.get(), usTTCIndex));

@@ -16,8 +16,8 @@
 
 // usFlag bits.
 inline constexpr USHORT TTFCFP_FLAGS_SUBSET = 0x0001;
-inline constexpr USHORT TTFCFP_FLAGS_COMPRESS = 0x0002;  // refused: no compressed packages
-inline constexpr USHORT TTFCFP_FLAGS_TTC = 0x0004;       // the source is a collection
+inline constexpr USHORT TTFCFP_FLAGS_COMPRESS = 0x0002;   // refused: no compressed packages
+inline constexpr USHORT TTFCFP_FLAGS_TTC = 0x0004;        // the source is a collection
 inline constexpr USHORT TTFCFP_FLAGS_GLYPHLIST = 0x0008;  // the keep list holds glyph ids
 
 // usSubsetFormat.
@@ -57,8 +57,8 @@ using CFP_FREEPROC = void (*)(void* block);
 // face is kept. Returns NO_ERROR or an error code; the source is never
 // trusted and nothing is written on failure.
 ULONG CreateFontPackage(const unsigned char* puchSrcBuffer, ULONG ulSrcBufferSize,
-                        unsigned char** ppuchFontPackageBuffer, ULONG* pulFontPackageBufferSize,
-                        ULONG* pulBytesWritten, USHORT usFlag, USHORT usTTCIndex, USHORT usSubsetFormat,
-                        USHORT usSubsetLanguage, USHORT usSubsetPlatform, USHORT usSubsetEncoding,
-                        const USHORT* pusSubsetKeepList, USHORT usSubsetListCount, CFP_ALLOCPROC lpfnAllocate,
-                        CFP_REALLOCPROC lpfnReAllocate, CFP_FREEPROC lpfnFree, void* lpvReserved);
+                        unsigned char** ppuchFontPackageBuffer, ULONG* pulFontPackageBufferSize, ULONG* pulBytesWritten,
+                        USHORT usFlag, USHORT usTTCIndex, USHORT usSubsetFormat, USHORT usSubsetLanguage,
+                        USHORT usSubsetPlatform, USHORT usSubsetEncoding, const USHORT* pusSubsetKeepList,
+                        USHORT usSubsetListCount, CFP_ALLOCPROC lpfnAllocate, CFP_REALLOCPROC lpfnReAllocate,
+                        CFP_FREEPROC lpfnFree, void* lpvReserved);

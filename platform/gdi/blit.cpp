@@ -203,7 +203,8 @@ bool Blit(TDeviceContext& dest, const TBlitRequest& q) {
         if (src && rows.Lo[ri] < 0) continue;
         painter.ClipRegion().ForEachSpan(int(y), int(left), int(right), [&](int a, int b) {
             const int n = b - a;
-            uint32_t* d = direct ? reinterpret_cast<uint32_t*>(target.Row(int(y)) + size_t(a) * 4) : ScratchRow(0, size_t(n));
+            uint32_t* d =
+                    direct ? reinterpret_cast<uint32_t*>(target.Row(int(y)) + size_t(a) * 4) : ScratchRow(0, size_t(n));
             if (!direct) UnpackRow(target, int(y), a, n, d);
             const uint32_t* s = converted;
             if (src && straight && !combineY && !masked && q.RopFore == 0xCC && converter->Identity()) {
@@ -375,8 +376,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     return StretchBltImpl(dest, x, y, width, height, src, xSrc, ySrc, 0, 0, rop, nullptr, 0, 0, false, false);
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
-                int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                DWORD rop) {
     RecordBlit(dest, BlitCall(EMR_STRETCHBLT, x, y, width, height, rop, xSrc, ySrc, srcWidth, srcHeight),
                RopUsesSource(RopIndex(rop)) ? src : nullptr);
     return StretchBltImpl(dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop, nullptr, 0, 0, false,
@@ -399,7 +400,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     if (!dc) return 0;
     if (dc->Recorder && bits && info) {
         TMetaBlit record =
-            BlitCall(EMR_STRETCHDIBITS, xDest, yDest, destWidth, destHeight, rop, xSrc, ySrc, srcWidth, srcHeight);
+                BlitCall(EMR_STRETCHDIBITS, xDest, yDest, destWidth, destHeight, rop, xSrc, ySrc, srcWidth, srcHeight);
         record.Info = info;
         record.Bits = bits;
         record.Usage = usage;
@@ -581,9 +582,12 @@ BOOL AlphaBlend(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, in
                 const uint32_t keep = 255 - sa;
                 // Without per-pixel alpha the source counts as opaque, scaled by
                 // the constant alpha; with it, the source is premultiplied.
-                const uint32_t r = std::min<uint32_t>(255, (perPixel ? sr : mul(GetRValue(sc), ca)) + mul(GetRValue(dcol), keep));
-                const uint32_t g = std::min<uint32_t>(255, (perPixel ? sg : mul(GetGValue(sc), ca)) + mul(GetGValue(dcol), keep));
-                const uint32_t bl = std::min<uint32_t>(255, (perPixel ? sb : mul(GetBValue(sc), ca)) + mul(GetBValue(dcol), keep));
+                const uint32_t r =
+                        std::min<uint32_t>(255, (perPixel ? sr : mul(GetRValue(sc), ca)) + mul(GetRValue(dcol), keep));
+                const uint32_t g =
+                        std::min<uint32_t>(255, (perPixel ? sg : mul(GetGValue(sc), ca)) + mul(GetGValue(dcol), keep));
+                const uint32_t bl =
+                        std::min<uint32_t>(255, (perPixel ? sb : mul(GetBValue(sc), ca)) + mul(GetBValue(dcol), keep));
                 uint32_t raw = mapper.Map(RGB(BYTE(r), BYTE(g), BYTE(bl)));
                 if (target.Format.Bpp == 32) raw |= std::min<uint32_t>(255, sa + mul(old >> 24, keep)) << 24;
                 WritePixel(target, tx, int(ty), raw);

@@ -156,20 +156,20 @@ POINT TDeviceContext::DevicePoint(int x, int y) {
 
 COLORREF TDeviceContext::ResolveColor(COLORREF color) const {
     switch (color >> 24) {
-    case 0x01: {
-        const size_t index = color & 0xFFFF;
-        if (State.Palette && index < State.Palette->Entries.size()) {
-            const PALETTEENTRY& e = State.Palette->Entries[index];
-            return RGB(e.peRed, e.peGreen, e.peBlue);
+        case 0x01: {
+            const size_t index = color & 0xFFFF;
+            if (State.Palette && index < State.Palette->Entries.size()) {
+                const PALETTEENTRY& e = State.Palette->Entries[index];
+                return RGB(e.peRed, e.peGreen, e.peBlue);
+            }
+            return 0;
         }
-        return 0;
-    }
-    case 0x10: {
-        const TBitmap* target = Target();
-        if (target && target->Surface.Format.IsIndexed()) return RawToColor(target->Surface.Format, color & 0xFFFF);
-        return 0;
-    }
-    default: return color & 0x00FFFFFF;
+        case 0x10: {
+            const TBitmap* target = Target();
+            if (target && target->Surface.Format.IsIndexed()) return RawToColor(target->Surface.Format, color & 0xFFFF);
+            return 0;
+        }
+        default: return color & 0x00FFFFFF;
     }
 }
 
@@ -237,12 +237,12 @@ HDC NewDC(TDeviceContext::TType type, int dpiX, int dpiY) {
 // The extents a fixed mapping mode gives: logical units per ten inches.
 int UnitsPerInchTimes10(int mode) {
     switch (mode) {
-    case MM_LOMETRIC: return 2540;
-    case MM_HIMETRIC: return 25400;
-    case MM_LOENGLISH: return 1000;
-    case MM_HIENGLISH: return 10000;
-    case MM_TWIPS: return 14400;
-    default: return 0;
+        case MM_LOMETRIC: return 2540;
+        case MM_HIMETRIC: return 25400;
+        case MM_LOENGLISH: return 1000;
+        case MM_HIENGLISH: return 10000;
+        case MM_TWIPS: return 14400;
+        default: return 0;
     }
 }
 
@@ -312,39 +312,39 @@ int GetDeviceCaps(HDC hdc, int index) {
     const SIZE screen = ScreenSize();
     auto mm = [](int pixels, int dpi) { return int(std::floor(pixels * 25.4 / dpi + 0.5)); };
     switch (index) {
-    case DRIVERVERSION: return 0x4000;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return mm(screen.cx, dc->DpiX);
-    case VERTSIZE: return mm(screen.cy, dc->DpiY);
-    case HORZRES:
-    case DESKTOPHORZRES: return screen.cx;
-    case VERTRES:
-    case DESKTOPVERTRES: return screen.cy;
-    case BITSPIXEL: return ScreenBitsPerPixel();
-    case PLANES: return 1;
-    case NUMBRUSHES:
-    case NUMPENS:
-    case NUMCOLORS: return -1;
-    case CURVECAPS:
-        return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS |
-               CC_ROUNDRECT;
-    case LINECAPS: return LC_POLYLINE | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
-    case POLYGONALCAPS:
-        return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED | PC_WIDESTYLED |
-               PC_INTERIORS;
-    case CLIPCAPS: return CP_RECTANGLE;
-    case RASTERCAPS:
-        return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
-               RC_FLOODFILL | RC_STRETCHDIB;
-    case ASPECTX:
-    case ASPECTY: return 36;
-    case ASPECTXY: return 51;
-    case LOGPIXELSX: return dc->DpiX;
-    case LOGPIXELSY: return dc->DpiY;
-    case COLORRES: return 24;
-    case VREFRESH: return 60;
-    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
-    default: return 0;
+        case DRIVERVERSION: return 0x4000;
+        case TECHNOLOGY: return DT_RASDISPLAY;
+        case HORZSIZE: return mm(screen.cx, dc->DpiX);
+        case VERTSIZE: return mm(screen.cy, dc->DpiY);
+        case HORZRES:
+        case DESKTOPHORZRES: return screen.cx;
+        case VERTRES:
+        case DESKTOPVERTRES: return screen.cy;
+        case BITSPIXEL: return ScreenBitsPerPixel();
+        case PLANES: return 1;
+        case NUMBRUSHES:
+        case NUMPENS:
+        case NUMCOLORS: return -1;
+        case CURVECAPS:
+            return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS |
+                   CC_ROUNDRECT;
+        case LINECAPS: return LC_POLYLINE | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+        case POLYGONALCAPS:
+            return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED | PC_WIDESTYLED |
+                   PC_INTERIORS;
+        case CLIPCAPS: return CP_RECTANGLE;
+        case RASTERCAPS:
+            return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
+                   RC_FLOODFILL | RC_STRETCHDIB;
+        case ASPECTX:
+        case ASPECTY: return 36;
+        case ASPECTXY: return 51;
+        case LOGPIXELSX: return dc->DpiX;
+        case LOGPIXELSY: return dc->DpiY;
+        case COLORRES: return 24;
+        case VREFRESH: return 60;
+        case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
+        default: return 0;
     }
 }
 
@@ -380,9 +380,9 @@ DWORD GdiSetBatchLimit(DWORD) { return 1; }
 
 // ---- attributes
 
-#define VLX_DC_OR(fail)         \
-    auto dc = DCOf(hdc);        \
-    if (!dc) return fail;       \
+#define VLX_DC_OR(fail)   \
+    auto dc = DCOf(hdc);  \
+    if (!dc) return fail; \
     TDeviceContext::TState& s = dc->State
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
@@ -679,20 +679,21 @@ BOOL ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode) {
     if (s.GraphicsMode != GM_ADVANCED) return FALSE;
     TMatrix m;
     switch (mode) {
-    case MWT_IDENTITY: break;
-    case MWT_LEFTMULTIPLY:
-        if (!xform || !Finite(*xform)) return FALSE;
-        m = Multiply(FromXform(*xform), s.World);
-        break;
-    case MWT_RIGHTMULTIPLY:
-        if (!xform || !Finite(*xform)) return FALSE;
-        m = Multiply(s.World, FromXform(*xform));
-        break;
-    default: return FALSE;
+        case MWT_IDENTITY: break;
+        case MWT_LEFTMULTIPLY:
+            if (!xform || !Finite(*xform)) return FALSE;
+            m = Multiply(FromXform(*xform), s.World);
+            break;
+        case MWT_RIGHTMULTIPLY:
+            if (!xform || !Finite(*xform)) return FALSE;
+            m = Multiply(s.World, FromXform(*xform));
+            break;
+        default: return FALSE;
     }
     TMatrix inverse;
     if (!m.Invert(inverse)) return FALSE;
-    if (dc->Recorder) dc->Recorder->Transform(*dc, EMR_MODIFYWORLDTRANSFORM, xform ? *xform : XFORM{1, 0, 0, 1, 0, 0}, mode);
+    if (dc->Recorder)
+        dc->Recorder->Transform(*dc, EMR_MODIFYWORLDTRANSFORM, xform ? *xform : XFORM{1, 0, 0, 1, 0, 0}, mode);
     s.World = m;
     dc->TransformChanged();
     return TRUE;
@@ -717,8 +718,9 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count) {
     if (!dc->ToDevice().Invert(inverse)) return FALSE;
     for (int i = 0; i < count; ++i) {
         const TPointD p = inverse.Apply(points[i].x, points[i].y);
-        points[i] = POINT{ClampCoord(int64_t(std::floor(std::clamp(p.X, -4.0 * kCoordLimit, 4.0 * kCoordLimit) + 0.5))),
-                          ClampCoord(int64_t(std::floor(std::clamp(p.Y, -4.0 * kCoordLimit, 4.0 * kCoordLimit) + 0.5)))};
+        points[i] =
+                POINT{ClampCoord(int64_t(std::floor(std::clamp(p.X, -4.0 * kCoordLimit, 4.0 * kCoordLimit) + 0.5))),
+                      ClampCoord(int64_t(std::floor(std::clamp(p.Y, -4.0 * kCoordLimit, 4.0 * kCoordLimit) + 0.5)))};
     }
     return TRUE;
 }
@@ -778,7 +780,9 @@ int GetClipBox(HDC hdc, RECT* rect) {
     if (!dc->ToDevice().Invert(inverse)) return ERROR;
     const TPointD a = inverse.Apply(b.left, b.top), c = inverse.Apply(b.right, b.bottom);
     const TPointD d = inverse.Apply(b.right, b.top), e = inverse.Apply(b.left, b.bottom);
-    auto round = [](double v) { return ClampCoord(int64_t(std::floor(std::clamp(v, -4.0 * kCoordLimit, 4.0 * kCoordLimit) + 0.5))); };
+    auto round = [](double v) {
+        return ClampCoord(int64_t(std::floor(std::clamp(v, -4.0 * kCoordLimit, 4.0 * kCoordLimit) + 0.5)));
+    };
     rect->left = round(std::min({a.X, c.X, d.X, e.X}));
     rect->right = round(std::max({a.X, c.X, d.X, e.X}));
     rect->top = round(std::min({a.Y, c.Y, d.Y, e.Y}));

@@ -65,17 +65,17 @@ bool ParseBitmapInfo(const void* info, size_t available, UINT usage, const std::
     if (h.biHeight < -kMaxBitmapDimension || h.biHeight > kMaxBitmapDimension) return false;
     const DWORD compression = h.biCompression;
     switch (compression) {
-    case BI_RGB: break;
-    case BI_RLE8:
-        if (bpp != 8) return false;
-        break;
-    case BI_RLE4:
-        if (bpp != 4) return false;
-        break;
-    case BI_BITFIELDS:
-        if (bpp != 16 && bpp != 32) return false;
-        break;
-    default: return false;
+        case BI_RGB: break;
+        case BI_RLE8:
+            if (bpp != 8) return false;
+            break;
+        case BI_RLE4:
+            if (bpp != 4) return false;
+            break;
+        case BI_BITFIELDS:
+            if (bpp != 16 && bpp != 32) return false;
+            break;
+        default: return false;
     }
     const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
     out.Width = h.biWidth;
@@ -228,31 +228,31 @@ TConverter::TConverter(const TPixelFormat& src, const TPixelFormat& dst, const T
 
 uint32_t TConverter::One(uint32_t raw) {
     switch (Mode_) {
-    case TMode::Identity: return raw;
-    case TMode::Table: return raw < Table_.size() ? Table_[raw] : Table_[0];
-    case TMode::MonoDest: return (raw & SourceMask_) == SourceBkRaw_ ? 1 : 0;
-    case TMode::Direct: return raw & 0x00FFFFFF;
-    case TMode::Generic: return Mapper_.Map(RawToColor(Src_, raw));
+        case TMode::Identity: return raw;
+        case TMode::Table: return raw < Table_.size() ? Table_[raw] : Table_[0];
+        case TMode::MonoDest: return (raw & SourceMask_) == SourceBkRaw_ ? 1 : 0;
+        case TMode::Direct: return raw & 0x00FFFFFF;
+        case TMode::Generic: return Mapper_.Map(RawToColor(Src_, raw));
     }
     return raw;
 }
 
 void TConverter::Convert(const uint32_t* in, uint32_t* out, int n) {
     switch (Mode_) {
-    case TMode::Identity:
-        if (in != out) std::memcpy(out, in, size_t(n) * 4);
-        return;
-    case TMode::Direct:
-        for (int i = 0; i < n; ++i) out[i] = in[i] & 0x00FFFFFF;
-        return;
-    case TMode::Table: {
-        const uint32_t size = uint32_t(Table_.size());
-        for (int i = 0; i < n; ++i) out[i] = in[i] < size ? Table_[in[i]] : Table_[0];
-        return;
-    }
-    default:
-        for (int i = 0; i < n; ++i) out[i] = One(in[i]);
-        return;
+        case TMode::Identity:
+            if (in != out) std::memcpy(out, in, size_t(n) * 4);
+            return;
+        case TMode::Direct:
+            for (int i = 0; i < n; ++i) out[i] = in[i] & 0x00FFFFFF;
+            return;
+        case TMode::Table: {
+            const uint32_t size = uint32_t(Table_.size());
+            for (int i = 0; i < n; ++i) out[i] = in[i] < size ? Table_[in[i]] : Table_[0];
+            return;
+        }
+        default:
+            for (int i = 0; i < n; ++i) out[i] = One(in[i]);
+            return;
     }
 }
 
@@ -343,8 +343,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     }
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD /*offset*/) {
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD /*offset*/) {
     if (bits) *bits = nullptr;
     if (section) return nullptr;  // the bits always live in memory of their own
     auto dc = DCOf(hdc);
@@ -469,14 +468,14 @@ int GetDIBits(HDC /*hdc*/, HBITMAP hbm, UINT start, UINT lines, void* bits, BITM
     const int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
     if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return 0;
-    if (h.biWidth <= 0 || h.biWidth > kMaxBitmapDimension || h.biHeight == 0 ||
-        h.biHeight < -kMaxBitmapDimension || h.biHeight > kMaxBitmapDimension)
+    if (h.biWidth <= 0 || h.biWidth > kMaxBitmapDimension || h.biHeight == 0 || h.biHeight < -kMaxBitmapDimension ||
+        h.biHeight > kMaxBitmapDimension)
         return 0;
     TPixelFormat format;
     format.Bpp = bpp;
     if (bpp <= 8) {
-        format.Colors = (src.Format.Bpp == bpp && !src.Format.Colors.empty()) ? src.Format.Colors
-                                                                             : DefaultColorTable(bpp);
+        format.Colors =
+                (src.Format.Bpp == bpp && !src.Format.Colors.empty()) ? src.Format.Colors : DefaultColorTable(bpp);
         format.Colors.resize(size_t(1) << bpp);
         std::memcpy(colors, format.Colors.data(), format.Colors.size() * sizeof(RGBQUAD));
     } else if (bpp == 16) {

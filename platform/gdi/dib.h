@@ -19,9 +19,9 @@ struct TDibInfo {
     DWORD Compression = BI_RGB;
     TPixelFormat Format;
     int64_t Stride = 0;
-    int64_t ImageBytes = 0;   // bytes of bits the header describes
-    size_t InfoBytes = 0;     // header, masks and colour table
-    bool Core = false;        // a 12-byte header with three-byte colours
+    int64_t ImageBytes = 0;     // bytes of bits the header describes
+    size_t InfoBytes = 0;       // header, masks and colour table
+    bool Core = false;          // a 12-byte header with three-byte colours
     BITMAPINFOHEADER Header{};  // the header as read (a core header widened)
 };
 
@@ -36,8 +36,7 @@ TSurface DibSurface(const TDibInfo& dib, const void* bits);
 
 // Decodes RLE8 or RLE4 data of `size` bytes into a top-down surface of
 // indexes; pixels the data skips stay 0. False on a format that is not RLE.
-bool DecodeRle(const TDibInfo& dib, const uint8_t* data, size_t size, std::vector<uint8_t>& storage,
-               TSurface& out);
+bool DecodeRle(const TDibInfo& dib, const uint8_t* data, size_t size, std::vector<uint8_t>& storage, TSurface& out);
 
 // How blits map colours to and from monochrome device bitmaps: the bits of a
 // monochrome source become the destination's text colour (0) and

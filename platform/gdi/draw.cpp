@@ -326,7 +326,7 @@ BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     if (!dc || !points || count < 4 || (count - 1) % 3 != 0) return FALSE;
     RecordPoly(*dc, EMR_POLYBEZIER, points, count);
     const std::vector<TPointD> device =
-        BezierPoints(*dc, dc->DevicePointD(points[0].x, points[0].y), points + 1, count - 1);
+            BezierPoints(*dc, dc->DevicePointD(points[0].x, points[0].y), points + 1, count - 1);
     if (TPath* path = OpenPath(*dc)) return path->AddOpen(device) ? TRUE : FALSE;
     TPainter painter(*dc);
     TPenDrawer pen(*dc, painter);
@@ -340,7 +340,7 @@ BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     if (!dc || !points || count < 3 || count % 3 != 0) return FALSE;
     RecordPoly(*dc, EMR_POLYBEZIERTO, points, count);
     const std::vector<TPointD> device =
-        BezierPoints(*dc, dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y), points, count);
+            BezierPoints(*dc, dc->DevicePointD(dc->State.CurPos.x, dc->State.CurPos.y), points, count);
     if (TPath* path = OpenPath(*dc)) {
         if (!path->Continue(device.front(), std::span<const TPointD>(device).subspan(1))) return FALSE;
     } else {
@@ -500,8 +500,9 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
     const RECT& r = *rect;
     if (dc->Recorder) {
-        for (const RECT& side : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
-                                 RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+        for (const RECT& side :
+             {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+              RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
             RecordPatFill(*dc, side, b, PATCOPY);
     }
     TPainter painter(*dc);
@@ -689,8 +690,7 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
         while (inside(l - 1, seed.Y)) --l;
         while (inside(r, seed.Y)) ++r;
         auto& spans = done[size_t(seed.Y - box.top)];
-        spans.insert(std::upper_bound(spans.begin(), spans.end(), l,
-                                      [](int v, const TSpan& sp) { return v < sp.X0; }),
+        spans.insert(std::upper_bound(spans.begin(), spans.end(), l, [](int v, const TSpan& sp) { return v < sp.X0; }),
                      TSpan{l, r});
         fill.emplace_back(seed.Y, TSpan{l, r});
         for (const int ny : {seed.Y - 1, seed.Y + 1}) {
@@ -705,7 +705,8 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     }
     TPainter painter(*dc);
     if (painter.SetBrush(dc->State.Brush.get(), MixRop(*dc), false))
-        for (const auto& [fy, span] : fill) painter.Span(fy - dc->Origin.y, span.X0 - dc->Origin.x, span.X1 - dc->Origin.x);
+        for (const auto& [fy, span] : fill)
+            painter.Span(fy - dc->Origin.y, span.X0 - dc->Origin.x, span.X1 - dc->Origin.x);
     return TRUE;
 }
 
@@ -758,7 +759,6 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
         inner = TRegion::Combine(inner, moved, RGN_AND);
     }
     TPainter painter(*dc);
-    if (painter.SetBrush(b.get(), MixRop(*dc), false))
-        PaintRegion(painter, TRegion::Combine(device, inner, RGN_DIFF));
+    if (painter.SetBrush(b.get(), MixRop(*dc), false)) PaintRegion(painter, TRegion::Combine(device, inner, RGN_DIFF));
     return TRUE;
 }

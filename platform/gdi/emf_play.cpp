@@ -88,9 +88,7 @@ private:
     void SpendCurve(double deviceSize, int64_t limit) {
         Spend(int64_t(std::min(double(limit), 4 + 4 * std::sqrt(std::max(deviceSize, 0.0)))));
     }
-    void SpendShape(const TLeReader& r) {
-        SpendCurve(DeviceSize(r.I32(8), r.I32(12), r.I32(16), r.I32(20)), 16384);
-    }
+    void SpendShape(const TLeReader& r) { SpendCurve(DeviceSize(r.I32(8), r.I32(12), r.I32(16), r.I32(20)), 16384); }
     void SpendBeziers(const std::vector<POINT>& points);
     // The entry of an object index, or null.
     HGDIOBJ Object(uint32_t index) const;
@@ -115,10 +113,10 @@ private:
     std::shared_ptr<TEnhMetafile> Emf_;
     std::shared_ptr<TDeviceContext> Target_;
     std::vector<HGDIOBJ> Handles_;
-    HDC Shadow_ = nullptr;  // the metafile's coordinate state
-    TMatrix Playback_;      // metafile device units to target logical units
-    TMatrix TargetWorld_;   // the target's world transform before playing
-    TMatrix ToTargetDevice_;  // metafile device units to target device units
+    HDC Shadow_ = nullptr;             // the metafile's coordinate state
+    TMatrix Playback_;                 // metafile device units to target logical units
+    TMatrix TargetWorld_;              // the target's world transform before playing
+    TMatrix ToTargetDevice_;           // metafile device units to target device units
     std::optional<TRegion> BaseClip_;  // the target's clip when playing began (device units)
     int SavedLevel_ = 0;
     int Saves_ = 0;
@@ -252,223 +250,256 @@ void TEmfPlayer::Dispatch(DWORD type, const TLeReader& r) {
     auto i32 = [&](size_t offset) { return r.I32(offset); };
     auto u32 = [&](size_t offset) { return r.U32(offset); };
     switch (type) {
-    case EMR_HEADER:
-    case EMR_EOF:
-    case EMR_GDICOMMENT: break;
+        case EMR_HEADER:
+        case EMR_EOF:
+        case EMR_GDICOMMENT: break;
 
-    case EMR_POLYBEZIER:
-    case EMR_POLYGON:
-    case EMR_POLYLINE:
-    case EMR_POLYBEZIERTO:
-    case EMR_POLYLINETO:
-    case EMR_POLYBEZIER16:
-    case EMR_POLYGON16:
-    case EMR_POLYLINE16:
-    case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINETO16: Points(type, r); break;
-    case EMR_POLYPOLYLINE:
-    case EMR_POLYPOLYGON:
-    case EMR_POLYPOLYLINE16:
-    case EMR_POLYPOLYGON16: PolyPoints(type, r); break;
-    case EMR_POLYDRAW:
-    case EMR_POLYDRAW16: PolyDraw(type, r); break;
+        case EMR_POLYBEZIER:
+        case EMR_POLYGON:
+        case EMR_POLYLINE:
+        case EMR_POLYBEZIERTO:
+        case EMR_POLYLINETO:
+        case EMR_POLYBEZIER16:
+        case EMR_POLYGON16:
+        case EMR_POLYLINE16:
+        case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16: Points(type, r); break;
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE16:
+        case EMR_POLYPOLYGON16: PolyPoints(type, r); break;
+        case EMR_POLYDRAW:
+        case EMR_POLYDRAW16: PolyDraw(type, r); break;
 
-    // ---- the metafile's coordinate state
-    case EMR_SETWINDOWEXTEX: SetWindowExtEx(Shadow_, i32(8), i32(12), nullptr); UpdateTransform(); break;
-    case EMR_SETWINDOWORGEX: SetWindowOrgEx(Shadow_, i32(8), i32(12), nullptr); UpdateTransform(); break;
-    case EMR_SETVIEWPORTEXTEX: SetViewportExtEx(Shadow_, i32(8), i32(12), nullptr); UpdateTransform(); break;
-    case EMR_SETVIEWPORTORGEX: SetViewportOrgEx(Shadow_, i32(8), i32(12), nullptr); UpdateTransform(); break;
-    case EMR_SETMAPMODE: SetMapMode(Shadow_, i32(8)); UpdateTransform(); break;
-    case EMR_SCALEVIEWPORTEXTEX:
-        ScaleViewportExtEx(Shadow_, i32(8), i32(12), i32(16), i32(20), nullptr);
-        UpdateTransform();
-        break;
-    case EMR_SCALEWINDOWEXTEX:
-        ScaleWindowExtEx(Shadow_, i32(8), i32(12), i32(16), i32(20), nullptr);
-        UpdateTransform();
-        break;
-    case EMR_SETWORLDTRANSFORM:
-    case EMR_MODIFYWORLDTRANSFORM: {
-        const XFORM x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
-        if (!FiniteXform(x)) break;
-        if (type == EMR_SETWORLDTRANSFORM) {
-            SetWorldTransform(Shadow_, &x);
-        } else {
-            ModifyWorldTransform(Shadow_, &x, u32(32));
-        }
-        UpdateTransform();
-        break;
-    }
-    case EMR_SAVEDC:
-        if (SaveDC(Shadow_) == 0) break;
-        if (SaveDC(hdc) == 0) {
-            RestoreDC(Shadow_, -1);
+        // ---- the metafile's coordinate state
+        case EMR_SETWINDOWEXTEX:
+            SetWindowExtEx(Shadow_, i32(8), i32(12), nullptr);
+            UpdateTransform();
+            break;
+        case EMR_SETWINDOWORGEX:
+            SetWindowOrgEx(Shadow_, i32(8), i32(12), nullptr);
+            UpdateTransform();
+            break;
+        case EMR_SETVIEWPORTEXTEX:
+            SetViewportExtEx(Shadow_, i32(8), i32(12), nullptr);
+            UpdateTransform();
+            break;
+        case EMR_SETVIEWPORTORGEX:
+            SetViewportOrgEx(Shadow_, i32(8), i32(12), nullptr);
+            UpdateTransform();
+            break;
+        case EMR_SETMAPMODE:
+            SetMapMode(Shadow_, i32(8));
+            UpdateTransform();
+            break;
+        case EMR_SCALEVIEWPORTEXTEX:
+            ScaleViewportExtEx(Shadow_, i32(8), i32(12), i32(16), i32(20), nullptr);
+            UpdateTransform();
+            break;
+        case EMR_SCALEWINDOWEXTEX:
+            ScaleWindowExtEx(Shadow_, i32(8), i32(12), i32(16), i32(20), nullptr);
+            UpdateTransform();
+            break;
+        case EMR_SETWORLDTRANSFORM:
+        case EMR_MODIFYWORLDTRANSFORM: {
+            const XFORM x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
+            if (!FiniteXform(x)) break;
+            if (type == EMR_SETWORLDTRANSFORM) {
+                SetWorldTransform(Shadow_, &x);
+            } else {
+                ModifyWorldTransform(Shadow_, &x, u32(32));
+            }
+            UpdateTransform();
             break;
         }
-        ++Saves_;
-        break;
-    case EMR_RESTOREDC: {
-        // Only levels the metafile saved itself, counted back from the last.
-        const int relative = i32(8);
-        if (relative >= 0 || -int64_t(relative) > Saves_) break;
-        RestoreDC(Shadow_, relative);
-        RestoreDC(hdc, relative);
-        Saves_ += relative;
-        UpdateTransform();
-        break;
-    }
-
-    // ---- attributes
-    case EMR_SETBKMODE: SetBkMode(hdc, i32(8)); break;
-    case EMR_SETPOLYFILLMODE: SetPolyFillMode(hdc, i32(8)); break;
-    case EMR_SETROP2: SetROP2(hdc, i32(8)); break;
-    case EMR_SETSTRETCHBLTMODE: SetStretchBltMode(hdc, i32(8)); break;
-    case EMR_SETTEXTALIGN: SetTextAlign(hdc, u32(8)); break;
-    case EMR_SETTEXTCOLOR: SetTextColor(hdc, u32(8)); break;
-    case EMR_SETBKCOLOR: SetBkColor(hdc, u32(8)); break;
-    case EMR_SETARCDIRECTION: SetArcDirection(hdc, i32(8)); break;
-    case EMR_SETBRUSHORGEX: SetBrushOrgEx(hdc, i32(8), i32(12), nullptr); break;
-    case EMR_MOVETOEX: MoveToEx(hdc, i32(8), i32(12), nullptr); break;
-    case EMR_SETTEXTJUSTIFICATION: SetJustification(hdc, i32(8), i32(12)); break;
-
-    // ---- clipping
-    case EMR_EXCLUDECLIPRECT: ExcludeClipRect(hdc, i32(8), i32(12), i32(16), i32(20)); break;
-    case EMR_INTERSECTCLIPRECT: IntersectClipRect(hdc, i32(8), i32(12), i32(16), i32(20)); break;
-    case EMR_OFFSETCLIPRGN:
-        OffsetClipRgn(hdc, i32(8), i32(12));
-        KeepBaseClip();
-        break;
-    case EMR_SETMETARGN: BaseClip_ = Target_->State.ClipRgn; break;
-    case EMR_EXTSELECTCLIPRGN: SelectClip(r); break;
-    case EMR_SELECTCLIPPATH:
-        SelectClipPath(hdc, i32(8));
-        KeepBaseClip();
-        break;
-
-    // ---- objects
-    case EMR_SELECTOBJECT: {
-        HGDIOBJ object = Object(u32(8));
-        if (object) SelectObject(hdc, object);
-        break;
-    }
-    case EMR_DELETEOBJECT: {
-        const uint32_t index = u32(8);
-        if (index > 0 && index < Handles_.size() && Handles_[index]) {
-            DeleteObject(Handles_[index]);
-            Handles_[index] = nullptr;
+        case EMR_SAVEDC:
+            if (SaveDC(Shadow_) == 0) break;
+            if (SaveDC(hdc) == 0) {
+                RestoreDC(Shadow_, -1);
+                break;
+            }
+            ++Saves_;
+            break;
+        case EMR_RESTOREDC: {
+            // Only levels the metafile saved itself, counted back from the last.
+            const int relative = i32(8);
+            if (relative >= 0 || -int64_t(relative) > Saves_) break;
+            RestoreDC(Shadow_, relative);
+            RestoreDC(hdc, relative);
+            Saves_ += relative;
+            UpdateTransform();
+            break;
         }
-        break;
-    }
-    case EMR_CREATEPEN: {
-        UINT style = u32(12);
-        if ((style & PS_STYLE_MASK) > PS_INSIDEFRAME) style = PS_SOLID;
-        Store(u32(8), CreatePen(int(style & PS_STYLE_MASK), std::max(0, i32(16)), u32(24)));
-        break;
-    }
-    case EMR_EXTCREATEPEN: CreateExtPen(r); break;
-    case EMR_CREATEBRUSHINDIRECT: {
-        const UINT style = u32(12);
-        const COLORREF color = u32(16);
-        HBRUSH brush = nullptr;
-        if (style == BS_NULL) {
-            brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-        } else if (style == BS_HATCHED && u32(20) <= UINT(HS_DIAGCROSS)) {
-            brush = CreateHatchBrush(int(u32(20)), color);
-        } else {
-            brush = CreateSolidBrush(color);
+
+        // ---- attributes
+        case EMR_SETBKMODE: SetBkMode(hdc, i32(8)); break;
+        case EMR_SETPOLYFILLMODE: SetPolyFillMode(hdc, i32(8)); break;
+        case EMR_SETROP2: SetROP2(hdc, i32(8)); break;
+        case EMR_SETSTRETCHBLTMODE: SetStretchBltMode(hdc, i32(8)); break;
+        case EMR_SETTEXTALIGN: SetTextAlign(hdc, u32(8)); break;
+        case EMR_SETTEXTCOLOR: SetTextColor(hdc, u32(8)); break;
+        case EMR_SETBKCOLOR: SetBkColor(hdc, u32(8)); break;
+        case EMR_SETARCDIRECTION: SetArcDirection(hdc, i32(8)); break;
+        case EMR_SETBRUSHORGEX: SetBrushOrgEx(hdc, i32(8), i32(12), nullptr); break;
+        case EMR_MOVETOEX: MoveToEx(hdc, i32(8), i32(12), nullptr); break;
+        case EMR_SETTEXTJUSTIFICATION: SetJustification(hdc, i32(8), i32(12)); break;
+
+        // ---- clipping
+        case EMR_EXCLUDECLIPRECT: ExcludeClipRect(hdc, i32(8), i32(12), i32(16), i32(20)); break;
+        case EMR_INTERSECTCLIPRECT: IntersectClipRect(hdc, i32(8), i32(12), i32(16), i32(20)); break;
+        case EMR_OFFSETCLIPRGN:
+            OffsetClipRgn(hdc, i32(8), i32(12));
+            KeepBaseClip();
+            break;
+        case EMR_SETMETARGN: BaseClip_ = Target_->State.ClipRgn; break;
+        case EMR_EXTSELECTCLIPRGN: SelectClip(r); break;
+        case EMR_SELECTCLIPPATH:
+            SelectClipPath(hdc, i32(8));
+            KeepBaseClip();
+            break;
+
+        // ---- objects
+        case EMR_SELECTOBJECT: {
+            HGDIOBJ object = Object(u32(8));
+            if (object) SelectObject(hdc, object);
+            break;
         }
-        Store(u32(8), brush);
-        break;
-    }
-    case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: CreateBrushFromDib(type, r); break;
-    case EMR_EXTCREATEFONTINDIRECTW: Store(u32(8), CreateFontFromEmf(r, 12)); break;
-    case EMR_CREATEPALETTE: {
-        const uint32_t count = r.U16(14);
-        if (count == 0 || count > 1024) throw TBadRecord();
-        std::vector<uint8_t> logPalette(4 + size_t(count) * 4);
-        logPalette[0] = 0x00;
-        logPalette[1] = 0x03;
-        logPalette[2] = uint8_t(count);
-        logPalette[3] = uint8_t(count >> 8);
-        std::memcpy(logPalette.data() + 4, r.At(16, size_t(count) * 4), size_t(count) * 4);
-        Store(u32(8), CreatePalette(reinterpret_cast<const LOGPALETTE*>(logPalette.data())));
-        break;
-    }
-    case EMR_SELECTPALETTE: {
-        HGDIOBJ palette = Object(u32(8));
-        if (palette && GetObjectType(palette) == OBJ_PAL) SelectPalette(hdc, static_cast<HPALETTE>(palette), TRUE);
-        break;
-    }
-    case EMR_SETPALETTEENTRIES: {
-        HGDIOBJ palette = Object(u32(8));
-        const uint32_t start = u32(12), count = u32(16);
-        if (count > 1024) throw TBadRecord();
-        const uint8_t* entries = r.At(20, size_t(count) * 4);
-        std::vector<PALETTEENTRY> copy(count);
-        for (uint32_t i = 0; i < count; ++i)
-            copy[i] = PALETTEENTRY{entries[4 * i], entries[4 * i + 1], entries[4 * i + 2], entries[4 * i + 3]};
-        if (palette && GetObjectType(palette) == OBJ_PAL)
-            SetPaletteEntries(static_cast<HPALETTE>(palette), start, count, copy.data());
-        break;
-    }
-    case EMR_RESIZEPALETTE: {
-        HGDIOBJ palette = Object(u32(8));
-        if (palette && GetObjectType(palette) == OBJ_PAL) ResizePalette(static_cast<HPALETTE>(palette), u32(12));
-        break;
-    }
-    case EMR_REALIZEPALETTE: RealizePalette(hdc); break;
+        case EMR_DELETEOBJECT: {
+            const uint32_t index = u32(8);
+            if (index > 0 && index < Handles_.size() && Handles_[index]) {
+                DeleteObject(Handles_[index]);
+                Handles_[index] = nullptr;
+            }
+            break;
+        }
+        case EMR_CREATEPEN: {
+            UINT style = u32(12);
+            if ((style & PS_STYLE_MASK) > PS_INSIDEFRAME) style = PS_SOLID;
+            Store(u32(8), CreatePen(int(style & PS_STYLE_MASK), std::max(0, i32(16)), u32(24)));
+            break;
+        }
+        case EMR_EXTCREATEPEN: CreateExtPen(r); break;
+        case EMR_CREATEBRUSHINDIRECT: {
+            const UINT style = u32(12);
+            const COLORREF color = u32(16);
+            HBRUSH brush = nullptr;
+            if (style == BS_NULL) {
+                brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+            } else if (style == BS_HATCHED && u32(20) <= UINT(HS_DIAGCROSS)) {
+                brush = CreateHatchBrush(int(u32(20)), color);
+            } else {
+                brush = CreateSolidBrush(color);
+            }
+            Store(u32(8), brush);
+            break;
+        }
+        case EMR_CREATEMONOBRUSH:
+        case EMR_CREATEDIBPATTERNBRUSHPT: CreateBrushFromDib(type, r); break;
+        case EMR_EXTCREATEFONTINDIRECTW: Store(u32(8), CreateFontFromEmf(r, 12)); break;
+        case EMR_CREATEPALETTE: {
+            const uint32_t count = r.U16(14);
+            if (count == 0 || count > 1024) throw TBadRecord();
+            std::vector<uint8_t> logPalette(4 + size_t(count) * 4);
+            logPalette[0] = 0x00;
+            logPalette[1] = 0x03;
+            logPalette[2] = uint8_t(count);
+            logPalette[3] = uint8_t(count >> 8);
+            std::memcpy(logPalette.data() + 4, r.At(16, size_t(count) * 4), size_t(count) * 4);
+            Store(u32(8), CreatePalette(reinterpret_cast<const LOGPALETTE*>(logPalette.data())));
+            break;
+        }
+        case EMR_SELECTPALETTE: {
+            HGDIOBJ palette = Object(u32(8));
+            if (palette && GetObjectType(palette) == OBJ_PAL) SelectPalette(hdc, static_cast<HPALETTE>(palette), TRUE);
+            break;
+        }
+        case EMR_SETPALETTEENTRIES: {
+            HGDIOBJ palette = Object(u32(8));
+            const uint32_t start = u32(12), count = u32(16);
+            if (count > 1024) throw TBadRecord();
+            const uint8_t* entries = r.At(20, size_t(count) * 4);
+            std::vector<PALETTEENTRY> copy(count);
+            for (uint32_t i = 0; i < count; ++i)
+                copy[i] = PALETTEENTRY{entries[4 * i], entries[4 * i + 1], entries[4 * i + 2], entries[4 * i + 3]};
+            if (palette && GetObjectType(palette) == OBJ_PAL)
+                SetPaletteEntries(static_cast<HPALETTE>(palette), start, count, copy.data());
+            break;
+        }
+        case EMR_RESIZEPALETTE: {
+            HGDIOBJ palette = Object(u32(8));
+            if (palette && GetObjectType(palette) == OBJ_PAL) ResizePalette(static_cast<HPALETTE>(palette), u32(12));
+            break;
+        }
+        case EMR_REALIZEPALETTE: RealizePalette(hdc); break;
 
-    // ---- shapes
-    case EMR_ANGLEARC:
-        SpendCurve(DeviceSize(0, 0, 2.0 * r.U32(16), 2.0 * r.U32(16)), 16384);
-        AngleArc(r);
-        break;
-    case EMR_ELLIPSE: SpendShape(r); Ellipse(hdc, i32(8), i32(12), i32(16), i32(20)); break;
-    case EMR_RECTANGLE: Rectangle(hdc, i32(8), i32(12), i32(16), i32(20)); break;
-    case EMR_ROUNDRECT: SpendShape(r); RoundRect(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28)); break;
-    case EMR_ARC: SpendShape(r); Arc(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_ARCTO: SpendShape(r); ArcTo(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_CHORD: SpendShape(r); Chord(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_PIE: SpendShape(r); Pie(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36)); break;
-    case EMR_LINETO: LineTo(hdc, i32(8), i32(12)); break;
-    case EMR_SETPIXELV: SetPixelV(hdc, i32(8), i32(12), u32(16)); break;
-    case EMR_EXTFLOODFILL: ExtFloodFill(hdc, i32(8), i32(12), u32(16), u32(20)); break;
+        // ---- shapes
+        case EMR_ANGLEARC:
+            SpendCurve(DeviceSize(0, 0, 2.0 * r.U32(16), 2.0 * r.U32(16)), 16384);
+            AngleArc(r);
+            break;
+        case EMR_ELLIPSE:
+            SpendShape(r);
+            Ellipse(hdc, i32(8), i32(12), i32(16), i32(20));
+            break;
+        case EMR_RECTANGLE: Rectangle(hdc, i32(8), i32(12), i32(16), i32(20)); break;
+        case EMR_ROUNDRECT:
+            SpendShape(r);
+            RoundRect(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
+            break;
+        case EMR_ARC:
+            SpendShape(r);
+            Arc(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
+            break;
+        case EMR_ARCTO:
+            SpendShape(r);
+            ArcTo(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
+            break;
+        case EMR_CHORD:
+            SpendShape(r);
+            Chord(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
+            break;
+        case EMR_PIE:
+            SpendShape(r);
+            Pie(hdc, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
+            break;
+        case EMR_LINETO: LineTo(hdc, i32(8), i32(12)); break;
+        case EMR_SETPIXELV: SetPixelV(hdc, i32(8), i32(12), u32(16)); break;
+        case EMR_EXTFLOODFILL: ExtFloodFill(hdc, i32(8), i32(12), u32(16), u32(20)); break;
 
-    // ---- paths
-    case EMR_BEGINPATH: BeginPath(hdc); break;
-    case EMR_ENDPATH: EndPath(hdc); break;
-    case EMR_CLOSEFIGURE: CloseFigure(hdc); break;
-    case EMR_FILLPATH: FillPath(hdc); break;
-    case EMR_STROKEANDFILLPATH: StrokeAndFillPath(hdc); break;
-    case EMR_STROKEPATH: StrokePath(hdc); break;
-    case EMR_FLATTENPATH: FlattenPath(hdc); break;
-    case EMR_ABORTPATH: AbortPath(hdc); break;
+        // ---- paths
+        case EMR_BEGINPATH: BeginPath(hdc); break;
+        case EMR_ENDPATH: EndPath(hdc); break;
+        case EMR_CLOSEFIGURE: CloseFigure(hdc); break;
+        case EMR_FILLPATH: FillPath(hdc); break;
+        case EMR_STROKEANDFILLPATH: StrokeAndFillPath(hdc); break;
+        case EMR_STROKEPATH: StrokePath(hdc); break;
+        case EMR_FLATTENPATH: FlattenPath(hdc); break;
+        case EMR_ABORTPATH: AbortPath(hdc); break;
 
-    // ---- regions and bitmaps
-    case EMR_FILLRGN:
-    case EMR_FRAMERGN:
-    case EMR_INVERTRGN:
-    case EMR_PAINTRGN: RegionPaint(type, r); break;
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT:
-    case EMR_MASKBLT:
-    case EMR_TRANSPARENTBLT:
-    case EMR_ALPHABLEND: Blit(type, r); break;
-    case EMR_SETDIBITSTODEVICE:
-    case EMR_STRETCHDIBITS: DibBlit(type, r); break;
-    case EMR_GRADIENTFILL: GradientFill(r); break;
+        // ---- regions and bitmaps
+        case EMR_FILLRGN:
+        case EMR_FRAMERGN:
+        case EMR_INVERTRGN:
+        case EMR_PAINTRGN: RegionPaint(type, r); break;
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT:
+        case EMR_MASKBLT:
+        case EMR_TRANSPARENTBLT:
+        case EMR_ALPHABLEND: Blit(type, r); break;
+        case EMR_SETDIBITSTODEVICE:
+        case EMR_STRETCHDIBITS: DibBlit(type, r); break;
+        case EMR_GRADIENTFILL: GradientFill(r); break;
 
-    // ---- text
-    case EMR_EXTTEXTOUTA:
-    case EMR_EXTTEXTOUTW:
-    case EMR_POLYTEXTOUTA:
-    case EMR_POLYTEXTOUTW:
-    case EMR_SMALLTEXTOUT: PlayEmfText(hdc, type, r); break;
+        // ---- text
+        case EMR_EXTTEXTOUTA:
+        case EMR_EXTTEXTOUTW:
+        case EMR_POLYTEXTOUTA:
+        case EMR_POLYTEXTOUTW:
+        case EMR_SMALLTEXTOUT: PlayEmfText(hdc, type, r); break;
 
-    // Colour management, layouts, escapes, OpenGL, miter limits and the
-    // rest have nothing to draw here.
-    default: break;
+        // Colour management, layouts, escapes, OpenGL, miter limits and the
+        // rest have nothing to draw here.
+        default: break;
     }
 }
 
@@ -486,12 +517,12 @@ void TEmfPlayer::Points(DWORD type, const TLeReader& r) {
     const DWORD base = small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type;
     if (base == EMR_POLYBEZIER || base == EMR_POLYBEZIERTO) SpendBeziers(points);
     switch (base) {
-    case EMR_POLYBEZIER: PolyBezier(Hdc_, points.data(), count); break;
-    case EMR_POLYGON: Polygon(Hdc_, points.data(), int(count)); break;
-    case EMR_POLYLINE: Polyline(Hdc_, points.data(), int(count)); break;
-    case EMR_POLYBEZIERTO: PolyBezierTo(Hdc_, points.data(), count); break;
-    case EMR_POLYLINETO: PolylineTo(Hdc_, points.data(), count); break;
-    default: break;
+        case EMR_POLYBEZIER: PolyBezier(Hdc_, points.data(), count); break;
+        case EMR_POLYGON: Polygon(Hdc_, points.data(), int(count)); break;
+        case EMR_POLYLINE: Polyline(Hdc_, points.data(), int(count)); break;
+        case EMR_POLYBEZIERTO: PolyBezierTo(Hdc_, points.data(), count); break;
+        case EMR_POLYLINETO: PolylineTo(Hdc_, points.data(), count); break;
+        default: break;
     }
 }
 
@@ -599,8 +630,8 @@ void TEmfPlayer::AngleArc(const TLeReader& r) {
     const int old = SetArcDirection(Hdc_, sweep < 0 ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE);
     LineTo(Hdc_, p0.x, p0.y);
     if (radius > 0 && sweep != 0)
-        ArcTo(Hdc_, ClampCoord(cx - rr), ClampCoord(cy - rr), ClampCoord(cx + rr), ClampCoord(cy + rr), p0.x, p0.y, p1.x,
-              p1.y);
+        ArcTo(Hdc_, ClampCoord(cx - rr), ClampCoord(cy - rr), ClampCoord(cx + rr), ClampCoord(cy + rr), p0.x, p0.y,
+              p1.x, p1.y);
     if (old) SetArcDirection(Hdc_, old);
 }
 
@@ -637,18 +668,18 @@ void TEmfPlayer::RegionPaint(DWORD type, const TLeReader& r) {
     if (!region) throw TBadRecord();
     if (auto object = Lookup<TRegionObject>(region)) Spend(int64_t(object->Region.Rects().size()));
     switch (type) {
-    case EMR_FILLRGN: {
-        HGDIOBJ brush = Object(r.U32(28));
-        if (brush) FillRgn(Hdc_, region, static_cast<HBRUSH>(brush));
-        break;
-    }
-    case EMR_FRAMERGN: {
-        HGDIOBJ brush = Object(r.U32(28));
-        if (brush) FrameRgn(Hdc_, region, static_cast<HBRUSH>(brush), r.I32(32), r.I32(36));
-        break;
-    }
-    case EMR_INVERTRGN: InvertRgn(Hdc_, region); break;
-    default: PaintRgn(Hdc_, region); break;
+        case EMR_FILLRGN: {
+            HGDIOBJ brush = Object(r.U32(28));
+            if (brush) FillRgn(Hdc_, region, static_cast<HBRUSH>(brush));
+            break;
+        }
+        case EMR_FRAMERGN: {
+            HGDIOBJ brush = Object(r.U32(28));
+            if (brush) FrameRgn(Hdc_, region, static_cast<HBRUSH>(brush), r.I32(32), r.I32(36));
+            break;
+        }
+        case EMR_INVERTRGN: InvertRgn(Hdc_, region); break;
+        default: PaintRgn(Hdc_, region); break;
     }
     DeleteObject(region);
 }
@@ -663,9 +694,8 @@ void TEmfPlayer::Blit(DWORD type, const TLeReader& r) {
     const uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
     const bool stretched = type != EMR_BITBLT && type != EMR_MASKBLT;
     const int cxSrc = stretched ? r.I32(100) : cx, cySrc = stretched ? r.I32(104) : cy;
-    const bool needsSource =
-        type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT || RopUsesSource(RopIndex(rop)) ||
-        (type == EMR_MASKBLT && RopUsesSource(uint8_t(rop >> 24)));
+    const bool needsSource = type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT || RopUsesSource(RopIndex(rop)) ||
+                             (type == EMR_MASKBLT && RopUsesSource(uint8_t(rop >> 24)));
     Spend(1);
     if (!needsSource || cbBmi == 0) {
         if (!RopUsesSource(RopIndex(rop))) PatBlt(Hdc_, x, y, cx, cy, rop & 0x00FFFFFF);
@@ -678,35 +708,38 @@ void TEmfPlayer::Blit(DWORD type, const TLeReader& r) {
     // The source rectangle goes through the source's world transform
     // (scaling and offset; a turn has no meaning for a bitmap here).
     if (!FiniteXform(xf)) throw TBadRecord();
-    auto round = [](double v) { return int(std::clamp(std::floor(v + 0.5), -double(kCoordLimit), double(kCoordLimit))); };
-    const int sx = round(xSrc * xf.eM11 + ySrc * xf.eM21 + xf.eDx), sy = round(xSrc * xf.eM12 + ySrc * xf.eM22 + xf.eDy);
+    auto round = [](double v) {
+        return int(std::clamp(std::floor(v + 0.5), -double(kCoordLimit), double(kCoordLimit)));
+    };
+    const int sx = round(xSrc * xf.eM11 + ySrc * xf.eM21 + xf.eDx),
+              sy = round(xSrc * xf.eM12 + ySrc * xf.eM22 + xf.eDy);
     const int sw = round(cxSrc * xf.eM11), sh = round(cySrc * xf.eM22);
     SetBkColor(source.DC(), sourceBk);
     switch (type) {
-    case EMR_BITBLT: BitBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, rop); break;
-    case EMR_STRETCHBLT: StretchBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, sw, sh, rop); break;
-    case EMR_TRANSPARENTBLT: TransparentBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, sw, sh, rop); break;
-    case EMR_ALPHABLEND: {
-        const BLENDFUNCTION blend{BYTE(rop), BYTE(rop >> 8), BYTE(rop >> 16), BYTE(rop >> 24)};
-        AlphaBlend(Hdc_, x, y, cx, cy, source.DC(), sx, sy, sw, sh, blend);
-        break;
-    }
-    case EMR_MASKBLT: {
-        const int xMask = r.I32(100), yMask = r.I32(104);
-        const UINT maskUsage = r.U32(108);
-        const uint32_t offMask = r.U32(112), cbMask = r.U32(116), offMaskBits = r.U32(120), cbMaskBits = r.U32(124);
-        HBITMAP mask = nullptr;
-        if (cbMask > 0) {
-            TRecordDib maskDib;
-            if (!ReadRecordDib(r, offMask, cbMask, offMaskBits, cbMaskBits, maskUsage, Hdc_, PixelBudget_, maskDib))
-                throw TBadRecord();
-            mask = MonoBitmapFromDib(Hdc_, maskDib);
+        case EMR_BITBLT: BitBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, rop); break;
+        case EMR_STRETCHBLT: StretchBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, sw, sh, rop); break;
+        case EMR_TRANSPARENTBLT: TransparentBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, sw, sh, rop); break;
+        case EMR_ALPHABLEND: {
+            const BLENDFUNCTION blend{BYTE(rop), BYTE(rop >> 8), BYTE(rop >> 16), BYTE(rop >> 24)};
+            AlphaBlend(Hdc_, x, y, cx, cy, source.DC(), sx, sy, sw, sh, blend);
+            break;
         }
-        MaskBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, mask, xMask, yMask, rop);
-        if (mask) DeleteObject(mask);
-        break;
-    }
-    default: break;
+        case EMR_MASKBLT: {
+            const int xMask = r.I32(100), yMask = r.I32(104);
+            const UINT maskUsage = r.U32(108);
+            const uint32_t offMask = r.U32(112), cbMask = r.U32(116), offMaskBits = r.U32(120), cbMaskBits = r.U32(124);
+            HBITMAP mask = nullptr;
+            if (cbMask > 0) {
+                TRecordDib maskDib;
+                if (!ReadRecordDib(r, offMask, cbMask, offMaskBits, cbMaskBits, maskUsage, Hdc_, PixelBudget_, maskDib))
+                    throw TBadRecord();
+                mask = MonoBitmapFromDib(Hdc_, maskDib);
+            }
+            MaskBlt(Hdc_, x, y, cx, cy, source.DC(), sx, sy, mask, xMask, yMask, rop);
+            if (mask) DeleteObject(mask);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -801,8 +834,10 @@ void TEmfPlayer::GradientFill(const TLeReader& r) {
             const double t = (k + 0.5) / bands;
             HBRUSH brush = CreateSolidBrush(color(a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t));
             const int64_t p0 = from + length * k / bands, p1 = from + length * (k + 1) / bands;
-            const RECT band = horizontal ? RECT{LONG(std::min(p0, p1)), std::min(a.Y, b.Y), LONG(std::max(p0, p1)), std::max(a.Y, b.Y)}
-                                         : RECT{std::min(a.X, b.X), LONG(std::min(p0, p1)), std::max(a.X, b.X), LONG(std::max(p0, p1))};
+            const RECT band = horizontal ? RECT{LONG(std::min(p0, p1)), std::min(a.Y, b.Y), LONG(std::max(p0, p1)),
+                                                std::max(a.Y, b.Y)}
+                                         : RECT{std::min(a.X, b.X), LONG(std::min(p0, p1)), std::max(a.X, b.X),
+                                                LONG(std::max(p0, p1))};
             FillRect(Hdc_, &band, brush);
             DeleteObject(brush);
         }

@@ -103,14 +103,14 @@ bool Fits16(const POINT& p) { return p.x >= -32768 && p.x <= 32767 && p.y >= -32
 
 DWORD Small(DWORD type) {
     switch (type) {
-    case EMR_POLYBEZIER: return EMR_POLYBEZIER16;
-    case EMR_POLYGON: return EMR_POLYGON16;
-    case EMR_POLYLINE: return EMR_POLYLINE16;
-    case EMR_POLYBEZIERTO: return EMR_POLYBEZIERTO16;
-    case EMR_POLYLINETO: return EMR_POLYLINETO16;
-    case EMR_POLYPOLYLINE: return EMR_POLYPOLYLINE16;
-    case EMR_POLYPOLYGON: return EMR_POLYPOLYGON16;
-    default: return type;
+        case EMR_POLYBEZIER: return EMR_POLYBEZIER16;
+        case EMR_POLYGON: return EMR_POLYGON16;
+        case EMR_POLYLINE: return EMR_POLYLINE16;
+        case EMR_POLYBEZIERTO: return EMR_POLYBEZIERTO16;
+        case EMR_POLYLINETO: return EMR_POLYLINETO16;
+        case EMR_POLYPOLYLINE: return EMR_POLYPOLYLINE16;
+        case EMR_POLYPOLYGON: return EMR_POLYPOLYGON16;
+        default: return type;
     }
 }
 
@@ -164,8 +164,8 @@ public:
             End(start);
         });
     }
-    void PaintRegion(TDeviceContext& dc, DWORD type, const TRegion& region, const std::shared_ptr<TBrush>& brush,
-                     int w, int h) override {
+    void PaintRegion(TDeviceContext& dc, DWORD type, const TRegion& region, const std::shared_ptr<TBrush>& brush, int w,
+                     int h) override {
         Guarded([&] { DoPaintRegion(dc, type, region, brush, w, h); });
     }
     void Blit(TDeviceContext& dc, const TMetaBlit& blit) override {
@@ -297,28 +297,28 @@ void TEmfRecorder::DoCall(TDeviceContext& dc, DWORD type, std::span<const int32_
     End(start);
     TBounds box;
     switch (type) {
-    case EMR_LINETO:
-        box.Add(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
-        box.Add(dc.DevicePointD(field(0), field(1)));
-        Bound(box, PenPad(dc));
-        break;
-    case EMR_RECTANGLE:
-    case EMR_ELLIPSE:
-    case EMR_ROUNDRECT:
-    case EMR_ARC:
-    case EMR_ARCTO:
-    case EMR_CHORD:
-    case EMR_PIE:
-        AddBox(box, dc, field(0), field(1), field(2), field(3));
-        if (type == EMR_ARCTO) box.Add(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
-        Bound(box, PenPad(dc));
-        break;
-    case EMR_SETPIXELV:
-    case EMR_EXTFLOODFILL:
-        box.Add(dc.DevicePointD(field(0), field(1)));
-        Bound(box, 0.5);
-        break;
-    default: break;
+        case EMR_LINETO:
+            box.Add(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
+            box.Add(dc.DevicePointD(field(0), field(1)));
+            Bound(box, PenPad(dc));
+            break;
+        case EMR_RECTANGLE:
+        case EMR_ELLIPSE:
+        case EMR_ROUNDRECT:
+        case EMR_ARC:
+        case EMR_ARCTO:
+        case EMR_CHORD:
+        case EMR_PIE:
+            AddBox(box, dc, field(0), field(1), field(2), field(3));
+            if (type == EMR_ARCTO) box.Add(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
+            Bound(box, PenPad(dc));
+            break;
+        case EMR_SETPIXELV:
+        case EMR_EXTFLOODFILL:
+            box.Add(dc.DevicePointD(field(0), field(1)));
+            Bound(box, 0.5);
+            break;
+        default: break;
     }
 }
 
@@ -391,95 +391,97 @@ uint32_t TEmfRecorder::BrushIndex(TDeviceContext& dc, const std::shared_ptr<TBru
 
 void TEmfRecorder::WriteCreate(TDeviceContext& dc, const TGdiObject& object, uint32_t index) {
     switch (object.Kind) {
-    case TObjectKind::Pen: {
-        const auto& pen = static_cast<const TPen&>(object);
-        if (!pen.Extended) {
-            const size_t start = Begin(EMR_CREATEPEN);
+        case TObjectKind::Pen: {
+            const auto& pen = static_cast<const TPen&>(object);
+            if (!pen.Extended) {
+                const size_t start = Begin(EMR_CREATEPEN);
+                Out_.U32(index);
+                Out_.U32(pen.Style);
+                Out_.I32(pen.Width);
+                Out_.I32(0);
+                Out_.U32(pen.Color);
+                End(start);
+                return;
+            }
+            const size_t start = Begin(EMR_EXTCREATEPEN);
             Out_.U32(index);
+            for (int i = 0; i < 4; ++i) Out_.U32(0);  // no pattern bitmap
             Out_.U32(pen.Style);
-            Out_.I32(pen.Width);
-            Out_.I32(0);
+            Out_.U32(DWORD(pen.Width));
+            Out_.U32(pen.BrushStyle);
             Out_.U32(pen.Color);
-            End(start);
-            return;
-        }
-        const size_t start = Begin(EMR_EXTCREATEPEN);
-        Out_.U32(index);
-        for (int i = 0; i < 4; ++i) Out_.U32(0);  // no pattern bitmap
-        Out_.U32(pen.Style);
-        Out_.U32(DWORD(pen.Width));
-        Out_.U32(pen.BrushStyle);
-        Out_.U32(pen.Color);
-        Out_.U32(0);
-        Out_.U32(DWORD(pen.UserStyle.size()));
-        for (DWORD v : pen.UserStyle) Out_.U32(v);
-        End(start);
-        return;
-    }
-    case TObjectKind::Brush: {
-        const auto& brush = static_cast<const TBrush&>(object);
-        if (brush.Pattern) {
-            const TSurface& s = brush.Pattern->Surface;
-            const bool mono = s.Format.MonoDdb;
-            std::vector<uint8_t> info, bits;
-            if (!PackDib(s, s.Bounds(), nullptr, info, bits)) throw std::bad_alloc();
-            const size_t start = Begin(mono ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT);
-            Out_.U32(index);
-            Out_.U32(DIB_RGB_COLORS);
-            Out_.U32(32);
-            Out_.U32(uint32_t(info.size()));
-            Out_.U32(uint32_t(32 + info.size()));
-            Out_.U32(uint32_t(bits.size()));
-            Out_.Bytes(info.data(), info.size());
-            Out_.Bytes(bits.data(), bits.size());
-            End(start);
-            return;
-        }
-        const size_t start = Begin(EMR_CREATEBRUSHINDIRECT);
-        Out_.U32(index);
-        if (brush.SysColorIndex >= 0) {
-            Out_.U32(BS_SOLID);
-            Out_.U32(SystemColor(brush.SysColorIndex));
             Out_.U32(0);
-        } else {
-            Out_.U32(brush.Style == BS_HATCHED || brush.Style == BS_NULL ? brush.Style : BS_SOLID);
-            Out_.U32(brush.Color);
-            Out_.U32(brush.Style == BS_HATCHED ? uint32_t(brush.Hatch) : 0);
+            Out_.U32(DWORD(pen.UserStyle.size()));
+            for (DWORD v : pen.UserStyle) Out_.U32(v);
+            End(start);
+            return;
         }
-        End(start);
-        return;
-    }
-    case TObjectKind::Font: {
-        LOGFONTW font{};
-        if (static_cast<const TFontObject&>(object).Describe(int(sizeof(font)), &font) < int(sizeof(font))) font = LOGFONTW{};
-        const size_t start = Begin(EMR_EXTCREATEFONTINDIRECTW);
-        Out_.U32(index);
-        for (LONG v : {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight}) Out_.I32(v);
-        for (BYTE v : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
-                       font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
-            Out_.U8(v);
-        for (WCHAR c : font.lfFaceName) Out_.U16(c);
-        Out_.Zeros(320 - 92);  // the rest of the panose form: full name, style, version, panose
-        End(start);
-        return;
-    }
-    case TObjectKind::Palette: {
-        const auto& palette = static_cast<const TPalette&>(object);
-        const size_t start = Begin(EMR_CREATEPALETTE);
-        Out_.U32(index);
-        Out_.U16(0x300);
-        Out_.U16(uint16_t(palette.Entries.size()));
-        for (const PALETTEENTRY& e : palette.Entries) {
-            Out_.U8(e.peRed);
-            Out_.U8(e.peGreen);
-            Out_.U8(e.peBlue);
-            Out_.U8(e.peFlags);
-            if (Palette_.size() < 1024) Palette_.push_back(e);
+        case TObjectKind::Brush: {
+            const auto& brush = static_cast<const TBrush&>(object);
+            if (brush.Pattern) {
+                const TSurface& s = brush.Pattern->Surface;
+                const bool mono = s.Format.MonoDdb;
+                std::vector<uint8_t> info, bits;
+                if (!PackDib(s, s.Bounds(), nullptr, info, bits)) throw std::bad_alloc();
+                const size_t start = Begin(mono ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT);
+                Out_.U32(index);
+                Out_.U32(DIB_RGB_COLORS);
+                Out_.U32(32);
+                Out_.U32(uint32_t(info.size()));
+                Out_.U32(uint32_t(32 + info.size()));
+                Out_.U32(uint32_t(bits.size()));
+                Out_.Bytes(info.data(), info.size());
+                Out_.Bytes(bits.data(), bits.size());
+                End(start);
+                return;
+            }
+            const size_t start = Begin(EMR_CREATEBRUSHINDIRECT);
+            Out_.U32(index);
+            if (brush.SysColorIndex >= 0) {
+                Out_.U32(BS_SOLID);
+                Out_.U32(SystemColor(brush.SysColorIndex));
+                Out_.U32(0);
+            } else {
+                Out_.U32(brush.Style == BS_HATCHED || brush.Style == BS_NULL ? brush.Style : BS_SOLID);
+                Out_.U32(brush.Color);
+                Out_.U32(brush.Style == BS_HATCHED ? uint32_t(brush.Hatch) : 0);
+            }
+            End(start);
+            return;
         }
-        End(start);
-        return;
-    }
-    default: (void)dc; throw std::bad_alloc();
+        case TObjectKind::Font: {
+            LOGFONTW font{};
+            if (static_cast<const TFontObject&>(object).Describe(int(sizeof(font)), &font) < int(sizeof(font)))
+                font = LOGFONTW{};
+            const size_t start = Begin(EMR_EXTCREATEFONTINDIRECTW);
+            Out_.U32(index);
+            for (LONG v : {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight})
+                Out_.I32(v);
+            for (BYTE v : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+                           font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
+                Out_.U8(v);
+            for (WCHAR c : font.lfFaceName) Out_.U16(c);
+            Out_.Zeros(320 - 92);  // the rest of the panose form: full name, style, version, panose
+            End(start);
+            return;
+        }
+        case TObjectKind::Palette: {
+            const auto& palette = static_cast<const TPalette&>(object);
+            const size_t start = Begin(EMR_CREATEPALETTE);
+            Out_.U32(index);
+            Out_.U16(0x300);
+            Out_.U16(uint16_t(palette.Entries.size()));
+            for (const PALETTEENTRY& e : palette.Entries) {
+                Out_.U8(e.peRed);
+                Out_.U8(e.peGreen);
+                Out_.U8(e.peBlue);
+                Out_.U8(e.peFlags);
+                if (Palette_.size() < 1024) Palette_.push_back(e);
+            }
+            End(start);
+            return;
+        }
+        default: (void)dc; throw std::bad_alloc();
     }
 }
 
@@ -707,13 +709,12 @@ std::shared_ptr<TEnhMetafile> TEmfRecorder::Finish() {
         } else {
             frame = RECT{0, 0, -1, -1};
         }
-        const uint32_t descriptionChars =
-            Setup_.Description.empty() ? 0 : uint32_t(Setup_.Description.size());
+        const uint32_t descriptionChars = Setup_.Description.empty() ? 0 : uint32_t(Setup_.Description.size());
         Out_.Patch32(0, EMR_HEADER);
         Out_.Patch32(4, uint32_t(HeaderSize_));
         size_t at = 8;
-        for (LONG v : {bounds.left, bounds.top, bounds.right, bounds.bottom, frame.left, frame.top, frame.right,
-                       frame.bottom}) {
+        for (LONG v :
+             {bounds.left, bounds.top, bounds.right, bounds.bottom, frame.left, frame.top, frame.right, frame.bottom}) {
             Out_.Patch32(at, uint32_t(v));
             at += 4;
         }
@@ -756,7 +757,8 @@ HDC CreateEnhMetaFileW(HDC reference, LPCWSTR fileName, const RECT* frame, LPCWS
         setup.Device = screen;
         auto mm = [](int pixels, int dpi) { return LONG(std::floor(pixels * 25.4 / dpi + 0.5)); };
         setup.Millimeters = SIZE{mm(screen.cx, dpiX), mm(screen.cy, dpiY)};
-        setup.Micrometers = SIZE{LONG(std::llround(screen.cx * 25400.0 / dpiX)), LONG(std::llround(screen.cy * 25400.0 / dpiY))};
+        setup.Micrometers =
+                SIZE{LONG(std::llround(screen.cx * 25400.0 / dpiX)), LONG(std::llround(screen.cy * 25400.0 / dpiY))};
         if (frame) setup.Frame = *frame;
         if (description) {
             // Two zero-terminated parts and a second zero; the text keeps

@@ -22,14 +22,14 @@ struct TCharsetBit {
     const char16_t* Script;
 };
 constexpr TCharsetBit kCharsetBits[] = {
-    {0, ANSI_CHARSET, u"Western"},         {1, EASTEUROPE_CHARSET, u"Central European"},
-    {2, RUSSIAN_CHARSET, u"Cyrillic"},     {3, GREEK_CHARSET, u"Greek"},
-    {4, TURKISH_CHARSET, u"Turkish"},      {5, HEBREW_CHARSET, u"Hebrew"},
-    {6, ARABIC_CHARSET, u"Arabic"},        {7, BALTIC_CHARSET, u"Baltic"},
-    {8, VIETNAMESE_CHARSET, u"Vietnamese"}, {16, THAI_CHARSET, u"Thai"},
-    {17, SHIFTJIS_CHARSET, u"Japanese"},   {18, GB2312_CHARSET, u"CHINESE_GB2312"},
-    {19, HANGUL_CHARSET, u"Hangul"},       {20, CHINESEBIG5_CHARSET, u"CHINESE_BIG5"},
-    {21, JOHAB_CHARSET, u"Hangul(Johab)"}, {31, SYMBOL_CHARSET, u"Symbol"},
+        {0, ANSI_CHARSET, u"Western"},          {1, EASTEUROPE_CHARSET, u"Central European"},
+        {2, RUSSIAN_CHARSET, u"Cyrillic"},      {3, GREEK_CHARSET, u"Greek"},
+        {4, TURKISH_CHARSET, u"Turkish"},       {5, HEBREW_CHARSET, u"Hebrew"},
+        {6, ARABIC_CHARSET, u"Arabic"},         {7, BALTIC_CHARSET, u"Baltic"},
+        {8, VIETNAMESE_CHARSET, u"Vietnamese"}, {16, THAI_CHARSET, u"Thai"},
+        {17, SHIFTJIS_CHARSET, u"Japanese"},    {18, GB2312_CHARSET, u"CHINESE_GB2312"},
+        {19, HANGUL_CHARSET, u"Hangul"},        {20, CHINESEBIG5_CHARSET, u"CHINESE_BIG5"},
+        {21, JOHAB_CHARSET, u"Hangul(Johab)"},  {31, SYMBOL_CHARSET, u"Symbol"},
 };
 
 const char16_t* ScriptName(BYTE charset) {
@@ -101,8 +101,8 @@ TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& lf, double
     tm.tmItalic = (m.Italic || synthItalic) ? 255 : 0;
     tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
     tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
-    tm.tmPitchAndFamily = BYTE((m.FixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | (m.Cff ? 0 : TMPF_TRUETYPE) |
-                               m.FamilyBits);
+    tm.tmPitchAndFamily =
+            BYTE((m.FixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | (m.Cff ? 0 : TMPF_TRUETYPE) | m.FamilyBits);
     tm.tmCharSet = RealizedCharset(m, lf.lfCharSet);
     return tm;
 }
@@ -192,33 +192,33 @@ std::shared_ptr<TFont> MakeStockFont(int index) {
     LOGFONTW lf{};
     const char16_t* name = u"System";
     switch (index) {
-    case OEM_FIXED_FONT:
-        lf.lfHeight = 12;
-        lf.lfCharSet = OEM_CHARSET;
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        name = u"Terminal";
-        break;
-    case ANSI_FIXED_FONT:
-    case SYSTEM_FIXED_FONT:
-        lf.lfHeight = index == ANSI_FIXED_FONT ? 12 : 16;
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        name = index == ANSI_FIXED_FONT ? u"Courier" : u"Fixedsys";
-        break;
-    case ANSI_VAR_FONT:
-        lf.lfHeight = 12;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        name = u"MS Sans Serif";
-        break;
-    case DEFAULT_GUI_FONT:
-        lf.lfHeight = -11;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        name = u"MS Shell Dlg";
-        break;
-    default:  // SYSTEM_FONT, DEVICE_DEFAULT_FONT
-        lf.lfHeight = 16;
-        lf.lfWeight = FW_BOLD;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        break;
+        case OEM_FIXED_FONT:
+            lf.lfHeight = 12;
+            lf.lfCharSet = OEM_CHARSET;
+            lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+            name = u"Terminal";
+            break;
+        case ANSI_FIXED_FONT:
+        case SYSTEM_FIXED_FONT:
+            lf.lfHeight = index == ANSI_FIXED_FONT ? 12 : 16;
+            lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+            name = index == ANSI_FIXED_FONT ? u"Courier" : u"Fixedsys";
+            break;
+        case ANSI_VAR_FONT:
+            lf.lfHeight = 12;
+            lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+            name = u"MS Sans Serif";
+            break;
+        case DEFAULT_GUI_FONT:
+            lf.lfHeight = -11;
+            lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+            name = u"MS Shell Dlg";
+            break;
+        default:  // SYSTEM_FONT, DEVICE_DEFAULT_FONT
+            lf.lfHeight = 16;
+            lf.lfWeight = FW_BOLD;
+            lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+            break;
     }
     if (lf.lfWeight == 0) lf.lfWeight = FW_NORMAL;
     CopyName(name, lf.lfFaceName, LF_FACESIZE);
@@ -263,9 +263,9 @@ HFONT CreateFontIndirectW(const LOGFONTW* logFont) {
     }
 }
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName) {
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR faceName) {
     LOGFONTW lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -340,8 +340,7 @@ int EnumFontFamiliesExW(HDC hdc, LOGFONTW* logFont, FONTENUMPROCW proc, LPARAM l
             std::memcpy(&ntm.ntmTm, &tm, sizeof(tm));
             ntm.ntmTm.tmCharSet = set;
             ntm.ntmTm.ntmFlags = (m.Italic ? NTM_ITALIC : 0) | (m.Bold ? NTM_BOLD : 0) |
-                                 (!m.Italic && !m.Bold ? NTM_REGULAR : 0) |
-                                 (m.Cff ? NTM_PS_OPENTYPE : NTM_TT_OPENTYPE);
+                                 (!m.Italic && !m.Bold ? NTM_REGULAR : 0) | (m.Cff ? NTM_PS_OPENTYPE : NTM_TT_OPENTYPE);
             ntm.ntmTm.ntmSizeEM = UINT(m.UnitsPerEm);
             ntm.ntmTm.ntmCellHeight = UINT(m.WinAscent + m.WinDescent);
             ntm.ntmTm.ntmAvgWidth = UINT(std::max(0, m.AvgCharWidth));

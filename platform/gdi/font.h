@@ -38,7 +38,7 @@ inline constexpr uint32_t TableTag(char a, char b, char c, char d) {
 // What a face's tables say about it, in font units.
 struct TFaceMetrics {
     int UnitsPerEm = 2048;
-    int WinAscent = 0, WinDescent = 0;             // OS/2 (the hhea values when there is none)
+    int WinAscent = 0, WinDescent = 0;  // OS/2 (the hhea values when there is none)
     int TypoAscender = 0, TypoDescender = 0, TypoLineGap = 0;
     int HheaAscender = 0, HheaDescender = 0, HheaLineGap = 0;
     int AvgCharWidth = 0, MaxAdvance = 0;
@@ -113,7 +113,7 @@ private:
     void* HbFace_ = nullptr;
     void* HbFont_ = nullptr;
     std::vector<std::unique_ptr<std::array<uint32_t, 256>>> CmapPages_;  // glyph + 1, 0 unknown
-    std::vector<int32_t> Advances_;                                       // INT32_MIN unknown
+    std::vector<int32_t> Advances_;                                      // INT32_MIN unknown
     std::unordered_map<uint32_t, TGlyphOutline> Outlines_;
     std::optional<std::vector<TGlyphKern>> Kerning_;
     std::optional<std::vector<char32_t>> Unicodes_;
@@ -172,9 +172,9 @@ public:
 
     const std::shared_ptr<TFace> Face;
     const LOGFONTW Log;
-    const double Em;      // logical units per em
-    double ScaleX = 1;    // logical units per font unit, across
-    double ScaleY = 1;    // and up
+    const double Em;    // logical units per em
+    double ScaleX = 1;  // logical units per font unit, across
+    double ScaleY = 1;  // and up
     bool SynthBold = false;
     bool SynthItalic = false;
     double BoldExtra = 0;  // advance added by simulated bold
@@ -195,8 +195,8 @@ private:
 };
 
 // The text metrics of a face at an em size, as a logical font asks for it.
-TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& logFont, double em, double scaleX,
-                               bool synthBold, bool synthItalic);
+TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& logFont, double em, double scaleX, bool synthBold,
+                               bool synthItalic);
 // The character set a realized font reports, and the character sets a face
 // covers (from its code-page bits).
 BYTE RealizedCharset(const TFaceMetrics& m, BYTE requested);

@@ -68,8 +68,8 @@ std::u16string SfntName(FT_Face face, FT_UShort id) {
         FT_SfntName n;
         if (FT_Get_Sfnt_Name(face, i, &n) != 0 || n.name_id != id) continue;
         int rank = 0;
-        if (n.platform_id == TT_PLATFORM_MICROSOFT && (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == 10 ||
-                                                       n.encoding_id == TT_MS_ID_SYMBOL_CS))
+        if (n.platform_id == TT_PLATFORM_MICROSOFT &&
+            (n.encoding_id == TT_MS_ID_UNICODE_CS || n.encoding_id == 10 || n.encoding_id == TT_MS_ID_SYMBOL_CS))
             rank = n.language_id == 0x409 ? 3 : 2;
         else if (n.platform_id == TT_PLATFORM_MACINTOSH && n.encoding_id == TT_MAC_ID_ROMAN && n.language_id == 0)
             rank = 1;

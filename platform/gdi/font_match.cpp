@@ -59,12 +59,12 @@ std::u16string Lower(std::u16string s) {
 
 const char* GenericFamily(BYTE pitchAndFamily) {
     switch (pitchAndFamily & 0xF0) {
-    case FF_ROMAN: return "serif";
-    case FF_SWISS: return "sans-serif";
-    case FF_MODERN: return "monospace";
-    case FF_SCRIPT: return "cursive";
-    case FF_DECORATIVE: return "fantasy";
-    default: return (pitchAndFamily & 0x3) == FIXED_PITCH ? "monospace" : "sans-serif";
+        case FF_ROMAN: return "serif";
+        case FF_SWISS: return "sans-serif";
+        case FF_MODERN: return "monospace";
+        case FF_SCRIPT: return "cursive";
+        case FF_DECORATIVE: return "fantasy";
+        default: return (pitchAndFamily & 0x3) == FIXED_PITCH ? "monospace" : "sans-serif";
     }
 }
 
@@ -72,21 +72,21 @@ const char* GenericFamily(BYTE pitchAndFamily) {
 // fonts that can write it.
 const char* CharsetLanguage(BYTE charset) {
     switch (charset) {
-    case SHIFTJIS_CHARSET: return "ja";
-    case HANGUL_CHARSET:
-    case JOHAB_CHARSET: return "ko";
-    case GB2312_CHARSET: return "zh-cn";
-    case CHINESEBIG5_CHARSET: return "zh-tw";
-    case GREEK_CHARSET: return "el";
-    case TURKISH_CHARSET: return "tr";
-    case VIETNAMESE_CHARSET: return "vi";
-    case HEBREW_CHARSET: return "he";
-    case ARABIC_CHARSET: return "ar";
-    case BALTIC_CHARSET: return "lt";
-    case RUSSIAN_CHARSET: return "ru";
-    case THAI_CHARSET: return "th";
-    case EASTEUROPE_CHARSET: return "pl";
-    default: return nullptr;
+        case SHIFTJIS_CHARSET: return "ja";
+        case HANGUL_CHARSET:
+        case JOHAB_CHARSET: return "ko";
+        case GB2312_CHARSET: return "zh-cn";
+        case CHINESEBIG5_CHARSET: return "zh-tw";
+        case GREEK_CHARSET: return "el";
+        case TURKISH_CHARSET: return "tr";
+        case VIETNAMESE_CHARSET: return "vi";
+        case HEBREW_CHARSET: return "he";
+        case ARABIC_CHARSET: return "ar";
+        case BALTIC_CHARSET: return "lt";
+        case RUSSIAN_CHARSET: return "ru";
+        case THAI_CHARSET: return "th";
+        case EASTEUROPE_CHARSET: return "pl";
+        default: return nullptr;
     }
 }
 

@@ -15,16 +15,16 @@ using namespace vlx::platform::gdi;
 namespace {
 
 // The real font of a DC, with the font lock held for the caller's scope.
-#define VLX_FONT_OR(fail)                       \
-    std::lock_guard lock(FontLock());           \
-    auto dc = DCOf(hdc);                        \
-    if (!dc) return fail;                       \
-    std::shared_ptr<TRealFont> real;            \
-    try {                                       \
-        real = RealFontOf(*dc);                 \
-    } catch (const std::bad_alloc&) {           \
-        return fail;                            \
-    }                                           \
+#define VLX_FONT_OR(fail)             \
+    std::lock_guard lock(FontLock()); \
+    auto dc = DCOf(hdc);              \
+    if (!dc) return fail;             \
+    std::shared_ptr<TRealFont> real;  \
+    try {                             \
+        real = RealFontOf(*dc);       \
+    } catch (const std::bad_alloc&) { \
+        return fail;                  \
+    }                                 \
     if (!real) return fail
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }

@@ -136,8 +136,8 @@ POINTFX ToPointFx(const FT_Vector& v) { return POINTFX{ToFixed(v.x / 64.0), ToFi
 struct TCurveWriter {
     bool Cubic = false;
     std::vector<uint8_t> Out;
-    size_t Header = 0;       // offset of the open polygon's header
-    size_t Record = 0;       // offset of the open curve record, 0 none
+    size_t Header = 0;  // offset of the open polygon's header
+    size_t Record = 0;  // offset of the open curve record, 0 none
     WORD RecordType = 0;
     FT_Vector Last{};
 

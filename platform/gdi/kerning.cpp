@@ -272,8 +272,7 @@ bool ReadKernTable(std::span<const uint8_t> table, std::vector<TGlyphKern>& out)
         ReadKern(TReader(table), out);
         return true;
     } catch (const TMalformed&) {
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     out.resize(before);
     return false;
 }
@@ -285,8 +284,7 @@ bool ReadGposKerning(std::span<const uint8_t> table, std::span<const uint8_t> wa
         ReadGpos(TReader(table), wanted, out);
         return true;
     } catch (const TMalformed&) {
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     out.resize(before);
     return false;
 }

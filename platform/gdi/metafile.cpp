@@ -101,7 +101,8 @@ std::shared_ptr<TEnhMetafile> ParseEnhMetafile(const uint8_t* data, size_t size,
         }
         if (extended(108)) h.szlMicrometers = ReadSize(r, 100);
         if (h.nDescription > 0 && h.nDescription <= 0x10000 && h.offDescription >= 88 &&
-            r.Has(h.offDescription, size_t(h.nDescription) * 2) && h.offDescription + size_t(h.nDescription) * 2 <= total) {
+            r.Has(h.offDescription, size_t(h.nDescription) * 2) &&
+            h.offDescription + size_t(h.nDescription) * 2 <= total) {
             for (uint32_t i = 0; i < h.nDescription; ++i)
                 emf->Description.push_back(char16_t(r.U16(h.offDescription + size_t(i) * 2)));
             while (!emf->Description.empty() && emf->Description.back() == 0) emf->Description.pop_back();
@@ -238,8 +239,9 @@ bool PackDibInfo(const TSurface& surface, const RECT& r, const RGBQUAD* monoColo
     const int64_t stride = DibStride(w, bpp);
     if (stride * h > int64_t(kMaxMetafileBytes)) return false;
     const bool indexed = bpp <= 8;
-    const bool masks = (bpp == 16 && !(format.Masks[0] == 0x7C00 && format.Masks[1] == 0x03E0 && format.Masks[2] == 0x1F)) ||
-                       (bpp == 32 && !format.IsStandard32());
+    const bool masks =
+            (bpp == 16 && !(format.Masks[0] == 0x7C00 && format.Masks[1] == 0x03E0 && format.Masks[2] == 0x1F)) ||
+            (bpp == 32 && !format.IsStandard32());
     info.clear();
     TLeWriter out(info);
     out.U32(40);
@@ -291,7 +293,8 @@ bool PackSourceDib(TDeviceContext& dest, TDeviceContext& source, int x, int y, i
     const POINT a = source.DevicePoint(x, y);
     const POINT c = source.DevicePoint(int(ClampCoord(int64_t(x) + w)), int(ClampCoord(int64_t(y) + h)));
     const POINT o = source.Origin;
-    const RECT r{std::min(a.x, c.x) + o.x, std::min(a.y, c.y) + o.y, std::max(a.x, c.x) + o.x, std::max(a.y, c.y) + o.y};
+    const RECT r{std::min(a.x, c.x) + o.x, std::min(a.y, c.y) + o.y, std::max(a.x, c.x) + o.x,
+                 std::max(a.y, c.y) + o.y};
     if (r.right <= r.left || r.bottom <= r.top) return false;
     auto quad = [&](COLORREF color) {
         const COLORREF rgb = dest.ResolveColor(color);

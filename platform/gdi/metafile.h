@@ -30,8 +30,8 @@ public:
     // Exactly the header's nBytes; every record inside it was checked: its
     // size at least 8, a multiple of 4 and within the data, up to EMR_EOF.
     std::shared_ptr<const std::vector<uint8_t>> Data;
-    ENHMETAHEADER Header{};  // as read; fields an older header lacks are 0
-    size_t RecordsEnd = 0;   // end of the EMR_EOF record, or of the data
+    ENHMETAHEADER Header{};             // as read; fields an older header lacks are 0
+    size_t RecordsEnd = 0;              // end of the EMR_EOF record, or of the data
     std::vector<PALETTEENTRY> Palette;  // of the EMR_EOF record
     std::u16string Description;         // both parts, zero-separated
 

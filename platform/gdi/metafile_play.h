@@ -18,7 +18,7 @@ inline constexpr int64_t kMaxPlayPixels = int64_t(1) << 27;
 // A DIB carried in a record: its header (copied to aligned memory) and bits,
 // checked against each other and against the record.
 struct TRecordDib {
-    std::vector<uint32_t> Info;  // header and colour table, aligned
+    std::vector<uint32_t> Info;   // header and colour table, aligned
     std::vector<uint8_t> Packed;  // header, colour table and bits together (pattern brushes)
     const uint8_t* Bits = nullptr;
     size_t BitsBytes = 0;

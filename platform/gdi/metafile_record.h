@@ -78,8 +78,7 @@ public:
     virtual void Transform(TDeviceContext& dc, DWORD type, const XFORM& xform, DWORD mode) = 0;
     // Lines, polygons and curves; `counts` holds the figures' point counts
     // for the poly-poly kinds, else the single count.
-    virtual void Poly(TDeviceContext& dc, DWORD type, std::span<const POINT> points,
-                      std::span<const DWORD> counts) = 0;
+    virtual void Poly(TDeviceContext& dc, DWORD type, std::span<const POINT> points, std::span<const DWORD> counts) = 0;
     // A pen, brush, font or palette selected into the DC.
     virtual void Select(TDeviceContext& dc, const std::shared_ptr<TGdiObject>& object) = 0;
     // ExtSelectClipRgn with a region in device units (null: no clip region).
@@ -115,8 +114,8 @@ inline void RecordPolyPoly(TDeviceContext& dc, DWORD type, const POINT* points, 
 void RecordText(TDeviceContext& dc, const TMetaText& text);
 // ExtTextOutW on a recording DC: measures the text with the DC's font,
 // moves the current position for TA_UPDATECP and records it.
-void RecordTextOut(HDC hdc, TDeviceContext& dc, int x, int y, UINT options, const RECT* rect,
-                   std::u16string_view text, const INT* advances);
+void RecordTextOut(HDC hdc, TDeviceContext& dc, int x, int y, UINT options, const RECT* rect, std::u16string_view text,
+                   const INT* advances);
 
 // DeleteObject tells every live recorder that used the object.
 void ForgetRecordedObject(HGDIOBJ handle);

@@ -25,11 +25,11 @@ constexpr uint32_t kMaxTextChars = 1u << 16;
 // the symbol font's characters directly.
 UINT CodePageOf(BYTE charSet) {
     switch (charSet) {
-    case DEFAULT_CHARSET: return 1252;
-    case SYMBOL_CHARSET: return 0;
-    case MAC_CHARSET: return 10000;
-    case OEM_CHARSET: return 437;
-    default: break;
+        case DEFAULT_CHARSET: return 1252;
+        case SYMBOL_CHARSET: return 0;
+        case MAC_CHARSET: return 10000;
+        case OEM_CHARSET: return 437;
+        default: break;
     }
     CHARSETINFO info{};
     if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(charSet)), &info, TCI_SRCCHARSET)) return info.ciACP;
@@ -169,38 +169,38 @@ HFONT CreateFontFromWmf(const TLeReader& r, size_t offset, BYTE& charSet) {
 
 void PlayEmfText(HDC hdc, DWORD type, const TLeReader& r) {
     switch (type) {
-    case EMR_EXTTEXTOUTW:
-    case EMR_EXTTEXTOUTA: PlayEmrText(hdc, r, 36, type == EMR_EXTTEXTOUTW); break;
-    case EMR_POLYTEXTOUTW:
-    case EMR_POLYTEXTOUTA: {
-        const uint32_t strings = r.U32(36);
-        if (strings > (r.Size() - 40) / 40) throw TBadRecord();
-        for (uint32_t i = 0; i < strings; ++i) PlayEmrText(hdc, r, 40 + size_t(i) * 40, type == EMR_POLYTEXTOUTW);
-        break;
-    }
-    case EMR_SMALLTEXTOUT: {
-        const int32_t x = r.I32(8), y = r.I32(12);
-        const uint32_t n = r.U32(16), options = r.U32(20);
-        if (n > kMaxTextChars) throw TBadRecord();
-        size_t at = 36;
-        RECT rect{};
-        if (!(options & kNoRect)) {
-            rect = ReadRect32(r, 36);
-            at = 52;
+        case EMR_EXTTEXTOUTW:
+        case EMR_EXTTEXTOUTA: PlayEmrText(hdc, r, 36, type == EMR_EXTTEXTOUTW); break;
+        case EMR_POLYTEXTOUTW:
+        case EMR_POLYTEXTOUTA: {
+            const uint32_t strings = r.U32(36);
+            if (strings > (r.Size() - 40) / 40) throw TBadRecord();
+            for (uint32_t i = 0; i < strings; ++i) PlayEmrText(hdc, r, 40 + size_t(i) * 40, type == EMR_POLYTEXTOUTW);
+            break;
         }
-        std::u16string text(n, u'\0');
-        if (options & kSmallChars) {
-            const uint8_t* bytes = r.At(at, n);
-            for (uint32_t i = 0; i < n; ++i) text[i] = bytes[i];
-        } else {
-            r.Need(at, size_t(n) * 2);
-            for (uint32_t i = 0; i < n; ++i) text[i] = char16_t(r.U16(at + size_t(i) * 2));
+        case EMR_SMALLTEXTOUT: {
+            const int32_t x = r.I32(8), y = r.I32(12);
+            const uint32_t n = r.U32(16), options = r.U32(20);
+            if (n > kMaxTextChars) throw TBadRecord();
+            size_t at = 36;
+            RECT rect{};
+            if (!(options & kNoRect)) {
+                rect = ReadRect32(r, 36);
+                at = 52;
+            }
+            std::u16string text(n, u'\0');
+            if (options & kSmallChars) {
+                const uint8_t* bytes = r.At(at, n);
+                for (uint32_t i = 0; i < n; ++i) text[i] = bytes[i];
+            } else {
+                r.Need(at, size_t(n) * 2);
+                for (uint32_t i = 0; i < n; ++i) text[i] = char16_t(r.U16(at + size_t(i) * 2));
+            }
+            const bool hasRect = !(options & kNoRect) && (options & (ETO_OPAQUE | ETO_CLIPPED));
+            Output(hdc, x, y, options & ~(kNoRect | kSmallChars), hasRect ? &rect : nullptr, text, {});
+            break;
         }
-        const bool hasRect = !(options & kNoRect) && (options & (ETO_OPAQUE | ETO_CLIPPED));
-        Output(hdc, x, y, options & ~(kNoRect | kSmallChars), hasRect ? &rect : nullptr, text, {});
-        break;
-    }
-    default: break;
+        default: break;
     }
 }
 
@@ -238,8 +238,8 @@ void PlayWmfText(HDC hdc, WORD function, const TLeReader& r, BYTE charSet) {
 // are accepted and change nothing until it offers SetTextJustification.
 void SetJustification(HDC, int, int) {}
 
-void RecordTextOut(HDC hdc, TDeviceContext& dc, int x, int y, UINT options, const RECT* rect,
-                   std::u16string_view text, const INT* advances) {
+void RecordTextOut(HDC hdc, TDeviceContext& dc, int x, int y, UINT options, const RECT* rect, std::u16string_view text,
+                   const INT* advances) {
     // A recording DC has no pixels: the text goes straight into the
     // recording, measured with the DC's font.
     TMetaText record;

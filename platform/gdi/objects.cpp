@@ -66,14 +66,14 @@ int TFontObject::Describe(int, void*) const { return 0; }
 namespace {
 
 COLORREF DefaultSystemColor(int index) {
-    static const COLORREF kColors[31] = {
-        RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
-        RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
-        RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
-        RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
-        RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
-        RGB(181, 181, 181), RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(51, 153, 255),
-        RGB(240, 240, 240)};
+    static const COLORREF kColors[31] = {RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219),
+                                         RGB(240, 240, 240), RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),
+                                         RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(180, 180, 180), RGB(244, 247, 252),
+                                         RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255), RGB(240, 240, 240),
+                                         RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+                                         RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),
+                                         RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 102, 204),   RGB(185, 209, 234),
+                                         RGB(215, 228, 242), RGB(51, 153, 255),  RGB(240, 240, 240)};
     return index >= 0 && index < 31 ? kColors[index] : 0;
 }
 
@@ -208,7 +208,8 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
     if (!brush) return nullptr;
     const UINT dash = style & PS_STYLE_MASK;
     const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
-    if (dash > PS_ALTERNATE || (style & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK))) return nullptr;
+    if (dash > PS_ALTERNATE || (style & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK)))
+        return nullptr;
     if (!geometric && (width != 1 || brush->lbStyle != BS_SOLID)) return nullptr;
     if (geometric && dash == PS_ALTERNATE) return nullptr;
     if (dash == PS_USERSTYLE) {
@@ -291,15 +292,16 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush) return nullptr;
     switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    case BS_HATCHED: return CreateHatchBrush(int(brush->lbHatch), brush->lbColor);
-    case BS_PATTERN:
-    case BS_PATTERN8X8: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-    case BS_DIBPATTERNPT:
-    case BS_DIBPATTERN8X8:
-        return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(brush->lbHatch), UINT(brush->lbColor & 0xFFFF));
-    default: return nullptr;
+        case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+        case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        case BS_HATCHED: return CreateHatchBrush(int(brush->lbHatch), brush->lbColor);
+        case BS_PATTERN:
+        case BS_PATTERN8X8: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+        case BS_DIBPATTERNPT:
+        case BS_DIBPATTERN8X8:
+            return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(brush->lbHatch),
+                                           UINT(brush->lbColor & 0xFFFF));
+        default: return nullptr;
     }
 }
 
@@ -381,19 +383,19 @@ DWORD GetObjectType(HGDIOBJ object) {
     auto o = LookupObject(object);
     if (!o) return 0;
     switch (o->Kind) {
-    case TObjectKind::Pen: return static_cast<TPen&>(*o).Extended ? OBJ_EXTPEN : OBJ_PEN;
-    case TObjectKind::Brush: return OBJ_BRUSH;
-    case TObjectKind::DC: {
-        const auto& dc = static_cast<TDeviceContext&>(*o);
-        if (dc.Recorder) return OBJ_ENHMETADC;
-        return dc.Type == TDeviceContext::TType::Memory ? OBJ_MEMDC : OBJ_DC;
-    }
-    case TObjectKind::Palette: return OBJ_PAL;
-    case TObjectKind::Font: return OBJ_FONT;
-    case TObjectKind::Bitmap: return OBJ_BITMAP;
-    case TObjectKind::Region: return OBJ_REGION;
-    case TObjectKind::EnhMetafile: return OBJ_ENHMETAFILE;
-    case TObjectKind::Metafile: return OBJ_METAFILE;
+        case TObjectKind::Pen: return static_cast<TPen&>(*o).Extended ? OBJ_EXTPEN : OBJ_PEN;
+        case TObjectKind::Brush: return OBJ_BRUSH;
+        case TObjectKind::DC: {
+            const auto& dc = static_cast<TDeviceContext&>(*o);
+            if (dc.Recorder) return OBJ_ENHMETADC;
+            return dc.Type == TDeviceContext::TType::Memory ? OBJ_MEMDC : OBJ_DC;
+        }
+        case TObjectKind::Palette: return OBJ_PAL;
+        case TObjectKind::Font: return OBJ_FONT;
+        case TObjectKind::Bitmap: return OBJ_BITMAP;
+        case TObjectKind::Region: return OBJ_REGION;
+        case TObjectKind::EnhMetafile: return OBJ_ENHMETAFILE;
+        case TObjectKind::Metafile: return OBJ_METAFILE;
     }
     return 0;
 }
@@ -480,28 +482,28 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     auto o = LookupObject(object);
     if (!o || size < 0) return 0;
     switch (o->Kind) {
-    case TObjectKind::Bitmap: return DescribeBitmap(static_cast<TBitmap&>(*o), size, buffer);
-    case TObjectKind::Pen: return DescribePen(static_cast<TPen&>(*o), size, buffer);
-    case TObjectKind::Brush: {
-        if (!buffer) return int(sizeof(LOGBRUSH));
-        if (size < int(sizeof(LOGBRUSH))) return 0;
-        const auto& b = static_cast<TBrush&>(*o);
-        LOGBRUSH lb{};
-        lb.lbStyle = b.Style;
-        lb.lbColor = b.SysColorIndex >= 0 ? SystemColor(b.SysColorIndex) : b.Color;
-        lb.lbHatch = b.Style == BS_HATCHED ? ULONG_PTR(b.Hatch) : 0;
-        std::memcpy(buffer, &lb, sizeof(lb));
-        return int(sizeof(LOGBRUSH));
-    }
-    case TObjectKind::Palette: {
-        if (!buffer) return int(sizeof(WORD));
-        if (size < int(sizeof(WORD))) return 0;
-        const WORD count = WORD(static_cast<TPalette&>(*o).Entries.size());
-        std::memcpy(buffer, &count, sizeof(count));
-        return int(sizeof(WORD));
-    }
-    case TObjectKind::Font: return static_cast<TFontObject&>(*o).Describe(size, buffer);
-    default: return 0;
+        case TObjectKind::Bitmap: return DescribeBitmap(static_cast<TBitmap&>(*o), size, buffer);
+        case TObjectKind::Pen: return DescribePen(static_cast<TPen&>(*o), size, buffer);
+        case TObjectKind::Brush: {
+            if (!buffer) return int(sizeof(LOGBRUSH));
+            if (size < int(sizeof(LOGBRUSH))) return 0;
+            const auto& b = static_cast<TBrush&>(*o);
+            LOGBRUSH lb{};
+            lb.lbStyle = b.Style;
+            lb.lbColor = b.SysColorIndex >= 0 ? SystemColor(b.SysColorIndex) : b.Color;
+            lb.lbHatch = b.Style == BS_HATCHED ? ULONG_PTR(b.Hatch) : 0;
+            std::memcpy(buffer, &lb, sizeof(lb));
+            return int(sizeof(LOGBRUSH));
+        }
+        case TObjectKind::Palette: {
+            if (!buffer) return int(sizeof(WORD));
+            if (size < int(sizeof(WORD))) return 0;
+            const WORD count = WORD(static_cast<TPalette&>(*o).Entries.size());
+            std::memcpy(buffer, &count, sizeof(count));
+            return int(sizeof(WORD));
+        }
+        case TObjectKind::Font: return static_cast<TFontObject&>(*o).Describe(size, buffer);
+        default: return 0;
     }
 }
 
@@ -513,35 +515,35 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     if (dc->Recorder && (o->Kind == TObjectKind::Pen || o->Kind == TObjectKind::Brush || o->Kind == TObjectKind::Font))
         dc->Recorder->Select(*dc, o);
     switch (o->Kind) {
-    case TObjectKind::Pen: {
-        HGDIOBJ old = s.Pen ? s.Pen->Handle : nullptr;
-        s.Pen = std::static_pointer_cast<TPen>(o);
-        return old;
-    }
-    case TObjectKind::Brush: {
-        HGDIOBJ old = s.Brush ? s.Brush->Handle : nullptr;
-        s.Brush = std::static_pointer_cast<TBrush>(o);
-        return old;
-    }
-    case TObjectKind::Font: {
-        HGDIOBJ old = s.Font ? s.Font->Handle : nullptr;
-        s.Font = o;
-        return old;
-    }
-    case TObjectKind::Bitmap: {
-        if (dc->Type != TDeviceContext::TType::Memory) return nullptr;
-        auto bitmap = std::static_pointer_cast<TBitmap>(o);
-        if (bitmap->SelectedInto && bitmap->SelectedInto != dc.get() && !bitmap->Stock) return nullptr;
-        std::shared_ptr<TBitmap> old = s.Bitmap;
-        s.Bitmap = bitmap;
-        if (!bitmap->Stock) bitmap->SelectedInto = dc.get();
-        dc->ReleaseBitmap(old);
-        dc->ClipChanged();
-        return old ? old->Handle : nullptr;
-    }
-    case TObjectKind::Region:
-        return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, static_cast<HRGN>(object))));
-    default: return nullptr;
+        case TObjectKind::Pen: {
+            HGDIOBJ old = s.Pen ? s.Pen->Handle : nullptr;
+            s.Pen = std::static_pointer_cast<TPen>(o);
+            return old;
+        }
+        case TObjectKind::Brush: {
+            HGDIOBJ old = s.Brush ? s.Brush->Handle : nullptr;
+            s.Brush = std::static_pointer_cast<TBrush>(o);
+            return old;
+        }
+        case TObjectKind::Font: {
+            HGDIOBJ old = s.Font ? s.Font->Handle : nullptr;
+            s.Font = o;
+            return old;
+        }
+        case TObjectKind::Bitmap: {
+            if (dc->Type != TDeviceContext::TType::Memory) return nullptr;
+            auto bitmap = std::static_pointer_cast<TBitmap>(o);
+            if (bitmap->SelectedInto && bitmap->SelectedInto != dc.get() && !bitmap->Stock) return nullptr;
+            std::shared_ptr<TBitmap> old = s.Bitmap;
+            s.Bitmap = bitmap;
+            if (!bitmap->Stock) bitmap->SelectedInto = dc.get();
+            dc->ReleaseBitmap(old);
+            dc->ClipChanged();
+            return old ? old->Handle : nullptr;
+        }
+        case TObjectKind::Region:
+            return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, static_cast<HRGN>(object))));
+        default: return nullptr;
     }
 }
 
@@ -550,13 +552,13 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     if (!dc) return nullptr;
     const TDeviceContext::TState& s = dc->State;
     switch (type) {
-    case OBJ_PEN:
-    case OBJ_EXTPEN: return s.Pen ? s.Pen->Handle : nullptr;
-    case OBJ_BRUSH: return s.Brush ? s.Brush->Handle : nullptr;
-    case OBJ_FONT: return s.Font ? s.Font->Handle : nullptr;
-    case OBJ_PAL: return s.Palette ? s.Palette->Handle : nullptr;
-    case OBJ_BITMAP: return dc->Target() ? dc->Target()->Handle : nullptr;
-    default: return nullptr;
+        case OBJ_PEN:
+        case OBJ_EXTPEN: return s.Pen ? s.Pen->Handle : nullptr;
+        case OBJ_BRUSH: return s.Brush ? s.Brush->Handle : nullptr;
+        case OBJ_FONT: return s.Font ? s.Font->Handle : nullptr;
+        case OBJ_PAL: return s.Palette ? s.Palette->Handle : nullptr;
+        case OBJ_BITMAP: return dc->Target() ? dc->Target()->Handle : nullptr;
+        default: return nullptr;
     }
 }
 

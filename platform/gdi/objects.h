@@ -113,8 +113,8 @@ public:
     ~TBitmap() override;
 
     TSurface Surface;
-    bool IsDib = false;               // a DIB section: its bits are the caller's to address
-    BITMAPINFOHEADER Header{};        // as the DIB section was made
+    bool IsDib = false;         // a DIB section: its bits are the caller's to address
+    BITMAPINFOHEADER Header{};  // as the DIB section was made
     TDeviceContext* SelectedInto = nullptr;
 
     // Drawing marks what it changed, so a display can copy only that.

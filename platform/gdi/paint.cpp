@@ -13,13 +13,13 @@ namespace vlx::platform::gdi {
 uint8_t HatchRow(int hatch, int y) {
     y &= 7;
     switch (hatch) {
-    case HS_HORIZONTAL: return y == 7 ? 0xFF : 0x00;
-    case HS_VERTICAL: return 0x01;
-    case HS_FDIAGONAL: return uint8_t(0x80 >> y);           // falling from the top left
-    case HS_BDIAGONAL: return uint8_t(0x01 << y);           // rising to the top right
-    case HS_CROSS: return y == 7 ? 0xFF : 0x01;
-    case HS_DIAGCROSS: return uint8_t((0x80 >> y) | (0x01 << y));
-    default: return 0;
+        case HS_HORIZONTAL: return y == 7 ? 0xFF : 0x00;
+        case HS_VERTICAL: return 0x01;
+        case HS_FDIAGONAL: return uint8_t(0x80 >> y);  // falling from the top left
+        case HS_BDIAGONAL: return uint8_t(0x01 << y);  // rising to the top right
+        case HS_CROSS: return y == 7 ? 0xFF : 0x01;
+        case HS_DIAGCROSS: return uint8_t((0x80 >> y) | (0x01 << y));
+        default: return 0;
     }
 }
 
@@ -189,16 +189,16 @@ void TPainter::Run(TFill& fill, int y, int a, int b) {
     if (!fill.Tiled && direct) {
         // The frequent cases, straight into memory.
         switch (fill.Rop) {
-        case 0xF0: std::fill_n(d, n, fill.Raw); return;
-        case 0x5A:
-            for (int i = 0; i < n; ++i) d[i] ^= fill.Raw;
-            return;
-        case 0x55:
-            for (int i = 0; i < n; ++i) d[i] = ~d[i];
-            return;
-        case 0x00: std::fill_n(d, n, 0u); return;
-        case 0xFF: std::fill_n(d, n, 0xFFFFFFFFu); return;
-        default: break;
+            case 0xF0: std::fill_n(d, n, fill.Raw); return;
+            case 0x5A:
+                for (int i = 0; i < n; ++i) d[i] ^= fill.Raw;
+                return;
+            case 0x55:
+                for (int i = 0; i < n; ++i) d[i] = ~d[i];
+                return;
+            case 0x00: std::fill_n(d, n, 0u); return;
+            case 0xFF: std::fill_n(d, n, 0xFFFFFFFFu); return;
+            default: break;
         }
     }
     if (!direct) UnpackRow(s, y, a, n, d);

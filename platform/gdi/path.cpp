@@ -108,7 +108,10 @@ BOOL UsePath(HDC hdc, TUse use) {
     if (!dc) return FALSE;
     TPath* path = FinishedPath(*dc);
     if (!path) return FALSE;
-    RecordCall(*dc, use == TUse::Stroke ? EMR_STROKEPATH : use == TUse::Fill ? EMR_FILLPATH : EMR_STROKEANDFILLPATH,
+    RecordCall(*dc,
+               use == TUse::Stroke ? EMR_STROKEPATH
+               : use == TUse::Fill ? EMR_FILLPATH
+                                   : EMR_STROKEANDFILLPATH,
                {});
     {
         TPainter painter(*dc);

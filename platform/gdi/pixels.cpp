@@ -111,82 +111,82 @@ void WritePixel(const TSurface& s, int x, int y, uint32_t raw) { PackRow(s, y, x
 void UnpackRow(const TSurface& s, int y, int x0, int n, uint32_t* out) {
     const uint8_t* row = s.Row(y);
     switch (s.Format.Bpp) {
-    case 32: std::memcpy(out, row + size_t(x0) * 4, size_t(n) * 4); return;
-    case 24: {
-        const uint8_t* p = row + size_t(x0) * 3;
-        for (int i = 0; i < n; ++i, p += 3) out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        return;
-    }
-    case 16: {
-        const uint8_t* p = row + size_t(x0) * 2;
-        for (int i = 0; i < n; ++i, p += 2) out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-        return;
-    }
-    case 8: {
-        const uint8_t* p = row + x0;
-        for (int i = 0; i < n; ++i) out[i] = p[i];
-        return;
-    }
-    case 4:
-        for (int i = 0; i < n; ++i) {
-            const int x = x0 + i;
-            const uint8_t byte = row[x >> 1];
-            out[i] = (x & 1) ? byte & 0x0F : byte >> 4;
+        case 32: std::memcpy(out, row + size_t(x0) * 4, size_t(n) * 4); return;
+        case 24: {
+            const uint8_t* p = row + size_t(x0) * 3;
+            for (int i = 0; i < n; ++i, p += 3) out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            return;
         }
-        return;
-    case 1:
-        for (int i = 0; i < n; ++i) {
-            const int x = x0 + i;
-            out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 16: {
+            const uint8_t* p = row + size_t(x0) * 2;
+            for (int i = 0; i < n; ++i, p += 2) out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+            return;
         }
-        return;
-    default: std::memset(out, 0, size_t(n) * 4); return;
+        case 8: {
+            const uint8_t* p = row + x0;
+            for (int i = 0; i < n; ++i) out[i] = p[i];
+            return;
+        }
+        case 4:
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + i;
+                const uint8_t byte = row[x >> 1];
+                out[i] = (x & 1) ? byte & 0x0F : byte >> 4;
+            }
+            return;
+        case 1:
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + i;
+                out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+            return;
+        default: std::memset(out, 0, size_t(n) * 4); return;
     }
 }
 
 void PackRow(const TSurface& s, int y, int x0, int n, const uint32_t* in) {
     uint8_t* row = s.Row(y);
     switch (s.Format.Bpp) {
-    case 32: std::memcpy(row + size_t(x0) * 4, in, size_t(n) * 4); return;
-    case 24: {
-        uint8_t* p = row + size_t(x0) * 3;
-        for (int i = 0; i < n; ++i, p += 3) {
-            p[0] = uint8_t(in[i]);
-            p[1] = uint8_t(in[i] >> 8);
-            p[2] = uint8_t(in[i] >> 16);
+        case 32: std::memcpy(row + size_t(x0) * 4, in, size_t(n) * 4); return;
+        case 24: {
+            uint8_t* p = row + size_t(x0) * 3;
+            for (int i = 0; i < n; ++i, p += 3) {
+                p[0] = uint8_t(in[i]);
+                p[1] = uint8_t(in[i] >> 8);
+                p[2] = uint8_t(in[i] >> 16);
+            }
+            return;
         }
-        return;
-    }
-    case 16: {
-        uint8_t* p = row + size_t(x0) * 2;
-        for (int i = 0; i < n; ++i, p += 2) {
-            p[0] = uint8_t(in[i]);
-            p[1] = uint8_t(in[i] >> 8);
+        case 16: {
+            uint8_t* p = row + size_t(x0) * 2;
+            for (int i = 0; i < n; ++i, p += 2) {
+                p[0] = uint8_t(in[i]);
+                p[1] = uint8_t(in[i] >> 8);
+            }
+            return;
         }
-        return;
-    }
-    case 8: {
-        uint8_t* p = row + x0;
-        for (int i = 0; i < n; ++i) p[i] = uint8_t(in[i]);
-        return;
-    }
-    case 4:
-        for (int i = 0; i < n; ++i) {
-            const int x = x0 + i;
-            uint8_t& byte = row[x >> 1];
-            const uint8_t v = uint8_t(in[i] & 0x0F);
-            byte = (x & 1) ? uint8_t((byte & 0xF0) | v) : uint8_t((byte & 0x0F) | (v << 4));
+        case 8: {
+            uint8_t* p = row + x0;
+            for (int i = 0; i < n; ++i) p[i] = uint8_t(in[i]);
+            return;
         }
-        return;
-    case 1:
-        for (int i = 0; i < n; ++i) {
-            const int x = x0 + i;
-            uint8_t& byte = row[x >> 3];
-            const uint8_t bit = uint8_t(0x80 >> (x & 7));
-            byte = (in[i] & 1) ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
-        }
-        return;
-    default: return;
+        case 4:
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + i;
+                uint8_t& byte = row[x >> 1];
+                const uint8_t v = uint8_t(in[i] & 0x0F);
+                byte = (x & 1) ? uint8_t((byte & 0xF0) | v) : uint8_t((byte & 0x0F) | (v << 4));
+            }
+            return;
+        case 1:
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + i;
+                uint8_t& byte = row[x >> 3];
+                const uint8_t bit = uint8_t(0x80 >> (x & 7));
+                byte = (in[i] & 1) ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
+            }
+            return;
+        default: return;
     }
 }
 
@@ -289,13 +289,13 @@ std::vector<RGBQUAD> DefaultColorTable(int bpp) {
     if (bpp == 1) {
         t = {q(0, 0, 0), q(255, 255, 255)};
     } else if (bpp == 4) {
-        t = {q(0, 0, 0),     q(128, 0, 0),   q(0, 128, 0),   q(128, 128, 0), q(0, 0, 128),   q(128, 0, 128),
-             q(0, 128, 128), q(128, 128, 128), q(192, 192, 192), q(255, 0, 0),   q(0, 255, 0),   q(255, 255, 0),
-             q(0, 0, 255),   q(255, 0, 255), q(0, 255, 255), q(255, 255, 255)};
+        t = {q(0, 0, 0),     q(128, 0, 0),     q(0, 128, 0),     q(128, 128, 0),  q(0, 0, 128), q(128, 0, 128),
+             q(0, 128, 128), q(128, 128, 128), q(192, 192, 192), q(255, 0, 0),    q(0, 255, 0), q(255, 255, 0),
+             q(0, 0, 255),   q(255, 0, 255),   q(0, 255, 255),   q(255, 255, 255)};
     } else if (bpp == 8) {
         // The twenty static colours around a 6 x 6 x 6 cube and a grey ramp.
-        t = {q(0, 0, 0),       q(128, 0, 0),     q(0, 128, 0),     q(128, 128, 0), q(0, 0, 128),
-             q(128, 0, 128),   q(0, 128, 128),   q(192, 192, 192), q(192, 220, 192), q(166, 202, 240)};
+        t = {q(0, 0, 0),     q(128, 0, 0),   q(0, 128, 0),     q(128, 128, 0),   q(0, 0, 128),
+             q(128, 0, 128), q(0, 128, 128), q(192, 192, 192), q(192, 220, 192), q(166, 202, 240)};
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b) t.push_back(q(BYTE(r * 51), BYTE(g * 51), BYTE(b * 51)));
@@ -303,7 +303,7 @@ std::vector<RGBQUAD> DefaultColorTable(int bpp) {
             const BYTE v = BYTE(i * 255 / 21);
             t.push_back(q(v, v, v));
         }
-        const RGBQUAD tail[] = {q(255, 251, 240), q(160, 160, 164), q(128, 128, 128), q(255, 0, 0), q(0, 255, 0),
+        const RGBQUAD tail[] = {q(255, 251, 240), q(160, 160, 164), q(128, 128, 128), q(255, 0, 0),   q(0, 255, 0),
                                 q(255, 255, 0),   q(0, 0, 255),     q(255, 0, 255),   q(0, 255, 255), q(255, 255, 255)};
         t.insert(t.end(), std::begin(tail), std::end(tail));
     }

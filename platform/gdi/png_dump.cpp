@@ -22,8 +22,8 @@ bool SaveSurface(const gdi::TSurface& s, const std::string& path) {
     rgb.Stride = s.Width * 4;
     rgb.Bits = reinterpret_cast<uint8_t*>(pixels.data());
     gdi::CopyPixels(s, 0, 0, rgb, 0, 0, s.Width, s.Height);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(rgb.Bits, CAIRO_FORMAT_RGB24, s.Width, s.Height,
-                                                                   rgb.Stride);
+    cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(rgb.Bits, CAIRO_FORMAT_RGB24, s.Width, s.Height, rgb.Stride);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
                     cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);

@@ -88,11 +88,15 @@ BOOL SubtractRect(RECT* dest, const RECT* a, const RECT* b) {
     if (IntersectRect(&overlap, a, b)) {
         // Only a cut across a whole side leaves a rectangle.
         if (overlap.top == r.top && overlap.bottom == r.bottom) {
-            if (overlap.left == r.left) r.left = overlap.right;
-            else if (overlap.right == r.right) r.right = overlap.left;
+            if (overlap.left == r.left)
+                r.left = overlap.right;
+            else if (overlap.right == r.right)
+                r.right = overlap.left;
         } else if (overlap.left == r.left && overlap.right == r.right) {
-            if (overlap.top == r.top) r.top = overlap.bottom;
-            else if (overlap.bottom == r.bottom) r.bottom = overlap.top;
+            if (overlap.top == r.top)
+                r.top = overlap.bottom;
+            else if (overlap.bottom == r.bottom)
+                r.bottom = overlap.top;
         }
     }
     if (IsRectEmpty(&r)) {

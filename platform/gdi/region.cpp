@@ -153,11 +153,11 @@ std::vector<TBand> BandsOf(std::span<const RECT> rects) {
 
 bool Apply(int mode, bool a, bool b) {
     switch (mode) {
-    case RGN_AND: return a && b;
-    case RGN_OR: return a || b;
-    case RGN_XOR: return a != b;
-    case RGN_DIFF: return a && !b;
-    default: return a;
+        case RGN_AND: return a && b;
+        case RGN_OR: return a || b;
+        case RGN_XOR: return a != b;
+        case RGN_DIFF: return a && !b;
+        default: return a;
     }
 }
 
@@ -342,7 +342,8 @@ HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, 
     std::vector<TPointD> pts;
     for (int i = 0; i < polygons; ++i) {
         pts.clear();
-        for (int k = 0; k < counts[i]; ++k, ++p) pts.push_back(TPointD{double(ClampCoord(p->x)), double(ClampCoord(p->y))});
+        for (int k = 0; k < counts[i]; ++k, ++p)
+            pts.push_back(TPointD{double(ClampCoord(p->x)), double(ClampCoord(p->y))});
         if (pts.size() >= 3) shape.Add(pts);
     }
     TRegion region;
@@ -358,8 +359,8 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
     if (!data || size < sizeof(RGNDATAHEADER)) return nullptr;
-    if (xform && (xform->eM11 != 1 || xform->eM12 != 0 || xform->eM21 != 0 || xform->eM22 != 1 ||
-                  xform->eDx != 0 || xform->eDy != 0))
+    if (xform && (xform->eM11 != 1 || xform->eM12 != 0 || xform->eM21 != 0 || xform->eM22 != 1 || xform->eDx != 0 ||
+                  xform->eDy != 0))
         return nullptr;
     RGNDATAHEADER header{};
     std::memcpy(&header, data, sizeof(header));

@@ -47,8 +47,8 @@ TNormalized Normalize(const TBlitRequest& q) {
 // the covered area when shrinking, the two nearest when growing. Indexes
 // outside the source repeat its edge.
 struct TTaps {
-    std::vector<int> First;   // per destination pixel: first entry in Index/Weight
-    std::vector<int> Index;   // surface coordinates
+    std::vector<int> First;  // per destination pixel: first entry in Index/Weight
+    std::vector<int> Index;  // surface coordinates
     std::vector<float> Weight;
 };
 
@@ -181,10 +181,10 @@ bool GrowBilinear(const TBlitRequest& q, const TNormalized& n, const RECT& part,
     pixman_transform_init_identity(&transform);
     transform.matrix[0][0] = pixman_double_to_fixed(n.MirrorX ? -scaleX : scaleX);
     transform.matrix[0][2] =
-        pixman_double_to_fixed((n.MirrorX ? n.SrcW - part.left * scaleX : part.left * scaleX) + n.SrcX - ax);
+            pixman_double_to_fixed((n.MirrorX ? n.SrcW - part.left * scaleX : part.left * scaleX) + n.SrcX - ax);
     transform.matrix[1][1] = pixman_double_to_fixed(n.MirrorY ? -scaleY : scaleY);
     transform.matrix[1][2] =
-        pixman_double_to_fixed((n.MirrorY ? n.SrcH - part.top * scaleY : part.top * scaleY) + n.SrcY - ay);
+            pixman_double_to_fixed((n.MirrorY ? n.SrcH - part.top * scaleY : part.top * scaleY) + n.SrcY - ay);
     pixman_image_set_transform(si, &transform);
     pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
     pixman_image_set_filter(si, PIXMAN_FILTER_BILINEAR, nullptr, 0);

@@ -21,23 +21,23 @@ int RoundCoord(double v) {
 // Lengths of the cosmetic styles, in pixels.
 std::vector<double> CosmeticDashes(UINT dash) {
     switch (dash) {
-    case PS_DASH: return {18, 6};
-    case PS_DOT: return {3, 3};
-    case PS_DASHDOT: return {9, 6, 3, 6};
-    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-    case PS_ALTERNATE: return {1, 1};
-    default: return {};
+        case PS_DASH: return {18, 6};
+        case PS_DOT: return {3, 3};
+        case PS_DASHDOT: return {9, 6, 3, 6};
+        case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+        case PS_ALTERNATE: return {1, 1};
+        default: return {};
     }
 }
 
 // Lengths of the geometric styles, in pen widths.
 std::vector<double> GeometricDashes(UINT dash) {
     switch (dash) {
-    case PS_DASH: return {3, 1};
-    case PS_DOT: return {1, 1};
-    case PS_DASHDOT: return {3, 1, 1, 1};
-    case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
-    default: return {};
+        case PS_DASH: return {3, 1};
+        case PS_DOT: return {1, 1};
+        case PS_DASHDOT: return {3, 1, 1, 1};
+        case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
+        default: return {};
     }
 }
 

@@ -82,8 +82,8 @@ inline constexpr BYTE FF_SCRIPT = 0x40;
 inline constexpr BYTE FF_DECORATIVE = 0x50;
 
 struct LOGFONTW {
-    LONG lfHeight;  // < 0: character (em) height; > 0: cell height; 0: a default size
-    LONG lfWidth;   // average character width; 0: the design's proportions
+    LONG lfHeight;       // < 0: character (em) height; > 0: cell height; 0: a default size
+    LONG lfWidth;        // average character width; 0: the design's proportions
     LONG lfEscapement;   // baseline angle, tenths of a degree counter-clockwise
     LONG lfOrientation;  // glyph angle (advanced graphics mode)
     LONG lfWeight;

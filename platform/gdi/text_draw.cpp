@@ -191,8 +191,7 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rect, UINT format, DRAWTE
 
     std::vector<size_t> marks;
     const std::u16string_view source(text ? text : u"", length);
-    const std::u16string shown =
-        (format & DT_NOPREFIX) ? std::u16string(source) : StripPrefixes(source, marks);
+    const std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(source) : StripPrefixes(source, marks);
     std::vector<TLine> lines;
     try {
         if (format & DT_SINGLELINE) {
@@ -231,8 +230,8 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rect, UINT format, DRAWTE
             top = rect->bottom - lineHeight;
         }
     }
-    const int result = (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top + lineHeight - rect->top
-                                                                                       : height;
+    const int result =
+            (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top + lineHeight - rect->top : height;
     if (params) params->uiLengthDrawn = UINT(length);
 
     if (format & DT_CALCRECT) {

@@ -271,7 +271,9 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
                                       std::fabs(toDevice.D)) *
                                      (2 * font.Em + 2);
                 const double embolden =
-                    font.SynthBold ? font.BoldExtra * std::sqrt(std::fabs(toDevice.A * toDevice.D - toDevice.B * toDevice.C)) : 0;
+                        font.SynthBold ? font.BoldExtra *
+                                                 std::sqrt(std::fabs(toDevice.A * toDevice.D - toDevice.B * toDevice.C))
+                                       : 0;
                 for (const TPlaced& p : placed) {
                     const TPointD at = toDevice.Apply(h0 + p.X, v0 + p.Y);
                     const double gx = origin.X + at.X, gy = origin.Y + at.Y;
@@ -289,13 +291,11 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
                 painter.SetColor(color, 0xF0);
                 auto bar = [&](double top, double thickness) {
                     thickness = std::max(thickness, 1.0 / std::max(1e-9, std::fabs(toDevice.D)));
-                    FillTextBox(painter, origin, toDevice, std::min(h0, h0 + width), v0 + top,
-                                std::max(h0, h0 + width), v0 + top + thickness, limit);
+                    FillTextBox(painter, origin, toDevice, std::min(h0, h0 + width), v0 + top, std::max(h0, h0 + width),
+                                v0 + top + thickness, limit);
                 };
-                if (font.Log.lfUnderline)
-                    bar(-m.UnderlinePosition * font.ScaleY, m.UnderlineThickness * font.ScaleY);
-                if (font.Log.lfStrikeOut)
-                    bar(-m.StrikeoutPosition * font.ScaleY, m.StrikeoutSize * font.ScaleY);
+                if (font.Log.lfUnderline) bar(-m.UnderlinePosition * font.ScaleY, m.UnderlineThickness * font.ScaleY);
+                if (font.Log.lfStrikeOut) bar(-m.StrikeoutPosition * font.ScaleY, m.StrikeoutSize * font.ScaleY);
             }
         }
         if (align & TA_UPDATECP) {

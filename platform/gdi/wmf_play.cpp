@@ -168,8 +168,8 @@ bool TWmfPlayer::PackedDib(const TLeReader& r, size_t at, UINT usage, TRecordDib
     auto dc = DCOf(Hdc_);
     const std::vector<PALETTEENTRY>* palette = dc && dc->State.Palette ? &dc->State.Palette->Entries : nullptr;
     if (!ParseBitmapInfo(probe.data(), std::min<size_t>(available, 4096), usage, palette, dib)) return false;
-    return ReadRecordDib(r, at, dib.InfoBytes, at + dib.InfoBytes, available - dib.InfoBytes, usage, Hdc_,
-                         PixelBudget_, out);
+    return ReadRecordDib(r, at, dib.InfoBytes, at + dib.InfoBytes, available - dib.InfoBytes, usage, Hdc_, PixelBudget_,
+                         out);
 }
 
 void TWmfPlayer::DibBrush(const TLeReader& r) {
@@ -186,7 +186,8 @@ void TWmfPlayer::DibBrush(const TLeReader& r) {
             brush = CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
         } else {
             TSourceDC source(Hdc_, dib);
-            if (source.Ok()) brush = CreatePatternBrush(static_cast<HBITMAP>(GetCurrentObject(source.DC(), OBJ_BITMAP)));
+            if (source.Ok())
+                brush = CreatePatternBrush(static_cast<HBITMAP>(GetCurrentObject(source.DC(), OBJ_BITMAP)));
         }
     }
     Add(brush);
@@ -259,7 +260,8 @@ void TWmfPlayer::Bitmap16Blit(WORD function, const TLeReader& r) {
     const size_t at = 6 + 2 * (d + 4);
     const int width = r.I16(at + 2), height = r.I16(at + 4), rowBytes = r.I16(at + 6);
     const int planes = r.U8(at + 8), bpp = r.U8(at + 9);
-    if (width <= 0 || height <= 0 || planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
+    if (width <= 0 || height <= 0 || planes != 1 ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
         throw TBadRecord();
     if (rowBytes != (width * bpp + 15) / 16 * 2) throw TBadRecord();
     const int64_t pixels = int64_t(width) * height;
@@ -285,233 +287,234 @@ void TWmfPlayer::Dispatch(WORD function, const TLeReader& r) {
     auto p = [&](size_t i) { return int(P(r, i)); };
     auto color = [&](size_t at) { return COLORREF(r.U32(at)); };
     switch (function) {
-    case META_SAVEDC:
-        if (SaveDC(hdc)) ++Saves_;
-        break;
-    case META_RESTOREDC: {
-        // Negative: counted back from the last save; positive: a level of
-        // the metafile's own saves.
-        const int n = p(0);
-        if (n < 0 && -n <= Saves_) {
-            RestoreDC(hdc, n);
-            Saves_ += n;
-        } else if (n > 0 && n <= Saves_) {
-            RestoreDC(hdc, SavedLevel_ + n);
-            Saves_ = n - 1;
-        }
-        break;
-    }
-    case META_SETBKMODE: SetBkMode(hdc, p(0)); break;
-    case META_SETMAPMODE: SetMapMode(hdc, p(0)); break;
-    case META_SETROP2: SetROP2(hdc, p(0)); break;
-    case META_SETPOLYFILLMODE: SetPolyFillMode(hdc, p(0)); break;
-    case META_SETSTRETCHBLTMODE: SetStretchBltMode(hdc, p(0)); break;
-    case META_SETTEXTALIGN: SetTextAlign(hdc, U(r, 0)); break;
-    case META_SETBKCOLOR: SetBkColor(hdc, color(6)); break;
-    case META_SETTEXTCOLOR: SetTextColor(hdc, color(6)); break;
-    case META_SETTEXTJUSTIFICATION: SetJustification(hdc, p(1), p(0)); break;
-    case META_SETWINDOWORG: SetWindowOrgEx(hdc, p(1), p(0), nullptr); break;
-    case META_SETWINDOWEXT: SetWindowExtEx(hdc, p(1), p(0), nullptr); break;
-    case META_SETVIEWPORTORG: SetViewportOrgEx(hdc, p(1), p(0), nullptr); break;
-    case META_SETVIEWPORTEXT: SetViewportExtEx(hdc, p(1), p(0), nullptr); break;
-    case META_OFFSETWINDOWORG: OffsetWindowOrgEx(hdc, p(1), p(0), nullptr); break;
-    case META_OFFSETVIEWPORTORG: OffsetViewportOrgEx(hdc, p(1), p(0), nullptr); break;
-    case META_SCALEWINDOWEXT: ScaleWindowExtEx(hdc, p(3), p(2), p(1), p(0), nullptr); break;
-    case META_SCALEVIEWPORTEXT: ScaleViewportExtEx(hdc, p(3), p(2), p(1), p(0), nullptr); break;
-
-    case META_LINETO: LineTo(hdc, p(1), p(0)); break;
-    case META_MOVETO: MoveToEx(hdc, p(1), p(0), nullptr); break;
-    case META_EXCLUDECLIPRECT: ExcludeClipRect(hdc, p(3), p(2), p(1), p(0)); break;
-    case META_INTERSECTCLIPRECT: IntersectClipRect(hdc, p(3), p(2), p(1), p(0)); break;
-    case META_OFFSETCLIPRGN: OffsetClipRgn(hdc, p(1), p(0)); break;
-    case META_ELLIPSE:
-        SpendShape(p(3), p(2), p(1), p(0));
-        Ellipse(hdc, p(3), p(2), p(1), p(0));
-        break;
-    case META_RECTANGLE: Rectangle(hdc, p(3), p(2), p(1), p(0)); break;
-    case META_ROUNDRECT:
-        SpendShape(p(5), p(4), p(3), p(2));
-        RoundRect(hdc, p(5), p(4), p(3), p(2), p(1), p(0));
-        break;
-    case META_ARC:
-    case META_PIE:
-    case META_CHORD: {
-        SpendShape(p(7), p(6), p(5), p(4));
-        auto draw = function == META_ARC ? Arc : function == META_PIE ? Pie : Chord;
-        draw(hdc, p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0));
-        break;
-    }
-    case META_SETPIXEL: SetPixelV(hdc, p(3), p(2), color(6)); break;
-    case META_FLOODFILL: FloodFill(hdc, p(3), p(2), color(6)); break;
-    case META_EXTFLOODFILL: ExtFloodFill(hdc, p(4), p(3), color(8), UINT(U(r, 0))); break;
-    case META_POLYGON:
-    case META_POLYLINE: {
-        const uint16_t count = U(r, 0);
-        const std::vector<POINT> points = ReadPoints(r, 8, count);
-        if (function == META_POLYGON) {
-            Polygon(hdc, points.data(), int(points.size()));
-        } else {
-            Polyline(hdc, points.data(), int(points.size()));
-        }
-        break;
-    }
-    case META_POLYPOLYGON: {
-        const uint16_t polygons = U(r, 0);
-        r.Need(8, size_t(polygons) * 2);
-        std::vector<INT> counts(polygons);
-        size_t total = 0;
-        for (uint16_t i = 0; i < polygons; ++i) {
-            counts[i] = U(r, 1 + i);
-            total += size_t(counts[i]);
-        }
-        const std::vector<POINT> points = ReadPoints(r, 8 + size_t(polygons) * 2, total);
-        if (polygons > 0) PolyPolygon(hdc, points.data(), counts.data(), int(polygons));
-        break;
-    }
-    case META_PATBLT: PatBlt(hdc, p(5), p(4), p(3), p(2), r.U32(6)); break;
-
-    // ---- objects
-    case META_SELECTOBJECT: {
-        const uint16_t index = U(r, 0);
-        HGDIOBJ object = At(index);
-        if (!object) break;
-        if (GetObjectType(object) == OBJ_REGION) {
-            SelectClip(object);
-        } else if (GetObjectType(object) == OBJ_PAL) {
-            SelectPalette(hdc, static_cast<HPALETTE>(object), TRUE);
-        } else {
-            SelectObject(hdc, object);
-            if (GetObjectType(object) == OBJ_FONT) CharSet_ = CharSets_[index];
-        }
-        break;
-    }
-    case META_SELECTCLIPREGION: SelectClip(At(U(r, 0))); break;
-    case META_SELECTPALETTE: {
-        HGDIOBJ palette = At(U(r, 0));
-        if (palette && GetObjectType(palette) == OBJ_PAL) SelectPalette(hdc, static_cast<HPALETTE>(palette), TRUE);
-        break;
-    }
-    case META_DELETEOBJECT: {
-        const uint16_t index = U(r, 0);
-        if (index < Objects_.size() && Used_[index]) {
-            if (Objects_[index]) DeleteObject(Objects_[index]);
-            Objects_[index] = nullptr;
-            Used_[index] = 0;
-        }
-        break;
-    }
-    case META_CREATEPENINDIRECT: {
-        const UINT style = U(r, 0);
-        const int width = std::max(0, p(1));
-        UINT dash = style & PS_STYLE_MASK;
-        if (dash > PS_INSIDEFRAME) dash = PS_SOLID;
-        HPEN pen = nullptr;
-        if ((style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && width > 1 && dash != PS_INSIDEFRAME) {
-            const LOGBRUSH brush{BS_SOLID, color(12), 0};
-            pen = ExtCreatePen(PS_GEOMETRIC | dash | (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)), DWORD(width), &brush,
-                               0, nullptr);
-        }
-        if (!pen) pen = CreatePen(int(dash), width, color(12));
-        Add(pen);
-        break;
-    }
-    case META_CREATEBRUSHINDIRECT: {
-        const uint16_t style = U(r, 0);
-        const COLORREF c = color(8);
-        const uint16_t hatch = r.U16(12);
-        HBRUSH brush = nullptr;
-        if (style == BS_NULL) {
-            brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-        } else if (style == BS_HATCHED && hatch <= HS_DIAGCROSS) {
-            brush = CreateHatchBrush(hatch, c);
-        } else {
-            brush = CreateSolidBrush(c);
-        }
-        Add(brush);
-        break;
-    }
-    case META_CREATEFONTINDIRECT: {
-        BYTE charSet = 0;
-        HFONT font = nullptr;
-        try {
-            font = CreateFontFromWmf(r, 6, charSet);
-        } catch (const TBadRecord&) {
-            Add(nullptr);
-            throw;
-        }
-        Add(font, charSet);
-        break;
-    }
-    case META_DIBCREATEPATTERNBRUSH: DibBrush(r); break;
-    case META_CREATEPATTERNBRUSH: Add(nullptr); break;  // a bitmap of the first Windows versions
-    case META_CREATEPALETTE: {
-        const uint16_t count = r.U16(8);
-        if (count == 0 || count > 1024) {
-            Add(nullptr);
+        case META_SAVEDC:
+            if (SaveDC(hdc)) ++Saves_;
+            break;
+        case META_RESTOREDC: {
+            // Negative: counted back from the last save; positive: a level of
+            // the metafile's own saves.
+            const int n = p(0);
+            if (n < 0 && -n <= Saves_) {
+                RestoreDC(hdc, n);
+                Saves_ += n;
+            } else if (n > 0 && n <= Saves_) {
+                RestoreDC(hdc, SavedLevel_ + n);
+                Saves_ = n - 1;
+            }
             break;
         }
-        std::vector<uint8_t> logPalette(4 + size_t(count) * 4);
-        logPalette[1] = 0x03;
-        logPalette[2] = uint8_t(count);
-        logPalette[3] = uint8_t(count >> 8);
-        std::memcpy(logPalette.data() + 4, r.At(10, size_t(count) * 4), size_t(count) * 4);
-        Add(CreatePalette(reinterpret_cast<const LOGPALETTE*>(logPalette.data())));
-        break;
-    }
-    case META_SETPALENTRIES: {
-        const uint16_t start = U(r, 0), count = U(r, 1);
-        const uint8_t* e = r.At(10, size_t(count) * 4);
-        std::vector<PALETTEENTRY> entries(count);
-        for (uint16_t i = 0; i < count; ++i) entries[i] = PALETTEENTRY{e[4 * i], e[4 * i + 1], e[4 * i + 2], e[4 * i + 3]};
-        auto palette = static_cast<HPALETTE>(GetCurrentObject(hdc, OBJ_PAL));
-        if (palette && count) SetPaletteEntries(palette, start, count, entries.data());
-        break;
-    }
-    case META_RESIZEPALETTE: {
-        auto palette = static_cast<HPALETTE>(GetCurrentObject(hdc, OBJ_PAL));
-        if (palette) ResizePalette(palette, U(r, 0));
-        break;
-    }
-    case META_REALIZEPALETTE: RealizePalette(hdc); break;
-    case META_CREATEREGION: {
-        try {
-            CreateRegion(r);
-        } catch (const TBadRecord&) {
-            Add(nullptr);
-            throw;
+        case META_SETBKMODE: SetBkMode(hdc, p(0)); break;
+        case META_SETMAPMODE: SetMapMode(hdc, p(0)); break;
+        case META_SETROP2: SetROP2(hdc, p(0)); break;
+        case META_SETPOLYFILLMODE: SetPolyFillMode(hdc, p(0)); break;
+        case META_SETSTRETCHBLTMODE: SetStretchBltMode(hdc, p(0)); break;
+        case META_SETTEXTALIGN: SetTextAlign(hdc, U(r, 0)); break;
+        case META_SETBKCOLOR: SetBkColor(hdc, color(6)); break;
+        case META_SETTEXTCOLOR: SetTextColor(hdc, color(6)); break;
+        case META_SETTEXTJUSTIFICATION: SetJustification(hdc, p(1), p(0)); break;
+        case META_SETWINDOWORG: SetWindowOrgEx(hdc, p(1), p(0), nullptr); break;
+        case META_SETWINDOWEXT: SetWindowExtEx(hdc, p(1), p(0), nullptr); break;
+        case META_SETVIEWPORTORG: SetViewportOrgEx(hdc, p(1), p(0), nullptr); break;
+        case META_SETVIEWPORTEXT: SetViewportExtEx(hdc, p(1), p(0), nullptr); break;
+        case META_OFFSETWINDOWORG: OffsetWindowOrgEx(hdc, p(1), p(0), nullptr); break;
+        case META_OFFSETVIEWPORTORG: OffsetViewportOrgEx(hdc, p(1), p(0), nullptr); break;
+        case META_SCALEWINDOWEXT: ScaleWindowExtEx(hdc, p(3), p(2), p(1), p(0), nullptr); break;
+        case META_SCALEVIEWPORTEXT: ScaleViewportExtEx(hdc, p(3), p(2), p(1), p(0), nullptr); break;
+
+        case META_LINETO: LineTo(hdc, p(1), p(0)); break;
+        case META_MOVETO: MoveToEx(hdc, p(1), p(0), nullptr); break;
+        case META_EXCLUDECLIPRECT: ExcludeClipRect(hdc, p(3), p(2), p(1), p(0)); break;
+        case META_INTERSECTCLIPRECT: IntersectClipRect(hdc, p(3), p(2), p(1), p(0)); break;
+        case META_OFFSETCLIPRGN: OffsetClipRgn(hdc, p(1), p(0)); break;
+        case META_ELLIPSE:
+            SpendShape(p(3), p(2), p(1), p(0));
+            Ellipse(hdc, p(3), p(2), p(1), p(0));
+            break;
+        case META_RECTANGLE: Rectangle(hdc, p(3), p(2), p(1), p(0)); break;
+        case META_ROUNDRECT:
+            SpendShape(p(5), p(4), p(3), p(2));
+            RoundRect(hdc, p(5), p(4), p(3), p(2), p(1), p(0));
+            break;
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD: {
+            SpendShape(p(7), p(6), p(5), p(4));
+            auto draw = function == META_ARC ? Arc : function == META_PIE ? Pie : Chord;
+            draw(hdc, p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0));
+            break;
         }
-        break;
-    }
-    case META_FILLREGION: {
-        HGDIOBJ region = At(U(r, 0)), brush = At(U(r, 1));
-        if (region && brush) FillRgn(hdc, static_cast<HRGN>(region), static_cast<HBRUSH>(brush));
-        break;
-    }
-    case META_FRAMEREGION: {
-        HGDIOBJ region = At(U(r, 0)), brush = At(U(r, 1));
-        if (region && brush) FrameRgn(hdc, static_cast<HRGN>(region), static_cast<HBRUSH>(brush), p(3), p(2));
-        break;
-    }
-    case META_INVERTREGION:
-        if (HGDIOBJ region = At(U(r, 0))) InvertRgn(hdc, static_cast<HRGN>(region));
-        break;
-    case META_PAINTREGION:
-        if (HGDIOBJ region = At(U(r, 0))) PaintRgn(hdc, static_cast<HRGN>(region));
-        break;
+        case META_SETPIXEL: SetPixelV(hdc, p(3), p(2), color(6)); break;
+        case META_FLOODFILL: FloodFill(hdc, p(3), p(2), color(6)); break;
+        case META_EXTFLOODFILL: ExtFloodFill(hdc, p(4), p(3), color(8), UINT(U(r, 0))); break;
+        case META_POLYGON:
+        case META_POLYLINE: {
+            const uint16_t count = U(r, 0);
+            const std::vector<POINT> points = ReadPoints(r, 8, count);
+            if (function == META_POLYGON) {
+                Polygon(hdc, points.data(), int(points.size()));
+            } else {
+                Polyline(hdc, points.data(), int(points.size()));
+            }
+            break;
+        }
+        case META_POLYPOLYGON: {
+            const uint16_t polygons = U(r, 0);
+            r.Need(8, size_t(polygons) * 2);
+            std::vector<INT> counts(polygons);
+            size_t total = 0;
+            for (uint16_t i = 0; i < polygons; ++i) {
+                counts[i] = U(r, 1 + i);
+                total += size_t(counts[i]);
+            }
+            const std::vector<POINT> points = ReadPoints(r, 8 + size_t(polygons) * 2, total);
+            if (polygons > 0) PolyPolygon(hdc, points.data(), counts.data(), int(polygons));
+            break;
+        }
+        case META_PATBLT: PatBlt(hdc, p(5), p(4), p(3), p(2), r.U32(6)); break;
 
-    // ---- bitmaps and text
-    case META_DIBBITBLT:
-    case META_DIBSTRETCHBLT:
-    case META_STRETCHDIB:
-    case META_SETDIBTODEV: DibBlit(function, r); break;
-    case META_BITBLT:
-    case META_STRETCHBLT: Bitmap16Blit(function, r); break;
-    case META_TEXTOUT:
-    case META_EXTTEXTOUT: PlayWmfText(hdc, function, r, CharSet_); break;
+        // ---- objects
+        case META_SELECTOBJECT: {
+            const uint16_t index = U(r, 0);
+            HGDIOBJ object = At(index);
+            if (!object) break;
+            if (GetObjectType(object) == OBJ_REGION) {
+                SelectClip(object);
+            } else if (GetObjectType(object) == OBJ_PAL) {
+                SelectPalette(hdc, static_cast<HPALETTE>(object), TRUE);
+            } else {
+                SelectObject(hdc, object);
+                if (GetObjectType(object) == OBJ_FONT) CharSet_ = CharSets_[index];
+            }
+            break;
+        }
+        case META_SELECTCLIPREGION: SelectClip(At(U(r, 0))); break;
+        case META_SELECTPALETTE: {
+            HGDIOBJ palette = At(U(r, 0));
+            if (palette && GetObjectType(palette) == OBJ_PAL) SelectPalette(hdc, static_cast<HPALETTE>(palette), TRUE);
+            break;
+        }
+        case META_DELETEOBJECT: {
+            const uint16_t index = U(r, 0);
+            if (index < Objects_.size() && Used_[index]) {
+                if (Objects_[index]) DeleteObject(Objects_[index]);
+                Objects_[index] = nullptr;
+                Used_[index] = 0;
+            }
+            break;
+        }
+        case META_CREATEPENINDIRECT: {
+            const UINT style = U(r, 0);
+            const int width = std::max(0, p(1));
+            UINT dash = style & PS_STYLE_MASK;
+            if (dash > PS_INSIDEFRAME) dash = PS_SOLID;
+            HPEN pen = nullptr;
+            if ((style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && width > 1 && dash != PS_INSIDEFRAME) {
+                const LOGBRUSH brush{BS_SOLID, color(12), 0};
+                pen = ExtCreatePen(PS_GEOMETRIC | dash | (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)), DWORD(width),
+                                   &brush, 0, nullptr);
+            }
+            if (!pen) pen = CreatePen(int(dash), width, color(12));
+            Add(pen);
+            break;
+        }
+        case META_CREATEBRUSHINDIRECT: {
+            const uint16_t style = U(r, 0);
+            const COLORREF c = color(8);
+            const uint16_t hatch = r.U16(12);
+            HBRUSH brush = nullptr;
+            if (style == BS_NULL) {
+                brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+            } else if (style == BS_HATCHED && hatch <= HS_DIAGCROSS) {
+                brush = CreateHatchBrush(hatch, c);
+            } else {
+                brush = CreateSolidBrush(c);
+            }
+            Add(brush);
+            break;
+        }
+        case META_CREATEFONTINDIRECT: {
+            BYTE charSet = 0;
+            HFONT font = nullptr;
+            try {
+                font = CreateFontFromWmf(r, 6, charSet);
+            } catch (const TBadRecord&) {
+                Add(nullptr);
+                throw;
+            }
+            Add(font, charSet);
+            break;
+        }
+        case META_DIBCREATEPATTERNBRUSH: DibBrush(r); break;
+        case META_CREATEPATTERNBRUSH: Add(nullptr); break;  // a bitmap of the first Windows versions
+        case META_CREATEPALETTE: {
+            const uint16_t count = r.U16(8);
+            if (count == 0 || count > 1024) {
+                Add(nullptr);
+                break;
+            }
+            std::vector<uint8_t> logPalette(4 + size_t(count) * 4);
+            logPalette[1] = 0x03;
+            logPalette[2] = uint8_t(count);
+            logPalette[3] = uint8_t(count >> 8);
+            std::memcpy(logPalette.data() + 4, r.At(10, size_t(count) * 4), size_t(count) * 4);
+            Add(CreatePalette(reinterpret_cast<const LOGPALETTE*>(logPalette.data())));
+            break;
+        }
+        case META_SETPALENTRIES: {
+            const uint16_t start = U(r, 0), count = U(r, 1);
+            const uint8_t* e = r.At(10, size_t(count) * 4);
+            std::vector<PALETTEENTRY> entries(count);
+            for (uint16_t i = 0; i < count; ++i)
+                entries[i] = PALETTEENTRY{e[4 * i], e[4 * i + 1], e[4 * i + 2], e[4 * i + 3]};
+            auto palette = static_cast<HPALETTE>(GetCurrentObject(hdc, OBJ_PAL));
+            if (palette && count) SetPaletteEntries(palette, start, count, entries.data());
+            break;
+        }
+        case META_RESIZEPALETTE: {
+            auto palette = static_cast<HPALETTE>(GetCurrentObject(hdc, OBJ_PAL));
+            if (palette) ResizePalette(palette, U(r, 0));
+            break;
+        }
+        case META_REALIZEPALETTE: RealizePalette(hdc); break;
+        case META_CREATEREGION: {
+            try {
+                CreateRegion(r);
+            } catch (const TBadRecord&) {
+                Add(nullptr);
+                throw;
+            }
+            break;
+        }
+        case META_FILLREGION: {
+            HGDIOBJ region = At(U(r, 0)), brush = At(U(r, 1));
+            if (region && brush) FillRgn(hdc, static_cast<HRGN>(region), static_cast<HBRUSH>(brush));
+            break;
+        }
+        case META_FRAMEREGION: {
+            HGDIOBJ region = At(U(r, 0)), brush = At(U(r, 1));
+            if (region && brush) FrameRgn(hdc, static_cast<HRGN>(region), static_cast<HBRUSH>(brush), p(3), p(2));
+            break;
+        }
+        case META_INVERTREGION:
+            if (HGDIOBJ region = At(U(r, 0))) InvertRgn(hdc, static_cast<HRGN>(region));
+            break;
+        case META_PAINTREGION:
+            if (HGDIOBJ region = At(U(r, 0))) PaintRgn(hdc, static_cast<HRGN>(region));
+            break;
 
-    // Escapes (comments among them), relative mode, mapper flags,
-    // character spacing, layouts and palette animation draw nothing.
-    default: break;
+        // ---- bitmaps and text
+        case META_DIBBITBLT:
+        case META_DIBSTRETCHBLT:
+        case META_STRETCHDIB:
+        case META_SETDIBTODEV: DibBlit(function, r); break;
+        case META_BITBLT:
+        case META_STRETCHBLT: Bitmap16Blit(function, r); break;
+        case META_TEXTOUT:
+        case META_EXTTEXTOUT: PlayWmfText(hdc, function, r, CharSet_); break;
+
+        // Escapes (comments among them), relative mode, mapper flags,
+        // character spacing, layouts and palette animation draw nothing.
+        default: break;
     }
 }
 
@@ -604,7 +607,8 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC reference, cons
     if (!wmf) return nullptr;
     try {
         if (auto embedded = EmbeddedEnhMetafile(*wmf->Data)) {
-            if (auto emf = ReadEnhMetafile(embedded->data(), embedded->size())) return RegisterEnhMetafile(std::move(emf));
+            if (auto emf = ReadEnhMetafile(embedded->data(), embedded->size()))
+                return RegisterEnhMetafile(std::move(emf));
         }
     } catch (const std::bad_alloc&) {
         return nullptr;

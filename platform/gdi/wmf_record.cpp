@@ -57,23 +57,23 @@ std::vector<TPointD> Outline(TDeviceContext& dc, DWORD type, std::span<const int
     std::vector<TPointD> out;
     const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
     switch (type) {
-    case EMR_RECTANGLE: out = {{l, t}, {r, t}, {r, b}, {l, b}}; break;
-    case EMR_ELLIPSE: FlattenEllipse(out, cx, cy, rx, ry, tolerance); break;
-    case EMR_ROUNDRECT: FlattenRoundRect(out, l, t, r, b, field(4), field(5), tolerance); break;
-    default: {
-        auto angle = [&](double x, double y) { return std::atan2(-(y - cy) * rx, (x - cx) * ry); };
-        const double a0 = angle(field(4), field(5)), a1 = angle(field(6), field(7));
-        constexpr double kTwoPi = 2 * 3.14159265358979323846;
-        double sweep = a1 - a0;
-        if (dc.State.ArcDirection == AD_COUNTERCLOCKWISE) {
-            while (sweep <= 0) sweep += kTwoPi;
-        } else {
-            while (sweep >= 0) sweep -= kTwoPi;
+        case EMR_RECTANGLE: out = {{l, t}, {r, t}, {r, b}, {l, b}}; break;
+        case EMR_ELLIPSE: FlattenEllipse(out, cx, cy, rx, ry, tolerance); break;
+        case EMR_ROUNDRECT: FlattenRoundRect(out, l, t, r, b, field(4), field(5), tolerance); break;
+        default: {
+            auto angle = [&](double x, double y) { return std::atan2(-(y - cy) * rx, (x - cx) * ry); };
+            const double a0 = angle(field(4), field(5)), a1 = angle(field(6), field(7));
+            constexpr double kTwoPi = 2 * 3.14159265358979323846;
+            double sweep = a1 - a0;
+            if (dc.State.ArcDirection == AD_COUNTERCLOCKWISE) {
+                while (sweep <= 0) sweep += kTwoPi;
+            } else {
+                while (sweep >= 0) sweep -= kTwoPi;
+            }
+            if (rx > 0 && ry > 0) FlattenArc(out, cx, cy, rx, ry, a0, sweep, tolerance);
+            if (type == EMR_PIE) out.push_back(TPointD{cx, cy});
+            break;
         }
-        if (rx > 0 && ry > 0) FlattenArc(out, cx, cy, rx, ry, a0, sweep, tolerance);
-        if (type == EMR_PIE) out.push_back(TPointD{cx, cy});
-        break;
-    }
     }
     return out;
 }
@@ -151,8 +151,8 @@ public:
     }
     void Select(TDeviceContext&, const std::shared_ptr<TGdiObject>&) override {}
     void ClipRegion(TDeviceContext&, const TRegion*, int) override {}
-    void PaintRegion(TDeviceContext& dc, DWORD type, const TRegion& region, const std::shared_ptr<TBrush>& brush,
-                     int w, int h) override {
+    void PaintRegion(TDeviceContext& dc, DWORD type, const TRegion& region, const std::shared_ptr<TBrush>& brush, int w,
+                     int h) override {
         Guarded([&] { DoPaintRegion(dc, type, region, brush, w, h); });
     }
     void Blit(TDeviceContext& dc, const TMetaBlit& blit) override {
@@ -225,7 +225,7 @@ private:
     }
 
     TWmfSink Sink_;
-    size_t Written_ = 0;  // bytes handed on
+    size_t Written_ = 0;         // bytes handed on
     std::vector<uint8_t> Data_;  // the record being written
     TLeWriter Out_{Data_};
     std::vector<uint8_t> Slots_;
@@ -287,7 +287,8 @@ void TWmfRecorder::UsePen(TDeviceContext& dc) {
         UINT dash = pen->Dash();
         if (dash == PS_USERSTYLE || dash == PS_ALTERNATE) dash = PS_DOT;
         style = uint16_t(dash | (pen->Style & (PS_ENDCAP_MASK | PS_JOIN_MASK)));
-        width = cosmetic ? 0 : std::max(1, int(std::lround(std::min(pen->Width * (m.ScaleX() + m.ScaleY()) / 2, 32767.0))));
+        width = cosmetic ? 0
+                         : std::max(1, int(std::lround(std::min(pen->Width * (m.ScaleX() + m.ScaleY()) / 2, 32767.0))));
         color = dc.PenColor();
     }
     std::vector<uint8_t> key;
@@ -324,7 +325,9 @@ void TWmfRecorder::UseBrush(TDeviceContext& dc, const std::shared_ptr<TBrush>& b
     COLORREF color = 0;
     int hatch = 0;
     if (brush) {
-        style = brush->Pattern ? BS_DIBPATTERNPT : brush->Style == BS_HATCHED || brush->Style == BS_NULL ? brush->Style : BS_SOLID;
+        style = brush->Pattern                                          ? BS_DIBPATTERNPT
+                : brush->Style == BS_HATCHED || brush->Style == BS_NULL ? brush->Style
+                                                                        : BS_SOLID;
         color = brush->SysColorIndex >= 0 ? SystemColor(brush->SysColorIndex)
                 : brush->FollowsDcColor   ? dc.ResolveColor(dc.State.DcBrushColor)
                                           : dc.ResolveColor(brush->Color);
@@ -384,8 +387,8 @@ std::string Encode(std::u16string_view text, BYTE charSet) {
 
 void TWmfRecorder::UseFont(TDeviceContext& dc) {
     LOGFONTW font{};
-    if (!dc.State.Font || static_cast<const TFontObject&>(*dc.State.Font).Describe(int(sizeof(font)), &font) <
-                              int(sizeof(font)))
+    if (!dc.State.Font ||
+        static_cast<const TFontObject&>(*dc.State.Font).Describe(int(sizeof(font)), &font) < int(sizeof(font)))
         return;
     std::u16string face;
     for (WCHAR c : font.lfFaceName) {
@@ -397,8 +400,8 @@ void TWmfRecorder::UseFont(TDeviceContext& dc) {
     const BYTE charSet = font.lfCharSet;
     std::string name = Encode(face, charSet);
     name.resize(std::min<size_t>(name.size(), 31));
-    const BYTE flags[8] = {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
-                           font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily};
+    const BYTE flags[8] = {font.lfItalic,       font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,
+                           font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
     std::vector<uint8_t> key;
     AppendKey(key, height);
     AppendKey(key, width);
@@ -566,116 +569,118 @@ void TWmfRecorder::DoCall(TDeviceContext& dc, DWORD type, std::span<const int32_
     auto field = [&](size_t i) { return i < f.size() ? f[i] : 0; };
     const TMatrix& m = dc.ToDevice();
     switch (type) {
-    case EMR_LINETO: {
-        ForShapes(dc);
-        const TPoint16 from = Device(dc, dc.State.CurPos.x, dc.State.CurPos.y);
-        const TPoint16 to = Device(dc, field(0), field(1));
-        if (!State_.Position || State_.Position->x != from.X || State_.Position->y != from.Y) {
-            const size_t start = Begin(META_MOVETO);
-            Params({from.Y, from.X});
+        case EMR_LINETO: {
+            ForShapes(dc);
+            const TPoint16 from = Device(dc, dc.State.CurPos.x, dc.State.CurPos.y);
+            const TPoint16 to = Device(dc, field(0), field(1));
+            if (!State_.Position || State_.Position->x != from.X || State_.Position->y != from.Y) {
+                const size_t start = Begin(META_MOVETO);
+                Params({from.Y, from.X});
+                End(start);
+            }
+            const size_t start = Begin(META_LINETO);
+            Params({to.Y, to.X});
             End(start);
+            State_.Position = POINT{to.X, to.Y};
+            return;
         }
-        const size_t start = Begin(META_LINETO);
-        Params({to.Y, to.X});
-        End(start);
-        State_.Position = POINT{to.X, to.Y};
-        return;
-    }
-    case EMR_RECTANGLE:
-    case EMR_ELLIPSE:
-    case EMR_ROUNDRECT:
-    case EMR_ARC:
-    case EMR_ARCTO:
-    case EMR_CHORD:
-    case EMR_PIE: {
-        ForShapes(dc);
-        if (m.AxisAligned() && type != EMR_ARCTO) {
-            const TPoint16 a = Device(dc, field(0), field(1)), b = Device(dc, field(2), field(3));
-            const int l = std::min(a.X, b.X), r = std::max(a.X, b.X), t = std::min(a.Y, b.Y), bo = std::max(a.Y, b.Y);
-            if (type == EMR_RECTANGLE || type == EMR_ELLIPSE) {
-                const size_t start = Begin(type == EMR_RECTANGLE ? META_RECTANGLE : META_ELLIPSE);
-                Params({bo, r, t, l});
+        case EMR_RECTANGLE:
+        case EMR_ELLIPSE:
+        case EMR_ROUNDRECT:
+        case EMR_ARC:
+        case EMR_ARCTO:
+        case EMR_CHORD:
+        case EMR_PIE: {
+            ForShapes(dc);
+            if (m.AxisAligned() && type != EMR_ARCTO) {
+                const TPoint16 a = Device(dc, field(0), field(1)), b = Device(dc, field(2), field(3));
+                const int l = std::min(a.X, b.X), r = std::max(a.X, b.X), t = std::min(a.Y, b.Y),
+                          bo = std::max(a.Y, b.Y);
+                if (type == EMR_RECTANGLE || type == EMR_ELLIPSE) {
+                    const size_t start = Begin(type == EMR_RECTANGLE ? META_RECTANGLE : META_ELLIPSE);
+                    Params({bo, r, t, l});
+                    End(start);
+                    return;
+                }
+                if (type == EMR_ROUNDRECT) {
+                    const int w = Clamp16(std::fabs(field(4) * m.ScaleX())),
+                              h = Clamp16(std::fabs(field(5) * m.ScaleY()));
+                    const size_t start = Begin(META_ROUNDRECT);
+                    Params({h, w, bo, r, t, l});
+                    End(start);
+                    return;
+                }
+                // Arcs of the output turn counter-clockwise on the screen: a
+                // clockwise one, or one under a flipped axis, swaps its ends.
+                TPoint16 s = Device(dc, field(4), field(5)), e = Device(dc, field(6), field(7));
+                const bool flipped = m.M11 * m.M22 < 0;
+                if ((dc.State.ArcDirection == AD_CLOCKWISE) != flipped) std::swap(s, e);
+                const size_t start = Begin(type == EMR_ARC ? META_ARC : type == EMR_PIE ? META_PIE : META_CHORD);
+                Params({e.Y, e.X, s.Y, s.X, bo, r, t, l});
                 End(start);
                 return;
             }
-            if (type == EMR_ROUNDRECT) {
-                const int w = Clamp16(std::fabs(field(4) * m.ScaleX())), h = Clamp16(std::fabs(field(5) * m.ScaleY()));
-                const size_t start = Begin(META_ROUNDRECT);
-                Params({h, w, bo, r, t, l});
-                End(start);
-                return;
+            // A turned figure, or an arc that moves the current position, as
+            // lines in device units.
+            std::vector<TPointD> device;
+            if (type == EMR_ARCTO) device.push_back(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
+            for (const TPointD& p : Outline(dc, type, f)) device.push_back(dc.DevicePointD(p.X, p.Y));
+            if (type == EMR_ARC || type == EMR_ARCTO) {
+                Polyline(device);
+            } else {
+                Polygons({device});
             }
-            // Arcs of the output turn counter-clockwise on the screen: a
-            // clockwise one, or one under a flipped axis, swaps its ends.
-            TPoint16 s = Device(dc, field(4), field(5)), e = Device(dc, field(6), field(7));
-            const bool flipped = m.M11 * m.M22 < 0;
-            if ((dc.State.ArcDirection == AD_CLOCKWISE) != flipped) std::swap(s, e);
-            const size_t start = Begin(type == EMR_ARC ? META_ARC : type == EMR_PIE ? META_PIE : META_CHORD);
-            Params({e.Y, e.X, s.Y, s.X, bo, r, t, l});
+            State_.Position.reset();
+            return;
+        }
+        case EMR_SETPIXELV: {
+            UseClip(dc);
+            const TPoint16 p = Device(dc, field(0), field(1));
+            const size_t start = Begin(META_SETPIXEL);
+            Out_.U32(dc.ResolveColor(COLORREF(field(2))));
+            Params({p.Y, p.X});
             End(start);
             return;
         }
-        // A turned figure, or an arc that moves the current position, as
-        // lines in device units.
-        std::vector<TPointD> device;
-        if (type == EMR_ARCTO) device.push_back(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
-        for (const TPointD& p : Outline(dc, type, f)) device.push_back(dc.DevicePointD(p.X, p.Y));
-        if (type == EMR_ARC || type == EMR_ARCTO) {
-            Polyline(device);
-        } else {
-            Polygons({device});
-        }
-        State_.Position.reset();
-        return;
-    }
-    case EMR_SETPIXELV: {
-        UseClip(dc);
-        const TPoint16 p = Device(dc, field(0), field(1));
-        const size_t start = Begin(META_SETPIXEL);
-        Out_.U32(dc.ResolveColor(COLORREF(field(2))));
-        Params({p.Y, p.X});
-        End(start);
-        return;
-    }
-    case EMR_EXTFLOODFILL: {
-        UseClip(dc);
-        UseBrush(dc, dc.State.Brush);
-        const TPoint16 p = Device(dc, field(0), field(1));
-        const size_t start = Begin(META_EXTFLOODFILL);
-        Params({field(3)});
-        Out_.U32(dc.ResolveColor(COLORREF(field(2))));
-        Params({p.Y, p.X});
-        End(start);
-        return;
-    }
-    case EMR_STROKEPATH:
-    case EMR_FILLPATH:
-    case EMR_STROKEANDFILLPATH: {
-        if (!dc.Path || !dc.Path->Complete) return;
-        UseClip(dc);
-        UseAttributes(dc, false);
-        std::vector<std::vector<TPointD>> figures;
-        for (const TPath::TFigure& figure : dc.Path->Figures)
-            if (figure.Points.size() >= 2) figures.push_back(figure.Points);
-        if (figures.empty()) return;
-        if (type == EMR_STROKEPATH) {
-            UsePen(dc);
-            for (size_t i = 0; i < figures.size(); ++i) {
-                if (dc.Path->Figures[i].Closed) figures[i].push_back(figures[i].front());
-                Polyline(figures[i]);
-            }
+        case EMR_EXTFLOODFILL: {
+            UseClip(dc);
+            UseBrush(dc, dc.State.Brush);
+            const TPoint16 p = Device(dc, field(0), field(1));
+            const size_t start = Begin(META_EXTFLOODFILL);
+            Params({field(3)});
+            Out_.U32(dc.ResolveColor(COLORREF(field(2))));
+            Params({p.Y, p.X});
+            End(start);
             return;
         }
-        if (type == EMR_FILLPATH) {
-            UseNullPen();
-        } else {
-            UsePen(dc);
+        case EMR_STROKEPATH:
+        case EMR_FILLPATH:
+        case EMR_STROKEANDFILLPATH: {
+            if (!dc.Path || !dc.Path->Complete) return;
+            UseClip(dc);
+            UseAttributes(dc, false);
+            std::vector<std::vector<TPointD>> figures;
+            for (const TPath::TFigure& figure : dc.Path->Figures)
+                if (figure.Points.size() >= 2) figures.push_back(figure.Points);
+            if (figures.empty()) return;
+            if (type == EMR_STROKEPATH) {
+                UsePen(dc);
+                for (size_t i = 0; i < figures.size(); ++i) {
+                    if (dc.Path->Figures[i].Closed) figures[i].push_back(figures[i].front());
+                    Polyline(figures[i]);
+                }
+                return;
+            }
+            if (type == EMR_FILLPATH) {
+                UseNullPen();
+            } else {
+                UsePen(dc);
+            }
+            UseBrush(dc, dc.State.Brush);
+            Polygons(figures);
+            return;
         }
-        UseBrush(dc, dc.State.Brush);
-        Polygons(figures);
-        return;
-    }
-    default: return;
+        default: return;
     }
 }
 
@@ -689,34 +694,34 @@ void TWmfRecorder::DoPoly(TDeviceContext& dc, DWORD type, std::span<const POINT>
     if (fromCurrent) device.push_back(dc.DevicePointD(dc.State.CurPos.x, dc.State.CurPos.y));
     for (const POINT& p : points) device.push_back(dc.DevicePointD(p.x, p.y));
     switch (type) {
-    case EMR_POLYLINE:
-    case EMR_POLYLINETO: Polyline(device); return;
-    case EMR_POLYBEZIER:
-    case EMR_POLYBEZIERTO: {
-        std::vector<TPointD> flat{device.front()};
-        for (size_t i = 1; i + 2 < device.size(); i += 3)
-            FlattenBezier(flat, flat.back(), device[i], device[i + 1], device[i + 2], kTolerance);
-        Polyline(flat);
-        return;
-    }
-    case EMR_POLYGON: Polygons({device}); return;
-    case EMR_POLYPOLYLINE:
-    case EMR_POLYPOLYGON: {
-        std::vector<std::vector<TPointD>> figures;
-        size_t at = 0;
-        for (DWORD count : counts) {
-            if (count > device.size() - at) break;
-            figures.emplace_back(device.begin() + ptrdiff_t(at), device.begin() + ptrdiff_t(at + count));
-            at += count;
+        case EMR_POLYLINE:
+        case EMR_POLYLINETO: Polyline(device); return;
+        case EMR_POLYBEZIER:
+        case EMR_POLYBEZIERTO: {
+            std::vector<TPointD> flat{device.front()};
+            for (size_t i = 1; i + 2 < device.size(); i += 3)
+                FlattenBezier(flat, flat.back(), device[i], device[i + 1], device[i + 2], kTolerance);
+            Polyline(flat);
+            return;
         }
-        if (type == EMR_POLYPOLYGON) {
-            Polygons(figures);
-        } else {
-            for (const auto& f : figures) Polyline(f);
+        case EMR_POLYGON: Polygons({device}); return;
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON: {
+            std::vector<std::vector<TPointD>> figures;
+            size_t at = 0;
+            for (DWORD count : counts) {
+                if (count > device.size() - at) break;
+                figures.emplace_back(device.begin() + ptrdiff_t(at), device.begin() + ptrdiff_t(at + count));
+                at += count;
+            }
+            if (type == EMR_POLYPOLYGON) {
+                Polygons(figures);
+            } else {
+                for (const auto& f : figures) Polyline(f);
+            }
+            return;
         }
-        return;
-    }
-    default: return;
+        default: return;
     }
 }
 
@@ -730,22 +735,23 @@ void TWmfRecorder::DoPaintRegion(TDeviceContext& dc, DWORD type, const TRegion& 
     const TMatrix& m = dc.ToDevice();
     size_t start;
     switch (type) {
-    case EMR_FILLRGN:
-        start = Begin(META_FILLREGION);
-        Params({slot, State_.Brush});
-        break;
-    case EMR_FRAMERGN:
-        start = Begin(META_FRAMEREGION);
-        Params({slot, State_.Brush, std::max<int>(1, Clamp16(h * m.ScaleY())), std::max<int>(1, Clamp16(w * m.ScaleX()))});
-        break;
-    case EMR_INVERTRGN:
-        start = Begin(META_INVERTREGION);
-        Params({slot});
-        break;
-    default:
-        start = Begin(META_PAINTREGION);
-        Params({slot});
-        break;
+        case EMR_FILLRGN:
+            start = Begin(META_FILLREGION);
+            Params({slot, State_.Brush});
+            break;
+        case EMR_FRAMERGN:
+            start = Begin(META_FRAMEREGION);
+            Params({slot, State_.Brush, std::max<int>(1, Clamp16(h * m.ScaleY())),
+                    std::max<int>(1, Clamp16(w * m.ScaleX()))});
+            break;
+        case EMR_INVERTRGN:
+            start = Begin(META_INVERTREGION);
+            Params({slot});
+            break;
+        default:
+            start = Begin(META_PAINTREGION);
+            Params({slot});
+            break;
     }
     End(start);
     Delete(slot);
@@ -827,8 +833,8 @@ void TWmfRecorder::DoBlit(TDeviceContext& dc, const TMetaBlit& b) {
         // Transparency, blending and masks have no record of their own here:
         // the source is copied.
         const DWORD rop = b.Type == EMR_BITBLT || b.Type == EMR_STRETCHBLT || b.Type == EMR_MASKBLT
-                              ? (b.Rop & 0x00FFFFFF)
-                              : SRCCOPY;
+                                  ? (b.Rop & 0x00FFFFFF)
+                                  : SRCCOPY;
         DibRecord(META_DIBSTRETCHBLT, rop, DIB_RGB_COLORS, dest, source.X, source.Y, source.W, source.H, source.Info,
                   {}, &source.Rows);
         return;
@@ -929,7 +935,8 @@ bool ConvertToWinMetafile(HENHMETAFILE hemf, INT mapMode, HDC reference, TWmfSin
     const ENHMETAHEADER& h = emf->Header;
     auto px = [](double v) { return LONG(std::clamp(std::round(v), -32767.0, 32767.0)); };
     const double sx = dpiX / 2540.0, sy = dpiY / 2540.0;
-    RECT frame{px(h.rclFrame.left * sx), px(h.rclFrame.top * sy), px(h.rclFrame.right * sx), px(h.rclFrame.bottom * sy)};
+    RECT frame{px(h.rclFrame.left * sx), px(h.rclFrame.top * sy), px(h.rclFrame.right * sx),
+               px(h.rclFrame.bottom * sy)};
     if (frame.right <= frame.left || frame.bottom <= frame.top) {
         const TReferenceScale scale = ReferenceScaleOf(h);
         const double bx = sx / scale.PixelsPerHimetricX, by = sy / scale.PixelsPerHimetricY;

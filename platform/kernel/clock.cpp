@@ -1,8 +1,8 @@
 #include "platform/kernel/clock.h"
 
 #include <sched.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -204,6 +204,5 @@ void Sleep(DWORD milliseconds) {
         for (;;) pause();
     }
     timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }

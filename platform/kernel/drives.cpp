@@ -115,12 +115,12 @@ bool FindMount(const std::string& canonical, TMountEntry& found) {
 
 // Without /proc: climb while the parent lies on the same device.
 std::string MountPointByDevice(const std::string& canonical) {
-    struct stat st{};
+    struct stat st {};
     if (stat(canonical.c_str(), &st) != 0) return "/";
     std::string current = canonical;
     while (current != "/") {
         const std::string parent = ParentFolderOf(current);
-        struct stat up{};
+        struct stat up {};
         if (stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
         current = parent;
     }
@@ -141,12 +141,11 @@ std::string ReadSmallFile(const std::string& path) {
 // The sysfs folder of the whole disk that holds device dev, resolved; empty
 // when the device is no block device.
 std::string DiskFolderOfDevice(dev_t dev) {
-    const std::string link =
-        "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+    const std::string link = "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
     const std::unique_ptr<char, decltype(&free)> resolved(realpath(link.c_str(), nullptr), &free);
     if (!resolved) return {};
     std::string folder = resolved.get();
-    struct stat st{};
+    struct stat st {};
     if (stat((folder + "/partition").c_str(), &st) == 0) folder = ParentFolderOf(folder);
     return folder;
 }
@@ -181,20 +180,25 @@ TStorageBus BusTypeOfDevicePath(std::string_view devicePath) {
         };
         if (startsWithThenDigit("usb")) return TStorageBus::Usb;
         if (part.starts_with("fw") || part == "firewire") return TStorageBus::Ieee1394;
-        if (part == "virtual") bus = TStorageBus::Virtual;
-        else if (startsWithThenDigit("nvme")) bus = TStorageBus::Nvme;
-        else if (startsWithThenDigit("mmc")) bus = TStorageBus::Sd;
-        else if (startsWithThenDigit("ata") && bus == TStorageBus::Unknown) bus = TStorageBus::Sata;
-        else if (startsWithThenDigit("host") && bus == TStorageBus::Unknown) bus = TStorageBus::Scsi;
+        if (part == "virtual")
+            bus = TStorageBus::Virtual;
+        else if (startsWithThenDigit("nvme"))
+            bus = TStorageBus::Nvme;
+        else if (startsWithThenDigit("mmc"))
+            bus = TStorageBus::Sd;
+        else if (startsWithThenDigit("ata") && bus == TStorageBus::Unknown)
+            bus = TStorageBus::Sata;
+        else if (startsWithThenDigit("host") && bus == TStorageBus::Unknown)
+            bus = TStorageBus::Scsi;
     }
     return bus;
 }
 
 UINT DriveTypeOfFileSystem(std::string_view type, bool removableDevice) {
-    static constexpr std::string_view kRemote[] = {"nfs",  "nfs4",       "cifs",      "smb3",  "smbfs",
-                                                    "ncpfs", "afs",      "9p",        "ceph",  "glusterfs",
-                                                    "davfs", "fuse.sshfs", "fuse.davfs2", "fuse.rclone",
-                                                    "fuse.glusterfs", "fuse.smbnetfs", "sshfs"};
+    static constexpr std::string_view kRemote[] = {
+            "nfs",         "nfs4",        "cifs",           "smb3",          "smbfs", "ncpfs",
+            "afs",         "9p",          "ceph",           "glusterfs",     "davfs", "fuse.sshfs",
+            "fuse.davfs2", "fuse.rclone", "fuse.glusterfs", "fuse.smbnetfs", "sshfs"};
     for (std::string_view r : kRemote)
         if (type == r) return DRIVE_REMOTE;
     if (type == "iso9660" || type == "udf") return DRIVE_CDROM;
@@ -208,7 +212,7 @@ bool QueryStorageDevice(std::u16string_view path, TStorageDeviceInfo& info) {
     if (!ToNativePath(path, native)) return false;
     const std::string canonical = NearestExistingCanonical(native);
     if (canonical.empty()) return false;
-    struct stat st{};
+    struct stat st {};
     if (stat(canonical.c_str(), &st) != 0) return FailForPath(canonical);
     const std::string disk = DiskFolderOfDevice(st.st_dev);
     if (disk.empty()) return FailWith(ERROR_NOT_SUPPORTED);
@@ -224,7 +228,7 @@ using namespace vlx::platform;
 UINT GetDriveTypeW(LPCWSTR rootPathName) {
     std::string native;
     if (!ToNativePath(rootPathName, native)) return DRIVE_NO_ROOT_DIR;
-    struct stat st{};
+    struct stat st {};
     if (native.front() != '/' || stat(native.c_str(), &st) != 0) return DRIVE_NO_ROOT_DIR;
     const std::unique_ptr<char, decltype(&free)> resolved(realpath(native.c_str(), nullptr), &free);
     if (!resolved) return DRIVE_NO_ROOT_DIR;
@@ -237,7 +241,7 @@ BOOL GetDiskFreeSpaceW(LPCWSTR rootPathName, LPDWORD sectorsPerCluster, LPDWORD 
                        LPDWORD numberOfFreeClusters, LPDWORD totalNumberOfClusters) {
     std::string native;
     if (!ToNativePath(rootPathName, native)) return FALSE;
-    struct statvfs vs{};
+    struct statvfs vs {};
     if (statvfs(native.c_str(), &vs) != 0) return FailForPath(native);
     const uint64_t cluster = vs.f_frsize ? vs.f_frsize : (vs.f_bsize ? vs.f_bsize : 512);
     const uint64_t sector = cluster >= 512 ? 512 : cluster;

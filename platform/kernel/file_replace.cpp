@@ -39,7 +39,7 @@ constexpr size_t kTempDigits = 16;  // lower-case hexadecimal digits between pre
 bool ResolveFinalPath(const std::string& path, std::string& resolved) {
     resolved = path;
     for (int depth = 0; depth < 40; ++depth) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         std::string target(PATH_MAX, '\0');
         const ssize_t n = readlink(resolved.c_str(), target.data(), target.size());
@@ -63,7 +63,7 @@ bool MayReplace(const std::string& resolved, struct stat& st, bool& exists) {
     exists = false;
     if (lstat(resolved.c_str(), &st) != 0) {
         if (errno != ENOENT) return FailForPath(resolved);
-        struct stat folder{};
+        struct stat folder {};
         const std::string parent = ParentFolderOf(resolved);
         if (stat(parent.c_str(), &folder) != 0) {
             SetLastErrorWithCause(ERROR_PATH_NOT_FOUND, errno);
@@ -110,17 +110,17 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // file systems without flock, whose files we cannot lock either and so
 // never remove.
 bool RemoveIfLeftBehind(int folder, const char* name, int64_t minAgeSeconds, time_t now) {
-    struct stat st{};
+    struct stat st {};
     if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
         return false;
     if (now - st.st_mtime < minAgeSeconds) return false;
     const TFileDescriptor fd(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen()) return false;
     bool removed = false;
-    struct stat held{};
+    struct stat held {};
     if (fstat(fd.Get(), &held) == 0 && SameFile(held, st) && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
         // Remove the name only while it still names the file we hold.
-        struct stat again{};
+        struct stat again {};
         if (fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, held))
             removed = unlinkat(folder, name, 0) == 0;
     }
@@ -149,7 +149,7 @@ HANDLE CreateReplacementFile(std::u16string_view target, std::u16string& tempPat
     tempPath.clear();
     std::string path, resolved;
     if (!ToNativePath(target, path) || !ResolveFinalPath(path, resolved)) return INVALID_HANDLE_VALUE;
-    struct stat st{};
+    struct stat st {};
     bool exists = false;
     if (!MayReplace(resolved, st, exists)) return INVALID_HANDLE_VALUE;
     const std::string folder = ParentFolderOf(resolved);
@@ -217,7 +217,7 @@ BOOL CommitReplacementFile(HANDLE handle, std::u16string_view tempPath, std::u16
     if (temp.empty() || FromNativePath(temp) != tempPath) return failWith(ERROR_INVALID_PARAMETER, 0);
     std::string path, resolved;
     if (!ToNativePath(target, path) || !ResolveFinalPath(path, resolved)) return fail();
-    struct stat st{};
+    struct stat st {};
     bool exists = false;
     if (!MayReplace(resolved, st, exists)) return fail();
     if (ParentFolderOf(resolved) != ParentFolderOf(temp)) return failWith(ERROR_NOT_SAME_DEVICE, 0);

@@ -68,8 +68,8 @@ bool SlotHeldByOthers(int fd, TLockSlot slot) {
 // looks for the locks of opens that conflict with it.
 bool TakeAndCheckLocks(int fd, const TShareMode& m) {
     const std::pair<bool, TLockSlot> take[] = {
-        {m.Read, kHasRead},           {m.Write, kHasWrite},           {m.Delete, kHasDelete},
-        {!m.ShareRead, kDeniesRead},  {!m.ShareWrite, kDeniesWrite},  {!m.ShareDelete, kDeniesDelete},
+            {m.Read, kHasRead},          {m.Write, kHasWrite},          {m.Delete, kHasDelete},
+            {!m.ShareRead, kDeniesRead}, {!m.ShareWrite, kDeniesWrite}, {!m.ShareDelete, kDeniesDelete},
     };
     for (const auto& [wanted, slot] : take) {
         if (!wanted) continue;
@@ -84,8 +84,8 @@ bool TakeAndCheckLocks(int fd, const TShareMode& m) {
         }
     }
     const std::pair<bool, TLockSlot> probe[] = {
-        {m.Read, kDeniesRead},       {m.Write, kDeniesWrite},       {m.Delete, kDeniesDelete},
-        {!m.ShareRead, kHasRead},    {!m.ShareWrite, kHasWrite},    {!m.ShareDelete, kHasDelete},
+            {m.Read, kDeniesRead},    {m.Write, kDeniesWrite},    {m.Delete, kDeniesDelete},
+            {!m.ShareRead, kHasRead}, {!m.ShareWrite, kHasWrite}, {!m.ShareDelete, kHasDelete},
     };
     for (const auto& [wanted, slot] : probe)
         if (wanted && SlotHeldByOthers(fd, slot)) return false;
@@ -112,9 +112,8 @@ std::unique_ptr<TShareRecord> AcquireShare(int fd, TFileKey key, TShareMode mode
     TShareTable& t = Table();
     std::lock_guard guard(t.Lock);
     TFileState& state = t.Files[key];
-    const bool inProcessConflict = std::any_of(state.Opens.begin(), state.Opens.end(), [&](const TShareRecord* r) {
-        return Conflict(r->Mode(), mode);
-    });
+    const bool inProcessConflict = std::any_of(state.Opens.begin(), state.Opens.end(),
+                                               [&](const TShareRecord* r) { return Conflict(r->Mode(), mode); });
     if (inProcessConflict || (fd >= 0 && !TakeAndCheckLocks(fd, mode))) {
         // The caller closes fd, which releases any locks taken.
         if (state.Empty()) t.Files.erase(key);
@@ -126,7 +125,7 @@ std::unique_ptr<TShareRecord> AcquireShare(int fd, TFileKey key, TShareMode mode
 }
 
 bool IsActionDenied(const std::string& path, TNamedAction action) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const TFileKey key{st.st_dev, st.st_ino};
     {
@@ -141,7 +140,7 @@ bool IsActionDenied(const std::string& path, TNamedAction action) {
     }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;  // cannot look: only this process's opens count
-    struct stat now{};
+    struct stat now {};
     bool denied = false;
     if (fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
         denied = SlotHeldByOthers(fd, action == TNamedAction::Delete ? kDeniesDelete : kDeniesWrite);

@@ -27,9 +27,7 @@ struct TFileKey {
     dev_t Device = 0;
     ino_t Inode = 0;
     bool operator==(const TFileKey&) const = default;
-    bool operator<(const TFileKey& o) const {
-        return Device != o.Device ? Device < o.Device : Inode < o.Inode;
-    }
+    bool operator<(const TFileKey& o) const { return Device != o.Device ? Device < o.Device : Inode < o.Inode; }
 };
 
 // Access and share in normalised form.

@@ -45,7 +45,7 @@ bool IsSymbolicLink(std::u16string_view path) {
     std::string native;
     if (!ToNativePath(path, native)) return false;
     while (native.size() > 1 && native.back() == '/') native.pop_back();
-    struct stat st{};
+    struct stat st {};
     return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 

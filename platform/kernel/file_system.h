@@ -54,8 +54,19 @@ std::u16string CurrentDirectory();
 std::u16string MountPointOf(std::u16string_view path);
 
 // Bus types of a storage device, with their Windows values.
-enum class TStorageBus : uint8_t { Unknown = 0, Scsi = 1, Atapi = 2, Ata = 3, Ieee1394 = 4, Usb = 7, Sata = 11,
-                                   Sd = 12, Mmc = 13, Virtual = 14, Nvme = 17 };
+enum class TStorageBus : uint8_t {
+    Unknown = 0,
+    Scsi = 1,
+    Atapi = 2,
+    Ata = 3,
+    Ieee1394 = 4,
+    Usb = 7,
+    Sata = 11,
+    Sd = 12,
+    Mmc = 13,
+    Virtual = 14,
+    Nvme = 17
+};
 
 struct TStorageDeviceInfo {
     TStorageBus BusType = TStorageBus::Unknown;

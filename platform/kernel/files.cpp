@@ -56,7 +56,7 @@ bool MovePointer(const TOpenFile& file, int64_t distance, DWORD method, int64_t&
         if (cur < 0) return FailWithErrno();
         base = cur;
     } else if (method == FILE_END) {
-        struct stat st{};
+        struct stat st {};
         if (fstat(file.Fd, &st) != 0) return FailWithErrno();
         base = st.st_size;
     } else if (method != FILE_BEGIN) {
@@ -98,9 +98,10 @@ bool SyncFolderOf(const std::string& path) {
 
 TOpenFile::~TOpenFile() {
     if (!DeleteOnClosePath.empty() && Fd >= 0) {
-        struct stat byName{}, byFd{};
-        if (lstat(DeleteOnClosePath.c_str(), &byName) == 0 && fstat(Fd, &byFd) == 0 &&
-            byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino)
+        struct stat byName {
+        }, byFd{};
+        if (lstat(DeleteOnClosePath.c_str(), &byName) == 0 && fstat(Fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+            byName.st_ino == byFd.st_ino)
             unlink(DeleteOnClosePath.c_str());
     }
     CloseNow();
@@ -125,7 +126,7 @@ std::shared_ptr<TOpenFile> FileOfHandle(HANDLE handle) {
 
 HANDLE AdoptDescriptor(int fd, TShareMode mode, std::string replacementTemp) {
     TFileDescriptor owned(fd);
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         owned.Close();
@@ -156,15 +157,15 @@ DWORD AttributesOf(uint32_t mode, std::string_view name) {
 }
 
 bool QueryFileInfo(int dirFd, const char* path, int flags, std::string_view name, TFileInfo& info) {
-    struct statx sx{};
+    struct statx sx {};
     if (statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
     info.Mode = sx.stx_mode;
     info.Size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
     info.Attributes = AttributesOf(sx.stx_mode, name);
     info.LastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     info.LastAccess = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
-    info.Creation = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                                                 : info.LastWrite;
+    info.Creation =
+            (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info.LastWrite;
     return true;
 }
 
@@ -213,7 +214,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
         const int e = errno;
         if (e != EEXIST) return FailHandleForPath(e, path);
         if (creationDisposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
-        struct stat link{};
+        struct stat link {};
         if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             // A symbolic link to a missing file: create the file it names.
             fd = open(path.c_str(), accessFlags | openFlags | O_CREAT, createMode);
@@ -222,7 +223,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
         }
     }
 
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
@@ -350,7 +351,7 @@ BOOL SetEndOfFile(HANDLE handle) {
     if (!file) return FALSE;
     if (!file->Mode.Write) return FailWith(ERROR_ACCESS_DENIED);
     const off_t position = lseek(file->Fd, 0, SEEK_CUR);
-    struct stat st{};
+    struct stat st {};
     if (position < 0 || fstat(file->Fd, &st) != 0) return FailWithErrno();
     if (position < st.st_size && static_cast<uint64_t>(position) < LargestMappedSize(file->Key))
         return FailWith(ERROR_USER_MAPPED_FILE);
@@ -370,7 +371,7 @@ BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER fileSize) {
     const auto file = FileOfHandle(handle);
     if (!file) return FALSE;
     if (!fileSize) return FailWith(ERROR_INVALID_PARAMETER);
-    struct stat st{};
+    struct stat st {};
     if (fstat(file->Fd, &st) != 0) return FailWithErrno();
     fileSize->QuadPart = S_ISREG(st.st_mode) ? st.st_size : 0;
     return TRUE;
@@ -387,7 +388,7 @@ BOOL FlushFileBuffers(HANDLE handle) {
 BOOL CloseHandle(HANDLE handle) {
     // Search handles close only with FindClose, as on Windows.
     const auto object =
-        UnregisterKernelObject(handle, [](const TKernelObject& o) { return o.ClosesWithCloseHandle(); });
+            UnregisterKernelObject(handle, [](const TKernelObject& o) { return o.ClosesWithCloseHandle(); });
     if (!object) return FailWith(ERROR_INVALID_HANDLE);
     return TRUE;
 }
@@ -408,7 +409,7 @@ BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info
     if (!file) return FALSE;
     if (!information) return FailWith(ERROR_INVALID_PARAMETER);
     TFileInfo info;
-    struct stat st{};
+    struct stat st {};
     if (!QueryFileInfo(file->Fd, "", AT_EMPTY_PATH, {}, info) || fstat(file->Fd, &st) != 0) return FailWithErrno();
     BY_HANDLE_FILE_INFORMATION& out = *information;
     out.dwFileAttributes = info.Attributes;
@@ -438,7 +439,7 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccessTime,
 BOOL DeleteFileW(LPCWSTR fileName) {
     std::string path;
     if (!ToNativePath(fileName, path)) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return FailForPath(path);
     if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
     if (S_ISREG(st.st_mode) && HasNoWritePermission(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
@@ -452,7 +453,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     if (!ToNativePath(existingFileName, from)) return FALSE;
     if (!newFileName) return FailWith(ERROR_INVALID_PARAMETER);
     if (!ToNativePath(newFileName, to)) return FALSE;
-    struct stat src{}, dst{};
+    struct stat src {
+    }, dst{};
     if (lstat(from.c_str(), &src) != 0) return FailForPath(from);
     if (S_ISREG(src.st_mode) && IsActionDenied(from, TNamedAction::Delete)) return FailWith(ERROR_SHARING_VIOLATION);
     const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
@@ -502,14 +504,14 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE) return FALSE;
     const auto sourceFile = FileOfHandle(source);
-    struct stat st{};
+    struct stat st {};
     if (fstat(sourceFile->Fd, &st) != 0) {
         const int e = errno;
         CloseHandle(source);
         return FailWithErrno(e);
     }
     const HANDLE dest =
-        CreateFileW(newFileName, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
+            CreateFileW(newFileName, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
     if (dest == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         CloseHandle(source);
@@ -562,7 +564,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
     std::string path;
     if (!ToNativePath(fileName, path)) return FALSE;
     if (fileAttributes == INVALID_FILE_ATTRIBUTES) return FailWith(ERROR_INVALID_PARAMETER);
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return FailForPath(path);
     if (S_ISDIR(st.st_mode)) return TRUE;  // folders have no read-only attribute of their own
     mode_t mode = st.st_mode & 07777;
@@ -592,7 +594,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
     if (rmdir(path.c_str()) != 0) {
         const int e = errno;
         if (e == ENOTEMPTY || e == EEXIST) return FailWith(ERROR_DIR_NOT_EMPTY);
-        struct stat st{};
+        struct stat st {};
         if (e == ENOTDIR && lstat(path.c_str(), &st) == 0) return FailWith(ERROR_DIRECTORY);
         return FailForPath(e, path);
     }

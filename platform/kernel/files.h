@@ -107,19 +107,21 @@ using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 // after the share check passed. FIFOs, sockets and block devices are refused
 // (ERROR_ACCESS_DENIED) so that a named path never blocks the program.
 [[nodiscard]] HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+                                 DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Synchronous reads and writes at the file pointer; overlapped I/O is not
 // supported (a non-null OVERLAPPED gives ERROR_INVALID_PARAMETER). Reading
 // at the end of the file succeeds with 0 bytes.
 [[nodiscard]] BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
-[[nodiscard]] BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
+[[nodiscard]] BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+                             LPOVERLAPPED overlapped);
 
 // Without a high part the distance is a signed 32-bit value and the new
 // position must fit in 32 bits. INVALID_SET_FILE_POINTER on failure
 // (ERROR_NEGATIVE_SEEK before the start); on success the last error is 0.
 DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod);
-[[nodiscard]] BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod);
+[[nodiscard]] BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer,
+                                    DWORD moveMethod);
 // Cuts or extends the file at the file pointer (ERROR_USER_MAPPED_FILE when
 // that would cut a mapped view).
 [[nodiscard]] BOOL SetEndOfFile(HANDLE file);
@@ -134,7 +136,8 @@ BOOL CloseHandle(HANDLE object);
 // else its last write time. SetFileTime cannot change the creation time and
 // leaves it; a null pointer, a zero time or 0xFFFFFFFF/0xFFFFFFFF leave a
 // time unchanged.
-[[nodiscard]] BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime);
+[[nodiscard]] BOOL GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime,
+                               LPFILETIME lastWriteTime);
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime);
 

@@ -69,7 +69,8 @@ std::string DocumentsFromUserDirs() {
     for (int count = 0; count < 1000 && std::fgets(line, sizeof line, f); ++count) {
         std::string_view text(line);
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.remove_suffix(1);
         constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
         if (!text.starts_with(kKey)) continue;
         text.remove_prefix(kKey.size());
@@ -90,13 +91,13 @@ std::string DocumentsFromUserDirs() {
 
 std::string TempParent() {
     std::string parent = AbsoluteEnv("TMPDIR");
-    struct stat st{};
+    struct stat st {};
     if (parent.empty() || stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) parent = "/tmp";
     return parent;
 }
 
 bool IsPrivateFolder(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
@@ -114,7 +115,7 @@ std::string EnsurePrivateFolder(const std::string& parent) {
             FailForPath(path);
             return {};
         }
-        struct stat st{};
+        struct stat st {};
         if (lstat(path.c_str(), &st) != 0) continue;  // gone again: try once more
         if (st.st_uid != geteuid()) break;            // someone else's: never touch it
         if (S_ISDIR(st.st_mode)) {
@@ -147,7 +148,8 @@ std::string NativePrivateTempFolder() {
     const std::string parent = TempParent();
     TTempCache& cache = TempCache();
     std::lock_guard guard(cache.Lock);
-    if (const auto it = cache.FolderOfParent.find(parent); it != cache.FolderOfParent.end() && IsPrivateFolder(it->second))
+    if (const auto it = cache.FolderOfParent.find(parent);
+        it != cache.FolderOfParent.end() && IsPrivateFolder(it->second))
         return it->second;
     std::string folder = EnsurePrivateFolder(parent);
     if (!folder.empty()) cache.FolderOfParent[parent] = folder;
@@ -233,7 +235,7 @@ std::u16string CreatePrivateTempFile(std::u16string_view prefix, std::u16string_
     if (folder.empty()) return {};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::u16string path =
-            folder + u"/" + std::u16string(prefix) + HexName(RandomBits(), 12) + std::u16string(extension);
+                folder + u"/" + std::u16string(prefix) + HexName(RandomBits(), 12) + std::u16string(extension);
         std::string native;
         if (!ToNativePath(path, native)) return {};
         const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -39,10 +39,10 @@ namespace vlx::platform {
 
 inline constexpr std::u16string_view kProgramFolderName = u"Vellumix";
 
-std::u16string HomeFolder();      // $HOME, else the password database's entry
-std::u16string ConfigFolder();    // $XDG_CONFIG_HOME, else ~/.config
-std::u16string DataFolder();      // $XDG_DATA_HOME, else ~/.local/share
-std::u16string CacheFolder();     // $XDG_CACHE_HOME, else ~/.cache
+std::u16string HomeFolder();    // $HOME, else the password database's entry
+std::u16string ConfigFolder();  // $XDG_CONFIG_HOME, else ~/.config
+std::u16string DataFolder();    // $XDG_DATA_HOME, else ~/.local/share
+std::u16string CacheFolder();   // $XDG_CACHE_HOME, else ~/.cache
 // $XDG_DOCUMENTS_DIR, else the entry in the config folder's user-dirs.dirs,
 // else ~/Documents.
 std::u16string DocumentsFolder();

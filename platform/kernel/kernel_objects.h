@@ -37,7 +37,7 @@ std::shared_ptr<TKernelObject> UnregisterKernelObject(HANDLE handle, bool (*isKi
 template <class T>
 std::shared_ptr<T> UnregisterKernelObjectOf(HANDLE handle) {
     return std::static_pointer_cast<T>(UnregisterKernelObject(
-        handle, [](const TKernelObject& o) { return dynamic_cast<const T*>(&o) != nullptr; }));
+            handle, [](const TKernelObject& o) { return dynamic_cast<const T*>(&o) != nullptr; }));
 }
 
 // Number of live handles (for tests and leak checks).

@@ -78,7 +78,7 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
     if (!openFile->IsRegular) return FailNull(ERROR_INVALID_PARAMETER);
     if (!openFile->Mode.Read || (protection == PAGE_READWRITE && !openFile->Mode.Write))
         return FailNull(ERROR_ACCESS_DENIED);
-    struct stat st{};
+    struct stat st {};
     if (fstat(openFile->Fd, &st) != 0) return FailNull(ErrorFromErrno(errno));
     const auto fileSize = static_cast<uint64_t>(st.st_size);
     uint64_t size = requested == 0 ? fileSize : requested;

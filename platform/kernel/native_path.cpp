@@ -150,7 +150,7 @@ std::string_view LastComponentOf(std::string_view path) {
 }
 
 DWORD ErrorForMissingPath(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     const std::string parent = ParentFolderOf(path);
     if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
     return ERROR_PATH_NOT_FOUND;

@@ -31,14 +31,18 @@ WORD Type1(UChar32 c) {
     if (u_isxdigit(c)) t |= C1_XDIGIT;
     if (IsAlpha(c)) t |= C1_ALPHA;
     switch (type) {
-        case U_DASH_PUNCTUATION: case U_START_PUNCTUATION: case U_END_PUNCTUATION:
-        case U_CONNECTOR_PUNCTUATION: case U_OTHER_PUNCTUATION: case U_INITIAL_PUNCTUATION:
-        case U_FINAL_PUNCTUATION: case U_MATH_SYMBOL: case U_CURRENCY_SYMBOL:
-        case U_MODIFIER_SYMBOL: case U_OTHER_SYMBOL:
-            t |= C1_PUNCT;
-            break;
-        default:
-            break;
+        case U_DASH_PUNCTUATION:
+        case U_START_PUNCTUATION:
+        case U_END_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION:
+        case U_OTHER_PUNCTUATION:
+        case U_INITIAL_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_MATH_SYMBOL:
+        case U_CURRENCY_SYMBOL:
+        case U_MODIFIER_SYMBOL:
+        case U_OTHER_SYMBOL: t |= C1_PUNCT; break;
+        default: break;
     }
     return t;
 }
@@ -46,7 +50,8 @@ WORD Type1(UChar32 c) {
 WORD Type2(UChar32 c) {
     switch (u_charDirection(c)) {
         case U_LEFT_TO_RIGHT: return C2_LEFTTORIGHT;
-        case U_RIGHT_TO_LEFT: case U_RIGHT_TO_LEFT_ARABIC: return C2_RIGHTTOLEFT;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC: return C2_RIGHTTOLEFT;
         case U_EUROPEAN_NUMBER: return C2_EUROPENUMBER;
         case U_EUROPEAN_NUMBER_SEPARATOR: return C2_EUROPESEPARATOR;
         case U_EUROPEAN_NUMBER_TERMINATOR: return C2_EUROPETERMINATOR;
@@ -66,8 +71,8 @@ WORD Type3(UChar32 c) {
     if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK) t |= C3_NONSPACING;
     if (u_hasBinaryProperty(c, UCHAR_DIACRITIC)) t |= C3_DIACRITIC;
     if (type == U_COMBINING_SPACING_MARK ||
-        (type == U_NON_SPACING_MARK && u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY) ==
-                                           U_INSC_VOWEL_DEPENDENT))
+        (type == U_NON_SPACING_MARK &&
+         u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_VOWEL_DEPENDENT))
         t |= C3_VOWELMARK;
     if (type == U_MATH_SYMBOL || type == U_CURRENCY_SYMBOL || type == U_MODIFIER_SYMBOL || type == U_OTHER_SYMBOL)
         t |= C3_SYMBOL;

@@ -1,7 +1,7 @@
 #include "platform/locale/codepage_table.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 
@@ -37,65 +37,65 @@ struct TPageEntry {
 constexpr TCodePageKind kTable = TCodePageKind::Table;
 
 const TPageEntry kPages[] = {
-    {42, TCodePageKind::Symbol, nullptr, u"42    (Symbol)"},
-    {437, kTable, "ibm-437_P100-1995", u"437   (OEM - United States)"},
-    {720, kTable, "ibm-720_P100-1997", u"720   (Arabic - Transparent ASMO)"},
-    {737, kTable, "ibm-737_P100-1997", u"737   (OEM - Greek 437G)"},
-    {775, kTable, "ibm-775_P100-1996", u"775   (OEM - Baltic)"},
-    {850, kTable, "ibm-850_P100-1995", u"850   (OEM - Multilingual Latin I)"},
-    {852, kTable, "ibm-852_P100-1995", u"852   (OEM - Latin II)"},
-    {855, kTable, "ibm-855_P100-1995", u"855   (OEM - Cyrillic)"},
-    {857, kTable, "ibm-857_P100-1995", u"857   (OEM - Turkish)"},
-    {858, kTable, "ibm-858_P100-1997", u"858   (OEM - Multilingual Latin I + Euro)"},
-    {860, kTable, "ibm-860_P100-1995", u"860   (OEM - Portuguese)"},
-    {861, kTable, "ibm-861_P100-1995", u"861   (OEM - Icelandic)"},
-    {862, kTable, "ibm-862_P100-1995", u"862   (OEM - Hebrew)"},
-    {863, kTable, "ibm-863_P100-1995", u"863   (OEM - Canadian French)"},
-    {864, kTable, "ibm-864_X110-1999", u"864   (OEM - Arabic)"},
-    {865, kTable, "ibm-865_P100-1995", u"865   (OEM - Nordic)"},
-    {866, kTable, "ibm-866_P100-1995", u"866   (OEM - Russian)"},
-    {869, kTable, "ibm-869_P100-1995", u"869   (OEM - Modern Greek)"},
-    {874, kTable, "windows-874-2000", u"874   (ANSI/OEM - Thai)"},
-    {932, kTable, "ibm-943_P15A-2003", u"932   (ANSI/OEM - Japanese Shift-JIS)"},
-    {936, kTable, "windows-936-2000", u"936   (ANSI/OEM - Simplified Chinese GBK)"},
-    {949, kTable, "windows-949-2000", u"949   (ANSI/OEM - Korean)"},
-    {950, kTable, "windows-950-2000", u"950   (ANSI/OEM - Traditional Chinese Big5)"},
-    {1200, TCodePageKind::Utf16LE, nullptr, u"1200  (Unicode)"},
-    {1201, TCodePageKind::Utf16BE, nullptr, u"1201  (Unicode - Big-Endian)"},
-    {1250, kTable, "ibm-5346_P100-1998", u"1250  (ANSI - Central Europe)"},
-    {1251, kTable, "ibm-5347_P100-1998", u"1251  (ANSI - Cyrillic)"},
-    {1252, kTable, "ibm-5348_P100-1997", u"1252  (ANSI - Latin I)"},
-    {1253, kTable, "ibm-5349_P100-1998", u"1253  (ANSI - Greek)"},
-    {1254, kTable, "ibm-5350_P100-1998", u"1254  (ANSI - Turkish)"},
-    {1255, kTable, "ibm-9447_P100-2002", u"1255  (ANSI - Hebrew)"},
-    {1256, kTable, "ibm-9448_X100-2005", u"1256  (ANSI - Arabic)"},
-    {1257, kTable, "ibm-9449_P100-2002", u"1257  (ANSI - Baltic)"},
-    {1258, kTable, "ibm-5354_P100-1998", u"1258  (ANSI/OEM - Viet Nam)"},
-    {10000, kTable, "macos-0_2-10.2", u"10000 (MAC - Roman)"},
-    {10006, kTable, "macos-6_2-10.4", u"10006 (MAC - Greek I)"},
-    {10007, kTable, "macos-7_3-10.2", u"10007 (MAC - Cyrillic)"},
-    {10010, kTable, "macos-0_2-10.2", u"10010 (MAC - Romania)", kMacRomanian, std::size(kMacRomanian)},
-    // Apple's Cyrillic table has been the Ukrainian one since Mac OS 9.
-    {10017, kTable, "macos-7_3-10.2", u"10017 (MAC - Ukraine)"},
-    {10029, kTable, "macos-29-10.2", u"10029 (MAC - Latin II)"},
-    {10079, kTable, "macos-0_2-10.2", u"10079 (MAC - Icelandic)", kMacIcelandic, std::size(kMacIcelandic)},
-    {10081, kTable, "macos-35-10.2", u"10081 (MAC - Turkish)"},
-    {20127, kTable, "US-ASCII", u"20127 (US-ASCII)"},
-    {20866, kTable, "ibm-878_P100-1996", u"20866 (Russian - KOI8)"},
-    {21866, kTable, "ibm-1168_P100-2002", u"21866 (Ukrainian - KOI8-U)"},
-    {28591, kTable, "ISO-8859-1", u"28591 (ISO 8859-1 Latin I)"},
-    {28592, kTable, "ibm-912_P100-1995", u"28592 (ISO 8859-2 Central Europe)"},
-    {28593, kTable, "ibm-913_P100-2000", u"28593 (ISO 8859-3 Latin 3)"},
-    {28594, kTable, "ibm-914_P100-1995", u"28594 (ISO 8859-4 Baltic)"},
-    {28595, kTable, "ibm-915_P100-1995", u"28595 (ISO 8859-5 Cyrillic)"},
-    {28596, kTable, "ibm-1089_P100-1995", u"28596 (ISO 8859-6 Arabic)"},
-    {28597, kTable, "ibm-9005_X110-2007", u"28597 (ISO 8859-7 Greek)"},
-    {28598, kTable, "ibm-5012_P100-1999", u"28598 (ISO 8859-8 Hebrew: Visual Ordering)"},
-    {28599, kTable, "ibm-920_P100-1995", u"28599 (ISO 8859-9 Latin 5)"},
-    {28603, kTable, "ibm-921_P100-1995", u"28603 (ISO 8859-13 Latin 7)"},
-    {28605, kTable, "ibm-923_P100-1998", u"28605 (ISO 8859-15 Latin 9)"},
-    {65000, TCodePageKind::Utf7, nullptr, u"65000 (UTF-7)"},
-    {65001, TCodePageKind::Utf8, nullptr, u"65001 (UTF-8)"},
+        {42, TCodePageKind::Symbol, nullptr, u"42    (Symbol)"},
+        {437, kTable, "ibm-437_P100-1995", u"437   (OEM - United States)"},
+        {720, kTable, "ibm-720_P100-1997", u"720   (Arabic - Transparent ASMO)"},
+        {737, kTable, "ibm-737_P100-1997", u"737   (OEM - Greek 437G)"},
+        {775, kTable, "ibm-775_P100-1996", u"775   (OEM - Baltic)"},
+        {850, kTable, "ibm-850_P100-1995", u"850   (OEM - Multilingual Latin I)"},
+        {852, kTable, "ibm-852_P100-1995", u"852   (OEM - Latin II)"},
+        {855, kTable, "ibm-855_P100-1995", u"855   (OEM - Cyrillic)"},
+        {857, kTable, "ibm-857_P100-1995", u"857   (OEM - Turkish)"},
+        {858, kTable, "ibm-858_P100-1997", u"858   (OEM - Multilingual Latin I + Euro)"},
+        {860, kTable, "ibm-860_P100-1995", u"860   (OEM - Portuguese)"},
+        {861, kTable, "ibm-861_P100-1995", u"861   (OEM - Icelandic)"},
+        {862, kTable, "ibm-862_P100-1995", u"862   (OEM - Hebrew)"},
+        {863, kTable, "ibm-863_P100-1995", u"863   (OEM - Canadian French)"},
+        {864, kTable, "ibm-864_X110-1999", u"864   (OEM - Arabic)"},
+        {865, kTable, "ibm-865_P100-1995", u"865   (OEM - Nordic)"},
+        {866, kTable, "ibm-866_P100-1995", u"866   (OEM - Russian)"},
+        {869, kTable, "ibm-869_P100-1995", u"869   (OEM - Modern Greek)"},
+        {874, kTable, "windows-874-2000", u"874   (ANSI/OEM - Thai)"},
+        {932, kTable, "ibm-943_P15A-2003", u"932   (ANSI/OEM - Japanese Shift-JIS)"},
+        {936, kTable, "windows-936-2000", u"936   (ANSI/OEM - Simplified Chinese GBK)"},
+        {949, kTable, "windows-949-2000", u"949   (ANSI/OEM - Korean)"},
+        {950, kTable, "windows-950-2000", u"950   (ANSI/OEM - Traditional Chinese Big5)"},
+        {1200, TCodePageKind::Utf16LE, nullptr, u"1200  (Unicode)"},
+        {1201, TCodePageKind::Utf16BE, nullptr, u"1201  (Unicode - Big-Endian)"},
+        {1250, kTable, "ibm-5346_P100-1998", u"1250  (ANSI - Central Europe)"},
+        {1251, kTable, "ibm-5347_P100-1998", u"1251  (ANSI - Cyrillic)"},
+        {1252, kTable, "ibm-5348_P100-1997", u"1252  (ANSI - Latin I)"},
+        {1253, kTable, "ibm-5349_P100-1998", u"1253  (ANSI - Greek)"},
+        {1254, kTable, "ibm-5350_P100-1998", u"1254  (ANSI - Turkish)"},
+        {1255, kTable, "ibm-9447_P100-2002", u"1255  (ANSI - Hebrew)"},
+        {1256, kTable, "ibm-9448_X100-2005", u"1256  (ANSI - Arabic)"},
+        {1257, kTable, "ibm-9449_P100-2002", u"1257  (ANSI - Baltic)"},
+        {1258, kTable, "ibm-5354_P100-1998", u"1258  (ANSI/OEM - Viet Nam)"},
+        {10000, kTable, "macos-0_2-10.2", u"10000 (MAC - Roman)"},
+        {10006, kTable, "macos-6_2-10.4", u"10006 (MAC - Greek I)"},
+        {10007, kTable, "macos-7_3-10.2", u"10007 (MAC - Cyrillic)"},
+        {10010, kTable, "macos-0_2-10.2", u"10010 (MAC - Romania)", kMacRomanian, std::size(kMacRomanian)},
+        // Apple's Cyrillic table has been the Ukrainian one since Mac OS 9.
+        {10017, kTable, "macos-7_3-10.2", u"10017 (MAC - Ukraine)"},
+        {10029, kTable, "macos-29-10.2", u"10029 (MAC - Latin II)"},
+        {10079, kTable, "macos-0_2-10.2", u"10079 (MAC - Icelandic)", kMacIcelandic, std::size(kMacIcelandic)},
+        {10081, kTable, "macos-35-10.2", u"10081 (MAC - Turkish)"},
+        {20127, kTable, "US-ASCII", u"20127 (US-ASCII)"},
+        {20866, kTable, "ibm-878_P100-1996", u"20866 (Russian - KOI8)"},
+        {21866, kTable, "ibm-1168_P100-2002", u"21866 (Ukrainian - KOI8-U)"},
+        {28591, kTable, "ISO-8859-1", u"28591 (ISO 8859-1 Latin I)"},
+        {28592, kTable, "ibm-912_P100-1995", u"28592 (ISO 8859-2 Central Europe)"},
+        {28593, kTable, "ibm-913_P100-2000", u"28593 (ISO 8859-3 Latin 3)"},
+        {28594, kTable, "ibm-914_P100-1995", u"28594 (ISO 8859-4 Baltic)"},
+        {28595, kTable, "ibm-915_P100-1995", u"28595 (ISO 8859-5 Cyrillic)"},
+        {28596, kTable, "ibm-1089_P100-1995", u"28596 (ISO 8859-6 Arabic)"},
+        {28597, kTable, "ibm-9005_X110-2007", u"28597 (ISO 8859-7 Greek)"},
+        {28598, kTable, "ibm-5012_P100-1999", u"28598 (ISO 8859-8 Hebrew: Visual Ordering)"},
+        {28599, kTable, "ibm-920_P100-1995", u"28599 (ISO 8859-9 Latin 5)"},
+        {28603, kTable, "ibm-921_P100-1995", u"28603 (ISO 8859-13 Latin 7)"},
+        {28605, kTable, "ibm-923_P100-1998", u"28605 (ISO 8859-15 Latin 9)"},
+        {65000, TCodePageKind::Utf7, nullptr, u"65000 (UTF-7)"},
+        {65001, TCodePageKind::Utf8, nullptr, u"65001 (UTF-8)"},
 };
 
 constexpr size_t kPageCount = std::size(kPages);
@@ -311,8 +311,7 @@ UINT ActualCodePage(UINT number) {
             const UINT acp = CodePagesOfLanguage(LANGIDFROMLCID(ThreadLocale())).Ansi;
             return acp != 0 && FindCodePage(acp) != nullptr ? acp : ActualCodePage(0);
         }
-        default:
-            return number;
+        default: return number;
     }
 }
 

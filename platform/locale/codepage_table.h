@@ -26,10 +26,10 @@ public:
     UINT MaxCharSize = 1;
 
     // Table pages only.
-    std::array<char16_t, 256> Single{};   // byte -> UTF-16 unit or kUnmapped
-    std::array<uint8_t, 256> LeadSlot{};  // 0: not a lead byte; else index + 1 into Double
+    std::array<char16_t, 256> Single{};             // byte -> UTF-16 unit or kUnmapped
+    std::array<uint8_t, 256> LeadSlot{};            // 0: not a lead byte; else index + 1 into Double
     std::vector<std::array<char16_t, 256>> Double;  // lead byte's trail byte -> unit
-    std::array<bool, 256> ValidTrail{};   // a trail byte that some lead byte takes
+    std::array<bool, 256> ValidTrail{};             // a trail byte that some lead byte takes
 
     bool IsLead(uint8_t b) const { return LeadSlot[b] != 0; }
     // The byte sequence of a BMP unit (one byte, or lead << 8 | trail), or -1.

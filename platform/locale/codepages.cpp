@@ -21,10 +21,10 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 // Pictures that the OEM pages show for control codes (MB_USEGLYPHCHARS).
-constexpr char16_t kControlGlyphs[32] = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr char16_t kControlGlyphs[32] = {0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                         0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                         0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                         0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 constexpr char16_t kDeleteGlyph = 0x2302;
 
 // ---- Decoding ----
@@ -192,7 +192,8 @@ bool Decompose(std::u16string& text) {
     const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
     if (U_FAILURE(status)) return false;
     std::u16string out(text.size() * 4 + 4, u'\0');
-    const int32_t n = unorm2_normalize(nfd, text.data(), int32_t(text.size()), out.data(), int32_t(out.size()), &status);
+    const int32_t n =
+            unorm2_normalize(nfd, text.data(), int32_t(text.size()), out.data(), int32_t(out.size()), &status);
     if (U_FAILURE(status)) return false;
     out.resize(size_t(n));
     text = std::move(out);
@@ -211,8 +212,8 @@ struct TDefaultChar {
     int Length = 1;
 };
 
-void EncodeTable(const TCodePage& page, std::u16string_view in, DWORD flags, const TDefaultChar& def,
-                 bool& usedDefault, std::string& out) {
+void EncodeTable(const TCodePage& page, std::u16string_view in, DWORD flags, const TDefaultChar& def, bool& usedDefault,
+                 std::string& out) {
     out.reserve(in.size());
     const bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
     const bool compositeCheck = (flags & WC_COMPOSITECHECK) != 0;
@@ -322,7 +323,8 @@ bool EncodeUtf7(std::u16string_view in, bool strict, std::string& out) {
     out.assign(size_t(need) + 1, '\0');
     status = U_ZERO_ERROR;
     ucnv_resetFromUnicode(cnv.get());
-    const int32_t n = ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()), in.data(), int32_t(in.size()), &status);
+    const int32_t n =
+            ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()), in.data(), int32_t(in.size()), &status);
     if (U_FAILURE(status)) return false;
     out.resize(size_t(n));
     return true;
@@ -371,9 +373,7 @@ int MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     std::u16string out;
     bool ok = true;
     switch (page->Kind) {
-        case TCodePageKind::Table:
-            ok = DecodeTable(*page, in, strict, (dwFlags & MB_USEGLYPHCHARS) != 0, out);
-            break;
+        case TCodePageKind::Table: ok = DecodeTable(*page, in, strict, (dwFlags & MB_USEGLYPHCHARS) != 0, out); break;
         case TCodePageKind::Utf8: ok = DecodeUtf8(in, strict, out); break;
         case TCodePageKind::Utf7: ok = DecodeUtf7(in, strict, out); break;
         case TCodePageKind::Utf16LE: ok = DecodeUtf16(in, false, strict, out); break;
@@ -527,22 +527,22 @@ struct TCharsetEntry {
 };
 
 constexpr TCharsetEntry kCharsets[] = {
-    {0, 1252, 0},     // ANSI
-    {238, 1250, 1},   // Eastern Europe
-    {204, 1251, 2},   // Russian
-    {161, 1253, 3},   // Greek
-    {162, 1254, 4},   // Turkish
-    {177, 1255, 5},   // Hebrew
-    {178, 1256, 6},   // Arabic
-    {186, 1257, 7},   // Baltic
-    {163, 1258, 8},   // Vietnamese
-    {222, 874, 16},   // Thai
-    {128, 932, 17},   // Shift-JIS
-    {134, 936, 18},   // GB 2312
-    {129, 949, 19},   // Hangul
-    {136, 950, 20},   // Big5
-    {130, 1361, 21},  // Johab
-    {2, CP_SYMBOL, 31},
+        {0, 1252, 0},     // ANSI
+        {238, 1250, 1},   // Eastern Europe
+        {204, 1251, 2},   // Russian
+        {161, 1253, 3},   // Greek
+        {162, 1254, 4},   // Turkish
+        {177, 1255, 5},   // Hebrew
+        {178, 1256, 6},   // Arabic
+        {186, 1257, 7},   // Baltic
+        {163, 1258, 8},   // Vietnamese
+        {222, 874, 16},   // Thai
+        {128, 932, 17},   // Shift-JIS
+        {134, 936, 18},   // GB 2312
+        {129, 949, 19},   // Hangul
+        {136, 950, 20},   // Big5
+        {130, 1361, 21},  // Johab
+        {2, CP_SYMBOL, 31},
 };
 
 }  // namespace
@@ -560,9 +560,7 @@ BOOL TranslateCharsetInfo(DWORD* lpSrc, CHARSETINFO* lpCs, DWORD dwFlags) {
                 match = id != 0 && CodePagesOfLanguage(LANGIDFROMLCID(id)).Ansi == e.CodePage;
                 break;
             }
-            case TCI_SRCFONTSIG:
-                match = lpSrc != nullptr && (lpSrc[0] & (DWORD(1) << e.SignatureBit)) != 0;
-                break;
+            case TCI_SRCFONTSIG: match = lpSrc != nullptr && (lpSrc[0] & (DWORD(1) << e.SignatureBit)) != 0; break;
             default: return FALSE;
         }
         if (!match) continue;

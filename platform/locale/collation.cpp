@@ -82,7 +82,8 @@ std::u16string FoldCase(std::u16string_view text, bool turkic) {
     const uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
     std::u16string out(text.size() * 3 + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strFoldCase(out.data(), int32_t(out.size()), text.data(), int32_t(text.size()), options, &status);
+    const int32_t n =
+            u_strFoldCase(out.data(), int32_t(out.size()), text.data(), int32_t(text.size()), options, &status);
     if (U_FAILURE(status)) return std::u16string(text);
     out.resize(size_t(n));
     return out;
@@ -114,8 +115,8 @@ std::u16string FoldWidth(std::u16string_view text) {
     }
     // Half-width katakana and their voicing marks combine again.
     std::u16string composed(out.size() + 1, u'\0');
-    const int32_t n = unorm2_normalize(nfc, out.data(), int32_t(out.size()), composed.data(), int32_t(composed.size()),
-                                       &status);
+    const int32_t n =
+            unorm2_normalize(nfc, out.data(), int32_t(out.size()), composed.data(), int32_t(composed.size()), &status);
     if (U_FAILURE(status)) return out;
     composed.resize(size_t(n));
     return composed;
@@ -165,8 +166,7 @@ constexpr DWORD kCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGN
 
 using namespace vlx::platform;
 
-int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2,
-                   int cchCount2) {
+int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2) {
     if ((dwCmpFlags & ~kCompareFlags) != 0) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;

@@ -26,8 +26,7 @@ inline constexpr int CSTR_GREATER_THAN = 3;
 
 // Returns CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 on failure with
 // ERROR_INVALID_PARAMETER (unknown locale, bad string) or ERROR_INVALID_FLAGS.
-int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2,
-                   int cchCount2);
+int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2);
 // The same for text in the locale's ANSI code page.
 int CompareStringA(LCID locale, DWORD dwCmpFlags, LPCSTR lpString1, int cchCount1, LPCSTR lpString2, int cchCount2);
 // Compares UTF-16 code units; with bIgnoreCase both sides are upper-cased

@@ -182,9 +182,7 @@ int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR
                 else
                     out += Digits(year, 1);
                 break;
-            case 'g':
-                out += record.Era;
-                break;
+            case 'g': out += record.Era; break;
         }
     }
     return ReturnString(out, lpDateStr, cchDate);

@@ -90,8 +90,8 @@ LCID LcidOfIcuLocale(const std::string& locale) {
     const std::string script = Part(max, uloc_getScript);
     const std::string region = Part(max, uloc_getCountry);
     const bool wantRegion = !Part(base, uloc_getCountry).empty();
-    std::string candidates[] = {locale, base, lang + "_" + script + "_" + region, lang + "_" + region,
-                                lang + "_" + script, lang};
+    std::string candidates[] = {
+            locale, base, lang + "_" + script + "_" + region, lang + "_" + region, lang + "_" + script, lang};
     for (const std::string& candidate : candidates) {
         const LCID id = uloc_getLCID(candidate.c_str());
         if (!IsKnownLcid(id) || id == LOCALE_INVARIANT) continue;
@@ -109,12 +109,14 @@ struct TSortName {
     LCID Id;
     const char16_t* Name;
 };
+// clang-format off
 constexpr TSortName kSortNames[] = {
     {0x0040A, u"es-ES_tradnl"}, {0x10407, u"de-DE_phoneb"}, {0x1040E, u"hu-HU_technl"},
     {0x10437, u"ka-GE_modern"}, {0x20804, u"zh-CN_stroke"}, {0x21004, u"zh-SG_stroke"},
     {0x21404, u"zh-MO_stroke"}, {0x30404, u"zh-TW_pronun"}, {0x40404, u"zh-TW_radstr"},
     {0x40411, u"ja-JP_radstr"}, {0x40C04, u"zh-HK_radstr"}, {0x41404, u"zh-MO_radstr"},
 };
+// clang-format on
 
 bool EqualAsciiNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -200,14 +202,10 @@ LCID ResolveLocale(LCID locale) {
         case LOCALE_NEUTRAL:
         case LOCALE_USER_DEFAULT:
         case LOCALE_CUSTOM_DEFAULT:
-        case LOCALE_CUSTOM_UNSPECIFIED:
-            return Defaults().User.load();
-        case LOCALE_CUSTOM_UI_DEFAULT:
-            return MAKELCID(Defaults().Ui.load(), SORT_DEFAULT);
-        case LOCALE_SYSTEM_DEFAULT:
-            return Defaults().System.load();
-        default:
-            return IsKnownLcid(locale) ? locale : 0;
+        case LOCALE_CUSTOM_UNSPECIFIED: return Defaults().User.load();
+        case LOCALE_CUSTOM_UI_DEFAULT: return MAKELCID(Defaults().Ui.load(), SORT_DEFAULT);
+        case LOCALE_SYSTEM_DEFAULT: return Defaults().System.load();
+        default: return IsKnownLcid(locale) ? locale : 0;
     }
 }
 
@@ -231,23 +229,56 @@ void SetDefaultLocales(LCID userLocale, LCID systemLocale, LANGID uiLanguage) {
 
 namespace {
 
-enum class TScriptGroup { Western, CentralEurope, Cyrillic, Greek, Turkish, Hebrew, Arabic, Baltic, Vietnamese,
-                          Thai, Japanese, ChineseSimplified, Korean, ChineseTraditional, UnicodeOnly };
+enum class TScriptGroup {
+    Western,
+    CentralEurope,
+    Cyrillic,
+    Greek,
+    Turkish,
+    Hebrew,
+    Arabic,
+    Baltic,
+    Vietnamese,
+    Thai,
+    Japanese,
+    ChineseSimplified,
+    Korean,
+    ChineseTraditional,
+    UnicodeOnly
+};
 
 TScriptGroup GroupOf(LANGID language) {
     const WORD sub = SUBLANGID(language);
     switch (PRIMARYLANGID(language)) {
-        case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24: case 0x42:
-            return TScriptGroup::CentralEurope;
-        case 0x02: case 0x19: case 0x22: case 0x23: case 0x28: case 0x2F: case 0x3F: case 0x40: case 0x44:
-        case 0x6D: case 0x85:
-            return TScriptGroup::Cyrillic;
+        case 0x05:
+        case 0x0E:
+        case 0x15:
+        case 0x18:
+        case 0x1B:
+        case 0x1C:
+        case 0x24:
+        case 0x42: return TScriptGroup::CentralEurope;
+        case 0x02:
+        case 0x19:
+        case 0x22:
+        case 0x23:
+        case 0x28:
+        case 0x2F:
+        case 0x3F:
+        case 0x40:
+        case 0x44:
+        case 0x6D:
+        case 0x85: return TScriptGroup::Cyrillic;
         case 0x1A:  // Croatian, Serbian, Bosnian: by script
             switch (sub) {
-                case 0x03: case 0x07: case 0x08: case 0x0A: case 0x0C: case 0x19: case 0x1B:
-                    return TScriptGroup::Cyrillic;
-                default:
-                    return TScriptGroup::CentralEurope;
+                case 0x03:
+                case 0x07:
+                case 0x08:
+                case 0x0A:
+                case 0x0C:
+                case 0x19:
+                case 0x1B: return TScriptGroup::Cyrillic;
+                default: return TScriptGroup::CentralEurope;
             }
         case 0x2C:  // Azerbaijani: Latin, or Cyrillic (also the neutral 0x742C)
             return sub == 0x02 || sub == 0x1D ? TScriptGroup::Cyrillic : TScriptGroup::Turkish;
@@ -257,33 +288,68 @@ TScriptGroup GroupOf(LANGID language) {
             return sub == 0x02 || sub == 0x03 || sub == 0x1F ? TScriptGroup::UnicodeOnly : TScriptGroup::Cyrillic;
         case 0x08: return TScriptGroup::Greek;
         case 0x1F: return TScriptGroup::Turkish;
-        case 0x0D: case 0x3D: return TScriptGroup::Hebrew;
-        case 0x01: case 0x20: case 0x29: case 0x80: case 0x8C: case 0x92:
-            return TScriptGroup::Arabic;
+        case 0x0D:
+        case 0x3D: return TScriptGroup::Hebrew;
+        case 0x01:
+        case 0x20:
+        case 0x29:
+        case 0x80:
+        case 0x8C:
+        case 0x92: return TScriptGroup::Arabic;
         case 0x46:  // Punjabi: Gurmukhi in India, Arabic script in Pakistan
         case 0x59:  // Sindhi likewise
             return sub == 0x02 || sub == 0x1F ? TScriptGroup::Arabic : TScriptGroup::UnicodeOnly;
-        case 0x25: case 0x26: case 0x27: return TScriptGroup::Baltic;
+        case 0x25:
+        case 0x26:
+        case 0x27: return TScriptGroup::Baltic;
         case 0x2A: return TScriptGroup::Vietnamese;
         case 0x1E: return TScriptGroup::Thai;
         case 0x11: return TScriptGroup::Japanese;
         case 0x12: return TScriptGroup::Korean;
         case 0x04:
             switch (sub) {
-                case 0x01: case 0x03: case 0x05: case 0x1F: return TScriptGroup::ChineseTraditional;
+                case 0x01:
+                case 0x03:
+                case 0x05:
+                case 0x1F: return TScriptGroup::ChineseTraditional;
                 default: return TScriptGroup::ChineseSimplified;
             }
         case 0x5D:  // Inuktitut: syllabics, or Latin
             return sub == 0x02 ? TScriptGroup::Western : TScriptGroup::UnicodeOnly;
         case 0x5F:  // Tamazight: Latin in Algeria, else Tifinagh
             return sub == 0x02 ? TScriptGroup::Western : TScriptGroup::UnicodeOnly;
-        case 0x2B: case 0x37: case 0x39: case 0x3A: case 0x45: case 0x47: case 0x48: case 0x49: case 0x4A:
-        case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F: case 0x51: case 0x53: case 0x54: case 0x55:
-        case 0x57: case 0x58: case 0x5A: case 0x5B: case 0x5C: case 0x5E: case 0x60: case 0x61: case 0x63:
-        case 0x65: case 0x73: case 0x78: case 0x81:
-            return TScriptGroup::UnicodeOnly;
-        default:
-            return TScriptGroup::Western;
+        case 0x2B:
+        case 0x37:
+        case 0x39:
+        case 0x3A:
+        case 0x45:
+        case 0x47:
+        case 0x48:
+        case 0x49:
+        case 0x4A:
+        case 0x4B:
+        case 0x4C:
+        case 0x4D:
+        case 0x4E:
+        case 0x4F:
+        case 0x51:
+        case 0x53:
+        case 0x54:
+        case 0x55:
+        case 0x57:
+        case 0x58:
+        case 0x5A:
+        case 0x5B:
+        case 0x5C:
+        case 0x5E:
+        case 0x60:
+        case 0x61:
+        case 0x63:
+        case 0x65:
+        case 0x73:
+        case 0x78:
+        case 0x81: return TScriptGroup::UnicodeOnly;
+        default: return TScriptGroup::Western;
     }
 }
 

@@ -178,15 +178,26 @@ std::u16string ToWindowsPicture(std::u16string_view pattern, bool fullYear = fal
         auto repeat = [&](char16_t letter, size_t n) { out.append(n, letter); };
         switch (c) {
             case 'G': out += u"gg"; break;
-            case 'y': case 'Y': case 'u': case 'U': case 'r': repeat('y', count == 2 && !fullYear ? 2 : 4); break;
-            case 'M': case 'L': repeat('M', count >= 5 ? 3 : std::min<size_t>(count, 4)); break;
+            case 'y':
+            case 'Y':
+            case 'u':
+            case 'U':
+            case 'r': repeat('y', count == 2 && !fullYear ? 2 : 4); break;
+            case 'M':
+            case 'L': repeat('M', count >= 5 ? 3 : std::min<size_t>(count, 4)); break;
             case 'd': repeat('d', std::min<size_t>(count, 2)); break;
-            case 'E': case 'e': case 'c': repeat('d', count >= 4 ? 4 : 3); break;
-            case 'h': case 'K': repeat('h', std::min<size_t>(count, 2)); break;
-            case 'H': case 'k': repeat('H', std::min<size_t>(count, 2)); break;
+            case 'E':
+            case 'e':
+            case 'c': repeat('d', count >= 4 ? 4 : 3); break;
+            case 'h':
+            case 'K': repeat('h', std::min<size_t>(count, 2)); break;
+            case 'H':
+            case 'k': repeat('H', std::min<size_t>(count, 2)); break;
             case 'm': repeat('m', std::min<size_t>(count, 2)); break;
             case 's': repeat('s', std::min<size_t>(count, 2)); break;
-            case 'a': case 'b': case 'B': out += u"tt"; break;
+            case 'a':
+            case 'b':
+            case 'B': out += u"tt"; break;
             default:
                 while (!out.empty() && out.back() == ' ') out.pop_back();
                 break;
@@ -522,12 +533,15 @@ std::u16string NameOf(const std::string& locale, TNameKind kind, const std::stri
 std::optional<std::u16string> NameItem(LCID id, LCTYPE item) {
     if (id == LOCALE_INVARIANT) {
         switch (item) {
-            case LOCALE_SLANGUAGE: case LOCALE_SENGLISHDISPLAYNAME: case LOCALE_SNATIVEDISPLAYNAME:
-                return u"Invariant Language (Invariant Country)";
-            case LOCALE_SENGLANGUAGE: case LOCALE_SNATIVELANGNAME: case LOCALE_SLOCALIZEDLANGUAGENAME:
-                return u"Invariant Language";
-            case LOCALE_SCOUNTRY: case LOCALE_SENGCOUNTRY: case LOCALE_SNATIVECTRYNAME:
-                return u"Invariant Country";
+            case LOCALE_SLANGUAGE:
+            case LOCALE_SENGLISHDISPLAYNAME:
+            case LOCALE_SNATIVEDISPLAYNAME: return u"Invariant Language (Invariant Country)";
+            case LOCALE_SENGLANGUAGE:
+            case LOCALE_SNATIVELANGNAME:
+            case LOCALE_SLOCALIZEDLANGUAGENAME: return u"Invariant Language";
+            case LOCALE_SCOUNTRY:
+            case LOCALE_SENGCOUNTRY:
+            case LOCALE_SNATIVECTRYNAME: return u"Invariant Country";
             default: return std::nullopt;
         }
     }
@@ -550,15 +564,37 @@ std::optional<std::u16string> NameItem(LCID id, LCTYPE item) {
 }
 
 bool IsNumericItem(LCTYPE item) {
-    static const std::set<LCTYPE> kNumeric = {
-        LOCALE_ILANGUAGE,         LOCALE_IDEFAULTLANGUAGE,    LOCALE_IDEFAULTCODEPAGE, LOCALE_IDEFAULTANSICODEPAGE,
-        LOCALE_IDEFAULTMACCODEPAGE, LOCALE_IMEASURE,          LOCALE_IDIGITS,          LOCALE_ILZERO,
-        LOCALE_INEGNUMBER,        LOCALE_ICURRDIGITS,         LOCALE_IINTLCURRDIGITS,  LOCALE_ICURRENCY,
-        LOCALE_INEGCURR,          LOCALE_IDATE,               LOCALE_ILDATE,           LOCALE_ITIME,
-        LOCALE_ITIMEMARKPOSN,     LOCALE_ICENTURY,            LOCALE_ITLZERO,          LOCALE_IDAYLZERO,
-        LOCALE_IMONLZERO,         LOCALE_ICALENDARTYPE,       LOCALE_IOPTIONALCALENDAR, LOCALE_IFIRSTDAYOFWEEK,
-        LOCALE_IFIRSTWEEKOFYEAR,  LOCALE_IPAPERSIZE,          LOCALE_IREADINGLAYOUT,   LOCALE_INEUTRAL,
-        LOCALE_INEGATIVEPERCENT,  LOCALE_IPOSITIVEPERCENT,    LOCALE_IDIGITSUBSTITUTION};
+    static const std::set<LCTYPE> kNumeric = {LOCALE_ILANGUAGE,
+                                              LOCALE_IDEFAULTLANGUAGE,
+                                              LOCALE_IDEFAULTCODEPAGE,
+                                              LOCALE_IDEFAULTANSICODEPAGE,
+                                              LOCALE_IDEFAULTMACCODEPAGE,
+                                              LOCALE_IMEASURE,
+                                              LOCALE_IDIGITS,
+                                              LOCALE_ILZERO,
+                                              LOCALE_INEGNUMBER,
+                                              LOCALE_ICURRDIGITS,
+                                              LOCALE_IINTLCURRDIGITS,
+                                              LOCALE_ICURRENCY,
+                                              LOCALE_INEGCURR,
+                                              LOCALE_IDATE,
+                                              LOCALE_ILDATE,
+                                              LOCALE_ITIME,
+                                              LOCALE_ITIMEMARKPOSN,
+                                              LOCALE_ICENTURY,
+                                              LOCALE_ITLZERO,
+                                              LOCALE_IDAYLZERO,
+                                              LOCALE_IMONLZERO,
+                                              LOCALE_ICALENDARTYPE,
+                                              LOCALE_IOPTIONALCALENDAR,
+                                              LOCALE_IFIRSTDAYOFWEEK,
+                                              LOCALE_IFIRSTWEEKOFYEAR,
+                                              LOCALE_IPAPERSIZE,
+                                              LOCALE_IREADINGLAYOUT,
+                                              LOCALE_INEUTRAL,
+                                              LOCALE_INEGATIVEPERCENT,
+                                              LOCALE_IPOSITIVEPERCENT,
+                                              LOCALE_IDIGITSUBSTITUTION};
     return kNumeric.count(item) != 0;
 }
 

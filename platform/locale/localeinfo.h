@@ -17,49 +17,49 @@
 using LCTYPE = DWORD;
 
 // Flags combined with an LCTYPE.
-inline constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;  // accepted; there are no user overrides
-inline constexpr LCTYPE LOCALE_RETURN_NUMBER = 0x20000000;   // a DWORD instead of text (LOCALE_I* items)
+inline constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;         // accepted; there are no user overrides
+inline constexpr LCTYPE LOCALE_RETURN_NUMBER = 0x20000000;          // a DWORD instead of text (LOCALE_I* items)
 inline constexpr LCTYPE LOCALE_RETURN_GENITIVE_NAMES = 0x10000000;  // month names in the genitive
 
 // Identity and names.
-inline constexpr LCTYPE LOCALE_ILANGUAGE = 0x0001;               // "0409"
-inline constexpr LCTYPE LOCALE_SLANGUAGE = 0x0002;               // "English (United States)", in the UI language
+inline constexpr LCTYPE LOCALE_ILANGUAGE = 0x0001;  // "0409"
+inline constexpr LCTYPE LOCALE_SLANGUAGE = 0x0002;  // "English (United States)", in the UI language
 inline constexpr LCTYPE LOCALE_SLOCALIZEDDISPLAYNAME = 0x0002;
-inline constexpr LCTYPE LOCALE_SENGLANGUAGE = 0x1001;            // "English"
+inline constexpr LCTYPE LOCALE_SENGLANGUAGE = 0x1001;  // "English"
 inline constexpr LCTYPE LOCALE_SENGLISHLANGUAGENAME = 0x1001;
-inline constexpr LCTYPE LOCALE_SNATIVELANGNAME = 0x0004;         // "Deutsch"
+inline constexpr LCTYPE LOCALE_SNATIVELANGNAME = 0x0004;  // "Deutsch"
 inline constexpr LCTYPE LOCALE_SNATIVELANGUAGENAME = 0x0004;
-inline constexpr LCTYPE LOCALE_SCOUNTRY = 0x0006;                // country name in the UI language
+inline constexpr LCTYPE LOCALE_SCOUNTRY = 0x0006;  // country name in the UI language
 inline constexpr LCTYPE LOCALE_SLOCALIZEDCOUNTRYNAME = 0x0006;
-inline constexpr LCTYPE LOCALE_SABBREVCTRYNAME = 0x0007;         // "USA"
+inline constexpr LCTYPE LOCALE_SABBREVCTRYNAME = 0x0007;  // "USA"
 inline constexpr LCTYPE LOCALE_SNATIVECTRYNAME = 0x0008;
 inline constexpr LCTYPE LOCALE_SNATIVECOUNTRYNAME = 0x0008;
 inline constexpr LCTYPE LOCALE_SENGCOUNTRY = 0x1002;
 inline constexpr LCTYPE LOCALE_SENGLISHCOUNTRYNAME = 0x1002;
 inline constexpr LCTYPE LOCALE_IDEFAULTLANGUAGE = 0x0009;
-inline constexpr LCTYPE LOCALE_SISO639LANGNAME = 0x0059;         // "en"
-inline constexpr LCTYPE LOCALE_SISO3166CTRYNAME = 0x005A;        // "US"
-inline constexpr LCTYPE LOCALE_SNAME = 0x005C;                   // "en-US"
-inline constexpr LCTYPE LOCALE_SISO639LANGNAME2 = 0x0067;        // "eng"
-inline constexpr LCTYPE LOCALE_SISO3166CTRYNAME2 = 0x0068;       // "USA"
-inline constexpr LCTYPE LOCALE_SPARENT = 0x006D;                 // "en" for en-US
+inline constexpr LCTYPE LOCALE_SISO639LANGNAME = 0x0059;    // "en"
+inline constexpr LCTYPE LOCALE_SISO3166CTRYNAME = 0x005A;   // "US"
+inline constexpr LCTYPE LOCALE_SNAME = 0x005C;              // "en-US"
+inline constexpr LCTYPE LOCALE_SISO639LANGNAME2 = 0x0067;   // "eng"
+inline constexpr LCTYPE LOCALE_SISO3166CTRYNAME2 = 0x0068;  // "USA"
+inline constexpr LCTYPE LOCALE_SPARENT = 0x006D;            // "en" for en-US
 inline constexpr LCTYPE LOCALE_SLOCALIZEDLANGUAGENAME = 0x006F;
-inline constexpr LCTYPE LOCALE_IREADINGLAYOUT = 0x0070;          // 0 left to right, 1 right to left
+inline constexpr LCTYPE LOCALE_IREADINGLAYOUT = 0x0070;  // 0 left to right, 1 right to left
 inline constexpr LCTYPE LOCALE_INEUTRAL = 0x0071;
 inline constexpr LCTYPE LOCALE_SENGLISHDISPLAYNAME = 0x0072;
 inline constexpr LCTYPE LOCALE_SNATIVEDISPLAYNAME = 0x0073;
 
 // Code pages.
-inline constexpr LCTYPE LOCALE_IDEFAULTCODEPAGE = 0x000B;        // OEM
+inline constexpr LCTYPE LOCALE_IDEFAULTCODEPAGE = 0x000B;  // OEM
 inline constexpr LCTYPE LOCALE_IDEFAULTANSICODEPAGE = 0x1004;
 inline constexpr LCTYPE LOCALE_IDEFAULTMACCODEPAGE = 0x1011;
 
 // Numbers and measures.
 inline constexpr LCTYPE LOCALE_SLIST = 0x000C;
-inline constexpr LCTYPE LOCALE_IMEASURE = 0x000D;                // 0 metric, 1 U.S.
+inline constexpr LCTYPE LOCALE_IMEASURE = 0x000D;  // 0 metric, 1 U.S.
 inline constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
 inline constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
-inline constexpr LCTYPE LOCALE_SGROUPING = 0x0010;               // "3;0"
+inline constexpr LCTYPE LOCALE_SGROUPING = 0x0010;  // "3;0"
 inline constexpr LCTYPE LOCALE_IDIGITS = 0x0011;
 inline constexpr LCTYPE LOCALE_ILZERO = 0x0012;
 inline constexpr LCTYPE LOCALE_SNATIVEDIGITS = 0x0013;
@@ -74,7 +74,7 @@ inline constexpr LCTYPE LOCALE_IPOSITIVEPERCENT = 0x0075;
 inline constexpr LCTYPE LOCALE_SPERCENT = 0x0076;
 inline constexpr LCTYPE LOCALE_SPERMILLE = 0x0077;
 inline constexpr LCTYPE LOCALE_IDIGITSUBSTITUTION = 0x1014;
-inline constexpr LCTYPE LOCALE_IPAPERSIZE = 0x100A;              // 1 letter, 9 A4
+inline constexpr LCTYPE LOCALE_IPAPERSIZE = 0x100A;  // 1 letter, 9 A4
 
 // Currency.
 inline constexpr LCTYPE LOCALE_SCURRENCY = 0x0014;
@@ -84,7 +84,7 @@ inline constexpr LCTYPE LOCALE_SMONTHOUSANDSEP = 0x0017;
 inline constexpr LCTYPE LOCALE_SMONGROUPING = 0x0018;
 inline constexpr LCTYPE LOCALE_ICURRDIGITS = 0x0019;
 inline constexpr LCTYPE LOCALE_IINTLCURRDIGITS = 0x001A;
-inline constexpr LCTYPE LOCALE_ICURRENCY = 0x001B;               // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+inline constexpr LCTYPE LOCALE_ICURRENCY = 0x001B;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
 inline constexpr LCTYPE LOCALE_INEGCURR = 0x001C;
 inline constexpr LCTYPE LOCALE_SENGCURRNAME = 0x1007;
 inline constexpr LCTYPE LOCALE_SNATIVECURRNAME = 0x1008;
@@ -98,9 +98,9 @@ inline constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;
 inline constexpr LCTYPE LOCALE_SSHORTTIME = 0x0079;
 inline constexpr LCTYPE LOCALE_SYEARMONTH = 0x1006;
 inline constexpr LCTYPE LOCALE_SMONTHDAY = 0x0078;
-inline constexpr LCTYPE LOCALE_IDATE = 0x0021;                   // 0 M-D-Y, 1 D-M-Y, 2 Y-M-D
+inline constexpr LCTYPE LOCALE_IDATE = 0x0021;  // 0 M-D-Y, 1 D-M-Y, 2 Y-M-D
 inline constexpr LCTYPE LOCALE_ILDATE = 0x0022;
-inline constexpr LCTYPE LOCALE_ITIME = 0x0023;                   // 0 12-hour, 1 24-hour
+inline constexpr LCTYPE LOCALE_ITIME = 0x0023;  // 0 12-hour, 1 24-hour
 inline constexpr LCTYPE LOCALE_ITIMEMARKPOSN = 0x1005;
 inline constexpr LCTYPE LOCALE_ICENTURY = 0x0024;
 inline constexpr LCTYPE LOCALE_ITLZERO = 0x0025;
@@ -112,7 +112,7 @@ inline constexpr LCTYPE LOCALE_S2359 = 0x0029;
 inline constexpr LCTYPE LOCALE_SPM = 0x0029;
 inline constexpr LCTYPE LOCALE_ICALENDARTYPE = 0x1009;
 inline constexpr LCTYPE LOCALE_IOPTIONALCALENDAR = 0x100B;
-inline constexpr LCTYPE LOCALE_IFIRSTDAYOFWEEK = 0x100C;         // 0 Monday .. 6 Sunday
+inline constexpr LCTYPE LOCALE_IFIRSTDAYOFWEEK = 0x100C;  // 0 Monday .. 6 Sunday
 inline constexpr LCTYPE LOCALE_IFIRSTWEEKOFYEAR = 0x100D;
 // Day names: 1 is Monday, 7 Sunday.
 inline constexpr LCTYPE LOCALE_SDAYNAME1 = 0x002A;
@@ -148,7 +148,7 @@ inline constexpr LCTYPE LOCALE_SMONTHNAME9 = 0x0040;
 inline constexpr LCTYPE LOCALE_SMONTHNAME10 = 0x0041;
 inline constexpr LCTYPE LOCALE_SMONTHNAME11 = 0x0042;
 inline constexpr LCTYPE LOCALE_SMONTHNAME12 = 0x0043;
-inline constexpr LCTYPE LOCALE_SMONTHNAME13 = 0x100E;            // empty in the Gregorian calendar
+inline constexpr LCTYPE LOCALE_SMONTHNAME13 = 0x100E;  // empty in the Gregorian calendar
 inline constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x0044;
 inline constexpr LCTYPE LOCALE_SABBREVMONTHNAME2 = 0x0045;
 inline constexpr LCTYPE LOCALE_SABBREVMONTHNAME3 = 0x0046;

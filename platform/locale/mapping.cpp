@@ -51,7 +51,8 @@ void MapCaseInPlace(char16_t* text, size_t length, TCase to) {
 bool Normalize(const UNormalizer2* form, std::u16string& text) {
     std::u16string out(text.size() * 4 + 4, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = unorm2_normalize(form, text.data(), int32_t(text.size()), out.data(), int32_t(out.size()), &status);
+    const int32_t n =
+            unorm2_normalize(form, text.data(), int32_t(text.size()), out.data(), int32_t(out.size()), &status);
     if (U_FAILURE(status)) return false;
     out.resize(size_t(n));
     text = std::move(out);
@@ -63,7 +64,7 @@ bool Normalize(const UNormalizer2* form, std::u16string& text) {
 bool IsCompatibilityZone(char32_t c) { return c >= 0xF900 && c <= 0xFFEF; }
 
 constexpr DWORD kMapFlags =
-    LCMAP_LOWERCASE | LCMAP_UPPERCASE | LCMAP_BYTEREV | LCMAP_HIRAGANA | LCMAP_KATAKANA | LCMAP_LINGUISTIC_CASING;
+        LCMAP_LOWERCASE | LCMAP_UPPERCASE | LCMAP_BYTEREV | LCMAP_HIRAGANA | LCMAP_KATAKANA | LCMAP_LINGUISTIC_CASING;
 
 }  // namespace
 
@@ -90,7 +91,8 @@ int LCMapStringW(LCID locale, DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc, LP
 
     std::u16string text(view);
     if (terminated) text.push_back(u'\0');
-    if (caseFlags != 0) text = MapCaseOf(text, caseFlags == LCMAP_UPPERCASE ? TCase::Upper : TCase::Lower, IsTurkicLocale(id));
+    if (caseFlags != 0)
+        text = MapCaseOf(text, caseFlags == LCMAP_UPPERCASE ? TCase::Upper : TCase::Lower, IsTurkicLocale(id));
     for (char16_t& c : text) {
         if (kanaFlags == LCMAP_HIRAGANA && ((c >= 0x30A1 && c <= 0x30F6) || c == 0x30FD || c == 0x30FE))
             c = char16_t(c - 0x60);

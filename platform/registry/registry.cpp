@@ -219,8 +219,8 @@ void Load(TStore& s) {
             std::string keyPath;
             std::vector<std::string> parts;
             current = (Unescape(line.substr(2), keyPath) && SplitPath(keyPath.c_str(), parts) && !parts.empty())
-                          ? FindKey(s, parts, true)
-                          : nullptr;
+                              ? FindKey(s, parts, true)
+                              : nullptr;
         } else if (current && line.size() > 2 && line[0] == 'V' && line[1] == ' ') {
             const size_t a = line.find(' ', 2);
             const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
@@ -346,7 +346,8 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SE
     std::lock_guard guard(s.Lock);
     Loaded();
     std::vector<std::string> path;
-    if (!ResolvePath(s, key, subKey, path)) return RootName(key) || s.Open.count(key) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
+    if (!ResolvePath(s, key, subKey, path))
+        return RootName(key) || s.Open.count(key) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
     bool created = false;
     FindKey(s, path, true, &created);
     if (created) Save(s);

@@ -160,8 +160,10 @@ bool SplitExecArguments(std::string_view exec, std::vector<std::string>& argumen
         } else if (c == '%') {
             inWord = true;
             if (i + 1 >= exec.size()) return false;
-            if (exec[i + 1] == '%') current += '%';
-            else dropWord = true;  // a field code: the program's own arguments do not use them
+            if (exec[i + 1] == '%')
+                current += '%';
+            else
+                dropWord = true;  // a field code: the program's own arguments do not use them
             ++i;
         } else if (IsReservedExecChar(c)) {
             return false;

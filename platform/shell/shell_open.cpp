@@ -26,7 +26,7 @@ namespace {
 // The characters that may stand in an address as they are (RFC 3986
 // unreserved and reserved characters, and "%" of existing escapes).
 constexpr std::string_view kUrlSafe =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
 constexpr std::string_view kPathSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/";
 
 // Schemes handed to the desktop's handlers.
@@ -91,8 +91,7 @@ DWORD SpawnProgram(const std::vector<std::string>& arguments, bool wait) {
 
     const auto reap = [pid]() {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return status;
     };
     if (!wait) {
@@ -114,7 +113,7 @@ TLauncherSlot& LauncherSlot() {
 }
 
 bool PathExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -198,7 +197,7 @@ DWORD BuildOpenArguments(std::u16string_view target, std::u16string_view folder,
         if (!scheme.empty() && scheme != "file" && !PathExists(path)) return ERROR_NO_ASSOCIATION;
     }
     if (path.size() >= PATH_MAX) return ERROR_FILENAME_EXCED_RANGE;
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return ErrorForPath(errno, path);
     arguments = {"xdg-open", path};
     return ERROR_SUCCESS;

@@ -2,8 +2,8 @@
 
 #include "platform/shell/shortcuts.h"
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/kernel/native_path.h"
 #include "platform/shell/desktop_entry.h"
@@ -14,7 +14,7 @@ namespace vlx::platform {
 namespace {
 
 bool IsProgramFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 

@@ -63,7 +63,7 @@ DWORD CreateFolderTree(const std::string& path, mode_t mode) {
         const std::string part = path.substr(0, i);
         if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return ErrorForPath(errno, part);
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return ErrorForPath(errno, path);
     return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
 }
@@ -102,7 +102,7 @@ HRESULT SpecialFolderPath(int32_t folder, std::u16string& path) {
         path.clear();
         return HResultFromWin32(GetLastError());
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return S_OK;
     if (!create) return S_FALSE;
     const DWORD error = CreateFolderTree(native, privateFolder ? 0700 : 0777);

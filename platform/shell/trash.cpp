@@ -31,7 +31,7 @@ constexpr std::string_view kPathSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 // Deletes name in dirFd and, for a folder, everything below it first.
 // Symbolic links are removed as links. Returns the first error.
 DWORD RemoveAt(int dirFd, const char* name, int depth) {
-    struct stat st{};
+    struct stat st {};
     if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
     if (!S_ISDIR(st.st_mode)) return unlinkat(dirFd, name, 0) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
     if (depth >= kMaxTreeDepth) return ERROR_FILENAME_EXCED_RANGE;
@@ -78,7 +78,7 @@ bool AbsoluteItemPath(std::u16string_view path, std::string& out) {
 
 // A folder of ours that we may use: ours, not a link, nobody else may write.
 bool IsOwnFolder(const std::string& path, dev_t device) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && st.st_dev == device &&
            (st.st_mode & 022) == 0;
 }
@@ -98,7 +98,7 @@ struct TTrashPlace {
 bool FindTrash(const std::string& item, dev_t device, TTrashPlace& place) {
     std::string dataHome;
     if (!ToNativePath(DataFolder(), dataHome)) return false;
-    struct stat st{};
+    struct stat st {};
     for (size_t i = 1; i <= dataHome.size(); ++i)
         if (i == dataHome.size() || dataHome[i] == '/') mkdir(dataHome.substr(0, i).c_str(), 0700);
     if (stat(dataHome.c_str(), &st) == 0 && st.st_dev == device) {
@@ -149,7 +149,7 @@ DWORD DeleteTree(std::u16string_view path) {
 DWORD MoveToTrash(std::u16string_view path) {
     std::string item;
     if (!AbsoluteItemPath(path, item)) return GetLastError();
-    struct stat st{};
+    struct stat st {};
     if (lstat(item.c_str(), &st) != 0) return ErrorForPath(errno, item);
     if (S_ISREG(st.st_mode) && IsActionDenied(item, TNamedAction::Delete)) return ERROR_SHARING_VIOLATION;
     TTrashPlace place;
@@ -159,10 +159,12 @@ DWORD MoveToTrash(std::u16string_view path) {
     if (item == place.Folder || item.starts_with(place.Folder + "/")) return ERROR_ACCESS_DENIED;
 
     std::string recorded = item;
-    if (!place.InfoPrefix.empty() && place.InfoPrefix != "/") recorded = item.substr(place.InfoPrefix.size() + 1);
-    else if (place.InfoPrefix == "/") recorded = item.substr(1);
+    if (!place.InfoPrefix.empty() && place.InfoPrefix != "/")
+        recorded = item.substr(place.InfoPrefix.size() + 1);
+    else if (place.InfoPrefix == "/")
+        recorded = item.substr(1);
     const std::string record =
-        "[Trash Info]\nPath=" + PercentEncode(recorded, kPathSafe) + "\nDeletionDate=" + DeletionDate() + "\n";
+            "[Trash Info]\nPath=" + PercentEncode(recorded, kPathSafe) + "\nDeletionDate=" + DeletionDate() + "\n";
 
     const std::string base = FitName(std::string(LastComponentOf(item)), 200);
     for (int attempt = 1; attempt <= 10000; ++attempt) {
@@ -175,7 +177,7 @@ DWORD MoveToTrash(std::u16string_view path) {
         }
         const bool written = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
         close(fd);
-        struct stat taken{};
+        struct stat taken {};
         const std::string target = files + "/" + name;
         if (!written) {
             unlink(infoFile.c_str());
@@ -212,11 +214,15 @@ int32_t SHFileOperationW(LPSHFILEOPSTRUCTW operation) {
             error = MoveToTrash(name);
         } else {
             std::string item;
-            struct stat st{};
-            if (!AbsoluteItemPath(name, item)) error = GetLastError();
-            else if (lstat(item.c_str(), &st) != 0) error = ErrorForPath(errno, item);
-            else if (S_ISREG(st.st_mode) && IsActionDenied(item, TNamedAction::Delete)) error = ERROR_SHARING_VIOLATION;
-            else error = DeleteTree(FromNativePath(item));
+            struct stat st {};
+            if (!AbsoluteItemPath(name, item))
+                error = GetLastError();
+            else if (lstat(item.c_str(), &st) != 0)
+                error = ErrorForPath(errno, item);
+            else if (S_ISREG(st.st_mode) && IsActionDenied(item, TNamedAction::Delete))
+                error = ERROR_SHARING_VIOLATION;
+            else
+                error = DeleteTree(FromNativePath(item));
         }
         if (first == ERROR_SUCCESS) first = error;
     }

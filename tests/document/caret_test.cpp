@@ -10,12 +10,12 @@
 namespace vlx {
 namespace {
 
-using testing_support::P;
-using testing_support::R;
 using test::EndMark;
 using test::Esc;
 using test::RangesOf;
 using test::Txt;
+using testing_support::P;
+using testing_support::R;
 
 // Paragraphs 0..5 of the main text, 6 a footnote.
 class CaretTest : public testing::Test {
@@ -147,28 +147,28 @@ TEST_F(CaretTest, CaretKeysMoveByTheModelsUnits) {
     par.Length = 0;
     test::Fill(par, {Txt(u"de"), Esc(kEscSpecialChar, int32_t(kCharLineBreak)), Txt(u"f"), EndMark()});
     const TMoveCase cases[] = {
-        {TCaretUnit::Char, true, P(0, 0), P(0, 1)},
-        {TCaretUnit::Char, false, P(0, 0), P(0, 0)},      // the story's start
-        {TCaretUnit::Char, false, P(1, 0), P(0, 24)},     // before the end mark above
-        {TCaretUnit::Char, true, P(0, 24), P(1, 0)},
-        {TCaretUnit::Char, true, P(5, 3), P(5, 3)},       // the story's end
-        {TCaretUnit::Word, true, P(0, 0), P(0, 6)},
-        {TCaretUnit::Word, true, P(0, 11), P(0, 13)},
-        {TCaretUnit::Word, false, P(0, 13), P(0, 11)},    // the full stop is a stop of its own
-        {TCaretUnit::Sentence, true, P(0, 2), P(0, 13)},
-        {TCaretUnit::Sentence, false, P(0, 15), P(0, 13)},
-        {TCaretUnit::Sentence, false, P(0, 13), P(0, 0)},
-        {TCaretUnit::Paragraph, true, P(0, 5), P(1, 0)},
-        {TCaretUnit::Paragraph, false, P(1, 2), P(1, 0)},
-        {TCaretUnit::Paragraph, false, P(1, 0), P(0, 0)},
-        {TCaretUnit::Line, true, P(2, 1), P(2, 4)},
-        {TCaretUnit::Line, false, P(2, 4), P(2, 1)},
-        {TCaretUnit::Line, true, P(1, 2), P(2, 2)},       // before the line break
-        {TCaretUnit::Line, false, P(2, 1), P(1, 1)},
-        {TCaretUnit::LineEdge, true, P(2, 0), P(2, 2)},
-        {TCaretUnit::LineEdge, false, P(2, 4), P(2, 3)},
-        {TCaretUnit::Story, true, P(2, 1), P(5, 3)},
-        {TCaretUnit::Story, false, P(2, 1), P(0, 0)},
+            {TCaretUnit::Char, true, P(0, 0), P(0, 1)},
+            {TCaretUnit::Char, false, P(0, 0), P(0, 0)},   // the story's start
+            {TCaretUnit::Char, false, P(1, 0), P(0, 24)},  // before the end mark above
+            {TCaretUnit::Char, true, P(0, 24), P(1, 0)},
+            {TCaretUnit::Char, true, P(5, 3), P(5, 3)},  // the story's end
+            {TCaretUnit::Word, true, P(0, 0), P(0, 6)},
+            {TCaretUnit::Word, true, P(0, 11), P(0, 13)},
+            {TCaretUnit::Word, false, P(0, 13), P(0, 11)},  // the full stop is a stop of its own
+            {TCaretUnit::Sentence, true, P(0, 2), P(0, 13)},
+            {TCaretUnit::Sentence, false, P(0, 15), P(0, 13)},
+            {TCaretUnit::Sentence, false, P(0, 13), P(0, 0)},
+            {TCaretUnit::Paragraph, true, P(0, 5), P(1, 0)},
+            {TCaretUnit::Paragraph, false, P(1, 2), P(1, 0)},
+            {TCaretUnit::Paragraph, false, P(1, 0), P(0, 0)},
+            {TCaretUnit::Line, true, P(2, 1), P(2, 4)},
+            {TCaretUnit::Line, false, P(2, 4), P(2, 1)},
+            {TCaretUnit::Line, true, P(1, 2), P(2, 2)},  // before the line break
+            {TCaretUnit::Line, false, P(2, 1), P(1, 1)},
+            {TCaretUnit::LineEdge, true, P(2, 0), P(2, 2)},
+            {TCaretUnit::LineEdge, false, P(2, 4), P(2, 3)},
+            {TCaretUnit::Story, true, P(2, 1), P(5, 3)},
+            {TCaretUnit::Story, false, P(2, 1), P(0, 0)},
     };
     for (const TMoveCase& c : cases) {
         Doc().PlaceCaretAtPos(c.From, kCaretCollapse);

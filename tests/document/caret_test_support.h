@@ -40,9 +40,9 @@ public:
             for (int32_t c = 0; c < cells; ++c) row->Cells[c].RightEdge = (c + 1) * width;
             for (int32_t c = 0; c < cells; ++c) {
                 TPar* par = Doc.AddPar(story);
-                Fill(*par, {Txt(u"r" + std::u16string(1, char16_t(u'0' + r)) + u"c" +
-                                std::u16string(1, char16_t(u'0' + c))),
-                            Esc(kEscCellEnd, 0)});
+                Fill(*par,
+                     {Txt(u"r" + std::u16string(1, char16_t(u'0' + r)) + u"c" + std::u16string(1, char16_t(u'0' + c))),
+                      Esc(kEscCellEnd, 0)});
                 par->Format.InTable = 1;
             }
             TPar* end = Doc.AddPar(story);
@@ -64,9 +64,7 @@ public:
     TDoc Doc;
 };
 
-inline std::vector<TDocRange> RangesOf(const TCompoundFragment& f) {
-    return {f.Ranges().begin(), f.Ranges().end()};
-}
+inline std::vector<TDocRange> RangesOf(const TCompoundFragment& f) { return {f.Ranges().begin(), f.Ranges().end()}; }
 
 }  // namespace vlx::test
 

@@ -150,8 +150,7 @@ TEST(Document, StateStack) {
         EXPECT_TRUE(doc.State(held));
         EXPECT_FALSE(doc.State(set));
         throw std::runtime_error("leave");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_FALSE(doc.State(held));
     EXPECT_TRUE(doc.State(set));
     EXPECT_EQ(doc.StateDepth(), 0);

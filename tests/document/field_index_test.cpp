@@ -227,8 +227,8 @@ TEST_F(FieldIndexTest, LockedRanges) {
     TField& a = Add(kFieldLocked);
     TField& b = Add(kFieldLocked);
     TField& c = Add(kFieldLocked);
-    Par({Start(a), Txt(u"abc"), Start(b), Txt(u"de"), End(a), Txt(u"f"), End(b), Txt(u"g"), Start(c), Txt(u"h"),
-         End(c), EndMark()});
+    Par({Start(a), Txt(u"abc"), Start(b), Txt(u"de"), End(a), Txt(u"f"), End(b), Txt(u"g"), Start(c), Txt(u"h"), End(c),
+         EndMark()});
     Index.RebuildFieldIndex();
     ASSERT_EQ(Index.LockedFields.Count, 3);
     ASSERT_EQ(Index.LockedRanges.Count(), 3);

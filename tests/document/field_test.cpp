@@ -7,9 +7,9 @@
 
 #include "document/field.h"
 #include "document/field_instructions.h"
-#include "foundation/format_records.h"
 #include "foundation/date_time.h"
 #include "foundation/font_manager.h"
+#include "foundation/format_records.h"
 #include "foundation/unicode.h"
 #include "platform/locale/localeinfo.h"
 
@@ -29,20 +29,20 @@ TEST(FieldInstructionTest, SplitsIntoTokens) {
         std::u16string instr;
         std::vector<std::string> tokens;
     } cases[] = {
-        {u"HYPERLINK \"a b\" \\l \"x\"", {"a b", "\\l", "x"}},
-        {u"  PAGEREF   Intro  \\h ", {"Intro", "\\h"}},
-        // An empty pair of quotes is an argument; an unclosed quote runs to the end.
-        {u"REF \"\" x", {"", "x"}},
-        {u"REF \"a b", {"a b"}},
-        // Typographic quotes open and close as well, in either order.
-        {u"REF \u201Ca b\u201D \u201Dc\u201C", {"a b", "c"}},
-        // A quote after text ends the token and opens the next.
-        {u"DATE \\@\"dd MMM\" x\"y z\"", {"\\@", "dd MMM", "x", "y z"}},
-        // Backslashes before quotes and backslashes are taken literally.
-        {u"REF \"a\\\"b\\\\c\\d\"", {"a\"b\\c\\d"}},
-        {u"REF a\\\"b", {"a\"b"}},
-        {u"TOC", {}},
-        {u"", {}},
+            {u"HYPERLINK \"a b\" \\l \"x\"", {"a b", "\\l", "x"}},
+            {u"  PAGEREF   Intro  \\h ", {"Intro", "\\h"}},
+            // An empty pair of quotes is an argument; an unclosed quote runs to the end.
+            {u"REF \"\" x", {"", "x"}},
+            {u"REF \"a b", {"a b"}},
+            // Typographic quotes open and close as well, in either order.
+            {u"REF \u201Ca b\u201D \u201Dc\u201C", {"a b", "c"}},
+            // A quote after text ends the token and opens the next.
+            {u"DATE \\@\"dd MMM\" x\"y z\"", {"\\@", "dd MMM", "x", "y z"}},
+            // Backslashes before quotes and backslashes are taken literally.
+            {u"REF \"a\\\"b\\\\c\\d\"", {"a\"b\\c\\d"}},
+            {u"REF a\\\"b", {"a\"b"}},
+            {u"TOC", {}},
+            {u"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(Split(c.instr), c.tokens) << U8(c.instr);
 
@@ -73,13 +73,13 @@ TEST(FieldInstructionTest, Hyperlinks) {
         std::u16string instr;
         std::string address, bookmark, tip;
     } cases[] = {
-        {u"HYPERLINK \"http://x.org/a b\"", "http://x.org/a b", "", ""},
-        {u"HYPERLINK \"#Top\"", "", "Top", ""},
-        {u"HYPERLINK \"doc.rtf\" \\l \"Part 2\" \\o \"See \\\"part\\\" 2\"", "doc.rtf", "Part 2", "See \"part\" 2"},
-        // With a bookmark of its own the address keeps its "#".
-        {u"HYPERLINK \"#a\" \\l \"b\"", "#a", "b", ""},
-        // A target frame is no address; a switch without its argument has none.
-        {u"HYPERLINK \\t \"_blank\" \"x.htm\" \\l", "x.htm", "", ""},
+            {u"HYPERLINK \"http://x.org/a b\"", "http://x.org/a b", "", ""},
+            {u"HYPERLINK \"#Top\"", "", "Top", ""},
+            {u"HYPERLINK \"doc.rtf\" \\l \"Part 2\" \\o \"See \\\"part\\\" 2\"", "doc.rtf", "Part 2", "See \"part\" 2"},
+            // With a bookmark of its own the address keeps its "#".
+            {u"HYPERLINK \"#a\" \\l \"b\"", "#a", "b", ""},
+            // A target frame is no address; a switch without its argument has none.
+            {u"HYPERLINK \\t \"_blank\" \"x.htm\" \\l", "x.htm", "", ""},
     };
     for (const auto& c : cases) {
         std::u16string address, bookmark, tip;
@@ -141,12 +141,12 @@ TEST(FieldInstructionTest, TablesOfContents) {
         bool pageNumbers;
         std::string styles, bookmark;
     } cases[] = {
-        {u"TOC \\o \"1-9\" \\n", 9, false, "", ""},
-        {u"TOC \\o \"1-12\"", 2, true, "", ""},  // the last digit, as written
-        {u"TOC \\o \"2-5\"", 3, true, "", ""},   // not from 1: ignored
-        {u"TOC \\o \"1-x\"", 3, true, "", ""},
-        {u"TOC \\t \"Heading 1,1,Title,2\" \\b \"Part\"", 3, true, "Heading 1,1,Title,2", "Part"},
-        {u"TOC \\p \"\\o\" \\o \"1-4\"", 4, true, "", ""},
+            {u"TOC \\o \"1-9\" \\n", 9, false, "", ""},
+            {u"TOC \\o \"1-12\"", 2, true, "", ""},  // the last digit, as written
+            {u"TOC \\o \"2-5\"", 3, true, "", ""},   // not from 1: ignored
+            {u"TOC \\o \"1-x\"", 3, true, "", ""},
+            {u"TOC \\t \"Heading 1,1,Title,2\" \\b \"Part\"", 3, true, "Heading 1,1,Title,2", "Part"},
+            {u"TOC \\p \"\\o\" \\o \"1-4\"", 4, true, "", ""},
     };
     for (const auto& c : cases) {
         ParseTocField(c.instr, o);
@@ -161,10 +161,9 @@ TEST(FieldInstructionTest, BuiltInstructionsSurviveParseBuildParse) {
     // Every instruction the builders write parses to options that build the
     // same text again, and those options parse back unchanged.
     const std::u16string tocs[] = {
-        u"TOC \\h \\o \"1-3\" \\u \\p \" \"",
-        u"TOC \\h \\t \"Heading 1,1,My \\\"Style\\\",2\" \\n \\b \"Sec 1\"",
-        u"TOC \\h \\o \"1-9\" \\r4 \\e \"\\\\\"",
-        u"TOC \\o \"1-5\" \\n \\r2",  // an instruction of another program
+            u"TOC \\h \\o \"1-3\" \\u \\p \" \"", u"TOC \\h \\t \"Heading 1,1,My \\\"Style\\\",2\" \\n \\b \"Sec 1\"",
+            u"TOC \\h \\o \"1-9\" \\r4 \\e \"\\\\\"",
+            u"TOC \\o \"1-5\" \\n \\r2",  // an instruction of another program
     };
     for (const auto& instr : tocs) {
         TTOC_Options first, second;
@@ -179,9 +178,9 @@ TEST(FieldInstructionTest, BuiltInstructionsSurviveParseBuildParse) {
         EXPECT_EQ(third, second) << U8(instr);
     }
     const std::u16string links[] = {
-        u"HYPERLINK \"http://example.org/a?b=c&d\" \\o \"Example\"",
-        u"HYPERLINK \\l \"_Toc123\"",
-        u"HYPERLINK \"mailto:x@y.org\"",
+            u"HYPERLINK \"http://example.org/a?b=c&d\" \\o \"Example\"",
+            u"HYPERLINK \\l \"_Toc123\"",
+            u"HYPERLINK \"mailto:x@y.org\"",
     };
     for (const auto& instr : links) {
         std::u16string a, b, t, built;
@@ -255,14 +254,10 @@ TEST(FieldInstructionTest, NumberWordsAndDatePictures) {
         std::u16string picture;
         std::string text;
     } cases[] = {
-        {u"dd/MM/yy", "05/03/24"},
-        {u"dddd, d MMMM yyyy", "Tuesday, 5 March 2024"},
-        {u"ddd MMM yyyy", "Tue Mar 2024"},
-        {u"HH:mm:ss", "14:07:09"},
-        {u"h:mm am/pm", "2:07 pm"},
-        {u"hh 'h' mm AM/PM", "02 h 07 PM"},
-        {u"'It''s' yyyy", "It's 2024"},
-        {u"yy-M-d", "24-3-5"},
+            {u"dd/MM/yy", "05/03/24"},         {u"dddd, d MMMM yyyy", "Tuesday, 5 March 2024"},
+            {u"ddd MMM yyyy", "Tue Mar 2024"}, {u"HH:mm:ss", "14:07:09"},
+            {u"h:mm am/pm", "2:07 pm"},        {u"hh 'h' mm AM/PM", "02 h 07 PM"},
+            {u"'It''s' yyyy", "It's 2024"},    {u"yy-M-d", "24-3-5"},
     };
     for (const auto& c : cases) EXPECT_EQ(U8(FormatDatePicture(c.picture, 1033, t)), c.text) << U8(c.picture);
 
@@ -307,10 +302,8 @@ public:
     int32_t IndexOfName(std::u16string_view name) const override {
         for (size_t i = Names.size(); i-- > 0;) {
             const std::u16string& n = Names[i];
-            if (n.size() == name.size() &&
-                std::equal(n.begin(), n.end(), name.begin(), [](char16_t a, char16_t b) {
-                    return (a | 0x20) == (b | 0x20);
-                }))
+            if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                                      [](char16_t a, char16_t b) { return (a | 0x20) == (b | 0x20); }))
                 return int32_t(i);
         }
         return -1;
@@ -341,10 +334,10 @@ TEST(FieldInstructionTest, References) {
         bool hyperlink, other;
         std::string bookmark;
     } pageRefs[] = {
-        {u"PAGEREF \"Intro\" \\h \\* roman \\* MERGEFORMAT", true, false, "Intro"},
-        {u"PAGEREF _Toc1 \\p", false, true, "_Toc1"},
-        {u"PAGEREF \\* Arabic x", false, false, "x"},
-        {u"PAGEREF", false, false, ""},
+            {u"PAGEREF \"Intro\" \\h \\* roman \\* MERGEFORMAT", true, false, "Intro"},
+            {u"PAGEREF _Toc1 \\p", false, true, "_Toc1"},
+            {u"PAGEREF \\* Arabic x", false, false, "x"},
+            {u"PAGEREF", false, false, ""},
     };
     for (const auto& c : pageRefs) {
         bool hyperlink = false, relative = false;
@@ -387,7 +380,8 @@ TEST(FieldTest, NumbersAndCase) {
     const struct {
         int32_t n, code;
         std::string text;
-    } byCode[] = {{14, 0, "14"}, {28, 1, "bb"}, {28, 2, "BB"}, {14, 3, "xiv"}, {14, 4, "XIV"}, {0, 4, ""}, {-3, 7, "-3"}};
+    } byCode[] = {{14, 0, "14"},  {28, 1, "bb"}, {28, 2, "BB"}, {14, 3, "xiv"},
+                  {14, 4, "XIV"}, {0, 4, ""},    {-3, 7, "-3"}};
     for (const auto& c : byCode) {
         FormatNumberByCode(c.n, c.code, text);
         EXPECT_EQ(U8(text), c.text);
@@ -398,10 +392,13 @@ TEST(FieldTest, NumbersAndCase) {
         int32_t kind;
         std::string result;
     } cases[] = {
-        {u"hello wORLD", 1, "HELLO WORLD"}, {u"Hello WORLD", 2, "hello world"},
-        {u"hello WORLD", 3, "Hello world"}, {u"hello wORLD 2nd-time x", 4, "Hello World 2nd-Time X"},
-        {u"\u00E9t\u00E9", 4, "\u00C9t\u00E9"}, {u"Same", 0, "Same"},
-        {u"", 4, ""},
+            {u"hello wORLD", 1, "HELLO WORLD"},
+            {u"Hello WORLD", 2, "hello world"},
+            {u"hello WORLD", 3, "Hello world"},
+            {u"hello wORLD 2nd-time x", 4, "Hello World 2nd-Time X"},
+            {u"\u00E9t\u00E9", 4, "\u00C9t\u00E9"},
+            {u"Same", 0, "Same"},
+            {u"", 4, ""},
     };
     for (const auto& c : cases) {
         ApplyCase(c.text, c.kind, text);

@@ -160,15 +160,15 @@ TEST(InsertDelete, BadRangesAreRefusedAndChangeNothing) {
         const char* what;
         TDocPos start, end;
     } cases[] = {
-        {"start before the document", {-1, 0, 0, 0}, {0, 2, 0, 0}},
-        {"start behind the document", {n, 1, 0, 0}, {n, 2, 0, 0}},
-        {"offset behind the paragraph", {0, 2, 0, 0}, {0, 500, 0, 0}},
-        {"end before start", {1, 4, 0, 0}, {1, 2, 0, 0}},
-        {"across stories", {9, 2, 0, 0}, {footnote, 1, 0, 0}},
-        {"from inside a paragraph into a table", {6, 1, 0, 0}, {cellPar, 2, 0, 0}},
-        {"the cell mark alone", {cellPar, 9, 0, 0}, {cellPar, 10, 0, 0}},
-        {"from a cell into the row end", {cellPar, 2, 0, 0}, {8, 0, 0, 0}},
-        {"from a table row out of it partly", {cellPar, 0, 0, 0}, {9, 3, 0, 0}},
+            {"start before the document", {-1, 0, 0, 0}, {0, 2, 0, 0}},
+            {"start behind the document", {n, 1, 0, 0}, {n, 2, 0, 0}},
+            {"offset behind the paragraph", {0, 2, 0, 0}, {0, 500, 0, 0}},
+            {"end before start", {1, 4, 0, 0}, {1, 2, 0, 0}},
+            {"across stories", {9, 2, 0, 0}, {footnote, 1, 0, 0}},
+            {"from inside a paragraph into a table", {6, 1, 0, 0}, {cellPar, 2, 0, 0}},
+            {"the cell mark alone", {cellPar, 9, 0, 0}, {cellPar, 10, 0, 0}},
+            {"from a cell into the row end", {cellPar, 2, 0, 0}, {8, 0, 0, 0}},
+            {"from a table row out of it partly", {cellPar, 0, 0, 0}, {9, 3, 0, 0}},
     };
     const std::string before = Fingerprint(doc, u.List.get());
     for (const TCase& c : cases) {
@@ -259,7 +259,9 @@ TEST(InsertDelete, ControlCharactersBecomeSpecialCharactersOrGo) {
     TDoc& doc = *u.Doc;
     const int32_t len = doc.Par(0)->Length;
     // Tab, line break, and 29, 30 and 1 that a stream reserves: dropped.
-    InOperation(doc, [&] { InsertText(doc, Bytes(std::u16string(u"\t\x000B\x001D\x001E\x0001", 5)), TDocPos{0, 1, 0, 0}, 0); });
+    InOperation(doc, [&] {
+        InsertText(doc, Bytes(std::u16string(u"\t\x000B\x001D\x001E\x0001", 5)), TDocPos{0, 1, 0, 0}, 0);
+    });
     EXPECT_EQ(doc.Par(0)->Length, len + 2);
     // Nothing to insert changes nothing.
     EXPECT_NO_THROW(InsertText(doc, Bytes(std::u16string(u"\x0001", 1)), TDocPos{0, 1, 0, 0}, 0));

@@ -98,85 +98,99 @@ TEST_F(ListNumberingTest, NumbersOfSmallDocuments) {
         a.Levels[2].NumberText = Tpl(u"%0.%1.%2.");
     };
     const std::vector<TDocCase> cases = {
-        {"simple", [](TAutoList&, TAutoList&) {}, {{0, 0}, {0, 0}, {0, 0}}, {u"1.\t", u"2.\t", u"3.\t"}},
-        {"start value", [](TAutoList& a, TAutoList&) { a.Levels[0].StartAt = 5; }, {{0, 0}, {0, 0}},
-         {u"5.\t", u"6.\t"}},
-        {"outline restarts deeper levels", outline, {{0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 0}, {0, 1}},
-         {u"1.\t", u"1.1.\t", u"1.2.\t", u"1.2.1.\t", u"2.\t", u"2.1.\t"}},
-        {"no restart continues a level",
-         [&](TAutoList& a, TAutoList& b) {
-             outline(a, b);
-             a.Levels[1].NoRestart = 1;
-         },
-         {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {0, 1}},
-         {u"1.\t", u"1.1.\t", u"1.2.\t", u"2.\t", u"2.3.\t"}},
-        {"an item after deeper items counts as the second",
-         [](TAutoList& a, TAutoList&) { a.Levels[2].NumberText = Tpl(u"%2)"); },
-         {{0, 2}, {0, 1}},
-         {u"1)\t", u"2.\t"}},
-        {"other lists and plain paragraphs do not interrupt", [](TAutoList&, TAutoList&) {},
-         {{0, 0}, {1, 0}, {kNoList, 0}, {0, 0}, {1, 0}}, {u"1.\t", u"1.\t", u"<none>", u"2.\t", u"2.\t"}},
-        {"single-level list ignores levels", [](TAutoList& a, TAutoList&) { a.SingleLevel = 1; },
-         {{0, 0}, {0, 3}, {0, 8}}, {u"1.\t", u"2.\t", u"3.\t"}},
-        {"legal numbering shows decimals",
-         [](TAutoList& a, TAutoList&) {
-             a.Levels[0].NumberStyle = kNumberUpperRoman;
-             a.Levels[1].NumberText = Tpl(u"%0.%1");
-             a.Levels[1].NumberStyle = kNumberLowerLetter;
-             a.Levels[2].NumberText = Tpl(u"%0.%1");
-             a.Levels[2].LegalNumbering = 1;
-         },
-         {{0, 0}, {0, 0}, {0, 1}, {0, 2}},
-         {u"I.\t", u"II.\t", u"II.a\t", u"2.1\t"}},
-        {"styles",
-         [](TAutoList& a, TAutoList& b) {
-             a.Levels[0].NumberStyle = kNumberLowerRoman;
-             a.Levels[0].NumberText = Tpl(u"(%0)");
-             b.Levels[0].NumberStyle = kNumberUpperLetter;
-             b.Levels[0].StartAt = 26;
-         },
-         {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 0}},
-         {u"(i)\t", u"(ii)\t", u"(iii)\t", u"(iv)\t", u"Z.\t", u"AA.\t"}},
-        {"ordinals and words",
-         [](TAutoList& a, TAutoList&) {
-             a.Levels[0].NumberStyle = kNumberOrdinal;
-             a.Levels[1].NumberStyle = kNumberCardinalText;
-             a.Levels[1].NumberText = Tpl(u"%1");
-             a.Levels[2].NumberStyle = kNumberOrdinalText;
-             a.Levels[2].NumberText = Tpl(u"%2");
-         },
-         {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 2}},
-         {u"1st.\t", u"2nd.\t", u"One\t", u"Two\t", u"First\t"}},
-        {"bullets", [](TAutoList& a, TAutoList&) {
-             a.Levels[0].NumberStyle = kNumberBullet;
-             a.Levels[0].NumberText = u"\u2022";
-             a.Levels[1].NumberText = Tpl(u"%0%1");  // a bullet level's number shows nothing
-         },
-         {{0, 0}, {0, 0}, {0, 1}}, {u"\u2022\t", u"\u2022\t", u"1\t"}},
-        {"what follows the number",
-         [](TAutoList& a, TAutoList&) {
-             a.Levels[1].FollowChar = kFollowSpace;
-             a.Levels[2].FollowChar = kFollowNothing;
-             a.Levels[3].FollowChar = kFollowNothing;
-             a.Levels[3].NumberText.clear();
-         },
-         {{0, 1}, {0, 2}, {0, 3}}, {u"1. ", u"1.", u""}},
-        {"a level no paragraph has reached shows its start",
-         [](TAutoList& a, TAutoList&) {
-             a.Levels[0].NumberText = Tpl(u"%0.%5");
-             a.Levels[5].StartAt = 7;
-         },
-         {{0, 0}, {0, 0}}, {u"1.7\t", u"2.7\t"}},
-        {"levels outside 0 to 8", [](TAutoList&, TAutoList&) {}, {{0, 12}, {0, 8}, {0, -128}, {0, 0}},
-         {u"1.\t", u"2.\t", u"2.\t", u"3.\t"}},
-        {"numbers stop at the 32-bit limits",
-         [](TAutoList& a, TAutoList& b) {
-             a.Levels[0].StartAt = INT32_MAX - 1;
-             b.Levels[0].StartAt = INT32_MIN;
-             b.Levels[0].NumberStyle = kNumberDecimalZero;
-         },
-         {{0, 0}, {0, 0}, {0, 0}, {1, 0}},
-         {u"2147483646.\t", u"2147483647.\t", u"2147483647.\t", u"-2147483648.\t"}},
+            {"simple", [](TAutoList&, TAutoList&) {}, {{0, 0}, {0, 0}, {0, 0}}, {u"1.\t", u"2.\t", u"3.\t"}},
+            {"start value",
+             [](TAutoList& a, TAutoList&) { a.Levels[0].StartAt = 5; },
+             {{0, 0}, {0, 0}},
+             {u"5.\t", u"6.\t"}},
+            {"outline restarts deeper levels",
+             outline,
+             {{0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 0}, {0, 1}},
+             {u"1.\t", u"1.1.\t", u"1.2.\t", u"1.2.1.\t", u"2.\t", u"2.1.\t"}},
+            {"no restart continues a level",
+             [&](TAutoList& a, TAutoList& b) {
+                 outline(a, b);
+                 a.Levels[1].NoRestart = 1;
+             },
+             {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {0, 1}},
+             {u"1.\t", u"1.1.\t", u"1.2.\t", u"2.\t", u"2.3.\t"}},
+            {"an item after deeper items counts as the second",
+             [](TAutoList& a, TAutoList&) { a.Levels[2].NumberText = Tpl(u"%2)"); },
+             {{0, 2}, {0, 1}},
+             {u"1)\t", u"2.\t"}},
+            {"other lists and plain paragraphs do not interrupt",
+             [](TAutoList&, TAutoList&) {},
+             {{0, 0}, {1, 0}, {kNoList, 0}, {0, 0}, {1, 0}},
+             {u"1.\t", u"1.\t", u"<none>", u"2.\t", u"2.\t"}},
+            {"single-level list ignores levels",
+             [](TAutoList& a, TAutoList&) { a.SingleLevel = 1; },
+             {{0, 0}, {0, 3}, {0, 8}},
+             {u"1.\t", u"2.\t", u"3.\t"}},
+            {"legal numbering shows decimals",
+             [](TAutoList& a, TAutoList&) {
+                 a.Levels[0].NumberStyle = kNumberUpperRoman;
+                 a.Levels[1].NumberText = Tpl(u"%0.%1");
+                 a.Levels[1].NumberStyle = kNumberLowerLetter;
+                 a.Levels[2].NumberText = Tpl(u"%0.%1");
+                 a.Levels[2].LegalNumbering = 1;
+             },
+             {{0, 0}, {0, 0}, {0, 1}, {0, 2}},
+             {u"I.\t", u"II.\t", u"II.a\t", u"2.1\t"}},
+            {"styles",
+             [](TAutoList& a, TAutoList& b) {
+                 a.Levels[0].NumberStyle = kNumberLowerRoman;
+                 a.Levels[0].NumberText = Tpl(u"(%0)");
+                 b.Levels[0].NumberStyle = kNumberUpperLetter;
+                 b.Levels[0].StartAt = 26;
+             },
+             {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 0}},
+             {u"(i)\t", u"(ii)\t", u"(iii)\t", u"(iv)\t", u"Z.\t", u"AA.\t"}},
+            {"ordinals and words",
+             [](TAutoList& a, TAutoList&) {
+                 a.Levels[0].NumberStyle = kNumberOrdinal;
+                 a.Levels[1].NumberStyle = kNumberCardinalText;
+                 a.Levels[1].NumberText = Tpl(u"%1");
+                 a.Levels[2].NumberStyle = kNumberOrdinalText;
+                 a.Levels[2].NumberText = Tpl(u"%2");
+             },
+             {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 2}},
+             {u"1st.\t", u"2nd.\t", u"One\t", u"Two\t", u"First\t"}},
+            {"bullets",
+             [](TAutoList& a, TAutoList&) {
+                 a.Levels[0].NumberStyle = kNumberBullet;
+                 a.Levels[0].NumberText = u"\u2022";
+                 a.Levels[1].NumberText = Tpl(u"%0%1");  // a bullet level's number shows nothing
+             },
+             {{0, 0}, {0, 0}, {0, 1}},
+             {u"\u2022\t", u"\u2022\t", u"1\t"}},
+            {"what follows the number",
+             [](TAutoList& a, TAutoList&) {
+                 a.Levels[1].FollowChar = kFollowSpace;
+                 a.Levels[2].FollowChar = kFollowNothing;
+                 a.Levels[3].FollowChar = kFollowNothing;
+                 a.Levels[3].NumberText.clear();
+             },
+             {{0, 1}, {0, 2}, {0, 3}},
+             {u"1. ", u"1.", u""}},
+            {"a level no paragraph has reached shows its start",
+             [](TAutoList& a, TAutoList&) {
+                 a.Levels[0].NumberText = Tpl(u"%0.%5");
+                 a.Levels[5].StartAt = 7;
+             },
+             {{0, 0}, {0, 0}},
+             {u"1.7\t", u"2.7\t"}},
+            {"levels outside 0 to 8",
+             [](TAutoList&, TAutoList&) {},
+             {{0, 12}, {0, 8}, {0, -128}, {0, 0}},
+             {u"1.\t", u"2.\t", u"2.\t", u"3.\t"}},
+            {"numbers stop at the 32-bit limits",
+             [](TAutoList& a, TAutoList& b) {
+                 a.Levels[0].StartAt = INT32_MAX - 1;
+                 b.Levels[0].StartAt = INT32_MIN;
+                 b.Levels[0].NumberStyle = kNumberDecimalZero;
+             },
+             {{0, 0}, {0, 0}, {0, 0}, {1, 0}},
+             {u"2147483646.\t", u"2147483647.\t", u"2147483647.\t", u"-2147483648.\t"}},
     };
     for (const TDocCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -297,7 +311,7 @@ TEST_F(ListNumberingTest, LabelFormatComesFromTheParagraphEnd) {
     list.Levels[2].LabelCharFormat[kCharSize] = 40;
     list.Levels[2].LabelCharFormat[kCharColor] = 0xFF;
     const std::vector<std::pair<int32_t, int32_t>> styled = {
-        {kCharBold, 1}, {kCharItalic, 1}, {kCharUnderline, 1}, {kCharColor, 0x00FF00}, {kCharSize, 20}};
+            {kCharBold, 1}, {kCharItalic, 1}, {kCharUnderline, 1}, {kCharColor, 0x00FF00}, {kCharSize, 20}};
     TPar* number = Add(0, 0, styled);
     TPar* bullet = Add(0, 1, styled);
     TPar* sized = Add(0, 2, styled);
@@ -391,25 +405,25 @@ TEST(ListNumberTextTest, FormatListNumber) {
         int32_t style;
         std::u16string text;
     } cases[] = {
-        {7, kNumberDecimal, u"7"},
-        {-7, kNumberDecimal, u"-7"},
-        {0, kNumberUpperRoman, u""},
-        {-3, kNumberLowerRoman, u""},
-        {14, kNumberLowerRoman, u"xiv"},
-        {28, kNumberUpperLetter, u"BB"},
-        {0, kNumberLowerLetter, u""},
-        {-3, kNumberOrdinal, u"3rd"},
-        {21, kNumberCardinalText, u"Twenty-one"},
-        {-2, kNumberOrdinalText, u"Second"},
-        {3, kNumberDecimalZero, u"03"},
-        {-3, kNumberDecimalZero, u"-03"},
-        {123, kNumberDecimalZero, u"123"},
-        {INT32_MIN, kNumberDecimalZero, u"-2147483648"},
-        {5, kNumberBullet, u""},
-        {5, kNumberNone, u""},
-        {5, 100, u""},
-        {5, kNumberNoteSymbols, u"5"},
-        {5, 12, u"5"},
+            {7, kNumberDecimal, u"7"},
+            {-7, kNumberDecimal, u"-7"},
+            {0, kNumberUpperRoman, u""},
+            {-3, kNumberLowerRoman, u""},
+            {14, kNumberLowerRoman, u"xiv"},
+            {28, kNumberUpperLetter, u"BB"},
+            {0, kNumberLowerLetter, u""},
+            {-3, kNumberOrdinal, u"3rd"},
+            {21, kNumberCardinalText, u"Twenty-one"},
+            {-2, kNumberOrdinalText, u"Second"},
+            {3, kNumberDecimalZero, u"03"},
+            {-3, kNumberDecimalZero, u"-03"},
+            {123, kNumberDecimalZero, u"123"},
+            {INT32_MIN, kNumberDecimalZero, u"-2147483648"},
+            {5, kNumberBullet, u""},
+            {5, kNumberNone, u""},
+            {5, 100, u""},
+            {5, kNumberNoteSymbols, u"5"},
+            {5, 12, u"5"},
     };
     for (const auto& c : cases) {
         std::u16string text = u"?";

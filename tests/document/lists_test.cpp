@@ -182,29 +182,29 @@ TEST(AutoListTest, ParseManualListLabel) {
         std::vector<int32_t> values;
         std::u16string templ;
     } cases[] = {
-        {u"01.", true, {22}, {1}, u"."},
-        {u"12)", true, {0, 22}, {12, 12}, u")"},
-        {u"7.", true, {0}, {7}, u"."},
-        {u"(12)", true, {0, 22}, {12, 12}, u"()"},
-        {u"(c)", true, {2, 4}, {100, 3}, u"()"},
-        {u"iv.", true, {2}, {4}, u"."},
-        {u"i.", true, {2, 4}, {1, 9}, u"."},
-        {u"IV)", true, {1}, {4}, u")"},
-        {u"AA.", true, {3}, {27}, u"."},
-        {u"zz)", true, {4}, {52}, u")"},
-        {u"MiX.", true, {1}, {1009}, u"."},
-        // Not labels.
-        {u"1", false, {}, {}, u""},
-        {u".", false, {}, {}, u""},
-        {u"()", false, {}, {}, u""},
-        {u"(1.", false, {}, {}, u""},
-        {u"ab.", false, {}, {}, u""},
-        {u"1a.", false, {}, {}, u""},
-        {u"-1.", false, {}, {}, u""},
-        {u"\u00E9.", false, {}, {}, u""},
-        // Too large for 32 bits: no reading at all.
-        {u"99999999999.", false, {}, {}, u""},
-        {u"MMMM.", true, {1, 3}, {4000, 91}, u"."},
+            {u"01.", true, {22}, {1}, u"."},
+            {u"12)", true, {0, 22}, {12, 12}, u")"},
+            {u"7.", true, {0}, {7}, u"."},
+            {u"(12)", true, {0, 22}, {12, 12}, u"()"},
+            {u"(c)", true, {2, 4}, {100, 3}, u"()"},
+            {u"iv.", true, {2}, {4}, u"."},
+            {u"i.", true, {2, 4}, {1, 9}, u"."},
+            {u"IV)", true, {1}, {4}, u")"},
+            {u"AA.", true, {3}, {27}, u"."},
+            {u"zz)", true, {4}, {52}, u")"},
+            {u"MiX.", true, {1}, {1009}, u"."},
+            // Not labels.
+            {u"1", false, {}, {}, u""},
+            {u".", false, {}, {}, u""},
+            {u"()", false, {}, {}, u""},
+            {u"(1.", false, {}, {}, u""},
+            {u"ab.", false, {}, {}, u""},
+            {u"1a.", false, {}, {}, u""},
+            {u"-1.", false, {}, {}, u""},
+            {u"\u00E9.", false, {}, {}, u""},
+            // Too large for 32 bits: no reading at all.
+            {u"99999999999.", false, {}, {}, u""},
+            {u"MMMM.", true, {1, 3}, {4000, 91}, u"."},
     };
     for (const auto& c : cases) {
         std::u16string templ = u"?";

@@ -129,12 +129,12 @@ TEST(ModelDump, EqualDocumentsDumpAlike) {
         const char* What;
         void (*Change)(TDoc&);
     } changes[] = {
-        {"text", [](TDoc& d) { d.Par(2)->AppendText(u"m"); }},
-        {"paragraph format", [](TDoc& d) { d.Par(2)->Format.Alignment = 1; }},
-        {"page", [](TDoc& d) { d.LastSection()->PageParams[kMarginTop] = 720; }},
-        {"style", [](TDoc& d) { d.Styles.Style(1)->NextStyle = 0; }},
-        {"tab stop", [](TDoc& d) { d.DefaultTabStop = 360; }},
-        {"story", [](TDoc& d) { d.AddPar(kStoryEndnotes); }},
+            {"text", [](TDoc& d) { d.Par(2)->AppendText(u"m"); }},
+            {"paragraph format", [](TDoc& d) { d.Par(2)->Format.Alignment = 1; }},
+            {"page", [](TDoc& d) { d.LastSection()->PageParams[kMarginTop] = 720; }},
+            {"style", [](TDoc& d) { d.Styles.Style(1)->NextStyle = 0; }},
+            {"tab stop", [](TDoc& d) { d.DefaultTabStop = 360; }},
+            {"story", [](TDoc& d) { d.AddPar(kStoryEndnotes); }},
     };
     for (const auto& c : changes) {
         TSample changed;
@@ -260,26 +260,26 @@ TEST(ModelDump, ShowsFieldsRowsListsAndPictures) {
     TObjects sample;
     const std::string dump = DumpDocument(sample.Doc, kDumpNoTimes);
     for (const char* expected : {
-             "  P0 main: {object O0}{cell}{row R0}\n",
-             "  P1 main: Page {field F0}1{/field F0}{field F1}{note-number}{/field F1}{par}\n"
-             "    format: list L0\n",
-             "fields: 4\n"
-             "  F0: field type 33 PAGE, instruction \" PAGE \", P1:5..P1:6\n"
-             "  F1: note mark auto-numbered, text F2, P1:6..P1:7\n"
-             "  F2: footnote text, mark F1, P2:0..P2:2\n"
-             "  F3: header/footer S0 slot 1, P3:0..P3:1\n",
-             "rows: 1\n"
-             "  R0: left -108, gap 108, height 0, align 0, width 0 (type 0, preferred 0), padding 108 0 108 0, "
-             "shading auto, shading 2500, cells 1\n"
-             "    cell 0: right 2000, width 2108, vertical 1, padding ? 50 ? ?; borders: bottom style 1 width 10 "
-             "colour rgb(255,0,0) spacing 0\n",
-             "lists\n"
-             "  L0: one level\n"
-             "    level 0: start 1, format 23, align 0, text \"\xE2\x80\xA2\", follow 0\n"
-             "      par: left 360\n",
-             "shapes\n"
-             "  O0: type 75, rect 0 0 0 0, wrap 0 side 0, layer 0\n",
-             "    picture: 4 x 3 pixels, 60 x 45 twips, png, 1 bytes, hash af63dc4c8601ec8c\n",
+                 "  P0 main: {object O0}{cell}{row R0}\n",
+                 "  P1 main: Page {field F0}1{/field F0}{field F1}{note-number}{/field F1}{par}\n"
+                 "    format: list L0\n",
+                 "fields: 4\n"
+                 "  F0: field type 33 PAGE, instruction \" PAGE \", P1:5..P1:6\n"
+                 "  F1: note mark auto-numbered, text F2, P1:6..P1:7\n"
+                 "  F2: footnote text, mark F1, P2:0..P2:2\n"
+                 "  F3: header/footer S0 slot 1, P3:0..P3:1\n",
+                 "rows: 1\n"
+                 "  R0: left -108, gap 108, height 0, align 0, width 0 (type 0, preferred 0), padding 108 0 108 0, "
+                 "shading auto, shading 2500, cells 1\n"
+                 "    cell 0: right 2000, width 2108, vertical 1, padding ? 50 ? ?; borders: bottom style 1 width 10 "
+                 "colour rgb(255,0,0) spacing 0\n",
+                 "lists\n"
+                 "  L0: one level\n"
+                 "    level 0: start 1, format 23, align 0, text \"\xE2\x80\xA2\", follow 0\n"
+                 "      par: left 360\n",
+                 "shapes\n"
+                 "  O0: type 75, rect 0 0 0 0, wrap 0 side 0, layer 0\n",
+                 "    picture: 4 x 3 pixels, 60 x 45 twips, png, 1 bytes, hash af63dc4c8601ec8c\n",
          })
         EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\nin\n" << dump;
     EXPECT_EQ(DumpHash(reinterpret_cast<const uint8_t*>("a"), 1), 0xaf63dc4c8601ec8cull);
@@ -293,32 +293,32 @@ TEST(ModelDump, NormalisationsOfTheRtfRoundTrip) {
         int32_t Option;
         void (*Change)(TObjects&);
     } cases[] = {
-        {"escape order and escapes without effect", kDumpEscapeChanges,
-         [](TObjects& s) {
-             TPar& p = *s.Doc.Par(1);
-             p.Text->Size = 0;
-             p.Length = 0;
-             p.AppendCode(kCharItalic, 1);
-             p.AppendCode(kCharBold, 0);  // the default already
-             p.AppendCode(kCharBold, 1);
-             p.AppendText(u"Page ");
-         }},
-        {"style formats", kDumpStyleFormatsResolved,
-         [](TObjects& s) { s.Doc.Styles.Style(1)->ParFormat.Alignment = int8_t(DefaultParFormat().Alignment); }},
-        {"built-in style names", kDumpStyleNamesAsWritten,
-         [](TObjects& s) { s.Doc.Styles.Style(1)->Name = u"HEADING 1"; }},
-        {"empty header of the first section", kDumpNoEmptyFirstHeaders, nullptr},
-        {"picture bytes", kDumpPicturesAsWritten,
-         [](TObjects& s) {
-             s.Picture->Graphic->Kind = kPictureMetafile;
-             s.Picture->Graphic->AssignData({'w', 'm', 'f'});
-         }},
-        {"row values not written", kDumpRowsAsWritten,
-         [](TObjects& s) {
-             s.Row->ShadingPercent = kUndefined32;
-             s.Row->Cells[0].Margins[kBorderLeft] = 108;
-         }},
-        {"character style", kDumpNoCharStyle, [](TObjects& s) { s.Doc.Par(1)->AppendCode(kCharStyle, 3); }},
+            {"escape order and escapes without effect", kDumpEscapeChanges,
+             [](TObjects& s) {
+                 TPar& p = *s.Doc.Par(1);
+                 p.Text->Size = 0;
+                 p.Length = 0;
+                 p.AppendCode(kCharItalic, 1);
+                 p.AppendCode(kCharBold, 0);  // the default already
+                 p.AppendCode(kCharBold, 1);
+                 p.AppendText(u"Page ");
+             }},
+            {"style formats", kDumpStyleFormatsResolved,
+             [](TObjects& s) { s.Doc.Styles.Style(1)->ParFormat.Alignment = int8_t(DefaultParFormat().Alignment); }},
+            {"built-in style names", kDumpStyleNamesAsWritten,
+             [](TObjects& s) { s.Doc.Styles.Style(1)->Name = u"HEADING 1"; }},
+            {"empty header of the first section", kDumpNoEmptyFirstHeaders, nullptr},
+            {"picture bytes", kDumpPicturesAsWritten,
+             [](TObjects& s) {
+                 s.Picture->Graphic->Kind = kPictureMetafile;
+                 s.Picture->Graphic->AssignData({'w', 'm', 'f'});
+             }},
+            {"row values not written", kDumpRowsAsWritten,
+             [](TObjects& s) {
+                 s.Row->ShadingPercent = kUndefined32;
+                 s.Row->Cells[0].Margins[kBorderLeft] = 108;
+             }},
+            {"character style", kDumpNoCharStyle, [](TObjects& s) { s.Doc.Par(1)->AppendCode(kCharStyle, 3); }},
     };
     for (const auto& c : cases) {
         TObjects a;
@@ -334,7 +334,9 @@ TEST(ModelDump, NormalisationsOfTheRtfRoundTrip) {
         if (c.Change) c.Change(b);
         EXPECT_FALSE(SameDocuments(a.Doc, b.Doc, kDumpNoTimes)) << c.What;
         EXPECT_TRUE(SameDocuments(a.Doc, b.Doc, kDumpNoTimes | c.Option))
-            << c.What << "\n" << DumpDocument(a.Doc, kDumpNoTimes | c.Option) << "\n" << DumpDocument(b.Doc, kDumpNoTimes | c.Option);
+                << c.What << "\n"
+                << DumpDocument(a.Doc, kDumpNoTimes | c.Option) << "\n"
+                << DumpDocument(b.Doc, kDumpNoTimes | c.Option);
         EXPECT_TRUE(SameDocuments(a.Doc, b.Doc, kDumpRtfRoundTrip)) << c.What;
     }
 }

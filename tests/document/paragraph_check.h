@@ -62,21 +62,14 @@ private:
     int32_t MapValue(uint8_t code, int32_t value) {
         const auto pick = [value](auto& list) { return int32_t(list[size_t(value) % list.size()]->Handle); };
         switch (code) {
-            case kCharFont:
-                return pick(Fonts);
-            case kEscSpecialChar:
-                return value % 20;
-            case kEscSectionBreak:
-                return int32_t(Section.Handle);
-            case kEscRowEnd:
-                return int32_t(Row.Handle);
-            case kEscObject:
-                return pick(Shapes);
+            case kCharFont: return pick(Fonts);
+            case kEscSpecialChar: return value % 20;
+            case kEscSectionBreak: return int32_t(Section.Handle);
+            case kEscRowEnd: return int32_t(Row.Handle);
+            case kEscObject: return pick(Shapes);
             case kEscFieldStart:
-            case kEscFieldEnd:
-                return pick(Fields);
-            default:
-                return value % 4;
+            case kEscFieldEnd: return pick(Fields);
+            default: return value % 4;
         }
     }
 
@@ -95,8 +88,7 @@ private:
                 par.OffsetOfPos(par.Length / 2);
                 par.GetPlainText();
                 ReleasePlainText();
-            } catch (const EDamagedParagraph&) {
-            }
+            } catch (const EDamagedParagraph&) {}
             return;
         }
         const std::vector<uint8_t> once(par.Text->Data, par.Text->Data + par.Text->Size);

@@ -86,8 +86,8 @@ TEST_F(NotesAndWordsTest, NumberStyles) {
         int32_t n, style;
         std::u16string text;
     } cases[] = {
-        {12, 0, u"12"}, {4, 1, u"IV"}, {9, 2, u"ix"},           {3, 3, u"C"},
-        {28, 4, u"bb"}, {1, 9, u"*"},  {6, 9, u"\x2020\x2020"}, {8, 9, u"\x00A7\x00A7"},
+            {12, 0, u"12"}, {4, 1, u"IV"}, {9, 2, u"ix"},           {3, 3, u"C"},
+            {28, 4, u"bb"}, {1, 9, u"*"},  {6, 9, u"\x2020\x2020"}, {8, 9, u"\x00A7\x00A7"},
     };
     for (const auto& c : cases) {
         std::u16string text;
@@ -177,31 +177,31 @@ TEST_F(NotesAndWordsTest, WordRules) {
         std::vector<std::string> phrases;
         bool number;
     } cases[] = {
-        // Numbers keep their inner punctuation; integers are marked.
-        {{Txt(u"pay 1,000.50 now"), EndMark()},
-         {"pay", "1,000.50", "now"},
-         {"pay 1,000.50", "pay 1,000.50 now", "1,000.50 now"},
-         false},
-        {{Txt(u"take 42"), EndMark()}, {"take", "42"}, {"take 42"}, true},
-        // Currency signs belong to the word.
-        {{Txt(u"$5 fee"), EndMark()}, {"$5", "fee"}, {"$5 fee"}, false},
-        // A bracket or quote keeps phrases from running across it.
-        {{Txt(u"big red (dog)"), EndMark()}, {"big", "red", "dog"}, {"big red"}, false},
-        // Hyphens: no phrase ends before one or starts after one.
-        {{Txt(u"well"), Esc(kEscSpecialChar, int32_t(kCharNonBreakingHyphen)), Txt(u"known fact"), EndMark()},
-         {"well", "known", "fact"},
-         {"well-known", "well-known fact"},
-         false},
-        // Text in a symbol font is no words.
-        {{Txt(u"ab"), Esc(kCharFont, symbol->Handle), Txt(u"c"),
-          Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"ef"), EndMark()},
-         {"ab", "ef"},
-         {"ab ef"},
-         false},
-        // In French text an apostrophe splits words.
-        {{Esc(kCharLanguage, 1036), Txt(u"l'eau"), EndMark()}, {"l", "eau"}, {"l'eau"}, false},
-        // A paragraph of its end mark alone has no words.
-        {{EndMark()}, {}, {}, false},
+            // Numbers keep their inner punctuation; integers are marked.
+            {{Txt(u"pay 1,000.50 now"), EndMark()},
+             {"pay", "1,000.50", "now"},
+             {"pay 1,000.50", "pay 1,000.50 now", "1,000.50 now"},
+             false},
+            {{Txt(u"take 42"), EndMark()}, {"take", "42"}, {"take 42"}, true},
+            // Currency signs belong to the word.
+            {{Txt(u"$5 fee"), EndMark()}, {"$5", "fee"}, {"$5 fee"}, false},
+            // A bracket or quote keeps phrases from running across it.
+            {{Txt(u"big red (dog)"), EndMark()}, {"big", "red", "dog"}, {"big red"}, false},
+            // Hyphens: no phrase ends before one or starts after one.
+            {{Txt(u"well"), Esc(kEscSpecialChar, int32_t(kCharNonBreakingHyphen)), Txt(u"known fact"), EndMark()},
+             {"well", "known", "fact"},
+             {"well-known", "well-known fact"},
+             false},
+            // Text in a symbol font is no words.
+            {{Txt(u"ab"), Esc(kCharFont, symbol->Handle), Txt(u"c"),
+              Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"ef"), EndMark()},
+             {"ab", "ef"},
+             {"ab ef"},
+             false},
+            // In French text an apostrophe splits words.
+            {{Esc(kCharLanguage, 1036), Txt(u"l'eau"), EndMark()}, {"l", "eau"}, {"l'eau"}, false},
+            // A paragraph of its end mark alone has no words.
+            {{EndMark()}, {}, {}, false},
     };
     for (const auto& c : cases) {
         TPar* par = Add(c.items);

@@ -55,23 +55,24 @@ TEST_F(RunsTest, AttributeEscapesAreNormalised) {
         std::vector<test::TItem> items;
         std::string result;
     } cases[] = {
-        // A restatement of the value in force disappears.
-        {{Txt(u"a"), Esc(kCharBold, 0), Txt(u"b")}, "ab"},
-        {{Txt(u"a"), Esc(kCharBold, 1), Txt(u"b"), Esc(kCharBold, 1), Txt(u"c")}, "a[2:1]bc"},
-        // Of two escapes of one attribute with nothing between, the later stays.
-        {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharSize, 30), Esc(kCharBold, 2), Txt(u"b")}, "a[1:30][2:2]b"},
-        // ... unless it restores the value before them: then neither stays.
-        {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharSize, 30), Esc(kCharBold, 0), Txt(u"b")}, "a[1:30]b"},
-        {{Txt(u"a"), Esc(kCharItalic, 1), Esc(kCharItalic, 0), Esc(kCharItalic, 1), Txt(u"b")}, "a[3:1]b"},
-        // An object between them is a position: both stay.
-        {{Txt(u"a"), Esc(kCharBold, 1), Esc(kEscSpecialChar, 9), Esc(kCharBold, 0), Txt(u"b")}, "a[2:1][23:9][2:0]b"},
-        // Attribute escapes after the end mark go; field markers stay.
-        {{Txt(u"ab"), EndMark(), Esc(kCharBold, 1), Esc(kCharSize, 30)}, "ab[23:2]"},
-        {{Txt(u"ab"), EndMark(), Esc(kCharBold, 1), Esc(kEscFieldEnd, Plain.Handle)}, "ab[23:2][29:fld]"},
-        // Not in a short buffer (17 bytes or less).
-        {{Txt(u"abcd"), Esc(kCharBold, 1)}, "abcd[2:1]"},
-        // An escape code this version does not know is kept and stepped over.
-        {{Txt(u"a"), Esc(40, 7), Esc(kCharBold, 0), Txt(u"b"), EndMark()}, "a[40:7]b[23:2]"},
+            // A restatement of the value in force disappears.
+            {{Txt(u"a"), Esc(kCharBold, 0), Txt(u"b")}, "ab"},
+            {{Txt(u"a"), Esc(kCharBold, 1), Txt(u"b"), Esc(kCharBold, 1), Txt(u"c")}, "a[2:1]bc"},
+            // Of two escapes of one attribute with nothing between, the later stays.
+            {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharSize, 30), Esc(kCharBold, 2), Txt(u"b")}, "a[1:30][2:2]b"},
+            // ... unless it restores the value before them: then neither stays.
+            {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharSize, 30), Esc(kCharBold, 0), Txt(u"b")}, "a[1:30]b"},
+            {{Txt(u"a"), Esc(kCharItalic, 1), Esc(kCharItalic, 0), Esc(kCharItalic, 1), Txt(u"b")}, "a[3:1]b"},
+            // An object between them is a position: both stay.
+            {{Txt(u"a"), Esc(kCharBold, 1), Esc(kEscSpecialChar, 9), Esc(kCharBold, 0), Txt(u"b")},
+             "a[2:1][23:9][2:0]b"},
+            // Attribute escapes after the end mark go; field markers stay.
+            {{Txt(u"ab"), EndMark(), Esc(kCharBold, 1), Esc(kCharSize, 30)}, "ab[23:2]"},
+            {{Txt(u"ab"), EndMark(), Esc(kCharBold, 1), Esc(kEscFieldEnd, Plain.Handle)}, "ab[23:2][29:fld]"},
+            // Not in a short buffer (17 bytes or less).
+            {{Txt(u"abcd"), Esc(kCharBold, 1)}, "abcd[2:1]"},
+            // An escape code this version does not know is kept and stepped over.
+            {{Txt(u"a"), Esc(40, 7), Esc(kCharBold, 0), Txt(u"b"), EndMark()}, "a[40:7]b[23:2]"},
     };
     for (const auto& c : cases) EXPECT_EQ(Resolved(c.items), c.result);
 }
@@ -81,36 +82,36 @@ TEST_F(RunsTest, FieldMarkersMoveOutOfFormatting) {
         std::vector<test::TItem> items;
         std::string result;
     } cases[] = {
-        // A start marker written after attribute escapes ends up in front of them.
-        {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharItalic, 1), Esc(kEscFieldStart, Plain.Handle), Txt(u"b"),
-          Esc(kEscFieldEnd, Plain.Handle), EndMark()},
-         "a[28:fld][2:1][3:1]b[29:fld][23:2]"},
-        // Never over a text unit or an object, never into the first slot.
-        {{Esc(kCharBold, 1), Esc(kEscFieldStart, Plain.Handle), Txt(u"b"), EndMark()}, "[2:1][28:fld]b[23:2]"},
-        {{Txt(u"a"), Esc(kEscSpecialChar, 9), Esc(kEscFieldStart, Plain.Handle), Txt(u"b")}, "a[23:9][28:fld]b"},
-        // A note mark goes outside a bookmark that starts at the same place.
-        {{Txt(u"a"), Esc(kEscFieldStart, Bookmark.Handle), Esc(kEscFieldStart, NoteMark.Handle), Txt(u"b")},
-         "a[28:note][28:bm]b"},
-        {{Txt(u"a"), Esc(kEscFieldStart, Link.Handle), Esc(kEscFieldStart, Bookmark.Handle), Txt(u"b")},
-         "a[28:link][28:bm]b"},
-        // A note text starts before a bookmark or index entry that ends there.
-        {{Txt(u"a"), Esc(kEscFieldEnd, Bookmark.Handle), Esc(kEscFieldStart, NoteText.Handle), Txt(u"b")},
-         "a[28:text][29:bm]b"},
-        {{Txt(u"a"), Esc(kEscFieldEnd, Link.Handle), Esc(kEscFieldStart, NoteText.Handle), Txt(u"b")},
-         "a[29:link][28:text]b"},
-        // A plain field ends before a note mark ends.
-        {{Txt(u"a"), Esc(kEscFieldEnd, NoteMark.Handle), Esc(kEscFieldEnd, Link.Handle), Txt(u"b")},
-         "a[29:link][29:note]b"},
-        // Note starts do not pass each other.
-        {{Txt(u"a"), Esc(kEscFieldStart, NoteText.Handle), Esc(kEscFieldStart, NoteMark.Handle), Txt(u"b")},
-         "a[28:text][28:note]b"},
-        // An index entry's end stays inside a note text that starts there.
-        {{Txt(u"a"), Esc(kEscFieldStart, NoteText.Handle), Esc(kEscFieldEnd, Entry.Handle), Txt(u"b")},
-         "a[28:text][29:xe]b"},
-        // An index entry's end passes every other marker except its own start.
-        {{Txt(u"a"), Esc(kEscFieldStart, Entry.Handle), Esc(kEscFieldStart, Link.Handle),
-          Esc(kEscFieldEnd, Entry.Handle), Txt(u"b")},
-         "a[28:xe][29:xe][28:link]b"},
+            // A start marker written after attribute escapes ends up in front of them.
+            {{Txt(u"a"), Esc(kCharBold, 1), Esc(kCharItalic, 1), Esc(kEscFieldStart, Plain.Handle), Txt(u"b"),
+              Esc(kEscFieldEnd, Plain.Handle), EndMark()},
+             "a[28:fld][2:1][3:1]b[29:fld][23:2]"},
+            // Never over a text unit or an object, never into the first slot.
+            {{Esc(kCharBold, 1), Esc(kEscFieldStart, Plain.Handle), Txt(u"b"), EndMark()}, "[2:1][28:fld]b[23:2]"},
+            {{Txt(u"a"), Esc(kEscSpecialChar, 9), Esc(kEscFieldStart, Plain.Handle), Txt(u"b")}, "a[23:9][28:fld]b"},
+            // A note mark goes outside a bookmark that starts at the same place.
+            {{Txt(u"a"), Esc(kEscFieldStart, Bookmark.Handle), Esc(kEscFieldStart, NoteMark.Handle), Txt(u"b")},
+             "a[28:note][28:bm]b"},
+            {{Txt(u"a"), Esc(kEscFieldStart, Link.Handle), Esc(kEscFieldStart, Bookmark.Handle), Txt(u"b")},
+             "a[28:link][28:bm]b"},
+            // A note text starts before a bookmark or index entry that ends there.
+            {{Txt(u"a"), Esc(kEscFieldEnd, Bookmark.Handle), Esc(kEscFieldStart, NoteText.Handle), Txt(u"b")},
+             "a[28:text][29:bm]b"},
+            {{Txt(u"a"), Esc(kEscFieldEnd, Link.Handle), Esc(kEscFieldStart, NoteText.Handle), Txt(u"b")},
+             "a[29:link][28:text]b"},
+            // A plain field ends before a note mark ends.
+            {{Txt(u"a"), Esc(kEscFieldEnd, NoteMark.Handle), Esc(kEscFieldEnd, Link.Handle), Txt(u"b")},
+             "a[29:link][29:note]b"},
+            // Note starts do not pass each other.
+            {{Txt(u"a"), Esc(kEscFieldStart, NoteText.Handle), Esc(kEscFieldStart, NoteMark.Handle), Txt(u"b")},
+             "a[28:text][28:note]b"},
+            // An index entry's end stays inside a note text that starts there.
+            {{Txt(u"a"), Esc(kEscFieldStart, NoteText.Handle), Esc(kEscFieldEnd, Entry.Handle), Txt(u"b")},
+             "a[28:text][29:xe]b"},
+            // An index entry's end passes every other marker except its own start.
+            {{Txt(u"a"), Esc(kEscFieldStart, Entry.Handle), Esc(kEscFieldStart, Link.Handle),
+              Esc(kEscFieldEnd, Entry.Handle), Txt(u"b")},
+             "a[28:xe][29:xe][28:link]b"},
     };
     for (const auto& c : cases) EXPECT_EQ(Resolved(c.items), c.result);
 }
@@ -131,28 +132,28 @@ TEST_F(RunsTest, FlagsDescribeTheText) {
         std::vector<test::TItem> items;
         uint16_t flags;
     } cases[] = {
-        {{Txt(u"a"), EndMark()}, 0},
-        {{special(kCharColumnBreak), EndMark()}, kParHasHardBreak},
-        {{special(kCharPageBreak), EndMark()}, kParHasHardBreak},
-        {{Txt(u"a"), Esc(kEscSectionBreak, section.Handle)}, kParHasHardBreak},
-        {{Esc(kCharVerticalOffset, 3), Txt(u"a"), EndMark()}, kParHasVerticalOffset},
-        {{Esc(kCharFont, symbolFont->Handle), Txt(u"a"), EndMark()}, kParHasSymbols},
-        {{Esc(kEscObject, inlineShape.Handle), EndMark()}, kParHasInlineObject},
-        {{Esc(kEscObject, rule.Handle), EndMark()}, kParHasHorizontalRule},
-        {{Esc(kEscFieldStart, symbol.Handle), Txt(u"a"), Esc(kEscFieldEnd, symbol.Handle), EndMark()},
-         kParHasSymbols | kParAdjoiningFieldFormat | kParHasFieldMarkers},
-        {{Esc(kEscFieldStart, Link.Handle), Txt(u"a"), Esc(kEscFieldEnd, Link.Handle), EndMark()},
-         kParAdjoiningFieldFormat | kParHasFieldMarkers},
-        {{Esc(kEscFieldStart, NoteMark.Handle), Txt(u"1"), Esc(kEscFieldEnd, NoteMark.Handle), EndMark()},
-         kParAdjoiningFieldFormat | kParHasFieldMarkers},
-        {{Esc(kEscFieldStart, Bookmark.Handle), Txt(u"a"), Esc(kEscFieldEnd, Bookmark.Handle), EndMark()},
-         kParHasFieldMarkers},
-        {{Esc(kEscFieldStart, dropCap.Handle), Txt(u"a"), Esc(kEscFieldEnd, dropCap.Handle), EndMark()},
-         kParHasDropCap | kParAdjoiningFieldFormat | kParHasFieldMarkers},
-        {{Txt(u"x"), Esc(kEscFieldStart, dropCap.Handle), Txt(u"a"), Esc(kEscFieldEnd, dropCap.Handle), EndMark()},
-         kParHasFieldMarkers},
-        {{Txt(u"ab"), Esc(kEscFieldStart, anchor.Handle), Esc(kEscFieldEnd, anchor.Handle), EndMark()},
-         kParHasFloatingShapes | kParHasFieldMarkers},
+            {{Txt(u"a"), EndMark()}, 0},
+            {{special(kCharColumnBreak), EndMark()}, kParHasHardBreak},
+            {{special(kCharPageBreak), EndMark()}, kParHasHardBreak},
+            {{Txt(u"a"), Esc(kEscSectionBreak, section.Handle)}, kParHasHardBreak},
+            {{Esc(kCharVerticalOffset, 3), Txt(u"a"), EndMark()}, kParHasVerticalOffset},
+            {{Esc(kCharFont, symbolFont->Handle), Txt(u"a"), EndMark()}, kParHasSymbols},
+            {{Esc(kEscObject, inlineShape.Handle), EndMark()}, kParHasInlineObject},
+            {{Esc(kEscObject, rule.Handle), EndMark()}, kParHasHorizontalRule},
+            {{Esc(kEscFieldStart, symbol.Handle), Txt(u"a"), Esc(kEscFieldEnd, symbol.Handle), EndMark()},
+             kParHasSymbols | kParAdjoiningFieldFormat | kParHasFieldMarkers},
+            {{Esc(kEscFieldStart, Link.Handle), Txt(u"a"), Esc(kEscFieldEnd, Link.Handle), EndMark()},
+             kParAdjoiningFieldFormat | kParHasFieldMarkers},
+            {{Esc(kEscFieldStart, NoteMark.Handle), Txt(u"1"), Esc(kEscFieldEnd, NoteMark.Handle), EndMark()},
+             kParAdjoiningFieldFormat | kParHasFieldMarkers},
+            {{Esc(kEscFieldStart, Bookmark.Handle), Txt(u"a"), Esc(kEscFieldEnd, Bookmark.Handle), EndMark()},
+             kParHasFieldMarkers},
+            {{Esc(kEscFieldStart, dropCap.Handle), Txt(u"a"), Esc(kEscFieldEnd, dropCap.Handle), EndMark()},
+             kParHasDropCap | kParAdjoiningFieldFormat | kParHasFieldMarkers},
+            {{Txt(u"x"), Esc(kEscFieldStart, dropCap.Handle), Txt(u"a"), Esc(kEscFieldEnd, dropCap.Handle), EndMark()},
+             kParHasFieldMarkers},
+            {{Txt(u"ab"), Esc(kEscFieldStart, anchor.Handle), Esc(kEscFieldEnd, anchor.Handle), EndMark()},
+             kParHasFloatingShapes | kParHasFieldMarkers},
     };
     for (const auto& c : cases) {
         TPar& par = Make(c.items);
@@ -233,10 +234,10 @@ TEST_F(RunsTest, SymbolPositions) {
     none.ResolveRuns();
     EXPECT_EQ(none.SymbolPositions(), nullptr);
 
-    TPar& par =
-        Make({Txt(u"a"), Esc(kCharFont, symbolFont->Handle), Txt(u"bc"),
-              Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"d"), Esc(kEscFieldStart, symbol.Handle),
-              Txt(u"e"), Esc(kEscFieldEnd, symbol.Handle), Txt(u"f"), EndMark()});
+    TPar& par = Make({Txt(u"a"), Esc(kCharFont, symbolFont->Handle), Txt(u"bc"),
+                      Esc(kCharFont, int32_t(DefaultCharFormat()[kCharFont])), Txt(u"d"),
+                      Esc(kEscFieldStart, symbol.Handle), Txt(u"e"), Esc(kEscFieldEnd, symbol.Handle), Txt(u"f"),
+                      EndMark()});
     par.ResolveRuns();
     std::unique_ptr<TList> positions(par.SymbolPositions());
     ASSERT_NE(positions, nullptr);

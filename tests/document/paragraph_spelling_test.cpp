@@ -22,13 +22,13 @@ TEST(ParagraphSpelling, PackedUntilItNoLongerFits) {
         std::vector<std::pair<int32_t, int32_t>> added;
         bool packed;
     } cases[] = {
-        {{{0, 5}}, true},
-        {{{0, 5}, {10, 3}, {1023, 63}}, true},
-        {{{0, 5}, {10, 3}, {20, 4}, {30, 2}}, false},  // a fourth pair
-        {{{1024, 5}}, false},                          // position too large
-        {{{0, 64}}, false},                            // length too large
-        {{{2000, 5}, {0, 5}}, false},                  // once an array, always an array
-        {{{0, 5}, {0, 5}}, true},                      // a pair already listed changes nothing
+            {{{0, 5}}, true},
+            {{{0, 5}, {10, 3}, {1023, 63}}, true},
+            {{{0, 5}, {10, 3}, {20, 4}, {30, 2}}, false},  // a fourth pair
+            {{{1024, 5}}, false},                          // position too large
+            {{{0, 64}}, false},                            // length too large
+            {{{2000, 5}, {0, 5}}, false},                  // once an array, always an array
+            {{{0, 5}, {0, 5}}, true},                      // a pair already listed changes nothing
     };
     for (const auto& c : cases) {
         TDoc doc;
@@ -63,10 +63,10 @@ TEST(ParagraphSpelling, CheckedRangeGrowsOnlyWhenTouching) {
         std::vector<std::pair<int32_t, int32_t>> marks;
         int32_t from, to;
     } cases[] = {
-        {{{5, 10}}, 5, 10},           {{{5, 10}, {10, 20}}, 5, 20},  // touching
-        {{{5, 10}, {0, 6}}, 0, 10},                                  // overlapping
-        {{{5, 10}, {12, 20}}, 5, 10},                                // disjoint: not recorded
-        {{{5, 10}, {7, 7}}, 5, 10},                                  // empty: nothing happens
+            {{{5, 10}}, 5, 10},           {{{5, 10}, {10, 20}}, 5, 20},  // touching
+            {{{5, 10}, {0, 6}}, 0, 10},                                  // overlapping
+            {{{5, 10}, {12, 20}}, 5, 10},                                // disjoint: not recorded
+            {{{5, 10}, {7, 7}}, 5, 10},                                  // empty: nothing happens
     };
     for (const auto& c : cases) {
         TDoc doc;
@@ -96,7 +96,7 @@ TEST(ParagraphSpelling, NewGenerationResetsTheState) {
     EXPECT_TRUE(par->Extra().MisspellArray.empty());
     EXPECT_EQ(par->Extra().SpellExtra, nullptr);
     EXPECT_EQ(par->Extras, nullptr);  // nothing left in the side record
-    EXPECT_EQ(doc.SpellScanPar, 1);  // raised to this paragraph
+    EXPECT_EQ(doc.SpellScanPar, 1);   // raised to this paragraph
 }
 
 }  // namespace

@@ -43,20 +43,20 @@ TEST_F(ParagraphTest, LengthCountsTextAndObjectsNotAttributes) {
         std::u16string plain;
         char16_t last;
     } cases[] = {
-        {{}, 0, u"", 0},
-        {{EndMark()}, 1, u"\x02", 2},
-        {{Esc(kEscSectionBreak, section.Handle)}, 1, u"\x03", 3},
-        {{Esc(kEscCellEnd, 0)}, 1, u"\x04", 4},
-        {{Txt(u"ab"), Esc(kCharBold, 1), Txt(u"c"), Esc(kEscSpecialChar, int32_t(kCharTab)), EndMark()},
-         5,
-         u"abc\x09\x02",
-         2},
-        {{Esc(kCharFont, 0), Esc(kEscFieldStart, 7), Txt(u"x"), Esc(kEscFieldEnd, 7), EndMark(), Esc(kCharBold, 1),
-          Esc(kEscFieldEnd, 8)},
-         2,
-         u"x\x02",
-         2},
-        {{Txt(u"a"), Esc(kEscObject, 1), Esc(40, 5)}, 2, u"a\x0A", 10},  // an unknown code takes no position
+            {{}, 0, u"", 0},
+            {{EndMark()}, 1, u"\x02", 2},
+            {{Esc(kEscSectionBreak, section.Handle)}, 1, u"\x03", 3},
+            {{Esc(kEscCellEnd, 0)}, 1, u"\x04", 4},
+            {{Txt(u"ab"), Esc(kCharBold, 1), Txt(u"c"), Esc(kEscSpecialChar, int32_t(kCharTab)), EndMark()},
+             5,
+             u"abc\x09\x02",
+             2},
+            {{Esc(kCharFont, 0), Esc(kEscFieldStart, 7), Txt(u"x"), Esc(kEscFieldEnd, 7), EndMark(), Esc(kCharBold, 1),
+              Esc(kEscFieldEnd, 8)},
+             2,
+             u"x\x02",
+             2},
+            {{Txt(u"a"), Esc(kEscObject, 1), Esc(40, 5)}, 2, u"a\x0A", 10},  // an unknown code takes no position
     };
     for (const auto& c : cases) {
         TPar* par = Add(c.items);
@@ -72,9 +72,9 @@ TEST_F(ParagraphTest, LengthCountsTextAndObjectsNotAttributes) {
 
 TEST_F(ParagraphTest, TextUnitsZeroAndOneAreLeftOut) {
     TPar* par =
-        Add({Txt(std::u16string(u"a\0b\x01"
-                                "c",
-                                5))});
+            Add({Txt(std::u16string(u"a\0b\x01"
+                                    "c",
+                                    5))});
     EXPECT_EQ(par->Length, 3);
     EXPECT_EQ(Describe(*par), "abc");
 }
@@ -86,10 +86,10 @@ TEST_F(ParagraphTest, OffsetsOfPositions) {
     const struct {
         int32_t pos, offset, after;
     } cases[] = {
-        {0, 18, 20},                // behind the escapes that take no position
-        {1, 20, 22},  {2, 31, 40},  // the tab, behind the italic escape
-        {3, 40, 49},  {4, 40, 49},  // clamped to the last position
-        {-5, 18, 20},               // clamped to 0
+            {0, 18, 20},                // behind the escapes that take no position
+            {1, 20, 22},  {2, 31, 40},  // the tab, behind the italic escape
+            {3, 40, 49},  {4, 40, 49},  // clamped to the last position
+            {-5, 18, 20},               // clamped to 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(par->OffsetOfPos(c.pos), c.offset) << c.pos;
@@ -106,8 +106,8 @@ TEST_F(ParagraphTest, FormatsAlongTheTextAndMergedOverARange) {
     const struct {
         int32_t offset, bold, size;
     } cases[] = {
-        {0, 0, 24}, {1, 0, 24},  // the character before the offset; at 0 the first character
-        {2, 1, 24}, {3, 1, 30}, {4, 0, 30}, {5, 0, 30}, {0x7FFFFFFF, 0, 30},
+            {0, 0, 24}, {1, 0, 24},  // the character before the offset; at 0 the first character
+            {2, 1, 24}, {3, 1, 30}, {4, 0, 30}, {5, 0, 30}, {0x7FFFFFFF, 0, 30},
     };
     for (const auto& c : cases) {
         TCharFormat f;
@@ -129,8 +129,8 @@ TEST_F(ParagraphTest, FormatsAlongTheTextAndMergedOverARange) {
 }
 
 TEST_F(ParagraphTest, WalksForwardsAndBackwardsAlike) {
-    TPar* par = Add(
-        {Txt(u"a"), Esc(kCharBold, 0x00010000), Txt(u"\x0100"), Esc(kEscFieldStart, 0x01000001), Txt(u"z"), EndMark()});
+    TPar* par = Add({Txt(u"a"), Esc(kCharBold, 0x00010000), Txt(u"\x0100"), Esc(kEscFieldStart, 0x01000001), Txt(u"z"),
+                     EndMark()});
     std::vector<int32_t> forward;
     for (int32_t at = 0; at < par->Text->Size; at += ItemSizeAt(*par->Text, at)) forward.push_back(at);
     std::vector<int32_t> backward;
@@ -155,8 +155,7 @@ TEST_F(ParagraphTest, DamagedTextIsReportedNotReadPast) {
         // it never reads outside the buffer.
         try {
             par->LastChar();
-        } catch (const EDamagedParagraph&) {
-        }
+        } catch (const EDamagedParagraph&) {}
     }
     // A lone 1, and an escape whose end mark is missing.
     TPar* one = Add({Txt(u"ab")});
@@ -239,11 +238,11 @@ TEST_F(ParagraphTest, BreaksAndNoteNumbers) {
         bool hard, hardWithSection, noteNumber;
         bool onlyBreaksBefore2;
     } cases[] = {
-        {{Txt(u"ab"), EndMark()}, false, false, false, false},
-        {{special(kCharPageBreak), special(kCharColumnBreak), Txt(u"x"), EndMark()}, true, true, false, true},
-        {{special(kCharPageBreak), special(kCharLineBreak), EndMark()}, true, true, false, false},
-        {{Txt(u"a"), Esc(kEscSectionBreak, section.Handle)}, false, true, false, false},
-        {{special(kCharNoteNumber), Txt(u" note"), EndMark()}, false, false, true, false},
+            {{Txt(u"ab"), EndMark()}, false, false, false, false},
+            {{special(kCharPageBreak), special(kCharColumnBreak), Txt(u"x"), EndMark()}, true, true, false, true},
+            {{special(kCharPageBreak), special(kCharLineBreak), EndMark()}, true, true, false, false},
+            {{Txt(u"a"), Esc(kEscSectionBreak, section.Handle)}, false, true, false, false},
+            {{special(kCharNoteNumber), Txt(u" note"), EndMark()}, false, false, true, false},
     };
     for (const auto& c : cases) {
         TPar* par = Add(c.items);
@@ -277,11 +276,11 @@ TEST_F(ParagraphTest, LineOfChar) {
         bool preferEarlier;
         int32_t line;
     } cases[] = {
-        {0, 0, false, 0},  {4, 0, false, 0}, {6, 0, false, 1}, {11, 0, false, 2},
-        {12, 0, false, 2}, {5, 0, false, 0},  // soft wrap: the caret may stay at the end of the first line
-        {5, 0, true, 0},   {5, 1, false, 1},  // the hint already lies on the line
-        {9, 0, false, 2},                     // the line before ends with a line break
-        {9, 0, true, 1},                      // unless the earlier line is preferred
+            {0, 0, false, 0},  {4, 0, false, 0}, {6, 0, false, 1}, {11, 0, false, 2},
+            {12, 0, false, 2}, {5, 0, false, 0},  // soft wrap: the caret may stay at the end of the first line
+            {5, 0, true, 0},   {5, 1, false, 1},  // the hint already lies on the line
+            {9, 0, false, 2},                     // the line before ends with a line break
+            {9, 0, true, 1},                      // unless the earlier line is preferred
     };
     for (const auto& c : cases)
         EXPECT_EQ(par->LineOfChar(c.pos, c.hint, c.preferEarlier), c.line) << c.pos << " " << c.hint;

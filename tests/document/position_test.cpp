@@ -47,14 +47,14 @@ TEST(DocPos, ComparesByParagraphThenOffsetAsASignedDifference) {
         TDocPos a, b;
         int32_t expected;
     } cases[] = {
-        {P(2, 5), P(2, 5), 0},
-        {P(2, 9), P(2, 5), 4},
-        {P(2, 5), P(2, 9), -4},
-        {P(1, 900), P(4, 0), -3},
-        {P(4, 0), P(1, 900), 3},
-        // Far-apart values keep their sign instead of wrapping around.
-        {P(INT32_MIN, 0), P(INT32_MAX, 0), INT32_MIN},
-        {P(0, INT32_MAX), P(0, -5), INT32_MAX},
+            {P(2, 5), P(2, 5), 0},
+            {P(2, 9), P(2, 5), 4},
+            {P(2, 5), P(2, 9), -4},
+            {P(1, 900), P(4, 0), -3},
+            {P(4, 0), P(1, 900), 3},
+            // Far-apart values keep their sign instead of wrapping around.
+            {P(INT32_MIN, 0), P(INT32_MAX, 0), INT32_MIN},
+            {P(0, INT32_MAX), P(0, -5), INT32_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(CompareDocPos(c.a, c.b), c.expected);
     // The layout cache never takes part.
@@ -68,14 +68,10 @@ TEST(DocPos, InRangeExcludesTheEndAndInclusiveTakesBothEnds) {
         TDocRange range;
         bool in, inclusive;
     } cases[] = {
-        {P(0, 2), R(0, 2, 0, 5), true, true},
-        {P(0, 4), R(0, 2, 0, 5), true, true},
-        {P(0, 5), R(0, 2, 0, 5), false, true},
-        {P(0, 1), R(0, 2, 0, 5), false, false},
-        {P(1, 0), R(0, 2, 0, 5), false, false},
-        {P(1, 50), R(0, 2, 2, 0), true, true},
-        {P(3, 3), R(3, 3, 3, 3), false, true},
-        {P(3, 4), R(3, 3, 3, 3), false, false},
+            {P(0, 2), R(0, 2, 0, 5), true, true},   {P(0, 4), R(0, 2, 0, 5), true, true},
+            {P(0, 5), R(0, 2, 0, 5), false, true},  {P(0, 1), R(0, 2, 0, 5), false, false},
+            {P(1, 0), R(0, 2, 0, 5), false, false}, {P(1, 50), R(0, 2, 2, 0), true, true},
+            {P(3, 3), R(3, 3, 3, 3), false, true},  {P(3, 4), R(3, 3, 3, 3), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PosInRange(c.pos, c.range), c.in) << testing::PrintToString(c.pos);
@@ -91,12 +87,11 @@ TEST(DocRange, IntersectionIsTheLaterStartAndTheEarlierEnd) {
         bool notEmpty;
         TDocRange expected;
     } cases[] = {
-        {R(0, 0, 0, 5), R(0, 5, 0, 9), false, R(0, 5, 0, 5)},  // touching
-        {R(0, 0, 0, 5), R(0, 3, 1, 0), true, R(0, 3, 0, 5)},
-        {R(0, 3, 1, 0), R(0, 0, 0, 5), true, R(0, 3, 0, 5)},
-        {R(0, 0, 3, 0), R(1, 2, 1, 4), true, R(1, 2, 1, 4)},  // inside
-        {R(0, 0, 0, 2), R(0, 6, 0, 9), false, R(0, 6, 0, 2)},  // apart: reversed
-        {R(2, 1, 2, 1), R(2, 0, 2, 4), false, R(2, 1, 2, 1)},  // empty
+            {R(0, 0, 0, 5), R(0, 5, 0, 9), false, R(0, 5, 0, 5)},  // touching
+            {R(0, 0, 0, 5), R(0, 3, 1, 0), true, R(0, 3, 0, 5)},  {R(0, 3, 1, 0), R(0, 0, 0, 5), true, R(0, 3, 0, 5)},
+            {R(0, 0, 3, 0), R(1, 2, 1, 4), true, R(1, 2, 1, 4)},   // inside
+            {R(0, 0, 0, 2), R(0, 6, 0, 9), false, R(0, 6, 0, 2)},  // apart: reversed
+            {R(2, 1, 2, 1), R(2, 0, 2, 4), false, R(2, 1, 2, 1)},  // empty
     };
     for (const auto& c : cases) {
         TDocRange out;
@@ -117,18 +112,18 @@ TEST(DocRange, DifferenceGivesWhatExactlyOneRangeCovers) {
         int32_t count;
         TDocRange out1, out2;
     } cases[] = {
-        {R(0, 0, 0, 5), R(0, 3, 0, 9), 2, R(0, 0, 0, 3), R(0, 5, 0, 9)},
-        {R(0, 3, 0, 9), R(0, 0, 0, 5), 2, R(0, 0, 0, 3), R(0, 5, 0, 9)},
-        {R(0, 0, 0, 5), R(0, 0, 0, 9), 1, R(0, 5, 0, 9), kUntouched},
-        {R(0, 0, 0, 9), R(0, 0, 0, 5), 1, R(0, 5, 0, 9), kUntouched},
-        {R(0, 0, 0, 9), R(0, 4, 0, 9), 1, R(0, 0, 0, 4), kUntouched},
-        {R(0, 0, 2, 0), R(1, 1, 1, 3), 2, R(0, 0, 1, 1), R(1, 3, 2, 0)},  // one inside the other
-        {R(0, 0, 0, 3), R(0, 3, 0, 8), 2, R(0, 0, 0, 3), R(0, 3, 0, 8)},  // touching: unchanged
-        {R(0, 6, 0, 8), R(0, 0, 0, 2), 2, R(0, 0, 0, 2), R(0, 6, 0, 8)},  // apart: sorted
-        {R(0, 2, 0, 2), R(0, 4, 0, 7), 1, R(0, 4, 0, 7), kUntouched},
-        {R(0, 4, 0, 7), R(0, 9, 0, 9), 1, R(0, 4, 0, 7), kUntouched},
-        {R(0, 4, 0, 4), R(0, 9, 0, 9), 0, kUntouched, kUntouched},
-        {R(0, 4, 1, 7), R(0, 4, 1, 7), 0, kUntouched, kUntouched},
+            {R(0, 0, 0, 5), R(0, 3, 0, 9), 2, R(0, 0, 0, 3), R(0, 5, 0, 9)},
+            {R(0, 3, 0, 9), R(0, 0, 0, 5), 2, R(0, 0, 0, 3), R(0, 5, 0, 9)},
+            {R(0, 0, 0, 5), R(0, 0, 0, 9), 1, R(0, 5, 0, 9), kUntouched},
+            {R(0, 0, 0, 9), R(0, 0, 0, 5), 1, R(0, 5, 0, 9), kUntouched},
+            {R(0, 0, 0, 9), R(0, 4, 0, 9), 1, R(0, 0, 0, 4), kUntouched},
+            {R(0, 0, 2, 0), R(1, 1, 1, 3), 2, R(0, 0, 1, 1), R(1, 3, 2, 0)},  // one inside the other
+            {R(0, 0, 0, 3), R(0, 3, 0, 8), 2, R(0, 0, 0, 3), R(0, 3, 0, 8)},  // touching: unchanged
+            {R(0, 6, 0, 8), R(0, 0, 0, 2), 2, R(0, 0, 0, 2), R(0, 6, 0, 8)},  // apart: sorted
+            {R(0, 2, 0, 2), R(0, 4, 0, 7), 1, R(0, 4, 0, 7), kUntouched},
+            {R(0, 4, 0, 7), R(0, 9, 0, 9), 1, R(0, 4, 0, 7), kUntouched},
+            {R(0, 4, 0, 4), R(0, 9, 0, 9), 0, kUntouched, kUntouched},
+            {R(0, 4, 1, 7), R(0, 4, 1, 7), 0, kUntouched, kUntouched},
     };
     for (const auto& c : cases) {
         TDocRange out1 = kUntouched, out2 = kUntouched;
@@ -153,27 +148,27 @@ TEST(DocRange, StoredRangesFollowDeletionsAndInsertions) {
     const struct {
         TDocRange removed, inserted, stored, expected;
     } cases[] = {
-        // Deleting (2,3)..(4,1).
-        {kDelete, kAtDeletion, R(4, 6, 4, 6), R(2, 8, 2, 8)},
-        {kDelete, kAtDeletion, R(5, 0, 5, 2), R(3, 0, 3, 2)},
-        {kDelete, kAtDeletion, R(3, 7, 4, 6), R(2, 3, 2, 8)},
-        {kDelete, kAtDeletion, R(1, 0, 2, 3), R(1, 0, 2, 3)},
-        {kDelete, kAtDeletion, R(2, 4, 4, 0), R(2, 3, 2, 3)},
-        {kDelete, kAtDeletion, R(4, 1, 4, 1), R(2, 3, 2, 3)},
-        // A paragraph break inserted at (2,3).
-        {kAtBreak, kParBreak, R(2, 5, 2, 9), R(3, 2, 3, 6)},
-        {kAtBreak, kParBreak, R(2, 3, 2, 4), R(2, 3, 3, 1)},  // inserted at the start: inside
-        {kAtBreak, kParBreak, R(2, 1, 2, 3), R(2, 1, 3, 0)},  // inserted at the end: inside
-        {kAtBreak, kParBreak, R(2, 3, 2, 3), R(2, 3, 2, 3)},  // empty: stays in front
-        {kAtBreak, kParBreak, R(5, 2, 6, 0), R(6, 2, 7, 0)},
-        {kAtBreak, kParBreak, R(0, 0, 2, 2), R(0, 0, 2, 2)},
-        // Four characters typed at (1,2).
-        {R(1, 2, 1, 2), R(1, 2, 1, 6), R(1, 4, 2, 1), R(1, 8, 2, 1)},
-        // (0,5)..(2,0) replaced by two paragraphs of text ending at (1,3).
-        {R(0, 5, 2, 0), R(0, 5, 1, 3), R(2, 4, 3, 1), R(1, 7, 2, 1)},
-        {R(0, 5, 2, 0), R(0, 5, 1, 3), R(1, 0, 1, 0), R(0, 5, 0, 5)},
-        // The same range removed and inserted changes nothing.
-        {R(0, 1, 0, 4), R(0, 1, 0, 4), R(0, 2, 0, 9), R(0, 2, 0, 9)},
+            // Deleting (2,3)..(4,1).
+            {kDelete, kAtDeletion, R(4, 6, 4, 6), R(2, 8, 2, 8)},
+            {kDelete, kAtDeletion, R(5, 0, 5, 2), R(3, 0, 3, 2)},
+            {kDelete, kAtDeletion, R(3, 7, 4, 6), R(2, 3, 2, 8)},
+            {kDelete, kAtDeletion, R(1, 0, 2, 3), R(1, 0, 2, 3)},
+            {kDelete, kAtDeletion, R(2, 4, 4, 0), R(2, 3, 2, 3)},
+            {kDelete, kAtDeletion, R(4, 1, 4, 1), R(2, 3, 2, 3)},
+            // A paragraph break inserted at (2,3).
+            {kAtBreak, kParBreak, R(2, 5, 2, 9), R(3, 2, 3, 6)},
+            {kAtBreak, kParBreak, R(2, 3, 2, 4), R(2, 3, 3, 1)},  // inserted at the start: inside
+            {kAtBreak, kParBreak, R(2, 1, 2, 3), R(2, 1, 3, 0)},  // inserted at the end: inside
+            {kAtBreak, kParBreak, R(2, 3, 2, 3), R(2, 3, 2, 3)},  // empty: stays in front
+            {kAtBreak, kParBreak, R(5, 2, 6, 0), R(6, 2, 7, 0)},
+            {kAtBreak, kParBreak, R(0, 0, 2, 2), R(0, 0, 2, 2)},
+            // Four characters typed at (1,2).
+            {R(1, 2, 1, 2), R(1, 2, 1, 6), R(1, 4, 2, 1), R(1, 8, 2, 1)},
+            // (0,5)..(2,0) replaced by two paragraphs of text ending at (1,3).
+            {R(0, 5, 2, 0), R(0, 5, 1, 3), R(2, 4, 3, 1), R(1, 7, 2, 1)},
+            {R(0, 5, 2, 0), R(0, 5, 1, 3), R(1, 0, 1, 0), R(0, 5, 0, 5)},
+            // The same range removed and inserted changes nothing.
+            {R(0, 1, 0, 4), R(0, 1, 0, 4), R(0, 2, 0, 9), R(0, 2, 0, 9)},
     };
     for (const auto& c : cases) {
         TDocRange r = c.stored;
@@ -190,13 +185,13 @@ TEST(DocRange, StoredRangesFollowAReplacementInOneParagraph) {
         int32_t oldLength, newLength;
         TDocRange stored, expected;
     } cases[] = {
-        {4, 2, R(3, 13, 3, 20), R(3, 11, 3, 18)},
-        {4, 2, R(3, 10, 3, 14), R(3, 10, 3, 12)},
-        {4, 2, R(3, 2, 3, 11), R(3, 2, 3, 11)},
-        {4, 0, R(3, 12, 3, 30), R(3, 10, 3, 26)},
-        {2, 5, R(3, 11, 3, 12), R(3, 11, 3, 15)},
-        {4, 2, R(2, 13, 4, 13), R(2, 13, 4, 13)},  // other paragraphs stay
-        {4, 4, R(3, 13, 3, 20), R(3, 13, 3, 20)},
+            {4, 2, R(3, 13, 3, 20), R(3, 11, 3, 18)},
+            {4, 2, R(3, 10, 3, 14), R(3, 10, 3, 12)},
+            {4, 2, R(3, 2, 3, 11), R(3, 2, 3, 11)},
+            {4, 0, R(3, 12, 3, 30), R(3, 10, 3, 26)},
+            {2, 5, R(3, 11, 3, 12), R(3, 11, 3, 15)},
+            {4, 2, R(2, 13, 4, 13), R(2, 13, 4, 13)},  // other paragraphs stay
+            {4, 4, R(3, 13, 3, 20), R(3, 13, 3, 20)},
     };
     for (const auto& c : cases) {
         TDocRange r = c.stored;

@@ -51,9 +51,9 @@ TEST(Section, ClampingKeepsRoomForText) {
         int32_t Width, Height, Left, Right, Top, Bottom, Header;
         int32_t ExpWidth, ExpHeight, ExpLeft, ExpRight, ExpTop, ExpBottom, ExpHeader;
     } cases[] = {
-        {1000, 15840, 2000, 500, 1440, 1440, 720, 1440, 15840, 1260, 0, 1440, 1440, 720},
-        {0, -5, -10, -10, 0, 0, -1, 1440, 1440, 0, 0, 0, 0, 0},
-        {40000, 40000, 1440, 1440, 30000, 30000, 20000, 31680, 31680, 1440, 1440, 30000, 1500, 12672},
+            {1000, 15840, 2000, 500, 1440, 1440, 720, 1440, 15840, 1260, 0, 1440, 1440, 720},
+            {0, -5, -10, -10, 0, 0, -1, 1440, 1440, 0, 0, 0, 0, 0},
+            {40000, 40000, 1440, 1440, 30000, 30000, 20000, 31680, 31680, 1440, 1440, 30000, 1500, 12672},
     };
     for (const auto& c : cases) {
         TPageParams p;
@@ -83,10 +83,10 @@ TEST(Section, ColumnBounds) {
         int32_t Count, Gap, Column;
         int32_t X, Width, GapAfter, RulerLeft, RulerRight, Result;
     } cases[] = {
-        {2, 720, 0, 0, 4320, 720, 0, 4680, 360},
-        {2, 720, 1, 5040, 4320, 720, 4680, 9360, 1},
-        {3, 6000, 1, 4212, 936, 3276, 2574, 6786, 1638},  // the gap is reduced to 70 % of the width
-        {1, 720, 0, 0, 9360, 0, 0, 9360, 0},              // one column is the whole text width
+            {2, 720, 0, 0, 4320, 720, 0, 4680, 360},
+            {2, 720, 1, 5040, 4320, 720, 4680, 9360, 1},
+            {3, 6000, 1, 4212, 936, 3276, 2574, 6786, 1638},  // the gap is reduced to 70 % of the width
+            {1, 720, 0, 0, 9360, 0, 0, 9360, 0},              // one column is the whole text width
     };
     for (const auto& c : cases) {
         TSectionFormat f;

@@ -9,10 +9,10 @@
 namespace vlx {
 namespace {
 
-using testing_support::P;
-using testing_support::R;
 using test::RangesOf;
 using test::Txt;
+using testing_support::P;
+using testing_support::R;
 
 // Main text "abcdef", "ghij", "klm"; a footnote; a header.
 class SelectionCommandsTest : public testing::Test {

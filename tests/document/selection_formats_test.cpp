@@ -10,12 +10,12 @@
 namespace vlx {
 namespace {
 
-using testing_support::P;
-using testing_support::R;
 using test::EndMark;
 using test::Esc;
 using test::RangesOf;
 using test::Txt;
+using testing_support::P;
+using testing_support::R;
 
 constexpr int32_t kYellow = 0x00FFFF;
 

@@ -115,8 +115,8 @@ TEST(CompoundFragment, FindsEnclosingRangesAndTestsPositionsAgainstEveryRange) {
         TDocRange range;
         int32_t index;
     } cases[] = {
-        {R(0, 2, 0, 4), 0}, {R(0, 0, 0, 9), 0}, {R(3, 2, 3, 3), 2}, {R(2, 5, 3, 9), 1},
-        {R(0, 8, 1, 0), -1}, {R(5, 0, 5, 0), -1},
+            {R(0, 2, 0, 4), 0}, {R(0, 0, 0, 9), 0},  {R(3, 2, 3, 3), 2},
+            {R(2, 5, 3, 9), 1}, {R(0, 8, 1, 0), -1}, {R(5, 0, 5, 0), -1},
     };
     for (const auto& c : cases) EXPECT_EQ(f->IndexOfEnclosing(c.range), c.index) << testing::PrintToString(c.range);
 
@@ -138,15 +138,15 @@ TEST(CompoundFragment, NormalizingSortsMergesAndDropsEmptyRanges) {
         std::initializer_list<TDocRange> input;
         std::initializer_list<TDocRange> expected;
     } cases[] = {
-        {{R(0, 0, 0, 5), R(0, 5, 0, 8)}, {R(0, 0, 0, 8)}},  // touching ranges merge
-        {{R(0, 4, 0, 4)}, {R(0, 4, 0, 4)}},  // a lone empty range stays
-        {{R(0, 1, 0, 1), R(2, 0, 2, 3)}, {R(2, 0, 2, 3)}},
-        {{R(2, 0, 2, 3), R(0, 1, 0, 1)}, {R(2, 0, 2, 3)}},
-        {{R(0, 7, 0, 7), R(0, 2, 0, 2)}, {R(0, 2, 0, 2)}},  // all empty: the first stays
-        {{R(3, 0, 3, 4), R(0, 0, 0, 2), R(1, 0, 1, 1)}, {R(0, 0, 0, 2), R(1, 0, 1, 1), R(3, 0, 3, 4)}},
-        {{R(0, 0, 0, 9), R(0, 2, 0, 3), R(0, 8, 1, 2), R(1, 2, 1, 2), R(1, 3, 1, 4)},
-         {R(0, 0, 1, 2), R(1, 3, 1, 4)}},
-        {{R(0, 5, 0, 9), R(0, 5, 0, 6), R(0, 1, 0, 5)}, {R(0, 1, 0, 9)}},
+            {{R(0, 0, 0, 5), R(0, 5, 0, 8)}, {R(0, 0, 0, 8)}},  // touching ranges merge
+            {{R(0, 4, 0, 4)}, {R(0, 4, 0, 4)}},                 // a lone empty range stays
+            {{R(0, 1, 0, 1), R(2, 0, 2, 3)}, {R(2, 0, 2, 3)}},
+            {{R(2, 0, 2, 3), R(0, 1, 0, 1)}, {R(2, 0, 2, 3)}},
+            {{R(0, 7, 0, 7), R(0, 2, 0, 2)}, {R(0, 2, 0, 2)}},  // all empty: the first stays
+            {{R(3, 0, 3, 4), R(0, 0, 0, 2), R(1, 0, 1, 1)}, {R(0, 0, 0, 2), R(1, 0, 1, 1), R(3, 0, 3, 4)}},
+            {{R(0, 0, 0, 9), R(0, 2, 0, 3), R(0, 8, 1, 2), R(1, 2, 1, 2), R(1, 3, 1, 4)},
+             {R(0, 0, 1, 2), R(1, 3, 1, 4)}},
+            {{R(0, 5, 0, 9), R(0, 5, 0, 6), R(0, 1, 0, 5)}, {R(0, 1, 0, 9)}},
     };
     for (const auto& c : cases) {
         TCompoundFragment f;
@@ -162,13 +162,14 @@ TEST(CompoundFragment, SubtractingCutsAndSplitsRanges) {
     const struct {
         std::initializer_list<TDocRange> from, cut, expected;
     } cases[] = {
-        {{R(0, 0, 0, 10)}, {R(0, 3, 0, 5)}, {R(0, 0, 0, 3), R(0, 5, 0, 10)}},
-        {{R(0, 0, 0, 10)}, {R(0, 0, 0, 4)}, {R(0, 4, 0, 10)}},
-        {{R(0, 0, 0, 10)}, {R(0, 6, 1, 0)}, {R(0, 0, 0, 6)}},
-        {{R(0, 0, 0, 10)}, {R(0, 0, 0, 10)}, {R(0, 10, 0, 10)}},
-        {{R(0, 0, 0, 10)}, {R(0, 10, 0, 12)}, {R(0, 0, 0, 10)}},  // touching cuts nothing
-        {{R(0, 0, 0, 10), R(1, 0, 1, 10)}, {R(0, 2, 0, 3), R(0, 5, 1, 4), R(1, 6, 1, 7)},
-         {R(0, 0, 0, 2), R(0, 3, 0, 5), R(1, 4, 1, 6), R(1, 7, 1, 10)}},
+            {{R(0, 0, 0, 10)}, {R(0, 3, 0, 5)}, {R(0, 0, 0, 3), R(0, 5, 0, 10)}},
+            {{R(0, 0, 0, 10)}, {R(0, 0, 0, 4)}, {R(0, 4, 0, 10)}},
+            {{R(0, 0, 0, 10)}, {R(0, 6, 1, 0)}, {R(0, 0, 0, 6)}},
+            {{R(0, 0, 0, 10)}, {R(0, 0, 0, 10)}, {R(0, 10, 0, 10)}},
+            {{R(0, 0, 0, 10)}, {R(0, 10, 0, 12)}, {R(0, 0, 0, 10)}},  // touching cuts nothing
+            {{R(0, 0, 0, 10), R(1, 0, 1, 10)},
+             {R(0, 2, 0, 3), R(0, 5, 1, 4), R(1, 6, 1, 7)},
+             {R(0, 0, 0, 2), R(0, 3, 0, 5), R(1, 4, 1, 6), R(1, 7, 1, 10)}},
     };
     for (const auto& c : cases) {
         auto f = Fragment(c.from);

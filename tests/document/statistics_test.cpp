@@ -10,9 +10,9 @@
 namespace vlx {
 namespace {
 
-using testing_support::P;
 using test::Esc;
 using test::Txt;
+using testing_support::P;
 
 test::TItem Special(TSpecialChar kind) { return Esc(kEscSpecialChar, int32_t(kind)); }
 
@@ -26,14 +26,18 @@ struct TCountCase {
 
 TEST(Statistics, CountsTextAsSpecified) {
     const TCountCase cases[] = {
-        {{}, 0, 0, 0, 0},
-        {{Txt(u"a , b")}, 2, 5, 3, 1},
-        {{Txt(u"Hello world. Bye now.")}, 4, 21, 18, 2},
-        {{Txt(u"12 34. 56!")}, 3, 10, 8, 0},  // no letter: no sentence
-        {{Txt(u"a"), Special(kCharTab), Txt(u"b")}, 2, 2, 2, 1},
-        {{Txt(u"a"), Special(kCharNonBreakingSpace), Txt(u"b")}, 2, 3, 2, 1},
-        {{Txt(u"co"), Special(kCharOptionalHyphen), Txt(u"op"), Special(kCharNonBreakingHyphen), Txt(u"x")}, 2, 6, 6, 1},
-        {{Txt(u"Visit www.example.com now.")}, 3, 26, 24, 1},
+            {{}, 0, 0, 0, 0},
+            {{Txt(u"a , b")}, 2, 5, 3, 1},
+            {{Txt(u"Hello world. Bye now.")}, 4, 21, 18, 2},
+            {{Txt(u"12 34. 56!")}, 3, 10, 8, 0},  // no letter: no sentence
+            {{Txt(u"a"), Special(kCharTab), Txt(u"b")}, 2, 2, 2, 1},
+            {{Txt(u"a"), Special(kCharNonBreakingSpace), Txt(u"b")}, 2, 3, 2, 1},
+            {{Txt(u"co"), Special(kCharOptionalHyphen), Txt(u"op"), Special(kCharNonBreakingHyphen), Txt(u"x")},
+             2,
+             6,
+             6,
+             1},
+            {{Txt(u"Visit www.example.com now.")}, 3, 26, 24, 1},
     };
     for (const TCountCase& c : cases) {
         test::TCaretDoc t;
@@ -130,9 +134,8 @@ TEST(Statistics, TheWordCountMessage) {
     std::u16string text = t.Doc.StatisticsMessage(&caption);
     EXPECT_EQ(caption, u"Document Statistics");
     EXPECT_NE(text.find(u"Pages: 1\rWords: 4\rSentences: 2\r"), std::u16string::npos) << Utf16ToUtf8(text);
-    EXPECT_NE(text.find(u"File size: (unsaved document)\rFormat: Rich Text Format\r\rCreated: "),
-              std::u16string::npos)
-        << Utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"File size: (unsaved document)\rFormat: Rich Text Format\r\rCreated: "), std::u16string::npos)
+            << Utf16ToUtf8(text);
     t.Doc.SelectRange(0, 0, 0, 5, 0);
     text = t.Doc.StatisticsMessage(&caption);
     EXPECT_EQ(caption, u"Selection Statistics");

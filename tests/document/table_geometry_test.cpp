@@ -60,19 +60,19 @@ TEST(TableGeometry, BorderConflicts) {
         const TTableCell* cellB;
         int32_t result;
     } cases[] = {
-        {MakeBorder(kUndefined32, 10, 0), MakeBorder(kUndefined32, 20, 0), nullptr, nullptr, 0},
-        {MakeBorder(kUndefined32, 10, 0), MakeBorder(1, 20, 0), nullptr, nullptr, -1},
-        {MakeBorder(3, 10, 0), MakeBorder(kUndefined32, 20, 0), nullptr, nullptr, 1},
-        {MakeBorder(255, 10, 0), MakeBorder(255, 20, 0), nullptr, nullptr, 0},
-        {MakeBorder(1, 30, 0), MakeBorder(1, 20, 0), nullptr, nullptr, 1},
-        {MakeBorder(1, 20, 0), MakeBorder(1, 30, 0), nullptr, nullptr, -1},
-        {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFF), &first, &plain, -1},  // the unmerged cell wins
-        {MakeBorder(1, 20, 0xFF), MakeBorder(1, 20, 0xFF), nullptr, nullptr, 0},
-        {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFFFFFF), nullptr, nullptr, 1},           // the darker wins
-        {MakeBorder(1, 20, kAutoColor), MakeBorder(1, 20, 0x808080), nullptr, nullptr, 1},  // automatic is black
-        {MakeBorder(1, 20, 0xFFFFFF), MakeBorder(1, 20, 0), nullptr, nullptr, -1},
-        {MakeBorder(1, 5, 0), MakeBorder(2, 50, 0), nullptr, nullptr, 1},  // style 1 wins over others
-        {MakeBorder(2, 50, 0), MakeBorder(1, 5, 0), nullptr, nullptr, -1},
+            {MakeBorder(kUndefined32, 10, 0), MakeBorder(kUndefined32, 20, 0), nullptr, nullptr, 0},
+            {MakeBorder(kUndefined32, 10, 0), MakeBorder(1, 20, 0), nullptr, nullptr, -1},
+            {MakeBorder(3, 10, 0), MakeBorder(kUndefined32, 20, 0), nullptr, nullptr, 1},
+            {MakeBorder(255, 10, 0), MakeBorder(255, 20, 0), nullptr, nullptr, 0},
+            {MakeBorder(1, 30, 0), MakeBorder(1, 20, 0), nullptr, nullptr, 1},
+            {MakeBorder(1, 20, 0), MakeBorder(1, 30, 0), nullptr, nullptr, -1},
+            {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFF), &first, &plain, -1},  // the unmerged cell wins
+            {MakeBorder(1, 20, 0xFF), MakeBorder(1, 20, 0xFF), nullptr, nullptr, 0},
+            {MakeBorder(1, 20, 0), MakeBorder(1, 20, 0xFFFFFF), nullptr, nullptr, 1},           // the darker wins
+            {MakeBorder(1, 20, kAutoColor), MakeBorder(1, 20, 0x808080), nullptr, nullptr, 1},  // automatic is black
+            {MakeBorder(1, 20, 0xFFFFFF), MakeBorder(1, 20, 0), nullptr, nullptr, -1},
+            {MakeBorder(1, 5, 0), MakeBorder(2, 50, 0), nullptr, nullptr, 1},  // style 1 wins over others
+            {MakeBorder(2, 50, 0), MakeBorder(1, 5, 0), nullptr, nullptr, -1},
     };
     int32_t i = 0;
     for (const auto& c : cases) EXPECT_EQ(CompareCellBorders(c.a, c.b, c.cellA, c.cellB), c.result) << i++;

@@ -7,8 +7,8 @@
 namespace vlx {
 namespace {
 
-using testing_support::R;
 using test::RangesOf;
+using testing_support::R;
 
 // A table of 3 rows x 2 cells (row r: cells 3r, 3r + 1, row end 3r + 2),
 // a paragraph, and a second table of 1 x 1 (cell 10, row end 11).

@@ -10,10 +10,10 @@
 namespace vlx {
 namespace {
 
-using testing_support::P;
-using testing_support::R;
 using test::Esc;
 using test::Txt;
+using testing_support::P;
+using testing_support::R;
 
 TDocSpan Span(int32_t par, int32_t offset, int32_t length) {
     TDocSpan s;
@@ -24,9 +24,7 @@ TDocSpan Span(int32_t par, int32_t offset, int32_t length) {
 
 class TextRangesTest : public testing::Test {
 protected:
-    std::u16string Word(const TDocSpan& s) {
-        return s.Length > 0 ? T.Doc.RangeText(s, 0) : std::u16string();
-    }
+    std::u16string Word(const TDocSpan& s) { return s.Length > 0 ? T.Doc.RangeText(s, 0) : std::u16string(); }
     std::u16string Sentence(const TDocPos& pos) { return T.Doc.TextBetween(T.Doc.SentenceAt(pos), 0); }
 
     TShape Shape;
@@ -113,12 +111,12 @@ TEST_F(TextRangesTest, TheTextOfASpanFollowsItsFlags) {
            Esc(kEscSpecialChar, int32_t(kCharNonBreakingHyphen)), Esc(kEscObject, Shape.Handle),
            Esc(kEscSpecialChar, int32_t(kCharLineBreak))});
     const TTextCase cases[] = {
-        {0, u"a\t^ - \r\n"},
-        {kTextCaretNotation, u"a^t^^\u00A0\u2011^g^l"},
-        {kTextSpecialNames, u"a<tab character>^ -<picture><line break>"},
-        {kTextSpecialsAsSpaces, u"a ^ -  "},
-        {kTextKeepNbsp | kTextKeepHyphens, u"a\t^\u00A0\u00AD\u2011 \r\n"},
-        {kTextOptHyphenAsSpace, u"a\t^  - \r\n"},
+            {0, u"a\t^ - \r\n"},
+            {kTextCaretNotation, u"a^t^^\u00A0\u2011^g^l"},
+            {kTextSpecialNames, u"a<tab character>^ -<picture><line break>"},
+            {kTextSpecialsAsSpaces, u"a ^ -  "},
+            {kTextKeepNbsp | kTextKeepHyphens, u"a\t^\u00A0\u00AD\u2011 \r\n"},
+            {kTextOptHyphenAsSpace, u"a\t^  - \r\n"},
     };
     for (const TTextCase& c : cases) EXPECT_EQ(T.Doc.RangeText(Span(0, 0, 8), c.Flags), c.Expected) << c.Flags;
     EXPECT_THROW(T.Doc.RangeText(Span(0, 3, 7), 0), EDocPosition);

@@ -161,8 +161,7 @@ TEST(TypingCommands, ReplaceTextCommandAndBadInputChangeNothing) {
     TDocRange across;
     MakeDocRange(9, 2, footnote, 1, across);
     ranges->Add(across);
-    EXPECT_THROW(doc.PerformCmdFlags(kCmdDeleteText, reinterpret_cast<intptr_t>(ranges.get()), 0, 0, 0),
-                 EEditRefused);
+    EXPECT_THROW(doc.PerformCmdFlags(kCmdDeleteText, reinterpret_cast<intptr_t>(ranges.get()), 0, 0, 0), EEditRefused);
     EXPECT_EQ(t.Print(), before);
     EXPECT_EQ(doc.Operations.Count, 1);  // only the replacement
     EXPECT_EQ(doc.OpenOperations.Count, 0);
@@ -243,16 +242,16 @@ TEST(SmartSpaces, ClassesOfTheCharactersAroundAPosition) {
         int32_t offset;
         uint8_t before, after;
     } cases[] = {
-        {0, 1, 4},   // paragraph start, then a letter
-        {1, 4, 1},   // a letter, then "("
-        {2, 1, 4},   // "(" wants a space before it
-        {4, 2, 0},   // ")" wants a space after it, then a space
-        {6, 1, 4},   // an opening straight quote
-        {7, 4, 2},   // a closing straight quote after it
-        {11, 4, 2},  // the time separator: no space in front of it...
-        {12, 1, 4},  // ...nor behind it
-        {17, 4, 3},  // the ampersand is another delimiter
-        {19, 4, 2},  // the paragraph end
+            {0, 1, 4},   // paragraph start, then a letter
+            {1, 4, 1},   // a letter, then "("
+            {2, 1, 4},   // "(" wants a space before it
+            {4, 2, 0},   // ")" wants a space after it, then a space
+            {6, 1, 4},   // an opening straight quote
+            {7, 4, 2},   // a closing straight quote after it
+            {11, 4, 2},  // the time separator: no space in front of it...
+            {12, 1, 4},  // ...nor behind it
+            {17, 4, 3},  // the ampersand is another delimiter
+            {19, 4, 2},  // the paragraph end
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.offset);

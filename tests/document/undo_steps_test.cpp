@@ -45,69 +45,38 @@ public:
         switch (kind) {
             case 0:
             case 1:
-            case 2:
-                return InsertWithin();
-            case 3:
-                return InsertAcross();
+            case 2: return InsertWithin();
+            case 3: return InsertAcross();
             case 4:
-            case 5:
-                return DeleteWithin();
-            case 6:
-                return DeleteAcross();
-            case 7:
-                return TailOfLastStory();
-            case 8:
-                return Sort();
-            case 9:
-                return Move();
-            case 10:
-                return FormatPars();
-            case 11:
-                return FormatFont();
-            case 12:
-                return FastReplace();
-            case 13:
-                return FastReplace2();
-            case 14:
-                return FieldMarkers();
-            case 15:
-                return EditField();
-            case 16:
-                return PageParams();
-            case 17:
-                return FormatSect();
-            case 18:
-                return ExchangeSect();
-            case 19:
-                return AssignSect();
-            case 20:
-                return SectHeaders();
-            case 21:
-                return SectBreak();
-            case 22:
-                return FormatNotes();
-            case 23:
-                return std::make_unique<TConvertNotesOperation>(D);
-            case 24:
-                return DocumentRecords();
-            case 25:
-                return ListLevel();
-            case 26:
-                return AutoList();
-            case 27:
-                return StyleList();
-            case 28:
-                return Tabs();
-            case 29:
-                return Rows();
-            case 30:
-                return Shapes();
-            case 31:
-                return std::make_unique<TNullOperation>(D, Rand(0, 5));
-            case 32:
-                return std::make_unique<TDeactivate_OvertypeMulSelection_Operation>(D);
-            default:
-                return NewBookmark();
+            case 5: return DeleteWithin();
+            case 6: return DeleteAcross();
+            case 7: return TailOfLastStory();
+            case 8: return Sort();
+            case 9: return Move();
+            case 10: return FormatPars();
+            case 11: return FormatFont();
+            case 12: return FastReplace();
+            case 13: return FastReplace2();
+            case 14: return FieldMarkers();
+            case 15: return EditField();
+            case 16: return PageParams();
+            case 17: return FormatSect();
+            case 18: return ExchangeSect();
+            case 19: return AssignSect();
+            case 20: return SectHeaders();
+            case 21: return SectBreak();
+            case 22: return FormatNotes();
+            case 23: return std::make_unique<TConvertNotesOperation>(D);
+            case 24: return DocumentRecords();
+            case 25: return ListLevel();
+            case 26: return AutoList();
+            case 27: return StyleList();
+            case 28: return Tabs();
+            case 29: return Rows();
+            case 30: return Shapes();
+            case 31: return std::make_unique<TNullOperation>(D, Rand(0, 5));
+            case 32: return std::make_unique<TDeactivate_OvertypeMulSelection_Operation>(D);
+            default: return NewBookmark();
         }
     }
 
@@ -137,15 +106,9 @@ private:
         const int32_t items = Rand(1, 5);
         for (int32_t k = 0; k < items; ++k) {
             switch (Rand(0, 9)) {
-                case 0:
-                    s.Code(uint8_t(Rand(kCharBold, kCharItalic)), Rand(0, 1));
-                    break;
-                case 1:
-                    s.Code(kCharSize, Rand(16, 40));
-                    break;
-                case 2:
-                    s.Code(kEscSpecialChar, Chance(50) ? kCharTab : kCharLineBreak);
-                    break;
+                case 0: s.Code(uint8_t(Rand(kCharBold, kCharItalic)), Rand(0, 1)); break;
+                case 1: s.Code(kCharSize, Rand(16, 40)); break;
+                case 2: s.Code(kEscSpecialChar, Chance(50) ? kCharTab : kCharLineBreak); break;
                 case 3:
                     if (Chance(30)) s.Code(kEscObject, int32_t(F.Shape.Handle));
                     break;
@@ -156,9 +119,7 @@ private:
                         s.Code(kEscFieldStart, int32_t(f->Handle)).Text(Word()).Code(kEscFieldEnd, int32_t(f->Handle));
                     }
                     break;
-                default:
-                    s.Text(Word());
-                    break;
+                default: s.Text(Word()); break;
             }
         }
     }
@@ -277,27 +238,13 @@ private:
         TParFormat f = UndefinedParFormat();
         for (int32_t k = Rand(1, 3); k > 0; --k) {
             switch (Rand(0, 6)) {
-                case 0:
-                    f.Alignment = int8_t(Rand(0, 3));
-                    break;
-                case 1:
-                    f.LeftIndent = int16_t(Rand(0, 5) * 180);
-                    break;
-                case 2:
-                    f.OutlineLevel = int8_t(Rand(0, 9));
-                    break;
-                case 3:
-                    f.Collapsed = int8_t(Rand(0, 1));
-                    break;
-                case 4:
-                    f.List = Chance(50) ? int32_t(F.List->Handle) : 0;
-                    break;
-                case 5:
-                    f.ListLevel = int8_t(Rand(0, 3));
-                    break;
-                default:
-                    f.SpaceBefore = int16_t(Rand(0, 4) * 60);
-                    break;
+                case 0: f.Alignment = int8_t(Rand(0, 3)); break;
+                case 1: f.LeftIndent = int16_t(Rand(0, 5) * 180); break;
+                case 2: f.OutlineLevel = int8_t(Rand(0, 9)); break;
+                case 3: f.Collapsed = int8_t(Rand(0, 1)); break;
+                case 4: f.List = Chance(50) ? int32_t(F.List->Handle) : 0; break;
+                case 5: f.ListLevel = int8_t(Rand(0, 3)); break;
+                default: f.SpaceBefore = int16_t(Rand(0, 4) * 60); break;
             }
         }
         auto step = std::make_unique<TFormatParsOperation>(D);
@@ -480,8 +427,7 @@ private:
 
     std::unique_ptr<TSubOperation> DocumentRecords() {
         switch (Rand(0, 3)) {
-            case 0:
-                return std::make_unique<TNoteSeparatorOperation>(D, uint8_t(Rand(0, 3)));
+            case 0: return std::make_unique<TNoteSeparatorOperation>(D, uint8_t(Rand(0, 3)));
             case 1: {
                 THyphOptions h;
                 h.Auto = uint8_t(Rand(0, 1));
@@ -494,8 +440,7 @@ private:
                 p.Keywords = Word();
                 return std::make_unique<TChangeDocPropsOperation>(D, p);
             }
-            default:
-                return std::make_unique<TChangeDefLangOperation>(D, Rand(1031, 1036));
+            default: return std::make_unique<TChangeDefLangOperation>(D, Rand(1031, 1036));
         }
     }
 
@@ -568,12 +513,9 @@ private:
 
     std::unique_ptr<TSubOperation> Shapes() {
         switch (Rand(0, 2)) {
-            case 0:
-                return std::make_unique<TFormatShapeOperation>(D, F.Shape.Handle, 0);
-            case 1:
-                return std::make_unique<TSelShapesOperation>(D);
-            default:
-                return std::make_unique<TChangeShapeZOrderOperation>(D, F.Shape.Handle, Rand(0, 3));
+            case 0: return std::make_unique<TFormatShapeOperation>(D, F.Shape.Handle, 0);
+            case 1: return std::make_unique<TSelShapesOperation>(D);
+            default: return std::make_unique<TChangeShapeZOrderOperation>(D, F.Shape.Handle, Rand(0, 3));
         }
     }
 
@@ -632,10 +574,10 @@ TEST(UndoSteps, EveryKindUndoesAndRedoes) {
             const std::string after = Fingerprint(doc, f.List.get());
             doc.Undo();
             EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), before), "")
-                << "kind " << kind << " seed " << seed;
+                    << "kind " << kind << " seed " << seed;
             doc.Redo();
             EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), after), "")
-                << "kind " << kind << " seed " << seed;
+                    << "kind " << kind << " seed " << seed;
         }
         EXPECT_GT(made, 0) << "kind " << kind;
     }
@@ -828,17 +770,17 @@ TEST(InsDel, BadContentChangesNothing) {
         int32_t Breaks;
     };
     const std::vector<TCase> cases = {
-        {"cut-off escape", {0, 0, 2, 1, 0}, 0},
-        {"escape without its end", {0, 0, 2, 1, 0, 0, 0, 0, 0}, 0},
-        {"unknown code", {0, 0, 40, 1, 0, 0, 0, 1, 0}, 0},
-        {"stray unit 1", {1, 0}, 0},
-        {"odd byte", {'a', 0, 'b'}, 0},
-        {"format record cut off", {'a', 0, 29, 0, 30, 0, 1, 2, 3}, 1},
-        {"lone format mark", {30, 0}, 0},
-        {"unannounced break", {'a', 0, 29, 0}, 0},
-        {"too few breaks", {'a', 0}, 2},
-        {"unknown section", {0, 0, 24, 0x78, 0x56, 0x34, 0x12, 1, 0}, 0},
-        {"unknown field", {0, 0, 28, 0x78, 0x56, 0x34, 0x12, 1, 0}, 0},
+            {"cut-off escape", {0, 0, 2, 1, 0}, 0},
+            {"escape without its end", {0, 0, 2, 1, 0, 0, 0, 0, 0}, 0},
+            {"unknown code", {0, 0, 40, 1, 0, 0, 0, 1, 0}, 0},
+            {"stray unit 1", {1, 0}, 0},
+            {"odd byte", {'a', 0, 'b'}, 0},
+            {"format record cut off", {'a', 0, 29, 0, 30, 0, 1, 2, 3}, 1},
+            {"lone format mark", {30, 0}, 0},
+            {"unannounced break", {'a', 0, 29, 0}, 0},
+            {"too few breaks", {'a', 0}, 2},
+            {"unknown section", {0, 0, 24, 0x78, 0x56, 0x34, 0x12, 1, 0}, 0},
+            {"unknown field", {0, 0, 28, 0x78, 0x56, 0x34, 0x12, 1, 0}, 0},
     };
     for (const TCase& c : cases) {
         TUndoDoc f;

@@ -262,7 +262,8 @@ TEST(CodFile, OpensWithItsPasswordOnly) {
         std::string Password;
         size_t Flush;
     };
-    const TCase cases[] = {{"s3cret", 65536}, {"", 42}, {"p\xC3\xA4ssw\xC3\xB6rt \xE2\x82\xAC", 1000}, {std::string(64, 'x'), 7}};
+    const TCase cases[] = {
+            {"s3cret", 65536}, {"", 42}, {"p\xC3\xA4ssw\xC3\xB6rt \xE2\x82\xAC", 1000}, {std::string(64, 'x'), 7}};
     for (const auto& c : cases) {
         const TBytes file = WriteCod(kRtf, c.Password, c.Flush);
         ASSERT_EQ(file.size(), kCodHeaderSize + kRtf.size() + kCodCheckValueSize);
@@ -301,7 +302,8 @@ TEST(CodFile, DamageIsDetected) {
     }
     TBytes noSignature = good;
     noSignature[0] = 'X';
-    EXPECT_FALSE(EncryptionManager().OpenHeader(std::span<const uint8_t, kCodHeaderSize>(noSignature.data(), 42), "pw"));
+    EXPECT_FALSE(
+            EncryptionManager().OpenHeader(std::span<const uint8_t, kCodHeaderSize>(noSignature.data(), 42), "pw"));
 }
 
 TEST(CodFile, SignatureTestNeedsFiftyNineBytes) {
@@ -408,14 +410,14 @@ TEST(SessionText, SecretsAreWiped) {
 
 TEST(Md5, Rfc1321Vectors) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
+            {"", "d41d8cd98f00b204e9800998ecf8427e"},
+            {"a", "0cc175b9c0f1b6a831c399e269772661"},
+            {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+            {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+            {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+            {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+            {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+             "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& [text, digest] : cases) {
         const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -423,7 +425,8 @@ TEST(Md5, Rfc1321Vectors) {
         Md5Digest(data, out);
         EXPECT_EQ(ToHex(out), digest) << text;
         TMd5 pieces;
-        for (size_t i = 0; i < text.size(); i += 3) pieces.Update(data.subspan(i, std::min<size_t>(3, text.size() - i)));
+        for (size_t i = 0; i < text.size(); i += 3)
+            pieces.Update(data.subspan(i, std::min<size_t>(3, text.size() - i)));
         EXPECT_EQ(ToHex(pieces.Final()), digest) << text;
     }
 }
@@ -432,8 +435,9 @@ TEST(Rc4, Rfc6229Vectors) {
     const struct {
         std::string Key, At0, At16;
     } cases[] = {
-        {"0102030405", "b2396305f03dc027ccc3524a0a1118a8", "6982944f18fc82d589c403a47a0d0919"},
-        {"0102030405060708090a0b0c0d0e0f10", "9ac7cc9a609d1ef7b2932899cde41b97", "5248c4959014126a6e8a84f11d1a9e1c"},
+            {"0102030405", "b2396305f03dc027ccc3524a0a1118a8", "6982944f18fc82d589c403a47a0d0919"},
+            {"0102030405060708090a0b0c0d0e0f10", "9ac7cc9a609d1ef7b2932899cde41b97",
+             "5248c4959014126a6e8a84f11d1a9e1c"},
     };
     for (const auto& c : cases) {
         Rc4SetKey(FromHex(c.Key));
@@ -456,26 +460,33 @@ TEST(Aes128, Fips197AndCbcVectors) {
     const struct {
         std::string Key, Plain, Cipher;
     } blocks[] = {
-        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32"},
+            {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+             "69c4e0d86a7b0430d8cdb78070b4c55a"},
+            {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+             "3925841d02dc09fbdc118597196a0b32"},
     };
     for (const auto& b : blocks) {
         const TBytes key = FromHex(b.Key), plain = FromHex(b.Plain);
         uint8_t out[16];
-        AesEncryptBlock(std::span<const uint8_t, 16>(key.data(), 16), std::span<const uint8_t, 16>(plain.data(), 16), out);
+        AesEncryptBlock(std::span<const uint8_t, 16>(key.data(), 16), std::span<const uint8_t, 16>(plain.data(), 16),
+                        out);
         EXPECT_EQ(ToHex(out), b.Cipher);
     }
     // CBC with the vector in front of the data.
     const TBytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
-    TBytes buffer = FromHex(
-        "000102030405060708090a0b0c0d0e0f"
-        "6bc1bee22e409f96e93d7e117393172a" "ae2d8a571e03ac9c9eb76fac45af8e51"
-        "30c81c46a35ce411e5fbc1191a0a52ef" "f69f2445df4f9b17ad2b417be66c3710");
+    TBytes buffer =
+            FromHex("000102030405060708090a0b0c0d0e0f"
+                    "6bc1bee22e409f96e93d7e117393172a"
+                    "ae2d8a571e03ac9c9eb76fac45af8e51"
+                    "30c81c46a35ce411e5fbc1191a0a52ef"
+                    "f69f2445df4f9b17ad2b417be66c3710");
     AesCbcEncrypt(buffer.data(), 4, std::span<const uint8_t, 16>(key.data(), 16));
     EXPECT_EQ(ToHex(buffer),
               "000102030405060708090a0b0c0d0e0f"
-              "7649abac8119b246cee98e9b12e9197d" "5086cb9b507219ee95db113a917678b2"
-              "73bed6b8e3c1743b7116e69e22229516" "3ff1caa1681fac09120eca307586e1a7");
+              "7649abac8119b246cee98e9b12e9197d"
+              "5086cb9b507219ee95db113a917678b2"
+              "73bed6b8e3c1743b7116e69e22229516"
+              "3ff1caa1681fac09120eca307586e1a7");
 }
 
 }  // namespace

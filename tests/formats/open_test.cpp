@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/paragraph.h"
 #include "document/model_dump.h"
+#include "document/paragraph.h"
 #include "formats/detect.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/office/zip.h"
 #include "formats/open.h"
+#include "formats/password_prompt.h"
+#include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "foundation/message_boxes.h"
-#include "formats/password_prompt.h"
 
 namespace vlx {
 namespace {
@@ -120,14 +120,14 @@ TEST(OpenDocument, DetectionTests) {
         std::string Name, Bytes;
         int32_t Expected;
     } cases[] = {
-        {"short.rtf", "{\\rtf", kFormatTxt},
-        {"six.rtf", "{\\rtf1", kFormatRtf},
-        {"write.wri", write, kFormatWri},
-        {"write1000.wri", write1000, kFormatTxt},
-        {"cod.cod", cod, kFormatCod},
-        {"cod58.cod", cod.substr(0, 58), kFormatTxt},
-        {"zip.zip", std::string("PK\3\4", 4) + std::string(100, 'z'), kFormatTxt},
-        {"text.txt", "hello", kFormatTxt},
+            {"short.rtf", "{\\rtf", kFormatTxt},
+            {"six.rtf", "{\\rtf1", kFormatRtf},
+            {"write.wri", write, kFormatWri},
+            {"write1000.wri", write1000, kFormatTxt},
+            {"cod.cod", cod, kFormatCod},
+            {"cod58.cod", cod.substr(0, 58), kFormatTxt},
+            {"zip.zip", std::string("PK\3\4", 4) + std::string(100, 'z'), kFormatTxt},
+            {"text.txt", "hello", kFormatTxt},
     };
     for (const TCase& c : cases) EXPECT_EQ(DetectPath(dir.Write(c.Name, c.Bytes)), c.Expected) << c.Name;
 }
@@ -141,9 +141,10 @@ TEST(OpenDocument, FileFailingItsFormatAsksToDetect) {
         OpenPath(path, kFormatDocx, &result);
         EXPECT_EQ(result, 0);
         ASSERT_EQ(messages.Shown.size(), 1u);  // no error message after No
-        EXPECT_EQ(messages.Shown[0], "File \"" + path +
-                                         "\" is not a valid file in format \"MS Word DOCX\". Attempt to detect real "
-                                         "format of the file?");
+        EXPECT_EQ(messages.Shown[0],
+                  "File \"" + path +
+                          "\" is not a valid file in format \"MS Word DOCX\". Attempt to detect real "
+                          "format of the file?");
     }
     {
         TMessages messages(kResultYes);
@@ -185,7 +186,7 @@ TEST(OpenDocument, Failures) {
         const std::string zip = dir.Write("zip.odt", std::string("PK\3\4", 4));
         const std::string cod = dir.Write("c.cod", "987D Ttcad" + std::string(60, 'x'));
         auto doc = OpenPath(dir.Write("w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) +
-                                                   std::string(1024, '\0')),
+                                                       std::string(1024, '\0')),
                             kFormatDetect, &result);
         EXPECT_EQ(result, 0);
         EXPECT_FALSE(doc->FileHandle.IsOpen());
@@ -207,16 +208,17 @@ TEST(OpenDocument, ErrorsSayWhy) {
     const std::string locked = dir.Write("locked.rtf", R"({\rtf1 x})");
     fs::permissions(locked, fs::perms::none);
     const std::string deep = dir.Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
-    const std::string doc = dir.Write("w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) +
-                                                   std::string(1024, '\0'));
+    const std::string doc = dir.Write(
+            "w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) + std::string(1024, '\0'));
     const std::string docx = (dir.Path / "w.docx").string();
     {
         TZipFile zip;
         ASSERT_TRUE(zip.CreateArchive(Utf8ToUtf16(docx)));
         const std::string types =
-            "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
-            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
-        ASSERT_TRUE(zip.AddData(u"[Content_Types].xml", {reinterpret_cast<const uint8_t*>(types.data()), types.size()}));
+                "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+        ASSERT_TRUE(
+                zip.AddData(u"[Content_Types].xml", {reinterpret_cast<const uint8_t*>(types.data()), types.size()}));
         ASSERT_TRUE(zip.Finish());
     }
     struct TCase {
@@ -225,12 +227,12 @@ TEST(OpenDocument, ErrorsSayWhy) {
         std::string Reason;
     };
     const TCase cases[] = {
-        {(dir.Path / "missing.rtf").string(), "Cannot open file", "No such file or directory."},
-        {(dir.Path / "folder.rtf").string(), "Cannot open file", "Is a directory."},
-        {locked, "Cannot open file", "Permission denied."},
-        {deep, "Error opening document", "The document's groups are nested too deeply."},
-        {doc, "Error opening document", "Reading documents in the \"MS Word DOC\" format is not available yet."},
-        {docx, "Error opening document", "Reading documents in the \"MS Word DOCX\" format is not available yet."},
+            {(dir.Path / "missing.rtf").string(), "Cannot open file", "No such file or directory."},
+            {(dir.Path / "folder.rtf").string(), "Cannot open file", "Is a directory."},
+            {locked, "Cannot open file", "Permission denied."},
+            {deep, "Error opening document", "The document's groups are nested too deeply."},
+            {doc, "Error opening document", "Reading documents in the \"MS Word DOC\" format is not available yet."},
+            {docx, "Error opening document", "Reading documents in the \"MS Word DOCX\" format is not available yet."},
     };
     for (const TCase& c : cases) {
         if (c.Path == locked && geteuid() == 0) continue;  // the superuser reads anything
@@ -247,9 +249,10 @@ TEST(OpenDocument, ErrorsSayWhy) {
 // A reader that fails part way must not leave paragraphs, rows and sections
 // that later code walks: the document is a new empty one again.
 TEST(OpenDocument, AFailedReaderLeavesANewEmptyDocument) {
-    const std::string rtf = "{\\rtf1 {\\info{\\title Half}}before\\par\\trowd\\cellx1000 a\\cell\\row "
-                            "{\\footnote note}\\sect after\\par " +
-                            std::string(3000, '{') + "deep" + std::string(3000, '}') + "}";
+    const std::string rtf =
+            "{\\rtf1 {\\info{\\title Half}}before\\par\\trowd\\cellx1000 a\\cell\\row "
+            "{\\footnote note}\\sect after\\par " +
+            std::string(3000, '{') + "deep" + std::string(3000, '}') + "}";
     for (const uint8_t source : {kSourceMemory, kSourceFile}) {
         TTempDir dir;
         TMessages messages;
@@ -267,7 +270,7 @@ TEST(OpenDocument, AFailedReaderLeavesANewEmptyDocument) {
         ASSERT_EQ(doc->Pars.Count, 1);
         EXPECT_EQ(doc->StoryParCounts[kStoryMain], 1);
         EXPECT_EQ(doc->StoryParCounts[kStoryFootnotes] + doc->StoryParCounts[kStoryEndnotes] +
-                      doc->StoryParCounts[kStoryHeaderFooter],
+                          doc->StoryParCounts[kStoryHeaderFooter],
                   0);
         EXPECT_EQ(doc->Par(0)->Length, 0);
         EXPECT_EQ(doc->Sections.Count, 1);
@@ -331,19 +334,19 @@ TEST(OpenCorpus, EveryRtfFileOpens) {
 
 // Corpus files whose folder names a format they do not have.
 const std::map<std::string, const char*> kOtherFormat = {
-    {"formatcorpus__NEWSSLID.DOC", "Word 2: no compound file"},
-    {"libwps__various_word20.doc", "Word 2: no compound file"},
-    {"tika__testStarOffice-6.0-writer.sxw", "StarOffice Writer: another mimetype"},
-    {"formatcorpus__testWindowsWrite.wri", "Word for DOS: no text end at byte 96"},
-    {"poi__MSWriteOld.wri", "Word for DOS: no text end at byte 96"},
-    {"tika__testMSWriteFile.wri", "Word for DOS: no text end at byte 96"},
+        {"formatcorpus__NEWSSLID.DOC", "Word 2: no compound file"},
+        {"libwps__various_word20.doc", "Word 2: no compound file"},
+        {"tika__testStarOffice-6.0-writer.sxw", "StarOffice Writer: another mimetype"},
+        {"formatcorpus__testWindowsWrite.wri", "Word for DOS: no text end at byte 96"},
+        {"poi__MSWriteOld.wri", "Word for DOS: no text end at byte 96"},
+        {"tika__testMSWriteFile.wri", "Word for DOS: no text end at byte 96"},
 };
 
 TEST(OpenCorpus, DetectionNamesEveryFormat) {
     if (CorpusFiles("rtf").empty()) GTEST_SKIP() << "no corpus";
     const std::map<std::string, int32_t> folders = {
-        {"rtf", kFormatRtf}, {"doc", kFormatDoc}, {"docx", kFormatDocx}, {"odt", kFormatOdt}, {"wri", kFormatWri},
-        {"cfhtml", kFormatTxt},
+            {"rtf", kFormatRtf}, {"doc", kFormatDoc}, {"docx", kFormatDocx},
+            {"odt", kFormatOdt}, {"wri", kFormatWri}, {"cfhtml", kFormatTxt},
     };
     for (const auto& [folder, expected] : folders) {
         for (const fs::path& f : CorpusFiles(folder)) {

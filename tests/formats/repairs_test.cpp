@@ -18,8 +18,8 @@
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
-#include "foundation/format_attributes.h"
 #include "formats/read_state.h"
+#include "foundation/format_attributes.h"
 
 namespace vlx {
 namespace {
@@ -61,11 +61,11 @@ TEST(Repairs, BookmarkNamesAreMadeValidAndUniqueAgainstTheTarget) {
     };
     const std::u16string longName(38, u'n');
     const TCase cases[] = {
-        {{u"1st name"}, {}, {u"_st_name"}},
-        {{u"Intro", u"Other", u"Outro"}, {u"intro", u"Outro"}, {u"Intro_vlx1", u"Other", u"Outro_vlx2"}},
-        {{u"Intro_vlx1"}, {u"Intro_vlx1", u"Intro_vlx2"}, {u"Intro_vlx3"}},
-        {{longName}, {longName}, {longName.substr(0, 35) + u"_vlx1"}},
-        {{u"Keep"}, {u"Other"}, {u"Keep"}},
+            {{u"1st name"}, {}, {u"_st_name"}},
+            {{u"Intro", u"Other", u"Outro"}, {u"intro", u"Outro"}, {u"Intro_vlx1", u"Other", u"Outro_vlx2"}},
+            {{u"Intro_vlx1"}, {u"Intro_vlx1", u"Intro_vlx2"}, {u"Intro_vlx3"}},
+            {{longName}, {longName}, {longName.substr(0, 35) + u"_vlx1"}},
+            {{u"Keep"}, {u"Other"}, {u"Keep"}},
     };
     for (const TCase& c : cases) {
         TFixture fx;
@@ -77,7 +77,8 @@ TEST(Repairs, BookmarkNamesAreMadeValidAndUniqueAgainstTheTarget) {
         MakeBookmarkNamesUnique(fx.Doc, c.Target.empty() ? nullptr : &c.Target);
         for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i]->Text, c.Expected[i]);
         EXPECT_EQ(pageRef->Text, u"PAGEREF \"" + c.Expected[0] + u"\" \\h");
-        EXPECT_NE(link->Text.find(u"\"" + c.Expected[0] + u"\""), std::u16string::npos) << std::string(link->Text.begin(), link->Text.end());
+        EXPECT_NE(link->Text.find(u"\"" + c.Expected[0] + u"\""), std::u16string::npos)
+                << std::string(link->Text.begin(), link->Text.end());
         ExpectConsistent(fx.Doc);
     }
 }
@@ -300,7 +301,10 @@ struct TTableFixture {
     TDoc Doc;
     std::vector<TTableRow*> Rows;
 
-    TTableFixture() { Doc.Pars.Clear(); Doc.StoryParCounts[0] = 0; }
+    TTableFixture() {
+        Doc.Pars.Clear();
+        Doc.StoryParCounts[0] = 0;
+    }
     // A row of cells with the given right edges, one paragraph per cell
     // and the row's end paragraph.
     TTableRow* AddRow(std::vector<int32_t> edges, int32_t left = 0) {
@@ -389,14 +393,14 @@ TEST(Repairs, PicturesAreRecognisedBySignature) {
     emf[0] = 1;
     emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
     const TCase cases[] = {
-        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, "png"},
-        {{0xFF, 0xD8, 0xFF, 0xE0}, "jpeg"},
-        {{'G', 'I', 'F', '8', '9', 'a'}, "gif"},
-        {emf, "emf"},
-        {{0xD7, 0xCD, 0xC6, 0x9A, 0, 0}, "wmf"},
-        {{'<', '?', 'x', 'm', 'l', '?', '>', '<', 's', 'v', 'g', '>'}, "svg"},
-        {{'#', '!', '/', 'b', 'i', 'n'}, ""},
-        {{}, ""},
+            {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, "png"},
+            {{0xFF, 0xD8, 0xFF, 0xE0}, "jpeg"},
+            {{'G', 'I', 'F', '8', '9', 'a'}, "gif"},
+            {emf, "emf"},
+            {{0xD7, 0xCD, 0xC6, 0x9A, 0, 0}, "wmf"},
+            {{'<', '?', 'x', 'm', 'l', '?', '>', '<', 's', 'v', 'g', '>'}, "svg"},
+            {{'#', '!', '/', 'b', 'i', 'n'}, ""},
+            {{}, ""},
     };
     for (const TCase& c : cases) EXPECT_EQ(PictureTypeBySignature(c.Head), c.Kind);
 }

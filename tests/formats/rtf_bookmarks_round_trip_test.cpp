@@ -25,8 +25,8 @@ namespace {
 
 std::string Saved(TDoc& doc) {
     static int32_t serial = 0;
-    const std::string path =
-        ::testing::TempDir() + "vlx_bookmarks_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
+    const std::string path = ::testing::TempDir() + "vlx_bookmarks_" + std::to_string(getpid()) + "_" +
+                             std::to_string(++serial) + ".rtf";
     EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
     doc.CloseFileHandle();
     std::ifstream in(path, std::ios::binary);
@@ -77,16 +77,16 @@ void PrintTo(const TCase& c, std::ostream* out) { *out << c.Name; }
 #define BE(name) "{\\*\\bkmkend " name "}"
 
 const TCase kCases[] = {
-    {"EndsInsideResult", "a" BS("B") "b" PAGE("c" BE("B") "d") "e", "a[Bb{cB]d}e"},
-    {"StartsInsideResultEndsAfter", "a" PAGE("b" BS("B") "c") "d" BE("B") "e", "a{b[Bc}dB]e"},
-    {"StartsInsideResultEndsAtItsEnd", "a" PAGE("b" BS("B") "c") BE("B") "e", "a{b[Bc}B]e"},
-    {"EndsAfterField", BS("B") "a" PAGE("b") BE("B") "c", "[Ba{b}B]c"},
-    {"EndsWhereNestedFieldEnds",
-     "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt " BS("B") "a" PAGE("1" BE("B")) "}}b", "{[Ba{1B]}}b"},
-    {"EndsBetweenNestedFieldEnds", BS("B") "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a" PAGE("1") BE("B") "}}b",
-     "[B{a{1}B]}b"},
-    {"CrossesTwoFields", "a" PAGE("b" BS("B") "c") "d" PAGE("e" BE("B") "f") "g", "a{b[Bc}d{eB]f}g"},
-    {"CrossesParagraphs", "a" PAGE("b" BS("B") "c") "\\par d" BE("B") "e", "a{b[Bc}|dB]e"},
+        {"EndsInsideResult", "a" BS("B") "b" PAGE("c" BE("B") "d") "e", "a[Bb{cB]d}e"},
+        {"StartsInsideResultEndsAfter", "a" PAGE("b" BS("B") "c") "d" BE("B") "e", "a{b[Bc}dB]e"},
+        {"StartsInsideResultEndsAtItsEnd", "a" PAGE("b" BS("B") "c") BE("B") "e", "a{b[Bc}B]e"},
+        {"EndsAfterField", BS("B") "a" PAGE("b") BE("B") "c", "[Ba{b}B]c"},
+        {"EndsWhereNestedFieldEnds",
+         "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt " BS("B") "a" PAGE("1" BE("B")) "}}b", "{[Ba{1B]}}b"},
+        {"EndsBetweenNestedFieldEnds",
+         BS("B") "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a" PAGE("1") BE("B") "}}b", "[B{a{1}B]}b"},
+        {"CrossesTwoFields", "a" PAGE("b" BS("B") "c") "d" PAGE("e" BE("B") "f") "g", "a{b[Bc}d{eB]f}g"},
+        {"CrossesParagraphs", "a" PAGE("b" BS("B") "c") "\\par d" BE("B") "e", "a{b[Bc}|dB]e"},
 };
 
 #undef PAGE
@@ -105,7 +105,8 @@ protected:
 
 TEST_P(RtfBookmarksRoundTrip, MarkersComeBackWhereTheyStood) {
     const TCase& c = GetParam();
-    const std::string rtf = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\plain ") + c.Body + "\\par}";
+    const std::string rtf =
+            std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\plain ") + c.Body + "\\par}";
     TDoc first(false);
     ASSERT_NE(ReadRtfText(first, rtf), 0);
     EXPECT_EQ(Marked(first), c.Marked);

@@ -20,9 +20,9 @@
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "tests/formats/rtf_read_util.h"
 #include "foundation/char_classes.h"
 #include "foundation/unicode.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -42,18 +42,18 @@ struct TTextBar {
     const char* Reason;
 };
 constexpr TTextBar kTextBars[] = {
-    {"striprtf__TX_RTF32_18.0.541.501.rtf", 0.07,  // 1 of 14
-     "a \\u with \\uc1 and no fallback character takes the next character as its fallback"},
-    {"jsword__doc_apachepoi_footnote.doc.rtf", 0.24,  // 2 of 8
-     "Word's text lists the comments and the note separator lines; the reader skips comments"},
-    {"striprtf__mac_textedit_hyperlink.rtf", 0.33,  // 1 of 3
-     "striprtf writes a hyperlink's address after its text"},
-    {"striprtf__calcium_score.rtf", 0.49,  // 1 of 2
-     "striprtf writes a table as one line with bars between the cells"},
-    {"jsword__doc_apachepoi_test-fields.doc.rtf", 0.53,  // 7 of 13
-     "Word's text lists the comments and the note separator lines; the reader skips comments"},
-    {"jsword__doc_apachepoi_Lists.doc.rtf", 0.97,  // 38 of 39
-     "list labels are not written yet; only labels of up to six characters are left out of the comparison"},
+        {"striprtf__TX_RTF32_18.0.541.501.rtf", 0.07,  // 1 of 14
+         "a \\u with \\uc1 and no fallback character takes the next character as its fallback"},
+        {"jsword__doc_apachepoi_footnote.doc.rtf", 0.24,  // 2 of 8
+         "Word's text lists the comments and the note separator lines; the reader skips comments"},
+        {"striprtf__mac_textedit_hyperlink.rtf", 0.33,  // 1 of 3
+         "striprtf writes a hyperlink's address after its text"},
+        {"striprtf__calcium_score.rtf", 0.49,  // 1 of 2
+         "striprtf writes a table as one line with bars between the cells"},
+        {"jsword__doc_apachepoi_test-fields.doc.rtf", 0.53,  // 7 of 13
+         "Word's text lists the comments and the note separator lines; the reader skips comments"},
+        {"jsword__doc_apachepoi_Lists.doc.rtf", 0.97,  // 38 of 39
+         "list labels are not written yet; only labels of up to six characters are left out of the comparison"},
 };
 
 // What the manifest lists that a document does not give, and why.
@@ -62,10 +62,10 @@ struct TKnownGap {
     const char* What;  // "\\pict" or a field keyword
 };
 constexpr TKnownGap kKnownGaps[] = {
-    // The picture's data after \bin10 are ten bytes 0xFF, not a metafile.
-    {"tika__testBinControlWord.rtf", "\\pict"},
-    // The only DATE field stands in a comment, which the reader skips.
-    {"jsword__doc_apachepoi_test-fields.doc.rtf", "DATE"},
+        // The picture's data after \bin10 are ten bytes 0xFF, not a metafile.
+        {"tika__testBinControlWord.rtf", "\\pict"},
+        // The only DATE field stands in a comment, which the reader skips.
+        {"jsword__doc_apachepoi_test-fields.doc.rtf", "DATE"},
 };
 bool IsKnownGap(const std::string& document, const std::string& what) {
     for (const TKnownGap& g : kKnownGaps)
@@ -366,7 +366,7 @@ TEST(RtfCorpus, BodyTextMatchesThePlainTextOfOtherPrograms) {
     for (const TTextBar& b : kTextBars) {
         EXPECT_TRUE(std::any_of(results.begin(), results.end(),
                                 [&](const TResult& r) { return r.Name == std::string("rtf/") + b.Document; }))
-            << b.Document << " has no expected text";
+                << b.Document << " has no expected text";
     }
 }
 

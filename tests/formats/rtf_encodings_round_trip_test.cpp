@@ -58,40 +58,42 @@ struct TEncodingCase {
 
 // Story numbers: 0 main text, 1 footnotes, 3 headers and footers.
 const TEncodingCase kCases[] = {
-    {"japanese header and footnote",
-     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Times New Roman;}{\\f1\\fcharset128 MS Gothic;}}"
-     "{\\header\\pard\\plain\\f1\\uc2 \\u26085\\'93\\'fa\\'96\\'7b\\'8c\\'ea\\par}"
-     "\\pard\\plain\\f0 Body{\\footnote\\pard\\plain\\f1 \\'92\\'8d\\'8e\\'df\\f0  x\\par} end\\par}",
-     "0:Body end\n1:注釈 x\n3:日本語\n", "\\u26085", "\\'93"},
-    {"traditional chinese body under ansicpg950",
-     "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset136 MingLiU;}{\\f1\\fcharset0 Arial;}}"
-     "{\\info{\\title \\'a4\\'a4}}\\f0 \\'a4\\'a4\\'a4\\'e5\\f1  A\\'a9\\par}",
-     "0:中文 A©\ntitle:中\n", "\\'a9", ""},
-    {"cyrillic inside western text",
-     "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
-     "{\\header\\pard\\plain\\f1 \\'c4\\'e0 \\f0 d\\'e9j\\'e0\\par}"
-     "\\f0 Hello \\f1\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\f0  caf\\'e9{\\footnote\\pard\\plain\\f1 \\'cd\\'e5\\'f2 no\\par}\\par}",
-     "0:Hello Привет café\n1:Нет no\n3:Да déjà\n", "\\fcharset204", ""},
-    {"central european 1250",
-     "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}}"
-     "\\pard\\f0\\fs20 za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9\\par ZA\\'af\\'d3\\'a3\\'c6\\par}",
-     "0:zażółć gęślą\n0:ZAŻÓŁĆ\n", "\\fcharset238", ""},
-    {"mac roman document",
-     "{\\rtf1\\mac\\ansicpg10000{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;}"
-     "\\f0 caf\\'8e \\'cax\\par caf\x8e\\par}",
-     "0:café <11>x\n0:café\n", "\\~", "\\'a0"},
-    {"mac roman symbols in text and title",
-     "{\\rtf1\\mac\\ansicpg10000{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;}{\\info{\\title \\'b9 r\\'a0}}"
-     "\\f0 \\'b9\\'ad\\'b0 \\'c3x \\'dene\\par}",
-     "0:π≠∞ √x ﬁne\ntitle:π r†\n", "", ""},
-    {"mac japanese document",
-     "{\\rtf1\\mac\\ansicpg10001{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;\\f1\\fnil\\fcharset78 HiraKakuPro-W3;}"
-     "\\f0 A \\f1\\'82\\'a8\\'93\\'c7\\'82\\'dd\\'83\\'5c\\f0  B\\'8e\\par}",
-     "0:A お読みソ Bé\n", "", ""},
-    {"non-breaking spaces and hyphens",
-     "{\\rtf1\\ansi\\uc1{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 a\\~b\\'a0c\\u160?d\xa0"
-     "e\\_f\\u8209?g\\-h\\par}",
-     "0:a<11>b<11>c<11>d<11>e<12>f<12>g<15>h\n", "\\~", "\\'a0"},
+        {"japanese header and footnote",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Times New Roman;}{\\f1\\fcharset128 MS Gothic;}}"
+         "{\\header\\pard\\plain\\f1\\uc2 \\u26085\\'93\\'fa\\'96\\'7b\\'8c\\'ea\\par}"
+         "\\pard\\plain\\f0 Body{\\footnote\\pard\\plain\\f1 \\'92\\'8d\\'8e\\'df\\f0  x\\par} end\\par}",
+         "0:Body end\n1:注釈 x\n3:日本語\n", "\\u26085", "\\'93"},
+        {"traditional chinese body under ansicpg950",
+         "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset136 MingLiU;}{\\f1\\fcharset0 Arial;}}"
+         "{\\info{\\title \\'a4\\'a4}}\\f0 \\'a4\\'a4\\'a4\\'e5\\f1  A\\'a9\\par}",
+         "0:中文 A©\ntitle:中\n", "\\'a9", ""},
+        {"cyrillic inside western text",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
+         "{\\header\\pard\\plain\\f1 \\'c4\\'e0 \\f0 d\\'e9j\\'e0\\par}"
+         "\\f0 Hello \\f1\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\f0  caf\\'e9{\\footnote\\pard\\plain\\f1 \\'cd\\'e5\\'f2 "
+         "no\\par}\\par}",
+         "0:Hello Привет café\n1:Нет no\n3:Да déjà\n", "\\fcharset204", ""},
+        {"central european 1250",
+         "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}}"
+         "\\pard\\f0\\fs20 za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9\\par ZA\\'af\\'d3\\'a3\\'c6\\par}",
+         "0:zażółć gęślą\n0:ZAŻÓŁĆ\n", "\\fcharset238", ""},
+        {"mac roman document",
+         "{\\rtf1\\mac\\ansicpg10000{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;}"
+         "\\f0 caf\\'8e \\'cax\\par caf\x8e\\par}",
+         "0:café <11>x\n0:café\n", "\\~", "\\'a0"},
+        {"mac roman symbols in text and title",
+         "{\\rtf1\\mac\\ansicpg10000{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;}{\\info{\\title \\'b9 r\\'a0}}"
+         "\\f0 \\'b9\\'ad\\'b0 \\'c3x \\'dene\\par}",
+         "0:π≠∞ √x ﬁne\ntitle:π r†\n", "", ""},
+        {"mac japanese document",
+         "{\\rtf1\\mac\\ansicpg10001{\\fonttbl\\f0\\fswiss\\fcharset77 Helvetica;\\f1\\fnil\\fcharset78 "
+         "HiraKakuPro-W3;}"
+         "\\f0 A \\f1\\'82\\'a8\\'93\\'c7\\'82\\'dd\\'83\\'5c\\f0  B\\'8e\\par}",
+         "0:A お読みソ Bé\n", "", ""},
+        {"non-breaking spaces and hyphens",
+         "{\\rtf1\\ansi\\uc1{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 a\\~b\\'a0c\\u160?d\xa0"
+         "e\\_f\\u8209?g\\-h\\par}",
+         "0:a<11>b<11>c<11>d<11>e<12>f<12>g<15>h\n", "\\~", "\\'a0"},
 };
 
 TEST(RtfEncodingsRoundTrip, TextAndBytesStay) {

@@ -18,17 +18,17 @@ TEST(RtfFieldInstruction, KeywordsTakeTheTableSpellingAndSwitchesTheirCanonicalW
         int32_t Type;
         std::u16string Out;
     } cases[] = {
-        {u"  hyperlink \"http://x.org/\" ", 88, u"HYPERLINK \"http://x.org/\""},
-        {u"SEQ Figure \\* Arabe", 12, u"SEQ Figure \\* Arabic"},
-        {u"page \\* ALPHABETIQUE", 33, u"PAGE \\* ALPHABETIC"},
-        {u"PAGE \\* alphabetique", 33, u"PAGE \\* alphabetic"},
-        {u"SEQ \"Arabe\" \\* Arabisch", 12, u"SEQ \"Arabe\" \\* Arabic"},  // quoted words stay
-        {u"PAGE\x01\r\n \\* MERGEFORMAT", 33, u"PAGE \\* MERGEFORMAT"},
-        {u"= 2 + 3", 34, u"= 2 + 3"},  // the formula field keeps its field
-        {u"=SUM(ABOVE)", 34, u"=SUM(ABOVE)"},
-        {u"ex \"entry\"", 4, u"XE \"entry\""},
-        {u"NOSUCHFIELD arg", -1, u"NOSUCHFIELD arg"},
-        {u" \x02 ", -1, u""},
+            {u"  hyperlink \"http://x.org/\" ", 88, u"HYPERLINK \"http://x.org/\""},
+            {u"SEQ Figure \\* Arabe", 12, u"SEQ Figure \\* Arabic"},
+            {u"page \\* ALPHABETIQUE", 33, u"PAGE \\* ALPHABETIC"},
+            {u"PAGE \\* alphabetique", 33, u"PAGE \\* alphabetic"},
+            {u"SEQ \"Arabe\" \\* Arabisch", 12, u"SEQ \"Arabe\" \\* Arabic"},  // quoted words stay
+            {u"PAGE\x01\r\n \\* MERGEFORMAT", 33, u"PAGE \\* MERGEFORMAT"},
+            {u"= 2 + 3", 34, u"= 2 + 3"},  // the formula field keeps its field
+            {u"=SUM(ABOVE)", 34, u"=SUM(ABOVE)"},
+            {u"ex \"entry\"", 4, u"XE \"entry\""},
+            {u"NOSUCHFIELD arg", -1, u"NOSUCHFIELD arg"},
+            {u" \x02 ", -1, u""},
     };
     for (const auto& c : cases) {
         std::u16string instr = c.In;

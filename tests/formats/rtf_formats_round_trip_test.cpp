@@ -44,36 +44,36 @@ struct TFixture {
 constexpr const char* kHead = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}";
 
 const TFixture kFixtures[] = {
-    // Styles of another program: explicit default values, no own values.
-    {"foreign styles",
-     "{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\widctlpar\\ql\\li0\\ri0\\f1\\fs20 Normal;}"
-     "{\\s1\\nowidctlpar\\sbasedon0\\tx6906\\fs20 Plain Tabs;}"
-     "{\\s2\\li0\\fi0\\sbasedon1\\tx2880\\b Bold Tabs;}}"
-     "\\pard\\plain\\s1\\tx6906 one\\par\\pard\\s2\\tx2880\\tx6906\\b two\\par}"},
-    // Styles with their own values: based styles repeat inherited tabs in
-    // their complete formats, the own values hold only what they set.
-    {"own values",
-     "{\\stylesheet{\\f1\\widctlpar{\\*\\stloverrides\\f1\\widctlpar\\li0} Normal;}"
-     "{\\s1\\sbasedon0\\snext1\\fi-2880\\li2880\\tx2880{\\*\\stloverrides\\fi-2880\\li2880\\tx2880} Indent;}"
-     "{\\s2\\sbasedon1\\snext2\\fi-288\\li3150\\tx2880\\nowidctlpar"
-     "{\\*\\stloverrides\\fi-288\\li3150\\nowidctlpar\\brdrb\\brdrs\\brdrw10} Indent 2;}}"
-     "\\pard\\plain\\s1 a\\par\\pard\\s2 b\\par}"},
-    // Tab stops and widow control of paragraphs.
-    {"tabs and widows",
-     "\\pard\\widctlpar\\tqr\\tldot\\tx5000\\tx3000 a\\tab b\\par"
-     "\\pard\\nowidctlpar\\tqc\\tx4000 c\\par\\pard\\widctlpar d\\par}"},
-    // Runs that revert inside a paragraph, and runs that stay.
-    {"runs",
-     "\\pard\\plain plain {\\b bold} plain {\\i\\fs28 big} end \\ul rest\\par"
-     "\\pard {\\f1\\b x}{\\f1 y}\\par}"},
-    // Colours: a restated colour that sets nothing is not a used colour.
-    {"colours",
-     "{\\colortbl;\\red1\\green2\\blue3;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
-     "\\pard\\plain \\cf1\\cf0 a \\cf2 red\\cf0  {\\highlight3 marked} end\\par}"},
-    // A field at the paragraph start with its own formats around its start.
-    {"leading field",
-     "{\\colortbl;\\red0\\green0\\blue0;}\\pard\\plain\\b\\cf1\\fs22 a\\par"
-     "\\pard\\qc\\fs24\\b0\\cf0{\\fs20\\b\\cf1{\\field{\\*\\fldinst{\\f1  PAGE }}{\\fldrslt{\\f1 7}}}} x\\par}"},
+        // Styles of another program: explicit default values, no own values.
+        {"foreign styles",
+         "{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\widctlpar\\ql\\li0\\ri0\\f1\\fs20 Normal;}"
+         "{\\s1\\nowidctlpar\\sbasedon0\\tx6906\\fs20 Plain Tabs;}"
+         "{\\s2\\li0\\fi0\\sbasedon1\\tx2880\\b Bold Tabs;}}"
+         "\\pard\\plain\\s1\\tx6906 one\\par\\pard\\s2\\tx2880\\tx6906\\b two\\par}"},
+        // Styles with their own values: based styles repeat inherited tabs in
+        // their complete formats, the own values hold only what they set.
+        {"own values",
+         "{\\stylesheet{\\f1\\widctlpar{\\*\\stloverrides\\f1\\widctlpar\\li0} Normal;}"
+         "{\\s1\\sbasedon0\\snext1\\fi-2880\\li2880\\tx2880{\\*\\stloverrides\\fi-2880\\li2880\\tx2880} Indent;}"
+         "{\\s2\\sbasedon1\\snext2\\fi-288\\li3150\\tx2880\\nowidctlpar"
+         "{\\*\\stloverrides\\fi-288\\li3150\\nowidctlpar\\brdrb\\brdrs\\brdrw10} Indent 2;}}"
+         "\\pard\\plain\\s1 a\\par\\pard\\s2 b\\par}"},
+        // Tab stops and widow control of paragraphs.
+        {"tabs and widows",
+         "\\pard\\widctlpar\\tqr\\tldot\\tx5000\\tx3000 a\\tab b\\par"
+         "\\pard\\nowidctlpar\\tqc\\tx4000 c\\par\\pard\\widctlpar d\\par}"},
+        // Runs that revert inside a paragraph, and runs that stay.
+        {"runs",
+         "\\pard\\plain plain {\\b bold} plain {\\i\\fs28 big} end \\ul rest\\par"
+         "\\pard {\\f1\\b x}{\\f1 y}\\par}"},
+        // Colours: a restated colour that sets nothing is not a used colour.
+        {"colours",
+         "{\\colortbl;\\red1\\green2\\blue3;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+         "\\pard\\plain \\cf1\\cf0 a \\cf2 red\\cf0  {\\highlight3 marked} end\\par}"},
+        // A field at the paragraph start with its own formats around its start.
+        {"leading field",
+         "{\\colortbl;\\red0\\green0\\blue0;}\\pard\\plain\\b\\cf1\\fs22 a\\par"
+         "\\pard\\qc\\fs24\\b0\\cf0{\\fs20\\b\\cf1{\\field{\\*\\fldinst{\\f1  PAGE }}{\\fldrslt{\\f1 7}}}} x\\par}"},
 };
 
 TEST(RtfFormatsRoundTrip, SecondSaveGivesTheFirstSavesBytes) {

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "document/document.h"
-#include "foundation/format_records.h"
 #include "document/model_dump.h"
 #include "formats/repairs.h"
 #include "formats/save.h"
+#include "foundation/format_records.h"
 #include "foundation/unicode.h"
 #include "tests/formats/rtf_read_util.h"
 
@@ -30,24 +30,23 @@ const fs::path kCorpus = VLX_CORPUS;
 
 // Notes without a style sheet, as simple converters write them.
 constexpr std::string_view kPlainNotes =
-    "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\plain Text\\chftn"
-    "{\\footnote\\pard\\plain{\\up6\\chftn} First note.} and more\\chftn"
-    "{\\footnote\\ftnalt\\pard\\plain{\\up6\\chftn} An endnote.}.\\par Next.\\par}";
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\plain Text\\chftn"
+        "{\\footnote\\pard\\plain{\\up6\\chftn} First note.} and more\\chftn"
+        "{\\footnote\\ftnalt\\pard\\plain{\\up6\\chftn} An endnote.}.\\par Next.\\par}";
 
 // Notes with the reference styles of a word processor's style sheet; there
 // is no endnote reference style.
 constexpr std::string_view kStyledNotes =
-    "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
-    "{\\stylesheet{\\s0 Normal;}{\\*\\cs10\\additive Default Paragraph Font;}"
-    "{\\*\\cs15\\additive\\sbasedon10\\super\\b footnote reference;}}"
-    "\\pard\\plain\\f1 Text{\\cs15\\super\\b\\chftn}{\\footnote\\pard\\plain{\\cs15\\super\\b\\chftn} First note.}"
-    " and more{\\cs15\\super\\b\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\cs15\\super\\b\\chftn} An endnote.}."
-    "\\par Next.\\par}";
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+        "{\\stylesheet{\\s0 Normal;}{\\*\\cs10\\additive Default Paragraph Font;}"
+        "{\\*\\cs15\\additive\\sbasedon10\\super\\b footnote reference;}}"
+        "\\pard\\plain\\f1 Text{\\cs15\\super\\b\\chftn}{\\footnote\\pard\\plain{\\cs15\\super\\b\\chftn} First note.}"
+        " and more{\\cs15\\super\\b\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\cs15\\super\\b\\chftn} An endnote.}."
+        "\\par Next.\\par}";
 
 // Saves with a fixed clock, so that two saves can be compared byte by byte.
 class RtfNotesRoundTrip : public ::testing::Test {
 protected:
-
     // Opens `rtf`, saves it, opens the save and saves again.
     void RoundTrip(std::string_view rtf) {
         ASSERT_NE(ReadRtfText(First, rtf), 0);

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "document/document.h"
-#include "foundation/pictures/png_image.h"
 #include "document/layout/shape.h"
 #include "formats/save.h"
 #include "foundation/canvas.h"
 #include "foundation/pictures/jpeg_image.h"
+#include "foundation/pictures/png_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
@@ -59,11 +59,11 @@ std::vector<TShape*> ShapesOf(TDoc& doc) {
 struct TPictureCase {
     const char* Name;
     std::string Rtf;
-    int32_t Shapes;          // shapes the document holds
-    bool Floating;           // the (first) shape floats
-    uint8_t DefaultKind;     // the picture's kind after a save with the default options
-    uint8_t NativeKind;      // ... and with native pictures
-    bool SameBytesNative;    // native pictures keep the read bytes
+    int32_t Shapes;        // shapes the document holds
+    bool Floating;         // the (first) shape floats
+    uint8_t DefaultKind;   // the picture's kind after a save with the default options
+    uint8_t NativeKind;    // ... and with native pictures
+    bool SameBytesNative;  // native pictures keep the read bytes
 };
 
 std::vector<TPictureCase> Cases() {
@@ -72,43 +72,51 @@ std::vector<TPictureCase> Cases() {
     const std::string wmf = Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/metafiles/rtfjs_simplepict.wmf"));
     const std::string emf = Picture("corpus_poi_various.emf");
     const std::string svg = Hex(Deflated(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"30\" height=\"10\" "
-        "fill=\"red\"/></svg>"));
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"30\" height=\"10\" "
+            "fill=\"red\"/></svg>"));
     const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard a";
     const std::string tail = " b\\par}";
     return {
-        {"png_odd_goal_and_scale",
-         head + "{\\pict\\pngblip\\picw37\\pich19\\picwgoal1001\\pichgoal517\\picscalex37\\picscaley143 " + png + "}" +
-             tail,
-         1, false, kPictureMetafile, kPicturePng, true},
-        {"png_without_goal", head + "{\\pict\\pngblip\\picscalex50 " + png + "}" + tail, 1, false, kPictureMetafile,
-         kPicturePng, true},
-        {"jpeg", head + "{\\pict\\jpegblip\\picw80\\pich60\\picwgoal1234\\pichgoal999 " + jpeg + "}" + tail, 1, false,
-         kPictureMetafile, kPictureJpeg, true},
-        {"wmf_scaled",
-         head + "{\\pict\\wmetafile8\\picw1234\\pich567\\picwgoal701\\pichgoal397\\picscalex55\\picscaley56 " + wmf +
-             "}" + tail,
-         1, false, kPictureMetafile, kPicturePng, false},
-        {"emf", head + "{\\pict\\emfblip\\picw2000\\pich1000\\picwgoal1133\\pichgoal567 " + emf + "}" + tail, 1,
-         false, kPictureMetafile, kPicturePng, false},
-        {"svg", head + "{\\pict\\pngblip\\picwgoal611\\pichgoal299{\\*\\svgdata " + svg + "}}" + tail, 1, false,
-         kPictureSvg, kPictureSvg, true},
-        {"inline_with_description",
-         head + "{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv 1}}{\\sp{\\sn wzDescription}{\\sv A "
-                "drawing}}}\\pngblip\\picwgoal903\\pichgoal451 " + png + "}" + tail,
-         1, false, kPictureMetafile, kPicturePng, true},
-        {"floating_shape_with_picture",
-         head + "{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright1117\\shpbottom917\\shpleftpg1900"
-                "\\shptoppg2000\\shprightpg2917\\shpbottompg2717\\shpwr2\\shpwrk1\\shpz3"
-                "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn posh}{\\sv 2}}"
-                "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal1017\\pichgoal717\\picscalex99 " + png + "}}}"
-                "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;5;(0,0);(0,21600);(21600,21400);(21600,0);(0,0)}}"
-                "{\\sp{\\sn wzDescription}{\\sv Floating}}}}" + tail,
-         1, true, kPictureMetafile, kPicturePng, true},
-        {"shape_without_picture",
-         head + "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright500\\shpbottom500{\\sp{\\sn shapeType}{\\sv 1}}}}" +
-             tail,
-         0, false, kPictureNone, kPictureNone, false},
+            {"png_odd_goal_and_scale",
+             head + "{\\pict\\pngblip\\picw37\\pich19\\picwgoal1001\\pichgoal517\\picscalex37\\picscaley143 " + png +
+                     "}" + tail,
+             1, false, kPictureMetafile, kPicturePng, true},
+            {"png_without_goal", head + "{\\pict\\pngblip\\picscalex50 " + png + "}" + tail, 1, false, kPictureMetafile,
+             kPicturePng, true},
+            {"jpeg", head + "{\\pict\\jpegblip\\picw80\\pich60\\picwgoal1234\\pichgoal999 " + jpeg + "}" + tail, 1,
+             false, kPictureMetafile, kPictureJpeg, true},
+            {"wmf_scaled",
+             head + "{\\pict\\wmetafile8\\picw1234\\pich567\\picwgoal701\\pichgoal397\\picscalex55\\picscaley56 " +
+                     wmf + "}" + tail,
+             1, false, kPictureMetafile, kPicturePng, false},
+            {"emf", head + "{\\pict\\emfblip\\picw2000\\pich1000\\picwgoal1133\\pichgoal567 " + emf + "}" + tail, 1,
+             false, kPictureMetafile, kPicturePng, false},
+            {"svg", head + "{\\pict\\pngblip\\picwgoal611\\pichgoal299{\\*\\svgdata " + svg + "}}" + tail, 1, false,
+             kPictureSvg, kPictureSvg, true},
+            {"inline_with_description",
+             head +
+                     "{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv 1}}{\\sp{\\sn wzDescription}{\\sv A "
+                     "drawing}}}\\pngblip\\picwgoal903\\pichgoal451 " +
+                     png + "}" + tail,
+             1, false, kPictureMetafile, kPicturePng, true},
+            {"floating_shape_with_picture",
+             head +
+                     "{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright1117\\shpbottom917\\shpleftpg1900"
+                     "\\shptoppg2000\\shprightpg2917\\shpbottompg2717\\shpwr2\\shpwrk1\\shpz3"
+                     "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn posh}{\\sv 2}}"
+                     "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal1017\\pichgoal717\\picscalex99 " +
+                     png +
+                     "}}}"
+                     "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;5;(0,0);(0,21600);(21600,21400);(21600,0);(0,0)}}"
+                     "{\\sp{\\sn wzDescription}{\\sv Floating}}}}" +
+                     tail,
+             1, true, kPictureMetafile, kPicturePng, true},
+            {"shape_without_picture",
+             head +
+                     "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright500\\shpbottom500{\\sp{\\sn shapeType}{\\sv "
+                     "1}}}}" +
+                     tail,
+             0, false, kPictureNone, kPictureNone, false},
     };
 }
 
@@ -260,7 +268,7 @@ bool FirstBitmap(const std::string& wmf, TWmfBitmap& out) {
                     } else if (depth == 8 || depth == 4 || depth == 1) {
                         const size_t bit = size_t(x) * size_t(depth);
                         const uint32_t index =
-                            (uint8_t(wmf[row + bit / 8]) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                                (uint8_t(wmf[row + bit / 8]) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
                         bgr = Le(wmf, table + 4 * index, 3);
                     } else {
                         return false;
@@ -313,8 +321,12 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
         cases.push_back(std::move(c));
     }
     {
-        TCase c{"jpeg", "\\jpegblip", ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/corpus_pydocx_comments.jpeg"),
-                0, 0, {}};
+        TCase c{"jpeg",
+                "\\jpegblip",
+                ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/corpus_pydocx_comments.jpeg"),
+                0,
+                0,
+                {}};
         TJPEGImage jpeg;
         TMemoryStream stream;
         stream.Write(c.Bytes.data(), int32_t(c.Bytes.size()));

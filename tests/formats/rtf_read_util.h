@@ -52,7 +52,7 @@ inline std::string Hex(std::string_view bytes) {
 inline std::string SavedRtf(TDoc& doc) {
     static int32_t serial = 0;
     const std::string path =
-        ::testing::TempDir() + "vlx_saved_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
+            ::testing::TempDir() + "vlx_saved_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".rtf";
     EXPECT_EQ(SaveUnderName(doc, Utf8ToUtf16(path), kFormatRtf), 0);
     doc.CloseFileHandle();
     std::string bytes = ReadFileBytes(path);
@@ -64,7 +64,9 @@ inline std::string SavedRtf(TDoc& doc) {
 // byte for byte.
 struct TFixedSaveClock {
     decltype(SaveClock) Kept = SaveClock;
-    TFixedSaveClock() { SaveClock = [] { return TDateTime(45100.75); }; }
+    TFixedSaveClock() {
+        SaveClock = [] { return TDateTime(45100.75); };
+    }
     ~TFixedSaveClock() { SaveClock = Kept; }
 };
 

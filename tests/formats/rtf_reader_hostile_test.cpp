@@ -55,11 +55,11 @@ std::string CaseName(const ::testing::TestParamInfo<THostileCase>& info) {
 // (\brdrw, \brdrcf, \brsp and the style words); \trowd frees the row whose
 // border was armed.
 const THostileCase kArmedCases[] = {
-    {"row border then trowd then width", "{\\rtf1 \\trbrdrv\\trowd\\brdrw", ""},
-    {"row border then trowd then colour spacing style", "{\\rtf1 \\trbrdrt\\trowd\\brdrcf1\\brsp3\\brdrs x}", "x"},
-    {"row border then trowd then double style", "{\\rtf1 \\trbrdrh\\trowd\\brdrdb x}", "x"},
-    {"row border then trowd in a group", "{\\rtf1 \\trowd\\trbrdrl{\\trowd\\brdrw5}\\brdrw9 x}", "x"},
-    {"row border armed in the style sheet", "{\\rtf1 a{\\stylesheet{\\s1\\trbrdrt;}}\\trowd\\brdrw5 b}", "ab"},
+        {"row border then trowd then width", "{\\rtf1 \\trbrdrv\\trowd\\brdrw", ""},
+        {"row border then trowd then colour spacing style", "{\\rtf1 \\trbrdrt\\trowd\\brdrcf1\\brsp3\\brdrs x}", "x"},
+        {"row border then trowd then double style", "{\\rtf1 \\trbrdrh\\trowd\\brdrdb x}", "x"},
+        {"row border then trowd in a group", "{\\rtf1 \\trowd\\trbrdrl{\\trowd\\brdrw5}\\brdrw9 x}", "x"},
+        {"row border armed in the style sheet", "{\\rtf1 a{\\stylesheet{\\s1\\trbrdrt;}}\\trowd\\brdrw5 b}", "ab"},
 };
 
 class RtfArmedBorderTest : public ::testing::TestWithParam<THostileCase> {};
@@ -93,30 +93,33 @@ TEST(RtfArmedBorder, ValueWordsAfterARowLeaveItAlone) {
 // tables leave the body as it was: its text stays whole, in its paragraphs,
 // with no section, field or table row of the header tables.
 const THostileCase kHeaderCases[] = {
-    {"row in the style sheet", "{\\rtf1 ab{\\stylesheet{\\row}}cd\\par}", "abcd"},
-    {"row in the style sheet after one letter", "{\\rtf1 b{\\stylesheet{\\row}}x\\par}", "bx"},
-    {"marks in a style", "{\\rtf1 ab{\\stylesheet{\\s1\\par\\sect\\cell\\row\\page\\tab\\line x;}}cd\\par}", "abcd"},
-    {"marks in a style's groups",
-     "{\\rtf1 ab{\\stylesheet{\\s1{\\*\\keycode \\row}{\\pn{\\pntxtb \\row\\par}}{\\*\\stloverrides \\row\\par\\sect}"
-     "x;}}cd\\par}",
-     "abcd"},
-    {"a table in a style", "{\\rtf1 ab{\\stylesheet{\\s1\\trowd\\cellx100\\intbl x\\cell\\row;}}cd\\par}", "abcd"},
-    {"marks in the font table", "{\\rtf1 ab{\\fonttbl{\\f0\\par\\sect\\cell\\row Arial;}\\par\\row}cd\\par}", "abcd"},
-    {"marks in the colour table", "{\\rtf1 ab{\\colortbl;\\par\\sect\\cell\\row\\red9;}cd\\par}", "abcd"},
-    {"marks in the list table",
-     "{\\rtf1 ab{\\*\\listtable\\par\\row{\\list{\\listlevel\\par\\sect\\cell\\row}}}cd\\par}", "abcd"},
-    {"stories and fields in a list picture",
-     "{\\rtf1 ab{\\*\\listtable{\\*\\listpicture{\\*\\fldinst PAGE}\\sect\\row{\\footnote n}{\\header h}"
-     "{\\*\\bkmkstart q}x}}cd\\par}",
-     "abcd"},
-    {"marks in a list override level",
-     "{\\rtf1 ab{\\*\\listoverridetable{\\listoverride{\\listlevel\\row\\par\\sect}}}cd\\par}", "abcd"},
-    {"marks and text in the information", "{\\rtf1 ab{\\info\\par\\sect\\cell\\row x}cd\\par}", "abcd"},
-    {"marks in a title", "{\\rtf1 ab{\\info{\\title t\\par\\row\\cell\\sect}}cd\\par}", "abcd"},
-    {"objects in the information",
-     "{\\rtf1 ab{\\info{\\*\\bkmkstart q}{\\footnote n}{\\field{\\*\\fldinst PAGE}}}cd\\par}", "abcd"},
-    {"header table inside a cell",
-     "{\\rtf1 \\trowd\\cellx100\\intbl a{\\stylesheet{\\s1\\cell\\row;}}b\\cell\\row c\\par}", "abc", 3, 1},
+        {"row in the style sheet", "{\\rtf1 ab{\\stylesheet{\\row}}cd\\par}", "abcd"},
+        {"row in the style sheet after one letter", "{\\rtf1 b{\\stylesheet{\\row}}x\\par}", "bx"},
+        {"marks in a style", "{\\rtf1 ab{\\stylesheet{\\s1\\par\\sect\\cell\\row\\page\\tab\\line x;}}cd\\par}",
+         "abcd"},
+        {"marks in a style's groups",
+         "{\\rtf1 ab{\\stylesheet{\\s1{\\*\\keycode \\row}{\\pn{\\pntxtb \\row\\par}}{\\*\\stloverrides "
+         "\\row\\par\\sect}"
+         "x;}}cd\\par}",
+         "abcd"},
+        {"a table in a style", "{\\rtf1 ab{\\stylesheet{\\s1\\trowd\\cellx100\\intbl x\\cell\\row;}}cd\\par}", "abcd"},
+        {"marks in the font table", "{\\rtf1 ab{\\fonttbl{\\f0\\par\\sect\\cell\\row Arial;}\\par\\row}cd\\par}",
+         "abcd"},
+        {"marks in the colour table", "{\\rtf1 ab{\\colortbl;\\par\\sect\\cell\\row\\red9;}cd\\par}", "abcd"},
+        {"marks in the list table",
+         "{\\rtf1 ab{\\*\\listtable\\par\\row{\\list{\\listlevel\\par\\sect\\cell\\row}}}cd\\par}", "abcd"},
+        {"stories and fields in a list picture",
+         "{\\rtf1 ab{\\*\\listtable{\\*\\listpicture{\\*\\fldinst PAGE}\\sect\\row{\\footnote n}{\\header h}"
+         "{\\*\\bkmkstart q}x}}cd\\par}",
+         "abcd"},
+        {"marks in a list override level",
+         "{\\rtf1 ab{\\*\\listoverridetable{\\listoverride{\\listlevel\\row\\par\\sect}}}cd\\par}", "abcd"},
+        {"marks and text in the information", "{\\rtf1 ab{\\info\\par\\sect\\cell\\row x}cd\\par}", "abcd"},
+        {"marks in a title", "{\\rtf1 ab{\\info{\\title t\\par\\row\\cell\\sect}}cd\\par}", "abcd"},
+        {"objects in the information",
+         "{\\rtf1 ab{\\info{\\*\\bkmkstart q}{\\footnote n}{\\field{\\*\\fldinst PAGE}}}cd\\par}", "abcd"},
+        {"header table inside a cell",
+         "{\\rtf1 \\trowd\\cellx100\\intbl a{\\stylesheet{\\s1\\cell\\row;}}b\\cell\\row c\\par}", "abc", 3, 1},
 };
 
 class RtfHeaderTableTest : public ::testing::TestWithParam<THostileCase> {};

@@ -72,10 +72,10 @@ std::string PngHex() {
 // ---- document settings and sections ----
 
 TEST(RtfReaderSections, PageSizesAreClampedAndSectionsKeepTheirWords) {
-    auto doc = Read(
-        "{\\rtf1\\paperw100\\paperh20000\\margl5000\\margr-40\\margmirror\\facingp\\deftab0\\viewscale9000"
-        "\\landscape\\titlepg\\cols70\\linemod5\\linestarts0\\pgnlcrm\\sbkodd A\\sect"
-        "\\sectd\\sbkeven\\cols2\\colsx300 B\\par}");
+    auto doc =
+            Read("{\\rtf1\\paperw100\\paperh20000\\margl5000\\margr-40\\margmirror\\facingp\\deftab0\\viewscale9000"
+                 "\\landscape\\titlepg\\cols70\\linemod5\\linestarts0\\pgnlcrm\\sbkodd A\\sect"
+                 "\\sectd\\sbkeven\\cols2\\colsx300 B\\par}");
     ASSERT_EQ(doc->Sections.Count, 2);
     const TSection& s0 = *doc->Sections.Item(0);
     const TSection& s1 = *doc->Sections.Item(1);
@@ -105,10 +105,10 @@ TEST(RtfReaderSections, PageSizesAreClampedAndSectionsKeepTheirWords) {
 }
 
 TEST(RtfReaderSections, InformationAndTimes) {
-    auto doc = Read(
-        "{\\rtf1{\\info{\\title T\\'e9}{\\author A}{\\operator O}{\\creatim\\yr2020\\mo2\\dy3\\hr4\\min5}"
-        "{\\revtim\\yr2020\\mo13\\dy1}{\\*\\autosavedorigname /tmp/elsewhere.rtf}{\\*\\autosavedorigfmt DOC}"
-        "\\version7\\nofwords12}\\tblseltype2 x\\par}");
+    auto doc =
+            Read("{\\rtf1{\\info{\\title T\\'e9}{\\author A}{\\operator O}{\\creatim\\yr2020\\mo2\\dy3\\hr4\\min5}"
+                 "{\\revtim\\yr2020\\mo13\\dy1}{\\*\\autosavedorigname /tmp/elsewhere.rtf}{\\*\\autosavedorigfmt DOC}"
+                 "\\version7\\nofwords12}\\tblseltype2 x\\par}");
     EXPECT_EQ(doc->Props.Title, u"T\u00E9");
     EXPECT_EQ(doc->Props.Author, u"A");
     EXPECT_EQ(doc->Props.LastSavedBy, u"O");
@@ -125,10 +125,10 @@ TEST(RtfReaderSections, InformationAndTimes) {
 }
 
 TEST(RtfReaderSections, HeadersFootersAndNotes) {
-    auto doc = Read(
-        "{\\rtf1{\\header \\pard H1\\par}{\\footerf F1\\par F2}"
-        "Body{\\footnote \\pard{\\chftn} Note}. More{\\chftn}{\\footnote\\ftnalt End}\\par"
-        "{\\ftnsep x}}");
+    auto doc =
+            Read("{\\rtf1{\\header \\pard H1\\par}{\\footerf F1\\par F2}"
+                 "Body{\\footnote \\pard{\\chftn} Note}. More{\\chftn}{\\footnote\\ftnalt End}\\par"
+                 "{\\ftnsep x}}");
     EXPECT_EQ(doc->StoryParCounts[kStoryFootnotes], 1);
     EXPECT_EQ(doc->StoryParCounts[kStoryEndnotes], 1);
     EXPECT_EQ(doc->StoryParCounts[kStoryHeaderFooter], 3);  // "H1", "F1", "F2"
@@ -167,10 +167,10 @@ TEST(RtfReaderSections, OnlyOwnSafeCopiesNameTheirDocument) {
 
 TEST(RtfReaderTables, RowsCellsAndMarks) {
     auto doc = Read(
-        "{\\rtf1\\trowd\\trgaph100\\trleft-50\\clvmgf\\clshdng-5\\clcbpat1\\cellx1000\\clvmrg\\cellx2000\\cellx3000"
-        "\\intbl A\\cell B\\cell\\row"
-        "\\intbl C\\cell D\\cell E\\cell F\\cell\\row"
-        "\\pard after\\par}");
+            "{\\rtf1\\trowd\\trgaph100\\trleft-50\\clvmgf\\clshdng-5\\clcbpat1\\cellx1000\\clvmrg\\cellx2000\\cellx3000"
+            "\\intbl A\\cell B\\cell\\row"
+            "\\intbl C\\cell D\\cell E\\cell F\\cell\\row"
+            "\\pard after\\par}");
     ASSERT_EQ(doc->TableRows.Count, 2);
     const TTableRow& r0 = *doc->TableRows.Item(0);
     const TTableRow& r1 = *doc->TableRows.Item(1);
@@ -207,10 +207,10 @@ TEST(RtfReaderTables, SeventyColumnsKeepSixtyThreeCells) {
 }
 
 TEST(RtfReaderTables, BorderWordsTakeOneValueEach) {
-    auto doc = Read(
-        "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\trbrdrb\\brdrs\\brdrw10\\brdrdb\\brdrcf1"
-        "\\clbrdrt\\brdrdot\\brsp20\\cellx500\\intbl x\\cell\\row"
-        "\\pard\\brdrb\\brdrs\\brdrw15 p\\par}");
+    auto doc =
+            Read("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\trbrdrb\\brdrs\\brdrw10\\brdrdb\\brdrcf1"
+                 "\\clbrdrt\\brdrdot\\brsp20\\cellx500\\intbl x\\cell\\row"
+                 "\\pard\\brdrb\\brdrs\\brdrw15 p\\par}");
     const TTableRow& row = *doc->TableRows.Item(0);
     EXPECT_EQ(row.Borders[3].Style, 1);
     EXPECT_EQ(row.Borders[3].Width, 10);
@@ -225,15 +225,15 @@ TEST(RtfReaderTables, BorderWordsTakeOneValueEach) {
 // ---- fields and bookmarks ----
 
 TEST(RtfReaderFields, InstructionsResultsAndKinds) {
-    auto doc = Read(
-        "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}}"
-        "{\\field{\\*\\fldinst hyperlink \"http://a.b/\"}{\\fldrslt link}} "
-        "{\\field{\\*\\fldinst SEQ Figure \\\\* Arabe}{\\fldrslt 1}} "
-        "{\\field{\\*\\fldinst NOSUCH x}{\\fldrslt kept}} "
-        "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }} "
-        "{\\field{\\*\\fldinst = 2 + 3}{\\fldrslt 5}} "
-        "{\\field{\\*\\fldinst PAGE}{\\fldrslt }} "
-        "{\\field{\\*\\fldinst PRIVATE x}{\\fldrslt }}\\par}");
+    auto doc =
+            Read("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}}"
+                 "{\\field{\\*\\fldinst hyperlink \"http://a.b/\"}{\\fldrslt link}} "
+                 "{\\field{\\*\\fldinst SEQ Figure \\\\* Arabe}{\\fldrslt 1}} "
+                 "{\\field{\\*\\fldinst NOSUCH x}{\\fldrslt kept}} "
+                 "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }} "
+                 "{\\field{\\*\\fldinst = 2 + 3}{\\fldrslt 5}} "
+                 "{\\field{\\*\\fldinst PAGE}{\\fldrslt }} "
+                 "{\\field{\\*\\fldinst PRIVATE x}{\\fldrslt }}\\par}");
     ASSERT_EQ(CountFields(*doc, kFieldInstruction), 5);
     const TField* link = FieldOfClass(*doc, kFieldInstruction, 0);
     EXPECT_EQ(link->Type, kFieldTypeHyperlink);
@@ -245,9 +245,9 @@ TEST(RtfReaderFields, InstructionsResultsAndKinds) {
 }
 
 TEST(RtfReaderFields, BookmarksAndIndexEntries) {
-    auto doc = Read(
-        "{\\rtf1{\\*\\bkmkstart one}A\\par{\\*\\bkmkend one}{\\*\\bkmkstart ONE}B{\\*\\bkmkend ONE}"
-        "{\\xe {\\v Main\\:Sub}{\\txe see x}\\bxe}{\\xe }\\par}");
+    auto doc =
+            Read("{\\rtf1{\\*\\bkmkstart one}A\\par{\\*\\bkmkend one}{\\*\\bkmkstart ONE}B{\\*\\bkmkend ONE}"
+                 "{\\xe {\\v Main\\:Sub}{\\txe see x}\\bxe}{\\xe }\\par}");
     EXPECT_EQ(CountFields(*doc, kFieldBookmark), 1);  // a second bookmark of the name is not made
     const TField* xe = FieldOfClass(*doc, kFieldInstruction, 0);
     ASSERT_NE(xe, nullptr);
@@ -261,11 +261,11 @@ TEST(RtfReaderFields, BookmarksAndIndexEntries) {
 TEST(RtfReaderPictures, PicturesShapesAndBrokenData) {
     const std::string png = PngHex();
     ASSERT_FALSE(png.empty());
-    auto doc = Read(
-        "{\\rtf1 a{\\pict\\pngblip\\picwgoal720\\pichgoal360\\picscalex50 " + png + "}"
-        "b{\\pict\\pngblip}"
-        "c{\\pict\\pngblip\\bin-5 }"
-        "d{\\pict\\jpegblip\\bin99999999 }}");
+    auto doc = Read("{\\rtf1 a{\\pict\\pngblip\\picwgoal720\\pichgoal360\\picscalex50 " + png +
+                    "}"
+                    "b{\\pict\\pngblip}"
+                    "c{\\pict\\pngblip\\bin-5 }"
+                    "d{\\pict\\jpegblip\\bin99999999 }}");
     ASSERT_EQ(doc->Shapes.Count, 1);
     const TShape& shape = *doc->Shapes.Item(0);
     EXPECT_EQ(shape.Graphic->Kind, kPicturePng);
@@ -285,9 +285,9 @@ TEST(RtfReaderPictures, BinaryAndSvgData) {
                        uLong(svg.size())),
               Z_OK);
     packed.resize(size);
-    auto doc = Read("{\\rtf1{\\pict\\pngblip\\bin" + std::to_string(png.size()) + " " + png + "}" +
-                    "{\\pict\\pngblip{\\*\\svgdata " + Hex(packed) + "}}" +
-                    "{\\pict\\emfblip{\\*\\svgdata 789c0000}}}");
+    auto doc =
+            Read("{\\rtf1{\\pict\\pngblip\\bin" + std::to_string(png.size()) + " " + png + "}" +
+                 "{\\pict\\pngblip{\\*\\svgdata " + Hex(packed) + "}}" + "{\\pict\\emfblip{\\*\\svgdata 789c0000}}}");
     ASSERT_EQ(doc->Shapes.Count, 2);  // the SVG data that do not inflate give no picture
     EXPECT_EQ(doc->Shapes.Item(0)->Graphic->Data, std::vector<uint8_t>(png.begin(), png.end()));
     const TShape& vector = *doc->Shapes.Item(1);
@@ -307,9 +307,13 @@ TEST(RtfReaderPictures, BinaryDataInNestedGroups) {
     const std::string jpeg = file("corpus_poi_various.jpeg");
     ASSERT_NE(png.find_first_of("{}\\"), std::string::npos);  // bytes that would end or open a group as text
     const std::string bin = "\\bin" + std::to_string(png.size()) + " " + png;
-    auto doc = Read("{\\rtf1 a{\\pict{\\*\\blipuid 0123456789abcdef}\\pngblip {" + bin + "}}b"
-                    "{\\*\\shppict{\\pict\\pngblip{{" + bin + "}}}}c"
-                    "{\\pict\\pngblip{\\*\\jpegdata {\\bin" + std::to_string(jpeg.size()) + " " + jpeg + "}}}\\par}");
+    auto doc = Read("{\\rtf1 a{\\pict{\\*\\blipuid 0123456789abcdef}\\pngblip {" + bin +
+                    "}}b"
+                    "{\\*\\shppict{\\pict\\pngblip{{" +
+                    bin +
+                    "}}}}c"
+                    "{\\pict\\pngblip{\\*\\jpegdata {\\bin" +
+                    std::to_string(jpeg.size()) + " " + jpeg + "}}}\\par}");
     ASSERT_EQ(doc->Shapes.Count, 3);
     const std::vector<uint8_t> pngBytes(png.begin(), png.end());
     for (int32_t i = 0; i < 2; ++i) {
@@ -332,12 +336,14 @@ TEST(RtfReaderPictures, BinaryDataInNestedGroups) {
 
 TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
     const std::string png = PngHex();
-    auto doc = Read(
-        "{\\rtf1 x{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40\\shpwr3"
-        "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv Alt}}"
-        "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;2;(0,0);(5,6)}}"
-        "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}"
-        "y{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}z\\par}");
+    auto doc =
+            Read("{\\rtf1 x{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40\\shpwr3"
+                 "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv Alt}}"
+                 "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;2;(0,0);(5,6)}}"
+                 "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " +
+                 png +
+                 "}}}}}"
+                 "y{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}z\\par}");
     ASSERT_EQ(doc->Shapes.Count, 1);  // the rectangle without a picture is dropped
     const TShape& shape = *doc->Shapes.Item(0);
     EXPECT_EQ(shape.WrapKind, 3);

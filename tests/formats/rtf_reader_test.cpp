@@ -14,9 +14,9 @@
 #include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/font_manager.h"
+#include "foundation/message_boxes.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 namespace {
@@ -58,61 +58,64 @@ struct TTextCase {
 // Fonts and code pages: "{font F}" comes first from the font table (its
 // first entry is the default font), then from \f.
 const TTextCase kTextCases[] = {
-    {"ansi code page of the font's character set",
-     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset204 Arial;}{\f1\fcharset0 Times;}}\f0 \'e0\'e1 {\f1 \'e9}\par})",
-     "{font \"Arial\"}{font \"Arial\"}\u0430\u0431 {font \"Times\"}\u00e9{font \"Arial\"}{par}{font \"Arial\"}"},
-    {"font without a character set takes the document's code page",
-     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}}\f0 \'e0\par})",
-     "{font \"Arial\"}{font \"Arial\"}\u0430{par}{font \"Arial\"}"},
-    {"double-byte pairs of hex escapes", R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 Mincho;}}\f0 \'82\'a0\'82\'a2 x\par})",
-     "{font \"Mincho\"}{font \"Mincho\"}\u3042\u3044 x{par}{font \"Mincho\"}"},
-    {"double-byte pair in plain text", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \xc4\xe3\\par}",
-     "{font \"SimSun\"}{font \"SimSun\"}\u4f60{par}{font \"SimSun\"}"},
-    {"mac text", R"({\rtf1\mac\ansicpg10000{\fonttbl{\f0 Geneva;}}\f0 caf\'8e\par})",
-     "{font \"Geneva\"}{font \"Geneva\"}caf\u00e9{par}{font \"Geneva\"}"},
-    // Macintosh text keeps every character: symbols, ligatures and the
-    // dagger at byte 160, which Windows pages give as a no-break space.
-    {"mac text under a western font",
-     "{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset0 Geneva;}}\\f0 \\'b9\\'ad\\'b0\\'c3\\'de \\'a0\xa0\\'ca\\par}",
-     "{font \"Geneva\"}{font \"Geneva\"}\u03c0\u2260\u221e\u221a\ufb01 \u2020\u2020{nbsp}{par}"
-     "{font \"Geneva\"}"},
-    {"mac character set without mac",
-     R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 Geneva;}{\f1\fcharset0 Arial;}}\f0 \'b9{\f1 \'b9}\par})",
-     "{font \"Geneva\"}{font \"Geneva\"}\u03c0{font \"Arial\"}\u00b9{font \"Geneva\"}{par}{font \"Geneva\"}"},
-    {"font code page names mac roman", R"({\rtf1\ansi{\fonttbl{\f0\fcharset0\cpg10000 Geneva;}}\f0 \'b9\par})",
-     "{font \"Geneva\"}{font \"Geneva\"}\u03c0{par}{font \"Geneva\"}"},
-    {"mac scripts of windows character sets",
-     R"({\rtf1\mac{\fonttbl{\f0\fcharset204 Cyr;}{\f1\fcharset83 Heb;}{\f2\fcharset84 Ara;}})"
-     R"(\f0 \'80\'e0\f1 \'e0\f2 \'e0\par})",
-     "{font \"Cyr\"}{font \"Cyr\"}\u0410\u0430{font \"Heb\"}\u05d0{font \"Ara\"}\u0640{par}{font \"Ara\"}"},
-    {"unicode with fallbacks",
-     R"({\rtf1\ansi\uc1 a\u8212?b\uc0\u8212 c{\uc2\u-10179\'3f\'3f\u-8704??}\u-4064?d\par})",
-     "a\u2014b\u2014c\U0001F600\uf020?d{par}"},
-    {"unicode under a symbol font", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 x{\f1\u-3913?}y\par})",
-     "{font \"Arial\"}{font \"Arial\"}x{font \"Symbol\"}\u00b7{font \"Arial\"}y{par}{font \"Arial\"}"},
-    {"upr reads its unicode alternative", R"({\rtf1\ansi{\upr{a\'e9}{\*\ud{b\u233?}}}\par})", "b\u00e9{par}"},
-    {"control symbols and special characters", "{\\rtf1\\ansi a\\{b\\}c\\\\d\\~e\\-f\\_g\\tab h\\line i\xa0j\\'a0k\\par}",
-     "a\\{b\\}c\\\\d{nbsp}e{opt-hyphen}f{nb-hyphen}g{tab}h{line-break}i{nbsp}j{nbsp}k{par}"},
-    {"symbol words", R"({\rtf1\ansi \bullet\emdash\endash\lquote\rquote\ldblquote\rdblquote\par})",
-     "\u2022\u2014\u2013\u2018\u2019\u201c\u201d{par}"},
-    {"a group restores bold at its end", R"({\rtf1\ansi a{\b b}c\b0 d\par})", "a{bold 1}b{bold 0}cd{par}"},
-    {"toggles change nothing when equal", R"({\rtf1\ansi \b0 a\b\b1 b\b- c\par})", "a{bold 1}b{bold 0}c{par}"},
-    {"line break after a backslash is a paragraph", "{\\rtf1\\ansi a\\\nb}", "a{par}\nb"},
-    {"deleted text is dropped", R"({\rtf1\ansi a{\deleted b}c\par})", "ac{par}"},
-    {"unknown destinations and starred groups are skipped",
-     R"({\rtf1\ansi{\*\generator x;}{\*\unknown y}{\listtext z}a{\pntext 1.}\par})", "a{par}"},
-    {"hex escape with other characters", R"({\rtf1\ansi a\'zzb\'4xc\par})", "azzbxc{par}"},
-    {"character attributes and plain",
-     R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;}\ul\ulc1\strike\striked1\scaps\caps\shad\outl\embo\impr\cf1\highlight1\super\charscalex150\expndtw20\up6\dn3\kerning24\lang1049\fs0\fs30 y\plain z\uldb\ulwave\ulnone\sub\nosupersub\expnd2\charscalex601\kerning1\lang0\par})",
-     "{underline 1}{underline-colour rgb(255,0,0)}{strike 1}{double-strike 1}{small-caps 1}{caps 1}{shadow 1}"
-     "{outline 1}{emboss 1}{engrave 1}{colour rgb(255,0,0)}{highlight rgb(255,0,0)}{script 1}{scale 150}"
-     "{spacing 20}{offset 3}{offset -1}{kerning 24}{language 1049}{size 30}y{size 24}{strike 0}{double-strike 0}"
-     "{underline 0}{underline-colour auto}{small-caps 0}{caps 0}{shadow 0}{outline 0}{emboss 0}{engrave 0}"
-     "{colour auto}{highlight auto}{script 0}{scale 100}{spacing 0}{offset 0}{kerning 0}{language 1033}z"
-     "{underline 3}{underline 11}{underline 0}{script 2}{script 0}{spacing 10}{language 1033}{par}{spacing 10}"},
-    {"colour table with automatic entry and hole",
-     R"({\rtf1\ansi{\colortbl;\red0\green128\blue255;;}\cf1 a\cf2 b\cf9 c\cf-1 d\par})",
-     "{colour rgb(0,128,255)}a{colour auto}b{colour auto}c{colour auto}d{par}"},
+        {"ansi code page of the font's character set",
+         R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset204 Arial;}{\f1\fcharset0 Times;}}\f0 \'e0\'e1 {\f1 \'e9}\par})",
+         "{font \"Arial\"}{font \"Arial\"}\u0430\u0431 {font \"Times\"}\u00e9{font \"Arial\"}{par}{font \"Arial\"}"},
+        {"font without a character set takes the document's code page",
+         R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}}\f0 \'e0\par})",
+         "{font \"Arial\"}{font \"Arial\"}\u0430{par}{font \"Arial\"}"},
+        {"double-byte pairs of hex escapes",
+         R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 Mincho;}}\f0 \'82\'a0\'82\'a2 x\par})",
+         "{font \"Mincho\"}{font \"Mincho\"}\u3042\u3044 x{par}{font \"Mincho\"}"},
+        {"double-byte pair in plain text", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \xc4\xe3\\par}",
+         "{font \"SimSun\"}{font \"SimSun\"}\u4f60{par}{font \"SimSun\"}"},
+        {"mac text", R"({\rtf1\mac\ansicpg10000{\fonttbl{\f0 Geneva;}}\f0 caf\'8e\par})",
+         "{font \"Geneva\"}{font \"Geneva\"}caf\u00e9{par}{font \"Geneva\"}"},
+        // Macintosh text keeps every character: symbols, ligatures and the
+        // dagger at byte 160, which Windows pages give as a no-break space.
+        {"mac text under a western font",
+         "{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset0 Geneva;}}\\f0 \\'b9\\'ad\\'b0\\'c3\\'de \\'a0\xa0\\'ca\\par}",
+         "{font \"Geneva\"}{font \"Geneva\"}\u03c0\u2260\u221e\u221a\ufb01 \u2020\u2020{nbsp}{par}"
+         "{font \"Geneva\"}"},
+        {"mac character set without mac",
+         R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 Geneva;}{\f1\fcharset0 Arial;}}\f0 \'b9{\f1 \'b9}\par})",
+         "{font \"Geneva\"}{font \"Geneva\"}\u03c0{font \"Arial\"}\u00b9{font \"Geneva\"}{par}{font \"Geneva\"}"},
+        {"font code page names mac roman", R"({\rtf1\ansi{\fonttbl{\f0\fcharset0\cpg10000 Geneva;}}\f0 \'b9\par})",
+         "{font \"Geneva\"}{font \"Geneva\"}\u03c0{par}{font \"Geneva\"}"},
+        {"mac scripts of windows character sets",
+         R"({\rtf1\mac{\fonttbl{\f0\fcharset204 Cyr;}{\f1\fcharset83 Heb;}{\f2\fcharset84 Ara;}})"
+         R"(\f0 \'80\'e0\f1 \'e0\f2 \'e0\par})",
+         "{font \"Cyr\"}{font \"Cyr\"}\u0410\u0430{font \"Heb\"}\u05d0{font \"Ara\"}\u0640{par}{font \"Ara\"}"},
+        {"unicode with fallbacks",
+         R"({\rtf1\ansi\uc1 a\u8212?b\uc0\u8212 c{\uc2\u-10179\'3f\'3f\u-8704??}\u-4064?d\par})",
+         "a\u2014b\u2014c\U0001F600\uf020?d{par}"},
+        {"unicode under a symbol font",
+         R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 x{\f1\u-3913?}y\par})",
+         "{font \"Arial\"}{font \"Arial\"}x{font \"Symbol\"}\u00b7{font \"Arial\"}y{par}{font \"Arial\"}"},
+        {"upr reads its unicode alternative", R"({\rtf1\ansi{\upr{a\'e9}{\*\ud{b\u233?}}}\par})", "b\u00e9{par}"},
+        {"control symbols and special characters",
+         "{\\rtf1\\ansi a\\{b\\}c\\\\d\\~e\\-f\\_g\\tab h\\line i\xa0j\\'a0k\\par}",
+         "a\\{b\\}c\\\\d{nbsp}e{opt-hyphen}f{nb-hyphen}g{tab}h{line-break}i{nbsp}j{nbsp}k{par}"},
+        {"symbol words", R"({\rtf1\ansi \bullet\emdash\endash\lquote\rquote\ldblquote\rdblquote\par})",
+         "\u2022\u2014\u2013\u2018\u2019\u201c\u201d{par}"},
+        {"a group restores bold at its end", R"({\rtf1\ansi a{\b b}c\b0 d\par})", "a{bold 1}b{bold 0}cd{par}"},
+        {"toggles change nothing when equal", R"({\rtf1\ansi \b0 a\b\b1 b\b- c\par})", "a{bold 1}b{bold 0}c{par}"},
+        {"line break after a backslash is a paragraph", "{\\rtf1\\ansi a\\\nb}", "a{par}\nb"},
+        {"deleted text is dropped", R"({\rtf1\ansi a{\deleted b}c\par})", "ac{par}"},
+        {"unknown destinations and starred groups are skipped",
+         R"({\rtf1\ansi{\*\generator x;}{\*\unknown y}{\listtext z}a{\pntext 1.}\par})", "a{par}"},
+        {"hex escape with other characters", R"({\rtf1\ansi a\'zzb\'4xc\par})", "azzbxc{par}"},
+        {"character attributes and plain",
+         R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;}\ul\ulc1\strike\striked1\scaps\caps\shad\outl\embo\impr\cf1\highlight1\super\charscalex150\expndtw20\up6\dn3\kerning24\lang1049\fs0\fs30 y\plain z\uldb\ulwave\ulnone\sub\nosupersub\expnd2\charscalex601\kerning1\lang0\par})",
+         "{underline 1}{underline-colour rgb(255,0,0)}{strike 1}{double-strike 1}{small-caps 1}{caps 1}{shadow 1}"
+         "{outline 1}{emboss 1}{engrave 1}{colour rgb(255,0,0)}{highlight rgb(255,0,0)}{script 1}{scale 150}"
+         "{spacing 20}{offset 3}{offset -1}{kerning 24}{language 1049}{size 30}y{size 24}{strike 0}{double-strike 0}"
+         "{underline 0}{underline-colour auto}{small-caps 0}{caps 0}{shadow 0}{outline 0}{emboss 0}{engrave 0}"
+         "{colour auto}{highlight auto}{script 0}{scale 100}{spacing 0}{offset 0}{kerning 0}{language 1033}z"
+         "{underline 3}{underline 11}{underline 0}{script 2}{script 0}{spacing 10}{language 1033}{par}{spacing 10}"},
+        {"colour table with automatic entry and hole",
+         R"({\rtf1\ansi{\colortbl;\red0\green128\blue255;;}\cf1 a\cf2 b\cf9 c\cf-1 d\par})",
+         "{colour rgb(0,128,255)}a{colour auto}b{colour auto}c{colour auto}d{par}"},
 };
 
 class RtfTextTest : public ::testing::TestWithParam<TTextCase> {};
@@ -135,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Snippets, RtfTextTest, ::testing::ValuesIn(kTextCases),
 
 TEST(RtfReader, ParagraphFormats) {
     auto doc = ReadRtfText(
-        R"({\rtf1\ansi\pard\fi-360\li720\ri100\sl-300\slmult0\qj\keep\keepn\pagebb\widctlpar\hyphpar0\sb120\sa240)"
-        R"(\contextualspace\noline\outlinelevel12 p1\par\pard\qc\sl360\slmult1\sbauto1\saauto1\li99999 p2\par\ql\sl0\sbauto0 p3\par})");
+            R"({\rtf1\ansi\pard\fi-360\li720\ri100\sl-300\slmult0\qj\keep\keepn\pagebb\widctlpar\hyphpar0\sb120\sa240)"
+            R"(\contextualspace\noline\outlinelevel12 p1\par\pard\qc\sl360\slmult1\sbauto1\saauto1\li99999 p2\par\ql\sl0\sbauto0 p3\par})");
     EXPECT_EQ(ParFormat(*doc, 0),
               "first -360, left 720, spacing -300, rule 0, right 100, align 3, keep-next 1, keep-together 1, "
               "page-before 1, widow 1, no-hyphen 1, before 120, after 240, contextual 1, no-line-numbers 1");
@@ -157,11 +160,11 @@ TEST(RtfReader, ParagraphCountAndOpenLastParagraph) {
 
 TEST(RtfReader, StylesAndTabStops) {
     auto doc = ReadRtfText(
-        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f5 Courier;}}{\colortbl;\red255\green0\blue0;})"
-        R"({\stylesheet{\s0\f0\fs20 Normal;}{\s1\sbasedon0\snext0\b\fs32\keepn\sb240 heading 1;})"
-        R"({\*\cs10\additive\i\cf1 Emph;}{\s15\sbasedon1\snext7\tx720\tqr\tldot\tx5000\tb300\tx10 Tabbed;}{\s16 NoEnd)"
-        R"(}{\ds2 Section;}{No number;}})"
-        R"(\pard\s15\tx1440 a\par\pard\s99 b\par\pard\s16 c\par})");
+            R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f5 Courier;}}{\colortbl;\red255\green0\blue0;})"
+            R"({\stylesheet{\s0\f0\fs20 Normal;}{\s1\sbasedon0\snext0\b\fs32\keepn\sb240 heading 1;})"
+            R"({\*\cs10\additive\i\cf1 Emph;}{\s15\sbasedon1\snext7\tx720\tqr\tldot\tx5000\tb300\tx10 Tabbed;}{\s16 NoEnd)"
+            R"(}{\ds2 Section;}{No number;}})"
+            R"(\pard\s15\tx1440 a\par\pard\s99 b\par\pard\s16 c\par})");
     const TStyleList& styles = doc->Styles;
     ASSERT_EQ(styles.Count, 4);
     EXPECT_EQ(styles.Style(0)->Name, u"Normal");
@@ -234,8 +237,8 @@ TEST(RtfReader, ALongStyleChainKeepsItsLinksAndFormats) {
 // \sbasedon names.
 TEST(RtfReader, CharacterStylesFindTheirBasesByNumber) {
     const std::string rtf =
-        "{\\rtf1{\\stylesheet{\\*\\cs5 a;}{\\*\\cs5\\sbasedon5 b;}{\\*\\cs7\\sbasedon5 c;}{\\*\\cs8\\sbasedon9 d;}"
-        "{\\*\\cs9\\sbasedon7 e;}}x}";
+            "{\\rtf1{\\stylesheet{\\*\\cs5 a;}{\\*\\cs5\\sbasedon5 b;}{\\*\\cs7\\sbasedon5 c;}{\\*\\cs8\\sbasedon9 d;}"
+            "{\\*\\cs9\\sbasedon7 e;}}x}";
     TDoc doc;
     TDocOpeningOptions options;
     TDocReadState state(doc, options);
@@ -249,7 +252,8 @@ TEST(RtfReader, CharacterStylesFindTheirBasesByNumber) {
 
 TEST(RtfReader, FirstFontIsTheDefault) {
     auto doc = ReadRtfText(R"({\rtf1\ansi\deff0{\fonttbl{\f5 Courier New;}{\f0 Arial;}}\f0 a\plain b\par})");
-    EXPECT_EQ(ParTexts(*doc), "{font \"Courier New\"}{font \"Arial\"}a{font \"Courier New\"}b{par}{font \"Courier New\"}");
+    EXPECT_EQ(ParTexts(*doc),
+              "{font \"Courier New\"}{font \"Arial\"}a{font \"Courier New\"}b{par}{font \"Courier New\"}");
 }
 
 TEST(RtfReader, FontNameInItsCharacterSet) {
@@ -259,14 +263,14 @@ TEST(RtfReader, FontNameInItsCharacterSet) {
 
 TEST(RtfReader, ListsAndOverrides) {
     auto doc = ReadRtfText(
-        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\*\listtable)"
-        R"({\list\listtemplateid1\listsimple{\listlevel\levelnfc23\leveljc0\levelfollow0\levelstartat1{\leveltext\'01\u-3913 ?;}{\levelnumbers;}\f1\fi-360\li720}\listid100})"
-        R"({\list\listtemplateid2{\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
-        R"({\listlevel\levelnfc4\leveljc7\levelfollow1{\leveltext\'03\'00.\'01;}\jclisttab\tx1080\li1080}\listid200}})"
-        R"({\*\listoverridetable{\listoverride\listid100\listoverridecount0\ls1}{\listoverride\listid200\ls2})"
-        R"({\listoverride\listid200\ls3}{\listoverride\listid200\listoverridecount1{\lfolevel\listoverridestartat)"
-        R"({\listlevel\levelstartat7}}\ls4}{\listoverride\listid999\ls5}})"
-        R"(\pard\ls1 a\par\pard\ls2\ilvl1 b\par\pard\ls3\ilvl12 c\par\pard\ls4 d\par\pard\ls5 e\par})");
+            R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\*\listtable)"
+            R"({\list\listtemplateid1\listsimple{\listlevel\levelnfc23\leveljc0\levelfollow0\levelstartat1{\leveltext\'01\u-3913 ?;}{\levelnumbers;}\f1\fi-360\li720}\listid100})"
+            R"({\list\listtemplateid2{\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+            R"({\listlevel\levelnfc4\leveljc7\levelfollow1{\leveltext\'03\'00.\'01;}\jclisttab\tx1080\li1080}\listid200}})"
+            R"({\*\listoverridetable{\listoverride\listid100\listoverridecount0\ls1}{\listoverride\listid200\ls2})"
+            R"({\listoverride\listid200\ls3}{\listoverride\listid200\listoverridecount1{\lfolevel\listoverridestartat)"
+            R"({\listlevel\levelstartat7}}\ls4}{\listoverride\listid999\ls5}})"
+            R"(\pard\ls1 a\par\pard\ls2\ilvl1 b\par\pard\ls3\ilvl12 c\par\pard\ls4 d\par\pard\ls5 e\par})");
     ASSERT_EQ(doc->AutoLists.Count, 3);
     const auto* bullets = doc->AutoLists.Item(0);
     const auto* numbered = doc->AutoLists.Item(1);
@@ -297,8 +301,8 @@ TEST(RtfReader, ListsAndOverrides) {
 
 TEST(RtfReader, OlderNumbering) {
     auto doc = ReadRtfText(
-        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\pn\pnlvlblt\pnf1{\pntxtb\'b7}}a\par)"
-        R"(\pard{\pn\pnlvl2\pnlcltr\pnstart4{\pntxtb (}{\pntxta )}}b\par})");
+            R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\pn\pnlvlblt\pnf1{\pntxtb\'b7}}a\par)"
+            R"(\pard{\pn\pnlvl2\pnlcltr\pnstart4{\pntxtb (}{\pntxta )}}b\par})");
     ASSERT_EQ(doc->AutoLists.Count, 2);
     const auto* bullet = doc->AutoLists.Item(0);
     EXPECT_EQ(bullet->Levels[0].NumberStyle, kNumberBullet);
@@ -317,18 +321,18 @@ TEST(RtfReader, HostileInput) {
     const std::string deepText = "{\\rtf1{\\fonttbl{\\f0 " + std::string(200000, '{') + "}}}";
     const std::string longWord = "{\\rtf1 \\" + std::string(100000, 'a') + "1 x\\fs" + std::string(5000, '9') + " y}";
     const std::string cases[] = {
-        deep,
-        deepText,
-        longWord,
-        "{\\rtf1 {\\fonttbl{\\f0\\fcharset999999999 A;}}\\f0\\'",
-        "{\\rtf1 \\uc999999999\\u65 abc",
-        "{\\rtf1 }}}}}}{{{{ \\par\\sect\\page",
-        "{\\rtf1{\\colortbl\\red999\\green-5;;;}\\cf2147483647\\cf-2147483648 x}",
-        "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon1 loop;}{\\s2\\sbasedon3 a;}{\\s3\\sbasedon2 b;}}\\s3 x}",
-        "{\\rtf1 \\bin99999999 abc",
-        "{\\rtf1{\\stylesheet{\\*\\cs1 a;}{\\*\\cs2 b;}}{\\stylesheet{\\*\\cs3\\sbasedon1 c;}} x}",
-        "{\\rtf1 \\upr{",
-        std::string("{\\rtf1 a\0b\\\0\\'4", 16),
+            deep,
+            deepText,
+            longWord,
+            "{\\rtf1 {\\fonttbl{\\f0\\fcharset999999999 A;}}\\f0\\'",
+            "{\\rtf1 \\uc999999999\\u65 abc",
+            "{\\rtf1 }}}}}}{{{{ \\par\\sect\\page",
+            "{\\rtf1{\\colortbl\\red999\\green-5;;;}\\cf2147483647\\cf-2147483648 x}",
+            "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon1 loop;}{\\s2\\sbasedon3 a;}{\\s3\\sbasedon2 b;}}\\s3 x}",
+            "{\\rtf1 \\bin99999999 abc",
+            "{\\rtf1{\\stylesheet{\\*\\cs1 a;}{\\*\\cs2 b;}}{\\stylesheet{\\*\\cs3\\sbasedon1 c;}} x}",
+            "{\\rtf1 \\upr{",
+            std::string("{\\rtf1 a\0b\\\0\\'4", 16),
     };
     for (const std::string& rtf : cases) {
         int32_t result = -1;

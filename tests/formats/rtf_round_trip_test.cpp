@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = VLX_CORPUS;
 
-
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -42,45 +42,44 @@ struct TSectionCase {
 };
 
 constexpr TSectionCase kCases[] = {
-    {"TitlePage",
-     R"(\titlepg{\headerf \pard\plain First page\par}{\header \pard\plain Other pages\par}\pard\plain Text\par)"},
-    {"TitlePageWithoutFirstHeader", R"(\titlepg{\header \pard\plain Every page\par}\pard\plain Text\par)"},
-    {"OddEvenHeadersLeftFirst",
-     R"(\facingp{\headerl \pard\plain Left\par}{\headerr \pard\plain Right\par}{\footerl \pard\plain L foot\par})"
-     R"({\footerr \pard\plain R foot\par}{\headerf \pard\plain First\par}{\footerf \pard\plain F foot\par})"
-     R"(\pard\plain Text\par)"},
-    {"MirrorMarginsFacingPages",
-     R"(\margmirror\facingp\pard\plain One\par\sect\sectd\headery500\pard\plain Two\par)"},
-    {"EndnotesHere", R"(\sectd\endnhere\pard\plain One\par\sect\sectd\pard\plain Two\par)"},
-    {"EndnotesSuppressedThenHere", R"(\sectd\pard\plain One\par\sect\sectd\endnhere\pard\plain Two\par)"},
-    {"UnequalColumnsWithGaps",
-     R"(\sectd\cols3\colsx400\colno1\colw2000\colsr300\colno2\colw3000\colsr500\colno3\colw2500\linebetcol)"
-     R"(\pard\plain Text\par)"},
-    {"OneColumnWithGap", R"(\sectd\cols1\colsx708\endnhere\pard\plain Text\par)"},
-    {"PageNumberRestart",
-     R"(\sectd\pgnlcrm\pgnrestart\pgnstarts5\pard\plain One\par\sect\sectd\pgnucltr\pgncont\pard\plain Two\par)"},
-    {"LineNumbering",
-     R"(\sectd\linemod5\linex360\linestarts3\linerestart\pard\plain One\par\sect\sectd\linemod2\linecont)"
-     R"(\pard\plain Two\par)"},
-    {"Landscape", R"(\paperw15840\paperh12240\landscape\pard\plain Text\par)"},
-    {"SectionsWithDifferentHeaders",
-     R"({\header \pard\plain Head one\par}{\footer \pard\plain Foot one\par}\pard\plain One\par)"
-     R"(\sect\sectd\sbkodd\pgwsxn11906\pghsxn16838{\footer \pard\plain Foot two\par})"
-     R"({\header \pard\plain Head two\par}\pard\plain Two\par)"
-     R"(\sect\sectd\sbknone\titlepg{\headerf \pard\plain First three\par}\pard\plain Three\par)"},
-    // An empty header of a later section stops the earlier one from
-    // continuing: it is kept. (An empty one of the first section is not
-    // written: it stands for no header.)
-    {"EmptyHeaderOfALaterSection", R"({\footer \pard\plain Foot\par})"
-                                   R"(\pard\plain One\par\sect\sectd{\header \pard\plain\par}\pard\plain Two\par)"},
+        {"TitlePage",
+         R"(\titlepg{\headerf \pard\plain First page\par}{\header \pard\plain Other pages\par}\pard\plain Text\par)"},
+        {"TitlePageWithoutFirstHeader", R"(\titlepg{\header \pard\plain Every page\par}\pard\plain Text\par)"},
+        {"OddEvenHeadersLeftFirst",
+         R"(\facingp{\headerl \pard\plain Left\par}{\headerr \pard\plain Right\par}{\footerl \pard\plain L foot\par})"
+         R"({\footerr \pard\plain R foot\par}{\headerf \pard\plain First\par}{\footerf \pard\plain F foot\par})"
+         R"(\pard\plain Text\par)"},
+        {"MirrorMarginsFacingPages",
+         R"(\margmirror\facingp\pard\plain One\par\sect\sectd\headery500\pard\plain Two\par)"},
+        {"EndnotesHere", R"(\sectd\endnhere\pard\plain One\par\sect\sectd\pard\plain Two\par)"},
+        {"EndnotesSuppressedThenHere", R"(\sectd\pard\plain One\par\sect\sectd\endnhere\pard\plain Two\par)"},
+        {"UnequalColumnsWithGaps",
+         R"(\sectd\cols3\colsx400\colno1\colw2000\colsr300\colno2\colw3000\colsr500\colno3\colw2500\linebetcol)"
+         R"(\pard\plain Text\par)"},
+        {"OneColumnWithGap", R"(\sectd\cols1\colsx708\endnhere\pard\plain Text\par)"},
+        {"PageNumberRestart",
+         R"(\sectd\pgnlcrm\pgnrestart\pgnstarts5\pard\plain One\par\sect\sectd\pgnucltr\pgncont\pard\plain Two\par)"},
+        {"LineNumbering",
+         R"(\sectd\linemod5\linex360\linestarts3\linerestart\pard\plain One\par\sect\sectd\linemod2\linecont)"
+         R"(\pard\plain Two\par)"},
+        {"Landscape", R"(\paperw15840\paperh12240\landscape\pard\plain Text\par)"},
+        {"SectionsWithDifferentHeaders",
+         R"({\header \pard\plain Head one\par}{\footer \pard\plain Foot one\par}\pard\plain One\par)"
+         R"(\sect\sectd\sbkodd\pgwsxn11906\pghsxn16838{\footer \pard\plain Foot two\par})"
+         R"({\header \pard\plain Head two\par}\pard\plain Two\par)"
+         R"(\sect\sectd\sbknone\titlepg{\headerf \pard\plain First three\par}\pard\plain Three\par)"},
+        // An empty header of a later section stops the earlier one from
+        // continuing: it is kept. (An empty one of the first section is not
+        // written: it stands for no header.)
+        {"EmptyHeaderOfALaterSection", R"({\footer \pard\plain Foot\par})"
+                                       R"(\pard\plain One\par\sect\sectd{\header \pard\plain\par}\pard\plain Two\par)"},
 };
 
 class RtfSectionsRoundTrip : public ::testing::TestWithParam<TSectionCase> {};
 
 TEST_P(RtfSectionsRoundTrip, SectionsAndResaveAreStable) {
     const TFixedSaveClock clock;
-    const std::string rtf =
-        std::string(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}})") + GetParam().Body + "}";
+    const std::string rtf = std::string(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}})") + GetParam().Body + "}";
     TDoc first(false);
     ASSERT_NE(ReadRtfText(first, rtf), 0);
     const std::string s1 = SavedRtf(first);
@@ -99,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RtfSectionsRoundTrip, ::testing::ValuesIn(kCases
 // be trusted to keep them.
 TEST(RtfSectionsRead, LayoutSwitchesAndSlots) {
     TDoc doc(false);
-    ASSERT_NE(ReadRtfText(doc, std::string(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}})") +
-                                   kCases[2].Body + R"(\sect\sectd\endnhere\titlepg\pard\plain Two\par})"),
+    ASSERT_NE(ReadRtfText(doc, std::string(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}})") + kCases[2].Body +
+                                       R"(\sect\sectd\endnhere\titlepg\pard\plain Two\par})"),
               0);
     ASSERT_EQ(doc.Sections.Count, 2);
     const TSection& one = *doc.Sections.Item(0);

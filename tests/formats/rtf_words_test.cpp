@@ -61,14 +61,15 @@ TEST(RtfWords, TokensAndParameters) {
         int32_t toggle;
     };
     const TCase cases[] = {
-        {"b x", TRtfWord::B, 2, false, 0, 1},
-        {"b0 x", TRtfWord::B, 3, true, 0, 0},
-        {"b-x", TRtfWord::B, 2, true, 0, 0},
-        {"fs24 x", TRtfWord::Fs, 5, true, 24, 24},
-        {"fs24x", TRtfWord::Fs, 4, true, 24, 24},
-        {"u-4064?", TRtfWord::U, 6, true, -4064, -4064},
-        {"PAR\r\n", TRtfWord::Par, 3, false, 0, 1},
-        {"li99999999999 ", TRtfWord::Li, 14, true, int32_t(uint32_t(99999999999ull)), int32_t(uint32_t(99999999999ull))},
+            {"b x", TRtfWord::B, 2, false, 0, 1},
+            {"b0 x", TRtfWord::B, 3, true, 0, 0},
+            {"b-x", TRtfWord::B, 2, true, 0, 0},
+            {"fs24 x", TRtfWord::Fs, 5, true, 24, 24},
+            {"fs24x", TRtfWord::Fs, 4, true, 24, 24},
+            {"u-4064?", TRtfWord::U, 6, true, -4064, -4064},
+            {"PAR\r\n", TRtfWord::Par, 3, false, 0, 1},
+            {"li99999999999 ", TRtfWord::Li, 14, true, int32_t(uint32_t(99999999999ull)),
+             int32_t(uint32_t(99999999999ull))},
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> b = Buffer(c.text);

@@ -168,7 +168,7 @@ TEST(RtfWriter, RunsAsGroupsAndParagraphFormatsAsDifferences) {
     EXPECT_LACKS(rtf, "\\b0");
     EXPECT_HAS(rtf, "\\qc\\keepn first");
     EXPECT_EQ(Count(BodyOf(rtf), "\\qc"), 1u);  // the second paragraph writes no paragraph words
-    EXPECT_HAS(rtf, "\\pard reset");    // keep with next switched off resets
+    EXPECT_HAS(rtf, "\\pard reset");            // keep with next switched off resets
 }
 
 TEST(RtfWriter, ScriptsSwitchFontNumbersAndUnicodeFallsBack) {
@@ -462,8 +462,8 @@ TEST(RtfWriter, AnotherProgramReadsOurText) {
         const std::string text = UnrtfText(SavedRtf(t.Doc));
         SaveOptions = saved;
         SCOPED_TRACE(text);
-        for (const char* words : {"Opening words", "in bold", "linked text", "Second paragraph", "{with braces}",
-                                  "back\\slash"})
+        for (const char* words :
+             {"Opening words", "in bold", "linked text", "Second paragraph", "{with braces}", "back\\slash"})
             EXPECT_NE(text.find(words), std::string::npos) << words;
     }
 }

@@ -15,8 +15,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -31,12 +31,12 @@
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
 #include "foundation/font_manager.h"
+#include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/formats/rtf_read_util.h"
-#include "foundation/message_boxes.h"
 
 namespace vlx {
 namespace {
@@ -116,18 +116,18 @@ struct TEncodingSample {
     std::u16string_view Text;
 };
 constexpr TEncodingSample kSamples[] = {
-    {kEncodingUtf8, u"Gr\u00FC\u00DFe \u4E2D \U0001F600"},
-    {kEncodingUtf8Bom, u"\u20AC 5 \U00020000"},
-    {kEncodingUtf16LE, u"\u0416\u0438\u0437\u043D\u044C \U0001F600"},
-    {kEncodingUtf16BE, u"\u05E9\u05DC\u05D5\u05DD"},
-    {kEncodingCp1250, u"\u017Elu\u0165ou\u010Dk\u00FD"},
-    {kEncodingCp1251, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
-    {kEncodingCp1252, u"caf\u00E9 \u20AC"},
-    {kEncodingCp1253, u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
-    {kEncodingCp1254, u"\u011Fa\u015F\u0131"},
-    {kEncodingCp1255, u"\u05E9\u05DC\u05D5\u05DD"},
-    {kEncodingCp1256, u"\u0645\u0631\u062D\u0628\u0627"},
-    {kEncodingCp1257, u"\u0101\u017Eu\u013C\u0137"},
+        {kEncodingUtf8, u"Gr\u00FC\u00DFe \u4E2D \U0001F600"},
+        {kEncodingUtf8Bom, u"\u20AC 5 \U00020000"},
+        {kEncodingUtf16LE, u"\u0416\u0438\u0437\u043D\u044C \U0001F600"},
+        {kEncodingUtf16BE, u"\u05E9\u05DC\u05D5\u05DD"},
+        {kEncodingCp1250, u"\u017Elu\u0165ou\u010Dk\u00FD"},
+        {kEncodingCp1251, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {kEncodingCp1252, u"caf\u00E9 \u20AC"},
+        {kEncodingCp1253, u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
+        {kEncodingCp1254, u"\u011Fa\u015F\u0131"},
+        {kEncodingCp1255, u"\u05E9\u05DC\u05D5\u05DD"},
+        {kEncodingCp1256, u"\u0645\u0631\u062D\u0628\u0627"},
+        {kEncodingCp1257, u"\u0101\u017Eu\u013C\u0137"},
 };
 
 TEST_F(SaveTest, EveryEncodingAndLineEndStyleWritesTheExpectedBytes) {
@@ -141,7 +141,7 @@ TEST_F(SaveTest, EveryEncodingAndLineEndStyleWritesTheExpectedBytes) {
             ASSERT_EQ(SaveText(sample.Encoding, style), kSaveDone);
             const std::u16string lineEnd(LineEndUnits(style));
             const std::u16string text =
-                u"First line" + lineEnd + std::u16string(sample.Text) + lineEnd + lineEnd + u"last";
+                    u"First line" + lineEnd + std::u16string(sample.Text) + lineEnd + lineEnd + u"last";
             const std::string expected = std::string(ByteOrderMark(sample.Encoding)) + Encode(text, sample.Encoding);
             EXPECT_EQ(FileBytes(Path), expected) << sample.Encoding << " " << style;
             // Read back with the same encoding, the text is what was saved.
@@ -161,10 +161,14 @@ TEST_F(SaveTest, SpecialCharactersBecomeTheirPlainForms) {
            Esc(kEscSpecialChar, int32_t(kCharNonBreakingHyphen)), Esc(kEscSpecialChar, int32_t(kCharOptionalHyphen)),
            Esc(kEscSpecialChar, int32_t(kCharNoteNumber)), test::Txt(u"d")});
     ASSERT_EQ(SaveText(kEncodingUtf8, kLineEndCrLf), kSaveDone);
-    EXPECT_EQ(FileBytes(Path), "a\tb\r\nc\f\xC2\xA0\xE2\x80\x91\xC2\xAD" "d");
+    EXPECT_EQ(FileBytes(Path),
+              "a\tb\r\nc\f\xC2\xA0\xE2\x80\x91\xC2\xAD"
+              "d");
     // The code pages lack the non-breaking hyphen: the program's own code.
     ASSERT_EQ(SaveText(kEncodingCp1252, kLineEndLf), kSaveDone);
-    EXPECT_EQ(FileBytes(Path), "a\tb\nc\f\xA0\x10\xAD" "d");
+    EXPECT_EQ(FileBytes(Path),
+              "a\tb\nc\f\xA0\x10\xAD"
+              "d");
 }
 
 TEST_F(SaveTest, TableRowsAreTabSeparatedLines) {
@@ -210,7 +214,7 @@ TEST_F(SaveTest, ReplacesTheFileKeepingPermissionsAndTheKeptHandle) {
     T.Text(u"short");
     ASSERT_EQ(SaveText(), kSaveDone);
     EXPECT_EQ(FileBytes(Path), "short");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // The document holds the new file open again, denying writes to others.
@@ -336,8 +340,8 @@ TEST_F(SaveTest, DamagedDocumentsSaveWithoutCrashing) {
     T.Add({Esc(kCharFont, staleFont), Esc(kCharColor, kUndefined32), Esc(kCharHighlight, kUndefined32),
            test::Txt(u"caf\u00E9")});
     TPar& listed = T.Text(u"stale list");
-    listed.Format.List = 0x7FFFFFF0;  // names no list
-    listed.Format.Borders = 30000;    // beyond the border-set table
+    listed.Format.List = 0x7FFFFFF0;                     // names no list
+    listed.Format.Borders = 30000;                       // beyond the border-set table
     T.Doc.TableRows.Add(std::make_unique<TTableRow>());  // a row without cells
     TTableRow* huge = T.Doc.TableRows.Add(std::make_unique<TTableRow>());
     huge->CellCount = 1000;
@@ -502,7 +506,7 @@ uint64_t KeptInode(TDoc& doc) {
 }
 
 uint64_t InodeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
 }
 
@@ -545,7 +549,7 @@ TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePicture
         // A new file took the old one's place, and the document holds it.
         EXPECT_NE(InodeOf(own), old);
         EXPECT_EQ(KeptInode(*doc), InodeOf(own));
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(own.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
         EXPECT_TRUE(fs::is_symlink(Dir / "link.rtf"));
@@ -585,10 +589,10 @@ TEST_F(SaveTest, SaveErrorsSayWhy) {
         std::string Reason;
     };
     const TCase cases[] = {
-        {Dir / "none" / "doc.txt", "No such file or directory."},
-        {Dir / "folder.txt", "Is a directory."},
-        {Dir / "locked" / "doc.txt", "Permission denied."},  // not for the superuser
-        {Dir / "held.txt", "The file is in use by another program or document."},
+            {Dir / "none" / "doc.txt", "No such file or directory."},
+            {Dir / "folder.txt", "Is a directory."},
+            {Dir / "locked" / "doc.txt", "Permission denied."},  // not for the superuser
+            {Dir / "held.txt", "The file is in use by another program or document."},
     };
     for (const TCase& c : cases) {
         if (c.Target.parent_path() == Dir / "locked" && geteuid() == 0) continue;
@@ -633,12 +637,15 @@ TEST_F(SaveTest, ASaveOntoAFullDiskSaysSo) {
         T.Doc.FileName = Utf8ToUtf16(target.string());
         TShownMessages messages;
         int code = 0;
-        if (SaveText() != kSaveFailed) code = 1;
-        else if (T.Doc.FailureReason != "No space left on device.") code = 2;
-        else if (messages.Shown != std::vector<std::string>{"Error writing file \"" + target.string() +
-                                                              "\".\rNo space left on device."})
+        if (SaveText() != kSaveFailed)
+            code = 1;
+        else if (T.Doc.FailureReason != "No space left on device.")
+            code = 2;
+        else if (messages.Shown !=
+                 std::vector<std::string>{"Error writing file \"" + target.string() + "\".\rNo space left on device."})
             code = 3;
-        else if (FileBytes(target) != "the old text" || !TemporaryFiles(small).empty()) code = 4;
+        else if (FileBytes(target) != "the old text" || !TemporaryFiles(small).empty())
+            code = 4;
         _exit(code);
     }
     int status = 0;
@@ -675,7 +682,7 @@ TEST_F(SaveTest, AKilledSaveLeavesOneTemporaryFileThatALaterSaveRemoves) {
         const std::string now = FileBytes(Path);
         EXPECT_TRUE(now == "the old text" || now == whole) << round << ": " << now.size() << " bytes";
         for (const std::string& temp : temps) {
-            struct stat st{};
+            struct stat st {};
             ASSERT_EQ(stat(temp.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0600u);
             // As if it had been left long ago.

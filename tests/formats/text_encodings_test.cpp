@@ -46,7 +46,9 @@ TEST(TextEncodings, Utf8FormsIncludingSupplementaryCharacters) {
     EXPECT_EQ(Encoded(u"\U00020000", 1), "\xF0\xA0\x80\x80");
     // A lone surrogate has no UTF-8 form: U+FFFD stands for it.
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(Encoded(lone, 0), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Encoded(lone, 0),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(TextEncodings, LineEndsInEveryByteOrder) {
@@ -55,13 +57,13 @@ TEST(TextEncodings, LineEndsInEveryByteOrder) {
         std::string_view bytes;
     };
     const Case cases[] = {
-        {0, 0, "\r\n"},
-        {1, 6, "\r"},
-        {2, 1, "\n"},
-        {3, 4, "\n\r"},
-        {0, 2, std::string_view("\r\0\n\0", 4)},
-        {3, 3, std::string_view("\0\n\0\r", 4)},
-        {1, 3, std::string_view("\0\r", 2)},
+            {0, 0, "\r\n"},
+            {1, 6, "\r"},
+            {2, 1, "\n"},
+            {3, 4, "\n\r"},
+            {0, 2, std::string_view("\r\0\n\0", 4)},
+            {3, 3, std::string_view("\0\n\0\r", 4)},
+            {1, 3, std::string_view("\0\r", 2)},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -77,14 +79,14 @@ TEST(TextEncodings, CodePagesRoundTripTheirLetters) {
         std::string_view bytes;
     };
     const Case cases[] = {
-        {4, u"\u0159\u0161", "\xF8\x9A"},   // ř š
-        {5, u"\u0416\u044F", "\xC6\xFF"},   // Ж я
-        {6, u"\u00E9\u20AC", "\xE9\x80"},   // é €
-        {7, u"\u03A9", "\xD9"},             // Ω
-        {8, u"\u011F\u0130", "\xF0\xDD"},   // ğ İ
-        {9, u"\u05D0", "\xE0"},             // א
-        {10, u"\u0627", "\xC7"},            // ا
-        {11, u"\u0101\u017E", "\xE2\xFE"},  // ā ž
+            {4, u"\u0159\u0161", "\xF8\x9A"},   // ř š
+            {5, u"\u0416\u044F", "\xC6\xFF"},   // Ж я
+            {6, u"\u00E9\u20AC", "\xE9\x80"},   // é €
+            {7, u"\u03A9", "\xD9"},             // Ω
+            {8, u"\u011F\u0130", "\xF0\xDD"},   // ğ İ
+            {9, u"\u05D0", "\xE0"},             // א
+            {10, u"\u0627", "\xC7"},            // ا
+            {11, u"\u0101\u017E", "\xE2\xFE"},  // ā ž
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Encoded(c.text, c.encoding), c.bytes) << c.encoding;
@@ -109,13 +111,13 @@ TEST(TextEncodings, BadUtf8NeverSwallowsFollowingBytes) {
         std::u16string_view text;
     };
     const Case cases[] = {
-        {"a\xE9\r\nb", u"a\uFFFD\r\nb"},          // stray Latin-1 byte before a line end
-        {"\xE2\x82", u"\uFFFD"},                  // cut short at the end
-        {"\xE2\x82x", u"\uFFFDx"},                // cut short before text
-        {"\x80\x80", u"\uFFFD\uFFFD"},            // stray continuation bytes
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+            {"a\xE9\r\nb", u"a\uFFFD\r\nb"},          // stray Latin-1 byte before a line end
+            {"\xE2\x82", u"\uFFFD"},                  // cut short at the end
+            {"\xE2\x82x", u"\uFFFDx"},                // cut short before text
+            {"\x80\x80", u"\uFFFD\uFFFD"},            // stray continuation bytes
+            {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
+            {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+            {"\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const Case& c : cases) EXPECT_EQ(Decoded(c.bytes, 0), c.text);
 }

@@ -9,14 +9,14 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
+#include "formats/read_state.h"
 #include "foundation/encoding.h"
 #include "foundation/unicode.h"
-#include "formats/read_state.h"
 #include "platform/kernel/files.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace vlx {
 namespace {
@@ -106,8 +106,10 @@ TBytes Encode(std::u16string_view text, int32_t encoding) {
             out = encoding == 2 ? TBytes{0xFF, 0xFE} : TBytes{0xFE, 0xFF};
             for (const char16_t u : text) {
                 const uint8_t lo = uint8_t(u), hi = uint8_t(u >> 8);
-                if (encoding == 2) out.insert(out.end(), {lo, hi});
-                else out.insert(out.end(), {hi, lo});
+                if (encoding == 2)
+                    out.insert(out.end(), {lo, hi});
+                else
+                    out.insert(out.end(), {hi, lo});
             }
             break;
         default: {
@@ -124,21 +126,30 @@ struct TSample {
     std::u16string Lines[2];
 };
 const TSample kSamples[] = {
-    {4, {u"Všichni lidé se rodí svobodní a sobě rovní co do důstojnosti a práv. Jsou nadáni rozumem a svědomím",
-         u"a mají spolu jednat v duchu bratrství. Příliš žluťoučký kůň úpěl ďábelské ódy."}},
-    {5, {u"Все люди рождаются свободными и равными в своем достоинстве и правах.",
-         u"Они наделены разумом и совестью и должны поступать в отношении друг друга в духе братства."}},
-    {6, {u"Tous les êtres humains naissent libres et égaux en dignité et en droits. Ils sont doués de raison",
-         u"et de conscience et doivent agir les uns envers les autres dans un esprit de fraternité."}},
-    {7, {u"Όλοι οι άνθρωποι γεννιούνται ελεύθεροι και ίσοι στην αξιοπρέπεια και τα δικαιώματα.",
-         u"Είναι προικισμένοι με λογική και συνείδηση, και οφείλουν να συμπεριφέρονται μεταξύ τους με πνεύμα αδελφοσύνης."}},
-    {8, {u"Bütün insanlar hür, haysiyet ve haklar bakımından eşit doğarlar. Akıl ve vicdana sahiptirler",
-         u"ve birbirlerine karşı kardeşlik zihniyeti ile hareket etmelidirler."}},
-    {9, {u"כל בני האדם נולדו בני חורין ושווים בערכם ובזכויותיהם.",
-         u"כולם חוננו בתבונה ובמצפון, לפיכך חובה עליהם לנהוג איש ברעהו ברוח של אחוה."}},
-    {10, {u"يولد جميع الناس أحرارا متساوين في الكرامة والحقوق.",
+        {4,
+         {u"Všichni lidé se rodí svobodní a sobě rovní co do důstojnosti a práv. Jsou nadáni rozumem a svědomím",
+          u"a mají spolu jednat v duchu bratrství. Příliš žluťoučký kůň úpěl ďábelské ódy."}},
+        {5,
+         {u"Все люди рождаются свободными и равными в своем достоинстве и правах.",
+          u"Они наделены разумом и совестью и должны поступать в отношении друг друга в духе братства."}},
+        {6,
+         {u"Tous les êtres humains naissent libres et égaux en dignité et en droits. Ils sont doués de raison",
+          u"et de conscience et doivent agir les uns envers les autres dans un esprit de fraternité."}},
+        {7,
+         {u"Όλοι οι άνθρωποι γεννιούνται ελεύθεροι και ίσοι στην αξιοπρέπεια και τα δικαιώματα.",
+          u"Είναι προικισμένοι με λογική και συνείδηση, και οφείλουν να συμπεριφέρονται μεταξύ τους με πνεύμα "
+          u"αδελφοσύνης."}},
+        {8,
+         {u"Bütün insanlar hür, haysiyet ve haklar bakımından eşit doğarlar. Akıl ve vicdana sahiptirler",
+          u"ve birbirlerine karşı kardeşlik zihniyeti ile hareket etmelidirler."}},
+        {9,
+         {u"כל בני האדם נולדו בני חורין ושווים בערכם ובזכויותיהם.",
+          u"כולם חוננו בתבונה ובמצפון, לפיכך חובה עליהם לנהוג איש ברעהו ברוח של אחוה."}},
+        {10,
+         {u"يولد جميع الناس أحرارا متساوين في الكرامة والحقوق.",
           u"وقد وهبوا عقلا وضميرا وعليهم أن يعامل بعضهم بعضا بروح الإخاء."}},
-    {11, {u"Visi žmonės gimsta laisvi ir lygūs savo orumu ir teisėmis. Jiems suteiktas protas ir sąžinė",
+        {11,
+         {u"Visi žmonės gimsta laisvi ir lygūs savo orumu ir teisėmis. Jiems suteiktas protas ir sąžinė",
           u"ir jie turi elgtis vienas kito atžvilgiu kaip broliai."}},
 };
 
@@ -148,12 +159,12 @@ TEST(PlainTextReader, EveryEncodingAndLineEndIsRecognised) {
     // UTF-8 and UTF-16 carry the Western and Cyrillic samples; each code
     // page its own language.
     std::vector<std::pair<int32_t, const TSample*>> cases = {
-        {0, &kSamples[2]}, {1, &kSamples[2]}, {2, &kSamples[1]}, {3, &kSamples[1]}};
+            {0, &kSamples[2]}, {1, &kSamples[2]}, {2, &kSamples[1]}, {3, &kSamples[1]}};
     for (const TSample& s : kSamples) cases.emplace_back(s.Encoding, &s);
     for (const auto& [encoding, sample] : cases) {
         for (int32_t style = 0; style < 4; ++style) {
-            const std::u16string text =
-                sample->Lines[0] + std::u16string(kLineEnds[style]) + sample->Lines[1] + std::u16string(kLineEnds[style]);
+            const std::u16string text = sample->Lines[0] + std::u16string(kLineEnds[style]) + sample->Lines[1] +
+                                        std::u16string(kLineEnds[style]);
             TPlainTextOptions options;
             options.FromFile = true;
             options.FileName = u"sample.txt";
@@ -183,15 +194,15 @@ TEST(PlainTextReader, LineEndStyles) {
         size_t Pars;
     };
     const TCase cases[] = {
-        {"a\nb\nc", 2, 3},           // single line feeds, never doubled
-        {"a\nb\n\nc\n", 2, 4},       // with a blank line
-        {"a\rb\r", 1, 2},            // lone carriage returns
-        {"a\r\nb\r\n", 0, 2},        // pairs
-        {"a\n\rb\n\r", 3, 2},        // reversed pairs
-        {"a\r\nb\n\nc\r\n", 0, 4},   // pairs mixed with doubled line feeds
-        {"a\r\n\r\nb", 0, 3},        // a blank line between pairs
-        {"abc", 0, 1},               // no line end at all
-        {"a\r\r\nb", 0, 3},          // a lone CR, then a pair
+            {"a\nb\nc", 2, 3},          // single line feeds, never doubled
+            {"a\nb\n\nc\n", 2, 4},      // with a blank line
+            {"a\rb\r", 1, 2},           // lone carriage returns
+            {"a\r\nb\r\n", 0, 2},       // pairs
+            {"a\n\rb\n\r", 3, 2},       // reversed pairs
+            {"a\r\nb\n\nc\r\n", 0, 4},  // pairs mixed with doubled line feeds
+            {"a\r\n\r\nb", 0, 3},       // a blank line between pairs
+            {"abc", 0, 1},              // no line end at all
+            {"a\r\r\nb", 0, 3},         // a lone CR, then a pair
     };
     for (const TCase& c : cases) {
         const TReadResult r = ReadText(Bytes(c.Text));
@@ -210,13 +221,13 @@ TEST(PlainTextReader, BadUtf8BytesBecomeReplacementCharacters) {
         std::vector<std::u16string> Pars;
     };
     const TCase cases[] = {
-        {"a\x80z\nb", {u"a\uFFFDz", u"b"}},
-        {"a\xE9\nb", {u"a\uFFFD", u"b"}},
-        {"a\xE2\x82\nb", {u"a\uFFFD", u"b"}},
-        {"\xF0\x9F\x98\x80|\xC0\x80", {u"\U0001F600|\uFFFD\uFFFD"}},
-        {"\xED\xA0\x80.", {u"\uFFFD\uFFFD\uFFFD."}},
-        {"ok\xF0\x9F\x98", {u"ok\uFFFD"}},
-        {"\xE2\x82\xAC", {u"\u20AC"}},
+            {"a\x80z\nb", {u"a\uFFFDz", u"b"}},
+            {"a\xE9\nb", {u"a\uFFFD", u"b"}},
+            {"a\xE2\x82\nb", {u"a\uFFFD", u"b"}},
+            {"\xF0\x9F\x98\x80|\xC0\x80", {u"\U0001F600|\uFFFD\uFFFD"}},
+            {"\xED\xA0\x80.", {u"\uFFFD\uFFFD\uFFFD."}},
+            {"ok\xF0\x9F\x98", {u"ok\uFFFD"}},
+            {"\xE2\x82\xAC", {u"\u20AC"}},
     };
     for (const TCase& c : cases) {
         for (const size_t chunk : {size_t(0), size_t(1), size_t(3)}) {
@@ -246,7 +257,10 @@ TEST(PlainTextReader, StrayByteAfterTheDetectedPartIsReadAsUtf8) {
 TEST(PlainTextReader, ByteOrderMarksAndOddUtf16) {
     EXPECT_EQ(ReadText(Bytes("\xEF\xBB\xBFhi")).Pars, std::vector<std::u16string>{u"hi"});
     // A UTF-16 file of odd length: the last byte is a replacement character.
-    const TReadResult odd = ReadText(Bytes(std::string("\xFF\xFE" "A\0\r\0\n\0B\0C", 11)));
+    const TReadResult odd =
+            ReadText(Bytes(std::string("\xFF\xFE"
+                                       "A\0\r\0\n\0B\0C",
+                                       11)));
     EXPECT_EQ(odd.Encoding, 2);
     EXPECT_EQ(odd.Pars, (std::vector<std::u16string>{u"A", u"B\uFFFD"}));
     const TReadResult be = ReadText(Bytes(std::string("\xFE\xFF\0A\0\n\0B", 8)));
@@ -261,7 +275,12 @@ TEST(PlainTextReader, ByteOrderMarksAndOddUtf16) {
 TEST(PlainTextReader, ControlCharactersAndTheEndOfText) {
     // Tab, form feed and a non-breaking space become special characters;
     // other control characters are dropped; a NUL ends the text.
-    const TReadResult r = ReadText(Bytes(std::string("a\tb\x0C" "c\x01\x1B" "d\xA0" "e\0after", 15)));
+    const TReadResult r =
+            ReadText(Bytes(std::string("a\tb\x0C"
+                                       "c\x01\x1B"
+                                       "d\xA0"
+                                       "e\0after",
+                                       15)));
     EXPECT_EQ(r.Encoding, 6);
     ASSERT_EQ(r.Pars.size(), 1u);
     EXPECT_EQ(r.Pars[0], (std::u16string{u'a', char16_t(kCharTab), u'b', char16_t(kCharPageBreak), u'c', u'd',
@@ -344,8 +363,9 @@ TEST(PlainTextReader, ReadsThroughTheReadState) {
     const TBytes bytes = Encode(text, 5);
     ASSERT_GT(bytes.size(), size_t(3 * kReadChunkSize));
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vlx_text_" + std::to_string(::getpid()) + ".txt");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            std::filesystem::temp_directory_path() / ("vlx_text_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
     ForgetChosenTextEncodings();
     TDoc doc;
@@ -354,7 +374,8 @@ TEST(PlainTextReader, ReadsThroughTheReadState) {
     options.FileName = path.u16string();
     {
         TDocReadState state(doc, options);
-        state.File = CreateFileW(options.FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        state.File = CreateFileW(options.FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
         ASSERT_NE(state.File, INVALID_HANDLE_VALUE);
         state.FileSize = int64_t(bytes.size());
         state.Par = doc.Par(0);

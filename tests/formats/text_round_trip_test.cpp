@@ -64,18 +64,18 @@ struct TSample {
     std::u16string_view Text;
 };
 constexpr TSample kSamples[] = {
-    {kEncodingUtf8, u"Gr\u00FC\u00DFe \u4E2D \U0001F600"},
-    {kEncodingUtf8Bom, u"\u20AC 5 \U00020000"},
-    {kEncodingUtf16LE, u"\u0416\u0438\u0437\u043D\u044C \U0001F600"},
-    {kEncodingUtf16BE, u"\u05E9\u05DC\u05D5\u05DD \u4E2D"},
-    {kEncodingCp1250, u"\u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148"},
-    {kEncodingCp1251, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
-    {kEncodingCp1252, u"caf\u00E9 \u20AC na\u00EFve"},
-    {kEncodingCp1253, u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
-    {kEncodingCp1254, u"\u011Fa\u015F\u0131 \u0130"},
-    {kEncodingCp1255, u"\u05E9\u05DC\u05D5\u05DD"},
-    {kEncodingCp1256, u"\u0645\u0631\u062D\u0628\u0627"},
-    {kEncodingCp1257, u"\u0101\u017Eu\u013C\u0137"},
+        {kEncodingUtf8, u"Gr\u00FC\u00DFe \u4E2D \U0001F600"},
+        {kEncodingUtf8Bom, u"\u20AC 5 \U00020000"},
+        {kEncodingUtf16LE, u"\u0416\u0438\u0437\u043D\u044C \U0001F600"},
+        {kEncodingUtf16BE, u"\u05E9\u05DC\u05D5\u05DD \u4E2D"},
+        {kEncodingCp1250, u"\u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148"},
+        {kEncodingCp1251, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {kEncodingCp1252, u"caf\u00E9 \u20AC na\u00EFve"},
+        {kEncodingCp1253, u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
+        {kEncodingCp1254, u"\u011Fa\u015F\u0131 \u0130"},
+        {kEncodingCp1255, u"\u05E9\u05DC\u05D5\u05DD"},
+        {kEncodingCp1256, u"\u0645\u0631\u062D\u0628\u0627"},
+        {kEncodingCp1257, u"\u0101\u017Eu\u013C\u0137"},
 };
 
 class TextRoundTrip : public testing::Test {

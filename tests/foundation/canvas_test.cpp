@@ -34,12 +34,12 @@ TEST(ResourceCache, Hash) {
         std::vector<uint8_t> Bytes;
         uint16_t Hash;
     } cases[] = {
-        {{}, 0},
-        {{0x41}, 0x41},
-        {{1, 2}, 0x22},
-        {{0x80, 0}, 0x1000},
-        {{1, 0, 0, 0}, 0x8000},
-        {{1, 0, 0, 0, 0}, 0x0010},  // the top bit comes round to the bottom
+            {{}, 0},
+            {{0x41}, 0x41},
+            {{1, 2}, 0x22},
+            {{0x80, 0}, 0x1000},
+            {{1, 0, 0, 0}, 0x8000},
+            {{1, 0, 0, 0, 0}, 0x0010},  // the top bit comes round to the bottom
     };
     for (const auto& c : cases) EXPECT_EQ(ResourceHash(c.Bytes.data(), int32_t(c.Bytes.size())), c.Hash);
 }
@@ -246,13 +246,16 @@ TEST(CanvasTest, ChangeEventsFrameDrawing) {
         std::function<void()> Op;
         int Changing, Changed;
     } cases[] = {
-        {[&] { c.Canvas.FillRect(RECT{0, 0, 5, 5}); }, 1, 1},
-        {[&] { c.Canvas.MoveTo(1, 1); }, 0, 0},
-        {[&] { c.Canvas.LineTo(9, 9); }, 1, 1},
-        {[&] { c.Canvas.TextExtentA("abc"); }, 0, 0},
-        {[&] { c.Canvas.GetHandle(); }, 1, 0},
-        {[&] { c.Canvas.GetPixel(1, 1); }, 0, 0},
-        {[&] { c.Canvas.SetPixel(1, 1, 0); }, 1, 1},
+            {[&] {
+                 c.Canvas.FillRect(RECT{0, 0, 5, 5});
+             },
+             1, 1},
+            {[&] { c.Canvas.MoveTo(1, 1); }, 0, 0},
+            {[&] { c.Canvas.LineTo(9, 9); }, 1, 1},
+            {[&] { c.Canvas.TextExtentA("abc"); }, 0, 0},
+            {[&] { c.Canvas.GetHandle(); }, 1, 0},
+            {[&] { c.Canvas.GetPixel(1, 1); }, 0, 0},
+            {[&] { c.Canvas.SetPixel(1, 1, 0); }, 1, 1},
     };
     for (const auto& op : cases) {
         changing = changed = 0;

@@ -47,21 +47,21 @@ TEST(CharSets, HoldTheirMembers) {
         int32_t count;
         std::u16string members, others;
     } cases[] = {
-        {"space", SpaceSet(), 20, u"\u000B \u00A0\u1680\u2000\u200B\u202F\u205F\u3000\uFEFF", u"\t\u200C\u2060a"},
-        {"space and tab", SpaceTabSet(), 21, u"\t \u3000", u"\n"},
-        {"non-breaking space", NonBreakingSpaceSet(), 4, u"\u000B\u00A0\u202F\uFEFF", u" "},
-        {"hyphen", HyphenSet(), 8, u"\u000C\u000F-\u2010\u2011\u2013\u2014\u2015", u"\u2012_"},
-        {"separator", SeparatorSet(), 77, u"\u0002\u0010,.!%(/:@[_{~\u00A1\u00BF\u2026\u20AC\u2122 ",
-         u"'&`\u0001\u000F\u00B2a"},
-        {"white", WhiteSet(), 28, u"\u0002\u0009 \u3000", u"\u000A."},
-        {"break", BreakSet(), 7, u"\u0002\u0008", u"\u0001\u0009"},
-        {"quote", QuoteSet(), 10, u"\"'`\u00AB\u00BB\u2018\u2019\u201C\u201D\u201E", u"\u201A"},
-        {"file-name separator", FileNameSeparatorSet(), 64, u"\u0000\u001F \u3000\"*/:<>?[\\]{|}", u".-_~!"},
-        {"file-name character", FileNameCharSet(), 45, u"\u0000\u000B\u001F\"*/:<>?[\\]{|}", u" \u3000."},
-        {"mark", MarkSet(), 8, u"\u0002\u0004\u0005\u000B\u000C\u000F \u00A0", u"\u0003\t"},
-        {"link", LinkSet(), 89, u"aZ09!/:@[]_~", u"^`{}\u00E9"},
-        {"link trim", LinkTrimSet(), 17, u"!\"%&()+,-.:;<>?@]", u"#$'*/=[_"},
-        {"word edge", WordEdgeSet(), 18, u"!\"'(),.:;?`\u00AB\u00BB\u2018\u2019\u201C\u201D\u201E", u"-[/"},
+            {"space", SpaceSet(), 20, u"\u000B \u00A0\u1680\u2000\u200B\u202F\u205F\u3000\uFEFF", u"\t\u200C\u2060a"},
+            {"space and tab", SpaceTabSet(), 21, u"\t \u3000", u"\n"},
+            {"non-breaking space", NonBreakingSpaceSet(), 4, u"\u000B\u00A0\u202F\uFEFF", u" "},
+            {"hyphen", HyphenSet(), 8, u"\u000C\u000F-\u2010\u2011\u2013\u2014\u2015", u"\u2012_"},
+            {"separator", SeparatorSet(), 77, u"\u0002\u0010,.!%(/:@[_{~\u00A1\u00BF\u2026\u20AC\u2122 ",
+             u"'&`\u0001\u000F\u00B2a"},
+            {"white", WhiteSet(), 28, u"\u0002\u0009 \u3000", u"\u000A."},
+            {"break", BreakSet(), 7, u"\u0002\u0008", u"\u0001\u0009"},
+            {"quote", QuoteSet(), 10, u"\"'`\u00AB\u00BB\u2018\u2019\u201C\u201D\u201E", u"\u201A"},
+            {"file-name separator", FileNameSeparatorSet(), 64, u"\u0000\u001F \u3000\"*/:<>?[\\]{|}", u".-_~!"},
+            {"file-name character", FileNameCharSet(), 45, u"\u0000\u000B\u001F\"*/:<>?[\\]{|}", u" \u3000."},
+            {"mark", MarkSet(), 8, u"\u0002\u0004\u0005\u000B\u000C\u000F \u00A0", u"\u0003\t"},
+            {"link", LinkSet(), 89, u"aZ09!/:@[]_~", u"^`{}\u00E9"},
+            {"link trim", LinkTrimSet(), 17, u"!\"%&()+,-.:;<>?@]", u"#$'*/=[_"},
+            {"word edge", WordEdgeSet(), 18, u"!\"'(),.:;?`\u00AB\u00BB\u2018\u2019\u201C\u201D\u201E", u"-[/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.set.Count, c.count) << c.name;
@@ -78,9 +78,9 @@ TEST_F(WordClasses, LettersAndDigitsAreWordCharactersTheRestSeparators) {
         char16_t ch;
         int32_t wordClass;
     } cases[] = {
-        {u'\u00E9', 0}, {u',', 1}, {u'\u00B2', 1}, {u'A', 0}, {u'7', 0}, {u'\u000F', 0}, {u' ', 1},
-        {u'\u2011', 1}, {u'_', 1}, {u'&', 1}, {u'\u4E2D', 0}, {u'\u00BD', 1}, {u'\u00BA', 1}, {u'\u0416', 0},
-        {u'\u0002', 1}, {u'\u0010', 1}, {u'\u2026', 1},
+            {u'\u00E9', 0}, {u',', 1},      {u'\u00B2', 1}, {u'A', 0},      {u'7', 0},      {u'\u000F', 0},
+            {u' ', 1},      {u'\u2011', 1}, {u'_', 1},      {u'&', 1},      {u'\u4E2D', 0}, {u'\u00BD', 1},
+            {u'\u00BA', 1}, {u'\u0416', 0}, {u'\u0002', 1}, {u'\u0010', 1}, {u'\u2026', 1},
     };
     for (const auto& c : cases) EXPECT_EQ(IsWordDelimiter(c.ch), c.wordClass) << std::hex << int(c.ch);
 }
@@ -137,8 +137,8 @@ TEST(CharClasses, SingleUnitHelpers) {
         char16_t ch;
         char16_t code;
     } specials[] = {
-        {u'\t', 9},  {u'\u000B', 7},  {u'\u000C', 8},  {u'\u000F', 6}, {u'\u0010', 12}, {u'\u2011', 12},
-        {u'\u001F', 15}, {u'\u00AD', 15}, {u'\u00A0', 11}, {u'A', 0},     {u'\n', 0},      {u'\u2010', 0},
+            {u'\t', 9},      {u'\u000B', 7},  {u'\u000C', 8},  {u'\u000F', 6}, {u'\u0010', 12}, {u'\u2011', 12},
+            {u'\u001F', 15}, {u'\u00AD', 15}, {u'\u00A0', 11}, {u'A', 0},      {u'\n', 0},      {u'\u2010', 0},
     };
     for (const auto& c : specials) EXPECT_EQ(SpecialCharCode(c.ch), c.code) << std::hex << int(c.ch);
 
@@ -146,9 +146,9 @@ TEST(CharClasses, SingleUnitHelpers) {
         char16_t ch;
         bool cjk;
     } cjk[] = {
-        {u'\u2E7F', false}, {u'\u2E80', true}, {u'\u2FDF', true}, {u'\u2FE0', false}, {u'\u2FF0', true},
-        {u'\u4E2D', true},  {u'\u9FFF', true}, {u'\uA000', false}, {u'\uF900', true}, {u'\uFAFF', true},
-        {u'\uFE2F', false}, {u'\uFE30', true}, {u'\uFE4F', true},  {u'\uFE50', false}, {u'a', false},
+            {u'\u2E7F', false}, {u'\u2E80', true}, {u'\u2FDF', true},  {u'\u2FE0', false}, {u'\u2FF0', true},
+            {u'\u4E2D', true},  {u'\u9FFF', true}, {u'\uA000', false}, {u'\uF900', true},  {u'\uFAFF', true},
+            {u'\uFE2F', false}, {u'\uFE30', true}, {u'\uFE4F', true},  {u'\uFE50', false}, {u'a', false},
     };
     for (const auto& c : cjk) EXPECT_EQ(IsCjkChar(c.ch), c.cjk) << std::hex << int(c.ch);
 
@@ -225,15 +225,15 @@ TEST(NameTables, StyleNames) {
     const struct {
         std::u16string french, english;
     } cases[] = {
-        {u"Titre 1", u"Heading 1"},
-        {u"titre", u"Title"},
-        {u"Normal centr\u00E9", u"Block Text"},
-        {u"Liste \u00E0 puces 3", u"List Bullet 3"},
-        {u"En-t\u00EAte", u"Header"},
-        {u"Titre TM", u"TOC Title"},
-        {u"Normal", u""},
-        {u"Heading 1", u""},
-        {u"", u""},
+            {u"Titre 1", u"Heading 1"},
+            {u"titre", u"Title"},
+            {u"Normal centr\u00E9", u"Block Text"},
+            {u"Liste \u00E0 puces 3", u"List Bullet 3"},
+            {u"En-t\u00EAte", u"Header"},
+            {u"Titre TM", u"TOC Title"},
+            {u"Normal", u""},
+            {u"Heading 1", u""},
+            {u"", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(FrenchStyleToEnglish(c.french), c.english);
 }
@@ -245,9 +245,9 @@ TEST(NameTables, NumberSwitchesCompareWithCase) {
         std::u16string name;
         int32_t code;
     } cases[] = {
-        {u"alphabetique", 0}, {u"ALPHABETIQUE", 1}, {u"Alphabetique", -1}, {u"alfab\u00E9tico", 0},
-        {u"ALFAB\u00C9TICO", 1}, {u"Arabisch", 2}, {u"Initial", 3}, {u"PrimeraMay\u00FAs", 4},
-        {u"FORMATVERBINDEN", 5}, {u"comformato", -1}, {u"MERGEFORMAT", -1},
+            {u"alphabetique", 0},    {u"ALPHABETIQUE", 1}, {u"Alphabetique", -1}, {u"alfab\u00E9tico", 0},
+            {u"ALFAB\u00C9TICO", 1}, {u"Arabisch", 2},     {u"Initial", 3},       {u"PrimeraMay\u00FAs", 4},
+            {u"FORMATVERBINDEN", 5}, {u"comformato", -1},  {u"MERGEFORMAT", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(ObjectOf(list, c.name), c.code);
 }
@@ -257,8 +257,11 @@ TEST(NameTables, ShapeProperties) {
         const char* name;
         int32_t id;
     } cases[] = {
-        {"FILLCOLOR", 385}, {"fillColor", 385}, {"alignHR", 916}, {"wzDescription", 897}, {"SHAPETYPE", 1},
-        {"pWrapPolygonVertices", 899}, {"fill", -1}, {"fillColors", -1}, {"", -1}, {"zzz", -1},
+            {"FILLCOLOR", 385}, {"fillColor", 385},
+            {"alignHR", 916},   {"wzDescription", 897},
+            {"SHAPETYPE", 1},   {"pWrapPolygonVertices", 899},
+            {"fill", -1},       {"fillColors", -1},
+            {"", -1},           {"zzz", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(ShapePropIdOfName(c.name), c.id) << c.name;
     EXPECT_EQ(ShapePropNameOfId(385), "fillColor");
@@ -267,8 +270,8 @@ TEST(NameTables, ShapeProperties) {
     const struct {
         int32_t id, value;
     } defaults[] = {
-        {900, 114305}, {902, 114305}, {1, INT32_MIN}, {385, 0xFFFFFF}, {912, 2}, {914, 2}, {944, 1},
-        {120, 0}, {954, 0}, {916, 0}, {260, INT32_MIN}, {-5, INT32_MIN},
+            {900, 114305}, {902, 114305}, {1, INT32_MIN}, {385, 0xFFFFFF}, {912, 2},         {914, 2},
+            {944, 1},      {120, 0},      {954, 0},       {916, 0},        {260, INT32_MIN}, {-5, INT32_MIN},
     };
     for (const auto& c : defaults) EXPECT_EQ(ShapePropDefault(c.id), c.value) << c.id;
 }

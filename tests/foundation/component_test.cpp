@@ -43,11 +43,11 @@ TEST(Components, DestroyNotifiesThenFreesOwnedLastFirstThenLeavesOwner) {
     delete form;
     EXPECT_EQ(root->OwnedCount(), 0);
     const std::vector<std::string> want = {
-        "destroy form",            // the class's own destructor runs first
-        "watcher hears form go",   // then free notices, in the order asked
-        "b hears b go", "a hears b go", "destroy b",  // owned ones, last first
-        "a hears a go", "destroy a",
-        "root hears form go",      // and at last it leaves its owner
+            "destroy form",                                        // the class's own destructor runs first
+            "watcher hears form go",                               // then free notices, in the order asked
+            "b hears b go",          "a hears b go", "destroy b",  // owned ones, last first
+            "a hears a go",          "destroy a",
+            "root hears form go",  // and at last it leaves its owner
     };
     EXPECT_EQ(log, want);
     EXPECT_EQ(watcher->NotifyList, nullptr);  // the link went both ways

@@ -23,10 +23,10 @@ TEST(FileUtils, FormatFileSize) {
         int64_t Size;
         std::u16string Text;
     } cases[] = {
-        {0, u"0 bytes"},           {65534, u"65 534 bytes"},      {65535, u"64 KB"},
-        {100000, u"98 KB"},        {2097152, u"2 MB"},            {16777214, u"16 384 KB"},
-        {20000000, u"19.07 MB"},   {16777216, u"16.00 MB"},       {(int64_t(5) << 40) + 1, u"5 242 880.00 MB"},
-        {-5, u"0 bytes"},
+            {0, u"0 bytes"},         {65534, u"65 534 bytes"}, {65535, u"64 KB"},
+            {100000, u"98 KB"},      {2097152, u"2 MB"},       {16777214, u"16 384 KB"},
+            {20000000, u"19.07 MB"}, {16777216, u"16.00 MB"},  {(int64_t(5) << 40) + 1, u"5 242 880.00 MB"},
+            {-5, u"0 bytes"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFileSize(c.Size), c.Text) << c.Size;
 }
@@ -84,9 +84,9 @@ TEST_F(TFileUtilsTest, TimesRoundTripAtTwoSeconds) {
         SYSTEMTIME Set;
         SYSTEMTIME Read;
     } cases[] = {
-        {{2021, 6, 0, 15, 10, 20, 31, 500}, {2021, 6, 0, 15, 10, 20, 30, 0}},  // DOS times have 2 s steps
-        {{1999, 12, 0, 31, 23, 59, 58, 0}, {1999, 12, 0, 31, 23, 59, 58, 0}},
-        {{1975, 3, 0, 1, 8, 0, 7, 0}, {1975, 3, 0, 1, 8, 0, 7, 0}},  // before 1980: exact
+            {{2021, 6, 0, 15, 10, 20, 31, 500}, {2021, 6, 0, 15, 10, 20, 30, 0}},  // DOS times have 2 s steps
+            {{1999, 12, 0, 31, 23, 59, 58, 0}, {1999, 12, 0, 31, 23, 59, 58, 0}},
+            {{1975, 3, 0, 1, 8, 0, 7, 0}, {1975, 3, 0, 1, 8, 0, 7, 0}},  // before 1980: exact
     };
     Put("f", "x");
     for (const auto& c : cases) {
@@ -156,12 +156,12 @@ TEST(FileUtils, PathsShortenForMenus) {
         bool KeepPath;
         std::u16string Text;
     } cases[] = {
-        {u"/home/u/docs/report.txt", 100, false, u"report.txt"},
-        {u"/home/u/docs/report.txt", 100, true, u"/home/u/docs/report.txt"},
-        {u"/home/u/docs/", 100, false, u"/home/u/docs/"},
-        {u"/home/user/documents/projects/report.txt", 25, true, u"/home/.../report.txt"},
-        {u"/home/user/documents/projects/report.txt", 16, true, u"/.../report.txt"},
-        {u"report.txt", 100, true, u"report.txt"},
+            {u"/home/u/docs/report.txt", 100, false, u"report.txt"},
+            {u"/home/u/docs/report.txt", 100, true, u"/home/u/docs/report.txt"},
+            {u"/home/u/docs/", 100, false, u"/home/u/docs/"},
+            {u"/home/user/documents/projects/report.txt", 25, true, u"/home/.../report.txt"},
+            {u"/home/user/documents/projects/report.txt", 16, true, u"/.../report.txt"},
+            {u"report.txt", 100, true, u"report.txt"},
     };
     for (const auto& c : cases) {
         std::u16string text;
@@ -181,7 +181,7 @@ TEST_F(TFileUtilsTest, TemporaryFilesArePrivateAndUnique) {
     const std::u16string folder = GetTempFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder, platform::CanonicalPath(platform::PrivateTempFolder()) + u"/");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Utf16ToUtf8(folder).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, geteuid());

@@ -50,14 +50,14 @@ TEST_F(TDataFoldersTest, DataFoldersFollowTheXdgFolders) {
         int32_t Kind;
         std::u16string Folder;
     } cases[] = {
-        {kCommonDataFolder, U16(Env("XDG_DATA_HOME")) + u"/Vellumix/"},
-        {kHiddenDataFolder, U16(Env("XDG_DATA_HOME")) + u"/Vellumix/Hidden/"},
-        {kPublicDataFolder, U16(Env("XDG_DATA_HOME")) + u"/Vellumix/Public/"},
-        {kUserDataFolder, U16(Env("XDG_CONFIG_HOME")) + u"/Vellumix/"},
-        {kHomeFolder, Documents() + u"/Vellumix/"},
-        {kSpellingFolder, Documents() + u"/Vellumix/Spellcheck/"},
-        {6, u""},
-        {-1, u""},
+            {kCommonDataFolder, U16(Env("XDG_DATA_HOME")) + u"/Vellumix/"},
+            {kHiddenDataFolder, U16(Env("XDG_DATA_HOME")) + u"/Vellumix/Hidden/"},
+            {kPublicDataFolder, U16(Env("XDG_DATA_HOME")) + u"/Vellumix/Public/"},
+            {kUserDataFolder, U16(Env("XDG_CONFIG_HOME")) + u"/Vellumix/"},
+            {kHomeFolder, Documents() + u"/Vellumix/"},
+            {kSpellingFolder, Documents() + u"/Vellumix/Spellcheck/"},
+            {6, u""},
+            {-1, u""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetDataFolder(c.Kind), c.Folder) << c.Kind;
@@ -65,7 +65,7 @@ TEST_F(TDataFoldersTest, DataFoldersFollowTheXdgFolders) {
             EXPECT_TRUE(FolderExists(c.Folder)) << c.Kind;
         }
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((Env("XDG_CONFIG_HOME") + "/Vellumix").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(SystemFolderFile(u"Vellumix.ini"), Documents() + u"/Vellumix/Vellumix.ini");
@@ -101,13 +101,13 @@ TEST_F(TDataFoldersTest, PathsAbbreviateAndExpand) {
         std::u16string Path;
         std::u16string Stored;
     } cases[] = {
-        {home + u"Vellumix.ini", u"%Vellumix.ini"},
-        {home + u"Templates/Letter.rtf", u"%Templates/Letter.rtf"},
-        {home, u"%"},
-        {RemoveBackslash(home) + u"2/x.rtf", RemoveBackslash(home) + u"2/x.rtf"},  // only whole folders count
-        {Documents() + u"/VELLUMIX/x.rtf", Documents() + u"/VELLUMIX/x.rtf"},      // names are case sensitive
-        {u"/etc/x.rtf", u"/etc/x.rtf"},
-        {u"", u""},
+            {home + u"Vellumix.ini", u"%Vellumix.ini"},
+            {home + u"Templates/Letter.rtf", u"%Templates/Letter.rtf"},
+            {home, u"%"},
+            {RemoveBackslash(home) + u"2/x.rtf", RemoveBackslash(home) + u"2/x.rtf"},  // only whole folders count
+            {Documents() + u"/VELLUMIX/x.rtf", Documents() + u"/VELLUMIX/x.rtf"},      // names are case sensitive
+            {u"/etc/x.rtf", u"/etc/x.rtf"},
+            {u"", u""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AbbreviatePath(c.Path), c.Stored) << Utf16ToUtf8(c.Path);
@@ -261,9 +261,10 @@ TEST_F(TDataFoldersTest, DeletingTreesLeavesHiddenEntriesAndLinkTargets) {
 }
 
 TEST_F(TDataFoldersTest, RecycleBinOrPlainDeletion) {
-    struct stat a{}, b{};
-    const bool sameDevice = stat(Root.c_str(), &a) == 0 && stat(Env("XDG_DATA_HOME").c_str(), &b) == 0 &&
-                            a.st_dev == b.st_dev;
+    struct stat a {
+    }, b{};
+    const bool sameDevice =
+            stat(Root.c_str(), &a) == 0 && stat(Env("XDG_DATA_HOME").c_str(), &b) == 0 && a.st_dev == b.st_dev;
     if (!sameDevice) GTEST_SKIP() << "the data folder lies on another file system";
     const std::string trash = Env("XDG_DATA_HOME") + "/Trash/files/";
     Put("to trash.txt", "1");

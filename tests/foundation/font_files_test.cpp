@@ -138,9 +138,9 @@ TEST(UnicodeBlocks, BlockOfACodePoint) {
     const struct {
         uint32_t Code;
         int32_t Row;
-    } cases[] = {{0x10, kNoUnicodeBlock}, {0x20, 0},   {0x41, 0},    {0x7F, 0},  {0x80, 1},
-                 {0x1A20, kNoUnicodeBlock}, {0x4E00, 100}, {0x9FFF, 100}, {0xFFEF, 119},
-                 {0xFFF0, kNoUnicodeBlock}, {0x10000, kNoUnicodeBlock}};
+    } cases[] = {{0x10, kNoUnicodeBlock},   {0x20, 0},     {0x41, 0},     {0x7F, 0},     {0x80, 1},
+                 {0x1A20, kNoUnicodeBlock}, {0x4E00, 100}, {0x9FFF, 100}, {0xFFEF, 119}, {0xFFF0, kNoUnicodeBlock},
+                 {0x10000, kNoUnicodeBlock}};
     for (const auto& c : cases) EXPECT_EQ(UnicodeBlockOf(c.Code), c.Row) << std::hex << c.Code;
     EXPECT_EQ(UnicodeBlocks[100].Name, TText::BlockCjkUnifiedIdeographs);
 }
@@ -150,10 +150,7 @@ TEST(UnicodeBlocks, BlockOfACodePoint) {
 TEST(CharacterMap, Format4CodesAndGlyphs) {
     // 1..40 through the delta (codes below 32 are not taken), 120..170
     // without 128..159, and three codes through the glyph array.
-    const auto table = Cmap({{3, 1,
-                              Format4({{1, 40, 100, {}},
-                                       {120, 170, 0, {}},
-                                       {0x400, 0x402, 5, {7, 0, 9}}})}});
+    const auto table = Cmap({{3, 1, Format4({{1, 40, 100, {}}, {120, 170, 0, {}}, {0x400, 0x402, 5, {7, 0, 9}}})}});
     std::vector<char32_t> chars;
     std::vector<uint16_t> glyphs;
     bool unicode = false;
@@ -165,7 +162,7 @@ TEST(CharacterMap, Format4CodesAndGlyphs) {
     for (char32_t c : Range(0x400, 0x402)) want.push_back(c);
     EXPECT_EQ(chars, want);
     ASSERT_EQ(glyphs.size(), chars.size());
-    EXPECT_EQ(glyphs.front(), 132);  // 32 + 100
+    EXPECT_EQ(glyphs.front(), 132);            // 32 + 100
     EXPECT_EQ(glyphs[glyphs.size() - 3], 12);  // 7 + 5
     EXPECT_EQ(glyphs[glyphs.size() - 2], 0);   // an empty entry stays 0
     EXPECT_EQ(glyphs.back(), 14);
@@ -205,11 +202,11 @@ TEST(CharacterMap, TablesWithoutAUsableMapCoverTheEightBitCodes) {
         std::vector<uint8_t> Table;
         TCmapStatus Status;
     } cases[] = {
-        {Cmap({{1, 0, Format4({{0x41, 0x5A, 0, {}}})}}), TCmapStatus::NoUnicodeMap},  // Macintosh only
-        {Cmap({{3, 10, Format12({{0x41, 0x42, 1}})}}), TCmapStatus::NoUnicodeMap},    // format 12 not allowed
-        {{}, TCmapStatus::Damaged},
-        {{0, 0, 0, 9}, TCmapStatus::Damaged},                                          // records past the end
-        {Cmap({{3, 1, {0, 4}}}), TCmapStatus::Damaged},                                // a cut subtable
+            {Cmap({{1, 0, Format4({{0x41, 0x5A, 0, {}}})}}), TCmapStatus::NoUnicodeMap},  // Macintosh only
+            {Cmap({{3, 10, Format12({{0x41, 0x42, 1}})}}), TCmapStatus::NoUnicodeMap},    // format 12 not allowed
+            {{}, TCmapStatus::Damaged},
+            {{0, 0, 0, 9}, TCmapStatus::Damaged},            // records past the end
+            {Cmap({{3, 1, {0, 4}}}), TCmapStatus::Damaged},  // a cut subtable
     };
     for (const auto& c : cases) {
         std::vector<char32_t> chars;
@@ -230,11 +227,11 @@ TEST(CharacterMap, InconsistentMapsAreRefusedQuickly) {
     const struct {
         std::vector<uint8_t> Table;
     } cases[] = {
-        {Cmap({{3, 1, Format4(overlapping)}})},
-        {Cmap({{3, 10, Format12(groups)}})},
-        {Cmap({{3, 1, Format4({{0x60, 0x40, 0, {}}})}})},          // start after end
-        {Cmap({{3, 10, Format12({{0x50, 0x40, 0}})}})},           // the same in a group
-        {Cmap({{3, 10, Format12({{0x41, 0x110000, 0}})}})},       // past the last code point
+            {Cmap({{3, 1, Format4(overlapping)}})},
+            {Cmap({{3, 10, Format12(groups)}})},
+            {Cmap({{3, 1, Format4({{0x60, 0x40, 0, {}}})}})},    // start after end
+            {Cmap({{3, 10, Format12({{0x50, 0x40, 0}})}})},      // the same in a group
+            {Cmap({{3, 10, Format12({{0x41, 0x110000, 0}})}})},  // past the last code point
     };
     for (const auto& c : cases) {
         std::vector<char32_t> chars;
@@ -249,8 +246,10 @@ TEST(CharacterMap, InconsistentMapsAreRefusedQuickly) {
 }
 
 TEST(CharacterMap, DamagedBytesNeverBreakTheReader) {
-    const auto sound = Cmap({{3, 1, Format4({{32, 126, 0, {}}, {0x400, 0x40F, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}})},
-                             {3, 10, Format12({{0x10000, 0x10010, 5}})}});
+    const auto sound = Cmap(
+            {{3, 1,
+              Format4({{32, 126, 0, {}}, {0x400, 0x40F, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}})},
+             {3, 10, Format12({{0x10000, 0x10010, 5}})}});
     std::mt19937 rng(7);
     for (int round = 0; round < 3000; ++round) {
         auto table = sound;
@@ -322,12 +321,12 @@ TEST(FontFiles, MissingStylesBorrowFromThePresentOnes) {
         const char* File;
         uint8_t Present;
     } cases[] = {
-        {u"Vlx Pair", kStyleRegular, "/a-regular.otf", kStyleRegular},
-        {u"Vlx Pair", kStyleBold, "/b-bold.otf", kStyleBold},
-        {u"Vlx Pair", kStyleItalic, "/a-regular.otf", kStyleRegular},
-        {u"Vlx Pair", kStyleBoldItalic, "/b-bold.otf", kStyleBold},
-        {u"Vlx Slant", kStyleRegular, "/c-italic.otf", kStyleItalic},
-        {u"Vlx Slant", kStyleBoldItalic, "/c-italic.otf", kStyleItalic},
+            {u"Vlx Pair", kStyleRegular, "/a-regular.otf", kStyleRegular},
+            {u"Vlx Pair", kStyleBold, "/b-bold.otf", kStyleBold},
+            {u"Vlx Pair", kStyleItalic, "/a-regular.otf", kStyleRegular},
+            {u"Vlx Pair", kStyleBoldItalic, "/b-bold.otf", kStyleBold},
+            {u"Vlx Slant", kStyleRegular, "/c-italic.otf", kStyleItalic},
+            {u"Vlx Slant", kStyleBoldItalic, "/c-italic.otf", kStyleItalic},
     };
     for (const auto& c : cases) {
         const TFontFileRecord* r = files.Find(c.Family, c.Wanted);
@@ -342,7 +341,7 @@ TEST(FontFiles, MissingStylesBorrowFromThePresentOnes) {
 TEST(FontFiles, CollectionsGiveEachFaceItsIndex) {
     const std::string folder = TempFolder("vlx_font_files_collection");
     const auto collection = BuildCollection(
-        {BuildCffFont(u"Vlx Coll One", 0, {{u'A', 500}}), BuildCffFont(u"Vlx Coll Two", 1, {{u'A', 500}})});
+            {BuildCffFont(u"Vlx Coll One", 0, {{u'A', 500}}), BuildCffFont(u"Vlx Coll Two", 1, {{u'A', 500}})});
     ASSERT_TRUE(WriteFileBytes(folder + "/pair.ttc", collection));
     TFontFiles files;
     EXPECT_EQ(AddFontFile(Utf8ToUtf16(folder + "/pair.ttc"), files), 2);
@@ -356,8 +355,8 @@ TEST(FontFiles, DamagedFilesAreSkipped) {
     const auto font = BuildCffFont(u"Vlx Sound", 0, {{u'A', 500}});
     std::vector<std::vector<uint8_t>> bad;
     bad.push_back({});
-    bad.push_back(std::vector<uint8_t>(font.begin(), font.begin() + 40));   // cut in the directory
-    bad.push_back(std::vector<uint8_t>(font.begin(), font.end() - 60));     // the name table cut
+    bad.push_back(std::vector<uint8_t>(font.begin(), font.begin() + 40));  // cut in the directory
+    bad.push_back(std::vector<uint8_t>(font.begin(), font.end() - 60));    // the name table cut
     bad.push_back(std::vector<uint8_t>(100, 0x41));
     {
         auto far = font;  // every table offset outside the file
@@ -403,8 +402,7 @@ std::vector<uint32_t> TableTags(const TMemory& font) {
 }
 
 constexpr uint32_t Tag(const char (&t)[5]) {
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
-           uint8_t(t[3]);
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
 
 // The glyph and unscaled advance of every character in a font's bytes.
@@ -473,15 +471,17 @@ TEST(FontSubsets, TrueTypeSubsetOpensWithTheSameGlyphsAndAdvances) {
 TEST(FontSubsets, CompactOutlinesKeepTheirTableWhenRebuilt) {
     const std::string folder = TempFolder("vlx_font_subsets_cff");
     const std::string path = folder + "/compact.otf";
-    ASSERT_TRUE(WriteFileBytes(path, BuildCffFont(u"Vlx Sub", 0, {{u'A', 600}, {u'B', 700}, {u'C', 800}, {u'D', 900}})));
+    ASSERT_TRUE(
+            WriteFileBytes(path, BuildCffFont(u"Vlx Sub", 0, {{u'A', 600}, {u'B', 700}, {u'C', 800}, {u'D', 900}})));
     ExpectSubsetOfText(path, 0, u"BD", true);
 }
 
 TEST(FontSubsets, AFaceOfACollection) {
     const std::string folder = TempFolder("vlx_font_subsets_ttc");
     const std::string path = folder + "/pair.ttc";
-    ASSERT_TRUE(WriteFileBytes(path, BuildCollection({BuildCffFont(u"Vlx One", 0, {{u'A', 500}, {u'B', 510}}),
-                                                      BuildCffFont(u"Vlx Two", 0, {{u'A', 700}, {u'B', 710}, {u'C', 720}})})));
+    ASSERT_TRUE(WriteFileBytes(
+            path, BuildCollection({BuildCffFont(u"Vlx One", 0, {{u'A', 500}, {u'B', 510}}),
+                                   BuildCffFont(u"Vlx Two", 0, {{u'A', 700}, {u'B', 710}, {u'C', 720}})})));
     ExpectSubsetOfText(path, 1, u"AC", true);
 }
 

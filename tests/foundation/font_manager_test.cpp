@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/format_records.h"
 #include "foundation/canvas.h"
+#include "foundation/format_records.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
@@ -72,11 +72,11 @@ TEST(FontManagerTest, FindingAFontByName) {
         std::u16string_view Name;
         TRegFont* Expected;
     } cases[] = {
-        {u"ARIAL", arial},
-        {u"Arial CE", arial},
-        {u"arial cyr", arial},
-        {u"Liberation Sans Baltic", sans},
-        {u"Liberation Sans Greek", sans},
+            {u"ARIAL", arial},
+            {u"Arial CE", arial},
+            {u"arial cyr", arial},
+            {u"Liberation Sans Baltic", sans},
+            {u"Liberation Sans Greek", sans},
     };
     for (const auto& c : cases) EXPECT_EQ(m.FindRegFont(c.Name, 0), c.Expected) << Utf16ToUtf8(c.Name);
     // Unknown names are registered, not installed, with the charset given.
@@ -294,10 +294,10 @@ TEST(FontManagerTest, ConfirmingAFontName) {
         int32_t FontAfter;
         int Focused;
     } cases[] = {
-        {u"arial", 0, true, int32_t(arial), 0},
-        {u"Vlx Not Registered Anywhere", 5, false, 5, 1},  // the question is answered No
-        {u"", 5, false, 5, 1},                              // "This value cannot be blank."
-        {u"", kUndefined32, true, kUndefined32, 0},
+            {u"arial", 0, true, int32_t(arial), 0},
+            {u"Vlx Not Registered Anywhere", 5, false, 5, 1},  // the question is answered No
+            {u"", 5, false, 5, 1},                             // "This value cannot be blank."
+            {u"", kUndefined32, true, kUndefined32, 0},
     };
     for (const auto& c : cases) {
         focused = 0;

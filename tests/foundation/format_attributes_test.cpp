@@ -25,15 +25,15 @@ TEST(FormatAttributes, NumberedAccessByWidth) {
         int32_t read;     // what GetParAttr gives back
         uint32_t stored;  // the raw bytes at the attribute's offset
     } cases[] = {
-        {kParKeepWithNext, kUndefined32, kUndefined32, 0x80},  // 8-bit undefined
-        {kParSpaceBefore, -20, -20, 0xFFEC},                   // 16-bit, sign-extended
-        {kParSpaceBefore, kUndefined32, kUndefined32, 0x8000},
-        {kParAlignment, -1, -1, 0xFF},
-        {kParAlignment, 0x1234, 0x34, 0x34},             // truncated to the width
-        {kParList, 0x12345678, 0x12345678, 0x12345678},  // 32-bit at an odd offset
-        {kParList, kUndefined32, kUndefined32, 0x80000000},
-        {kParTabTable, 300, 300, 300},
-        {kParShading, kAutoColor, kAutoColor, 0xFF000000},
+            {kParKeepWithNext, kUndefined32, kUndefined32, 0x80},  // 8-bit undefined
+            {kParSpaceBefore, -20, -20, 0xFFEC},                   // 16-bit, sign-extended
+            {kParSpaceBefore, kUndefined32, kUndefined32, 0x8000},
+            {kParAlignment, -1, -1, 0xFF},
+            {kParAlignment, 0x1234, 0x34, 0x34},             // truncated to the width
+            {kParList, 0x12345678, 0x12345678, 0x12345678},  // 32-bit at an odd offset
+            {kParList, kUndefined32, kUndefined32, 0x80000000},
+            {kParTabTable, 300, 300, 300},
+            {kParShading, kAutoColor, kAutoColor, 0xFF000000},
     };
     for (const auto& c : cases) {
         TParFormat f{};

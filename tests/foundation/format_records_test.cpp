@@ -108,10 +108,10 @@ TEST(Formats, ExcludeEqualParAttrs) {
         bool firstUndefined, leftUndefined;
     };
     const Case cases[] = {
-        {0, 360, 0, 720, true, false},       // only the zero first-line indent goes
-        {-360, 720, -360, 720, true, true},  // both equal: both go
-        {-360, 720, 0, 720, false, false},   // the first line differs: both stay
-        {180, 360, 180, 720, false, false},  // equal non-zero first line but left differs: both stay
+            {0, 360, 0, 720, true, false},       // only the zero first-line indent goes
+            {-360, 720, -360, 720, true, true},  // both equal: both go
+            {-360, 720, 0, 720, false, false},   // the first line differs: both stay
+            {180, 360, 180, 720, false, false},  // equal non-zero first line but left differs: both stay
     };
     for (const Case& c : cases) {
         TParFormat f = DefaultParFormat();

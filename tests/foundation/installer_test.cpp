@@ -24,21 +24,21 @@ TEST_F(TInstallerTest, TheUninstallerStaysInsideTheProgramFolder) {
 
     TStringList* log = NewWideStringList();
     const std::vector<std::string> lines = {
-             "Made Dir: " + Native("program"),
-             "Made Dir: " + Native("program/sub"),
-             "Made Dir: " + Native("program/empty"),
-             "File Copy: " + Native("program/vellumix"),  // the running program file itself
-             "File Copy: " + Native("program/sub/a.dat"),
-             "File Copy: " + Native("program/filelink"),         // removed as a link
-             "File Copy: " + Native("outside/victim"),           // outside
-             "File Copy: " + Native("program/../outside/victim"),  // escape through ".."
-             "File Copy: " + Native("program/escape/victim"),    // escape through a link
-             "Made Dir: " + Native("program/escape"),            // a link, not a folder
-             "File Copy: " + Native("program2-file"),            // a look-alike prefix
-             "File Copy: relative/path",
-             "File Copy: C:\\Program Files\\Vellumix\\x.exe",
-             "Made Dir: /",
-             "Some other line",
+            "Made Dir: " + Native("program"),
+            "Made Dir: " + Native("program/sub"),
+            "Made Dir: " + Native("program/empty"),
+            "File Copy: " + Native("program/vellumix"),  // the running program file itself
+            "File Copy: " + Native("program/sub/a.dat"),
+            "File Copy: " + Native("program/filelink"),           // removed as a link
+            "File Copy: " + Native("outside/victim"),             // outside
+            "File Copy: " + Native("program/../outside/victim"),  // escape through ".."
+            "File Copy: " + Native("program/escape/victim"),      // escape through a link
+            "Made Dir: " + Native("program/escape"),              // a link, not a folder
+            "File Copy: " + Native("program2-file"),              // a look-alike prefix
+            "File Copy: relative/path",
+            "File Copy: C:\\Program Files\\Vellumix\\x.exe",
+            "Made Dir: /",
+            "Some other line",
     };
     for (const std::string& line : lines) log->AddW(U16(line));
     EXPECT_EQ(RemoveInstalledFiles(Path("program"), *log), 8);

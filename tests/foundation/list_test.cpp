@@ -163,7 +163,7 @@ TEST(QuickSortIndexed, EqualElementsAreNeverExchanged) {
     std::vector<int> v{4, 4};
     int exchanges = 0;
     QuickSortIndexed(
-        0, 1, [&](int32_t, int32_t) { ++exchanges; }, [&](int32_t i, int32_t j) { return v[i] - v[j]; });
+            0, 1, [&](int32_t, int32_t) { ++exchanges; }, [&](int32_t i, int32_t j) { return v[i] - v[j]; });
     EXPECT_EQ(exchanges, 0);
 }
 

@@ -11,10 +11,11 @@
 namespace vlx {
 namespace {
 
-constexpr uint32_t kCatalan = 3, kDanish = 6, kGerman = 7, kEnglish = 9, kSpanish = 10, kFrench = 12,
-                   kItalian = 16, kDutch = 19, kSwedish = 29;
+constexpr uint32_t kCatalan = 3, kDanish = 6, kGerman = 7, kEnglish = 9, kSpanish = 10, kFrench = 12, kItalian = 16,
+                   kDutch = 19, kSwedish = 29;
 
 TEST(NumberFormat, ThousandsAreGroupedBySpaces) {
+    // clang-format off
     const std::pair<int32_t, const char*> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1 000"}, {1234567, "1 234 567"}, {-1234, "-1 234"},
         {INT32_MAX, "2 147 483 647"}, {INT32_MIN, "-2 147 483 648"}};
@@ -70,16 +71,16 @@ TEST(NumberFormat, OrdinalSuffixesByLanguage) {
         uint32_t Language;
         const char* Want;
     };
+    // clang-format on
     const Case cases[] = {
-        {1, kEnglish, "1st"}, {2, kEnglish, "2nd"}, {3, kEnglish, "3rd"}, {4, kEnglish, "4th"},
-        {11, kEnglish, "11th"}, {13, kEnglish, "13th"}, {21, kEnglish, "21st"}, {112, kEnglish, "112th"},
-        {-1, kEnglish, "-1st"}, {1, 0x0409, "1st"}, {22, kItalian, "22\u00ba"},
-        {22, kSwedish, "22:a"}, {12, kSwedish, "12:e"}, {31, kSwedish, "31:a"},
-        {101, kDanish, "101ste"}, {2, kDanish, "2nden"}, {30, kDanish, "30te"}, {100, kDanish, "100ende"},
-        {7, kDanish, "7nde"}, {5, kGerman, "5."}, {0x0407, 0x0407, "1031."}, {1, kFrench, "1er"},
-        {2, kFrench, "2e"}, {3, kDutch, "3e"}, {1, kSpanish, "1\u00ba"},
-        {1, kCatalan, "1r"}, {2, kCatalan, "2n"}, {3, kCatalan, "3r"}, {4, kCatalan, "4t"},
-        {5, kCatalan, "5\u00e8"}, {14, kCatalan, "14\u00e8"}};
+            {1, kEnglish, "1st"},      {2, kEnglish, "2nd"},      {3, kEnglish, "3rd"},       {4, kEnglish, "4th"},
+            {11, kEnglish, "11th"},    {13, kEnglish, "13th"},    {21, kEnglish, "21st"},     {112, kEnglish, "112th"},
+            {-1, kEnglish, "-1st"},    {1, 0x0409, "1st"},        {22, kItalian, "22\u00ba"}, {22, kSwedish, "22:a"},
+            {12, kSwedish, "12:e"},    {31, kSwedish, "31:a"},    {101, kDanish, "101ste"},   {2, kDanish, "2nden"},
+            {30, kDanish, "30te"},     {100, kDanish, "100ende"}, {7, kDanish, "7nde"},       {5, kGerman, "5."},
+            {0x0407, 0x0407, "1031."}, {1, kFrench, "1er"},       {2, kFrench, "2e"},         {3, kDutch, "3e"},
+            {1, kSpanish, "1\u00ba"},  {1, kCatalan, "1r"},       {2, kCatalan, "2n"},        {3, kCatalan, "3r"},
+            {4, kCatalan, "4t"},       {5, kCatalan, "5\u00e8"},  {14, kCatalan, "14\u00e8"}};
     for (const Case& c : cases) EXPECT_EQ(OrdinalNumber(c.N, c.Language), c.Want) << c.N << "/" << c.Language;
 }
 
@@ -90,6 +91,7 @@ struct TWordsCase {
     const char* Ordinal;
 };
 
+// clang-format off
 const TWordsCase kWordsCases[] = {
     {0, kEnglish, "Zero", "Zeroth"},
     {2, kEnglish, "Two", "Second"},
@@ -184,6 +186,7 @@ const TWordsCase kWordsCases[] = {
      "Deux milliards cent quarante-sept millions quatre cent quatre-vingt-trois mille six cent "
      "quarante-septi\u00e8me"},
 };
+// clang-format on
 
 TEST(NumberFormat, NumbersInWords) {
     for (const TWordsCase& c : kWordsCases) {
@@ -217,9 +220,9 @@ TEST(NumberFormat, WordsAreWellFormedOverTheWholeRange) {
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(NumberFormat, Base64RoundTrips) {
-    const std::pair<const char*, const char*> vectors[] = {
-        {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}};
+    const std::pair<const char*, const char*> vectors[] = {{"f", "Zg=="},         {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},       {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, coded] : vectors) {
         EXPECT_EQ(Base64Encode(Bytes(plain)), coded);
         std::string text = coded;
@@ -239,8 +242,8 @@ TEST(NumberFormat, Base64RoundTrips) {
 }
 
 TEST(NumberFormat, Base64RejectsBadInput) {
-    for (const char* bad : {"", "Zm9vY", "Zm9", "Zm 9", "Zm9v\r\n", "=m9v", "Z===", "Zg=v", "Zm9v====", "Zm-v",
-                            "Zm9v\xC3\xA9="}) {
+    for (const char* bad :
+         {"", "Zm9vY", "Zm9", "Zm 9", "Zm9v\r\n", "=m9v", "Z===", "Zg=v", "Zm9v====", "Zm-v", "Zm9v\xC3\xA9="}) {
         std::string text = bad;
         EXPECT_FALSE(Base64Decode(text)) << bad;
         EXPECT_TRUE(text.empty()) << bad;

@@ -46,12 +46,12 @@ TEST_F(OwnedList, FreesWhatItTakesOutLastFirst) {
         bool TakesFirst = false;  // the test takes item 0 out of the list's ownership first
     };
     const TCase cases[] = {
-        {"Delete", [](TOwnedList<TLogged>& l) { l.Delete(2); }, {2}, {0, 1, 3, 4, 5}},
-        {"DeleteRange", [](TOwnedList<TLogged>& l) { l.DeleteRange(1, 3); }, {3, 2, 1}, {0, 4, 5}},
-        {"Clear", [](TOwnedList<TLogged>& l) { l.Clear(); }, {5, 4, 3, 2, 1, 0}, {}},
-        {"Extract", [](TOwnedList<TLogged>& l) { EXPECT_EQ(l.Extract(4)->Id, 4); }, {4}, {0, 1, 2, 3, 5}},
-        // The plain list moves and removes without freeing.
-        {"List", [](TOwnedList<TLogged>& l) { l.List().Delete(0); }, {}, {1, 2, 3, 4, 5}, true},
+            {"Delete", [](TOwnedList<TLogged>& l) { l.Delete(2); }, {2}, {0, 1, 3, 4, 5}},
+            {"DeleteRange", [](TOwnedList<TLogged>& l) { l.DeleteRange(1, 3); }, {3, 2, 1}, {0, 4, 5}},
+            {"Clear", [](TOwnedList<TLogged>& l) { l.Clear(); }, {5, 4, 3, 2, 1, 0}, {}},
+            {"Extract", [](TOwnedList<TLogged>& l) { EXPECT_EQ(l.Extract(4)->Id, 4); }, {4}, {0, 1, 2, 3, 5}},
+            // The plain list moves and removes without freeing.
+            {"List", [](TOwnedList<TLogged>& l) { l.List().Delete(0); }, {}, {1, 2, 3, 4, 5}, true},
     };
     for (const TCase& c : cases) {
         Log.clear();

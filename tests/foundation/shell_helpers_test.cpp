@@ -16,12 +16,24 @@ TEST(InternetAddresses, Recognition) {
         std::u16string Text;
         bool Address;
     } cases[] = {
-        {u"example.org", true},          {u"example.xyz", false},       {u"www.example.xyz", true},
-        {u"someone@example.xyz", true},  {u"notes.txt", false},         {u"end.The", false},
-        {u"3.14", false},                {u"http://x.yz", true},         {u"FTP://files.example.xyz", true},
-        {u"EXAMPLE.COM", true},          {u"Example.Com", false},       {u"file:///home/x.exe", true},
-        {u"file://host.example.com/x", true}, {u"", false},             {u"org", false},
-        {u"a.b", false},                 {u"mail@host", false},         {u"bbc.co.uk", true},
+            {u"example.org", true},
+            {u"example.xyz", false},
+            {u"www.example.xyz", true},
+            {u"someone@example.xyz", true},
+            {u"notes.txt", false},
+            {u"end.The", false},
+            {u"3.14", false},
+            {u"http://x.yz", true},
+            {u"FTP://files.example.xyz", true},
+            {u"EXAMPLE.COM", true},
+            {u"Example.Com", false},
+            {u"file:///home/x.exe", true},
+            {u"file://host.example.com/x", true},
+            {u"", false},
+            {u"org", false},
+            {u"a.b", false},
+            {u"mail@host", false},
+            {u"bbc.co.uk", true},
     };
     // A file address counts as an internet address; OpenHyperlink treats it as
     // a file all the same.
@@ -85,18 +97,18 @@ TEST(InternetAddresses, ResolveURL) {
     const struct {
         std::u16string Base, Relative, Result;
     } cases[] = {
-        {u"http://h/a/b/c", u"../d", u"http://h/a/d"},
-        {u"http://h/a/b/c", u"d", u"http://h/a/b/d"},
-        {u"http://h/a/b/c", u"./d/./e", u"http://h/a/b/d/e"},
-        {u"http://h/a/b/c", u"/x/y", u"http://h/x/y"},
-        {u"http://h/a/b/c", u"//other/z", u"//other/z"},  // it has a scheme: kept as it is
-        {u"http://h/a/b/c", u"https://else/q", u"https://else/q"},
-        {u"http://h/a/b/c;p?q", u"#f", u"http://h/a/b/c;p?q#f"},
-        {u"http://h/a/b/c", u"../../../../x", u"http://h/x"},
-        {u"http://h/a/", u"..", u"http://h/"},
-        {u"http://h/a/b", u".", u"http://h/a/"},
-        {u"", u"rel/x", u"rel/x"},
-        {u"http://h/a", u"", u"http://h/a"},
+            {u"http://h/a/b/c", u"../d", u"http://h/a/d"},
+            {u"http://h/a/b/c", u"d", u"http://h/a/b/d"},
+            {u"http://h/a/b/c", u"./d/./e", u"http://h/a/b/d/e"},
+            {u"http://h/a/b/c", u"/x/y", u"http://h/x/y"},
+            {u"http://h/a/b/c", u"//other/z", u"//other/z"},  // it has a scheme: kept as it is
+            {u"http://h/a/b/c", u"https://else/q", u"https://else/q"},
+            {u"http://h/a/b/c;p?q", u"#f", u"http://h/a/b/c;p?q#f"},
+            {u"http://h/a/b/c", u"../../../../x", u"http://h/x"},
+            {u"http://h/a/", u"..", u"http://h/"},
+            {u"http://h/a/b", u".", u"http://h/a/"},
+            {u"", u"rel/x", u"rel/x"},
+            {u"http://h/a", u"", u"http://h/a"},
     };
     for (const auto& c : cases) {
         TURLComponents components;
@@ -121,20 +133,20 @@ TEST_F(THyperlinkTest, LinksOpenThroughTheDesktopOrAskFirst) {
         std::u16string Text;
         std::vector<std::string> Launched;  // empty: nothing started
     } cases[] = {
-        {u" example.org ", {"xdg-open", "http://example.org"}},
-        {u"www.example.xyz/a b", {"xdg-open", "http://www.example.xyz/a%20b"}},
-        {u"someone@example.org", {"xdg-open", "mailto:someone@example.org"}},
-        {u"mailto:someone@example.org", {"xdg-open", "mailto:someone@example.org"}},
-        {Path("song.mp3"), {"xdg-open", Canonical("song.mp3")}},
-        {Path("page.htm"), {"xdg-open", Canonical("page.htm")}},
-        // Any other file asks first; nobody answers Yes here.
-        {Path("tool.sh"), {}},
-        // A file address is a file: it asks as well, however it is written.
-        {U16("file://" + Root.string() + "/tool.sh"), {}},
-        {U16("FILE://localhost" + Root.string() + "/tool%2Esh"), {}},
-        {u"file://host.example.com/share/tool.exe", {}},
-        {U16("file://" + Root.string() + "/song.mp3"), {"xdg-open", Canonical("song.mp3")}},
-        {Path("missing.mp3"), {}},
+            {u" example.org ", {"xdg-open", "http://example.org"}},
+            {u"www.example.xyz/a b", {"xdg-open", "http://www.example.xyz/a%20b"}},
+            {u"someone@example.org", {"xdg-open", "mailto:someone@example.org"}},
+            {u"mailto:someone@example.org", {"xdg-open", "mailto:someone@example.org"}},
+            {Path("song.mp3"), {"xdg-open", Canonical("song.mp3")}},
+            {Path("page.htm"), {"xdg-open", Canonical("page.htm")}},
+            // Any other file asks first; nobody answers Yes here.
+            {Path("tool.sh"), {}},
+            // A file address is a file: it asks as well, however it is written.
+            {U16("file://" + Root.string() + "/tool.sh"), {}},
+            {U16("FILE://localhost" + Root.string() + "/tool%2Esh"), {}},
+            {u"file://host.example.com/share/tool.exe", {}},
+            {U16("file://" + Root.string() + "/song.mp3"), {"xdg-open", Canonical("song.mp3")}},
+            {Path("missing.mp3"), {}},
     };
     for (const auto& c : cases) {
         TLaunchRecorder launches;
@@ -182,9 +194,9 @@ TEST(SystemSounds, QuestionsFallBackToTheWarning) {
         std::string Available;  // the names with a sound
         std::optional<uint32_t> Played;
     } cases[] = {
-        {0x20, "Question", 0x20}, {0x20, "Exclamation", 0x30}, {0x20, "", std::nullopt},
-        {0x40, "Asterisk", 0x40}, {0x40, "Question", std::nullopt}, {0x10, "Hand", 0x10},
-        {0x30, "Exclamation", 0x30}, {0x30, "Hand", std::nullopt}, {0, "", 0u},
+            {0x20, "Question", 0x20},    {0x20, "Exclamation", 0x30},      {0x20, "", std::nullopt},
+            {0x40, "Asterisk", 0x40},    {0x40, "Question", std::nullopt}, {0x10, "Hand", 0x10},
+            {0x30, "Exclamation", 0x30}, {0x30, "Hand", std::nullopt},     {0, "", 0u},
     };
     for (const auto& c : cases) {
         const auto has = [&](const char* name) { return c.Available == name; };

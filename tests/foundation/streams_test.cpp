@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "foundation/exception.h"
 #include "foundation/unicode.h"
@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 class FileStreams : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("streams-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = fs::temp_directory_path() /
+              ("streams-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -67,8 +68,7 @@ TEST_F(FileStreams, FailedWriteLeavesTheOldFileIntact) {
         TFileStream out(Path("doc.txt"), fmCreate);
         out.WriteBuffer("partial", 7);
         throw Exception("writer failed half way");
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     EXPECT_EQ(Slurp(target), "old contents");
     {
         TFileStream out(Path("doc.txt"), fmCreate);

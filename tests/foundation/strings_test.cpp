@@ -53,25 +53,30 @@ TEST(StringLists, LoadTable) {
         std::vector<std::u16string> want;
     };
     const Case cases[] = {
-        {Kind::Utf8, "a\r\nb", false, {u"a", u"b"}},
-        {Kind::Utf8, "a\r\n", false, {u"a"}},
-        {Kind::Utf8, "", false, {}},
-        {Kind::Utf8, "x\n\ry", false, {u"x", u"y"}},
-        {Kind::Utf8, "a\r\n\r\nb", false, {u"a", u"", u"b"}},
-        {Kind::Utf8, "a\rb\nc", false, {u"a", u"b", u"c"}},
-        {Kind::Utf8, "a\n\nb", false, {u"a", u"", u"b"}},
-        {Kind::Utf8, std::string("a\0b\r\nc", 6), false, {u"a"}},
-        {Kind::Utf8, "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", false, {u"\u00e9t\u00e9"}},
-        // No mark: a UTF-8 list converts from the system ANSI code page.
-        {Kind::Utf8, "caf\xE9", false, {u"caf\u00e9"}},
-        {Kind::Utf8, "caf\xC3\xA9", true, {u"caf\u00e9"}},
-        {Kind::Wide, "\xEF\xBB\xBF\xE2\x82\xAC", false, {u"\u20ac"}},
-        {Kind::Wide, "\x80", false, {u"\u20ac"}},
-        {Kind::Ansi1251, "\xC0\xC1", false, {u"\u0410\u0411"}},
-        {Kind::Ansi1251, "\xEF\xBB\xBF\xD0\x90", false, {u"\u0410"}},
-        {Kind::Ansi1252, "\x80", false, {u"\u20ac"}},
-        // Invalid UTF-8 after a mark becomes U+FFFD, the rest survives.
-        {Kind::Wide, "\xEF\xBB\xBF" "a\xFF" "b", false, {u"a\uFFFDb"}},
+            {Kind::Utf8, "a\r\nb", false, {u"a", u"b"}},
+            {Kind::Utf8, "a\r\n", false, {u"a"}},
+            {Kind::Utf8, "", false, {}},
+            {Kind::Utf8, "x\n\ry", false, {u"x", u"y"}},
+            {Kind::Utf8, "a\r\n\r\nb", false, {u"a", u"", u"b"}},
+            {Kind::Utf8, "a\rb\nc", false, {u"a", u"b", u"c"}},
+            {Kind::Utf8, "a\n\nb", false, {u"a", u"", u"b"}},
+            {Kind::Utf8, std::string("a\0b\r\nc", 6), false, {u"a"}},
+            {Kind::Utf8, "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", false, {u"\u00e9t\u00e9"}},
+            // No mark: a UTF-8 list converts from the system ANSI code page.
+            {Kind::Utf8, "caf\xE9", false, {u"caf\u00e9"}},
+            {Kind::Utf8, "caf\xC3\xA9", true, {u"caf\u00e9"}},
+            {Kind::Wide, "\xEF\xBB\xBF\xE2\x82\xAC", false, {u"\u20ac"}},
+            {Kind::Wide, "\x80", false, {u"\u20ac"}},
+            {Kind::Ansi1251, "\xC0\xC1", false, {u"\u0410\u0411"}},
+            {Kind::Ansi1251, "\xEF\xBB\xBF\xD0\x90", false, {u"\u0410"}},
+            {Kind::Ansi1252, "\x80", false, {u"\u20ac"}},
+            // Invalid UTF-8 after a mark becomes U+FFFD, the rest survives.
+            {Kind::Wide,
+             "\xEF\xBB\xBF"
+             "a\xFF"
+             "b",
+             false,
+             {u"a\uFFFDb"}},
     };
     for (const auto& c : cases) {
         auto list = Make(c.kind);
@@ -91,13 +96,13 @@ TEST(StringLists, SaveTable) {
         std::string want;
     };
     const Case cases[] = {
-        {Kind::Utf8, {u"abc"}, "abc"},
-        {Kind::Utf8, {u"a", u"b"}, "a\r\nb"},
-        {Kind::Utf8, {}, ""},
-        {Kind::Utf8, {u"\u00e9"}, "\xEF\xBB\xBF\xC3\xA9"},
-        {Kind::Wide, {u"x", u"", u"\u4e2d"}, "\xEF\xBB\xBFx\r\n\r\n\xE4\xB8\xAD"},
-        {Kind::Ansi1251, {u"\u0410"}, "\xEF\xBB\xBF\xD0\x90"},
-        {Kind::Ansi1252, {u"plain"}, "plain"},
+            {Kind::Utf8, {u"abc"}, "abc"},
+            {Kind::Utf8, {u"a", u"b"}, "a\r\nb"},
+            {Kind::Utf8, {}, ""},
+            {Kind::Utf8, {u"\u00e9"}, "\xEF\xBB\xBF\xC3\xA9"},
+            {Kind::Wide, {u"x", u"", u"\u4e2d"}, "\xEF\xBB\xBFx\r\n\r\n\xE4\xB8\xAD"},
+            {Kind::Ansi1251, {u"\u0410"}, "\xEF\xBB\xBF\xD0\x90"},
+            {Kind::Ansi1252, {u"plain"}, "plain"},
     };
     for (const auto& c : cases) {
         auto list = Make(c.kind);
@@ -151,8 +156,8 @@ TEST(StringLists, SortByLanguage) {
         std::vector<std::u16string> want;
     };
     const Case cases[] = {
-        {1053, {u"apa", u"ost", u"zebra", u"\u00f6l"}},
-        {1031, {u"apa", u"\u00f6l", u"ost", u"zebra"}},
+            {1053, {u"apa", u"ost", u"zebra", u"\u00f6l"}},
+            {1031, {u"apa", u"\u00f6l", u"ost", u"zebra"}},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TStringList> list(NewWideStringList());
@@ -211,14 +216,19 @@ TEST(StringLists, AssignAcrossEncodingsAndBarredText) {
 TEST(StringLists, FrontCoding) {
     std::unique_ptr<TStringList> list(NewStringList());
     list->Add("apple\tfruit");
-    list->Add(std::string("\x10") + "ly\t\x0E" "lat");  // 3 chars of "apple", 1 of "fruit"
+    list->Add(std::string("\x10") +
+              "ly\t\x0E"
+              "lat");  // 3 chars of "apple", 1 of "fruit"
     list->Add(std::string("\x0F") + "e");
     list->ExpandFrontCoding();
     EXPECT_EQ(list->Get(1), "apply\tflat");
     EXPECT_EQ(list->Get(2), "ape");
 
     std::unique_ptr<TStringList> lists(NewWideStringList());
-    lists->AddW(u"house,\x11" u"ing,\x0E" u"x");
+    lists->AddW(
+            u"house,\x11"
+            u"ing,\x0E"
+            u"x");
     lists->ExpandFrontCodedLists();
     EXPECT_EQ(lists->GetW(0), u"house,housing,hx");
 }

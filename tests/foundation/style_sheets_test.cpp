@@ -235,11 +235,11 @@ TEST(StyleSheets, SheetsWithBrokenLinksResolveAsEachStyleAlone) {
         int32_t WrongIndex = -1;  // a style whose attribute 15 names another index
     };
     const TCase cases[] = {
-        {"based on itself, with styles based on it", {0, 0, 1}},
-        {"a loop of three with a tail into it", {1, 2, 0, 2, 3}},
-        {"two loops and a chain out of the sheet", {1, 0, 3, 2, 99, 4}},
-        {"a loop through a style at the wrong index", {1, 2, 0, 1}, 1},
-        {"based on itself at the wrong index", {-1, 1, 1}, 1},
+            {"based on itself, with styles based on it", {0, 0, 1}},
+            {"a loop of three with a tail into it", {1, 2, 0, 2, 3}},
+            {"two loops and a chain out of the sheet", {1, 0, 3, 2, 99, 4}},
+            {"a loop through a style at the wrong index", {1, 2, 0, 1}, 1},
+            {"based on itself at the wrong index", {-1, 1, 1}, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -299,8 +299,8 @@ TEST(StyleSheets, TheDefaultSheet) {
 
 TEST(StyleSheets, LocalisedBuiltInNamesBecomeEnglishNames) {
     TextCells[int32_t(TText::StyleHeading1)] =
-        "\xC3\x9C"
-        "berschrift 1";
+            "\xC3\x9C"
+            "berschrift 1";
     TStyleList sheet;
     Build(sheet, {{u"\u00FCberschrift 1"}, {u"heading 2"}, {u"My Style"}});
     sheet.Style(2)->BuiltIn = 5;
@@ -363,10 +363,11 @@ TEST(StyleSheets, TocStyleLevels) {
         bool Result;
         int32_t Style, Level;
     } cases[] = {
-        {u"Heading 1,1, Heading 2 , 2", true, 2, 2}, {u"Heading 1,1,Heading 2", false, 1, 0},  // an odd number of items
-        {u"TOC 1,1,TOC Title,2", false, 13, 0},  // table of contents styles are left out
-        {u"Footer,10,Header,x", false, 11, 0},   // levels outside 1..9
-        {u"Nothing,3,Footer,4", true, 11, 4},
+            {u"Heading 1,1, Heading 2 , 2", true, 2, 2},
+            {u"Heading 1,1,Heading 2", false, 1, 0},  // an odd number of items
+            {u"TOC 1,1,TOC Title,2", false, 13, 0},   // table of contents styles are left out
+            {u"Footer,10,Header,x", false, 11, 0},    // levels outside 1..9
+            {u"Nothing,3,Footer,4", true, 11, 4},
     };
     for (const auto& c : cases) {
         std::vector<int32_t> levels;
@@ -427,11 +428,11 @@ TEST_F(StyleImport, ReplacingFollowsTheAnswers) {
         bool AfterReplaced;
         int32_t Count;
     } cases[] = {
-        {{TReplaceAnswer::Yes, TReplaceAnswer::Yes}, true, 2, true, true, 4},
-        {{TReplaceAnswer::YesToAll}, true, 1, true, true, 4},
-        {{TReplaceAnswer::No, TReplaceAnswer::Yes}, true, 2, false, true, 4},
-        {{TReplaceAnswer::NoToAll}, true, 1, false, false, 4},  // Quote and Body are still added
-        {{TReplaceAnswer::Yes, TReplaceAnswer::Cancel}, false, 2, false, false, 2},
+            {{TReplaceAnswer::Yes, TReplaceAnswer::Yes}, true, 2, true, true, 4},
+            {{TReplaceAnswer::YesToAll}, true, 1, true, true, 4},
+            {{TReplaceAnswer::No, TReplaceAnswer::Yes}, true, 2, false, true, 4},
+            {{TReplaceAnswer::NoToAll}, true, 1, false, false, 4},  // Quote and Body are still added
+            {{TReplaceAnswer::Yes, TReplaceAnswer::Cancel}, false, 2, false, false, 2},
     };
     for (const auto& c : cases) {
         TStyleList target;

@@ -34,11 +34,11 @@ TEST(SysData, DamagedTailIsDropped) {
     };
     const std::string good = Record(6, "/home/a");
     const Case cases[] = {
-        {good + Record(7, std::string(10, 'x'), 100), static_cast<int32_t>(good.size())},
-        {good + "\x07\x00\x00", static_cast<int32_t>(good.size())},
-        {good + Record(7, "", -5), static_cast<int32_t>(good.size())},
-        {Record(7, "", 0x7FFFFFFF), 0},
-        {"", 0},
+            {good + Record(7, std::string(10, 'x'), 100), static_cast<int32_t>(good.size())},
+            {good + "\x07\x00\x00", static_cast<int32_t>(good.size())},
+            {good + Record(7, "", -5), static_cast<int32_t>(good.size())},
+            {Record(7, "", 0x7FFFFFFF), 0},
+            {"", 0},
     };
     for (const auto& c : cases) {
         TSysData data;

@@ -32,13 +32,10 @@ TEST(TabStops, PackAndUnpack) {
         int32_t Position, Alignment, Leader;
         uint32_t Word;
     } const cases[] = {
-        {720, kTabRight, 1, 0x120002D0},
-        {10, kTabLeft, 0, 15},                    // at least 15
-        {-500, kTabCentre, 0, 0x0100000F},
-        {100000000, kTabLeft, 0, 100000000 & 0xFFFFFF},  // the low 24 bits
-        {0x7FFFFFFF, 0, 0, kNoFurtherTabStop},
-        {0x1000005, 0, 0, 15},                    // masked below 15: still 15
-        {2000, 0x14, 0x1F, 0xF40007D0},           // alignment and leader keep 4 bits
+            {720, kTabRight, 1, 0x120002D0},       {10, kTabLeft, 0, 15},                           // at least 15
+            {-500, kTabCentre, 0, 0x0100000F},     {100000000, kTabLeft, 0, 100000000 & 0xFFFFFF},  // the low 24 bits
+            {0x7FFFFFFF, 0, 0, kNoFurtherTabStop}, {0x1000005, 0, 0, 15},  // masked below 15: still 15
+            {2000, 0x14, 0x1F, 0xF40007D0},                                // alignment and leader keep 4 bits
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PackTabStop(c.Position, c.Alignment, c.Leader), c.Word) << c.Position;
@@ -199,8 +196,8 @@ TEST_F(ParTabs, OwnStopsThenDefaults) {
     const int32_t bar = Pool({PackTabStop(2000, kTabBar, 0)});
     EXPECT_EQ(Prepare(bar, 0), Multiples(720, 720, 31680));
 
-    const int32_t own = Pool({PackTabStop(1000, kTabRight, 1), PackTabStop(3000, kTabBar, 0),
-                              PackTabStop(5000, kTabDecimal, 0)});
+    const int32_t own =
+            Pool({PackTabStop(1000, kTabRight, 1), PackTabStop(3000, kTabBar, 0), PackTabStop(5000, kTabDecimal, 0)});
     std::vector<int32_t> expected = {1000, 5000};
     for (const int32_t p : Multiples(720, 5040, 31680)) expected.push_back(p);
     EXPECT_EQ(Prepare(own, 0), expected);

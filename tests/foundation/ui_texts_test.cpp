@@ -21,7 +21,8 @@ TEST(UiTexts, CellsArePointedAtByIdAndReset) {
     EXPECT_STREQ(Txt(TText::CannotOpenFile), "Cannot open file \"%s\".");
     const char** cell = FindTextCell(TextIdOf(TText::CannotOpenFile));
     ASSERT_NE(cell, nullptr);
-    *cell = "Datei \"%s\" kann nicht ge\xC3\xB6" "ffnet werden.";
+    *cell = "Datei \"%s\" kann nicht ge\xC3\xB6"
+            "ffnet werden.";
     EXPECT_EQ(TxtW(TText::CannotOpenFile), u"Datei \"%s\" kann nicht ge\u00f6ffnet werden.");
     ResetTextCells();
     EXPECT_STREQ(Txt(TText::CannotOpenFile), "Cannot open file \"%s\".");

@@ -20,14 +20,20 @@ TEST(Unicode, InvalidUtf8BecomesReplacementWithoutSwallowing) {
         std::u16string want;
     };
     const Case cases[] = {
-        {"a\x80" "b", u"a\uFFFDb"},             // lone continuation byte
-        {"\xC3" "b", u"\uFFFDb"},               // truncated two-byte sequence
-        {"\xE2\x82" "b", u"\uFFFDb"},           // truncated three-byte sequence: one U+FFFD
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
-        {"\xFF", u"\uFFFD"},
-        {"\xE2\x82", u"\uFFFD"},  // truncated at the end
+            {"a\x80"
+             "b",
+             u"a\uFFFDb"},  // lone continuation byte
+            {"\xC3"
+             "b",
+             u"\uFFFDb"},  // truncated two-byte sequence
+            {"\xE2\x82"
+             "b",
+             u"\uFFFDb"},                                       // truncated three-byte sequence: one U+FFFD
+            {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+            {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+            {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+            {"\xFF", u"\uFFFD"},
+            {"\xE2\x82", u"\uFFFD"},  // truncated at the end
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.want) << c.in;
     EXPECT_FALSE(IsValidUtf8("a\x80"));
@@ -49,7 +55,7 @@ TEST(Unicode, OddLengthUtf16Raises) {
 }
 
 TEST(Numeric, MulDivAndRounding) {
-    EXPECT_EQ(MulDiv(10, 3, 4), 8);     // 7.5 rounds away from zero
+    EXPECT_EQ(MulDiv(10, 3, 4), 8);  // 7.5 rounds away from zero
     EXPECT_EQ(MulDiv(-10, 3, 4), -8);
     EXPECT_EQ(MulDiv(10, -3, -4), 8);
     EXPECT_EQ(MulDiv(1, 1, 0), -1);

@@ -20,11 +20,11 @@ struct TConversionCase {
 
 TEST(Units, TwipsToHundredthsRoundToNearestHalvesAwayFromZero) {
     const TConversionCase cases[] = {
-        {kUnitCm, 1, 0},       {kUnitCm, 4, 1},        {kUnitCm, 567, 100},     {kUnitCm, 1440, 254},
-        {kUnitCm, -4, -1},     {kUnitInch, 1440, 100}, {kUnitInch, 7, 0},       {kUnitInch, 36, 3},
-        {kUnitInch, -36, -3},  {kUnitPoint, 1, 5},     {kUnitPoint, 1440, 7200}, {kUnitPica, 1440, 600},
-        {kUnitPica, 6, 3},     {kUnitPica, 5, 2},      {kUnitMm, 1440, 2540},    {kUnitMm, 283, 499},
-        {kUnitMm, 1, 2},       {kUnitMm, 36, 64},      {9, 1440, 2540},          {-1, 283, 499},
+            {kUnitCm, 1, 0},      {kUnitCm, 4, 1},        {kUnitCm, 567, 100},      {kUnitCm, 1440, 254},
+            {kUnitCm, -4, -1},    {kUnitInch, 1440, 100}, {kUnitInch, 7, 0},        {kUnitInch, 36, 3},
+            {kUnitInch, -36, -3}, {kUnitPoint, 1, 5},     {kUnitPoint, 1440, 7200}, {kUnitPica, 1440, 600},
+            {kUnitPica, 6, 3},    {kUnitPica, 5, 2},      {kUnitMm, 1440, 2540},    {kUnitMm, 283, 499},
+            {kUnitMm, 1, 2},      {kUnitMm, 36, 64},      {9, 1440, 2540},          {-1, 283, 499},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TwipsToUnits(c.Twips, c.Unit), c.Hundredths) << "unit " << c.Unit << ", " << c.Twips << " twips";
@@ -39,10 +39,10 @@ TEST(Units, TwipsToHundredthsRoundToNearestHalvesAwayFromZero) {
 
 TEST(Units, HundredthsToTwipsRoundToNearestHalvesAwayFromZero) {
     const TConversionCase cases[] = {
-        {kUnitCm, 1440, 254},   {kUnitCm, 567, 100},    {kUnitCm, 6, 1},        {kUnitCm, -6, -1},
-        {kUnitInch, 1440, 100}, {kUnitInch, 14, 1},     {kUnitPoint, 1440, 7200}, {kUnitPoint, 0, 2},
-        {kUnitPoint, 1, 3},     {kUnitPoint, -1, -3},   {kUnitPica, 1440, 600}, {kUnitPica, 2, 1},
-        {kUnitMm, 1440, 2540},  {kUnitMm, 1, 1},        {kUnitMm, -1, -1},       {7, 1440, 2540},
+            {kUnitCm, 1440, 254},   {kUnitCm, 567, 100},  {kUnitCm, 6, 1},          {kUnitCm, -6, -1},
+            {kUnitInch, 1440, 100}, {kUnitInch, 14, 1},   {kUnitPoint, 1440, 7200}, {kUnitPoint, 0, 2},
+            {kUnitPoint, 1, 3},     {kUnitPoint, -1, -3}, {kUnitPica, 1440, 600},   {kUnitPica, 2, 1},
+            {kUnitMm, 1440, 2540},  {kUnitMm, 1, 1},      {kUnitMm, -1, -1},        {7, 1440, 2540},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UnitsToTwips(c.Hundredths, c.Unit), c.Twips) << "unit " << c.Unit << ", " << c.Hundredths;
@@ -79,13 +79,27 @@ TEST_F(UnitsInLocale, LengthsAsText) {
         int32_t Twips;
         const char* Text;
     } const cases[] = {
-        {kUnitCm, 1440, "2.54 cm"}, {kUnitInch, 1440, "1\""},  {kUnitPoint, 1440, "72 pt"}, {kUnitPica, 1440, "6 pi"},
-        {kUnitMm, 1440, "25 mm"},   {kUnitCm, 567, "1 cm"},    {kUnitMm, 283, "5 mm"},     {kUnitInch, 720, "0.5\""},
-        {kUnitCm, 100, "0.18 cm"},  {kUnitCm, 57, "0.1 cm"},   {kUnitCm, -567, "-1 cm"},   {kUnitCm, -10, "-0.02 cm"},
-        {kUnitPica, 1, "0 pi"},     {kUnitPica, 30, "0.13 pi"}, {kUnitCm, 0, "0 cm"},
-        // Whole points and millimetres round halves away from zero.
-        {kUnitPoint, 10, "1 pt"},   {kUnitPoint, 30, "2 pt"},  {kUnitMm, 36, "1 mm"},      {kUnitPoint, -10, "-1 pt"},
-        {6, 1440, "25 mm"},
+            {kUnitCm, 1440, "2.54 cm"},
+            {kUnitInch, 1440, "1\""},
+            {kUnitPoint, 1440, "72 pt"},
+            {kUnitPica, 1440, "6 pi"},
+            {kUnitMm, 1440, "25 mm"},
+            {kUnitCm, 567, "1 cm"},
+            {kUnitMm, 283, "5 mm"},
+            {kUnitInch, 720, "0.5\""},
+            {kUnitCm, 100, "0.18 cm"},
+            {kUnitCm, 57, "0.1 cm"},
+            {kUnitCm, -567, "-1 cm"},
+            {kUnitCm, -10, "-0.02 cm"},
+            {kUnitPica, 1, "0 pi"},
+            {kUnitPica, 30, "0.13 pi"},
+            {kUnitCm, 0, "0 cm"},
+            // Whole points and millimetres round halves away from zero.
+            {kUnitPoint, 10, "1 pt"},
+            {kUnitPoint, 30, "2 pt"},
+            {kUnitMm, 36, "1 mm"},
+            {kUnitPoint, -10, "-1 pt"},
+            {6, 1440, "25 mm"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatUnits(c.Twips, c.Unit), c.Text) << "unit " << c.Unit << ", " << c.Twips;
 }
@@ -136,9 +150,9 @@ TEST(PaperSizes, TableIsPortraitAndAgreesWithTheNames) {
         ASSERT_EQ(found, 4u) << name;
         const bool mm = name.ends_with("mm");
         EXPECT_NEAR(dimension(name.substr(marks[0] + 1, marks[1] - marks[0] - 1), mm), paper.Width, kPaperTolerance)
-            << name;
+                << name;
         EXPECT_NEAR(dimension(name.substr(marks[2] + 1, marks[3] - marks[2] - 1), mm), paper.Height, kPaperTolerance)
-            << name;
+                << name;
     }
     EXPECT_EQ(PaperSizes[kCustomPaper].Width, -1);
     EXPECT_EQ(PaperSizes[kCustomPaper].Height, -1);
@@ -149,20 +163,20 @@ TEST(PaperSizes, FindPaperWithinTwentyTwipsInEitherOrientation) {
     struct TCase {
         int32_t Width, Height, First, NotFound, Index;
     } const cases[] = {
-        {11900, 16840, 0, 36, 9},   // A4
-        {16840, 11900, 0, 36, 9},   // A4 landscape
-        {11880, 16838, 0, 36, 36},  // 25 twips off
-        {11925, 16818, 0, 36, 9},   // 20 twips off both ways still matches
-        {11926, 16838, 0, 36, 36},
-        {12240, 15840, 0, 36, 0},   // US Letter
-        {12240, 15840, 1, -7, -7},  // searched from 1 only
-        {12240, 15840, 36, 36, 36},
-        {12240, 15840, 40, 5, 5},   // first index beyond the table
-        {12240, 15840, -3, 36, 0},
-        {12472, 6236, 14, 36, 32},  // DL envelope, long side first
-        {0, 0, 0, 36, 36},
-        {-1, -1, 0, 36, 36},        // the custom entry never matches
-        {INT32_MIN, INT32_MAX, 0, 36, 36},
+            {11900, 16840, 0, 36, 9},   // A4
+            {16840, 11900, 0, 36, 9},   // A4 landscape
+            {11880, 16838, 0, 36, 36},  // 25 twips off
+            {11925, 16818, 0, 36, 9},   // 20 twips off both ways still matches
+            {11926, 16838, 0, 36, 36},
+            {12240, 15840, 0, 36, 0},   // US Letter
+            {12240, 15840, 1, -7, -7},  // searched from 1 only
+            {12240, 15840, 36, 36, 36},
+            {12240, 15840, 40, 5, 5},  // first index beyond the table
+            {12240, 15840, -3, 36, 0},
+            {12472, 6236, 14, 36, 32},  // DL envelope, long side first
+            {0, 0, 0, 36, 36},
+            {-1, -1, 0, 36, 36},  // the custom entry never matches
+            {INT32_MIN, INT32_MAX, 0, 36, 36},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindPaper(c.Width, c.Height, c.First, c.NotFound), c.Index) << c.Width << " x " << c.Height;
@@ -202,20 +216,19 @@ TEST(StandardColours, Nearest) {
     struct TCase {
         int32_t Colour, Excluded, Index;
     } const cases[] = {
-        {int32_t(0xFF000000), StandardColours[0], 0},
-        {int32_t(0xFF000000), Rgb(0, 0, 0), 0},
-        {Rgb(250, 5, 5), StandardColours[0], 6},
-        {Rgb(250, 5, 5), Rgb(255, 0, 0), 13},             // red excluded: dark red
-        {Rgb(255, 0, 0), Rgb(255, 0, 0), 6},              // unless it is the colour itself
-        {Rgb(64, 0, 0), StandardColours[0], 1},           // tie of black and dark red: the earlier
-        {Rgb(160, 160, 160), StandardColours[0], 15},     // tie of grey and silver
-        {Rgb(170, 170, 170), StandardColours[0], 16},
-        {Rgb(0, 100, 100), StandardColours[0], 10},       // teal
-        {Rgb(0, 100, 100), Rgb(0, 128, 128), 9},  // dark blue and dark green tie
-        {Rgb(250, 250, 250), StandardColours[0], 8},
+            {int32_t(0xFF000000), StandardColours[0], 0},
+            {int32_t(0xFF000000), Rgb(0, 0, 0), 0},
+            {Rgb(250, 5, 5), StandardColours[0], 6},
+            {Rgb(250, 5, 5), Rgb(255, 0, 0), 13},          // red excluded: dark red
+            {Rgb(255, 0, 0), Rgb(255, 0, 0), 6},           // unless it is the colour itself
+            {Rgb(64, 0, 0), StandardColours[0], 1},        // tie of black and dark red: the earlier
+            {Rgb(160, 160, 160), StandardColours[0], 15},  // tie of grey and silver
+            {Rgb(170, 170, 170), StandardColours[0], 16},
+            {Rgb(0, 100, 100), StandardColours[0], 10},  // teal
+            {Rgb(0, 100, 100), Rgb(0, 128, 128), 9},     // dark blue and dark green tie
+            {Rgb(250, 250, 250), StandardColours[0], 8},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(NearestStandardColour(c.Colour, c.Excluded), c.Index) << std::hex << c.Colour;
+    for (const auto& c : cases) EXPECT_EQ(NearestStandardColour(c.Colour, c.Excluded), c.Index) << std::hex << c.Colour;
     EXPECT_EQ(NearestStandardColour(Rgb(250, 5, 5)), 6);
     for (int32_t i = 1; i < kStandardColourCount; ++i) {
         EXPECT_EQ(NearestStandardColour(StandardColours[size_t(i)]), i);

@@ -17,11 +17,11 @@ TEST(ValueScope, GivesTheOldValueBackOnEveryPath) {
     }
     EXPECT_FALSE(flag);
     EXPECT_THROW(
-        {
-            const TValueScope on(flag, true);
-            throw std::runtime_error("fails part way");
-        },
-        std::runtime_error);
+            {
+                const TValueScope on(flag, true);
+                throw std::runtime_error("fails part way");
+            },
+            std::runtime_error);
     EXPECT_FALSE(flag);
 }
 

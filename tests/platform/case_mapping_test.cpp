@@ -38,16 +38,16 @@ TEST_F(CaseMapping, CaseFollowsTheLanguage) {
         std::u16string Want;
     };
     const Case cases[] = {
-        {0x041F, LCMAP_UPPERCASE, u"istanbul", u"\u0130STANBUL"},
-        {0x041F, LCMAP_LOWERCASE, u"I\u0130", u"\u0131i"},
-        {0x042C, LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING, u"i", u"\u0130"},  // Azerbaijani too
-        {0x0409, LCMAP_UPPERCASE, u"istanbul", u"ISTANBUL"},
-        {0x0407, LCMAP_UPPERCASE, u"stra\u00dfe", u"STRA\u00dfE"},  // one character for one
-        {0x0419, LCMAP_LOWERCASE, u"\u041F\u0420\u0418\u0412\u0415\u0422", u"\u043F\u0440\u0438\u0432\u0435\u0442"},
-        {0x0409, LCMAP_UPPERCASE, u"\U00010428", u"\U00010400"},  // Deseret, outside the BMP
-        {0x0411, LCMAP_KATAKANA, u"\u304B\u306A", u"\u30AB\u30CA"},
-        {0x0411, LCMAP_HIRAGANA, u"\u30AB\u30CA", u"\u304B\u306A"},
-        {0x0409, LCMAP_BYTEREV, u"\u0102", u"\u0201"},
+            {0x041F, LCMAP_UPPERCASE, u"istanbul", u"\u0130STANBUL"},
+            {0x041F, LCMAP_LOWERCASE, u"I\u0130", u"\u0131i"},
+            {0x042C, LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING, u"i", u"\u0130"},  // Azerbaijani too
+            {0x0409, LCMAP_UPPERCASE, u"istanbul", u"ISTANBUL"},
+            {0x0407, LCMAP_UPPERCASE, u"stra\u00dfe", u"STRA\u00dfE"},  // one character for one
+            {0x0419, LCMAP_LOWERCASE, u"\u041F\u0420\u0418\u0412\u0415\u0422", u"\u043F\u0440\u0438\u0432\u0435\u0442"},
+            {0x0409, LCMAP_UPPERCASE, u"\U00010428", u"\U00010400"},  // Deseret, outside the BMP
+            {0x0411, LCMAP_KATAKANA, u"\u304B\u306A", u"\u30AB\u30CA"},
+            {0x0411, LCMAP_HIRAGANA, u"\u30AB\u30CA", u"\u304B\u306A"},
+            {0x0409, LCMAP_BYTEREV, u"\u0102", u"\u0201"},
     };
     for (const Case& c : cases) EXPECT_EQ(Map(c.Locale, c.Flags, c.In), c.Want) << c.Locale;
 }
@@ -83,7 +83,9 @@ TEST_F(CaseMapping, FoldString) {
     EXPECT_EQ(Fold(MAP_COMPOSITE, u"\u00c9t\u00e9"), u"E\u0301te\u0301");
     EXPECT_EQ(Fold(MAP_PRECOMPOSED, u"E\u0301te\u0301"), u"\u00c9t\u00e9");
     EXPECT_EQ(Fold(MAP_FOLDDIGITS, u"\u0661\u0662\u0663 \u00b2 \u0967"), u"123 2 1");
-    EXPECT_EQ(Fold(MAP_FOLDCZONE, u"\uFF76\uFF9E\uFF21\uFB01"), u"\u30AC" u"Afi");
+    EXPECT_EQ(Fold(MAP_FOLDCZONE, u"\uFF76\uFF9E\uFF21\uFB01"),
+              u"\u30AC"
+              u"Afi");
     EXPECT_EQ(FoldStringW(MAP_COMPOSITE, u"\u00c9", -1, nullptr, 0), 3);  // E, accent, terminator
     EXPECT_EQ(FoldStringW(MAP_PRECOMPOSED | MAP_COMPOSITE, u"a", 1, nullptr, 0), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);

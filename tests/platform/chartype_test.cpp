@@ -13,21 +13,21 @@ TEST(CharType, Classes) {
         WORD Clear;  // bits that must be clear
     };
     const Case cases[] = {
-        {u'A', C1_UPPER | C1_ALPHA | C1_XDIGIT | C1_DEFINED, C1_LOWER | C1_DIGIT | C1_PUNCT},
-        {u'z', C1_LOWER | C1_ALPHA, C1_UPPER | C1_XDIGIT},
-        {u'7', C1_DIGIT | C1_XDIGIT, C1_ALPHA},
-        {u' ', C1_SPACE | C1_BLANK, C1_ALPHA | C1_CNTRL},
-        {u'\t', C1_SPACE | C1_BLANK | C1_CNTRL, C1_ALPHA},
-        {u'\n', C1_SPACE | C1_CNTRL, C1_BLANK},
-        {u'.', C1_PUNCT, C1_ALPHA | C1_DIGIT},
-        {u'$', C1_PUNCT, C1_ALPHA},
-        {u'\u00e9', C1_LOWER | C1_ALPHA, C1_PUNCT},
-        {u'\u0301', C1_ALPHA, C1_PUNCT},  // a combining mark belongs to its word
-        {u'\u0663', C1_DIGIT, C1_ALPHA},
-        {u'\u4E00', C1_ALPHA, C1_UPPER | C1_LOWER},
-        {u'\u00a0', C1_SPACE | C1_BLANK, C1_ALPHA},
-        {u'\uFF21', C1_UPPER | C1_ALPHA | C1_XDIGIT, 0},
-        {u'\u0378', 0, C1_DEFINED},  // unassigned
+            {u'A', C1_UPPER | C1_ALPHA | C1_XDIGIT | C1_DEFINED, C1_LOWER | C1_DIGIT | C1_PUNCT},
+            {u'z', C1_LOWER | C1_ALPHA, C1_UPPER | C1_XDIGIT},
+            {u'7', C1_DIGIT | C1_XDIGIT, C1_ALPHA},
+            {u' ', C1_SPACE | C1_BLANK, C1_ALPHA | C1_CNTRL},
+            {u'\t', C1_SPACE | C1_BLANK | C1_CNTRL, C1_ALPHA},
+            {u'\n', C1_SPACE | C1_CNTRL, C1_BLANK},
+            {u'.', C1_PUNCT, C1_ALPHA | C1_DIGIT},
+            {u'$', C1_PUNCT, C1_ALPHA},
+            {u'\u00e9', C1_LOWER | C1_ALPHA, C1_PUNCT},
+            {u'\u0301', C1_ALPHA, C1_PUNCT},  // a combining mark belongs to its word
+            {u'\u0663', C1_DIGIT, C1_ALPHA},
+            {u'\u4E00', C1_ALPHA, C1_UPPER | C1_LOWER},
+            {u'\u00a0', C1_SPACE | C1_BLANK, C1_ALPHA},
+            {u'\uFF21', C1_UPPER | C1_ALPHA | C1_XDIGIT, 0},
+            {u'\u0378', 0, C1_DEFINED},  // unassigned
     };
     for (const Case& c : cases) {
         WORD type = 0;

@@ -16,10 +16,10 @@ TEST(Clock, FileTimeAndSystemTime) {
         WORD Year, Month, Day, DayOfWeek, Hour, Minute, Second, Ms;
     };
     const TCase cases[] = {
-        {0, 1601, 1, 1, 1, 0, 0, 0, 0},
-        {vlx::platform::kUnixEpochInFileTime, 1970, 1, 1, 4, 0, 0, 0, 0},
-        {vlx::platform::kUnixEpochInFileTime + 1709210096789LL * 10000, 2024, 2, 29, 4, 12, 34, 56, 789},
-        {vlx::platform::kUnixEpochInFileTime + 4102444799999LL * 10000, 2099, 12, 31, 4, 23, 59, 59, 999},
+            {0, 1601, 1, 1, 1, 0, 0, 0, 0},
+            {vlx::platform::kUnixEpochInFileTime, 1970, 1, 1, 4, 0, 0, 0, 0},
+            {vlx::platform::kUnixEpochInFileTime + 1709210096789LL * 10000, 2024, 2, 29, 4, 12, 34, 56, 789},
+            {vlx::platform::kUnixEpochInFileTime + 4102444799999LL * 10000, 2099, 12, 31, 4, 23, 59, 59, 999},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Year);

@@ -25,8 +25,8 @@ std::u16string ToWide(UINT codePage, std::string_view bytes, DWORD flags = 0) {
 
 std::string ToBytes(UINT codePage, std::u16string_view text, DWORD flags = 0, BOOL* usedDefault = nullptr,
                     const char* defaultChar = nullptr) {
-    const int n = WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr, 0, defaultChar,
-                                      usedDefault);
+    const int n =
+            WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr, 0, defaultChar, usedDefault);
     std::string out(size_t(n > 0 ? n : 0), '\0');
     if (n > 0) {
         EXPECT_EQ(WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), out.data(), n, defaultChar,
@@ -37,11 +37,10 @@ std::string ToBytes(UINT codePage, std::u16string_view text, DWORD flags = 0, BO
 }
 
 TEST_F(CodePages, EverySinglePageRoundTripsItsBytes) {
-    const UINT pages[] = {1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  874,   437,   720,
-                          737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,   864,
-                          865,   866,   869,   10000, 10006, 10007, 10010, 10017, 10029, 10079, 10081, 20127,
-                          20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603,
-                          28605, CP_SYMBOL};
+    const UINT pages[] = {1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  874,   437,      720,   737,
+                          775,   850,   852,   855,   857,   858,   860,   861,   862,   863,   864,      865,   866,
+                          869,   10000, 10006, 10007, 10010, 10017, 10029, 10079, 10081, 20127, 20866,    21866, 28591,
+                          28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, CP_SYMBOL};
     for (UINT cp : pages) {
         ASSERT_TRUE(IsValidCodePage(cp)) << cp;
         std::string sample;
@@ -65,14 +64,9 @@ TEST_F(CodePages, MultiBytePagesRoundTripWords) {
         std::u16string Text;
     };
     const Case cases[] = {
-        {932, u"日本語のテキスト、ｶﾀｶﾅ ABC"},
-        {936, u"中文简体字，汉语"},
-        {949, u"한국어 텍스트입니다"},
-        {950, u"中文繁體字，漢語"},
-        {65001, u"A\u00e9\u20ac\U0001F600z"},
-        {65000, u"Hi Mom -\u263A-!"},
-        {1200, u"A\u00e9\U0001F600"},
-        {1201, u"A\u00e9\U0001F600"},
+            {932, u"日本語のテキスト、ｶﾀｶﾅ ABC"}, {936, u"中文简体字，汉语"},           {949, u"한국어 텍스트입니다"},
+            {950, u"中文繁體字，漢語"},           {65001, u"A\u00e9\u20ac\U0001F600z"}, {65000, u"Hi Mom -\u263A-!"},
+            {1200, u"A\u00e9\U0001F600"},         {1201, u"A\u00e9\U0001F600"},
     };
     for (const Case& c : cases) {
         const bool unicode = c.CodePage == 65001 || c.CodePage == 65000;
@@ -93,34 +87,34 @@ TEST_F(CodePages, KnownMappings) {
         std::u16string Text;
     };
     const Case cases[] = {
-        {1252, "\x80", u"\u20AC"},
-        {1252, "\x81", u"\u0081"},
-        {1251, "\xC0", u"\u0410"},
-        {1250, "\x8A", u"\u0160"},
-        {1253, "\xC1", u"\u0391"},
-        {1254, "\xD0", u"\u011E"},
-        {1255, "\xE0", u"\u05D0"},
-        {1256, "\xC7", u"\u0627"},
-        {1257, "\xC0", u"\u0104"},
-        {874, "\xA1", u"\u0E01"},
-        {437, "\xB0", u"\u2591"},
-        {437, "\x1A\x1C\x7F", u"\x1A\x1C\x7F"},  // control codes keep their values
-        {850, "\x80", u"\u00C7"},
-        {866, "\x80", u"\u0410"},
-        {932, "\x93\xFA\x96\x7B", u"日本"},
-        {932, "\xB1", u"\uFF71"},
-        {936, "\xD6\xD0", u"中"},
-        {949, "\xC7\xD1", u"한"},
-        {950, "\xA4\xA4", u"中"},
-        {10000, "\xA5", u"\u2022"},
-        {10000, "\x80", u"\u00C4"},
-        {10079, "\xA0\xDE", u"\u00DD\u00DE"},
-        {10010, "\xAE\xBF", u"\u0102\u015F"},
-        {10007, "\x80", u"\u0410"},
-        {10029, "\x80", u"\u00C4"},
-        {CP_SYMBOL, "\x41\x10", u"\uF041\x10"},
-        {1200, std::string("A\0\xAC\x20", 4), u"A\u20AC"},
-        {1201, std::string("\0A\x20\xAC", 4), u"A\u20AC"},
+            {1252, "\x80", u"\u20AC"},
+            {1252, "\x81", u"\u0081"},
+            {1251, "\xC0", u"\u0410"},
+            {1250, "\x8A", u"\u0160"},
+            {1253, "\xC1", u"\u0391"},
+            {1254, "\xD0", u"\u011E"},
+            {1255, "\xE0", u"\u05D0"},
+            {1256, "\xC7", u"\u0627"},
+            {1257, "\xC0", u"\u0104"},
+            {874, "\xA1", u"\u0E01"},
+            {437, "\xB0", u"\u2591"},
+            {437, "\x1A\x1C\x7F", u"\x1A\x1C\x7F"},  // control codes keep their values
+            {850, "\x80", u"\u00C7"},
+            {866, "\x80", u"\u0410"},
+            {932, "\x93\xFA\x96\x7B", u"日本"},
+            {932, "\xB1", u"\uFF71"},
+            {936, "\xD6\xD0", u"中"},
+            {949, "\xC7\xD1", u"한"},
+            {950, "\xA4\xA4", u"中"},
+            {10000, "\xA5", u"\u2022"},
+            {10000, "\x80", u"\u00C4"},
+            {10079, "\xA0\xDE", u"\u00DD\u00DE"},
+            {10010, "\xAE\xBF", u"\u0102\u015F"},
+            {10007, "\x80", u"\u0410"},
+            {10029, "\x80", u"\u00C4"},
+            {CP_SYMBOL, "\x41\x10", u"\uF041\x10"},
+            {1200, std::string("A\0\xAC\x20", 4), u"A\u20AC"},
+            {1201, std::string("\0A\x20\xAC", 4), u"A\u20AC"},
     };
     for (const Case& c : cases) EXPECT_EQ(ToWide(c.CodePage, c.Bytes), c.Text) << c.CodePage;
 }
@@ -170,14 +164,14 @@ TEST_F(CodePages, BufferProtocolAndErrors) {
         DWORD Error;
     };
     const Bad bad[] = {
-        {1252, 0, "abc", 0, ERROR_INVALID_PARAMETER},        // empty input
-        {1252, 0, nullptr, 3, ERROR_INVALID_PARAMETER},
-        {1252, 0, "abc", -2, ERROR_INVALID_PARAMETER},
-        {12345, 0, "abc", 3, ERROR_INVALID_PARAMETER},       // no such page
-        {10001, 0, "abc", 3, ERROR_INVALID_PARAMETER},       // a page ICU lacks
-        {1252, 0x100, "abc", 3, ERROR_INVALID_FLAGS},
-        {1252, MB_PRECOMPOSED | MB_COMPOSITE, "abc", 3, ERROR_INVALID_FLAGS},
-        {CP_UTF8, MB_COMPOSITE, "abc", 3, ERROR_INVALID_FLAGS},
+            {1252, 0, "abc", 0, ERROR_INVALID_PARAMETER},  // empty input
+            {1252, 0, nullptr, 3, ERROR_INVALID_PARAMETER},
+            {1252, 0, "abc", -2, ERROR_INVALID_PARAMETER},
+            {12345, 0, "abc", 3, ERROR_INVALID_PARAMETER},  // no such page
+            {10001, 0, "abc", 3, ERROR_INVALID_PARAMETER},  // a page ICU lacks
+            {1252, 0x100, "abc", 3, ERROR_INVALID_FLAGS},
+            {1252, MB_PRECOMPOSED | MB_COMPOSITE, "abc", 3, ERROR_INVALID_FLAGS},
+            {CP_UTF8, MB_COMPOSITE, "abc", 3, ERROR_INVALID_FLAGS},
     };
     for (const Bad& b : bad) {
         SetLastError(0);
@@ -198,13 +192,19 @@ TEST_F(CodePages, InvalidUtf8) {
         std::u16string Want;
     };
     const Case cases[] = {
-        {"a\x80" "b", u"a\uFFFDb"},
-        {"\xC3" "b", u"\uFFFDb"},                              // truncated: the next character survives
-        {"\xE2\x82" "b", u"\uFFFDb"},                          // one U+FFFD for the maximal part
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                         // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},               // encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},     // beyond U+10FFFF
-        {"\xF0\x9F\x98", u"\uFFFD"},                           // truncated at the end
+            {"a\x80"
+             "b",
+             u"a\uFFFDb"},
+            {"\xC3"
+             "b",
+             u"\uFFFDb"},  // truncated: the next character survives
+            {"\xE2\x82"
+             "b",
+             u"\uFFFDb"},                                       // one U+FFFD for the maximal part
+            {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+            {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+            {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+            {"\xF0\x9F\x98", u"\uFFFD"},                        // truncated at the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToWide(CP_UTF8, c.In), c.Want) << c.In;
@@ -217,7 +217,10 @@ TEST_F(CodePages, InvalidUtf8) {
 TEST_F(CodePages, InvalidDoubleByteAndUtf16Input) {
     // A lead byte before a byte that cannot follow it does not swallow it.
     EXPECT_EQ(ToWide(932, "\x81 A"), u"\uFFFD A");
-    EXPECT_EQ(ToWide(932, "\x81" "A"), u"\u3001");  // while 0x41 is a trail byte
+    EXPECT_EQ(ToWide(932,
+                     "\x81"
+                     "A"),
+              u"\u3001");                         // while 0x41 is a trail byte
     EXPECT_EQ(ToWide(932, "a\x81"), u"a\uFFFD");  // lead byte at the end
     EXPECT_EQ(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "a\x81", 2, nullptr, 0), 0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);

@@ -31,11 +31,11 @@ TEST_F(Collation, SortsInTheOrderOfTheLanguage) {
         std::vector<std::u16string> Expected;
     };
     const Case cases[] = {
-        {0x0407, {u"Affe", u"Apfel", u"Äpfel", u"Bär", u"Baum", u"Zebra"}},        // German: Ä beside A
-        {0x041D, {u"apa", u"zebra", u"ål", u"ärlig", u"öl"}},                        // Swedish: å ä ö after z
-        {0x0C0A, {u"nada", u"nube", u"ñu", u"oso"}},                                 // Spanish: ñ after n
-        {0x0406, {u"Andersen", u"Zealand", u"Ørsted", u"Åkirkeby", u"Aalborg"}},     // Danish: aa is å, at the end
-        {0x0409, {u"apple", u"Apple", u"banana", u"cherry"}},
+            {0x0407, {u"Affe", u"Apfel", u"Äpfel", u"Bär", u"Baum", u"Zebra"}},       // German: Ä beside A
+            {0x041D, {u"apa", u"zebra", u"ål", u"ärlig", u"öl"}},                     // Swedish: å ä ö after z
+            {0x0C0A, {u"nada", u"nube", u"ñu", u"oso"}},                              // Spanish: ñ after n
+            {0x0406, {u"Andersen", u"Zealand", u"Ørsted", u"Åkirkeby", u"Aalborg"}},  // Danish: aa is å, at the end
+            {0x0409, {u"apple", u"Apple", u"banana", u"cherry"}},
     };
     for (const Case& c : cases) {
         std::vector<std::u16string> shuffled(c.Expected.rbegin(), c.Expected.rend());
@@ -61,29 +61,29 @@ TEST_F(Collation, Flags) {
         int Want;
     };
     const Case cases[] = {
-        {0x0409, NORM_IGNORECASE | SORT_STRINGSORT, u"Normal", u"NORMAL", CSTR_EQUAL},
-        {0x0409, SORT_STRINGSORT, u"Normal", u"NORMAL", CSTR_LESS_THAN},
-        {0x0409, LINGUISTIC_IGNORECASE, u"stra\u00dfe", u"STRASSE", CSTR_EQUAL},
-        {0x041F, NORM_IGNORECASE, u"\u0130STANBUL", u"istanbul", CSTR_EQUAL},  // Turkish dotted capital I
-        {0x041F, NORM_IGNORECASE, u"ISPARTA", u"isparta", CSTR_LESS_THAN},  // dotless I: another letter, before i
-        {0x0409, NORM_IGNORENONSPACE, u"resume", u"r\u00e9sum\u00e9", CSTR_EQUAL},
-        {0x0409, NORM_IGNORENONSPACE, u"Resume", u"r\u00e9sum\u00e9", CSTR_GREATER_THAN},  // case still counts
-        {0x0409, NORM_IGNORENONSPACE | NORM_IGNORECASE, u"Resume", u"r\u00e9sum\u00e9", CSTR_EQUAL},
-        {0x0409, NORM_IGNORESYMBOLS, u"a.b-c d", u"abcd", CSTR_EQUAL},
-        {0x0409, 0, u"a.b", u"ab", CSTR_LESS_THAN},
-        {0x0409, NORM_IGNOREWIDTH, u"\uFF21\uFF22\uFF23", u"ABC", CSTR_EQUAL},
-        {0x0409, 0, u"\uFF21\uFF22\uFF23", u"ABC", CSTR_GREATER_THAN},
-        {0x0411, NORM_IGNOREKANATYPE, u"\u30AB\u30BF", u"\u304B\u305F", CSTR_EQUAL},
-        {0x0411, NORM_IGNOREWIDTH, u"\uFF76\uFF9E", u"\u30AC", CSTR_EQUAL},  // half-width ka with voicing mark
-        {0x0409, SORT_DIGITSASNUMBERS, u"a2", u"a10", CSTR_LESS_THAN},
-        {0x0409, 0, u"a2", u"a10", CSTR_GREATER_THAN},
-        {0x0409, 0, u"", u"", CSTR_EQUAL},
-        {0x0409, 0, u"e\u0301", u"\u00e9", CSTR_EQUAL},  // canonically equivalent
-        {LOCALE_USER_DEFAULT, 0, u"a", u"b", CSTR_LESS_THAN},
-        {LOCALE_SYSTEM_DEFAULT, 0, u"b", u"a", CSTR_GREATER_THAN},
-        {LOCALE_INVARIANT, NORM_IGNORECASE, u"a", u"A", CSTR_EQUAL},
-        {0x040A, SORT_STRINGSORT, u"chico", u"cuna", CSTR_GREATER_THAN},  // traditional Spanish: ch after c
-        {0x0C0A, SORT_STRINGSORT, u"chico", u"cuna", CSTR_LESS_THAN},
+            {0x0409, NORM_IGNORECASE | SORT_STRINGSORT, u"Normal", u"NORMAL", CSTR_EQUAL},
+            {0x0409, SORT_STRINGSORT, u"Normal", u"NORMAL", CSTR_LESS_THAN},
+            {0x0409, LINGUISTIC_IGNORECASE, u"stra\u00dfe", u"STRASSE", CSTR_EQUAL},
+            {0x041F, NORM_IGNORECASE, u"\u0130STANBUL", u"istanbul", CSTR_EQUAL},  // Turkish dotted capital I
+            {0x041F, NORM_IGNORECASE, u"ISPARTA", u"isparta", CSTR_LESS_THAN},  // dotless I: another letter, before i
+            {0x0409, NORM_IGNORENONSPACE, u"resume", u"r\u00e9sum\u00e9", CSTR_EQUAL},
+            {0x0409, NORM_IGNORENONSPACE, u"Resume", u"r\u00e9sum\u00e9", CSTR_GREATER_THAN},  // case still counts
+            {0x0409, NORM_IGNORENONSPACE | NORM_IGNORECASE, u"Resume", u"r\u00e9sum\u00e9", CSTR_EQUAL},
+            {0x0409, NORM_IGNORESYMBOLS, u"a.b-c d", u"abcd", CSTR_EQUAL},
+            {0x0409, 0, u"a.b", u"ab", CSTR_LESS_THAN},
+            {0x0409, NORM_IGNOREWIDTH, u"\uFF21\uFF22\uFF23", u"ABC", CSTR_EQUAL},
+            {0x0409, 0, u"\uFF21\uFF22\uFF23", u"ABC", CSTR_GREATER_THAN},
+            {0x0411, NORM_IGNOREKANATYPE, u"\u30AB\u30BF", u"\u304B\u305F", CSTR_EQUAL},
+            {0x0411, NORM_IGNOREWIDTH, u"\uFF76\uFF9E", u"\u30AC", CSTR_EQUAL},  // half-width ka with voicing mark
+            {0x0409, SORT_DIGITSASNUMBERS, u"a2", u"a10", CSTR_LESS_THAN},
+            {0x0409, 0, u"a2", u"a10", CSTR_GREATER_THAN},
+            {0x0409, 0, u"", u"", CSTR_EQUAL},
+            {0x0409, 0, u"e\u0301", u"\u00e9", CSTR_EQUAL},  // canonically equivalent
+            {LOCALE_USER_DEFAULT, 0, u"a", u"b", CSTR_LESS_THAN},
+            {LOCALE_SYSTEM_DEFAULT, 0, u"b", u"a", CSTR_GREATER_THAN},
+            {LOCALE_INVARIANT, NORM_IGNORECASE, u"a", u"A", CSTR_EQUAL},
+            {0x040A, SORT_STRINGSORT, u"chico", u"cuna", CSTR_GREATER_THAN},  // traditional Spanish: ch after c
+            {0x0C0A, SORT_STRINGSORT, u"chico", u"cuna", CSTR_LESS_THAN},
     };
     for (const Case& c : cases) EXPECT_EQ(Compare(c.Locale, c.Flags, c.A, c.B), c.Want) << c.Locale << " " << c.Flags;
 }

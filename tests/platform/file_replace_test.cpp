@@ -66,7 +66,7 @@ TEST_F(TReplaceTest, TheTemporaryFileIsTheOwnersUntilTheCommitGivesItTheTargetsM
     std::string native;
     ASSERT_TRUE(platform::ToNativePath(temp, native));
     ASSERT_TRUE(WriteAll(h, "the document's text"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(native.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     // The mode the target has at the commit counts, not the one it had.
@@ -94,17 +94,17 @@ TEST_F(TReplaceTest, AWriteRemovesOnlyTheTemporaryFilesOthersLeftBehind) {
         bool Removed;
     };
     const std::vector<TCase> cases = {
-        {TempName('a'), kOld, true},
-        {".vlx-0123456789abcdef.tmp", kOld, true},
-        {TempName('b'), 0, false},                            // fresh: perhaps just being created
-        {TempName('c'), platform::kStaleReplacementSeconds - 60, false},
-        {".vlx-0123.tmp", kOld, false},                       // not our pattern
-        {".vlx-0123456789ABCDEF.tmp", kOld, false},
-        {".vlx-0123456789abcdeg.tmp", kOld, false},
-        {".vlx-0123456789abcdef.tmp~", kOld, false},
-        {"vlx-0123456789abcdef.tmp", kOld, false},
-        {"x.vlx-0123456789abcdef.tmp", kOld, false},
-        {"doc.txt.tmp", kOld, false},
+            {TempName('a'), kOld, true},
+            {".vlx-0123456789abcdef.tmp", kOld, true},
+            {TempName('b'), 0, false},  // fresh: perhaps just being created
+            {TempName('c'), platform::kStaleReplacementSeconds - 60, false},
+            {".vlx-0123.tmp", kOld, false},  // not our pattern
+            {".vlx-0123456789ABCDEF.tmp", kOld, false},
+            {".vlx-0123456789abcdeg.tmp", kOld, false},
+            {".vlx-0123456789abcdef.tmp~", kOld, false},
+            {"vlx-0123456789abcdef.tmp", kOld, false},
+            {"x.vlx-0123456789abcdef.tmp", kOld, false},
+            {"doc.txt.tmp", kOld, false},
     };
     for (const TCase& c : cases) {
         Put(c.Name, "left");

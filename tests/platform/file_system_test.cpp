@@ -83,14 +83,15 @@ TEST(StorageDevices, BusTypesFromDevicePaths) {
         const char* Path;
         TStorageBus Bus;
     } cases[] = {
-        {"/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb", TStorageBus::Usb},
-        {"/sys/devices/pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sda", TStorageBus::Sata},
-        {"/sys/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1", TStorageBus::Nvme},
-        {"/sys/devices/pci0000:00/0000:00:1e.6/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", TStorageBus::Sd},
-        {"/sys/devices/virtual/block/loop0", TStorageBus::Virtual},
-        {"/sys/devices/pci0000:00/fw1/fw1.0/host7/block/sdc", TStorageBus::Ieee1394},
-        {"/sys/devices/platform/host3/target3:0:0/block/sdd", TStorageBus::Scsi},
-        {"", TStorageBus::Unknown},
+            {"/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb",
+             TStorageBus::Usb},
+            {"/sys/devices/pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sda", TStorageBus::Sata},
+            {"/sys/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1", TStorageBus::Nvme},
+            {"/sys/devices/pci0000:00/0000:00:1e.6/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", TStorageBus::Sd},
+            {"/sys/devices/virtual/block/loop0", TStorageBus::Virtual},
+            {"/sys/devices/pci0000:00/fw1/fw1.0/host7/block/sdc", TStorageBus::Ieee1394},
+            {"/sys/devices/platform/host3/target3:0:0/block/sdd", TStorageBus::Scsi},
+            {"", TStorageBus::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(BusTypeOfDevicePath(c.Path), c.Bus) << c.Path;
 }
@@ -101,9 +102,9 @@ TEST(StorageDevices, DriveTypesOfFileSystems) {
         bool Removable;
         UINT Expected;
     } cases[] = {
-        {"ext4", false, DRIVE_FIXED},    {"vfat", true, DRIVE_REMOVABLE}, {"nfs4", false, DRIVE_REMOTE},
-        {"cifs", false, DRIVE_REMOTE},   {"fuse.sshfs", false, DRIVE_REMOTE}, {"iso9660", true, DRIVE_CDROM},
-        {"tmpfs", false, DRIVE_RAMDISK}, {"overlay", false, DRIVE_FIXED},
+            {"ext4", false, DRIVE_FIXED},    {"vfat", true, DRIVE_REMOVABLE},     {"nfs4", false, DRIVE_REMOTE},
+            {"cifs", false, DRIVE_REMOTE},   {"fuse.sshfs", false, DRIVE_REMOTE}, {"iso9660", true, DRIVE_CDROM},
+            {"tmpfs", false, DRIVE_RAMDISK}, {"overlay", false, DRIVE_FIXED},
     };
     for (const auto& c : cases) EXPECT_EQ(DriveTypeOfFileSystem(c.Type, c.Removable), c.Expected) << c.Type;
 }

@@ -22,20 +22,20 @@ struct TShareCase {
 // Both directions count: the first open's share mode against the second's
 // access, and the second's share mode against the first's access.
 constexpr TShareCase kShareCases[] = {
-    {R, SR | SW, R, SR | SW, true},
-    {R, SR, R, SR, true},
-    {R, SR, W, SR | SW, false},      // first forbids writers
-    {R, SR | SW, RW, SR, true},      // second forbids writers, first only reads
-    {RW, SR, R, SR | SW, true},      // a reader beside a writer that lets it read
-    {RW, SR, R, SR, false},          // the reader forbids the writer already there
-    {RW, SR, RW, SR | SW, false},
-    {R, 0, R, SR | SW, false},       // exclusive
-    {0, 0, R, 0, true},              // opens without data access take no part
-    {R, 0, 0, SR, true},
-    {W, SW, W, SW, true},
-    {W, SW, R, SR | SW, false},      // first forbids readers
-    {R, SR | SW | SD, R | DELETE, SR | SW | SD, true},
-    {R, SR | SW, R | DELETE, SR | SW | SD, false},
+        {R, SR | SW, R, SR | SW, true},
+        {R, SR, R, SR, true},
+        {R, SR, W, SR | SW, false},  // first forbids writers
+        {R, SR | SW, RW, SR, true},  // second forbids writers, first only reads
+        {RW, SR, R, SR | SW, true},  // a reader beside a writer that lets it read
+        {RW, SR, R, SR, false},      // the reader forbids the writer already there
+        {RW, SR, RW, SR | SW, false},
+        {R, 0, R, SR | SW, false},  // exclusive
+        {0, 0, R, 0, true},         // opens without data access take no part
+        {R, 0, 0, SR, true},
+        {W, SW, W, SW, true},
+        {W, SW, R, SR | SW, false},  // first forbids readers
+        {R, SR | SW | SD, R | DELETE, SR | SW | SD, true},
+        {R, SR | SW, R | DELETE, SR | SW | SD, false},
 };
 
 std::string Describe(const TShareCase& c) {
@@ -295,7 +295,7 @@ TEST_F(TFilesTest, FileTimes) {
     EXPECT_EQ(back.dwHighDateTime, written.dwHighDateTime);
     EXPECT_NE(created.dwHighDateTime, 0u);
     CloseHandle(h);
-    struct stat s{};
+    struct stat s {};
     ASSERT_EQ(stat(Native("f.txt").c_str(), &s), 0);
     EXPECT_EQ(s.st_mtime, 1000000000);
 }
@@ -323,7 +323,8 @@ TEST_F(TFilesTest, FoldersAndAttributes) {
 }
 
 TEST_F(TFilesTest, DeleteOnClose) {
-    const HANDLE h = CreateFileW(Path("t.tmp").c_str(), RW, SD, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE h =
+            CreateFileW(Path("t.tmp").c_str(), RW, SD, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(Exists("t.tmp"));
     CloseHandle(h);
@@ -346,7 +347,8 @@ TEST_F(TFilesTest, MoveAndCopy) {
     ASSERT_TRUE(CopyFileW(Path("b.txt").c_str(), Path("c.txt").c_str(), TRUE));
     EXPECT_EQ(Get("c.txt"), "alpha");
     EXPECT_EQ(ModeOf("c.txt"), ModeOf("b.txt"));
-    struct stat sb{}, sc{};
+    struct stat sb {
+    }, sc{};
     stat(Native("b.txt").c_str(), &sb);
     stat(Native("c.txt").c_str(), &sc);
     EXPECT_EQ(sb.st_mtim.tv_sec, sc.st_mtim.tv_sec);
@@ -425,12 +427,12 @@ TEST_F(TFilesTest, ErrorsSayWhy) {
     };
     const bool root = geteuid() == 0;
     const TCase cases[] = {
-        {"missing.txt", R, ERROR_FILE_NOT_FOUND, "No such file or directory."},
-        {"nofolder/missing.txt", R, ERROR_PATH_NOT_FOUND, "No such file or directory."},
-        {"dir", RW, ERROR_ACCESS_DENIED, "Is a directory."},
-        {"dir", R, ERROR_ACCESS_DENIED, "Is a directory."},
-        {"locked.txt", R, ERROR_ACCESS_DENIED, "Permission denied."},  // not for the superuser
-        {"held.txt", R, ERROR_SHARING_VIOLATION, "The file is in use by another program or document."},
+            {"missing.txt", R, ERROR_FILE_NOT_FOUND, "No such file or directory."},
+            {"nofolder/missing.txt", R, ERROR_PATH_NOT_FOUND, "No such file or directory."},
+            {"dir", RW, ERROR_ACCESS_DENIED, "Is a directory."},
+            {"dir", R, ERROR_ACCESS_DENIED, "Is a directory."},
+            {"locked.txt", R, ERROR_ACCESS_DENIED, "Permission denied."},  // not for the superuser
+            {"held.txt", R, ERROR_SHARING_VIOLATION, "The file is in use by another program or document."},
     };
     for (const TCase& c : cases) {
         if (root && std::string_view(c.Name) == "locked.txt") continue;

@@ -63,7 +63,7 @@ TEST(Folders, PrivateTempFolderIsOurs) {
     EXPECT_EQ(path, PrivateTempFolder() + u"/");
     EXPECT_EQ(GetTempPathW(2, buffer), n + 1);  // too small: the size it needs
     EXPECT_EQ(path.rfind(U16(Env("TMPDIR")), 0), 0u);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(Utf16ToUtf8(PrivateTempFolder()).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -123,7 +123,7 @@ TEST_F(TFoldersTest, TempFileNamesAreUniqueAndCreated) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.rfind(PrivateTempFolder() + u"/~Vlm", 0), 0u);
     EXPECT_EQ(a.substr(a.size() - 4), u".rtf");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Utf16ToUtf8(a).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(CreatePrivateTempFile(u"../x", u"").empty());

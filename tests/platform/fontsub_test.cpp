@@ -50,8 +50,8 @@ void Free(void* p) { std::free(p); }
 
 void MakePackage(const std::vector<uint8_t>& font, USHORT flags, USHORT index, const std::vector<USHORT>& keep,
                  TPackage& out) {
-    out.Error = CreateFontPackage(font.data(), ULONG(font.size()), &out.Data, &out.Capacity, &out.Written, flags,
-                                  index, TTFCFP_SUBSET, TTFCFP_LANG_KEEP_ALL, TTFCFP_MS_PLATFORMID, TTFCFP_DONT_CARE,
+    out.Error = CreateFontPackage(font.data(), ULONG(font.size()), &out.Data, &out.Capacity, &out.Written, flags, index,
+                                  TTFCFP_SUBSET, TTFCFP_LANG_KEEP_ALL, TTFCFP_MS_PLATFORMID, TTFCFP_DONT_CARE,
                                   keep.data(), USHORT(keep.size()), Alloc, Realloc, Free, nullptr);
 }
 
@@ -161,13 +161,13 @@ TEST(FontSub, BadArgumentsAndBadFontsAreRefused) {
         USHORT Index;
         ULONG Error;
     } cases[] = {
-        {collection, kGlyphs, 0, ERR_FORMAT},                        // a collection needs the flag
-        {font, kGlyphs | TTFCFP_FLAGS_TTC, 0, ERR_NOT_TTC},          // and the flag a collection
-        {collection, kGlyphs | TTFCFP_FLAGS_TTC, 2, ERR_INVALID_TTC_INDEX},
-        {font, kGlyphs, 1, ERR_INVALID_TTC_INDEX},
-        {font, kGlyphs | TTFCFP_FLAGS_COMPRESS, 0, ERR_PARAMETER0 + 5},
-        {std::vector<uint8_t>(64, 0x41), kGlyphs, 0, ERR_FORMAT},    // not a font
-        {std::vector<uint8_t>(font.begin(), font.begin() + 6), kGlyphs, 0, ERR_READOUTOFBOUNDS},
+            {collection, kGlyphs, 0, ERR_FORMAT},                // a collection needs the flag
+            {font, kGlyphs | TTFCFP_FLAGS_TTC, 0, ERR_NOT_TTC},  // and the flag a collection
+            {collection, kGlyphs | TTFCFP_FLAGS_TTC, 2, ERR_INVALID_TTC_INDEX},
+            {font, kGlyphs, 1, ERR_INVALID_TTC_INDEX},
+            {font, kGlyphs | TTFCFP_FLAGS_COMPRESS, 0, ERR_PARAMETER0 + 5},
+            {std::vector<uint8_t>(64, 0x41), kGlyphs, 0, ERR_FORMAT},  // not a font
+            {std::vector<uint8_t>(font.begin(), font.begin() + 6), kGlyphs, 0, ERR_READOUTOFBOUNDS},
     };
     for (const auto& c : cases) {
         TPackage package;

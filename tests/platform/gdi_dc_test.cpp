@@ -298,8 +298,8 @@ TEST(GdiDC, PalettesAndDescriptions) {
         BITMAPINFOHEADER Header{sizeof(BITMAPINFOHEADER), 2, 2, 1, 8, BI_RGB, 0, 0, 0, 3, 0};
         WORD Indexes[3] = {2, 0, 1};
     } info;
-    HBITMAP dib = CreateDIBSection(c.DC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_PAL_COLORS, nullptr,
-                                   nullptr, 0);
+    HBITMAP dib =
+            CreateDIBSection(c.DC, reinterpret_cast<const BITMAPINFO*>(&info), DIB_PAL_COLORS, nullptr, nullptr, 0);
     ASSERT_NE(dib, nullptr);
     HDC memory = CreateCompatibleDC(c.DC);
     HGDIOBJ oldBitmap = SelectObject(memory, dib);

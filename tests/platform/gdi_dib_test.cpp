@@ -46,14 +46,14 @@ struct TFormatCase {
 };
 
 const TFormatCase kFormats[] = {
-    {"1-bit", 1, BI_RGB, {}},
-    {"4-bit", 4, BI_RGB, {}},
-    {"8-bit", 8, BI_RGB, {}},
-    {"16-bit 5-5-5", 16, BI_RGB, {}},
-    {"16-bit 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
-    {"24-bit", 24, BI_RGB, {}},
-    {"32-bit", 32, BI_RGB, {}},
-    {"32-bit fields", 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}},
+        {"1-bit", 1, BI_RGB, {}},
+        {"4-bit", 4, BI_RGB, {}},
+        {"8-bit", 8, BI_RGB, {}},
+        {"16-bit 5-5-5", 16, BI_RGB, {}},
+        {"16-bit 5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+        {"24-bit", 24, BI_RGB, {}},
+        {"32-bit", 32, BI_RGB, {}},
+        {"32-bit fields", 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}},
 };
 
 // Reads a bitmap back as 32-bit top-down pixels.
@@ -225,9 +225,8 @@ TEST(GdiDib, RunLengthDataDecodes) {
     HBITMAP b = CreateDIBitmap(screen, &info.Header, CBM_INIT, rle8.data(), info.Get(), DIB_RGB_COLORS);
     ASSERT_NE(b, nullptr);
     HGDIOBJ old = SelectObject(memory, b);
-    const COLORREF expected[3][4] = {{kBlack, kBlack, kBlue, kBlue},
-                                     {kGreen, kBlue, kGreen, kRed},
-                                     {kRed, kRed, kRed, kRed}};
+    const COLORREF expected[3][4] = {
+            {kBlack, kBlack, kBlue, kBlue}, {kGreen, kBlue, kGreen, kRed}, {kRed, kRed, kRed, kRed}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(memory, x, y), expected[y][x]) << x << "," << y;
     SelectObject(memory, old);
@@ -266,48 +265,55 @@ TEST(GdiDib, AbsurdHeadersAreRefused) {
         void (*Spoil)(TInfo&);
     };
     const TCase cases[] = {
-        {"header size 0", [](TInfo& i) { i.Header.biSize = 0; }},
-        {"header size 39", [](TInfo& i) { i.Header.biSize = 39; }},
-        {"header size huge", [](TInfo& i) { i.Header.biSize = 100000; }},
-        {"header size 49 with masks", [](TInfo& i) {
-             i.Header.biSize = 49;
-             i.Header.biCompression = BI_BITFIELDS;
-         }},
-        {"width 0", [](TInfo& i) { i.Header.biWidth = 0; }},
-        {"negative width", [](TInfo& i) { i.Header.biWidth = -5; }},
-        {"height 0", [](TInfo& i) { i.Header.biHeight = 0; }},
-        {"width beyond limit", [](TInfo& i) { i.Header.biWidth = 1 << 30; }},
-        {"height beyond limit", [](TInfo& i) { i.Header.biHeight = INT32_MIN; }},
-        {"bytes beyond limit", [](TInfo& i) {
-             i.Header.biWidth = 200000;
-             i.Header.biHeight = 200000;
-         }},
-        {"two planes", [](TInfo& i) { i.Header.biPlanes = 2; }},
-        {"3 bits", [](TInfo& i) { i.Header.biBitCount = 3; }},
-        {"64 bits", [](TInfo& i) { i.Header.biBitCount = 64; }},
-        {"unknown compression", [](TInfo& i) { i.Header.biCompression = 9; }},
-        {"JPEG data", [](TInfo& i) { i.Header.biCompression = BI_JPEG; }},
-        {"RLE8 on 32 bits", [](TInfo& i) { i.Header.biCompression = BI_RLE8; }},
-        {"too many colours", [](TInfo& i) {
-             i.Header.biBitCount = 4;
-             i.Header.biClrUsed = 17;
-         }},
-        {"more colours than a table", [](TInfo& i) {
-             i.Header.biBitCount = 8;
-             i.Header.biClrUsed = 0xFFFFFFFF;
-         }},
-        {"zero mask", [](TInfo& i) {
-             i.Header.biCompression = BI_BITFIELDS;
-             i.SetMasks(0xFF0000, 0, 0xFF);
-         }},
-        {"overlapping masks", [](TInfo& i) {
-             i.Header.biCompression = BI_BITFIELDS;
-             i.SetMasks(0xFF0000, 0x01FF00, 0xFF);
-         }},
-        {"broken mask", [](TInfo& i) {
-             i.Header.biCompression = BI_BITFIELDS;
-             i.SetMasks(0xF0F000, 0xF00, 0xFF);
-         }},
+            {"header size 0", [](TInfo& i) { i.Header.biSize = 0; }},
+            {"header size 39", [](TInfo& i) { i.Header.biSize = 39; }},
+            {"header size huge", [](TInfo& i) { i.Header.biSize = 100000; }},
+            {"header size 49 with masks",
+             [](TInfo& i) {
+                 i.Header.biSize = 49;
+                 i.Header.biCompression = BI_BITFIELDS;
+             }},
+            {"width 0", [](TInfo& i) { i.Header.biWidth = 0; }},
+            {"negative width", [](TInfo& i) { i.Header.biWidth = -5; }},
+            {"height 0", [](TInfo& i) { i.Header.biHeight = 0; }},
+            {"width beyond limit", [](TInfo& i) { i.Header.biWidth = 1 << 30; }},
+            {"height beyond limit", [](TInfo& i) { i.Header.biHeight = INT32_MIN; }},
+            {"bytes beyond limit",
+             [](TInfo& i) {
+                 i.Header.biWidth = 200000;
+                 i.Header.biHeight = 200000;
+             }},
+            {"two planes", [](TInfo& i) { i.Header.biPlanes = 2; }},
+            {"3 bits", [](TInfo& i) { i.Header.biBitCount = 3; }},
+            {"64 bits", [](TInfo& i) { i.Header.biBitCount = 64; }},
+            {"unknown compression", [](TInfo& i) { i.Header.biCompression = 9; }},
+            {"JPEG data", [](TInfo& i) { i.Header.biCompression = BI_JPEG; }},
+            {"RLE8 on 32 bits", [](TInfo& i) { i.Header.biCompression = BI_RLE8; }},
+            {"too many colours",
+             [](TInfo& i) {
+                 i.Header.biBitCount = 4;
+                 i.Header.biClrUsed = 17;
+             }},
+            {"more colours than a table",
+             [](TInfo& i) {
+                 i.Header.biBitCount = 8;
+                 i.Header.biClrUsed = 0xFFFFFFFF;
+             }},
+            {"zero mask",
+             [](TInfo& i) {
+                 i.Header.biCompression = BI_BITFIELDS;
+                 i.SetMasks(0xFF0000, 0, 0xFF);
+             }},
+            {"overlapping masks",
+             [](TInfo& i) {
+                 i.Header.biCompression = BI_BITFIELDS;
+                 i.SetMasks(0xFF0000, 0x01FF00, 0xFF);
+             }},
+            {"broken mask",
+             [](TInfo& i) {
+                 i.Header.biCompression = BI_BITFIELDS;
+                 i.SetMasks(0xF0F000, 0xF00, 0xFF);
+             }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -123,7 +123,7 @@ TEST(GdiDraw, WidePens) {
     for (int y : {18, 19, 20, 21, 22}) EXPECT_EQ(c.At(20, y), kBlue) << y;
     EXPECT_EQ(c.At(20, 17), kWhite);
     EXPECT_EQ(c.At(20, 23), kWhite);
-    EXPECT_EQ(c.At(7, 20), kWhite);   // flat ends do not reach beyond the end points
+    EXPECT_EQ(c.At(7, 20), kWhite);  // flat ends do not reach beyond the end points
     EXPECT_EQ(c.At(33, 20), kWhite);
     // Round caps do.
     HPEN round = CreatePen(PS_SOLID, 5, kRed);
@@ -229,12 +229,17 @@ TEST(GdiDraw, RasterMixes) {
         COLORREF Expected;
     };
     const TCase cases[] = {
-        {R2_COPYPEN, RGB(0xFF, 0x0F, 0x00)},       {R2_XORPEN, RGB(0xCF, 0x6F, 0x90)},
-        {R2_NOT, RGB(0xCF, 0x9F, 0x6F)},           {R2_MASKPEN, RGB(0x30, 0x00, 0x00)},
-        {R2_MERGEPEN, RGB(0xFF, 0x6F, 0x90)},      {R2_NOTCOPYPEN, RGB(0x00, 0xF0, 0xFF)},
-        {R2_BLACK, RGB(0, 0, 0)},                  {R2_WHITE, RGB(0xFF, 0xFF, 0xFF)},
-        {R2_NOP, RGB(0x30, 0x60, 0x90)},           {R2_MASKNOTPEN, RGB(0x00, 0x60, 0x90)},
-        {R2_NOTXORPEN, RGB(0x30, 0x90, 0x6F)},
+            {R2_COPYPEN, RGB(0xFF, 0x0F, 0x00)},
+            {R2_XORPEN, RGB(0xCF, 0x6F, 0x90)},
+            {R2_NOT, RGB(0xCF, 0x9F, 0x6F)},
+            {R2_MASKPEN, RGB(0x30, 0x00, 0x00)},
+            {R2_MERGEPEN, RGB(0xFF, 0x6F, 0x90)},
+            {R2_NOTCOPYPEN, RGB(0x00, 0xF0, 0xFF)},
+            {R2_BLACK, RGB(0, 0, 0)},
+            {R2_WHITE, RGB(0xFF, 0xFF, 0xFF)},
+            {R2_NOP, RGB(0x30, 0x60, 0x90)},
+            {R2_MASKNOTPEN, RGB(0x00, 0x60, 0x90)},
+            {R2_NOTXORPEN, RGB(0x30, 0x90, 0x6F)},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Rop2);

@@ -73,7 +73,8 @@ std::string FontconfigFamily(const char* name) {
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     std::string family;
     FcChar8* value = nullptr;
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch) family = reinterpret_cast<char*>(value);
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
+        family = reinterpret_cast<char*>(value);
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     return family;
@@ -98,9 +99,12 @@ TEST(GdiFont, WindowsNamesMapToMetricCompatibleFonts) {
         const char16_t* Asked;
         const char16_t* Got;
     } cases[] = {
-        {u"Times New Roman", u"Liberation Serif"}, {u"Arial", u"Liberation Sans"},
-        {u"Courier New", u"Liberation Mono"},      {u"Calibri", u"Carlito"},
-        {u"Cambria", u"Caladea"},                  {u"liberation sans", u"Liberation Sans"},
+            {u"Times New Roman", u"Liberation Serif"},
+            {u"Arial", u"Liberation Sans"},
+            {u"Courier New", u"Liberation Mono"},
+            {u"Calibri", u"Carlito"},
+            {u"Cambria", u"Caladea"},
+            {u"liberation sans", u"Liberation Sans"},
     };
     TFontDC dc(u"Arial");
     for (const auto& c : cases) {
@@ -578,21 +582,23 @@ TEST(GdiKerning, MalformedKernTablesAreRefused) {
         const char* What;
         std::vector<uint8_t> Table;
     } cases[] = {
-        {"more pairs than bytes", KernTable(pairs, 60000, 26).B},
-        {"cut short", [&] {
-             auto t = KernTable(pairs, 2, 26).B;
-             t.erase(t.end() - 3, t.end());
-             return t;
-         }()},
-        {"zero-length subtable", [&] {
-             TBytes t = KernTable(pairs, 2, 0);
-             t.Put16(2, 2);  // two subtables, the first of length 0
-             return t.B;
-         }()},
-        {"huge Apple count", TBytes().U32(0x00010000).U32(0xFFFFFFFF).B},
-        {"Apple length past the end", TBytes().U32(0x00010000).U32(1).U32(0x7FFFFFFF).U16(0).U16(0).B},
-        {"unknown version", TBytes().U16(7).U16(0).B},
-        {"one byte", {0}},
+            {"more pairs than bytes", KernTable(pairs, 60000, 26).B},
+            {"cut short",
+             [&] {
+                 auto t = KernTable(pairs, 2, 26).B;
+                 t.erase(t.end() - 3, t.end());
+                 return t;
+             }()},
+            {"zero-length subtable",
+             [&] {
+                 TBytes t = KernTable(pairs, 2, 0);
+                 t.Put16(2, 2);  // two subtables, the first of length 0
+                 return t.B;
+             }()},
+            {"huge Apple count", TBytes().U32(0x00010000).U32(0xFFFFFFFF).B},
+            {"Apple length past the end", TBytes().U32(0x00010000).U32(1).U32(0x7FFFFFFF).U16(0).U16(0).B},
+            {"unknown version", TBytes().U16(7).U16(0).B},
+            {"one byte", {0}},
     };
     for (const TCase& c : cases) {
         EXPECT_FALSE(ReadKernTable(c.Table, out)) << c.What;
@@ -621,8 +627,8 @@ TEST(GdiKerning, GposPairAdjustments) {
     f1.U16(1).U16(14).U16(0x0004).U16(0).U16(1).U16(20);  // coverage at 14, one pair set at 20
     f1.U16(0).U16(0);                                     // padding to 14
     f1.B.resize(14);
-    f1.U16(1).U16(1).U16(5);                              // coverage: glyph 5
-    f1.U16(2).U16(6).U16(uint16_t(-30)).U16(7).U16(0);    // pair set
+    f1.U16(1).U16(1).U16(5);                            // coverage: glyph 5
+    f1.U16(2).U16(6).U16(uint16_t(-30)).U16(7).U16(0);  // pair set
     std::vector<uint8_t> wanted(16, 1);
     std::vector<TGlyphKern> out;
     ASSERT_TRUE(ReadGposKerning(GposWith(f1).B, wanted, out));
@@ -650,37 +656,43 @@ TEST(GdiKerning, GposPairAdjustments) {
         const char* What;
         TBytes Table;
     } cases[] = {
-        {"huge class counts", [&] {
-             TBytes t = f2;
-             t.Put16(12, 0xFFFF);
-             t.Put16(14, 0xFFFF);
-             return GposWith(t);
-         }()},
-        {"coverage past the end", [&] {
-             TBytes t = f1;
-             t.Put16(2, 0xFFF0);
-             return GposWith(t);
-         }()},
-        {"pair set count past the end", [&] {
-             TBytes t = f1;
-             t.Put16(20, 0x7FFF);
-             return GposWith(t);
-         }()},
-        {"backwards range", [&] {
-             TBytes t = f2;
-             t.Put16(46, 0x0100);  // start 256 > end 9
-             return GposWith(t);
-         }()},
-        {"unknown subtable format", [&] {
-             TBytes t = f1;
-             t.Put16(0, 3);
-             return GposWith(t);
-         }()},
-        {"wrong version", [&] {
-             TBytes t = GposWith(f1);
-             t.Put16(0, 2);
-             return t;
-         }()},
+            {"huge class counts",
+             [&] {
+                 TBytes t = f2;
+                 t.Put16(12, 0xFFFF);
+                 t.Put16(14, 0xFFFF);
+                 return GposWith(t);
+             }()},
+            {"coverage past the end",
+             [&] {
+                 TBytes t = f1;
+                 t.Put16(2, 0xFFF0);
+                 return GposWith(t);
+             }()},
+            {"pair set count past the end",
+             [&] {
+                 TBytes t = f1;
+                 t.Put16(20, 0x7FFF);
+                 return GposWith(t);
+             }()},
+            {"backwards range",
+             [&] {
+                 TBytes t = f2;
+                 t.Put16(46, 0x0100);  // start 256 > end 9
+                 return GposWith(t);
+             }()},
+            {"unknown subtable format",
+             [&] {
+                 TBytes t = f1;
+                 t.Put16(0, 3);
+                 return GposWith(t);
+             }()},
+            {"wrong version",
+             [&] {
+                 TBytes t = GposWith(f1);
+                 t.Put16(0, 2);
+                 return t;
+             }()},
     };
     for (const TCase& c : cases) {
         out = {{1, 1, 1}};

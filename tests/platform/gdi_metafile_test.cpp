@@ -151,7 +151,8 @@ std::vector<BYTE> WithoutComments(const std::vector<BYTE>& wmf) {
         uint32_t words;
         std::memcpy(&words, &wmf[at], 4);
         const uint16_t function = uint16_t(wmf[at + 4] | wmf[at + 5] << 8);
-        if (function != META_ESCAPE) out.insert(out.end(), wmf.begin() + ptrdiff_t(at), wmf.begin() + ptrdiff_t(at + words * 2));
+        if (function != META_ESCAPE)
+            out.insert(out.end(), wmf.begin() + ptrdiff_t(at), wmf.begin() + ptrdiff_t(at + words * 2));
         at += words * 2;
     }
     const uint32_t words = uint32_t(out.size() / 2);
@@ -195,8 +196,8 @@ TEST(GdiMetafile, DibRowsPackInPiecesAsAWhole) {
         int bpp;
         RECT rect;
     } cases[] = {
-        {24, {0, 0, 13, 9}},   {24, {3, 2, 10, 7}},  {24, {-4, -3, 8, 12}}, {24, {20, 20, 25, 23}},
-        {4, {1, 0, 12, 9}},    {1, {-2, 1, 11, 6}},  {32, {0, 0, 13, 9}},
+            {24, {0, 0, 13, 9}}, {24, {3, 2, 10, 7}}, {24, {-4, -3, 8, 12}}, {24, {20, 20, 25, 23}},
+            {4, {1, 0, 12, 9}},  {1, {-2, 1, 11, 6}}, {32, {0, 0, 13, 9}},
     };
     for (const Case& c : cases) {
         TSurface surface;
@@ -259,6 +260,7 @@ TEST(GdiMetafile, CorpusPicturesPlay) {
         RECT Content;  // of the 300 x 300 rendering
         int Drawn;     // pixels at least that are not white there
     };
+    // clang-format off
     const TCase cases[] = {
         {"rtfpipe_issue46.wmf", {0, 0, 300, 300}, 40000},           // a rectangle and a circle
         {"rtfjs_simplepict.wmf", {40, 80, 260, 200}, 5000},         // a bitmap of a logo
@@ -267,6 +269,7 @@ TEST(GdiMetafile, CorpusPicturesPlay) {
         {"poi_various_pictures.emf", {50, 50, 250, 250}, 10000},    // a drawing of poly-polygons
         {"docx4j_thumbnail.emf", {30, 5, 200, 35}, 150},            // a page thumbnail with two lines of text
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<BYTE> data = ReadData(c.Name);
@@ -293,10 +296,33 @@ TEST(GdiMetafile, CorpusPicturesPlay) {
 class TEmfBytes {
 public:
     explicit TEmfBytes(RECT frame = RECT{0, 0, kFrame, kFrame}) {
-        const uint32_t header[27] = {EMR_HEADER, 108, 0, 0, kSize - 1, kSize - 1, uint32_t(frame.left),
-                                     uint32_t(frame.top), uint32_t(frame.right), uint32_t(frame.bottom),
-                                     ENHMETA_SIGNATURE, 0x10000, 0, 0, 4, 0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0,
-                                     508000, 285750};
+        const uint32_t header[27] = {EMR_HEADER,
+                                     108,
+                                     0,
+                                     0,
+                                     kSize - 1,
+                                     kSize - 1,
+                                     uint32_t(frame.left),
+                                     uint32_t(frame.top),
+                                     uint32_t(frame.right),
+                                     uint32_t(frame.bottom),
+                                     ENHMETA_SIGNATURE,
+                                     0x10000,
+                                     0,
+                                     0,
+                                     4,
+                                     0,
+                                     0,
+                                     0,
+                                     1920,
+                                     1080,
+                                     508,
+                                     286,
+                                     0,
+                                     0,
+                                     0,
+                                     508000,
+                                     285750};
         Words_.assign(header, header + 27);
     }
     TEmfBytes& Add(uint32_t type, std::vector<uint32_t> params) {
@@ -343,6 +369,7 @@ TEST(GdiMetafile, MalformedEnhancedMetafilesAreRefused) {
         uint32_t Value;
     };
     const size_t record = 108;  // the rectangle's record
+    // clang-format off
     const TCase cases[] = {
         {"not a header", 0, EMR_EOF},          {"no signature", 40, 0x12345678},
         {"header size odd", 4, 110},           {"header past the end", 4, 0x10000},
@@ -350,6 +377,7 @@ TEST(GdiMetafile, MalformedEnhancedMetafilesAreRefused) {
         {"record size zero", record + 4, 0},   {"record size past the end", record + 4, 0x7FFFFFF0},
         {"record size unaligned", record + 4, 26}, {"a second header", record, EMR_HEADER},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<BYTE> bad = good;
@@ -367,12 +395,12 @@ TEST(GdiMetafile, RecordsThatDoNotHoldWhatTheyClaimAreSkipped) {
     emf.Add(EMR_POLYLINE16, {0, 0, 10, 10, 0x7FFFFFFF, Pack16(1, 1), Pack16(5, 5)});
     emf.Add(EMR_POLYPOLYGON16, {0, 0, 10, 10, 2, 3, 1, 2, Pack16(1, 1), Pack16(5, 5), Pack16(1, 5)});
     emf.Add(EMR_EXTSELECTCLIPRGN, {0xFFFF, RGN_COPY, 32, 1, 1, 16, 0, 0, 1, 1});
-    emf.Add(EMR_STRETCHDIBITS, {0, 0, 10, 10, 0, 0, 0, 0, 4, 4, 80, 40, 120, 0x7FFFFFF0, DIB_RGB_COLORS, SRCCOPY, 4, 4,
-                                40, 4, 4, 0x200001, 0, 0, 0, 0, 0, 0, 0});
+    emf.Add(EMR_STRETCHDIBITS, {0,       0, 10, 10, 0, 0, 0,        0, 4, 4, 80, 40, 120, 0x7FFFFFF0, DIB_RGB_COLORS,
+                                SRCCOPY, 4, 4,  40, 4, 4, 0x200001, 0, 0, 0, 0,  0,  0,   0});
     emf.Add(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID, kRed, 0});
     emf.Add(EMR_SELECTOBJECT, {1});
-    emf.Add(EMR_SELECTOBJECT, {0xFFFF});   // no such object
-    emf.Add(EMR_DELETEOBJECT, {0x7FFF});  // nor this
+    emf.Add(EMR_SELECTOBJECT, {0xFFFF});     // no such object
+    emf.Add(EMR_DELETEOBJECT, {0x7FFF});     // nor this
     emf.Add(EMR_RESTOREDC, {uint32_t(-5)});  // more than was saved
     emf.Add(EMR_RECTANGLE, {20, 20, 60, 60});
     HENHMETAFILE handle = Load(emf.Bytes());
@@ -553,7 +581,8 @@ TEST(GdiMetafile, BytesAndFilesRoundTrip) {
 // Windows-format bytes come back as they went in.
 TEST(GdiMetafile, WindowsFormatMetafilesLoadAndPlay) {
     const std::vector<BYTE> plain = ReadData("rtfpipe_issue46.wmf");
-    std::vector<BYTE> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x3E, 0x01, 0x1C, 0, 96, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<BYTE> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x3E,
+                                   0x01, 0x1C, 0,    96,   0, 0, 0, 0, 0, 0, 0};
     uint16_t sum = 0;
     for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(placeable[i] | placeable[i + 1] << 8);
     placeable[20] = BYTE(sum);
@@ -614,6 +643,7 @@ TEST(GdiMetafile, MalformedWindowsFormatRecordsEndPlaying) {
         std::vector<uint16_t> Record;
         bool Drawn;  // whether the rectangle after it still plays
     };
+    // clang-format off
     const TCase cases[] = {
         {"points past the record", {5, 0, META_POLYGON, 0x7FFF, 1}, true},
         {"polygons past the record", {5, 0, META_POLYPOLYGON, 0xFFFF, 3}, true},
@@ -624,6 +654,7 @@ TEST(GdiMetafile, MalformedWindowsFormatRecordsEndPlaying) {
         {"a size of zero", {0, 0, META_LINETO}, false},
         {"a size past the end", {0xFFFF, 0x7FFF, META_LINETO, 1, 1}, false},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<BYTE> bytes = WmfBytes({window, brush, select, c.Record, rect, eof});
@@ -646,7 +677,9 @@ TEST(GdiMetafile, MalformedWindowsFormatRecordsEndPlaying) {
 
 const char16_t kWords[] = u"Metafile text";
 
-HFONT TestFont() { return CreateFontW(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Liberation Sans"); }
+HFONT TestFont() {
+    return CreateFontW(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Liberation Sans");
+}
 
 void DrawText(HDC dc, HFONT font) {
     HGDIOBJ old = SelectObject(dc, font);
@@ -683,10 +716,10 @@ TEST(GdiMetafile, TextRecordsDrawTheirText) {
     for (size_t i = 0; i < 14; i += 2) text.push_back(Words({kWords[i], i + 1 < 13 ? kWords[i + 1] : u'\0'}));
     TEmfBytes emf(RECT{0, 0, kFrame, 2540});
     emf.Add(EMR_EXTCREATEFONTINDIRECTW, logFont)
-        .Add(EMR_SELECTOBJECT, {2})
-        .Add(EMR_SETTEXTCOLOR, {kRed})
-        .Add(EMR_SETBKMODE, {TRANSPARENT})
-        .Add(EMR_EXTTEXTOUTW, text);
+            .Add(EMR_SELECTOBJECT, {2})
+            .Add(EMR_SETTEXTCOLOR, {kRed})
+            .Add(EMR_SETBKMODE, {TRANSPARENT})
+            .Add(EMR_EXTTEXTOUTW, text);
     emf.Words()[14] = 3;  // handles: the metafile, an unused one, the font
     HENHMETAFILE handle = Load(emf.Bytes());
     ASSERT_NE(handle, nullptr);

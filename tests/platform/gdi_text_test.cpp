@@ -33,8 +33,8 @@ class TTextCanvas : public TCanvas32 {
 public:
     TTextCanvas(int width, int height, const char16_t* face, int fontHeight, int escapement = 0, bool underline = false)
         : TCanvas32(width, height) {
-        Font = CreateFontW(fontHeight, 0, escapement, escapement, FW_NORMAL, 0, underline, 0, DEFAULT_CHARSET, 0, 0,
-                           0, 0, face);
+        Font = CreateFontW(fontHeight, 0, escapement, escapement, FW_NORMAL, 0, underline, 0, DEFAULT_CHARSET, 0, 0, 0,
+                           0, face);
         SelectObject(DC, Font);
         SetBkMode(DC, TRANSPARENT);
         SetTextColor(DC, kBlack);
@@ -93,10 +93,10 @@ TEST(GdiText, AlignmentAndCurrentPosition) {
         int WantLeft, WantRight;  // the text's cell across
         int WantBaseline;         // y of the baseline
     } cases[] = {
-        {TA_LEFT | TA_TOP, 200, 200 + w, 100 + c.Tm.tmAscent},
-        {TA_RIGHT | TA_TOP, 200 - w, 200, 100 + c.Tm.tmAscent},
-        {TA_CENTER | TA_BASELINE, 200 - w / 2, 200 + w - w / 2, 100},
-        {TA_LEFT | TA_BOTTOM, 200, 200 + w, 100 - c.Tm.tmDescent},
+            {TA_LEFT | TA_TOP, 200, 200 + w, 100 + c.Tm.tmAscent},
+            {TA_RIGHT | TA_TOP, 200 - w, 200, 100 + c.Tm.tmAscent},
+            {TA_CENTER | TA_BASELINE, 200 - w / 2, 200 + w - w / 2, 100},
+            {TA_LEFT | TA_BOTTOM, 200, 200 + w, 100 - c.Tm.tmDescent},
     };
     const ABC h = c.Abc(u'H');
     for (const TCase& k : cases) {
@@ -210,9 +210,9 @@ TEST(GdiText, UnderlineStrikeOutAndQuality) {
     TextOutW(plain.DC, 10, 10, text.data(), 2);
     TextOutW(under.DC, 10, 10, text.data(), 2);
     const RECT a = InkBox(plain), b = InkBox(under);
-    EXPECT_GT(b.bottom, a.bottom);                 // below the baseline
-    EXPECT_LE(b.bottom, 10 + plain.Tm.tmHeight);   // within the cell
-    EXPECT_EQ(b.left, 10);                          // across the whole advance
+    EXPECT_GT(b.bottom, a.bottom);                // below the baseline
+    EXPECT_LE(b.bottom, 10 + plain.Tm.tmHeight);  // within the cell
+    EXPECT_EQ(b.left, 10);                        // across the whole advance
     EXPECT_EQ(b.right, 10 + plain.Extent(text));
     // Without antialiasing only the text and background colours appear.
     TCanvas32 c(200, 80);
@@ -268,8 +268,8 @@ TEST(GdiDrawText, MeasuresLikeTheExtent) {
 TEST(GdiDrawText, WordBreakKeepsLinesInsideTheWidth) {
     TTextCanvas c(300, 600, u"Times New Roman", -18);
     const std::u16string text =
-        u"Line breaking and pagination measure text with the same advances that painting uses, so "
-        u"every line fits the width it was broken for. Supercalifragilisticexpialidocious words break too.";
+            u"Line breaking and pagination measure text with the same advances that painting uses, so "
+            u"every line fits the width it was broken for. Supercalifragilisticexpialidocious words break too.";
     int previous = 0;
     for (int width : {260, 160, 90, 40}) {
         RECT r{0, 0, width, 0};
@@ -353,8 +353,7 @@ TEST(GdiText, ExtremeLogicalFontsAreSafe) {
     const LONG values[] = {INT32_MIN, -1000000, -1, 0, 1, 1000000, INT32_MAX};
     for (LONG height : values)
         for (LONG width : {LONG(0), LONG(INT32_MAX)}) {
-            HFONT font = CreateFontW(height, width, height, width, int(width), 1, 1, 1, 255, 0, 0, 255, 255,
-                                     u"Arial");
+            HFONT font = CreateFontW(height, width, height, width, int(width), 1, 1, 1, 255, 0, 0, 255, 255, u"Arial");
             SelectObject(c.DC, font);
             SIZE size{};
             EXPECT_TRUE(GetTextExtentPoint32W(c.DC, u"Wide text", 9, &size));

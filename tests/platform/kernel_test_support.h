@@ -52,11 +52,11 @@ protected:
         return s.str();
     }
     bool Exists(std::string_view name) const {
-        struct stat st{};
+        struct stat st {};
         return lstat(Native(name).c_str(), &st) == 0;
     }
     mode_t ModeOf(std::string_view name) const {
-        struct stat st{};
+        struct stat st {};
         lstat(Native(name).c_str(), &st);
         return st.st_mode & 07777;
     }

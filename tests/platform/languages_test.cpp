@@ -33,16 +33,16 @@ TEST_F(Languages, IdentifiersAndNamesRoundTrip) {
         std::u16string Name;
     };
     const Case cases[] = {
-        {0x0409, u"en-US"},        {0x0809, u"en-GB"},        {0x0407, u"de-DE"},       {0x0807, u"de-CH"},
-        {0x040C, u"fr-FR"},        {0x0C0C, u"fr-CA"},        {0x0410, u"it-IT"},       {0x0C0A, u"es-ES"},
-        {0x040A, u"es-ES_tradnl"}, {0x080A, u"es-MX"},        {0x0416, u"pt-BR"},       {0x0816, u"pt-PT"},
-        {0x0419, u"ru-RU"},        {0x0422, u"uk-UA"},        {0x0415, u"pl-PL"},       {0x0405, u"cs-CZ"},
-        {0x041D, u"sv-SE"},        {0x0406, u"da-DK"},        {0x0414, u"nb-NO"},       {0x0814, u"nn-NO"},
-        {0x041F, u"tr-TR"},        {0x0408, u"el-GR"},        {0x040D, u"he-IL"},       {0x0401, u"ar-SA"},
-        {0x0439, u"hi-IN"},        {0x042A, u"vi-VN"},        {0x041E, u"th-TH"},       {0x0411, u"ja-JP"},
-        {0x0412, u"ko-KR"},        {0x0804, u"zh-CN"},        {0x0404, u"zh-TW"},       {0x0C04, u"zh-HK"},
-        {0x241A, u"sr-Latn-RS"},   {0x281A, u"sr-Cyrl-RS"},   {0x041A, u"hr-HR"},       {0x0443, u"uz-Latn-UZ"},
-        {0x10407, u"de-DE_phoneb"}, {LOCALE_INVARIANT, u""},
+            {0x0409, u"en-US"},         {0x0809, u"en-GB"},      {0x0407, u"de-DE"}, {0x0807, u"de-CH"},
+            {0x040C, u"fr-FR"},         {0x0C0C, u"fr-CA"},      {0x0410, u"it-IT"}, {0x0C0A, u"es-ES"},
+            {0x040A, u"es-ES_tradnl"},  {0x080A, u"es-MX"},      {0x0416, u"pt-BR"}, {0x0816, u"pt-PT"},
+            {0x0419, u"ru-RU"},         {0x0422, u"uk-UA"},      {0x0415, u"pl-PL"}, {0x0405, u"cs-CZ"},
+            {0x041D, u"sv-SE"},         {0x0406, u"da-DK"},      {0x0414, u"nb-NO"}, {0x0814, u"nn-NO"},
+            {0x041F, u"tr-TR"},         {0x0408, u"el-GR"},      {0x040D, u"he-IL"}, {0x0401, u"ar-SA"},
+            {0x0439, u"hi-IN"},         {0x042A, u"vi-VN"},      {0x041E, u"th-TH"}, {0x0411, u"ja-JP"},
+            {0x0412, u"ko-KR"},         {0x0804, u"zh-CN"},      {0x0404, u"zh-TW"}, {0x0C04, u"zh-HK"},
+            {0x241A, u"sr-Latn-RS"},    {0x281A, u"sr-Cyrl-RS"}, {0x041A, u"hr-HR"}, {0x0443, u"uz-Latn-UZ"},
+            {0x10407, u"de-DE_phoneb"}, {LOCALE_INVARIANT, u""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NameOf(c.Id), c.Name) << std::hex << c.Id;
@@ -100,7 +100,7 @@ TEST_F(Languages, LocaleFromTheEnvironment) {
     EXPECT_EQ(LcidOfPosixLocale("fr_CA"), 0x0C0Cu);
     EXPECT_EQ(LcidOfPosixLocale("C"), 0x0409u);
     EXPECT_EQ(LcidOfPosixLocale("POSIX"), 0x0409u);
-    EXPECT_EQ(LcidOfPosixLocale("de"), 0x0407u);     // the language's main country
+    EXPECT_EQ(LcidOfPosixLocale("de"), 0x0407u);  // the language's main country
     EXPECT_EQ(LcidOfPosixLocale("de_XX"), 0x0407u);
     EXPECT_EQ(LcidOfPosixLocale("zh_TW.Big5"), 0x0404u);
     EXPECT_EQ(LcidOfPosixLocale("xx_YY"), 0u);

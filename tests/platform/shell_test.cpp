@@ -27,20 +27,24 @@ TEST(SpecialFolders, FollowTheXdgFolders) {
         int32_t Folder;
         std::string Expected;
     } cases[] = {
-        {CSIDL_PERSONAL, Env("XDG_DOCUMENTS_DIR")},  {CSIDL_APPDATA, Env("XDG_CONFIG_HOME")},
-        {CSIDL_COMMON_APPDATA, Env("XDG_DATA_HOME")}, {CSIDL_LOCAL_APPDATA, Env("XDG_DATA_HOME")},
-        {CSIDL_INTERNET_CACHE, Env("XDG_CACHE_HOME")}, {CSIDL_FONTS, Env("XDG_DATA_HOME") + "/fonts"},
-        {CSIDL_MYPICTURES, Env("HOME") + "/Pictures"}, {CSIDL_DESKTOP, Env("HOME") + "/Desktop"},
-        {CSIDL_PROGRAM_FILES, "/usr"},
+            {CSIDL_PERSONAL, Env("XDG_DOCUMENTS_DIR")},
+            {CSIDL_APPDATA, Env("XDG_CONFIG_HOME")},
+            {CSIDL_COMMON_APPDATA, Env("XDG_DATA_HOME")},
+            {CSIDL_LOCAL_APPDATA, Env("XDG_DATA_HOME")},
+            {CSIDL_INTERNET_CACHE, Env("XDG_CACHE_HOME")},
+            {CSIDL_FONTS, Env("XDG_DATA_HOME") + "/fonts"},
+            {CSIDL_MYPICTURES, Env("HOME") + "/Pictures"},
+            {CSIDL_DESKTOP, Env("HOME") + "/Desktop"},
+            {CSIDL_PROGRAM_FILES, "/usr"},
     };
     for (const auto& c : cases) {
         char16_t buffer[MAX_PATH];
         EXPECT_EQ(SHGetFolderPathW(nullptr, c.Folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer), S_OK)
-            << c.Folder;
+                << c.Folder;
         EXPECT_EQ(std::u16string(buffer), U16(c.Expected)) << c.Folder;
         EXPECT_NE(GetFileAttributesW(buffer), INVALID_FILE_ATTRIBUTES) << c.Folder;
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((Env("XDG_DATA_HOME") + "/fonts").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);  // the program's own folders are private
 
@@ -73,22 +77,22 @@ TEST_F(TShellTest, OpenArgumentsNeverCarryCommands) {
         DWORD Error;
         std::string Argument;
     } cases[] = {
-        {u"http://example.org/a b\"c<d>", ERROR_SUCCESS, "http://example.org/a%20b%22c%3Cd%3E"},
-        {u"HTTPS://Example.org/?q=1&r=2#x", ERROR_SUCCESS, "https://Example.org/?q=1&r=2#x"},
-        {u"mailto:a@b.com?subject=hi there", ERROR_SUCCESS, "mailto:a@b.com?subject=hi%20there"},
-        {u"http://ex.org/\u00e9\n", ERROR_SUCCESS, "http://ex.org/%C3%A9%0A"},
-        {u"-rf", ERROR_SUCCESS, folder + "/-rf"},
-        {u"$(touch x);`y` 'z'.txt", ERROR_SUCCESS, folder + "/$(touch x);`y` 'z'.txt"},
-        {U16("file://" + folder + "/song.mp3"), ERROR_SUCCESS, folder + "/song.mp3"},
-        {U16("FILE://localhost" + folder + "/%24(touch%20x)%3B%60y%60%20'z'.txt"), ERROR_SUCCESS,
-         folder + "/$(touch x);`y` 'z'.txt"},
-        {u"file://server/share/x.exe", ERROR_FILE_NOT_FOUND, ""},
-        {U16("file://" + folder + "/a%00b"), ERROR_FILE_NOT_FOUND, ""},
-        {u"javascript:alert(1)", ERROR_NO_ASSOCIATION, ""},
-        {u"ms-settings:display", ERROR_NO_ASSOCIATION, ""},
-        {u"missing.txt", ERROR_FILE_NOT_FOUND, ""},
-        {u"", ERROR_INVALID_NAME, ""},
-        {std::u16string(5000, u'a'), ERROR_FILENAME_EXCED_RANGE, ""},
+            {u"http://example.org/a b\"c<d>", ERROR_SUCCESS, "http://example.org/a%20b%22c%3Cd%3E"},
+            {u"HTTPS://Example.org/?q=1&r=2#x", ERROR_SUCCESS, "https://Example.org/?q=1&r=2#x"},
+            {u"mailto:a@b.com?subject=hi there", ERROR_SUCCESS, "mailto:a@b.com?subject=hi%20there"},
+            {u"http://ex.org/\u00e9\n", ERROR_SUCCESS, "http://ex.org/%C3%A9%0A"},
+            {u"-rf", ERROR_SUCCESS, folder + "/-rf"},
+            {u"$(touch x);`y` 'z'.txt", ERROR_SUCCESS, folder + "/$(touch x);`y` 'z'.txt"},
+            {U16("file://" + folder + "/song.mp3"), ERROR_SUCCESS, folder + "/song.mp3"},
+            {U16("FILE://localhost" + folder + "/%24(touch%20x)%3B%60y%60%20'z'.txt"), ERROR_SUCCESS,
+             folder + "/$(touch x);`y` 'z'.txt"},
+            {u"file://server/share/x.exe", ERROR_FILE_NOT_FOUND, ""},
+            {U16("file://" + folder + "/a%00b"), ERROR_FILE_NOT_FOUND, ""},
+            {u"javascript:alert(1)", ERROR_NO_ASSOCIATION, ""},
+            {u"ms-settings:display", ERROR_NO_ASSOCIATION, ""},
+            {u"missing.txt", ERROR_FILE_NOT_FOUND, ""},
+            {u"", ERROR_INVALID_NAME, ""},
+            {std::u16string(5000, u'a'), ERROR_FILENAME_EXCED_RANGE, ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments;
@@ -113,8 +117,9 @@ TEST_F(TShellTest, ShellExecuteHandsTheTargetToXdgOpen) {
 
     EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, Path("nope").c_str(), nullptr, nullptr, 1)),
               SE_ERR_FNF);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"print", Path("doc.rtf").c_str(), nullptr, nullptr, 1)),
-              SE_ERR_NOASSOC);
+    EXPECT_EQ(
+            reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"print", Path("doc.rtf").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_NOASSOC);
     EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", Path("doc.rtf").c_str(), u"-x", nullptr, 1)),
               SE_ERR_NOASSOC);
     launches.Result = ERROR_FILE_NOT_FOUND;  // xdg-open is not installed
@@ -163,11 +168,15 @@ TEST(FileUris, RoundTrip) {
         bool Ok;
         std::string Path;
     } cases[] = {
-        {"file:///tmp/a%20b", true, "/tmp/a b"},       {"file://localhost/x", true, "/x"},
-        {"file:/x/%C3%A9", true, "/x/\xC3\xA9"},       {"FILE:///x", true, "/x"},
-        {"file://host/x", false, ""},                  {"file:///x%2", false, ""},
-        {"file:///x%00y", false, ""},                  {"file:relative", false, ""},
-        {"http://x/y", false, ""},
+            {"file:///tmp/a%20b", true, "/tmp/a b"},
+            {"file://localhost/x", true, "/x"},
+            {"file:/x/%C3%A9", true, "/x/\xC3\xA9"},
+            {"FILE:///x", true, "/x"},
+            {"file://host/x", false, ""},
+            {"file:///x%2", false, ""},
+            {"file:///x%00y", false, ""},
+            {"file:relative", false, ""},
+            {"http://x/y", false, ""},
     };
     for (const auto& c : cases) {
         std::string path;
@@ -192,7 +201,8 @@ protected:
         return s.str();
     }
     bool SameDeviceAsData() const {
-        struct stat a{}, b{};
+        struct stat a {
+        }, b{};
         return stat(Root.c_str(), &a) == 0 && stat(Env("XDG_DATA_HOME").c_str(), &b) == 0 && a.st_dev == b.st_dev;
     }
 };
@@ -264,14 +274,15 @@ TEST_F(TShellTest, DeleteTreeNeverFollowsLinks) {
 }
 
 TEST(DesktopEntries, ValuesAndCommandLinesRoundTrip) {
-    for (const std::string value : {"plain", " leading space", "tab\there", "two\nlines", "back\\slash", "", "%f 100%"}) {
+    for (const std::string value :
+         {"plain", " leading space", "tab\there", "two\nlines", "back\\slash", "", "%f 100%"}) {
         EXPECT_EQ(UnescapeDesktopValue(EscapeDesktopValue(value)), value) << value;
         EXPECT_EQ(EscapeDesktopValue(value).find('\n'), std::string::npos);
     }
     const std::vector<std::vector<std::string>> commands = {
-        {"/usr/bin/vellumix"},
-        {"/opt/my programs/vellumix", "%/Docs/a b.rtf"},
-        {"/x", "quote\"d", "dollar$HOME", "back`tick`", "back\\slash", "100%", "semi;colon"},
+            {"/usr/bin/vellumix"},
+            {"/opt/my programs/vellumix", "%/Docs/a b.rtf"},
+            {"/x", "quote\"d", "dollar$HOME", "back`tick`", "back\\slash", "100%", "semi;colon"},
     };
     for (const auto& arguments : commands) {
         const std::string exec = QuoteExecArguments(arguments);
@@ -290,9 +301,10 @@ TEST(DesktopEntries, ValuesAndCommandLinesRoundTrip) {
 
 TEST(DesktopEntries, ParseOnlyTheEntryGroup) {
     TDesktopEntry entry;
-    ASSERT_TRUE(ParseDesktopEntry("# c\n[Other]\nName=No\n[Desktop Entry]\nName = Yes\nName[de]=Ja\nComment=a\\sb\n"
-                                  "Name=Second\n[Desktop Action x]\nExec=other\n",
-                                  entry));
+    ASSERT_TRUE(
+            ParseDesktopEntry("# c\n[Other]\nName=No\n[Desktop Entry]\nName = Yes\nName[de]=Ja\nComment=a\\sb\n"
+                              "Name=Second\n[Desktop Action x]\nExec=other\n",
+                              entry));
     EXPECT_EQ(entry.Get("Name"), "Yes");
     EXPECT_EQ(entry.Get("Comment"), "a b");
     EXPECT_FALSE(entry.Has("Exec"));

@@ -1,8 +1,8 @@
 // vlxtool as a user runs it: it saves onto the file it opened, says why it
 // cannot open or save a file, and lets no exception escape.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,7 +96,7 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
     fs::create_directories(Dir / "folder.rtf");
     const std::string deep = Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
     const std::string doc =
-        Write("w.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024, '\0'));
+            Write("w.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024, '\0'));
     const std::string locked = Write("locked.rtf", "{\\rtf1 x}");
     fs::permissions(locked, fs::perms::none);
     const std::string missing = (Dir / "missing.rtf").string();
@@ -107,15 +107,15 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
         std::string Line;
     };
     const std::vector<TCase> cases = {
-        {{"convert", missing, rtf}, "cannot open " + missing + ": No such file or directory."},
-        {{"text", missing}, "cannot open " + missing + ": No such file or directory."},
-        {{"convert", folder, rtf}, "cannot open " + folder + ": Is a directory."},
-        {{"info", locked}, "cannot open " + locked + ": Permission denied."},
-        {{"convert", deep, rtf}, "cannot open " + deep + ": The document's groups are nested too deeply."},
-        {{"convert", doc, rtf},
-         "cannot open " + doc + ": Reading documents in the \"MS Word DOC\" format is not available yet."},
-        {{"convert", rtf, nowhere}, "cannot save " + nowhere + ": No such file or directory."},
-        {{"convert", rtf, folder}, "cannot save " + folder + ": Is a directory."},
+            {{"convert", missing, rtf}, "cannot open " + missing + ": No such file or directory."},
+            {{"text", missing}, "cannot open " + missing + ": No such file or directory."},
+            {{"convert", folder, rtf}, "cannot open " + folder + ": Is a directory."},
+            {{"info", locked}, "cannot open " + locked + ": Permission denied."},
+            {{"convert", deep, rtf}, "cannot open " + deep + ": The document's groups are nested too deeply."},
+            {{"convert", doc, rtf},
+             "cannot open " + doc + ": Reading documents in the \"MS Word DOC\" format is not available yet."},
+            {{"convert", rtf, nowhere}, "cannot save " + nowhere + ": No such file or directory."},
+            {{"convert", rtf, folder}, "cannot save " + folder + ": Is a directory."},
     };
     for (const TCase& c : cases) {
         if (c.Args.back() == locked && geteuid() == 0) continue;  // the superuser reads anything

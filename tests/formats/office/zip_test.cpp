@@ -131,20 +131,20 @@ struct TListingCase {
 
 TEST_F(ZipTest, ListsArchivesOfOtherToolsAndStopsAtDamage) {
     const TListingCase cases[] = {
-        // stored and deflated entries, a folder entry, extra fields, a comment
-        {"tools.zip", {"deflated.txt", "stored.txt", "sub/inner.xml"}},
-        // data descriptors after the data (zip through a pipe; Python streaming)
-        {"descriptor.zip", {"-"}},
-        {"streamed.zip", {"empty.txt", "streamed.txt"}},
-        // UTF-8 name with flag bit 11; code page 437 name without it
-        {"names.zip", {"caf\xC3\xA9.txt", "r\xC3\xA9sum\xC3\xA9.txt"}},
-        // the entries before the damage stay
-        {"truncated_directory.zip", {"one.txt", "two.txt"}},
-        {"size_past_end.zip", {"one.txt"}},
-        {"overlapping.zip", {"one.txt", "two.txt"}},
-        {"encrypted_third.zip", {"one.txt", "two.txt"}},
-        // names that would leave the folder are not listed
-        {"evil.zip", {"good.txt"}},
+            // stored and deflated entries, a folder entry, extra fields, a comment
+            {"tools.zip", {"deflated.txt", "stored.txt", "sub/inner.xml"}},
+            // data descriptors after the data (zip through a pipe; Python streaming)
+            {"descriptor.zip", {"-"}},
+            {"streamed.zip", {"empty.txt", "streamed.txt"}},
+            // UTF-8 name with flag bit 11; code page 437 name without it
+            {"names.zip", {"caf\xC3\xA9.txt", "r\xC3\xA9sum\xC3\xA9.txt"}},
+            // the entries before the damage stay
+            {"truncated_directory.zip", {"one.txt", "two.txt"}},
+            {"size_past_end.zip", {"one.txt"}},
+            {"overlapping.zip", {"one.txt", "two.txt"}},
+            {"encrypted_third.zip", {"one.txt", "two.txt"}},
+            // names that would leave the folder are not listed
+            {"evil.zip", {"good.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -162,16 +162,16 @@ TEST_F(ZipTest, ReadsEntriesOfOtherTools) {
         const char16_t* entry;
         std::string content;
     } const cases[] = {
-        {"tools.zip", u"stored.txt", "stored bytes\n"},
-        {"tools.zip", u"deflated.txt", kText},
-        {"tools.zip", u"sub/inner.xml", "<a>" + kText + "</a>"},
-        {"tools.zip", u"SUB\\Inner.XML", "<a>" + kText + "</a>"},  // either separator, any case
-        {"descriptor.zip", u"-", kText},
-        {"streamed.zip", u"streamed.txt", kText},
-        {"streamed.zip", u"empty.txt", ""},
-        {"names.zip", u"caf\u00e9.txt", "oem name\n"},
-        {"names.zip", u"r\u00e9sum\u00e9.txt", "utf-8 name\n"},
-        {"truncated_directory.zip", u"two.txt", kText},
+            {"tools.zip", u"stored.txt", "stored bytes\n"},
+            {"tools.zip", u"deflated.txt", kText},
+            {"tools.zip", u"sub/inner.xml", "<a>" + kText + "</a>"},
+            {"tools.zip", u"SUB\\Inner.XML", "<a>" + kText + "</a>"},  // either separator, any case
+            {"descriptor.zip", u"-", kText},
+            {"streamed.zip", u"streamed.txt", kText},
+            {"streamed.zip", u"empty.txt", ""},
+            {"names.zip", u"caf\u00e9.txt", "oem name\n"},
+            {"names.zip", u"r\u00e9sum\u00e9.txt", "utf-8 name\n"},
+            {"truncated_directory.zip", u"two.txt", kText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + Utf16ToUtf8(c.entry));
@@ -226,10 +226,10 @@ TEST_F(ZipTest, DeclaredSizesBoundInflation) {
 
 TEST_F(ZipTest, NotAnArchiveListsNothing) {
     const std::vector<std::vector<uint8_t>> inputs = {
-        {},
-        {'P', 'K', 3, 4},
-        std::vector<uint8_t>(100, 0),
-        Slurp(Fixture("tools.zip")),
+            {},
+            {'P', 'K', 3, 4},
+            std::vector<uint8_t>(100, 0),
+            Slurp(Fixture("tools.zip")),
     };
     for (size_t i = 0; i < inputs.size(); ++i) {
         auto data = inputs[i];
@@ -249,21 +249,21 @@ TEST_F(ZipTest, SafeEntryNames) {
         std::u16string_view name;
         bool safe;
     } const cases[] = {
-        {u"word/document.xml"sv, true},
-        {u"a/./b.txt"sv, true},
-        {u"..name"sv, true},
-        {u"name.."sv, true},
-        {u""sv, false},
-        {u"../evil"sv, false},
-        {u"a/../../up"sv, false},
-        {u"a/.."sv, false},
-        {u"..\\back"sv, false},
-        {u"a\\..\\b"sv, false},
-        {u"/abs"sv, false},
-        {u"\\abs"sv, false},
-        {u"C:/drive"sv, false},
-        {u"c:drive"sv, false},
-        {u"a\0b"sv, false},
+            {u"word/document.xml"sv, true},
+            {u"a/./b.txt"sv, true},
+            {u"..name"sv, true},
+            {u"name.."sv, true},
+            {u""sv, false},
+            {u"../evil"sv, false},
+            {u"a/../../up"sv, false},
+            {u"a/.."sv, false},
+            {u"..\\back"sv, false},
+            {u"a\\..\\b"sv, false},
+            {u"/abs"sv, false},
+            {u"\\abs"sv, false},
+            {u"C:/drive"sv, false},
+            {u"c:drive"sv, false},
+            {u"a\0b"sv, false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeZipEntryName(c.name), c.safe) << Utf16ToUtf8(c.name);
 }
@@ -368,10 +368,10 @@ TEST_F(ZipTest, WrittenArchivesPassUnzipAndReadBack) {
     std::string repetitive;
     while (repetitive.size() < 300000) repetitive += kText;
     const std::pair<std::string, std::string> files[] = {
-        {"noise.bin", noise},
-        {"repetitive.txt", repetitive},
-        {"empty.txt", ""},
-        {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"},
+            {"noise.bin", noise},
+            {"repetitive.txt", repetitive},
+            {"empty.txt", ""},
+            {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"},
     };
     const fs::path archive = dir / "out.zip";
     TZipFile writer;
@@ -424,10 +424,10 @@ TEST_F(ZipTest, HeadersCarryFinalValuesAndNameForms) {
         uint32_t compressed;
         uint32_t size;
     } const expected[] = {
-        {"[Content_Types].xml", 0x0002, 8, ZipCrc32Update(0, kText.data(), int32_t(kText.size())), 0,
-         uint32_t(kText.size())},
-        {"r\xC3\xA9sum\xC3\xA9.txt", 0x0802, 8, 0, 2, 0},  // an empty raw deflate stream is 2 bytes
-        {"stored", 0, 0, 0, 0, 0},
+            {"[Content_Types].xml", 0x0002, 8, ZipCrc32Update(0, kText.data(), int32_t(kText.size())), 0,
+             uint32_t(kText.size())},
+            {"r\xC3\xA9sum\xC3\xA9.txt", 0x0802, 8, 0, 2, 0},  // an empty raw deflate stream is 2 bytes
+            {"stored", 0, 0, 0, 0, 0},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
@@ -550,9 +550,10 @@ TEST_F(ZipTest, ZipFolderPutsMimetypeFirstThenSortedPaths) {
     EXPECT_EQ(std::string(d.begin() + 30, d.begin() + 38 + 20), "mimetypeapplication/epub+zip");
     std::vector<std::pair<std::string, uint16_t>> entries;
     for (size_t record : CentralRecords(d)) entries.emplace_back(NameAt(d, record), Le16(d, record + 10));
-    EXPECT_EQ(entries,
-              (std::vector<std::pair<std::string, uint16_t>>{
-                  {"mimetype", 0}, {"a/picture.png", 0}, {"a/placeholder.png", 0}, {"b.txt", 8}, {"z/.hidden", 8}}));
+    EXPECT_EQ(
+            entries,
+            (std::vector<std::pair<std::string, uint16_t>>{
+                    {"mimetype", 0}, {"a/picture.png", 0}, {"a/placeholder.png", 0}, {"b.txt", 8}, {"z/.hidden", 8}}));
     TUnpackedZip zip(std::span<const uint8_t>(d), u"");
     TMemory out;
     ASSERT_TRUE(zip.ReadEntry(u"a/placeholder.png", out));

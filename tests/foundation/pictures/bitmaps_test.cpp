@@ -63,8 +63,8 @@ std::vector<uint8_t> Save(TBitmap& bitmap) {
 }
 
 // Blue, green, red rows of 2 x 2 pixels, bottom row first, padded to 4.
-const std::vector<uint8_t> k24BitPixels = {0, 0, 255, 0, 255, 0, 0, 0,  // red, green (bottom)
-                                           255, 0, 0, 255, 255, 255, 0, 0};  // blue, white (top)
+const std::vector<uint8_t> k24BitPixels = {0,   0, 255, 0,   255, 0,   0, 0,   // red, green (bottom)
+                                           255, 0, 0,   255, 255, 255, 0, 0};  // blue, white (top)
 
 TEST(BmpReading, EveryHeaderVersionGivesTheSamePixels) {
     for (uint32_t headerSize : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
@@ -148,13 +148,13 @@ TEST(BmpReading, MalformedFilesRaiseTheSilentAbort) {
     auto oddHeader = good;
     oddHeader[14] = 20;
     cases.push_back(oddHeader);
-    cases.push_back(MakeBmp(40, 0, 2, 24, BI_RGB, {}, k24BitPixels));                 // no width
-    cases.push_back(MakeBmp(40, 30000, 30000, 24, BI_RGB, {}, {}));                   // far too large
-    cases.push_back(MakeBmp(40, 2, 2, 8, BI_RGB, {}, {1, 2, 3, 4}, {}, 0, 100000));   // table beyond the data
-    cases.push_back(MakeBmp(40, 2, -2, 8, BI_RLE8, {0, 0xFFFFFF}, {0, 1}));           // top-down run lengths
-    cases.push_back(MakeBmp(40, 2, 2, 24, BI_JPEG, {}, k24BitPixels));                // embedded JPEG
-    cases.push_back(MakeBmp(40, 2, 2, 7, BI_RGB, {}, k24BitPixels));                  // odd bit count
-    cases.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 30));           // truncated header
+    cases.push_back(MakeBmp(40, 0, 2, 24, BI_RGB, {}, k24BitPixels));                // no width
+    cases.push_back(MakeBmp(40, 30000, 30000, 24, BI_RGB, {}, {}));                  // far too large
+    cases.push_back(MakeBmp(40, 2, 2, 8, BI_RGB, {}, {1, 2, 3, 4}, {}, 0, 100000));  // table beyond the data
+    cases.push_back(MakeBmp(40, 2, -2, 8, BI_RLE8, {0, 0xFFFFFF}, {0, 1}));          // top-down run lengths
+    cases.push_back(MakeBmp(40, 2, 2, 24, BI_JPEG, {}, k24BitPixels));               // embedded JPEG
+    cases.push_back(MakeBmp(40, 2, 2, 7, BI_RGB, {}, k24BitPixels));                 // odd bit count
+    cases.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 30));          // truncated header
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_THROW(Load(cases[i]), EAbort);

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "foundation/pictures/png_image.h"
 #include "foundation/colour_manager.h"
 #include "foundation/exception.h"
-#include "foundation/pictures/jpeg_image.h"
 #include "foundation/list.h"
+#include "foundation/pictures/jpeg_image.h"
+#include "foundation/pictures/png_image.h"
 #include "tests/foundation/pictures/picture_test_util.h"
 
 namespace vlx {

@@ -127,8 +127,8 @@ TEST(LzwDecoding, FullTableKeepsTwelveBitCodes) {
 TEST(LzwDecoding, CorruptDataStopsWithinTheBuffer) {
     std::vector<uint8_t> out(64, 0);
     LzwDecode({12, 3, 0xFF, 0xFF, 0xFF, 0}, 8, 8, 8, false, out.data(), 8);  // code size out of range
-    LzwDecode({2, 2, 0xFF, 0xFF, 0}, 8, 8, 8, true, out.data(), 2);        // codes far beyond the table
-    LzwDecode({8}, 8, 8, 8, false, out.data(), 8);                          // no sub-blocks
+    LzwDecode({2, 2, 0xFF, 0xFF, 0}, 8, 8, 8, true, out.data(), 2);          // codes far beyond the table
+    LzwDecode({8}, 8, 8, 8, false, out.data(), 8);                           // no sub-blocks
     SUCCEED();
 }
 
@@ -149,7 +149,7 @@ TEST(GifReading, TruncatedAndOddFiles) {
     unknown.push_back(0);
     EXPECT_EQ(Load(unknown)->FrameCount(), 1);
     // Not a GIF: nothing.
-    EXPECT_TRUE(Load({'G', 'I', 'X', '8', '9', 'a', 0, 0}) ->GetEmpty());
+    EXPECT_TRUE(Load({'G', 'I', 'X', '8', '9', 'a', 0, 0})->GetEmpty());
     // Data cut inside the frame's sub-blocks: the rows decoded stay.
     auto cut = MakeGif(4, 4, 2, LiteralCodes(2, std::vector<int>(16, 1)));
     cut.resize(cut.size() - 4);
@@ -186,7 +186,8 @@ TEST(GifWriting, FewColoursGiveASmallTableAndRoundTrip) {
     picture.SetPixelFormat(pf24bit);
     picture.SetSize(40, 30);
     const COLORREF colours[5] = {RGB(255, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255), RGB(10, 20, 30), RGB(250, 250, 0)};
-    for (int i = 0; i < 5; ++i) picture.GetCanvas()->FillRectWithColor(int32_t(colours[i]), RECT{i * 8, 0, i * 8 + 8, 30});
+    for (int i = 0; i < 5; ++i)
+        picture.GetCanvas()->FillRectWithColor(int32_t(colours[i]), RECT{i * 8, 0, i * 8 + 8, 30});
     TGIFImage gif;
     gif.Assign(&picture);
     TMemoryStream stream;

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "foundation/pictures/colour_reduction.h"
 #include "foundation/exception.h"
-#include "foundation/pictures/jpeg_image.h"
 #include "foundation/numeric.h"
+#include "foundation/pictures/colour_reduction.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/unicode.h"
 #include "tests/foundation/pictures/picture_test_util.h"
 
@@ -16,9 +16,7 @@ namespace {
 
 using namespace testing_pictures;
 
-std::vector<uint8_t> Fixture(const char* name) {
-    return ReadFile(std::string(VLX_TEST_DATA) + "/pictures/" + name);
-}
+std::vector<uint8_t> Fixture(const char* name) { return ReadFile(std::string(VLX_TEST_DATA) + "/pictures/" + name); }
 
 std::unique_ptr<TMetafile> Load(const std::vector<uint8_t>& bytes) {
     TMemoryStream stream;
@@ -122,13 +120,13 @@ TEST(Metafiles, CopiesShareUntilOneChanges) {
 TEST(Metafiles, MalformedDataRaisesTheSilentAbort) {
     auto emf = Fixture("corpus_poi_various.emf");
     std::vector<std::vector<uint8_t>> cases;
-    cases.push_back({1, 2, 3});                                     // shorter than a placeable header
+    cases.push_back({1, 2, 3});                                             // shorter than a placeable header
     cases.push_back(std::vector<uint8_t>(emf.begin(), emf.begin() + 200));  // total size beyond the data
     auto tiny = emf;
     tiny[48] = 100;
     tiny[49] = tiny[50] = tiny[51] = 0;
-    cases.push_back(tiny);                                          // a total of 100 bytes
-    cases.push_back(std::vector<uint8_t>(300, 0x5A));               // nothing a metafile reader accepts
+    cases.push_back(tiny);                             // a total of 100 bytes
+    cases.push_back(std::vector<uint8_t>(300, 0x5A));  // nothing a metafile reader accepts
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_THROW(Load(cases[i]), EAbort);

@@ -7,11 +7,11 @@
 #include <memory>
 #include <typeinfo>
 
+#include "foundation/exception.h"
 #include "foundation/pictures/gif_image.h"
+#include "foundation/pictures/jpeg_image.h"
 #include "foundation/pictures/png_image.h"
 #include "foundation/pictures/svg_image.h"
-#include "foundation/exception.h"
-#include "foundation/pictures/jpeg_image.h"
 #include "foundation/unicode.h"
 #include "tests/foundation/pictures/picture_test_util.h"
 
@@ -50,7 +50,7 @@ TEST(Pictures, KindComesFromTheExtension) {
 }
 
 TEST(Pictures, CorpusPicturesLoadAndDraw) {
-    const char* names[] = {"corpus_poi_various.png", "corpus_poi_drawing.png", "corpus_pandoc_textbox.png",
+    const char* names[] = {"corpus_poi_various.png",  "corpus_poi_drawing.png",      "corpus_pandoc_textbox.png",
                            "corpus_poi_various.jpeg", "corpus_pydocx_comments.jpeg", "corpus_poi_drawing.gif",
                            "corpus_odfpy_labels.gif"};
     for (const char* name : names) {

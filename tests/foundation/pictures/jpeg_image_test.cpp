@@ -70,7 +70,8 @@ TEST(JpegImages, RoundTripWithinTheLossOfTheQuality) {
 TEST(JpegImages, DataThatIsNotJpegRaisesTheSilentAbort) {
     EXPECT_THROW(Load({}), EAbort);
     EXPECT_THROW(Load({'G', 'I', 'F', '8', '9', 'a'}), EAbort);
-    std::vector<uint8_t> header = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x01, 0x11, 0x00};
+    std::vector<uint8_t> header = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0x01, 0x01, 0x11, 0x00};
     EXPECT_THROW(Load(header), EAbort);  // 65535 x 65535 and nothing else
 }
 

@@ -83,11 +83,11 @@ void FilterRow(int filter, std::vector<uint8_t>& row, const std::vector<uint8_t>
         const int left = i >= bpp ? row[i - bpp] : 0, up = prior[i], ul = i >= bpp ? prior[i - bpp] : 0;
         int v = row[i];
         switch (filter) {
-        case 1: v -= left; break;
-        case 2: v -= up; break;
-        case 3: v -= (left + up) / 2; break;
-        case 4: v -= Paeth(left, up, ul); break;
-        default: break;
+            case 1: v -= left; break;
+            case 2: v -= up; break;
+            case 3: v -= (left + up) / 2; break;
+            case 4: v -= Paeth(left, up, ul); break;
+            default: break;
         }
         out.push_back(uint8_t(v));
     }
@@ -168,26 +168,26 @@ COLORREF Expected(const TPngSpec& s, uint32_t p) {
     };
     auto onWhite = [](uint32_t c, uint32_t a) { return (a * c + 255 * (255 - a)) / 255; };
     switch (s.Type) {
-    case 0:
-    case 4: {
-        const uint32_t v = s.Depth >= 8 ? sample(0) : sample(0) * 255 / ((1u << s.Depth) - 1);
-        return RGB(v, v, v);
-    }
-    case 2: return RGB(sample(0), sample(1), sample(2));
-    case 6: {
-        const uint32_t a = sample(3);
-        return RGB(onWhite(sample(0), a), onWhite(sample(1), a), onWhite(sample(2), a));
-    }
-    default: {
-        const uint32_t i = sample(0);
-        uint32_t r = s.Plte[i * 3], g = s.Plte[i * 3 + 1], b = s.Plte[i * 3 + 2];
-        if (i < s.Trns.size()) {
-            r = onWhite(r, s.Trns[i]);
-            g = onWhite(g, s.Trns[i]);
-            b = onWhite(b, s.Trns[i]);
+        case 0:
+        case 4: {
+            const uint32_t v = s.Depth >= 8 ? sample(0) : sample(0) * 255 / ((1u << s.Depth) - 1);
+            return RGB(v, v, v);
         }
-        return RGB(r, g, b);
-    }
+        case 2: return RGB(sample(0), sample(1), sample(2));
+        case 6: {
+            const uint32_t a = sample(3);
+            return RGB(onWhite(sample(0), a), onWhite(sample(1), a), onWhite(sample(2), a));
+        }
+        default: {
+            const uint32_t i = sample(0);
+            uint32_t r = s.Plte[i * 3], g = s.Plte[i * 3 + 1], b = s.Plte[i * 3 + 2];
+            if (i < s.Trns.size()) {
+                r = onWhite(r, s.Trns[i]);
+                g = onWhite(g, s.Trns[i]);
+                b = onWhite(b, s.Trns[i]);
+            }
+            return RGB(r, g, b);
+        }
     }
 }
 
@@ -230,9 +230,9 @@ TEST(PngReading, EveryColourTypeDepthAndInterlace) {
                 ASSERT_EQ(png->GetWidth(), int(width));
                 ASSERT_EQ(png->GetHeight(), 11);
                 const TPixelFormat want = (type == 2 || type == 6) ? pf24bit
-                                          : depth == 1            ? pf1bit
-                                          : depth <= 4            ? pf4bit
-                                                                  : pf8bit;
+                                          : depth == 1             ? pf1bit
+                                          : depth <= 4             ? pf4bit
+                                                                   : pf8bit;
                 EXPECT_EQ(png->GetPixelFormat(), want);
                 int wrong = 0;
                 for (uint32_t y = 0; y < s.Height; ++y)

@@ -33,12 +33,12 @@ std::unique_ptr<TBitmap> Render(TSVGImage& svg, int width, int height) {
     return target;
 }
 
-const char* const kQuarter =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
-    R"(<rect x="0" y="0" width="50" height="25" fill="#ff0000"/></svg>)";
+const char* const kQuarter = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
+                             R"(<rect x="0" y="0" width="50" height="25" fill="#ff0000"/></svg>)";
 
 TEST(SvgImages, NaturalSize) {
-    EXPECT_EQ(FromText(R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)")->GetWidth(), 100);
+    EXPECT_EQ(FromText(R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)")->GetWidth(),
+              100);
     auto svg = FromText(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10.6" height="2in"/>)");
     EXPECT_EQ(svg->GetWidth(), 11);
     EXPECT_EQ(svg->GetHeight(), 192);
@@ -91,7 +91,8 @@ TEST(SvgImages, OtherFilesAreNeverRead) {
     const std::string png = std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png";
     const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
                              R"( width="40" height="40"><image width="40" height="40" xlink:href="file://)" +
-                             png + R"("/><image width="40" height="40" xlink:href=")" + png + R"("/><rect x="35" y="35" width="5" height="5" fill="#0000ff"/></svg>)";
+                             png + R"("/><image width="40" height="40" xlink:href=")" + png +
+                             R"("/><rect x="35" y="35" width="5" height="5" fill="#0000ff"/></svg>)";
     auto svg = FromText(text);
     ASSERT_EQ(svg->GetWidth(), 40);
     ASSERT_NE(svg->SvgDocument, nullptr);
