@@ -14,23 +14,13 @@
 #include "document/paragraph.h"
 #include "foundation/format_attributes.h"
 #include "foundation/unicode.h"
+#include "tests/document/list_test_util.h"
 #include "tests/document/paragraph_test_util.h"
 
 namespace vlx {
 namespace {
 
-// A label template: "%n" stands for the placeholder of level n.
-std::u16string Tpl(std::u16string_view s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == u'%' && i + 1 < s.size()) {
-            out += char16_t(s[++i] - u'0');
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
+using test::Tpl;
 
 constexpr int32_t kNoList = -1;
 
