@@ -46,6 +46,11 @@ TMatchState& State() {
     static auto* state = new TMatchState;
     if (!state->Ready) {
         FcInit();
+        // fontconfig rebuilds its configuration when it finds a font folder
+        // changed after its rescan interval, which drops the application
+        // fonts added here. Font changes reach us through FontsChanged, so
+        // the automatic rescan stays off.
+        FcConfigSetRescanInterval(nullptr, 0);
         state->Ready = true;
     }
     return *state;
