@@ -1042,6 +1042,30 @@ void ReadRtfGroupContent(TRtfReadState& r, bool push) {
     ReadGroupLoop(r, push);
 }
 
+namespace {
+
+// At q, just after a backslash: when "bin" and a count follow, the count (a
+// negative one as 0) and q moved past the control word and its delimiting
+// blank; otherwise -1 and q unchanged.
+int64_t TakeBinCount(uint8_t*& q, const uint8_t* end) {
+    if (end - q < 4 || q[0] != 'b' || q[1] != 'i' || q[2] != 'n') return -1;
+    uint8_t* d = q + 3;
+    const bool negative = *d == '-';
+    if (negative) ++d;
+    if (d >= end || *d < '0' || *d > '9') return -1;
+    int64_t n = 0;
+    int digits = 0;
+    while (d < end && *d >= '0' && *d <= '9') {
+        if (++digits <= 12) n = n * 10 + (*d - '0');
+        ++d;
+    }
+    if (d < end && *d == ' ') ++d;
+    q = d;
+    return negative ? 0 : n;
+}
+
+}  // namespace
+
 void SkipRtfGroupRest(TRtfReadState& r) {
     int64_t depth = 1;
     while (More(r)) {
@@ -1052,6 +1076,13 @@ void SkipRtfGroupRest(TRtfReadState& r) {
         while (q < limit) {
             const uint8_t c = *q++;
             if (c == '\\') {
+                // Binary data may hold any byte, braces included: pass over it.
+                if (const int64_t n = TakeBinCount(q, end); n >= 0) {
+                    p = q;
+                    RtfSkipBytes(r, n);
+                    q = nullptr;
+                    break;
+                }
                 if (q < end) ++q;
             } else if (c == '{') {
                 ++depth;
@@ -1062,7 +1093,7 @@ void SkipRtfGroupRest(TRtfReadState& r) {
                 }
             }
         }
-        p = q;
+        if (q) p = q;
     }
 }
 

@@ -136,5 +136,27 @@ TEST_P(RtfHeaderTableTest, LeavesTheBodyWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfHeaderTableTest, ::testing::ValuesIn(kHeaderCases), CaseName);
 
+// ---- binary data in groups the reader passes over ----
+
+// \bin data may hold any byte; braces in it must not end the skipped group.
+const THostileCase kSkippedBinaryCases[] = {
+        {"closing brace in unknown destination", "{\\rtf1 a{\\*\\vlxunknown \\bin1 }}b\\par}", "ab"},
+        {"braces in nested group", "{\\rtf1 a{\\*\\vlxunknown {\\bin3 }}{}}b\\par}", "ab"},
+        {"no blank after the count", "{\\rtf1 a{\\*\\vlxunknown \\bin2}}}b\\par}", "ab"},
+        {"negative count", "{\\rtf1 a{\\*\\vlxunknown \\bin-5 }b\\par}", "ab"},
+        {"count past the end", "{\\rtf1 a{\\*\\vlxunknown \\bin99999999999999999 }}b\\par}", "a"},
+        {"binword that is not bin", "{\\rtf1 a{\\*\\vlxunknown \\binx}b\\par}", "ab"},
+};
+
+class RtfSkippedBinaryTest : public ::testing::TestWithParam<THostileCase> {};
+
+TEST_P(RtfSkippedBinaryTest, BinaryDataDoesNotEndTheGroup) {
+    const THostileCase& c = GetParam();
+    TDoc doc(false);
+    EXPECT_EQ(OpenAndWalk(doc, c.Rtf), c.Body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfSkippedBinaryTest, ::testing::ValuesIn(kSkippedBinaryCases), CaseName);
+
 }  // namespace
 }  // namespace vlx
