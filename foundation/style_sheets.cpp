@@ -474,7 +474,7 @@ TList* TStyleList::DerivedStyles(int32_t index, TList* list, bool recursive) con
     for (int32_t i = 0; i < Count; ++i)
         if (ValidIndex(Style(i)->BaseStyle)) ++firstChild[size_t(Style(i)->BaseStyle) + 1];
     for (size_t b = 0; b < size_t(Count); ++b) firstChild[b + 1] += firstChild[b];
-    std::vector<int32_t> children(size_t(firstChild[size_t(Count)]));
+    std::vector<int32_t> children(static_cast<size_t>(firstChild[size_t(Count)]));
     std::vector<int32_t> filled(firstChild.begin(), firstChild.end() - 1);
     for (int32_t i = 0; i < Count; ++i)
         if (ValidIndex(Style(i)->BaseStyle)) children[size_t(filled[size_t(Style(i)->BaseStyle)]++)] = i;
