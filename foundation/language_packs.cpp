@@ -108,6 +108,12 @@ int32_t TagCode(std::string_view name) {
     return -1;
 }
 
+bool SameTextIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
 bool IsTagNameChar(uint8_t c) { return c == ';' || (c >= 'A' && c <= '[') || (c >= 'a' && c <= 'z'); }
 
 // The parser of "General.txt" over the file's bytes.
@@ -115,9 +121,10 @@ class TGeneralTextParser {
 public:
     TGeneralTextParser(std::span<const uint8_t> text, std::vector<char>& buffer) : data(text), texts(buffer) {}
 
-    // Fills the buffer; returns the cells with the offsets of their texts.
-    std::vector<std::pair<const char**, size_t>> Parse() {
-        std::vector<std::pair<const char**, size_t>> slots;
+    // Fills the buffer; returns for every cell the offset of its new text,
+    // 0 for none.
+    std::vector<size_t> Parse() {
+        std::vector<size_t> slots(size_t(kTextCount), 0);
         if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) pos = 3;
         while (true) {
             SkipBlanksAndComments();
@@ -139,11 +146,7 @@ public:
             // id does.
             if (cell && IsValidUtf8(text)) {
                 texts.push_back('\0');
-                auto same = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == cell; });
-                if (same != slots.end())
-                    same->second = start;
-                else
-                    slots.emplace_back(cell, start);
+                slots[size_t(cell - TextCells)] = start;
             } else {
                 texts.resize(start);
             }
@@ -366,10 +369,15 @@ int32_t ApplyPackTexts(std::span<const uint8_t> generalText) {
     texts.reserve(kTextBufferCapacity);
     // Offset 0 means "no text".
     texts.assign(2, '\0');
-    const auto slots = TGeneralTextParser(generalText, texts).Parse();
+    const std::vector<size_t> slots = TGeneralTextParser(generalText, texts).Parse();
     // Addresses are taken only now: the buffer moved while it grew.
-    for (const auto& [cell, offset] : slots) *cell = texts.data() + offset;
-    return int32_t(slots.size());
+    int32_t replaced = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i] == 0) continue;
+        TextCells[i] = texts.data() + slots[i];
+        ++replaced;
+    }
+    return replaced;
 }
 
 int32_t LoadPackButtonImages(const std::function<bool(int32_t commandId, std::u16string_view path)>& replace) {
@@ -380,7 +388,9 @@ int32_t LoadPackButtonImages(const std::function<bool(int32_t commandId, std::u1
     std::vector<std::u16string> names;
     for (int32_t i = 0; i < entries.GetCount(); ++i) {
         const std::u16string name = entries.GetW(i);
-        if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0) names.push_back(name);
+        if (name.size() > folder.size() &&
+            SameTextIgnoringAsciiCase(std::u16string_view(name).substr(0, folder.size()), folder))
+            names.push_back(name);
     }
     int32_t replaced = 0;
     for (const std::u16string& name : names) {

@@ -45,7 +45,10 @@ TEST_F(GeneralText, EntriesReplaceTheTextsTheyName) {
             {"text on the following line", "100\n\tEins\n\n101 ; note\n; comment\n\nZwei", "Eins", "Zwei"},
             {"comments and blank lines", "; header\n\n  ; indented comment\n\n100\tEins ; kept\n", "Eins ; kept",
              kReadEnglish},
-            {"byte-order mark", "\xEF\xBB\xBF" "100\tEins", "Eins", kReadEnglish},
+            {"byte-order mark",
+             "\xEF\xBB\xBF"
+             "100\tEins",
+             "Eins", kReadEnglish},
             {"unknown ids are read and dropped", "5\tfoo\nbar\n\n100\tEins\n\n7777\tx", "Eins", kReadEnglish},
             {"an id beyond 16 bits is unknown", "65636\tWrapped\n\n99999999999999999999999\tLong\n\n101\tZwei",
              kOpenEnglish, "Zwei"},
@@ -70,11 +73,13 @@ TEST_F(GeneralText, TagsBecomeTheirCodes) {
         std::string Text;
         std::string Expected;
     } cases[] = {
-            {"[b]fett[B]", "\x0C" "fett\x0C"},
+            {"[b]fett[B]",
+             "\x0C"
+             "fett\x0C"},
             {"[unknown] stays", "[unknown] stays"},
             {"[[]x[;]y[br]z[]", "[x;y\rz[]"},
             {"[tab][checked][acmdprm][a]", "\t\t:\x01"},
-            {"[collapseexpandstub]", "\x0B"},            // 18 characters: a tag
+            {"[collapseexpandstub]", "\x0B"},                    // 18 characters: a tag
             {"[collapseexpandstubs]", "[collapseexpandstubs]"},  // 19: not a tag
             {"[b", "[b"},
             {"[b c]", "[b c]"},
@@ -96,7 +101,8 @@ TEST_F(GeneralText, ClosingRestoresEnglish) {
 }
 
 TEST(LanguageCode, OnlyPlainTagsNamePacks) {
-    for (const char* good : {"de", "fr", "pt-BR", "zh-Hant", "fil", "EN"}) EXPECT_TRUE(IsValidLanguageCode(good)) << good;
+    for (const char* good : {"de", "fr", "pt-BR", "zh-Hant", "fil", "EN"})
+        EXPECT_TRUE(IsValidLanguageCode(good)) << good;
     for (const char* bad : {"", "d", "deutsch", "de-", "-de", "de-DE-x", "de_DE", "../x", "de/..", "de-1", "de.zip",
                             "de DE", "pt-BRASIL", "d\xC3\xA9"})
         EXPECT_FALSE(IsValidLanguageCode(bad)) << bad;
@@ -137,7 +143,9 @@ protected:
         ASSERT_TRUE(zip.Finish());
     }
     std::map<std::u16string, std::string> GermanPack() const {
-        return {{u"General.txt", "; German\n\n100\tDatei \"%s\" kann nicht ge\xC3\xB6" "ffnet werden.\n"},
+        return {{u"General.txt",
+                 "; German\n\n100\tDatei \"%s\" kann nicht ge\xC3\xB6"
+                 "ffnet werden.\n"},
                 {u"Version.txt", "42"},
                 {u"Dialogs\\Options.txt", "object Options"},
                 {u"Buttons/120.png", "picture 120"},
@@ -156,14 +164,17 @@ TEST_F(LanguagePacks, APackRepointsCellsAndServesItsFiles) {
     EXPECT_EQ(SavedUiLang, "de");
     EXPECT_EQ(LangPackVersion, 42);
     EXPECT_FALSE(IsFrench);
-    EXPECT_STREQ(Txt(TText::CannotOpenFile), "Datei \"%s\" kann nicht ge\xC3\xB6" "ffnet werden.");
+    EXPECT_STREQ(Txt(TText::CannotOpenFile),
+                 "Datei \"%s\" kann nicht ge\xC3\xB6"
+                 "ffnet werden.");
     EXPECT_STREQ(Txt(TText::ErrorReadingFile), kReadEnglish);
 
     std::u16string path;
     ASSERT_TRUE(GetLangPackFile(u"Dialogs\\Options.txt", path));
     EXPECT_EQ(Read(path), "object Options");
     EXPECT_TRUE(GetLangPackFile(u"dialogs/options.txt", path));  // names are found without case
-    for (const char16_t* missing : {u"Dialogs/None.txt", u"../Lang/de.zip", u"/etc/passwd", u"Dialogs/../Version.txt", u""})
+    for (const char16_t* missing :
+         {u"Dialogs/None.txt", u"../Lang/de.zip", u"/etc/passwd", u"Dialogs/../Version.txt", u""})
         EXPECT_FALSE(GetLangPackFile(missing, path)) << Utf16ToUtf8(missing);
     EXPECT_TRUE(path.empty());
 
@@ -214,13 +225,13 @@ TEST_F(LanguagePacks, WhatCannotBeUsedLeavesEnglish) {
         const char* Code;
         const char* Saved;  // the code written back
     } cases[] = {
-            {"none", ""},        // no file
-            {"xx", ""},          // not a zip file
-            {"st", "st"},        // the pack opens, its text entry is damaged
-            {"nu", "nu"},        // texts that are not UTF-8
-            {"em", "em"},        // no "General.txt"
-            {"en", ""},          // English has no pack
-            {"../evil", ""},     // not a language code
+            {"none", ""},     // no file
+            {"xx", ""},       // not a zip file
+            {"st", "st"},     // the pack opens, its text entry is damaged
+            {"nu", "nu"},     // texts that are not UTF-8
+            {"em", "em"},     // no "General.txt"
+            {"en", ""},       // English has no pack
+            {"../evil", ""},  // not a language code
             {"de/../de", ""},
     };
     for (const auto& c : cases) {
