@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
+#include "foundation/command_line.h"
 #include "ui/shell/startup.h"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    vlx::SetCommandLine(argc, argv);
     vlx::InstallServices();
     std::puts("Vellumix: the main window is not built yet; the program ends here.");
     return 0;

@@ -1,6 +1,7 @@
 #include "ui/shell/startup.h"
 
 #include "document/operations/clipboard_manager.h"
+#include "formats/office/lang_pack_archive.h"
 #include "ui/docwindow/doc_dispatcher.h"
 
 namespace vlx {
@@ -8,6 +9,7 @@ namespace vlx {
 void InstallServices() {
     InstallDocDispatcher();
     InstallClipboardManager();
+    InstallLangPackReader();
 }
 
 }  // namespace vlx
