@@ -112,22 +112,18 @@ struct TTextCase {
 };
 
 TEST(TextListLabels, OpenedDocumentsWriteTheirLabels) {
-    const std::vector<TLevel> outline = {{kDecimal, "%0."},
-                                         {kLowerLetter, "%1)"},
-                                         {kLowerRoman, "%2."},
-                                         {kBullet, "*"},
-                                         {kUpperRoman, "%0.%4"}};
+    const std::vector<TLevel> outline = {
+            {kDecimal, "%0."}, {kLowerLetter, "%1)"}, {kLowerRoman, "%2."}, {kBullet, "*"}, {kUpperRoman, "%0.%4"}};
     const std::vector<TTextCase> cases = {
             {"numbers, letters, Roman numerals and bullets on five levels",
-             ListDocument(outline, Item(1, 0, "One") + Item(1, 1, "Alpha") + Item(1, 1, "Beta") +
-                                           Item(1, 2, "Deep") + Item(1, 2, "Deeper") + Item(1, 3, "Dot") +
-                                           Item(1, 4, "Upper") + Item(1, 4, "Upper too") + Item(1, 0, "Two") +
-                                           Item(1, 1, "Gamma")),
+             ListDocument(outline, Item(1, 0, "One") + Item(1, 1, "Alpha") + Item(1, 1, "Beta") + Item(1, 2, "Deep") +
+                                           Item(1, 2, "Deeper") + Item(1, 3, "Dot") + Item(1, 4, "Upper") +
+                                           Item(1, 4, "Upper too") + Item(1, 0, "Two") + Item(1, 1, "Gamma")),
              "1. One\na) Alpha\nb) Beta\ni. Deep\nii. Deeper\n* Dot\n1.I Upper\n1.II Upper too\n2. Two\na) Gamma"},
             {"continued after an interruption, then started again",
              ListDocument({{kDecimal, "%0."}}, Item(1, 0, "One") + Item(1, 0, "Two") + Plain("Between") +
-                                                       Item(1, 0, "Three") + Item(2, 0, "Again") +
-                                                       Item(2, 0, "More") + Plain("After")),
+                                                       Item(1, 0, "Three") + Item(2, 0, "Again") + Item(2, 0, "More") +
+                                                       Plain("After")),
              "1. One\n2. Two\nBetween\n3. Three\n1. Again\n2. More\nAfter"},
             {"what follows the label: a tab and a blank give a blank, nothing gives none",
              ListDocument({{kDecimal, "%0.", 0}, {kDecimal, "%0.%1", 1}, {kLowerLetter, "(%2)", 2}},
@@ -154,6 +150,18 @@ TEST(TextListLabels, OpenedDocumentsWriteTheirLabels) {
         EXPECT_EQ(WrittenText(doc), c.Text) << c.Rtf;
         EXPECT_FALSE(doc.ListLabelsStale);
     }
+}
+
+// RTF also carries the labels, as \listtext for readers that do not number
+// lists; a just-opened document is numbered before it is written.
+TEST(TextListLabels, SavedRtfCarriesTheNumberedLabels) {
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, ListDocument({{kDecimal, "%0."}}, Item(1, 0, "One") + Item(1, 0, "Two"))), 0);
+    ASSERT_TRUE(doc.ListLabelsStale);
+    const std::string rtf = SavedRtf(doc);
+    EXPECT_NE(rtf.find("{\\listtext"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("2."), std::string::npos) << rtf;
+    EXPECT_FALSE(doc.ListLabelsStale);
 }
 
 // ---- the corpus ----
