@@ -3,12 +3,14 @@
 //                                  open IN, save it in OUT's format by OUT's
 //                                  extension: .rtf, .txt, .cod (with the
 //                                  password)
-//   vlxtool text IN                plain text of the body, UTF-8
+//   vlxtool text IN                plain text of the body, UTF-8, with list
+//                                  labels as text files have them
 //   vlxtool render IN DIR [--dpi N] paint every page to DIR/page-NNN.png
 //   vlxtool info IN [--dump]       key: value lines about the document
 // A command whose part of the program does not exist yet says so and exits 2;
 // a failure prints its reason and exits 1.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,6 +26,7 @@
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
 #include "formats/save.h"
+#include "formats/text/text_writer.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -69,15 +72,12 @@ std::unique_ptr<TDoc> OpenFile(const char* path) {
     return nullptr;
 }
 
-// The body text: paragraphs end in line breaks, tabs and cell ends are tabs.
+// The body text: paragraphs end in line breaks, tabs and cell ends are tabs;
+// list paragraphs start with their label as a text file shows it.
 std::string BodyText(TDoc& doc) {
     std::u16string text;
-    const int32_t count = doc.StoryParCounts[kStoryMain];
-    for (int32_t i = 0; i < count && i < doc.Pars.Count; ++i) {
-        TPar& par = *doc.Par(i);
-        const TPlainText plain(par);
-        for (int32_t k = 0; k < par.Length; ++k) {
-            const char16_t c = plain.Text[k];
+    auto put = [&text](std::u16string_view units) {
+        for (const char16_t c : units) {
             switch (c) {
                 case kCharParEnd:
                 case kPlainSectionBreak:
@@ -95,6 +95,13 @@ std::string BodyText(TDoc& doc) {
                 default: text += c; break;
             }
         }
+    };
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    for (int32_t i = 0; i < count && i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        put(PlainListLabel(par));
+        const TPlainText plain(par);
+        put(std::u16string_view(plain.Text, size_t(std::max(par.Length, 0))));
         const char16_t last = par.Length > 0 ? plain.Text[par.Length - 1] : 0;
         if (last != kCharParEnd && last != kPlainSectionBreak && last != kPlainRowEnd && last != kPlainCellEnd)
             text += u'\n';

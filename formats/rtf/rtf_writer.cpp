@@ -738,6 +738,9 @@ uint8_t WriteRtf(DocWriterOutput& out) {
     uint8_t result = kSaveDone;
     try {
         if (!out.Doc) return kSaveFailed;
+        // The labels go out as \listtext for readers that do not number
+        // lists themselves; numbering a stale document first costs one pass.
+        if (out.Doc->ListLabelsStale) out.Doc->RenumberLists();
         // Notes, headers and footers are written from their fields' ranges,
         // which edits since the last look-up may have moved. A damaged
         // paragraph keeps the ranges as they are; the writer skips what it

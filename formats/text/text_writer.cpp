@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "document/document.h"
 #include "document/lists.h"
@@ -14,29 +15,13 @@ namespace vlx {
 
 namespace {
 
-// The label a list paragraph shows, as plain text.
-void AppendListLabel(TPar& par, std::u16string& text) {
-    if (!par.HasListLabel() || par.Format.List == 0) return;
-    const TAutoList* list = HandleTo<TAutoList>(THandle(par.Format.List));
-    if (!list) return;
-    if (list->IsBulletLevel(par.Format.ListLevel)) {
-        text += u"* ";
-        return;
-    }
-    std::u16string label;
-    par.ListLabelText(label);
-    text += label;
-}
-
-// The units that the paragraph's positions from..to stand for in plain
-// text, appended to text.
-void AppendPlainUnits(DocWriterOutput& out, int32_t i, const char16_t* plain, int32_t from, int32_t to,
-                      std::u16string& text) {
+// What the units of paragraph i (its plain text, or its list label) stand
+// for in plain text, appended to text.
+void AppendPlainUnits(DocWriterOutput& out, int32_t i, std::u16string_view units, std::u16string& text) {
     TDoc& doc = *out.Doc;
     const std::u16string_view lineEnd = LineEndUnits(out.Options.LineEnds);
     const bool unicode = !IsCodePageEncoding(out.Options.Encoding);
-    for (int32_t pos = from; pos < to; ++pos) {
-        const char16_t unit = plain[pos];
+    for (const char16_t unit : units) {
         if (unit >= 32) {
             text += unit;
             continue;
@@ -73,6 +58,20 @@ void AppendPlainUnits(DocWriterOutput& out, int32_t i, const char16_t* plain, in
 
 }  // namespace
 
+std::u16string PlainListLabel(TPar& par) {
+    if (par.Format.List == 0 || par.IsLabel()) return {};
+    // Labels are built by numbering; after opening or editing they wait
+    // for it. Numbering clears the mark, so a whole write numbers once.
+    if (par.Doc && par.Doc->ListLabelsStale) par.Doc->RenumberLists();
+    if (!par.HasListLabel()) return {};
+    const TAutoList* list = HandleTo<TAutoList>(THandle(par.Format.List));
+    if (!list) return {};
+    if (list->IsBulletLevel(par.Format.ListLevel)) return u"* ";
+    std::u16string label;
+    par.ListLabelText(label);
+    return label;
+}
+
 void WritePlainTextPar(DocWriterOutput& out, int32_t i, int32_t start, int32_t end) {
     TDoc& doc = *out.Doc;
     TPar& par = *doc.Par(i);
@@ -81,10 +80,11 @@ void WritePlainTextPar(DocWriterOutput& out, int32_t i, int32_t start, int32_t e
     end = std::clamp(end, start, length);
     const bool trimmedLast = i == out.Options.Range.End.Par && end == length - 1;
     std::u16string text;
-    if (out.ToFile() && start == 0 && (end == length || trimmedLast)) AppendListLabel(par, text);
+    if (out.ToFile() && start == 0 && (end == length || trimmedLast))
+        AppendPlainUnits(out, i, PlainListLabel(par), text);
     {
         const TPlainText plain(par);
-        AppendPlainUnits(out, i, plain.Text, start, end, text);
+        AppendPlainUnits(out, i, std::u16string_view(plain.Text + start, size_t(end - start)), text);
     }
     std::string bytes;
     AppendEncoded(text, out.Options.Encoding, bytes);

@@ -11,10 +11,20 @@
 // without a final line end.
 
 #include <cstdint>
+#include <string>
 
 #include "formats/save.h"
 
 namespace vlx {
+
+class TPar;
+
+// The label that list paragraph par shows in front of its text in a text
+// file: "* " for a bullet level, otherwise its label text, with one blank
+// for the tab or blank that follows the number when the paragraph has text.
+// Empty outside a list. Stale list labels are renumbered first (once: the
+// numbering clears the stale mark).
+std::u16string PlainListLabel(TPar& par);
 
 // Writes the part offsets start..end of paragraph i (the list label first
 // when the whole paragraph goes to a file).

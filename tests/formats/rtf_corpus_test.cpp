@@ -53,7 +53,8 @@ constexpr TTextBar kTextBars[] = {
         {"jsword__doc_apachepoi_test-fields.doc.rtf", 0.53,  // 7 of 13
          "Word's text lists the comments and the note separator lines; the reader skips comments"},
         {"jsword__doc_apachepoi_Lists.doc.rtf", 0.97,  // 38 of 39
-         "list labels are not written yet; only labels of up to six characters are left out of the comparison"},
+         "the paragraphs compared here hold no labels (the written text with its labels is compared in "
+         "text_list_labels_test.cpp); only labels of up to six characters are left out of Word's text"},
 };
 
 // What the manifest lists that a document does not give, and why.

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 struct TRun {
     bool Exited = false;  // ended by exit, not by a signal
     int Status = -1;
+    std::string Out;
     std::string Err;
 };
 
@@ -50,12 +51,14 @@ protected:
         return (Dir / name).string();
     }
 
-    // Runs the tool with the arguments; its standard error is kept.
+    // Runs the tool with the arguments; its standard output and error are
+    // kept.
     TRun Run(const std::vector<std::string>& args) const {
+        const std::string out = (Dir / "stdout.txt").string();
         const std::string err = (Dir / "stderr.txt").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> all = {VLX_TOOL};
         all.insert(all.end(), args.begin(), args.end());
@@ -71,7 +74,9 @@ protected:
         waitpid(pid, &status, 0);
         run.Exited = WIFEXITED(status);
         run.Status = run.Exited ? WEXITSTATUS(status) : -1;
+        run.Out = Slurp(out);
         run.Err = Slurp(err);
+        fs::remove(out);
         fs::remove(err);
         return run;
     }
@@ -89,6 +94,21 @@ TEST_F(VlxToolTest, ConvertsADocumentOntoTheFileItOpened) {
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(Dir)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);  // no temporary file stays
+}
+
+TEST_F(VlxToolTest, TextShowsListLabelsAsTextFilesHaveThem) {
+    const std::string rtf =
+            Write("list.rtf",
+                  "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc2{\\leveltext\\'02\\'00.;}}"
+                  "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid1}}"
+                  "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                  "\\pard\\ls1 one\\par\\pard\\ls1\\ilvl1 dot\\par\\pard\\ls1 two\\par\\pard plain\\par}");
+    const std::string txt = (Dir / "list.txt").string();
+    const TRun text = Run({"text", rtf});
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "i. one\n* dot\nii. two\nplain\n");
+    ASSERT_EQ(Run({"convert", rtf, txt}).Status, 0);
+    EXPECT_EQ(Slurp(txt), "\xEF\xBB\xBFi. one\r\n* dot\r\nii. two\r\nplain");
 }
 
 TEST_F(VlxToolTest, FailuresSayWhy) {
