@@ -23,11 +23,12 @@ constexpr int32_t kPars = 5000;
 // and a locked range that crosses into the next paragraph; one TOC field
 // encloses everything.
 struct TLongDocument {
+    std::vector<std::unique_ptr<TField>> Fields;  // outlive the document's paragraphs
     TDoc Doc;
-    std::vector<std::unique_ptr<TField>> Fields;
 
     TField& Make(uint8_t cls, uint8_t type) {
         Fields.push_back(std::make_unique<TField>(cls, type));
+        Doc.Fields.Add(Fields.back().get());
         return *Fields.back();
     }
 
@@ -68,7 +69,7 @@ struct TLongDocument {
 
 void BM_FieldIndexRebuild(benchmark::State& state) {
     TLongDocument d;
-    TFieldIndex index(d.Doc);
+    TFieldIndex& index = d.Doc.FieldIndex();
     for (auto _ : state) {
         index.MarkStale();
         index.RebuildFieldIndex();
@@ -79,7 +80,7 @@ BENCHMARK(BM_FieldIndexRebuild);
 
 void BM_FieldIndexInnermostField(benchmark::State& state) {
     TLongDocument d;
-    TFieldIndex index(d.Doc);
+    TFieldIndex& index = d.Doc.FieldIndex();
     index.RebuildFieldIndex();
     std::mt19937 random(7);
     std::uniform_int_distribution<int32_t> par(0, kPars - 1), offset(0, 35);

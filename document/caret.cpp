@@ -63,6 +63,8 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
     // with kCaretOnlyIfChanged only when the caret moved or the selection
     // was collapsed.
     const bool changed = !SamePlace(old, Caret) || old.Line != Caret.Line || (flags & kCaretCollapse);
+    // The fields cached for the old caret no longer apply.
+    if (!SamePlace(old, Caret) || (flags & kCaretCollapse)) StateFlags[kStateSelectionFieldsValid] = 0;
     if (!(flags & kCaretNoDisplay) && (!(flags & kCaretOnlyIfChanged) || changed)) {
         UpdateCaretShape();
         ScrollCaretIntoView(0);
@@ -448,6 +450,8 @@ void TDoc::SelectionChanged() {
     }
     if (ActiveShape && SelectedShapes.IndexOf(ActiveShape) < 0) ActiveShape = nullptr;
     StopSelectionInstances();
+    // The fields cached for the old selection no longer apply.
+    StateFlags[kStateSelectionFieldsValid] = 0;
 
     UnfoldedSelection->Assign(*Selection);
     if (HasSelection()) {

@@ -139,13 +139,17 @@ bool NoteTextEnd(const TField& note, TDocPos& pos) {
 
 bool TDoc::RangeHasNoteEnd(const TDocRange& range) {
     if (!ValidRange(*this, range) || !InNoteStories(*this, range)) return false;
-    auto index = MakeFieldIndex(*this);
-    for (int32_t i = 0; i < index->Fields.Count; ++i) {
-        const TField& f = *index->Fields.ItemAs<TField>(i);
+    // The note texts that meet the range: the ends of those that start
+    // before it lie before it too, as note texts do not nest.
+    TList* fields = FieldsInRange(range);
+    bool found = false;
+    for (int32_t i = 0; i < fields->Count && !found; ++i) {
+        const TField& f = *fields->ItemAs<TField>(i);
         TDocPos end;
-        if (f.Class == kFieldNoteText && NoteTextEnd(f, end) && PosInRange(end, range)) return true;
+        found = f.Class == kFieldNoteText && NoteTextEnd(f, end) && PosInRange(end, range);
     }
-    return false;
+    RecycleList(fields);
+    return found;
 }
 
 bool TDoc::SelectionHasNoteEnd() {
@@ -156,9 +160,8 @@ bool TDoc::SelectionHasNoteEnd() {
 
 bool TDoc::RangeCrossesNotes(const TDocRange& range) {
     if (!ValidRange(*this, range) || !IsNotePar(range.Start.Par)) return false;
-    auto index = MakeFieldIndex(*this);
-    const TField* atStart = index->FindFieldOfClassAt(range.Start, kFieldNoteText);
-    const TField* atEnd = index->FindFieldOfClassAt(MakePos(range.End.Par, 0), kFieldNoteText);
+    const TField* atStart = FindFieldOfClassAt(range.Start, kFieldNoteText);
+    const TField* atEnd = FindFieldOfClassAt(MakePos(range.End.Par, 0), kFieldNoteText);
     return atStart != atEnd;
 }
 
@@ -177,8 +180,7 @@ bool TDoc::SelectionInNotes() const {
 
 bool TDoc::IsNoteEndMark(const TDocPos& pos) {
     if (StoryParCounts[kStoryFootnotes] + StoryParCounts[kStoryEndnotes] == 0 || !IsNotePar(pos.Par)) return false;
-    auto index = MakeFieldIndex(*this);
-    const TField* note = index->FindFieldOfClassAt(pos, kFieldNoteText);
+    const TField* note = FindFieldOfClassAt(pos, kFieldNoteText);
     TDocPos end;
     return note && NoteTextEnd(*note, end) && SameDocPos(end, pos);
 }
@@ -188,9 +190,8 @@ void TDoc::CollectNoteTexts(int32_t story, TList& list) {
     const int32_t first = StoryFirstPar(story);
     const int32_t last = std::min(StoryLastPar(story), Pars.Count - 1);
     if (first > last) return;
-    auto index = MakeFieldIndex(*this);
     for (int32_t p = first; p <= last;) {
-        TField* note = index->FindFieldOfClassAt(MakePos(p, 0), kFieldNoteText);
+        TField* note = FindFieldOfClassAt(MakePos(p, 0), kFieldNoteText);
         if (!note) break;
         list.Add(note);
         // The next note text starts in the paragraph after this one ends.

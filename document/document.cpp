@@ -146,6 +146,7 @@ void TDoc::ClearContent() {
     HeaderFooterText = nullptr;
     FreeModel();
     Fields.Clear();
+    Index.Clear();
     Styles.FreeObjects();
 
     // What a file sets for the whole document.
@@ -203,6 +204,8 @@ TPar* TDoc::AddPar(int32_t story) {
     TPar* par = Pars.Insert(at, NewPar());
     ++StoryParCounts[story];
     SectionsChanged();
+    // The paragraphs of the later stories moved.
+    StateFlags[kStateFieldIndexStale] = 1;
     return par;
 }
 
@@ -334,18 +337,6 @@ void TDoc::GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const {
 
 void TDoc::RenumberLists() { RenumberDocLists(*this); }
 
-TDocRange* TDoc::FieldRange(TField* field) const { return &field->Range; }
-
-TField* TDoc::FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) const {
-    const bool endIncluded = fieldClass == kFieldNoteText || fieldClass == kFieldHeaderFooter;
-    TField* innermost = nullptr;
-    for (int32_t i = 0; i < Fields.Count; ++i) {
-        TField* f = Fields.Item(i);
-        if (f->Class != fieldClass) continue;
-        if (!(endIncluded ? PosInRangeInclusive(pos, f->Range) : PosInRange(pos, f->Range))) continue;
-        if (!innermost || CompareDocPos(f->Range.Start, innermost->Range.Start) >= 0) innermost = f;
-    }
-    return innermost;
-}
+void TDoc::CollectSelectionFields(uint8_t kind) { Index.CollectSelectionFields(kind, Selection.get(), Caret); }
 
 }  // namespace vlx

@@ -41,6 +41,7 @@
 #include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/document_view_state.h"
+#include "document/field_index.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -189,7 +190,9 @@ public:
     // the end.
     int32_t SpellScanPar = 0x7FFFFFFF;
     TOwnedList<TTableRow> TableRows;
-    TRefList<TField> Fields;  // the fields of the document; AdoptField and undo steps free them
+    // The fields of the document, in the order of their start markers after
+    // each rebuild of the field index; AdoptField and undo steps free them.
+    TRefList<TField> Fields;
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
     TOwnedList<TObject> Pages;  // laid-out pages
     TDocForm* Form = nullptr;
@@ -333,11 +336,40 @@ public:
     // The run of consecutive paragraphs sharing paragraph i's border set.
     void GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const;
     void RenumberLists();
+
+    // ---- the field index (document/field_index.h) ----
+    // The document's index over Fields. It caches what the text's markers
+    // say, so the look-ups, const ones too, rebuild it first when it is
+    // stale (state flag kStateFieldIndexStale).
+    TFieldIndex& FieldIndex() const { return Index; }
+    void RebuildFieldIndex() const { Index.RebuildFieldIndex(); }
     // The field's current range.
-    TDocRange* FieldRange(TField* field) const;
-    // The innermost field of the class whose range holds the position (the
-    // end included for note texts and header or footer texts), or none.
-    TField* FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) const;
+    const TDocRange& FieldRange(const TField& field) const { return Index.FieldRange(field); }
+    void GetFieldRange(const TField& field, TDocRange& range) const { Index.GetFieldRange(field, range); }
+    // A pooled list of the fields that may meet the range (see TFieldIndex).
+    TList* FieldsInRange(const TDocRange& range) const { return Index.FieldsInRange(range); }
+    TField* FindFieldAt(const TDocPos& pos, TDocRange* range, const TFieldKindSet* excluded, uint8_t kind,
+                        uint8_t fieldClass) const {
+        return Index.FindFieldAt(pos, range, excluded, kind, fieldClass);
+    }
+    TField* FindFieldOfTypeAt(const TDocPos& pos, uint8_t kind) const { return Index.FindFieldOfTypeAt(pos, kind); }
+    // The innermost field of the class at the position (the end included
+    // for note texts and header or footer texts), or none.
+    TField* FindFieldOfClassAt(const TDocPos& pos, uint8_t fieldClass) const {
+        return Index.FindFieldOfClassAt(pos, fieldClass);
+    }
+    void CollectFieldsInRanges(const TCompoundFragment* selection, const TDocRange& range, TList& list, uint8_t kind,
+                               uint8_t fieldClass) const {
+        Index.CollectFieldsInRanges(selection, range, list, kind, fieldClass);
+    }
+    bool HeaderFooterHasFieldOfKinds(const TFieldKindSet& kinds) const {
+        return Index.HeaderFooterHasFieldOfKinds(kinds);
+    }
+    // Fills the per-selection field cache (TFieldIndex::Selection) from the
+    // selection or at the caret.
+    void CollectSelectionFields(uint8_t kind);
+    // Takes a field out of the field list and the index before it is freed.
+    void ForgetField(TField* field) { Index.ForgetField(field); }
     // The sentence around the position.
     TDocRange SentenceAt(const TDocPos& pos) const;
     // The address, e-mail address or file name around the position; length
@@ -629,6 +661,7 @@ private:
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
 
+    mutable TFieldIndex Index{*this};
     std::unique_ptr<uint16_t[]> StateStack;
     int32_t StateStackCapacity = 0;  // bytes
     int32_t StateStackTop = 0;       // bytes in use

@@ -38,6 +38,7 @@ TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
     // goes and its handle reads as gone.
     AdoptedFields.Add(field->Handle);
     Fields.Add(field.get());
+    StateFlags[kStateFieldIndexStale] = 1;
     return field.release();
 }
 
@@ -71,7 +72,7 @@ void TDoc::RemoveField(TField* field) {
         }
         if (changed) par->Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
     }
-    Fields.Remove(field);
+    ForgetField(field);
     if (field->Class == kFieldShapeAnchor)
         if (auto* shape = dynamic_cast<TShape*>(field->Object)) shape->AnchorField = nullptr;
     delete field;

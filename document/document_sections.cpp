@@ -116,14 +116,14 @@ TSection* TDoc::SectionOfPar(int32_t i) {
             TDocPos pos;
             MakeDocPos(i, 0, pos);
             const TField* text = FindFieldOfClassAt(pos, kFieldNoteText);
-            if (text && text->Linked) markPar = FieldRange(text->Linked)->Start.Par;
+            if (text && text->Linked) markPar = FieldRange(*text->Linked).Start.Par;
         }
         i = markPar;
     } else if (story == kStoryHeaderFooter && HeaderFooterText && HeaderFooterPage >= 0 &&
                HeaderFooterPage < Pages.Count) {
         TDocPos pos;
         MakeDocPos(i, 0, pos);
-        if (PosInRangeInclusive(pos, *FieldRange(HeaderFooterText))) return SectionOfPage(HeaderFooterPage);
+        if (PosInRangeInclusive(pos, FieldRange(*HeaderFooterText))) return SectionOfPage(HeaderFooterPage);
     }
     return SectionOfMainPar(i);
 }

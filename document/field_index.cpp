@@ -8,13 +8,12 @@
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "foundation/strings.h"
-#include "foundation/value_scope.h"
 
 namespace vlx {
 
 namespace {
 
-// Rebuild stamps are process-wide, so that two indexes over one document
+// Rebuild stamps are process-wide, so that the indexes of two documents
 // never take each other's stamps for their own.
 uint32_t NextScanStamp() {
     static uint32_t stamp = 0;
@@ -49,6 +48,8 @@ void WalkMarkers(TPar& par, TOnMarker&& onMarker) {
 }
 
 TField* FieldAt(const TList& list, int32_t i) { return list.Get<TField*>(i); }
+
+void SetFlag(TDoc& doc, TDocState n, bool on) { doc.StateFlags[n] = on ? 1 : 0; }
 
 bool ClassMatches(const TField& f, uint8_t fieldClass) {
     if (fieldClass != kAnyFieldClass) return f.Class == fieldClass;
@@ -105,8 +106,17 @@ TFieldIndex::TFieldIndex(TDoc& doc)
 
 TFieldIndex::~TFieldIndex() = default;
 
+int32_t CompareFieldStarts(const TField& a, const TField& b) {
+    if (const int32_t c = CompareDocPos(a.Range.Start, b.Range.Start)) return c;
+    return a.IndexPos < b.IndexPos ? -1 : a.IndexPos > b.IndexPos ? 1 : 0;
+}
+
+bool TFieldIndex::IsStale() const { return Doc.State(kStateFieldIndexStale); }
+
+void TFieldIndex::MarkStale() { SetFlag(Doc, kStateFieldIndexStale, true); }
+
 void TFieldIndex::RebuildFieldIndex() {
-    if (!Stale) return;
+    if (!IsStale()) return;
     const int32_t count = Doc.Pars.Count;
     try {
         if (RestrictFirst != kNoRestriction) {
@@ -121,25 +131,49 @@ void TFieldIndex::RebuildFieldIndex() {
         }
         FullScan(0, count - 1);
     } catch (...) {
-        // Half-scanned lists could name fields that are gone.
-        Fields.SetCount(0);
+        // Half-scanned lists could name fields that are gone; the field list
+        // is the document's and keeps its fields.
+        IndexedCount = 0;
         BookmarkNames->Clear();
         SortedBookmarkNames->Clear();
         LockedFields.SetCount(0);
         LockedRanges.Clear();
         NormalizedLockedRanges.Clear();
-        SelectionCacheValid = false;
+        SetFlag(Doc, kStateSelectionFieldsValid, false);
         throw;
     }
     RefillLockedRanges();
-    Stale = false;
-    IndexEntriesValid = false;
-    SelectionCacheValid = false;
+    SetFlag(Doc, kStateFieldIndexStale, false);
+    SetFlag(Doc, kStateIndexEntriesValid, false);
+    SetFlag(Doc, kStateSelectionFieldsValid, false);
+}
+
+void TFieldIndex::Clear() {
+    IndexedCount = 0;
+    BookmarkNames->Clear();
+    SortedBookmarkNames->Clear();
+    LockedFields.SetCount(0);
+    LockedRanges.Clear();
+    NormalizedLockedRanges.Clear();
+    TSelectionFields& s = Selection;
+    for (TList* l :
+         {&s.Kind, &s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.Headings, &s.DropCaps})
+        l->SetCount(0);
+    SetFlag(Doc, kStateSelectionFieldsValid, false);
+    SetFlag(Doc, kStateIndexEntriesValid, false);
+    MarkStale();
 }
 
 void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
-    const uint32_t stamp = NextScanStamp();
-    int32_t fieldCount = 0;
+    TList& fields = Doc.Fields;
+    // The fields the document holds carry the first stamp until the scan
+    // meets their start marker, then the second.
+    const uint32_t held = NextScanStamp();
+    const uint32_t met = NextScanStamp();
+    for (int32_t i = 0; i < fields.Count; ++i)
+        if (TField* f = FieldAt(fields, i)) f->ScanStamp = held;
+    std::vector<TField*> ordered;
+    ordered.reserve(size_t(fields.Count));
     int32_t bookmarkCount = 0;
     int32_t lockedCount = 0;
     bool bookmarksChanged = false;
@@ -147,8 +181,10 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
     for (int32_t p = firstPar; p <= lastPar; ++p) {
         WalkMarkers(*Doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
             if (isStart) {
-                if (f.ScanStamp == stamp) return;  // a second start marker of one field
-                f.ScanStamp = stamp;
+                // A second start marker of one field, or a field the
+                // document does not hold.
+                if (f.ScanStamp != held) return;
+                f.ScanStamp = met;
                 f.ScanEnded = false;
                 MakeDocPos(p, pos, f.Range.Start);
                 // Until its end marker is met the field is empty, so a field
@@ -156,12 +192,8 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
                 MakeDocPos(p, pos, f.Range.End);
                 f.EnclosingAtStart = open.Top();
                 f.EnclosingAtEnd = nullptr;
-                f.IndexPos = fieldCount;
-                if (fieldCount < Fields.Count)
-                    Fields.SetItem(fieldCount, &f);
-                else
-                    Fields.Add(&f);
-                ++fieldCount;
+                f.IndexPos = int32_t(ordered.size());
+                ordered.push_back(&f);
                 open.Push(f);
                 if (f.Class == kFieldBookmark && !f.IsHiddenBookmark()) {
                     if (bookmarkCount >= BookmarkNames->Count) {
@@ -185,7 +217,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
                     ++lockedCount;
                 }
             } else {
-                if (f.ScanStamp != stamp || f.ScanEnded) return;  // an end marker without its start
+                if (f.ScanStamp != met || f.ScanEnded) return;  // an end marker without its start
                 f.ScanEnded = true;
                 MakeDocPos(p, pos, f.Range.End);
                 open.Remove(f);
@@ -193,7 +225,19 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
             }
         });
     }
-    Fields.SetCount(fieldCount);
+    // The fields met in text order, then those without a start marker in
+    // the text in their old order.
+    IndexedCount = int32_t(ordered.size());
+    for (int32_t i = 0; i < fields.Count; ++i) {
+        TField* f = FieldAt(fields, i);
+        if (!f || f->ScanStamp != held) continue;
+        f->IndexPos = -1;
+        f->EnclosingAtStart = nullptr;
+        f->EnclosingAtEnd = nullptr;
+        ordered.push_back(f);
+    }
+    fields.SetCount(int32_t(ordered.size()));
+    for (int32_t i = 0; i < fields.Count; ++i) fields.SetItem(i, ordered[size_t(i)]);
     if (bookmarksChanged || BookmarkNames->Count != bookmarkCount) {
         while (BookmarkNames->Count > bookmarkCount) BookmarkNames->Delete(BookmarkNames->Count - 1);
         SortedBookmarkNames->Clear();
@@ -207,7 +251,8 @@ bool TFieldIndex::RestrictedScan(int32_t firstPar, int32_t lastPar) {
     bool known = true;
     for (int32_t p = firstPar; p <= lastPar && known; ++p) {
         WalkMarkers(*Doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
-            if (f.IndexPos < 0 || f.IndexPos >= Fields.Count || FieldAt(Fields, f.IndexPos) != &f) {
+            if (f.IndexPos < 0 || f.IndexPos >= std::min(IndexedCount, Doc.Fields.Count) ||
+                FieldAt(Doc.Fields, f.IndexPos) != &f) {
                 known = false;
                 return;
             }
@@ -243,14 +288,15 @@ void TFieldIndex::GetFieldRange(const TField& field, TDocRange& range) { range =
 TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
     RebuildFieldIndex();
     TList* result = AcquireList();
-    const int32_t n = Fields.Count;
+    const TList& fields = Doc.Fields;
+    const int32_t n = std::min(IndexedCount, fields.Count);
     if (n == 0) return result;
 
     auto lowerBound = [&](const TDocPos& key) {
         int32_t lo = 0, hi = n;
         while (lo < hi) {
             const int32_t mid = lo + (hi - lo) / 2;
-            if (CompareDocPos(FieldAt(Fields, mid)->Range.Start, key) < 0)
+            if (CompareDocPos(FieldAt(fields, mid)->Range.Start, key) < 0)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -263,7 +309,7 @@ TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
     int32_t first = lowerBound(range.Start);
     TField* stop = nullptr;
     while (first > 0) {
-        TField* before = FieldAt(Fields, first - 1);
+        TField* before = FieldAt(fields, first - 1);
         if (CompareDocPos(before->Range.Start, range.End) > 0) break;
         if (CompareDocPos(before->Range.End, range.Start) < 0) {
             stop = before;
@@ -274,14 +320,14 @@ TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
     // On to the fields that start inside the range.
     int32_t last = std::max(lowerBound(range.End), first);
     while (last + 1 < n) {
-        const TField* next = FieldAt(Fields, last + 1);
+        const TField* next = FieldAt(fields, last + 1);
         if (CompareDocPos(next->Range.Start, range.End) > 0 || CompareDocPos(next->Range.End, range.Start) < 0) break;
         ++last;
     }
     last = std::min(last, n - 1);
 
     std::vector<TField*> picked;
-    for (int32_t i = first; i <= last; ++i) picked.push_back(FieldAt(Fields, i));
+    for (int32_t i = first; i <= last; ++i) picked.push_back(FieldAt(fields, i));
     // Fields that enclose the range from further back: those open where the
     // first one starts, those still open after the last one ends, and those
     // still open after the field where the walk back stopped (a field
@@ -293,15 +339,16 @@ TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
         }
     };
     if (first <= last) {
-        addChain(FieldAt(Fields, first)->EnclosingAtStart, true);
-        addChain(FieldAt(Fields, last)->EnclosingAtEnd, false);
+        addChain(FieldAt(fields, first)->EnclosingAtStart, true);
+        addChain(FieldAt(fields, last)->EnclosingAtEnd, false);
     }
     if (stop) addChain(stop->EnclosingAtEnd, false);
 
+    // Index order, which is the order of CompareFieldStarts.
     std::sort(picked.begin(), picked.end(), [](const TField* a, const TField* b) { return a->IndexPos < b->IndexPos; });
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     for (TField* f : picked)
-        if (f->IndexPos >= 0 && f->IndexPos < n && FieldAt(Fields, f->IndexPos) == f) result->Add(f);
+        if (f->IndexPos >= 0 && f->IndexPos < n && FieldAt(fields, f->IndexPos) == f) result->Add(f);
     return result;
 }
 
@@ -310,7 +357,8 @@ TField* TFieldIndex::FindFieldAt(const TDocPos& pos, TDocRange* range, const TFi
     TDocRange at;
     MakeCollapsedRange(pos.Par, pos.Offset, at);
     TList* candidates = FieldsInRange(at);
-    const bool inclusive = InclusiveHitTest || fieldClass == kFieldNoteText || fieldClass == kFieldHeaderFooter;
+    const bool inclusive =
+            Doc.State(kStateInclusiveFieldHit) || fieldClass == kFieldNoteText || fieldClass == kFieldHeaderFooter;
     TField* result = nullptr;
     for (int32_t i = 0; i < candidates->Count; ++i) {
         TField* f = FieldAt(*candidates, i);
@@ -387,7 +435,8 @@ void TFieldIndex::SortNotes(TList& notes) {
 }
 
 void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* selection, const TDocPos& caret) {
-    if (SelectionCacheValid && kind == kAnyFieldKind) return;
+    // A stale index may have let go of fields the cache still names.
+    if (Doc.State(kStateSelectionFieldsValid) && kind == kAnyFieldKind && !IsStale()) return;
     RebuildFieldIndex();
     TSelectionFields& s = Selection;
     if (kind != kAnyFieldKind) s.Kind.SetCount(0);
@@ -407,7 +456,7 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
     };
 
     if (!IsEmptyFragment(selection)) {
-        for (int32_t i = 0; i < Fields.Count; ++i) FieldAt(Fields, i)->Scratch = 0;
+        for (int32_t i = 0; i < std::min(IndexedCount, Doc.Fields.Count); ++i) FieldAt(Doc.Fields, i)->Scratch = 0;
         for (const TDocRange& r : selection->Ranges()) {
             TList* candidates = FieldsInRange(r);
             for (int32_t i = 0; i < candidates->Count; ++i) {
@@ -453,7 +502,7 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
         // more as inside.
         auto find = [&](auto&& lookup) -> TField* {
             if (TField* f = lookup()) return f;
-            const TValueScope inclusive(InclusiveHitTest, true);
+            const TStateFlag inclusive(Doc, kStateInclusiveFieldHit);
             return lookup();
         };
         if (kind != kAnyFieldKind)
@@ -474,7 +523,7 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
     s.Notes.Assign(s.Footnotes);
     s.Notes.AddList(s.Endnotes);
     SortNotes(s.Notes);
-    SelectionCacheValid = true;
+    SetFlag(Doc, kStateSelectionFieldsValid, true);
 }
 
 TField* TFieldIndex::FindBookmark(std::u16string_view name) {
@@ -493,7 +542,7 @@ TField* TFieldIndex::DropCapOfPar(int32_t par) {
 
 void TFieldIndex::ForgetField(TField* field) {
     if (!field) return;
-    Fields.Remove(field);
+    Doc.Fields.Remove(field);
     for (TStringList* names : {BookmarkNames.get(), SortedBookmarkNames.get()}) {
         const int32_t at = names->IndexOfObject(field);
         if (at >= 0) names->Delete(at);
@@ -506,8 +555,8 @@ void TFieldIndex::ForgetField(TField* field) {
     field->EnclosingAtStart = nullptr;
     field->EnclosingAtEnd = nullptr;
     // Other fields' enclosing links may name it: the next look-up rescans.
-    Stale = true;
-    SelectionCacheValid = false;
+    MarkStale();
+    SetFlag(Doc, kStateSelectionFieldsValid, false);
 }
 
 }  // namespace vlx

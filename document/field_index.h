@@ -1,17 +1,24 @@
 #pragma once
-// The field index of a document: every field in the order of its start
-// marker with its current range, the bookmark names (in document order and
-// sorted, compared without case), the locked ranges, and the look-ups that
-// every field operation uses: fields meeting a range, the innermost field
-// at a position, fields of a class or kind in a selection, and the
-// per-selection field cache that the command state reads.
+// The field index of a document: the document's field list (TDoc::Fields)
+// kept in the order of the fields' start markers with each field's current
+// range, the bookmark names (in document order and sorted, compared without
+// case), the locked ranges, and the look-ups that every field operation
+// uses: fields meeting a range, the innermost field at a position, fields
+// of a class or kind in a selection, and the per-selection field cache that
+// the command state reads.
 //
-// The index is rebuilt lazily: whatever changes markers or moves text marks
-// it stale, and the next look-up scans the paragraphs again. Ranges read
-// from fields are valid right after a rebuild only.
+// Every document owns one (TDoc::FieldIndex) and forwards its field
+// look-ups to it. The index is rebuilt lazily: whatever changes markers or
+// moves text sets the document's state flag kStateFieldIndexStale, and the
+// next look-up scans the paragraphs again. Ranges read from fields are
+// valid right after a rebuild only.
 //
-// The index is the document's: TDoc will hold one and forward its field
-// look-ups to it. Until then callers make one over a document.
+// The field list holds what the document owns: the rebuild only orders it.
+// Fields whose start marker is in the text come first, in text order (a
+// field that starts before another first, an enclosing field before the
+// fields it encloses); fields of the list without a start marker in the
+// text (one marker taken out by an undo step) follow in their old order and
+// are found by no look-up.
 
 #include <cstdint>
 #include <initializer_list>
@@ -49,6 +56,12 @@ struct TFieldKindSet {
 inline constexpr uint8_t kAnyFieldKind = 255;
 inline constexpr uint8_t kAnyFieldClass = 255;
 
+// The sort order of fields: by the start of their range; of two fields
+// that start at one position the one whose start marker comes first (the
+// enclosing one). Negative, 0 or positive; the order of the field list
+// after a rebuild.
+int32_t CompareFieldStarts(const TField& a, const TField& b);
+
 // What CollectSelectionFields gathers.
 struct TSelectionFields {
     TList Kind;        // fields of the requested kind
@@ -68,6 +81,8 @@ public:
     static constexpr int32_t kNoRestriction = INT32_MIN;
     static constexpr int32_t kToTheEnd = INT32_MAX;
 
+    // The document makes its own; a second index over one document would
+    // reorder its field list behind the first one's back.
     explicit TFieldIndex(TDoc& doc);
     ~TFieldIndex();
     TFieldIndex(const TFieldIndex&) = delete;
@@ -75,14 +90,14 @@ public:
 
     TDoc& Doc;
 
-    // The document's switches for the index (its state flags
-    // kStateFieldIndexStale, kStateSelectionFieldsValid,
-    // kStateIndexEntriesValid and kStateInclusiveFieldHit once the index
-    // moves into TDoc).
-    bool Stale = true;                 // rebuild before the next look-up
-    bool SelectionCacheValid = false;  // Selection holds the fields at the selection
-    bool IndexEntriesValid = false;    // the index-entry list is current
-    bool InclusiveHitTest = false;     // a field's end counts as inside it
+    // The index's switches are the document's state flags:
+    // kStateFieldIndexStale (rebuild before the next look-up),
+    // kStateSelectionFieldsValid (Selection holds the fields at the
+    // selection), kStateIndexEntriesValid (the index-entry list is current)
+    // and kStateInclusiveFieldHit (a field's end counts as inside it; pushed
+    // around a look-up).
+    bool IsStale() const;
+    void MarkStale();
 
     // Set by callers that changed text only inside these paragraphs without
     // adding or removing markers: the next rebuild only moves ranges.
@@ -90,7 +105,9 @@ public:
     int32_t RestrictLast = kToTheEnd;
 
     // ---- the index (read after RebuildFieldIndex)
-    TList Fields;  // TField objects in the order of their start markers
+    // How many fields at the front of the document's field list have their
+    // start marker in the text (and so a range).
+    int32_t IndexedCount = 0;
     // Names of the bookmarks that are not hidden, in document order, and the
     // same sorted without regard to case; object = the TField.
     std::unique_ptr<TStringList> BookmarkNames;
@@ -100,7 +117,6 @@ public:
     TCompoundFragment NormalizedLockedRanges;  // sorted, overlaps merged
     TSelectionFields Selection;
 
-    void MarkStale() { Stale = true; }
     void Restrict(int32_t firstPar, int32_t lastPar) {
         RestrictFirst = firstPar;
         RestrictLast = lastPar;
@@ -120,7 +136,7 @@ public:
     TList* FieldsInRange(const TDocRange& range);
     // The innermost field at the position that passes the filters; its range
     // is copied to range when given. The end of a field counts as inside it
-    // for classes 2 and 5 and while InclusiveHitTest is set. Of two fields
+    // for classes 2 and 5 and while kStateInclusiveFieldHit is set. Of two fields
     // with equal ranges the later one wins.
     TField* FindFieldAt(const TDocPos& pos, TDocRange* range, const TFieldKindSet* excluded, uint8_t kind,
                         uint8_t fieldClass);
@@ -143,9 +159,12 @@ public:
     TField* FindBookmark(std::u16string_view name);
     // The drop cap of a paragraph that carries the drop-cap mark.
     TField* DropCapOfPar(int32_t par);
-    // Takes a field out of every list before it is freed; the index becomes
-    // stale.
+    // Takes a field out of the document's field list and every list of the
+    // index before it is freed; the index becomes stale.
     void ForgetField(TField* field);
+    // Empties the index's own lists (the document's content is being freed);
+    // the index becomes stale.
+    void Clear();
 
 private:
     void FullScan(int32_t firstPar, int32_t lastPar);

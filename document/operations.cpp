@@ -220,7 +220,7 @@ void TOperation::Redo() {
 void TOperation::SnapshotFieldTexts(TStringList& list) const {
     TField* hf = Doc.HeaderFooterText;
     if (!hf) return;
-    const TDocRange range = *Doc.FieldRange(hf);
+    const TDocRange range = Doc.FieldRange(*hf);
     const int32_t last = std::min(range.End.Par, Doc.Pars.Count - 1);
     for (int32_t p = std::max(range.Start.Par, 0); p <= last; ++p) {
         const TMemory& t = *Doc.Par(p)->Text;

@@ -230,9 +230,9 @@ bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& 
             continue;
         }
         if (mark.SetNoteNumber(Doc ? Doc->SectionOfPar(Index()) : nullptr, counter) && Doc && noteText) {
-            const TDocRange* range = Doc->FieldRange(noteText);
-            const int32_t last = std::min(range->End.Par, Doc->Pars.Count - 1);
-            for (int32_t p = std::max(range->Start.Par, 0); p <= last; ++p) Doc->Pars.Item(p)->Reformat(false, 0);
+            const TDocRange& range = Doc->FieldRange(*noteText);
+            const int32_t last = std::min(range.End.Par, Doc->Pars.Count - 1);
+            for (int32_t p = std::max(range.Start.Par, 0); p <= last; ++p) Doc->Pars.Item(p)->Reformat(false, 0);
             changed = true;
         }
         ++counter;

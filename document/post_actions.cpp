@@ -43,7 +43,7 @@ TDocPos RangeEndInside(const TDoc& doc, TDocPos p) {
 }
 
 bool InField(TDoc& doc, TField* field, const TDocPos& pos) {
-    return field && PosInRangeInclusive(pos, *doc.FieldRange(field));
+    return field && PosInRangeInclusive(pos, doc.FieldRange(*field));
 }
 
 }  // namespace

@@ -148,18 +148,18 @@ void TDoc::CharFormatInPar(int32_t parIndex, int32_t offset, TCharFormat& format
     par.ResolveRuns();
     if (!(par.Flags & kParAdjoiningFieldFormat)) return;
 
-    auto index = MakeFieldIndex(*this);
+    TFieldIndex& index = FieldIndex();
     // Right after a drop cap the text goes on in the format of the first
     // character after it.
-    if (const TField* dropCap = index->DropCapOfPar(parIndex)) {
+    if (const TField* dropCap = index.DropCapOfPar(parIndex)) {
         if (offset == dropCap->Range.End.Offset && dropCap->Range.End.Par == parIndex && offset < length) {
             ++offset;
             par.RawCharFormatAt(offset, format);
         }
     }
     TDocRange fieldRange;
-    const TField* field = index->FindFieldAt(MakePos(parIndex, std::max(offset - 1, 0)), &fieldRange, nullptr,
-                                             kAnyFieldKind, kAnyFieldClass);
+    const TField* field = index.FindFieldAt(MakePos(parIndex, std::max(offset - 1, 0)), &fieldRange, nullptr,
+                                            kAnyFieldKind, kAnyFieldClass);
     if (!field || fieldRange.End.Par != parIndex) return;
     const bool atStart = offset == 0 && SameDocPos(fieldRange.Start, MakePos(parIndex, 0));
     const bool atEnd = offset > 0 && offset == fieldRange.End.Offset;
@@ -168,7 +168,7 @@ void TDoc::CharFormatInPar(int32_t parIndex, int32_t offset, TCharFormat& format
     // The nearest character outside such fields: before the field, else
     // after it.
     auto outside = [&](int32_t k) {
-        return !index->FindFieldAt(MakePos(parIndex, k), nullptr, nullptr, kAnyFieldKind, kAnyFieldClass);
+        return !index.FindFieldAt(MakePos(parIndex, k), nullptr, nullptr, kAnyFieldKind, kAnyFieldClass);
     };
     TCharFormat beside;
     bool found = false;
@@ -310,8 +310,7 @@ TShape* TDoc::ShapeAt(const TDocPos& pos) const {
 
 bool TDoc::RangeCutsField(const TDocRange& range, bool enclosedCounts, TList** list) {
     CheckRange(range, false);
-    auto index = MakeFieldIndex(*this);
-    TList* touching = index->FieldsInRange(range);
+    TList* touching = FieldsInRange(range);
     bool cut = false;
     for (int32_t i = 0; i < touching->Count && !cut; ++i) {
         const TField& f = *touching->ItemAs<TField>(i);
@@ -383,7 +382,7 @@ TDocRange TDoc::StoryRange(int32_t story) const {
 
 TDocRange TDoc::HeaderFooterRange() const {
     TDocRange r{};
-    if (HeaderFooterText) r = *FieldRange(HeaderFooterText);
+    if (HeaderFooterText) r = FieldRange(*HeaderFooterText);
     return r;
 }
 

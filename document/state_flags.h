@@ -7,9 +7,8 @@
 // bit 15.
 //
 // The state routines and TStateFlags take a TDocState, never a number.
-// Indices without a name here have no use. Until the field index moves into
-// the document, its own switches (TFieldIndex) stand in for the four field
-// index flags; TDoc::ListLabelsStale stands in for kStateListLabelsStale.
+// Indices without a name here have no use. TDoc::ListLabelsStale stands in
+// for kStateListLabelsStale.
 
 #include <cstdint>
 

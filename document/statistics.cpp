@@ -200,9 +200,8 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
     stats.Paragraphs = int32_t(counter.Pars.size());
     stats.Lines = int32_t(counter.Lines.size());
     stats.Tables = int32_t(counter.Tables.size());
-    auto index = MakeFieldIndex(*this);
     TList marks;
-    index->CollectFieldsInRanges(ranges.get(), *ranges->GetRange(0), marks, kAnyFieldKind, kFieldNoteMark);
+    CollectFieldsInRanges(ranges.get(), *ranges->GetRange(0), marks, kAnyFieldKind, kFieldNoteMark);
     for (int32_t i = 0; i < marks.Count; ++i) {
         const TField& mark = *marks.ItemAs<TField>(i);
         const int32_t kind = mark.Linked ? mark.Linked->NoteKind : mark.NoteKind;

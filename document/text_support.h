@@ -1,15 +1,12 @@
 #pragma once
 // Small helpers shared by the caret, the formats at the selection, the word
 // and sentence routines and the statistics: positions compared and built,
-// the plain text of a paragraph with its symbol-font positions, and a field
-// index over the document.
+// and the plain text of a paragraph with its symbol-font positions.
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "document/document.h"
-#include "document/field_index.h"
 #include "document/paragraph.h"
 #include "foundation/list.h"
 
@@ -55,14 +52,5 @@ private:
     }
     std::vector<int32_t> Symbols;
 };
-
-// A field index over the document, rebuilt from its paragraphs' markers.
-// The document will own one; until then the field look-ups of the caret
-// and the formats build their own.
-inline std::unique_ptr<TFieldIndex> MakeFieldIndex(TDoc& doc) {
-    auto index = std::make_unique<TFieldIndex>(doc);
-    index->RebuildFieldIndex();
-    return index;
-}
 
 }  // namespace vlx

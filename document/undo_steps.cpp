@@ -218,6 +218,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
                 TField* f = HandleTo<TField>(h);
                 const int32_t slot = slotOf(code, h);
                 restored.push_back({&Doc.Fields, slot >= 0 ? slot : INT32_MAX, f});
+                Doc.StateFlags[kStateFieldIndexStale] = 1;
                 SetShapeRemoved(ShapeOfField(*f), false);
                 if (par && (f->Class == kFieldShapeAnchor || f->Class == kFieldDropCap)) par->Flags |= kParFlowsAround;
                 break;
@@ -268,6 +269,7 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
                 TField* f = HandleTo<TField>(h);
                 list = &Doc.Fields;
                 object = f;
+                Doc.StateFlags[kStateFieldIndexStale] = 1;
                 if (f) SetShapeRemoved(ShapeOfField(*f), true);
                 break;
             }

@@ -241,7 +241,7 @@ void TConvertNotesOperation::Undo() {
         note->NoteKind ^= 1;
         if (note->Linked) note->Linked->NoteKind ^= 1;
         const TField* mark = note->Class == kFieldNoteMark ? note : note->Linked;
-        if (mark) doc.RelayoutParInPlace(doc.FieldRange(const_cast<TField*>(mark))->Start.Par);
+        if (mark) doc.RelayoutParInPlace(doc.FieldRange(*mark).Start.Par);
     }
 }
 

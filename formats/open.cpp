@@ -318,6 +318,8 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
         state.ParList = &doc.Pars;
         filling = true;
         result = Dispatch(state, format);
+        // The readers fill the paragraphs without telling the field index.
+        doc.FieldIndex().MarkStale();
         if (result) {
             if (fileSource) {
                 if (!doc.OpenOptions.OpenAsUntitled)
@@ -332,9 +334,11 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             }
             TidyEnd(doc, state, options);
             AppendStories(doc, state);
+            doc.FieldIndex().MarkStale();
             RunRepairs(doc, state, format);
             SettleCaret(doc, state);
             if (state.TablesRead) FixTables(doc, state);
+            doc.FieldIndex().MarkStale();
             doc.ListLabelsStale = true;
             doc.UpdateUnits();
         }

@@ -49,6 +49,13 @@ int32_t StartMarkerOffset(const TPar& par, const TField& field) {
     return -1;
 }
 
+// The readers and the repairs before this one change the text without
+// marking the field index stale: the ranges are read afresh.
+void RebuildFieldIndexAfterReading(TDoc& doc) {
+    doc.FieldIndex().MarkStale();
+    doc.RebuildFieldIndex();
+}
+
 std::vector<TField*> FieldsOfClass(const TDoc& doc, uint8_t fieldClass) {
     std::vector<TField*> list;
     for (int32_t i = 0; i < doc.Fields.Count; ++i)
@@ -192,8 +199,7 @@ int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists) {
             break;
         }
     if (!mark) return 0;
-    TFieldIndex index(doc);
-    index.RebuildFieldIndex();
+    RebuildFieldIndexAfterReading(doc);
     const int32_t parIndex = mark->Range.Start.Par;
     int32_t resolved = 0;
     if (parIndex >= 0 && parIndex < doc.Pars.Count) {
@@ -251,8 +257,7 @@ int32_t ResolvePictureBullets(TDoc& doc, std::span<TAutoList* const> lists) {
 
 TReservedBookmarks ConsumeReservedBookmarks(TDoc& doc) {
     TReservedBookmarks found;
-    TFieldIndex index(doc);
-    index.RebuildFieldIndex();
+    RebuildFieldIndexAfterReading(doc);
     bool caretDone = false;
     bool targetDone = false;
     for (TField* f : FieldsOfClass(doc, kFieldBookmark)) {
@@ -619,8 +624,7 @@ void ResolveFieldPictures(TDoc& doc, std::u16string_view base) {
     for (TField* f : FieldsOfClass(doc, kFieldInstruction))
         if (f->Type == kFieldTypeIncludePicture || (f->Type == kFieldTypeHyperlink && !base.empty())) anyWork = true;
     if (!anyWork) return;
-    TFieldIndex index(doc);
-    index.RebuildFieldIndex();
+    RebuildFieldIndexAfterReading(doc);
     std::vector<TField*> done;
     for (TField* f : FieldsOfClass(doc, kFieldInstruction)) {
         if (f->Type == kFieldTypeHyperlink) {

@@ -19,7 +19,6 @@
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/paragraph.h"
-#include "document/text_support.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/rtf/rtf_writer.h"
 #include "foundation/exception.h"
@@ -87,12 +86,11 @@ void FindNotes(TDoc& doc, const TDocSavingOptions& options, DocWriterOutput& out
     out.HasEndnotes = doc.StoryParCounts[kStoryEndnotes] > 0;
     if (SameRange(options.Range, doc.MainTextRange())) return;
     out.HasFootnotes = out.HasEndnotes = 0;
-    const auto index = MakeFieldIndex(doc);
-    TList* fields = index->FieldsInRange(options.Range);
+    TList* fields = doc.FieldsInRange(options.Range);
     for (int32_t i = 0; i < fields->Count; ++i) {
         const TField* field = fields->ItemAs<TField>(i);
         if (!field || field->Class != 3) continue;
-        if (!PosInRange(index->FieldRange(*field).Start, options.Range)) continue;
+        if (!PosInRange(doc.FieldRange(*field).Start, options.Range)) continue;
         const uint8_t kind = field->Linked ? field->Linked->NoteKind : field->NoteKind;
         (kind == 0 ? out.HasFootnotes : out.HasEndnotes) = 1;
     }

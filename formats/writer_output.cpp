@@ -311,9 +311,9 @@ void DocWriterOutput::CollectFontsAndColors() {
 
 bool DocWriterOutput::IsEmptyTextBlock(TField* field) const {
     if (!field || (field->Class != 5 && field->Class != 2)) return false;
-    const TDocRange* range = Doc->FieldRange(field);
-    if (!range || range->Start.Par != range->End.Par) return false;
-    const TPar* par = Doc->Par(range->Start.Par);
+    const TDocRange& range = Doc->FieldRange(*field);
+    if (range.Start.Par != range.End.Par) return false;
+    const TPar* par = Doc->Par(range.Start.Par);
     return par && par->Length <= 1;
 }
 

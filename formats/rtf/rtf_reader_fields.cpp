@@ -66,7 +66,7 @@ int32_t FindFieldCode(const TPar& par, uint8_t code, const TField& field) {
 
 void DropOpenField(TRtfReadState& r, TField* field) {
     r.Read.OpenFields.Remove(field);
-    r.Doc.Fields.Remove(field);
+    r.Doc.ForgetField(field);
     r.Read.FieldsToRemove.Remove(field);
     delete field;
 }

@@ -742,11 +742,11 @@ uint8_t WriteRtf(DocWriterOutput& out) {
         // lists themselves; numbering a stale document first costs one pass.
         if (out.Doc->ListLabelsStale) out.Doc->RenumberLists();
         // Notes, headers and footers are written from their fields' ranges,
-        // which edits since the last look-up may have moved. A damaged
-        // paragraph keeps the ranges as they are; the writer skips what it
-        // cannot follow.
+        // which edits since the last look-up may have moved: a stale index
+        // is rebuilt. A damaged paragraph keeps the ranges as they are; the
+        // writer skips what it cannot follow.
         try {
-            TFieldIndex(*out.Doc).RebuildFieldIndex();
+            out.Doc->RebuildFieldIndex();
         } catch (const EDamagedParagraph&) {}
         TRtfWriter writer(out);
         writer.Run();

@@ -53,8 +53,10 @@ public:
     }
     TTableRow& Row(int32_t i) { return *Doc.TableRows.Item(i); }
 
+    // A field the document holds (the test frees it).
     TField& Field(uint8_t fieldClass, uint8_t type = 0) {
         Fields.push_back(std::make_unique<TField>(fieldClass, type));
+        Doc.Fields.Add(Fields.back().get());
         return *Fields.back();
     }
     static TItem Start(const TField& f) { return Esc(kEscFieldStart, f.Handle); }

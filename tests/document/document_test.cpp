@@ -260,9 +260,23 @@ TEST_F(SectionIndex, NotesBelongToTheSectionOfTheirMark) {
     TField mark(kFieldNoteMark, 0);
     TField text(kFieldNoteText, 0);
     text.Linked = &mark;
-    MakeDocRange(1, 0, 1, 1, mark.Range);
-    MakeDocRange(5, 0, 5, 5, text.Range);
+    // The mark over "b" in paragraph 1, the note text over paragraph 5.
+    TPar& b = *Doc.Par(1);
+    b.Text->SetSize(0);
+    b.Flags &= uint16_t(~kParRunsResolved);
+    b.AppendCode(kEscFieldStart, int32_t(mark.Handle));
+    b.AppendText(u"b");
+    b.AppendCode(kEscFieldEnd, int32_t(mark.Handle));
+    b.AppendCode(kEscSectionBreak, int32_t(S0->Handle));
+    TPar& note = *Doc.Par(5);
+    note.Text->SetSize(0);
+    note.Flags &= uint16_t(~kParRunsResolved);
+    note.AppendCode(kEscFieldStart, int32_t(text.Handle));
+    Text(note, u"note");
+    note.AppendCode(kEscFieldEnd, int32_t(text.Handle));
+    Doc.Fields.Add(&mark);
     Doc.Fields.Add(&text);
+    Doc.FieldIndex().MarkStale();
     EXPECT_EQ(Doc.SectionOfPar(5), S0);
     Doc.ViewMode = kViewDraft;  // draft views put notes at the end
     EXPECT_EQ(Doc.SectionOfPar(5), S2);

@@ -33,9 +33,11 @@ class FieldIndexTest : public testing::Test {
 protected:
     FieldIndexTest() { test::ClearStories(Doc); }
 
+    // A field the document holds (the test frees it).
     TField& Add(uint8_t fieldClass, uint8_t type = 0, std::u16string text = {}) {
         Fields.push_back(std::make_unique<TField>(fieldClass, type));
         Fields.back()->Text = std::move(text);
+        Doc.Fields.Add(Fields.back().get());
         return *Fields.back();
     }
     static test::TItem Start(const TField& f) { return Esc(kEscFieldStart, f.Handle); }
@@ -67,7 +69,7 @@ protected:
 
     std::vector<std::unique_ptr<TField>> Fields;  // outlive the document's paragraphs
     TDoc Doc;
-    TFieldIndex Index{Doc};
+    TFieldIndex& Index = Doc.FieldIndex();
 };
 
 TEST_F(FieldIndexTest, ADocumentWithoutFields) {
@@ -77,7 +79,7 @@ TEST_F(FieldIndexTest, ADocumentWithoutFields) {
     EXPECT_EQ(Index.FindBookmark(u"x"), nullptr);
     EXPECT_EQ(Index.LockedRanges.Count(), 1);
     EXPECT_TRUE(IsCollapsedRange(*Index.LockedRanges.GetRange(0)));
-    EXPECT_FALSE(Index.Stale);
+    EXPECT_FALSE(Index.IsStale());
 }
 
 TEST_F(FieldIndexTest, RangesAndEnclosingFields) {
@@ -91,10 +93,11 @@ TEST_F(FieldIndexTest, RangesAndEnclosingFields) {
     Par({Txt(u"fg"), Start(mark), End(outer), Txt(u"h"), End(mark), EndMark()});
 
     Index.RebuildFieldIndex();
-    ASSERT_EQ(Index.Fields.Count, 3);
-    EXPECT_EQ(Index.Fields.ItemAs<TField>(0), &outer);
-    EXPECT_EQ(Index.Fields.ItemAs<TField>(1), &link);
-    EXPECT_EQ(Index.Fields.ItemAs<TField>(2), &mark);
+    ASSERT_EQ(Doc.Fields.Count, 3);
+    EXPECT_EQ(Index.IndexedCount, 3);
+    EXPECT_EQ(Doc.Fields.Item(0), &outer);
+    EXPECT_EQ(Doc.Fields.Item(1), &link);
+    EXPECT_EQ(Doc.Fields.Item(2), &mark);
     EXPECT_TRUE(SameRange(Index.FieldRange(outer), Range(0, 2, 1, 2)));
     EXPECT_TRUE(SameRange(Index.FieldRange(link), Range(0, 3, 0, 5)));
     EXPECT_TRUE(SameRange(Index.FieldRange(mark), Range(1, 2, 1, 3)));
@@ -117,6 +120,33 @@ TEST_F(FieldIndexTest, RangesAndEnclosingFields) {
     EXPECT_EQ(Index.FindFieldOfClassAt(Pos(1, 2), kFieldBookmark), &mark);
 }
 
+TEST_F(FieldIndexTest, TheFieldListIsSortedByStart) {
+    // Held in another order than the text's: notes first, as a reader
+    // makes them, and an inner field before the one around it.
+    TField& note = Add(kFieldNoteText);
+    TField& inner = Add(kFieldInstruction, kFieldTypePage);
+    TField& outer = Add(kFieldInstruction, kFieldTypeHyperlink);
+    TField& late = Add(kFieldBookmark, 0, u"late");
+    TField& early = Add(kFieldBookmark, 0, u"early");
+    Par({Start(early), Txt(u"a"), End(early), Start(outer), Start(inner), Txt(u"1"), End(inner), End(outer),
+         Start(late), Txt(u"b"), End(late), EndMark()});
+    Par({Start(note), Txt(u"n"), End(note), EndMark()});
+
+    Index.RebuildFieldIndex();
+    const std::vector<const TField*> expected{&early, &outer, &inner, &late, &note};
+    ASSERT_EQ(Doc.Fields.Count, 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(Doc.Fields.Item(i), expected[size_t(i)]) << i;
+        if (i > 0) {
+            EXPECT_LT(CompareFieldStarts(*Doc.Fields.Item(i - 1), *Doc.Fields.Item(i)), 0) << i;
+        }
+    }
+    // One start: the enclosing field first.
+    EXPECT_TRUE(SameDocPos(outer.Range.Start, inner.Range.Start));
+    EXPECT_GT(CompareFieldStarts(inner, outer), 0);
+    EXPECT_EQ(CompareFieldStarts(inner, inner), 0);
+}
+
 TEST_F(FieldIndexTest, TheEndOfAFieldIsInsideOnlyForTheInclusiveTest) {
     TField& page = Add(kFieldInstruction, kFieldTypePage);
     TField& note = Add(kFieldNoteText);
@@ -125,9 +155,10 @@ TEST_F(FieldIndexTest, TheEndOfAFieldIsInsideOnlyForTheInclusiveTest) {
 
     EXPECT_EQ(Index.FindFieldOfTypeAt(Pos(0, 1), kFieldTypePage), &page);
     EXPECT_EQ(Index.FindFieldOfTypeAt(Pos(0, 3), kFieldTypePage), nullptr);
-    Index.InclusiveHitTest = true;
-    EXPECT_EQ(Index.FindFieldOfTypeAt(Pos(0, 3), kFieldTypePage), &page);
-    Index.InclusiveHitTest = false;
+    {
+        const TStateFlag inclusive(Doc, kStateInclusiveFieldHit);
+        EXPECT_EQ(Index.FindFieldOfTypeAt(Pos(0, 3), kFieldTypePage), &page);
+    }
     // Note texts (and header and footer texts) always take their end.
     EXPECT_EQ(Index.FindFieldOfClassAt(Pos(1, 4), kFieldNoteText), &note);
     EXPECT_EQ(Index.FindFieldOfClassAt(Pos(1, 5), kFieldNoteText), nullptr);
@@ -169,7 +200,7 @@ TEST_F(FieldIndexTest, BookmarkNames) {
     // A hidden bookmark is kept in the field list and found by position.
     EXPECT_EQ(Index.FindBookmark(u"_Hidden"), nullptr);
     EXPECT_EQ(Index.FindFieldOfClassAt(Pos(0, 4), kFieldBookmark), &hidden);
-    EXPECT_EQ(Index.Fields.Count, 3);
+    EXPECT_EQ(Index.IndexedCount, 3);
 
     // Renamed in place: the entry is replaced and the sorted list follows.
     alpha.Text = u"Beta";
@@ -180,12 +211,19 @@ TEST_F(FieldIndexTest, BookmarkNames) {
     EXPECT_EQ(Index.FindBookmark(u"alpha"), nullptr);
     EXPECT_EQ(Index.FindBookmark(u"beta"), &alpha);
 
-    // Removed from the text: gone from every list.
-    Refill(0, {Start(zeta), Txt(u"one"), End(zeta), EndMark()});
+    // Removed from the text: gone from every list of the index; the
+    // document still holds them, after the fields in the text.
+    Refill(0, {Start(hidden), End(hidden), Txt(u"one"), Start(zeta), End(zeta), EndMark()});
     Index.MarkStale();
     EXPECT_EQ(Index.FindBookmark(u"Beta"), nullptr);
     EXPECT_EQ(Names(*Index.SortedBookmarkNames), (std::vector<std::string>{"Zeta"}));
-    EXPECT_EQ(Index.Fields.Count, 1);
+    EXPECT_EQ(Index.IndexedCount, 2);
+    ASSERT_EQ(Doc.Fields.Count, 3);
+    EXPECT_EQ(Doc.Fields.Item(0), &hidden);
+    EXPECT_EQ(Doc.Fields.Item(1), &zeta);
+    EXPECT_EQ(Doc.Fields.Item(2), &alpha);
+    // Its range from before is no longer looked at.
+    EXPECT_EQ(Index.FindFieldOfClassAt(Pos(0, 7), kFieldBookmark), nullptr);
 }
 
 TEST_F(FieldIndexTest, ARestrictedRebuildOnlyMovesRanges) {
@@ -206,7 +244,7 @@ TEST_F(FieldIndexTest, ARestrictedRebuildOnlyMovesRanges) {
     EXPECT_TRUE(SameRange(second.Range, Range(1, 4, 1, 6)));
     EXPECT_EQ(Names(*Index.BookmarkNames), (std::vector<std::string>{"first"}));
     // The next look-up scans everything again.
-    EXPECT_TRUE(Index.Stale);
+    EXPECT_TRUE(Index.IsStale());
     EXPECT_EQ(Index.FindBookmark(u"renamed"), &first);
 
     // A restricted rebuild that meets a field the index does not know scans
@@ -217,9 +255,10 @@ TEST_F(FieldIndexTest, ARestrictedRebuildOnlyMovesRanges) {
     Index.Restrict(1, TFieldIndex::kToTheEnd);
     Index.RebuildFieldIndex();
     Index.ClearRestriction();
-    EXPECT_FALSE(Index.Stale);
-    ASSERT_EQ(Index.Fields.Count, 2);
-    EXPECT_EQ(Index.Fields.ItemAs<TField>(1), &added);
+    EXPECT_FALSE(Index.IsStale());
+    ASSERT_EQ(Index.IndexedCount, 2);
+    EXPECT_EQ(Doc.Fields.Item(1), &added);
+    EXPECT_EQ(Doc.Fields.Item(2), &second);
     EXPECT_TRUE(SameRange(added.Range, Range(1, 1, 1, 2)));
 }
 
@@ -244,15 +283,16 @@ TEST_F(FieldIndexTest, DamagedTextRaisesAndLeavesNothingBehind) {
     Par({Start(kept), Txt(u"1"), End(kept), EndMark()});
     Par({Txt(u"x"), EndMark()});
     Index.RebuildFieldIndex();
-    ASSERT_EQ(Index.Fields.Count, 1);
+    ASSERT_EQ(Index.IndexedCount, 1);
 
     const THandle handle = gone->Handle;
     gone.reset();
     Refill(1, {Txt(u"x"), Esc(kEscFieldStart, handle), Txt(u"y"), EndMark()});
     Index.MarkStale();
     EXPECT_THROW(Index.RebuildFieldIndex(), EDamagedParagraph);
-    EXPECT_TRUE(Index.Stale);
-    EXPECT_EQ(Index.Fields.Count, 0);
+    EXPECT_TRUE(Index.IsStale());
+    EXPECT_EQ(Index.IndexedCount, 0);
+    EXPECT_EQ(Doc.Fields.Count, 1);
 }
 
 TEST_F(FieldIndexTest, UnbalancedMarkers) {
@@ -264,7 +304,8 @@ TEST_F(FieldIndexTest, UnbalancedMarkers) {
          End(orphanEnd), EndMark()});
     Index.RebuildFieldIndex();
     // Each field is listed once; a field without its end is empty.
-    ASSERT_EQ(Index.Fields.Count, 2);
+    ASSERT_EQ(Index.IndexedCount, 2);
+    EXPECT_EQ(Doc.Fields.Count, 3);
     EXPECT_TRUE(SameRange(open.Range, Range(0, 1, 0, 1)));
     EXPECT_TRUE(SameRange(twice.Range, Range(0, 2, 0, 4)));
     EXPECT_TRUE(SameRange(orphanEnd.Range, Range(5, 5, 5, 5)));
@@ -323,7 +364,7 @@ TEST_F(FieldIndexTest, FieldsAtTheSelection) {
     ASSERT_EQ(s.Headings.Count, 1);
     EXPECT_EQ(s.Headings.Get<int32_t>(0), 0);
     ASSERT_EQ(s.Tocs.Count, 1);
-    EXPECT_TRUE(Index.SelectionCacheValid);
+    EXPECT_TRUE(Doc.State(kStateSelectionFieldsValid));
 
     // Note texts go in the order of their marks.
     selection.SetRange(2, 0, 3, 2);
@@ -342,12 +383,12 @@ TEST_F(FieldIndexTest, FieldsAtTheSelection) {
 
     // At the caret: right after the hyperlink, which counts once nothing is
     // found inside it, on a note's reference mark.
-    Index.SelectionCacheValid = false;
+    Doc.StateFlags[kStateSelectionFieldsValid] = 0;
     Index.CollectSelectionFields(kAnyFieldKind, &caret, Pos(1, 8));
     EXPECT_EQ(s.Hyperlinks.Count, 1);
     ASSERT_EQ(s.Footnotes.Count, 1);
     EXPECT_EQ(s.Footnotes.ItemAs<TField>(0), &note1);
-    EXPECT_FALSE(Index.InclusiveHitTest);
+    EXPECT_FALSE(Doc.State(kStateInclusiveFieldHit));
     // In a note's text: that note.
     Index.CollectSelectionFields(kFieldTypePage, &caret, Pos(2, 3));
     ASSERT_EQ(s.Footnotes.Count, 1);
@@ -382,11 +423,11 @@ TEST_F(FieldIndexTest, ForgottenFieldsLeaveEveryList) {
     Index.RebuildFieldIndex();
     Index.ForgetField(&bookmark);
     Index.ForgetField(&locked);
-    EXPECT_EQ(Index.Fields.Count, 0);
+    EXPECT_EQ(Doc.Fields.Count, 0);
     EXPECT_EQ(Index.BookmarkNames->Count, 0);
     EXPECT_EQ(Index.SortedBookmarkNames->Count, 0);
     EXPECT_EQ(Index.LockedFields.Count, 0);
-    EXPECT_TRUE(Index.Stale);
+    EXPECT_TRUE(Index.IsStale());
 }
 
 TEST_F(FieldIndexTest, KindSets) {

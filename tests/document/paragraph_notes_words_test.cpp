@@ -104,10 +104,11 @@ TEST_F(NotesAndWordsTest, NoteTextTakesTheCustomMark) {
     TField shown(kFieldNoteNumber, 0);
     shown.MarkText = u"1";
     Add({Txt(u"body"), EndMark()});
-    TPar* note = Add({Esc(kEscFieldStart, shown.Handle), Esc(kEscSpecialChar, int32_t(kCharNoteNumber)),
-                      Esc(kEscFieldEnd, shown.Handle), Txt(u" text"), EndMark()});
-    MakeParRange(1, 0, 6, noteText.Range);
+    TPar* note = Add({Esc(kEscFieldStart, noteText.Handle), Esc(kEscFieldStart, shown.Handle),
+                      Esc(kEscSpecialChar, int32_t(kCharNoteNumber)), Esc(kEscFieldEnd, shown.Handle), Txt(u" text"),
+                      Esc(kEscFieldEnd, noteText.Handle), EndMark()});
     Doc.Fields.Add(&noteText);
+    Doc.Fields.Add(&shown);
     EXPECT_TRUE(note->SyncNoteTextMark());
     EXPECT_EQ(shown.MarkText, u"\x2020");
     EXPECT_FALSE(note->SyncNoteTextMark());

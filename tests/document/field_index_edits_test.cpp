@@ -1,0 +1,174 @@
+// The document's own field index through edits: every edit, undo and redo
+// leaves it stale, and the next look-up finds the fields where the text now
+// has them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/field_index.h"
+#include "document/insert_delete.h"
+#include "tests/document/undo_test_util.h"
+
+namespace vlx {
+namespace {
+
+using test::TUndoDoc;
+
+std::vector<uint8_t> Bytes(std::u16string_view s) {
+    std::vector<uint8_t> out(s.size() * 2);
+    if (!s.empty()) std::memcpy(out.data(), s.data(), out.size());
+    return out;
+}
+
+void InOperation(TDoc& doc, const std::function<void()>& edit) {
+    doc.BeginOperation(kUndoOperation);
+    try {
+        edit();
+    } catch (...) {
+        doc.EndOperation(doc.PopOperation());
+        throw;
+    }
+    doc.EndOperation(doc.PopOperation());
+}
+
+TDocRange Range(int32_t p1, int32_t o1, int32_t p2, int32_t o2) {
+    TDocRange r;
+    MakeDocRange(p1, o1, p2, o2, r);
+    return r;
+}
+
+TDocPos Pos(int32_t par, int32_t offset) {
+    TDocPos p;
+    MakeDocPos(par, offset, p);
+    return p;
+}
+
+std::string Show(const TDocRange& r) {
+    return std::to_string(r.Start.Par) + ":" + std::to_string(r.Start.Offset) + "-" + std::to_string(r.End.Par) +
+           ":" + std::to_string(r.End.Offset);
+}
+
+// The bookmark "mark" of the undo document stands over "bookmark" in
+// paragraph 1: "Second paragraph with a [bookmark] inside".
+const TDocRange kBookmark = Range(1, 24, 1, 32);
+
+struct TEditCase {
+    const char* Name;
+    std::function<void(TDoc&)> Edit;
+    TDocRange After;
+};
+
+TEST(FieldIndexEdits, RangesFollowEditsUndoAndRedo) {
+    const std::vector<TEditCase> cases{
+        {"insert before", [](TDoc& d) { InsertText(d, Bytes(u"abc"), Pos(1, 0), 0); }, Range(1, 27, 1, 35)},
+        {"insert inside", [](TDoc& d) { InsertText(d, Bytes(u"xy"), Pos(1, 28), 0); }, Range(1, 24, 1, 34)},
+        {"insert after", [](TDoc& d) { InsertText(d, Bytes(u"xy"), Pos(1, 34), 0); }, kBookmark},
+        {"paragraphs before", [](TDoc& d) { InsertText(d, Bytes(u"one\r\ntwo\r\n"), Pos(0, 2), 0); },
+         Range(3, 24, 3, 32)},
+        {"delete before", [](TDoc& d) { DeleteRange(d, Pos(1, 0), 0, Pos(1, 4)); }, Range(1, 20, 1, 28)},
+        {"delete inside", [](TDoc& d) { DeleteRange(d, Pos(1, 25), 0, Pos(1, 27)); }, Range(1, 24, 1, 30)},
+        {"join with the paragraph before", [](TDoc& d) { DeleteRange(d, Pos(0, 5), 0, Pos(1, 0)); },
+         Range(0, 29, 0, 37)},
+    };
+    for (const TEditCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUndoDoc u;
+        TDoc& doc = *u.Doc;
+        // Look up first, so that the edit finds a fresh index.
+        ASSERT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(kBookmark));
+        InOperation(doc, [&] { c.Edit(doc); });
+        EXPECT_TRUE(doc.FieldIndex().IsStale());
+        EXPECT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(c.After));
+        EXPECT_EQ(doc.FindFieldOfClassAt(c.After.Start, kFieldBookmark), u.Bookmark);
+        doc.Undo();
+        EXPECT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(kBookmark));
+        EXPECT_EQ(doc.FindFieldOfClassAt(kBookmark.Start, kFieldBookmark), u.Bookmark);
+        doc.Redo();
+        EXPECT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(c.After));
+    }
+}
+
+TEST(FieldIndexEdits, ADeletedFieldLeavesTheIndexAndUndoBringsItBack) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    TFieldIndex& index = doc.FieldIndex();
+    ASSERT_EQ(index.FindBookmark(u"MARK"), u.Bookmark);
+    // "a bookmark inside" with both markers.
+    InOperation(doc, [&] { DeleteRange(doc, Pos(1, 22), 0, Pos(1, 39)); });
+    EXPECT_EQ(index.FindBookmark(u"mark"), nullptr);
+    EXPECT_EQ(doc.FindFieldOfClassAt(Pos(1, 22), kFieldBookmark), nullptr);
+    EXPECT_EQ(doc.Fields.IndexOf(u.Bookmark), -1);
+    // The note mark after it moved back with the text.
+    EXPECT_EQ(Show(doc.FieldRange(*u.NoteMark)), Show(Range(1, 22, 1, 23)));
+
+    doc.Undo();
+    EXPECT_EQ(index.FindBookmark(u"mark"), u.Bookmark);
+    EXPECT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(kBookmark));
+    EXPECT_EQ(doc.Fields.Item(0), u.Bookmark);
+    doc.Redo();
+    EXPECT_EQ(index.FindBookmark(u"mark"), nullptr);
+}
+
+TEST(FieldIndexEdits, ANewFieldTakesItsPlaceInStartOrder) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    ASSERT_EQ(doc.Fields.Item(0), u.Bookmark);
+    // A hyperlink over "Second" is appended to the field list by its step,
+    // but starts before every other field.
+    auto* link = new TField(kFieldInstruction, kFieldTypeHyperlink);
+    auto step = std::make_unique<TInsDelFieldOperation>(doc, link->Handle);
+    step->State = 0;
+    MakeDocPos(1, 0, step->StartPos);
+    MakeDocPos(1, 6, step->EndPos);
+    step->StartBefore = step->EndBefore = TInsDelFieldOperation::kBehindAll;
+    test::DoInOperation(doc, std::move(step), kUndoInsertField);
+
+    EXPECT_EQ(doc.FindFieldOfTypeAt(Pos(1, 3), kFieldTypeHyperlink), link);
+    ASSERT_EQ(doc.FieldIndex().IndexedCount, doc.Fields.Count);
+    EXPECT_EQ(doc.Fields.Item(0), link);
+    EXPECT_EQ(doc.Fields.Item(1), u.Bookmark);
+    for (int32_t i = 1; i < doc.Fields.Count; ++i)
+        EXPECT_LT(CompareFieldStarts(*doc.Fields.Item(i - 1), *doc.Fields.Item(i)), 0) << i;
+
+    doc.Undo();
+    EXPECT_EQ(doc.FindFieldOfTypeAt(Pos(1, 3), kFieldTypeHyperlink), nullptr);
+    EXPECT_EQ(doc.Fields.Item(0), u.Bookmark);
+    doc.Redo();
+    EXPECT_EQ(doc.FindFieldOfTypeAt(Pos(1, 3), kFieldTypeHyperlink), link);
+}
+
+TEST(FieldIndexEdits, TheCachedSelectionFieldsFollowTheSelectionAndEdits) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    // The caret on the note mark: its note.
+    doc.Caret = Pos(1, 39);
+    doc.CollectSelectionFields(kAnyFieldKind);
+    const TSelectionFields& s = doc.FieldIndex().Selection;
+    ASSERT_EQ(s.Footnotes.Count, 1);
+    EXPECT_EQ(s.Footnotes.ItemAs<TField>(0), u.NoteText);
+    EXPECT_TRUE(doc.State(kStateSelectionFieldsValid));
+
+    // Kind 255 fills the cache again only when it is not valid: a caret
+    // move clears it.
+    doc.PlaceCaret(Pos(1, 2), 0);
+    EXPECT_FALSE(doc.State(kStateSelectionFieldsValid));
+    doc.CollectSelectionFields(kAnyFieldKind);
+    EXPECT_EQ(s.Footnotes.Count, 0);
+
+    // So does an edit, with the index.
+    doc.Caret = Pos(1, 39);
+    doc.StateFlags[kStateSelectionFieldsValid] = 0;
+    doc.CollectSelectionFields(kAnyFieldKind);
+    ASSERT_EQ(s.Footnotes.Count, 1);
+    InOperation(doc, [&] { InsertText(doc, Bytes(u"abc"), Pos(1, 0), 0); });
+    doc.Caret = Pos(1, 39);
+    doc.CollectSelectionFields(kAnyFieldKind);
+    EXPECT_EQ(s.Footnotes.Count, 0);
+}
+
+}  // namespace
+}  // namespace vlx
