@@ -17,8 +17,10 @@ std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<
 void BM_GeneralTextFullTranslation(benchmark::State& state) {
     std::string text = "\xEF\xBB\xBF; a translation\n\n";
     for (int32_t id = 100; id < 100 + 2345; ++id)
-        text += std::to_string(id) + "\tDie [b]\xC3\xBC" "bersetzte[b] Meldung Nummer " + std::to_string(id) +
-                " mit \"%s\" und[br]einer zweiten Zeile.\n\n";
+        text += std::to_string(id) +
+                "\tDie [b]\xC3\xBC"
+                "bersetzte[b] Meldung Nummer " +
+                std::to_string(id) + " mit \"%s\" und[br]einer zweiten Zeile.\n\n";
     int32_t replaced = 0;
     for (auto _ : state) replaced = vlx::ApplyPackTexts(Bytes(text));
     state.counters["cells"] = replaced;

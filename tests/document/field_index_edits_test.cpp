@@ -48,8 +48,8 @@ TDocPos Pos(int32_t par, int32_t offset) {
 }
 
 std::string Show(const TDocRange& r) {
-    return std::to_string(r.Start.Par) + ":" + std::to_string(r.Start.Offset) + "-" + std::to_string(r.End.Par) +
-           ":" + std::to_string(r.End.Offset);
+    return std::to_string(r.Start.Par) + ":" + std::to_string(r.Start.Offset) + "-" + std::to_string(r.End.Par) + ":" +
+           std::to_string(r.End.Offset);
 }
 
 // The bookmark "mark" of the undo document stands over "bookmark" in
@@ -64,15 +64,15 @@ struct TEditCase {
 
 TEST(FieldIndexEdits, RangesFollowEditsUndoAndRedo) {
     const std::vector<TEditCase> cases{
-        {"insert before", [](TDoc& d) { InsertText(d, Bytes(u"abc"), Pos(1, 0), 0); }, Range(1, 27, 1, 35)},
-        {"insert inside", [](TDoc& d) { InsertText(d, Bytes(u"xy"), Pos(1, 28), 0); }, Range(1, 24, 1, 34)},
-        {"insert after", [](TDoc& d) { InsertText(d, Bytes(u"xy"), Pos(1, 34), 0); }, kBookmark},
-        {"paragraphs before", [](TDoc& d) { InsertText(d, Bytes(u"one\r\ntwo\r\n"), Pos(0, 2), 0); },
-         Range(3, 24, 3, 32)},
-        {"delete before", [](TDoc& d) { DeleteRange(d, Pos(1, 0), 0, Pos(1, 4)); }, Range(1, 20, 1, 28)},
-        {"delete inside", [](TDoc& d) { DeleteRange(d, Pos(1, 25), 0, Pos(1, 27)); }, Range(1, 24, 1, 30)},
-        {"join with the paragraph before", [](TDoc& d) { DeleteRange(d, Pos(0, 5), 0, Pos(1, 0)); },
-         Range(0, 29, 0, 37)},
+            {"insert before", [](TDoc& d) { InsertText(d, Bytes(u"abc"), Pos(1, 0), 0); }, Range(1, 27, 1, 35)},
+            {"insert inside", [](TDoc& d) { InsertText(d, Bytes(u"xy"), Pos(1, 28), 0); }, Range(1, 24, 1, 34)},
+            {"insert after", [](TDoc& d) { InsertText(d, Bytes(u"xy"), Pos(1, 34), 0); }, kBookmark},
+            {"paragraphs before", [](TDoc& d) { InsertText(d, Bytes(u"one\r\ntwo\r\n"), Pos(0, 2), 0); },
+             Range(3, 24, 3, 32)},
+            {"delete before", [](TDoc& d) { DeleteRange(d, Pos(1, 0), 0, Pos(1, 4)); }, Range(1, 20, 1, 28)},
+            {"delete inside", [](TDoc& d) { DeleteRange(d, Pos(1, 25), 0, Pos(1, 27)); }, Range(1, 24, 1, 30)},
+            {"join with the paragraph before", [](TDoc& d) { DeleteRange(d, Pos(0, 5), 0, Pos(1, 0)); },
+             Range(0, 29, 0, 37)},
     };
     for (const TEditCase& c : cases) {
         SCOPED_TRACE(c.Name);
