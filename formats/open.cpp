@@ -262,7 +262,16 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     doc.FailureReason.clear();
     try {
         if (!fileSource) {
-            LoadMemoryBlock(state, options.Data, options.Size);
+            // A memory block is read in the format given, without detection
+            // and without messages; a block given as RTF must start as RTF
+            // does, so that other data are refused rather than read as an
+            // empty document.
+            if (!LoadMemoryBlock(state, options.Data, options.Size))
+                throw Exception("The memory block cannot be read.");
+            if (options.Format == kFormatRtf && !DetectFormat(state, kFormatRtf)) {
+                options.Format = kFormatUnknown;
+                throw Exception(vlx::Format("The data are not in the \"%s\" format.", {FormatName(kFormatRtf)}));
+            }
         } else {
             // Steps 3 to 7: the file, its first chunk and its format.
             doc.FileHandle.Reset(OpenDocumentFile(doc, state, options.FileName));
