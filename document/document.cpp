@@ -25,6 +25,7 @@ namespace vlx {
 
 TDocSettings DocSettings;
 std::function<TDocForm*(TDoc& doc)> MakeDocForm;
+std::function<TDoc*(std::u16string_view fileName)> OpenDocumentOfFile;
 
 namespace {
 

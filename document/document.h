@@ -159,6 +159,10 @@ private:
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
 extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
+// The open document of a file (the name made absolute and compared without
+// case); the document dispatcher sets it. While it is not set, no document
+// is open.
+extern std::function<TDoc*(std::u16string_view fileName)> OpenDocumentOfFile;
 
 // The screen's pixels per inch.
 int32_t ScreenPixelsPerInch();

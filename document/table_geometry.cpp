@@ -4,7 +4,6 @@
 
 #include "document/layout/table_row.h"
 #include "foundation/list.h"
-#include "foundation/memory.h"
 #include "foundation/numeric.h"
 
 namespace vlx {
@@ -99,11 +98,27 @@ int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell*
     return Brightness(b.Color) > Brightness(a.Color) ? 1 : -1;
 }
 
-TList* LoadDefaultTableRows(TMemory* formats) {
-    // Opening the default table document needs the document readers; until
-    // they exist there is no default table.
-    if (formats) formats->SetSize(0);
-    return NewList();
+void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
+    dest.RowIndex = source.RowIndex;
+    dest.Alignment = source.Alignment;
+    dest.LeftEdge = source.LeftEdge;
+    dest.HeightRule = source.HeightRule;
+    dest.TableWidth = source.TableWidth;
+    std::copy(std::begin(source.DefaultMargins), std::end(source.DefaultMargins), std::begin(dest.DefaultMargins));
+    dest.CellCount = source.CellCount;
+    dest.FittedWidth = source.FittedWidth;
+    dest.PercentWidth = source.PercentWidth;
+    dest.RelativeWidth = source.RelativeWidth;
+    dest.NoBreak = source.NoBreak;
+    dest.HeaderRow = source.HeaderRow;
+    dest.Changed = source.Changed;
+    std::copy(std::begin(source.Cells), std::end(source.Cells), std::begin(dest.Cells));
+    dest.WidthType = source.WidthType;
+    dest.PreferredWidth = source.PreferredWidth;
+    dest.BackgroundColor = source.BackgroundColor;
+    dest.PatternColor = source.PatternColor;
+    dest.ShadingPercent = source.ShadingPercent;
+    std::copy(std::begin(source.Borders), std::end(source.Borders), std::begin(dest.Borders));
 }
 
 }  // namespace vlx

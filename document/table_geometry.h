@@ -9,7 +9,6 @@
 namespace vlx {
 
 class TList;
-class TMemory;
 class TTableRow;
 struct TTableCell;
 
@@ -36,9 +35,7 @@ void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths);
 // The cells, when given, break ties between equally wide borders.
 int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell* cellA, const TTableCell* cellB);
 
-// The rows of the first table of the default table document, copied into a
-// new list that the caller owns; with formats, the paragraph and character
-// formats of every cell's first paragraph (40 + 92 bytes each).
-TList* LoadDefaultTableRows(TMemory* formats);
+// Copies every value of a row record but its handle.
+void CopyRowRecord(TTableRow& dest, const TTableRow& source);
 
 }  // namespace vlx

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -152,6 +153,17 @@ void SettleCaret(TDoc& doc, TDocReadState& state) {
     doc.Caret = pos;
 }
 
+// The block starts with "{\rtf", ignoring ASCII case, and holds more.
+bool StartsAsRtf(const TDocReadState& state) {
+    constexpr std::string_view kStart = "{\\rtf";
+    if (state.DataEnd - state.ReadPtr <= std::ptrdiff_t(kStart.size())) return false;
+    for (size_t i = 0; i < kStart.size(); ++i) {
+        const uint8_t c = state.ReadPtr[i];
+        if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != uint8_t(kStart[i])) return false;
+    }
+    return true;
+}
+
 void SetCreationTime(TDoc& doc) {
     if (doc.Props.CreationTime > 0) return;
     doc.Props.CreationTime = Now();
@@ -262,7 +274,16 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
     doc.FailureReason.clear();
     try {
         if (!fileSource) {
-            LoadMemoryBlock(state, options.Data, options.Size);
+            // A memory block is read in the format given, without detection
+            // and without messages; a block given as RTF must start as RTF
+            // does (in either case, as the reader's words are), so that other
+            // data are refused rather than read as an empty document.
+            if (!LoadMemoryBlock(state, options.Data, options.Size))
+                throw Exception("The memory block cannot be read.");
+            if (options.Format == kFormatRtf && !StartsAsRtf(state)) {
+                options.Format = kFormatUnknown;
+                throw Exception(vlx::Format("The data are not in the \"%s\" format.", {FormatName(kFormatRtf)}));
+            }
         } else {
             // Steps 3 to 7: the file, its first chunk and its format.
             doc.FileHandle.Reset(OpenDocumentFile(doc, state, options.FileName));

@@ -4,6 +4,7 @@
 #include "formats/read_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "document/document.h"
@@ -76,16 +77,28 @@ bool FillReadBuffer(TDocReadState& state) {
 }
 
 bool LoadMemoryBlock(TDocReadState& state, const uint8_t* data, int32_t size) {
-    if (size < 0) size = 0;
-    TMemory& b = *state.Buffer;
-    b.SetSize(size + kReadPadding);
-    if (size > 0) std::memcpy(b.Data, data, size_t(size));
+    if (size < 0 || (size > 0 && !data) || size > TMemory::kMaxCapacity - kReadPadding) return false;
+    // A block of exactly the data and the padding, so that a look-ahead
+    // beyond the padding reaches no memory of ours (the sanitizer build
+    // reports it) rather than spare capacity.
+    const int32_t total = size + kReadPadding;
+    void* block = std::malloc(size_t(total));
+    if (!block) throw EOutOfMemory();
+    if (size > 0) std::memcpy(block, data, size_t(size));
+    state.Buffer->AttachBuffer(block, total);
     SetBufferEnd(state, size);
-    state.ReadPtr = b.Data;
+    state.ReadPtr = state.Buffer->Data;
     state.Consumed = 0;
     state.FileSize = size;
     state.EndOfInput = true;
     return true;
+}
+
+void InitOpenRtfFromMemory(TDocOpeningOptions& options, const uint8_t* data, int32_t size) {
+    options.Source = kSourceMemory;
+    options.Format = kFormatRtf;
+    options.Size = size;
+    options.Data = data;
 }
 
 void AppendChar(TDocReadState& state, char16_t ch) {

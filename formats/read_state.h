@@ -52,6 +52,11 @@ struct TDocOpeningOptions {
 inline constexpr uint8_t kSourceFile = 0;
 inline constexpr uint8_t kSourceMemory = 1;
 
+// Sets up options so that TDoc::Open reads RTF from a memory block of size
+// bytes; nothing else of the options changes. The block must start as RTF
+// does ("{\rtf"), or opening fails.
+void InitOpenRtfFromMemory(TDocOpeningOptions& options, const uint8_t* data, int32_t size);
+
 // The largest chunk FillReadBuffer reads at once, and the margin before the
 // end of the valid data at which readers refill.
 inline constexpr int32_t kReadChunkSize = 0x8000;
@@ -139,7 +144,8 @@ struct TDocReadState {
 // block is never refilled. Returns false when a read failed.
 bool FillReadBuffer(TDocReadState& state);
 // Makes the buffer a zero-padded copy of a memory block: the whole input,
-// never refilled.
+// never refilled. False, with nothing read, for a negative size, a missing
+// block or one too large for a buffer.
 bool LoadMemoryBlock(TDocReadState& state, const uint8_t* data, int32_t size);
 // Deciphers bytes just read from an enciphered document (opening).
 void DecipherReadChunk(TDocReadState& state, uint8_t* data, int32_t size);

@@ -28,6 +28,9 @@ struct TTableCell {
     int32_t ShadingPercent = kUndefined32;  // hundredths of a percent
     uint8_t RelativeWidth = 0;              // the width is relative
     int32_t Span = 1;
+    // The byte offset of the cell's paragraph and character formats in the
+    // block that came with the row (the default table's rows); -1 none.
+    int32_t FormatPair = -1;
 };
 
 class TTableRow final : public TObject {

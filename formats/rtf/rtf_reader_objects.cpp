@@ -265,29 +265,6 @@ void TRtfTableState::NewRow() {
     SetRow(std::move(row));
 }
 
-void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
-    dest.RowIndex = source.RowIndex;
-    dest.Alignment = source.Alignment;
-    dest.LeftEdge = source.LeftEdge;
-    dest.HeightRule = source.HeightRule;
-    dest.TableWidth = source.TableWidth;
-    std::copy(std::begin(source.DefaultMargins), std::end(source.DefaultMargins), std::begin(dest.DefaultMargins));
-    dest.CellCount = source.CellCount;
-    dest.FittedWidth = source.FittedWidth;
-    dest.PercentWidth = source.PercentWidth;
-    dest.RelativeWidth = source.RelativeWidth;
-    dest.NoBreak = source.NoBreak;
-    dest.HeaderRow = source.HeaderRow;
-    dest.Changed = source.Changed;
-    std::copy(std::begin(source.Cells), std::end(source.Cells), std::begin(dest.Cells));
-    dest.WidthType = source.WidthType;
-    dest.PreferredWidth = source.PreferredWidth;
-    dest.BackgroundColor = source.BackgroundColor;
-    dest.PatternColor = source.PatternColor;
-    dest.ShadingPercent = source.ShadingPercent;
-    std::copy(std::begin(source.Borders), std::end(source.Borders), std::begin(dest.Borders));
-}
-
 void InitCellRecord(TTableCell& cell) {
     cell = TTableCell{};
     cell.RightEdge = kUndefined32;

@@ -127,7 +127,5 @@ void AddRowCell(TRtfTableState& state, int32_t rightEdge);
 
 // \row step 2: cells added for cell marks beyond the row's cells.
 void AddMissingRowCells(TTableRow& row, int32_t marks);
-// Copies every value of a row record but its handle.
-void CopyRowRecord(TTableRow& dest, const TTableRow& source);
 
 }  // namespace vlx

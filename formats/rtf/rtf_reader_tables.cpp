@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
+#include "document/table_geometry.h"
 #include "formats/rtf/rtf_reader_objects.h"
 #include "formats/rtf/rtf_reader_state.h"
 

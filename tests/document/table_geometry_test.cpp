@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "document/layout/table_row.h"
 #include "foundation/list.h"
-#include "foundation/memory.h"
 
 namespace vlx {
 namespace {
@@ -114,14 +111,6 @@ TEST(TableGeometry, DistributeRowWidths) {
     // Applied once: the same width again changes nothing.
     DistributeRowWidths(rows, 3000, false);
     EXPECT_EQ(b->Cells[1].RightEdge, 1050);
-}
-
-TEST(TableGeometry, DefaultTableRowsWithoutTheDocument) {
-    TMemory formats;
-    formats.AppendInt(1);
-    std::unique_ptr<TList> rows(LoadDefaultTableRows(&formats));
-    EXPECT_EQ(rows->Count, 0);
-    EXPECT_EQ(formats.Size, 0);
 }
 
 }  // namespace

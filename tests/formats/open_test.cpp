@@ -289,6 +289,101 @@ TEST(OpenDocument, AFailedReaderLeavesANewEmptyDocument) {
     }
 }
 
+// RTF from memory: the options name the block and nothing else; the block
+// is read as RTF, with no file, no name and no message.
+TEST(OpenFromMemory, ReadsAnRtfBlock) {
+    const std::string rtf = R"({\rtf1\ansi A\par {\b B}\par})";
+    TDocOpeningOptions options;
+    options.FileName = u"kept.rtf";
+    options.ParCount = 7;
+    InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
+    EXPECT_EQ(options.Source, kSourceMemory);
+    EXPECT_EQ(options.Format, kFormatRtf);
+    EXPECT_EQ(options.Size, int32_t(rtf.size()));
+    EXPECT_EQ(options.Data, reinterpret_cast<const uint8_t*>(rtf.data()));
+    EXPECT_EQ(options.FileName, u"kept.rtf");
+    EXPECT_EQ(options.ParCount, 7);
+
+    TMessages messages;
+    auto doc = CreateHiddenDoc();
+    EXPECT_NE(doc->Open(options), 0);
+    EXPECT_EQ(options.ParCount, 2);
+    ASSERT_EQ(doc->StoryParCounts[kStoryMain], 2);
+    for (const int32_t i : {0, 1}) {
+        const TPlainText plain(*doc->Par(i));
+        EXPECT_EQ(std::u16string(plain.Text, size_t(doc->Par(i)->Length)), i == 0 ? u"A\x02" : u"B\x02");
+    }
+    EXPECT_TRUE(doc->FileName.empty());
+    EXPECT_FALSE(doc->FileHandle.IsOpen());
+    EXPECT_TRUE(messages.Shown.empty());
+}
+
+// A block that is not RTF, or no block at all, is refused without a message
+// and leaves the new document as it was.
+TEST(OpenFromMemory, RefusesWhatIsNotRtf) {
+    const std::string notRtf[] = {"",
+                                  "{\\rtf",
+                                  "hello world",
+                                  "{ rtf1 x}",
+                                  "\\rtf1 {x}",
+                                  std::string("\0\1{\\rtf1 x}", 10),
+                                  "PK\3\4{\\rtf1}"};
+    for (const std::string& bytes : notRtf) {
+        TMessages messages;
+        auto doc = CreateHiddenDoc();
+        TDocOpeningOptions options;
+        InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+        EXPECT_EQ(doc->Open(options), 0) << bytes;
+        EXPECT_EQ(options.Format, kFormatUnknown) << bytes;
+        EXPECT_FALSE(doc->FailureReason.empty()) << bytes;
+        EXPECT_TRUE(messages.Shown.empty()) << bytes;
+        ASSERT_EQ(doc->Pars.Count, 1);
+        EXPECT_EQ(doc->Par(0)->Length, 0);
+    }
+    const uint8_t byte = '{';
+    const struct {
+        const uint8_t* Data;
+        int32_t Size;
+    } blocks[] = {{nullptr, 20}, {&byte, -1}, {&byte, INT32_MAX}};
+    for (const auto& b : blocks) {
+        auto doc = CreateHiddenDoc();
+        TDocOpeningOptions options;
+        InitOpenRtfFromMemory(options, b.Data, b.Size);
+        EXPECT_EQ(doc->Open(options), 0) << b.Size;
+        EXPECT_EQ(doc->Pars.Count, 1);
+    }
+}
+
+// Every prefix of a block, each in an allocation of exactly its size, ends
+// in the middle of some token: a control word, its number, a \bin count or
+// its data, a hex escape, a \u fallback, picture data. Reading never goes
+// past the block and its padding (the sanitizer build reports any byte
+// beyond), and each prefix either opens or fails cleanly.
+TEST(OpenFromMemory, CutBlocksNeverReadPastTheirEnd) {
+    const std::string rtf =
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+            "{\\colortbl;\\red255\\green0\\blue0;}{\\stylesheet{\\s1\\sbasedon0 Heading;}}"
+            "\\pard\\plain\\f0\\fs24 caf\\'e9 \\u8364?\\uc2\\u960\\'3f\\'3f x\\par"
+            "{\\*\\unknowndestination skipped}{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
+            "{\\pict\\pngblip\\picw1\\pich1 89504e47}{\\pict\\wmetafile8\\bin6 \x01\x02}\x03\x04\x05\x06}"
+            "\\trowd\\cellx1000\\pard\\intbl cell\\cell\\row\\pard{\\object\\objdata 0102}"
+            "\\binary\\bin12345678901234567890 end}";
+    for (size_t n = 0; n <= rtf.size(); ++n) {
+        const std::vector<uint8_t> block(rtf.begin(), rtf.begin() + std::ptrdiff_t(n));
+        auto doc = CreateHiddenDoc();
+        TDocOpeningOptions options;
+        InitOpenRtfFromMemory(options, block.data(), int32_t(block.size()));
+        const int32_t result = doc->Open(options);
+        if (n < 6) {
+            EXPECT_EQ(result, 0) << n;
+        }
+        for (int32_t i = 0; i < doc->Pars.Count; ++i) {
+            const TPlainText plain(*doc->Par(i));
+            (void)plain;
+        }
+    }
+}
+
 TEST(OpenDocument, ReadOnlyRequest) {
     TTempDir dir;
     TMessages messages;

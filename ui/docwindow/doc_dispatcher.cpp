@@ -3,6 +3,7 @@
 
 #include "ui/docwindow/doc_dispatcher.h"
 
+#include "document/document.h"
 #include "foundation/shell_helpers.h"
 
 namespace vlx {
@@ -26,6 +27,7 @@ void InstallDocDispatcher() {
         return doc != nullptr;
     };
     services.OpenInProgram = [](std::u16string_view fileName) { DocDispatcher()->OpenFile(fileName); };
+    OpenDocumentOfFile = [](std::u16string_view fileName) { return FindOpenDocument(fileName, true); };
 }
 
 }  // namespace vlx

@@ -24,7 +24,8 @@ void ActivateDocument(TDoc* doc);
 
 // Gives the foundation's link services (foundation/shell_helpers.h) the
 // dispatcher's answers: an open document of the linked file comes to the
-// front, and a document or picture file opens in the program.
+// front, and a document or picture file opens in the program; and tells the
+// model's OpenDocumentOfFile the open documents.
 void InstallDocDispatcher();
 
 }  // namespace vlx

@@ -1,0 +1,84 @@
+#include "formats/default_table.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/table_row.h"
+#include "document/paragraph.h"
+#include "document/table_geometry.h"
+#include "formats/read_state.h"
+#include "foundation/folders.h"
+#include "foundation/memory.h"
+#include "platform/kernel/files.h"
+
+namespace vlx {
+
+namespace {
+
+bool IsFile(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Appends the row records of the document's first table (of its main text)
+// to rows, and the format pairs of their cells to formats.
+void CopyFirstTable(TDoc& doc, TOwnedList<TTableRow>& rows, TMemory* formats) {
+    const int32_t mainLast = std::min(doc.StoryLastPar(kStoryMain), doc.Pars.Count - 1);
+    int32_t start = 0;
+    while (start <= mainLast && !doc.IsTablePar(start)) ++start;
+    if (start > mainLast) return;
+    const int32_t last = doc.TableLastPar(start);
+    std::vector<int32_t> pairs;  // the offsets of the current row's cell pairs
+    bool cellStart = true;
+    for (int32_t p = doc.TableFirstPar(start); p <= last; ++p) {
+        if (doc.IsRowEndPar(p)) {
+            if (const TTableRow* source = doc.TableRowOf(p)) {
+                auto row = std::make_unique<TTableRow>();
+                CopyRowRecord(*row, *source);
+                const int32_t cells = std::clamp(row->CellCount, 0, kMaxRowCells);
+                if (formats) {
+                    const int32_t n = std::min(cells, int32_t(pairs.size()));
+                    for (int32_t c = 0; c < n; ++c) row->Cells[c].FormatPair = pairs[size_t(c)];
+                }
+                rows.Add(std::move(row));
+            }
+            pairs.clear();
+            cellStart = true;
+            continue;
+        }
+        if (cellStart && formats) {
+            pairs.push_back(formats->Size);
+            const TParFormat parFormat = doc.Par(p)->Format;
+            formats->Append(&parFormat, kParFormatSize);
+            TCharFormat charFormat;
+            doc.CharFormatInPar(p, 0, charFormat);
+            formats->Append(&charFormat, int32_t(sizeof(TCharFormat)));
+        }
+        cellStart = doc.Par(p)->LastChar() == kPlainCellEnd;
+    }
+}
+
+}  // namespace
+
+std::u16string DefaultTablePath() { return SystemFolderFile(u"Default Table.rtf"); }
+
+std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats) {
+    auto rows = std::make_unique<TOwnedList<TTableRow>>();
+    if (formats) formats->SetSize(0);
+    const std::u16string path = DefaultTablePath();
+    if (TDoc* open = OpenDocumentOfFile ? OpenDocumentOfFile(path) : nullptr) {
+        CopyFirstTable(*open, *rows, formats);
+        return rows;
+    }
+    if (!IsFile(path)) return rows;
+    auto doc = CreateHiddenDoc();
+    TDocOpeningOptions options;
+    options.Source = kSourceFile;
+    options.Format = kFormatDetect;
+    options.FileName = path;
+    if (doc->Open(options)) CopyFirstTable(*doc, *rows, formats);
+    return rows;
+}
+
+}  // namespace vlx

@@ -1,0 +1,34 @@
+#pragma once
+// The default table: the rows of the first table of "Default Table.rtf" in
+// the home folder, which new tables take their row and cell properties and
+// their cells' first formats from.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/owned_list.h"
+
+namespace vlx {
+
+class TMemory;
+class TTableRow;
+
+// The bytes of one cell's format pair in the block of LoadDefaultTableRows:
+// the 40-byte paragraph format, then the 92-byte character format.
+inline constexpr int32_t kCellFormatPairSize = 40 + 92;
+
+// "Default Table.rtf" in the home folder.
+std::u16string DefaultTablePath();
+
+// Copies of the row records of the first table of the default table
+// document: the open document of that file when there is one, else the
+// file opened (with format detection) into a document without a window and
+// freed afterwards. With formats, the block receives for every cell's first
+// paragraph, in order, its paragraph format and its character format at
+// offset 0 (kCellFormatPairSize bytes each), and each row's cell records
+// name their pair by its offset (TTableCell::FormatPair). Without the file,
+// or without a table in it, the list is empty.
+std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats);
+
+}  // namespace vlx
