@@ -8,8 +8,8 @@ namespace vlx {
 
 namespace {
 
-constexpr std::array<std::string_view, kSwitchCount> kSwitchNames = {
-        "p", "pt", "npd", "n", "r", "m", "dls", "dss", "fs", "ui", "sfn", "uilp"};
+constexpr std::array<std::string_view, kSwitchCount> kSwitchNames = {"p",   "pt",  "npd", "n",  "r",   "m",
+                                                                     "dls", "dss", "fs",  "ui", "sfn", "uilp"};
 
 // The printer name of "pt" is this argument (counting the program as 0).
 constexpr size_t kPrinterArgument = 3;
@@ -85,8 +85,7 @@ void SetCommandLine(const std::vector<std::u16string>& arguments) {
             state.FileArguments.push_back(argument);
         }
     }
-    if (!state.FileArguments.empty())
-        state.StartupMode = !state.PrinterName.empty() || state.Has(kSwitchPrint) ? 2 : 1;
+    if (!state.FileArguments.empty()) state.StartupMode = !state.PrinterName.empty() || state.Has(kSwitchPrint) ? 2 : 1;
     State() = std::move(state);
 }
 

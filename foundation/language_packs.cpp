@@ -26,9 +26,7 @@ bool IsValidLanguageCode(std::string_view code) {
     return letters(code.substr(0, dash), 2, 3) && letters(code.substr(dash + 1), 2, 4);
 }
 
-std::u16string LangPackPath(std::string_view code) {
-    return SystemFolderFile(u"Lang/" + Utf8ToUtf16(code) + u".zip");
-}
+std::u16string LangPackPath(std::string_view code) { return SystemFolderFile(u"Lang/" + Utf8ToUtf16(code) + u".zip"); }
 
 void LoadUiLanguage() { SavedUiLang.clear(); }
 

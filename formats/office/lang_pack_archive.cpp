@@ -1,7 +1,7 @@
 #include "formats/office/lang_pack_archive.h"
 
-#include "foundation/language_packs.h"
 #include "formats/office/zip.h"
+#include "foundation/language_packs.h"
 
 namespace vlx {
 
