@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/command_line.h"
 #include "foundation/folders.h"
@@ -151,6 +152,24 @@ int64_t DecimalValue(std::string_view text) {
     return value;
 }
 
+// The running program's file: the one the start-up recorded, else the
+// process's own.
+std::u16string RunningProgramFile() {
+    if (!ProgramFile.empty()) return ProgramFile;
+    std::array<char, 4096> buffer{};
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? Utf8ToUtf16(std::string_view(buffer.data(), size_t(n))) : std::u16string();
+}
+
+// Starts program with the arguments, as an argument vector without a shell,
+// and leaves it running.
+bool StartProgram(const std::u16string& program, const std::vector<std::u16string>& arguments) {
+    if (program.empty()) return false;
+    std::vector<std::string> vector{Utf16ToUtf8(program)};
+    for (const std::u16string& argument : arguments) vector.push_back(Utf16ToUtf8(argument));
+    return platform::LaunchProgram(vector, false) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool RestartWithoutAsking = false;
@@ -247,13 +266,32 @@ std::u16string SwitchValue(int32_t switchNumber, std::string_view defaultValue) 
 
 bool IsElevated() { return true; }
 
-bool RelaunchElevated() { return false; }
+bool RelaunchElevated() {
+    // One user's processes all run with the same rights: starting the
+    // program again with its arguments is all there is to do.
+    return StartProgram(RunningProgramFile(), BuildCommandArguments());
+}
 
-bool RequestRestart() { return false; }
+bool RequestRestart() {
+    if (!RestartWithoutAsking &&
+        ShowMsg(Txt(TText::RestartForConfiguration), kMsgConfirmation, kButtonsOKCancel) != kResultOK)
+        return false;
+    while (IsOtherInstanceRunning())
+        if (ShowMsg(Txt(TText::CloseOtherInstances), kMsgWarning, kButtonsOKCancel) != kResultOK) return false;
+    PrepareRestart();
+    return true;
+}
 
-void PrepareRestart() {}
+void PrepareRestart() {
+    RestartRequest.ProgramFile = RunningProgramFile();
+    RestartRequest.Arguments = BuildCommandArguments();
+}
 
-bool RunPendingRestart() { return false; }
+bool RunPendingRestart() {
+    if (RestartRequest.ProgramFile.empty()) return false;
+    const TRestartRequest request = std::exchange(RestartRequest, {});
+    return StartProgram(request.ProgramFile, request.Arguments);
+}
 
 int32_t VersionNumber(std::string_view version) {
     static constexpr int64_t kWeights[] = {10000000, 100000, 1000};
