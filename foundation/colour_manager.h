@@ -6,9 +6,11 @@
 // tab position, 12 ruler greyed tab position, 13 ruler new tab position, 14
 // page margin).
 //
-// Only the default document palette exists here; colour schemes, the print
-// preview palette and the brushes come with the colour manager.
+// The document palette takes the scheme of the colour mode made current
+// (ApplyColorMode, colour_modes.h); the print preview palette and the
+// brushes come with the rest of the colour manager.
 
+#include "foundation/colour_modes.h"
 #include "foundation/object.h"
 #include "platform/gdi/gdi.h"
 
@@ -22,12 +24,17 @@ public:
 
 class TColorPalette final : public TObject {
 public:
-    static constexpr int kCount = 15;
+    static constexpr int kCount = kSchemeEntryCount;
     // The default colours of every entry.
     TColorPalette();
+    // Each entry's colour from the scheme (ColorSchemeEntry), from the last
+    // entry down; the cached brushes are dropped (the brush cache keeps them).
+    void Load(const TColorScheme& scheme);
     TPaletteColor Entries[kCount];
 };
 
+// The palette of documents on screen, loaded by ApplyColorMode.
+TColorPalette& DocumentPalette();
 // The palette that painting uses at the moment.
 extern TColorPalette* ActivePalette;
 

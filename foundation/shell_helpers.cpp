@@ -13,6 +13,7 @@
 #include "foundation/settings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "foundation/word_data.h"
 #include "platform/dialogs/folder_picker.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
@@ -32,10 +33,6 @@ constexpr size_t kMaxInternetShortcutSize = 64 * 1024;
 
 // The schemes the program recognises, in the order ParseURL tries them.
 constexpr std::u16string_view kSchemes[] = {u"ftp", u"http", u"https", u"mailto", u"file"};
-
-// Top-level domains recognised as such (the list the settings keep).
-constexpr std::u16string_view kTopLevelDomains[] = {u"au",  u"com", u"de",  u"edu", u"fr", u"gov",
-                                                    u"net", u"nz",  u"org", u"tv",  u"uk"};
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
@@ -325,8 +322,11 @@ bool HasKnownTopLevelDomain(std::u16string_view text) {
             if (std::none_of(piece.begin() + 1, piece.end(), IsUpper)) return false;
         }
     }
-    for (std::u16string_view domain : kTopLevelDomains)
+    const TStringList& domains = TopLevelDomains();
+    for (int32_t i = 0; i < domains.Count; ++i) {
+        const std::u16string_view domain = domains.StringsW[i];
         if (ending.size() == domain.size() && StartsWithIgnoringCase(ending, domain)) return true;
+    }
     return false;
 }
 
