@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/colour_modes.h"
+#include "foundation/command_line.h"
+#include "foundation/date_formats.h"
 #include "foundation/exception.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
+#include "foundation/language_packs.h"
 #include "foundation/message_boxes.h"
 #include "foundation/number_format.h"
 #include "foundation/settings_storage.h"
-#include "foundation/command_line.h"
-#include "foundation/language_packs.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "foundation/word_data.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/shell/special_folders.h"
@@ -245,7 +248,12 @@ bool TConfigMan::SaveSettings(bool makeBackup) {
     return true;
 }
 
-void TConfigMan::Apply() { TrimRecentLists(); }
+void TConfigMan::Apply() {
+    ApplyCurrentColorMode();
+    TrimRecentLists();
+}
+
+TOverusedWords_LangData& TConfigMan::OverusedLangData(int32_t lang) { return OverusedWords().LangData(lang); }
 
 void TConfigMan::ApplyViewControls(const uint8_t controls[5]) {
     std::copy_n(controls, 4, ViewControls);
@@ -305,6 +313,11 @@ void ResetSettingsToDefaults() {
         list->Clear();
         list->Locked = 0;
     }
+    ResetColorModes();
+    DateTimeFormats().Items.Clear();
+    DateTimeFormats().LetterCase = 0;
+    DateTimeFormats().UpdateAutomatically = 0;
+    OverusedWords().SetStoredCustomData({}, 0);
     ManagerSlot() = std::make_unique<TConfigMan>();
 }
 

@@ -23,6 +23,7 @@ namespace vlx {
 
 class TSettingsStorage;
 class TIniFile;
+class TOverusedWords_LangData;
 
 // A per-document data list ("EbookMeta", "WritingData"): document paths,
 // sorted, each with a block of bytes.
@@ -130,10 +131,10 @@ public:
     std::vector<TKeptSection> SoundSections;        // "Sounds\..."
     TKeptSection LangHistory;
     TKeptSection Hyphenation;
-    // Sections "DateTime" with its numbered sections, and the custom word
-    // lists of "OverusedWords", until their owners read them.
-    std::vector<TKeptSection> DateTimeSections;
-    std::string OverusedCustomData;
+
+    // The overused-words data of a language (its primary language), loaded
+    // on first use.
+    TOverusedWords_LangData& OverusedLangData(int32_t lang);
 
 private:
     void LoadGeneral(TSettingsStorage& s);

@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/config_manager.h"
-#include "foundation/config_keys.h"
-#include "foundation/folders.h"
-#include "foundation/command_line.h"
 #include "foundation/char_classes.h"
+#include "foundation/command_line.h"
+#include "foundation/config_keys.h"
+#include "foundation/config_manager.h"
 #include "foundation/file_utils.h"
-#include "foundation/ui_texts.h"
+#include "foundation/folders.h"
 #include "foundation/language_packs.h"
 #include "foundation/number_format.h"
 #include "foundation/numeric.h"
 #include "foundation/settings_storage.h"
 #include "foundation/system_routines.h"
+#include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "platform/gdi/dc.h"
 #include "platform/kernel/files.h"
@@ -206,9 +206,9 @@ int32_t ScreenHeight() { return platform::gdi::ScreenSize().cy; }
 
 const std::vector<std::u16string>& DefaultFileExtensions() {
     static const std::vector<std::u16string> list = {
-            u"avi", u"bmp", u"cod",  u"css", u"dat",  u"dll", u"doc", u"docx", u"emf", u"exe", u"gif", u"htm",
+            u"avi",  u"bmp", u"cod",  u"css", u"dat", u"dll", u"doc", u"docx", u"emf",  u"exe", u"gif", u"htm",
             u"html", u"ini", u"jpeg", u"jpg", u"js",  u"lnk", u"log", u"mp3",  u"mpeg", u"mpg", u"pdf", u"php",
-            u"png", u"rtf", u"tmp",  u"txt", u"wav", u"wmf", u"wmv", u"wri",  u"xls", u"xml", u"zip"};
+            u"png",  u"rtf", u"tmp",  u"txt", u"wav", u"wmf", u"wmv", u"wri",  u"xls",  u"xml", u"zip"};
     return list;
 }
 
@@ -388,7 +388,8 @@ void TConfigMan::SaveGeneral(TIniFile& f, const TGlobalDynamicOptions& o) {
     WriteLinesIfNotEmpty(f, "Notif1", g.Notif1);
     WriteLinesIfNotEmpty(f, "Notif2", g.Notif2);
     f.WriteBinary("HotKeyOverridesEx", HotKeys.Overrides);
-    for (int i = 0; i < 4; ++i) WriteLinesIfNotEmpty(f, "ComplexCmdHotKeys" + std::to_string(i), HotKeys.ComplexCmdHotKeys[i]);
+    for (int i = 0; i < 4; ++i)
+        WriteLinesIfNotEmpty(f, "ComplexCmdHotKeys" + std::to_string(i), HotKeys.ComplexCmdHotKeys[i]);
     WriteLinesIfNotEmpty(f, "SymbolHotKeys", HotKeys.SymbolHotKeys);
     std::sort(g.FavFonts.begin(), g.FavFonts.end());
     f.WriteStringWIfChanged("FavFonts", JoinList(g.FavFonts), u"Arial||Calibri||Times New Roman||Verdana");

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/colour_modes.h"
 #include "foundation/config_keys.h"
 #include "foundation/config_manager.h"
+#include "foundation/date_formats.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/number_format.h"
+#include "foundation/word_data.h"
 
 namespace vlx {
 
@@ -97,7 +100,7 @@ void TConfigMan::SaveLoadSave(TIniFile& f, const TGlobalDynamicOptions& o) {
             const std::u16string& path = l.Paths[kind];
             const bool away = !path.empty() && IsRemovableDrive(path) && !path.starts_with(ProgramDrive);
             lines.push_back(away || path == DefaultDocFolder(static_cast<int32_t>(kind)) ? std::u16string()
-                                                                                          : AbbreviatePath(path));
+                                                                                         : AbbreviatePath(path));
         }
         while (!lines.empty() && lines.back().empty()) lines.pop_back();
         std::u16string text;
@@ -145,6 +148,20 @@ void TConfigMan::LoadLaterSections(TSettingsStorage& s) {
     if (p.BookletSize != INT32_MAX) p.BookletSize = p.BookletSize < 65 ? p.BookletSize / 4 * 4 : 64;
 
     s.SetSection("ColorScheme");
+    TColorModeState& modes = ColorModes();
+    for (int32_t i = 0; i < kColorModeCount; ++i) {
+        const TColorMode& builtIn = DefaultColorMode(i);
+        const std::string n = std::to_string(i);
+        modes.Modes[i].UIColor = static_cast<COLORREF>(s.ReadIntDef("Mode" + n + "UI", int32_t(builtIn.UIColor)));
+        std::string scheme;
+        s.ReadString("Mode" + n + "CS", ColorSchemeToHex(builtIn.Scheme), scheme);
+        ColorSchemeFromHex(modes.Modes[i].Scheme, scheme);
+    }
+    uint8_t current = 0, follow = 0;
+    s.ReadPackedBytes("ColorMode", &current, &follow, nullptr, nullptr, 0, 0x0102, 0x0100);
+    modes.FollowSystem = follow;
+    SetCurrentColorMode(current);
+    FollowSystemColorMode();
     ColorScheme.ColPal = s.ReadRawString("ColPal");
     ColorScheme.MoreCols = s.ReadInt("MoreCols");
     std::memset(ColorScheme.CustomColors, 0xFF, sizeof ColorScheme.CustomColors);
@@ -177,12 +194,26 @@ void TConfigMan::LoadLaterSections(TSettingsStorage& s) {
     c.AddTextClip_RecentFolder = s.ReadStringW("AddTextClip_RecentFolder");
     c.AddGraphicClip_RecentFolder = s.ReadStringW("AddGraphicClip_RecentFolder", u"Images");
 
+    TDateTimeFormatInfo& formats = DateTimeFormats();
+    s.SetSection("DateTime");
+    s.ReadPackedBytes("Flags", &formats.LetterCase, &formats.UpdateAutomatically, nullptr, nullptr, 0, 0x0104, 0);
+    formats.Items.Clear();
+    const int32_t count = s.ReadInteger("Count", 0, 1000, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        s.SetSection("DateTime\\" + std::to_string(i));
+        const int32_t lang = s.ReadInt("Lang");
+        const int32_t date = s.ReadIntDef("DefDateFmt", -1), time = s.ReadIntDef("DefTimeFmt", -1);
+        const std::u16string overrides = BarsToLineBreaksW(s.ReadStringW("Overrides"));
+        if (formats.Find(lang)) continue;
+        formats.Items.Add(TLangDateTimeFormatInfo::Create(lang, date, time, -1, overrides));
+    }
+
     TOverusedWordsOptions& ow = OverusedWordsOptions;
     s.SetSection("OverusedWords");
     ow.Flags = ReadNarrow<uint8_t>(s, "Flags", 0x5B);
     ow.MinDistance = s.ReadInteger("MinDistance", 1, 500, 15);
     ow.SentSize = s.ReadInteger("SentSize", 2, 500, 25);
-    OverusedCustomData = s.ReadRawString("CustomData");
+    OverusedWords().SetStoredCustomData(s.ReadBinary("CustomData"), LastRunVer);
 }
 
 void TConfigMan::LoadKeptSections(TSettingsStorage& s) {
@@ -191,13 +222,11 @@ void TConfigMan::LoadKeptSections(TSettingsStorage& s) {
     ReadKept(file, "Hyphenation", Hyphenation);
     AutocorrectSections.clear();
     SoundSections.clear();
-    DateTimeSections.clear();
     if (!file) return;
     for (const std::string& name : file->SectionNames()) {
         std::vector<TKeptSection>* list = name.starts_with("Autocorrect\\") ? &AutocorrectSections
                                           : name.starts_with("Sounds\\")    ? &SoundSections
-                                          : name == "DateTime" || name.starts_with("DateTime\\") ? &DateTimeSections
-                                                                                                  : nullptr;
+                                                                            : nullptr;
         if (!list) continue;
         list->emplace_back();
         ReadKept(file, name, list->back());
@@ -214,6 +243,15 @@ void TConfigMan::SaveLaterSections(TIniFile& f) {
     WriteKept(f, LangHistory);
 
     f.SetSection("ColorScheme");
+    const TColorModeState& modes = ColorModes();
+    for (int32_t i = 0; i < kColorModeCount; ++i) {
+        const TColorMode& builtIn = DefaultColorMode(i);
+        const std::string n = std::to_string(i);
+        f.WriteIntIfChanged("Mode" + n + "UI", int32_t(modes.Modes[i].UIColor), int32_t(builtIn.UIColor));
+        if (!SameScheme(modes.Modes[i].Scheme, builtIn.Scheme))
+            f.WriteString("Mode" + n + "CS", ColorSchemeToHex(modes.Modes[i].Scheme));
+    }
+    f.WritePackedBytes("ColorMode", &modes.Current, &modes.FollowSystem, nullptr, nullptr, 0x0100);
     f.WriteStringIfNotEmpty("ColPal", ColorScheme.ColPal);
     f.WriteIntIfNonZero("MoreCols", ColorScheme.MoreCols);
     {
@@ -242,7 +280,26 @@ void TConfigMan::SaveLaterSections(TIniFile& f) {
     f.WriteStringWIfNotEmpty("AddTextClip_RecentFolder", c.AddTextClip_RecentFolder);
     f.WriteStringWIfChanged("AddGraphicClip_RecentFolder", c.AddGraphicClip_RecentFolder, u"Images");
 
-    for (const TKeptSection& section : DateTimeSections) WriteKept(f, section);
+    const TDateTimeFormatInfo& formats = DateTimeFormats();
+    f.SetSection("DateTime");
+    f.WritePackedBytes("Flags", &formats.LetterCase, &formats.UpdateAutomatically, nullptr, nullptr, 0);
+    std::vector<const TLangDateTimeFormatInfo*> own;
+    for (int32_t i = formats.Items.Count - 1; i >= 0; --i)
+        if (formats.Items.Item(i)->HasOwnSettings()) own.push_back(formats.Items.Item(i));
+    f.WriteIntIfNonZero("Count", static_cast<int32_t>(own.size()));
+    for (size_t i = 0; i < own.size(); ++i) {
+        const TLangDateTimeFormatInfo& info = *own[i];
+        f.SetSection("DateTime\\" + std::to_string(i));
+        f.WriteInteger("Lang", info.Lang);
+        f.WriteInteger("DefDateFmt", info.DefDateFmt);
+        f.WriteInteger("DefTimeFmt", info.DefTimeFmt);
+        std::vector<std::u16string> lines;
+        for (int32_t k = 0; k < info.Overrides.Count; ++k) lines.push_back(info.Overrides.GetW(k));
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        std::u16string text;
+        for (size_t k = 0; k < lines.size(); ++k) text += (k ? u"||" : u"") + LineBreaksToBarsW(lines[k]);
+        f.WriteStringWIfNotEmpty("Overrides", text);
+    }
     WriteKept(f, Hyphenation);
     for (const TKeptSection& section : SoundSections) WriteKept(f, section);
 
@@ -251,7 +308,8 @@ void TConfigMan::SaveLaterSections(TIniFile& f) {
     f.WriteInteger("Flags", ow.Flags);
     f.WriteIntIfChanged("MinDistance", ow.MinDistance, 15);
     f.WriteIntIfChanged("SentSize", ow.SentSize, 25);
-    f.WriteStringIfNotEmpty("CustomData", OverusedCustomData);
+    const std::vector<uint8_t> customData = OverusedWords().CustomDataToSave();
+    if (!customData.empty()) f.WriteBinary("CustomData", customData);
 }
 
 }  // namespace vlx

@@ -75,9 +75,7 @@ bool ParseSettingsInteger(std::string_view text, int32_t& value) {
 
 void TSettingsStorage::SetSection(std::string_view) {}
 bool TSettingsStorage::ReadBool(std::string_view, bool defaultValue) { return defaultValue; }
-int32_t TSettingsStorage::ReadInteger(std::string_view, int32_t, int32_t, int32_t defaultValue) {
-    return defaultValue;
-}
+int32_t TSettingsStorage::ReadInteger(std::string_view, int32_t, int32_t, int32_t defaultValue) { return defaultValue; }
 void TSettingsStorage::ReadString(std::string_view, std::string_view defaultValue, std::string& value) {
     value.assign(defaultValue);
 }
@@ -152,8 +150,8 @@ void TSettingsStorage::WriteIntIfNonZero(std::string_view name, int32_t value) {
     if (value != 0) WriteInteger(name, value);
 }
 
-void TSettingsStorage::WritePackedBytes(std::string_view name, const uint8_t* p0, const uint8_t* p1,
-                                        const uint8_t* p2, const uint8_t* p3, uint32_t defaultValue) {
+void TSettingsStorage::WritePackedBytes(std::string_view name, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                                        const uint8_t* p3, uint32_t defaultValue) {
     const uint8_t* sources[4] = {p0, p1, p2, p3};
     uint32_t v = 0;
     for (int i = 0; i < 4 && sources[i]; ++i) v |= uint32_t(*sources[i]) << (8 * i);
@@ -268,8 +266,9 @@ void TIniFile::Parse(std::string_view bytes) {
     for (auto& [name, group] : Groups) {
         group->Keys.resize(group->Lines.size());
         for (size_t i = 0; i < group->Keys.size(); ++i) group->Keys[i] = static_cast<int32_t>(i);
-        std::stable_sort(group->Keys.begin(), group->Keys.end(),
-                         [&g = *group](int32_t a, int32_t b) { return g.Lines[size_t(a)].first < g.Lines[size_t(b)].first; });
+        std::stable_sort(group->Keys.begin(), group->Keys.end(), [&g = *group](int32_t a, int32_t b) {
+            return g.Lines[size_t(a)].first < g.Lines[size_t(b)].first;
+        });
     }
 }
 

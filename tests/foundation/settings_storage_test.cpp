@@ -13,12 +13,12 @@ TEST(IniReader, LinesSectionsAndKeys) {
     // Short lines are skipped, a repeated section is merged, nothing is
     // trimmed, a line without "=" is dropped, a header without its closing
     // bracket loses its last letter, CR, LF, CR LF and LF CR all end lines.
-    auto ini = Reader(
-            "k=lost\r\n[General]\r\nA=1\nwidth = 7 \r\nnoequals\n\r=empty name\nB=\r\n[Other]\r\nC=3\n"
-            "[General]\nD=4\n[Broken\nE=5\n[general]\nF=6\nG=\n");
+    auto ini =
+            Reader("k=lost\r\n[General]\r\nA=1\nwidth = 7 \r\nnoequals\n\r=empty name\nB=\r\n[Other]\r\nC=3\n"
+                   "[General]\nD=4\n[Broken\nE=5\n[general]\nF=6\nG=\n");
     ini->SetSection("General");
     EXPECT_EQ(ini->ReadRawString("width "), " 7 ");
-    EXPECT_EQ(ini->ReadInt("D"), 4);        // merged
+    EXPECT_EQ(ini->ReadInt("D"), 4);  // merged
     EXPECT_EQ(ini->ReadRawString(""), "empty name");
     EXPECT_EQ(ini->ReadStringW("B", u"default"), u"default");  // "B=" has two characters: skipped
     EXPECT_EQ(ini->ReadStringW("A", u"x"), u"1");
@@ -47,9 +47,10 @@ TEST(IniReader, IntegersClampOrFallBack) {
     const struct {
         const char* Key;
         int32_t Expected;
-    } cases[] = {{"bad", 100}, {"low", 10}, {"high", 500}, {"same", 1000}, {"neg", 10},
+    } cases[] = {{"bad", 100}, {"low", 10},   {"high", 500},  {"same", 1000}, {"neg", 10},
                  {"plus", 12}, {"huge", 100}, {"empty", 100}, {"none", 100}};
-    for (const auto& c : cases) EXPECT_EQ(ini->ReadInteger(c.Key, 10, 500, c.Key == std::string("same") ? 1000 : 100), c.Expected) << c.Key;
+    for (const auto& c : cases)
+        EXPECT_EQ(ini->ReadInteger(c.Key, 10, 500, c.Key == std::string("same") ? 1000 : 100), c.Expected) << c.Key;
     EXPECT_TRUE(ini->ReadBool("plus", false));
 }
 
@@ -80,10 +81,14 @@ TEST(IniReader, BinaryValues) {
 
 TEST(IniReader, EncodingsAndDamage) {
     // A byte-order mark, a Western file, binary garbage and an overlong line.
-    auto bom = Reader("\xEF\xBB\xBF[S]\nName=Gr\xC3\xBC\xC3\x9F" "e\n");
+    auto bom =
+            Reader("\xEF\xBB\xBF[S]\nName=Gr\xC3\xBC\xC3\x9F"
+                   "e\n");
     bom->SetSection("S");
     EXPECT_EQ(bom->ReadStringW("Name"), u"Grüße");
-    auto western = Reader("[S]\nName=Gr\xFC\xDF" "e\n");
+    auto western =
+            Reader("[S]\nName=Gr\xFC\xDF"
+                   "e\n");
     western->SetSection("S");
     EXPECT_EQ(western->ReadStringW("Name"), u"Grüße");
     std::string garbage(4096, '\0');
