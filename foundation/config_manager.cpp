@@ -66,13 +66,21 @@ bool Inflate(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t cap)
     return rc == Z_STREAM_END;
 }
 
+// The lists are small: a 4 KB window and small hash tables keep the
+// compressor's state near 20 KB instead of the default quarter megabyte,
+// which the heap would otherwise grow and give back at every save.
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in) {
-    uLongf size = compressBound(static_cast<uLong>(in.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        return {};
-    out.resize(size);
-    return out;
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 12, 4, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::vector<uint8_t>();
 }
 
 void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -222,12 +230,16 @@ void TConfigMan::Load() {
 
 void TConfigMan::Save(const TGlobalDynamicOptions& options, std::u16string_view fileName) {
     TIniFile file(fileName, true);
+    Write(options, file);
+    file.Commit();
+}
+
+void TConfigMan::Write(const TGlobalDynamicOptions& options, TIniFile& file) {
     SaveGeneral(file, options);
     SaveDocumentSections(file, options);
     SaveWindowSections(file, options);
     SaveLoadSave(file, options);
     SaveLaterSections(file);
-    file.Commit();
 }
 
 bool TConfigMan::SaveSettings(bool makeBackup) {
@@ -277,6 +289,10 @@ void OpenSettingsStore() {
             ShowMsg(Format(Txt(TText::CannotOpenFile), {path}), kMsgError, kButtonsOK);
     }
     SetSettingsStore(std::move(store));
+    ReadStartupSettings();
+}
+
+void ReadStartupSettings() {
     TSettingsStorage& s = SettingsStore();
     s.SetSection("General");
     GeneralOptions.FlagsDOff = s.ReadInt("FlagsDOff");

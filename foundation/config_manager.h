@@ -101,6 +101,8 @@ public:
     // fileName, through a temporary file renamed over the old one. Raises
     // EFileError when the file cannot be written (the old file stays).
     void Save(const TGlobalDynamicOptions& options, std::u16string_view fileName);
+    // Writes every section into a writer without committing it.
+    void Write(const TGlobalDynamicOptions& options, TIniFile& file);
     // Shutdown and autosave: nothing under "dss"; else saves to the "sfn"
     // file or "Vellumix.ini", first copying the old file to the backups
     // when makeBackup is set. A failure to write is reported to the user;
@@ -156,6 +158,9 @@ TConfigMan& ConfigMan();
 // or a bare store under "dls" or without a file) and reads the values that
 // the language and keyboard set-up need.
 void OpenSettingsStore();
+// The reads of OpenSettingsStore from the process-wide store: the general
+// values that the language needs, the language, and the hot keys.
+void ReadStartupSettings();
 // When "AutoSave" is on: SaveSettings without a backup.
 void AutoSaveSettings();
 // Every option record, the manager and the recent lists back to their

@@ -56,8 +56,9 @@ void TConfigMan::LoadLoadSave(TSettingsStorage& s) {
     l.Paths = SplitLines(BarsToLineBreaksW(s.ReadStringW("Paths")));
     for (std::u16string& path : l.Paths) path = ExpandPath(path);
     l.BackupFolder = s.ReadPath("BackupFolder");
+    // The folder is made when the first copy is put there, not here: a path
+    // read from the file makes no folder by being read.
     if (l.BackupFolder.empty()) l.BackupFolder = DefaultBackupFolder();
-    CreateFolderPath(l.BackupFolder);
     ReadInts(s, {{"Backup_MaxFiles", &l.Backup_MaxFiles, 0, 9, 5, TWritten::Changed},
                  {"Backup_MinDiff", &l.Backup_MinDiff, 0, 16, 2, TWritten::Changed},
                  {"Backup_AutoRemoveAfter", &l.Backup_AutoRemoveAfter, 1, 3650, 120, TWritten::Changed},

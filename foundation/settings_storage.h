@@ -122,6 +122,8 @@ public:
     // renames it over the old one; raises EFileError when that fails (the
     // old file stays). Later calls do nothing.
     void Commit();
+    // Writer: drops what was written; the file is left alone.
+    void Abandon() { Committed = true; }
 
     // Reader: the section names in the order of their first appearance, and
     // a section's key lines in file order (nullptr when it does not exist).
