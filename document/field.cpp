@@ -3,6 +3,7 @@
 #include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/section.h"
+#include "foundation/date_formats.h"
 #include "foundation/number_format.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
@@ -35,16 +36,12 @@ constexpr TTypeName kTypeNames[] = {
         {kFieldTypeHyperlink, TText::FieldHyperlink},       {kFieldTypeListNum, TText::FieldListElement},
 };
 
-// The first date format (or time format) that the date and time format
-// lists offer for a language, from their built-in formats: the system's
-// short date for the user's own language, else the first fixed date format
-// of the language's group; "HH:mm" for times in every group.
+// The first date format (or time format) that the language's format list
+// offers, with the user's own format texts.
 std::u16string FirstDateTimeFormat(uint32_t language, bool time) {
-    if (time) return u"HH:mm";
-    if ((language & 0x3FF) == (GetUserDefaultLangID() & 0x3FF)) return u"ddddd";
-    if ((language & 0x3FF) == 12) return u"dd/MM/yy";  // French
-    if (language == 1033) return u"MMMM dd, yyyy";
-    return u"dd MMMM yyyy";
+    const auto formats =
+            DateTimeFormats().LangInfo(int32_t(language)).GetFormatList(time ? kTimeFormats : kDateFormats);
+    return formats->Count > 0 ? formats->GetW(0) : std::u16string();
 }
 
 }  // namespace

@@ -6,12 +6,6 @@ namespace {
 
 TColorPalette TheDocumentPalette;
 
-// Making a colour mode current loads the document palette from its scheme.
-[[maybe_unused]] const bool kPaletteFollowsColorMode = [] {
-    ColorModeServices().LoadDocumentPalette = [](const TColorScheme& scheme) { TheDocumentPalette.Load(scheme); };
-    return true;
-}();
-
 }  // namespace
 
 TColorPalette::TColorPalette() { Load(TColorScheme()); }
@@ -24,6 +18,10 @@ void TColorPalette::Load(const TColorScheme& scheme) {
 }
 
 TColorPalette& DocumentPalette() { return TheDocumentPalette; }
+
+void InstallColorManager() {
+    ColorModeServices().LoadDocumentPalette = [](const TColorScheme& scheme) { TheDocumentPalette.Load(scheme); };
+}
 
 TColorPalette* ActivePalette = &TheDocumentPalette;
 

@@ -38,4 +38,9 @@ TColorPalette& DocumentPalette();
 // The palette that painting uses at the moment.
 extern TColorPalette* ActivePalette;
 
+// Start-up: making a colour mode current (ApplyColorMode) loads the
+// document palette from the mode's scheme. Until then the palette keeps the
+// default colours.
+void InstallColorManager();
+
 }  // namespace vlx

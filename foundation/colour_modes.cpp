@@ -54,9 +54,9 @@ uint32_t HexValue(char c) {
 
 const TColorMode* BuiltInModes() {
     static const TColorMode modes[kColorModeCount] = {
-        TColorMode(0xFFFFFF, ""),
-        TColorMode(0x202020, kBuiltInSchemes[kDarkModeScheme].Text),
-        TColorMode(0xFFCDA0, kBuiltInSchemes[kCustomModeScheme].Text),
+            TColorMode(0xFFFFFF, ""),
+            TColorMode(0x202020, kBuiltInSchemes[kDarkModeScheme].Text),
+            TColorMode(0xFFCDA0, kBuiltInSchemes[kCustomModeScheme].Text),
     };
     return modes;
 }

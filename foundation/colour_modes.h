@@ -110,7 +110,7 @@ void RestoreColorModes();
 // is not set is skipped.
 struct TColorModeServices {
     // The colour manager loads its document palette from the scheme; set by
-    // the colour manager (colour_manager.cpp).
+    // InstallColorManager (colour_manager.h).
     std::function<void(const TColorScheme& scheme)> LoadDocumentPalette;
     // The main window takes its background colour and, for the dark mode,
     // the dark title bar; set by the window framework.

@@ -99,6 +99,17 @@ std::u16string TLangDateTimeFormatInfo::FormatText(int32_t i) const {
     return std::u16string(BuiltInDateTimeFormat(Group(), i));
 }
 
+std::u16string TLangDateTimeFormatInfo::OverridesText() const {
+    int32_t n = Overrides.Count;
+    while (n > 0 && Overrides.StringsW[n - 1].empty()) --n;
+    std::u16string text;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i > 0) text += u"\r\n";
+        text += Overrides.StringsW[i];
+    }
+    return text;
+}
+
 std::unique_ptr<TStringList> TLangDateTimeFormatInfo::GetFormatList(uint8_t kinds,
                                                                     TDatePictureFormatter dropRepeats) const {
     std::unique_ptr<TStringList> list(NewWideStringList());

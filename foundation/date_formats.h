@@ -56,6 +56,9 @@ public:
     std::unique_ptr<TStringList> GetFormatList(uint8_t kinds, TDatePictureFormatter dropRepeats = nullptr) const;
     // The text of format i: the override when not empty, else the built-in.
     std::u16string FormatText(int32_t i) const;
+    // The overrides as lines for the settings, without the trailing empty
+    // ones: the empty text when no format is replaced.
+    std::u16string OverridesText() const;
     // Whether the entry differs from the built-in defaults: an override, or
     // a default date or time format that is not the group's (a DefDateFmt
     // of 2 counts as the default for another language than the user's).
@@ -70,7 +73,7 @@ public:
     int32_t Lang = 0;
     int32_t DefDateFmt = 0;
     int32_t DefTimeFmt = 0;
-    int32_t DefFmt3 = 0;  // kept for the run only
+    int32_t DefFmt3 = 0;    // kept for the run only
     TStringList Overrides;  // UTF-16, exactly FormatCount() items
 
 private:

@@ -18,14 +18,17 @@ namespace vlx {
 
 namespace {
 
-// An inflection file larger than this is taken as damaged.
-constexpr int64_t kMaxInflectionFileSize = 32 << 20;
+// An inflection file larger than this is taken as damaged (the largest
+// language's groups take a few megabytes).
+constexpr int64_t kMaxInflectionFileSize = 16 << 20;
 // The code page of the inflection files.
 constexpr uint32_t kInflectionCodePage = 1252;
 constexpr int32_t kEnglish = 9;
 
 void* AsObject(int32_t value) { return reinterpret_cast<void*>(intptr_t(value)); }
-int32_t ObjectValue(const TStringList& list, int32_t i) { return int32_t(reinterpret_cast<intptr_t>(list.GetObject(i))); }
+int32_t ObjectValue(const TStringList& list, int32_t i) {
+    return int32_t(reinterpret_cast<intptr_t>(list.GetObject(i)));
+}
 
 // A wide list; sorted lists compare by the language without case.
 void MakeWide(TStringList& list, uint32_t language, bool sorted) {
@@ -222,8 +225,9 @@ bool ReadInflectionFile(std::span<const uint8_t> data, TStringList& groups, TStr
     }
     if (!r.Need(4)) return damaged();
     const uint32_t wordCount = r.U32();
-    // Every word takes at least its length byte and group index.
-    if (wordCount > r.Left() / 5) return damaged();
+    // Every word takes at least its length byte, one character and its
+    // group index.
+    if (wordCount > r.Left() / 6) return damaged();
     // The words are stored sorted and taken as they are.
     const uint8_t sorted = words.Sorted;
     words.Sorted = 0;
@@ -231,7 +235,7 @@ bool ReadInflectionFile(std::span<const uint8_t> data, TStringList& groups, TStr
     for (uint32_t w = 0; w < wordCount; ++w) {
         if (!r.Need(1)) break;
         const uint8_t length = r.U8();
-        if (!r.Need(size_t(length) + 4)) break;
+        if (length == 0 || !r.Need(size_t(length) + 4)) break;
         const std::string_view text = r.Bytes(length);
         const int32_t group = int32_t(r.U32());
         if (group < 0 || uint32_t(group) >= groupCount) break;
@@ -311,12 +315,14 @@ bool GetRelatedForms(const TOverusedWords_LangData& data, std::u16string_view wo
     if (data.CustomInflectionIndex.FindW(word, at)) {
         known = true;
         const int32_t line = ObjectValue(data.CustomInflectionIndex, at);
-        if (line >= 0 && line < data.CustomInflections.Count) addLine(data.CustomInflections.StringsW[line], lastCustom);
+        if (line >= 0 && line < data.CustomInflections.Count)
+            addLine(data.CustomInflections.StringsW[line], lastCustom);
     }
     if (data.InflectedWords.FindW(word, at)) {
         known = true;
         const int32_t group = ObjectValue(data.InflectedWords, at);
-        if (group >= 0 && group < data.InflectionGroups.Count) addLine(data.InflectionGroups.StringsW[group], lastBuiltIn);
+        if (group >= 0 && group < data.InflectionGroups.Count)
+            addLine(data.InflectionGroups.StringsW[group], lastBuiltIn);
     }
     return known;
 }
@@ -408,9 +414,7 @@ void TOverusedWordsStore::SetStoredCustomData(std::vector<uint8_t> bytes, int32_
     parsed = false;
 }
 
-std::vector<uint8_t> TOverusedWordsStore::CustomDataToSave() const {
-    return parsed ? EncodeCustomData(List) : stored;
-}
+std::vector<uint8_t> TOverusedWordsStore::CustomDataToSave() const { return parsed ? EncodeCustomData(List) : stored; }
 
 void TOverusedWordsStore::ParseStored() {
     parsed = true;

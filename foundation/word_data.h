@@ -50,8 +50,9 @@ public:
 // Reads an inflection file: G groups of 16-bit length and Windows-1252 text
 // after 4 unread bytes and the count G, then the count W and W words of
 // 8-bit length, text and int32 group index, sorted. Every count, length and
-// index is checked against the data; a damaged file empties both lists and
-// gives false. Data of 4 bytes or less reads nothing and gives true.
+// index is checked against the data (an empty word is damage too); a damaged
+// file empties both lists and gives false. Data of 4 bytes or less reads
+// nothing and gives true.
 bool ReadInflectionFile(std::span<const uint8_t> data, TStringList& groups, TStringList& words);
 
 // Loads the inflected forms (file, else resource) and homophones of data's
@@ -88,7 +89,8 @@ inline constexpr size_t kMaxCustomDataSize = 16u << 20;
 // before it; a stream that does not inflate completely within
 // kMaxCustomDataSize gives none. damaged tells whether anything was dropped.
 std::vector<std::unique_ptr<TOverusedWords_LangData>> DecodeCustomData(std::span<const uint8_t> stored,
-                                                                       int32_t writtenByVersion, bool* damaged = nullptr);
+                                                                       int32_t writtenByVersion,
+                                                                       bool* damaged = nullptr);
 // Encodes the languages that hold lists of their own (custom inflections or
 // homophones, IgnoredWords other than DefaultIgnored, or CustomList4), as
 // UTF-8; empty when none does.

@@ -7,6 +7,7 @@
 
 #include "document/field.h"
 #include "document/field_instructions.h"
+#include "foundation/date_formats.h"
 #include "foundation/date_time.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_records.h"
@@ -449,6 +450,13 @@ TEST(FieldTest, Dates) {
     field.FormatDate(1031, text, date);
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text.find(u"2024"), std::u16string::npos);
+    // The user's own text for that format is used.
+    TLangDateTimeFormatInfo& german = DateTimeFormats().LangInfo(1031);
+    const int32_t first = german.IsDefaultLanguage() ? 0 : 2;
+    german.Overrides.PutW(first, u"yyyy.MM");
+    field.FormatDate(1031, text, date);
+    german.Overrides.PutW(first, u"");
+    EXPECT_EQ(text, u"2024.03");
 }
 
 TEST(FieldTest, TypeNamesAndCreation) {

@@ -14,9 +14,9 @@ class ColourModes : public ::testing::Test {
 protected:
     void SetUp() override { saved = ColorModeServices(); }
     void TearDown() override {
-        ColorModeServices() = saved;
         ResetColorModes();
         ApplyColorMode(*ColorModes().CurrentMode);
+        ColorModeServices() = saved;
     }
     TColorModeServices saved;
 };
@@ -107,7 +107,8 @@ TEST_F(ColourModes, BuiltInModesAndLiveCopies) {
     EXPECT_EQ(ColorSchemeToHex(DefaultColorMode(1).Scheme), BuiltInColorSchemes()[8].Text);
     EXPECT_EQ(DefaultColorMode(2).UIColor, COLORREF(0xFFCDA0));
     EXPECT_EQ(ColorSchemeToHex(DefaultColorMode(2).Scheme), BuiltInColorSchemes()[9].Text);
-    for (int32_t i = 0; i < kColorModeCount; ++i) EXPECT_TRUE(SameColorMode(ColorModes().Modes[i], DefaultColorMode(i)));
+    for (int32_t i = 0; i < kColorModeCount; ++i)
+        EXPECT_TRUE(SameColorMode(ColorModes().Modes[i], DefaultColorMode(i)));
     EXPECT_EQ(ColorModes().CurrentMode, &ColorModes().Modes[0]);
 }
 
@@ -164,12 +165,14 @@ TEST_F(ColourModes, SwitchingTheModeChangesThePaletteAndTheMainWindow) {
         darkTitle = d;
     };
     ColorModeServices().RefreshColors = [&] { ++refreshed; };
+    InstallColorManager();
     ASSERT_EQ(ActivePalette, &DocumentPalette());
 
     SetCurrentColorMode(kDarkColorMode);
     ApplyCurrentColorMode();
     const TColorScheme& dark = DefaultColorMode(1).Scheme;
-    for (int i = 0; i < TColorPalette::kCount; ++i) EXPECT_EQ(ActivePalette->Entries[i].Color, ColorSchemeEntry(dark, i));
+    for (int i = 0; i < TColorPalette::kCount; ++i)
+        EXPECT_EQ(ActivePalette->Entries[i].Color, ColorSchemeEntry(dark, i));
     EXPECT_EQ(ActivePalette->Entries[3].Color, COLORREF(0x202020));
     EXPECT_EQ(ActivePalette->Entries[14].Color, COLORREF(0x202020));  // unset: the page background
     EXPECT_EQ(background, COLORREF(0x505050));

@@ -65,6 +65,9 @@ TEST_F(DateFormats, OverridesAreCutOrPaddedToTheFormatCount) {
     EXPECT_EQ(french->FormatText(1), u"dddddd");  // an empty override keeps the built-in text
     EXPECT_EQ(french->FormatText(2), u"c");
     EXPECT_EQ(french->FormatText(30), u"hh 'h' mm");
+    // Written back without the trailing empty items; nothing when none is set.
+    EXPECT_EQ(french->OverridesText(), u"a\r\n\r\nc");
+    EXPECT_EQ(TLangDateTimeFormatInfo::Create(kFrench, -1, -1, -1, u"\r\n")->OverridesText(), u"");
 }
 
 TEST_F(DateFormats, FormatLists) {
@@ -103,9 +106,9 @@ TEST_F(DateFormats, HasOwnSettings) {
         std::u16string_view Overrides;
         bool Own;
     } cases[] = {
-            {kEnglishUS, -1, -1, u"", false},     {kEnglishUS, 2, -1, u"", true},
-            {kEnglishUS, -1, 19, u"", true},      {kGerman, 2, -1, u"", false},
-            {kGerman, 3, -1, u"", true},          {kGerman, -1, -1, u"\r\n\r\n\r\nx", true},
+            {kEnglishUS, -1, -1, u"", false},      {kEnglishUS, 2, -1, u"", true},
+            {kEnglishUS, -1, 19, u"", true},       {kGerman, 2, -1, u"", false},
+            {kGerman, 3, -1, u"", true},           {kGerman, -1, -1, u"\r\n\r\n\r\nx", true},
             {kFrench, -1, 28, u"\r\n\r\n", false},
     };
     for (const auto& c : cases)

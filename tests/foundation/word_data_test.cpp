@@ -44,8 +44,8 @@ std::vector<uint8_t> InflFile(const std::vector<std::string>& groups, const std:
 }
 
 const std::vector<std::string> kGroups = {"go,goes,went", "run,runs,ran", "caf\xe9,caf\xe9s"};
-const std::vector<TInflWord> kWords = {{"caf\xe9", 2}, {"caf\xe9s", 2}, {"go", 0},  {"goes", 0}, {"ran", 1},
-                                       {"run", 1},     {"runs", 1},     {"went", 0}};
+const std::vector<TInflWord> kWords = {{"caf\xe9", 2}, {"caf\xe9s", 2}, {"go", 0},   {"goes", 0},
+                                       {"ran", 1},     {"run", 1},      {"runs", 1}, {"went", 0}};
 
 std::unique_ptr<TOverusedWords_LangData> EnglishWithFile() {
     auto data = std::make_unique<TOverusedWords_LangData>(9);
@@ -92,6 +92,7 @@ TEST(InflectionFiles, DamagedFilesEmptyBothLists) {
     cases.emplace_back("group index = count", InflFile(kGroups, {{"go", 3}}));
     cases.emplace_back("negative group index", InflFile(kGroups, {{"go", -1}}));
     cases.emplace_back("index without groups", InflFile({}, {{"go", 0}}));
+    cases.emplace_back("empty word", InflFile(kGroups, {{"", 0}, {"go", 0}}));
     // A group length past the end.
     std::vector<uint8_t> longGroup = InflFile({"abc"}, {});
     longGroup[8] = 0xFF;

@@ -2,11 +2,13 @@
 
 #include "document/operations/clipboard_manager.h"
 #include "formats/office/lang_pack_archive.h"
+#include "foundation/colour_manager.h"
 #include "ui/docwindow/doc_dispatcher.h"
 
 namespace vlx {
 
 void InstallServices() {
+    InstallColorManager();
     InstallDocDispatcher();
     InstallClipboardManager();
     InstallLangPackReader();
