@@ -23,7 +23,7 @@ namespace {
 // and the largest "Version.txt".
 constexpr int64_t kMaxGeneralTextSize = 16 << 20;
 constexpr int64_t kMaxVersionTextSize = 64;
-// TextBuffer's first block.
+// The text buffer's first block.
 constexpr size_t kTextBufferCapacity = 128 << 10;
 // The longest tag name between the brackets.
 constexpr size_t kMaxTagName = 18;
@@ -242,7 +242,7 @@ private:
 bool OpenPack() {
     TPackState& pack = Pack();
     const std::u16string path = LangPackPath(UiLang);
-    if (!FileExists(path) || !LangPackArchiveOpener) return false;
+    if (path.empty() || !FileExists(path) || !LangPackArchiveOpener) return false;
     platform::TFileHandle file(
             CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsOpen()) return false;
@@ -289,13 +289,15 @@ bool IsValidLanguageCode(std::string_view code) {
     return letters(code.substr(0, dash), 2, 3) && letters(code.substr(dash + 1), 2, 4);
 }
 
-std::u16string LangPackPath(std::string_view code) { return SystemFolderFile(u"Lang/" + Utf8ToUtf16(code) + u".zip"); }
+std::u16string LangPackPath(std::string_view code) {
+    if (!IsValidLanguageCode(code)) return {};
+    return SystemFolderFile(u"Lang/" + Utf8ToUtf16(code) + u".zip");
+}
 
 void LoadUiLanguage() {
     CloseLanguagePack();
     TCommandLineSwitches& switches = CommandLineSwitches();
-    const bool fromSwitch = switches.Has(kSwitchUiLanguagePack);
-    if (fromSwitch) UiLang = Utf16ToUtf8(switches.UiLanguagePack);
+    if (switches.Has(kSwitchUiLanguagePack)) UiLang = Utf16ToUtf8(switches.UiLanguagePack);
     // The code becomes a file name (and an address to download from): only
     // a plain language tag is taken.
     if (!IsValidLanguageCode(UiLang) || UiLang == "en") UiLang.clear();

@@ -76,7 +76,8 @@ inline constexpr int32_t kFlagsDOffFetchLangPack = 0x20000;
 // address.
 bool IsValidLanguageCode(std::string_view code);
 
-// "Lang/<code>.zip" in the home folder.
+// "Lang/<code>.zip" in the home folder; empty for a code that
+// IsValidLanguageCode refuses.
 std::u16string LangPackPath(std::string_view code);
 
 // Chooses, opens and applies the pack of UiLang (or of the switch "uilp"),
@@ -100,6 +101,16 @@ void CloseLanguagePack();
 // Parses the text of "General.txt" and re-points the text cells it names.
 // Returns the number of cells re-pointed. The texts are kept until the next
 // call or CloseLanguagePack.
+//
+// "General.txt" is UTF-8 (a byte-order mark is skipped): entries of a
+// decimal text id, blanks and the text, which may begin on the next line and
+// goes on over the following lines (joined with nothing between them) until
+// an empty line, a comment line (";" first) or the end. Tags in brackets
+// become control codes ("[b]" 12, "[br]" 13, "[tab]" 9, ...; "[[]" and "[;]"
+// stand for "[" and ";"); an unknown tag stays as written. A line that does
+// not begin with an id ends the texts. Ids the program does not know (those
+// beyond 16 bits too) and texts that are not UTF-8 are skipped: their cells
+// keep the built-in text.
 int32_t ApplyPackTexts(std::span<const uint8_t> generalText);
 
 // The pack's toolbar pictures: every entry "Buttons/<command id>.<ext>",

@@ -104,8 +104,10 @@ TEST(LanguageCode, OnlyPlainTagsNamePacks) {
     for (const char* good : {"de", "fr", "pt-BR", "zh-Hant", "fil", "EN"})
         EXPECT_TRUE(IsValidLanguageCode(good)) << good;
     for (const char* bad : {"", "d", "deutsch", "de-", "-de", "de-DE-x", "de_DE", "../x", "de/..", "de-1", "de.zip",
-                            "de DE", "pt-BRASIL", "d\xC3\xA9"})
+                            "de DE", "pt-BRASIL", "d\xC3\xA9"}) {
         EXPECT_FALSE(IsValidLanguageCode(bad)) << bad;
+        EXPECT_EQ(LangPackPath(bad), u"") << bad;
+    }
 }
 
 // ------------------------------------------------------- packs
@@ -185,6 +187,15 @@ TEST_F(LanguagePacks, APackRepointsCellsAndServesItsFiles) {
               }),
               1);
     EXPECT_EQ(buttons, (std::map<int32_t, std::string>{{120, "picture 120"}}));
+
+    // Switching back to English.
+    UiLang = "en";
+    LoadUiLanguage();
+    EXPECT_EQ(SavedUiLang, "");
+    EXPECT_STREQ(Txt(TText::CannotOpenFile), kOpenEnglish);
+    UiLang = "de";
+    LoadUiLanguage();
+    EXPECT_EQ(SavedUiLang, "de");
 
     // Closing takes the texts and the extracted files away.
     ASSERT_TRUE(GetLangPackFile(u"Version.txt", path));
