@@ -50,15 +50,16 @@ struct TSettingsFile {
         }
         TOwnedList<TOverusedWords_LangData> words;
         words.Add(std::make_unique<TOverusedWords_LangData>(1031))->CustomInflections.AddW(u"geh,ging,gegangen");
-        std::string text = test::FullSettings(Folder, Hex(meta.Encode(0)), Hex(writing.Encode(12)),
-                                              Hex(EncodeCustomData(words)));
+        std::string text =
+                test::FullSettings(Folder, Hex(meta.Encode(0)), Hex(writing.Encode(12)), Hex(EncodeCustomData(words)));
         // Full histories and recent lists.
         std::string histories = "FindCount=30\n", replaces = "ReplaceCount=30\n", recent;
         for (int i = 0; i < 30; ++i) {
             histories += "F" + std::to_string(i) + "=search text " + std::to_string(i) + "\n";
             replaces += "R" + std::to_string(i) + "=replacement " + std::to_string(i) + "\n";
         }
-        for (int i = 1; i <= 10; ++i) recent += std::to_string(i) + "=" + r + "Documents/Recent " + std::to_string(i) + ".rtf\n";
+        for (int i = 1; i <= 10; ++i)
+            recent += std::to_string(i) + "=" + r + "Documents/Recent " + std::to_string(i) + ".rtf\n";
         Replace(text, "FindCount=2\nF0=foo\nF1=bar\nReplaceCount=1\nR0=baz\n", histories + replaces);
         // The two entries of the fixture move to a section that nothing reads.
         Replace(text, "[RecentDocs]\n", "[RecentDocs]\n" + recent + "[Unused]\n");

@@ -10,7 +10,7 @@ namespace vlx::test {
 // to a value other than its default (paths lie outside the home folder, so
 // they are stored as they are).
 inline std::string FullSettings(const std::string& root, const std::string& ebookMeta, const std::string& writingData,
-                         const std::string& customData) {
+                                const std::string& customData) {
     const std::string r = root + "/";
     return "[General]\n"
            "LastRunVer=50000017\nRunCount=4\nFlags=" +
