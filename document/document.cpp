@@ -18,6 +18,7 @@
 #include "foundation/exception.h"
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
+#include "foundation/settings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 
@@ -54,8 +55,8 @@ int32_t ScreenPixelsPerInch() {
 TDoc::TDoc(bool withWindow) {
     ConstructionState |= 2;
     Number = ++DocumentCounter;
-    TextEncoding = DocSettings.TxtEncoding < 0 ? 1 : DocSettings.TxtEncoding;
-    TextLineEnd = DocSettings.TxtLineEnd;
+    TextEncoding = LoadSaveOptions.TxtEncoding < 0 ? 1 : LoadSaveOptions.TxtEncoding;
+    TextLineEnd = static_cast<uint8_t>(LoadSaveOptions.TxtLineEnd);
     NormalCharFormat = UndefinedCharFormat();
     NormalCharFormat[0] = -1;
     CurParFormat = DefaultParFormat();
@@ -168,8 +169,8 @@ std::unique_ptr<TDoc> CreateWindowedDoc() { return std::make_unique<TDoc>(true);
 std::unique_ptr<TDoc> CreateHiddenDoc() { return std::make_unique<TDoc>(false); }
 
 void TDoc::InitNewDocument() {
-    Props.Author = DocSettings.UserName;
-    Props.LastSavedBy = DocSettings.UserName;
+    Props.Author = GeneralOptions.UsrName;
+    Props.LastSavedBy = GeneralOptions.UsrName;
     Props.CreationTime = Now();
     Props.ModificationTime = Props.CreationTime;
     // Held while the document is set up, then back to what they were (a

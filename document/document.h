@@ -118,22 +118,14 @@ struct THyphOptions {
     int32_t Limit = 0;     // consecutive hyphenated lines, 0 no limit
 };
 
-// Options of the configuration that the document reads. Their defaults
-// until the configuration manager loads them.
+// Display and edit options that the document reads and whose bits in the
+// option words are not named yet; their defaults for now.
 struct TDocSettings {
     bool ShowInactiveText = true;     // display option: dim the story that is not edited
     bool EditReadOnly = false;        // edit option: read-only documents may be edited
     bool SpotlightSuspended = false;  // global option that suspends the spotlight
     bool SpotlightCentres = false;    // the spotlight's centring option
     bool RememberViewModes = false;   // keep the view mode as the new-document setting
-    int32_t TxtEncoding = -1;         // load/save option "TxtEncoding"
-    uint8_t TxtLineEnd = 0;           // load/save option "TxtLineEnd"
-    int32_t NewDocIndex = 1;          // setting "NewDoc_Index"
-    uint8_t ViewMode = 0;             // setting "ViewMode"
-    uint8_t ViewModeTxt = 0;          // setting "ViewModeTXT"
-    int32_t PreviewZoom = 100;        // print preview zoom and zoom mode
-    uint8_t PreviewZoomMode = 0;
-    std::u16string UserName;  // the user name setting
 };
 extern TDocSettings DocSettings;
 

@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "foundation/char_classes.h"
+#include "foundation/config_manager.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
 #include "platform/kernel/files.h"
@@ -40,9 +41,10 @@ std::u16string TDoc::MakeUntitledName() {
     const std::u16string extension = Format < std::size(kFormatExtensions) ? kFormatExtensions[Format] : u".rtf";
     const std::u16string folder = AddBackslash(GetSpecialFolder(CSIDL_PERSONAL));
     for (int32_t attempt = 0;; ++attempt) {
-        const int32_t number = attempt < 100 ? DocSettings.NewDocIndex : attempt;
+        int32_t& index = GlobalDynamicOptions.NewDoc_Index;
+        const int32_t number = attempt < 100 ? index : attempt;
         const std::u16string name = FormatW(u"Doc%.2d%s", {number, extension});
-        DocSettings.NewDocIndex = DocSettings.NewDocIndex + 1 >= 100 ? 1 : DocSettings.NewDocIndex + 1;
+        index = index + 1 >= 100 ? 1 : index + 1;
         std::u16string path = folder + name;
         if (!FileExists(path)) return path;
     }

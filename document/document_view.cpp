@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "foundation/config_manager.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
@@ -123,8 +124,8 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* /*target*/) {
     ResY = ResX = MulDiv(ScreenPixelsPerInch(), Zoom, 100);
     UpdateUnits();
     if (PrintPreview && IsActiveDocument()) {
-        DocSettings.PreviewZoom = Zoom;
-        DocSettings.PreviewZoomMode = ZoomMode;
+        ConfigMan().PreviewZoom = Zoom;
+        ConfigMan().PreviewZoomKind = ZoomMode;
     }
 }
 
@@ -145,7 +146,8 @@ void TDoc::SetViewMode(uint8_t mode) {
     VLX_ASSERT(mode <= kViewDraftWrapped);
     if (mode > kViewDraftWrapped || mode == ViewMode) return;
     ViewMode = mode;
-    if (DocSettings.RememberViewModes) (Format == kFormatTxt ? DocSettings.ViewModeTxt : DocSettings.ViewMode) = mode;
+    if (DocSettings.RememberViewModes)
+        (Format == kFormatTxt ? GlobalDynamicOptions.ViewModeTXT : GlobalDynamicOptions.ViewMode) = mode;
     PushState(kStateScrollStoreOnly);
     PushState(kStateKeepViewRect);
     PushState(kStateViewChanging);
@@ -197,8 +199,8 @@ void TDoc::TogglePrintPreview(bool on) {
         PreviewSavedScroll = Scroll;
         PreviewSavedZoom = Zoom;
         PreviewSavedZoomMode = ZoomMode;
-        Zoom = DocSettings.PreviewZoom;
-        ZoomMode = DocSettings.PreviewZoomMode;
+        Zoom = ConfigMan().PreviewZoom;
+        ZoomMode = static_cast<uint8_t>(ConfigMan().PreviewZoomKind);
         mode = kViewPrintLayout;
     } else {
         Zoom = PreviewSavedZoom;

@@ -13,6 +13,7 @@
 #include "foundation/char_classes.h"
 #include "foundation/font_manager.h"
 #include "foundation/number_format.h"
+#include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
@@ -94,13 +95,7 @@ std::u16string Lower(std::u16string_view s) {
 
 // ---- file names and abbreviations ----
 
-std::vector<std::u16string>& RecognizedFileExtensions() {
-    static std::vector<std::u16string> extensions = {
-            u"avi",  u"bmp", u"cod",  u"css", u"dat", u"dll", u"doc", u"docx", u"emf",  u"exe", u"gif", u"htm",
-            u"html", u"ini", u"jpeg", u"jpg", u"js",  u"lnk", u"log", u"mp3",  u"mpeg", u"mpg", u"pdf", u"php",
-            u"png",  u"rtf", u"tmp",  u"txt", u"wav", u"wmf", u"wmv", u"wri",  u"xls",  u"xml", u"zip"};
-    return extensions;
-}
+std::vector<std::u16string>& RecognizedFileExtensions() { return AutocorrectOptions.FileExts; }
 
 bool LooksLikeFileName(std::u16string_view text) {
     if (text.size() >= 2 && text[1] == u':') return true;

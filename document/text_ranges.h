@@ -29,8 +29,7 @@ enum TRangeTextFlags : uint32_t {
 bool LooksLikeFileName(std::u16string_view text);
 
 // The extensions that count as file names, lower case, without the dot:
-// the defaults of the AutoCorrect option "FileExts" until the
-// configuration loads them.
+// the AutoCorrect option "FileExts".
 std::vector<std::u16string>& RecognizedFileExtensions();
 
 // Whether a token ending in '.' is an abbreviation of the language, from

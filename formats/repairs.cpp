@@ -29,7 +29,6 @@ namespace {
 
 constexpr uint8_t kFieldTypeIncludePicture = 67;
 // LoadSave flags: pictures linked from the Web are downloaded.
-constexpr int32_t kLoadSaveDownloadPictures = 0x200;
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()),

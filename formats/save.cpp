@@ -375,7 +375,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         }
     }
     const TStateFlag saving(*this, kStateSaving);
-    Props.LastSavedBy = DocSettings.UserName;
+    Props.LastSavedBy = GeneralOptions.UsrName;
 
     std::optional<TFileSave> file;
     if (toFile) {

@@ -26,13 +26,12 @@ namespace {
 // The option "Use My Favorite Fonts only" of the general option flags.
 constexpr int32_t kFavouriteFontsOnly = 0x10000000;
 
-// The text rendering setting (0..4; 3 and 4 draw through DirectWrite) as
-// the fonts see it. Stand-in until the settings keep "TxtRender": its
-// default, 4, which reads as 0 without DirectWrite.
+// The text rendering setting "TxtRender" (0..4; 3 and 4 draw through
+// DirectWrite) as the fonts see it: without DirectWrite 3 and 4 read as 0.
 int32_t TextRenderMode() {
-    constexpr int32_t kDefault = 4;
     constexpr bool kDirectWrite = false;
-    return !kDirectWrite && kDefault >= 3 ? 0 : kDefault;
+    const int32_t mode = GeneralOptions.TxtRender;
+    return !kDirectWrite && mode >= 3 ? 0 : mode;
 }
 
 BYTE FontQuality() {
@@ -364,12 +363,12 @@ bool TFontManager::ConfirmFontName(int32_t& font, std::u16string_view name, cons
 void TFontManager::FillFontNames(TStrings& strings) {
     strings.BeginUpdate();
     strings.Clear();
-    for (const std::u16string& name : FavouriteFonts)
+    for (const std::u16string& name : GeneralOptions.FavFonts)
         if (TRegFont* f = RegisteredFont(name)) strings.AddObjectW(f->Name, f);
     if (!(GeneralOptions.Flags & kFavouriteFontsOnly)) {
         for (TRegFont* f : RegFonts_) {
             if (!f->Installed) continue;
-            if (std::any_of(FavouriteFonts.begin(), FavouriteFonts.end(),
+            if (std::any_of(GeneralOptions.FavFonts.begin(), GeneralOptions.FavFonts.end(),
                             [&](const std::u16string& name) { return CompareNames(name, f->Name) == 0; }))
                 continue;
             strings.AddObjectW(f->Name, f);

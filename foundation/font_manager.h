@@ -163,7 +163,6 @@ public:
 
     static constexpr size_t kKeptSharedFonts = 128;
 
-    std::vector<std::u16string> FavouriteFonts{u"Arial", u"Calibri", u"Times New Roman", u"Verdana"};
     // Full names of the DirectWrite fonts, sorted; empty, as DirectWrite is
     // not available.
     std::vector<std::u16string> DirectWriteNames;

@@ -613,7 +613,7 @@ void TRtfWriter::InfoGroup() {
     if (!p.Keywords.empty()) UnicodeAwareProperty(TRtfWord::Keywords, p.Keywords);
     if (!p.Comments.empty()) UnicodeAwareProperty(TRtfWord::Doccomm, p.Comments);
     // The caret, when the user wants it kept in files.
-    if (SaveMarks.SafeCopy || (SaveOptions.KeepCaretPosition && !(Flags & soCopy))) {
+    if (SaveMarks.SafeCopy || (SaveCaretPosition() && !(Flags & soCopy))) {
         if (Doc.Caret.Par > 0) Value(TRtfWord::Dskparnr, Doc.Caret.Par);
         if (Doc.Caret.Offset > 0) Value(TRtfWord::Dskcharnr, Doc.Caret.Offset);
     }
@@ -695,7 +695,7 @@ void TRtfWriter::Run() {
     Flags = o.Flags;
     Range = o.Range;
     ToFile = !o.ToMemory;
-    const bool compactOption = SaveOptions.CompactRtf;
+    const bool compactOption = SaveCompactRtf();
     Compact = ToFile && (compactOption || o.Format == kFormatCod || SaveMarks.SafeCopy);
     Binary = RtfBinaryDataCounter > 0;
     NativePictures = compactOption || o.Format == kFormatCod || SaveMarks.SafeCopy || Binary;
@@ -733,7 +733,7 @@ void TRtfWriter::Run() {
 
 uint8_t WriteRtf(DocWriterOutput& out) {
     const int32_t savedCounter = RtfBinaryDataCounter;
-    const bool raise = !out.Options.ToMemory && SaveOptions.CompactRtf && SaveOptions.BinaryPictures;
+    const bool raise = !out.Options.ToMemory && SaveCompactRtf() && SaveBinaryPictures();
     if (raise) ++RtfBinaryDataCounter;
     uint8_t result = kSaveDone;
     try {

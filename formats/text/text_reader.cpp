@@ -406,7 +406,7 @@ int32_t ReadPlainText(TDocReadState& state) {
         options.UnicodeBlock = doc.OpenOptions.UnicodeTextBlock != 0;
         options.FromFile = state.Options.Source == kSourceFile;
         options.FileName = state.Options.FileName;
-        options.DefaultEncoding = DocSettings.TxtEncoding;
+        options.DefaultEncoding = LoadSaveOptions.TxtEncoding;
         options.TemplateDoc = state.TemplateDoc;
         if (!state.Par) state.Par = doc.Par(doc.Pars.Count - 1);
         const TPlainTextResult result = ReadPlainTextInput(doc, state.Par, input, options);

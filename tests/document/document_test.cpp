@@ -11,6 +11,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "foundation/config_manager.h"
 #include "foundation/folders.h"
 #include "foundation/strings.h"
 #include "foundation/tab_tables.h"
@@ -370,7 +371,7 @@ TEST(Document, ViewModesAndPrintPreview) {
     doc.SetZoom(80);
     doc.Extent = {2000, 3000};
     doc.ScrollTo({100, 700});
-    DocSettings.PreviewZoom = 40;
+    ConfigMan().PreviewZoom = 40;
     doc.TogglePrintPreview(true);
     EXPECT_EQ(doc.ViewMode, kViewPrintLayout);
     EXPECT_EQ(doc.Zoom, 40);
@@ -380,7 +381,7 @@ TEST(Document, ViewModesAndPrintPreview) {
     EXPECT_EQ(doc.Zoom, 80);
     EXPECT_EQ(doc.Scroll, (TPoint{100, 700}));
     EXPECT_EQ(doc.StateDepth(), 0);
-    DocSettings.PreviewZoom = 100;
+    ConfigMan().PreviewZoom = 100;
 
     doc.EnterTempViewMode(kViewPrintLayout);
     doc.EnterTempViewMode(kViewDraftWrapped);
@@ -420,13 +421,13 @@ TEST(Document, ReadOnlyAndSpotlight) {
 TEST(Document, UntitledNamesSkipExistingFiles) {
     TDoc doc;
     const std::u16string folder = AddBackslash(GetSpecialFolder(CSIDL_PERSONAL));
-    DocSettings.NewDocIndex = 98;
+    GlobalDynamicOptions.NewDoc_Index = 98;
     std::ofstream(Utf16ToUtf8(folder + u"Doc98.rtf")).put('x');
     EXPECT_EQ(doc.MakeUntitledName(), folder + u"Doc99.rtf");
-    EXPECT_EQ(DocSettings.NewDocIndex, 1);  // wraps from 100 to 1
+    EXPECT_EQ(GlobalDynamicOptions.NewDoc_Index, 1);  // wraps from 100 to 1
     doc.Format = kFormatTxt;
     EXPECT_EQ(doc.MakeUntitledName(), folder + u"Doc01.txt");
-    DocSettings.NewDocIndex = 1;
+    GlobalDynamicOptions.NewDoc_Index = 1;
 }
 
 TEST(Document, TitleFromTheText) {

@@ -15,7 +15,9 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "formats/save.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "foundation/value_scope.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -98,6 +100,8 @@ const TEncodingCase kCases[] = {
 
 TEST(RtfEncodingsRoundTrip, TextAndBytesStay) {
     const TFixedSaveClock clock;
+    // The bytes checked below are those of the readable (not compact) form.
+    const TValueScope readable(LoadSaveOptions.Flags, LoadSaveOptions.Flags & ~kLoadSaveCompactRtf);
     for (const TEncodingCase& c : kCases) {
         SCOPED_TRACE(c.Name);
         TDoc first(false);

@@ -141,12 +141,13 @@ void ExpectSameShape(const TShape& a, const TShape& b, const std::string& what) 
 class RtfPicturesRoundTrip : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        Options = SaveOptions;
-        SaveOptions.CompactRtf = GetParam();  // compact output writes pictures in their own format
+        Options = LoadSaveOptions.Flags;
+        SetOptionBit(LoadSaveOptions.Flags, kLoadSaveCompactRtf,
+                     GetParam());  // compact output writes pictures in their own format
     }
-    void TearDown() override { SaveOptions = Options; }
+    void TearDown() override { LoadSaveOptions.Flags = Options; }
     const TFixedSaveClock Clock;
-    TSaveOptions Options;
+    int32_t Options = 0;
 };
 
 TEST_P(RtfPicturesRoundTrip, SizesScaleKindAndBytesSurviveAndTheSecondSaveIsTheSame) {
@@ -306,8 +307,8 @@ std::string FirstWindowsMetafile(const std::string& rtf) {
 // pixel size it had.
 TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
     const TFixedSaveClock clock;
-    const TSaveOptions options = SaveOptions;
-    SaveOptions.CompactRtf = false;
+    const int32_t options = LoadSaveOptions.Flags;
+    SetOptionBit(LoadSaveOptions.Flags, kLoadSaveCompactRtf, false);
     struct TCase {
         std::string Name, Kind, Bytes;
         int32_t Width, Height;
@@ -376,7 +377,7 @@ TEST(RtfPictures, BitmapConvertedToWindowsMetafileKeepsEveryPixel) {
             EXPECT_EQ(reopened.Props.NaturalWidth, original.Props.NaturalWidth);
             EXPECT_EQ(reopened.Props.NaturalHeight, original.Props.NaturalHeight);
         }
-    SaveOptions = options;
+    LoadSaveOptions.Flags = options;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RtfPicturesRoundTrip, ::testing::Values(false, true),

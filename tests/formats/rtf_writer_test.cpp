@@ -330,8 +330,8 @@ TEST(RtfWriter, SectionsHeadersAndFooters) {
 }
 
 TEST(RtfWriter, PicturesInTheirOwnFormat) {
-    const TSaveOptions saved = SaveOptions;
-    SaveOptions.CompactRtf = true;  // native pictures
+    const int32_t saved = LoadSaveOptions.Flags;
+    SetOptionBit(LoadSaveOptions.Flags, kLoadSaveCompactRtf, true);  // native pictures
     TTestDoc t;
     auto shape = std::make_unique<TShape>();
     shape->PictureWidth = 2;
@@ -342,7 +342,7 @@ TEST(RtfWriter, PicturesInTheirOwnFormat) {
     p.AppendSpecialChar(kCharParEnd);
     t.Shapes.push_back(std::move(shape));
     const std::string rtf = t.Write();
-    SaveOptions = saved;
+    LoadSaveOptions.Flags = saved;
     EXPECT_HAS(rtf, "{\\pict\\pngblip\\picw52\\pich26\\picwgoal30\\pichgoal15 89504e470d0a1a0a0000000d}");
 }
 
@@ -457,10 +457,10 @@ TEST(RtfWriter, AnotherProgramReadsOurText) {
     q.AppendText(u"Second paragraph {with braces} and a back\\slash");
     q.AppendSpecialChar(kCharParEnd);
     for (bool compact : {false, true}) {
-        const TSaveOptions saved = SaveOptions;
-        SaveOptions.CompactRtf = compact;
+        const int32_t saved = LoadSaveOptions.Flags;
+        SetOptionBit(LoadSaveOptions.Flags, kLoadSaveCompactRtf, compact);
         const std::string text = UnrtfText(SavedRtf(t.Doc));
-        SaveOptions = saved;
+        LoadSaveOptions.Flags = saved;
         SCOPED_TRACE(text);
         for (const char* words :
              {"Opening words", "in bold", "linked text", "Second paragraph", "{with braces}", "back\\slash"})
