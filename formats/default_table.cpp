@@ -8,6 +8,7 @@
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
 #include "formats/read_state.h"
+#include "foundation/config_manager.h"
 #include "foundation/folders.h"
 #include "foundation/memory.h"
 #include "platform/kernel/files.h"
@@ -60,8 +61,6 @@ void CopyFirstTable(TDoc& doc, TOwnedList<TTableRow>& rows, TMemory* formats) {
 }
 
 }  // namespace
-
-std::u16string DefaultTablePath() { return SystemFolderFile(u"Default Table.rtf"); }
 
 std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats) {
     auto rows = std::make_unique<TOwnedList<TTableRow>>();

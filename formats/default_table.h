@@ -18,9 +18,6 @@ class TTableRow;
 // the 40-byte paragraph format, then the 92-byte character format.
 inline constexpr int32_t kCellFormatPairSize = 40 + 92;
 
-// "Default Table.rtf" in the home folder.
-std::u16string DefaultTablePath();
-
 // Copies of the row records of the first table of the default table
 // document: the open document of that file when there is one, else the
 // file opened (with format detection) into a document without a window and

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/layout/table_row.h"
 #include "formats/read_state.h"
+#include "foundation/config_manager.h"
 #include "foundation/folders.h"
 #include "foundation/format_records.h"
 #include "foundation/memory.h"
