@@ -7,6 +7,7 @@
 
 #include "foundation/colour_modes.h"
 #include "foundation/command_line.h"
+#include "foundation/compression.h"
 #include "foundation/date_formats.h"
 #include "foundation/exception.h"
 #include "foundation/file_utils.h"
@@ -35,36 +36,6 @@ TDocDataList WritingData;
 int32_t TextColourMode = 0;
 
 namespace {
-
-// Inflates a zlib stream; false on damage or beyond the cap.
-bool Inflate(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t cap) {
-    out.clear();
-    if (in.empty() || in.size() > UINT32_MAX) return false;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    uint8_t chunk[16384];
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        const size_t produced = sizeof chunk - z.avail_out;
-        if (out.size() + produced > cap) {
-            rc = Z_DATA_ERROR;
-            break;
-        }
-        out.insert(out.end(), chunk, chunk + produced);
-        if (rc == Z_OK && produced == 0 && z.avail_in == 0) {
-            rc = Z_DATA_ERROR;  // a truncated stream
-            break;
-        }
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END;
-}
 
 // The lists are small: a 4 KB window and small hash tables keep the
 // compressor's state near 20 KB instead of the default quarter megabyte,
@@ -157,7 +128,7 @@ std::vector<uint8_t> TDocDataList::Encode(int32_t recordSize) const {
 bool TDocDataList::Decode(std::span<const uint8_t> stored, int32_t recordSize) {
     Items.clear();
     std::vector<uint8_t> raw;
-    if (!Inflate(stored, raw, kMaxInflated)) return false;
+    if (!InflateBounded(stored, kMaxInflated, raw)) return false;
     TByteReader in{raw};
     uint32_t storedRecord = 0;
     if (recordSize > 0 && !in.ReadLE(2, storedRecord)) return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/assert.h"
+#include "foundation/compression.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/folders.h"
@@ -145,31 +146,6 @@ std::vector<int32_t> GroupsOf(const TOverusedWords_LangData& data, const TString
     for (int32_t i = first; i <= last; ++i)
         if (SameWord(data, index.StringsW[i], word)) groups.push_back(ObjectValue(index, i));
     return groups;
-}
-
-// Inflates a whole zlib stream into out; false when it is damaged, ends
-// early or would exceed cap.
-bool InflateBounded(std::span<const uint8_t> in, size_t cap, std::vector<uint8_t>& out) {
-    out.clear();
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(std::min<size_t>(in.size(), UINT32_MAX));
-    uint8_t chunk[16384];
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        const size_t got = sizeof chunk - z.avail_out;
-        if ((rc != Z_OK && rc != Z_STREAM_END) || out.size() + got > cap || (rc == Z_OK && got == 0)) {
-            inflateEnd(&z);
-            return false;
-        }
-        out.insert(out.end(), chunk, chunk + got);
-    }
-    inflateEnd(&z);
-    return true;
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
