@@ -11,41 +11,18 @@
 
 #include "document/field_index.h"
 #include "document/insert_delete.h"
+#include "tests/document/paragraph_test_util.h"
 #include "tests/document/undo_test_util.h"
 
 namespace vlx {
 namespace {
 
+using test::Bytes;
+using test::InOperation;
+using test::Pos;
+using test::Range;
+
 using test::TUndoDoc;
-
-std::vector<uint8_t> Bytes(std::u16string_view s) {
-    std::vector<uint8_t> out(s.size() * 2);
-    if (!s.empty()) std::memcpy(out.data(), s.data(), out.size());
-    return out;
-}
-
-void InOperation(TDoc& doc, const std::function<void()>& edit) {
-    doc.BeginOperation(kUndoOperation);
-    try {
-        edit();
-    } catch (...) {
-        doc.EndOperation(doc.PopOperation());
-        throw;
-    }
-    doc.EndOperation(doc.PopOperation());
-}
-
-TDocRange Range(int32_t p1, int32_t o1, int32_t p2, int32_t o2) {
-    TDocRange r;
-    MakeDocRange(p1, o1, p2, o2, r);
-    return r;
-}
-
-TDocPos Pos(int32_t par, int32_t offset) {
-    TDocPos p;
-    MakeDocPos(par, offset, p);
-    return p;
-}
 
 std::string Show(const TDocRange& r) {
     return std::to_string(r.Start.Par) + ":" + std::to_string(r.Start.Offset) + "-" + std::to_string(r.End.Par) + ":" +

@@ -14,20 +14,12 @@
 namespace vlx {
 namespace {
 
+using test::Pos;
+using test::Range;
+
 using test::EndMark;
 using test::Esc;
 using test::Txt;
-
-TDocRange Range(int32_t p1, int32_t o1, int32_t p2, int32_t o2) {
-    TDocRange r;
-    MakeDocRange(p1, o1, p2, o2, r);
-    return r;
-}
-TDocPos Pos(int32_t par, int32_t offset) {
-    TDocPos p;
-    MakeDocPos(par, offset, p);
-    return p;
-}
 
 class FieldIndexTest : public testing::Test {
 protected:

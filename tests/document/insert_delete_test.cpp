@@ -14,26 +14,11 @@
 namespace vlx {
 namespace {
 
+using test::Bytes;
+using test::InOperation;
+
 using test::Fingerprint;
 using test::TUndoDoc;
-
-std::vector<uint8_t> Bytes(std::u16string_view s) {
-    std::vector<uint8_t> out(s.size() * 2);
-    if (!s.empty()) std::memcpy(out.data(), s.data(), out.size());
-    return out;
-}
-
-// Runs an edit inside an operation of its own, as the command entry does.
-void InOperation(TDoc& doc, const std::function<void()>& edit) {
-    doc.BeginOperation(kUndoOperation);
-    try {
-        edit();
-    } catch (...) {
-        doc.EndOperation(doc.PopOperation());
-        throw;
-    }
-    doc.EndOperation(doc.PopOperation());
-}
 
 TEST(InsertDelete, InsertedTextIsUndoneAndRedoneExactly) {
     TUndoDoc u;

@@ -7,6 +7,7 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
+#include "document/position.h"
 #include "foundation/unicode.h"
 
 namespace vlx::test {
@@ -21,6 +22,18 @@ inline TItem Txt(std::u16string s) { return {std::move(s), -1, 0}; }
 inline TItem Esc(int32_t code, int32_t value) { return {u"", code, value}; }
 inline TItem Esc(int32_t code, THandle value) { return {u"", code, int32_t(value)}; }
 inline TItem EndMark() { return Esc(kEscSpecialChar, int32_t(kCharParEnd)); }
+
+// Positions and ranges written inline.
+inline TDocRange Range(int32_t p1, int32_t o1, int32_t p2, int32_t o2) {
+    TDocRange r;
+    MakeDocRange(p1, o1, p2, o2, r);
+    return r;
+}
+inline TDocPos Pos(int32_t par, int32_t offset) {
+    TDocPos p;
+    MakeDocPos(par, offset, p);
+    return p;
+}
 
 // Takes away the paragraph that a new document starts with, so that a test
 // builds its main story from nothing.

@@ -5,6 +5,8 @@
 // levels, row formats, the default language); and helpers that make content
 // streams and run steps inside operations.
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,25 @@
 #include "foundation/unicode.h"
 
 namespace vlx::test {
+
+// UTF-16 text as the bytes of a content stream.
+inline std::vector<uint8_t> Bytes(std::u16string_view s) {
+    std::vector<uint8_t> out(s.size() * 2);
+    if (!s.empty()) std::memcpy(out.data(), s.data(), out.size());
+    return out;
+}
+
+// Runs an edit inside an operation of its own, as the command entry does.
+inline void InOperation(TDoc& doc, const std::function<void()>& edit) {
+    doc.BeginOperation(kUndoOperation);
+    try {
+        edit();
+    } catch (...) {
+        doc.EndOperation(doc.PopOperation());
+        throw;
+    }
+    doc.EndOperation(doc.PopOperation());
+}
 
 // A content stream written item by item.
 class TStream {
