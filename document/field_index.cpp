@@ -133,12 +133,7 @@ void TFieldIndex::RebuildFieldIndex() {
     } catch (...) {
         // Half-scanned lists could name fields that are gone; the field list
         // is the document's and keeps its fields.
-        IndexedCount = 0;
-        BookmarkNames->Clear();
-        SortedBookmarkNames->Clear();
-        LockedFields.SetCount(0);
-        LockedRanges.Clear();
-        NormalizedLockedRanges.Clear();
+        ForgetIndexedFields();
         SetFlag(Doc, kStateSelectionFieldsValid, false);
         throw;
     }
@@ -148,13 +143,17 @@ void TFieldIndex::RebuildFieldIndex() {
     SetFlag(Doc, kStateSelectionFieldsValid, false);
 }
 
-void TFieldIndex::Clear() {
+void TFieldIndex::ForgetIndexedFields() {
     IndexedCount = 0;
     BookmarkNames->Clear();
     SortedBookmarkNames->Clear();
     LockedFields.SetCount(0);
     LockedRanges.Clear();
     NormalizedLockedRanges.Clear();
+}
+
+void TFieldIndex::Clear() {
+    ForgetIndexedFields();
     TSelectionFields& s = Selection;
     for (TList* l :
          {&s.Kind, &s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.Headings, &s.DropCaps})

@@ -168,6 +168,9 @@ public:
 
 private:
     void FullScan(int32_t firstPar, int32_t lastPar);
+    // Empties what the last scan built: the indexed count, bookmark names
+    // and locked fields and ranges.
+    void ForgetIndexedFields();
     bool RestrictedScan(int32_t firstPar, int32_t lastPar);
     void RefillLockedRanges();
     void SortNotes(TList& notes);
