@@ -10,8 +10,8 @@
 
 namespace vlx {
 
-// Inflates a whole zlib stream into out; false when it is damaged, ends
-// early or would exceed cap bytes (out is then incomplete).
+// Inflates a whole zlib or gzip stream into out; false, with out empty,
+// when it is damaged, ends early or would exceed cap bytes.
 bool InflateBounded(std::span<const uint8_t> in, size_t cap, std::vector<uint8_t>& out);
 
 }  // namespace vlx

@@ -3,13 +3,12 @@
 
 #include "formats/rtf/rtf_picture_data.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "document/layout/shape.h"
 #include "formats/rtf/rtf_words.h"
+#include "foundation/compression.h"
 #include "foundation/exception.h"
 #include "foundation/pictures/graphics.h"
 #include "foundation/pictures/jpeg_image.h"
@@ -37,29 +36,8 @@ bool AppendPictureHex(std::vector<uint8_t>& out, const uint8_t*& p, const uint8_
 
 bool InflatePictureData(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t cap) {
     out.clear();
-    if (in.empty() || in.size() > kMaxRtfPictureBytes) return false;
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 32) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(in.size());
-    uint8_t chunk[16384];
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        z.next_out = chunk;
-        z.avail_out = sizeof(chunk);
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        const size_t got = sizeof(chunk) - z.avail_out;
-        if (out.size() + got > cap) {
-            rc = Z_MEM_ERROR;
-            break;
-        }
-        out.insert(out.end(), chunk, chunk + got);
-        if (rc == Z_OK && got == 0 && z.avail_in == 0) break;  // truncated input
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) out.clear();
-    return rc == Z_STREAM_END;
+    if (in.size() > kMaxRtfPictureBytes) return false;
+    return InflateBounded(in, cap, out);
 }
 
 namespace {
