@@ -402,8 +402,9 @@ int32_t LoadPackButtonImages(const std::function<bool(int32_t commandId, std::u1
         int32_t commandId = 0;
         bool digits = true;
         for (char16_t c : rest) {
-            digits = digits && c >= u'0' && c <= u'9';
-            commandId = commandId * 10 + (c - u'0');
+            digits = c >= u'0' && c <= u'9';
+            if (!digits) break;
+            commandId = commandId * 10 + (c - u'0');  // at most nine digits
         }
         if (!digits || !pack.Archive->Extract(name)) continue;
         if (replace(commandId, name)) ++replaced;

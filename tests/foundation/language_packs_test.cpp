@@ -151,7 +151,8 @@ protected:
                 {u"Version.txt", "42"},
                 {u"Dialogs\\Options.txt", "object Options"},
                 {u"Buttons/120.png", "picture 120"},
-                {u"Buttons/readme.txt", "no command"}};
+                {u"Buttons/readme.txt", "no command"},
+                {u"Buttons/\uFF5A\uFF5A\uFF5A\uFF5A\uFF5A\uFF5A\uFF5A\uFF5A\uFF5A.png", "wide letters, no command"}};
     }
     static std::string Read(const std::u16string& path) {
         std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
