@@ -41,6 +41,9 @@ struct TDocViewState {
     int32_t Zoom = 100;
     uint8_t ZoomMode = kZoomPercent;
     int32_t LayoutZoom = 100;
+    // Set while a line is measured for the screen: the layout-unit
+    // conversions scale by the zoom instead of by 16 (document/layout/doc_units.h).
+    uint8_t ZoomedUnits = 0;
     int32_t ResY = 96;  // screen pixels per inch at the zoom
     int32_t ResX = 96;
     TMaxPageSize MaxPageSize;

@@ -1,50 +1,146 @@
 #pragma once
-// TLine: one laid-out line of a paragraph. Lines come from and go back to a
-// per-thread pool and are never freed while the program runs.
+// TLine: one laid-out line of a paragraph: which characters it holds, where
+// each character starts, how tall it is and where it sits in its layout box.
+// TPar::FormatLines cuts a paragraph into lines with TLine::Fill and
+// TLine::Align; box layout places them; the painter draws them; the caret,
+// selection and hit testing read their character positions.
 //
-// Stand-in: the fields that paragraphs read and write and the pool; filling,
-// measuring and painting come with the layout issue (see docs/pending.md).
+// Lines are filled in layout units (document/layout/doc_units.h), with fonts
+// sixteen times their screen size, so line breaks never change with the
+// zoom. For the screen each line is measured again with the zoomed fonts
+// (Measure) and the whole-pixel widths are nudged so that every character's
+// device position stays within about a pixel of its layout position.
+//
+// Lines come from and go back to a per-thread pool and are never freed while
+// the program runs.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/object.h"
 
 namespace vlx {
 
+struct TDocRange;
+class TField;
 class TList;
 class TPar;
+class TWrapContext;
+class TCompoundFragment;
 
 enum TLineFlags : uint32_t {
-    kLineShadedFields = 0x10,  // set when the line is made
+    kLineHyphenated = 0x1,  // ends at a hyphenation point; a hyphen is drawn at its end
+    kLinePainting = 0x2,
+    kLineFitsPage = 0x4,        // holds a shape scaled to fit the page
+    kLineHorizontalRule = 0x8,  // holds a horizontal-line shape
+    kLineShadedFields = 0x10,   // set when the line is made
+    kLineSectionBreak = 0x20,
+    kLineHighlight = 0x40,  // holds text with a highlight colour
     kLineWrapSegment = 0x80,
     kLineRowStart = 0x100,
     kLineFirstWrappedRow = 0x200,
     kLineLastWrappedRow = 0x400,
     kLineMovedDown = 0x800,
+    kLinePageBreakInside = 0x4000,
+    kLineMeasured = 0x8000,  // device widths are those of the current zoom
     kLineDropCap = 0x10000,
+};
+
+// A highlighted segment that the first painting pass records.
+struct TLineMark {
+    int32_t First = 0;
+    int32_t End = 0;
+    int32_t Color = 0;
 };
 
 class TLine final : public TObject {
 public:
+    int32_t X = 0;  // x of the first character in document pixels, set by Measure
     TPar* Par = nullptr;
-    int32_t Right = 0;         // twips
-    int32_t StartFormat = 0;   // offset in the shared character-format table
+    int32_t Right = 0;  // right limit in twips, from the box's left edge
+    // The character format at the line's first character, as the offset
+    // FindOrAddCharFormat returned. 32 bits: the shared table outgrows 16.
+    int32_t StartFormat = 0;
+    // Heights in layout units; 32 bits, as a large font at a high
+    // resolution passes 16.
+    int32_t Ascent = 0;
+    int32_t TextAscent = 0;  // of the fonts alone; proportional spacing uses it
+    int32_t Descent = 0;
     int32_t StreamOffset = 0;  // byte offset of the first item in the paragraph's text
     int32_t StreamLength = 0;  // bytes consumed
-    int32_t Height = 0;
-    int32_t Top = 0;
-    int32_t First = 0;       // position of the first character
-    int32_t Count = 0;       // positions in the line
-    TObject* Box = nullptr;  // the layout box holding the line, or none
-    int32_t Index = 0;
+    int32_t Height = 0;        // twips, with line, paragraph and border spacing
+    int32_t Top = 0;           // y in the box, twips
+    int32_t First = 0;         // position of the first character
+    int32_t Count = 0;         // positions in the line
+    TObject* Box = nullptr;    // the layout box holding the line, or none
+    int32_t Index = 0;         // in the paragraph's line list
+    int32_t BoxIndex = 0;      // in the box's line list
     uint32_t Flags = 0;
-    int32_t Row = 0;
+    int32_t Row = 0;  // the segments of one wrapped row share it
     int32_t LineNumber = 0;
+    TField* LastFootnoteMark = nullptr;
+    TField* LastEndnoteMark = nullptr;
+    // Positions[0] is the x of the line start, Positions[k] the x after k
+    // positions: layout units, or device pixels while measuring. The
+    // capacity stays with the line in the pool.
+    std::vector<int32_t> Positions;
+    std::vector<TLineMark> Marks;
 
+    // ---- filling (line_fill.cpp) ----
+    // Fills the line from the cursor (bytes left, pointer into the
+    // paragraph's text) and advances it by the bytes consumed.
+    void Fill(int32_t& bytesLeft, const uint8_t*& cursor, const char16_t* plainText, TWrapContext* wrap);
+    // Alignment, justification and height; after each Fill.
+    void Align(const char16_t* plainText);
+
+    // ---- measuring and geometry (line_measure.cpp) ----
+    // The device widths of the positions at the current zoom.
+    void Measure();
+    // Document x of the boundary before position n.
+    int32_t CharX(int32_t n);
+    // Device x of boundary n straight from layout units.
+    int32_t DeviceX(int32_t n) const;
+    // The position whose boundary is nearest to document x.
+    int32_t CharAtX(int32_t x);
+    // First and end position inside the device x range [a, b] of a column
+    // selection.
+    void ColumnSpan(int32_t a, int32_t b, int32_t& first, int32_t& end);
+    int32_t DeviceHeight() const;
+    int32_t BorderSpacing() const;
+
+    // ---- questions ----
     // The last position is a column, line or page break, or the one before
     // it is a page break.
     bool EndsWithBreak() const;
+    bool EndsWithPageBreak() const;
+    bool IsBreakOnly() const;
+    bool CarriesListLabel() const;
+    void Range(TDocRange& range) const;
+    TLine* FirstOfRow() const;
+    TLine* LastOfRow() const;
+    // Adds to the fragment the ranges of the note reference marks of one
+    // kind whose end lies in the line.
+    void NoteMarks(bool endnotes, TCompoundFragment& fragment) const;
+
+    // Detaches the line from its box and gives it back to the pool.
+    void Release();
 };
+
+// A line's place while pagination is retried.
+struct TPaginatedLineInfo {
+    explicit TPaginatedLineInfo(const TLine& line);
+    void Restore(TLine& line) const;
+
+    TObject* Box = nullptr;
+    int32_t Top = 0;
+    int32_t BoxIndex = 0;
+    uint32_t Flags = 0;
+    int32_t Height = 0;
+    int32_t LineNumber = 0;
+};
+
+// UTF-16 units before the first zero unit (the start of an escape).
+int32_t TextRunLength(const uint8_t* bytes, int32_t lengthInBytes);
 
 // A line from the pool (fields as they were) or none.
 TLine* TakePooledLine();
