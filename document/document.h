@@ -65,8 +65,10 @@ class TField;
 class TOperation;
 class TPar;
 class TPostActions;
+class TKerningPairs;
 class TRegFont;
 class TShape;
+class TSharedFont;
 class TSplitView_PaneData;
 class TStrings;
 class TSubOperation;
@@ -332,6 +334,36 @@ public:
     // The run of consecutive paragraphs sharing paragraph i's border set.
     void GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const;
     void RenumberLists();
+
+    // ---- measuring fonts (document/layout/measuring_font.cpp) ----
+    // Flags of SelectMeasuringFont.
+    enum : uint32_t {
+        kMeasureLayoutHeight = 0x1,  // the height at layout resolution, else the screen height
+        kMeasureKerning = 0x2,       // load the kerning pairs when the size reaches the threshold
+        kMeasureScriptFont = 0x4,    // a second font for superscript and subscript
+        kMeasureSmallCaps = 0x8,     // small capitals are measured at 80 %
+        kMeasurePassOn = 0x10,       // handed on to the font manager
+    };
+    // Makes the font of a character format current for measuring and
+    // selects it into the measuring DC; caches the metrics that line
+    // filling reads (below).
+    void SelectMeasuringFont(const TCharFormat& format, uint32_t flags);
+    // Copies the shared character format at offset (FindOrAddCharFormat)
+    // and converts its size and kerning threshold from sixteenths to whole
+    // units.
+    void LoadCharFormat(TCharFormat& format, int32_t offset);
+    TSharedFont* MeasuringFont = nullptr;
+    TSharedFont* MeasuringScriptFont = nullptr;  // none without kMeasureScriptFont
+    int32_t MeasuringAscent = 0;
+    int32_t MeasuringDescent = 0;
+    TKerningPairs* MeasuringKerning = nullptr;  // none unless loaded
+
+    // ---- line layout state (document/layout/line_fill.cpp) ----
+    uint8_t MeasuringLines = 0;  // a line is measured for the screen: no fit tests
+    uint8_t FillingDropCap = 0;  // the drop-cap line is being filled
+    // The line that the manual hyphenation session works on; -1 none.
+    int32_t HyphenSessionPar = -1;
+    int32_t HyphenSessionLine = -1;
 
     // ---- the field index (document/field_index.h) ----
     // The document's index over Fields. It caches what the text's markers

@@ -11,7 +11,7 @@ TEST(DocUnitsTest, NormalModeMultipliesAndDividesBySixteenHalfUp) {
     struct Case {
         int32_t value, toLogical, toTwips;
     } const cases[] = {
-        {0, 0, 0}, {1, 16, 0}, {7, 112, 0}, {8, 128, 1}, {24, 384, 2}, {-1, -31, 1}, {-8, -143, 0}, {-24, -399, -1},
+            {0, 0, 0}, {1, 16, 0}, {7, 112, 0}, {8, 128, 1}, {24, 384, 2}, {-1, -31, 1}, {-8, -143, 0}, {-24, -399, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
