@@ -15,8 +15,11 @@
 // the program runs.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "foundation/format_records.h"
+#include "foundation/geometry.h"
 #include "foundation/object.h"
 
 namespace vlx {
@@ -25,7 +28,6 @@ struct TDocRange;
 class TField;
 class TList;
 class TPar;
-class TWrapContext;
 class TCompoundFragment;
 
 enum TLineFlags : uint32_t {
@@ -44,6 +46,20 @@ enum TLineFlags : uint32_t {
     kLinePageBreakInside = 0x4000,
     kLineMeasured = 0x8000,  // device widths are those of the current zoom
     kLineDropCap = 0x10000,
+};
+
+// The wrap state of a paragraph whose lines flow around exclusion areas
+// (floating shapes); every value in twips. Box layout supplies the
+// exclusions; TPar::FormatLines builds the rows.
+class TWrapContext final {
+public:
+    std::vector<TRect> Exclusions;
+    int32_t Y = 0;                // top of the current row
+    std::vector<TRect> Segments;  // the segment rectangles of the current row
+    int32_t X = 0;                // where the next segment starts
+    int32_t RightLimit = 0;
+    int32_t RowHeight = 0;  // height of the current row so far
+    int32_t MinSegmentWidth = 1;
 };
 
 // A highlighted segment that the first painting pass records.
@@ -93,6 +109,12 @@ public:
     // Alignment, justification and height; after each Fill.
     void Align(const char16_t* plainText);
 
+    // ---- flowing around exclusions (line_wrap.cpp) ----
+    // Whether a position ending at layout x (none: the row's end) with these
+    // heights still fits the wrap context's current row; grows the row's
+    // segments when it does.
+    bool FitsBand(TWrapContext& wrap, std::optional<int32_t> x, int32_t ascent, int32_t descent, int32_t textAscent);
+
     // ---- measuring and geometry (line_measure.cpp) ----
     // The device widths of the positions at the current zoom.
     void Measure();
@@ -138,6 +160,14 @@ struct TPaginatedLineInfo {
     int32_t Height = 0;
     int32_t LineNumber = 0;
 };
+
+// The character format in effect while lines are filled, with its size and
+// kerning threshold in layout units (zoomed units while measuring).
+TCharFormat& LayoutCharFormat();
+// Makes format the one in effect for filling par's lines from here:
+// converts its size and kerning threshold, prepares the paragraph's tab
+// stops and selects the measuring font.
+void PrepareLineFormat(TPar& par, const TCharFormat& format);
 
 // UTF-16 units before the first zero unit (the start of an escape).
 int32_t TextRunLength(const uint8_t* bytes, int32_t lengthInBytes);
