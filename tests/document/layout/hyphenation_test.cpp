@@ -317,8 +317,9 @@ TEST(Hyphenation, AnUnsupportedLanguageIsReportedOnceAndHasNoPatterns) {
     EXPECT_TRUE(posted.empty());
     EXPECT_FALSE(manager.ForLanguage(0x0419).HasPatterns());
     EXPECT_FALSE(manager.ForLanguage(0x0410).HasPatterns());
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_TRUE(posted[0].starts_with("The hyphenation module currently doesn't support the \"")) << posted[0];
+    EXPECT_EQ(posted.size(), 1u);
+    if (!posted.empty())
+        EXPECT_TRUE(posted[0].starts_with("The hyphenation module currently doesn't support the \"")) << posted[0];
     NotificationHook = nullptr;
     ResetRaisedNotifications();
     manager.Clear();
