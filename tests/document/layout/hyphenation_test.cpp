@@ -318,8 +318,8 @@ TEST(Hyphenation, AnUnsupportedLanguageIsReportedOnceAndHasNoPatterns) {
     EXPECT_FALSE(manager.ForLanguage(0x0419).HasPatterns());
     EXPECT_FALSE(manager.ForLanguage(0x0410).HasPatterns());
     EXPECT_EQ(posted.size(), 1u);
-    if (!posted.empty())
-        EXPECT_TRUE(posted[0].starts_with("The hyphenation module currently doesn't support the \"")) << posted[0];
+    const std::string first = posted.empty() ? std::string() : posted[0];
+    EXPECT_TRUE(first.starts_with("The hyphenation module currently doesn't support the \"")) << first;
     NotificationHook = nullptr;
     ResetRaisedNotifications();
     manager.Clear();
