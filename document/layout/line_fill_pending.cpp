@@ -1,4 +1,4 @@
-// Stand-ins for line filling and the measuring font until they are built:
+// Stand-ins for line filling until it is built:
 // weak definitions, so that the real ones replace them when they are linked.
 
 #include "document/document.h"
@@ -18,9 +18,5 @@ __attribute__((weak)) TCharFormat& LayoutCharFormat() {
 }
 
 __attribute__((weak)) void PrepareLineFormat(TPar&, const TCharFormat& format) { LayoutCharFormat() = format; }
-
-__attribute__((weak)) void TDoc::LoadCharFormat(TCharFormat& format, int32_t offset) {
-    LoadSharedCharFormat(offset, format);
-}
 
 }  // namespace vlx

@@ -152,7 +152,8 @@ void MeasureWidths(TLine& line, int32_t count, std::vector<int32_t>& widths) {
     const int32_t zoom = LayoutZoomOf(line.Par);
     widths.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        widths[size_t(i)] = MulDiv(line.Positions[size_t(i + 1)], zoom, 1600) - MulDiv(line.Positions[size_t(i)], zoom, 1600);
+        widths[size_t(i)] =
+                MulDiv(line.Positions[size_t(i + 1)], zoom, 1600) - MulDiv(line.Positions[size_t(i)], zoom, 1600);
     TDoc* doc = line.Par->Doc;
     const TMemory& text = *line.Par->Text;
     if (!doc || line.StreamOffset < 0 || line.StreamOffset > text.Size) return;
