@@ -61,7 +61,7 @@ TEST_F(LineAlignTest, CentredAndRightLinesMoveByTheSpaceLeftBeforeTrailingSpaces
 }
 
 TEST_F(LineAlignTest, JustifiedLinesFillTheWidthExceptTheLast) {
-    TLine& first = Make(u"ab cd ef gh", 3, 6);  // "ab cd " with a hanging space
+    TLine& first = Make(u"ab cd ef gh", 3, 6);      // "ab cd " with a hanging space
     TLine& last = AddHandLine(*Par, 6, 6, kWidth);  // "ef gh" and the mark
     last.Right = kRight;
     first.Align(nullptr);
@@ -90,14 +90,13 @@ TEST_F(LineAlignTest, JustificationStretchesSpacesButNotNonbreakingOnesBeforePun
         int32_t Position;      // a space of the line
         bool Stretched;
     } const cases[] = {
-            {u"a !b c ", true, 1, true},    // a space before "!" is like any other
-            {u"a~!b c ", true, 1, false},   // a nonbreaking space before "!" keeps its width
-            {u"a~,b c ", true, 1, false},   // and before ","
-            {u"a~b c ", true, 1, true},     // elsewhere it stretches with the option
-            {u"a~b c ", false, 1, false},   // and not without it
-            {u"a b\tc d ", true, 1, false}, // before the last tab nothing stretches
-            {u"a b\tc d ", true, 5, true},
-            {u"  a b ", true, 0, false},  // nor leading spaces
+            {u"a !b c ", true, 1, true},     // a space before "!" is like any other
+            {u"a~!b c ", true, 1, false},    // a nonbreaking space before "!" keeps its width
+            {u"a~,b c ", true, 1, false},    // and before ","
+            {u"a~b c ", true, 1, true},      // elsewhere it stretches with the option
+            {u"a~b c ", false, 1, false},    // and not without it
+            {u"a b\tc d ", true, 1, false},  // before the last tab nothing stretches
+            {u"a b\tc d ", true, 5, true},  {u"  a b ", true, 0, false},  // nor leading spaces
     };
     for (const Case& c : cases) {
         const std::u16string_view text(c.Text);
@@ -129,7 +128,7 @@ TEST_F(LineAlignTest, LineSpacingRules) {
         const int32_t single = height({1, 240}, scale);
         EXPECT_NEAR(height({1, 480}, scale), 2 * single, 1);
         EXPECT_NEAR(height({1, 120}, scale), single / 2, 1);
-        EXPECT_EQ(height({0, -300}, scale), 300);  // exactly
+        EXPECT_EQ(height({0, -300}, scale), 300);                   // exactly
         EXPECT_EQ(height({0, 300}, scale), std::max(single, 300));  // at least
         EXPECT_EQ(height({0, 0}, scale), single);
     }

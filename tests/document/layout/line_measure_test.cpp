@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -48,12 +49,10 @@ TEST_F(LineMeasureTest, CharXScalesDeviceWidthsComparingTheRemainderWithFifty) {
     struct Case {
         int32_t Zoom, Sum, Offset;
     } const cases[] = {
-            {400, 1, 1},  // quotient 0, remainder 100: at least 50
-            {400, 3, 1},  // remainder 300
-            {400, 4, 1},
-            {50, 1, 2},
-            {100, 3, 3},  // added unchanged
-            {150, 1, 1},  // remainder 100
+            {400, 1, 1},                           // quotient 0, remainder 100: at least 50
+            {400, 3, 1},                           // remainder 300
+            {400, 4, 1}, {50, 1, 2}, {100, 3, 3},  // added unchanged
+            {150, 1, 1},                           // remainder 100
             {150, 3, 2},
     };
     for (const Case& c : cases) {
@@ -87,13 +86,13 @@ TEST_F(LineMeasureTest, ColumnSpanTakesCharactersByTheirHalves) {
     struct Case {
         int32_t A, B, First, End;
     } const cases[] = {
-            {0, 20, 0, 2},    // two whole characters
-            {4, 16, 0, 2},    // a in the left half, b in the right half
-            {5, 15, 1, 1},    // both on middles: the first is out, the second not in
-            {6, 14, 1, 1},    // a in the right half of "a", b in the left half of "b"
-            {12, 38, 1, 4},   //
-            {0, 500, 0, 4},   // the paragraph mark stays out
-            {20, 20, 0, 0},   // an empty range
+            {0, 20, 0, 2},   // two whole characters
+            {4, 16, 0, 2},   // a in the left half, b in the right half
+            {5, 15, 1, 1},   // both on middles: the first is out, the second not in
+            {6, 14, 1, 1},   // a in the right half of "a", b in the left half of "b"
+            {12, 38, 1, 4},  //
+            {0, 500, 0, 4},  // the paragraph mark stays out
+            {20, 20, 0, 0},  // an empty range
             {45, 60, 4, 4},
     };
     for (const Case& c : cases) {
@@ -233,10 +232,8 @@ TEST_F(LineMeasureTest, PredicatesOfBreaksAndRanges) {
         int32_t First, Count;
         bool EndsWithBreak, EndsWithPageBreak, BreakOnly;
     } const cases[] = {
-            {u"ab\ncd", 0, 3, true, false, false},
-            {u"ab\fcd", 0, 3, true, true, false},
-            {u"ab\vcd", 0, 3, true, true, false},
-            {u"\f", 0, 1, true, true, true},
+            {u"ab\ncd", 0, 3, true, false, false}, {u"ab\fcd", 0, 3, true, true, false},
+            {u"ab\vcd", 0, 3, true, true, false},  {u"\f", 0, 1, true, true, true},
             {u"ab", 0, 2, false, false, false},
     };
     for (const Case& c : cases) {
@@ -292,6 +289,42 @@ TEST_F(LineMeasureTest, RowsPlacementAndTextRuns) {
     EXPECT_EQ(TextRunLength(bytes, 8), 2);
     EXPECT_EQ(TextRunLength(bytes, 3), 1);  // a unit cut in half is not counted
     EXPECT_EQ(TextRunLength(bytes, 0), 0);
+}
+
+TEST(LineNoteMarks, MarksWhoseEndLiesInTheLineByKind) {
+    TField footnote(kFieldNoteText, 0);
+    TField endnote(kFieldNoteText, 0);
+    endnote.NoteKind = 1;
+    TField mark1(kFieldNoteMark, 0);
+    TField mark2(kFieldNoteMark, 0);
+    mark1.Linked = &footnote;
+    mark2.Linked = &endnote;
+    mark1.Range.End.Offset = 2;
+    mark2.Range.End.Offset = 4;
+    // "a[1]b[2]c" with the marks' texts "1" and "2"; no document.
+    TPar par(nullptr);
+    auto mark = [&](TField& f, std::u16string_view text) {
+        par.AppendCode(kEscFieldStart, int32_t(f.Handle));
+        par.AppendText(text);
+        par.AppendCode(kEscFieldEnd, int32_t(f.Handle));
+    };
+    par.AppendText(u"a");
+    mark(mark1, u"1");
+    par.AppendText(u"b");
+    mark(mark2, u"2");
+    AppendLineText(par, u"c");
+    TLine& first = AddHandLine(par, 0, 3, 160);   // "a1b": the end of mark 1
+    TLine& second = AddHandLine(par, 3, 3, 160);  // "2c" and the mark
+    auto count = [](TLine& line, bool endnotes) {
+        TCompoundFragment fragment;
+        fragment.SetCount(0);
+        line.NoteMarks(endnotes, fragment);
+        return fragment.Count() == 1 ? fragment.GetRange(0)->End.Offset : -fragment.Count();
+    };
+    EXPECT_EQ(count(first, false), 2);
+    EXPECT_EQ(count(first, true), 0);
+    EXPECT_EQ(count(second, false), 0);
+    EXPECT_EQ(count(second, true), 4);
 }
 
 }  // namespace
