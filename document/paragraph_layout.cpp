@@ -47,6 +47,7 @@ void TPar::Reformat(bool resolve, int32_t width) {
     ResolveRuns();
     int32_t right = Format.RightIndent;
     if (right < 0 && Doc && Doc->ViewMode != 0) right = 0;
+    ResolveLayoutSpacing();
     FormatLines(0, width - right, nullptr);
     Flags |= kParLaidOut;
 }
@@ -94,29 +95,6 @@ bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < 
 // of plain lines: every move passes an exclusion's bottom, so a sane
 // layout needs far fewer.
 constexpr int32_t kMaxWrapSteps = 100000;
-
-// Moves a right-aligned or centred label's line left by its shift; a tab
-// after the number then ends where it would end if the label were only
-// that tab (for a centred label, started the shift further right).
-void ShiftLabelLine(TAutoListPar& label, const char16_t* plain) {
-    if (label.LabelShift <= 0 || label.LineCount() == 0) return;
-    TLine& line = *label.LineAt(0);
-    std::vector<int32_t>& x = line.Positions;
-    if (x.size() < size_t(line.Count) + 1) return;
-    const int32_t shift = TwipsToLogicalWidthByLayoutZoom(label.LabelShift, label.Doc);
-    for (int32_t& v : x) v -= shift;
-    for (int32_t k = 0; k < line.Count; ++k) {
-        if (plain[line.First + k] != kCharTab) continue;
-        const int32_t dpi = ScreenPixelsPerInch();
-        int32_t start = label.LineStartX(0);
-        if (label.LabelAlignment == 1) start += shift;
-        const TTabStop stop = ParTabStopAfter(label, LayoutUnitsToTwips(label.Doc, start + 1, dpi), true);
-        const int32_t width = std::max(0, LayoutTwipsToUnits(label.Doc, stop.Position, dpi) - start);
-        const int32_t delta = x[size_t(k)] + width - x[size_t(k) + 1];
-        for (size_t i = size_t(k) + 1; i < x.size(); ++i) x[i] += delta;
-        break;
-    }
-}
 
 }  // namespace
 
@@ -350,7 +328,6 @@ void TPar::FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap) {
                 if (Meets(band, e)) Flags |= kParFlowsAround;
         }
     }
-    if (IsLabel()) ShiftLabelLine(static_cast<TAutoListPar&>(*this), plain.Text);
 }
 
 TLine* TPar::AcquireLine() {

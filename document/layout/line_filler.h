@@ -60,6 +60,8 @@ public:
     bool EndLine(bool mayHyphenate);
     void AppendTrailingHyphen();
     void Finish();
+    // A right-aligned or centred list label moves left by its shift.
+    void ShiftLabel();
     int32_t StartX() const;
     bool Fits(int32_t end, int32_t ascent, int32_t descent, int32_t textAscent);
 
@@ -143,7 +145,7 @@ public:
     std::vector<int32_t>& Points;
 
     // A SYMBOL field's font for the next character.
-    int32_t SymbolFont = 0;      // handle, 0 none
+    int32_t SymbolFont = 0;       // handle, 0 none
     int32_t FontAfterSymbol = 0;  // the font to restore after that character
 };
 

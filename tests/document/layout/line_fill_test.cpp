@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,7 +94,9 @@ protected:
             bytes += line.StreamLength;
             int32_t ink = line.Count;
             while (ink > 0 && Hangs(plain[size_t(line.First + ink - 1)])) --ink;
-            if (ink > 1) { EXPECT_LE(Twips(line.Positions[size_t(ink)]), line.Right) << "ink " << ink; }
+            if (ink > 1) {
+                EXPECT_LE(Twips(line.Positions[size_t(ink)]), line.Right) << "ink " << ink;
+            }
         }
         EXPECT_EQ(next, par.Length);
         EXPECT_EQ(bytes, par.Text->Size);
@@ -119,7 +122,9 @@ TEST_F(LineFillTest, WordsWrapGreedilyWithinTheWidth) {
             const TLine& l = *par.LineAt(i);
             EXPECT_GT(Twips(l.Positions.back() + TextUnits(word)), width - Twips(space));
         }
-        if (width == 100000) { EXPECT_EQ(par.LineCount(), 1); }
+        if (width == 100000) {
+            EXPECT_EQ(par.LineCount(), 1);
+        }
     }
 }
 
@@ -176,8 +181,14 @@ TEST_F(LineFillTest, BreakOpportunitiesOfSpacesAndHyphens) {
             // A hyphen before a comma is no break: the word is cut instead.
             {{Txt(u"aaaa-,bbbb"), EndMark()}, u"aaaa-,b", u"aaaa-,b"},
             // Non-breaking spaces and hyphens hold their neighbours together.
-            {{Txt(u"aaaa"), special(kCharNonBreakingSpace), Txt(u"bbbb"), EndMark()}, u"aaaa bb", u"aaaa\x0B" u"bb"},
-            {{Txt(u"aaaa"), special(kCharNonBreakingHyphen), Txt(u"bbbb"), EndMark()}, u"aaaa-bb", u"aaaa\x0C" u"bb"},
+            {{Txt(u"aaaa"), special(kCharNonBreakingSpace), Txt(u"bbbb"), EndMark()},
+             u"aaaa bb",
+             u"aaaa\x0B"
+             u"bb"},
+            {{Txt(u"aaaa"), special(kCharNonBreakingHyphen), Txt(u"bbbb"), EndMark()},
+             u"aaaa-bb",
+             u"aaaa\x0C"
+             u"bb"},
             // An optional hyphen is a break.
             {{Txt(u"aaaa"), special(kCharOptionalHyphen), Txt(u"bbbb"), EndMark()}, u"aaaa-bb", u"aaaa\x0F"},
     };
@@ -214,10 +225,10 @@ TEST_F(LineFillTest, TabsLandOnTheirStops) {
     ASSERT_EQ(par.LineCount(), 1);
     const TLine& line = *par.LineAt(0);
     const auto& x = line.Positions;
-    EXPECT_NEAR(x[1], Units(2880), 16);          // left: the text starts at the stop
-    EXPECT_NEAR(x[5], Units(4320), 16);          // right: the text ends at it
+    EXPECT_NEAR(x[1], Units(2880), 16);                // left: the text starts at the stop
+    EXPECT_NEAR(x[5], Units(4320), 16);                // right: the text ends at it
     EXPECT_NEAR((x[6] + x[10]) / 2, Units(5760), 16);  // centre: centred on it
-    EXPECT_NEAR(x[13], Units(7200), 16);         // decimal: the separator stands at it
+    EXPECT_NEAR(x[13], Units(7200), 16);               // decimal: the separator stands at it
     // The painter finds the alignment and leader in the escape.
     const uint8_t* rightTab = par.Text->Data + kEscapeSize + 2;
     EXPECT_EQ(rightTab[4], kTabRight + 16);
@@ -274,8 +285,8 @@ TEST_F(LineFillTest, InlinePicturesAndRulesTakeTheirSizes) {
 }
 
 TEST_F(LineFillTest, BreaksEndTheirLines) {
-    TPar& par = Lay({Txt(u"ab"), Esc(kEscSpecialChar, kCharLineBreak), Txt(u"cd"),
-                     Esc(kEscSpecialChar, kCharPageBreak), Txt(u"ef"), EndMark()},
+    TPar& par = Lay({Txt(u"ab"), Esc(kEscSpecialChar, kCharLineBreak), Txt(u"cd"), Esc(kEscSpecialChar, kCharPageBreak),
+                     Txt(u"ef"), EndMark()},
                     10000);
     CheckLines(par);
     ASSERT_EQ(par.LineCount(), 3);
@@ -312,9 +323,15 @@ TEST_F(LineFillTest, ListLabelsStandInTheirOwnSpace) {
         const int32_t numberEnd = label.Positions[2];
         const int32_t start = Units(720);
         // The shift is measured in whole pixels at the screen's size.
-        if (par->Label->LabelAlignment == 2) { EXPECT_NEAR(numberEnd, start, 48); }
-        if (par->Label->LabelAlignment == 1) { EXPECT_NEAR((label.Positions[0] + numberEnd) / 2, start, 48); }
-        if (par->Label->LabelAlignment == 0) { EXPECT_EQ(label.Positions[0], start); }
+        if (par->Label->LabelAlignment == 2) {
+            EXPECT_NEAR(numberEnd, start, 48);
+        }
+        if (par->Label->LabelAlignment == 1) {
+            EXPECT_NEAR((label.Positions[0] + numberEnd) / 2, start, 48);
+        }
+        if (par->Label->LabelAlignment == 0) {
+            EXPECT_EQ(label.Positions[0], start);
+        }
     }
 }
 
@@ -338,7 +355,10 @@ TEST_F(LineFillTest, BadInputEndsWithSaneLines) {
             {"size 0", {Esc(kCharSize, 0), Txt(words), EndMark()}, 3000},
             {"size 1638 points", {Esc(kCharSize, 3276), Txt(u"Wide words"), EndMark()}, 3000},
             {"huge spacing", {Esc(kCharSpacing, INT32_MAX), Txt(words), EndMark()}, 3000},
-            {"hundreds of stops", {tab, Txt(u"a"), tab, tab, Txt(u"b"), tab, tab, Txt(words), EndMark()}, 4000, 0,
+            {"hundreds of stops",
+             {tab, Txt(u"a"), tab, tab, Txt(u"b"), tab, tab, Txt(words), EndMark()},
+             4000,
+             0,
              int16_t(manyTabs)},
             {"tabs only", {tab, tab, tab, tab, tab, tab, EndMark()}, 100},
     };
@@ -357,6 +377,87 @@ TEST_F(LineFillTest, MillionCharactersWithoutASpace) {
     TPar& par = Lay({Txt(std::u16string(1000000, u'x')), EndMark()}, 20000);
     CheckLines(par);
     EXPECT_GT(par.LineCount(), 1000);
+}
+
+// ---- automatic hyphenation with the English and German patterns ----
+
+class LineHyphenationTest : public LineFillTest {
+protected:
+    LineHyphenationTest() {
+        Doc.HyphOptions.Auto = 1;
+        Doc.HyphOptions.Zone = 0;
+    }
+    // Lays out "aaa " and the word in the language at a width that holds
+    // "aaa " and fits; the first line's text.
+    std::u16string FirstLine(const std::u16string& word, const std::u16string& fits, int32_t language = 0x0409) {
+        TPar& par = Lay({Esc(kCharLanguage, language), Txt(u"aaa " + word), EndMark()}, Twips(TextUnits(fits)) + 1);
+        CheckLines(par);
+        return LineText(par, 0);
+    }
+};
+
+TEST_F(LineHyphenationTest, WordsBreakAtPatternPointsAndTheHalvesJoin) {
+    TPar& par = Lay({Txt(u"aaa hyphenation"), EndMark()}, Twips(TextUnits(u"aaa hyphen-")) + 1);
+    CheckLines(par);
+    ASSERT_EQ(par.LineCount(), 2);
+    const TLine& first = *par.LineAt(0);
+    EXPECT_EQ(LineText(par, 0), u"aaa hyphen");
+    EXPECT_TRUE(first.Flags & kLineHyphenated);
+    // The hyphen is measured at the line's end.
+    EXPECT_EQ(first.Positions.back() - first.Positions[0], TextUnits(u"aaa hyphen-"));
+    const std::u16string second = LineText(par, 1);
+    EXPECT_EQ(u"hyphen" + second.substr(0, second.size() - 1), u"hyphenation");
+    EXPECT_FALSE(par.LineAt(1)->Flags & kLineHyphenated);
+}
+
+TEST_F(LineHyphenationTest, EndingsAndLanguages) {
+    // A possessive ending and a dropped g do not keep a word from breaking
+    // where its plain form breaks.
+    EXPECT_EQ(FirstLine(u"hyphenation's", u"aaa hyphen-"), u"aaa hyphen");
+    EXPECT_EQ(FirstLine(u"somethin'", u"aaa some-"), FirstLine(u"something", u"aaa some-"));
+    // German words with umlauts hyphenate with the German patterns.
+    EXPECT_EQ(FirstLine(u"\u00DCbersetzung", u"aaa \u00DCber-", 0x0407), u"aaa \u00DCber");
+    // Without hyphenation, or in a language never hyphenated, the word
+    // moves whole.
+    EXPECT_EQ(FirstLine(u"hyphenation", u"aaa hyphen-", 1024), u"aaa ");
+    Doc.HyphOptions.Auto = 0;
+    EXPECT_EQ(FirstLine(u"hyphenation", u"aaa hyphen-"), u"aaa ");
+}
+
+TEST_F(LineHyphenationTest, TheZoneKeepsShortRemaindersWhole) {
+    // Breaking at the space leaves less than the zone: no hyphen.
+    Doc.HyphOptions.Zone = 2000;
+    EXPECT_EQ(FirstLine(u"hyphenation", u"aaa hyphen-"), u"aaa ");
+}
+
+TEST_F(LineHyphenationTest, WordsOfMoreThan48LettersAreNotHyphenated) {
+    std::u16string word;
+    while (word.size() < 60) word += u"hyphenation";
+    for (const size_t length : {48, 49}) {
+        TPar& par = Lay({Txt(u"aaa " + word.substr(0, length)), EndMark()}, Twips(TextUnits(u"aaa hyphenation-")));
+        CheckLines(par);
+        EXPECT_EQ((par.LineAt(0)->Flags & kLineHyphenated) != 0, length == 48) << length;
+    }
+}
+
+TEST_F(LineHyphenationTest, TheLimitOfConsecutiveHyphenatedLines) {
+    std::u16string text;
+    for (int32_t i = 0; i < 12; ++i) text += u"internationalization characterization ";
+    auto longestRun = [&](int32_t limit) {
+        Doc.HyphOptions.Limit = limit;
+        TPar& par = Lay({Txt(text), EndMark()}, Twips(TextUnits(u"internationaliza")));
+        CheckLines(par);
+        int32_t run = 0;
+        int32_t longest = 0;
+        for (int32_t i = 0; i < par.LineCount(); ++i) {
+            run = (par.LineAt(i)->Flags & kLineHyphenated) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    EXPECT_GE(longestRun(0), 3);
+    EXPECT_EQ(longestRun(2), 2);
+    EXPECT_EQ(longestRun(1), 1);
 }
 
 }  // namespace
