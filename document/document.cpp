@@ -322,16 +322,6 @@ TStyle* TDoc::StyleAt(int32_t index) const { return Styles.ValidIndex(index) ? S
 
 // ---- services of fonts, fields and words ----
 
-bool TDoc::FontCoversChar(TRegFont* font, char16_t ch) const { return font && font->Covers(ch); }
-
-TRegFont* TDoc::FontForChar(char16_t ch, TRegFont* font, bool /*search*/) {
-    if (FontCoversChar(font, ch)) return font;
-    // Only a font whose coverage is known can be said to have the glyph.
-    for (TRegFont* f : FontManager().Fonts())
-        if (f != font && f->CoverageKnown && f->Covers(ch)) return f;
-    return nullptr;
-}
-
 void TDoc::GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const {
     first = i;
     last = i;

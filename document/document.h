@@ -326,9 +326,10 @@ public:
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
     // ---- services of fields, lists, fonts and words ----
-    // The first font that covers ch: the given font, then (with search) the
-    // fonts the document uses, then every registered font; none when no font
-    // covers it.
+    // The first font that covers ch (document/font_fallback.cpp): the given
+    // font; with search, the fonts the document's font escapes name and the
+    // favourite fonts; then the preferred fallback faces and every other
+    // font of the system. None when no font covers it.
     TRegFont* FontForChar(char16_t ch, TRegFont* font, bool search);
     bool FontCoversChar(TRegFont* font, char16_t ch) const;
     // The run of consecutive paragraphs sharing paragraph i's border set.
@@ -403,6 +404,9 @@ public:
     // The address, e-mail address or file name around the position; length
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
+    // LinkOrFileAt within the bound of WordAtWithin; a run of address
+    // characters longer than limit counts as an address.
+    TDocSpan LinkOrFileAtWithin(const TDocPos& pos, int32_t limit) const;
 
     // ---- the document's file and saving (formats/save.cpp) ----
     // Writes the document or a range of it; 0 written, 2 failed or cancelled.
@@ -623,6 +627,11 @@ public:
     TDocPos PrevWordStart(const TDocPos& pos) const;
     TDocPos NextWordStart(const TDocPos& pos) const;
     TDocSpan WordAt(const TDocPos& pos) const;
+    // WordAt looking at most limit units to each side of pos: a word or
+    // address that reaches further comes back with a length above limit.
+    // Line breaking asks for the word at every line's end, so that a
+    // paragraph without a space is not walked once per line.
+    TDocSpan WordAtWithin(const TDocPos& pos, int32_t limit) const;
     TDocSpan LinkTextAt(const TDocPos& pos) const;
     TDocSpan FileNameAt(const TDocPos& pos) const;
     TDocSpan WordOrLinkAt(const TDocPos& pos) const;
@@ -688,6 +697,13 @@ private:
     int32_t LookupIndexOf(const TSection* s) const;
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
+
+    // The fonts the document's font escapes name, last paragraph first, as
+    // FontForChar collected them, and the edit state they belong to.
+    const std::vector<TRegFont*>& EscapeFonts();
+    std::vector<TRegFont*> EscapeFontList;
+    uint64_t EscapeFontStamp = 0;
+    bool EscapeFontsKnown = false;
 
     mutable TFieldIndex Index{*this};
     std::unique_ptr<uint16_t[]> StateStack;

@@ -484,6 +484,7 @@ void TFontManager::FontsChanged() {
     Shared_.clear();
     CurrentKerning_ = nullptr;
     Kerning_.clear();
+    ++Generation_;
     if (OnFontsChanged) OnFontsChanged();
 }
 
@@ -495,6 +496,7 @@ void TFontManager::TrimSharedFonts() {
     if (Shared_.size() <= kKeptSharedFonts) return;
     for (size_t i = Shared_.size(); i-- > kKeptSharedFonts;)
         if (Shared_[i].get() != Current_) Shared_.erase(Shared_.begin() + ptrdiff_t(i));
+    ++Generation_;
 }
 
 TFontManager& FontManager() {

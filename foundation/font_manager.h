@@ -156,6 +156,10 @@ public:
     // Keeps the 128 most used shared fonts and the current one.
     void TrimSharedFonts();
     const std::vector<std::unique_ptr<TSharedFont>>& SharedFonts() const { return Shared_; }
+    // Changes whenever shared fonts or kerning pairs are freed or the set of
+    // installed fonts changes, so that callers holding on to a shared font,
+    // a kerning list or an answer about coverage know to ask again.
+    uint32_t Generation() const { return Generation_; }
 
     // Adds the ".otf", ".ttc" and ".ttf" files of a folder as private fonts
     // (removed again by the destructor); the number of files added.
@@ -183,6 +187,7 @@ private:
     HDC CurrentDC_ = nullptr;
     std::vector<std::unique_ptr<TKerningPairs>> Kerning_;
     TKerningPairs* CurrentKerning_ = nullptr;
+    uint32_t Generation_ = 0;
 };
 
 // The process-wide font manager, made on first use and never freed.
