@@ -404,6 +404,9 @@ public:
     // The address, e-mail address or file name around the position; length
     // 0 when there is none.
     TDocSpan LinkOrFileAt(const TDocPos& pos) const;
+    // LinkOrFileAt within the bound of WordAtWithin; a run of address
+    // characters longer than limit counts as an address.
+    TDocSpan LinkOrFileAtWithin(const TDocPos& pos, int32_t limit) const;
 
     // ---- the document's file and saving (formats/save.cpp) ----
     // Writes the document or a range of it; 0 written, 2 failed or cancelled.
@@ -624,6 +627,11 @@ public:
     TDocPos PrevWordStart(const TDocPos& pos) const;
     TDocPos NextWordStart(const TDocPos& pos) const;
     TDocSpan WordAt(const TDocPos& pos) const;
+    // WordAt looking at most limit units to each side of pos: a word or
+    // address that reaches further comes back with a length above limit.
+    // Line breaking asks for the word at every line's end, so that a
+    // paragraph without a space is not walked once per line.
+    TDocSpan WordAtWithin(const TDocPos& pos, int32_t limit) const;
     TDocSpan LinkTextAt(const TDocPos& pos) const;
     TDocSpan FileNameAt(const TDocPos& pos) const;
     TDocSpan WordOrLinkAt(const TDocPos& pos) const;

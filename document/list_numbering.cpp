@@ -22,7 +22,6 @@ namespace vlx {
 namespace {
 
 // Labels are laid out on one line that never wraps.
-constexpr int32_t kFullWidth = 1 << 28;
 // Label widths are screen pixels at 100 %.
 constexpr int32_t kScreenDpi = 96;
 
@@ -308,7 +307,6 @@ private:
         label.Reformat(false, 0);
         label.LabelShift = 0;
         if (label.Length > 0) {
-            label.Reformat(true, kFullWidth);
             if (!labelText.empty() && (L.LabelAlignment == 1 || L.LabelAlignment == 2)) {
                 int32_t width = 0;
                 if (const TShape* picture = L.PictureBullet)
@@ -322,6 +320,8 @@ private:
                 }
                 label.LabelShift = L.LabelAlignment == 1 ? width / 2 : width;
             }
+            // Laid out once the shift is known: the label's line moves by it.
+            label.Reformat(true, kListLabelWidth);
         }
         InvalidateLayout(par);
         ++Result.LabelsRebuilt;

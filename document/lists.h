@@ -26,6 +26,9 @@ class TPar;
 class TShape;
 
 inline constexpr int32_t kListLevelCount = 9;
+// The right limit (twips) at which a label paragraph is laid out: wide
+// enough that a label never wraps.
+inline constexpr int32_t kListLabelWidth = 1 << 28;
 
 // Number styles: the number-format codes of the Word binary format. Codes
 // from 23 up, except 255, are bullets; every other code counts as a number.

@@ -5,21 +5,18 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/doc_units.h"
 #include "document/layout/line.h"
+#include "document/layout/line_filler.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "foundation/numeric.h"
 #include "foundation/tab_tables.h"
+#include "foundation/value_scope.h"
 
 namespace vlx {
 
 namespace {
-
-// Screen pixels per inch that layout units refer to.
-constexpr int32_t kLayoutDpi = 96;
-
-// Twips to layout units (sixteenths of a screen pixel at 100 %).
-int32_t TwipsToLayoutUnits(int32_t twips) { return MulDiv(twips, 16 * kLayoutDpi, 1440); }
 
 // Calls f(code, value) for every position-taking item before position end
 // (text units as code 0xFF with the unit as value) until f returns false.
@@ -54,15 +51,306 @@ void TPar::Reformat(bool resolve, int32_t width) {
     Flags |= kParLaidOut;
 }
 
-void TPar::FormatLines(int32_t fromLine, int32_t /*width*/, TWrapContext* /*wrap*/) {
-    // Line filling comes with the layout: until then the lines from fromLine
-    // on are given back and none are made.
+namespace {
+
+// The character format in effect at a byte offset of the text: the
+// default with every attribute escape before the offset applied.
+void FormatAtOffset(const TPar& par, int32_t offset, TCharFormat& format) {
+    format = DefaultCharFormat();
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < offset && at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize && EscapeCode(t.Data + at) < kCharAttrCount)
+            format[EscapeCode(t.Data + at)] = EscapeValue(t.Data + at);
+        at += size;
+    }
+}
+
+// The byte offset just behind the end marker of the paragraph's drop cap;
+// 0 when it has none.
+int32_t DropCapEnd(TPar& par) {
+    const int32_t index = par.Index();
+    if (!par.Doc || index < 0) return 0;
+    const TField* field = par.Doc->FieldIndex().DropCapOfPar(index);
+    if (!field) return 0;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd &&
+            THandle(EscapeValue(t.Data + at)) == field->Handle)
+            return at + size;
+        at += size;
+    }
+    return 0;
+}
+
+bool Meets(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+// Rows of a paragraph move down at most this often before the rest is made
+// of plain lines: every move passes an exclusion's bottom, so a sane
+// layout needs far fewer.
+constexpr int32_t kMaxWrapSteps = 100000;
+
+// Moves a right-aligned or centred label's line left by its shift; a tab
+// after the number then ends where it would end if the label were only
+// that tab (for a centred label, started the shift further right).
+void ShiftLabelLine(TAutoListPar& label, const char16_t* plain) {
+    if (label.LabelShift <= 0 || label.LineCount() == 0) return;
+    TLine& line = *label.LineAt(0);
+    std::vector<int32_t>& x = line.Positions;
+    if (x.size() < size_t(line.Count) + 1) return;
+    const int32_t shift = TwipsToLogicalWidthByLayoutZoom(label.LabelShift, label.Doc);
+    for (int32_t& v : x) v -= shift;
+    for (int32_t k = 0; k < line.Count; ++k) {
+        if (plain[line.First + k] != kCharTab) continue;
+        const int32_t dpi = ScreenPixelsPerInch();
+        int32_t start = label.LineStartX(0);
+        if (label.LabelAlignment == 1) start += shift;
+        const TTabStop stop = ParTabStopAfter(label, LayoutUnitsToTwips(label.Doc, start + 1, dpi), true);
+        const int32_t width = std::max(0, LayoutTwipsToUnits(label.Doc, stop.Position, dpi) - start);
+        const int32_t delta = x[size_t(k)] + width - x[size_t(k) + 1];
+        for (size_t i = size_t(k) + 1; i < x.size(); ++i) x[i] += delta;
+        break;
+    }
+}
+
+}  // namespace
+
+void TPar::FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap) {
     EnsureList(Lines);
+    fromLine = std::clamp(fromLine, 0, Lines->Count);
     if (fromLine == 0) Flags &= ~kParFlowsAround;
-    while (Lines->Count > std::max(fromLine, 0)) {
+    while (Lines->Count > fromLine) {
         RecycleLine(LineAt(Lines->Count - 1));
         Lines->DeleteLast();
     }
+    if (!Doc) return;
+    // The label's first line gives the room it takes; lay it out first, as
+    // filling is done one paragraph at a time.
+    if (Label && !IsLabel() && Label->Length > 0 && !(Label->Flags & kParLaidOut))
+        Label->Reformat(true, kListLabelWidth);
+
+    CacheParText(this);
+    const TPlainText plain(*this);
+    const TMemory& t = *Text;
+    int32_t start = 0;
+    int32_t first = 0;
+    int32_t row = -1;
+    if (fromLine > 0) {
+        const TLine& prev = *LineAt(fromLine - 1);
+        start = std::clamp(prev.StreamOffset + prev.StreamLength, 0, t.Size);
+        first = prev.First + prev.Count;
+        row = prev.Row;
+    }
+    TCharFormat format;
+    FormatAtOffset(*this, start, format);
+    PrepareLineFormat(*this, format);
+
+    int32_t bytesLeft = t.Size - start;
+    const uint8_t* cursor = t.Data + start;
+    auto newLine = [&]() {
+        TLine* line = AcquireLine();
+        line->Right = width;
+        line->StartFormat = FindOrAddCharFormat(LayoutCharFormat());
+        line->StreamOffset = int32_t(cursor - t.Data);
+        line->First = first;
+        line->Index = Lines->Count;
+        line->LineNumber = line->Index;
+        Lines->Add(line);
+        return line;
+    };
+    auto fill = [&](TLine* line, TWrapContext* w) {
+        line->Fill(bytesLeft, cursor, plain.Text, w);
+        first += line->Count;
+    };
+    // Plain lines until the text is used up; a line that takes nothing
+    // ends the loop (it cannot happen, but must not hang).
+    auto plainLines = [&](uint32_t firstFlags, int32_t top) {
+        while (bytesLeft > 0) {
+            TLine* line = newLine();
+            line->Row = ++row;
+            line->Flags |= firstFlags;
+            if (firstFlags) line->Top = top;
+            firstFlags = 0;
+            fill(line, nullptr);
+            if (line->StreamLength == 0) break;
+        }
+    };
+
+    if (fromLine == 0 && (Flags & kParHasDropCap)) {
+        if (const int32_t end = DropCapEnd(*this); end > 0 && end <= bytesLeft) {
+            // The drop cap's characters make a line of their own; box layout
+            // lays out the rest beside it.
+            const int32_t rest = bytesLeft - end;
+            bytesLeft = end;
+            TLine* line = newLine();
+            line->LineNumber = 0;
+            line->Row = 0;
+            line->Flags |= kLineDropCap;
+            {
+                const TValueScope filling(Doc->FillingDropCap, uint8_t(1));
+                fill(line, nullptr);
+            }
+            bytesLeft += rest;
+            line->Align(plain.Text);
+            return;
+        }
+    }
+
+    if (!wrap) {
+        plainLines(0, 0);
+    } else {
+        const int32_t dpi = ScreenPixelsPerInch();
+        wrap->RightLimit = width;
+        wrap->MinSegmentWidth = 1;
+        wrap->Segments.clear();
+        bool placed = false;
+        bool movedDown = false;
+        for (int32_t step = 0; bytesLeft > 0; ++step) {
+            const int32_t y = wrap->Y;
+            const bool below = std::any_of(wrap->Exclusions.begin(), wrap->Exclusions.end(),
+                                           [y](const TRect& r) { return r.Bottom > y; });
+            if (!below || step >= kMaxWrapSteps) {
+                plainLines(movedDown ? uint32_t(kLineMovedDown) : 0, wrap->Y);
+                break;
+            }
+            const int32_t rowFirst = Lines->Count;
+            wrap->Segments.clear();
+            wrap->RowHeight = 0;
+            const int32_t leftStart = LayoutUnitsToTwips(Doc, LineStartX(first), dpi);
+            if (!placed) {
+                int32_t x = leftStart;
+                for (size_t i = wrap->Exclusions.size(), moves = 0; i-- > 0 && moves < wrap->Exclusions.size() * 2;) {
+                    const TRect& r = wrap->Exclusions[i];
+                    if (Contains(r, x, y) && r.Right > x) {
+                        x = r.Right;
+                        i = wrap->Exclusions.size();
+                        ++moves;
+                    }
+                }
+                wrap->X = x;
+            }
+            placed = false;
+            while (bytesLeft > 0 && wrap->X < wrap->RightLimit) {
+                const bool firstSegment = Lines->Count == rowFirst;
+                TLine* line = newLine();
+                line->Top = wrap->Y;
+                line->Flags |= kLineWrapSegment | kLineMovedDown | (firstSegment ? uint32_t(kLineRowStart) : 0u);
+                line->Row = firstSegment ? row + 1 : row;
+                if (!firstSegment) {
+                    const TLine& prev = *LineAt(line->Index - 1);
+                    line->Ascent = prev.Ascent;
+                    line->TextAscent = prev.TextAscent;
+                    line->Descent = prev.Descent;
+                }
+                const int32_t x = wrap->X;
+                wrap->Segments.push_back(TRect{x, wrap->Y, x, wrap->Y});
+                fill(line, wrap);
+                if (line->StreamLength == 0) {
+                    // Nothing fitted here: the segment goes.
+                    Lines->DeleteLast();
+                    RecycleLine(line);
+                    wrap->Segments.pop_back();
+                    if (wrap->X <= x) break;
+                } else {
+                    row = line->Row;
+                    if (wrap->X <= x) break;
+                }
+            }
+            if (Lines->Count == rowFirst) {
+                // No room on this row: go down to where a segment of the
+                // least width fits.
+                Flags |= kParFlowsAround;
+                int64_t next = INT64_MAX;
+                for (const TRect& r : wrap->Exclusions)
+                    if (r.Bottom > y) next = std::min<int64_t>(next, r.Bottom);
+                if (next == INT64_MAX) next = int64_t(y) + 1;
+                const int32_t height = std::max(wrap->RowHeight, 1);
+                const int32_t minWidth = std::max(wrap->MinSegmentWidth, 1);
+                int32_t x = leftStart;
+                for (int32_t probes = 0; probes < kMaxWrapSteps; ++probes) {
+                    const TRect probe{x, int32_t(std::min<int64_t>(next, INT32_MAX / 2)), x + minWidth,
+                                      int32_t(std::min<int64_t>(next + height, INT32_MAX / 2))};
+                    bool met = false;
+                    int64_t step2 = INT64_MAX;
+                    for (const TRect& r : wrap->Exclusions)
+                        if (Meets(probe, r)) {
+                            met = true;
+                            x = std::max(x, r.Right);
+                            step2 = std::min<int64_t>(step2, std::max<int64_t>(r.Bottom - next, 1));
+                        }
+                    if (!met) break;
+                    if (int64_t(x) + minWidth > wrap->RightLimit) {
+                        next += step2 == INT64_MAX ? 1 : step2;
+                        x = leftStart;
+                    }
+                }
+                wrap->Y = int32_t(std::min<int64_t>(next, INT32_MAX / 2));
+                wrap->X = x;
+                placed = true;
+                movedDown = true;
+                continue;
+            }
+            // The row is made: the next starts below its first segment, and
+            // each segment ends at the first exclusion to its right.
+            const TLine& head = *LineAt(rowFirst);
+            int32_t rowBottom = wrap->Segments.empty() ? wrap->Y : wrap->Segments.front().Bottom;
+            const int32_t lineTwips =
+                    std::max(1, LayoutUnitsToTwips(Doc, std::max(head.Ascent + head.Descent, 0), dpi));
+            if (rowBottom <= wrap->Y) rowBottom = wrap->Y + std::max(wrap->RowHeight, lineTwips);
+            int32_t ascent = 0, textAscent = 0, descent = 0;
+            for (int32_t i = rowFirst; i < Lines->Count; ++i) {
+                TLine& seg = *LineAt(i);
+                const size_t k = size_t(i - rowFirst);
+                if (k < wrap->Segments.size()) {
+                    TRect r = wrap->Segments[k];
+                    r.Bottom = std::max(r.Bottom, rowBottom);
+                    int32_t right = wrap->RightLimit;
+                    for (const TRect& e : wrap->Exclusions)
+                        if (Meets(TRect{r.Left, r.Top, wrap->RightLimit, r.Bottom}, e) && e.Left >= r.Left)
+                            right = std::min(right, e.Left);
+                    seg.Right = right;
+                }
+                ascent = std::max(ascent, seg.Ascent);
+                textAscent = std::max(textAscent, seg.TextAscent);
+                descent = std::max(descent, seg.Descent);
+            }
+            for (int32_t i = rowFirst; i < Lines->Count; ++i) {
+                TLine& seg = *LineAt(i);
+                seg.Ascent = ascent;
+                seg.TextAscent = textAscent;
+                seg.Descent = descent;
+            }
+            wrap->Y = rowBottom;
+            movedDown = false;
+        }
+        wrap->Segments.clear();
+        const int32_t n = Lines->Count;
+        if (n > fromLine && (LineAt(fromLine)->Flags & kLineWrapSegment) && fromLine == 0) {
+            const int32_t firstRow = LineAt(0)->Row;
+            for (int32_t i = 0; i < n && LineAt(i)->Row == firstRow; ++i) LineAt(i)->Flags |= kLineFirstWrappedRow;
+        }
+        if (n > fromLine && (LineAt(n - 1)->Flags & kLineWrapSegment)) {
+            const int32_t lastRow = LineAt(n - 1)->Row;
+            for (int32_t i = n - 1; i >= fromLine && LineAt(i)->Row == lastRow; --i)
+                LineAt(i)->Flags |= kLineLastWrappedRow;
+        }
+    }
+
+    for (int32_t i = fromLine; i < Lines->Count; ++i) {
+        TLine& line = *LineAt(i);
+        line.Align(plain.Text);
+        if (wrap && !(Flags & kParFlowsAround) && (line.Flags & kLineMovedDown)) {
+            const TRect band{INT32_MIN / 2, line.Top, INT32_MAX / 2, line.Top + std::max(line.Height, 1)};
+            for (const TRect& e : wrap->Exclusions)
+                if (Meets(band, e)) Flags |= kParFlowsAround;
+        }
+    }
+    if (IsLabel()) ShiftLabelLine(static_cast<TAutoListPar&>(*this), plain.Text);
 }
 
 TLine* TPar::AcquireLine() {
@@ -127,13 +415,14 @@ void TPar::PrepareTabs() const {
 int32_t TPar::LineStartX(int32_t pos) const {
     const int32_t left = Format.LeftIndent;
     const int32_t first = Format.FirstIndent;
-    int32_t x = TwipsToLayoutUnits(pos == 0 || OnlyBreaksBefore(pos) ? left + first : left);
-    // Draft views have no margin to hang text into.
+    int32_t twips = pos == 0 || OnlyBreaksBefore(pos) ? left + first : left;
+    // Draft views have no margin to hang text into. The sum is converted
+    // once, so that a hanging indent and its correction cancel exactly.
     if (Doc && Doc->ViewMode != 0 && !IsLabel()) {
         const int32_t leftmost = std::min(left, left + first);
-        if (leftmost < 0) x += TwipsToLayoutUnits(-leftmost);
+        if (leftmost < 0) twips -= leftmost;
     }
-    return x;
+    return LayoutTwipsToUnits(Doc, twips, ScreenPixelsPerInch());
 }
 
 int32_t TPar::BorderSpaceBelow() const {

@@ -220,13 +220,17 @@ TDocPos NextWordStartIn(const TDoc& doc, const TDocPos& start, bool links) {
     return result;
 }
 
-TDocSpan PlainWordAt(const TDoc& doc, const TDocPos& pos) {
+// The word around pos; the scan goes at most limit + 1 units to each side,
+// so a longer word comes back cut to a length above limit.
+TDocSpan PlainWordAt(const TDoc& doc, const TDocPos& pos, int32_t limit = INT32_MAX) {
     const TParText t(*doc.Par(pos.Par));
     const int32_t last = t.Length - 1;
+    const int64_t reach = int64_t(limit) + 1;
     int32_t end = pos.Offset;
-    while (end < last && IsPlainWordChar(t, end)) ++end;
+    while (end < last && end - int64_t(pos.Offset) < reach && IsPlainWordChar(t, end)) ++end;
     int32_t start = std::min(pos.Offset, end);
-    while (start > 0 && start - 1 < last && IsPlainWordChar(t, start - 1)) --start;
+    while (start > 0 && start - 1 < last && int64_t(pos.Offset) - start < reach && IsPlainWordChar(t, start - 1))
+        --start;
     return MakeSpan(pos.Par, start, end - start);
 }
 
@@ -234,39 +238,40 @@ TDocSpan PlainWordAt(const TDoc& doc, const TDocPos& pos) {
 
 // ---- words, links and file names ----
 
-TDocSpan TDoc::WordAt(const TDocPos& pos) const {
-    CheckPos(pos);
-    if (CaretOptions.AutoHyperlinks) {
-        const TDocSpan link = LinkTextAt(pos);
-        if (link.Length > 0) return link;
-    }
-    return PlainWordAt(*this, pos);
-}
+namespace {
 
-TDocSpan TDoc::LinkTextAt(const TDocPos& pos) const {
-    CheckPos(pos);
-    const TParText t(*Par(pos.Par));
+// LinkTextAt scanning at most limit + 1 units to each side of pos; a run of
+// address characters that reaches further comes back as far as it was
+// scanned (a length above limit), unchecked.
+TDocSpan LinkTextWithin(const TDoc& doc, const TDocPos& pos, int32_t limit) {
+    doc.CheckPos(pos);
+    const TParText t(*doc.Par(pos.Par));
     const int32_t last = t.Length - 1;
     auto linkUnit = [&](int32_t i) { return i < last && (LinkSet().Contains(t.At(i)) || IsAlnum(t.At(i))); };
+    const int64_t reach = int64_t(limit) + 1;
     int32_t start = std::min(pos.Offset, std::max(last, 0));
-    while (start > 0 && linkUnit(start - 1)) --start;
+    while (start > 0 && int64_t(pos.Offset) - start < reach && linkUnit(start - 1)) --start;
     int32_t end = std::max(pos.Offset, start);
-    while (linkUnit(end)) ++end;
+    while (end - int64_t(pos.Offset) < reach && linkUnit(end)) ++end;
+    if (end - start > limit) return MakeSpan(pos.Par, start, end - start);
     while (end > start && LinkTrimSet().Contains(t.At(end - 1))) --end;
     while (start < end && LinkTrimSet().Contains(t.At(start)) && t.At(start) != u'+') ++start;
     const TDocSpan span = MakeSpan(pos.Par, start, end - start);
-    if (InSpanOrAtEdge(span, pos.Offset) && IsInternetAddress(RangeText(span, kTextSpecialsAsSpaces))) return span;
+    if (InSpanOrAtEdge(span, pos.Offset) && IsInternetAddress(doc.RangeText(span, kTextSpecialsAsSpaces))) return span;
     return MakeSpan(pos.Par, pos.Offset, 0);
 }
 
-TDocSpan TDoc::FileNameAt(const TDocPos& pos) const {
-    CheckPos(pos);
+// FileNameAt with the word scan bounded likewise; a word longer than limit
+// is no file name.
+TDocSpan FileNameWithin(const TDoc& doc, const TDocPos& pos, int32_t limit) {
+    doc.CheckPos(pos);
     TDocSpan word;
     {
         const TFileNameModeOn fileNames;
-        word = PlainWordAt(*this, pos);
+        word = PlainWordAt(doc, pos, limit);
     }
-    const TParText t(*Par(pos.Par));
+    if (word.Length > limit) return MakeSpan(pos.Par, pos.Offset, 0);
+    const TParText t(*doc.Par(pos.Par));
     auto trimmed = [&](char16_t c) {
         return IsQuote(c) || (c >= 0x21 && c <= 0x2E) || (c >= 0x3A && c <= 0x40) || c == 0x5B || c == 0x5D ||
                c == 0x5E || c == 0x60 || (c >= 0x7B && c <= 0x7D);
@@ -276,13 +281,32 @@ TDocSpan TDoc::FileNameAt(const TDocPos& pos) const {
     while (start < end && trimmed(t.At(start))) ++start;
     while (end > start && trimmed(t.At(end - 1))) --end;
     const TDocSpan span = MakeSpan(pos.Par, start, end - start);
-    if (InSpanOrAtEdge(span, pos.Offset) && LooksLikeFileName(RangeText(span, 0))) return span;
+    if (InSpanOrAtEdge(span, pos.Offset) && LooksLikeFileName(doc.RangeText(span, 0))) return span;
     return MakeSpan(pos.Par, pos.Offset, 0);
 }
 
-TDocSpan TDoc::LinkOrFileAt(const TDocPos& pos) const {
-    const TDocSpan link = LinkTextAt(pos);
-    return link.Length > 0 ? link : FileNameAt(pos);
+}  // namespace
+
+TDocSpan TDoc::WordAt(const TDocPos& pos) const { return WordAtWithin(pos, INT32_MAX); }
+
+TDocSpan TDoc::WordAtWithin(const TDocPos& pos, int32_t limit) const {
+    CheckPos(pos);
+    if (CaretOptions.AutoHyperlinks) {
+        const TDocSpan link = LinkTextWithin(*this, pos, limit);
+        if (link.Length > 0) return link;
+    }
+    return PlainWordAt(*this, pos, limit);
+}
+
+TDocSpan TDoc::LinkTextAt(const TDocPos& pos) const { return LinkTextWithin(*this, pos, INT32_MAX); }
+
+TDocSpan TDoc::FileNameAt(const TDocPos& pos) const { return FileNameWithin(*this, pos, INT32_MAX); }
+
+TDocSpan TDoc::LinkOrFileAt(const TDocPos& pos) const { return LinkOrFileAtWithin(pos, INT32_MAX); }
+
+TDocSpan TDoc::LinkOrFileAtWithin(const TDocPos& pos, int32_t limit) const {
+    const TDocSpan link = LinkTextWithin(*this, pos, limit);
+    return link.Length > 0 ? link : FileNameWithin(*this, pos, limit);
 }
 
 TDocSpan TDoc::WordOrLinkAt(const TDocPos& pos) const {

@@ -27,6 +27,7 @@
 namespace vlx {
 
 std::function<bool(std::u16string_view fileName)> SettingsBackupCopy;
+std::function<void(TKeptSection& section)> SaveHyphenationExceptions;
 int32_t LastRunVer = 0;
 int32_t EffectiveLastRunVer = kLastRunVersion;
 std::u16string FavoritesFolder;

@@ -187,6 +187,10 @@ bool IsControlBoardPanelShown(int32_t panel);
 // Copies the old settings file to the backup folder before SaveSettings
 // replaces it; installed by the backups at start-up, empty until then.
 extern std::function<bool(std::u16string_view fileName)> SettingsBackupCopy;
+// Writes the hyphenation module's exception words into the kept section
+// "Hyphenation" before the settings are saved; installed by the document
+// layer at start-up, empty until then (the section is written as read).
+extern std::function<void(TKeptSection& section)> SaveHyphenationExceptions;
 
 // Values of the last start-up read (the language: foundation/language_packs.h).
 extern int32_t LastRunVer;           // as read

@@ -301,6 +301,7 @@ void TConfigMan::SaveLaterSections(TIniFile& f) {
         for (size_t k = 0; k < lines.size(); ++k) text += (k ? u"||" : u"") + LineBreaksToBarsW(lines[k]);
         f.WriteStringWIfNotEmpty("Overrides", text);
     }
+    if (SaveHyphenationExceptions) SaveHyphenationExceptions(Hyphenation);
     WriteKept(f, Hyphenation);
     for (const TKeptSection& section : SoundSections) WriteKept(f, section);
 

@@ -218,6 +218,18 @@ std::u16string GetDataFolder(int32_t kind) {
 
 std::u16string SystemFolderFile(std::u16string_view name) { return GetDataFolder(kHomeFolder) + std::u16string(name); }
 
+std::u16string ProgramDictionaryFolder() {
+    EnsureProgramLocation();
+    if (ProgramFolder.empty()) return {};
+    const std::u16string beside = ProgramFolder + u"Spellcheck/";
+    if (FolderExists(beside)) return beside;
+    if (ProgramFolder.size() < 2) return {};
+    const size_t slash = ProgramFolder.rfind(u'/', ProgramFolder.size() - 2);
+    if (slash == std::u16string::npos) return {};
+    const std::u16string above = ProgramFolder.substr(0, slash + 1) + u"Spellcheck/";
+    return FolderExists(above) ? above : std::u16string();
+}
+
 std::u16string AbbreviatePath(std::u16string_view path) {
     const std::u16string home = GetDataFolder(kHomeFolder);
     if (!home.empty() && path.starts_with(home)) return u"%" + std::u16string(path.substr(home.size()));

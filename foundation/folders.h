@@ -59,6 +59,12 @@ std::u16string GetSpecialFolder(int32_t csidl);
 std::u16string GetDataFolder(int32_t kind);
 // The home folder + name.
 std::u16string SystemFolderFile(std::u16string_view name);
+// The spelling dictionaries and hyphenation patterns that come with the
+// program: the folder "Spellcheck/" beside the program file (as in a
+// portable copy, whose spelling folder it is). A program of the build tree
+// that lies one folder below the program's (the tests and tools) uses the
+// one beside that folder. Empty when neither exists; never created.
+std::u16string ProgramDictionaryFolder();
 
 // "%" + the rest for a path in the home folder; "%%" + the path after the
 // program's drive for a path on it while the program runs from removable

@@ -2,13 +2,15 @@
 // What the document model asks of the proofing module.
 //
 // Stand-in: the spelling generation, the character rules of apostrophes and
-// quotes, and no spelling checkers; the checkers, number and date parsing and
-// the base forms of words come with the proofing issue (see
-// docs/pending.md).
+// quotes, no spelling checkers, and a fixed table of the languages whose
+// hyphenation patterns come with the program; the checkers with their
+// dictionaries, number and date parsing and the base forms of words come
+// with proofing (see docs/pending.md).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlx {
 
@@ -28,6 +30,16 @@ public:
 
     // The checker of the language, or none.
     TSpellchecker* GetSpellchecker(int32_t language, bool load);
+
+    // The variant of a language that the module distinguishes (English
+    // becomes US or UK English), or 0 when it does not support the language.
+    static int32_t NormalizeLanguage(int32_t language);
+    // The hyphenation pattern file of the normalised language's dictionary:
+    // the dictionary's path with the extension ".hyph"; empty when the
+    // language has no dictionary.
+    std::u16string HyphenationFile(int32_t language) const;
+    // The languages whose dictionary has no hyphenation patterns.
+    std::vector<int32_t> LanguagesWithoutHyphenation;
 };
 
 TSpellcheckManager& SpellcheckManager();

@@ -14,6 +14,7 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip
   unrtf
+  hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr wamerican-small
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "ui/shell/startup.h"
 
+#include "document/layout/hyphenation.h"
 #include "document/operations/clipboard_manager.h"
 #include "formats/office/lang_pack_archive.h"
 #include "foundation/colour_manager.h"
@@ -11,6 +12,7 @@ void InstallServices() {
     InstallColorManager();
     InstallDocDispatcher();
     InstallClipboardManager();
+    InstallHyphenation();
     InstallLangPackReader();
 }
 
