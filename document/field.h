@@ -73,6 +73,16 @@ enum : uint8_t {
     kFieldHiddenBookmark = 0x02,  // bookmark: left out of the bookmark name lists
 };
 
+// The settings of a drop cap: the record a drop-cap field (class 8) owns
+// in its Object.
+class TDropCapData final : public TObject {
+public:
+    uint8_t Kind = 1;      // 1 dropped into the text, 2 in the margin
+    uint8_t Lines = 3;     // lines it spans
+    int16_t Distance = 0;  // horizontal space from the text, twips
+    int32_t Height = 0;    // exact height of its line, twips
+};
+
 class TField final : public TObject {
 public:
     TField() { Handle = RegisterHandleOf(this); }

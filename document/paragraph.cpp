@@ -51,7 +51,7 @@ TSavedParLayout::~TSavedParLayout() {
 // Every paragraph of a document pays for each field of the record: the
 // fields go pointers first, then the 32-, 16- and 8-bit ones and the packed
 // format, so that it has no padding; rare parts live in TParExtras.
-static_assert(sizeof(TPar) <= 136, "a field added to every paragraph");
+static_assert(sizeof(TPar) <= 144, "a field added to every paragraph");
 
 TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()) {}
 

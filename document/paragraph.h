@@ -123,14 +123,29 @@ struct TSavedParLayout {
     uint8_t FlagsExtra = 0;
 };
 
+// The device widths of a paragraph's positions at one zoom pair, which
+// TLine::Measure fills line by line. Key: the view zoom in the low 16 bits
+// and the layout zoom in the high 16 (0 while none is measured); Widths:
+// one width in device pixels per position of the paragraph.
+struct TDeviceWidths {
+    uint32_t Key = 0;
+    std::vector<uint16_t> Widths;
+
+    bool Empty() const { return Key == 0 && Widths.empty(); }
+    void Clear() {
+        Key = 0;
+        std::vector<uint16_t>().swap(Widths);
+    }
+};
+
 // What a paragraph keeps only when it needs it: the per-position arrays of
 // layout and font fallback, the shapes anchored in it, a misspelling list
 // too long for the packed form, further spelling data and the word index.
 // Most paragraphs have none of these, so they share one record that is made
 // on first use instead of taking room in every paragraph.
 struct TParExtras {
-    std::vector<int32_t> CharWidths;  // per-position widths of line layout
-    TList AnchoredShapes;             // TShape objects anchored here; rebuilt by ResolveRuns
+    TDeviceWidths DeviceWidths;  // the screen widths of the positions; freed when the runs change
+    TList AnchoredShapes;        // TShape objects anchored here; rebuilt by ResolveRuns
     std::vector<TMisspelling> MisspellArray;
     std::unique_ptr<TObject> SpellExtra;
     // Per-position fonts (TRegFont handles) after font fallback; empty when
@@ -139,7 +154,7 @@ struct TParExtras {
     std::unique_ptr<TParWords> Words;
 
     bool Empty() const {
-        return CharWidths.empty() && AnchoredShapes.Count == 0 && MisspellArray.empty() && !SpellExtra &&
+        return DeviceWidths.Empty() && AnchoredShapes.Count == 0 && MisspellArray.empty() && !SpellExtra &&
                CharFonts.empty() && !Words;
     }
 };
@@ -181,6 +196,11 @@ public:
     // MisspellArray. Bit 30 is a separate mark in both forms.
     uint32_t MisspellCount = 0;
     uint32_t MisspellData = 0;
+    // The space before and after the paragraph in twips as layout resolved
+    // it (automatic spacing, contextual spacing and lists taken into
+    // account); the first and last lines add them (ResolveLayoutSpacing).
+    int16_t LayoutSpaceBefore = 0;
+    int16_t LayoutSpaceAfter = 0;
     uint16_t Flags = 0;
     uint8_t FlagsExtra = 0;
     TParFormat Format;
@@ -224,6 +244,9 @@ public:
     // ---- layout ----
     void ResolveRuns();
     void Reformat(bool resolve, int32_t width);
+    // Works out LayoutSpaceBefore and LayoutSpaceAfter from the format and
+    // the neighbouring paragraphs (paragraph_spacing.cpp).
+    void ResolveLayoutSpacing();
     void FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap);
     TLine* AcquireLine();
     int32_t LineCount() const { return Lines ? Lines->Count : 0; }

@@ -47,6 +47,7 @@ void TPar::Reformat(bool resolve, int32_t width) {
     ResolveRuns();
     int32_t right = Format.RightIndent;
     if (right < 0 && Doc && Doc->ViewMode != 0) right = 0;
+    ResolveLayoutSpacing();
     FormatLines(0, width - right, nullptr);
     Flags |= kParLaidOut;
 }

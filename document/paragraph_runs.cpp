@@ -335,7 +335,7 @@ private:
 
     void Finish() {
         Par.Length = Pos;
-        if (Par.Extras) std::vector<int32_t>().swap(Par.Extras->CharWidths);
+        if (Par.Extras) Par.Extras->DeviceWidths.Clear();
         if (NeedFallback)
             Par.EditExtras().CharFonts.assign(Fonts.begin(), Fonts.begin() + Pos);
         else if (Par.Extras)

@@ -1,9 +1,19 @@
+// The line pool, the questions a line answers about its breaks, list label
+// and neighbours, and the record that keeps a line's place while
+// pagination is retried.
+
 #include "document/layout/line.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "document/document.h"
+#include "document/field.h"
 #include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
 #include "foundation/list.h"
 
 namespace vlx {
@@ -19,13 +29,134 @@ TLinePool& Pool() {
     return pool;
 }
 
+bool IsPageOrColumnBreak(char16_t ch) { return ch == kCharColumnBreak || ch == kCharPageBreak; }
+
+// The line's index in its paragraph's list, or -1 when it is not there.
+int32_t IndexInPar(const TLine& line) {
+    const TPar* par = line.Par;
+    if (!par || !par->Lines) return -1;
+    const int32_t n = par->LineCount();
+    if (line.Index >= 0 && line.Index < n && par->LineAt(line.Index) == &line) return line.Index;
+    for (int32_t i = 0; i < n; ++i)
+        if (par->LineAt(i) == &line) return i;
+    return -1;
+}
+
 }  // namespace
+
+int32_t TLine::CheckedCount() const {
+    int64_t n = std::min<int64_t>(Count, int64_t(Positions.size()) - 1);
+    if (Par) n = std::min<int64_t>(n, int64_t(Par->Length) - First);
+    return int32_t(std::max<int64_t>(n, 0));
+}
+
+bool TLine::IsLastOfPar() const { return Par && First + Count >= Par->Length; }
 
 bool TLine::EndsWithBreak() const {
     if (!Par || Count <= 0) return false;
     const char16_t last = Par->CharAt(First + Count - 1);
     if (last == kCharColumnBreak || last == kCharLineBreak || last == kCharPageBreak) return true;
     return Count > 1 && Par->CharAt(First + Count - 2) == kCharPageBreak;
+}
+
+bool TLine::EndsWithPageBreak() const {
+    if (!Par || Count <= 0) return false;
+    const char16_t last = Par->CharAt(First + Count - 1);
+    if (IsPageOrColumnBreak(last)) return true;
+    if (Count > 1 && Par->CharAt(First + Count - 2) == kCharPageBreak) return true;
+    if (last != kPlainSectionBreak || First + Count != Par->Length) return false;
+    const TSection* section = Par->SectionBreak();
+    const uint8_t kind = section ? section->Format.BreakByte() : 0;
+    return kind >= 1 && kind <= 3;
+}
+
+bool TLine::IsBreakOnly() const { return Count == 1 && EndsWithPageBreak(); }
+
+bool TLine::CarriesListLabel() const {
+    if (!Par || !Par->Label || Par->Label->Length <= 0) return false;
+    if (Flags & kLineDropCap) return false;
+    if (First != 0 && !Par->OnlyBreaksBefore(First)) return false;
+    return !(Count == 1 && IsPageOrColumnBreak(Par->CharAt(First)));
+}
+
+void TLine::Range(TDocRange& range) const {
+    const int32_t par = Par ? Par->Index() : -1;
+    range = TDocRange{};
+    range.Start.Par = par;
+    range.Start.Offset = First;
+    range.End.Par = par;
+    range.End.Offset = First + Count;
+}
+
+TLine* TLine::FirstOfRow() const {
+    int32_t i = IndexInPar(*this);
+    if (i < 0) return const_cast<TLine*>(this);
+    while (i > 0 && Par->LineAt(i - 1)->Row == Row) --i;
+    return Par->LineAt(i);
+}
+
+TLine* TLine::LastOfRow() const {
+    int32_t i = IndexInPar(*this);
+    if (i < 0) return const_cast<TLine*>(this);
+    while (i + 1 < Par->LineCount() && Par->LineAt(i + 1)->Row == Row) ++i;
+    return Par->LineAt(i);
+}
+
+void TLine::NoteMarks(bool endnotes, TCompoundFragment& fragment) const {
+    if (!Par) return;
+    const TMemory& t = *Par->Text;
+    int32_t at = std::clamp(StreamOffset, 0, t.Size);
+    const int32_t end = int32_t(std::clamp<int64_t>(int64_t(at) + std::max(StreamLength, 0), 0, t.Size));
+    // A footnote mark inside a drop cap belongs to the line beside it.
+    if (!endnotes && Index == 1 && Par->LineCount() > 1 && (Par->LineAt(0)->Flags & kLineDropCap)) at = 0;
+    while (at < end) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd) {
+            const TField* mark = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            if (mark && mark->Class == kFieldNoteMark) {
+                const bool endnote = mark->Linked && mark->Linked->NoteKind != 0;
+                if (endnote == endnotes) fragment.Add(Par->Doc ? Par->Doc->FieldRange(*mark) : mark->Range);
+            }
+        }
+        at += size;
+    }
+}
+
+void TLine::Release() {
+    // Boxes keep no list of their lines yet; the line only forgets its box.
+    Box = nullptr;
+    BoxIndex = 0;
+    std::vector<int32_t>().swap(Positions);
+    std::vector<TLineMark>().swap(Marks);
+    RecycleLine(this);
+}
+
+TPaginatedLineInfo::TPaginatedLineInfo(const TLine& line)
+    : Box(line.Box),
+      Top(line.Top),
+      BoxIndex(line.BoxIndex),
+      Flags(line.Flags),
+      Height(line.Height),
+      LineNumber(line.LineNumber) {}
+
+void TPaginatedLineInfo::Restore(TLine& line) const {
+    line.Box = Box;
+    line.BoxIndex = BoxIndex;
+    line.Top = Top;
+    line.LineNumber = LineNumber;
+    // The wrap and placement flags (0x80 .. 0x800) come back.
+    line.Flags |= Flags & 0xF80;
+}
+
+int32_t TextRunLength(const uint8_t* bytes, int32_t lengthInBytes) {
+    if (!bytes || lengthInBytes < 2) return 0;
+    const int32_t units = lengthInBytes / 2;
+    for (int32_t i = 0; i < units; ++i) {
+        uint16_t u;
+        std::memcpy(&u, bytes + 2 * i, 2);
+        if (u == 0) return i;
+    }
+    return units;
 }
 
 TLine* TakePooledLine() {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "foundation/format_records.h"
@@ -124,8 +126,8 @@ public:
     int32_t DeviceX(int32_t n) const;
     // The position whose boundary is nearest to document x.
     int32_t CharAtX(int32_t x);
-    // First and end position inside the device x range [a, b] of a column
-    // selection.
+    // First and end position inside the x range [a, b] of a column
+    // selection, in the units of CharX; an empty range gives [0, 0).
     void ColumnSpan(int32_t a, int32_t b, int32_t& first, int32_t& end);
     int32_t DeviceHeight() const;
     int32_t BorderSpacing() const;
@@ -146,6 +148,16 @@ public:
 
     // Detaches the line from its box and gives it back to the pool.
     void Release();
+
+    // ---- helpers of alignment, measuring and wrapping ----
+    // The height in twips that a line with these heights takes: line
+    // spacing and border spacing, and on the paragraph's last line the
+    // bottom border and, with spaceAfter, the space after the paragraph.
+    int32_t HeightFor(int32_t ascent, int32_t descent, int32_t textAscent, bool lastLine, bool spaceAfter) const;
+    // The line holds the paragraph's end mark.
+    bool IsLastOfPar() const;
+    // Count kept inside the positions block and the paragraph.
+    int32_t CheckedCount() const;
 };
 
 // A line's place while pagination is retried.
@@ -171,6 +183,23 @@ void PrepareLineFormat(TPar& par, const TCharFormat& format);
 
 // UTF-16 units before the first zero unit (the start of an escape).
 int32_t TextRunLength(const uint8_t* bytes, int32_t lengthInBytes);
+
+// The rounding spread of measuring. layout holds a line's boundaries in
+// layout units (Positions); widths holds, on entry, the measured device
+// width of each position at zoom percent and, on return, the nudged widths
+// whose running sum from the device x of the line start stays near the
+// device x of every boundary. chars are the positions' plain-text units.
+// Loose text (left-aligned or centred) tolerates twice the drift; in
+// justified text spaces (and, with the option, nonbreaking spaces) and tabs
+// take their layout width directly.
+struct TSpreadRules {
+    int32_t Zoom = 100;
+    bool Loose = false;
+    bool Justified = false;
+    bool JustifyNonbreaking = false;
+};
+void SpreadDeviceWidths(std::span<const int32_t> layout, std::span<int32_t> widths, std::u16string_view chars,
+                        const TSpreadRules& rules);
 
 // A line from the pool (fields as they were) or none.
 TLine* TakePooledLine();

@@ -172,10 +172,10 @@ TEST_F(RunsTest, FlagsDescribeTheText) {
 
 TEST_F(RunsTest, ResolvedOnceUntilChanged) {
     TPar& par = Make({Txt(u"a"), Esc(kCharBold, 0), Txt(u"b"), EndMark()});
-    par.EditExtras().CharWidths.assign(3, 10);
+    par.EditExtras().DeviceWidths.Widths.assign(3, 10);
     par.ResolveRuns();
     EXPECT_EQ(Describe(par), "ab[23:2]");
-    EXPECT_TRUE(par.Extra().CharWidths.empty());
+    EXPECT_TRUE(par.Extra().DeviceWidths.Empty());
     EXPECT_EQ(par.Extras, nullptr);
     par.AppendCode(kCharBold, 0);
     par.ResolveRuns();  // still marked resolved: nothing happens
