@@ -89,8 +89,7 @@ void PrepareLineFormat(TPar& par, const TCharFormat& format) {
     if (f[kCharKerning] > 0) f[kCharKerning] = TwipsToLogicalWidthByLayoutZoom(f[kCharKerning], par.Doc);
     par.PrepareTabs();
     if (par.Doc)
-        par.Doc->SelectMeasuringFont(
-                f, TDoc::kMeasureLayoutHeight | TDoc::kMeasureKerning | TDoc::kMeasureScriptFont);
+        par.Doc->SelectMeasuringFont(f, TDoc::kMeasureLayoutHeight | TDoc::kMeasureKerning | TDoc::kMeasureScriptFont);
 }
 
 // ---- the filler ----
@@ -159,8 +158,7 @@ char16_t TLineFiller::ToUpper(char16_t c) const {
     // one unit stays in the string's own storage.
     char16_t out = c;
     const LCID language = LCID(uint32_t(LayoutCharFormat()[kCharLanguage]) & 0xFFFF);
-    if (::LCMapStringW(language ? language : LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &c, 1, &out, 1) != 1)
-        return c;
+    if (::LCMapStringW(language ? language : LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &c, 1, &out, 1) != 1) return c;
     return out;
 }
 
@@ -171,7 +169,8 @@ void TLineFiller::AddPosition(char16_t type, int32_t width, int32_t ascent, int3
     std::vector<int32_t>& x = L.Positions;
     const size_t need = size_t(L.Count) + 2;
     if (x.size() < need) x.resize(std::max(need, x.size() + x.size() / 2 + 8));
-    if (L.Count > 0 && PendingKerning != 0) x[size_t(L.Count)] = ClampUnits(int64_t(x[size_t(L.Count)]) + PendingKerning);
+    if (L.Count > 0 && PendingKerning != 0)
+        x[size_t(L.Count)] = ClampUnits(int64_t(x[size_t(L.Count)]) + PendingKerning);
     PendingKerning = 0;
     L.Ascent = std::max(L.Ascent, ascent);
     L.TextAscent = std::max(L.TextAscent, textAscent);
@@ -288,8 +287,7 @@ bool TLineFiller::EndLine(bool mayHyphenate) {
 void TLineFiller::AppendTrailingHyphen() {
     TLine& L = Line;
     if (L.Count == 0) return;
-    if (!(L.Flags & kLineHyphenated) &&
-        !(Plain[L.First + L.Count - 1] == kCharOptionalHyphen && !HyphenSessionHere()))
+    if (!(L.Flags & kLineHyphenated) && !(Plain[L.First + L.Count - 1] == kCharOptionalHyphen && !HyphenSessionHere()))
         return;
     if (FontDirty) SelectFont();
     L.Positions[size_t(L.Count)] = ClampUnits(int64_t(L.Positions[size_t(L.Count)]) + WidthOf(u'-'));
@@ -369,8 +367,7 @@ bool TLineFiller::AddText(char16_t c) {
 
 void TLineFiller::ApplyAttribute(uint8_t code, int32_t value) {
     TCharFormat& f = LayoutCharFormat();
-    if (code == kCharSize || (code == kCharKerning && value > 0))
-        value = TwipsToLogicalWidthByLayoutZoom(value, &Doc);
+    if (code == kCharSize || (code == kCharKerning && value > 0)) value = TwipsToLogicalWidthByLayoutZoom(value, &Doc);
     if (code == kCharFont && SymbolFont) {
         // Inside a SYMBOL field the field's font draws the symbol.
         FontAfterSymbol = value;
@@ -597,8 +594,7 @@ bool TLineFiller::AddShape(int32_t handle) {
                     available = int64_t(pp[kPageHeight]) - pp[kMarginTop] - pp[kMarginBottom];
                     if (Doc.StoryOfPar(index) == kStoryHeaderFooter)
                         available = std::min<int64_t>(
-                                available,
-                                (int64_t(pp[kPageHeight]) - pp[kHeaderDistance] - pp[kFooterDistance]) / 3);
+                                available, (int64_t(pp[kPageHeight]) - pp[kHeaderDistance] - pp[kFooterDistance]) / 3);
                 }
             }
             int64_t scale = INT32_MAX;
@@ -613,12 +609,11 @@ bool TLineFiller::AddShape(int32_t handle) {
     }
     scaleX = std::clamp<int64_t>(scaleX, 0, 100000);
     scaleY = std::clamp<int64_t>(scaleY, 0, 100000);
-    const int32_t height = int32_t(
-            std::clamp<int64_t>(int64_t(TwipsToUnits(int32_t(std::min<int64_t>(heightTwips, INT32_MAX / 2)))) *
-                                        scaleY / 100,
-                                0, kMaxShapeUnits));
-    const int32_t width = ClampUnits(int64_t(TwipsToUnits(int32_t(std::min<int64_t>(widthTwips, INT32_MAX / 2)))) *
-                                     scaleX / 100);
+    const int32_t height = int32_t(std::clamp<int64_t>(
+            int64_t(TwipsToUnits(int32_t(std::min<int64_t>(heightTwips, INT32_MAX / 2)))) * scaleY / 100, 0,
+            kMaxShapeUnits));
+    const int32_t width =
+            ClampUnits(int64_t(TwipsToUnits(int32_t(std::min<int64_t>(widthTwips, INT32_MAX / 2)))) * scaleX / 100);
     if (!AddChar(kPlainObject, width, height, FontAscent, 0)) return false;
     PrevText = 0;
     if (fitted) L.Flags |= kLineFitsPage;

@@ -143,7 +143,7 @@ public:
     std::vector<int32_t>& Points;
 
     // A SYMBOL field's font for the next character.
-    int32_t SymbolFont = 0;      // handle, 0 none
+    int32_t SymbolFont = 0;       // handle, 0 none
     int32_t FontAfterSymbol = 0;  // the font to restore after that character
 };
 

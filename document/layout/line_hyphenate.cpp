@@ -30,9 +30,7 @@ bool TLineFiller::HyphenSessionHere() const {
     return Doc.HyphenSessionPar >= 0 && Doc.HyphenSessionLine == Line.Index && Doc.HyphenSessionPar == Par.Index();
 }
 
-bool TLineFiller::HyphenPointAfter(int32_t pos) const {
-    return std::binary_search(Points.begin(), Points.end(), pos);
-}
+bool TLineFiller::HyphenPointAfter(int32_t pos) const { return std::binary_search(Points.begin(), Points.end(), pos); }
 
 bool TLineFiller::TryHyphenate() {
     TLine& L = Line;

@@ -37,8 +37,7 @@ bool TLineFiller::AddTab() {
     TLine& L = Line;
     ResolveAlignedTab();
     const int32_t end = L.Positions[size_t(L.Count)];
-    const TTabStop stop =
-            ParTabStopAfter(Par, UnitsToTwips(end + 1), L.First == 0 || Par.OnlyBreaksBefore(L.First));
+    const TTabStop stop = ParTabStopAfter(Par, UnitsToTwips(end + 1), L.First == 0 || Par.OnlyBreaksBefore(L.First));
     // The painter reads the resolved alignment and leader from the escape.
     if (L.StreamLength + kEscapeSize <= Bytes)
         const_cast<uint8_t*>(Text)[L.StreamLength + 4] = uint8_t(stop.Alignment + 16 * stop.Leader);

@@ -61,7 +61,9 @@ TEST(Hyphenation, PatternsGiveTheOddGapsWithinTheMinimums) {
             {"both anchors", {u".ab1cd."}, u"abcd", u"ab-cd"},
             {"wildcard", {u"n?1t"}, u"nation", u"na-tion"},
             {"cut at slash", {u"a1t/i1o"}, u"nation", u"na-tion"},
-            {"left minimum", {u"LEFTHYPHENMIN 3", kNation[0], kNation[1], kNation[2], kNation[3]}, u"nation",
+            {"left minimum",
+             {u"LEFTHYPHENMIN 3", kNation[0], kNation[1], kNation[2], kNation[3]},
+             u"nation",
              u"nation"},
             {"right minimum", {u"x", u"RIGHTHYPHENMIN 5", u"1tio"}, u"nation", u"nation"},
             // Only the first two lines are examined.
@@ -281,13 +283,10 @@ TEST(Hyphenation, TheConvertedEnglishAndGermanPatternsHyphenate) {
         std::u16string_view word, expected;
     };
     const std::vector<TCase> cases = {
-            {0x0409, u"hyphenation", u"hy-phen-ation"},
-            {0x0409, u"computer", u"com-puter"},
+            {0x0409, u"hyphenation", u"hy-phen-ation"},  {0x0409, u"computer", u"com-puter"},
             {0x0409, u"Mississippi", u"Mis-sis-sippi"},  // three letters after the last hyphen
-            {0x0809, u"hyphenation", u"hy-phen-a-tion"},
-            {0x0407, u"Übersetzung", u"Über-set-zung"},
-            {0x0407, u"Mädchen", u"Mäd-chen"},
-            {0x0407, u"Schönheit", u"Schön-heit"},
+            {0x0809, u"hyphenation", u"hy-phen-a-tion"}, {0x0407, u"Übersetzung", u"Über-set-zung"},
+            {0x0407, u"Mädchen", u"Mäd-chen"},           {0x0407, u"Schönheit", u"Schön-heit"},
             {0x0C07, u"Straßenbahn", u"Stra-ßen-bahn"},  // Austrian German uses the German patterns
     };
     THyphManager& manager = THyphManager::Instance();

@@ -93,7 +93,9 @@ protected:
             bytes += line.StreamLength;
             int32_t ink = line.Count;
             while (ink > 0 && Hangs(plain[size_t(line.First + ink - 1)])) --ink;
-            if (ink > 1) { EXPECT_LE(Twips(line.Positions[size_t(ink)]), line.Right) << "ink " << ink; }
+            if (ink > 1) {
+                EXPECT_LE(Twips(line.Positions[size_t(ink)]), line.Right) << "ink " << ink;
+            }
         }
         EXPECT_EQ(next, par.Length);
         EXPECT_EQ(bytes, par.Text->Size);
@@ -119,7 +121,9 @@ TEST_F(LineFillTest, WordsWrapGreedilyWithinTheWidth) {
             const TLine& l = *par.LineAt(i);
             EXPECT_GT(Twips(l.Positions.back() + TextUnits(word)), width - Twips(space));
         }
-        if (width == 100000) { EXPECT_EQ(par.LineCount(), 1); }
+        if (width == 100000) {
+            EXPECT_EQ(par.LineCount(), 1);
+        }
     }
 }
 
@@ -176,8 +180,14 @@ TEST_F(LineFillTest, BreakOpportunitiesOfSpacesAndHyphens) {
             // A hyphen before a comma is no break: the word is cut instead.
             {{Txt(u"aaaa-,bbbb"), EndMark()}, u"aaaa-,b", u"aaaa-,b"},
             // Non-breaking spaces and hyphens hold their neighbours together.
-            {{Txt(u"aaaa"), special(kCharNonBreakingSpace), Txt(u"bbbb"), EndMark()}, u"aaaa bb", u"aaaa\x0B" u"bb"},
-            {{Txt(u"aaaa"), special(kCharNonBreakingHyphen), Txt(u"bbbb"), EndMark()}, u"aaaa-bb", u"aaaa\x0C" u"bb"},
+            {{Txt(u"aaaa"), special(kCharNonBreakingSpace), Txt(u"bbbb"), EndMark()},
+             u"aaaa bb",
+             u"aaaa\x0B"
+             u"bb"},
+            {{Txt(u"aaaa"), special(kCharNonBreakingHyphen), Txt(u"bbbb"), EndMark()},
+             u"aaaa-bb",
+             u"aaaa\x0C"
+             u"bb"},
             // An optional hyphen is a break.
             {{Txt(u"aaaa"), special(kCharOptionalHyphen), Txt(u"bbbb"), EndMark()}, u"aaaa-bb", u"aaaa\x0F"},
     };
@@ -214,10 +224,10 @@ TEST_F(LineFillTest, TabsLandOnTheirStops) {
     ASSERT_EQ(par.LineCount(), 1);
     const TLine& line = *par.LineAt(0);
     const auto& x = line.Positions;
-    EXPECT_NEAR(x[1], Units(2880), 16);          // left: the text starts at the stop
-    EXPECT_NEAR(x[5], Units(4320), 16);          // right: the text ends at it
+    EXPECT_NEAR(x[1], Units(2880), 16);                // left: the text starts at the stop
+    EXPECT_NEAR(x[5], Units(4320), 16);                // right: the text ends at it
     EXPECT_NEAR((x[6] + x[10]) / 2, Units(5760), 16);  // centre: centred on it
-    EXPECT_NEAR(x[13], Units(7200), 16);         // decimal: the separator stands at it
+    EXPECT_NEAR(x[13], Units(7200), 16);               // decimal: the separator stands at it
     // The painter finds the alignment and leader in the escape.
     const uint8_t* rightTab = par.Text->Data + kEscapeSize + 2;
     EXPECT_EQ(rightTab[4], kTabRight + 16);
@@ -274,8 +284,8 @@ TEST_F(LineFillTest, InlinePicturesAndRulesTakeTheirSizes) {
 }
 
 TEST_F(LineFillTest, BreaksEndTheirLines) {
-    TPar& par = Lay({Txt(u"ab"), Esc(kEscSpecialChar, kCharLineBreak), Txt(u"cd"),
-                     Esc(kEscSpecialChar, kCharPageBreak), Txt(u"ef"), EndMark()},
+    TPar& par = Lay({Txt(u"ab"), Esc(kEscSpecialChar, kCharLineBreak), Txt(u"cd"), Esc(kEscSpecialChar, kCharPageBreak),
+                     Txt(u"ef"), EndMark()},
                     10000);
     CheckLines(par);
     ASSERT_EQ(par.LineCount(), 3);
@@ -312,9 +322,15 @@ TEST_F(LineFillTest, ListLabelsStandInTheirOwnSpace) {
         const int32_t numberEnd = label.Positions[2];
         const int32_t start = Units(720);
         // The shift is measured in whole pixels at the screen's size.
-        if (par->Label->LabelAlignment == 2) { EXPECT_NEAR(numberEnd, start, 48); }
-        if (par->Label->LabelAlignment == 1) { EXPECT_NEAR((label.Positions[0] + numberEnd) / 2, start, 48); }
-        if (par->Label->LabelAlignment == 0) { EXPECT_EQ(label.Positions[0], start); }
+        if (par->Label->LabelAlignment == 2) {
+            EXPECT_NEAR(numberEnd, start, 48);
+        }
+        if (par->Label->LabelAlignment == 1) {
+            EXPECT_NEAR((label.Positions[0] + numberEnd) / 2, start, 48);
+        }
+        if (par->Label->LabelAlignment == 0) {
+            EXPECT_EQ(label.Positions[0], start);
+        }
     }
 }
 
@@ -338,7 +354,10 @@ TEST_F(LineFillTest, BadInputEndsWithSaneLines) {
             {"size 0", {Esc(kCharSize, 0), Txt(words), EndMark()}, 3000},
             {"size 1638 points", {Esc(kCharSize, 3276), Txt(u"Wide words"), EndMark()}, 3000},
             {"huge spacing", {Esc(kCharSpacing, INT32_MAX), Txt(words), EndMark()}, 3000},
-            {"hundreds of stops", {tab, Txt(u"a"), tab, tab, Txt(u"b"), tab, tab, Txt(words), EndMark()}, 4000, 0,
+            {"hundreds of stops",
+             {tab, Txt(u"a"), tab, tab, Txt(u"b"), tab, tab, Txt(words), EndMark()},
+             4000,
+             0,
              int16_t(manyTabs)},
             {"tabs only", {tab, tab, tab, tab, tab, tab, EndMark()}, 100},
     };
