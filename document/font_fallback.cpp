@@ -4,16 +4,17 @@
 // The search tries, in order: the given font; with search set, the fonts
 // that the document's font escapes name (paragraphs from the last to the
 // first, escapes in text order) and the favourite fonts; then the preferred
-// fallback faces and every other font of the system in name order. Beyond
-// the given font only fonts that can be drawn count: a name the system does
-// not have is drawn through a substitute, so its coverage is not its own.
+// fallback faces and every registered font in name order. A registered name
+// that the system does not have is drawn through its substitute, so the
+// substitute's coverage is what it draws.
 //
 // Run resolution asks for every character its font lacks, so the answer of
-// the system-wide part of the search (which depends on the character alone)
-// is kept per character, in pages of 256 made on first use, until the set of
-// fonts changes. The fonts of a document's escapes are collected once per
-// edit state of the document.
+// the process-wide part of the search (which depends on the character
+// alone) is kept per character, in pages of 256 made on first use, until
+// the set of fonts changes or a font is registered. The fonts of a
+// document's escapes are collected once per edit state of the document.
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <memory>
@@ -36,16 +37,15 @@ constexpr std::u16string_view kPreferredFallbackFaces[] = {
         u"Georgia", u"Cambria",         u"Calibri", u"Aptos",
 };
 
-bool Drawable(const TRegFont* font) { return font && font->Available; }
-
 // The system-wide part of the search, remembered per character.
 class TFallbackCache final {
 public:
     TRegFont* Find(char16_t ch) {
         TFontManager& fonts = FontManager();
-        if (Generation_ != fonts.Generation()) {
+        if (Generation_ != fonts.Generation() || Registered_ != fonts.Fonts().size()) {
             for (auto& page : Pages_) page.reset();
             Generation_ = fonts.Generation();
+            Registered_ = fonts.Fonts().size();
         }
         auto& page = Pages_[ch >> 8];
         if (!page) page = std::make_unique<TPage>();
@@ -66,15 +66,16 @@ private:
     static TRegFont* Search(TFontManager& fonts, char16_t ch) {
         for (const std::u16string_view name : kPreferredFallbackFaces) {
             TRegFont* f = fonts.RegisteredFont(name);
-            if (Drawable(f) && f->Covers(ch)) return f;
+            if (f && f->Covers(ch)) return f;
         }
         for (TRegFont* f : fonts.Fonts())
-            if (Drawable(f) && f->Covers(ch)) return f;
+            if (f->Covers(ch)) return f;
         return nullptr;
     }
 
     std::array<std::unique_ptr<TPage>, 256> Pages_;
     uint32_t Generation_ = 0;
+    size_t Registered_ = 0;
 };
 
 TFallbackCache& FallbackCache() {
@@ -120,11 +121,11 @@ TRegFont* TDoc::FontForChar(char16_t ch, TRegFont* font, bool search) {
     if (FontCoversChar(font, ch)) return font;
     if (search) {
         for (TRegFont* f : EscapeFonts())
-            if (f != font && Drawable(f) && f->Covers(ch)) return f;
+            if (f != font && f->Covers(ch)) return f;
         TFontManager& fonts = FontManager();
         for (const std::u16string& name : GeneralOptions.FavFonts) {
             TRegFont* f = fonts.RegisteredFont(name);
-            if (f != font && Drawable(f) && f->Covers(ch)) return f;
+            if (f && f != font && f->Covers(ch)) return f;
         }
     }
     return FallbackCache().Find(ch);

@@ -126,8 +126,8 @@ public:
     int32_t DeviceX(int32_t n) const;
     // The position whose boundary is nearest to document x.
     int32_t CharAtX(int32_t x);
-    // First and end position inside the device x range [a, b] of a column
-    // selection.
+    // First and end position inside the x range [a, b] of a column
+    // selection, in the units of CharX; an empty range gives [0, 0).
     void ColumnSpan(int32_t a, int32_t b, int32_t& first, int32_t& end);
     int32_t DeviceHeight() const;
     int32_t BorderSpacing() const;

@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "foundation/format_records.h"
 #include "foundation/settings.h"
 #include "tests/document/layout/line_test_support.h"
+#include "tests/document/paragraph_test_util.h"
 
 namespace vlx {
 namespace {
@@ -203,6 +205,26 @@ TEST_F(LineAlignTest, ALineCarryingAListLabelIsAtLeastAsTallAsTheLabel) {
     line.Align(nullptr);
     Doc.MeasuringLines = 0;
     EXPECT_EQ(line.Ascent, 16 * 12);
+}
+
+TEST(LineDropCapTest, TheDropCapLineTakesNoRoomOfItsOwn) {
+    auto field = std::make_unique<TField>(kFieldDropCap, 0);  // outlives the document
+    auto* data = new TDropCapData;
+    data->Height = 720;
+    field->Object = data;
+    TDoc doc;
+    test::ClearStories(doc);
+    doc.Fields.Add(field.get());
+    TPar& par = *doc.AddPar(kStoryMain);
+    test::Fill(par, {test::Esc(kEscFieldStart, field->Handle), test::Txt(u"W"), test::Esc(kEscFieldEnd, field->Handle),
+                     test::Txt(u"ord"), test::EndMark()});
+    par.ResolveRuns();
+    ASSERT_TRUE(par.Flags & kParHasDropCap);
+    TLine& line = AddHandLine(par, 0, 1, kWidth);
+    line.Flags |= kLineDropCap;
+    line.Ascent = line.Descent = 16 * 40;
+    line.Align(nullptr);
+    EXPECT_EQ(line.Height, -720);
 }
 
 }  // namespace
