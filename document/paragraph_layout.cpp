@@ -96,29 +96,6 @@ bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < 
 // layout needs far fewer.
 constexpr int32_t kMaxWrapSteps = 100000;
 
-// Moves a right-aligned or centred label's line left by its shift; a tab
-// after the number then ends where it would end if the label were only
-// that tab (for a centred label, started the shift further right).
-void ShiftLabelLine(TAutoListPar& label, const char16_t* plain) {
-    if (label.LabelShift <= 0 || label.LineCount() == 0) return;
-    TLine& line = *label.LineAt(0);
-    std::vector<int32_t>& x = line.Positions;
-    if (x.size() < size_t(line.Count) + 1) return;
-    const int32_t shift = TwipsToLogicalWidthByLayoutZoom(label.LabelShift, label.Doc);
-    for (int32_t& v : x) v -= shift;
-    for (int32_t k = 0; k < line.Count; ++k) {
-        if (plain[line.First + k] != kCharTab) continue;
-        const int32_t dpi = ScreenPixelsPerInch();
-        int32_t start = label.LineStartX(0);
-        if (label.LabelAlignment == 1) start += shift;
-        const TTabStop stop = ParTabStopAfter(label, LayoutUnitsToTwips(label.Doc, start + 1, dpi), true);
-        const int32_t width = std::max(0, LayoutTwipsToUnits(label.Doc, stop.Position, dpi) - start);
-        const int32_t delta = x[size_t(k)] + width - x[size_t(k) + 1];
-        for (size_t i = size_t(k) + 1; i < x.size(); ++i) x[i] += delta;
-        break;
-    }
-}
-
 }  // namespace
 
 void TPar::FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap) {
@@ -351,7 +328,6 @@ void TPar::FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap) {
                 if (Meets(band, e)) Flags |= kParFlowsAround;
         }
     }
-    if (IsLabel()) ShiftLabelLine(static_cast<TAutoListPar&>(*this), plain.Text);
 }
 
 TLine* TPar::AcquireLine() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "document/document.h"
-#include "foundation/numeric.h"
 
 namespace vlx {
 
@@ -57,13 +56,5 @@ int32_t LogicalWidthToTwipsAtLayoutZoom(int32_t value, const TDoc* doc) {
 }
 
 int32_t LogicalWidthToTwipsNoZoom(int32_t value) { return Mirrored(value, Div16); }
-
-int32_t TwipsToLineUnits(int32_t twips, const TDoc* doc) {
-    return MulDiv(TwipsToLogicalWidthByLayoutZoom(twips, doc), ScreenPixelsPerInch(), 1440);
-}
-
-int32_t LineUnitsToTwips(int32_t units, const TDoc* doc) {
-    return LogicalWidthToTwipsAtLayoutZoom(MulDiv(units, 1440, ScreenPixelsPerInch()), doc);
-}
 
 }  // namespace vlx

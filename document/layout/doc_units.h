@@ -25,11 +25,4 @@ int32_t LogicalWidthToTwips(int32_t value, const TDoc* doc);
 int32_t LogicalWidthToTwipsAtLayoutZoom(int32_t value, const TDoc* doc);
 int32_t LogicalWidthToTwipsNoZoom(int32_t value);
 
-// Twips to line-layout x (layout units, or device pixels at the layout zoom
-// in zoomed-units mode) at the screen's pixels per inch, and back: the
-// twips become sixteenths (by the layout zoom) and MulDiv converts them to
-// pixels; back, MulDiv gives sixteenths of twips and they are rounded.
-int32_t TwipsToLineUnits(int32_t twips, const TDoc* doc);
-int32_t LineUnitsToTwips(int32_t units, const TDoc* doc);
-
 }  // namespace vlx

@@ -9,6 +9,7 @@
 #include "document/field_index.h"
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
+#include "document/layout/line_filler.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "foundation/char_classes.h"
@@ -118,7 +119,8 @@ void TLine::Align(const char16_t* plainText) {
         int32_t kept = count;
         while (kept > 0 && IsBreakKind(ch(kept - 1))) --kept;
         while (kept > 0 && ch(kept - 1) == u' ') --kept;
-        const int32_t space = std::max(0, TwipsToLineUnits(Right, Par->Doc) - Positions[size_t(kept)]);
+        const int32_t space =
+                std::max(0, LayoutTwipsToUnits(Par->Doc, Right, ScreenPixelsPerInch()) - Positions[size_t(kept)]);
         if (space > 0 && (alignment == kAlignCentre || alignment == kAlignRight)) {
             const int32_t shift = alignment == kAlignCentre ? space / 2 : space;
             for (int32_t k = 0; k <= count; ++k) Positions[size_t(k)] += shift;
@@ -139,12 +141,12 @@ void TLine::Align(const char16_t* plainText) {
 int32_t TLine::HeightFor(int32_t ascent, int32_t descent, int32_t textAscent, bool lastLine, bool spaceAfter) const {
     if (!Par) return 0;
     const TDoc* doc = Par->Doc;
-    int32_t height = LineUnitsToTwips(ascent + descent, doc);
+    int32_t height = LayoutUnitsToTwips(doc, ascent + descent, ScreenPixelsPerInch());
     const TParFormat& format = Par->Format;
     const int32_t v = format.LineSpacing;
     if (format.LineRule != 0) {
         if (v != 240) {
-            height += MulDiv(LineUnitsToTwips(textAscent + descent, doc), v - 240, 240);
+            height += MulDiv(LayoutUnitsToTwips(doc, textAscent + descent, ScreenPixelsPerInch()), v - 240, 240);
             height = std::max(height, 1);
         }
     } else if (v < 0) {

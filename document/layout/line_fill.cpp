@@ -310,6 +310,27 @@ void TLineFiller::Finish() {
         L.StreamLength = 0;
     }
     L.Positions.resize(size_t(L.Count) + 1);
+    if (Par.IsLabel() && L.First == 0) ShiftLabel();
+}
+
+void TLineFiller::ShiftLabel() {
+    const TAutoListPar& label = static_cast<const TAutoListPar&>(Par);
+    if (label.LabelShift <= 0) return;
+    std::vector<int32_t>& x = Line.Positions;
+    const int32_t shift = TwipsToLogicalWidthByLayoutZoom(label.LabelShift, &Doc);
+    for (int32_t& v : x) v = ClampUnits(int64_t(v) - shift);
+    for (int32_t k = 0; k < Line.Count; ++k) {
+        if (Plain[k] != kCharTab) continue;
+        // The tab ends where it would if the label were that tab alone,
+        // started (for a centred label) the shift further right.
+        int32_t start = Par.LineStartX(0);
+        if (label.LabelAlignment == 1) start += shift;
+        const TTabStop stop = ParTabStopAfter(Par, UnitsToTwips(start + 1), true);
+        const int32_t width = std::max(0, TwipsToUnits(stop.Position) - start);
+        const int32_t delta = x[size_t(k)] + width - x[size_t(k) + 1];
+        for (size_t i = size_t(k) + 1; i < x.size(); ++i) x[i] = ClampUnits(int64_t(x[i]) + delta);
+        break;
+    }
 }
 
 int32_t TLineFiller::StartX() const {
@@ -632,8 +653,10 @@ void TLineFiller::Run() {
     TLine& L = Line;
     L.Count = 0;
     L.StreamLength = 0;
-    L.Flags &= ~uint32_t(kLineHyphenated | kLineFitsPage | kLineHorizontalRule | kLineSectionBreak | kLineHighlight |
-                         kLinePageBreakInside);
+    // Measuring for the screen keeps where the layout hyphenated.
+    if (!Measuring) L.Flags &= ~uint32_t(kLineHyphenated);
+    L.Flags &=
+            ~uint32_t(kLineFitsPage | kLineHorizontalRule | kLineSectionBreak | kLineHighlight | kLinePageBreakInside);
     L.LastFootnoteMark = nullptr;
     L.LastEndnoteMark = nullptr;
     // A later segment of a wrapped row starts from the row's heights.

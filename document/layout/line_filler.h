@@ -60,6 +60,8 @@ public:
     bool EndLine(bool mayHyphenate);
     void AppendTrailingHyphen();
     void Finish();
+    // A right-aligned or centred list label moves left by its shift.
+    void ShiftLabel();
     int32_t StartX() const;
     bool Fits(int32_t end, int32_t ascent, int32_t descent, int32_t textAscent);
 

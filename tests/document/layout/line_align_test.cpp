@@ -6,6 +6,7 @@
 #include "document/field.h"
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
+#include "document/layout/line_filler.h"
 #include "document/paragraph.h"
 #include "foundation/format_records.h"
 #include "foundation/settings.h"
@@ -40,7 +41,7 @@ protected:
         GeneralOptions.FlagsDOn = on ? GeneralOptions.FlagsDOn | bit : GeneralOptions.FlagsDOn & ~bit;
     }
 
-    int32_t RightUnits() const { return TwipsToLineUnits(kRight, &Doc); }
+    int32_t RightUnits() const { return LayoutTwipsToUnits(&Doc, kRight, ScreenPixelsPerInch()); }
 
     TDoc Doc;
     std::unique_ptr<TPar> Par;
@@ -152,7 +153,7 @@ TEST_F(LineAlignTest, FirstAndLastLinesTakeParagraphSpacingAndBorders) {
         line->Descent = 16 * 4;
         line->Align(nullptr);
     }
-    const int32_t single = LineUnitsToTwips(16 * 16, &Doc);
+    const int32_t single = LayoutUnitsToTwips(&Doc, 16 * 16, ScreenPixelsPerInch());
     EXPECT_EQ(first.BorderSpacing(), 100 + 20 + 40);
     EXPECT_EQ(first.Height, single + 160);
     EXPECT_EQ(last.BorderSpacing(), 0);

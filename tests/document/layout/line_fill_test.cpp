@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -376,6 +377,87 @@ TEST_F(LineFillTest, MillionCharactersWithoutASpace) {
     TPar& par = Lay({Txt(std::u16string(1000000, u'x')), EndMark()}, 20000);
     CheckLines(par);
     EXPECT_GT(par.LineCount(), 1000);
+}
+
+// ---- automatic hyphenation with the English and German patterns ----
+
+class LineHyphenationTest : public LineFillTest {
+protected:
+    LineHyphenationTest() {
+        Doc.HyphOptions.Auto = 1;
+        Doc.HyphOptions.Zone = 0;
+    }
+    // Lays out "aaa " and the word in the language at a width that holds
+    // "aaa " and fits; the first line's text.
+    std::u16string FirstLine(const std::u16string& word, const std::u16string& fits, int32_t language = 0x0409) {
+        TPar& par = Lay({Esc(kCharLanguage, language), Txt(u"aaa " + word), EndMark()}, Twips(TextUnits(fits)) + 1);
+        CheckLines(par);
+        return LineText(par, 0);
+    }
+};
+
+TEST_F(LineHyphenationTest, WordsBreakAtPatternPointsAndTheHalvesJoin) {
+    TPar& par = Lay({Txt(u"aaa hyphenation"), EndMark()}, Twips(TextUnits(u"aaa hyphen-")) + 1);
+    CheckLines(par);
+    ASSERT_EQ(par.LineCount(), 2);
+    const TLine& first = *par.LineAt(0);
+    EXPECT_EQ(LineText(par, 0), u"aaa hyphen");
+    EXPECT_TRUE(first.Flags & kLineHyphenated);
+    // The hyphen is measured at the line's end.
+    EXPECT_EQ(first.Positions.back() - first.Positions[0], TextUnits(u"aaa hyphen-"));
+    const std::u16string second = LineText(par, 1);
+    EXPECT_EQ(u"hyphen" + second.substr(0, second.size() - 1), u"hyphenation");
+    EXPECT_FALSE(par.LineAt(1)->Flags & kLineHyphenated);
+}
+
+TEST_F(LineHyphenationTest, EndingsAndLanguages) {
+    // A possessive ending and a dropped g do not keep a word from breaking
+    // where its plain form breaks.
+    EXPECT_EQ(FirstLine(u"hyphenation's", u"aaa hyphen-"), u"aaa hyphen");
+    EXPECT_EQ(FirstLine(u"somethin'", u"aaa some-"), FirstLine(u"something", u"aaa some-"));
+    // German words with umlauts hyphenate with the German patterns.
+    EXPECT_EQ(FirstLine(u"\u00DCbersetzung", u"aaa \u00DCber-", 0x0407), u"aaa \u00DCber");
+    // Without hyphenation, or in a language never hyphenated, the word
+    // moves whole.
+    EXPECT_EQ(FirstLine(u"hyphenation", u"aaa hyphen-", 1024), u"aaa ");
+    Doc.HyphOptions.Auto = 0;
+    EXPECT_EQ(FirstLine(u"hyphenation", u"aaa hyphen-"), u"aaa ");
+}
+
+TEST_F(LineHyphenationTest, TheZoneKeepsShortRemaindersWhole) {
+    // Breaking at the space leaves less than the zone: no hyphen.
+    Doc.HyphOptions.Zone = 2000;
+    EXPECT_EQ(FirstLine(u"hyphenation", u"aaa hyphen-"), u"aaa ");
+}
+
+TEST_F(LineHyphenationTest, WordsOfMoreThan48LettersAreNotHyphenated) {
+    std::u16string word;
+    while (word.size() < 60) word += u"hyphenation";
+    for (const size_t length : {48, 49}) {
+        TPar& par = Lay({Txt(u"aaa " + word.substr(0, length)), EndMark()}, Twips(TextUnits(u"aaa hyphenation-")));
+        CheckLines(par);
+        EXPECT_EQ((par.LineAt(0)->Flags & kLineHyphenated) != 0, length == 48) << length;
+    }
+}
+
+TEST_F(LineHyphenationTest, TheLimitOfConsecutiveHyphenatedLines) {
+    std::u16string text;
+    for (int32_t i = 0; i < 12; ++i) text += u"internationalization characterization ";
+    auto longestRun = [&](int32_t limit) {
+        Doc.HyphOptions.Limit = limit;
+        TPar& par = Lay({Txt(text), EndMark()}, Twips(TextUnits(u"internationaliza")));
+        CheckLines(par);
+        int32_t run = 0;
+        int32_t longest = 0;
+        for (int32_t i = 0; i < par.LineCount(); ++i) {
+            run = (par.LineAt(i)->Flags & kLineHyphenated) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    EXPECT_GE(longestRun(0), 3);
+    EXPECT_EQ(longestRun(2), 2);
+    EXPECT_EQ(longestRun(1), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document/selection.h"
 #include "foundation/numeric.h"
 #include "tests/document/layout/line_test_support.h"
+#include "tests/document/paragraph_test_util.h"
 
 namespace vlx {
 namespace {
@@ -325,6 +326,80 @@ TEST(LineNoteMarks, MarksWhoseEndLiesInTheLineByKind) {
     EXPECT_EQ(count(first, true), 0);
     EXPECT_EQ(count(second, false), 0);
     EXPECT_EQ(count(second, true), 4);
+}
+
+// Paragraphs filled with the real measuring fonts.
+class LineZoomTest : public ::testing::Test {
+protected:
+    LineZoomTest() { test::ClearStories(Doc); }
+
+    TPar& Lay(int8_t alignment, int32_t width) {
+        TPar* par = Doc.AddPar(kStoryMain);
+        test::Fill(*par, {test::Txt(u"Zooming in on justified and ragged text must not move a single line break, "
+                                    u"whatever the fonts measure at the screen size of each zoom; "
+                                    u"WWW iii mmm lll 1234567890 ..."),
+                          test::EndMark()});
+        par->Format.Alignment = alignment;
+        par->ResolveRuns();
+        par->FormatLines(0, width, nullptr);
+        return *par;
+    }
+
+    static std::vector<int32_t> Breaks(const TPar& par) {
+        std::vector<int32_t> firsts;
+        for (int32_t i = 0; i < par.LineCount(); ++i) firsts.push_back(par.LineAt(i)->First);
+        return firsts;
+    }
+
+    TDoc Doc;
+};
+
+TEST_F(LineZoomTest, ZoomingChangesNoLineBreak) {
+    for (const int8_t alignment : {0, 3}) {
+        Doc.SetZoom(100);
+        TPar& par = Lay(alignment, 4000);
+        const std::vector<int32_t> breaks = Breaks(par);
+        ASSERT_GT(breaks.size(), 2u);
+        for (const int32_t zoom : {150, 50, 75, 200, 400}) {
+            SCOPED_TRACE(zoom);
+            Doc.SetZoom(zoom);
+            // Measuring for the screen leaves the layout as it was.
+            for (int32_t i = 0; i < par.LineCount(); ++i) {
+                TLine& line = *par.LineAt(i);
+                const std::vector<int32_t> positions = line.Positions;
+                const int32_t count = line.Count;
+                line.CharX(line.Count);
+                EXPECT_EQ(line.Positions, positions);
+                EXPECT_EQ(line.Count, count);
+            }
+            par.FormatLines(0, 4000, nullptr);
+            EXPECT_EQ(Breaks(par), breaks);
+        }
+    }
+}
+
+TEST_F(LineZoomTest, DeviceBoundariesStayNearTheLayoutPositionsAtEveryZoom) {
+    for (const int8_t alignment : {0, 2, 3}) {
+        TPar& par = Lay(alignment, 4000);
+        for (const int32_t zoom : {50, 75, 100, 150, 200, 400}) {
+            SCOPED_TRACE(std::to_string(zoom) + " alignment " + std::to_string(alignment));
+            Doc.SetZoom(zoom);
+            const int32_t allowed = ((alignment == 0 ? 2 : 1) * zoom + 99) / 100 + 1;
+            for (int32_t i = 0; i < par.LineCount(); ++i) {
+                TLine& line = *par.LineAt(i);
+                line.Measure();
+                const std::vector<uint16_t>& widths = par.Extra().DeviceWidths.Widths;
+                int32_t x = line.DeviceX(0);
+                for (int32_t n = 1; n <= line.Count; ++n) {
+                    x += widths[size_t(line.First + n - 1)];
+                    EXPECT_LE(std::abs(x - line.DeviceX(n)), allowed) << "line " << i << " boundary " << n;
+                }
+                // Character x follows the device widths in document pixels.
+                EXPECT_NEAR(line.CharX(line.Count) * 16, line.Positions[size_t(line.Count)],
+                            16 * (allowed * 100 / zoom + 1));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
+#include "document/layout/line_filler.h"
 #include "document/paragraph.h"
 #include "tests/document/layout/line_test_support.h"
 
@@ -33,7 +34,7 @@ protected:
 
     // Whether a position ending at x twips fits.
     bool Fits(int32_t x, int32_t ascent = kAscent) {
-        return Line->FitsBand(Wrap, TwipsToLineUnits(x, &Doc), ascent, kDescent, ascent);
+        return Line->FitsBand(Wrap, LayoutTwipsToUnits(&Doc, x, ScreenPixelsPerInch()), ascent, kDescent, ascent);
     }
 
     TDoc Doc;
