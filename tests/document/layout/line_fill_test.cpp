@@ -335,6 +335,24 @@ TEST_F(LineFillTest, ListLabelsStandInTheirOwnSpace) {
     }
 }
 
+TEST_F(LineFillTest, CharacterFormatsChangeWidthsAndHeights) {
+    // The width of "abc" and the line's ascent under one attribute.
+    auto measure = [&](int32_t attr, int32_t value, const std::u16string& text) {
+        TPar& par = Lay({Esc(attr, value), Txt(text), EndMark()}, 100000);
+        const TLine& line = *par.LineAt(0);
+        return std::pair(line.Positions[3] - line.Positions[0], line.Ascent);
+    };
+    const auto [upper, ascent] = measure(kCharBold, 0, u"ABC");
+    EXPECT_EQ(measure(kCharAllCaps, 1, u"abc").first, upper);
+    // Small capitals: lower-case letters are drawn smaller, the rest full size.
+    EXPECT_LT(measure(kCharSmallCaps, 1, u"abc").first, upper);
+    EXPECT_EQ(measure(kCharSmallCaps, 1, u"ABC").first, upper);
+    // Character spacing widens every character.
+    EXPECT_EQ(measure(kCharSpacing, 60, u"ABC").first, upper + 3 * Units(60));
+    // A raised character raises the line.
+    EXPECT_EQ(measure(kCharVerticalOffset, 3, u"ABC").second, ascent + Units(60));
+}
+
 TEST_F(LineFillTest, BadInputEndsWithSaneLines) {
     const std::u16string words = u"word another word and more words follow here";
     TTabTable many;
