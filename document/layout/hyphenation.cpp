@@ -78,11 +78,12 @@ TKeyKind KindOfKey(std::u16string_view key) {
 }
 
 // One parsed pattern while the trie is built: its key in the key pool and
-// its gap values (index = key characters before the gap).
+// its digits in the digit pool.
 struct TParsedPattern {
     uint32_t KeyStart;
+    uint32_t FirstDigit;
     uint8_t KeyLength;
-    std::array<uint8_t, TLangHyphData::kMaxKeyLength + 1> Values;
+    uint8_t DigitCount;
 };
 
 std::u16string LanguageName(int32_t language) {
@@ -111,6 +112,7 @@ void TLangHyphData::LoadPatterns(const TStrings& lines) {
 
     std::u16string keys;
     std::vector<TParsedPattern> patterns;
+    std::vector<TDigit> digits;
     const int32_t count = lines.GetCount();
     for (int32_t i = 0; i < count; ++i) {
         const std::u16string line = lines.GetW(i);
@@ -127,12 +129,19 @@ void TLangHyphData::LoadPatterns(const TStrings& lines) {
 
         // One pass up to the first "/"; a key that grows beyond the longest
         // that can match ends the line's work at once.
-        TParsedPattern p{uint32_t(keys.size()), 0, {}};
+        TParsedPattern p{uint32_t(keys.size()), uint32_t(digits.size()), 0, 0};
         bool tooLong = false;
         for (const char16_t c : text) {
             if (c == u'/') break;
             if (IsDigit(c)) {
-                p.Values[p.KeyLength] = std::max<uint8_t>(p.Values[p.KeyLength], uint8_t(c - u'0'));
+                // Digits side by side address one gap: the largest counts.
+                const uint8_t value = uint8_t(c - u'0');
+                if (p.DigitCount && digits.back().Offset == p.KeyLength) {
+                    digits.back().Value = std::max(digits.back().Value, value);
+                } else if (value) {
+                    digits.push_back({p.KeyLength, value});
+                    ++p.DigitCount;
+                }
                 continue;
             }
             if (p.KeyLength == kMaxKeyLength) {
@@ -144,6 +153,7 @@ void TLangHyphData::LoadPatterns(const TStrings& lines) {
         }
         if (tooLong || p.KeyLength == 0) {
             keys.resize(p.KeyStart);  // an empty key never matches
+            digits.resize(p.FirstDigit);
             continue;
         }
         patterns.push_back(p);
@@ -177,8 +187,8 @@ void TLangHyphData::LoadPatterns(const TStrings& lines) {
             const std::u16string_view key = keyOf(patterns[size_t(order[size_t(lo)])]);
             for (; lo < t.Hi && patterns[size_t(order[size_t(lo)])].KeyLength == t.Depth; ++lo) {
                 const TParsedPattern& p = patterns[size_t(order[size_t(lo)])];
-                for (int32_t k = 0; k <= t.Depth; ++k)
-                    merged[size_t(k)] = std::max(merged[size_t(k)], p.Values[size_t(k)]);
+                for (uint32_t d = p.FirstDigit; d < p.FirstDigit + p.DigitCount; ++d)
+                    merged[digits[d].Offset] = std::max(merged[digits[d].Offset], digits[d].Value);
             }
             TNode& node = Nodes[size_t(t.Node)];
             node.Kind = KindOfKey(key);

@@ -70,7 +70,7 @@ public:
     // A key longer than this can never match a word that is offered.
     static constexpr int32_t kMaxKeyLength = kMaxWordLength + 2;
     // Pattern files above this size are not read.
-    static constexpr int64_t kMaxPatternFileSize = int64_t(4) << 20;
+    static constexpr int64_t kMaxPatternFileSize = int64_t(2) << 20;
 
 private:
     // A trie node: its children in Edges (sorted by character), the child

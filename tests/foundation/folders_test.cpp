@@ -95,6 +95,16 @@ TEST_F(TDataFoldersTest, PortableCopiesKeepEverythingBesideTheProgram) {
     EXPECT_FALSE(Portable);
 }
 
+TEST_F(TDataFoldersTest, TheProgramsDictionariesLieBesideItOrBesideTheFolderAbove) {
+    PlaceProgram("build/tests", "");
+    EXPECT_EQ(ProgramDictionaryFolder(), u"");  // never created
+    EXPECT_FALSE(FolderExists(Path("build/tests/Spellcheck")));
+    std::filesystem::create_directories(Root / "build/Spellcheck");
+    EXPECT_EQ(ProgramDictionaryFolder(), Path("build/Spellcheck/"));
+    std::filesystem::create_directories(Root / "build/tests/Spellcheck");
+    EXPECT_EQ(ProgramDictionaryFolder(), Path("build/tests/Spellcheck/"));
+}
+
 TEST_F(TDataFoldersTest, PathsAbbreviateAndExpand) {
     const std::u16string home = GetDataFolder(kHomeFolder);
     const struct {

@@ -72,6 +72,7 @@ TEST(Hyphenation, PatternsGiveTheOddGapsWithinTheMinimums) {
             {"comments", {u"#1tio", u"%1tio", u"", u"5"}, u"nation", u"nation"},
             {"larger digit wins", {u"a1t", u"a2t"}, u"nation", u"nation"},
             {"duplicates merge", {u"a2t", u"a3t"}, u"nation", u"na-tion"},
+            {"digits side by side", {u"a23t"}, u"nation", u"na-tion"},
     };
     for (const TCase& c : cases) {
         TLangHyphData data(1033);
@@ -316,8 +317,9 @@ TEST(Hyphenation, AnUnsupportedLanguageIsReportedOnceAndHasNoPatterns) {
     EXPECT_TRUE(posted.empty());
     EXPECT_FALSE(manager.ForLanguage(0x0419).HasPatterns());
     EXPECT_FALSE(manager.ForLanguage(0x0410).HasPatterns());
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_TRUE(posted[0].starts_with("The hyphenation module currently doesn't support the \"")) << posted[0];
+    EXPECT_EQ(posted.size(), 1u);
+    const std::string first = posted.empty() ? std::string() : posted[0];
+    EXPECT_TRUE(first.starts_with("The hyphenation module currently doesn't support the \"")) << first;
     NotificationHook = nullptr;
     ResetRaisedNotifications();
     manager.Clear();
