@@ -441,6 +441,18 @@ TSharedFont* TFontManager::SelectFont(const TCharFormat& format, int32_t height,
     return Current_;
 }
 
+void TFontManager::SelectFont(TSharedFont& font, bool select, HDC dc) {
+    if (Current_ != &font) {
+        Current_ = &font;
+        CurrentDC_ = nullptr;
+    }
+    if (select && dc != CurrentDC_) {
+        SelectObject(dc, font.Handle);
+        CurrentDC_ = dc;
+    }
+    ++font.UseCount;
+}
+
 TKerningPairs* TFontManager::SelectKerning(const TCharFormat& format, int32_t height, HDC dc) {
     if (CurrentKerning_ && SameKey(CurrentKerning_->Format, format, height)) return CurrentKerning_;
     for (auto it = Kerning_.rbegin(); it != Kerning_.rend(); ++it) {

@@ -145,6 +145,9 @@ public:
     // it into dc when select is set, and returns it. A new font reads its
     // metrics in dc, or in the reference DC when dc is nil.
     TSharedFont* SelectFont(const TCharFormat& format, int32_t height, bool select = false, HDC dc = nullptr);
+    // The same for a shared font the manager holds (one it returned since
+    // its generation last changed), without looking for its key.
+    void SelectFont(TSharedFont& font, bool select = false, HDC dc = nullptr);
     TSharedFont* CurrentFont() const { return Current_; }
     HDC CurrentDC() const { return CurrentDC_; }
     // Makes the kerning pairs of the key current, reading them when new.

@@ -926,7 +926,10 @@ TStringList* NewSortedWideStringList() {
 
 TCharSetW::TCharSetW(const char16_t* chars, int32_t count) {
     SetCount(count);
-    for (int32_t i = 0; i < count; ++i) Items[i] = chars[i];
+    for (int32_t i = 0; i < count; ++i) {
+        Items[i] = chars[i];
+        if (chars[i] < 128) Ascii[chars[i] >> 6] |= uint64_t(1) << (chars[i] & 63);
+    }
 }
 
 }  // namespace vlx

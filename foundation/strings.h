@@ -165,12 +165,20 @@ TStringList* NewWideStringList();
 TStringList* NewWideStringListFromText(std::u16string_view text);
 TStringList* NewSortedWideStringList();
 
-// A small sorted set of UTF-16 code units for fast membership tests.
+// A small sorted set of UTF-16 code units for fast membership tests. The
+// ASCII members are also kept as bits, as most text is ASCII and line
+// filling asks several sets about every character.
 class TCharSetW final : public TList {
 public:
     // chars must be in ascending order.
     TCharSetW(const char16_t* chars, int32_t count);
-    bool Contains(char16_t ch) const { return IndexOfSorted(ch) >= 0; }
+    bool Contains(char16_t ch) const {
+        if (ch < 128) return Ascii[ch >> 6] >> (ch & 63) & 1;
+        return IndexOfSorted(ch) >= 0;
+    }
+
+private:
+    uint64_t Ascii[2] = {0, 0};
 };
 
 }  // namespace vlx

@@ -141,21 +141,29 @@ void TLine::Align(const char16_t* plainText) {
 int32_t TLine::HeightFor(int32_t ascent, int32_t descent, int32_t textAscent, bool lastLine, bool spaceAfter) const {
     if (!Par) return 0;
     const TDoc* doc = Par->Doc;
-    int32_t height = LayoutUnitsToTwips(doc, ascent + descent, ScreenPixelsPerInch());
+    // Heights of absurd fonts and spacings add up in 64 bits and are kept
+    // within a range whose sums cannot overflow.
+    static constexpr int64_t kMaxHeight = INT32_MAX / 4;
+    const auto units = [](int32_t a, int32_t b) { return int32_t(std::clamp<int64_t>(int64_t(a) + b, 0, kMaxHeight)); };
+    int64_t height = LayoutUnitsToTwips(doc, units(ascent, descent), ScreenPixelsPerInch());
     const TParFormat& format = Par->Format;
     const int32_t v = format.LineSpacing;
     if (format.LineRule != 0) {
         if (v != 240) {
-            height += MulDiv(LayoutUnitsToTwips(doc, textAscent + descent, ScreenPixelsPerInch()), v - 240, 240);
-            height = std::max(height, 1);
+            // As MulDiv: halves round away from zero.
+            const int64_t p =
+                    int64_t(LayoutUnitsToTwips(doc, units(textAscent, descent), ScreenPixelsPerInch())) * (v - 240);
+            height += p >= 0 ? (p + 120) / 240 : -((120 - p) / 240);
+            height = std::max<int64_t>(height, 1);
         }
     } else if (v < 0) {
-        height = -v;
+        height = -int64_t(v);
     } else if (v > 0) {
-        height = std::max(height, v);
+        height = std::max<int64_t>(height, v);
     }
-    if (lastLine) height += Par->BorderSpaceBelow() + (spaceAfter ? Par->LayoutSpaceAfter : 0);
-    return height + BorderSpacing();
+    height = std::min(height, kMaxHeight);
+    if (lastLine) height += int64_t(Par->BorderSpaceBelow()) + (spaceAfter ? Par->LayoutSpaceAfter : 0);
+    return int32_t(std::clamp<int64_t>(height + BorderSpacing(), INT32_MIN / 2, INT32_MAX / 2));
 }
 
 int32_t TLine::BorderSpacing() const {

@@ -137,9 +137,7 @@ void TDoc::SelectMeasuringFont(const TCharFormat& format, uint32_t flags) {
         if (it != cache.Entries.begin()) std::rotate(cache.Entries.begin(), it, it + 1);
         const TMeasuringEntry& e = cache.Entries.front();
         const bool select = key.Flags & kMeasurePassOn;
-        // Someone else (painting) may have made another font current.
-        if (fonts.CurrentFont() != e.Font || (select && fonts.CurrentDC() != FontReferenceDC()))
-            fonts.SelectFont(format, e.Height, select, FontReferenceDC());
+        if (e.Font) fonts.SelectFont(*e.Font, select, FontReferenceDC());
     }
     const TMeasuringEntry& e = cache.Entries.front();
     MeasuringFont = e.Font;
