@@ -78,7 +78,7 @@ std::string LevelRtf(const TLevel& level) {
         else
             text += c;
     }
-    char length[8];
+    char length[16];
     std::snprintf(length, sizeof length, "\\'%02x", unsigned(units));
     return "{\\listlevel\\levelnfc" + std::to_string(level.Style) + "\\levelstartat1\\levelfollow" +
            std::to_string(level.Follow) + "{\\leveltext" + length + text + ";}}";
