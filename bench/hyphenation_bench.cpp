@@ -7,39 +7,16 @@
 #include <benchmark/benchmark.h>
 #include <unicode/uchar.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "document/layout/hyphenation.h"
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
 #include "proofing/spelling.h"
-
-namespace {
-
-// Allocations made while counting is on.
-std::atomic<int64_t> allocations{0};
-thread_local bool counting = false;
-
-}  // namespace
-
-// The replacements pair malloc with free; the compiler cannot see that they
-// replace each other and warns where it inlines them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -69,20 +46,20 @@ void BM_HyphenateEnglishWords(benchmark::State& state) {
     std::vector<int32_t> positions;
     positions.reserve(TLangHyphData::kMaxWordLength);
     for (const std::u16string& word : Words()) data.Hyphenate(word, positions);  // warm up
-    const int64_t before = allocations.load();
+    const int64_t before = vlx::bench::CountedAllocations();
     int64_t points = 0;
     for (auto _ : state) {
-        counting = true;
+        vlx::bench::SetCountingAllocations(true);
         for (const std::u16string& word : Words()) {
             data.Hyphenate(word, positions);
             points += int64_t(positions.size());
         }
-        counting = false;
+        vlx::bench::SetCountingAllocations(false);
     }
     benchmark::DoNotOptimize(points);
     const int64_t words = state.iterations() * int64_t(Words().size());
     state.SetItemsProcessed(words);
-    state.counters["allocations"] = benchmark::Counter(double(allocations.load() - before));
+    state.counters["allocations"] = benchmark::Counter(double(vlx::bench::CountedAllocations() - before));
 }
 BENCHMARK(BM_HyphenateEnglishWords)->Unit(benchmark::kMillisecond);
 

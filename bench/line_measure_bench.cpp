@@ -6,31 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/allocation_counter.h"
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
-
-namespace {
-
-std::atomic<int64_t> allocations{0};
-thread_local bool counting = false;
-
-}  // namespace
-
-// Kept out of line, so that the compiler does not pair an inlined malloc
-// with a delete it cannot see through.
-__attribute__((noinline)) void* operator new(size_t size) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,20 +53,20 @@ void BM_MeasureLinesAtANewZoom(benchmark::State& state) {
         doc.SetZoom(zoom);
         MeasureAll(doc);
     }
-    const int64_t before = allocations.load();
+    const int64_t before = vlx::bench::CountedAllocations();
     int64_t lines = 0;
     bool high = false;
     for (auto _ : state) {
         // Another zoom pair re-keys every paragraph's widths.
         high = !high;
         doc.Zoom = doc.LayoutZoom = high ? 150 : 100;
-        counting = true;
+        vlx::bench::SetCountingAllocations(true);
         lines += MeasureAll(doc);
-        counting = false;
+        vlx::bench::SetCountingAllocations(false);
     }
     state.SetItemsProcessed(lines);
     state.counters["lines"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
-    state.counters["allocations"] = benchmark::Counter(double(allocations.load() - before));
+    state.counters["allocations"] = benchmark::Counter(double(vlx::bench::CountedAllocations() - before));
 }
 BENCHMARK(BM_MeasureLinesAtANewZoom)->Unit(benchmark::kMillisecond);
 
