@@ -11,6 +11,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -123,7 +124,11 @@ void TLine::NoteMarks(bool endnotes, TCompoundFragment& fragment) const {
 }
 
 void TLine::Release() {
-    // Boxes keep no list of their lines yet; the line only forgets its box.
+    // The box keeps its slot count (snapshots cut lines back by count), so
+    // the slot is only emptied.
+    if (auto* box = static_cast<TBox*>(Box);
+        box && BoxIndex >= 0 && BoxIndex < box->Lines.Count && box->Lines.Get<TLine*>(BoxIndex) == this)
+        box->Lines.SetItem(BoxIndex, nullptr);
     Box = nullptr;
     BoxIndex = 0;
     std::vector<int32_t>().swap(Positions);

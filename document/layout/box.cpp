@@ -1,0 +1,406 @@
+#include "document/layout/box.h"
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/layout/line.h"
+#include "document/layout/table_row.h"
+#include "document/selection.h"
+#include "document/state_flags.h"
+
+namespace vlx {
+
+// ---- the free pools ----
+
+namespace {
+
+constexpr int32_t kInitialSlots[kBoxKindCount] = {16384, 4096, 32, 512};
+constexpr int32_t kShutdownSlots = 32;
+
+// A pool is a list used as an array of slots plus the number of free boxes
+// at its start; the slot count doubles when a returned box finds no slot.
+struct TBoxPool {
+    TList Slots;
+    int32_t FreeCount = 0;
+};
+
+struct TBoxPools {
+    TBoxPool Kinds[kBoxKindCount];
+
+    TBoxPools() {
+        for (int32_t k = 0; k < kBoxKindCount; ++k) Kinds[k].Slots.SetCount(kInitialSlots[k]);
+    }
+    ~TBoxPools() { FreeAll(kShutdownSlots); }
+
+    void FreeAll(int32_t slots) {
+        for (TBoxPool& pool : Kinds) {
+            for (int32_t i = pool.FreeCount - 1; i >= 0; --i) delete pool.Slots.ItemAs<TBox>(i);
+            pool.FreeCount = 0;
+            pool.Slots.SetCount(slots);
+        }
+    }
+};
+
+TBoxPools& Pools() {
+    static thread_local TBoxPools pools;
+    return pools;
+}
+
+TBoxPool& PoolOf(TBoxKind kind) {
+    VLX_ASSERT(kind < kBoxKindCount);
+    return Pools().Kinds[kind];
+}
+
+}  // namespace
+
+int32_t BoxPoolSlots(TBoxKind kind) { return PoolOf(kind).Slots.Count; }
+int32_t BoxPoolFreeCount(TBoxKind kind) { return PoolOf(kind).FreeCount; }
+void ShutdownBoxPools() { Pools().FreeAll(kShutdownSlots); }
+
+// ---- making and giving back ----
+
+TBox* TBox::Make(TBoxKind kind) {
+    TBoxPool& pool = PoolOf(kind);
+    if (pool.FreeCount > 0) {
+        TBox* box = pool.Slots.ItemAs<TBox>(--pool.FreeCount);
+        box->Reset();
+        return box;
+    }
+    switch (kind) {
+    case kKindCellBox:
+        return new TCellBox();
+    case kKindTableBox:
+        return new TTableBox();
+    case kKindPage:
+        return new TPage();
+    default:
+        return new TBox(kKindBox);
+    }
+}
+
+TBox* TBox::Acquire(TBox& parent, TBoxKind kind) {
+    VLX_ASSERT(kind != kKindPage);
+    TBox* box = Make(kind);
+    box->Parent = &parent;
+    box->Page = parent.Parent ? parent.Page : &parent;
+    box->Doc = parent.Doc;
+    return box;
+}
+
+TPage* TPage::Acquire(TDoc& doc) {
+    auto* page = static_cast<TPage*>(Make(kKindPage));
+    page->Doc = &doc;
+    return page;
+}
+
+void TBox::Reset() {
+    Flags = 0;
+    Story = kNoStory;
+    Bounds = {};
+    Insets = {};
+    MaxHeight = kUnlimitedHeight;
+    ColumnAllowance = 0;
+    ContentHeight = 0;
+}
+
+void TTableBox::Reset() {
+    TBox::Reset();
+    HeaderRows = 0;
+    HeaderBottom = 0;
+    HeaderLastPar = 0;
+}
+
+TPage::TPage() : TBox(kKindPage) {}
+
+TPage::~TPage() = default;
+
+void TPage::Reset() {
+    TBox::Reset();
+    HeaderField = nullptr;
+    FooterField = nullptr;
+    HeaderBox = nullptr;
+    FooterBox = nullptr;
+    NextFootnote = 0;
+    NextEndnote = 0;
+    PendingFootnotes.reset();
+    PendingEndnotes.reset();
+    HiddenTop = 0;
+}
+
+void TBox::DetachLines() {
+    for (int32_t i = 0; i < Lines.Count; ++i) {
+        TLine* line = LineAt(i);
+        if (line && line->Box == this) line->Box = nullptr;
+    }
+    Lines.SetCount(0);
+}
+
+void TBox::ReleaseChildren() {
+    for (int32_t i = Count - 1; i >= 0; --i) Child(i)->Release();
+    SetCount(0);
+}
+
+void TBox::Release() {
+    DetachLines();
+    ReleaseChildren();
+    if (Kind == kKindPage) {
+        auto* page = static_cast<TPage*>(this);
+        page->Shapes.SetCount(0);
+        page->DeferredShapes.SetCount(0);
+        std::vector<TRect>().swap(page->ShapeRects);
+        page->PendingFootnotes.reset();
+        page->PendingEndnotes.reset();
+    }
+    Parent = nullptr;
+    Page = nullptr;
+    TBoxPool& pool = PoolOf(Kind);
+    if (pool.FreeCount >= pool.Slots.Count) pool.Slots.SetCount(std::max(pool.Slots.Count, 1) * 2);
+    pool.Slots.SetItem(pool.FreeCount++, this);
+}
+
+TBox::~TBox() {
+    DetachLines();
+    FreeObjects();
+}
+
+// ---- children and lines ----
+
+void TBox::AddLine(TLine* line) {
+    VLX_ASSERT(line);
+    line->Box = this;
+    line->BoxIndex = Lines.Count;
+    Lines.Add(line);
+}
+
+// ---- tree navigation ----
+
+TBox* TBox::ColumnBox() {
+    for (TBox* b = this; b; b = b->Parent)
+        if (b->Flags & kBoxColumn) return b;
+    return nullptr;
+}
+
+TBox* TBox::StoryBox(uint8_t story) {
+    TBox* column = ColumnBox();
+    if (!column) return nullptr;
+    for (int32_t i = 0; i < column->Count; ++i)
+        if (column->Child(i)->Story == story) return column->Child(i);
+    TBox* box = Acquire(*column, kKindBox);
+    box->Flags = kBoxStory;
+    box->Story = story;
+    box->Bounds.Right = column->Width();
+    box->Insets.Left = column->Insets.Left;
+    box->Insets.Right = column->Insets.Right;
+    column->AddChild(box);
+    return box;
+}
+
+TBox* TBox::StoryContainer() {
+    if (TBox* column = ColumnBox()) return column;
+    for (TBox* b = this; b; b = b->Parent)
+        if ((b->Flags & (kBoxStory | kBoxTable | kBoxCell)) == kBoxStory) return b;
+    return nullptr;
+}
+
+TBox* TBox::EnclosingCell() {
+    for (TBox* b = this; b; b = b->Parent)
+        if (b->Flags & kBoxCell) return b;
+    return nullptr;
+}
+
+TBox* TBox::EnclosingTable() {
+    for (TBox* b = this; b; b = b->Parent)
+        if (b->Flags & kBoxTable) return b;
+    return nullptr;
+}
+
+bool TBox::HasAncestor(const TBox* other) const {
+    if (!other) return false;
+    for (const TBox* b = Parent; b; b = b->Parent)
+        if (b == other) return true;
+    return false;
+}
+
+bool TBox::InFooter() const {
+    for (const TBox* b = this; b; b = b->Parent)
+        if (b->Flags & kBoxFooter) return true;
+    return false;
+}
+
+bool TBox::IsEmpty() const {
+    if (Lines.Count > 0) return false;
+    for (int32_t i = 0; i < Count; ++i)
+        if (!Child(i)->IsEmpty()) return false;
+    return true;
+}
+
+TLine* TBox::FirstLine(TStorySet stories) const {
+    if (!InStories(stories)) return nullptr;
+    for (int32_t i = 0; i < Lines.Count; ++i)
+        if (TLine* line = LineAt(i)) return line;
+    for (int32_t i = 0; i < Count; ++i)
+        if (TLine* line = Child(i)->FirstLine(stories)) return line;
+    return nullptr;
+}
+
+TLine* TBox::LastLine(TStorySet stories) const {
+    if (!InStories(stories)) return nullptr;
+    for (int32_t i = Lines.Count - 1; i >= 0; --i)
+        if (TLine* line = LineAt(i)) return line;
+    for (int32_t i = Count - 1; i >= 0; --i)
+        if (TLine* line = Child(i)->LastLine(stories)) return line;
+    return nullptr;
+}
+
+int32_t TBox::LineCount(TStorySet stories) const {
+    if (!InStories(stories)) return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < Lines.Count; ++i) n += LineAt(i) != nullptr;
+    for (int32_t i = 0; i < Count; ++i) n += Child(i)->LineCount(stories);
+    return n;
+}
+
+void TBox::CollectLines(TStorySet stories, TList& into) const {
+    if (!InStories(stories)) return;
+    for (int32_t i = 0; i < Lines.Count; ++i)
+        if (TLine* line = LineAt(i)) into.Add(line);
+    for (int32_t i = 0; i < Count; ++i) Child(i)->CollectLines(stories, into);
+}
+
+// ---- coordinates ----
+
+TPoint TBox::OffsetToAncestor(TPoint p, const TBox* ancestor) const {
+    for (const TBox* b = this; b && b != ancestor; b = b->Parent) {
+        p.X += b->Bounds.Left;
+        p.Y += b->Bounds.Top;
+    }
+    return p;
+}
+
+TPoint TBox::DeviceOffsetToAncestor(TPoint p, const TBox* ancestor) const {
+    for (const TBox* b = this; b && b != ancestor; b = b->Parent) {
+        p.X += b->DeviceBounds.Left;
+        p.Y += b->DeviceBounds.Top;
+    }
+    return p;
+}
+
+// ---- stacking ----
+
+namespace {
+
+// Places the child at y keeping its height; returns the y below it.
+int32_t PlaceAt(TBox& child, int32_t y) {
+    const int32_t h = child.Height();
+    child.Bounds.Top = y;
+    child.Bounds.Bottom = y + h;
+    return y + h;
+}
+
+}  // namespace
+
+void TBox::StackTop() {
+    int32_t y = Insets.Top;
+    for (int32_t i = 0; i < Count; ++i) y = PlaceAt(*Child(i), y);
+}
+
+void TBox::StackStoryChildren() {
+    int32_t y = Insets.Top;
+    for (int32_t i = 0; i < Count; ++i) {
+        TBox& child = *Child(i);
+        if (child.Story == 0 || child.Story == 3) y = PlaceAt(child, y);
+    }
+}
+
+void TBox::StackCenter() {
+    if (Count == 0) return;
+    const int32_t span = Child(Count - 1)->Bounds.Bottom - Child(0)->Bounds.Top;
+    // Integer division truncates, so a half rounds toward zero either way.
+    int32_t y = Insets.Top + (Height() - Insets.Top - Insets.Bottom - span) / 2;
+    for (int32_t i = 0; i < Count; ++i) y = PlaceAt(*Child(i), y);
+}
+
+void TBox::StackBottom() {
+    int32_t y = Height() - Insets.Bottom;
+    for (int32_t i = Count - 1; i >= 0; --i) {
+        TBox& child = *Child(i);
+        const int32_t h = child.Height();
+        child.Bounds.Bottom = y;
+        child.Bounds.Top = y - h;
+        y -= h;
+    }
+}
+
+void TCellBox::ApplyCellAlignment() {
+    if (Count == 0) return;
+    switch (Cell ? Cell->VerticalAlignment : 0) {
+    case 1:
+        StackCenter();
+        break;
+    case 2:
+        StackBottom();
+        break;
+    default:
+        StackTop();
+        break;
+    }
+}
+
+void TCellBox::CellEdges(int32_t& left, int32_t& right) const {
+    left = right = kNoCellEdge;
+    if ((Flags & kBoxRowEnd) || !Row || Index < 0 || Index >= kMaxRowCells) return;
+    left = Index == 0 ? Row->LeftEdge : Row->Cells[Index - 1].RightEdge;
+    right = Row->Cells[Index].RightEdge;
+}
+
+// ---- growing ----
+
+bool TBox::GrowChild(TBox& child, int32_t amount, bool force, int32_t& granted) {
+    // Table cell content that is being laid out always gets its room.
+    if (Doc && Doc->State(kStateCellBoxLayout)) force = true;
+
+    // A table box would first move below the page's wrapping shapes; no
+    // shapes are placed on pages yet, so that step waits for them.
+    granted = amount;
+    const int64_t height = Height();
+    if (height + amount > MaxHeight) {
+        if (!force) return false;
+        granted = int32_t(std::clamp<int64_t>(MaxHeight - height, INT32_MIN, INT32_MAX));
+        if (granted < 1) return false;
+    }
+
+    // How tall the box must become for the child to grow by granted.
+    int64_t own;
+    if (Flags & kBoxTable) {
+        own = child.Bounds.Bottom;
+        if (child.Kind == kKindCellBox)
+            if (const TTableCell* cell = static_cast<TCellBox&>(child).Cell) own += cell->Borders[3].Width / 2;
+    } else if ((Flags & (kBoxColumn | kBoxStory)) || !Parent) {
+        own = 0;
+        for (int32_t i = 0; i < Count; ++i) own += Child(i)->Height();
+    } else {
+        own = child.Height();
+    }
+    int64_t need = own + granted + Bounds.Top + Insets.Top + Insets.Bottom - Bounds.Bottom;
+
+    if (Kind == kKindCellBox) {
+        if (const TTableRow* row = static_cast<TCellBox*>(this)->Row) {
+            const int32_t h = row->HeightRule;
+            if (h > 0 && height == 0) need = std::max<int64_t>(need, h);
+            if (h < 0) need = height == 0 ? -int64_t(h) : 0;
+        }
+    }
+
+    int64_t parentGranted = 0;
+    if (need > 0) {
+        int32_t got = 0;
+        const bool ok = Parent && Parent->GrowChild(*this, int32_t(std::min<int64_t>(need, INT32_MAX)), force, got);
+        if (!ok && !force) return false;
+        parentGranted = ok ? got : 0;
+    }
+    const int64_t shortfall = std::max<int64_t>(need - parentGranted, 0);
+    child.Bounds.Bottom = int32_t(std::clamp<int64_t>(child.Bounds.Bottom + granted - shortfall, INT32_MIN, INT32_MAX));
+    return force || granted == amount;
+}
+
+}  // namespace vlx

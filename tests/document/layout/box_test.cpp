@@ -1,0 +1,303 @@
+#include "document/layout/box.h"
+
+#include <gtest/gtest.h>
+
+#include "document/document.h"
+#include "document/layout/line.h"
+#include "document/layout/table_row.h"
+#include "document/selection.h"
+#include "document/state_flags.h"
+
+namespace vlx {
+namespace {
+
+TBox* AddBox(TBox& parent, uint32_t flags, TRect bounds, TBoxKind kind = kKindBox) {
+    TBox* box = TBox::Acquire(parent, kind);
+    box->Flags = flags;
+    box->Bounds = bounds;
+    parent.AddChild(box);
+    return box;
+}
+
+// A page with one column holding a main-text story box.
+struct TPageTree {
+    TDoc Doc;
+    TPage* Page = TPage::Acquire(Doc);
+    TBox* Region;
+    TBox* Column;
+    TBox* Story;
+
+    TPageTree() {
+        Page->Bounds = {0, 0, 12240, 15840};
+        Region = AddBox(*Page, kBoxRegion, {0, 1440, 12240, 1440});
+        Column = AddBox(*Region, kBoxColumn, {1440, 0, 10800, 0});
+        Story = AddBox(*Column, kBoxStory | kBoxText, {0, 0, 9360, 0});
+        Story->Story = 0;
+    }
+    ~TPageTree() {
+        if (Page) Page->Release();
+    }
+};
+
+TEST(BoxTest, AcquireLinksTheChildToItsParentPageAndDocument) {
+    TPageTree t;
+    EXPECT_EQ(t.Page->Doc, &t.Doc);
+    EXPECT_EQ(t.Page->Parent, nullptr);
+    EXPECT_EQ(t.Page->Page, nullptr);
+    EXPECT_EQ(t.Region->Page, t.Page);
+    EXPECT_EQ(t.Story->Page, t.Page);
+    EXPECT_EQ(t.Story->Parent, t.Column);
+    EXPECT_EQ(t.Story->Doc, &t.Doc);
+    EXPECT_EQ(t.Story->ColumnBox(), t.Column);
+    EXPECT_EQ(t.Story->StoryContainer(), t.Column);
+    EXPECT_EQ(t.Region->ColumnBox(), nullptr);
+    EXPECT_TRUE(t.Story->HasAncestor(t.Page));
+    EXPECT_FALSE(t.Story->HasAncestor(t.Story));
+}
+
+TEST(BoxTest, ReleasingAPageReturnsItsTreeAndTheSamePageComesBackCleared) {
+    TDoc doc;
+    TPage* page = TPage::Acquire(doc);
+    page->Flags = kBoxKeepShapes;
+    page->NextFootnote = 7;
+    page->HiddenTop = 300;
+    page->PendingFootnotes = std::make_unique<TCompoundFragment>();
+    page->Shapes.Add(page);  // any item: only the count matters here
+    page->ShapeRects.push_back({1, 2, 3, 4});
+    TBox* child = AddBox(*page, kBoxRegion, {0, 0, 100, 100});
+    AddBox(*child, kBoxColumn, {0, 0, 100, 100});
+    const int32_t freeBoxes = BoxPoolFreeCount(kKindBox);
+    const int32_t freePages = BoxPoolFreeCount(kKindPage);
+
+    page->Release();
+    EXPECT_EQ(BoxPoolFreeCount(kKindBox), freeBoxes + 2);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), freePages + 1);
+    EXPECT_EQ(page->Count, 0);
+    EXPECT_EQ(page->Shapes.Count, 0);
+    EXPECT_TRUE(page->ShapeRects.empty());
+
+    TPage* again = TPage::Acquire(doc);
+    EXPECT_EQ(again, page);
+    EXPECT_EQ(again->Flags, 0u);
+    EXPECT_EQ(again->Story, kNoStory);
+    EXPECT_EQ(again->NextFootnote, 0);
+    EXPECT_EQ(again->HiddenTop, 0);
+    EXPECT_EQ(again->PendingFootnotes, nullptr);
+    EXPECT_EQ(again->MaxHeight, kUnlimitedHeight);
+    TBox* box = TBox::Acquire(*again, kKindBox);
+    EXPECT_EQ(box->Flags, 0u);
+    EXPECT_EQ(box->Bounds, TRect{});
+    box->Release();
+    again->Release();
+}
+
+TEST(BoxTest, APoolWhoseSlotsAreFullDoublesThemWhenABoxComesBack) {
+    TDoc doc;
+    TPage* page = TPage::Acquire(doc);
+    const int32_t slots = BoxPoolSlots(kKindTableBox);
+    const int32_t needed = slots + 1;
+    for (int32_t i = 0; i < needed; ++i) page->AddChild(TBox::Acquire(*page, kKindTableBox));
+    page->Release();
+    EXPECT_EQ(BoxPoolSlots(kKindTableBox), slots * 2);
+    EXPECT_EQ(BoxPoolFreeCount(kKindTableBox), needed);
+}
+
+TEST(BoxTest, LinesReferToTheirBoxAndReleasingEitherSideDetachesThem) {
+    TPageTree t;
+    TLine* first = new TLine;
+    TLine* second = new TLine;
+    t.Story->AddLine(first);
+    t.Story->AddLine(second);
+    EXPECT_EQ(first->Box, t.Story);
+    EXPECT_EQ(second->BoxIndex, 1);
+    EXPECT_FALSE(t.Page->IsEmpty());
+    EXPECT_EQ(t.Page->FirstLine(), first);
+    EXPECT_EQ(t.Page->LastLine(), second);
+    EXPECT_EQ(t.Page->LineCount(), 2);
+    EXPECT_EQ(t.Page->LineCount(StoryBit(1)), 0);
+
+    // A released line leaves an empty slot behind.
+    second->Release();
+    EXPECT_EQ(t.Story->Lines.Count, 2);
+    EXPECT_EQ(t.Page->LastLine(), first);
+    EXPECT_EQ(t.Page->LineCount(), 1);
+
+    t.Page->Release();
+    t.Page = nullptr;
+    EXPECT_EQ(first->Box, nullptr);
+    first->Release();
+}
+
+TEST(BoxTest, StoryBoxFindsOrAppendsTheColumnsStory) {
+    TPageTree t;
+    t.Column->Insets = {120, 0, 240, 0};
+    EXPECT_EQ(t.Story->StoryBox(0), t.Story);
+    TBox* notes = t.Story->StoryBox(1);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(t.Column->Child(1), notes);
+    EXPECT_EQ(notes->Flags, uint32_t(kBoxStory));
+    EXPECT_EQ(notes->Width(), t.Column->Width());
+    EXPECT_EQ(notes->Insets.Left, 120);
+    EXPECT_EQ(notes->Insets.Right, 240);
+    EXPECT_EQ(t.Region->StoryBox(1), nullptr);
+}
+
+TEST(BoxTest, OffsetsAddTheCornersBelowTheAncestor) {
+    TPageTree t;
+    t.Page->DeviceBounds = {10, 2000, 826, 3056};
+    t.Region->DeviceBounds = {0, 96, 816, 96};
+    t.Column->DeviceBounds = {96, 0, 720, 0};
+    EXPECT_EQ(t.Story->PointToPage({5, 6}), (TPoint{1445, 1446}));
+    EXPECT_EQ(t.Story->OffsetToAncestor({5, 6}, t.Region), (TPoint{1445, 6}));
+    EXPECT_EQ(t.Story->DeviceOffsetToAncestor({1, 1}, t.Page), (TPoint{97, 97}));
+    EXPECT_EQ(t.Story->DocOrigin(), (TPoint{106, 2096}));
+}
+
+TEST(BoxTest, StackingPlacesChildrenFromTheTopTheBottomOrTheCentre) {
+    TDoc doc;
+    TPage* page = TPage::Acquire(doc);
+    TCellBox* cell = static_cast<TCellBox*>(AddBox(*page, kBoxCell | kBoxStory, {0, 0, 1000, 1000}, kKindCellBox));
+    cell->Insets = {0, 100, 0, 50};
+    TBox* a = AddBox(*cell, kBoxText, {0, 7, 100, 207});
+    TBox* b = AddBox(*cell, kBoxText, {0, 300, 100, 401});
+    TTableRow row;
+    cell->Row = &row;
+    cell->Cell = &row.Cells[0];
+
+    struct Case {
+        uint8_t alignment;
+        int32_t aTop, bTop, bBottom;
+    } const cases[] = {
+            {0, 100, 300, 401},
+            {2, 649, 849, 950},
+            // Inner height 850 less 301 of content: 549, halved toward zero.
+            {1, 374, 574, 675},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.alignment));
+        row.Cells[0].VerticalAlignment = c.alignment;
+        cell->ApplyCellAlignment();
+        EXPECT_EQ(a->Bounds.Top, c.aTop);
+        EXPECT_EQ(b->Bounds.Top, c.bTop);
+        EXPECT_EQ(b->Bounds.Bottom, c.bBottom);
+    }
+    // Content taller than the inner height: the negative half rounds toward zero too.
+    cell->Bounds.Bottom = 400;
+    row.Cells[0].VerticalAlignment = 1;
+    cell->ApplyCellAlignment();
+    EXPECT_EQ(a->Bounds.Top, 100 + (400 - 150 - 301) / 2);
+    EXPECT_EQ(a->Bounds.Top, 75);
+
+    b->Story = 1;
+    a->Story = 3;
+    cell->StackStoryChildren();
+    EXPECT_EQ(a->Bounds.Top, 100);
+    EXPECT_EQ(b->Bounds.Top, 275);  // story 1 is left where it was
+    page->Release();
+}
+
+TEST(BoxTest, CellEdgesUseTheRowsLeftEdgeForTheFirstCell) {
+    TDoc doc;
+    TPage* page = TPage::Acquire(doc);
+    TTableRow row;
+    row.LeftEdge = -108;
+    row.Cells[0].RightEdge = 2000;
+    row.Cells[1].RightEdge = 4500;
+    TCellBox* cell = static_cast<TCellBox*>(AddBox(*page, kBoxCell, {}, kKindCellBox));
+    cell->Row = &row;
+    cell->Index = 0;
+    int32_t left = 0, right = 0;
+    cell->CellEdges(left, right);
+    EXPECT_EQ(left, -108);
+    EXPECT_EQ(right, 2000);
+    cell->Index = 1;
+    cell->CellEdges(left, right);
+    EXPECT_EQ(left, 2000);
+    EXPECT_EQ(right, 4500);
+    cell->Index = -1;
+    cell->Flags |= kBoxRowEnd;
+    cell->CellEdges(left, right);
+    EXPECT_EQ(left, kNoCellEdge);
+    EXPECT_EQ(right, kNoCellEdge);
+    page->Release();
+}
+
+TEST(BoxTest, GrowChildFailsPastMaxHeightUnlessForcedAndThenGrantsWhatIsLeft) {
+    TPageTree t;
+    t.Column->MaxHeight = 1000;
+    int32_t granted = 0;
+    ASSERT_TRUE(t.Column->GrowChild(*t.Story, 600, false, granted));
+    EXPECT_EQ(granted, 600);
+    EXPECT_EQ(t.Story->Height(), 600);
+    EXPECT_EQ(t.Column->Height(), 600);  // the column asked its region, which asked the page
+    EXPECT_EQ(t.Region->Height(), 600);
+
+    EXPECT_FALSE(t.Column->GrowChild(*t.Story, 500, false, granted));
+    EXPECT_EQ(t.Story->Height(), 600);
+
+    EXPECT_TRUE(t.Column->GrowChild(*t.Story, 500, true, granted));
+    EXPECT_EQ(granted, 400);
+    EXPECT_EQ(t.Story->Height(), 1000);
+    EXPECT_EQ(t.Column->Height(), 1000);
+
+    EXPECT_FALSE(t.Column->GrowChild(*t.Story, 10, true, granted));
+    EXPECT_EQ(t.Story->Height(), 1000);
+
+    // While cell content is laid out, every growth is forced.
+    t.Doc.PushState(kStateCellBoxLayout);
+    EXPECT_FALSE(t.Column->GrowChild(*t.Story, 10, false, granted));
+    t.Column->MaxHeight = 1005;
+    EXPECT_TRUE(t.Column->GrowChild(*t.Story, 10, false, granted));
+    EXPECT_EQ(granted, 5);
+    t.Doc.PopState();
+}
+
+TEST(BoxTest, ACellOfExactRowHeightGrowsToItOnceAndNeverBeyond) {
+    TPageTree t;
+    TTableRow row;
+    row.HeightRule = -500;
+    TBox* table = AddBox(*t.Story, kBoxTable, {0, 0, 9360, 0}, kKindTableBox);
+    auto* cell = static_cast<TCellBox*>(AddBox(*table, kBoxCell | kBoxStory, {0, 0, 2000, 0}, kKindCellBox));
+    cell->Row = &row;
+    TBox* text = AddBox(*cell, kBoxText, {0, 0, 2000, 0});
+
+    int32_t granted = 0;
+    ASSERT_TRUE(cell->GrowChild(*text, 200, false, granted));
+    EXPECT_EQ(cell->Height(), 500);
+    EXPECT_EQ(table->Height(), 500);
+    EXPECT_EQ(text->Height(), 200);
+    ASSERT_TRUE(cell->GrowChild(*text, 700, false, granted));
+    EXPECT_EQ(cell->Height(), 500);
+    EXPECT_EQ(text->Height(), 900);
+
+    // An at-least height only raises the first growth.
+    row.HeightRule = 300;
+    TBox* other = AddBox(*table, kBoxCell | kBoxStory, {2000, 0, 4000, 0}, kKindCellBox);
+    auto* second = static_cast<TCellBox*>(other);
+    second->Row = &row;
+    TBox* inner = AddBox(*second, kBoxText, {0, 0, 2000, 0});
+    ASSERT_TRUE(second->GrowChild(*inner, 100, false, granted));
+    EXPECT_EQ(second->Height(), 300);
+    ASSERT_TRUE(second->GrowChild(*inner, 400, false, granted));
+    EXPECT_EQ(second->Height(), 500);
+}
+
+TEST(BoxTest, AGrowthThePageCannotGiveFailsUnlessForced) {
+    TDoc doc;
+    TPage* page = TPage::Acquire(doc);
+    page->Bounds = {0, 0, 1000, 1000};
+    TBox* text = AddBox(*page, kBoxText, {0, 0, 1000, 900});
+    TBox* line = AddBox(*text, 0, {0, 0, 1000, 900});
+    int32_t granted = 0;
+    // The text box needs 200 more than it has; the page (no parent) cannot give it.
+    EXPECT_FALSE(text->GrowChild(*line, 200, false, granted));
+    EXPECT_EQ(line->Height(), 900);
+    // Forced, the page grants 200 but moves the text box only by what fits.
+    EXPECT_TRUE(text->GrowChild(*line, 200, true, granted));
+    EXPECT_EQ(text->Height(), 1000);
+    EXPECT_EQ(line->Height(), 1100);
+    page->Release();
+}
+
+}  // namespace
+}  // namespace vlx
