@@ -1,6 +1,8 @@
 #include "document/layout/box.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "document/document.h"
 #include "document/layout/line.h"
@@ -57,6 +59,81 @@ int32_t BoxPoolSlots(TBoxKind kind) { return PoolOf(kind).Slots.Count; }
 int32_t BoxPoolFreeCount(TBoxKind kind) { return PoolOf(kind).FreeCount; }
 void ShutdownBoxPools() { Pools().FreeAll(kShutdownSlots); }
 
+// A saved layout state of a page: four integers per box of the tree, so a
+// restore copies no box and no line.
+class TBoxSnapshot final {
+public:
+    struct TEntry {
+        TBox* Box;
+        int32_t LineCount;
+        int32_t Bottom;
+        int32_t ContentHeight;
+    };
+    std::vector<TEntry> Entries;  // pre-order, children last to first
+    int32_t NextFootnote = 0;
+    int32_t NextEndnote = 0;
+    std::unique_ptr<TCompoundFragment> PendingFootnotes;
+    std::unique_ptr<TCompoundFragment> PendingEndnotes;
+    TList Shapes;
+
+    // Gives up what it holds but keeps the entry capacity for the next use.
+    void Clear() {
+        Entries.clear();
+        PendingFootnotes.reset();
+        PendingEndnotes.reset();
+        Shapes.SetCount(0);
+    }
+};
+
+namespace {
+
+std::vector<std::unique_ptr<TBoxSnapshot>>& SnapshotPool() {
+    static thread_local std::vector<std::unique_ptr<TBoxSnapshot>> pool;
+    return pool;
+}
+
+void RecycleSnapshot(std::unique_ptr<TBoxSnapshot> snapshot) {
+    snapshot->Clear();
+    SnapshotPool().push_back(std::move(snapshot));
+}
+
+std::unique_ptr<TCompoundFragment> CopyOf(const TCompoundFragment* fragment) {
+    if (!fragment) return nullptr;
+    auto copy = std::make_unique<TCompoundFragment>();
+    copy->Assign(*fragment);
+    return copy;
+}
+
+// Makes target hold what saved holds: none, an assigned copy or a clone.
+void RestoreFragment(std::unique_ptr<TCompoundFragment>& target, const TCompoundFragment* saved) {
+    if (!saved)
+        target.reset();
+    else if (target)
+        target->Assign(*saved);
+    else
+        target = CopyOf(saved);
+}
+
+void SaveTree(TBox& box, std::vector<TBoxSnapshot::TEntry>& entries) {
+    entries.push_back({&box, box.Lines.Count, box.Bounds.Bottom, box.ContentHeight});
+    for (int32_t i = box.ChildCount() - 1; i >= 0; --i) SaveTree(*box.Child(i), entries);
+}
+
+// Releases every child that the sorted set of kept boxes does not hold.
+void ReleaseUnsaved(TBox& box, const std::vector<TBox*>& kept) {
+    for (int32_t i = box.ChildCount() - 1; i >= 0; --i) {
+        TBox* child = box.Child(i);
+        if (std::binary_search(kept.begin(), kept.end(), child, std::less<TBox*>())) {
+            ReleaseUnsaved(*child, kept);
+        } else {
+            box.Delete(i);
+            child->Release();
+        }
+    }
+}
+
+}  // namespace
+
 // ---- making and giving back ----
 
 TBox* TBox::Make(TBoxKind kind) {
@@ -67,14 +144,10 @@ TBox* TBox::Make(TBoxKind kind) {
         return box;
     }
     switch (kind) {
-    case kKindCellBox:
-        return new TCellBox();
-    case kKindTableBox:
-        return new TTableBox();
-    case kKindPage:
-        return new TPage();
-    default:
-        return new TBox(kKindBox);
+        case kKindCellBox: return new TCellBox();
+        case kKindTableBox: return new TTableBox();
+        case kKindPage: return new TPage();
+        default: return new TBox(kKindBox);
     }
 }
 
@@ -114,6 +187,67 @@ TPage::TPage() : TBox(kKindPage) {}
 
 TPage::~TPage() = default;
 
+void TPage::PushSnapshot() {
+    std::unique_ptr<TBoxSnapshot> snapshot;
+    auto& pool = SnapshotPool();
+    if (pool.empty()) {
+        snapshot = std::make_unique<TBoxSnapshot>();
+    } else {
+        snapshot = std::move(pool.back());
+        pool.pop_back();
+    }
+    SaveTree(*this, snapshot->Entries);
+    snapshot->NextFootnote = NextFootnote;
+    snapshot->NextEndnote = NextEndnote;
+    snapshot->PendingFootnotes = CopyOf(PendingFootnotes.get());
+    snapshot->PendingEndnotes = CopyOf(PendingEndnotes.get());
+    snapshot->Shapes.Assign(Shapes);
+    Snapshots.push_back(std::move(snapshot));
+}
+
+void TPage::RestoreSnapshot() {
+    VLX_ASSERT(!Snapshots.empty());
+    if (Snapshots.empty()) return;
+    const TBoxSnapshot& snapshot = *Snapshots.back();
+    NextFootnote = snapshot.NextFootnote;
+    NextEndnote = snapshot.NextEndnote;
+    RestoreFragment(PendingFootnotes, snapshot.PendingFootnotes.get());
+    RestoreFragment(PendingEndnotes, snapshot.PendingEndnotes.get());
+    if (!(Flags & kBoxKeepShapes)) Shapes.Assign(snapshot.Shapes);
+    std::vector<TBox*> kept;
+    kept.reserve(snapshot.Entries.size());
+    for (const TBoxSnapshot::TEntry& entry : snapshot.Entries) {
+        TBox& box = *entry.Box;
+        for (int32_t i = entry.LineCount; i < box.Lines.Count; ++i) {
+            TLine* line = box.LineAt(i);
+            if (line && line->Box == &box) line->Box = nullptr;
+        }
+        if (entry.LineCount < box.Lines.Count) box.Lines.SetCount(entry.LineCount);
+        box.Bounds.Bottom = entry.Bottom;
+        box.ContentHeight = entry.ContentHeight;
+        kept.push_back(&box);
+    }
+    std::sort(kept.begin(), kept.end(), std::less<TBox*>());
+    ReleaseUnsaved(*this, kept);
+}
+
+void TPage::PopSnapshot() {
+    VLX_ASSERT(!Snapshots.empty());
+    if (Snapshots.empty()) return;
+    RecycleSnapshot(std::move(Snapshots.back()));
+    Snapshots.pop_back();
+}
+
+void TPage::DropSnapshot(TBoxSnapshot* snapshot) {
+    for (auto it = Snapshots.begin(); it != Snapshots.end(); ++it) {
+        if (it->get() != snapshot) continue;
+        std::unique_ptr<TBoxSnapshot> taken = std::move(*it);
+        Snapshots.erase(it);
+        RecycleSnapshot(std::move(taken));
+        return;
+    }
+}
+
 void TPage::Reset() {
     TBox::Reset();
     HeaderField = nullptr;
@@ -147,6 +281,7 @@ void TBox::Release() {
         auto* page = static_cast<TPage*>(this);
         page->Shapes.SetCount(0);
         page->DeferredShapes.SetCount(0);
+        while (!page->Snapshots.empty()) page->PopSnapshot();
         std::vector<TRect>().swap(page->ShapeRects);
         page->PendingFootnotes.reset();
         page->PendingEndnotes.reset();
@@ -334,15 +469,9 @@ void TBox::StackBottom() {
 void TCellBox::ApplyCellAlignment() {
     if (Count == 0) return;
     switch (Cell ? Cell->VerticalAlignment : 0) {
-    case 1:
-        StackCenter();
-        break;
-    case 2:
-        StackBottom();
-        break;
-    default:
-        StackTop();
-        break;
+        case 1: StackCenter(); break;
+        case 2: StackBottom(); break;
+        default: StackTop(); break;
     }
 }
 

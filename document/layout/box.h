@@ -25,6 +25,7 @@ namespace vlx {
 class TCompoundFragment;
 class TDoc;
 class TField;
+class TBoxSnapshot;
 class TLine;
 class TSection;
 class TTableRow;
@@ -46,14 +47,14 @@ enum TBoxFlags : uint32_t {
     kBoxText = 0x8,   // holds lines
     kBoxTable = 0x10,
     kBoxCell = 0x20,
-    kBoxCellStart = 0x40,       // the cell's content starts here (top border drawn)
-    kBoxCellEnd = 0x80,         // the cell's content ends here (bottom border drawn)
-    kBoxFirstRowPart = 0x100,   // cell box in the first row part of its table box
-    kBoxRowEnd = 0x200,         // holds a row's end-of-row paragraph
-    kBoxCoveredCell = 0x400,    // covered by a vertical merge: laid out, never painted or hit
-    kBoxTableFirstPart = 0x800, // first part of its table
-    kBoxTableLastPart = 0x1000, // last part of its table
-    kBoxKeepShapes = 0x2000,    // on a page: a restore keeps the shapes placed since
+    kBoxCellStart = 0x40,        // the cell's content starts here (top border drawn)
+    kBoxCellEnd = 0x80,          // the cell's content ends here (bottom border drawn)
+    kBoxFirstRowPart = 0x100,    // cell box in the first row part of its table box
+    kBoxRowEnd = 0x200,          // holds a row's end-of-row paragraph
+    kBoxCoveredCell = 0x400,     // covered by a vertical merge: laid out, never painted or hit
+    kBoxTableFirstPart = 0x800,  // first part of its table
+    kBoxTableLastPart = 0x1000,  // last part of its table
+    kBoxKeepShapes = 0x2000,     // on a page: a restore keeps the shapes placed since
     kBoxFooter = 0x4000,
     kBoxRepeatsHeader = 0x8000,  // on a page: holds a continued table that repeats header rows
     kBoxDropCap = 0x10000,
@@ -78,7 +79,7 @@ public:
     uint32_t Flags = 0;
     const TBoxKind Kind;
     uint8_t Story = kNoStory;
-    uint8_t Depth = 0;  // nesting depth, written by hit testing
+    uint8_t Depth = 0;          // nesting depth, written by hit testing
     uint8_t Column = kNoStory;  // column number; 255 for one column or a draft view
     TBox* Parent = nullptr;
     TBox* Page = nullptr;  // the root page; none for a page
@@ -221,6 +222,21 @@ public:
     TList DeferredShapes;  // shapes whose anchors must start on the next page
     int32_t HiddenTop = 0;
     std::vector<TRect> ShapeRects;  // in Shapes order, as placed on this page
+    // Layout states to go back to when a try of pagination fails; the top
+    // is the last.
+    std::vector<std::unique_ptr<TBoxSnapshot>> Snapshots;
+
+    // ---- snapshots ----
+    // Saves each box's line count, bottom and content height, the note
+    // numbers, the pending notes and the shapes. Callers pair them: push,
+    // try, restore on failure, pop.
+    void PushSnapshot();
+    // Goes back to the top snapshot and keeps it: line lists are cut back
+    // (the dropped lines lose their box) and boxes made since are released.
+    void RestoreSnapshot();
+    void PopSnapshot();
+    // Removes the snapshot from the stack and gives it back.
+    void DropSnapshot(TBoxSnapshot* snapshot);
 
 protected:
     void Reset() override;

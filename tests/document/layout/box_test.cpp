@@ -128,6 +128,60 @@ TEST(BoxTest, LinesReferToTheirBoxAndReleasingEitherSideDetachesThem) {
     first->Release();
 }
 
+TEST(BoxTest, RestoringASnapshotCutsLinesBackAndReleasesNewerBoxes) {
+    TPageTree t;
+    TLine* kept = new TLine;
+    TLine* dropped = new TLine;
+    t.Story->AddLine(kept);
+    t.Story->Bounds.Bottom = 240;
+    t.Story->ContentHeight = 240;
+    t.Page->NextFootnote = 3;
+    t.Page->PushSnapshot();
+
+    t.Story->AddLine(dropped);
+    t.Story->Bounds.Bottom = 480;
+    t.Story->ContentHeight = 480;
+    t.Page->NextFootnote = 4;
+    t.Page->PendingFootnotes = std::make_unique<TCompoundFragment>();
+    t.Page->Shapes.Add(t.Story);  // any item: only the count matters here
+    TBox* later = AddBox(*t.Column, kBoxStory, {0, 480, 9360, 600});
+    AddBox(*later, kBoxText, {});
+    const int32_t freeBoxes = BoxPoolFreeCount(kKindBox);
+
+    for (int pass = 0; pass < 2; ++pass) {  // the snapshot stays on the stack
+        SCOPED_TRACE(pass);
+        t.Page->RestoreSnapshot();
+        EXPECT_EQ(t.Story->Lines.Count, 1);
+        EXPECT_EQ(dropped->Box, nullptr);
+        EXPECT_EQ(kept->Box, t.Story);
+        EXPECT_EQ(t.Story->Bounds.Bottom, 240);
+        EXPECT_EQ(t.Story->ContentHeight, 240);
+        EXPECT_EQ(t.Page->NextFootnote, 3);
+        EXPECT_EQ(t.Page->PendingFootnotes, nullptr);
+        EXPECT_EQ(t.Page->Shapes.Count, 0);
+        EXPECT_EQ(t.Column->ChildCount(), 1);
+        EXPECT_EQ(BoxPoolFreeCount(kKindBox), freeBoxes + 2);
+    }
+    ASSERT_EQ(t.Page->Snapshots.size(), 1u);
+    t.Page->PopSnapshot();
+    EXPECT_TRUE(t.Page->Snapshots.empty());
+
+    // With kBoxKeepShapes the shapes placed since stay; a dropped snapshot leaves the stack.
+    t.Page->PushSnapshot();
+    t.Page->Flags |= kBoxKeepShapes;
+    t.Page->Shapes.Add(t.Story);
+    t.Page->RestoreSnapshot();
+    EXPECT_EQ(t.Page->Shapes.Count, 1);
+    t.Page->PushSnapshot();
+    t.Page->DropSnapshot(t.Page->Snapshots.front().get());
+    EXPECT_EQ(t.Page->Snapshots.size(), 1u);
+    t.Page->Release();
+    EXPECT_TRUE(t.Page->Snapshots.empty());
+    t.Page = nullptr;
+    kept->Release();
+    dropped->Release();
+}
+
 TEST(BoxTest, StoryBoxFindsOrAppendsTheColumnsStory) {
     TPageTree t;
     t.Column->Insets = {120, 0, 240, 0};
