@@ -29,6 +29,7 @@ class TBoxSnapshot;
 class TLine;
 class TSection;
 class TTableRow;
+struct TDocRange;
 struct TTableCell;
 
 // The class of a box and the index of its free pool.
@@ -59,6 +60,18 @@ enum TBoxFlags : uint32_t {
     kBoxRepeatsHeader = 0x8000,  // on a page: holds a continued table that repeats header rows
     kBoxDropCap = 0x10000,
 };
+
+// What TBox::Paginate and TBox::LayOut report: one byte of these bits.
+enum TLayoutResult : uint8_t {
+    kLayoutNothing = 0x1,       // nothing could be placed
+    kLayoutShapeRestart = 0x2,  // a floating shape was placed: lay the page out again
+    kLayoutAll = 0x4,           // the whole range was placed
+    kLayoutPart = 0x8,          // something was placed and the box is full; the rest remains
+    kLayoutPageBreak = 0x10,
+    kLayoutColumnBreak = 0x20,
+    kLayoutSectionBreak = 0x40,
+};
+inline constexpr uint8_t kLayoutBreaks = kLayoutPageBreak | kLayoutColumnBreak | kLayoutSectionBreak;
 
 inline constexpr uint8_t kNoStory = 255;
 inline constexpr int32_t kUnlimitedHeight = 0x7FFFFFFF;
@@ -133,6 +146,62 @@ public:
     int32_t LineCount(TStorySet stories = 0) const;
     // The lines of the tree in order, added to the list.
     void CollectLines(TStorySet stories, TList& into) const;
+
+    // ---- questions about the box (box_queries.cpp) ----
+    // Empty, no region above its region on the page, and the first child of
+    // each box up to its column (a cell box: no other cell of its parent
+    // starts higher).
+    bool IsAtTopOfPage() const;
+    // Every line of the tree's boxes of those stories has its paragraph
+    // within the range's paragraphs.
+    bool LinesWithinRows(TStorySet stories, const TDocRange& range) const;
+    // Smallest index among the box's lines of paragraph i's story of a line
+    // of paragraph i; kUnlimitedHeight when none.
+    int32_t FirstLineOfPar(int32_t i) const;
+    TSection* SectionOfBox() const;   // of the paragraph of the tree's first line
+    int32_t LineNumberWidth() const;  // device pixels left of the text for line numbers
+    // Width for the lines of paragraph i: the inner width in print layout
+    // and in tables, else the section's text width (draft) or the window's
+    // (draft wrapped to the window).
+    int32_t TextWidth(int32_t i) const;
+    // Shading of the enclosing cell (lightened for inactive text); none
+    // (0xFF000000) outside cells and for the row-end box.
+    int32_t CellShading() const;
+    bool CellSelected() const;
+    // The box of the tree nearest the device point (relative to this box),
+    // among boxes with lines (any box with anyBox); records HitDX, HitDY
+    // and Depth on each visited box.
+    TBox* BoxAtPoint(int32_t x, int32_t y, TStorySet stories, bool anyBox);
+    // Depth of the nearest ancestor-or-self that contains the last hit point.
+    int32_t HitDepth() const;
+    // DeviceBounds, DeviceInsets and the table and cell device values of
+    // the whole tree at the document's zoom.
+    void UpdateDeviceRects();
+
+    // ---- pagination (box_paginate.cpp, box_table.cpp) ----
+    // Lays the range into this container box (a story box, a cell, a header
+    // or footer box, a note area), making text, table and cell boxes, and
+    // advances the range's start past what was placed. TLayoutResult bits.
+    uint8_t Paginate(TDocRange& range);
+    // Whether paragraph i keeps with the next one (tables: by their rows).
+    bool IsKeptWithNext(int32_t i);
+    // Links the rows and, when links, the fitted width or a changed flag say
+    // so, recomputes their edges, merges and resolved grid-line widths.
+    static void PrepareTableRows(TDoc& doc, int32_t width, TList& rows);
+    static void DistributeRowWidths(TDoc& doc, TList& rows, int32_t width, bool keepWidths);
+
+    // ---- filling a text box (box_fill.cpp) ----
+    // Fills this text box with the lines of the range (the rest of one
+    // paragraph in practice): spacing, breaks, keep rules, widows and
+    // orphans, footnotes, line numbers and drop caps. TLayoutResult bits;
+    // the range's start advances to the first position not placed.
+    uint8_t LayOut(TDocRange& range);
+    // Last child of its story box, which is last in its column, whose region
+    // is the page's last child or followed only by a footer box.
+    bool IsLastOnPage() const;
+    // The last line placed before, in the box's story container and story,
+    // belongs to a table paragraph.
+    bool FollowsTable() const;
 
     // ---- coordinates ----
     // Adds the top-left corners of the box and its ancestors below the
@@ -237,6 +306,20 @@ public:
     void PopSnapshot();
     // Removes the snapshot from the stack and gives it back.
     void DropSnapshot(TBoxSnapshot* snapshot);
+    TBoxSnapshot* TopSnapshot() const { return Snapshots.empty() ? nullptr : Snapshots.back().get(); }
+
+    // ---- page questions (box_queries.cpp) ----
+    // The larger of the section's top margin and the header box's bottom.
+    int32_t HeaderBottom() const;
+    // The larger of the bottom margin and the page height less the footer
+    // box's top.
+    int32_t FooterSpace() const;
+    // Each shape's rectangle gets the offsets of the inner box it was placed
+    // against, which it then forgets.
+    void MakeShapeRectsPageRelative();
+    // Number of lines before the line in the page's boxes that are, like
+    // the line's box, header or footer boxes (or not).
+    int32_t LineOrdinal(const TLine& line) const;
 
 protected:
     void Reset() override;

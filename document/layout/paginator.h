@@ -1,0 +1,80 @@
+#pragma once
+// One call of TBox::Paginate: the state that lives while a range is laid
+// into a container box. Internal to the layout (box_paginate.cpp builds the
+// loop, the text path and the marks; box_table.cpp the table path).
+//
+// Pagination backtracks: before each step that can fail it pushes a mark (a
+// page snapshot); a failed step rolls the page back to the mark, a
+// successful one commits it. Marks hold the snapshot by pointer.
+
+#include <cstdint>
+#include <vector>
+
+#include "document/layout/box.h"
+#include "document/position.h"
+#include "foundation/format_records.h"
+#include "foundation/list.h"
+
+namespace vlx {
+
+class TBoxSnapshot;
+class TDoc;
+class TPage;
+
+enum TPaginateMarkKind : uint8_t {
+    kMarkTextBox = 0,    // before a new text box
+    kMarkTable = 1,      // before a table
+    kMarkRowPart = 2,    // before a row part
+    kMarkKeepChain = 3,  // at the start of a keep-with-next chain
+};
+
+struct TPaginateMark {
+    TBoxSnapshot* Snapshot = nullptr;  // the page snapshot pushed with the mark
+    uint8_t Kind = 0;
+    uint8_t Result = 0;  // the result flags when the mark was pushed
+};
+
+class TPaginator final {
+public:
+    TPaginator(TBox& box, TDocRange& range);
+    ~TPaginator();  // commits the keep-chain marks left and frees the stack
+    TPaginator(const TPaginator&) = delete;
+    TPaginator& operator=(const TPaginator&) = delete;
+
+    // Runs the loop; the TLayoutResult bits.
+    uint8_t Run();
+
+    // ---- marks (box_paginate.cpp) ----
+    void PushMark(uint8_t kind);
+    bool HasMark(uint8_t kind) const;
+    // Back to the newest mark of the kind: pops every mark above it and the
+    // mark itself, restoring the page from each one's snapshot; the result
+    // flags saved with the mark come back. Nothing without such a mark.
+    void RollBackToMark(uint8_t kind);
+    // Drops the newest mark of the kind and its snapshot, keeping the layout.
+    void CommitMark(uint8_t kind);
+
+    // ---- keep-with-next chains (box_paginate.cpp) ----
+    // Pushes the chain mark when the range starts a paragraph that keeps
+    // with the next one and no chain is open.
+    void StartKeepChain(const TDocRange& range);
+
+    // ---- the table path (box_table.cpp) ----
+    // Lays out the table at the range's start into one table box. False
+    // when the loop of Run must end.
+    bool PaginateTable();
+
+    TBox& Box;
+    TPage& Page;
+    TDoc& Doc;
+    TDocRange& Range;
+    uint8_t Result = 0;
+    bool ShapeRestart = false;  // a floating shape asks for the page again
+    // The open keep-with-next chain: its last paragraph (kUndefined32 when
+    // none) and whether it began at the top of the page.
+    int32_t ChainLast = kUndefined32;
+    bool ChainAtTop = false;
+    std::vector<TPaginateMark> Marks;
+};
+
+}  // namespace vlx
