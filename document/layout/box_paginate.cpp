@@ -117,7 +117,8 @@ bool TPaginator::PaginateText() {
     CommitMark(kMarkTextBox);
 
     Range.Start = sub.Start;
-    if (Range.Start.Offset >= Doc.ParLength(Range.Start.Par)) Range.Start = AfterPar(Range.Start.Par);
+    if (CompareDocPos(Range.Start, Range.End) < 0 && Range.Start.Offset >= Doc.ParLength(Range.Start.Par))
+        Range.Start = AfterPar(Range.Start.Par);
     if (CompareDocPos(Range.Start, Range.End) >= 0) Range.Start = Range.End;
 
     // The chain is kept once the first line of the paragraph after its last
@@ -232,9 +233,8 @@ void TPaginator::StartKeepChain(const TDocRange& range) {
     // A chain right after a paragraph that keeps with it continues one that
     // was already broken: it counts as starting at the top, so that it is
     // never pushed on again.
-    ChainAtTop = Box.IsAtTopOfPage() ||
-                 (Box.Story == kStoryMain && first > 0 && Doc.StoryOfPar(first - 1) == kStoryMain &&
-                  Box.IsKeptWithNext(first - 1));
+    ChainAtTop = Box.IsAtTopOfPage() || (Box.Story == kStoryMain && first > 0 &&
+                                         Doc.StoryOfPar(first - 1) == kStoryMain && Box.IsKeptWithNext(first - 1));
 
     // The chain runs while the next paragraph keeps with its next one and
     // lies inside the range; a table paragraph stands for its whole row.
