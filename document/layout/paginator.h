@@ -32,6 +32,7 @@ struct TPaginateMark {
     TBoxSnapshot* Snapshot = nullptr;  // the page snapshot pushed with the mark
     uint8_t Kind = 0;
     uint8_t Result = 0;  // the result flags when the mark was pushed
+    TDocPos Start;       // the range's start when the mark was pushed
 };
 
 class TPaginator final {
@@ -49,7 +50,9 @@ public:
     bool HasMark(uint8_t kind) const;
     // Back to the newest mark of the kind: pops every mark above it and the
     // mark itself, restoring the page from each one's snapshot; the result
-    // flags saved with the mark come back. Nothing without such a mark.
+    // flags and the range's start saved with the mark come back (what the
+    // page no longer holds is to be placed again). Nothing without such a
+    // mark.
     void RollBackToMark(uint8_t kind);
     // Drops the newest mark of the kind and its snapshot, keeping the layout.
     void CommitMark(uint8_t kind);
@@ -75,6 +78,16 @@ public:
     int32_t ChainLast = kUndefined32;
     bool ChainAtTop = false;
     std::vector<TPaginateMark> Marks;
+
+private:
+    // One paragraph (or the rest of one) into the last text box. False when
+    // the loop of Run must end.
+    bool PaginateText();
+    // After a finished paragraph: steps over the block hidden under a
+    // collapsed heading that the range's start lies in.
+    void SkipCollapsedBlock();
+    // Forgets the keep chain once its mark is gone.
+    void EndKeepChain();
 };
 
 }  // namespace vlx

@@ -7,37 +7,13 @@
 #include "document/layout/table_row.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "tests/support/box_tree.h"
 
 namespace vlx {
 namespace {
 
-TBox* AddBox(TBox& parent, uint32_t flags, TRect bounds, TBoxKind kind = kKindBox) {
-    TBox* box = TBox::Acquire(parent, kind);
-    box->Flags = flags;
-    box->Bounds = bounds;
-    parent.AddChild(box);
-    return box;
-}
-
-// A page with one column holding a main-text story box.
-struct TPageTree {
-    TDoc Doc;
-    TPage* Page = TPage::Acquire(Doc);
-    TBox* Region;
-    TBox* Column;
-    TBox* Story;
-
-    TPageTree() {
-        Page->Bounds = {0, 0, 12240, 15840};
-        Region = AddBox(*Page, kBoxRegion, {0, 1440, 12240, 1440});
-        Column = AddBox(*Region, kBoxColumn, {1440, 0, 10800, 0});
-        Story = AddBox(*Column, kBoxStory | kBoxText, {0, 0, 9360, 0});
-        Story->Story = 0;
-    }
-    ~TPageTree() {
-        if (Page) Page->Release();
-    }
-};
+using test::AddBox;
+using test::TPageTree;
 
 TEST(BoxTest, AcquireLinksTheChildToItsParentPageAndDocument) {
     TPageTree t;

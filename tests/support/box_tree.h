@@ -1,0 +1,43 @@
+#pragma once
+// Hand-built layout trees for the box tests: a box added under a parent,
+// and a letter-size page with one region, one column and its main-text
+// story box.
+
+#include <cstdint>
+
+#include "document/document.h"
+#include "document/layout/box.h"
+
+namespace vlx::test {
+
+inline TBox* AddBox(TBox& parent, uint32_t flags, TRect bounds, TBoxKind kind = kKindBox) {
+    TBox* box = TBox::Acquire(parent, kind);
+    box->Flags = flags;
+    box->Bounds = bounds;
+    parent.AddChild(box);
+    return box;
+}
+
+// A page with one column holding a main-text story box.
+struct TPageTree {
+    TDoc Doc;
+    TPage* Page = TPage::Acquire(Doc);
+    TBox* Region;
+    TBox* Column;
+    TBox* Story;
+
+    TPageTree() {
+        Page->Bounds = {0, 0, 12240, 15840};
+        Region = AddBox(*Page, kBoxRegion, {0, 1440, 12240, 1440});
+        Column = AddBox(*Region, kBoxColumn, {1440, 0, 10800, 0});
+        Story = AddBox(*Column, kBoxStory | kBoxText, {0, 0, 9360, 0});
+        Story->Story = 0;
+    }
+    ~TPageTree() {
+        if (Page) Page->Release();
+    }
+    TPageTree(const TPageTree&) = delete;
+    TPageTree& operator=(const TPageTree&) = delete;
+};
+
+}  // namespace vlx::test
