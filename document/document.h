@@ -362,6 +362,11 @@ public:
     // ---- line layout state (document/layout/line_fill.cpp) ----
     uint8_t MeasuringLines = 0;  // a line is measured for the screen: no fit tests
     uint8_t FillingDropCap = 0;  // the drop-cap line is being filled
+    // Box layout fills a paragraph only up to this position when a range
+    // ends inside it: a line of CutPar ends there. None outside such a call.
+    const TPar* CutPar = nullptr;
+    int32_t CutOffset = 0;
+    uint8_t BalancingColumns = 0;  // columns are being balanced: no rule moves text off the page
     // The line that the manual hyphenation session works on; -1 none.
     int32_t HyphenSessionPar = -1;
     int32_t HyphenSessionLine = -1;

@@ -45,9 +45,12 @@ enum TLineFlags : uint32_t {
     kLineFirstWrappedRow = 0x200,
     kLineLastWrappedRow = 0x400,
     kLineMovedDown = 0x800,
+    kLineBeforeSectionMark = 0x1000,  // a lone section-break paragraph stands at its end
+    kLineLoneSectionBreak = 0x2000,   // a lone section-break paragraph beside the line above
     kLinePageBreakInside = 0x4000,
     kLineMeasured = 0x8000,  // device widths are those of the current zoom
     kLineDropCap = 0x10000,
+    kLineCut = 0x20000,  // ends where a range ended inside the paragraph, not where the text broke
 };
 
 // The wrap state of a paragraph whose lines flow around exclusion areas

@@ -655,8 +655,8 @@ void TLineFiller::Run() {
     L.StreamLength = 0;
     // Measuring for the screen keeps where the layout hyphenated.
     if (!Measuring) L.Flags &= ~uint32_t(kLineHyphenated);
-    L.Flags &=
-            ~uint32_t(kLineFitsPage | kLineHorizontalRule | kLineSectionBreak | kLineHighlight | kLinePageBreakInside);
+    L.Flags &= ~uint32_t(kLineFitsPage | kLineHorizontalRule | kLineSectionBreak | kLineHighlight |
+                         kLinePageBreakInside | kLineCut);
     L.LastFootnoteMark = nullptr;
     L.LastEndnoteMark = nullptr;
     // A later segment of a wrapped row starts from the row's heights.
@@ -676,6 +676,13 @@ void TLineFiller::Run() {
     LineStart.Format = LayoutCharFormat();
 
     while (!Ended && L.StreamLength < Bytes) {
+        // A range that ends inside the paragraph ends its last line there.
+        if (!Measuring && Doc.CutPar == &Par && L.Count > 0 && L.First < Doc.CutOffset &&
+            L.First + L.Count >= Doc.CutOffset) {
+            L.Flags |= kLineCut;
+            Finish();
+            break;
+        }
         const uint8_t* p = Text + L.StreamLength;
         const int32_t left = Bytes - L.StreamLength;
         const uint16_t unit = left >= 2 ? ReadUnit(p) : uint16_t(1);

@@ -1,0 +1,534 @@
+// Filling a text box with the lines of a paragraph range: the space before
+// and after each paragraph, formatting around the drop caps of the box,
+// placing each line at the box's running height while the box can grow,
+// widow and orphan control, keep lines together, page, column and section
+// breaks, line numbers and the footnotes referenced by the lines. The
+// callers (pagination) decide about backtracking from the result bits.
+
+#include "document/layout/box_fill.h"
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/field_index.h"
+#include "document/layout/line.h"
+#include "document/layout/line_filler.h"
+#include "document/paragraph.h"
+#include "document/paragraph_spacing.h"
+#include "document/section.h"
+#include "foundation/value_scope.h"
+
+namespace vlx {
+
+namespace {
+
+bool Before(const TDocPos& a, const TDocPos& b) { return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset); }
+
+// The last line of the box's list that is still there; none when empty.
+TLine* LastBoxLine(const TBox& box) {
+    for (int32_t i = box.Lines.Count - 1; i >= 0; --i)
+        if (TLine* line = box.LineAt(i)) return line;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- one call ----
+
+TBoxFiller::TBoxFiller(TBox& box, TDocRange& range)
+        : Box(box),
+          Doc(*box.Doc),
+          Page(box.Page && box.Page->Kind == kKindPage ? static_cast<TPage*>(box.Page) : nullptr),
+          Range(range),
+          Given(range) {}
+
+TBoxFiller::~TBoxFiller() {
+    // Nothing of a call outlives it: every snapshot it pushed goes.
+    if (Page)
+        while (Page->Snapshots.size() > SnapshotDepth) Page->PopSnapshot();
+    if (Doc.CutPar) Doc.CutPar = nullptr;
+}
+
+uint8_t TBoxFiller::Run() {
+    if (Page) SnapshotDepth = Page->Snapshots.size();
+    Draft = Doc.ViewMode != kViewPrintLayout;
+    HeaderFooter = Box.Story == kStoryHeaderFooter;
+    Balancing = Doc.BalancingColumns != 0;
+    if (Box.IsAtTopOfPage()) Flags |= kFillTopOfPage;
+    const int32_t lastPar = std::clamp(Range.End.Par, 0, Doc.Pars.Count - 1);
+    Width = Box.TextWidth(lastPar);
+    if (Range.Start.Par >= 0 && Range.Start.Par < Doc.Pars.Count && Doc.IsTablePar(Range.Start.Par)) {
+        Flags |= kFillInCell;
+        Doc.GetCellRange(Range.Start.Par, CellRange);
+    }
+    Numbering = NumberingApplies();
+
+    while (!(Flags & kFillStop) && Before(Range.Start, Range.End) && Range.Start.Par >= 0 &&
+           Range.Start.Par < Doc.Pars.Count)
+        LayOutPar();
+
+    uint8_t result = Result;
+    if (!Before(Given.Start, Range.Start) && !Before(Range.Start, Given.Start))
+        result |= kLayoutNothing;
+    else
+        result |= Before(Range.Start, Range.End) ? kLayoutPart : kLayoutAll;
+    return result;
+}
+
+bool TBoxFiller::NumberingApplies() {
+    if (Draft || Box.Story != kStoryMain) return false;
+    const TSection* section = Doc.SectionOfPar(std::clamp(Range.Start.Par, 0, Doc.Pars.Count - 1));
+    return section && section->PageParams[kLineNumberStep] > 0;
+}
+
+bool TBoxFiller::Grow(int32_t amount, bool force) {
+    if (amount <= 0) return true;
+    if (!Box.Parent) return false;
+    int32_t granted = 0;
+    return Box.Parent->GrowChild(Box, amount, force, granted);
+}
+
+int32_t TBoxFiller::InnerHeight() const { return Box.Height() - Box.Insets.Top - Box.Insets.Bottom; }
+
+void TBoxFiller::PushSnapshot(TBoxSnapshot*& slot) {
+    if (!Page || slot) return;
+    Page->PushSnapshot();
+    slot = Page->TopSnapshot();
+}
+
+void TBoxFiller::DropSnapshot(TBoxSnapshot*& slot) {
+    if (!Page || !slot) return;
+    Page->DropSnapshot(slot);
+    slot = nullptr;
+}
+
+void TBoxFiller::RestoreSnapshot(TBoxSnapshot*& slot) {
+    if (!Page || !slot) return;
+    // Newer snapshots go first, so that the slot's is the top one.
+    while (!Page->Snapshots.empty() && Page->TopSnapshot() != slot) Page->PopSnapshot();
+    Page->RestoreSnapshot();
+    Page->PopSnapshot();
+    slot = nullptr;
+}
+
+// ---- one paragraph ----
+
+void TBoxFiller::LayOutPar() {
+    const int32_t p = Range.Start.Par;
+    TPar& par = *Doc.Par(p);
+    const bool atParStart = Range.Start.Offset <= 0;
+
+    // 1. A page break before the paragraph ends the page first.
+    if (!Draft && Box.Story == kStoryMain && atParStart && par.Format.PageBreakBefore &&
+        p > Doc.StoryFirstPar(kStoryMain) && Page && Page->FirstLine(StoryBit(kStoryMain)) &&
+        !(Flags & kFillInCell && Box.Lines.Count == 0 && PageLinesWithinRow(p))) {
+        Result |= kLayoutPageBreak;
+        Flags |= kFillStop;
+        return;
+    }
+
+    // 3. The line width and the runs.
+    int32_t right = par.Format.RightIndent;
+    if (Draft && right < 0) right = 0;
+    LineWidth = Width - right;
+    if (!(par.Flags & kParRunsResolved)) par.ResolveRuns();
+
+    // 4. Spacing, when the range starts at the paragraph's start.
+    int32_t before = par.LayoutSpaceBefore;
+    int32_t after = par.LayoutSpaceAfter;
+    if (atParStart) ResolveSpacing(p, before, after);
+
+    // 5. A range that ends inside the paragraph cuts its line there.
+    const bool cut = Range.End.Par == p && Range.End.Offset < par.Length - 1;
+    const TValueScope<const TPar*> cutPar(Doc.CutPar, cut ? &par : nullptr);
+    const TValueScope<int32_t> cutOffset(Doc.CutOffset, cut ? Range.End.Offset : 0);
+
+    // 6. Formatting.
+    bool formatted = false;
+    const bool dropCap = (par.Flags & kParHasDropCap) != 0;
+    if (before != par.LayoutSpaceBefore || after != par.LayoutSpaceAfter || !(par.Flags & kParLaidOut) ||
+        par.LineCount() == 0 || (dropCap && atParStart)) {
+        par.LayoutSpaceBefore = int16_t(std::clamp(before, 0, 0x7FFF));
+        par.LayoutSpaceAfter = int16_t(std::clamp(after, 0, 0x7FFF));
+        FormatPar(par, 0);
+        if (par.LineCount() > 0 && Page && (par.LineAt(0)->LastFootnoteMark || par.LineAt(0)->LastEndnoteMark)) {
+            int32_t footnote = Page->NextFootnote;
+            int32_t endnote = Page->NextEndnote;
+            if (par.NumberNoteMarks(0, footnote, endnote)) FormatPar(par, 0);
+        }
+        if (dropCap && par.LineCount() > 1 && (par.LineAt(0)->Flags & kLineDropCap)) {
+            if (!MakeDropCapBox(par)) {
+                Flags |= kFillStop;
+                return;
+            }
+        }
+        par.Flags |= kParLaidOut;
+        formatted = true;
+        Flags |= kFillFormatted;
+    }
+    const int32_t n = par.LineCount();
+    if (n == 0) {
+        // Nothing to place: the paragraph is passed over.
+        MakeParStartPos(p + 1, Range.Start);
+        return;
+    }
+
+    // 7. A list label knows its paragraph.
+    if (par.Label) par.Label->CachedIndex = p;
+
+    // 8. The first line to place.
+    const bool hasDropLine = (par.LineAt(0)->Flags & kLineDropCap) != 0 && n > 1;
+    int32_t first = hasDropLine ? 1 : 0;
+    if (!atParStart) {
+        while (first < n - 1 && par.LineAt(first)->First < Range.Start.Offset) ++first;
+    }
+
+    // 9. Lines formatted earlier are checked before they are placed.
+    RefreshLines(par, first, formatted);
+    const int32_t count = par.LineCount();
+    if (count == 0 || first >= count) {
+        MakeParStartPos(p + 1, Range.Start);
+        return;
+    }
+
+    // 10. The last line to place.
+    int32_t last = count - 1;
+    if (Range.End.Par == p) {
+        for (int32_t i = first; i < count; ++i) {
+            const TLine& line = *par.LineAt(i);
+            if (line.First + line.Count >= Range.End.Offset) {
+                last = i;
+                break;
+            }
+        }
+    }
+
+    PlaceLines(par, p, hasDropLine ? 0 : first, first, last);
+}
+
+void TBoxFiller::ResolveSpacing(int32_t p, int32_t& before, int32_t& after) {
+    TSpacingPlace place;
+    place.Draft = Draft;
+    place.InCell = (Flags & kFillInCell) != 0;
+    place.FollowsTable = !place.InCell && Box.FollowsTable();
+    if (const TLine* above = LastBoxLine(Box)) {
+        place.BoxHasLines = true;
+        place.AboveSpaceAfter = above->Par ? above->Par->LayoutSpaceAfter : 0;
+    }
+    place.PageTop = !Draft && (Flags & kFillTopOfPage) && !place.InCell && Box.Story == kStoryMain;
+    ResolveParSpacing(Doc, p, &place, before, after);
+}
+
+TWrapContext* TBoxFiller::Exclusions() {
+    if (!Wrap) {
+        Wrap = std::make_unique<TWrapContext>();
+        // Drop caps of the box push the text beside them.
+        for (int32_t i = 0; i < Box.ChildCount(); ++i) {
+            const TBox& child = *Box.Child(i);
+            if (child.Flags & kBoxDropCap) Wrap->Exclusions.push_back(InnerRect(child.Bounds));
+        }
+    }
+    Wrap->Y = Box.ContentHeight;
+    return Wrap->Exclusions.empty() ? nullptr : Wrap.get();
+}
+
+TRect TBoxFiller::InnerRect(const TRect& r) const {
+    return TRect{r.Left - Box.Insets.Left, r.Top - Box.Insets.Top, r.Right - Box.Insets.Left,
+                 r.Bottom - Box.Insets.Top};
+}
+
+void TBoxFiller::FormatPar(TPar& par, int32_t fromLine) { par.FormatLines(fromLine, LineWidth, Exclusions()); }
+
+void TBoxFiller::RefreshLines(TPar& par, int32_t first, bool formatted) {
+    const int32_t n = par.LineCount();
+    if (first >= n) return;
+    if (Box.Story == kStoryFootnotes || Box.Story == kStoryEndnotes) {
+        if (par.SyncNoteTextMark()) {
+            FormatPar(par, first);
+            return;
+        }
+    } else if (Page && HasNotes()) {
+        int32_t footnote = Page->NextFootnote;
+        int32_t endnote = Page->NextEndnote;
+        if (par.NumberNoteMarks(first, footnote, endnote)) {
+            FormatPar(par, first);
+            return;
+        }
+    }
+    TWrapContext* wrap = Exclusions();
+    if (wrap) {
+        if (!formatted) FormatPar(par, first);
+        return;
+    }
+    // Lines that still have their width keep their layout; the first that
+    // differs is filled again with the rest.
+    const bool cutHere = Doc.CutPar == &par;
+    for (int32_t i = first; i < n; ++i) {
+        TLine& line = *par.LineAt(i);
+        const bool stale = line.Right != LineWidth || (line.Flags & (kLineWrapSegment | kLineFitsPage)) ||
+                           ((line.Flags & kLineCut) && !(cutHere && line.First + line.Count == Doc.CutOffset)) ||
+                           (cutHere && line.First + line.Count > Doc.CutOffset && line.First < Doc.CutOffset);
+        if (stale) {
+            par.FormatLines(i, LineWidth, nullptr);
+            return;
+        }
+        line.Flags &= ~uint32_t(kLineMovedDown);
+    }
+}
+
+bool TBoxFiller::HasNotes() const {
+    return Doc.StoryParCounts[kStoryFootnotes] > 0 || Doc.StoryParCounts[kStoryEndnotes] > 0;
+}
+
+bool TBoxFiller::PageLinesWithinRow(int32_t p) {
+    if (!Page) return false;
+    TDocRange row;
+    Doc.GetRowRange(p, row);
+    TList lines;
+    Page->CollectLines(StoryBit(kStoryMain), lines);
+    for (int32_t i = 0; i < lines.Count; ++i) {
+        const TLine* line = lines.ItemAs<TLine>(i);
+        const int32_t at = line && line->Par ? line->Par->Index() : -1;
+        if (at < row.Start.Par || at > row.End.Par) return false;
+    }
+    return true;
+}
+
+// ---- the lines ----
+
+bool TBoxFiller::IsPageEndingLine(const TLine& line) const {
+    if (!(line.Flags & kLineFitsPage) || Box.Story != kStoryMain || (Flags & kFillInCell)) return false;
+    const TBox* column = Box.ColumnBox();
+    return !column || column->Column == kNoStory;
+}
+
+void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, int32_t last) {
+    const int32_t n = par.LineCount();
+    const bool widowControl = par.Format.WidowControl != 0;
+    const bool keepTogether = par.Format.KeepTogether != 0;
+    const bool lone = IsLoneSectionBreak(par);
+    int32_t placed = 0;
+    bool stopped = false;
+    TBoxSnapshot* orphan = nullptr;
+    TBoxSnapshot* widow = nullptr;
+
+    for (int32_t i = from; i <= last && i < n; ++i) {
+        TLine& line = *par.LineAt(i);
+        if (i < first) continue;  // the drop cap's line stands in its own box
+
+        if (!Draft && IsPageEndingLine(line) && LastBoxLine(Box)) {
+            Result |= kLayoutPageBreak;
+            stopped = true;
+            break;
+        }
+        // Check points of widow and orphan control.
+        if (!HeaderFooter && n > 1 && !Balancing) {
+            if (i == 0 && !(Flags & kFillTopOfPage) && (widowControl || keepTogether)) {
+                PushSnapshot(orphan);
+                Flags |= kFillOrphanCheck;
+            }
+            if (i == n - 2 && widowControl && !keepTogether && n >= 4 && placed > 0 && last == n - 1) {
+                PushSnapshot(widow);
+                Flags |= kFillWidowCheck;
+            }
+        }
+
+        // Room for the line.
+        bool placeAndStop = false;
+        const bool loneHere = lone && !Draft && LastBoxLine(Box);
+        if (!loneHere) {
+            const int64_t top = (line.Flags & kLineMovedDown) ? line.Top : Box.ContentHeight;
+            const int64_t bottom = top + line.Height;
+            const int32_t inner = InnerHeight();
+            if (bottom > inner) {
+                const bool breakOnly = line.IsBreakOnly();
+                const bool force = !Balancing && ((Flags & kFillTopOfPage) || breakOnly || HeaderFooter);
+                const bool grown = Grow(int32_t(std::min<int64_t>(bottom - inner, INT32_MAX)), force);
+                if (!grown && !HeaderFooter && !(Box.Flags & (kBoxRowEnd | kBoxCoveredCell)) &&
+                    (Balancing || !breakOnly)) {
+                    // The last line whose space after does not fit at the
+                    // bottom of the page goes there without it.
+                    const int32_t spaceAfter = par.LayoutSpaceAfter;
+                    const int64_t without = bottom - spaceAfter;
+                    if (!Draft && Box.Story == kStoryMain && i == n - 1 && spaceAfter != 0 &&
+                        !(Flags & kFillInCell) && !Balancing && Box.IsLastOnPage() &&
+                        (without <= InnerHeight() || Grow(int32_t(std::min<int64_t>(without - InnerHeight(), INT32_MAX)), false))) {
+                        placeAndStop = true;
+                        Flags |= kFillPlaceAnyway;
+                    } else {
+                        stopped = true;
+                        break;
+                    }
+                }
+            }
+        }
+
+        // Placing.
+        if (loneHere) {
+            PlaceLoneSectionBreak(par, line);
+        } else {
+            Box.AddLine(&line);
+            line.Flags |= kLineShadedFields;
+            if (!(line.Flags & kLineMovedDown)) line.Top = Box.ContentHeight;
+            Box.ContentHeight = line.Top + line.Height;
+        }
+        line.LineNumber = 0;
+        ++placed;
+        Flags &= ~uint32_t(kFillTopOfPage);
+        if (line.First + line.Count >= par.Length)
+            MakeParStartPos(p + 1, Range.Start);
+        else
+            MakeDocPos(p, line.First + line.Count, Range.Start);
+
+        // Breaks.
+        uint8_t breaks = 0;
+        if (!Draft && (line.Flags & kLinePageBreakInside)) {
+            breaks |= kLayoutPageBreak;
+        } else if (line.Count > 0) {
+            const char16_t c = par.CharAt(line.First + line.Count - 1);
+            if (c == kPlainSectionBreak) breaks |= kLayoutSectionBreak;
+            if (!Draft && c == kCharColumnBreak) breaks |= kLayoutColumnBreak;
+            if (!Draft && c == kCharPageBreak) breaks |= kLayoutPageBreak;
+        }
+        if (IsPageEndingLine(line)) breaks |= kLayoutPageBreak;
+        Result |= breaks;
+        if (breaks || placeAndStop) {
+            stopped = true;
+            break;
+        }
+    }
+    if (stopped) Flags |= kFillStop;
+
+    // Widow and orphan resolution.
+    const bool allPlaced = Range.Start.Par > p;
+    if (!(Result & kLayoutBreaks)) {
+        if (widow && !allPlaced && n >= 2) {
+            const int32_t start = par.LineAt(n - 2)->First;
+            RestoreSnapshot(widow);
+            MakeDocPos(p, start, Range.Start);
+            Flags |= kFillStop;
+            placed = std::max(n - 2 - first, 0);
+        }
+        if (orphan && !allPlaced && (placed == 1 || keepTogether)) {
+            RestoreSnapshot(orphan);
+            MakeParStartPos(p, Range.Start);
+            Flags |= kFillStop;
+        }
+    }
+    DropSnapshot(widow);
+    DropSnapshot(orphan);
+    Flags &= ~uint32_t(kFillOrphanCheck | kFillWidowCheck);
+}
+
+bool TBoxFiller::IsLoneSectionBreak(const TPar& par) const {
+    return par.Length == 1 && par.LastChar() == kPlainSectionBreak;
+}
+
+void TBoxFiller::PlaceLoneSectionBreak(TPar& par, TLine& line) {
+    TLine& above = *LastBoxLine(Box);
+    above.Flags |= kLineBeforeSectionMark;
+    line.Flags |= kLineLoneSectionBreak | kLineShadedFields;
+    Box.AddLine(&line);
+    line.Top = above.Top;
+    par.LayoutSpaceBefore = above.Index == 0 && above.Par ? above.Par->LayoutSpaceBefore : 0;
+    par.LayoutSpaceAfter = 0;
+    // The mark stands at the end of the line above.
+    constexpr int32_t kMinMarkWidth = 150;
+    if (line.Positions.size() >= 2 && !above.Positions.empty()) {
+        const int32_t x = above.Positions[size_t(std::clamp(above.Count, 0, int32_t(above.Positions.size()) - 1))];
+        const int32_t width = std::max(line.Positions[1] - line.Positions[0], kMinMarkWidth);
+        line.Positions[0] = x;
+        line.Positions[1] = x + width;
+    }
+}
+
+// ---- the drop cap ----
+
+bool TBoxFiller::MakeDropCapBox(TPar& par) {
+    TLine& capLine = *par.LineAt(0);
+    if (InnerHeight() < Box.ContentHeight + capLine.Height) {
+        const bool force = !Balancing && ((Flags & kFillTopOfPage) || HeaderFooter);
+        if (!Grow(Box.ContentHeight + capLine.Height - InnerHeight(), force)) return false;
+    }
+    const TField* field = Doc.FieldIndex().DropCapOfPar(Range.Start.Par);
+    const auto* data = field ? dynamic_cast<const TDropCapData*>(field->Object) : nullptr;
+    const int32_t distance = data ? data->Distance : 0;
+    const bool inMargin = data && data->Kind == 2;
+
+    constexpr int32_t kDropCapLeft = 280;
+    TBox* cap = TBox::Acquire(Box, kKindBox);
+    cap->Flags = kBoxText | kBoxDropCap;
+    cap->Story = kStoryMain;
+    const int32_t units = capLine.Positions.empty() ? 0
+                                                    : capLine.Positions[size_t(std::clamp(capLine.Count, 0,
+                                                                                          int32_t(capLine.Positions.size()) - 1))] -
+                                                              capLine.Positions[0];
+    const int32_t lineTwips = LayoutUnitsToTwips(&Doc, std::max(units, 0), ScreenPixelsPerInch());
+    const int32_t width = lineTwips + std::max<int32_t>(distance, 0) + kDropCapLeft;
+    int32_t left = Box.Insets.Left - kDropCapLeft;
+    left += inMargin ? par.Format.LeftIndent - width : par.Format.LeftIndent;
+    // Not left of the story's container (print layout lets it reach into
+    // the margin by the drop cap's own allowance).
+    if (TBox* container = Box.StoryContainer()) {
+        const int32_t allowance = Draft ? 0 : kDropCapLeft;
+        const int32_t leftInContainer = Box.OffsetToAncestor({left, 0}, container).X;
+        if (leftInContainer < -allowance) left += -allowance - leftInContainer;
+    }
+    const int32_t top = Box.Insets.Top + Box.ContentHeight;
+    cap->Bounds = TRect{left, top, left + width, top + capLine.Height};
+    cap->Insets.Left = kDropCapLeft;
+    capLine.LineNumber = 0;
+    capLine.Top = 0;
+    cap->AddLine(&capLine);
+    cap->ContentHeight = capLine.Height;
+    Box.AddChild(cap);
+
+    Exclusions();
+    Wrap->Exclusions.push_back(InnerRect(cap->Bounds));
+    FormatPar(par, 1);
+    return true;
+}
+
+}  // namespace vlx
+
+// ---- the box's entry points ----
+
+namespace vlx {
+
+uint8_t TBox::LayOut(TDocRange& range) {
+    if (!Doc) return kLayoutNothing;
+    TBoxFiller filler(*this, range);
+    return filler.Run();
+}
+
+bool TBox::IsLastOnPage() const {
+    const TBox* story = Parent;
+    if (!story || story->ChildCount() == 0 || story->Child(story->ChildCount() - 1) != this) return false;
+    const TBox* column = story->Parent;
+    if (!column || !(column->Flags & kBoxColumn) || column->Child(column->ChildCount() - 1) != story) return false;
+    const TBox* region = column->Parent;
+    const TBox* page = region ? region->Parent : nullptr;
+    if (!page) return false;
+    int32_t at = -1;
+    for (int32_t i = page->ChildCount() - 1; i >= 0; --i)
+        if (page->Child(i) == region) {
+            at = i;
+            break;
+        }
+    if (at < 0) return false;
+    if (at == page->ChildCount() - 1) return true;
+    return at == page->ChildCount() - 2 && (page->Child(at + 1)->Flags & kBoxFooter);
+}
+
+bool TBox::FollowsTable() const {
+    TBox* self = const_cast<TBox*>(this);
+    const TBox* container = self->StoryContainer();
+    if (!container) container = this;
+    const TLine* line = container->LastLine(Story == kNoStory ? 0 : StoryBit(Story));
+    if (!line || !line->Par || !Doc) return false;
+    const int32_t i = line->Par->Index();
+    return i >= 0 && Doc->IsTablePar(i);
+}
+
+}  // namespace vlx

@@ -1,0 +1,87 @@
+#pragma once
+// One call of TBox::LayOut: the state that lives while a range is filled
+// into a text box. Internal to the layout (box_fill.cpp).
+
+#include <cstdint>
+#include <memory>
+
+#include "document/layout/box.h"
+#include "document/position.h"
+
+namespace vlx {
+
+class TBoxSnapshot;
+class TDoc;
+class TLine;
+class TPage;
+class TPar;
+class TWrapContext;
+
+// The working flags of one call.
+enum TFillFlags : uint16_t {
+    kFillTopOfPage = 0x1,  // cleared after the first placed line
+    kFillStop = 0x2,
+    kFillPlaceAnyway = 0x4,  // the line goes without its space after at the page bottom
+    kFillLoneSectionBreak = 0x8,
+    kFillOrphanCheck = 0x10,
+    kFillWidowCheck = 0x20,
+    kFillFormatted = 0x40,  // the paragraph was formatted in this call
+    kFillNoSeparatorRoom = 0x80,
+    kFillInCell = 0x100,
+};
+
+class TBoxFiller final {
+public:
+    TBoxFiller(TBox& box, TDocRange& range);
+    ~TBoxFiller();  // pops every snapshot the call left
+    TBoxFiller(const TBoxFiller&) = delete;
+    TBoxFiller& operator=(const TBoxFiller&) = delete;
+
+    // Fills the box; the TLayoutResult bits.
+    uint8_t Run();
+
+private:
+    void LayOutPar();
+    void ResolveSpacing(int32_t p, int32_t& before, int32_t& after);
+    // The exclusions of the box (its drop caps) with the formatting start
+    // at the box's content height; none when there are none.
+    TWrapContext* Exclusions();
+    TRect InnerRect(const TRect& r) const;
+    void FormatPar(TPar& par, int32_t fromLine);
+    // Formats again what changed since the lines from first were made.
+    void RefreshLines(TPar& par, int32_t first, bool formatted);
+    void PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, int32_t last);
+    bool IsLoneSectionBreak(const TPar& par) const;
+    void PlaceLoneSectionBreak(TPar& par, TLine& line);
+    bool IsPageEndingLine(const TLine& line) const;
+    bool MakeDropCapBox(TPar& par);
+    bool NumberingApplies();
+    bool HasNotes() const;
+    // Every main-text line of the page belongs to paragraph p's row.
+    bool PageLinesWithinRow(int32_t p);
+    bool Grow(int32_t amount, bool force);
+    int32_t InnerHeight() const;
+    void PushSnapshot(TBoxSnapshot*& slot);
+    void DropSnapshot(TBoxSnapshot*& slot);
+    // Back to the slot's snapshot (dropping newer ones), which then goes.
+    void RestoreSnapshot(TBoxSnapshot*& slot);
+
+    TBox& Box;
+    TDoc& Doc;
+    TPage* Page;
+    TDocRange& Range;
+    const TDocRange Given;
+    uint8_t Result = 0;
+    uint16_t Flags = 0;
+    bool Draft = false;
+    bool HeaderFooter = false;
+    bool Balancing = false;
+    bool Numbering = false;
+    int32_t Width = 0;      // the text width of the range
+    int32_t LineWidth = 0;  // of the current paragraph
+    TDocRange CellRange{};
+    size_t SnapshotDepth = 0;
+    std::unique_ptr<TWrapContext> Wrap;
+};
+
+}  // namespace vlx
