@@ -8,6 +8,7 @@
 #include "document/layout/box_fill.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "document/document.h"
@@ -72,8 +73,12 @@ uint8_t TBoxFiller::Run() {
     Numbering = NumberingApplies();
 
     while (!(Flags & kFillStop) && Before(Range.Start, Range.End) && Range.Start.Par >= 0 &&
-           Range.Start.Par < Doc.Pars.Count)
+           Range.Start.Par < Doc.Pars.Count) {
+        const TDocPos at = Range.Start;
         LayOutPar();
+        // Each round places something or ends the call.
+        if (!Before(at, Range.Start)) Flags |= kFillStop;
+    }
 
     uint8_t result = Result;
     if (!Before(Given.Start, Range.Start) && !Before(Range.Start, Given.Start))
@@ -164,7 +169,7 @@ void TBoxFiller::LayOutPar() {
             int32_t endnote = Page->NextEndnote;
             if (par.NumberNoteMarks(0, footnote, endnote)) FormatPar(par, 0);
         }
-        if (dropCap && par.LineCount() > 1 && (par.LineAt(0)->Flags & kLineDropCap)) {
+        if (dropCap && par.LineCount() > 0 && (par.LineAt(0)->Flags & kLineDropCap)) {
             if (!MakeDropCapBox(par)) {
                 Flags |= kFillStop;
                 return;
@@ -185,10 +190,13 @@ void TBoxFiller::LayOutPar() {
     if (par.Label) par.Label->CachedIndex = p;
 
     // 8. The first line to place.
-    const bool hasDropLine = (par.LineAt(0)->Flags & kLineDropCap) != 0 && n > 1;
+    const bool hasDropLine = (par.LineAt(0)->Flags & kLineDropCap) != 0;
     int32_t first = hasDropLine ? 1 : 0;
-    if (!atParStart) {
-        while (first < n - 1 && par.LineAt(first)->First < Range.Start.Offset) ++first;
+    while (first < n && par.LineAt(first)->First < Range.Start.Offset) ++first;
+    if (first >= n) {
+        // No line starts in the range: the paragraph is done.
+        MakeParStartPos(p + 1, Range.Start);
+        return;
     }
 
     // 9. Lines formatted earlier are checked before they are placed.
@@ -658,9 +666,11 @@ bool TBoxFiller::LayOutPendingNotes(TBox& notes) {
 
 bool TBoxFiller::MakeDropCapBox(TPar& par) {
     TLine& capLine = *par.LineAt(0);
-    if (InnerHeight() < Box.ContentHeight + capLine.Height) {
+    // The drop cap's line keeps its exact height as a negative value.
+    const int32_t capHeight = std::abs(capLine.Height);
+    if (InnerHeight() < Box.ContentHeight + capHeight) {
         const bool force = !Balancing && ((Flags & kFillTopOfPage) || HeaderFooter);
-        if (!Grow(Box.ContentHeight + capLine.Height - InnerHeight(), force)) return false;
+        if (!Grow(Box.ContentHeight + capHeight - InnerHeight(), force)) return false;
     }
     const TField* field = Doc.FieldIndex().DropCapOfPar(Range.Start.Par);
     const auto* data = field ? dynamic_cast<const TDropCapData*>(field->Object) : nullptr;
@@ -688,12 +698,12 @@ bool TBoxFiller::MakeDropCapBox(TPar& par) {
         if (leftInContainer < -allowance) left += -allowance - leftInContainer;
     }
     const int32_t top = Box.Insets.Top + Box.ContentHeight;
-    cap->Bounds = TRect{left, top, left + width, top + capLine.Height};
+    cap->Bounds = TRect{left, top, left + width, top + capHeight};
     cap->Insets.Left = kDropCapLeft;
     capLine.LineNumber = 0;
     capLine.Top = 0;
     cap->AddLine(&capLine);
-    cap->ContentHeight = capLine.Height;
+    cap->ContentHeight = capHeight;
     Box.AddChild(cap);
 
     Exclusions();
