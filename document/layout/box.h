@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/position.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
 
@@ -29,7 +30,6 @@ class TBoxSnapshot;
 class TLine;
 class TSection;
 class TTableRow;
-struct TDocRange;
 struct TTableCell;
 
 // The class of a box and the index of its free pool.
@@ -76,6 +76,12 @@ inline constexpr uint8_t kLayoutBreaks = kLayoutPageBreak | kLayoutColumnBreak |
 inline constexpr uint8_t kNoStory = 255;
 inline constexpr int32_t kUnlimitedHeight = 0x7FFFFFFF;
 inline constexpr int32_t kNoCellEdge = 0x3FFFFFFF;
+
+// Shared values of the view that device rectangles and the room for line
+// numbers use: the side of a table's move handle, and the width of one digit
+// of the line-number format (painting measures it once it draws line numbers).
+inline constexpr int32_t kTableHandleSize = 12;  // pixels
+extern int32_t LineNumberDigitWidth;             // pixels
 
 // A set of stories (0 main text, 1 footnotes, 2 endnotes, 3 headers and
 // footers) as bits 1 << story; the empty set means every story.
@@ -240,9 +246,11 @@ class TCellBox final : public TBox {
 public:
     TCellBox() : TBox(kKindCellBox) {}
 
+    TDocRange Range;             // the cell's content: its first paragraph to its cell-end paragraph's end
     TTableCell* Cell = nullptr;  // the cell record in Row
     int32_t MergeLastRow = 0;    // a vertically merged cell: the last row it covers
     TTableRow* Row = nullptr;    // the row this part starts in
+    TDocRange RowRange;          // the range of that row
 
     // Picks the stacking of the content by the cell's vertical alignment:
     // 1 centre, 2 bottom, anything else top. A box without children stays.
@@ -251,6 +259,9 @@ public:
     // row's left edge for cell 0) and the cell's own; kNoCellEdge for both
     // for the row-end box.
     void CellEdges(int32_t& left, int32_t& right) const;
+
+protected:
+    void Reset() override;
 };
 
 class TTableBox final : public TBox {

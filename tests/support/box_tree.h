@@ -18,15 +18,17 @@ inline TBox* AddBox(TBox& parent, uint32_t flags, TRect bounds, TBoxKind kind = 
     return box;
 }
 
-// A page with one column holding a main-text story box.
+// A page with one column holding a main-text story box. The page belongs to its own document or to the one given.
 struct TPageTree {
-    TDoc Doc;
+    TDoc OwnDoc;
+    TDoc& Doc;
     TPage* Page = TPage::Acquire(Doc);
     TBox* Region;
     TBox* Column;
     TBox* Story;
 
-    TPageTree() {
+    TPageTree() : TPageTree(OwnDoc) {}
+    explicit TPageTree(TDoc& doc) : Doc(doc) {
         Page->Bounds = {0, 0, 12240, 15840};
         Region = AddBox(*Page, kBoxRegion, {0, 1440, 12240, 1440});
         Column = AddBox(*Region, kBoxColumn, {1440, 0, 10800, 0});
