@@ -16,6 +16,7 @@ namespace vlx {
 
 class TCompoundFragment;
 class TDoc;
+class TList;
 class TTableRow;
 struct TDocRange;
 
@@ -35,6 +36,10 @@ public:
     int32_t RowEndPar(int32_t i) const;
     TTableRow* TableRowOf(int32_t i) const;
     void GetTableRange(int32_t i, TDocRange& range) const;
+    // The range of the table holding paragraph i; with a list, the table's
+    // row records are appended to it in row order (a row whose end
+    // paragraph carries no record adds none).
+    void GetTableRows(int32_t i, TList* rows, TDocRange& range) const;
     int32_t TableFirstPar(int32_t i) const;
     int32_t TableLastPar(int32_t i) const;
     bool SameTable(int32_t i, int32_t j) const;

@@ -100,6 +100,7 @@ int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell*
 
 void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
     dest.RowIndex = source.RowIndex;
+    dest.Range = source.Range;
     dest.Alignment = source.Alignment;
     dest.LeftEdge = source.LeftEdge;
     dest.HeightRule = source.HeightRule;

@@ -35,7 +35,8 @@ void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths);
 // The cells, when given, break ties between equally wide borders.
 int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell* cellA, const TTableCell* cellB);
 
-// Copies every value of a row record but its handle.
+// Copies every value of a row record but its handle and its links to the
+// neighbouring rows (those belong to the row's place in its table).
 void CopyRowRecord(TTableRow& dest, const TTableRow& source);
 
 }  // namespace vlx

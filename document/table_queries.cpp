@@ -15,6 +15,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/text_support.h"
+#include "foundation/list.h"
 
 namespace vlx {
 
@@ -142,6 +143,18 @@ void TDocTableQueries::GetTableRange(int32_t i, TDocRange& range) const {
     int32_t last = i;
     while (last < storyLast && IsTablePar(last + 1)) ++last;
     MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
+}
+
+void TDocTableQueries::GetTableRows(int32_t i, TList* rows, TDocRange& range) const {
+    GetTableRange(i, range);
+    if (!rows || !IsTablePar(i)) return;
+    for (int32_t p = range.Start.Par; p <= range.End.Par;) {
+        const int32_t end = RowEndPar(p);
+        if (TTableRow* row = TableRowOf(end)) rows->Add(row);
+        // A row that is never closed ends the table.
+        if (end < p) break;
+        p = end + 1;
+    }
 }
 
 int32_t TDocTableQueries::TableFirstPar(int32_t i) const {

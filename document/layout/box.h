@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/position.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
 
@@ -29,7 +30,6 @@ class TBoxSnapshot;
 class TLine;
 class TSection;
 class TTableRow;
-struct TDocRange;
 struct TTableCell;
 
 // The class of a box and the index of its free pool.
@@ -240,9 +240,11 @@ class TCellBox final : public TBox {
 public:
     TCellBox() : TBox(kKindCellBox) {}
 
+    TDocRange Range;             // the cell's content: its first paragraph to its cell-end paragraph's end
     TTableCell* Cell = nullptr;  // the cell record in Row
     int32_t MergeLastRow = 0;    // a vertically merged cell: the last row it covers
     TTableRow* Row = nullptr;    // the row this part starts in
+    TDocRange RowRange;          // the range of that row
 
     // Picks the stacking of the content by the cell's vertical alignment:
     // 1 centre, 2 bottom, anything else top. A box without children stays.

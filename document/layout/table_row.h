@@ -2,12 +2,14 @@
 // The record of one table row, carried by the end-of-row escape of the row's
 // last paragraph (by handle) and kept in the document's row list.
 //
-// Stand-in: the fields that the format helpers read and write and those the
-// readers fill; the table layout adds the cached range, neighbour links and derived data (see
-// docs/pending.md).
+// The readers and the table operations fill the geometry, the height rule,
+// the flags and the cells; layout writes the row index, the cached range,
+// the links to the neighbouring rows and the derived border widths of the
+// cells (TBox::PrepareTableRows), and painting reads them.
 
 #include <cstdint>
 
+#include "document/position.h"
 #include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/object.h"
@@ -15,6 +17,14 @@
 namespace vlx {
 
 inline constexpr int32_t kMaxRowCells = 64;
+
+// A cell border is the border record followed by three values that layout
+// derives from the table's borders; they live in the record's Extra slots.
+enum TCellBorderValue : int32_t {
+    kBorderGridWidth = 0,       // the widest effective width meeting on the border's grid line
+    kBorderEffectiveWidth = 1,  // the border's width, 0 without a border
+    kBorderDeviceWidth = 2,     // the effective width in device pixels, at least 1 when positive
+};
 
 struct TTableCell {
     int32_t RightEdge = 0;  // twips, same origin as the row's left edge; kUndefined32 not yet placed
@@ -31,6 +41,12 @@ struct TTableCell {
     // The byte offset of the cell's paragraph and character formats in the
     // block that came with the row (the default table's rows); -1 none.
     int32_t FormatPair = -1;
+
+    // The derived border values of one side (TBorderSide order).
+    int32_t GridWidth(int32_t side) const { return Borders[side].Extra[kBorderGridWidth]; }
+    int32_t EffectiveWidth(int32_t side) const { return Borders[side].Extra[kBorderEffectiveWidth]; }
+    int32_t DeviceWidth(int32_t side) const { return Borders[side].Extra[kBorderDeviceWidth]; }
+    void SetBorderValue(int32_t side, TCellBorderValue value, int32_t v) { Borders[side].Extra[value] = v; }
 };
 
 class TTableRow final : public TObject {
@@ -39,7 +55,8 @@ public:
     ~TTableRow() override { UnregisterHandle(Handle); }
 
     THandle Handle = kNoHandle;
-    int32_t RowIndex = 0;
+    int32_t RowIndex = 0;    // within its table, written by layout
+    TDocRange Range;         // the row's paragraphs, cached by layout
     int32_t Alignment = 0;   // 0 left, 1 centre, 2 right
     int32_t LeftEdge = 0;    // twips
     int32_t HeightRule = 0;  // positive at least, negative exactly, 0 automatic
@@ -49,9 +66,12 @@ public:
     int32_t FittedWidth = 0;    // width the row was last fitted to
     int32_t PercentWidth = 0;   // width of the last percentage fitting
     uint8_t RelativeWidth = 0;  // the row's width follows the available width
-    uint8_t NoBreak = 0;
-    uint8_t HeaderRow = 0;
-    uint8_t Changed = 0;  // derived data must be recomputed
+    // The neighbouring rows of the table, linked by layout; none at the ends.
+    TTableRow* Previous = nullptr;
+    TTableRow* Next = nullptr;
+    uint8_t NoBreak = 0;    // the row may not break across pages
+    uint8_t HeaderRow = 0;  // repeated at the top of each part of the table
+    uint8_t Changed = 0;    // derived data must be recomputed
     TTableCell Cells[kMaxRowCells];
     // Read from documents and written back: the preferred width as given
     // with its type (0 none, 1 automatic, 2 fiftieths of a percent, 3

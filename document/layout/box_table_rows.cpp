@@ -1,0 +1,167 @@
+// The derived data of a table's rows that layout and painting read: the
+// links between neighbouring rows, cell edges fitted to the available width,
+// and the resolved width of every grid line, so that two touching borders
+// draw as one line of the wider width.
+
+#include <algorithm>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/table_row.h"
+#include "document/table_geometry.h"
+
+namespace vlx {
+
+namespace {
+
+int32_t CellCountOf(const TTableRow& row) { return std::clamp(row.CellCount, 0, kMaxRowCells); }
+
+// The width a border draws with: none for the styles that mean no border
+// (and for an undefined one).
+int32_t EffectiveWidth(const TBorder& border) {
+    if (border.Style == 0 || border.Style == kNoBorderStyle || border.Style == kUndefined32) return 0;
+    return std::max(border.Width, 0);
+}
+
+int32_t LeftEdgeOf(const TTableRow& row, int32_t c) { return c == 0 ? row.LeftEdge : row.Cells[c - 1].RightEdge; }
+
+// The widest effective width meeting on each distinct vertical grid line;
+// edges within 3 twips of each other are one line.
+class TGridLines {
+public:
+    int32_t& At(int32_t x) {
+        for (TLine& line : Lines)
+            if (AlmostEqual(line.X, x)) return line.Width;
+        Lines.push_back({x, 0});
+        return Lines.back().Width;
+    }
+
+private:
+    struct TLine {
+        int32_t X;
+        int32_t Width;
+    };
+    std::vector<TLine> Lines;
+};
+
+void SetEffectiveWidths(TDoc& doc, TTableRow& row) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c) {
+        TTableCell& cell = row.Cells[c];
+        for (int32_t side = 0; side < 4; ++side) {
+            const int32_t w = EffectiveWidth(cell.Borders[side]);
+            cell.SetBorderValue(side, kBorderEffectiveWidth, w);
+            const int32_t pixels =
+                    side == kBorderLeft || side == kBorderRight ? doc.TwipsToPixelsX(w) : doc.TwipsToPixelsY(w);
+            cell.SetBorderValue(side, kBorderDeviceWidth, w > 0 ? std::max(pixels, 1) : 0);
+            cell.SetBorderValue(side, kBorderGridWidth, w);
+        }
+    }
+}
+
+void ResolveVerticalGridLines(TList& rows) {
+    TGridLines grid;
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        for (int32_t c = 0; c < CellCountOf(row); ++c) {
+            const TTableCell& cell = row.Cells[c];
+            int32_t& left = grid.At(LeftEdgeOf(row, c));
+            left = std::max(left, cell.EffectiveWidth(kBorderLeft));
+            int32_t& right = grid.At(cell.RightEdge);
+            right = std::max(right, cell.EffectiveWidth(kBorderRight));
+        }
+    }
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        for (int32_t c = 0; c < CellCountOf(row); ++c) {
+            TTableCell& cell = row.Cells[c];
+            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.At(LeftEdgeOf(row, c)));
+            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.At(cell.RightEdge));
+        }
+    }
+}
+
+// The continuation cell of a vertical merge in the row below the edge, or
+// none.
+TTableCell* ContinuationAt(TTableRow& row, int32_t rightEdge) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c) {
+        TTableCell& cell = row.Cells[c];
+        if (AlmostEqual(cell.RightEdge, rightEdge)) return cell.Merged && !cell.MergeFirst ? &cell : nullptr;
+    }
+    return nullptr;
+}
+
+// A merge draws its top border on its first cell and its bottom border on
+// its last one; no horizontal border is drawn inside it.
+void ResolveVerticalMerges(TList& rows) {
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        for (int32_t c = 0; c < CellCountOf(row); ++c) {
+            TTableCell& origin = row.Cells[c];
+            if (!origin.MergeFirst) continue;
+            TTableCell* last = nullptr;
+            for (int32_t below = r + 1; below < rows.Count; ++below) {
+                TTableCell* next = ContinuationAt(*rows.ItemAs<TTableRow>(below), origin.RightEdge);
+                if (!next) break;
+                next->SetBorderValue(kBorderTop, kBorderEffectiveWidth, 0);
+                next->SetBorderValue(kBorderBottom, kBorderEffectiveWidth, 0);
+                last = next;
+            }
+            if (last) last->SetBorderValue(kBorderBottom, kBorderEffectiveWidth, origin.EffectiveWidth(kBorderBottom));
+        }
+    }
+}
+
+int32_t WidestSide(const TTableRow& row, int32_t side) {
+    int32_t w = 0;
+    for (int32_t c = 0; c < CellCountOf(row); ++c) w = std::max(w, row.Cells[c].EffectiveWidth(side));
+    return w;
+}
+
+void SetSide(TTableRow& row, int32_t side, int32_t width) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c) row.Cells[c].SetBorderValue(side, kBorderGridWidth, width);
+}
+
+// Between two rows the line is as wide as the widest bottom border above
+// and top border below; the table's outer lines see one side only.
+void ResolveHorizontalGridLines(TList& rows) {
+    for (int32_t r = 0; r <= rows.Count && rows.Count > 0; ++r) {
+        TTableRow* above = r > 0 ? rows.ItemAs<TTableRow>(r - 1) : nullptr;
+        TTableRow* below = r < rows.Count ? rows.ItemAs<TTableRow>(r) : nullptr;
+        const int32_t width =
+                std::max(above ? WidestSide(*above, kBorderBottom) : 0, below ? WidestSide(*below, kBorderTop) : 0);
+        if (above) SetSide(*above, kBorderBottom, width);
+        if (below) SetSide(*below, kBorderTop, width);
+    }
+}
+
+}  // namespace
+
+void TBox::DistributeRowWidths(TDoc& doc, TList& rows, int32_t width, bool keepWidths) {
+    (void)doc;  // no document option switches percentage fitting off yet
+    vlx::DistributeRowWidths(rows, width, keepWidths);
+}
+
+void TBox::PrepareTableRows(TDoc& doc, int32_t width, TList& rows) {
+    bool changed = false;
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        TTableRow* previous = r > 0 ? rows.ItemAs<TTableRow>(r - 1) : nullptr;
+        TTableRow* next = r + 1 < rows.Count ? rows.ItemAs<TTableRow>(r + 1) : nullptr;
+        if (row.Previous != previous || row.Next != next) {
+            row.Previous = previous;
+            row.Next = next;
+            changed = true;
+        }
+        if (row.FittedWidth != width || row.Changed) changed = true;
+    }
+    if (!changed) return;
+
+    DistributeRowWidths(doc, rows, width, false);
+    for (int32_t r = 0; r < rows.Count; ++r) SetEffectiveWidths(doc, *rows.ItemAs<TTableRow>(r));
+    ResolveVerticalGridLines(rows);
+    ResolveVerticalMerges(rows);
+    ResolveHorizontalGridLines(rows);
+}
+
+}  // namespace vlx
