@@ -176,6 +176,14 @@ void TBox::Reset() {
     ContentHeight = 0;
 }
 
+// A reused cell box must not point into a row that may be gone.
+void TCellBox::Reset() {
+    TBox::Reset();
+    Cell = nullptr;
+    MergeLastRow = 0;
+    Row = nullptr;
+}
+
 void TTableBox::Reset() {
     TBox::Reset();
     HeaderRows = 0;

@@ -77,6 +77,12 @@ inline constexpr uint8_t kNoStory = 255;
 inline constexpr int32_t kUnlimitedHeight = 0x7FFFFFFF;
 inline constexpr int32_t kNoCellEdge = 0x3FFFFFFF;
 
+// Shared values of the view that device rectangles and the room for line
+// numbers use: the side of a table's move handle, and the width of one digit
+// of the line-number format (painting measures it once it draws line numbers).
+inline constexpr int32_t kTableHandleSize = 12;  // pixels
+extern int32_t LineNumberDigitWidth;             // pixels
+
 // A set of stories (0 main text, 1 footnotes, 2 endnotes, 3 headers and
 // footers) as bits 1 << story; the empty set means every story.
 using TStorySet = uint8_t;
@@ -253,6 +259,9 @@ public:
     // row's left edge for cell 0) and the cell's own; kNoCellEdge for both
     // for the row-end box.
     void CellEdges(int32_t& left, int32_t& right) const;
+
+protected:
+    void Reset() override;
 };
 
 class TTableBox final : public TBox {

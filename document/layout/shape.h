@@ -156,6 +156,10 @@ public:
     TShapeProps Props;
     TRect Rect;      // twips
     TRect PageRect;  // \shpleftpg..\shpbottompg as read
+    // While a page is laid out: the box the shape was placed against; its
+    // rectangle on the page is relative to that box until the page makes it
+    // page-relative (TPage::MakeShapeRectsPageRelative).
+    TObject* PlacedIn = nullptr;
     // The picture's size in pixels at 96 dpi and its encoded bytes as list
     // picture bullets compare them.
     int32_t PictureWidth = 0;

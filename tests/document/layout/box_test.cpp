@@ -67,6 +67,23 @@ TEST(BoxTest, ReleasingAPageReturnsItsTreeAndTheSamePageComesBackCleared) {
     again->Release();
 }
 
+TEST(BoxTest, AReusedCellBoxForgetsItsRowAndCell) {
+    TPageTree t;
+    TTableRow row;
+    auto* cell = static_cast<TCellBox*>(AddBox(*t.Story, kBoxCell, {}, kKindCellBox));
+    cell->Row = &row;
+    cell->Cell = &row.Cells[0];
+    cell->MergeLastRow = 3;
+    t.Story->Delete(0);
+    cell->Release();
+    auto* again = static_cast<TCellBox*>(TBox::Acquire(*t.Story, kKindCellBox));
+    EXPECT_EQ(again, cell);
+    EXPECT_EQ(again->Row, nullptr);
+    EXPECT_EQ(again->Cell, nullptr);
+    EXPECT_EQ(again->MergeLastRow, 0);
+    again->Release();
+}
+
 TEST(BoxTest, APoolWhoseSlotsAreFullDoublesThemWhenABoxComesBack) {
     TDoc doc;
     TPage* page = TPage::Acquire(doc);
