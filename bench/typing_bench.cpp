@@ -10,6 +10,7 @@
 #include <random>
 
 #include "document/command_entry.h"
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "document/typing.h"
@@ -39,13 +40,13 @@ void Build(TDoc& doc) {
 }
 
 void BM_TypeTenThousandCharacters(benchmark::State& state) {
-    static char windowTag;
     const std::u16string_view words = u"lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
     double seconds = 0;
     for (auto _ : state) {
         TDoc doc;
         Build(doc);
-        doc.Form = reinterpret_cast<TDocForm*>(&windowTag);  // commands leave history entries
+        TDocForm window(doc);
+        doc.Form = &window;  // commands leave history entries
         // Typing goes on in a few places, as a writer moves about.
         std::mt19937 rng(7);
         doc.Caret = TDocPos{kParagraphs / 2, 10, 0, 0};

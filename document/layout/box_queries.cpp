@@ -184,7 +184,14 @@ TBox* TBox::BoxAtPoint(int32_t x, int32_t y, TStorySet stories, bool anyBox) {
         box.Depth = uint8_t(std::min(depth, 255));
         if (anyBox || box.Lines.Count > 0) {
             const bool inside = box.HitDX == 0 && box.HitDY == 0;
-            const int32_t around = box.HitDepth();
+            // The depth of the nearest box from here up to this one that
+            // holds the point (boxes above this one were not hit now).
+            int32_t around = -1;
+            for (const TBox* b = &box; b; b = b == this ? nullptr : b->Parent)
+                if (b->HitDX == 0 && b->HitDY == 0) {
+                    around = b->Depth;
+                    break;
+                }
             const int64_t distance = int64_t(box.HitDX) + box.HitDY;
             if (inside || !best.Box || around > best.Depth || (around == best.Depth && distance <= best.Distance))
                 best = {&box, around, distance};

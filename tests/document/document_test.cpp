@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "document/doc_form.h"
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -72,15 +73,22 @@ TEST(Document, NewDocumentIsReadyForEditing) {
 }
 
 TEST(Document, WindowMaker) {
-    static char formTag;
-    MakeDocForm = [](TDoc&) { return reinterpret_cast<TDocForm*>(&formTag); };
+    static std::unique_ptr<TDocForm> window;
+    MakeDocForm = [](TDoc& d) {
+        window = std::make_unique<TDocForm>(d);
+        return window.get();
+    };
     auto doc = CreateWindowedDoc();
     MakeDocForm = nullptr;
-    EXPECT_EQ(doc->Form, reinterpret_cast<TDocForm*>(&formTag));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(doc->Form, window.get());
+    EXPECT_EQ(window->Doc, doc.get());
     EXPECT_FALSE(doc->State(kStateNoWindow));
     EXPECT_TRUE(doc->State(kStateWindowed));
     auto without = CreateWindowedDoc();
     EXPECT_TRUE(without->State(kStateNoWindow));
+    doc->Form = nullptr;
+    window.reset();
 }
 
 TEST(Document, StoriesOfParagraphs) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/command_entry.h"
+#include "document/doc_form.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "proofing/autocorrect.h"
@@ -21,10 +22,9 @@ using test::TUndoDoc;
 // A document with a window as far as the command entry is concerned:
 // commands leave history entries.
 struct TTypingDoc : TUndoDoc {
-    TTypingDoc() {
-        static char windowTag;
-        Doc->Form = reinterpret_cast<TDocForm*>(&windowTag);
-    }
+    TTypingDoc() : Window(*Doc) { Doc->Form = &Window; }
+    ~TTypingDoc() { Doc->Form = nullptr; }
+    TDocForm Window;
     std::string Print() { return Fingerprint(*Doc, List.get()); }
     std::u16string Text(int32_t par) {
         TPar& p = *Doc->Par(par);

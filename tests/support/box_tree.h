@@ -7,6 +7,9 @@
 
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "foundation/list.h"
 
 namespace vlx::test {
 
@@ -18,7 +21,25 @@ inline TBox* AddBox(TBox& parent, uint32_t flags, TRect bounds, TBoxKind kind = 
     return box;
 }
 
-// A page with one column holding a main-text story box. The page belongs to its own document or to the one given.
+// A line of paragraph i laid into the box at top, height high: positions
+// first .. first + count (to the paragraph's end when count is negative).
+// The paragraph owns it.
+inline TLine& PlaceLine(TBox& box, int32_t i, int32_t top, int32_t height, int32_t first = 0, int32_t count = -1) {
+    TPar& par = *box.Doc->Par(i);
+    TLine* line = par.AcquireLine();
+    EnsureList(par.Lines);
+    line->Index = par.Lines->Count;
+    par.Lines->Add(line);
+    line->First = first;
+    line->Count = count < 0 ? par.Length - first : count;
+    line->Top = top;
+    line->Height = height;
+    box.AddLine(line);
+    return *line;
+}
+
+// A page with one column holding a main-text story box. The page belongs
+// to its own document or to the one given.
 struct TPageTree {
     TDoc OwnDoc;
     TDoc& Doc;

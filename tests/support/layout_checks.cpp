@@ -1,12 +1,18 @@
 #include "tests/support/layout_checks.h"
 
-#include "document/layout/box.h"
+#include <algorithm>
+#include <vector>
+
+#include "document/document.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 
 namespace vlx {
 
 namespace {
+
+// A check reports at most this many failures.
+constexpr int32_t kMaxReports = 8;
 
 const char* KindName(const TBox& box) {
     if (box.Kind == kKindPage) return "page";
@@ -16,8 +22,8 @@ const char* KindName(const TBox& box) {
     if (box.Flags & kBoxRowEnd) return "row end";
     if (box.Flags & kBoxCell) return "cell";
     if (box.Flags & kBoxTable) return "table";
-    if (box.Flags & kBoxText) return "text";
     if (box.Flags & kBoxStory) return "story";
+    if (box.Flags & kBoxText) return "text";
     return "box";
 }
 
@@ -26,7 +32,162 @@ std::string RectText(const TRect& r) {
            std::to_string(r.Bottom) + ")";
 }
 
+// "page 2 > region 0 > column 1 > story 0 > text 3": the page by its
+// number, every other box by its place among its parent's children.
+std::string PathOf(const TBox& box) {
+    std::string path;
+    for (const TBox* b = &box; b; b = b->Parent) {
+        int32_t at = b->Kind == kKindPage ? b->Index : 0;
+        if (b->Parent) at = b->Parent->IndexOf(const_cast<TBox*>(b));
+        std::string step = std::string(KindName(*b)) + " " + std::to_string(at);
+        path = path.empty() ? step : step + " > " + path;
+    }
+    return path;
+}
+
 int32_t ParIndexOf(const TLine& line) { return line.Par ? line.Par->Index() : -1; }
+
+std::string LineText(const TLine& line) {
+    return "line " + std::to_string(line.Index) + " of paragraph " + std::to_string(ParIndexOf(line)) + " (top " +
+           std::to_string(line.Top) + ", height " + std::to_string(line.Height) + ", right " +
+           std::to_string(line.Right) + ")";
+}
+
+// Collects failure texts up to the limit.
+struct TReport {
+    std::string Text;
+    int32_t Count = 0;
+
+    bool Full() const { return Count >= kMaxReports; }
+    void Add(const std::string& failure) {
+        if (Count++ < kMaxReports) Text += failure + "\n";
+    }
+};
+
+template <typename TVisit>
+void ForEachBox(const TBox& box, const TVisit& visit) {
+    visit(box);
+    for (int32_t i = 0; i < box.ChildCount(); ++i) ForEachBox(*box.Child(i), visit);
+}
+
+// ---- lines inside their boxes ----
+
+// Growth was cut short above the box: some box from it up has reached a
+// height limit, so a forced line may hang out of it.
+bool GrowthLimited(const TBox& box) {
+    for (const TBox* b = &box; b; b = b->Parent)
+        if (b->MaxHeight != kUnlimitedHeight && b->Height() >= b->MaxHeight) return true;
+    return false;
+}
+
+// Boxes whose lines are placed whatever room there is.
+bool PlacesWithoutRoom(const TBox& box) {
+    if (box.Story == kStoryHeaderFooter || box.InFooter()) return true;
+    for (const TBox* b = &box; b; b = b->Parent)
+        if (b->Flags & (kBoxRowEnd | kBoxCoveredCell)) return true;
+    return false;
+}
+
+bool IsLoneSectionBreak(const TPar& par) { return par.Length == 1 && par.LastChar() == kPlainSectionBreak; }
+
+void CheckLinesOf(const TBox& box, TReport& report) {
+    const int32_t inner = box.Height() - box.Insets.Top - box.Insets.Bottom;
+    for (int32_t i = 0; i < box.Lines.Count && !report.Full(); ++i) {
+        const TLine* line = box.LineAt(i);
+        if (!line) continue;
+        const std::string where = PathOf(box) + ": " + LineText(*line);
+        if (line->Box != &box || line->BoxIndex != i) {
+            report.Add(where + " does not point back at the box at index " + std::to_string(i));
+            continue;
+        }
+        if (line->Top < 0) report.Add(where + " starts above the box");
+        const TPar* par = line->Par;
+        if (!par) continue;
+        int32_t bottom = line->Top + line->Height;
+        if (line->IsLastOfPar()) bottom -= std::max<int32_t>(par->LayoutSpaceAfter, 0);
+        const bool mayHang = IsLoneSectionBreak(*par) || PlacesWithoutRoom(box) || (i == 0 && GrowthLimited(box));
+        if (bottom > inner && !mayHang)
+            report.Add(where + " ends below the box's inner height " + std::to_string(inner));
+        // A drop cap's box is as wide as its letter, not as its paragraph.
+        if (box.Flags & kBoxDropCap) continue;
+        const int32_t i2 = par->Index();
+        if (i2 < 0) continue;
+        const int32_t overhang = std::max(0, -int32_t(par->Format.RightIndent));
+        const int32_t width = box.TextWidth(i2);
+        if (line->Right > width + overhang)
+            report.Add(where + " is wider than the box's text width " + std::to_string(width));
+    }
+}
+
+// ---- boxes that do not overlap ----
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+bool TakesPart(const TBox& parent, const TBox& child) {
+    if (child.Flags & kBoxCoveredCell) return false;
+    if (parent.Kind == kKindPage && !(child.Flags & kBoxRegion)) return false;
+    return child.Width() > 0 && child.Height() > 0;
+}
+
+void CheckChildrenApart(const TBox& box, TReport& report) {
+    std::vector<const TBox*> children;
+    for (int32_t i = 0; i < box.ChildCount(); ++i)
+        if (TakesPart(box, *box.Child(i))) children.push_back(box.Child(i));
+    std::sort(children.begin(), children.end(),
+              [](const TBox* a, const TBox* b) { return a->Bounds.Top < b->Bounds.Top; });
+    // Sorted by top, a box can only meet those that start above its bottom.
+    for (size_t a = 0; a < children.size() && !report.Full(); ++a) {
+        for (size_t b = a + 1; b < children.size() && children[b]->Bounds.Top < children[a]->Bounds.Bottom; ++b) {
+            if (!Overlap(children[a]->Bounds, children[b]->Bounds)) continue;
+            report.Add(PathOf(*children[a]) + " " + RectText(children[a]->Bounds) + " overlaps " +
+                       PathOf(*children[b]) + " " + RectText(children[b]->Bounds));
+        }
+    }
+}
+
+// ---- keep-with-next chains ----
+
+bool IsKeepBox(const TBox& box, const TBox& root) {
+    if (!(box.Flags & kBoxStory) || (box.Flags & (kBoxCell | kBoxTable))) return false;
+    if (box.Story != kStoryMain && box.Story != kStoryFootnotes && box.Story != kStoryEndnotes) return false;
+    return &box == &root || (box.Parent && (box.Parent->Flags & kBoxColumn));
+}
+
+void CheckChainEnd(TBox& box, const TKeptWithNext& kept, TReport& report) {
+    const TLine* last = box.LastLine();
+    const TLine* first = box.FirstLine();
+    if (!last || !first || !box.Doc) return;
+    TDoc& doc = *box.Doc;
+    const int32_t p = ParIndexOf(*last);
+    const int32_t top = ParIndexOf(*first);
+    if (p < 0 || top < 0 || doc.IsTablePar(p)) return;
+    const int32_t story = doc.StoryOfPar(p);
+    if (!kept(box, p)) return;
+    if (last->IsLastOfPar()) {
+        // The chain goes on to the next paragraph's first line.
+        if (p >= doc.StoryLastPar(story)) return;
+        if (doc.Par(p + 1)->Format.PageBreakBefore > 0) return;
+    }
+    int32_t start = p;
+    const int32_t storyFirst = doc.StoryFirstPar(story);
+    while (start > storyFirst && start > top && kept(box, start - 1)) --start;
+    if (start <= top) return;  // the chain fills the box from its first line
+    report.Add(PathOf(box) + ": the box ends " + (last->IsLastOfPar() ? "after" : "inside") + " paragraph " +
+               std::to_string(p) + ", kept with the next, but its chain starts at paragraph " + std::to_string(start) +
+               ", below the box's first line (paragraph " + std::to_string(top) + ")");
+}
+
+void CheckChains(TBox& box, TBox& root, const TKeptWithNext& kept, TReport& report) {
+    if (IsKeepBox(box, root)) CheckChainEnd(box, kept, report);
+    for (int32_t i = 0; i < box.ChildCount() && !report.Full(); ++i) CheckChains(*box.Child(i), root, kept, report);
+}
+
+std::string Finish(const TReport& report) {
+    if (report.Count <= kMaxReports) return report.Text;
+    return report.Text + "... and " + std::to_string(report.Count - kMaxReports) + " more\n";
+}
 
 void DumpBox(const TBox& box, int32_t depth, std::string& out) {
     const std::string indent(size_t(depth) * 2, ' ');
@@ -45,6 +206,28 @@ void DumpBox(const TBox& box, int32_t depth, std::string& out) {
 }
 
 }  // namespace
+
+std::string CheckLinesInsideBoxes(const TBox& root) {
+    TReport report;
+    ForEachBox(root, [&](const TBox& box) { CheckLinesOf(box, report); });
+    return Finish(report);
+}
+
+std::string CheckBoxesDoNotOverlap(const TBox& root) {
+    TReport report;
+    ForEachBox(root, [&](const TBox& box) { CheckChildrenApart(box, report); });
+    return Finish(report);
+}
+
+std::string CheckKeepChains(TBox& root, const TKeptWithNext& keptWithNext) {
+    TReport report;
+    CheckChains(root, root, keptWithNext, report);
+    return Finish(report);
+}
+
+std::string CheckLayoutRelations(TBox& root, const TKeptWithNext& keptWithNext) {
+    return CheckLinesInsideBoxes(root) + CheckBoxesDoNotOverlap(root) + CheckKeepChains(root, keptWithNext);
+}
 
 std::string DumpBoxTree(const TBox& root) {
     std::string out;

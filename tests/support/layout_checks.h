@@ -4,12 +4,50 @@
 // readable account of the first failures, naming each box by its path from
 // the root ("page 2 > region 0 > column 1 > story 0 > text 3").
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "document/layout/box.h"
+
 namespace vlx {
 
-class TBox;
+// Every line of a box lies inside it: it points back at the box at its
+// index, starts inside the box's inner height and ends inside it (the last
+// line of a paragraph may leave its space after below the box), and its
+// right limit stays inside the box's text width (wider only by a negative
+// right indent). Only a line that growth could not make room for may pass
+// the bottom: the first line of its box where an enclosing box has reached
+// its height limit, lines of header and footer boxes, of row-end and
+// covered-cell boxes, and a paragraph that is only a section break.
+std::string CheckLinesInsideBoxes(const TBox& root);
+
+// The children of every box do not overlap one another: the regions of the
+// page, the columns of a region and everything inside a column. Covered
+// cells (which lie under the merged cell) and a page's header and footer
+// boxes are left out.
+std::string CheckBoxesDoNotOverlap(const TBox& root);
+
+// Whether paragraph i keeps with the next one, asked of a box of the tree.
+using TKeptWithNext = std::function<bool(TBox& box, int32_t i)>;
+
+// A keep-with-next chain never ends a story box of a column (or the root
+// story box) unless the chain alone fills the box from its first line: the
+// box ends neither after a kept paragraph whose successor is not in it nor
+// inside a kept paragraph. A successor that starts with a page break ends
+// a chain. The chains of table rows follow the rules of rows and are left
+// out.
+std::string CheckKeepChains(TBox& root, const TKeptWithNext& keptWithNext);
+inline std::string CheckKeepChains(TBox& root) {
+    return CheckKeepChains(root, [](TBox& box, int32_t i) { return box.IsKeptWithNext(i); });
+}
+
+// The three relations above, their failures one after the other.
+std::string CheckLayoutRelations(TBox& root, const TKeptWithNext& keptWithNext);
+inline std::string CheckLayoutRelations(TBox& root) {
+    return CheckLayoutRelations(root, [](TBox& box, int32_t i) { return box.IsKeptWithNext(i); });
+}
 
 // One line per box in pre-order, indented by depth: kind, flags, story,
 // column, index, bounds, insets and content height, then its lines

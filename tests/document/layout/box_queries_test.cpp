@@ -17,21 +17,9 @@ namespace vlx {
 namespace {
 
 using test::AddBox;
+using test::PlaceLine;
 using test::TPageTree;
 using testing_support::R;
-
-// A line of paragraph i laid into the box at top, height high.
-TLine& PlaceLine(TBox& box, int32_t i, int32_t top, int32_t height) {
-    TPar& par = *box.Doc->Par(i);
-    TLine* line = par.AcquireLine();
-    EnsureList(par.Lines);
-    line->Index = par.Lines->Count;
-    par.Lines->Add(line);
-    line->Top = top;
-    line->Height = height;
-    box.AddLine(line);
-    return *line;
-}
 
 TEST(BoxQueries, AnEmptyBoxIsAtTheTopOfItsPageOnlyWhenNothingStandsAboveIt) {
     TPageTree t;
