@@ -170,6 +170,7 @@ void TBox::Reset() {
     Flags = 0;
     Story = kNoStory;
     Bounds = {};
+    Column = kNoStory;  // only a column box has a column number
     Insets = {};
     MaxHeight = kUnlimitedHeight;
     ColumnAllowance = 0;
