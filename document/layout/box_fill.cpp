@@ -8,6 +8,8 @@
 #include "document/layout/box_fill.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -17,11 +19,16 @@
 #include "document/paragraph.h"
 #include "document/paragraph_spacing.h"
 #include "document/section.h"
+#include "document/selection.h"
 #include "foundation/value_scope.h"
 
 namespace vlx {
 
 namespace {
+
+// A page's note text that waits for room is forced to start in the
+// footnote box beside the first line of its page, as that line was.
+thread_local bool gForceNoteStart = false;
 
 bool Before(const TDocPos& a, const TDocPos& b) { return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset); }
 
@@ -37,11 +44,11 @@ TLine* LastBoxLine(const TBox& box) {
 // ---- one call ----
 
 TBoxFiller::TBoxFiller(TBox& box, TDocRange& range)
-        : Box(box),
-          Doc(*box.Doc),
-          Page(box.Page && box.Page->Kind == kKindPage ? static_cast<TPage*>(box.Page) : nullptr),
-          Range(range),
-          Given(range) {}
+    : Box(box),
+      Doc(*box.Doc),
+      Page(box.Page && box.Page->Kind == kKindPage ? static_cast<TPage*>(box.Page) : nullptr),
+      Range(range),
+      Given(range) {}
 
 TBoxFiller::~TBoxFiller() {
     // Nothing of a call outlives it: every snapshot it pushed goes.
@@ -55,7 +62,8 @@ uint8_t TBoxFiller::Run() {
     Draft = Doc.ViewMode != kViewPrintLayout;
     HeaderFooter = Box.Story == kStoryHeaderFooter;
     Balancing = Doc.BalancingColumns != 0;
-    if (Box.IsAtTopOfPage()) Flags |= kFillTopOfPage;
+    if (Box.IsAtTopOfPage() || (gForceNoteStart && Box.Story == kStoryFootnotes && Box.IsEmpty()))
+        Flags |= kFillTopOfPage;
     const int32_t lastPar = std::clamp(Range.End.Par, 0, Doc.Pars.Count - 1);
     Width = Box.TextWidth(lastPar);
     if (Range.Start.Par >= 0 && Range.Start.Par < Doc.Pars.Count && Doc.IsTablePar(Range.Start.Par)) {
@@ -65,8 +73,12 @@ uint8_t TBoxFiller::Run() {
     Numbering = NumberingApplies();
 
     while (!(Flags & kFillStop) && Before(Range.Start, Range.End) && Range.Start.Par >= 0 &&
-           Range.Start.Par < Doc.Pars.Count)
+           Range.Start.Par < Doc.Pars.Count) {
+        const TDocPos at = Range.Start;
         LayOutPar();
+        // Each round places something or ends the call.
+        if (!Before(at, Range.Start)) Flags |= kFillStop;
+    }
 
     uint8_t result = Result;
     if (!Before(Given.Start, Range.Start) && !Before(Range.Start, Given.Start))
@@ -157,7 +169,7 @@ void TBoxFiller::LayOutPar() {
             int32_t endnote = Page->NextEndnote;
             if (par.NumberNoteMarks(0, footnote, endnote)) FormatPar(par, 0);
         }
-        if (dropCap && par.LineCount() > 1 && (par.LineAt(0)->Flags & kLineDropCap)) {
+        if (dropCap && par.LineCount() > 0 && (par.LineAt(0)->Flags & kLineDropCap)) {
             if (!MakeDropCapBox(par)) {
                 Flags |= kFillStop;
                 return;
@@ -178,10 +190,13 @@ void TBoxFiller::LayOutPar() {
     if (par.Label) par.Label->CachedIndex = p;
 
     // 8. The first line to place.
-    const bool hasDropLine = (par.LineAt(0)->Flags & kLineDropCap) != 0 && n > 1;
+    const bool hasDropLine = (par.LineAt(0)->Flags & kLineDropCap) != 0;
     int32_t first = hasDropLine ? 1 : 0;
-    if (!atParStart) {
-        while (first < n - 1 && par.LineAt(first)->First < Range.Start.Offset) ++first;
+    while (first < n && par.LineAt(first)->First < Range.Start.Offset) ++first;
+    if (first >= n) {
+        // No line starts in the range: the paragraph is done.
+        MakeParStartPos(p + 1, Range.Start);
+        return;
     }
 
     // 9. Lines formatted earlier are checked before they are placed.
@@ -334,6 +349,10 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
             }
         }
 
+        // A line with note references can be taken back with its notes.
+        TBoxSnapshot* noteSnapshot = nullptr;
+        if (line.LastFootnoteMark || line.LastEndnoteMark) PushSnapshot(noteSnapshot);
+
         // Room for the line.
         bool placeAndStop = false;
         const bool loneHere = lone && !Draft && LastBoxLine(Box);
@@ -351,12 +370,14 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
                     // bottom of the page goes there without it.
                     const int32_t spaceAfter = par.LayoutSpaceAfter;
                     const int64_t without = bottom - spaceAfter;
-                    if (!Draft && Box.Story == kStoryMain && i == n - 1 && spaceAfter != 0 &&
-                        !(Flags & kFillInCell) && !Balancing && Box.IsLastOnPage() &&
-                        (without <= InnerHeight() || Grow(int32_t(std::min<int64_t>(without - InnerHeight(), INT32_MAX)), false))) {
+                    if (!Draft && Box.Story == kStoryMain && i == n - 1 && spaceAfter != 0 && !(Flags & kFillInCell) &&
+                        !Balancing && Box.IsLastOnPage() &&
+                        (without <= InnerHeight() ||
+                         Grow(int32_t(std::min<int64_t>(without - InnerHeight(), INT32_MAX)), false))) {
                         placeAndStop = true;
                         Flags |= kFillPlaceAnyway;
                     } else {
+                        DropSnapshot(noteSnapshot);
                         stopped = true;
                         break;
                     }
@@ -373,13 +394,28 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
             if (!(line.Flags & kLineMovedDown)) line.Top = Box.ContentHeight;
             Box.ContentHeight = line.Top + line.Height;
         }
-        line.LineNumber = 0;
+        line.LineNumber = LineNumberOf(par, p, line);
+        const bool lineAtTop = (Flags & kFillTopOfPage) != 0;
         ++placed;
         Flags &= ~uint32_t(kFillTopOfPage);
-        if (line.First + line.Count >= par.Length)
-            MakeParStartPos(p + 1, Range.Start);
-        else
-            MakeDocPos(p, line.First + line.Count, Range.Start);
+
+        // The notes referenced by the line go on the same page.
+        if (line.LastFootnoteMark && Page) {
+            if (Draft) {
+                Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+            } else if (!PlaceFootnotes(line, lineAtTop, noteSnapshot)) {
+                // Not even the start of a note fitted: the line and its
+                // notes move on together (at the top of the page the line
+                // stays and its notes wait for the next page).
+                if (!lineAtTop) --placed;
+                stopped = true;
+                if (lineAtTop) AdvancePast(par, p, line);
+                break;
+            }
+        }
+        if (line.LastEndnoteMark && Page) Page->NextEndnote = line.LastEndnoteMark->Number + 1;
+        DropSnapshot(noteSnapshot);
+        AdvancePast(par, p, line);
 
         // Breaks.
         uint8_t breaks = 0;
@@ -393,7 +429,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
         }
         if (IsPageEndingLine(line)) breaks |= kLayoutPageBreak;
         Result |= breaks;
-        if (breaks || placeAndStop) {
+        if (breaks || placeAndStop || (Page && HasPendingNotes(Page->PendingFootnotes.get()))) {
             stopped = true;
             break;
         }
@@ -421,6 +457,13 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
     Flags &= ~uint32_t(kFillOrphanCheck | kFillWidowCheck);
 }
 
+void TBoxFiller::AdvancePast(const TPar& par, int32_t p, const TLine& line) {
+    if (line.First + line.Count >= par.Length)
+        MakeParStartPos(p + 1, Range.Start);
+    else
+        MakeDocPos(p, line.First + line.Count, Range.Start);
+}
+
 bool TBoxFiller::IsLoneSectionBreak(const TPar& par) const {
     return par.Length == 1 && par.LastChar() == kPlainSectionBreak;
 }
@@ -443,13 +486,191 @@ void TBoxFiller::PlaceLoneSectionBreak(TPar& par, TLine& line) {
     }
 }
 
+// ---- line numbers ----
+
+namespace {
+
+// The first segment of the visual row that ends with line i of the paragraph.
+const TLine* RowStart(const TPar& par, int32_t i) {
+    const int32_t row = par.LineAt(i)->Row;
+    while (i > 0 && par.LineAt(i - 1)->Row == row) --i;
+    return par.LineAt(i);
+}
+
+// The page that holds a placed line; none for a line that is not placed.
+const TBox* PageOfLine(const TLine& line) {
+    const auto* box = static_cast<const TBox*>(line.Box);
+    return box ? box->Page : nullptr;
+}
+
+}  // namespace
+
+const TLine* TBoxFiller::PreviousNumberedLine(const TPar& par, int32_t p, const TLine& line) const {
+    // Within the paragraph: the row above, unless that is the drop cap.
+    if (line.Index > 0) {
+        const TLine* above = RowStart(par, line.Index - 1);
+        if (!(above->Flags & kLineDropCap)) return above;
+    }
+    // Else the last row of the nearest earlier paragraph that is numbered;
+    // tables and hidden paragraphs are passed over whole.
+    const int32_t first = Doc.StoryFirstPar(kStoryMain);
+    constexpr int32_t kSearchLimit = 256;
+    for (int32_t q = p - 1, seen = 0; q >= first && seen < kSearchLimit; --q, ++seen) {
+        if (Doc.IsTablePar(q)) {
+            q = std::min(q, Doc.TableFirstPar(q));
+            continue;
+        }
+        if (Doc.IsParHidden(q)) continue;
+        const TPar& earlier = *Doc.Par(q);
+        const int32_t n = earlier.LineCount();
+        if (n == 0) return nullptr;
+        const TLine* last = RowStart(earlier, n - 1);
+        if (!last->Box) return nullptr;  // not laid out before this one
+        if (last->LineNumber > 0) return last;
+    }
+    return nullptr;
+}
+
+int32_t TBoxFiller::LineNumberOf(const TPar& par, int32_t p, const TLine& line) const {
+    if (!Numbering || (Flags & kFillInCell) || par.Format.NoLineNumbers || IsLoneSectionBreak(par)) return 0;
+    if ((line.Flags & kLineWrapSegment) && !(line.Flags & kLineRowStart)) return 0;
+    const TSection* section = Doc.SectionOfPar(p);
+    if (!section) return 0;
+    const int32_t start = std::max(section->PageParams[kLineNumberStart], 1);
+    const int32_t restart = section->PageParams[kLineNumberRestart];
+    const TLine* previous = PreviousNumberedLine(par, p, line);
+    if (!previous || previous->LineNumber <= 0) return start;
+    if (restart == 0 && PageOfLine(*previous) != Box.Page) return start;
+    if (restart == 1 && previous->Par && previous->Par->Index() < section->FirstPar) return start;
+    return previous->LineNumber + 1;
+}
+
+// ---- footnotes ----
+
+namespace {
+
+constexpr int32_t kSeparatorHeight = 270;
+
+}  // namespace
+
+bool HasPendingNotes(const TCompoundFragment* notes) {
+    if (!notes) return false;
+    for (const TDocRange& range : notes->Ranges())
+        if (!IsCollapsedRange(range)) return true;
+    return false;
+}
+
+void TBoxFiller::CollectFootnoteTexts(const TLine& line, std::vector<TDocRange>& texts) const {
+    const TPar& par = *line.Par;
+    const TMemory& t = *par.Text;
+    int32_t at = std::clamp(line.StreamOffset, 0, t.Size);
+    const int32_t end = int32_t(std::clamp<int64_t>(int64_t(at) + std::max(line.StreamLength, 0), 0, t.Size));
+    // A mark inside a drop cap belongs to the line beside it.
+    if (line.Index == 1 && par.LineCount() > 1 && (par.LineAt(0)->Flags & kLineDropCap)) at = 0;
+    while (at < end) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size <= 0) break;
+        if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd) {
+            const TField* mark = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            const TField* text = mark && mark->Class == kFieldNoteMark ? mark->Linked : nullptr;
+            if (text && text->NoteKind == 0) {
+                const TDocRange& range = Doc.FieldRange(*text);
+                if (!IsCollapsedRange(range) && range.Start.Par >= 0 && range.End.Par < Doc.Pars.Count)
+                    texts.push_back(range);
+            }
+        }
+        at += size;
+    }
+}
+
+bool TBoxFiller::PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& lineSnapshot) {
+    std::vector<TDocRange> texts;
+    CollectFootnoteTexts(line, texts);
+    if (texts.empty()) {
+        Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+        return true;
+    }
+    if (!HasPendingNotes(Page->PendingFootnotes.get())) Page->PendingFootnotes.reset();
+    for (const TDocRange& text : texts) {
+        if (!Page->PendingFootnotes) {
+            Page->PendingFootnotes = std::make_unique<TCompoundFragment>();
+            *Page->PendingFootnotes->GetRange(0) = text;
+        } else {
+            Page->PendingFootnotes->Add(text);
+        }
+    }
+    TBoxSnapshot* attempt = nullptr;
+    if (atTop) PushSnapshot(attempt);
+
+    bool placed = false;
+    TBox* column = Box.ColumnBox();
+    if (column) {
+        TBox* notes = column->StoryBox(kStoryFootnotes);
+        bool room = true;
+        if (notes->IsEmpty() && notes->Insets.Top == 0) {
+            // The separator above the notes. Beside the first line of a
+            // page it is forced, so that the notes of that line always find
+            // a place; elsewhere the line moves on with its notes.
+            int32_t granted = 0;
+            room = column->GrowChild(*notes, kSeparatorHeight, false, granted) ||
+                   (atTop && column->GrowChild(*notes, kSeparatorHeight, true, granted));
+            if (room) notes->Insets.Top = kSeparatorHeight;
+            // Without even the forced separator the note text goes alone.
+            if (atTop) room = true;
+        }
+        if (room) {
+            const TValueScope forcing(gForceNoteStart, atTop);
+            placed = LayOutPendingNotes(*notes);
+        }
+    }
+    if (!placed) {
+        Flags |= kFillNoSeparatorRoom;
+        if (atTop) {
+            RestoreSnapshot(attempt);
+        } else {
+            RestoreSnapshot(lineSnapshot);
+        }
+        DropSnapshot(attempt);
+        return false;
+    }
+    DropSnapshot(attempt);
+    Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+    return true;
+}
+
+bool TBoxFiller::LayOutPendingNotes(TBox& notes) {
+    bool placed = false;
+    while (HasPendingNotes(Page->PendingFootnotes.get())) {
+        TDocRange range = *Page->PendingFootnotes->GetRange(0);
+        if (IsCollapsedRange(range)) {
+            Page->PendingFootnotes->Delete(0);
+            continue;
+        }
+        const TDocPos before = range.Start;
+        const uint8_t result = notes.Paginate(range);
+        if (CompareDocPos(range.Start, before) > 0) placed = true;
+        // A rollback inside may have put a saved copy of the list back.
+        if (!HasPendingNotes(Page->PendingFootnotes.get())) break;
+        if (!IsCollapsedRange(range) && CompareDocPos(range.Start, range.End) < 0) {
+            *Page->PendingFootnotes->GetRange(0) = range;
+            break;
+        }
+        Page->PendingFootnotes->Delete(0);
+        if (result & kLayoutNothing) break;
+    }
+    if (!HasPendingNotes(Page->PendingFootnotes.get())) Page->PendingFootnotes.reset();
+    return placed;
+}
+
 // ---- the drop cap ----
 
 bool TBoxFiller::MakeDropCapBox(TPar& par) {
     TLine& capLine = *par.LineAt(0);
-    if (InnerHeight() < Box.ContentHeight + capLine.Height) {
+    // The drop cap's line keeps its exact height as a negative value.
+    const int32_t capHeight = std::abs(capLine.Height);
+    if (InnerHeight() < Box.ContentHeight + capHeight) {
         const bool force = !Balancing && ((Flags & kFillTopOfPage) || HeaderFooter);
-        if (!Grow(Box.ContentHeight + capLine.Height - InnerHeight(), force)) return false;
+        if (!Grow(Box.ContentHeight + capHeight - InnerHeight(), force)) return false;
     }
     const TField* field = Doc.FieldIndex().DropCapOfPar(Range.Start.Par);
     const auto* data = field ? dynamic_cast<const TDropCapData*>(field->Object) : nullptr;
@@ -460,10 +681,11 @@ bool TBoxFiller::MakeDropCapBox(TPar& par) {
     TBox* cap = TBox::Acquire(Box, kKindBox);
     cap->Flags = kBoxText | kBoxDropCap;
     cap->Story = kStoryMain;
-    const int32_t units = capLine.Positions.empty() ? 0
-                                                    : capLine.Positions[size_t(std::clamp(capLine.Count, 0,
-                                                                                          int32_t(capLine.Positions.size()) - 1))] -
-                                                              capLine.Positions[0];
+    const int32_t units =
+            capLine.Positions.empty()
+                    ? 0
+                    : capLine.Positions[size_t(std::clamp(capLine.Count, 0, int32_t(capLine.Positions.size()) - 1))] -
+                              capLine.Positions[0];
     const int32_t lineTwips = LayoutUnitsToTwips(&Doc, std::max(units, 0), ScreenPixelsPerInch());
     const int32_t width = lineTwips + std::max<int32_t>(distance, 0) + kDropCapLeft;
     int32_t left = Box.Insets.Left - kDropCapLeft;
@@ -476,12 +698,12 @@ bool TBoxFiller::MakeDropCapBox(TPar& par) {
         if (leftInContainer < -allowance) left += -allowance - leftInContainer;
     }
     const int32_t top = Box.Insets.Top + Box.ContentHeight;
-    cap->Bounds = TRect{left, top, left + width, top + capLine.Height};
+    cap->Bounds = TRect{left, top, left + width, top + capHeight};
     cap->Insets.Left = kDropCapLeft;
     capLine.LineNumber = 0;
     capLine.Top = 0;
     cap->AddLine(&capLine);
-    cap->ContentHeight = capLine.Height;
+    cap->ContentHeight = capHeight;
     Box.AddChild(cap);
 
     Exclusions();

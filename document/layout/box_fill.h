@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/layout/box.h"
 #include "document/position.h"
@@ -11,6 +12,7 @@
 namespace vlx {
 
 class TBoxSnapshot;
+class TCompoundFragment;
 class TDoc;
 class TLine;
 class TPage;
@@ -29,6 +31,9 @@ enum TFillFlags : uint16_t {
     kFillNoSeparatorRoom = 0x80,
     kFillInCell = 0x100,
 };
+
+// The fragment holds a range that is not collapsed.
+bool HasPendingNotes(const TCompoundFragment* notes);
 
 class TBoxFiller final {
 public:
@@ -54,7 +59,18 @@ private:
     bool IsLoneSectionBreak(const TPar& par) const;
     void PlaceLoneSectionBreak(TPar& par, TLine& line);
     bool IsPageEndingLine(const TLine& line) const;
+    void AdvancePast(const TPar& par, int32_t p, const TLine& line);
     bool MakeDropCapBox(TPar& par);
+    int32_t LineNumberOf(const TPar& par, int32_t p, const TLine& line) const;
+    const TLine* PreviousNumberedLine(const TPar& par, int32_t p, const TLine& line) const;
+    // Adds the line's footnote texts to the page's pending notes and lays
+    // them into the column's footnote box. False when nothing of them fits:
+    // the page is then back as before the line (at the top of the page:
+    // only the notes are taken back).
+    bool PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& lineSnapshot);
+    void CollectFootnoteTexts(const TLine& line, std::vector<TDocRange>& texts) const;
+    // True when some note text was placed.
+    bool LayOutPendingNotes(TBox& notes);
     bool NumberingApplies();
     bool HasNotes() const;
     // Every main-text line of the page belongs to paragraph p's row.

@@ -18,6 +18,7 @@
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
 #include "document/layout/paginator.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -37,9 +38,7 @@ using TCells = std::vector<TCellBox*>;
 
 int32_t CellCountOf(const TTableRow& row) { return std::clamp(row.CellCount, 0, kMaxRowCells); }
 
-bool IsCellProper(const TBox& box) {
-    return box.Kind == kKindCellBox && !(box.Flags & (kBoxRowEnd | kBoxCoveredCell));
-}
+bool IsCellProper(const TBox& box) { return box.Kind == kKindCellBox && !(box.Flags & (kBoxRowEnd | kBoxCoveredCell)); }
 
 bool IsDraft(const TDoc& doc) { return doc.ViewMode != kViewPrintLayout; }
 
@@ -113,6 +112,7 @@ private:
     void MakeRowEndBox();
     void SetCellInsets(TCellBox& cell) const;
     bool LayOutCells();
+    bool CutAtDeferredShapes(TDocRange& content) const;
     void LayOutRowEnd();
     bool RowPartComplete(const TCells& cells, bool mergeAware) const;
     void EqualizeRowPart(const TCells& cells, int32_t partCount);
@@ -128,9 +128,9 @@ private:
     TPage& Page;
     TDoc& Doc;
     TDocRange& Range;
-    TList Rows;                         // TTableRow records in row order
-    std::vector<TDocRange> RowRanges;   // the paragraphs of each row
-    TDocRange Table;                    // the whole table
+    TList Rows;                        // TTableRow records in row order
+    std::vector<TDocRange> RowRanges;  // the paragraphs of each row
+    TDocRange Table;                   // the whole table
     TTableBox* TableBox = nullptr;
     TTableBox* EarlierPart = nullptr;  // the table's part before this one
     TCells Previous;                   // the cells of the previous row part
@@ -258,9 +258,8 @@ bool TTableLayout::StartRowPart() {
             TableBox->HeaderRows = 0;
             while (TableBox->HeaderRows < Rows.Count && Rows.ItemAs<TTableRow>(TableBox->HeaderRows)->HeaderRow)
                 ++TableBox->HeaderRows;
-            TableBox->HeaderLastPar = TableBox->HeaderRows > 0
-                                              ? RowRanges[size_t(TableBox->HeaderRows - 1)].End.Par
-                                              : Table.Start.Par - 1;
+            TableBox->HeaderLastPar = TableBox->HeaderRows > 0 ? RowRanges[size_t(TableBox->HeaderRows - 1)].End.Par
+                                                               : Table.Start.Par - 1;
         }
     } else {
         TBox::PrepareTableRows(Doc, Rows.ItemAs<TTableRow>(0)->FittedWidth, Rows);
@@ -353,7 +352,8 @@ void TTableLayout::MakeCellBoxes() {
         TCellBox* merged = nullptr;
         if (cell.Merged && !cell.MergeFirst) {
             for (TCellBox* prev : Previous)
-                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge)) merged = prev;
+                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge))
+                    merged = prev;
         }
         if (merged && merged->Parent == TableBox) {
             MakeCoveredCellBox(c, par, *merged);
@@ -385,7 +385,8 @@ void TTableLayout::MakeCellBoxes() {
                         bool continues = false;
                         for (int32_t k = 0; k < CellCountOf(*next); ++k) {
                             const TTableCell& below = next->Cells[k];
-                            if (AlmostEqual(below.RightEdge, cell.RightEdge)) continues = below.Merged && !below.MergeFirst;
+                            if (AlmostEqual(below.RightEdge, cell.RightEdge))
+                                continues = below.Merged && !below.MergeFirst;
                         }
                         if (!continues) break;
                         ++box->MergeLastRow;
@@ -486,9 +487,31 @@ bool TTableLayout::LayOutCells() {
         TDocRange content = box.Range;
         if (earlier) EndOfLastLine(Doc, *earlier, content.Start);
         if (CompareDocPos(content.Start, content.End) >= 0) continue;
+        if (!CutAtDeferredShapes(content)) return false;
+        if (CompareDocPos(content.Start, content.End) >= 0) continue;
         const uint8_t result = box.Paginate(content);
         if (result & kLayoutShapeRestart) P.ShapeRestart = true;
         if (result & kLayoutNothing) return false;
+    }
+    return true;
+}
+
+// A shape whose anchor must start the next page ends the cell's content
+// before it; anchored at the content's start (in its paragraph), it leaves
+// nothing of the row on this page. False then.
+bool TTableLayout::CutAtDeferredShapes(TDocRange& content) const {
+    for (int32_t i = 0; i < Page.DeferredShapes.Count; ++i) {
+        const auto* shape = Page.DeferredShapes.ItemAs<TShape>(i);
+        if (!shape || !shape->AnchorPar) continue;
+        TDocPos anchor;
+        MakeDocPos(shape->AnchorPar->Index(), shape->AnchorOffset, anchor);
+        if (anchor.Par < 0) continue;
+        if (anchor.Par == content.Start.Par && anchor.Offset <= content.Start.Offset) return false;
+        if (CompareDocPos(anchor, content.Start) <= 0 || CompareDocPos(anchor, content.End) >= 0) continue;
+        if (anchor.Offset > 0)
+            content.End = anchor;
+        else
+            MakeDocPos(anchor.Par - 1, Doc.ParLength(anchor.Par - 1), content.End);
     }
     return true;
 }
