@@ -364,7 +364,8 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
                 const bool breakOnly = line.IsBreakOnly();
                 const bool force = !Balancing && ((Flags & kFillTopOfPage) || breakOnly || HeaderFooter);
                 const bool grown = Grow(int32_t(std::min<int64_t>(bottom - inner, INT32_MAX)), force);
-                if (!grown && !HeaderFooter && !(Box.Flags & (kBoxRowEnd | kBoxCoveredCell)) &&
+                if (!grown && !HeaderFooter &&
+                    !((Box.Flags | (Box.Parent ? Box.Parent->Flags : 0u)) & (kBoxRowEnd | kBoxCoveredCell)) &&
                     (Balancing || !breakOnly)) {
                     // The last line whose space after does not fit at the
                     // bottom of the page goes there without it.
