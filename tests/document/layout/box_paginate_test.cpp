@@ -20,9 +20,9 @@ namespace {
 // metrics.
 std::string Rtf(const std::string& body, int32_t textHeight = 1680, const std::string& section = "") {
     const int32_t margin = 720;
-    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" + std::to_string(textHeight + 2 * margin) +
-           "\\margl1440\\margr1440\\margt" + std::to_string(margin) + "\\margb" + std::to_string(margin) + section +
-           "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +
+           std::to_string(textHeight + 2 * margin) + "\\margl1440\\margr1440\\margt" + std::to_string(margin) +
+           "\\margb" + std::to_string(margin) + section + "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
 }
 
 // n short paragraphs of one line each, with the paragraph properties.
@@ -247,11 +247,16 @@ void ExpectFilledWell(const TPageFiller& filler, const std::string& name) {
 
 TEST(BoxPaginateTest, CorpusDocumentsWithTablesAndNotesFillTheSameBoxesTwice) {
     const char* const files[] = {
-            "jsword__doc_apachepoi_footnote.doc.rtf",    "jsword__doc_apachepoi_simple-table.doc.rtf",
-            "jsword__doc_apachepoi_table-merges.doc.rtf", "jsword__docx_pandoc_tables.docx.rtf",
-            "pandoc__footnote.rtf",                      "pandoc__table_simple.rtf",
-            "pandoc__table_error_codes.rtf",             "pandoc__table_nested.rtf",
-            "rtfpipe__nested_table_report.rtf",          "rtfpipe__RtfTestDocument.rtf",
+            "jsword__doc_apachepoi_footnote.doc.rtf",
+            "jsword__doc_apachepoi_simple-table.doc.rtf",
+            "jsword__doc_apachepoi_table-merges.doc.rtf",
+            "jsword__docx_pandoc_tables.docx.rtf",
+            "pandoc__footnote.rtf",
+            "pandoc__table_simple.rtf",
+            "pandoc__table_error_codes.rtf",
+            "pandoc__table_nested.rtf",
+            "rtfpipe__nested_table_report.rtf",
+            "rtfpipe__RtfTestDocument.rtf",
             "formatcorpus__lorem-ipsum.rtf",
     };
     for (const char* file : files) {
@@ -272,6 +277,8 @@ TEST(BoxPaginateTest, HostileDocumentsFillEveryPageWithoutLooping) {
     for (int32_t c = 1; c <= 63; ++c) wideRow += "\\cellx" + std::to_string(c * 1500);
     for (int32_t c = 1; c <= 63; ++c) wideRow += "\\pard\\intbl x\\cell ";
     wideRow += "\\row ";
+    const std::string tallRow = "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(1500) +
+                                "\\cell\\pard\\intbl y\\cell\\row ";
     struct TCase {
         const char* Name;
         std::string Rtf;
@@ -280,6 +287,8 @@ TEST(BoxPaginateTest, HostileDocumentsFillEveryPageWithoutLooping) {
             {"180 twips of text with a note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
             {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
             {"63 cells wider than the page", Rtf(Pars(2) + wideRow + wideRow + Pars(2))},
+            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
+            {"a tall row on 180 twips", Rtf(tallRow + wideRow, 180)},
     };
     for (const TCase& c : cases) {
         TDoc doc;
