@@ -169,6 +169,7 @@ TPage* TPage::Acquire(TDoc& doc) {
 void TBox::Reset() {
     Flags = 0;
     Story = kNoStory;
+    Column = kNoStory;  // only a column box has a number
     Bounds = {};
     // The column number and index belong to the box's last use: its new
     // maker sets them where they mean something.
