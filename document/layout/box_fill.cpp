@@ -303,14 +303,7 @@ bool TBoxFiller::PageLinesWithinRow(int32_t p) {
     if (!Page) return false;
     TDocRange row;
     Doc.GetRowRange(p, row);
-    TList lines;
-    Page->CollectLines(StoryBit(kStoryMain), lines);
-    for (int32_t i = 0; i < lines.Count; ++i) {
-        const TLine* line = lines.ItemAs<TLine>(i);
-        const int32_t at = line && line->Par ? line->Par->Index() : -1;
-        if (at < row.Start.Par || at > row.End.Par) return false;
-    }
-    return true;
+    return Page->LinesWithinRows(StoryBit(kStoryMain), row);
 }
 
 // ---- the lines ----
