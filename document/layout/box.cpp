@@ -170,6 +170,10 @@ void TBox::Reset() {
     Flags = 0;
     Story = kNoStory;
     Bounds = {};
+    // The column number and index belong to the box's last use: its new
+    // maker sets them where they mean something.
+    Column = kNoStory;
+    Index = 0;
     Insets = {};
     MaxHeight = kUnlimitedHeight;
     ColumnAllowance = 0;

@@ -179,18 +179,50 @@ void TTableLayout::CollectRows() {
     }
 }
 
-// The part of the table laid out last before this one: the table box that
-// holds the latest placed line of the table's paragraphs outside this box.
+// Where a table part stands in the order of layout: its page, its region
+// on the page, its column in the region.
+struct TPartOrder {
+    int32_t Page = -1;
+    int32_t Region = -1;
+    int32_t Column = -1;
+    auto operator<=>(const TPartOrder&) const = default;
+};
+
+TPartOrder OrderOf(TBox& part) {
+    TPartOrder order;
+    order.Page = part.Page ? part.Page->Index : 0;
+    for (TBox* b = &part; b && b->Parent; b = b->Parent) {
+        if (b->Flags & kBoxColumn) order.Column = b->Bounds.Left;
+        if (b->Flags & kBoxRegion) order.Region = b->Parent->IndexOf(b);
+    }
+    return order;
+}
+
+// The part of the table laid out last before this one: of the table boxes
+// that hold the last placed line of one of the table's paragraphs, the one
+// furthest on in the layout.
 TTableBox* TTableLayout::FindEarlierTablePart() const {
     if (Box.Story == 3) return nullptr;
-    for (int32_t i = Table.End.Par; i >= Table.Start.Par; --i) {
+    TTableBox* latest = nullptr;
+    TPartOrder latestOrder;
+    TTableBox* checked = nullptr;
+    for (int32_t i = Table.Start.Par; i <= Table.End.Par; ++i) {
         const TPar& par = *Doc.Par(i);
         for (int32_t k = par.LineCount() - 1; k >= 0; --k) {
+            if (!par.LineAt(k)->Box) continue;
             TTableBox* table = TableBoxOfPar(Doc, i, k);
-            if (table && table != TableBox && table->Index == Table.Start.Par && table->Page) return table;
+            if (table && table != TableBox && table != checked && table->Index == Table.Start.Par && table->Page) {
+                checked = table;
+                const TPartOrder order = OrderOf(*table);
+                if (!latest || latestOrder < order) {
+                    latest = table;
+                    latestOrder = order;
+                }
+            }
+            break;
         }
     }
-    return nullptr;
+    return latest;
 }
 
 // The cells of the earlier part's last row part: the cells proper that end

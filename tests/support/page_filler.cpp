@@ -168,7 +168,9 @@ int32_t TPageFiller::Fill(int32_t maxPages) {
             if (result & (kLayoutPageBreak | kLayoutSectionBreak)) break;
             if (IsCollapsedRange(range) && !HasPending(page->PendingFootnotes.get())) break;
         }
-        if (CompareDocPos(range.Start, before) != 0) placed = true;
+        // A table that goes on keeps the range at its first row still to be
+        // placed, so progress is what the page holds.
+        if (CompareDocPos(range.Start, before) != 0 || page->LineCount() > 0) placed = true;
         if (!placed) {
             Stuck = true;
             break;

@@ -7,8 +7,8 @@
 // still pending from the page before are laid into the next page's footnote
 // box first. Headers, footers, endnotes and floating shapes are left out.
 //
-// Filling always ends: a page on which nothing at all could be placed stops
-// it (Stalled), as does the page limit.
+// Filling always ends: a page that holds no line stops it (Stalled), as
+// does the page limit.
 
 #include <cstdint>
 #include <string>
@@ -38,8 +38,8 @@ public:
     void Clear();
 
     const std::vector<TPage*>& Pages() const { return PageList; }
-    bool Finished() const { return Done; }   // all the main text and its footnotes were placed
-    bool Stalled() const { return Stuck; }   // a page placed nothing, so filling stopped
+    bool Finished() const { return Done; }  // all the main text and its footnotes were placed
+    bool Stalled() const { return Stuck; }  // a page placed nothing, so filling stopped
     // DumpBoxTree of every page in order.
     std::string Dump() const;
 

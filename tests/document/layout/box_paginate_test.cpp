@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/layout/paginator.h"
+#include "document/paragraph.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tests/support/layout_checks.h"
+#include "tests/support/page_filler.h"
+
+namespace vlx {
+namespace {
+
+// Lines of exactly 240 twips and no paragraph spacing, on pages whose text
+// height is given: the layout of these documents does not depend on font
+// metrics.
+std::string Rtf(const std::string& body, int32_t textHeight = 1680, const std::string& section = "") {
+    const int32_t margin = 720;
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +
+           std::to_string(textHeight + 2 * margin) + "\\margl1440\\margr1440\\margt" + std::to_string(margin) +
+           "\\margb" + std::to_string(margin) + section + "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
+}
+
+// n short paragraphs of one line each, with the paragraph properties.
+std::string Pars(int32_t n, const std::string& props = "", const std::string& word = "Line") {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += "\\pard\\sl-240\\slmult0" + props + " " + word + "\\par ";
+    return body;
+}
+
+std::string LongText(int32_t words) {
+    std::string text;
+    for (int32_t i = 0; i < words; ++i) text += "word ";
+    return text;
+}
+
+// The page that holds the first (last) line of paragraph i; -1 when the
+// paragraph has no placed line.
+int32_t PageOfLine(const TLine* line) {
+    if (!line || !line->Box) return -1;
+    return static_cast<const TBox*>(line->Box)->Page->Index;
+}
+int32_t FirstPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOfLine(par.LineAt(0)) : -1;
+}
+int32_t LastPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
+}
+
+struct TFilled {
+    TDoc Doc;
+    TPageFiller Filler{Doc};
+    explicit TFilled(const std::string& rtf) {
+        EXPECT_NE(ReadRtfText(Doc, rtf), 0);
+        Filler.Fill(500);
+        EXPECT_TRUE(Filler.Finished());
+        EXPECT_FALSE(Filler.Stalled());
+    }
+    int32_t PageCount() const { return int32_t(Filler.Pages().size()); }
+};
+
+// ---- the loop and the text path ----
+
+TEST(BoxPaginateTest, ACollapsedRangePlacesNothingAndMakesNoBox) {
+    TDoc doc;
+    TPage* page = TPage::Acquire(doc);
+    page->Bounds = {0, 0, 12240, 15840};
+    TBox* story = TBox::Acquire(*page, kKindBox);
+    story->Flags = kBoxStory;
+    story->Story = 0;
+    story->Bounds = {0, 0, 9360, 0};
+    page->AddChild(story);
+    TDocRange range;
+    MakeCollapsedRange(0, 0, range);
+    EXPECT_EQ(story->Paginate(range), kLayoutNothing);
+    EXPECT_EQ(story->ChildCount(), 0);
+    EXPECT_TRUE(page->Snapshots.empty());
+    page->Release();
+}
+
+TEST(BoxPaginateTest, ParagraphsFillPagesInOrderAndTheLastPageEndsTheText) {
+    TFilled t(Rtf(Pars(20)));
+    ASSERT_EQ(t.PageCount(), 3);  // seven lines of 240 twips in 1680
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(FirstPageOf(t.Doc, i), i / 7) << "paragraph " << i;
+}
+
+TEST(BoxPaginateTest, AFullBoxLeavesTheRestOfTheRangeAndAFullPageTakesNothingMore) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(10))), 0);
+    TPageFiller filler(doc);
+    ASSERT_EQ(filler.Fill(1), 1);
+    TPage& page = *filler.Pages()[0];
+    TBox& story = *page.Child(0)->Child(0)->StoryBox(0);
+    const std::string before = DumpBoxTree(page);
+
+    // The rest of the text does not fit: nothing moves, the page stays as
+    // it was and no snapshot is left behind.
+    TDocRange range = doc.MainTextRange();
+    MakeParStartPos(7, range.Start);
+    EXPECT_EQ(story.Paginate(range), kLayoutNothing);
+    EXPECT_EQ(range.Start.Par, 7);
+    EXPECT_EQ(range.Start.Offset, 0);
+    EXPECT_EQ(DumpBoxTree(page), before);
+    EXPECT_TRUE(page.Snapshots.empty());
+}
+
+TEST(BoxPaginateTest, TheResultTellsWhatWasPlacedAndWhichBreakStoppedIt) {
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        uint8_t Result;
+        int32_t StartPar;  // where the range starts afterwards
+    };
+    const TCase cases[] = {
+            {"all placed", Pars(3), kLayoutAll, 2},
+            {"full", Pars(9), kLayoutPart, 7},
+            {"page break", Pars(1) + "\\pard\\sl-240\\slmult0 A\\page\\par " + Pars(2), kLayoutPageBreak, 2},
+            {"section break", Pars(1) + "\\sect " + Pars(2), kLayoutSectionBreak, 2},
+    };
+    for (const TCase& c : cases) {
+        TDoc doc;
+        ASSERT_NE(ReadRtfText(doc, Rtf(c.Body)), 0) << c.Name;
+        TPageFiller filler(doc);
+        ASSERT_EQ(filler.Fill(1), 1) << c.Name;
+        // Paginate again into an empty copy of the first column.
+        TPage* page = TPage::Acquire(doc);
+        page->Bounds = filler.Pages()[0]->Bounds;
+        page->Insets = filler.Pages()[0]->Insets;
+        TBox* story = TBox::Acquire(*page, kKindBox);
+        story->Flags = kBoxStory;
+        story->Story = 0;
+        story->Bounds = {0, page->Insets.Top, 9360, page->Insets.Top};
+        page->AddChild(story);
+        TDocRange range = doc.MainTextRange();
+        const uint8_t result = story->Paginate(range);
+        EXPECT_EQ(result & ~kLayoutPart & ~kLayoutAll, c.Result & ~kLayoutPart & ~kLayoutAll) << c.Name;
+        if (c.Result & (kLayoutAll | kLayoutPart)) {
+            EXPECT_EQ(result, c.Result) << c.Name;
+        }
+        if (c.Result == kLayoutAll) {
+            EXPECT_TRUE(IsCollapsedRange(range)) << c.Name;
+        } else {
+            EXPECT_EQ(range.Start.Par, c.StartPar) << c.Name;
+        }
+        page->Release();
+    }
+}
+
+TEST(BoxPaginateTest, BreaksStartTheNextColumnOrPage) {
+    // A page break and a section break start a new page; a column break
+    // the next column of the same page.
+    TFilled pageBreak(Rtf(Pars(1) + "\\pard\\sl-240\\slmult0 A\\page B\\par " + Pars(1)));
+    EXPECT_EQ(pageBreak.PageCount(), 2);
+    EXPECT_EQ(FirstPageOf(pageBreak.Doc, 2), 1);
+
+    TFilled sectionBreak(Rtf(Pars(1) + "\\sect " + Pars(1)));
+    EXPECT_EQ(sectionBreak.PageCount(), 2);
+
+    TFilled columnBreak(Rtf(Pars(1) + "\\pard\\sl-240\\slmult0 A\\column B\\par " + Pars(1), 1680, "\\cols2"));
+    EXPECT_EQ(columnBreak.PageCount(), 1);
+    const TLine* after = columnBreak.Doc.Par(2)->LineAt(0);
+    const TLine* before = columnBreak.Doc.Par(0)->LineAt(0);
+    EXPECT_NE(static_cast<TBox*>(after->Box)->ColumnBox(), static_cast<TBox*>(before->Box)->ColumnBox());
+}
+
+// ---- keep with next ----
+
+TEST(BoxPaginateTest, AHeadingThatDoesNotFitWithTheNextParagraphMovesWithIt) {
+    // Six lines, then a heading kept with a paragraph: the heading would
+    // fit as the seventh line, but the paragraph's first line would not.
+    TFilled t(Rtf(Pars(6) + Pars(1, "\\keepn", "Heading") + Pars(1)));
+    EXPECT_EQ(FirstPageOf(t.Doc, 6), 1);
+    EXPECT_EQ(FirstPageOf(t.Doc, 7), 1);
+    EXPECT_EQ(t.Doc.Par(5)->LineAt(0)->Box, t.Doc.Par(0)->LineAt(0)->Box);
+}
+
+TEST(BoxPaginateTest, AChainEndsWhenTheFirstLineOfItsSuccessorIsPlaced) {
+    // Three paragraphs kept with the next and a long successor after some
+    // lines: the chain stays when the successor's first line fits.
+    struct TCase {
+        int32_t Before;     // one-line paragraphs before the chain
+        int32_t ChainPage;  // the page of the chain
+    };
+    for (const TCase c : {TCase{3, 0}, TCase{4, 1}}) {
+        TFilled t(Rtf(Pars(c.Before) + Pars(3, "\\keepn", "Kept") + "\\pard\\sl-240\\slmult0 " + LongText(300) +
+                      "\\par "));
+        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(FirstPageOf(t.Doc, c.Before + k), c.ChainPage) << c.Before;
+        EXPECT_EQ(FirstPageOf(t.Doc, c.Before + 3), c.ChainPage) << c.Before;
+    }
+}
+
+TEST(BoxPaginateTest, AChainAtTheTopOfAPageOrLongerThanAPageIsBroken) {
+    // A heading that fills a page by itself stays at the top and its
+    // successor goes on; a chain longer than a page fills pages in turn.
+    TFilled tall(Rtf("\\pard\\keepn\\sl-240\\slmult0 " + LongText(400) + "\\par " + Pars(1)));
+    EXPECT_EQ(FirstPageOf(tall.Doc, 0), 0);
+    EXPECT_GT(LastPageOf(tall.Doc, 0), 0);
+    EXPECT_EQ(FirstPageOf(tall.Doc, 1), LastPageOf(tall.Doc, 0));
+
+    TFilled chain(Rtf(Pars(1) + Pars(20, "\\keepn") + Pars(1)));
+    EXPECT_EQ(chain.PageCount(), 4);
+    EXPECT_EQ(FirstPageOf(chain.Doc, 21), 3);
+}
+
+TEST(BoxPaginateTest, ABreakInsideAParagraphEndsItsKeepWithNext) {
+    struct TCase {
+        const char* Name;
+        std::string Body;
+        bool Kept;
+    };
+    const TCase cases[] = {
+            {"kept", Pars(1, "\\keepn"), true},
+            {"not kept", Pars(1), false},
+            {"page break inside", "\\pard\\keepn A\\page B\\par ", false},
+            {"column break inside", "\\pard\\keepn A\\column B\\par ", false},
+            {"ends with a section break", "\\pard\\keepn A\\sect ", false},
+    };
+    for (const TCase& c : cases) {
+        TDoc doc;
+        ASSERT_NE(ReadRtfText(doc, Rtf(c.Body + Pars(1))), 0) << c.Name;
+        TPage* page = TPage::Acquire(doc);
+        EXPECT_EQ(page->IsKeptWithNext(0), c.Kept) << c.Name;
+        EXPECT_FALSE(page->IsKeptWithNext(-1));
+        EXPECT_FALSE(page->IsKeptWithNext(doc.Pars.Count));
+        page->Release();
+    }
+}
+
+// ---- filled pages keep the relations of layout ----
+
+// Every page: its boxes keep the relations and it holds a line.
+void ExpectFilledWell(const TPageFiller& filler, const std::string& name) {
+    EXPECT_TRUE(filler.Finished()) << name;
+    EXPECT_FALSE(filler.Stalled()) << name;
+    for (TPage* page : filler.Pages()) {
+        EXPECT_EQ(CheckLayoutRelations(*page), "") << name << ", page " << page->Index;
+        EXPECT_GT(page->LineCount(), 0) << name << ", page " << page->Index;
+        EXPECT_TRUE(page->Snapshots.empty()) << name;
+    }
+}
+
+TEST(BoxPaginateTest, CorpusDocumentsWithTablesAndNotesFillTheSameBoxesTwice) {
+    const char* const files[] = {
+            "jsword__doc_apachepoi_footnote.doc.rtf",
+            "jsword__doc_apachepoi_simple-table.doc.rtf",
+            "jsword__doc_apachepoi_table-merges.doc.rtf",
+            "jsword__docx_pandoc_tables.docx.rtf",
+            "pandoc__footnote.rtf",
+            "pandoc__table_simple.rtf",
+            "pandoc__table_error_codes.rtf",
+            "pandoc__table_nested.rtf",
+            "rtfpipe__nested_table_report.rtf",
+            "rtfpipe__RtfTestDocument.rtf",
+            "formatcorpus__lorem-ipsum.rtf",
+    };
+    for (const char* file : files) {
+        TDoc doc;
+        ASSERT_NE(ReadRtfText(doc, ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + file)), 0) << file;
+        TPageFiller filler(doc);
+        filler.Fill(2000);
+        ExpectFilledWell(filler, file);
+        const std::string first = filler.Dump();
+        filler.Fill(2000);
+        EXPECT_EQ(FirstDifference(first, filler.Dump()), "") << file;
+    }
+}
+
+TEST(BoxPaginateTest, HostileDocumentsFillEveryPageWithoutLooping) {
+    const std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} " + LongText(900) + "}";
+    std::string wideRow = "\\trowd";
+    for (int32_t c = 1; c <= 63; ++c) wideRow += "\\cellx" + std::to_string(c * 1500);
+    for (int32_t c = 1; c <= 63; ++c) wideRow += "\\pard\\intbl x\\cell ";
+    wideRow += "\\row ";
+    const std::string tallRow = "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(1500) +
+                                "\\cell\\pard\\intbl y\\cell\\row ";
+    struct TCase {
+        const char* Name;
+        std::string Rtf;
+    };
+    const TCase cases[] = {
+            {"180 twips of text with a note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
+            {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
+            {"63 cells wider than the page", Rtf(Pars(2) + wideRow + wideRow + Pars(2))},
+            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
+            {"a tall row on 180 twips", Rtf(tallRow + wideRow, 180)},
+    };
+    for (const TCase& c : cases) {
+        TDoc doc;
+        ASSERT_NE(ReadRtfText(doc, c.Rtf), 0) << c.Name;
+        TPageFiller filler(doc);
+        filler.Fill(5000);
+        ExpectFilledWell(filler, c.Name);
+    }
+}
+
+// ---- marks ----
+
+TEST(BoxPaginateTest, RollingBackToAMarkRestoresThePageTheResultAndTheStart) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(4))), 0);
+    TPage* page = TPage::Acquire(doc);
+    page->Bounds = {0, 0, 12240, 15840};
+    TBox* story = TBox::Acquire(*page, kKindBox);
+    story->Flags = kBoxStory;
+    story->Story = 0;
+    story->Bounds = {0, 0, 9360, 0};
+    page->AddChild(story);
+    TDocRange range = doc.MainTextRange();
+    {
+        TPaginator p(*story, range);
+        p.Result = kLayoutPart;
+        p.PushMark(kMarkKeepChain);
+        p.ChainLast = 1;
+        p.Result = kLayoutAll;
+        range.Start.Par = 2;
+        p.PushMark(kMarkTextBox);
+        story->AddChild(TBox::Acquire(*story, kKindBox));
+        EXPECT_TRUE(p.HasMark(kMarkTextBox));
+        EXPECT_EQ(page->Snapshots.size(), 2u);
+
+        // Committing keeps the layout; rolling back to the chain pops the
+        // marks above it too.
+        p.CommitMark(kMarkTextBox);
+        EXPECT_EQ(page->Snapshots.size(), 1u);
+        EXPECT_EQ(story->ChildCount(), 1);
+        p.PushMark(kMarkTextBox);
+        p.RollBackToMark(kMarkKeepChain);
+        EXPECT_FALSE(p.HasMark(kMarkKeepChain));
+        EXPECT_FALSE(p.HasMark(kMarkTextBox));
+        EXPECT_EQ(p.Result, kLayoutPart);
+        EXPECT_EQ(p.ChainLast, kUndefined32);
+        EXPECT_EQ(range.Start.Par, 0);
+        EXPECT_EQ(story->ChildCount(), 0);
+        EXPECT_TRUE(page->Snapshots.empty());
+
+        // A chain mark left at the end is committed.
+        p.PushMark(kMarkKeepChain);
+    }
+    EXPECT_TRUE(page->Snapshots.empty());
+    page->Release();
+}
+
+}  // namespace
+}  // namespace vlx
