@@ -368,6 +368,8 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
                     over.Bounds.Top};
     TableBox->AddChild(cell);
     par = std::max(cell->Range.End.Par, par) + 1;
+    // A row continued from an earlier part placed this content there.
+    if (Doc.Par(cell->Range.Start.Par)->IsPlaced()) return;
     TDocRange content = cell->Range;
     TStateFlag laying(Doc, kStateCellBoxLayout);
     cell->Paginate(content);
@@ -511,9 +513,12 @@ bool TTableLayout::LayOutCells() {
         TCellBox& box = *Current[k];
         if (!Reused[k]) SetCellInsets(box);
         if (!box.IsEmpty()) continue;
+        // The cell's part before this one; a merged cell taken over from the
+        // previous row part finds itself, and holding no line it has
+        // nothing to continue.
         const TCellBox* earlier = nullptr;
         for (const TCellBox* prev : Previous)
-            if (prev != &box && SameDocPos(prev->Range.Start, box.Range.Start)) earlier = prev;
+            if (SameDocPos(prev->Range.Start, box.Range.Start)) earlier = prev;
         if (!earlier) box.Flags |= kBoxCellStart;
         if (earlier && earlier->IsEmpty()) continue;
         TDocRange content = box.Range;
