@@ -2,8 +2,9 @@
 // pages (mixed paragraphs with keep rules and widow control, footnotes,
 // tables with header rows, merges and row heights, page, column and section
 // breaks) through pagination and text-box filling, reported as pages per
-// second. The paragraphs are formatted once before timing, as a document
-// that has been shown is; each run lays every page anew.
+// second: once with the paragraphs already formatted, as a document that
+// has been shown is (each run lays every page anew), and once formatting
+// every paragraph's lines as well.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ namespace {
 using namespace vlx;
 
 // Blocks of the generated document; about 1,000 pages of Letter size.
-constexpr int32_t kBlocks = 6500;
+constexpr int32_t kBlocks = 2000;
 
 TDoc& Document() {
     static TDoc* doc = [] {
@@ -47,5 +48,20 @@ void BM_FillPages(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FillPages)->Unit(benchmark::kMillisecond);
+
+void BM_FormatAndFillPages(benchmark::State& state) {
+    TDoc& doc = Document();
+    TPageFiller filler(doc);
+    int64_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        filler.Clear();
+        doc.DiscardLines();
+        state.ResumeTiming();
+        pages += filler.Fill();
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FormatAndFillPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,6 +61,9 @@ uint8_t TBoxFiller::Run() {
     if (Page) SnapshotDepth = Page->Snapshots.size();
     Draft = Doc.ViewMode != kViewPrintLayout;
     HeaderFooter = Box.Story == kStoryHeaderFooter;
+    // The end-of-row mark and covered cells always take their lines.
+    if (const TBox* cell = Box.EnclosingCell())
+        InRowEndOrCoveredCell = (cell->Flags & (kBoxRowEnd | kBoxCoveredCell)) != 0;
     Balancing = Doc.BalancingColumns != 0;
     if (Box.IsAtTopOfPage() || (gForceNoteStart && Box.Story == kStoryFootnotes && Box.IsEmpty()))
         Flags |= kFillTopOfPage;
@@ -300,14 +303,7 @@ bool TBoxFiller::PageLinesWithinRow(int32_t p) {
     if (!Page) return false;
     TDocRange row;
     Doc.GetRowRange(p, row);
-    TList lines;
-    Page->CollectLines(StoryBit(kStoryMain), lines);
-    for (int32_t i = 0; i < lines.Count; ++i) {
-        const TLine* line = lines.ItemAs<TLine>(i);
-        const int32_t at = line && line->Par ? line->Par->Index() : -1;
-        if (at < row.Start.Par || at > row.End.Par) return false;
-    }
-    return true;
+    return Page->LinesWithinRows(StoryBit(kStoryMain), row);
 }
 
 // ---- the lines ----
@@ -364,9 +360,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
                 const bool breakOnly = line.IsBreakOnly();
                 const bool force = !Balancing && ((Flags & kFillTopOfPage) || breakOnly || HeaderFooter);
                 const bool grown = Grow(int32_t(std::min<int64_t>(bottom - inner, INT32_MAX)), force);
-                if (!grown && !HeaderFooter &&
-                    !((Box.Flags | (Box.Parent ? Box.Parent->Flags : 0u)) & (kBoxRowEnd | kBoxCoveredCell)) &&
-                    (Balancing || !breakOnly)) {
+                if (!grown && !HeaderFooter && !InRowEndOrCoveredCell && (Balancing || !breakOnly)) {
                     // The last line whose space after does not fit at the
                     // bottom of the page goes there without it.
                     const int32_t spaceAfter = par.LayoutSpaceAfter;

@@ -91,6 +91,7 @@ private:
     uint16_t Flags = 0;
     bool Draft = false;
     bool HeaderFooter = false;
+    bool InRowEndOrCoveredCell = false;
     bool Balancing = false;
     bool Numbering = false;
     int32_t Width = 0;      // the text width of the range

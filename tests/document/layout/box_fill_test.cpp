@@ -437,6 +437,31 @@ TEST_F(BoxFillTest, ADropCapTakesItsLinesInABoxAndTheTextBesideItMovesRight) {
     Doc.Fields.Remove(field.get());
 }
 
+TEST_F(BoxFillTest, CoveredCellsAndRowEndsTakeTheirLinesWithoutRoom) {
+    for (const uint32_t kind : {uint32_t(kBoxCoveredCell), uint32_t(kBoxRowEnd)}) {
+        test::ClearStories(Doc);
+        Add(kWords);
+        MakePage(20 * LineHeight());
+        TBox* table = TBox::Acquire(*Story, kKindTableBox);
+        table->Flags = kBoxTable;
+        table->Bounds = {0, 0, kWidth, 0};
+        Story->AddChild(table);
+        TBox* cell = TBox::Acquire(*table, kKindCellBox);
+        cell->Flags = kBoxCell | kBoxStory | kind;
+        cell->Bounds = {0, 0, kWidth, 0};
+        cell->MaxHeight = 0;
+        table->AddChild(cell);
+        TBox& text = *AddBox(*cell, kBoxText, {0, 0, kWidth, 0});
+        text.Story = kStoryMain;
+        TDocRange range;
+        MakeDocRange(0, 0, 0, Doc.Par(0)->Length, range);
+        EXPECT_EQ(text.LayOut(range), kLayoutAll);
+        EXPECT_EQ(text.Lines.Count, Doc.Par(0)->LineCount());
+        Page->Release();
+        Page = nullptr;
+    }
+}
+
 // ---- footnotes ----
 
 // A filler paragraph, then one whose only line refers to a footnote of
