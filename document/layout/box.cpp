@@ -169,11 +169,9 @@ TPage* TPage::Acquire(TDoc& doc) {
 void TBox::Reset() {
     Flags = 0;
     Story = kNoStory;
+    Column = kNoStory;  // only a column box has a number
     Bounds = {};
-    // The column number and index belong to the box's last use: its new
-    // maker sets them where they mean something.
-    Column = kNoStory;
-    Index = 0;
+    Index = 0;  // set by the new maker where it means something
     Insets = {};
     MaxHeight = kUnlimitedHeight;
     ColumnAllowance = 0;

@@ -97,7 +97,9 @@ void CheckLinesOf(const TBox& box, TReport& report) {
         if (!line) continue;
         const std::string where = PathOf(box) + ": " + LineText(*line);
         if (line->Box != &box || line->BoxIndex != i) {
-            report.Add(where + " does not point back at the box at index " + std::to_string(i));
+            const auto* other = static_cast<const TBox*>(line->Box);
+            report.Add(where + " does not point back at the box at index " + std::to_string(i) + " but at " +
+                       (other ? PathOf(*other) : std::string("no box")) + " index " + std::to_string(line->BoxIndex));
             continue;
         }
         if (line->Top < 0) report.Add(where + " starts above the box");

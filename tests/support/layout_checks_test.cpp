@@ -54,7 +54,10 @@ TEST(LayoutChecks, LinesMustLieInsideTheirBoxes) {
     EXPECT_EQ(CheckLinesInsideBoxes(*p.Tree.Page), "");
 
     last.BoxIndex = 0;
-    EXPECT_NE(CheckLinesInsideBoxes(*p.Tree.Page).find("does not point back"), std::string::npos);
+    EXPECT_NE(CheckLinesInsideBoxes(*p.Tree.Page)
+                      .find("does not point back at the box at index 1 but at page 0 > "
+                            "region 0 > column 0 > story 0 > text 0 index 0"),
+              std::string::npos);
 }
 
 TEST(LayoutChecks, OnlyTheFirstLineMayPassABoxThatCouldNotGrow) {

@@ -100,7 +100,9 @@ protected:
             TBox& story = NewPage(pageHeight);
             const TDocPos before = range.Start;
             const uint8_t result = story.Paginate(range);
-            if (getenv("DBG")) fprintf(stderr, "page %zu result %x range %d.%d\n%s", results.size(), result, range.Start.Par, range.Start.Offset, getenv("DBG")[0] == '2' ? DumpBoxTree(*Pages.back()).c_str() : "");
+            if (getenv("DBG"))
+                fprintf(stderr, "page %zu result %x range %d.%d\n%s", results.size(), result, range.Start.Par,
+                        range.Start.Offset, getenv("DBG")[0] == '2' ? DumpBoxTree(*Pages.back()).c_str() : "");
             results.push_back(result);
             EXPECT_FALSE(result & kLayoutNothing) << "page " << results.size() << " placed nothing";
             EXPECT_FALSE(story.IsEmpty()) << "page " << results.size();

@@ -67,17 +67,19 @@ TEST(BoxTest, ReleasingAPageReturnsItsTreeAndTheSamePageComesBackCleared) {
     again->Release();
 }
 
-TEST(BoxTest, AReusedCellBoxForgetsItsRowAndCell) {
+TEST(BoxTest, AReusedCellBoxForgetsItsColumnRowAndCell) {
     TPageTree t;
     TTableRow row;
     auto* cell = static_cast<TCellBox*>(AddBox(*t.Story, kBoxCell, {}, kKindCellBox));
     cell->Row = &row;
     cell->Cell = &row.Cells[0];
     cell->MergeLastRow = 3;
+    cell->Column = 2;
     t.Story->Delete(0);
     cell->Release();
     auto* again = static_cast<TCellBox*>(TBox::Acquire(*t.Story, kKindCellBox));
     EXPECT_EQ(again, cell);
+    EXPECT_EQ(again->Column, kNoStory);
     EXPECT_EQ(again->Row, nullptr);
     EXPECT_EQ(again->Cell, nullptr);
     EXPECT_EQ(again->MergeLastRow, 0);
