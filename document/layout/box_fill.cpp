@@ -54,7 +54,6 @@ TBoxFiller::~TBoxFiller() {
     // Nothing of a call outlives it: every snapshot it pushed goes.
     if (Page)
         while (Page->Snapshots.size() > SnapshotDepth) Page->PopSnapshot();
-    if (Doc.CutPar) Doc.CutPar = nullptr;
 }
 
 uint8_t TBoxFiller::Run() {
@@ -120,10 +119,12 @@ void TBoxFiller::DropSnapshot(TBoxSnapshot*& slot) {
 
 void TBoxFiller::RestoreSnapshot(TBoxSnapshot*& slot) {
     if (!Page || !slot) return;
-    // Newer snapshots go first, so that the slot's is the top one.
-    while (!Page->Snapshots.empty() && Page->TopSnapshot() != slot) Page->PopSnapshot();
-    Page->RestoreSnapshot();
-    Page->PopSnapshot();
+    // Newer snapshots of the call go first, so that the slot's is the top one.
+    while (Page->Snapshots.size() > SnapshotDepth && Page->TopSnapshot() != slot) Page->PopSnapshot();
+    if (Page->TopSnapshot() == slot) {
+        Page->RestoreSnapshot();
+        Page->PopSnapshot();
+    }
     slot = nullptr;
 }
 
