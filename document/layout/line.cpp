@@ -123,14 +123,18 @@ void TLine::NoteMarks(bool endnotes, TCompoundFragment& fragment) const {
     }
 }
 
+// Takes the line out of the box that holds it. The box keeps its slot count
+// (snapshots cut lines back by count), so the slot is only emptied.
+static void DetachFromBox(TLine& line) {
+    if (auto* box = static_cast<TBox*>(line.Box);
+        box && line.BoxIndex >= 0 && line.BoxIndex < box->Lines.Count && box->Lines.Get<TLine*>(line.BoxIndex) == &line)
+        box->Lines.SetItem(line.BoxIndex, nullptr);
+    line.Box = nullptr;
+    line.BoxIndex = 0;
+}
+
 void TLine::Release() {
-    // The box keeps its slot count (snapshots cut lines back by count), so
-    // the slot is only emptied.
-    if (auto* box = static_cast<TBox*>(Box);
-        box && BoxIndex >= 0 && BoxIndex < box->Lines.Count && box->Lines.Get<TLine*>(BoxIndex) == this)
-        box->Lines.SetItem(BoxIndex, nullptr);
-    Box = nullptr;
-    BoxIndex = 0;
+    DetachFromBox(*this);
     std::vector<int32_t>().swap(Positions);
     std::vector<TLineMark>().swap(Marks);
     RecycleLine(this);
@@ -173,7 +177,11 @@ TLine* TakePooledLine() {
 }
 
 void RecycleLine(TLine* line) {
-    if (line) Pool().Lines.emplace_back(line);
+    if (!line) return;
+    // A paragraph formatted again gives back lines that a laid-out box may
+    // still hold: the box must not keep a line that is reused elsewhere.
+    DetachFromBox(*line);
+    Pool().Lines.emplace_back(line);
 }
 
 void RecycleLines(TList& lines) {

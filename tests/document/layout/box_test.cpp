@@ -123,6 +123,24 @@ TEST(BoxTest, LinesReferToTheirBoxAndReleasingEitherSideDetachesThem) {
     first->Release();
 }
 
+TEST(BoxTest, AParagraphFormattedAgainTakesItsOldLinesOutOfTheirBox) {
+    TPageTree t;
+    TPar* par = t.Doc.Par(0);
+    par->AppendText(u"A paragraph laid into a box and then formatted again.");
+    par->FormatLines(0, 9360, nullptr);
+    ASSERT_GT(par->LineCount(), 0);
+    TLine* placed = par->LineAt(0);
+    t.Story->AddLine(placed);
+    ASSERT_EQ(t.Page->LineCount(), 1);
+
+    // The old lines go back to the pool and may be reused by any paragraph:
+    // the box must not go on holding one.
+    par->FormatLines(0, 4000, nullptr);
+    EXPECT_EQ(t.Page->LineCount(), 0);
+    EXPECT_EQ(t.Story->LineAt(0), nullptr);
+    for (int32_t i = 0; i < par->LineCount(); ++i) EXPECT_EQ(par->LineAt(i)->Box, nullptr);
+}
+
 TEST(BoxTest, RestoringASnapshotCutsLinesBackAndReleasesNewerBoxes) {
     TPageTree t;
     TLine* kept = new TLine;
