@@ -285,6 +285,7 @@ TEST_F(LineMeasureTest, RowsPlacementAndTextRuns) {
     EXPECT_EQ(c.BoxIndex, 4);
     // Only the wrap and placement flags come back.
     EXPECT_EQ(c.Flags, kLineShadedFields | kLineWrapSegment | kLineMovedDown);
+    c.Box = nullptr;  // the list only stands for a box: the line must not be taken out of it
 
     const uint8_t bytes[] = {'a', 0, 'b', 0, 0, 0, 'c', 0};
     EXPECT_EQ(TextRunLength(bytes, 8), 2);
