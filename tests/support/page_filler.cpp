@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/box_fill.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "tests/support/layout_checks.h"
@@ -15,13 +16,6 @@ namespace {
 
 // Room for the line above the footnotes.
 constexpr int32_t kSeparatorHeight = 270;
-
-bool HasPending(const TCompoundFragment* notes) {
-    if (!notes) return false;
-    for (const TDocRange& range : notes->Ranges())
-        if (!IsCollapsedRange(range)) return true;
-    return false;
-}
 
 TPageParams PageParamsOf(const TSection& section) {
     TPageParams params = section.PageParams;
@@ -59,7 +53,7 @@ TPage* TPageFiller::NewPage(TSection& section, const TPage* previous) {
     const int32_t start = section.FootnoteSettings.Start > 0 ? section.FootnoteSettings.Start : 1;
     page->NextFootnote = previous ? previous->NextFootnote : start;
     page->NextEndnote = previous ? previous->NextEndnote : 1;
-    if (previous && HasPending(previous->PendingFootnotes.get())) {
+    if (previous && HasPendingNotes(previous->PendingFootnotes.get())) {
         page->PendingFootnotes = std::make_unique<TCompoundFragment>();
         page->PendingFootnotes->Assign(*previous->PendingFootnotes);
     }
@@ -98,7 +92,7 @@ TBox* TPageFiller::NewColumn(TBox& region, TSection& section, int32_t column) {
 
 bool TPageFiller::PlacePendingNotes(TBox& column) {
     auto& page = static_cast<TPage&>(*column.Page);
-    if (!HasPending(page.PendingFootnotes.get())) return false;
+    if (!HasPendingNotes(page.PendingFootnotes.get())) return false;
     TBox* notes = column.StoryBox(kStoryFootnotes);
     if (notes->IsEmpty() && notes->Insets.Top == 0) {
         // The separator above the notes; when even that does not fit, the
@@ -123,7 +117,7 @@ bool TPageFiller::PlacePendingNotes(TBox& column) {
         }
         page.PendingFootnotes->Delete(0);
     }
-    if (!HasPending(page.PendingFootnotes.get())) page.PendingFootnotes.reset();
+    if (!HasPendingNotes(page.PendingFootnotes.get())) page.PendingFootnotes.reset();
     return placed;
 }
 
@@ -146,7 +140,7 @@ int32_t TPageFiller::Fill(int32_t maxPages) {
     const int32_t lastMain = std::max(0, Doc.StoryLastPar(kStoryMain));
     const TPage* previous = nullptr;
     while (int32_t(PageList.size()) < maxPages) {
-        if (IsCollapsedRange(range) && !(previous && HasPending(previous->PendingFootnotes.get()))) break;
+        if (IsCollapsedRange(range) && !(previous && HasPendingNotes(previous->PendingFootnotes.get()))) break;
         TSection* section = Doc.PageSectionOfPar(std::min(range.Start.Par, lastMain));
         TPage* page = NewPage(*section, previous);
         PageList.push_back(page);
@@ -166,7 +160,7 @@ int32_t TPageFiller::Fill(int32_t maxPages) {
             if (!IsCollapsedRange(range)) result = column->StoryBox(kStoryMain)->Paginate(range);
             FinishColumn(*column);
             if (result & (kLayoutPageBreak | kLayoutSectionBreak)) break;
-            if (IsCollapsedRange(range) && !HasPending(page->PendingFootnotes.get())) break;
+            if (IsCollapsedRange(range) && !HasPendingNotes(page->PendingFootnotes.get())) break;
         }
         // A table that goes on keeps the range at its first row still to be
         // placed, so progress is what the page holds.
@@ -177,7 +171,7 @@ int32_t TPageFiller::Fill(int32_t maxPages) {
         }
         previous = page;
     }
-    Done = !Stuck && IsCollapsedRange(range) && !(previous && HasPending(previous->PendingFootnotes.get()));
+    Done = !Stuck && IsCollapsedRange(range) && !(previous && HasPendingNotes(previous->PendingFootnotes.get()));
     return int32_t(PageList.size());
 }
 
