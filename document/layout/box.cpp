@@ -181,9 +181,11 @@ void TBox::Reset() {
 // A reused cell box must not point into a row that may be gone.
 void TCellBox::Reset() {
     TBox::Reset();
+    Range = {};
     Cell = nullptr;
     MergeLastRow = 0;
     Row = nullptr;
+    RowRange = {};
 }
 
 void TTableBox::Reset() {
