@@ -543,12 +543,6 @@ int32_t TBoxFiller::LineNumberOf(const TPar& par, int32_t p, const TLine& line) 
 
 // ---- footnotes ----
 
-namespace {
-
-constexpr int32_t kSeparatorHeight = 270;
-
-}  // namespace
-
 bool HasPendingNotes(const TCompoundFragment* notes) {
     if (!notes) return false;
     for (const TDocRange& range : notes->Ranges())

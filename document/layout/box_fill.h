@@ -32,6 +32,9 @@ enum TFillFlags : uint16_t {
     kFillInCell = 0x100,
 };
 
+// Room above a column's footnotes for the separator line.
+inline constexpr int32_t kSeparatorHeight = 270;
+
 // The fragment holds a range that is not collapsed.
 bool HasPendingNotes(const TCompoundFragment* notes);
 

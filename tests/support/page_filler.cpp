@@ -14,9 +14,6 @@ namespace vlx {
 
 namespace {
 
-// Room for the line above the footnotes.
-constexpr int32_t kSeparatorHeight = 270;
-
 TPageParams PageParamsOf(const TSection& section) {
     TPageParams params = section.PageParams;
     ClampPageParams(params);
