@@ -64,7 +64,9 @@ class TDocForm;
 class TField;
 class TOperation;
 class TPar;
+class TPage;
 class TPostActions;
+struct TPageMetrics;
 class TKerningPairs;
 class TRegFont;
 class TShape;
@@ -128,6 +130,8 @@ struct TDocSettings {
     bool SpotlightSuspended = false;  // global option that suspends the spotlight
     bool SpotlightCentres = false;    // the spotlight's centring option
     bool RememberViewModes = false;   // keep the view mode as the new-document setting
+    bool NoHeadersFooters = false;    // print layout lays out no headers and footers
+    bool KeepShapeRects = false;      // pagination keeps the shapes' requested rectangles
 };
 extern TDocSettings DocSettings;
 
@@ -192,7 +196,6 @@ public:
     // each rebuild of the field index; AdoptField and undo steps free them.
     TRefList<TField> Fields;
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
-    TOwnedList<TObject> Pages;  // laid-out pages
     TDocForm* Form = nullptr;
     TDocProps Props;
     TStyleList Styles{this};
@@ -677,10 +680,83 @@ public:
     bool IsParHidden(int32_t i) const;
     int32_t NearestVisiblePar(int32_t i) const;
 
-    // ---- view services (caret_view.cpp; recorded until layout exists) ----
-    void PaginateToPos(TDocPos& pos, int32_t lineChoice);
-    void PaginateToPar(int32_t par);
+    // ==== laid-out pages ====
+    // The layout driver builds TPage boxes (document/layout/doc_paginate.cpp,
+    // doc_fill_region.cpp, doc_header_footer.cpp); doc_relayout.cpp keeps
+    // them current after edits; arrange_pages.cpp places them in the view.
+    TList Pages;  // TPage items in page order; they go back to the page pool
+    TPage* PageAt(int32_t i) const { return Pages.ItemAs<TPage>(i); }
+    int32_t PageCount() const { return Pages.Count; }
+    bool PaginationComplete = false;  // the last page is built
+    // Noted when pagination completes in print layout: the page count, and
+    // whether the last run added pages beyond the page it started from.
+    int32_t NotedPageCount = 0;
+    bool NotedPagesAdded = false;
+
+    // ---- building pages (doc_paginate.cpp) ----
+    // Drops the pages from fromPage on and builds pages until the document
+    // is complete or the page count exceeds lastPage.
+    void Paginate(int32_t fromPage, int32_t lastPage);
     void PaginateToEnd();
+    // Paginates until the end of paragraph i is placed.
+    void PaginateToPar(int32_t par);
+    // Paginates until the position's paragraph has its lines in boxes (or
+    // the document is complete) and fills the position's line and page.
+    void PaginateToPos(TDocPos& pos, int32_t lineChoice);
+    // Releases every page to the pool; pagination is no longer complete.
+    void ClearPages();
+    // The sections' device page metrics and the largest page again, then
+    // ClearPages.
+    void RecalcPageMetrics();
+    // Drops all lines and frees the page boxes.
+    void FreeLayout();
+    // Left and right page margins of a page of the section: swapped on
+    // pages with an odd index when the section mirrors its margins.
+    void PageMargins(const TSection& section, int32_t pageIndex, int32_t& left, int32_t& right) const;
+    // The main text's last visible paragraph ends on the last page, which
+    // has no pending footnotes or endnotes.
+    bool PaginationDone();
+
+    // ---- headers and footers (doc_header_footer.cpp) ----
+    // Header/footer kinds: the index into a section's six header/footer fields.
+    enum : int32_t {
+        kEvenHeader = 0,
+        kHeader = 1,
+        kEvenFooter = 2,
+        kFooter = 3,
+        kFirstHeader = 4,
+        kFirstFooter = 5,
+    };
+    void LayOutHeadersFooters(TPage& page);
+    void LayOutHeaderFooter(TPage& page, int32_t kind);
+    // Computes the page-dependent field results (page number and the like)
+    // inside a header/footer text range for page pageIndex.
+    void UpdatePageFields(TField* field, int32_t pageIndex, TDocRange& range);
+
+    // ---- relayout after edits (doc_relayout.cpp) ----
+    // Every line of paragraph i was formatted for the first line's width and
+    // none is a cut, section-mark or lone-section-break line.
+    bool LinesUniform(int32_t i) const;
+
+    // ---- placing pages in the view (arrange_pages.cpp) ----
+    // Places the pages in the window's view: pages per row, row tops,
+    // estimates for pages not yet built, the extent and the scroll bars.
+    // Nothing happens without a window.
+    void ArrangePages();
+    TRect ViewRect() const;  // the window's client area in view pixels
+    // Page i's view rectangle: its own when built, else its estimate.
+    TRect PageViewRect(int32_t i) const;
+    int32_t FirstVisiblePage() const;
+    int32_t LastVisiblePage() const;
+    int32_t NearestVisiblePage() const;
+    void SetZoomMode(uint8_t mode);
+    // The draft views' text width in twips (cached until the layout changes).
+    int32_t DraftTextWidth();
+    int32_t DraftSideMargin() const;  // pixels
+    // The largest page width, height and margins over the sections, pixels.
+    void MaxPageExtents(TPageMetrics& extents);
+
+    // ---- view services (caret_view.cpp) ----
     int32_t ScrollCaretIntoView(int32_t mode);
     bool IsRangeVisible(const TDocRange& range);
     void Paint(const TCompoundFragment* changed);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/position.h"
 #include "foundation/geometry.h"
@@ -58,6 +59,16 @@ struct TDocViewState {
     uint8_t PreviewSavedZoomMode = 0;
     TPoint Extent;  // the whole view in pixels
     TPoint Scroll;  // scroll position in pixels
+    // Where the pages stand in the view (TDoc::ArrangePages): pages side by
+    // side, an empty slot before page 0 in book layout, the view y of each
+    // row of pages, and the view rectangles of pages not yet built.
+    int32_t PagesPerRow = 1;
+    uint8_t EmptySlot = 0;
+    std::vector<int32_t> RowTops;
+    std::vector<TRect> EstimatedPages;
+    // The draft views' text width in twips, while valid.
+    int32_t DraftTextWidthCache = 0;
+    bool DraftTextWidthValid = false;
     uint8_t Spotlight = 0;
     uint32_t SpotlightTime = 0;
     TDocRange SpotlightRange;  // the text the spotlight shows undimmed

@@ -332,6 +332,15 @@ public:
     // the line's box, header or footer boxes (or not).
     int32_t LineOrdinal(const TLine& line) const;
 
+    // ---- a header or footer edited on this page (document/layout/doc_header_footer.cpp) ----
+    // Lays the page's header box (field is HeaderField) or footer box out
+    // again with this page's field results, stacked to the top or bottom;
+    // the edited text keeps its lines on this page.
+    void RelayoutHeaderFooter(TField* field);
+    // Gives back the children of the header or footer box whose field is the
+    // one being edited.
+    void ClearEditedHeaderFooter();
+
 protected:
     void Reset() override;
 };
