@@ -27,6 +27,7 @@ namespace vlx {
 TDocSettings DocSettings;
 std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 std::function<TDoc*(std::u16string_view fileName)> OpenDocumentOfFile;
+std::function<void(TDoc& doc, bool opened)> TrackOpenDocument;
 
 namespace {
 
@@ -77,6 +78,7 @@ TDoc::TDoc(bool withWindow) {
         if (Form) {
             StateFlags[kStateNoWindow] = 0;
             StateFlags[kStateWindowed] = 1;
+            if (TrackOpenDocument) TrackOpenDocument(*this, true);
         }
     }
     SplitPane = std::make_unique<TSplitView_PaneData>();
@@ -91,6 +93,7 @@ TDoc::TDoc(bool withWindow) {
 // destroyed after the members, so the history, whose steps look into the
 // model, is freed here first.
 TDoc::~TDoc() {
+    if (TrackOpenDocument) TrackOpenDocument(*this, false);
     if (GuardedDoc == this) {
         GuardedDoc = nullptr;
         GuardedDepth = 0;

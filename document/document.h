@@ -161,6 +161,11 @@ extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
 // case); the document dispatcher sets it. While it is not set, no document
 // is open.
 extern std::function<TDoc*(std::u16string_view fileName)> OpenDocumentOfFile;
+// The document dispatcher's list of open documents: a document made with a
+// window joins it (opened true) and every document leaves it when it is
+// destroyed (opened false). The dispatcher sets it; while it is not set, no
+// list is kept.
+extern std::function<void(TDoc& doc, bool opened)> TrackOpenDocument;
 
 // The screen's pixels per inch.
 int32_t ScreenPixelsPerInch();

@@ -17,6 +17,9 @@ namespace vlx {
 TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
     if (!shape) return nullptr;
     shape->Doc = this;
+    // A picture that comes loaded counts already; it goes again when the
+    // pictures are over the budget.
+    if (shape->Graphic) shape->Graphic->UnloadIfOverBudget();
     return Shapes.Add(std::move(shape));
 }
 

@@ -772,7 +772,9 @@ private:
                 if (g->FromWmf) picture += " from wmf";
                 if (g->Kind == kPictureMetafile)
                     picture += Format(", extent %d x %d, map mode %d", {g->ExtentX, g->ExtentY, g->MapMode});
-                picture += ", " + Bytes(g->Data);
+                std::vector<uint8_t> data;
+                static_cast<void>(g->ReadData(data));
+                picture += ", " + Bytes(data);
             }
             Line(2, picture);
             if (!s.PictureData.empty() && !(Options & kDumpPicturesAsWritten))

@@ -4,27 +4,39 @@
 // picture (TDocGraphic) to its properties (TShapeProps, OfficeArt property
 // pairs) and to its place in the text.
 //
-// Stand-in: the records, the property list with its defaults and its RTF
-// text, and the picture's kind and encoded bytes, which the readers fill and
-// the writers save; geometry, drawing, the picture's data file and memory
-// budget come with the layout issue (see docs/pending.md).
+// Built so far: the records, the property list with its defaults and its
+// RTF text, and the picture's data file with loading and the memory budget
+// (document/layout/doc_graphic.cpp); geometry and drawing come later (see
+// docs/pending.md).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "foundation/geometry.h"
 #include "foundation/handles.h"
 #include "foundation/object.h"
+#include "foundation/stream_cipher.h"
+#include "platform/gdi/metafile_defs.h"
+#include "platform/kernel/unique_handle.h"
+#include "platform/types.h"
 
 namespace vlx {
 
+class TBitmap;
 class TDoc;
 class TField;
+class TGraphic;
+class TJPEGImage;
+class TPNGImage;
 class TPar;
 class TShape;
+class TSVGImage;
 
 // Bit 4 of a shape's flags: its anchor is outside the document's text
 // (held by an undo step); such a shape takes no part in z-order numbering.
@@ -116,23 +128,108 @@ private:
     std::vector<std::pair<int32_t, int32_t>> Pairs_;
 };
 
-// The picture of one shape. Stand-in: the encoded bytes are kept in memory
-// (the data file, loading and the budget come with the layout issue).
+// The memory of decoded pictures, summed over the process (the LoadedSize of
+// every loaded picture), and the budget above which pictures are released.
+inline constexpr int64_t kPictureMemoryBudget = 0x10000000;  // 256 MiB
+extern int64_t PictureMemoryTotal;
+
+// Asked after a picture was drawn whether it may stay loaded (it may have
+// released another picture to make room); false: the caller releases it.
+// The document dispatcher installs it; while it is not set, a picture stays
+// loaded only within the budget.
+extern std::function<bool(TShape* shape)> KeepPictureLoaded;
+
+// The picture of one shape. Its encoded data never lives in memory: it sits
+// in a data file (normally a temporary file of its own, made exclusively in
+// the program's private temporary folder) that stays open for reading while
+// the picture exists. A data file the picture made itself is enciphered
+// under a key that lives only in this process's memory, so that no picture
+// of the document stays readable on disk; every reader gets the encoded
+// bytes through ReadData. The decoded picture is loaded on demand and
+// released again when the process's pictures exceed the memory budget.
 class TDocGraphic final {
 public:
-    explicit TDocGraphic(TShape* shape) : Shape(shape) {}
+    explicit TDocGraphic(TShape* shape);
+    // Frees the decoded picture, closes the data file and deletes it
+    // (overwritten with zeros first in an enciphered document).
+    ~TDocGraphic();
+    TDocGraphic(const TDocGraphic&) = delete;
+    TDocGraphic& operator=(const TDocGraphic&) = delete;
 
+    int32_t ColorCountCache = 0;  // distinct colours, 0 until counted
     TShape* Shape = nullptr;
-    uint8_t Kind = kPictureNone;
-    int32_t MapMode = 8;  // metafile picture record values kept for writers
+    std::u16string DataFile;
+    platform::TFileHandle FileHandle;  // read handle on DataFile (others may read), kept open
+    int64_t LoadedSize = 0;            // memory estimate of the loaded picture
+    int32_t DrawCount = 0;             // the least drawn pictures are released first
+    HENHMETAFILE Metafile = nullptr;   // kind 0 while loaded
+    int32_t MapMode = 8;               // metafile picture record values kept for writers
     int32_t ExtentX = 0;
     int32_t ExtentY = 0;
-    uint8_t FromWmf = 0;
+    std::vector<uint8_t> PngData;  // PNG rendering of a metafile (MetafilePng)
+    std::unique_ptr<TPNGImage> Png;
+    std::unique_ptr<TJPEGImage> Jpeg;
+    std::unique_ptr<TSVGImage> Svg;
+    uint8_t FromWmf = 0;  // read as a Windows metafile
     uint8_t Unloaded = 1;
-    std::vector<uint8_t> Data;  // the encoded picture (EMF, WMF, PNG, JPEG or SVG text)
+    uint8_t Kind = kPictureNone;
 
-    bool HasData() const { return Kind != kPictureNone && !Data.empty(); }
-    void AssignData(std::vector<uint8_t> data) { Data = std::move(data); }
+    // A data file is assigned and the kind is known.
+    bool HasData() const { return Kind != kPictureNone && FileHandle.IsOpen(); }
+    // The data file's size as assigned.
+    int64_t DataSize() const { return DataSize_; }
+
+    // Gives the picture its data: with asIs, the named file itself becomes
+    // the data file (it is deleted with the picture); otherwise a new
+    // private temporary file receives a copy of the named file or, without
+    // a name, the data block. Drops any earlier data file first. False
+    // (and no data) when the data cannot be stored. The caller sets Kind.
+    bool AssignData(std::u16string_view fileName, std::span<const uint8_t> data, bool asIs);
+    bool AssignData(std::span<const uint8_t> data) { return AssignData({}, data, false); }
+    // The encoded picture as it was assigned, deciphered; false (out empty)
+    // when there is no data file or it cannot be read whole (it went
+    // missing, was cut or grew).
+    bool ReadData(std::vector<uint8_t>& out) const;
+
+    // Releases (true) or loads (false) the decoded picture, keeping
+    // PictureMemoryTotal. A failure to load is swallowed: the picture stays
+    // unloaded.
+    void SetUnloaded(bool state);
+    // Releases the decoded picture when the process is over the budget.
+    void UnloadIfOverBudget();
+    // After the picture was drawn: counts the drawing and releases the
+    // picture when the memory budget wants it gone (KeepPictureLoaded).
+    void NoteDrawn();
+
+    // Load first; none for a metafile or when loading failed. Owned by
+    // the picture while it stays loaded.
+    TGraphic* GetGraphic();
+    // Load first; the PNG, the JPEG's decoded pixels, the SVG's rendering
+    // at its natural size; none for a metafile.
+    TBitmap* RasterImage();
+    // A new 24-bit bitmap of the picture (a metafile rendered at the
+    // shape's pixel size); none when the picture cannot be loaded.
+    std::unique_ptr<TBitmap> CreateBitmap();
+    // The metafile rendered as PNG into PngData (the writers' fallback of a
+    // metafile), made once.
+    void MetafilePng();
+    // Distinct colours of the bitmap (exact up to 256), counted once.
+    int32_t ColorCount();
+    // Raster kinds width x 3 x height of the decoded picture; a metafile
+    // its size in bytes.
+    int64_t ComputeLoadedSize();
+    // The outline of the picture's ink as a wrap polygon in the 0..21600
+    // square; the default square when no outline is found.
+    void TraceWrapPolygon(std::vector<TWrapPoint>& out);
+
+private:
+    // Closes and deletes the data file.
+    void DropDataFile();
+    bool Load();
+
+    int64_t DataSize_ = 0;
+    bool Enciphered_ = false;  // the data file holds the data under the process key
+    TChaChaNonce Nonce_{};
 };
 
 class TShape final : public TObject {
@@ -168,6 +265,8 @@ public:
 
     // pctHR, dxHeightHR or dxWidthHR stored, or fHorizRule above 0.
     bool IsHorizontalRule() const;
+    // NaturalWidth and NaturalHeight in screen pixels, each at most 4000.
+    SIZE PixelSize() const;
 };
 
 }  // namespace vlx

@@ -3,13 +3,7 @@
 
 #include "formats/encrypt/encrypt.h"
 
-#include <fcntl.h>
-#include <string.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -27,44 +21,12 @@ bool IsCodHeader(std::span<const uint8_t> firstBytes, int64_t fileSize) {
            std::memcmp(firstBytes.data(), kCodSignature.data(), kCodSignatureSize) == 0;
 }
 
-void WipeBytes(void* data, size_t length) {
-    if (data != nullptr && length != 0) explicit_bzero(data, length);
-}
-
 void WipeString(std::string& text) {
     // Growing to the capacity reuses the block, so the whole of it, including
     // bytes left from an earlier longer content, is wiped.
     text.resize(text.capacity());
     WipeBytes(text.data(), text.size());
     text.clear();
-}
-
-bool FillSystemRandom(std::span<uint8_t> buffer) {
-    size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = getrandom(buffer.data() + done, buffer.size() - done, 0);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    if (done == buffer.size()) return true;
-    // Kernels or sandboxes without the call: the random device.
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    while (done < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    ::close(fd);
-    return done == buffer.size();
 }
 
 // ------------------------------------------------------------ TSecretText

@@ -53,6 +53,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/stream_cipher.h"
+
 namespace vlx {
 
 // ------------------------------------------------------ 1. COD file layout
@@ -83,8 +85,6 @@ inline constexpr int32_t kCodPasswordRounds = 2048;
 // kCodMinFileSize bytes long.
 bool IsCodHeader(std::span<const uint8_t> firstBytes, int64_t fileSize);
 
-// Overwrites memory in a way the compiler cannot drop.
-void WipeBytes(void* data, size_t length);
 // Wipes a string's whole buffer (capacity included) and empties it.
 void WipeString(std::string& text);
 
@@ -241,9 +241,6 @@ TEncryptionManager& EncryptionManager();
 // kCodPasswordRounds more times of the previous digest. The callback, when
 // given, is told each round (1..kCodPasswordRounds).
 TCodKey CodPasswordKey(std::string_view password, const std::function<void(int32_t round)>& onRound = {});
-
-// Fills the buffer from the system's random source; false when it fails.
-bool FillSystemRandom(std::span<uint8_t> buffer);
 
 // ------------------------------------------------------ 5. Progress hooks
 

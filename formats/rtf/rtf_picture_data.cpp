@@ -131,13 +131,12 @@ bool LoadRtfPicture(TRtfPicture& picture, TShape& shape) {
     if (!ok) return false;
 
     TDocGraphic& graphic = *shape.Graphic;
+    if (!graphic.AssignData(data)) return false;
     graphic.Kind = kind;
     graphic.FromWmf = fromWmf;
     graphic.MapMode = fromWmf ? picture.MapMode : 8;
     graphic.ExtentX = picture.Width;
     graphic.ExtentY = picture.Height;
-    data.shrink_to_fit();
-    graphic.AssignData(std::move(data));
     shape.PictureWidth = width;
     shape.PictureHeight = height;
 

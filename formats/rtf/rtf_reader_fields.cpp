@@ -121,8 +121,8 @@ bool GiveEmptyResult(TRtfReadState& r, TField& field) {
         }
         case 67: {  // INCLUDEPICTURE: a placeholder picture
             auto shape = std::make_unique<TShape>(&r.Doc);
+            if (!shape->Graphic->AssignData(WhitePixelPng())) return true;
             shape->Graphic->Kind = kPicturePng;
-            shape->Graphic->AssignData(WhitePixelPng());
             shape->PictureWidth = shape->PictureHeight = 1;
             shape->Props.NaturalWidth = shape->Props.NaturalHeight = 1440;
             AppendObject(r, std::move(shape));

@@ -159,10 +159,11 @@ void MeasureWindowsMetafileBits(TWindowsMetafileBits& out) {
 
 }  // namespace
 
-// The shape's encoded picture: the bytes its graphic holds, else those a
-// list picture bullet was given.
-static const std::vector<uint8_t>& PictureBytes(const TShape& shape) {
-    if (shape.Graphic && shape.Graphic->HasData()) return shape.Graphic->Data;
+// The shape's encoded picture: the bytes of its graphic's data file, else
+// those a list picture bullet was given.
+static std::vector<uint8_t> PictureBytes(const TShape& shape) {
+    std::vector<uint8_t> data;
+    if (shape.Graphic && shape.Graphic->HasData() && shape.Graphic->ReadData(data)) return data;
     return shape.PictureData;
 }
 
@@ -174,7 +175,7 @@ int32_t HundredthsOfMm(int32_t twips) { return int32_t(int64_t(twips) * 2540 / 1
 }  // namespace
 
 void TRtfWriter::WritePicture(TShape* shape, bool inLine, bool forceNative) {
-    const std::vector<uint8_t>& data = PictureBytes(*shape);
+    const std::vector<uint8_t> data = PictureBytes(*shape);
     const TBlipKind kind = KindOf(data);
     const TShapeProps& props = shape->Props;
     std::unique_ptr<TGraphic> graphic;

@@ -243,7 +243,7 @@ struct TObjects {
         Picture->PictureWidth = 4;
         Picture->PictureHeight = 3;
         Picture->Graphic->Kind = kPicturePng;
-        Picture->Graphic->AssignData({'a'});
+        Picture->Graphic->AssignData(std::vector<uint8_t>{'a'});
     }
 
     TDoc Doc;
@@ -311,7 +311,7 @@ TEST(ModelDump, NormalisationsOfTheRtfRoundTrip) {
             {"picture bytes", kDumpPicturesAsWritten,
              [](TObjects& s) {
                  s.Picture->Graphic->Kind = kPictureMetafile;
-                 s.Picture->Graphic->AssignData({'w', 'm', 'f'});
+                 s.Picture->Graphic->AssignData(std::vector<uint8_t>{'w', 'm', 'f'});
              }},
             {"row values not written", kDumpRowsAsWritten,
              [](TObjects& s) {

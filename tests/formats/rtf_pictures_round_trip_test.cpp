@@ -29,6 +29,13 @@
 namespace vlx {
 namespace {
 
+// The picture's encoded bytes, read from its data file.
+std::vector<uint8_t> DataOf(const TDocGraphic& graphic) {
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(graphic.ReadData(data));
+    return data;
+}
+
 std::string Picture(const char* name) { return Hex(ReadFileBytes(std::string(VLX_TEST_DATA) + "/pictures/" + name)); }
 
 // The text deflated as \\svgdata holds it.
@@ -123,7 +130,7 @@ std::vector<TPictureCase> Cases() {
 void ExpectSameShape(const TShape& a, const TShape& b, const std::string& what) {
     SCOPED_TRACE(what);
     EXPECT_EQ(a.Graphic->Kind, b.Graphic->Kind);
-    EXPECT_EQ(a.Graphic->Data, b.Graphic->Data);
+    EXPECT_EQ(DataOf(*a.Graphic), DataOf(*b.Graphic));
     EXPECT_EQ(a.Props.NaturalWidth, b.Props.NaturalWidth);
     EXPECT_EQ(a.Props.NaturalHeight, b.Props.NaturalHeight);
     EXPECT_EQ(a.Props.ScaleX, b.Props.ScaleX);
@@ -175,9 +182,9 @@ TEST_P(RtfPicturesRoundTrip, SizesScaleKindAndBytesSurviveAndTheSecondSaveIsTheS
         ExpectSameShape(reopened, *third[0], "second and third reading");
         EXPECT_EQ(reopened.Graphic->Kind, native ? c.NativeKind : c.DefaultKind);
         if (native && c.SameBytesNative) {
-            EXPECT_EQ(reopened.Graphic->Data, original.Graphic->Data);
+            EXPECT_EQ(DataOf(*reopened.Graphic), DataOf(*original.Graphic));
         }
-        EXPECT_FALSE(reopened.Graphic->Data.empty());
+        EXPECT_FALSE(DataOf(*reopened.Graphic).empty());
         EXPECT_EQ(reopened.Props.NaturalWidth, original.Props.NaturalWidth);
         EXPECT_EQ(reopened.Props.NaturalHeight, original.Props.NaturalHeight);
         EXPECT_EQ(reopened.Props.ScaleX, original.Props.ScaleX);

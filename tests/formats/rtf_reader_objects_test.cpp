@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -22,6 +23,13 @@
 
 namespace vlx {
 namespace {
+
+// The picture's encoded bytes, read from its data file.
+std::vector<uint8_t> DataOf(const TDocGraphic& graphic) {
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(graphic.ReadData(data));
+    return data;
+}
 
 std::unique_ptr<TDoc> Read(const std::string& rtf) {
     auto doc = std::make_unique<TDoc>(false);
@@ -289,10 +297,15 @@ TEST(RtfReaderPictures, BinaryAndSvgData) {
             Read("{\\rtf1{\\pict\\pngblip\\bin" + std::to_string(png.size()) + " " + png + "}" +
                  "{\\pict\\pngblip{\\*\\svgdata " + Hex(packed) + "}}" + "{\\pict\\emfblip{\\*\\svgdata 789c0000}}}");
     ASSERT_EQ(doc->Shapes.Count, 2);  // the SVG data that do not inflate give no picture
-    EXPECT_EQ(doc->Shapes.Item(0)->Graphic->Data, std::vector<uint8_t>(png.begin(), png.end()));
+    EXPECT_EQ(DataOf(*doc->Shapes.Item(0)->Graphic), std::vector<uint8_t>(png.begin(), png.end()));
     const TShape& vector = *doc->Shapes.Item(1);
     EXPECT_EQ(vector.Graphic->Kind, kPictureSvg);
-    EXPECT_EQ(std::string(vector.Graphic->Data.begin(), vector.Graphic->Data.end()), svg);
+    EXPECT_EQ(
+            [&] {
+                const auto d = DataOf(*vector.Graphic);
+                return std::string(d.begin(), d.end());
+            }(),
+            svg);
 }
 
 // Binary data in groups nested in the picture or its \\jpegdata belong to
@@ -318,10 +331,10 @@ TEST(RtfReaderPictures, BinaryDataInNestedGroups) {
     const std::vector<uint8_t> pngBytes(png.begin(), png.end());
     for (int32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(doc->Shapes.Item(i)->Graphic->Kind, kPicturePng);
-        EXPECT_EQ(doc->Shapes.Item(i)->Graphic->Data, pngBytes);
+        EXPECT_EQ(DataOf(*doc->Shapes.Item(i)->Graphic), pngBytes);
     }
     EXPECT_EQ(doc->Shapes.Item(2)->Graphic->Kind, kPictureJpeg);
-    EXPECT_EQ(doc->Shapes.Item(2)->Graphic->Data, std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(DataOf(*doc->Shapes.Item(2)->Graphic), std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
     EXPECT_EQ(Text(*doc, 0), u"a@b@c@\u00B6");
 
     // After the count come the picture's bytes and two braces: one byte more

@@ -1,0 +1,589 @@
+// The picture of a shape: its data file, loading and releasing the decoded
+// picture within the process's memory budget, bitmaps and colour counts of
+// it, and the wrap polygon traced from its outline.
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/shape.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/list.h"
+#include "foundation/numeric.h"
+#include "foundation/pictures/bitmaps.h"
+#include "foundation/pictures/colour_reduction.h"
+#include "foundation/pictures/graphics.h"
+#include "foundation/pictures/jpeg_image.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
+#include "foundation/streams.h"
+#include "platform/gdi/metafile_api.h"
+#include "platform/kernel/files.h"
+
+namespace vlx {
+
+int64_t PictureMemoryTotal = 0;
+std::function<bool(TShape* shape)> KeepPictureLoaded;
+
+namespace {
+
+// The memory streams the picture codecs read from hold at most this much.
+constexpr int64_t kMaxPictureDataBytes = 0x7FFFFFFF;
+constexpr size_t kCopyChunk = 65536;
+
+// The key of the picture data files: random, made on first use, never
+// written anywhere. Null when the system gives no random bytes.
+const TChaChaKey* PictureFileKey() {
+    static TChaChaKey key{};
+    static const bool made = FillSystemRandom(key);
+    return made ? &key : nullptr;
+}
+
+// Every data file gets a nonce of its own: a process-wide counter, so that
+// no two files are enciphered with the same keystream.
+TChaChaNonce NextNonce() {
+    static uint64_t counter = 0;
+    ++counter;
+    TChaChaNonce nonce{};
+    std::memcpy(nonce.data(), &counter, sizeof counter);
+    return nonce;
+}
+
+bool IsEncipheredDocument(const TShape* shape) { return shape && shape->Doc && shape->Doc->Format == kFormatCod; }
+
+bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        const auto chunk = DWORD(std::min(size, kCopyChunk));
+        if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The default wrap polygon: the whole square.
+const std::vector<TWrapPoint> kDefaultSquare = {{21600, 0}, {21600, 21600}, {0, 21600}, {0, 0}};
+
+}  // namespace
+
+SIZE TShape::PixelSize() const {
+    const int32_t dpi = ScreenPixelsPerInch();
+    auto pixels = [dpi](int32_t twips) { return std::clamp(MulDiv(std::max(twips, 0), dpi, 1440), 0, 4000); };
+    return SIZE{pixels(Props.NaturalWidth), pixels(Props.NaturalHeight)};
+}
+
+TDocGraphic::TDocGraphic(TShape* shape) : Shape(shape) {}
+
+TDocGraphic::~TDocGraphic() {
+    SetUnloaded(true);
+    DropDataFile();
+}
+
+void TDocGraphic::DropDataFile() {
+    FileHandle.Close();
+    if (!DataFile.empty()) {
+        if (IsEncipheredDocument(Shape))
+            static_cast<void>(WipeAndDeleteFile(DataFile));
+        else
+            static_cast<void>(DeleteFileW(DataFile.c_str()));
+    }
+    DataFile.clear();
+    DataSize_ = 0;
+    Enciphered_ = false;
+}
+
+bool TDocGraphic::AssignData(std::u16string_view fileName, std::span<const uint8_t> data, bool asIs) {
+    SetUnloaded(true);
+    DropDataFile();
+    PngData.clear();
+    ColorCountCache = 0;
+
+    const bool secret = IsEncipheredDocument(Shape);
+    const TChaChaKey* key = PictureFileKey();
+    // A document that is enciphered never has its pictures in the clear:
+    // without a key nothing is stored, and a file given as it is is copied.
+    if (secret && !key) return false;
+    if (asIs && !fileName.empty() && !secret) {
+        DataFile = fileName;
+    } else {
+        const std::u16string path = CreateTempFileOfKind(0);
+        if (path.empty()) return false;
+        platform::TFileHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        bool ok = out.IsOpen();
+        const TChaChaNonce nonce = NextNonce();
+        std::vector<uint8_t> buffer;
+        uint64_t offset = 0;
+        // Every piece is enciphered before it reaches the disk.
+        auto put = [&](const uint8_t* bytes, size_t size) {
+            buffer.assign(bytes, bytes + size);
+            if (key) ok = ChaCha20Xor(*key, nonce, offset, buffer);
+            ok = ok && WriteAll(out.Get(), buffer.data(), buffer.size());
+            offset += size;
+        };
+        if (ok && !fileName.empty()) {
+            const std::u16string source(fileName);
+            platform::TFileHandle in(
+                    CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ok = in.IsOpen();
+            std::vector<uint8_t> chunk(kCopyChunk);
+            while (ok) {
+                DWORD read = 0;
+                if (!ReadFile(in.Get(), chunk.data(), DWORD(chunk.size()), &read, nullptr)) ok = false;
+                if (!ok || read == 0) break;
+                put(chunk.data(), read);
+                if (offset > uint64_t(kMaxPictureDataBytes)) ok = false;
+            }
+            WipeBytes(chunk.data(), chunk.size());
+        } else if (ok) {
+            for (size_t at = 0; ok && at < data.size(); at += kCopyChunk)
+                put(data.data() + at, std::min(kCopyChunk, data.size() - at));
+        }
+        WipeBytes(buffer.data(), buffer.size());
+        ok = out.Close() && ok;
+        if (!ok) {
+            static_cast<void>(DeleteFileW(path.c_str()));
+            return false;
+        }
+        DataFile = path;
+        Enciphered_ = key != nullptr;
+        Nonce_ = nonce;
+    }
+    FileHandle.Reset(CreateFileW(DataFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!FileHandle.IsOpen() || !GetFileSizeEx(FileHandle.Get(), &size) || size.QuadPart > kMaxPictureDataBytes) {
+        // A file given as it is stays where it was; a file made here goes.
+        if (asIs && !secret) {
+            FileHandle.Close();
+            DataFile.clear();
+        } else {
+            DropDataFile();
+        }
+        return false;
+    }
+    DataSize_ = size.QuadPart;
+    return true;
+}
+
+bool TDocGraphic::ReadData(std::vector<uint8_t>& out) const {
+    out.clear();
+    if (!FileHandle.IsOpen()) return false;
+    LARGE_INTEGER size{};
+    // The file must be as it was assigned: one that was cut, grew or was
+    // replaced under the handle is not read.
+    if (!GetFileSizeEx(FileHandle.Get(), &size) || size.QuadPart != DataSize_) return false;
+    if (!SetFilePointerEx(FileHandle.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return false;
+    try {
+        out.resize(size_t(DataSize_));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < out.size()) {
+        DWORD read = 0;
+        const auto chunk = DWORD(std::min<size_t>(out.size() - done, 1 << 30));
+        if (!ReadFile(FileHandle.Get(), out.data() + done, chunk, &read, nullptr) || read == 0) {
+            out.clear();
+            return false;
+        }
+        done += read;
+    }
+    if (Enciphered_) {
+        const TChaChaKey* key = PictureFileKey();
+        if (!key || !ChaCha20Xor(*key, Nonce_, 0, out)) {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- loading and the budget ----
+
+bool TDocGraphic::Load() {
+    std::vector<uint8_t> data;
+    if (Kind > kPictureSvg || !ReadData(data) || data.empty()) return false;
+    TMemoryStream stream;
+    stream.Write(data.data(), int32_t(data.size()));
+    stream.Position = 0;
+    switch (Kind) {
+        case kPictureMetafile: {
+            // A Windows metafile without a placeable header is shown at the
+            // picture's natural size.
+            const int32_t savedWidth = WMFDefaultWidthEMU, savedHeight = WMFDefaultHeightEMU;
+            if (Shape && FromWmf && Shape->Props.NaturalWidth > 0 && Shape->Props.NaturalHeight > 0) {
+                WMFDefaultWidthEMU = int32_t(std::min<int64_t>(int64_t(Shape->Props.NaturalWidth) * 635, INT32_MAX));
+                WMFDefaultHeightEMU = int32_t(std::min<int64_t>(int64_t(Shape->Props.NaturalHeight) * 635, INT32_MAX));
+            }
+            TMetafile metafile;
+            try {
+                metafile.LoadFromStream(stream);
+            } catch (...) {
+                WMFDefaultWidthEMU = savedWidth;
+                WMFDefaultHeightEMU = savedHeight;
+                throw;
+            }
+            WMFDefaultWidthEMU = savedWidth;
+            WMFDefaultHeightEMU = savedHeight;
+            Metafile = metafile.DetachHandle();
+            return Metafile != nullptr;
+        }
+        case kPicturePng: {
+            auto png = std::make_unique<TPNGImage>();
+            png->LoadFromStream(stream);
+            if (png->GetEmpty()) return false;
+            Png = std::move(png);
+            return true;
+        }
+        case kPictureJpeg: {
+            auto jpeg = std::make_unique<TJPEGImage>();
+            jpeg->LoadFromStream(stream);
+            if (jpeg->GetEmpty()) return false;
+            Jpeg = std::move(jpeg);
+            return true;
+        }
+        default: {
+            auto svg = std::make_unique<TSVGImage>();
+            svg->LoadFromStream(stream);
+            if (svg->GetEmpty()) return false;
+            Svg = std::move(svg);
+            return true;
+        }
+    }
+}
+
+void TDocGraphic::SetUnloaded(bool state) {
+    if (bool(Unloaded) == state) return;
+    if (state) {
+        if (Metafile) DeleteEnhMetaFile(Metafile);
+        Metafile = nullptr;
+        PngData.clear();
+        PngData.shrink_to_fit();
+        Png.reset();
+        Jpeg.reset();
+        Svg.reset();
+        Unloaded = 1;
+        PictureMemoryTotal -= LoadedSize;
+        LoadedSize = 0;
+        return;
+    }
+    bool loaded = false;
+    try {
+        loaded = Load();
+    } catch (...) {
+        loaded = false;
+    }
+    if (!loaded) {
+        // Whatever was made before the failure goes again.
+        if (Metafile) DeleteEnhMetaFile(Metafile);
+        Metafile = nullptr;
+        Png.reset();
+        Jpeg.reset();
+        Svg.reset();
+        return;
+    }
+    Unloaded = 0;
+    LoadedSize = ComputeLoadedSize();
+    PictureMemoryTotal += LoadedSize;
+}
+
+void TDocGraphic::UnloadIfOverBudget() {
+    if (PictureMemoryTotal > kPictureMemoryBudget) SetUnloaded(true);
+}
+
+void TDocGraphic::NoteDrawn() {
+    ++DrawCount;
+    const bool keep =
+            KeepPictureLoaded ? KeepPictureLoaded(Shape) : Unloaded || PictureMemoryTotal <= kPictureMemoryBudget;
+    if (!keep) SetUnloaded(true);
+}
+
+int64_t TDocGraphic::ComputeLoadedSize() {
+    TGraphic* g = Png    ? static_cast<TGraphic*>(Png.get())
+                  : Jpeg ? static_cast<TGraphic*>(Jpeg.get())
+                         : static_cast<TGraphic*>(Svg.get());
+    if (g) return int64_t(std::max(g->GetWidth(), 0)) * 3 * std::max(g->GetHeight(), 0);
+    if (Metafile) return GetEnhMetaFileBits(Metafile, 0, nullptr);
+    return 0;
+}
+
+// ---- the decoded picture ----
+
+TGraphic* TDocGraphic::GetGraphic() {
+    SetUnloaded(false);
+    if (Png) return Png.get();
+    if (Jpeg) return Jpeg.get();
+    return Svg.get();
+}
+
+TBitmap* TDocGraphic::RasterImage() {
+    SetUnloaded(false);
+    try {
+        if (Png) return Png.get();
+        if (Jpeg) return Jpeg->Bitmap();
+        if (Svg) return Svg->PngImage();
+    } catch (...) {}
+    return nullptr;
+}
+
+std::unique_ptr<TBitmap> TDocGraphic::CreateBitmap() {
+    SetUnloaded(false);
+    if (Unloaded) return nullptr;
+    try {
+        auto bitmap = std::make_unique<TBitmap>();
+        if (Metafile) {
+            RenderMetafile(Metafile, bitmap.get(), Shape ? Shape->PixelSize() : SIZE{});
+        } else if (TGraphic* g = GetGraphic()) {
+            bitmap->Assign(g);
+        } else {
+            return nullptr;
+        }
+        bitmap->Set24BitFormat();
+        if (bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return nullptr;
+        return bitmap;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void TDocGraphic::MetafilePng() {
+    if (!PngData.empty()) return;
+    SetUnloaded(false);
+    if (!Metafile) return;
+    try {
+        TPNGImage png;
+        RenderMetafile(Metafile, &png, Shape ? Shape->PixelSize() : SIZE{});
+        TMemoryStream stream;
+        png.SaveToStream(stream);
+        PngData.assign(stream.Memory, stream.Memory + stream.Size);
+    } catch (...) {
+        PngData.clear();
+    }
+}
+
+int32_t TDocGraphic::ColorCount() {
+    if (ColorCountCache == 0) {
+        if (std::unique_ptr<TBitmap> bitmap = CreateBitmap()) {
+            try {
+                TList* colours = CountColors(bitmap.get());
+                ColorCountCache = colours->Count;
+                RecycleList(colours);
+            } catch (...) {
+                ColorCountCache = 0;
+            }
+        }
+        UnloadIfOverBudget();
+    }
+    return ColorCountCache;
+}
+
+// ---- the wrap polygon ----
+
+namespace {
+
+enum TCellState : uint8_t { kCellUnknown, kCellInk, kCellEmpty, kCellOutside };
+
+struct TGridPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool operator==(const TGridPoint&) const = default;
+};
+
+// The picture on a grid of 2 x 2 pixel cells, each tested for ink once.
+class TInkGrid {
+public:
+    TInkGrid(TBitmap& bitmap, int32_t width, int32_t height, int32_t k)
+        : Width(width),
+          Height(height),
+          Columns((width + 1) / 2),
+          Rows((height + 1) / 2),
+          K(k),
+          Cells(size_t(Columns) * size_t(Rows), kCellUnknown) {
+        RowsOf.reserve(size_t(height));
+        for (int32_t y = 0; y < height; ++y) RowsOf.push_back(bitmap.GetScanLine(y));
+    }
+
+    // Ink, empty or outside (beyond the grid, or pushed out of the outline).
+    TCellState Test(int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= Columns || y >= Rows) return kCellOutside;
+        uint8_t& cell = Cells[size_t(y) * size_t(Columns) + size_t(x)];
+        if (cell != kCellUnknown) return TCellState(cell);
+        const int32_t x0 = std::max(2 * x - K / 2, 0), x1 = std::min(2 * x + K / 2 + 2, Width);
+        const int32_t y0 = std::max(2 * y - K / 2, 0), y1 = std::min(2 * y + K / 2 + 2, Height);
+        int64_t sum = 0, count = 0;
+        for (int32_t py = y0; py < y1; ++py) {
+            const uint8_t* row = RowsOf[size_t(py)];
+            for (int32_t px = x0; px < x1; ++px) sum += int32_t(row[3 * px]) + row[3 * px + 1] + row[3 * px + 2];
+            count += x1 - x0;
+        }
+        cell = count > 0 && sum < 744 * count ? kCellInk : kCellEmpty;
+        return TCellState(cell);
+    }
+    void MarkOutside(int32_t x, int32_t y) { Cells[size_t(y) * size_t(Columns) + size_t(x)] = kCellOutside; }
+
+    const int32_t Width, Height, Columns, Rows, K;
+
+private:
+    std::vector<uint8_t> Cells;
+    std::vector<const uint8_t*> RowsOf;
+};
+
+// Moves the chain's edges inward across empty cells until none moves.
+void ShrinkChain(TInkGrid& grid, std::vector<TGridPoint>& chain) {
+    for (bool changed = true; changed && chain.size() >= 2;) {
+        changed = false;
+        for (size_t i = 0; i < chain.size() && chain.size() >= 2; ++i) {
+            size_t j = (i + 1) % chain.size();
+            TGridPoint& a = chain[i];
+            TGridPoint& b = chain[j];
+            int32_t cellX = 0, cellY = 0, dx = 0, dy = 0;
+            if (a.X == b.X && a.Y != b.Y) {
+                cellY = std::min(a.Y, b.Y);
+                if (grid.Test(a.X - 1, cellY) == kCellEmpty) {
+                    cellX = a.X - 1;
+                    dx = -1;
+                } else if (grid.Test(a.X, cellY) == kCellEmpty) {
+                    cellX = a.X;
+                    dx = 1;
+                } else {
+                    continue;
+                }
+            } else if (a.Y == b.Y && a.X != b.X) {
+                cellX = std::min(a.X, b.X);
+                if (grid.Test(cellX, a.Y - 1) == kCellEmpty) {
+                    cellY = a.Y - 1;
+                    dy = -1;
+                } else if (grid.Test(cellX, a.Y) == kCellEmpty) {
+                    cellY = a.Y;
+                    dy = 1;
+                } else {
+                    continue;
+                }
+            } else {
+                continue;
+            }
+            grid.MarkOutside(cellX, cellY);
+            changed = true;
+            a.X += dx;
+            a.Y += dy;
+            b.X += dx;
+            b.Y += dy;
+            // Moved points that land on their other neighbours go.
+            const size_t n = chain.size();
+            const size_t after = (j + 1) % n;
+            const bool dropB = n > 2 && after != i && chain[after] == chain[j];
+            const size_t before = (i + n - 1) % n;
+            const bool dropA = n > 2 && before != j && chain[before] == chain[i];
+            if (dropB) chain.erase(chain.begin() + std::ptrdiff_t(j));
+            if (dropA) {
+                const size_t at = (dropB && j < i) ? i - 1 : i;
+                chain.erase(chain.begin() + std::ptrdiff_t(at));
+                if (i > 0) --i;
+            }
+        }
+    }
+}
+
+// Removes points that coincide with their predecessor and points whose two
+// neighbours coincide, until none is left; cyclic treats the chain as
+// closed.
+void RemoveCoincident(std::vector<TGridPoint>& chain, bool cyclic) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < chain.size() && chain.size() > 1;) {
+            const size_t n = chain.size();
+            const bool hasPrev = cyclic || i > 0, hasNext = cyclic || i + 1 < n;
+            const TGridPoint& prev = chain[(i + n - 1) % n];
+            const TGridPoint& next = chain[(i + 1) % n];
+            if ((hasPrev && prev == chain[i]) || (hasPrev && hasNext && n > 2 && prev == next)) {
+                chain.erase(chain.begin() + std::ptrdiff_t(i));
+                changed = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+// Squared distance from p to the segment a-b (to the nearer end beyond it).
+double SegmentDistance2(const TGridPoint& p, const TGridPoint& a, const TGridPoint& b) {
+    const double vx = b.X - a.X, vy = b.Y - a.Y, wx = p.X - a.X, wy = p.Y - a.Y;
+    const double length2 = vx * vx + vy * vy;
+    double t = length2 > 0 ? (wx * vx + wy * vy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double dx = wx - t * vx, dy = wy - t * vy;
+    return dx * dx + dy * dy;
+}
+
+void DouglasPeucker(const std::vector<TGridPoint>& chain, std::vector<uint8_t>& keep, double tolerance) {
+    std::vector<std::pair<size_t, size_t>> spans{{0, chain.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        double farthest = 0;
+        size_t at = 0;
+        for (size_t i = first + 1; i < last; ++i) {
+            const double d = SegmentDistance2(chain[i], chain[first], chain[last]);
+            if (d > farthest) {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (at != 0 && farthest > tolerance) {
+            keep[at] = 1;
+            spans.emplace_back(first, at);
+            spans.emplace_back(at, last);
+        }
+    }
+}
+
+}  // namespace
+
+void TDocGraphic::TraceWrapPolygon(std::vector<TWrapPoint>& out) {
+    out = kDefaultSquare;
+    std::unique_ptr<TBitmap> bitmap = CreateBitmap();
+    if (bitmap) {
+        try {
+            const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
+            TInkGrid grid(*bitmap, w, h, std::clamp((w + h) / 200, 2, 8));
+            const int32_t gw = grid.Columns, gh = grid.Rows;
+            // The grid's border, anticlockwise from the top left corner.
+            std::vector<TGridPoint> chain;
+            chain.reserve(size_t(2) * size_t(gw + gh));
+            for (int32_t y = 0; y < gh; ++y) chain.push_back({0, y});
+            for (int32_t x = 0; x < gw; ++x) chain.push_back({x, gh});
+            for (int32_t y = gh; y > 0; --y) chain.push_back({gw, y});
+            for (int32_t x = gw; x > 0; --x) chain.push_back({x, 0});
+
+            ShrinkChain(grid, chain);
+            RemoveCoincident(chain, true);
+            if (!chain.empty()) {
+                chain.push_back(chain.front());
+                std::vector<uint8_t> keep(chain.size(), 0);
+                keep.front() = keep.back() = 1;
+                DouglasPeucker(chain, keep, grid.K);
+                std::vector<TGridPoint> kept;
+                for (size_t i = 0; i < chain.size(); ++i)
+                    if (keep[i]) kept.push_back(chain[i]);
+                RemoveCoincident(kept, false);
+                chain = std::move(kept);
+            }
+            if (chain.size() > 2) {
+                out.clear();
+                for (const TGridPoint& p : chain)
+                    out.push_back({std::clamp(MulDiv(p.X, 21600, gw), 0, 21600),
+                                   std::clamp(MulDiv(p.Y, 21600, gh), 0, 21600)});
+            }
+        } catch (...) {
+            out = kDefaultSquare;
+        }
+    }
+    bitmap.reset();
+    UnloadIfOverBudget();
+}
+
+}  // namespace vlx
