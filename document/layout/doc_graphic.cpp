@@ -432,61 +432,119 @@ private:
     std::vector<const uint8_t*> RowsOf;
 };
 
-// Moves the chain's edges inward across empty cells until none moves.
-void ShrinkChain(TInkGrid& grid, std::vector<TGridPoint>& chain) {
-    for (bool changed = true; changed && chain.size() >= 2;) {
-        changed = false;
-        for (size_t i = 0; i < chain.size() && chain.size() >= 2; ++i) {
-            size_t j = (i + 1) % chain.size();
-            TGridPoint& a = chain[i];
-            TGridPoint& b = chain[j];
-            int32_t cellX = 0, cellY = 0, dx = 0, dy = 0;
-            if (a.X == b.X && a.Y != b.Y) {
+// The outline as a closed chain of grid points in a linked list, so that
+// notches go in and points go out in constant time.
+class TOutlineChain {
+public:
+    // The grid's border, anticlockwise on the screen (the inside lies to the
+    // left of each edge): down the left edge, along the bottom, up the right
+    // edge and back along the top.
+    TOutlineChain(int32_t columns, int32_t rows) {
+        Points.reserve(size_t(2) * size_t(columns + rows) * 2);
+        for (int32_t y = 0; y < rows; ++y) Append({0, y});
+        for (int32_t x = 0; x < columns; ++x) Append({x, rows});
+        for (int32_t y = rows; y > 0; --y) Append({columns, y});
+        for (int32_t x = columns; x > 0; --x) Append({x, 0});
+        if (Size > 0) {
+            Next.back() = 0;
+            Prev.front() = int32_t(Points.size()) - 1;
+        }
+    }
+
+    // Moves edges inward across empty cells until every edge meets ink, a
+    // cell already outside, or the grid's edge. An edge is pushed across
+    // the cell on its inner side: the chain goes round that cell instead
+    // (p, p + n, q + n, q), which marks it outside; points that then
+    // coincide with a neighbour, and spikes, are removed.
+    void Shrink(TInkGrid& grid) {
+        int32_t node = Head, quiet = 0;
+        while (Size >= 2 && quiet < Size) {
+            const int32_t next = Next[size_t(node)];
+            const TGridPoint a = Points[size_t(node)], b = Points[size_t(next)];
+            const int32_t dx = b.X - a.X, dy = b.Y - a.Y;
+            int32_t cellX = -1, cellY = -1;
+            if (dx == 0 && (dy == 1 || dy == -1)) {
+                cellX = dy > 0 ? a.X : a.X - 1;
                 cellY = std::min(a.Y, b.Y);
-                if (grid.Test(a.X - 1, cellY) == kCellEmpty) {
-                    cellX = a.X - 1;
-                    dx = -1;
-                } else if (grid.Test(a.X, cellY) == kCellEmpty) {
-                    cellX = a.X;
-                    dx = 1;
-                } else {
-                    continue;
-                }
-            } else if (a.Y == b.Y && a.X != b.X) {
+            } else if (dy == 0 && (dx == 1 || dx == -1)) {
                 cellX = std::min(a.X, b.X);
-                if (grid.Test(cellX, a.Y - 1) == kCellEmpty) {
-                    cellY = a.Y - 1;
-                    dy = -1;
-                } else if (grid.Test(cellX, a.Y) == kCellEmpty) {
-                    cellY = a.Y;
-                    dy = 1;
-                } else {
-                    continue;
-                }
-            } else {
+                cellY = dx > 0 ? a.Y - 1 : a.Y;
+            }
+            if (cellX < 0 || grid.Test(cellX, cellY) != kCellEmpty) {
+                node = next;
+                ++quiet;
                 continue;
             }
             grid.MarkOutside(cellX, cellY);
-            changed = true;
-            a.X += dx;
-            a.Y += dy;
-            b.X += dx;
-            b.Y += dy;
-            // Moved points that land on their other neighbours go.
-            const size_t n = chain.size();
-            const size_t after = (j + 1) % n;
-            const bool dropB = n > 2 && after != i && chain[after] == chain[j];
-            const size_t before = (i + n - 1) % n;
-            const bool dropA = n > 2 && before != j && chain[before] == chain[i];
-            if (dropB) chain.erase(chain.begin() + std::ptrdiff_t(j));
-            if (dropA) {
-                const size_t at = (dropB && j < i) ? i - 1 : i;
-                chain.erase(chain.begin() + std::ptrdiff_t(at));
-                if (i > 0) --i;
+            quiet = 0;
+            const TGridPoint n{dy, -dx};
+            const int32_t p1 = InsertAfter(node, {a.X + n.X, a.Y + n.Y});
+            const int32_t q1 = InsertAfter(p1, {b.X + n.X, b.Y + n.Y});
+            Tidy({node, p1, q1, next});
+            node = Alive[size_t(node)] ? node : Head;
+        }
+    }
+
+    std::vector<TGridPoint> Points;
+
+    std::vector<TGridPoint> InOrder() const {
+        std::vector<TGridPoint> out;
+        out.reserve(size_t(Size));
+        for (int32_t i = 0, node = Head; i < Size; ++i, node = Next[size_t(node)]) out.push_back(Points[size_t(node)]);
+        return out;
+    }
+
+private:
+    void Append(TGridPoint p) {
+        const auto index = int32_t(Points.size());
+        Points.push_back(p);
+        Prev.push_back(index - 1);
+        Next.push_back(index + 1);
+        Alive.push_back(1);
+        ++Size;
+    }
+    int32_t InsertAfter(int32_t node, TGridPoint p) {
+        const auto index = int32_t(Points.size());
+        const int32_t next = Next[size_t(node)];
+        Points.push_back(p);
+        Prev.push_back(node);
+        Next.push_back(next);
+        Alive.push_back(1);
+        Next[size_t(node)] = index;
+        Prev[size_t(next)] = index;
+        ++Size;
+        return index;
+    }
+    void Remove(int32_t node) {
+        const int32_t prev = Prev[size_t(node)], next = Next[size_t(node)];
+        Next[size_t(prev)] = next;
+        Prev[size_t(next)] = prev;
+        Alive[size_t(node)] = 0;
+        --Size;
+        if (Head == node) Head = next;
+    }
+    // Removes, from the given points outwards, points equal to their
+    // predecessor and points whose two neighbours coincide.
+    void Tidy(std::vector<int32_t> work) {
+        while (!work.empty() && Size > 2) {
+            const int32_t node = work.back();
+            work.pop_back();
+            if (!Alive[size_t(node)]) continue;
+            const int32_t prev = Prev[size_t(node)], next = Next[size_t(node)];
+            const TGridPoint& p = Points[size_t(node)];
+            if (Points[size_t(prev)] == p || Points[size_t(prev)] == Points[size_t(next)]) {
+                Remove(node);
+                work.push_back(prev);
+                work.push_back(next);
             }
         }
     }
-}
+
+    std::vector<int32_t> Prev, Next;
+    std::vector<uint8_t> Alive;
+    int32_t Head = 0;
+    int32_t Size = 0;
+};
 
 // Removes points that coincide with their predecessor and points whose two
 // neighbours coincide, until none is left; cyclic treats the chain as
@@ -551,15 +609,9 @@ void TDocGraphic::TraceWrapPolygon(std::vector<TWrapPoint>& out) {
             const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
             TInkGrid grid(*bitmap, w, h, std::clamp((w + h) / 200, 2, 8));
             const int32_t gw = grid.Columns, gh = grid.Rows;
-            // The grid's border, anticlockwise from the top left corner.
-            std::vector<TGridPoint> chain;
-            chain.reserve(size_t(2) * size_t(gw + gh));
-            for (int32_t y = 0; y < gh; ++y) chain.push_back({0, y});
-            for (int32_t x = 0; x < gw; ++x) chain.push_back({x, gh});
-            for (int32_t y = gh; y > 0; --y) chain.push_back({gw, y});
-            for (int32_t x = gw; x > 0; --x) chain.push_back({x, 0});
-
-            ShrinkChain(grid, chain);
+            TOutlineChain outline(gw, gh);
+            outline.Shrink(grid);
+            std::vector<TGridPoint> chain = outline.InOrder();
             RemoveCoincident(chain, true);
             if (!chain.empty()) {
                 chain.push_back(chain.front());
