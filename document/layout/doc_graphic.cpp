@@ -425,6 +425,28 @@ public:
     }
     void MarkOutside(int32_t x, int32_t y) { Cells[size_t(y) * size_t(Columns) + size_t(x)] = kCellOutside; }
 
+    // The cell lies inside the outline: on the grid and not pushed out.
+    bool Inside(int32_t x, int32_t y) const {
+        return x >= 0 && y >= 0 && x < Columns && y < Rows &&
+               Cells[size_t(y) * size_t(Columns) + size_t(x)] != kCellOutside;
+    }
+    // Taking the cell out of the inside keeps the inside in one piece (its
+    // 4-connectivity number is 1), or the cell is all that is left of it.
+    bool MayLeave(int32_t x, int32_t y) const {
+        // East, north-east, north, ... south-east, and east again.
+        static constexpr int32_t kDx[] = {1, 1, 0, -1, -1, -1, 0, 1, 1};
+        static constexpr int32_t kDy[] = {0, -1, -1, -1, 0, 1, 1, 1, 0};
+        bool n[9];
+        for (int i = 0; i < 9; ++i) n[i] = Inside(x + kDx[i], y + kDy[i]);
+        int32_t connectivity = 0;
+        bool any = false;
+        for (int k = 0; k < 8; k += 2) {
+            connectivity += int32_t(n[k]) - int32_t(n[k] && n[k + 1] && n[(k + 2) % 8]);
+            any = any || n[k];
+        }
+        return connectivity == 1 || !any;
+    }
+
     const int32_t Width, Height, Columns, Rows, K;
 
 private:
@@ -455,7 +477,10 @@ public:
     // cell already outside, or the grid's edge. An edge is pushed across
     // the cell on its inner side: the chain goes round that cell instead
     // (p, p + n, q + n, q), which marks it outside; points that then
-    // coincide with a neighbour, and spikes, are removed.
+    // coincide with a neighbour, and spikes, are removed. A cell whose
+    // going would cut the inside in two stays (for now), so the chain
+    // remains the one border of the inside: where pieces of ink stand
+    // apart, a corridor one cell wide joins them.
     void Shrink(TInkGrid& grid) {
         int32_t node = Head, quiet = 0;
         while (Size >= 2 && quiet < Size) {
@@ -470,7 +495,7 @@ public:
                 cellX = std::min(a.X, b.X);
                 cellY = dx > 0 ? a.Y - 1 : a.Y;
             }
-            if (cellX < 0 || grid.Test(cellX, cellY) != kCellEmpty) {
+            if (cellX < 0 || grid.Test(cellX, cellY) != kCellEmpty || !grid.MayLeave(cellX, cellY)) {
                 node = next;
                 ++quiet;
                 continue;
@@ -481,7 +506,10 @@ public:
             const int32_t p1 = InsertAfter(node, {a.X + n.X, a.Y + n.Y});
             const int32_t q1 = InsertAfter(p1, {b.X + n.X, b.Y + n.Y});
             Tidy({node, p1, q1, next});
-            node = Alive[size_t(node)] ? node : Head;
+            // On to the next edge of the chain as it was: every lap moves the
+            // whole border by at most one cell, so the inside shrinks evenly
+            // from all sides.
+            node = Alive[size_t(next)] ? next : Alive[size_t(q1)] ? q1 : Head;
         }
     }
 

@@ -26,13 +26,13 @@
 namespace vlx {
 namespace {
 
-// A PNG of w x h white pixels with the ink rectangle painted black.
-std::vector<uint8_t> PngBytes(int32_t w, int32_t h, RECT ink = {}) {
+// A PNG of w x h white pixels with the ink rectangles painted black.
+std::vector<uint8_t> PngBytes(int32_t w, int32_t h, const std::vector<RECT>& ink = {}) {
     TPNGImage png;
     png.SetPixelFormat(pf24bit);
     png.SetSize(w, h);
     png.GetCanvas()->FillRectWithColor(RGB(255, 255, 255), RECT{0, 0, w, h});
-    if (ink.right > ink.left && ink.bottom > ink.top) png.GetCanvas()->FillRectWithColor(RGB(0, 0, 0), ink);
+    for (const RECT& r : ink) png.GetCanvas()->FillRectWithColor(RGB(0, 0, 0), r);
     TMemoryStream stream;
     png.SaveToStream(stream);
     return {stream.Memory, stream.Memory + stream.Size};
@@ -289,7 +289,7 @@ TEST_F(DocGraphicTest, AMetafileOfNaturalSizeZeroRendersAtItsOwnSize) {
 }
 
 TEST_F(DocGraphicTest, ColoursAreCountedOnce) {
-    TShape* shape = AddPicture(Doc, PngBytes(10, 10, RECT{0, 0, 5, 10}));
+    TShape* shape = AddPicture(Doc, PngBytes(10, 10, {RECT{0, 0, 5, 10}}));
     EXPECT_EQ(shape->Graphic->ColorCount(), 2);
     EXPECT_EQ(shape->Graphic->ColorCountCache, 2);
 }
@@ -299,7 +299,7 @@ TEST_F(DocGraphicTest, ColoursAreCountedOnce) {
 struct TTraceCase {
     const char* Name;
     int32_t Width, Height;
-    RECT Ink;
+    std::vector<RECT> Ink;
     // The bounding box of the polygon; all zero: the default square.
     int32_t Left, Top, Right, Bottom;
 };
@@ -307,13 +307,23 @@ struct TTraceCase {
 TEST_F(DocGraphicTest, TracesTheOutlineOfTheInk) {
     const TTraceCase cases[] = {
             {"all white gives the default square", 40, 40, {}, 0, 0, 0, 0},
-            {"all ink gives the full rectangle", 40, 40, {0, 0, 40, 40}, 0, 0, 21600, 21600},
+            {"all ink gives the full rectangle", 40, 40, {{0, 0, 40, 40}}, 0, 0, 21600, 21600},
             // 40 x 40: a 20 x 20 grid and a window of k = 2, which sees one
             // cell beyond the ink: cells 4..15.
-            {"small picture", 40, 40, {10, 10, 30, 30}, 4320, 4320, 17280, 17280},
+            {"small picture", 40, 40, {{10, 10, 30, 30}}, 4320, 4320, 17280, 17280},
             // 1000 x 800: a 500 x 400 grid and k = 8: cells 98..301 across
             // (k = 2 would give 99..300).
-            {"large picture", 1000, 800, {200, 200, 600, 600}, 4234, 5292, 13046, 16308},
+            {"large picture", 1000, 800, {{200, 200, 600, 600}}, 4234, 5292, 13046, 16308},
+            // An L and a block apart from it: one outline round both
+            // (a 100 x 50 grid, k = 2: cells 9..95 across, 2..45 down).
+            {"pieces apart",
+             200,
+             100,
+             {{20, 10, 60, 90}, {20, 70, 180, 90}, {150, 5, 190, 30}},
+             1944,
+             864,
+             20736,
+             19872},
     };
     for (const TTraceCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -334,6 +344,7 @@ TEST_F(DocGraphicTest, TracesTheOutlineOfTheInk) {
         }
         EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}),
                   std::vector<int32_t>({c.Left, c.Top, c.Right, c.Bottom}));
+        if (c.Ink.size() > 1) continue;
         // A rectangle of ink gives a rectangle: every point on its border.
         for (const TWrapPoint& p : polygon)
             EXPECT_TRUE(p.X == left || p.X == right || p.Y == top || p.Y == bottom) << p.X << "," << p.Y;
