@@ -35,6 +35,12 @@ namespace {
 constexpr int64_t kMaxPictureDataBytes = 0x7FFFFFFF;
 constexpr size_t kCopyChunk = 65536;
 
+// Data files keep their read handle open up to this many in the process, so
+// that a document of very many pictures does not use up the file handles
+// the process may have; the data files beyond are opened whenever read.
+constexpr int32_t kMaxKeptDataHandles = 512;
+int32_t KeptDataHandles = 0;
+
 // The key of the picture data files: random, made on first use, never
 // written anywhere. Null when the system gives no random bytes.
 const TChaChaKey* PictureFileKey() {
@@ -85,7 +91,10 @@ TDocGraphic::~TDocGraphic() {
 }
 
 void TDocGraphic::DropDataFile() {
-    FileHandle.Close();
+    if (FileHandle.IsOpen()) {
+        FileHandle.Close();
+        --KeptDataHandles;
+    }
     if (!DataFile.empty()) {
         if (IsEncipheredDocument(Shape))
             static_cast<void>(WipeAndDeleteFile(DataFile));
@@ -152,31 +161,44 @@ bool TDocGraphic::AssignData(std::u16string_view fileName, std::span<const uint8
         DataFile = path;
         Enciphered_ = key != nullptr;
         Nonce_ = nonce;
+        DataSize_ = int64_t(offset);
     }
-    FileHandle.Reset(CreateFileW(DataFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    platform::TFileHandle read(
+            CreateFileW(DataFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
-    if (!FileHandle.IsOpen() || !GetFileSizeEx(FileHandle.Get(), &size) || size.QuadPart > kMaxPictureDataBytes) {
-        // A file given as it is stays where it was; a file made here goes.
-        if (asIs && !secret) {
-            FileHandle.Close();
-            DataFile.clear();
-        } else {
-            DropDataFile();
+    if (read.IsOpen() && GetFileSizeEx(read.Get(), &size) && size.QuadPart <= kMaxPictureDataBytes &&
+        (DataSize_ == 0 || size.QuadPart == DataSize_)) {
+        DataSize_ = size.QuadPart;
+        if (KeptDataHandles < kMaxKeptDataHandles) {
+            FileHandle = std::move(read);
+            ++KeptDataHandles;
         }
-        return false;
+        return true;
     }
-    DataSize_ = size.QuadPart;
-    return true;
+    // A file given as it is stays where it was; a file made here goes.
+    if (asIs && !secret) {
+        FileHandle.Close();
+        DataFile.clear();
+        DataSize_ = 0;
+    } else {
+        DropDataFile();
+    }
+    return false;
 }
 
 bool TDocGraphic::ReadData(std::vector<uint8_t>& out) const {
     out.clear();
-    if (!FileHandle.IsOpen()) return false;
+    if (DataFile.empty()) return false;
+    platform::TFileHandle opened;
+    if (!FileHandle.IsOpen())
+        opened.Reset(CreateFileW(DataFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const HANDLE file = FileHandle.IsOpen() ? FileHandle.Get() : opened.Get();
+    if (!FileHandle.IsOpen() && !opened.IsOpen()) return false;
     LARGE_INTEGER size{};
     // The file must be as it was assigned: one that was cut, grew or was
     // replaced under the handle is not read.
-    if (!GetFileSizeEx(FileHandle.Get(), &size) || size.QuadPart != DataSize_) return false;
-    if (!SetFilePointerEx(FileHandle.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return false;
+    if (!GetFileSizeEx(file, &size) || size.QuadPart != DataSize_) return false;
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return false;
     try {
         out.resize(size_t(DataSize_));
     } catch (const std::bad_alloc&) {
@@ -186,7 +208,7 @@ bool TDocGraphic::ReadData(std::vector<uint8_t>& out) const {
     while (done < out.size()) {
         DWORD read = 0;
         const auto chunk = DWORD(std::min<size_t>(out.size() - done, 1 << 30));
-        if (!ReadFile(FileHandle.Get(), out.data() + done, chunk, &read, nullptr) || read == 0) {
+        if (!ReadFile(file, out.data() + done, chunk, &read, nullptr) || read == 0) {
             out.clear();
             return false;
         }

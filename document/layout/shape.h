@@ -159,11 +159,13 @@ public:
     int32_t ColorCountCache = 0;  // distinct colours, 0 until counted
     TShape* Shape = nullptr;
     std::u16string DataFile;
-    platform::TFileHandle FileHandle;  // read handle on DataFile (others may read), kept open
-    int64_t LoadedSize = 0;            // memory estimate of the loaded picture
-    int32_t DrawCount = 0;             // the least drawn pictures are released first
-    HENHMETAFILE Metafile = nullptr;   // kind 0 while loaded
-    int32_t MapMode = 8;               // metafile picture record values kept for writers
+    // Read handle on DataFile (others may read), kept open; none when the
+    // process keeps too many already (then the file is opened to be read).
+    platform::TFileHandle FileHandle;
+    int64_t LoadedSize = 0;           // memory estimate of the loaded picture
+    int32_t DrawCount = 0;            // the least drawn pictures are released first
+    HENHMETAFILE Metafile = nullptr;  // kind 0 while loaded
+    int32_t MapMode = 8;              // metafile picture record values kept for writers
     int32_t ExtentX = 0;
     int32_t ExtentY = 0;
     std::vector<uint8_t> PngData;  // PNG rendering of a metafile (MetafilePng)
@@ -175,7 +177,7 @@ public:
     uint8_t Kind = kPictureNone;
 
     // A data file is assigned and the kind is known.
-    bool HasData() const { return Kind != kPictureNone && FileHandle.IsOpen(); }
+    bool HasData() const { return Kind != kPictureNone && !DataFile.empty(); }
     // The data file's size as assigned.
     int64_t DataSize() const { return DataSize_; }
 

@@ -247,6 +247,26 @@ TEST_F(DocGraphicTest, DataFilesHoldNoPlainBytesAndEncipheredDocumentsWipeThem) 
     }
 }
 
+// A document of very many pictures keeps a read handle open for the first
+// few hundred only; the others open their file when they are read.
+TEST_F(DocGraphicTest, VeryManyPicturesStayReadableWithoutAHandleEach) {
+    const std::vector<uint8_t> bytes = PngBytes(2, 2);
+    std::vector<TShape*> shapes;
+    for (int i = 0; i < 600; ++i) shapes.push_back(AddPicture(Doc, bytes));
+    const auto without = std::count_if(shapes.begin(), shapes.end(),
+                                       [](const TShape* s) { return !s->Graphic->FileHandle.IsOpen(); });
+    EXPECT_GE(without, 88);
+    for (TShape* s : {shapes.front(), shapes.back()}) {
+        std::vector<uint8_t> read;
+        EXPECT_TRUE(s->Graphic->ReadData(read));
+        EXPECT_EQ(read, bytes);
+        EXPECT_NE(s->Graphic->GetGraphic(), nullptr);
+    }
+    // Handles given back are kept again by the next pictures.
+    for (TShape* s : shapes) Doc.RemoveShape(s);
+    EXPECT_TRUE(AddPicture(Doc, bytes)->Graphic->FileHandle.IsOpen());
+}
+
 TEST_F(DocGraphicTest, ADataFileCutOrGoneLeavesTheDocumentUsable) {
     const std::vector<uint8_t> bytes = PngBytes(20, 10);
     TShape* cut = AddPicture(Doc, bytes);
