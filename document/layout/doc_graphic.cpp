@@ -87,15 +87,15 @@ TDocGraphic::TDocGraphic(TShape* shape) : Shape(shape) {}
 
 TDocGraphic::~TDocGraphic() {
     SetUnloaded(true);
-    DropDataFile();
+    DropDataFile(true);
 }
 
-void TDocGraphic::DropDataFile() {
+void TDocGraphic::DropDataFile(bool deleteFile) {
     if (FileHandle.IsOpen()) {
         FileHandle.Close();
         --KeptDataHandles;
     }
-    if (!DataFile.empty()) {
+    if (deleteFile && !DataFile.empty()) {
         if (IsEncipheredDocument(Shape))
             static_cast<void>(WipeAndDeleteFile(DataFile));
         else
@@ -107,32 +107,31 @@ void TDocGraphic::DropDataFile() {
 }
 
 bool TDocGraphic::AssignData(std::u16string_view fileName, std::span<const uint8_t> data, bool asIs) {
-    SetUnloaded(true);
-    DropDataFile();
-    PngData.clear();
-    ColorCountCache = 0;
-
     const bool secret = IsEncipheredDocument(Shape);
     const TChaChaKey* key = PictureFileKey();
     // A document that is enciphered never has its pictures in the clear:
     // without a key nothing is stored, and a file given as it is is copied.
     if (secret && !key) return false;
-    if (asIs && !fileName.empty() && !secret) {
-        DataFile = fileName;
+    std::u16string file;
+    TChaChaNonce nonce{};
+    uint64_t written = 0;
+    const bool own = !(asIs && !fileName.empty() && !secret);
+    if (!own) {
+        file = fileName;
     } else {
-        const std::u16string path = CreateTempFileOfKind(0);
-        if (path.empty()) return false;
-        platform::TFileHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        file = CreateTempFileOfKind(0);
+        if (file.empty()) return false;
+        platform::TFileHandle out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         bool ok = out.IsOpen();
-        const TChaChaNonce nonce = NextNonce();
+        nonce = NextNonce();
         std::vector<uint8_t> buffer;
-        uint64_t offset = 0;
-        // Every piece is enciphered before it reaches the disk.
+        // Every piece is enciphered (whenever the process has a key) before
+        // it reaches the disk.
         auto put = [&](const uint8_t* bytes, size_t size) {
             buffer.assign(bytes, bytes + size);
-            if (key) ok = ChaCha20Xor(*key, nonce, offset, buffer);
+            if (key) ok = ChaCha20Xor(*key, nonce, written, buffer);
             ok = ok && WriteAll(out.Get(), buffer.data(), buffer.size());
-            offset += size;
+            written += size;
         };
         if (ok && !fileName.empty()) {
             const std::u16string source(fileName);
@@ -145,7 +144,7 @@ bool TDocGraphic::AssignData(std::u16string_view fileName, std::span<const uint8
                 if (!ReadFile(in.Get(), chunk.data(), DWORD(chunk.size()), &read, nullptr)) ok = false;
                 if (!ok || read == 0) break;
                 put(chunk.data(), read);
-                if (offset > uint64_t(kMaxPictureDataBytes)) ok = false;
+                if (written > uint64_t(kMaxPictureDataBytes)) ok = false;
             }
             WipeBytes(chunk.data(), chunk.size());
         } else if (ok) {
@@ -155,35 +154,36 @@ bool TDocGraphic::AssignData(std::u16string_view fileName, std::span<const uint8
         WipeBytes(buffer.data(), buffer.size());
         ok = out.Close() && ok;
         if (!ok) {
-            static_cast<void>(DeleteFileW(path.c_str()));
+            static_cast<void>(DeleteFileW(file.c_str()));
             return false;
         }
-        DataFile = path;
-        Enciphered_ = key != nullptr;
-        Nonce_ = nonce;
-        DataSize_ = int64_t(offset);
     }
     platform::TFileHandle read(
-            CreateFileW(DataFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
-    if (read.IsOpen() && GetFileSizeEx(read.Get(), &size) && size.QuadPart <= kMaxPictureDataBytes &&
-        (DataSize_ == 0 || size.QuadPart == DataSize_)) {
-        DataSize_ = size.QuadPart;
-        if (KeptDataHandles < kMaxKeptDataHandles) {
-            FileHandle = std::move(read);
-            ++KeptDataHandles;
-        }
-        return true;
+    if (!read.IsOpen() || !GetFileSizeEx(read.Get(), &size) || size.QuadPart > kMaxPictureDataBytes ||
+        (own && size.QuadPart != int64_t(written))) {
+        // A file given as it is stays where it was; a file made here goes.
+        read.Close();
+        if (own) static_cast<void>(DeleteFileW(file.c_str()));
+        return false;
     }
-    // A file given as it is stays where it was; a file made here goes.
-    if (asIs && !secret) {
-        FileHandle.Close();
-        DataFile.clear();
-        DataSize_ = 0;
-    } else {
-        DropDataFile();
+
+    // The new data is in place: the old goes (unless it is the same file,
+    // given again as it is).
+    SetUnloaded(true);
+    PngData.clear();
+    ColorCountCache = 0;
+    DropDataFile(!(!own && file == DataFile));
+    DataFile = std::move(file);
+    DataSize_ = size.QuadPart;
+    Enciphered_ = own && key != nullptr;
+    Nonce_ = nonce;
+    if (KeptDataHandles < kMaxKeptDataHandles) {
+        FileHandle = std::move(read);
+        ++KeptDataHandles;
     }
-    return false;
+    return true;
 }
 
 bool TDocGraphic::ReadData(std::vector<uint8_t>& out) const {

@@ -182,10 +182,12 @@ public:
     int64_t DataSize() const { return DataSize_; }
 
     // Gives the picture its data: with asIs, the named file itself becomes
-    // the data file (it is deleted with the picture); otherwise a new
-    // private temporary file receives a copy of the named file or, without
-    // a name, the data block. Drops any earlier data file first. False
-    // (and no data) when the data cannot be stored. The caller sets Kind.
+    // the data file (it is deleted with the picture; in an enciphered
+    // document it is copied all the same); otherwise a new private
+    // temporary file receives a copy of the named file or, without a name,
+    // the data block. The earlier data file goes once the new data is in
+    // place; false (and the earlier data kept) when the data cannot be
+    // stored. The caller sets Kind.
     bool AssignData(std::u16string_view fileName, std::span<const uint8_t> data, bool asIs);
     bool AssignData(std::span<const uint8_t> data) { return AssignData({}, data, false); }
     // The encoded picture as it was assigned, deciphered; false (out empty)
@@ -225,8 +227,8 @@ public:
     void TraceWrapPolygon(std::vector<TWrapPoint>& out);
 
 private:
-    // Closes and deletes the data file.
-    void DropDataFile();
+    // Closes the data file and deletes it (deleteFile).
+    void DropDataFile(bool deleteFile);
     bool Load();
 
     int64_t DataSize_ = 0;

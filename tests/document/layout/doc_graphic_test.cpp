@@ -247,6 +247,48 @@ TEST_F(DocGraphicTest, DataFilesHoldNoPlainBytesAndEncipheredDocumentsWipeThem) 
     }
 }
 
+// A named file is copied, or taken as it is; a failed assignment keeps the
+// picture's earlier data.
+TEST_F(DocGraphicTest, DataComesFromAFileCopiedOrTakenAsItIs) {
+    const std::vector<uint8_t> bytes = PngBytes(3, 3);
+    auto fileWith = [&bytes]() {
+        const std::u16string name = TempFileNameOfKind(3);
+        std::ofstream(Utf16ToUtf8(name), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return name;
+    };
+    struct TCase {
+        uint8_t Format;
+        bool AsIs;
+        bool Taken;  // the file itself became the data file
+    };
+    for (const TCase c :
+         {TCase{kFormatRtf, false, false}, TCase{kFormatRtf, true, true}, TCase{kFormatCod, true, false}}) {
+        SCOPED_TRACE(int(c.Format) * 10 + c.AsIs);
+        Doc.Format = c.Format;
+        const std::u16string name = fileWith();
+        TShape* shape = AddPicture(Doc, PngBytes(5, 5));
+        ASSERT_TRUE(shape->Graphic->AssignData(name, {}, c.AsIs));
+        EXPECT_EQ(shape->Graphic->DataFile == name, c.Taken);
+        std::vector<uint8_t> read;
+        EXPECT_TRUE(shape->Graphic->ReadData(read));
+        EXPECT_EQ(read, bytes);
+        Doc.RemoveShape(shape);
+        struct stat info {};
+        EXPECT_EQ(stat(Utf16ToUtf8(name).c_str(), &info) == 0, !c.Taken)
+                << "a file taken as it is goes with the picture";
+        static_cast<void>(::unlink(Utf16ToUtf8(name).c_str()));
+    }
+    TShape* shape = AddPicture(Doc, bytes);
+    const std::u16string before = shape->Graphic->DataFile;
+    EXPECT_FALSE(shape->Graphic->AssignData(u"/nonexistent/picture.png", {}, false));
+    EXPECT_FALSE(shape->Graphic->AssignData(u"/nonexistent/picture.png", {}, true));
+    EXPECT_EQ(shape->Graphic->DataFile, before);
+    std::vector<uint8_t> read;
+    EXPECT_TRUE(shape->Graphic->ReadData(read));
+    EXPECT_EQ(read, bytes);
+}
+
 // A document of very many pictures keeps a read handle open for the first
 // few hundred only; the others open their file when they are read.
 TEST_F(DocGraphicTest, VeryManyPicturesStayReadableWithoutAHandleEach) {
