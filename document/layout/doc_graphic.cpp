@@ -21,6 +21,7 @@
 #include "foundation/pictures/png_image.h"
 #include "foundation/pictures/svg_image.h"
 #include "foundation/streams.h"
+#include "foundation/value_scope.h"
 #include "platform/gdi/metafile_api.h"
 #include "platform/kernel/files.h"
 
@@ -236,21 +237,13 @@ bool TDocGraphic::Load() {
         case kPictureMetafile: {
             // A Windows metafile without a placeable header is shown at the
             // picture's natural size.
-            const int32_t savedWidth = WMFDefaultWidthEMU, savedHeight = WMFDefaultHeightEMU;
-            if (Shape && FromWmf && Shape->Props.NaturalWidth > 0 && Shape->Props.NaturalHeight > 0) {
-                WMFDefaultWidthEMU = int32_t(std::min<int64_t>(int64_t(Shape->Props.NaturalWidth) * 635, INT32_MAX));
-                WMFDefaultHeightEMU = int32_t(std::min<int64_t>(int64_t(Shape->Props.NaturalHeight) * 635, INT32_MAX));
-            }
+            const bool natural = Shape && FromWmf && Shape->Props.NaturalWidth > 0 && Shape->Props.NaturalHeight > 0;
+            auto emu = [](int32_t twips) { return int32_t(std::min<int64_t>(int64_t(twips) * 635, INT32_MAX)); };
+            const TValueScope width(WMFDefaultWidthEMU, natural ? emu(Shape->Props.NaturalWidth) : WMFDefaultWidthEMU);
+            const TValueScope height(WMFDefaultHeightEMU,
+                                     natural ? emu(Shape->Props.NaturalHeight) : WMFDefaultHeightEMU);
             TMetafile metafile;
-            try {
-                metafile.LoadFromStream(stream);
-            } catch (...) {
-                WMFDefaultWidthEMU = savedWidth;
-                WMFDefaultHeightEMU = savedHeight;
-                throw;
-            }
-            WMFDefaultWidthEMU = savedWidth;
-            WMFDefaultHeightEMU = savedHeight;
+            metafile.LoadFromStream(stream);
             Metafile = metafile.DetachHandle();
             return Metafile != nullptr;
         }

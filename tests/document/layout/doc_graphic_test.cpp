@@ -16,6 +16,7 @@
 #include "foundation/canvas.h"
 #include "foundation/file_utils.h"
 #include "foundation/format_attributes.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/pictures/png_image.h"
 #include "foundation/shell_helpers.h"
 #include "foundation/streams.h"
@@ -112,6 +113,44 @@ TEST_F(DocGraphicTest, LoadsOnDemandAndKeepsTheProcessTotal) {
     // Loaded again from its data file.
     ASSERT_NE(g.GetGraphic(), nullptr);
     EXPECT_EQ(PictureMemoryTotal, before + 40 * 3 * 30);
+}
+
+TEST_F(DocGraphicTest, EveryKindLoadsAndGivesABitmap) {
+    const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"30\" "
+            "height=\"10\" fill=\"red\"/></svg>";
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        uint8_t Kind;
+        bool Raster;
+    } cases[] = {
+            {"png", TestPicture("corpus_poi_various.png"), kPicturePng, true},
+            {"jpeg", TestPicture("corpus_poi_various.jpeg"), kPictureJpeg, true},
+            {"svg", std::vector<uint8_t>(svg.begin(), svg.end()), kPictureSvg, true},
+            {"emf", TestPicture("corpus_poi_various.emf"), kPictureMetafile, false},
+            {"wmf", TestPicture("corpus_poi_various.wmf"), kPictureMetafile, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShape* shape = AddPicture(Doc, c.Bytes, c.Kind);
+        shape->Props.NaturalWidth = shape->Props.NaturalHeight = 300;
+        TDocGraphic& g = *shape->Graphic;
+        std::unique_ptr<TBitmap> bitmap = g.CreateBitmap();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_FALSE(g.Unloaded);
+        EXPECT_EQ(bitmap->GetPixelFormat(), pf24bit);
+        if (c.Raster) {
+            ASSERT_NE(g.RasterImage(), nullptr);
+            EXPECT_EQ(g.LoadedSize, int64_t(g.GetGraphic()->GetWidth()) * 3 * g.GetGraphic()->GetHeight());
+            EXPECT_EQ(bitmap->GetWidth(), g.GetGraphic()->GetWidth());
+        } else {
+            EXPECT_EQ(g.GetGraphic(), nullptr);
+            EXPECT_EQ(g.RasterImage(), nullptr);
+            EXPECT_NE(g.Metafile, nullptr);
+            EXPECT_EQ(bitmap->GetWidth(), shape->PixelSize().cx);
+        }
+    }
 }
 
 TEST_F(DocGraphicTest, AnOnlyPictureOverTheBudgetIsReleasedAfterDrawing) {
