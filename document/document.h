@@ -313,6 +313,9 @@ public:
     void LeaveTempViewMode(bool restore);
     void TogglePrintPreview(bool on);
     void ScrollTo(TPoint point);
+    // The scroll position kept inside the extent, the window's client area
+    // showing as much of the view as it can.
+    TPoint ClampScroll(TPoint point) const;
     void ScrollToY(int32_t y) { ScrollTo({Scroll.X, y}); }
     bool IsActiveDocument() const;
     void SetModified(bool value);
@@ -755,6 +758,9 @@ public:
     int32_t DraftSideMargin() const;  // pixels
     // The largest page width, height and margins over the sections, pixels.
     void MaxPageExtents(TPageMetrics& extents);
+    // Print layout shows pages cut to their content, without headers and
+    // footers and with little space between them (a view option).
+    bool HidesWhiteSpace() const;
 
     // ---- view services (caret_view.cpp) ----
     int32_t ScrollCaretIntoView(int32_t mode);
@@ -778,6 +784,10 @@ private:
     int32_t LookupIndexOf(const TSection* s) const;
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
+    // Placing pages (arrange_pages.cpp): a page's height in the view, in
+    // pixels, setting its hidden top; the row at the view's top.
+    int32_t PageViewHeight(TPage& page, bool lastOfDocument);
+    int32_t RowAtScroll() const;
 
     // The fonts the document's font escapes name, last paragraph first, as
     // FontForChar collected them, and the edit state they belong to.
