@@ -136,8 +136,7 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
             anchorPage = NearestVisiblePage();
             const TRect page = PageViewRect(anchorPage);
             const TRect view = ViewRect();
-            area = {unzoom(view.Left), unzoom(view.Top - page.Top), unzoom(view.Right),
-                    unzoom(view.Bottom - page.Top)};
+            area = {unzoom(view.Left), unzoom(view.Top - page.Top), unzoom(view.Right), unzoom(view.Bottom - page.Top)};
         }
     }
     // 2. The zoom and the units it gives.

@@ -145,9 +145,8 @@ void TDoc::ArrangePages() {
     // 5. The view's width.
     const int32_t draftPageW = draft ? TwipsToPixelsX(Saturate(int64_t(DraftTextWidth()) + 720)) : 0;
     const int32_t sideMargin = draft ? DraftSideMargin() : 0;
-    const int32_t rowWidth =
-            draft ? Saturate(int64_t(draftPageW) + 2 * int64_t(sideMargin))
-                  : Saturate(int64_t(gap) + (int64_t(pageW) + gap) * perRow);
+    const int32_t rowWidth = draft ? Saturate(int64_t(draftPageW) + 2 * int64_t(sideMargin))
+                                   : Saturate(int64_t(gap) + (int64_t(pageW) + gap) * perRow);
     Extent.X = std::max(rowWidth, clientW);
 
     // Where each row starts across.
@@ -179,7 +178,6 @@ void TDoc::ArrangePages() {
     int32_t estimateH = 0;
     int32_t lastH = 0;
     int32_t previousH = 0;
-    bool lastEmpty = false;
     if (pageCount == 0 && FirstSection()) estimateH = FirstSection()->DeviceMetrics.PageHeight;
 
     int32_t row = -1;
@@ -197,16 +195,14 @@ void TDoc::ArrangePages() {
             h = PageViewHeight(*page, PaginationComplete && index == pageCount - 1);
             previousH = lastH;
             lastH = h;
-            lastEmpty = page->IsEmpty();
-            if (index == pageCount - 1) estimateH = lastEmpty && index > 0 ? previousH : lastH;
+            if (index == pageCount - 1) estimateH = index > 0 && page->IsEmpty() ? previousH : lastH;
         } else if (estimated) {
             h = std::max(1, estimateH);
         }
         // 8. Rows.
         const int32_t slotRow = int32_t(slot / perRow);
         if (slotRow != row) {
-            const int32_t top =
-                    row < 0 ? Saturate(int64_t(y) + firstGap) : Saturate(int64_t(y) + rowHeight + rowGap);
+            const int32_t top = row < 0 ? Saturate(int64_t(y) + firstGap) : Saturate(int64_t(y) + rowHeight + rowGap);
             // 9. While pages remain to be built, estimates reach no lower
             // than the extent the view had.
             if (estimated && !PaginationComplete && int64_t(top) + h > previousExtentY) break;
