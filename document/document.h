@@ -752,6 +752,9 @@ public:
     int32_t FirstVisiblePage() const;
     int32_t LastVisiblePage() const;
     int32_t NearestVisiblePage() const;
+    // The page (built or estimated) at a view point: of the row at its y,
+    // the last page starting left of it, else the row's first.
+    int32_t PageAtViewPoint(TPoint p) const;
     void SetZoomMode(uint8_t mode);
     // The draft views' text width in twips (cached until the layout changes).
     int32_t DraftTextWidth();
@@ -785,9 +788,9 @@ private:
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
     // Placing pages (arrange_pages.cpp): a page's height in the view, in
-    // pixels, setting its hidden top; the row at the view's top.
+    // pixels, setting its hidden top; the row of pages at a view y.
     int32_t PageViewHeight(TPage& page, bool lastOfDocument);
-    int32_t RowAtScroll() const;
+    int32_t RowAt(int32_t y) const;
 
     // The fonts the document's font escapes name, last paragraph first, as
     // FontForChar collected them, and the edit state they belong to.

@@ -130,14 +130,14 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
     TRect area;
     if (keepView) {
         const auto unzoom = [oldZoom](int32_t v) { return MulDiv(v, 100, oldZoom); };
-        if (target) {
-            area = {unzoom(target->Left), unzoom(target->Top), unzoom(target->Right), unzoom(target->Bottom)};
-        } else {
-            anchorPage = NearestVisiblePage();
-            const TRect page = PageViewRect(anchorPage);
-            const TRect view = ViewRect();
-            area = {unzoom(view.Left), unzoom(view.Top - page.Top), unzoom(view.Right), unzoom(view.Bottom - page.Top)};
-        }
+        // The target is kept relative to the page it starts on, the view
+        // relative to the nearest visible page: the gaps between pages do
+        // not scale.
+        anchorPage = target ? PageAtViewPoint({target->Left, target->Top}) : NearestVisiblePage();
+        const TRect page = PageViewRect(anchorPage);
+        const TRect r = target ? *target : ViewRect();
+        area = {unzoom(r.Left - page.Left), unzoom(r.Top - page.Top), unzoom(r.Right - page.Left),
+                unzoom(r.Bottom - page.Top)};
     }
     // 2. The zoom and the units it gives.
     Zoom = std::clamp(percent, kMinZoom, kMaxZoom);
@@ -162,19 +162,20 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
         }
         // 4. Back to what the window showed.
         const auto rezoom = [this](int32_t v) { return MulDiv(v, Zoom, 100); };
+        const TRect page = PageViewRect(anchorPage);
         if (keepView && target) {
-            const TRect r{rezoom(area.Left), rezoom(area.Top), rezoom(area.Right), rezoom(area.Bottom)};
+            const TRect r{page.Left + rezoom(area.Left), page.Top + rezoom(area.Top), page.Left + rezoom(area.Right),
+                          page.Top + rezoom(area.Bottom)};
             const TRect view = ViewRect();
             TPoint to = Scroll;
             if (r.Left < view.Left || r.Right > view.Right) to.X = r.Left;
             if (r.Top < view.Top || r.Bottom > view.Bottom) to.Y = r.Top;
             ScrollTo(to);
         } else if (keepView && EditOptions.PrefCurPos == 3) {
-            const TRect page = PageViewRect(anchorPage);
             if (Form->WholePageScrollPending)
                 ScrollTo({Scroll.X, page.Top - Form->PageGap()});
             else
-                ScrollTo({rezoom(area.Left), page.Top + rezoom(area.Top)});
+                ScrollTo({page.Left + rezoom(area.Left), page.Top + rezoom(area.Top)});
         } else if (keepView) {
             ScrollCaretIntoView(0);
         }

@@ -20,7 +20,7 @@ namespace {
 
 // Estimates go no further than this many pages past the built ones, however
 // large the extent kept from an earlier arrangement is.
-constexpr int32_t kMaxEstimatedPages = 1 << 20;
+constexpr int32_t kMaxEstimatedPages = 1 << 16;
 // In print layout with white space hidden: pages are cut this far (twips)
 // above and below their content and stand this close (pixels).
 constexpr int32_t kHiddenSpaceMargin = 100;
@@ -264,21 +264,31 @@ TRect TDoc::PageViewRect(int32_t i) const {
     return EstimatedPages[size_t(k)];
 }
 
-// The row holding the view's top: the last row whose top is at or above
-// the scroll position (the first row when the view is above them all).
-int32_t TDoc::RowAtScroll() const {
-    const auto it = std::upper_bound(RowTops.begin(), RowTops.end(), Scroll.Y);
+// The row holding view y: the last row whose top is at or above it (the
+// first row when y is above them all).
+int32_t TDoc::RowAt(int32_t y) const {
+    const auto it = std::upper_bound(RowTops.begin(), RowTops.end(), y);
     return it == RowTops.begin() ? 0 : int32_t(it - RowTops.begin()) - 1;
+}
+
+int32_t TDoc::PageAtViewPoint(TPoint p) const {
+    if (RowTops.empty()) return 0;
+    const int64_t row = RowAt(p.Y);
+    const int64_t first = std::max<int64_t>(0, row * PagesPerRow - EmptySlot);
+    int64_t page = first;
+    for (int64_t i = first; i < (row + 1) * PagesPerRow - EmptySlot; ++i)
+        if (PageViewRect(int32_t(i)).Left <= p.X) page = i;
+    return Saturate(page);
 }
 
 int32_t TDoc::FirstVisiblePage() const {
     if (RowTops.empty()) return 0;
-    return std::max(0, RowAtScroll() * PagesPerRow - EmptySlot);
+    return std::max(0, RowAt(Scroll.Y) * PagesPerRow - EmptySlot);
 }
 
 int32_t TDoc::LastVisiblePage() const {
     if (RowTops.empty()) return 0;
-    int32_t row = RowAtScroll();
+    int32_t row = RowAt(Scroll.Y);
     const int64_t bottom = int64_t(Scroll.Y) + (Form ? Form->ClientHeight : 0);
     while (row + 1 < int32_t(RowTops.size()) && RowTops[size_t(row) + 1] < bottom) ++row;
     return std::max(0, Saturate((int64_t(row) + 1) * PagesPerRow - 1 - EmptySlot));

@@ -190,6 +190,9 @@ TEST_F(ArrangePagesTest, BookLayoutShowsTheTitlePageAloneOnTheRight) {
     Doc.Scroll.Y = Doc.RowTops[1];
     EXPECT_EQ(Doc.FirstVisiblePage(), 1);
     EXPECT_EQ(Doc.LastVisiblePage(), 2);
+    EXPECT_EQ(Doc.PageAtViewPoint({Place(2).Left + 5, Place(2).Top}), 2);
+    EXPECT_EQ(Doc.PageAtViewPoint({Place(1).Left + 5, Place(2).Bottom}), 1);
+    EXPECT_EQ(Doc.PageAtViewPoint({0, 0}), 0);  // the empty slot: the title page
     // Whole pages scroll by a page and its gap.
     EXPECT_EQ(Form.VertScrollBar.LargeStep, kPageH + kGap);
     // Without the option, pages 0 and 1 share the first row.
@@ -477,13 +480,28 @@ TEST_F(ArrangePagesTest, SettingAZoomModeAppliesItsZoomAndPlacesThePages) {
 TEST_F(ArrangePagesTest, ZoomingKeepsThePartOfThePageTheWindowShowed) {
     Doc.StateFlags[kStateNoWindow] = 0;
     GeneralOptions.FlagsDOff |= kFlagsDOffOneColumnOfPages;
-    AddPages(4, true);
+    AddPages(6, true);
     Doc.ArrangePages();
     const int32_t row = kPageH + kGap;
     Doc.ScrollTo({0, kGap + 2 * row + 200});  // 200 pixels into page 2
     ASSERT_EQ(Doc.NearestVisiblePage(), 2);
     Doc.SetZoom(50);
     EXPECT_EQ(Doc.Scroll.Y, Place(2).Top + 100);
+    // A target rectangle out of view is scrolled to at the new zoom.
+    const TRect target{0, Place(3).Top + 40, 100, Place(3).Top + 60};
+    Doc.SetZoomKeepingView(100, &target);
+    EXPECT_EQ(Doc.Scroll.Y, Place(3).Top + 80);
+    // Fitting a whole page shows the top of the page the window showed.
+    Doc.ZoomMode = kZoomWholePage;
+    Doc.SetZoom(100);
+    EXPECT_EQ(Doc.Zoom, (800 - 2 * kGap) * 100 / kPageH);
+    EXPECT_EQ(Doc.Scroll.Y, Place(3).Top - kGap);
+    EXPECT_FALSE(Form.WholePageScrollPending);
+    // Other caret placements scroll the caret into view instead.
+    EditOptions.PrefCurPos = 1;
+    const int32_t scrolls = Doc.ViewRequests.CaretScrolls;
+    Doc.SetZoom(100);
+    EXPECT_EQ(Doc.ViewRequests.CaretScrolls, scrolls + 1);
 }
 
 TEST_F(ArrangePagesTest, ScrollingIsClampedToTheExtentLessTheWindow) {
