@@ -213,8 +213,8 @@ TBox* TPageBuilder::NewRegion(int32_t limit) {
     TBox* region = TBox::Acquire(Page, kKindBox);
     region->Flags = kBoxRegion;
     region->Bounds = {0, top, Page.Width(), top};
-    region->MaxHeight = limit;
     region->RuleHeight = 0;
+    Limit = limit;
     const int32_t n = Page.ChildCount();
     if (Page.FooterBox && n > 0 && Page.Child(n - 1) == Page.FooterBox)
         Page.Insert(n - 1, region);
@@ -227,6 +227,9 @@ TBox* TPageBuilder::NewColumn(TBox& region, int32_t column) {
     const int32_t width = Page.Width();
     TBox* box = TBox::Acquire(region, kKindBox);
     box->Flags = kBoxColumn;
+    // The height limit holds for each column: a column that grows asks
+    // its region only for what the region lacks.
+    box->MaxHeight = Limit;
     if (Columns == 1) {
         box->Column = kNoStory;
         box->Bounds = {0, 0, width, 0};

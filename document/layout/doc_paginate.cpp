@@ -334,17 +334,17 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
         int32_t granted = 0;
         if (room > 0) Page.GrowChild(region, room, true, granted);
     }
-    region.MaxHeight = region.Height();
+    // Every column is as tall as its region.
+    const int32_t height = region.Height();
     const bool notesAtBottom = Section && Section->FootnoteSettings.Position == 1;
     for (int32_t c = 0; c < region.ChildCount(); ++c) {
         TBox& column = *region.Child(c);
-        int32_t granted = 0;
-        if (column.Height() < region.Height())
-            region.GrowChild(column, region.Height() - column.Height(), true, granted);
+        column.MaxHeight = kUnlimitedHeight;
+        column.Bounds.Bottom = column.Bounds.Top + std::max(height, column.Height());
         bool bottom = false;
         if (Print) {
-            // The notes go below the main text: at the column's bottom when
-            // the section puts footnotes at the page bottom.
+            // The notes go below the main text: footnotes at the column's
+            // bottom when the section puts them at the page bottom.
             const auto moveToEnd = [&](uint8_t story) {
                 for (int32_t k = 0; k < column.ChildCount(); ++k)
                     if (column.Child(k)->Story == story && (column.Child(k)->Flags & kBoxStory)) {
@@ -361,8 +361,11 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
                     if (column.ChildCount() == 1) {
                         bottom = true;
                     } else {
-                        TBox& before = *column.Child(column.ChildCount() - 2);
-                        column.GrowChild(before, column.Height(), true, granted);
+                        // The box above the footnotes takes the free room.
+                        int32_t used = column.Insets.Top + column.Insets.Bottom;
+                        for (int32_t k = 0; k < column.ChildCount(); ++k) used += column.Child(k)->Height();
+                        if (used < column.Height())
+                            column.Child(column.ChildCount() - 2)->Bounds.Bottom += column.Height() - used;
                     }
                 }
             } else {
@@ -376,7 +379,6 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
             column.StackTop();
         for (int32_t k = 0; k < column.ChildCount(); ++k) column.Child(k)->StackTop();
     }
-    region.MaxHeight = kUnlimitedHeight;
     if (region.ChildCount() > 1 && Section && Section->Format.ColumnLine) {
         int32_t rule = 0;
         for (int32_t c = 0; c < region.ChildCount(); ++c) {

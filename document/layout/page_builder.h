@@ -62,8 +62,8 @@ public:
     TRegionResult BalanceColumns();
 
     // ---- one region (doc_fill_region.cpp) ----
-    // A new region at the bottom of the page's content with the height
-    // limit, its columns filled with pending notes and the main text.
+    // A new region at the bottom of the page's content whose columns may
+    // grow up to the height limit, filled with pending notes and the main text.
     TRegionResult FillRegion(int32_t limit);
     // Lays the page's pending notes of the story (1 footnotes, 2 endnotes)
     // into the column's note box: kLayoutAll when all were placed,
@@ -102,6 +102,7 @@ private:
     int32_t MarginLeft = 0;
     int32_t MarginRight = 0;
     int32_t Columns = 1;
+    int32_t Limit = kUnlimitedHeight;  // the region's height limit
     std::vector<TColumnBounds> Bounds;
 };
 

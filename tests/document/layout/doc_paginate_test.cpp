@@ -153,6 +153,176 @@ TEST(DocPaginateTest, EveryParagraphAPageBreakGivesAPageEach) {
     EXPECT_LE(t.Doc.PageCount(), 13);
 }
 
+// ---- sections ----
+
+// The region of the page that holds paragraph i's first line.
+const TBox* RegionOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    if (par.LineCount() == 0 || !par.LineAt(0)->Box) return nullptr;
+    const TBox* box = static_cast<const TBox*>(par.LineAt(0)->Box);
+    while (box && !(box->Flags & kBoxRegion)) box = box->Parent;
+    return box;
+}
+
+TEST(DocPaginateTest, ATwoColumnSectionEndingMidPageIsBalancedAndTheNextSectionFollowsBelow) {
+    // Six one-line paragraphs in two columns, then a continuous section of
+    // one column.
+    TLaidOut t(Rtf(Pars(6) + "\\sect\\sectd\\sbknone\\cols1" + Pars(3), 1680, "\\sectd\\cols2\\colsx720"));
+    ASSERT_EQ(t.Doc.PageCount(), 1);
+    const TBox* first = RegionOf(t.Doc, 0);
+    // Paragraph 6 is the section break.
+    const TBox* second = RegionOf(t.Doc, 7);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+    ASSERT_EQ(first->ChildCount(), 2);
+    EXPECT_EQ(first->Child(0)->LineCount(), 3);
+    EXPECT_EQ(first->Child(1)->LineCount(), 4);  // with the section break beside the last line
+    EXPECT_EQ(FirstPageOf(t.Doc, 3), 0);
+    EXPECT_EQ(RegionOf(t.Doc, 3), first);
+    // Both columns end at the region's bottom; the next region starts there.
+    EXPECT_LT(first->Height(), 4 * 240);
+    EXPECT_GE(second->Bounds.Top, first->Bounds.Bottom);
+    EXPECT_EQ(second->ChildCount(), 1);
+    EXPECT_EQ(FirstPageOf(t.Doc, 9), 0);
+}
+
+TEST(DocPaginateTest, EvenAndOddSectionBreaksLeaveABlankPageWhenNeeded) {
+    struct TCase {
+        const char* Break;
+        int32_t FirstPars;  // paragraphs of the first section (seven a page)
+        int32_t SecondStartsOn;
+    };
+    const TCase cases[] = {
+            {"\\sbkeven", 3, 1},   // page 2 is even: no blank page
+            {"\\sbkeven", 10, 3},  // the first section ends on page 2: page 3 stays blank
+            {"\\sbkodd", 3, 2},    // page 2 stays blank, the section starts on page 3
+            {"\\sbkodd", 10, 2},  {"\\sbkpage", 3, 1},
+    };
+    for (const TCase& c : cases) {
+        TLaidOut t(Rtf(Pars(c.FirstPars) + "\\sect\\sectd" + c.Break + Pars(2)));
+        int32_t second = 0;
+        while (second < t.Doc.Pars.Count && t.Doc.SectionOfPar(second) == t.Doc.SectionOfPar(0)) ++second;
+        EXPECT_EQ(FirstPageOf(t.Doc, second), c.SecondStartsOn) << c.Break << " " << c.FirstPars;
+        EXPECT_EQ(t.Doc.PageCount(), c.SecondStartsOn + 1) << c.Break << " " << c.FirstPars;
+        for (int32_t n = LastPageOf(t.Doc, c.FirstPars - 1) + 1; n < c.SecondStartsOn; ++n)
+            EXPECT_EQ(t.Doc.PageAt(n)->LineCount(), 0) << c.Break << " page " << n;
+        EXPECT_EQ(t.Doc.SectionOfPage(c.SecondStartsOn), t.Doc.SectionOfPar(second));
+        EXPECT_EQ(t.Doc.SectionOfPage(0), t.Doc.SectionOfPar(0));
+    }
+}
+
+TEST(DocPaginateTest, ZeroWidthColumnsAndTinyPagesStillEnd) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(20, "", "Some words in a line") + LongText(50) + "\\par")), 0);
+    TSection& section = *doc.FirstSection();
+    section.Format.ColumnCount = 3;
+    section.Format.EqualColumns = 0;
+    for (TColumnEntry& column : section.Format.Columns) column = TColumnEntry{};
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_GE(doc.PageCount(), 1);
+    EXPECT_LE(doc.PageCount(), 400);
+}
+
+// ---- notes ----
+
+std::string Footnote(const std::string& text) {
+    return "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} " + text + "}";
+}
+std::string Endnote(const std::string& text) {
+    return "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} " + text + "}";
+}
+
+TEST(DocPaginateTest, AFootnoteThatDoesNotFitGoesOnFirstOnTheNextPage) {
+    // The third line refers to a note of several lines: what does not fit
+    // waits for the next page, where it comes before the page's text.
+    TLaidOut t(Rtf(Pars(2) + "\\pard\\sl-240\\slmult0 Ref" + Footnote(LongText(60)) + "\\par " + Pars(12)));
+    const int32_t note = t.Doc.StoryFirstPar(kStoryFootnotes);
+    ASSERT_GT(t.Doc.StoryParCounts[kStoryFootnotes], 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, 2), 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, note), 0);
+    const int32_t last = LastPageOf(t.Doc, note);
+    EXPECT_GE(last, 1);
+    // The page after the reference's: the rest of the note, then main text.
+    const TPage& next = *t.Doc.PageAt(1);
+    EXPECT_GT(next.LineCount(StoryBit(kStoryFootnotes)), 0);
+    const TBox& column = *next.Child(0)->Child(0);
+    ASSERT_GE(column.ChildCount(), 1);
+    EXPECT_EQ(column.Child(column.ChildCount() - 1)->Story, kStoryFootnotes);
+    EXPECT_EQ(next.PendingFootnotes, nullptr);
+    EXPECT_EQ(t.Doc.PageCount(), LastPageOf(t.Doc, 14) + 1);
+    EXPECT_EQ(LastPageOf(t.Doc, note), 1);
+}
+
+TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
+    const std::string body = "\\pard\\sl-240\\slmult0 One" + Endnote("First note.") + "\\par " + Pars(2) +
+                             "\\sect\\sectd\\sbkpage\\pard\\sl-240\\slmult0 Two" + Endnote("Second note.") + "\\par " +
+                             Pars(2);
+    {
+        TLaidOut t(Rtf(body, 1680, "\\enddoc\\aenddoc"));
+        const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
+        ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
+        const int32_t lastMain = t.Doc.StoryLastPar(kStoryMain);
+        EXPECT_EQ(FirstPageOf(t.Doc, notes), LastPageOf(t.Doc, lastMain));
+        EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), LastPageOf(t.Doc, lastMain));
+    }
+    {
+        TLaidOut t(Rtf(body, 1680, "\\endnotes\\aendnotes\\sectd\\endnhere"));
+        const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
+        ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
+        EXPECT_EQ(FirstPageOf(t.Doc, notes), 0);
+        EXPECT_EQ(FirstPageOf(t.Doc, 4), 1);  // paragraph 3 is the section break
+        EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), 1);
+    }
+}
+
+// ---- draft view ----
+
+TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(30) + "\\pard Ref" + Footnote("A note.") + "\\par")), 0);
+    doc.SetViewMode(kViewDraft);
+    doc.PaginateToEnd();
+    ASSERT_EQ(doc.PageCount(), 1);
+    const TPage& page = *doc.PageAt(0);
+    EXPECT_EQ(page.Height(), 126720);
+    EXPECT_EQ(page.Width(), 9360 + 720);
+    const TBox& column = *page.Child(0)->Child(0);
+    EXPECT_EQ(column.Column, kNoStory);
+    EXPECT_EQ(column.Insets.Left, 360);
+    EXPECT_EQ(column.Insets.Right, 360);
+    EXPECT_EQ(FirstPageOf(doc, doc.StoryFirstPar(kStoryFootnotes)), 0);
+}
+
+// ---- positions ----
+
+TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    const int32_t header = doc.StoryFirstPar(kStoryHeaderFooter);
+    ASSERT_GT(doc.StoryParCounts[kStoryHeaderFooter], 0);
+    TDocPos pos{header, 0, 0, 0};
+    doc.PaginateToPos(pos, kLineEarlier);
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.PageCount(), 5);
+}
+
+TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
+    TLaidOut t(Rtf(Pars(30)));
+    ASSERT_EQ(t.Doc.PageCount(), 5);
+    const int32_t before = BoxPoolFreeCount(kKindPage);
+    t.Doc.FreeLayout();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+    EXPECT_EQ(t.Doc.Par(0)->LineCount(), 0);
+    t.Doc.PaginateToEnd();
+    EXPECT_EQ(t.Doc.PageCount(), 5);
+    t.Doc.ClearContent();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+}
+
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
     TDoc doc;
     ASSERT_NE(ReadRtfText(doc, Rtf(Pars(100))), 0);
