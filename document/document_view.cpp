@@ -255,7 +255,7 @@ int32_t TDoc::FittedZoom() {
 void TDoc::DiscardLayout() {
     DraftTextWidthValid = false;
     for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Flags &= uint16_t(~kParLaidOut);
-    Pages.Clear();
+    ClearPages();
 }
 
 void TDoc::SetViewMode(uint8_t mode) {
