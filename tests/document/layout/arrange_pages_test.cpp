@@ -8,6 +8,7 @@
 #include "document/section.h"
 #include "foundation/format_attributes.h"
 #include "foundation/settings.h"
+#include "tests/formats/rtf_read_util.h"
 #include "tests/support/box_tree.h"
 
 namespace vlx {
@@ -520,6 +521,78 @@ TEST_F(ArrangePagesTest, ScrollingIsClampedToTheExtentLessTheWindow) {
     Doc.Caret.Page = 0;
     Doc.ScrollTo({0, 0});
     EXPECT_EQ(Doc.Scroll.X, kGap + 96 - 20);  // the page's x, its 1-inch margin, less 20
+}
+
+// Pages built by the layout driver: 40 pages of seven 240-twip lines, each
+// page 3120 twips (208 pixels) tall.
+class ArrangeBuiltPagesTest : public testing::Test {
+protected:
+    ArrangeBuiltPagesTest() {
+        std::string rtf =
+                "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh3120\\margl1440\\margr1440"
+                "\\margt720\\margb720\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 ";
+        for (int32_t i = 0; i < 280; ++i) rtf += "\\pard\\sl-240\\slmult0 Line\\par ";
+        rtf += "}";
+        DocSettings.NoHeadersFooters = true;
+        EXPECT_NE(ReadRtfText(Doc, rtf), 0);
+        GeneralOptions.FlagsDOn &= ~kFlagsDOnCentredPrintLayout;
+        EditOptions.PrefCurPos = 3;
+        Form.ClientWidth = 1000;
+        Form.ClientHeight = 500;
+        Doc.Form = &Form;
+    }
+    ~ArrangeBuiltPagesTest() override {
+        DocSettings.NoHeadersFooters = false;
+        Doc.Form = nullptr;
+    }
+
+    OptionsGuard Options;
+    TDoc Doc;
+    TDocForm Form{Doc};
+};
+
+TEST_F(ArrangeBuiltPagesTest, RepaginationFromAPageKeepsTheRestWhereItStood) {
+    Doc.PaginateToEnd();
+    ASSERT_TRUE(Doc.PaginationComplete);
+    ASSERT_EQ(Doc.PageCount(), 40);
+    const int32_t row = 208 + kGap;
+    EXPECT_EQ(Doc.PageViewRect(39), (TRect{kGap, kGap + 39 * row, kGap + kPageW, kGap + 39 * row + 208}));
+    const int32_t extent = Doc.Extent.Y;
+    EXPECT_EQ(extent, kGap + 40 * row);
+    std::vector<TRect> before;
+    for (int32_t i = 0; i < 40; ++i) before.push_back(Doc.PageViewRect(i));
+
+    // An edit on page 10 rebuilds pages 10 to 15: the later pages are
+    // estimated in their places and the scroll range stays.
+    Doc.Scroll.Y = before[12].Top;
+    Doc.Paginate(10, 15);
+    ASSERT_FALSE(Doc.PaginationComplete);
+    EXPECT_EQ(Doc.PageCount(), 16);
+    EXPECT_EQ(Doc.Extent.Y, extent);
+    for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(Doc.PageViewRect(i), before[size_t(i)]) << i;
+    EXPECT_EQ(Doc.FirstVisiblePage(), 12);
+    EXPECT_EQ(Doc.LastVisiblePage(), 14);  // 500 pixels show pages 12 to 14
+    Doc.ScrollTo({0, before[30].Top});
+    EXPECT_EQ(Doc.FirstVisiblePage(), 30);  // an estimated page, to be built on demand
+    Doc.PaginateToEnd();
+    EXPECT_TRUE(Doc.EstimatedPages.empty());
+    for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(Doc.PageViewRect(i), before[size_t(i)]) << i;
+    EXPECT_EQ(Doc.Scroll.Y, before[30].Top);
+}
+
+TEST_F(ArrangeBuiltPagesTest, TwoPagesSideBySideAtTheFittedZoom) {
+    GeneralOptions.FlagsDOn |= kFlagsDOnTitlePageAlone;
+    Form.ClientWidth = 1665;
+    Form.ClientHeight = 5000;
+    Doc.PaginateToEnd();
+    Doc.SetZoomMode(kZoomTwoPages);
+    EXPECT_EQ(Doc.Zoom, 100);
+    EXPECT_EQ(Doc.PagesPerRow, 2);
+    EXPECT_EQ(Doc.RowTops.size(), 21u);  // the title page alone, then 19 pairs, then page 39
+    for (int32_t i = 1; i < 39; i += 2) {
+        EXPECT_EQ(Doc.PageViewRect(i).Top, Doc.PageViewRect(i + 1).Top) << i;
+        EXPECT_LT(Doc.PageViewRect(i).Right, Doc.PageViewRect(i + 1).Left) << i;
+    }
 }
 
 }  // namespace
