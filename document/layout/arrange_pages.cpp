@@ -192,6 +192,9 @@ void TDoc::ArrangePages() {
         int32_t h = 0;
         TPage* page = built ? PageAt(int32_t(index)) : nullptr;
         if (page) {
+            // A page placed for the first time: the device rectangles of its
+            // tree (a zoom change updates those of every page).
+            if (page->DeviceBounds.Width() <= 0) page->UpdateDeviceRects();
             h = PageViewHeight(*page, PaginationComplete && index == pageCount - 1);
             previousH = lastH;
             lastH = h;

@@ -559,6 +559,9 @@ TEST_F(ArrangeBuiltPagesTest, RepaginationFromAPageKeepsTheRestWhereItStood) {
     EXPECT_EQ(Doc.PageViewRect(39), (TRect{kGap, kGap + 39 * row, kGap + kPageW, kGap + 39 * row + 208}));
     const int32_t extent = Doc.Extent.Y;
     EXPECT_EQ(extent, kGap + 40 * row);
+    // The boxes of built pages have their device rectangles.
+    const TBox& region = *Doc.PageAt(5)->Child(0);
+    EXPECT_EQ(region.DeviceBounds, Doc.TwipsRectToPixels(region.Bounds));
     std::vector<TRect> before;
     for (int32_t i = 0; i < 40; ++i) before.push_back(Doc.PageViewRect(i));
 
