@@ -294,7 +294,10 @@ int32_t TDoc::LastVisiblePage() const {
     int32_t row = RowAt(Scroll.Y);
     const int64_t bottom = int64_t(Scroll.Y) + (Form ? Form->ClientHeight : 0);
     while (row + 1 < int32_t(RowTops.size()) && RowTops[size_t(row) + 1] < bottom) ++row;
-    return std::max(0, Saturate((int64_t(row) + 1) * PagesPerRow - 1 - EmptySlot));
+    int64_t last = (int64_t(row) + 1) * PagesPerRow - 1 - EmptySlot;
+    // The last row of a complete document may stand half full.
+    if (PaginationComplete) last = std::min<int64_t>(last, Pages.Count - 1);
+    return std::max(0, Saturate(last));
 }
 
 int32_t TDoc::NearestVisiblePage() const {

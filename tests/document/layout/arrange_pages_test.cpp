@@ -191,6 +191,10 @@ TEST_F(ArrangePagesTest, BookLayoutShowsTheTitlePageAloneOnTheRight) {
     Doc.Scroll.Y = Doc.RowTops[1];
     EXPECT_EQ(Doc.FirstVisiblePage(), 1);
     EXPECT_EQ(Doc.LastVisiblePage(), 2);
+    Doc.Scroll.Y = Doc.RowTops[2];
+    EXPECT_EQ(Doc.FirstVisiblePage(), 3);
+    EXPECT_EQ(Doc.LastVisiblePage(), 3);  // the last row holds one page
+    EXPECT_EQ(Doc.NearestVisiblePage(), 3);
     EXPECT_EQ(Doc.PageAtViewPoint({Place(2).Left + 5, Place(2).Top}), 2);
     EXPECT_EQ(Doc.PageAtViewPoint({Place(1).Left + 5, Place(2).Bottom}), 1);
     EXPECT_EQ(Doc.PageAtViewPoint({0, 0}), 0);  // the empty slot: the title page
