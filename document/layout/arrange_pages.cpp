@@ -220,7 +220,7 @@ void TDoc::ArrangePages() {
         }
         // 10. The page's place.
         if (page) {
-            const int32_t width = TwipsToPixelsX(page->Width());
+            const int32_t width = std::max(0, TwipsToPixelsX(page->Width()));
             int32_t left = x;
             if (centreNarrow && width < pageW)
                 left = allFit ? (clientW - form.ScrollBarWidth - width) / 2 : x + (pageW - width) / 2;

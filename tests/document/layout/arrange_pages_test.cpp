@@ -371,6 +371,40 @@ TEST_F(ArrangePagesTest, EstimatesTakeTheHeightOfTheLastPageWithContent) {
     EXPECT_EQ(Place(0), (TRect{kGap, kGap, kGap + kPageW, kGap + kPageH}));
 }
 
+TEST_F(ArrangePagesTest, OddSizesEndWithASaneView) {
+    // A huge extent kept from before with nothing built: estimates stop at
+    // a bound, the extent stays.
+    Doc.Extent.Y = INT32_MAX;
+    Doc.ArrangePages();
+    EXPECT_LE(Doc.EstimatedPages.size(), 1u << 16);
+    EXPECT_EQ(Doc.Extent.Y, INT32_MAX);
+    Doc.ScrollTo({0, INT32_MAX});
+    EXPECT_GE(Doc.LastVisiblePage(), Doc.FirstVisiblePage());
+    // Pages of no size, a page of 2^31 - 1 twips and a window of no size
+    // or a negative one.
+    Doc.Extent = {};
+    Doc.Scroll = {};
+    AddPage(false, 0, 0);
+    AddPage(true, INT32_MAX, INT32_MAX);
+    AddPage(false, -100, -100);
+    Doc.PaginationComplete = true;
+    for (const int32_t size : {0, -50, 1000}) {
+        Form.ClientWidth = Form.ClientHeight = size;
+        for (const uint8_t zoomMode : {kZoomPercent, kZoomTwoPages}) {
+            Doc.ZoomMode = zoomMode;
+            Doc.ArrangePages();
+            EXPECT_GE(Doc.PagesPerRow, 1);
+            EXPECT_GE(Doc.Extent.X, 0);
+            EXPECT_GE(Doc.Extent.Y, Place(2).Bottom);
+            for (int32_t i = 0; i < 3; ++i) {
+                EXPECT_LE(Place(i).Top, Place(i).Bottom) << i;
+                EXPECT_LE(Place(i).Left, Place(i).Right) << i;
+            }
+            EXPECT_GE(Doc.ClampScroll({5, 5}).X, 0);
+        }
+    }
+}
+
 TEST_F(ArrangePagesTest, TheCaretPlacementSettingKeepsRoomAboveAndBelow) {
     struct TCase {
         int32_t prefCurPos;
