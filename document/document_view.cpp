@@ -253,7 +253,6 @@ int32_t TDoc::FittedZoom() {
 // ---- view modes ----
 
 void TDoc::DiscardLayout() {
-    DraftTextWidthValid = false;
     for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Flags &= uint16_t(~kParLaidOut);
     ClearPages();
 }
