@@ -58,7 +58,8 @@ int32_t SpaceBelow(const TDoc& doc, int32_t clientHeight) {
 }
 
 // Header and footer text is not shown with white space hidden: the page
-// gives back its header and footer boxes and the shapes they placed.
+// gives back its header and footer boxes and the shapes they placed, and
+// shows no header or footer field.
 void DropHeadersFooters(TPage& page) {
     for (TBox** slot : {&page.HeaderBox, &page.FooterBox}) {
         if (!*slot) continue;
@@ -66,6 +67,8 @@ void DropHeadersFooters(TPage& page) {
         (*slot)->Release();
         *slot = nullptr;
     }
+    page.HeaderField = nullptr;
+    page.FooterField = nullptr;
     for (int32_t k = page.Shapes.Count - 1; k >= 0; --k) {
         const TShape* shape = page.Shapes.ItemAs<TShape>(k);
         if (!shape || shape->Layer != kShapeLayerHeaderFooter) continue;
