@@ -8,10 +8,18 @@
 #include <cstdint>
 
 #include "foundation/geometry.h"
+#include "foundation/numeric.h"
 
 namespace vlx {
 
 class TDoc;
+
+// The view's metrics at the interface's design size, where the interface
+// font's capital is 13 pixels high: the gap between pages in print layout,
+// and the width of a vertical scroll bar.
+inline constexpr int32_t kUIDesignFontHeight = 13;
+inline constexpr int32_t kViewPageGap = 10;
+inline constexpr int32_t kScrollBarWidth = 17;
 
 // The parts of a scroll bar that the layout driver sets.
 struct TScrollBarState {
@@ -27,6 +35,21 @@ public:
     TDocForm& operator=(const TDocForm&) = delete;
 
     TDoc* Doc;
+
+    // Places the scroll bars, rulers and split-view panes in the window and
+    // keeps the rest as the view (ClientWidth, ClientHeight, ClientRect).
+    // The window does it unless its layout is suspended; a window without
+    // controls keeps the sizes it was given.
+    virtual void ArrangeControls() {}
+
+    // The interface font's capital height, measured by the window; pixel
+    // metrics of the view scale with it.
+    int32_t UIFontHeight = kUIDesignFontHeight;
+    int32_t ScaleUI(int32_t pixels) const {
+        return UIFontHeight == kUIDesignFontHeight ? pixels : MulDiv(pixels, UIFontHeight, kUIDesignFontHeight);
+    }
+    int32_t PageGap() const { return ScaleUI(kViewPageGap); }  // pixels
+    int32_t ScrollBarWidth = kScrollBarWidth;                  // pixels, as the system sizes it
     // The document view inside the window, after the rulers and scroll bars
     // took their room.
     int32_t ClientWidth = 0;  // pixels
@@ -42,6 +65,9 @@ public:
     int32_t DragShapePage = -1;
     int32_t DragShapeAnchorPar = -1;
     uint32_t DragFlags = 0;  // the window's drag-state bits
+    // A fitted zoom of one or two whole pages asks the view to show the top
+    // of the page once the zoom is applied.
+    bool WholePageScrollPending = false;
     // Width in twips of the lines of a draft view wrapped to the window: the
     // view's width less its side margins, kept by the window as it is sized.
     int32_t TextWidth = 0;

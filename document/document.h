@@ -318,6 +318,9 @@ public:
     void LeaveTempViewMode(bool restore);
     void TogglePrintPreview(bool on);
     void ScrollTo(TPoint point);
+    // The scroll position kept inside the extent, the window's client area
+    // showing as much of the view as it can.
+    TPoint ClampScroll(TPoint point) const;
     void ScrollToY(int32_t y) { ScrollTo({Scroll.X, y}); }
     bool IsActiveDocument() const;
     void SetModified(bool value);
@@ -754,12 +757,18 @@ public:
     int32_t FirstVisiblePage() const;
     int32_t LastVisiblePage() const;
     int32_t NearestVisiblePage() const;
+    // The page (built or estimated) at a view point: of the row at its y,
+    // the last page starting left of it, else the row's first.
+    int32_t PageAtViewPoint(TPoint p) const;
     void SetZoomMode(uint8_t mode);
     // The draft views' text width in twips (cached until the layout changes).
     int32_t DraftTextWidth();
     int32_t DraftSideMargin() const;  // pixels
     // The largest page width, height and margins over the sections, pixels.
     void MaxPageExtents(TPageMetrics& extents);
+    // Print layout shows pages cut to their content, without headers and
+    // footers and with little space between them (a view option).
+    bool HidesWhiteSpace() const;
 
     // ---- view services (caret_view.cpp) ----
     int32_t ScrollCaretIntoView(int32_t mode);
@@ -783,6 +792,10 @@ private:
     int32_t LookupIndexOf(const TSection* s) const;
     // Lines and pages must be made anew (the view mode changed).
     void DiscardLayout();
+    // Placing pages (arrange_pages.cpp): a page's height in the view, in
+    // pixels, setting its hidden top; the row of pages at a view y.
+    int32_t PageViewHeight(TPage& page, bool lastOfDocument);
+    int32_t RowAt(int32_t y) const;
 
     // The fonts the document's font escapes name, last paragraph first, as
     // FontForChar collected them, and the edit state they belong to.

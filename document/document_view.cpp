@@ -3,19 +3,25 @@
 
 #include <algorithm>
 
+#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/config_manager.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
+#include "foundation/settings.h"
 #include "foundation/ui_texts.h"
 #include "platform/kernel/clock.h"
 
 namespace vlx {
 
 namespace {
+
+// Room (pixels) left of the text when the text-width zoom scrolls to it.
+constexpr int32_t kTextWidthScrollMargin = 20;
 
 int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -115,14 +121,67 @@ void TDoc::UpdateUnits() {
 
 // ---- zoom ----
 
-void TDoc::SetZoomKeepingView(int32_t percent, const TRect* /*target*/) {
-    // The view's visible area is remembered and restored by the window; a
-    // document without one only takes the new units.
+void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
+    const int32_t oldZoom = Zoom;
+    // 1. What the window shows, in units of the page at 100 %: relative to
+    // the nearest visible page, or the target rectangle.
+    const bool keepView = Form && !State(kStateNoWindow) && oldZoom > 0;
+    int32_t anchorPage = 0;
+    TRect area;
+    if (keepView) {
+        const auto unzoom = [oldZoom](int32_t v) { return MulDiv(v, 100, oldZoom); };
+        // The target is kept relative to the page it starts on, the view
+        // relative to the nearest visible page: the gaps between pages do
+        // not scale.
+        anchorPage = target ? PageAtViewPoint({target->Left, target->Top}) : NearestVisiblePage();
+        const TRect page = PageViewRect(anchorPage);
+        const TRect r = target ? *target : ViewRect();
+        area = {unzoom(r.Left - page.Left), unzoom(r.Top - page.Top), unzoom(r.Right - page.Left),
+                unzoom(r.Bottom - page.Top)};
+    }
+    // 2. The zoom and the units it gives.
     Zoom = std::clamp(percent, kMinZoom, kMaxZoom);
     if (ZoomMode != kZoomPercent && Form) Zoom = FittedZoom();
     LayoutZoom = Zoom;
     ResY = ResX = MulDiv(ScreenPixelsPerInch(), Zoom, 100);
     UpdateUnits();
+    if (Zoom != oldZoom) {
+        DraftTextWidthValid = false;
+        for (int32_t i = 0; i < Pages.Count; ++i) PageAt(i)->UpdateDeviceRects();
+    }
+    // 3. The window places the pages again at the new size; a draft view
+    // wrapped to the window wraps its lines anew.
+    if (Form) {
+        TStateFlag storeOnly(*this, kStateScrollStoreOnly);
+        if (ViewMode == kViewDraftWrapped && Zoom != oldZoom) {
+            DiscardLines();
+            TDocPos caret = Caret;
+            PaginateToPos(caret, caret.Line);
+        } else {
+            ArrangePages();
+        }
+        // 4. Back to what the window showed.
+        const auto rezoom = [this](int32_t v) { return MulDiv(v, Zoom, 100); };
+        const TRect page = PageViewRect(anchorPage);
+        if (keepView && target) {
+            const TRect r{page.Left + rezoom(area.Left), page.Top + rezoom(area.Top), page.Left + rezoom(area.Right),
+                          page.Top + rezoom(area.Bottom)};
+            const TRect view = ViewRect();
+            TPoint to = Scroll;
+            if (r.Left < view.Left || r.Right > view.Right) to.X = r.Left;
+            if (r.Top < view.Top || r.Bottom > view.Bottom) to.Y = r.Top;
+            ScrollTo(to);
+        } else if (keepView && EditOptions.PrefCurPos == 3) {
+            if (Form->WholePageScrollPending)
+                ScrollTo({Scroll.X, page.Top - Form->PageGap()});
+            else
+                ScrollTo({page.Left + rezoom(area.Left), page.Top + rezoom(area.Top)});
+        } else if (keepView) {
+            ScrollCaretIntoView(0);
+        }
+        Form->WholePageScrollPending = false;
+    }
+    // 5.
     if (PrintPreview && IsActiveDocument()) {
         ConfigMan().PreviewZoom = Zoom;
         ConfigMan().PreviewZoomKind = ZoomMode;
@@ -130,16 +189,72 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* /*target*/) {
 }
 
 int32_t TDoc::FittedZoom() {
-    // The fitted zooms need the window's client area; without a window the
-    // zoom stays.
-    return std::clamp(Zoom, kMinZoom, kMaxZoom);
+    int64_t zoom = Zoom;
+    if (Form) {
+        TDocForm& form = *Form;
+        const bool print = ViewMode == kViewPrintLayout;
+        // Fitting whole pages may show or hide scroll bars: the view's size
+        // is taken with the controls in place.
+        if (print && (ZoomMode == kZoomWholePage || ZoomMode == kZoomTwoPages)) form.ArrangeControls();
+        const int64_t w = form.ClientWidth;
+        const int64_t h = form.ClientHeight;
+        const int32_t dpi = ScreenPixelsPerInch();
+        // The largest page and the text width of the widest page, pixels at
+        // 100 %.
+        TMaxPageSize size;
+        GetMaxPageSize(size);
+        const int64_t pw = MulDiv(size.WidthTwips, dpi, 1440);
+        const int64_t ph = MulDiv(size.HeightTwips, dpi, 1440);
+        int32_t widest = 0;
+        int32_t textTwips = 0;
+        for (int32_t i = 0; i < Sections.Count; ++i) {
+            const TPageParams& p = Sections.Item(i)->PageParams;
+            if (i == 0 || p[kPageWidth] > widest) {
+                widest = p[kPageWidth];
+                textTwips = p[kTextWidth];
+            }
+        }
+        const int64_t t = MulDiv(textTwips, dpi, 1440);
+        const int64_t g2 = form.PageGap();
+        const int64_t g = 2 * g2;
+        // Whole pages: as wide as fits, and no taller than the view.
+        const auto fitHeight = [&] {
+            if (ph > 0 && ph * zoom > (h - g) * 100) zoom = (h - g) * 100 / ph;
+            form.WholePageScrollPending = true;
+        };
+        if (print) {
+            switch (ZoomMode) {
+                case kZoomPageWidth:
+                    if (pw > 0) zoom = (w - g) * 100 / pw;
+                    break;
+                case kZoomTextWidth:
+                    if (t > 0) zoom = (w - 40) * 100 / t;
+                    break;
+                case kZoomWholePage:
+                    if (pw > 0) zoom = (w - g) * 100 / pw;
+                    fitHeight();
+                    break;
+                case kZoomTwoPages:
+                    if (pw > 0) zoom = (w - 3 * g2 - 3) * 100 / (2 * pw);
+                    fitHeight();
+                    break;
+                default: break;
+            }
+        } else if (ZoomMode == kZoomTextWidth && t > 0) {
+            // The draft view's side margins and the page's insets around
+            // the text.
+            const int64_t sides = 2 * (int64_t(DraftSideMargin()) + TwipsToPixelsX(360));
+            zoom = (w - sides) * 100 / t;
+        }
+    }
+    return int32_t(std::clamp<int64_t>(zoom, kMinZoom, kMaxZoom));
 }
 
 // ---- view modes ----
 
 void TDoc::DiscardLayout() {
     for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Flags &= uint16_t(~kParLaidOut);
-    Pages.Clear();
+    ClearPages();
 }
 
 void TDoc::SetViewMode(uint8_t mode) {
@@ -221,11 +336,24 @@ void TDoc::TogglePrintPreview(bool on) {
 
 // ---- scrolling ----
 
-TPoint TDocViewState::ClampScroll(TPoint point) const {
+TPoint TDoc::ClampScroll(TPoint point) const {
     // Without a window the client area is empty.
-    const int32_t clientWidth = 0;
-    const int32_t clientHeight = 0;
+    const int32_t clientWidth = Form ? std::max(0, Form->ClientWidth) : 0;
+    const int32_t clientHeight = Form ? std::max(0, Form->ClientHeight) : 0;
     point.X = std::max(0, std::min(point.X, Extent.X - clientWidth));
+    // The text-width zoom keeps the text of the caret's page at the left.
+    if (ZoomMode == kZoomTextWidth && ViewMode == kViewPrintLayout && Caret.Page >= 0 && Caret.Page < Pages.Count) {
+        const TPage& page = *PageAt(Caret.Page);
+        int32_t textLeft = page.DeviceInsets.Left;
+        for (int32_t k = 0; k < page.ChildCount(); ++k) {
+            const TBox& region = *page.Child(k);
+            if (!(region.Flags & kBoxRegion) || region.ChildCount() == 0) continue;
+            const TBox& column = *region.Child(0);
+            textLeft = region.DeviceBounds.Left + column.DeviceBounds.Left + column.DeviceInsets.Left;
+            break;
+        }
+        point.X = std::max(0, page.DeviceBounds.Left + textLeft - kTextWidthScrollMargin);
+    }
     point.Y = std::max(0, std::min(point.Y, Extent.Y - clientHeight));
     return point;
 }

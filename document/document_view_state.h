@@ -86,8 +86,6 @@ struct TDocViewState {
     int32_t ApplyZoom(int32_t v) const;
     int32_t ApplyLayoutZoom(int32_t v) const;
     int32_t FontHeightPixels(int32_t halfPoints) const;
-    // The scroll position kept inside the extent.
-    TPoint ClampScroll(TPoint point) const;
 };
 
 }  // namespace vlx

@@ -40,10 +40,6 @@ void TDoc::RelayoutParInPlace(int32_t i) {
     if (i >= 0 && i < Pars.Count) Par(i)->Reformat(false, 0);
 }
 
-void TDoc::DiscardLines() {
-    for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Reformat(false, 0);
-}
-
 void TDoc::RenumberParsFrom(int32_t i) {
     for (int32_t k = std::max(i, 0); k < Pars.Count; ++k) Par(k)->CachedIndex = k;
 }

@@ -271,6 +271,8 @@ void TPage::Reset() {
     PendingFootnotes.reset();
     PendingEndnotes.reset();
     HiddenTop = 0;
+    // Not placed in the view yet: placing gives it its device rectangles.
+    DeviceBounds = {};
 }
 
 void TBox::DetachLines() {

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tests/support/layout_checks.h"
+
+namespace vlx {
+namespace {
+
+// Lines of exactly 240 twips and no paragraph spacing on pages whose text
+// height is given (1680: seven lines a page), so that the page breaks do
+// not depend on font metrics. Headers and footers are left out unless a
+// test asks for them.
+std::string Rtf(const std::string& body, int32_t textHeight = 1680, const std::string& docProps = "") {
+    const int32_t margin = 720;
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +
+           std::to_string(textHeight + 2 * margin) + "\\margl1440\\margr1440\\margt" + std::to_string(margin) +
+           "\\margb" + std::to_string(margin) + docProps + "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
+}
+
+std::string Pars(int32_t n, const std::string& props = "", const std::string& word = "Line") {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += "\\pard\\sl-240\\slmult0" + props + " " + word + "\\par ";
+    return body;
+}
+
+std::string LongText(int32_t words) {
+    std::string text;
+    for (int32_t i = 0; i < words; ++i) text += "word ";
+    return text;
+}
+
+int32_t PageOfLine(const TLine* line) {
+    if (!line || !line->Box) return -1;
+    return static_cast<const TBox*>(line->Box)->Page->Index;
+}
+int32_t FirstPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOfLine(par.LineAt(0)) : -1;
+}
+int32_t LastPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
+}
+
+// Every page passes the layout relations and knows its number.
+void CheckPages(TDoc& doc) {
+    for (int32_t i = 0; i < doc.PageCount(); ++i) {
+        TPage& page = *doc.PageAt(i);
+        EXPECT_EQ(page.Index, i);
+        EXPECT_EQ(CheckLayoutRelations(page), "") << "page " << i;
+    }
+}
+
+std::string DumpPages(const TDoc& doc) {
+    std::string dump;
+    for (int32_t i = 0; i < doc.PageCount(); ++i) dump += DumpBoxTree(*doc.PageAt(i));
+    return dump;
+}
+
+struct TLaidOut {
+    TDoc Doc;
+    explicit TLaidOut(const std::string& rtf) {
+        DocSettings.NoHeadersFooters = true;
+        EXPECT_NE(ReadRtfText(Doc, rtf), 0);
+        Doc.PaginateToEnd();
+        DocSettings.NoHeadersFooters = false;
+        EXPECT_TRUE(Doc.PaginationComplete);
+        CheckPages(Doc);
+    }
+};
+
+// ---- pages of the main text ----
+
+TEST(DocPaginateTest, PagesHoldSevenLinesEachAndCountTheDocument) {
+    TLaidOut t(Rtf(Pars(20)));
+    EXPECT_EQ(t.Doc.PageCount(), 3);
+    EXPECT_EQ(t.Doc.NotedPageCount, 3);
+    EXPECT_EQ(FirstPageOf(t.Doc, 0), 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, 6), 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, 7), 1);
+    EXPECT_EQ(FirstPageOf(t.Doc, 19), 2);
+    EXPECT_EQ(t.Doc.PageAt(0)->Height(), 1680 + 1440);
+    EXPECT_EQ(t.Doc.PageAt(0)->Width(), 12240);
+}
+
+TEST(DocPaginateTest, AParagraphLongerThanAPageGoesOnOnTheNextPages) {
+    TLaidOut t(Rtf(Pars(3) + "\\pard\\sl-240\\slmult0 " + LongText(400) + "\\par " + Pars(1)));
+    EXPECT_EQ(FirstPageOf(t.Doc, 3), 0);
+    EXPECT_GE(LastPageOf(t.Doc, 3), 2);
+    EXPECT_GE(FirstPageOf(t.Doc, 4), LastPageOf(t.Doc, 3));
+    EXPECT_LE(FirstPageOf(t.Doc, 4), LastPageOf(t.Doc, 3) + 1);
+    EXPECT_EQ(t.Doc.PageCount(), LastPageOf(t.Doc, 4) + 1);
+}
+
+TEST(DocPaginateTest, TwoColumnsHoldTwiceTheLinesOfAPage) {
+    TLaidOut t(Rtf(Pars(30), 1680, "\\sectd\\cols2\\colsx720"));
+    EXPECT_EQ(t.Doc.PageCount(), 3);
+    EXPECT_EQ(FirstPageOf(t.Doc, 13), 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, 14), 1);
+    const TBox& region = *t.Doc.PageAt(0)->Child(0);
+    ASSERT_EQ(region.ChildCount(), 2);
+    EXPECT_EQ(region.Child(0)->Column, 0);
+    EXPECT_EQ(region.Child(1)->Column, 1);
+    // Each column reaches half way into the gap: the text of both is
+    // (12240 - 2880 - 720) / 2 wide.
+    for (int32_t c = 0; c < 2; ++c) {
+        const TBox& column = *region.Child(c);
+        EXPECT_EQ(column.Width() - column.Insets.Left - column.Insets.Right, 4320) << c;
+    }
+    EXPECT_EQ(region.Child(0)->Bounds.Right, region.Child(1)->Bounds.Left);
+}
+
+TEST(DocPaginateTest, AnEmptyDocumentHasOnePage) {
+    TDoc doc;
+    doc.InitNewDocument();
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_TRUE(doc.Par(0)->IsPlaced());
+}
+
+TEST(DocPaginateTest, PaginatingFromAPageKeepsTheEarlierPagesAndStopsAfterTheLastAsked) {
+    TLaidOut t(Rtf(Pars(70)));
+    ASSERT_EQ(t.Doc.PageCount(), 10);
+    const std::string whole = DumpPages(t.Doc);
+    std::vector<TPage*> kept;
+    for (int32_t i = 0; i < 3; ++i) kept.push_back(t.Doc.PageAt(i));
+    t.Doc.Paginate(3, 5);
+    EXPECT_EQ(t.Doc.PageCount(), 6);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(t.Doc.PageAt(i), kept[size_t(i)]);
+    // Paragraphs of the pages not built again have no box.
+    EXPECT_EQ(FirstPageOf(t.Doc, 41), 5);
+    EXPECT_EQ(FirstPageOf(t.Doc, 42), -1);
+    t.Doc.PaginateToEnd();
+    EXPECT_TRUE(t.Doc.PaginationComplete);
+    EXPECT_EQ(FirstDifference(DumpPages(t.Doc), whole), "");
+}
+
+TEST(DocPaginateTest, EveryParagraphAPageBreakGivesAPageEach) {
+    std::string body;
+    for (int32_t i = 0; i < 12; ++i) body += "\\pard\\sl-240\\slmult0 \\page\\par ";
+    TLaidOut t(Rtf(body));
+    EXPECT_GE(t.Doc.PageCount(), 12);
+    EXPECT_LE(t.Doc.PageCount(), 13);
+}
+
+// ---- sections ----
+
+// The region of the page that holds paragraph i's first line.
+const TBox* RegionOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    if (par.LineCount() == 0 || !par.LineAt(0)->Box) return nullptr;
+    const TBox* box = static_cast<const TBox*>(par.LineAt(0)->Box);
+    while (box && !(box->Flags & kBoxRegion)) box = box->Parent;
+    return box;
+}
+
+TEST(DocPaginateTest, ATwoColumnSectionEndingMidPageIsBalancedAndTheNextSectionFollowsBelow) {
+    // Six one-line paragraphs in two columns, then a continuous section of
+    // one column.
+    TLaidOut t(Rtf(Pars(6) + "\\sect\\sectd\\sbknone\\cols1" + Pars(3), 1680, "\\sectd\\cols2\\colsx720"));
+    ASSERT_EQ(t.Doc.PageCount(), 1);
+    const TBox* first = RegionOf(t.Doc, 0);
+    // Paragraph 6 is the section break.
+    const TBox* second = RegionOf(t.Doc, 7);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+    ASSERT_EQ(first->ChildCount(), 2);
+    EXPECT_EQ(first->Child(0)->LineCount(), 3);
+    EXPECT_EQ(first->Child(1)->LineCount(), 4);  // with the section break beside the last line
+    EXPECT_EQ(FirstPageOf(t.Doc, 3), 0);
+    EXPECT_EQ(RegionOf(t.Doc, 3), first);
+    // Both columns end at the region's bottom; the next region starts there.
+    EXPECT_LT(first->Height(), 4 * 240);
+    EXPECT_GE(second->Bounds.Top, first->Bounds.Bottom);
+    EXPECT_EQ(second->ChildCount(), 1);
+    EXPECT_EQ(FirstPageOf(t.Doc, 9), 0);
+}
+
+TEST(DocPaginateTest, EvenAndOddSectionBreaksLeaveABlankPageWhenNeeded) {
+    struct TCase {
+        const char* Break;
+        int32_t FirstPars;  // paragraphs of the first section (seven a page)
+        int32_t SecondStartsOn;
+    };
+    const TCase cases[] = {
+            {"\\sbkeven", 3, 1},   // page 2 is even: no blank page
+            {"\\sbkeven", 10, 3},  // the first section ends on page 2: page 3 stays blank
+            {"\\sbkodd", 3, 2},    // page 2 stays blank, the section starts on page 3
+            {"\\sbkodd", 10, 2},  {"\\sbkpage", 3, 1},
+    };
+    for (const TCase& c : cases) {
+        TLaidOut t(Rtf(Pars(c.FirstPars) + "\\sect\\sectd" + c.Break + Pars(2)));
+        int32_t second = 0;
+        while (second < t.Doc.Pars.Count && t.Doc.SectionOfPar(second) == t.Doc.SectionOfPar(0)) ++second;
+        EXPECT_EQ(FirstPageOf(t.Doc, second), c.SecondStartsOn) << c.Break << " " << c.FirstPars;
+        EXPECT_EQ(t.Doc.PageCount(), c.SecondStartsOn + 1) << c.Break << " " << c.FirstPars;
+        for (int32_t n = LastPageOf(t.Doc, c.FirstPars - 1) + 1; n < c.SecondStartsOn; ++n)
+            EXPECT_EQ(t.Doc.PageAt(n)->LineCount(), 0) << c.Break << " page " << n;
+        EXPECT_EQ(t.Doc.SectionOfPage(c.SecondStartsOn), t.Doc.SectionOfPar(second));
+        EXPECT_EQ(t.Doc.SectionOfPage(0), t.Doc.SectionOfPar(0));
+    }
+}
+
+TEST(DocPaginateTest, ZeroWidthColumnsAndTinyPagesStillEnd) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(20, "", "Some words in a line") + LongText(50) + "\\par")), 0);
+    TSection& section = *doc.FirstSection();
+    section.Format.ColumnCount = 3;
+    section.Format.EqualColumns = 0;
+    for (TColumnEntry& column : section.Format.Columns) column = TColumnEntry{};
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_GE(doc.PageCount(), 1);
+    EXPECT_LE(doc.PageCount(), 400);
+}
+
+// ---- notes ----
+
+std::string Footnote(const std::string& text) {
+    return "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} " + text + "}";
+}
+std::string Endnote(const std::string& text) {
+    return "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} " + text + "}";
+}
+
+TEST(DocPaginateTest, AFootnoteThatDoesNotFitGoesOnFirstOnTheNextPage) {
+    // The third line refers to a note of several lines: what does not fit
+    // waits for the next page, where it comes before the page's text.
+    TLaidOut t(Rtf(Pars(2) + "\\pard\\sl-240\\slmult0 Ref" + Footnote(LongText(60)) + "\\par " + Pars(12)));
+    const int32_t note = t.Doc.StoryFirstPar(kStoryFootnotes);
+    ASSERT_GT(t.Doc.StoryParCounts[kStoryFootnotes], 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, 2), 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, note), 0);
+    const int32_t last = LastPageOf(t.Doc, note);
+    EXPECT_GE(last, 1);
+    // The page after the reference's: the rest of the note, then main text.
+    const TPage& next = *t.Doc.PageAt(1);
+    EXPECT_GT(next.LineCount(StoryBit(kStoryFootnotes)), 0);
+    const TBox& column = *next.Child(0)->Child(0);
+    ASSERT_GE(column.ChildCount(), 1);
+    EXPECT_EQ(column.Child(column.ChildCount() - 1)->Story, kStoryFootnotes);
+    EXPECT_EQ(next.PendingFootnotes, nullptr);
+    EXPECT_EQ(t.Doc.PageCount(), LastPageOf(t.Doc, 14) + 1);
+    EXPECT_EQ(LastPageOf(t.Doc, note), 1);
+}
+
+TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
+    const std::string body = "\\pard\\sl-240\\slmult0 One" + Endnote("First note.") + "\\par " + Pars(2) +
+                             "\\sect\\sectd\\sbkpage\\pard\\sl-240\\slmult0 Two" + Endnote("Second note.") + "\\par " +
+                             Pars(2);
+    {
+        TLaidOut t(Rtf(body, 1680, "\\enddoc\\aenddoc"));
+        const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
+        ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
+        const int32_t lastMain = t.Doc.StoryLastPar(kStoryMain);
+        EXPECT_EQ(FirstPageOf(t.Doc, notes), LastPageOf(t.Doc, lastMain));
+        EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), LastPageOf(t.Doc, lastMain));
+    }
+    {
+        TLaidOut t(Rtf(body, 1680, "\\endnotes\\aendnotes\\sectd\\endnhere"));
+        const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
+        ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
+        EXPECT_EQ(FirstPageOf(t.Doc, notes), 0);
+        EXPECT_EQ(FirstPageOf(t.Doc, 4), 1);  // paragraph 3 is the section break
+        EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), 1);
+    }
+}
+
+// ---- draft view ----
+
+TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(30) + "\\pard Ref" + Footnote("A note.") + "\\par")), 0);
+    doc.SetViewMode(kViewDraft);
+    doc.PaginateToEnd();
+    ASSERT_EQ(doc.PageCount(), 1);
+    const TPage& page = *doc.PageAt(0);
+    EXPECT_EQ(page.Height(), 126720);
+    EXPECT_EQ(page.Width(), 9360 + 720);
+    const TBox& column = *page.Child(0)->Child(0);
+    EXPECT_EQ(column.Column, kNoStory);
+    EXPECT_EQ(column.Insets.Left, 360);
+    EXPECT_EQ(column.Insets.Right, 360);
+    EXPECT_EQ(FirstPageOf(doc, doc.StoryFirstPar(kStoryFootnotes)), 0);
+}
+
+// ---- positions ----
+
+TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    const int32_t header = doc.StoryFirstPar(kStoryHeaderFooter);
+    ASSERT_GT(doc.StoryParCounts[kStoryHeaderFooter], 0);
+    TDocPos pos{header, 0, 0, 0};
+    doc.PaginateToPos(pos, kLineEarlier);
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.PageCount(), 5);
+}
+
+TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
+    TLaidOut t(Rtf(Pars(30)));
+    ASSERT_EQ(t.Doc.PageCount(), 5);
+    const int32_t before = BoxPoolFreeCount(kKindPage);
+    t.Doc.FreeLayout();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+    EXPECT_EQ(t.Doc.Par(0)->LineCount(), 0);
+    t.Doc.PaginateToEnd();
+    EXPECT_EQ(t.Doc.PageCount(), 5);
+    t.Doc.ClearContent();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+}
+
+TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(100))), 0);
+    TDocPos pos{30, 0, 0, 0};
+    doc.PaginateToPos(pos, kLineEarlier);
+    EXPECT_EQ(pos.Page, 4);
+    EXPECT_EQ(pos.Line, 0);
+    // Two pages, then four more.
+    EXPECT_FALSE(doc.PaginationComplete);
+    EXPECT_EQ(doc.PageCount(), 6);
+}
+
+}  // namespace
+}  // namespace vlx
