@@ -681,10 +681,15 @@ TEST_F(SaveTest, AKilledSaveLeavesOneTemporaryFileThatALaterSaveRemoves) {
         leftBehind += int32_t(temps.size());
         const std::string now = FileBytes(Path);
         EXPECT_TRUE(now == "the old text" || now == whole) << round << ": " << now.size() << " bytes";
+        struct stat target {};
+        ASSERT_EQ(stat(Path.c_str(), &target), 0);
         for (const std::string& temp : temps) {
             struct stat st {};
             ASSERT_EQ(stat(temp.c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            // Private while it is written; the target's own permissions once
+            // it holds the whole text and only the rename is left.
+            EXPECT_TRUE((st.st_mode & 0777) == 0600u || (st.st_mode & 0777) == (target.st_mode & 0777))
+                << std::oct << (st.st_mode & 0777);
             // As if it had been left long ago.
             timespec times[2];
             clock_gettime(CLOCK_REALTIME, &times[0]);
