@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,33 @@ TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
     t.Doc.ClearContent();
     EXPECT_EQ(t.Doc.PageCount(), 0);
     EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+}
+
+// ---- real documents ----
+
+TEST(DocPaginateTest, EveryCorpusDocumentLaysOutAndRebuildsTheSamePagesFromTheMiddle) {
+    std::vector<std::string> files;
+    const std::string folder = std::string(VLX_CORPUS) + "/rtf/";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".rtf") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 20u);
+    for (const std::string& file : files) {
+        TDoc doc;
+        if (ReadRtfText(doc, ReadFileBytes(folder + file)) == 0) continue;
+        doc.PaginateToEnd();
+        ASSERT_TRUE(doc.PaginationComplete) << file;
+        ASSERT_GE(doc.PageCount(), 1) << file;
+        CheckPages(doc);
+        const int32_t last = doc.StoryLastPar(kStoryMain);
+        EXPECT_NE(LastPageOf(doc, last), -1) << file;
+        // The pages from the middle on, built again, are the same.
+        const std::string whole = DumpPages(doc);
+        const int32_t count = doc.PageCount();
+        doc.Paginate(count / 2, 0x7FFFFFFF);
+        EXPECT_EQ(doc.PageCount(), count) << file;
+        EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << file;
+    }
 }
 
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
