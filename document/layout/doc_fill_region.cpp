@@ -279,8 +279,10 @@ uint8_t TPageBuilder::LayOutNotes(TBox& column, uint8_t story) {
             int32_t granted = 0;
             if (column.GrowChild(*notes, kSeparatorHeight, false, granted))
                 notes->Insets.Top = kSeparatorHeight;
-            else
+            else if (!column.IsEmpty())
                 result = kLayoutNothing;
+            // An empty column too short for the separator takes the note
+            // text alone, so that every note finds a place.
         }
     }
     bool placed = false;

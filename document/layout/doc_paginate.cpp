@@ -19,6 +19,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/text_support.h"
+#include "foundation/settings.h"
 
 namespace vlx {
 
@@ -152,7 +153,6 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
     Pages.SetCount(fromPage);
     PaginationComplete = false;
-    DraftTextWidthValid = false;
 
     const bool print = ViewMode == kViewPrintLayout;
     // A page that places nothing (no line, no note, not a blank page that a
@@ -276,7 +276,9 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
 
     const TPar& par = *Par(pos.Par);
     pos.Line = par.LineCount() > 0 ? par.LineOfChar(pos.Offset, 0, lineChoice == kLineEarlier) : 0;
-    pos.Page = 0;
+    // The page of the line's box; a header or footer being edited is on
+    // the page where it is edited.
+    pos.Page = HeaderFooterText && StoryOfPar(pos.Par) == kStoryHeaderFooter ? std::max(HeaderFooterPage, 0) : 0;
     if (pos.Line >= 0 && pos.Line < par.LineCount())
         if (const auto* box = static_cast<const TBox*>(par.LineAt(pos.Line)->Box))
             pos.Page = box->Page ? box->Page->Index : box->Index;
@@ -326,8 +328,10 @@ TRegionResult TPageBuilder::BalanceColumns() {
 }
 
 void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
-    if (pageDone && Print) {
-        // The last region reaches down to the footer.
+    // The last region reaches down to the footer, unless the view hides
+    // the white space between pages while pages are still being built.
+    const bool hideSpace = (ViewOptions.Flags & kViewHideSpaceBetweenPages) && !Doc.PrintPreview;
+    if (pageDone && Print && (!hideSpace || Doc.PaginationComplete)) {
         int32_t used = Page.Insets.Top + Page.Insets.Bottom;
         for (int32_t i = 0; i < Page.ChildCount(); ++i) used += Page.Child(i)->Height();
         const int32_t room = Page.Height() - used;

@@ -12,6 +12,7 @@
 #include "document/section.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
+#include "tests/support/layout_documents.h"
 
 namespace vlx {
 namespace {
@@ -349,6 +350,51 @@ TEST(DocPaginateTest, EveryCorpusDocumentLaysOutAndRebuildsTheSamePagesFromTheMi
         doc.Paginate(count / 2, 0x7FFFFFFF);
         EXPECT_EQ(doc.PageCount(), count) << file;
         EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << file;
+    }
+}
+
+TEST(DocPaginateTest, GeneratedAndHostileDocumentsEndWithEveryParagraphPlaced) {
+    for (const bool hostile : {false, true}) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            uint32_t state = seed * 2654435761u;
+            const auto next = [&state] {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                return state;
+            };
+            TDoc doc;
+            ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf(next, 6, hostile)), 0) << seed;
+            doc.PaginateToEnd();
+            ASSERT_TRUE(doc.PaginationComplete) << seed << " " << hostile;
+            CheckPages(doc);
+            EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1) << seed << " " << hostile;
+            for (int32_t i = doc.StoryFirstPar(kStoryFootnotes); i <= doc.StoryLastPar(kStoryFootnotes); ++i)
+                EXPECT_NE(LastPageOf(doc, i), -1) << seed << " " << hostile << " note " << i;
+            const std::string whole = DumpPages(doc);
+            doc.Paginate(doc.PageCount() / 3, 0x7FFFFFFF);
+            EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << seed << " " << hostile;
+        }
+    }
+}
+
+TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) {
+    const std::string note = Footnote(LongText(300));
+    const std::string tallRow =
+            "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(800) + "\\cell\\pard\\intbl y\\cell\\row ";
+    const struct {
+        const char* Name;
+        std::string Rtf;
+    } cases[] = {
+            {"180 twips of text with a long note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
+            {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
+            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
+    };
+    for (const auto& c : cases) {
+        TLaidOut t(c.Rtf);
+        EXPECT_NE(LastPageOf(t.Doc, t.Doc.StoryLastPar(kStoryMain)), -1) << c.Name;
+        for (int32_t i = t.Doc.StoryFirstPar(kStoryFootnotes); i <= t.Doc.StoryLastPar(kStoryFootnotes); ++i)
+            EXPECT_NE(LastPageOf(t.Doc, i), -1) << c.Name;
     }
 }
 
