@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
@@ -396,6 +397,49 @@ TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) 
         for (int32_t i = t.Doc.StoryFirstPar(kStoryFootnotes); i <= t.Doc.StoryLastPar(kStoryFootnotes); ++i)
             EXPECT_NE(LastPageOf(t.Doc, i), -1) << c.Name;
     }
+}
+
+TEST(DocPaginateTest, MirroredMarginsSwapOnEveryOtherPage) {
+    TLaidOut t(Rtf(Pars(20), 1680, "\\margmirror\\sectd\\margl2000\\margr1000"));
+    ASSERT_EQ(t.Doc.PageCount(), 3);
+    for (int32_t n = 0; n < 3; ++n) {
+        const TBox& column = *t.Doc.PageAt(n)->Child(0)->Child(0);
+        EXPECT_EQ(column.Insets.Left, n % 2 ? 1000 : 2000) << n;
+        EXPECT_EQ(column.Insets.Right, n % 2 ? 2000 : 1000) << n;
+    }
+}
+
+TEST(DocPaginateTest, FootnoteNumbersRestartOnEachPageWhenTheSectionSaysSo) {
+    const std::string ref = "\\pard\\sl-240\\slmult0 Ref" + Footnote("Note.") + "\\par ";
+    const std::string body = ref + Pars(1) + ref + Pars(8) + ref;  // pages 0, 0 and 2
+    const auto numbers = [](TDoc& doc) {
+        std::vector<int32_t> result;
+        for (int32_t i = 0; i <= doc.StoryLastPar(kStoryMain); ++i) {
+            const TPar& par = *doc.Par(i);
+            if (par.LineCount() > 0 && par.LineAt(0)->LastFootnoteMark)
+                result.push_back(par.LineAt(0)->LastFootnoteMark->Number);
+        }
+        return result;
+    };
+    TLaidOut continuous(Rtf(body));
+    EXPECT_EQ(numbers(continuous.Doc), (std::vector<int32_t>{1, 2, 3}));
+    TLaidOut perPage(Rtf(body, 1680, "\\sectd\\sftnrstpg"));
+    ASSERT_GE(perPage.Doc.PageCount(), 2);
+    EXPECT_EQ(numbers(perPage.Doc), (std::vector<int32_t>{1, 2, 1}));
+}
+
+TEST(DocPaginateTest, NewPageMetricsDropThePagesAndTheNextLayoutTakesTheNewSize) {
+    TLaidOut t(Rtf(Pars(20)));
+    ASSERT_EQ(t.Doc.PageCount(), 3);
+    TPageParams params = t.Doc.FirstSection()->PageParams;
+    params[kPageHeight] += 1680;  // fourteen lines a page
+    t.Doc.FirstSection()->SetPageParams(params);
+    t.Doc.RecalcPageMetrics();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    t.Doc.PaginateToEnd();
+    EXPECT_EQ(t.Doc.PageCount(), 2);
+    EXPECT_EQ(t.Doc.PageAt(0)->Height(), 1680 * 2 + 1440);
 }
 
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
