@@ -1,4 +1,4 @@
-// Box layout: building the pages of a generated document of about 1,000
+// Box layout: building the pages of a generated document of about 500
 // pages (mixed paragraphs with keep rules and widow control, footnotes,
 // tables with header rows, merges and row heights, page, column and section
 // breaks) with the layout driver, reported as pages per
@@ -20,7 +20,7 @@ namespace {
 
 using namespace vlx;
 
-// Blocks of the generated document; about 1,000 pages of Letter size.
+// Blocks of the generated document; about 500 pages of Letter size.
 constexpr int32_t kBlocks = 2000;
 
 TDoc& Document() {

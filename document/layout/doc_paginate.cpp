@@ -80,8 +80,6 @@ private:
     std::vector<std::unique_ptr<TSavedParLayout>> Saved;
 };
 
-bool HasWrappingShapes(const TDoc& doc) { return doc.Shapes.Count > 0; }
-
 // The page has no child but its header and footer boxes.
 bool OnlyHeaderFooter(const TPage& page) {
     if (page.ChildCount() == 0) return false;
@@ -155,6 +153,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     PaginationComplete = false;
 
     const bool print = ViewMode == kViewPrintLayout;
+    const int32_t draftHeight = !print && HasFloatingShapes() ? kDraftShapePageHeight : kDraftPageHeight;
     // A page that places nothing (no line, no note, not a blank page that a
     // section asks for) cannot be followed by one that does: the document
     // ends there rather than running on with empty pages.
@@ -202,8 +201,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
                 ClampPageParams(params);
                 width = params[kPageWidth] - params[kMarginLeft] - params[kMarginRight];
             }
-            const int32_t height = HasWrappingShapes(*this) ? kDraftShapePageHeight : kDraftPageHeight;
-            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, height};
+            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, draftHeight};
             page->Insets = {};
         }
 
