@@ -280,6 +280,15 @@ TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
     }
 }
 
+TEST(DocPaginateTest, EndnotesFollowTextThatEndsWithAPageBreak) {
+    TLaidOut t(Rtf("\\pard\\sl-240\\slmult0 Ref" + Endnote("The note.") + "\\par\\pard\\sl-240\\slmult0 End\\page",
+                   1680, "\\enddoc\\aenddoc"));
+    const int32_t note = t.Doc.StoryFirstPar(kStoryEndnotes);
+    ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 1);
+    EXPECT_NE(FirstPageOf(t.Doc, note), -1);
+    EXPECT_EQ(t.Doc.PageCount(), FirstPageOf(t.Doc, note) + 1);
+}
+
 // ---- draft view ----
 
 TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
