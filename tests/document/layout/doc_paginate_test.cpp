@@ -451,6 +451,33 @@ TEST(DocPaginateTest, NewPageMetricsDropThePagesAndTheNextLayoutTakesTheNewSize)
     EXPECT_EQ(t.Doc.PageAt(0)->Height(), 1680 * 2 + 1440);
 }
 
+TEST(DocPaginateTest, PagesBuiltAgainAfterAnEditMatchALayoutFromScratch) {
+    uint32_t state = 77;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf(next, 60, false)), 0);
+    doc.PaginateToEnd();
+    ASSERT_GE(doc.PageCount(), 8);
+    // A paragraph in the middle grows by a few lines.
+    int32_t edited = doc.StoryLastPar(kStoryMain) / 2;
+    while (doc.IsTablePar(edited)) ++edited;
+    const int32_t page = FirstPageOf(doc, edited);
+    ASSERT_GE(page, 1);
+    doc.Par(edited)->AppendText(u" " + std::u16string(60, u'x') + u" and some more words to wrap");
+    doc.Par(edited)->Reformat(false, 0);
+    doc.Paginate(page - 1, 0x7FFFFFFF);
+    ASSERT_TRUE(doc.PaginationComplete);
+    const std::string rebuilt = DumpPages(doc);
+    doc.FreeLayout();
+    doc.PaginateToEnd();
+    EXPECT_EQ(FirstDifference(rebuilt, DumpPages(doc)), "");
+}
+
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
     TDoc doc;
     ASSERT_NE(ReadRtfText(doc, Rtf(Pars(100))), 0);
