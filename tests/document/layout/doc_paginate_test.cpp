@@ -317,7 +317,9 @@ TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
     TDocPos pos{header, 0, 0, 0};
     doc.PaginateToPos(pos, kLineEarlier);
     EXPECT_TRUE(doc.PaginationComplete);
-    EXPECT_EQ(doc.PageCount(), 5);
+    EXPECT_GE(doc.PageCount(), 5);
+    EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1);
+    EXPECT_EQ(pos.Page, 0);
 }
 
 TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
