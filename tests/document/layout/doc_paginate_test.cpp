@@ -480,6 +480,24 @@ TEST(DocPaginateTest, PagesBuiltAgainAfterAnEditMatchALayoutFromScratch) {
     EXPECT_EQ(FirstDifference(rebuilt, DumpPages(doc)), "");
 }
 
+TEST(DocPaginateTest, AHeaderBeingEditedKeepsItsLinesThroughPagination) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    TField* header = doc.FirstSection()->HeaderFooter[kHeaderOdd];
+    ASSERT_NE(header, nullptr);
+    const int32_t par = doc.StoryFirstPar(kStoryHeaderFooter);
+    doc.Par(par)->Reformat(true, 9360);
+    ASSERT_GT(doc.Par(par)->LineCount(), 0);
+    const TLine* line = doc.Par(par)->LineAt(0);
+    doc.HeaderFooterText = header;
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.HeaderFooterText, header);
+    ASSERT_GT(doc.Par(par)->LineCount(), 0);
+    EXPECT_EQ(doc.Par(par)->LineAt(0), line);
+    doc.HeaderFooterText = nullptr;
+}
+
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
     TDoc doc;
     ASSERT_NE(ReadRtfText(doc, Rtf(Pars(100))), 0);
