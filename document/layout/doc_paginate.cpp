@@ -154,9 +154,10 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
 
     const bool print = ViewMode == kViewPrintLayout;
     const int32_t draftHeight = !print && HasFloatingShapes() ? kDraftShapePageHeight : kDraftPageHeight;
-    // A page that places nothing (no line, no note, not a blank page that a
-    // section asks for) cannot be followed by one that does: the document
-    // ends there rather than running on with empty pages.
+    // A page that places nothing (no line, and not a blank page that a
+    // section asks for) leaves everything as it was, so the next page would
+    // place nothing either: after two such pages pagination ends rather than
+    // running on with empty pages.
     int32_t emptyPages = 0;
     while (true) {
         if (PaginationDone()) {
