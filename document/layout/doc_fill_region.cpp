@@ -279,8 +279,10 @@ uint8_t TPageBuilder::LayOutNotes(TBox& column, uint8_t story) {
             int32_t granted = 0;
             if (column.GrowChild(*notes, kSeparatorHeight, false, granted))
                 notes->Insets.Top = kSeparatorHeight;
-            else
+            else if (!column.IsEmpty())
                 result = kLayoutNothing;
+            // An empty column too short for the separator takes the note
+            // text alone, so that every note finds a place.
         }
     }
     bool placed = false;
@@ -372,6 +374,23 @@ void TPageBuilder::CollectSectionEndnotes(int32_t last) {
     }
 }
 
+void TPageBuilder::CollectNotesAtTextEnd(bool onlyMissing) {
+    const auto missing = [&](uint8_t story, int32_t par) {
+        if (!onlyMissing) return true;
+        if (HasPendingNotes(PendingOf(Page, story).get())) return false;
+        return par >= 0 && par < Doc.Pars.Count && !Doc.Par(par)->IsPlaced();
+    };
+    if (!Print && Doc.StoryParCounts[kStoryFootnotes] > 0 &&
+        missing(kStoryFootnotes, Doc.StoryFirstPar(kStoryFootnotes)))
+        CollectVisibleNotes(kStoryFootnotes);
+    if (Doc.StoryParCounts[kStoryEndnotes] <= 0) return;
+    if (!Print || EndnotesAtDocEnd(Doc)) {
+        if (missing(kStoryEndnotes, Doc.StoryFirstPar(kStoryEndnotes))) CollectVisibleNotes(kStoryEndnotes);
+    } else if (missing(kStoryEndnotes, Doc.StoryLastPar(kStoryEndnotes))) {
+        CollectSectionEndnotes(MainLast);
+    }
+}
+
 // ---- the region ----
 
 TRegionResult TPageBuilder::FillRegion(int32_t limit) {
@@ -397,6 +416,9 @@ TRegionResult TPageBuilder::FillRegion(int32_t limit) {
         TBox* column = NewColumn(*region, i);
         TDocPos start;
         const bool mainLeft = MainTextStart(previous, start);
+        // Text that ended with a break at its very end: its notes have not
+        // been gathered yet.
+        if (!mainLeft) CollectNotesAtTextEnd(true);
 
         // Notes still pending from earlier text go first.
         LayOutNotes(*column, kStoryFootnotes);
@@ -443,11 +465,7 @@ TRegionResult TPageBuilder::FillRegion(int32_t limit) {
             }
             if ((result & kLayoutAll) && IsCollapsedRange(range)) {
                 complete = true;
-                if (!Print) CollectVisibleNotes(kStoryFootnotes);
-                if (!Print || EndnotesAtDocEnd(Doc))
-                    CollectVisibleNotes(kStoryEndnotes);
-                else
-                    CollectSectionEndnotes(MainLast);
+                CollectNotesAtTextEnd(false);
                 LayOutNotes(*column, kStoryFootnotes);
                 if (!HasPendingNotes(Page.PendingFootnotes.get())) LayOutNotes(*column, kStoryEndnotes);
             }

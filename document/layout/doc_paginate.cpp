@@ -19,6 +19,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/text_support.h"
+#include "foundation/settings.h"
 
 namespace vlx {
 
@@ -78,8 +79,6 @@ private:
     int32_t First = 0;
     std::vector<std::unique_ptr<TSavedParLayout>> Saved;
 };
-
-bool HasWrappingShapes(const TDoc& doc) { return doc.Shapes.Count > 0; }
 
 // The page has no child but its header and footer boxes.
 bool OnlyHeaderFooter(const TPage& page) {
@@ -152,12 +151,13 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
     Pages.SetCount(fromPage);
     PaginationComplete = false;
-    DraftTextWidthValid = false;
 
     const bool print = ViewMode == kViewPrintLayout;
-    // A page that places nothing (no line, no note, not a blank page that a
-    // section asks for) cannot be followed by one that does: the document
-    // ends there rather than running on with empty pages.
+    const int32_t draftHeight = !print && HasFloatingShapes() ? kDraftShapePageHeight : kDraftPageHeight;
+    // A page that places nothing (no line, and not a blank page that a
+    // section asks for) leaves everything as it was, so the next page would
+    // place nothing either: after two such pages pagination ends rather than
+    // running on with empty pages.
     int32_t emptyPages = 0;
     while (true) {
         if (PaginationDone()) {
@@ -202,8 +202,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
                 ClampPageParams(params);
                 width = params[kPageWidth] - params[kMarginLeft] - params[kMarginRight];
             }
-            const int32_t height = HasWrappingShapes(*this) ? kDraftShapePageHeight : kDraftPageHeight;
-            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, height};
+            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, draftHeight};
             page->Insets = {};
         }
 
@@ -276,7 +275,9 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
 
     const TPar& par = *Par(pos.Par);
     pos.Line = par.LineCount() > 0 ? par.LineOfChar(pos.Offset, 0, lineChoice == kLineEarlier) : 0;
-    pos.Page = 0;
+    // The page of the line's box; a header or footer being edited is on
+    // the page where it is edited.
+    pos.Page = HeaderFooterText && StoryOfPar(pos.Par) == kStoryHeaderFooter ? std::max(HeaderFooterPage, 0) : 0;
     if (pos.Line >= 0 && pos.Line < par.LineCount())
         if (const auto* box = static_cast<const TBox*>(par.LineAt(pos.Line)->Box))
             pos.Page = box->Page ? box->Page->Index : box->Index;
@@ -326,8 +327,10 @@ TRegionResult TPageBuilder::BalanceColumns() {
 }
 
 void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
-    if (pageDone && Print) {
-        // The last region reaches down to the footer.
+    // The last region reaches down to the footer, unless the view hides
+    // the white space between pages while pages are still being built.
+    const bool hideSpace = (ViewOptions.Flags & kViewHideSpaceBetweenPages) && !Doc.PrintPreview;
+    if (pageDone && Print && (!hideSpace || Doc.PaginationComplete)) {
         int32_t used = Page.Insets.Top + Page.Insets.Bottom;
         for (int32_t i = 0; i < Page.ChildCount(); ++i) used += Page.Child(i)->Height();
         const int32_t room = Page.Height() - used;

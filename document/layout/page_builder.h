@@ -77,6 +77,10 @@ public:
     // last section whose endnotes were placed to the section of paragraph
     // last) join the pending endnotes.
     void CollectSectionEndnotes(int32_t last);
+    // At the end of the main text: the footnotes (draft views) and the
+    // endnotes of the document's end or of the last sections become
+    // pending; with onlyMissing only those not placed or pending yet.
+    void CollectNotesAtTextEnd(bool onlyMissing);
     // Every paragraph of the table holding paragraph i has its last line placed.
     bool TableRowsPlaced(int32_t i) const;
 

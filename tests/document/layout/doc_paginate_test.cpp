@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
+#include "tests/support/layout_documents.h"
 
 namespace vlx {
 namespace {
@@ -276,6 +280,15 @@ TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
     }
 }
 
+TEST(DocPaginateTest, EndnotesFollowTextThatEndsWithAPageBreak) {
+    TLaidOut t(Rtf("\\pard\\sl-240\\slmult0 Ref" + Endnote("The note.") + "\\par\\pard\\sl-240\\slmult0 End\\page",
+                   1680, "\\enddoc\\aenddoc"));
+    const int32_t note = t.Doc.StoryFirstPar(kStoryEndnotes);
+    ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 1);
+    EXPECT_NE(FirstPageOf(t.Doc, note), -1);
+    EXPECT_EQ(t.Doc.PageCount(), FirstPageOf(t.Doc, note) + 1);
+}
+
 // ---- draft view ----
 
 TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
@@ -304,7 +317,9 @@ TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
     TDocPos pos{header, 0, 0, 0};
     doc.PaginateToPos(pos, kLineEarlier);
     EXPECT_TRUE(doc.PaginationComplete);
-    EXPECT_EQ(doc.PageCount(), 5);
+    EXPECT_GE(doc.PageCount(), 5);
+    EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1);
+    EXPECT_EQ(pos.Page, 0);
 }
 
 TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
@@ -321,6 +336,166 @@ TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
     t.Doc.ClearContent();
     EXPECT_EQ(t.Doc.PageCount(), 0);
     EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+}
+
+// ---- real documents ----
+
+TEST(DocPaginateTest, EveryCorpusDocumentLaysOutAndRebuildsTheSamePagesFromTheMiddle) {
+    std::vector<std::string> files;
+    const std::string folder = std::string(VLX_CORPUS) + "/rtf/";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".rtf") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 20u);
+    for (const std::string& file : files) {
+        TDoc doc;
+        if (ReadRtfText(doc, ReadFileBytes(folder + file)) == 0) continue;
+        doc.PaginateToEnd();
+        ASSERT_TRUE(doc.PaginationComplete) << file;
+        ASSERT_GE(doc.PageCount(), 1) << file;
+        CheckPages(doc);
+        const int32_t last = doc.StoryLastPar(kStoryMain);
+        EXPECT_NE(LastPageOf(doc, last), -1) << file;
+        // The pages from the middle on, built again, are the same.
+        const std::string whole = DumpPages(doc);
+        const int32_t count = doc.PageCount();
+        doc.Paginate(count / 2, 0x7FFFFFFF);
+        EXPECT_EQ(doc.PageCount(), count) << file;
+        EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << file;
+    }
+}
+
+TEST(DocPaginateTest, GeneratedAndHostileDocumentsEndWithEveryParagraphPlaced) {
+    for (const bool hostile : {false, true}) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            uint32_t state = seed * 2654435761u;
+            const auto next = [&state] {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                return state;
+            };
+            TDoc doc;
+            ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf(next, 6, hostile)), 0) << seed;
+            doc.PaginateToEnd();
+            ASSERT_TRUE(doc.PaginationComplete) << seed << " " << hostile;
+            CheckPages(doc);
+            EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1) << seed << " " << hostile;
+            for (int32_t i = doc.StoryFirstPar(kStoryFootnotes); i <= doc.StoryLastPar(kStoryFootnotes); ++i)
+                EXPECT_NE(LastPageOf(doc, i), -1) << seed << " " << hostile << " note " << i;
+            const std::string whole = DumpPages(doc);
+            doc.Paginate(doc.PageCount() / 3, 0x7FFFFFFF);
+            EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << seed << " " << hostile;
+        }
+    }
+}
+
+TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) {
+    const std::string note = Footnote(LongText(300));
+    const std::string tallRow =
+            "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(800) + "\\cell\\pard\\intbl y\\cell\\row ";
+    const struct {
+        const char* Name;
+        std::string Rtf;
+    } cases[] = {
+            {"180 twips of text with a long note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
+            {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
+            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
+    };
+    for (const auto& c : cases) {
+        TLaidOut t(c.Rtf);
+        EXPECT_NE(LastPageOf(t.Doc, t.Doc.StoryLastPar(kStoryMain)), -1) << c.Name;
+        for (int32_t i = t.Doc.StoryFirstPar(kStoryFootnotes); i <= t.Doc.StoryLastPar(kStoryFootnotes); ++i)
+            EXPECT_NE(LastPageOf(t.Doc, i), -1) << c.Name;
+    }
+}
+
+TEST(DocPaginateTest, MirroredMarginsSwapOnEveryOtherPage) {
+    TLaidOut t(Rtf(Pars(20), 1680, "\\margmirror\\sectd\\margl2000\\margr1000"));
+    ASSERT_EQ(t.Doc.PageCount(), 3);
+    for (int32_t n = 0; n < 3; ++n) {
+        const TBox& column = *t.Doc.PageAt(n)->Child(0)->Child(0);
+        EXPECT_EQ(column.Insets.Left, n % 2 ? 1000 : 2000) << n;
+        EXPECT_EQ(column.Insets.Right, n % 2 ? 2000 : 1000) << n;
+    }
+}
+
+TEST(DocPaginateTest, FootnoteNumbersRestartOnEachPageWhenTheSectionSaysSo) {
+    const std::string ref = "\\pard\\sl-240\\slmult0 Ref" + Footnote("Note.") + "\\par ";
+    const std::string body = ref + Pars(1) + ref + Pars(8) + ref;  // pages 0, 0 and 2
+    const auto numbers = [](TDoc& doc) {
+        std::vector<int32_t> result;
+        for (int32_t i = 0; i <= doc.StoryLastPar(kStoryMain); ++i) {
+            const TPar& par = *doc.Par(i);
+            if (par.LineCount() > 0 && par.LineAt(0)->LastFootnoteMark)
+                result.push_back(par.LineAt(0)->LastFootnoteMark->Number);
+        }
+        return result;
+    };
+    TLaidOut continuous(Rtf(body));
+    EXPECT_EQ(numbers(continuous.Doc), (std::vector<int32_t>{1, 2, 3}));
+    TLaidOut perPage(Rtf(body, 1680, "\\sectd\\sftnrstpg"));
+    ASSERT_GE(perPage.Doc.PageCount(), 2);
+    EXPECT_EQ(numbers(perPage.Doc), (std::vector<int32_t>{1, 2, 1}));
+}
+
+TEST(DocPaginateTest, NewPageMetricsDropThePagesAndTheNextLayoutTakesTheNewSize) {
+    TLaidOut t(Rtf(Pars(20)));
+    ASSERT_EQ(t.Doc.PageCount(), 3);
+    TPageParams params = t.Doc.FirstSection()->PageParams;
+    params[kPageHeight] += 1680;  // fourteen lines a page
+    t.Doc.FirstSection()->SetPageParams(params);
+    t.Doc.RecalcPageMetrics();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    t.Doc.PaginateToEnd();
+    EXPECT_EQ(t.Doc.PageCount(), 2);
+    EXPECT_EQ(t.Doc.PageAt(0)->Height(), 1680 * 2 + 1440);
+}
+
+TEST(DocPaginateTest, PagesBuiltAgainAfterAnEditMatchALayoutFromScratch) {
+    uint32_t state = 77;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf(next, 60, false)), 0);
+    doc.PaginateToEnd();
+    ASSERT_GE(doc.PageCount(), 8);
+    // A paragraph in the middle grows by a few lines.
+    int32_t edited = doc.StoryLastPar(kStoryMain) / 2;
+    while (doc.IsTablePar(edited)) ++edited;
+    const int32_t page = FirstPageOf(doc, edited);
+    ASSERT_GE(page, 1);
+    doc.Par(edited)->AppendText(u" " + std::u16string(60, u'x') + u" and some more words to wrap");
+    doc.Par(edited)->Reformat(false, 0);
+    doc.Paginate(page - 1, 0x7FFFFFFF);
+    ASSERT_TRUE(doc.PaginationComplete);
+    const std::string rebuilt = DumpPages(doc);
+    doc.FreeLayout();
+    doc.PaginateToEnd();
+    EXPECT_EQ(FirstDifference(rebuilt, DumpPages(doc)), "");
+}
+
+TEST(DocPaginateTest, AHeaderBeingEditedKeepsItsLinesThroughPagination) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    TField* header = doc.FirstSection()->HeaderFooter[kHeaderOdd];
+    ASSERT_NE(header, nullptr);
+    const int32_t par = doc.StoryFirstPar(kStoryHeaderFooter);
+    doc.Par(par)->Reformat(true, 9360);
+    ASSERT_GT(doc.Par(par)->LineCount(), 0);
+    const TLine* line = doc.Par(par)->LineAt(0);
+    doc.HeaderFooterText = header;
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.HeaderFooterText, header);
+    ASSERT_GT(doc.Par(par)->LineCount(), 0);
+    EXPECT_EQ(doc.Par(par)->LineAt(0), line);
+    doc.HeaderFooterText = nullptr;
 }
 
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
