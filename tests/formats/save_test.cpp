@@ -689,7 +689,7 @@ TEST_F(SaveTest, AKilledSaveLeavesOneTemporaryFileThatALaterSaveRemoves) {
             // Private while it is written; the target's own permissions once
             // it holds the whole text and only the rename is left.
             EXPECT_TRUE((st.st_mode & 0777) == 0600u || (st.st_mode & 0777) == (target.st_mode & 0777))
-                << std::oct << (st.st_mode & 0777);
+                    << std::oct << (st.st_mode & 0777);
             // As if it had been left long ago.
             timespec times[2];
             clock_gettime(CLOCK_REALTIME, &times[0]);
