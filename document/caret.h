@@ -104,7 +104,6 @@ struct TViewRequests {
     int32_t CaretScrolls = 0;                // TDoc::ScrollCaretIntoView
     int32_t PaginatedToPar = -1;             // furthest paragraph TDoc::PaginateToPar was asked for
     bool PaginatedToEnd = false;             // TDoc::PaginateToEnd
-    int32_t RepaginatedFromPage = -1;        // the post-actions' FirstPage, the last time one was set
     int32_t LastCaretScrollMode = -1;        // mode of the last TDoc::ScrollCaretIntoView
     int32_t PointScrolls = 0;                // the post-actions scrolled a point, not the caret, into view
     int32_t PostActionsApplied = 0;          // TDoc::ApplyPostActions runs

@@ -39,6 +39,22 @@ int32_t PageOfFirstLine(const TDoc& doc, int32_t i) {
     return page ? page->Index : -1;
 }
 
+// For a main-text paragraph within the laid-out pages that has lost its
+// lines: the page of the last placed line before it, where its text would
+// follow. -1 when the paragraph lies beyond the pages built so far.
+int32_t PageAfterEarlierText(const TDoc& doc, int32_t p) {
+    if (doc.PageCount() == 0) return -1;
+    const TLine* last = doc.PageAt(doc.PageCount() - 1)->LastLine(StoryBit(kStoryMain));
+    const int32_t lastPlaced = last && last->Par ? last->Par->Index() : -1;
+    if (!doc.PaginationComplete && p > lastPlaced) return -1;
+    for (int32_t q = p - 1; q >= 0; --q) {
+        const TPar& par = *doc.Par(q);
+        if (par.LineCount() == 0) continue;
+        if (const TPage* page = PageOfLine(doc, par.LineAt(par.LineCount() - 1))) return page->Index;
+    }
+    return 0;
+}
+
 bool HasPendingNotes(const TPage& page) {
     return (page.PendingFootnotes && page.PendingFootnotes->Count() > 0) ||
            (page.PendingEndnotes && page.PendingEndnotes->Count() > 0);
@@ -111,6 +127,7 @@ void TDoc::InvalidateFromPar(int32_t i) {
                 p = std::clamp(end == rowFirst - 1 ? RowFirstPar(end) : rowFirst, 0, Pars.Count - 1);
         }
         page = PageOfFirstLine(*this, p);
+        if (page < 0 && story == kStoryMain) page = PageAfterEarlierText(*this, p);
     }
     if (page >= 0) {
         if (page > 0) --page;
