@@ -1,10 +1,9 @@
-// The view services that the caret and the selection ask for: pagination
-// up to a position, scrolling the caret into view, repainting, the caret
-// shape and the visibility of a range. Layout and the view painter answer
-// them once they exist; until then the document records each request in
-// ViewRequests and answers as a document that is not laid out: every
-// position is on page 0, a paragraph's line is the one its laid-out lines
-// give (line 0 when it has none), and everything counts as visible.
+// The view services that the caret and the selection ask for: scrolling
+// the caret into view, repainting, the caret shape and the visibility of a
+// range (pagination up to a position is the layout driver's,
+// document/layout/doc_paginate.cpp). The view painter answers them once it
+// exists; until then the document records each request in ViewRequests and
+// everything counts as visible.
 
 #include <algorithm>
 
@@ -14,21 +13,6 @@
 #include "document/text_support.h"
 
 namespace vlx {
-
-void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
-    if (pos.Par < 0 || pos.Par >= Pars.Count) return;
-    ViewRequests.PaginatedToPar = std::max(ViewRequests.PaginatedToPar, pos.Par);
-    pos.Page = 0;
-    const TPar* par = Par(pos.Par);
-    pos.Line = par->LineCount() > 0 ? par->LineOfChar(pos.Offset, 0, lineChoice == kLineEarlier) : 0;
-}
-
-void TDoc::PaginateToPar(int32_t par) { ViewRequests.PaginatedToPar = std::max(ViewRequests.PaginatedToPar, par); }
-
-void TDoc::PaginateToEnd() {
-    ViewRequests.PaginatedToEnd = true;
-    ViewRequests.PaginatedToPar = std::max(ViewRequests.PaginatedToPar, Pars.Count - 1);
-}
 
 int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
     ++ViewRequests.CaretScrolls;

@@ -96,6 +96,7 @@ TDoc::~TDoc() {
         GuardedDepth = 0;
     }
     FreeHistory();
+    ClearPages();
     FontManager().ForgetDocument(this);
 }
 
@@ -124,11 +125,13 @@ void TDoc::FreeHistory() {
 
 // The paragraphs, the objects they hold and the sections over them.
 void TDoc::FreeModel() {
+    // The pages go back to their pool before the paragraphs whose lines
+    // they hold.
+    ClearPages();
     Pars.Clear();
     AdoptedFields.Clear();
     Shapes.Clear();
     AutoLists.Clear();
-    Pages.Clear();
     TableRows.Clear();
     SectionLookup.Clear();
     Sections.Clear();

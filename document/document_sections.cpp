@@ -8,6 +8,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -142,8 +143,11 @@ TSection* TDoc::PageSectionOfPar(int32_t i) {
     return s;
 }
 
-TSection* TDoc::SectionOfPage(int32_t /*n*/) {
-    // Pages are not laid out yet: every page belongs to the first section.
+TSection* TDoc::SectionOfPage(int32_t n) {
+    // A laid-out page knows its section; a page not built yet belongs to
+    // the first section.
+    if (n >= 0 && n < Pages.Count)
+        if (TSection* section = PageAt(n)->Section) return section;
     RebuildSectionIndex();
     return FirstSection();
 }

@@ -1,7 +1,6 @@
 // What undo steps and operations ask of the rest of the document engine:
-// the post-actions record, discarding lines, the paragraphs' cached
-// indexes, table caches, the spelling restart, the edit history and the
-// header/footer fields.
+// the post-actions record, the paragraphs' cached indexes, table caches,
+// the spelling restart, the edit history and the header/footer fields.
 //
 // Most of these are the smallest honest stand-ins until layout, the
 // post-actions, the edit history and field updates exist; docs/pending.md
@@ -25,10 +24,6 @@ void TDoc::StoreSelectionInPostActions() {
     TPostActions& post = CurrentPostActions();
     post.Selection->Assign(*Selection);
     post.Caret = Caret;
-}
-
-void TDoc::DiscardLines() {
-    for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Reformat(false, 0);
 }
 
 void TDoc::RenumberParsFrom(int32_t i) {

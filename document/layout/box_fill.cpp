@@ -550,7 +550,8 @@ bool HasPendingNotes(const TCompoundFragment* notes) {
     return false;
 }
 
-void TBoxFiller::CollectFootnoteTexts(const TLine& line, std::vector<TDocRange>& texts) const {
+void CollectLineNoteTexts(const TDoc& doc, const TLine& line, uint8_t noteKind, std::vector<TDocRange>& texts) {
+    if (!line.Par) return;
     const TPar& par = *line.Par;
     const TMemory& t = *par.Text;
     int32_t at = std::clamp(line.StreamOffset, 0, t.Size);
@@ -563,9 +564,9 @@ void TBoxFiller::CollectFootnoteTexts(const TLine& line, std::vector<TDocRange>&
         if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd) {
             const TField* mark = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
             const TField* text = mark && mark->Class == kFieldNoteMark ? mark->Linked : nullptr;
-            if (text && text->NoteKind == 0) {
-                const TDocRange& range = Doc.FieldRange(*text);
-                if (!IsCollapsedRange(range) && range.Start.Par >= 0 && range.End.Par < Doc.Pars.Count)
+            if (text && text->NoteKind == noteKind) {
+                const TDocRange& range = doc.FieldRange(*text);
+                if (!IsCollapsedRange(range) && range.Start.Par >= 0 && range.End.Par < doc.Pars.Count)
                     texts.push_back(range);
             }
         }
@@ -575,7 +576,7 @@ void TBoxFiller::CollectFootnoteTexts(const TLine& line, std::vector<TDocRange>&
 
 bool TBoxFiller::PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& lineSnapshot) {
     std::vector<TDocRange> texts;
-    CollectFootnoteTexts(line, texts);
+    CollectLineNoteTexts(Doc, line, 0, texts);
     if (texts.empty()) {
         Page->NextFootnote = line.LastFootnoteMark->Number + 1;
         return true;

@@ -37,6 +37,9 @@ inline constexpr int32_t kSeparatorHeight = 270;
 
 // The fragment holds a range that is not collapsed.
 bool HasPendingNotes(const TCompoundFragment* notes);
+// Adds the text ranges of the notes of one kind (0 footnotes, 1 endnotes)
+// whose reference marks end in the line.
+void CollectLineNoteTexts(const TDoc& doc, const TLine& line, uint8_t noteKind, std::vector<TDocRange>& texts);
 
 class TBoxFiller final {
 public:
@@ -71,7 +74,6 @@ private:
     // the page is then back as before the line (at the top of the page:
     // only the notes are taken back).
     bool PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& lineSnapshot);
-    void CollectFootnoteTexts(const TLine& line, std::vector<TDocRange>& texts) const;
     // True when some note text was placed.
     bool LayOutPendingNotes(TBox& notes);
     bool NumberingApplies();

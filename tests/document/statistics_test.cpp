@@ -64,7 +64,8 @@ TEST(Statistics, AnEmptyDocument) {
     EXPECT_EQ(s.Paragraphs, 1);
     EXPECT_EQ(s.Pages, 1);
     EXPECT_EQ(s.Format, kFormatRtf);
-    EXPECT_TRUE(doc.ViewRequests.PaginatedToEnd);
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.PageCount(), 1);
 }
 
 TEST(Statistics, TwoRangesInsideOneWordCountItOnce) {
@@ -124,7 +125,7 @@ TEST(Statistics, TheBackgroundCountCountsWordsOnly) {
     EXPECT_EQ(s.Sentences, 0);
     EXPECT_EQ(s.Paragraphs, 0);
     EXPECT_EQ(s.Pages, 0);
-    EXPECT_FALSE(t.Doc.ViewRequests.PaginatedToEnd);
+    EXPECT_EQ(t.Doc.PageCount(), 0);
 }
 
 TEST(Statistics, TheWordCountMessage) {

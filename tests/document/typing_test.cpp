@@ -193,7 +193,7 @@ TEST(TypingCommands, PostActionsPlaceTheCaretAndRecordTheViewRequests) {
     EXPECT_EQ(doc.Caret.Par, 1);
     EXPECT_EQ(doc.Caret.Offset, 5);
     EXPECT_EQ(doc.ViewRequests.PostActionsApplied, 2);
-    EXPECT_GE(doc.ViewRequests.PaginatedToPar, 1);
+    EXPECT_GE(doc.PageCount(), 1);
     EXPECT_GT(doc.ViewRequests.CaretScrolls, 0);
     EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
     doc.Undo();  // the word at once

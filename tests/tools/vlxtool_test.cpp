@@ -173,7 +173,7 @@ TEST_F(VlxToolTest, NoExceptionEscapes) {
 // The number after "pages: " in the tool's output; -1 when missing.
 int32_t PagesLine(const std::string& out) {
     const size_t at = out.rfind("\npages: ");
-    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 9);
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 8);
 }
 
 TEST_F(VlxToolTest, InfoLaysOutEveryCorpusRtfAndCountsItsPages) {

@@ -1,0 +1,391 @@
+// The layout driver: builds the document's pages one after another, each
+// with its header and footer, its regions of columns filled with the main
+// text and the notes, and the columns of a section that ends on the page
+// balanced. Pages are kept until an edit drops them from its first changed
+// page on; later pages are built on demand.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/field_index.h"
+#include "document/layout/box.h"
+#include "document/layout/box_fill.h"
+#include "document/layout/line.h"
+#include "document/layout/page_builder.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "document/text_support.h"
+
+namespace vlx {
+
+namespace {
+
+// Draft pages: so tall that a page break is rare, or a page of the largest
+// size when floating shapes wrap text (their positions need a page).
+constexpr int32_t kDraftPageHeight = 126720;
+constexpr int32_t kDraftShapePageHeight = 31680;
+constexpr int32_t kDraftSideRoom = 720;
+
+// A page restarts for floating shapes at most this often more than it has
+// shapes; after that it keeps what it has.
+constexpr int32_t kExtraRestarts = 4;
+
+// Marks the document as being changed for the life of the object.
+class TGuardedEdit {
+public:
+    explicit TGuardedEdit(TDoc& doc) : Doc(doc) { Doc.BeginGuardedEdit(); }
+    ~TGuardedEdit() { Doc.EndGuardedEdit(); }
+    TGuardedEdit(const TGuardedEdit&) = delete;
+    TGuardedEdit& operator=(const TGuardedEdit&) = delete;
+
+private:
+    TDoc& Doc;
+};
+
+// While a header or footer is edited its paragraphs carry the layout of the
+// page being edited. Pages are built as in normal editing: the edited
+// text's layout is set aside and comes back afterwards.
+class TEditedHeaderFooter {
+public:
+    explicit TEditedHeaderFooter(TDoc& doc) : Doc(doc), Field(doc.HeaderFooterText) {
+        if (!Field) return;
+        const TDocRange range = Doc.FieldRange(*Field);
+        First = std::max(range.Start.Par, 0);
+        const int32_t last = std::min(range.End.Par, Doc.Pars.Count - 1);
+        for (int32_t i = First; i <= last; ++i) {
+            Saved.push_back(std::make_unique<TSavedParLayout>());
+            Doc.Par(i)->SaveLayout(*Saved.back());
+        }
+        Doc.HeaderFooterText = nullptr;
+    }
+    ~TEditedHeaderFooter() {
+        if (!Field) return;
+        for (size_t k = 0; k < Saved.size(); ++k)
+            if (First + int32_t(k) < Doc.Pars.Count) Doc.Par(First + int32_t(k))->RestoreLayout(*Saved[k]);
+        Doc.HeaderFooterText = Field;
+        Doc.StateFlags[kStateFieldIndexStale] = 1;
+    }
+    TEditedHeaderFooter(const TEditedHeaderFooter&) = delete;
+    TEditedHeaderFooter& operator=(const TEditedHeaderFooter&) = delete;
+
+private:
+    TDoc& Doc;
+    TField* Field;
+    int32_t First = 0;
+    std::vector<std::unique_ptr<TSavedParLayout>> Saved;
+};
+
+bool HasWrappingShapes(const TDoc& doc) { return doc.Shapes.Count > 0; }
+
+// The page has no child but its header and footer boxes.
+bool OnlyHeaderFooter(const TPage& page) {
+    if (page.ChildCount() == 0) return false;
+    for (int32_t i = 0; i < page.ChildCount(); ++i)
+        if (page.Child(i) != page.HeaderBox && page.Child(i) != page.FooterBox) return false;
+    return true;
+}
+
+void DropHeaderFooter(TPage& page) {
+    for (int32_t i = page.ChildCount() - 1; i >= 0; --i) page.Child(i)->Release();
+    page.SetCount(0);
+    page.HeaderBox = page.FooterBox = nullptr;
+    page.HeaderField = page.FooterField = nullptr;
+}
+
+}  // namespace
+
+// ---- the pages ----
+
+void TDoc::ClearPages() {
+    for (int32_t i = Pages.Count - 1; i >= 0; --i) PageAt(i)->Release();
+    Pages.SetCount(0);
+    PaginationComplete = false;
+    DraftTextWidthValid = false;
+}
+
+void TDoc::RecalcPageMetrics() {
+    UpdateUnits();
+    TPageMetrics extents;
+    MaxPageExtents(extents);
+    ClearPages();
+}
+
+void TDoc::DiscardLines() {
+    // The boxes lose the lines with them (a recycled line leaves its box).
+    for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Reformat(false, 0);
+}
+
+void TDoc::FreeLayout() {
+    ClearPages();
+    DiscardLines();
+}
+
+void TDoc::PageMargins(const TSection& section, int32_t pageIndex, int32_t& left, int32_t& right) const {
+    left = section.PageParams[kMarginLeft];
+    right = section.PageParams[kMarginRight];
+    if (section.PageParams.ByteAt(kMirrorMarginsByte) && (pageIndex & 1)) std::swap(left, right);
+}
+
+bool TDoc::PaginationDone() {
+    const int32_t last = NearestVisiblePar(std::max(0, StoryLastPar(kStoryMain)));
+    if (last < 0 || last >= Pars.Count) return true;
+    const TPar& par = *Par(last);
+    if (!(par.Flags & kParLaidOut) || par.LineCount() == 0) return false;
+    const TLine& line = *par.LineAt(par.LineCount() - 1);
+    if (!line.Box || (line.Flags & kLineCut) || line.First + line.Count < par.Length) return false;
+    if (Pages.Count == 0) return false;
+    const TPage& page = *PageAt(Pages.Count - 1);
+    return !HasPendingNotes(page.PendingFootnotes.get()) && !HasPendingNotes(page.PendingEndnotes.get());
+}
+
+void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
+    const TGuardedEdit guarded(*this);
+    const TEditedHeaderFooter edited(*this);
+    RebuildSectionIndex();
+    if (State(kStatePageGeometryStale)) UpdateUnits();
+
+    fromPage = std::clamp(fromPage, 0, Pages.Count);
+    for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
+    Pages.SetCount(fromPage);
+    PaginationComplete = false;
+    DraftTextWidthValid = false;
+
+    const bool print = ViewMode == kViewPrintLayout;
+    // A page that places nothing (no line, no note, not a blank page that a
+    // section asks for) cannot be followed by one that does: the document
+    // ends there rather than running on with empty pages.
+    int32_t emptyPages = 0;
+    while (true) {
+        if (PaginationDone()) {
+            PaginationComplete = true;
+            if (print) NotedPageCount = Pages.Count;
+            break;
+        }
+        if (Pages.Count > lastPage) break;
+
+        TPage* page = TPage::Acquire(*this);
+        page->Index = Pages.Count;
+        const TPage* previousPage = Pages.Count > 0 ? PageAt(Pages.Count - 1) : nullptr;
+        if (previousPage) {
+            page->NextFootnote = previousPage->NextFootnote;
+            page->NextEndnote = previousPage->NextEndnote;
+            if (HasPendingNotes(previousPage->PendingFootnotes.get())) {
+                page->PendingFootnotes = std::make_unique<TCompoundFragment>();
+                page->PendingFootnotes->Assign(*previousPage->PendingFootnotes);
+            }
+            if (HasPendingNotes(previousPage->PendingEndnotes.get())) {
+                page->PendingEndnotes = std::make_unique<TCompoundFragment>();
+                page->PendingEndnotes->Assign(*previousPage->PendingEndnotes);
+            }
+        }
+        Pages.Add(page);
+
+        const TPreviousEnd previous = FindPreviousEnd(*this);
+        const bool notesPending = previousPage && (HasPendingNotes(previousPage->PendingFootnotes.get()) ||
+                                                   HasPendingNotes(previousPage->PendingEndnotes.get()));
+        TSection* section = NextPageSection(*this, previous, notesPending);
+        page->Section = section;
+        if (print) {
+            TPageParams params = section->PageParams;
+            ClampPageParams(params);
+            page->Bounds = {0, 0, params[kPageWidth], params[kPageHeight]};
+            page->Insets = {0, params[kMarginTop], 0, params[kMarginBottom]};
+            if (!DocSettings.NoHeadersFooters) LayOutHeadersFooters(*page);
+        } else {
+            int32_t width = DraftTextWidth();
+            if (width <= 0) {
+                TPageParams params = section->PageParams;
+                ClampPageParams(params);
+                width = params[kPageWidth] - params[kMarginLeft] - params[kMarginRight];
+            }
+            const int32_t height = HasWrappingShapes(*this) ? kDraftShapePageHeight : kDraftPageHeight;
+            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, height};
+            page->Insets = {};
+        }
+
+        // The regions of the page. A floating shape placed on the page asks
+        // for the page again with the shape in place (its snapshot keeps the
+        // header and footer).
+        TPageBuilder builder(*this, *page);
+        page->PushSnapshot();
+        int32_t restarts = 0;
+        while (true) {
+            const TRegionResult result = builder.BalanceColumns();
+            if (result == kRegionSectionEnded) continue;
+            if (result == kRegionRestart && restarts++ < page->Shapes.Count + kExtraRestarts) {
+                page->Flags |= kBoxKeepShapes;
+                page->RestoreSnapshot();
+                page->Flags &= ~kBoxKeepShapes;
+                continue;
+            }
+            break;
+        }
+        page->PopSnapshot();
+        page->DeferredShapes.SetCount(0);
+        page->MakeShapeRectsPageRelative();
+        if (OnlyHeaderFooter(*page)) DropHeaderFooter(*page);
+
+        const bool placedSomething = page->LineCount() > 0;
+        const TPreviousEnd after = FindPreviousEnd(*this);
+        const bool blankForSection = page->ChildCount() == 0 && PreviousBreakSection(*this, after) != nullptr;
+        emptyPages = placedSomething || blankForSection ? 0 : emptyPages + 1;
+        if (emptyPages >= 2) {
+            // Nothing fits on a page of this document: stop with what there is.
+            PaginationComplete = true;
+            if (print) NotedPageCount = Pages.Count;
+            break;
+        }
+    }
+
+    ArrangePages();
+    if (PaginationComplete) {
+        if (print) NotedPageCount = Pages.Count;
+        NotedPagesAdded = Pages.Count > fromPage;
+    }
+}
+
+void TDoc::PaginateToEnd() {
+    if (!PaginationComplete) Paginate(Pages.Count, 0x7FFFFFFF);
+}
+
+void TDoc::PaginateToPar(int32_t par) {
+    if (par < 0 || par >= Pars.Count) return;
+    TDocPos pos;
+    PosAtParEnd(pos, par);
+    PaginateToPos(pos, 0);
+}
+
+void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
+    if (pos.Par < 0 || pos.Par >= Pars.Count) return;
+    const TStateFlag noCaretRefresh(*this, kStateCaretRefresh, false);
+    const auto placed = [&] {
+        const TPar& par = *Par(pos.Par);
+        return (par.Flags & kParLaidOut) && par.LineCount() > 0 && par.LineAt(0)->Box;
+    };
+    int32_t step = 2;
+    // A header or footer paragraph never gets a box of the pages: the
+    // search ends with the document's last page.
+    while (!placed() && !PaginationComplete) {
+        Paginate(Pages.Count, Pages.Count + step - 1);
+        step = std::min(step * 2, 0x10000);
+    }
+
+    const TPar& par = *Par(pos.Par);
+    pos.Line = par.LineCount() > 0 ? par.LineOfChar(pos.Offset, 0, lineChoice == kLineEarlier) : 0;
+    pos.Page = 0;
+    if (pos.Line >= 0 && pos.Line < par.LineCount())
+        if (const auto* box = static_cast<const TBox*>(par.LineAt(pos.Line)->Box))
+            pos.Page = box->Page ? box->Page->Index : box->Index;
+}
+
+// ---- balancing the columns of a region ----
+
+TRegionResult TPageBuilder::BalanceColumns() {
+    Page.PushSnapshot();
+    TRegionResult result = FillRegion(kUnlimitedHeight);
+    TBox* region = nullptr;
+    for (int32_t i = Page.ChildCount() - 1; i >= 0 && !region; --i)
+        if (Page.Child(i)->Flags & kBoxRegion) region = Page.Child(i);
+
+    if (result == kRegionSectionEnded && Columns > 1 && Print && region) {
+        // Bisection of the region's height between 1 and the natural one:
+        // the smallest height at which the section still ends here.
+        int32_t b = region->Height();
+        int32_t lo = 1;
+        Page.RestoreSnapshot();
+        Doc.BalancingColumns = 1;
+        while (b > lo) {
+            const int32_t mid = lo + (b - lo) / 2;
+            if (mid <= 0 || mid == b) break;
+            const TRegionResult tried = FillRegion(mid);
+            Page.RestoreSnapshot();
+            if (tried != kRegionSectionEnded)
+                lo = mid + 1;
+            else
+                b = mid;
+        }
+        Doc.BalancingColumns = 0;
+        result = FillRegion(b);
+        region = nullptr;
+        for (int32_t i = Page.ChildCount() - 1; i >= 0 && !region; --i)
+            if (Page.Child(i)->Flags & kBoxRegion) region = Page.Child(i);
+    }
+
+    if (result != kRegionRestart && region) {
+        if (region->IsEmpty())
+            Page.RestoreSnapshot();
+        else
+            FinishRegion(*region, result == kRegionPageDone);
+    }
+    Page.PopSnapshot();
+    return result;
+}
+
+void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
+    if (pageDone && Print) {
+        // The last region reaches down to the footer.
+        int32_t used = Page.Insets.Top + Page.Insets.Bottom;
+        for (int32_t i = 0; i < Page.ChildCount(); ++i) used += Page.Child(i)->Height();
+        const int32_t room = Page.Height() - used;
+        int32_t granted = 0;
+        if (room > 0) Page.GrowChild(region, room, true, granted);
+    }
+    region.MaxHeight = region.Height();
+    const bool notesAtBottom = Section && Section->FootnoteSettings.Position == 1;
+    for (int32_t c = 0; c < region.ChildCount(); ++c) {
+        TBox& column = *region.Child(c);
+        int32_t granted = 0;
+        if (column.Height() < region.Height())
+            region.GrowChild(column, region.Height() - column.Height(), true, granted);
+        bool bottom = false;
+        if (Print) {
+            // The notes go below the main text: at the column's bottom when
+            // the section puts footnotes at the page bottom.
+            const auto moveToEnd = [&](uint8_t story) {
+                for (int32_t k = 0; k < column.ChildCount(); ++k)
+                    if (column.Child(k)->Story == story && (column.Child(k)->Flags & kBoxStory)) {
+                        TBox* box = column.Child(k);
+                        column.Delete(k);
+                        column.AddChild(box);
+                        return true;
+                    }
+                return false;
+            };
+            if (notesAtBottom) {
+                moveToEnd(kStoryEndnotes);
+                if (moveToEnd(kStoryFootnotes)) {
+                    if (column.ChildCount() == 1) {
+                        bottom = true;
+                    } else {
+                        TBox& before = *column.Child(column.ChildCount() - 2);
+                        column.GrowChild(before, column.Height(), true, granted);
+                    }
+                }
+            } else {
+                moveToEnd(kStoryFootnotes);
+                moveToEnd(kStoryEndnotes);
+            }
+        }
+        if (bottom)
+            column.StackBottom();
+        else
+            column.StackTop();
+        for (int32_t k = 0; k < column.ChildCount(); ++k) column.Child(k)->StackTop();
+    }
+    region.MaxHeight = kUnlimitedHeight;
+    if (region.ChildCount() > 1 && Section && Section->Format.ColumnLine) {
+        int32_t rule = 0;
+        for (int32_t c = 0; c < region.ChildCount(); ++c) {
+            const TBox& column = *region.Child(c);
+            if (column.ChildCount() == 0) continue;
+            rule = std::max(rule, column.Child(column.ChildCount() - 1)->Bounds.Bottom - column.ColumnAllowance);
+        }
+        region.RuleHeight = uint16_t(std::clamp(rule, 0, 0xFFFF));
+    }
+}
+
+}  // namespace vlx
