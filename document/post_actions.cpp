@@ -79,6 +79,7 @@ void TDoc::ApplyPostActions() {
     // visible ones (and the page of an edited header or footer); later
     // pages are built when they are needed. Draft views with floating
     // shapes build their long pages without the extra ones.
+    if (post.FirstPage != TPostActions::kNone) FinishRelayoutInPlace();
     const bool repaginated = post.FirstPage != TPostActions::kNone;
     if (repaginated) {
         const TDocPos kept = Caret;
@@ -86,7 +87,9 @@ void TDoc::ApplyPostActions() {
         int32_t target = std::max(post.FirstPage, LastVisiblePage());
         if (HeaderFooterText) target = std::max(target, HeaderFooterPage);
         const bool noExtra = ViewMode != kViewPrintLayout && HasFloatingShapes();
-        Paginate(post.FirstPage, target + (noExtra ? 0 : 5));
+        // A document without a window only drops the pages that changed;
+        // they are built again when asked for.
+        Paginate(post.FirstPage, Form ? target + (noExtra ? 0 : 5) : post.FirstPage - 1);
         Caret = kept;
     }
 
@@ -164,7 +167,9 @@ void TDoc::ApplyPostActions() {
         TStateFlag raw(*this, kStateRawFormats);
         SelectionChanged();
     }
-    {
+    // The caret's page is built. A document without a window shows no
+    // caret: it is laid out when asked to be, and kept current once it is.
+    if (Form || PageCount() > 0) {
         TDocPos placed = Caret;
         PaginateToPos(placed, kLineLater);
     }
@@ -179,13 +184,13 @@ void TDoc::ApplyPostActions() {
             if (post.ScrollX == TPostActions::kNone) {
                 ScrollCaretIntoView(State(kStateSingleChar) ? 3 : 0);
             } else {
-                PaginateToPar(InsideDocument(*this, post.ScrollPos).Par);
+                if (Form) PaginateToPar(InsideDocument(*this, post.ScrollPos).Par);
                 ++ViewRequests.PointScrolls;
                 scrollToCaret = false;
             }
         }
     } else {
-        PaginateToEnd();
+        if (Form) PaginateToEnd();
         scrollToCaret = false;
     }
 

@@ -103,6 +103,7 @@ constexpr uint32_t kNotUniformFlags = kLineSectionBreak | kLineBeforeSectionMark
 
 void TDoc::InvalidateFromPar(int32_t i) {
     if (i < 0 || i >= Pars.Count) return;
+    ++InvalidationStamp;
     TPostActions& post = CurrentPostActions();
     const bool headerFooter = StoryOfPar(i) == kStoryHeaderFooter;
     int32_t page = -1;
@@ -166,72 +167,79 @@ void TDoc::RelayoutParInPlace(int32_t i) {
     }
     TPar& par = *Par(i);
     const bool placed = par.LineCount() > 0 && PageOfLine(*this, par.LineAt(0));
-    if (!placed) {
-        // Nothing of it is on a page: later pages are built on demand. A
-        // header or footer text, or text hidden under a heading, still
-        // changes the pages that show it.
-        par.Reformat(false, 0);
-        InvalidateFromPar(i);
-        return;
-    }
     const TDocRange saved = post.RepaintRange;
     InvalidateFromPar(i);
+    // The paragraph keeps its old lines in their places until the edit is
+    // complete; then FinishRelayoutInPlace tries to lay it out in place.
+    if (placed && IsCollapsedRange(saved) && &post == PostActions.get() && StoryOfPar(i) != kStoryHeaderFooter) {
+        InPlacePar = i;
+        InPlaceStamp = InvalidationStamp;
+        return;
+    }
+    par.Reformat(false, 0);
+}
+
+void TDoc::FinishRelayoutInPlace() {
+    const int32_t i = InPlacePar;
+    InPlacePar = -1;
+    if (i < 0 || i >= Pars.Count || InPlaceStamp != InvalidationStamp) return;
+    TPostActions& post = *PostActions;
+    TPar& par = *Par(i);
+    if (post.FirstPage == TPostActions::kNone || par.LineCount() == 0 || !PageOfLine(*this, par.LineAt(0))) return;
 
     // Typing inside a line: when the lines come out as many and as tall as
     // before, each new line takes its predecessor's place and no page moves.
     bool inPlace = !(par.Flags & (kParFlowsAround | kParHasDropCap)) && !par.HasHardBreak(false) && LinesUniform(i) &&
-                   !par.HasNoteNumberChar() && IsCollapsedRange(saved) && StoryOfPar(i) != kStoryHeaderFooter;
+                   !par.HasNoteNumberChar();
+    const int32_t n = par.LineCount();
+    std::vector<TPaginatedLineInfo> places;
     if (inPlace) {
-        const int32_t n = par.LineCount();
-        std::vector<TPaginatedLineInfo> places;
         places.reserve(size_t(n));
         for (int32_t k = 0; k < n; ++k) {
             const TLine& line = *par.LineAt(k);
             if (line.Flags & kLineFitsPage) inPlace = false;
             places.emplace_back(line);
         }
+    }
+    if (inPlace) {
         const auto* box = static_cast<const TBox*>(par.LineAt(0)->Box);
-        if (inPlace) {
-            int32_t right = par.Format.RightIndent;
-            if (ViewMode != kViewPrintLayout && right < 0) right = 0;
-            if (!(par.Flags & kParRunsResolved)) par.ResolveRuns();
-            // Formatting gives the old lines back, which empties their
-            // slots in the boxes; the new ones fill the same slots.
-            par.FormatLines(0, box->TextWidth(i) - right, nullptr);
-            inPlace = par.LineCount() == n;
-            for (int32_t k = 0; inPlace && k < n; ++k) {
-                const TLine& line = *par.LineAt(k);
-                inPlace = line.Height == places[size_t(k)].Height && !(line.Flags & kLineFitsPage) &&
-                          !(line.Flags & kNotUniformFlags);
-            }
-        }
-        if (inPlace) {
-            for (int32_t k = 0; k < n; ++k) {
-                TLine& line = *par.LineAt(k);
-                const TPaginatedLineInfo& place = places[size_t(k)];
-                place.Restore(line);
-                auto* into = static_cast<TBox*>(line.Box);
-                if (into && line.BoxIndex >= 0 && line.BoxIndex < into->Lines.Count)
-                    into->Lines.SetItem(line.BoxIndex, &line);
-                else
-                    line.Box = nullptr;
-            }
-            par.Flags |= kParLaidOut;
-            if (par.Label) par.Label->CachedIndex = i;
-            post.RepaintRange = TDocRange{TDocPos{i, 0, 0, 0}, TDocPos{i, par.Length, 0, 0}};
-            post.FirstPage = TPostActions::kNone;
-            // A cell box knows the range of its cell's text.
-            for (TBox* up = static_cast<TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
-                if (up->Kind == kKindCellBox) {
-                    auto* cell = static_cast<TCellBox*>(up);
-                    GetCellRange(i, cell->Range);
-                    if (cell->Row) GetRowRange(i, cell->RowRange);
-                    break;
-                }
-            return;
+        int32_t right = par.Format.RightIndent;
+        if (ViewMode != kViewPrintLayout && right < 0) right = 0;
+        if (!(par.Flags & kParRunsResolved)) par.ResolveRuns();
+        // Formatting gives the old lines back, which empties their slots in
+        // the boxes; the new ones fill the same slots.
+        par.FormatLines(0, box->TextWidth(i) - right, nullptr);
+        inPlace = par.LineCount() == n;
+        for (int32_t k = 0; inPlace && k < n; ++k) {
+            const TLine& line = *par.LineAt(k);
+            inPlace = line.Height == places[size_t(k)].Height && !(line.Flags & (kLineFitsPage | kNotUniformFlags));
         }
     }
-    par.Reformat(false, 0);
+    if (!inPlace) {
+        par.Reformat(false, 0);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        TLine& line = *par.LineAt(k);
+        places[size_t(k)].Restore(line);
+        auto* into = static_cast<TBox*>(line.Box);
+        if (into && line.BoxIndex >= 0 && line.BoxIndex < into->Lines.Count)
+            into->Lines.SetItem(line.BoxIndex, &line);
+        else
+            line.Box = nullptr;
+    }
+    par.Flags |= kParLaidOut;
+    if (par.Label) par.Label->CachedIndex = i;
+    post.RepaintRange = TDocRange{TDocPos{i, 0, 0, 0}, TDocPos{i, par.Length, 0, 0}};
+    post.FirstPage = TPostActions::kNone;
+    // A cell box knows the range of its cell's text.
+    for (TBox* up = static_cast<TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
+        if (up->Kind == kKindCellBox) {
+            auto* cell = static_cast<TCellBox*>(up);
+            GetCellRange(i, cell->Range);
+            if (cell->Row) GetRowRange(i, cell->RowRange);
+            break;
+        }
 }
 
 }  // namespace vlx
