@@ -147,7 +147,7 @@ private:
 };
 
 // Blocks of the generated document: about 1,000 pages of Letter size.
-constexpr int32_t kBlocks = 3800;
+constexpr int32_t kBlocks = 5800;
 
 const std::string& Rtf() {
     static const std::string rtf = TGenerator(26).Document(kBlocks);
@@ -246,13 +246,23 @@ void TypeOnPage500(benchmark::State& state, char16_t ch) {
         state.SkipWithError("the document did not lay out to page 500");
         return;
     }
+    int64_t runs = 0, repaginated = 0;
     for (auto _ : state) {
         shown.Type(ch);
         state.PauseTiming();
+        ++runs;
+        if (!shown.Doc.PaginationComplete) {
+            ++repaginated;
+            shown.Doc.PaginateToEnd();
+        }
         shown.Doc.Undo();
+        shown.Doc.PaginateToEnd();
         shown.CaretOnPage500();
         state.ResumeTiming();
     }
+    // The share of runs that built pages again (none for a character typed
+    // inside a line).
+    state.counters["repaginated"] = runs ? double(repaginated) / double(runs) : 0;
 }
 
 void BM_TypeOnPage500(benchmark::State& state) { TypeOnPage500(state, u'x'); }
