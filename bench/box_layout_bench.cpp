@@ -1,7 +1,7 @@
-// Box layout: filling the pages of a generated document of about 1,000
+// Box layout: building the pages of a generated document of about 500
 // pages (mixed paragraphs with keep rules and widow control, footnotes,
 // tables with header rows, merges and row heights, page, column and section
-// breaks) through pagination and text-box filling, reported as pages per
+// breaks) with the layout driver, reported as pages per
 // second: once with the paragraphs already formatted, as a document that
 // has been shown is (each run lays every page anew), and once formatting
 // every paragraph's lines as well.
@@ -15,13 +15,12 @@
 #include "bench/bench_support.h"
 #include "document/document.h"
 #include "tests/support/layout_documents.h"
-#include "tests/support/page_filler.h"
 
 namespace {
 
 using namespace vlx;
 
-// Blocks of the generated document; about 1,000 pages of Letter size.
+// Blocks of the generated document; about 500 pages of Letter size.
 constexpr int32_t kBlocks = 2000;
 
 TDoc& Document() {
@@ -35,30 +34,33 @@ TDoc& Document() {
     return *doc;
 }
 
+// Every page built again from the first.
+int32_t Paginate(TDoc& doc) {
+    doc.Paginate(0, 0x7FFFFFFF);
+    return doc.PageCount();
+}
+
 void BM_FillPages(benchmark::State& state) {
     TDoc& doc = Document();
-    TPageFiller filler(doc);
-    filler.Fill();  // formats every paragraph once
+    Paginate(doc);  // formats every paragraph once
     int64_t pages = 0;
     for (auto _ : state) {
-        pages += filler.Fill();
-        benchmark::DoNotOptimize(filler.Pages().data());
+        pages += Paginate(doc);
+        benchmark::DoNotOptimize(doc.Pages.begin());
     }
-    state.counters["pages"] = double(filler.Pages().size());
+    state.counters["pages"] = double(doc.PageCount());
     state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FillPages)->Unit(benchmark::kMillisecond);
 
 void BM_FormatAndFillPages(benchmark::State& state) {
     TDoc& doc = Document();
-    TPageFiller filler(doc);
     int64_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        filler.Clear();
-        doc.DiscardLines();
+        doc.FreeLayout();
         state.ResumeTiming();
-        pages += filler.Fill();
+        pages += Paginate(doc);
     }
     state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }

@@ -3,9 +3,10 @@
 // footnotes up to longer than a page, tables up to 63 cells and wider than
 // the page with header rows, merges, row heights and cells taller than a
 // page, page, column and section breaks, pages with 180 twips of text
-// height), which is read as RTF and laid into pages. Whatever the bytes,
-// filling ends without stalling, every box keeps the relations of layout,
-// and filling again gives the same boxes.
+// height), which is read as RTF and laid into pages by the layout driver.
+// Whatever the bytes, pagination ends with the text placed, every box keeps
+// the relations of layout, and the pages built again from the middle are
+// the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,10 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/paragraph.h"
 #include "formats/open.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/layout_documents.h"
-#include "tests/support/page_filler.h"
 
 namespace {
 
@@ -53,11 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.Size = int32_t(rtf.size());
     if (!doc.Open(options)) return 0;
 
-    TPageFiller filler(doc);
-    filler.Fill(kPageLimit);
-    if (filler.Stalled()) Fail("filling stalled on page " + std::to_string(filler.Pages().size()));
-    const std::string first = filler.Dump();
-    filler.Fill(kPageLimit);
-    if (const std::string d = FirstDifference(first, filler.Dump()); !d.empty()) Fail("filling again differs: " + d);
+    const auto dump = [&doc] {
+        std::string text;
+        for (int32_t i = 0; i < doc.PageCount(); ++i) text += DumpBoxTree(*doc.PageAt(i));
+        return text;
+    };
+    doc.Paginate(0, kPageLimit - 1);
+    for (int32_t i = 0; i < doc.PageCount(); ++i)
+        if (const std::string r = CheckLayoutRelations(*doc.PageAt(i)); !r.empty()) Fail(r);
+    if (doc.PaginationComplete && doc.PageCount() > 0 && !doc.Par(doc.StoryLastPar(kStoryMain))->IsPlaced())
+        Fail("pagination ended before the end of the text");
+    // The pages from the middle on, built again, are the same.
+    const std::string first = dump();
+    doc.Paginate(doc.PageCount() / 2, kPageLimit - 1);
+    if (const std::string d = FirstDifference(first, dump()); !d.empty()) Fail("building again differs: " + d);
     return 0;
 }

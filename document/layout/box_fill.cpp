@@ -425,7 +425,11 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
         }
         if (IsPageEndingLine(line)) breaks |= kLayoutPageBreak;
         Result |= breaks;
-        if (breaks || placeAndStop || (Page && HasPendingNotes(Page->PendingFootnotes.get()))) {
+        // A line whose footnotes are not all placed ends the text here; the
+        // note text itself, which is pending while it is laid out, goes on.
+        const bool notesLeft = Page && Box.Story != kStoryFootnotes && Box.Story != kStoryEndnotes &&
+                               HasPendingNotes(Page->PendingFootnotes.get());
+        if (breaks || placeAndStop || notesLeft) {
             stopped = true;
             break;
         }

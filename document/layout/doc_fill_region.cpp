@@ -213,8 +213,8 @@ TBox* TPageBuilder::NewRegion(int32_t limit) {
     TBox* region = TBox::Acquire(Page, kKindBox);
     region->Flags = kBoxRegion;
     region->Bounds = {0, top, Page.Width(), top};
-    region->MaxHeight = limit;
     region->RuleHeight = 0;
+    Limit = limit;
     const int32_t n = Page.ChildCount();
     if (Page.FooterBox && n > 0 && Page.Child(n - 1) == Page.FooterBox)
         Page.Insert(n - 1, region);
@@ -227,6 +227,9 @@ TBox* TPageBuilder::NewColumn(TBox& region, int32_t column) {
     const int32_t width = Page.Width();
     TBox* box = TBox::Acquire(region, kKindBox);
     box->Flags = kBoxColumn;
+    // The height limit holds for each column: a column that grows asks
+    // its region only for what the region lacks.
+    box->MaxHeight = Limit;
     if (Columns == 1) {
         box->Column = kNoStory;
         box->Bounds = {0, 0, width, 0};
@@ -276,8 +279,10 @@ uint8_t TPageBuilder::LayOutNotes(TBox& column, uint8_t story) {
             int32_t granted = 0;
             if (column.GrowChild(*notes, kSeparatorHeight, false, granted))
                 notes->Insets.Top = kSeparatorHeight;
-            else
+            else if (!column.IsEmpty())
                 result = kLayoutNothing;
+            // An empty column too short for the separator takes the note
+            // text alone, so that every note finds a place.
         }
     }
     bool placed = false;
@@ -369,6 +374,23 @@ void TPageBuilder::CollectSectionEndnotes(int32_t last) {
     }
 }
 
+void TPageBuilder::CollectNotesAtTextEnd(bool onlyMissing) {
+    const auto missing = [&](uint8_t story, int32_t par) {
+        if (!onlyMissing) return true;
+        if (HasPendingNotes(PendingOf(Page, story).get())) return false;
+        return par >= 0 && par < Doc.Pars.Count && !Doc.Par(par)->IsPlaced();
+    };
+    if (!Print && Doc.StoryParCounts[kStoryFootnotes] > 0 &&
+        missing(kStoryFootnotes, Doc.StoryFirstPar(kStoryFootnotes)))
+        CollectVisibleNotes(kStoryFootnotes);
+    if (Doc.StoryParCounts[kStoryEndnotes] <= 0) return;
+    if (!Print || EndnotesAtDocEnd(Doc)) {
+        if (missing(kStoryEndnotes, Doc.StoryFirstPar(kStoryEndnotes))) CollectVisibleNotes(kStoryEndnotes);
+    } else if (missing(kStoryEndnotes, Doc.StoryLastPar(kStoryEndnotes))) {
+        CollectSectionEndnotes(MainLast);
+    }
+}
+
 // ---- the region ----
 
 TRegionResult TPageBuilder::FillRegion(int32_t limit) {
@@ -394,6 +416,9 @@ TRegionResult TPageBuilder::FillRegion(int32_t limit) {
         TBox* column = NewColumn(*region, i);
         TDocPos start;
         const bool mainLeft = MainTextStart(previous, start);
+        // Text that ended with a break at its very end: its notes have not
+        // been gathered yet.
+        if (!mainLeft) CollectNotesAtTextEnd(true);
 
         // Notes still pending from earlier text go first.
         LayOutNotes(*column, kStoryFootnotes);
@@ -440,11 +465,7 @@ TRegionResult TPageBuilder::FillRegion(int32_t limit) {
             }
             if ((result & kLayoutAll) && IsCollapsedRange(range)) {
                 complete = true;
-                if (!Print) CollectVisibleNotes(kStoryFootnotes);
-                if (!Print || EndnotesAtDocEnd(Doc))
-                    CollectVisibleNotes(kStoryEndnotes);
-                else
-                    CollectSectionEndnotes(MainLast);
+                CollectNotesAtTextEnd(false);
                 LayOutNotes(*column, kStoryFootnotes);
                 if (!HasPendingNotes(Page.PendingFootnotes.get())) LayOutNotes(*column, kStoryEndnotes);
             }

@@ -19,6 +19,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/text_support.h"
+#include "foundation/settings.h"
 
 namespace vlx {
 
@@ -78,8 +79,6 @@ private:
     int32_t First = 0;
     std::vector<std::unique_ptr<TSavedParLayout>> Saved;
 };
-
-bool HasWrappingShapes(const TDoc& doc) { return doc.Shapes.Count > 0; }
 
 // The page has no child but its header and footer boxes.
 bool OnlyHeaderFooter(const TPage& page) {
@@ -152,12 +151,13 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
     Pages.SetCount(fromPage);
     PaginationComplete = false;
-    DraftTextWidthValid = false;
 
     const bool print = ViewMode == kViewPrintLayout;
-    // A page that places nothing (no line, no note, not a blank page that a
-    // section asks for) cannot be followed by one that does: the document
-    // ends there rather than running on with empty pages.
+    const int32_t draftHeight = !print && HasFloatingShapes() ? kDraftShapePageHeight : kDraftPageHeight;
+    // A page that places nothing (no line, and not a blank page that a
+    // section asks for) leaves everything as it was, so the next page would
+    // place nothing either: after two such pages pagination ends rather than
+    // running on with empty pages.
     int32_t emptyPages = 0;
     while (true) {
         if (PaginationDone()) {
@@ -202,8 +202,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
                 ClampPageParams(params);
                 width = params[kPageWidth] - params[kMarginLeft] - params[kMarginRight];
             }
-            const int32_t height = HasWrappingShapes(*this) ? kDraftShapePageHeight : kDraftPageHeight;
-            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, height};
+            page->Bounds = {0, 0, std::max(width, 0) + kDraftSideRoom, draftHeight};
             page->Insets = {};
         }
 
@@ -276,7 +275,9 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
 
     const TPar& par = *Par(pos.Par);
     pos.Line = par.LineCount() > 0 ? par.LineOfChar(pos.Offset, 0, lineChoice == kLineEarlier) : 0;
-    pos.Page = 0;
+    // The page of the line's box; a header or footer being edited is on
+    // the page where it is edited.
+    pos.Page = HeaderFooterText && StoryOfPar(pos.Par) == kStoryHeaderFooter ? std::max(HeaderFooterPage, 0) : 0;
     if (pos.Line >= 0 && pos.Line < par.LineCount())
         if (const auto* box = static_cast<const TBox*>(par.LineAt(pos.Line)->Box))
             pos.Page = box->Page ? box->Page->Index : box->Index;
@@ -326,25 +327,27 @@ TRegionResult TPageBuilder::BalanceColumns() {
 }
 
 void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
-    if (pageDone && Print) {
-        // The last region reaches down to the footer.
+    // The last region reaches down to the footer, unless the view hides
+    // the white space between pages while pages are still being built.
+    const bool hideSpace = (ViewOptions.Flags & kViewHideSpaceBetweenPages) && !Doc.PrintPreview;
+    if (pageDone && Print && (!hideSpace || Doc.PaginationComplete)) {
         int32_t used = Page.Insets.Top + Page.Insets.Bottom;
         for (int32_t i = 0; i < Page.ChildCount(); ++i) used += Page.Child(i)->Height();
         const int32_t room = Page.Height() - used;
         int32_t granted = 0;
         if (room > 0) Page.GrowChild(region, room, true, granted);
     }
-    region.MaxHeight = region.Height();
+    // Every column is as tall as its region.
+    const int32_t height = region.Height();
     const bool notesAtBottom = Section && Section->FootnoteSettings.Position == 1;
     for (int32_t c = 0; c < region.ChildCount(); ++c) {
         TBox& column = *region.Child(c);
-        int32_t granted = 0;
-        if (column.Height() < region.Height())
-            region.GrowChild(column, region.Height() - column.Height(), true, granted);
+        column.MaxHeight = kUnlimitedHeight;
+        column.Bounds.Bottom = column.Bounds.Top + std::max(height, column.Height());
         bool bottom = false;
         if (Print) {
-            // The notes go below the main text: at the column's bottom when
-            // the section puts footnotes at the page bottom.
+            // The notes go below the main text: footnotes at the column's
+            // bottom when the section puts them at the page bottom.
             const auto moveToEnd = [&](uint8_t story) {
                 for (int32_t k = 0; k < column.ChildCount(); ++k)
                     if (column.Child(k)->Story == story && (column.Child(k)->Flags & kBoxStory)) {
@@ -361,8 +364,11 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
                     if (column.ChildCount() == 1) {
                         bottom = true;
                     } else {
-                        TBox& before = *column.Child(column.ChildCount() - 2);
-                        column.GrowChild(before, column.Height(), true, granted);
+                        // The box above the footnotes takes the free room.
+                        int32_t used = column.Insets.Top + column.Insets.Bottom;
+                        for (int32_t k = 0; k < column.ChildCount(); ++k) used += column.Child(k)->Height();
+                        if (used < column.Height())
+                            column.Child(column.ChildCount() - 2)->Bounds.Bottom += column.Height() - used;
                     }
                 }
             } else {
@@ -376,7 +382,6 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
             column.StackTop();
         for (int32_t k = 0; k < column.ChildCount(); ++k) column.Child(k)->StackTop();
     }
-    region.MaxHeight = kUnlimitedHeight;
     if (region.ChildCount() > 1 && Section && Section->Format.ColumnLine) {
         int32_t rule = 0;
         for (int32_t c = 0; c < region.ChildCount(); ++c) {

@@ -62,8 +62,8 @@ public:
     TRegionResult BalanceColumns();
 
     // ---- one region (doc_fill_region.cpp) ----
-    // A new region at the bottom of the page's content with the height
-    // limit, its columns filled with pending notes and the main text.
+    // A new region at the bottom of the page's content whose columns may
+    // grow up to the height limit, filled with pending notes and the main text.
     TRegionResult FillRegion(int32_t limit);
     // Lays the page's pending notes of the story (1 footnotes, 2 endnotes)
     // into the column's note box: kLayoutAll when all were placed,
@@ -77,6 +77,10 @@ public:
     // last section whose endnotes were placed to the section of paragraph
     // last) join the pending endnotes.
     void CollectSectionEndnotes(int32_t last);
+    // At the end of the main text: the footnotes (draft views) and the
+    // endnotes of the document's end or of the last sections become
+    // pending; with onlyMissing only those not placed or pending yet.
+    void CollectNotesAtTextEnd(bool onlyMissing);
     // Every paragraph of the table holding paragraph i has its last line placed.
     bool TableRowsPlaced(int32_t i) const;
 
@@ -102,6 +106,7 @@ private:
     int32_t MarginLeft = 0;
     int32_t MarginRight = 0;
     int32_t Columns = 1;
+    int32_t Limit = kUnlimitedHeight;  // the region's height limit
     std::vector<TColumnBounds> Bounds;
 };
 

@@ -10,7 +10,6 @@
 #include "document/paragraph.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
-#include "tests/support/page_filler.h"
 
 namespace vlx {
 namespace {
@@ -53,16 +52,23 @@ int32_t LastPageOf(const TDoc& doc, int32_t i) {
     return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
 }
 
+// The document laid out into pages by the layout driver, without headers
+// and footers.
+void LayOut(TDoc& doc, int32_t lastPage = 0x7FFFFFFF) {
+    const bool headers = DocSettings.NoHeadersFooters;
+    DocSettings.NoHeadersFooters = true;
+    doc.Paginate(0, lastPage);
+    DocSettings.NoHeadersFooters = headers;
+}
+
 struct TFilled {
     TDoc Doc;
-    TPageFiller Filler{Doc};
     explicit TFilled(const std::string& rtf) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
-        Filler.Fill(500);
-        EXPECT_TRUE(Filler.Finished());
-        EXPECT_FALSE(Filler.Stalled());
+        LayOut(Doc);
+        EXPECT_TRUE(Doc.PaginationComplete);
     }
-    int32_t PageCount() const { return int32_t(Filler.Pages().size()); }
+    int32_t PageCount() const { return Doc.PageCount(); }
 };
 
 // ---- the loop and the text path ----
@@ -93,9 +99,9 @@ TEST(BoxPaginateTest, ParagraphsFillPagesInOrderAndTheLastPageEndsTheText) {
 TEST(BoxPaginateTest, AFullBoxLeavesTheRestOfTheRangeAndAFullPageTakesNothingMore) {
     TDoc doc;
     ASSERT_NE(ReadRtfText(doc, Rtf(Pars(10))), 0);
-    TPageFiller filler(doc);
-    ASSERT_EQ(filler.Fill(1), 1);
-    TPage& page = *filler.Pages()[0];
+    LayOut(doc, 0);
+    ASSERT_EQ(doc.PageCount(), 1);
+    TPage& page = *doc.PageAt(0);
     TBox& story = *page.Child(0)->Child(0)->StoryBox(0);
     const std::string before = DumpBoxTree(page);
 
@@ -126,12 +132,12 @@ TEST(BoxPaginateTest, TheResultTellsWhatWasPlacedAndWhichBreakStoppedIt) {
     for (const TCase& c : cases) {
         TDoc doc;
         ASSERT_NE(ReadRtfText(doc, Rtf(c.Body)), 0) << c.Name;
-        TPageFiller filler(doc);
-        ASSERT_EQ(filler.Fill(1), 1) << c.Name;
+        LayOut(doc, 0);
+        ASSERT_EQ(doc.PageCount(), 1) << c.Name;
         // Paginate again into an empty copy of the first column.
         TPage* page = TPage::Acquire(doc);
-        page->Bounds = filler.Pages()[0]->Bounds;
-        page->Insets = filler.Pages()[0]->Insets;
+        page->Bounds = doc.PageAt(0)->Bounds;
+        page->Insets = doc.PageAt(0)->Insets;
         TBox* story = TBox::Acquire(*page, kKindBox);
         story->Flags = kBoxStory;
         story->Story = 0;
@@ -234,11 +240,19 @@ TEST(BoxPaginateTest, ABreakInsideAParagraphEndsItsKeepWithNext) {
 
 // ---- filled pages keep the relations of layout ----
 
-// Every page: its boxes keep the relations and it holds a line.
-void ExpectFilledWell(const TPageFiller& filler, const std::string& name) {
-    EXPECT_TRUE(filler.Finished()) << name;
-    EXPECT_FALSE(filler.Stalled()) << name;
-    for (TPage* page : filler.Pages()) {
+std::string Dump(const TDoc& doc) {
+    std::string dump;
+    for (int32_t i = 0; i < doc.PageCount(); ++i) dump += DumpBoxTree(*doc.PageAt(i));
+    return dump;
+}
+
+// The whole main text is placed, and every page's boxes keep the
+// relations and hold a line.
+void ExpectFilledWell(TDoc& doc, const std::string& name) {
+    EXPECT_TRUE(doc.PaginationComplete) << name;
+    EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1) << name;
+    for (int32_t i = 0; i < doc.PageCount(); ++i) {
+        TPage* page = doc.PageAt(i);
         EXPECT_EQ(CheckLayoutRelations(*page), "") << name << ", page " << page->Index;
         EXPECT_GT(page->LineCount(), 0) << name << ", page " << page->Index;
         EXPECT_TRUE(page->Snapshots.empty()) << name;
@@ -262,12 +276,11 @@ TEST(BoxPaginateTest, CorpusDocumentsWithTablesAndNotesFillTheSameBoxesTwice) {
     for (const char* file : files) {
         TDoc doc;
         ASSERT_NE(ReadRtfText(doc, ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + file)), 0) << file;
-        TPageFiller filler(doc);
-        filler.Fill(2000);
-        ExpectFilledWell(filler, file);
-        const std::string first = filler.Dump();
-        filler.Fill(2000);
-        EXPECT_EQ(FirstDifference(first, filler.Dump()), "") << file;
+        LayOut(doc);
+        ExpectFilledWell(doc, file);
+        const std::string first = Dump(doc);
+        LayOut(doc);
+        EXPECT_EQ(FirstDifference(first, Dump(doc)), "") << file;
     }
 }
 
@@ -293,9 +306,8 @@ TEST(BoxPaginateTest, HostileDocumentsFillEveryPageWithoutLooping) {
     for (const TCase& c : cases) {
         TDoc doc;
         ASSERT_NE(ReadRtfText(doc, c.Rtf), 0) << c.Name;
-        TPageFiller filler(doc);
-        filler.Fill(5000);
-        ExpectFilledWell(filler, c.Name);
+        LayOut(doc);
+        ExpectFilledWell(doc, c.Name);
     }
 }
 

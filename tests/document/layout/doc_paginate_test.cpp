@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
+#include "tests/support/layout_documents.h"
 
 namespace vlx {
 namespace {
@@ -151,6 +155,347 @@ TEST(DocPaginateTest, EveryParagraphAPageBreakGivesAPageEach) {
     TLaidOut t(Rtf(body));
     EXPECT_GE(t.Doc.PageCount(), 12);
     EXPECT_LE(t.Doc.PageCount(), 13);
+}
+
+// ---- sections ----
+
+// The region of the page that holds paragraph i's first line.
+const TBox* RegionOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    if (par.LineCount() == 0 || !par.LineAt(0)->Box) return nullptr;
+    const TBox* box = static_cast<const TBox*>(par.LineAt(0)->Box);
+    while (box && !(box->Flags & kBoxRegion)) box = box->Parent;
+    return box;
+}
+
+TEST(DocPaginateTest, ATwoColumnSectionEndingMidPageIsBalancedAndTheNextSectionFollowsBelow) {
+    // Six one-line paragraphs in two columns, then a continuous section of
+    // one column.
+    TLaidOut t(Rtf(Pars(6) + "\\sect\\sectd\\sbknone\\cols1" + Pars(3), 1680, "\\sectd\\cols2\\colsx720"));
+    ASSERT_EQ(t.Doc.PageCount(), 1);
+    const TBox* first = RegionOf(t.Doc, 0);
+    // Paragraph 6 is the section break.
+    const TBox* second = RegionOf(t.Doc, 7);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+    ASSERT_EQ(first->ChildCount(), 2);
+    EXPECT_EQ(first->Child(0)->LineCount(), 3);
+    EXPECT_EQ(first->Child(1)->LineCount(), 4);  // with the section break beside the last line
+    EXPECT_EQ(FirstPageOf(t.Doc, 3), 0);
+    EXPECT_EQ(RegionOf(t.Doc, 3), first);
+    // Both columns end at the region's bottom; the next region starts there.
+    EXPECT_LT(first->Height(), 4 * 240);
+    EXPECT_GE(second->Bounds.Top, first->Bounds.Bottom);
+    EXPECT_EQ(second->ChildCount(), 1);
+    EXPECT_EQ(FirstPageOf(t.Doc, 9), 0);
+}
+
+TEST(DocPaginateTest, EvenAndOddSectionBreaksLeaveABlankPageWhenNeeded) {
+    struct TCase {
+        const char* Break;
+        int32_t FirstPars;  // paragraphs of the first section (seven a page)
+        int32_t SecondStartsOn;
+    };
+    const TCase cases[] = {
+            {"\\sbkeven", 3, 1},   // page 2 is even: no blank page
+            {"\\sbkeven", 10, 3},  // the first section ends on page 2: page 3 stays blank
+            {"\\sbkodd", 3, 2},    // page 2 stays blank, the section starts on page 3
+            {"\\sbkodd", 10, 2},  {"\\sbkpage", 3, 1},
+    };
+    for (const TCase& c : cases) {
+        TLaidOut t(Rtf(Pars(c.FirstPars) + "\\sect\\sectd" + c.Break + Pars(2)));
+        int32_t second = 0;
+        while (second < t.Doc.Pars.Count && t.Doc.SectionOfPar(second) == t.Doc.SectionOfPar(0)) ++second;
+        EXPECT_EQ(FirstPageOf(t.Doc, second), c.SecondStartsOn) << c.Break << " " << c.FirstPars;
+        EXPECT_EQ(t.Doc.PageCount(), c.SecondStartsOn + 1) << c.Break << " " << c.FirstPars;
+        for (int32_t n = LastPageOf(t.Doc, c.FirstPars - 1) + 1; n < c.SecondStartsOn; ++n)
+            EXPECT_EQ(t.Doc.PageAt(n)->LineCount(), 0) << c.Break << " page " << n;
+        EXPECT_EQ(t.Doc.SectionOfPage(c.SecondStartsOn), t.Doc.SectionOfPar(second));
+        EXPECT_EQ(t.Doc.SectionOfPage(0), t.Doc.SectionOfPar(0));
+    }
+}
+
+TEST(DocPaginateTest, ZeroWidthColumnsAndTinyPagesStillEnd) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(20, "", "Some words in a line") + LongText(50) + "\\par")), 0);
+    TSection& section = *doc.FirstSection();
+    section.Format.ColumnCount = 3;
+    section.Format.EqualColumns = 0;
+    for (TColumnEntry& column : section.Format.Columns) column = TColumnEntry{};
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_GE(doc.PageCount(), 1);
+    EXPECT_LE(doc.PageCount(), 400);
+}
+
+// ---- notes ----
+
+std::string Footnote(const std::string& text) {
+    return "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} " + text + "}";
+}
+std::string Endnote(const std::string& text) {
+    return "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} " + text + "}";
+}
+
+TEST(DocPaginateTest, AFootnoteThatDoesNotFitGoesOnFirstOnTheNextPage) {
+    // The third line refers to a note of several lines: what does not fit
+    // waits for the next page, where it comes before the page's text.
+    TLaidOut t(Rtf(Pars(2) + "\\pard\\sl-240\\slmult0 Ref" + Footnote(LongText(60)) + "\\par " + Pars(12)));
+    const int32_t note = t.Doc.StoryFirstPar(kStoryFootnotes);
+    ASSERT_GT(t.Doc.StoryParCounts[kStoryFootnotes], 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, 2), 0);
+    EXPECT_EQ(FirstPageOf(t.Doc, note), 0);
+    const int32_t last = LastPageOf(t.Doc, note);
+    EXPECT_GE(last, 1);
+    // The page after the reference's: the rest of the note, then main text.
+    const TPage& next = *t.Doc.PageAt(1);
+    EXPECT_GT(next.LineCount(StoryBit(kStoryFootnotes)), 0);
+    const TBox& column = *next.Child(0)->Child(0);
+    ASSERT_GE(column.ChildCount(), 1);
+    EXPECT_EQ(column.Child(column.ChildCount() - 1)->Story, kStoryFootnotes);
+    EXPECT_EQ(next.PendingFootnotes, nullptr);
+    EXPECT_EQ(t.Doc.PageCount(), LastPageOf(t.Doc, 14) + 1);
+    EXPECT_EQ(LastPageOf(t.Doc, note), 1);
+}
+
+TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
+    const std::string body = "\\pard\\sl-240\\slmult0 One" + Endnote("First note.") + "\\par " + Pars(2) +
+                             "\\sect\\sectd\\sbkpage\\pard\\sl-240\\slmult0 Two" + Endnote("Second note.") + "\\par " +
+                             Pars(2);
+    {
+        TLaidOut t(Rtf(body, 1680, "\\enddoc\\aenddoc"));
+        const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
+        ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
+        const int32_t lastMain = t.Doc.StoryLastPar(kStoryMain);
+        EXPECT_EQ(FirstPageOf(t.Doc, notes), LastPageOf(t.Doc, lastMain));
+        EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), LastPageOf(t.Doc, lastMain));
+    }
+    {
+        TLaidOut t(Rtf(body, 1680, "\\endnotes\\aendnotes\\sectd\\endnhere"));
+        const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
+        ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
+        EXPECT_EQ(FirstPageOf(t.Doc, notes), 0);
+        EXPECT_EQ(FirstPageOf(t.Doc, 4), 1);  // paragraph 3 is the section break
+        EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), 1);
+    }
+}
+
+TEST(DocPaginateTest, EndnotesFollowTextThatEndsWithAPageBreak) {
+    TLaidOut t(Rtf("\\pard\\sl-240\\slmult0 Ref" + Endnote("The note.") + "\\par\\pard\\sl-240\\slmult0 End\\page",
+                   1680, "\\enddoc\\aenddoc"));
+    const int32_t note = t.Doc.StoryFirstPar(kStoryEndnotes);
+    ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 1);
+    EXPECT_NE(FirstPageOf(t.Doc, note), -1);
+    EXPECT_EQ(t.Doc.PageCount(), FirstPageOf(t.Doc, note) + 1);
+}
+
+// ---- draft view ----
+
+TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(30) + "\\pard Ref" + Footnote("A note.") + "\\par")), 0);
+    doc.SetViewMode(kViewDraft);
+    doc.PaginateToEnd();
+    ASSERT_EQ(doc.PageCount(), 1);
+    const TPage& page = *doc.PageAt(0);
+    EXPECT_EQ(page.Height(), 126720);
+    EXPECT_EQ(page.Width(), 9360 + 720);
+    const TBox& column = *page.Child(0)->Child(0);
+    EXPECT_EQ(column.Column, kNoStory);
+    EXPECT_EQ(column.Insets.Left, 360);
+    EXPECT_EQ(column.Insets.Right, 360);
+    EXPECT_EQ(FirstPageOf(doc, doc.StoryFirstPar(kStoryFootnotes)), 0);
+}
+
+// ---- positions ----
+
+TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    const int32_t header = doc.StoryFirstPar(kStoryHeaderFooter);
+    ASSERT_GT(doc.StoryParCounts[kStoryHeaderFooter], 0);
+    TDocPos pos{header, 0, 0, 0};
+    doc.PaginateToPos(pos, kLineEarlier);
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_GE(doc.PageCount(), 5);
+    EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1);
+    EXPECT_EQ(pos.Page, 0);
+}
+
+TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
+    TLaidOut t(Rtf(Pars(30)));
+    ASSERT_EQ(t.Doc.PageCount(), 5);
+    const int32_t before = BoxPoolFreeCount(kKindPage);
+    t.Doc.FreeLayout();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+    EXPECT_EQ(t.Doc.Par(0)->LineCount(), 0);
+    t.Doc.PaginateToEnd();
+    EXPECT_EQ(t.Doc.PageCount(), 5);
+    t.Doc.ClearContent();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_EQ(BoxPoolFreeCount(kKindPage), before + 5);
+}
+
+// ---- real documents ----
+
+TEST(DocPaginateTest, EveryCorpusDocumentLaysOutAndRebuildsTheSamePagesFromTheMiddle) {
+    std::vector<std::string> files;
+    const std::string folder = std::string(VLX_CORPUS) + "/rtf/";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".rtf") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 20u);
+    for (const std::string& file : files) {
+        TDoc doc;
+        if (ReadRtfText(doc, ReadFileBytes(folder + file)) == 0) continue;
+        doc.PaginateToEnd();
+        ASSERT_TRUE(doc.PaginationComplete) << file;
+        ASSERT_GE(doc.PageCount(), 1) << file;
+        CheckPages(doc);
+        const int32_t last = doc.StoryLastPar(kStoryMain);
+        EXPECT_NE(LastPageOf(doc, last), -1) << file;
+        // The pages from the middle on, built again, are the same.
+        const std::string whole = DumpPages(doc);
+        const int32_t count = doc.PageCount();
+        doc.Paginate(count / 2, 0x7FFFFFFF);
+        EXPECT_EQ(doc.PageCount(), count) << file;
+        EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << file;
+    }
+}
+
+TEST(DocPaginateTest, GeneratedAndHostileDocumentsEndWithEveryParagraphPlaced) {
+    for (const bool hostile : {false, true}) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            uint32_t state = seed * 2654435761u;
+            const auto next = [&state] {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                return state;
+            };
+            TDoc doc;
+            ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf(next, 6, hostile)), 0) << seed;
+            doc.PaginateToEnd();
+            ASSERT_TRUE(doc.PaginationComplete) << seed << " " << hostile;
+            CheckPages(doc);
+            EXPECT_NE(LastPageOf(doc, doc.StoryLastPar(kStoryMain)), -1) << seed << " " << hostile;
+            for (int32_t i = doc.StoryFirstPar(kStoryFootnotes); i <= doc.StoryLastPar(kStoryFootnotes); ++i)
+                EXPECT_NE(LastPageOf(doc, i), -1) << seed << " " << hostile << " note " << i;
+            const std::string whole = DumpPages(doc);
+            doc.Paginate(doc.PageCount() / 3, 0x7FFFFFFF);
+            EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << seed << " " << hostile;
+        }
+    }
+}
+
+TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) {
+    const std::string note = Footnote(LongText(300));
+    const std::string tallRow =
+            "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(800) + "\\cell\\pard\\intbl y\\cell\\row ";
+    const struct {
+        const char* Name;
+        std::string Rtf;
+    } cases[] = {
+            {"180 twips of text with a long note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
+            {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
+            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
+    };
+    for (const auto& c : cases) {
+        TLaidOut t(c.Rtf);
+        EXPECT_NE(LastPageOf(t.Doc, t.Doc.StoryLastPar(kStoryMain)), -1) << c.Name;
+        for (int32_t i = t.Doc.StoryFirstPar(kStoryFootnotes); i <= t.Doc.StoryLastPar(kStoryFootnotes); ++i)
+            EXPECT_NE(LastPageOf(t.Doc, i), -1) << c.Name;
+    }
+}
+
+TEST(DocPaginateTest, MirroredMarginsSwapOnEveryOtherPage) {
+    TLaidOut t(Rtf(Pars(20), 1680, "\\margmirror\\sectd\\margl2000\\margr1000"));
+    ASSERT_EQ(t.Doc.PageCount(), 3);
+    for (int32_t n = 0; n < 3; ++n) {
+        const TBox& column = *t.Doc.PageAt(n)->Child(0)->Child(0);
+        EXPECT_EQ(column.Insets.Left, n % 2 ? 1000 : 2000) << n;
+        EXPECT_EQ(column.Insets.Right, n % 2 ? 2000 : 1000) << n;
+    }
+}
+
+TEST(DocPaginateTest, FootnoteNumbersRestartOnEachPageWhenTheSectionSaysSo) {
+    const std::string ref = "\\pard\\sl-240\\slmult0 Ref" + Footnote("Note.") + "\\par ";
+    const std::string body = ref + Pars(1) + ref + Pars(8) + ref;  // pages 0, 0 and 2
+    const auto numbers = [](TDoc& doc) {
+        std::vector<int32_t> result;
+        for (int32_t i = 0; i <= doc.StoryLastPar(kStoryMain); ++i) {
+            const TPar& par = *doc.Par(i);
+            if (par.LineCount() > 0 && par.LineAt(0)->LastFootnoteMark)
+                result.push_back(par.LineAt(0)->LastFootnoteMark->Number);
+        }
+        return result;
+    };
+    TLaidOut continuous(Rtf(body));
+    EXPECT_EQ(numbers(continuous.Doc), (std::vector<int32_t>{1, 2, 3}));
+    TLaidOut perPage(Rtf(body, 1680, "\\sectd\\sftnrstpg"));
+    ASSERT_GE(perPage.Doc.PageCount(), 2);
+    EXPECT_EQ(numbers(perPage.Doc), (std::vector<int32_t>{1, 2, 1}));
+}
+
+TEST(DocPaginateTest, NewPageMetricsDropThePagesAndTheNextLayoutTakesTheNewSize) {
+    TLaidOut t(Rtf(Pars(20)));
+    ASSERT_EQ(t.Doc.PageCount(), 3);
+    TPageParams params = t.Doc.FirstSection()->PageParams;
+    params[kPageHeight] += 1680;  // fourteen lines a page
+    t.Doc.FirstSection()->SetPageParams(params);
+    t.Doc.RecalcPageMetrics();
+    EXPECT_EQ(t.Doc.PageCount(), 0);
+    EXPECT_FALSE(t.Doc.PaginationComplete);
+    t.Doc.PaginateToEnd();
+    EXPECT_EQ(t.Doc.PageCount(), 2);
+    EXPECT_EQ(t.Doc.PageAt(0)->Height(), 1680 * 2 + 1440);
+}
+
+TEST(DocPaginateTest, PagesBuiltAgainAfterAnEditMatchALayoutFromScratch) {
+    uint32_t state = 77;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf(next, 60, false)), 0);
+    doc.PaginateToEnd();
+    ASSERT_GE(doc.PageCount(), 8);
+    // A paragraph in the middle grows by a few lines.
+    int32_t edited = doc.StoryLastPar(kStoryMain) / 2;
+    while (doc.IsTablePar(edited)) ++edited;
+    const int32_t page = FirstPageOf(doc, edited);
+    ASSERT_GE(page, 1);
+    doc.Par(edited)->AppendText(u" " + std::u16string(60, u'x') + u" and some more words to wrap");
+    doc.Par(edited)->Reformat(false, 0);
+    doc.Paginate(page - 1, 0x7FFFFFFF);
+    ASSERT_TRUE(doc.PaginationComplete);
+    const std::string rebuilt = DumpPages(doc);
+    doc.FreeLayout();
+    doc.PaginateToEnd();
+    EXPECT_EQ(FirstDifference(rebuilt, DumpPages(doc)), "");
+}
+
+TEST(DocPaginateTest, AHeaderBeingEditedKeepsItsLinesThroughPagination) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    TField* header = doc.FirstSection()->HeaderFooter[kHeaderOdd];
+    ASSERT_NE(header, nullptr);
+    const int32_t par = doc.StoryFirstPar(kStoryHeaderFooter);
+    doc.Par(par)->Reformat(true, 9360);
+    ASSERT_GT(doc.Par(par)->LineCount(), 0);
+    const TLine* line = doc.Par(par)->LineAt(0);
+    doc.HeaderFooterText = header;
+    doc.PaginateToEnd();
+    EXPECT_TRUE(doc.PaginationComplete);
+    EXPECT_EQ(doc.HeaderFooterText, header);
+    ASSERT_GT(doc.Par(par)->LineCount(), 0);
+    EXPECT_EQ(doc.Par(par)->LineAt(0), line);
+    doc.HeaderFooterText = nullptr;
 }
 
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {

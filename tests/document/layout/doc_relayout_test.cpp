@@ -222,7 +222,7 @@ TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayou
 const std::string& ThousandPageRtf() {
     static const std::string rtf = [] {
         std::mt19937 random(26);
-        return MixedDocumentRtf([&random] { return uint32_t(random()); }, 2000, false);
+        return MixedDocumentRtf([&random] { return uint32_t(random()); }, 4000, false);
     }();
     return rtf;
 }
