@@ -147,7 +147,7 @@ private:
 };
 
 // Blocks of the generated document: about 1,000 pages of Letter size.
-constexpr int32_t kBlocks = 5800;
+constexpr int32_t kBlocks = 6700;
 
 const std::string& Rtf() {
     static const std::string rtf = TGenerator(26).Document(kBlocks);
