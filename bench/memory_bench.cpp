@@ -128,27 +128,6 @@ std::string PictureRtf(uint32_t size) {
     return rtf + "}\\par}";
 }
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when absent.
-int64_t StatusBytes(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    int64_t kb = 0;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atoll(line + n + 1);
-    std::fclose(f);
-    return kb * 1024;
-}
-
-// The peak resident size starts again from the present one.
-bool ResetResidentPeak() {
-    FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f) return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
-
 void BM_SaveLargePicture(benchmark::State& state) {
     const uint32_t size = uint32_t(state.range(0));
     TDoc doc;
@@ -174,15 +153,15 @@ void BM_SaveLargePicture(benchmark::State& state) {
             // then counts from its resident size and peak as they are.
             close(channel[0]);
             malloc_trim(0);
-            if (!ResetResidentPeak()) _exit(3);
-            double result[3] = {0, double(StatusBytes("VmRSS")), 0};
+            if (!bench::ResetResidentPeak()) _exit(3);
+            double result[3] = {0, double(bench::StatusBytes("VmRSS")), 0};
             TDocSavingOptions options;
             options.Format = kFormatRtf;
             options.Range = doc.MainTextRange();
             const auto start = std::chrono::steady_clock::now();
             const bool saved = doc.Save(options) == kSaveDone;
             result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            result[2] = double(StatusBytes("VmHWM"));
+            result[2] = double(bench::StatusBytes("VmHWM"));
             if (write(channel[1], result, sizeof result) != sizeof result) _exit(2);
             _exit(saved ? 0 : 1);
         }

@@ -102,7 +102,6 @@ struct TViewRequests {
     int32_t UiRefreshes = 0;                 // TDoc::RequestUiRefresh
     int32_t CaretUpdates = 0;                // TDoc::UpdateCaretShape
     int32_t CaretScrolls = 0;                // TDoc::ScrollCaretIntoView
-    int32_t RepaginatedFromPage = -1;        // the post-actions' FirstPage, the last time one was set
     int32_t LastCaretScrollMode = -1;        // mode of the last TDoc::ScrollCaretIntoView
     int32_t PointScrolls = 0;                // the post-actions scrolled a point, not the caret, into view
     int32_t PostActionsApplied = 0;          // TDoc::ApplyPostActions runs

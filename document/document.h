@@ -745,6 +745,15 @@ public:
     // Every line of paragraph i was formatted for the first line's width and
     // none is a cut, section-mark or lone-section-break line.
     bool LinesUniform(int32_t i) const;
+    // Re-lays the paragraph that RelayoutParInPlace noted, once its edit is
+    // complete, when nothing else changed the layout since: its new lines
+    // take the old ones' places and no page is built again. The post-actions
+    // call it before they repaginate. (Formatting in the middle of an edit
+    // would resolve the paragraph's runs under the undo step's byte offsets.)
+    void FinishRelayoutInPlace();
+    int32_t InPlacePar = -1;         // the paragraph noted; -1 none
+    uint32_t InPlaceStamp = 0;       // InvalidationStamp when it was noted
+    uint32_t InvalidationStamp = 0;  // counts InvalidateFromPar calls
 
     // ---- placing pages in the view (arrange_pages.cpp) ----
     // Places the pages in the window's view: pages per row, row tops,

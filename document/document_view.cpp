@@ -253,8 +253,15 @@ int32_t TDoc::FittedZoom() {
 // ---- view modes ----
 
 void TDoc::DiscardLayout() {
-    for (int32_t i = 0; i < Pars.Count; ++i) Par(i)->Flags &= uint16_t(~kParLaidOut);
+    // Lines and pages are made anew for the view mode, the caret's page
+    // first; the rest is built when it is needed.
+    DiscardLines();
     ClearPages();
+    if (Pars.Count == 0) return;
+    TDocPos at = Caret;
+    PaginateToPos(at, kLineLater);
+    Caret.Page = at.Page;
+    Caret.Line = at.Line;
 }
 
 void TDoc::SetViewMode(uint8_t mode) {

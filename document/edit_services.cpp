@@ -1,7 +1,6 @@
 // What undo steps and operations ask of the rest of the document engine:
-// the post-actions record, invalidating and re-laying out paragraphs, the
-// paragraphs' cached indexes, table caches, the spelling restart, the edit
-// history and the header/footer fields.
+// the post-actions record, the paragraphs' cached indexes, table caches,
+// the spelling restart, the edit history and the header/footer fields.
 //
 // Most of these are the smallest honest stand-ins until layout, the
 // post-actions, the edit history and field updates exist; docs/pending.md
@@ -25,19 +24,6 @@ void TDoc::StoreSelectionInPostActions() {
     TPostActions& post = CurrentPostActions();
     post.Selection->Assign(*Selection);
     post.Caret = Caret;
-}
-
-void TDoc::InvalidateFromPar(int32_t i) {
-    // Nothing is laid out yet: every change repaginates from the first page.
-    if (i < 0 || i >= Pars.Count) return;
-    TPostActions& post = CurrentPostActions();
-    if (post.FirstPage == TPostActions::kNone || post.FirstPage > 0) post.FirstPage = 0;
-    ClearRange(post.RepaintRange);
-    if (CurrentOperation) StateFlags[kStateAutoFieldsStale] = 1;
-}
-
-void TDoc::RelayoutParInPlace(int32_t i) {
-    if (i >= 0 && i < Pars.Count) Par(i)->Reformat(false, 0);
 }
 
 void TDoc::RenumberParsFrom(int32_t i) {

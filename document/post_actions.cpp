@@ -4,15 +4,16 @@
 // tables and collapsed headings considered), scrolling, repainting and
 // the final caret placement.
 //
-// Layout and the view painter answer the pagination, scrolling and
-// repainting requests once they exist; until then the requests are
-// recorded in TDoc::ViewRequests (document/caret_view.cpp).
+// The view painter answers the scrolling and repainting requests once it
+// exists; until then they are recorded in TDoc::ViewRequests
+// (document/caret_view.cpp).
 
 #include <algorithm>
 
 #include "document/caret.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -30,9 +31,23 @@ TDocPos InsideDocument(const TDoc& doc, TDocPos pos) {
     return pos;
 }
 
-// The caret goes into the header/footer text of its page. Until pages
-// exist it stays in its paragraph, before the paragraph's mark.
-void PlaceCaretInHeaderFooterBox(TDoc& doc) { doc.Caret = InsideDocument(doc, doc.Caret); }
+// The caret goes into the header/footer text of its page: to the start of
+// the page's header or footer (the one holding the caret's paragraph, else
+// the header). Without such a page it stays in its paragraph, before the
+// paragraph's mark.
+void PlaceCaretInHeaderFooterBox(TDoc& doc) {
+    doc.Caret = InsideDocument(doc, doc.Caret);
+    if (doc.StoryOfPar(doc.Caret.Par) != kStoryHeaderFooter || doc.PageCount() == 0) return;
+    const TPage& page = *doc.PageAt(std::clamp(doc.Caret.Page, 0, doc.PageCount() - 1));
+    const TDocPos start{doc.Caret.Par, 0, 0, 0};
+    TField* field = page.HeaderField;
+    if (page.FooterField && PosInRangeInclusive(start, doc.FieldRange(*page.FooterField))) field = page.FooterField;
+    if (!field) field = page.FooterField;
+    if (!field) return;
+    const int32_t pageIndex = page.Index;
+    doc.Caret = InsideDocument(doc, doc.FieldRange(*field).Start);
+    doc.Caret.Page = pageIndex;
+}
 
 // A range end kept inside the document: offset 0 .. length.
 TDocPos RangeEndInside(const TDoc& doc, TDocPos p) {
@@ -60,10 +75,22 @@ void TDoc::ApplyPostActions() {
     PushState(kStatePostActionsPaging);
     PushState(kStateKeepViewRect);
 
-    // Repaginate from the first changed page to beyond the visible pages.
-    if (post.FirstPage != TPostActions::kNone) {
-        ViewRequests.RepaginatedFromPage = post.FirstPage;
-        PaginateToPar(InsideDocument(*this, post.Caret).Par);
+    // Repaginate from the first changed page to five pages beyond the
+    // visible ones (and the page of an edited header or footer); later
+    // pages are built when they are needed. Draft views with floating
+    // shapes build their long pages without the extra ones.
+    if (post.FirstPage != TPostActions::kNone) FinishRelayoutInPlace();
+    const bool repaginated = post.FirstPage != TPostActions::kNone;
+    if (repaginated) {
+        const TDocPos kept = Caret;
+        Caret = InsideDocument(*this, post.Caret);
+        int32_t target = std::max(post.FirstPage, LastVisiblePage());
+        if (HeaderFooterText) target = std::max(target, HeaderFooterPage);
+        const bool noExtra = ViewMode != kViewPrintLayout && HasFloatingShapes();
+        // A document without a window only drops the pages that changed;
+        // they are built again when asked for.
+        Paginate(post.FirstPage, Form ? target + (noExtra ? 0 : 5) : post.FirstPage - 1);
+        Caret = kept;
     }
 
     // The caret.
@@ -95,6 +122,22 @@ void TDoc::ApplyPostActions() {
     bool scrollToCaret = true;
     if (State(kStateKeepView) && post.ScrollX == TPostActions::kNone) scrollToCaret = false;
 
+    // The header or footer being edited after its pages were built again:
+    // the text of its page that holds the caret, laid out with its lines.
+    if (HeaderFooterText && repaginated && PageCount() > 0) {
+        HeaderFooterPage = std::clamp(HeaderFooterPage, 0, PageCount() - 1);
+        TPage& page = *PageAt(HeaderFooterPage);
+        const TDocPos start{Caret.Par, 0, 0, 0};
+        if (page.HeaderField && PosInRangeInclusive(start, FieldRange(*page.HeaderField)))
+            HeaderFooterText = page.HeaderField;
+        else if (page.FooterField && PosInRangeInclusive(start, FieldRange(*page.FooterField)))
+            HeaderFooterText = page.FooterField;
+        if (!InField(*this, HeaderFooterText, Caret))
+            Caret = InsideDocument(*this, FieldRange(*HeaderFooterText).Start);
+        page.RelayoutHeaderFooter(HeaderFooterText);
+        RestartSpellCheck();
+    }
+
     // A caret in a covered cell goes to a shown paragraph.
     while (Caret.Par + 1 < Pars.Count && IsVMergeContinuation(Caret.Par)) Caret = TDocPos{Caret.Par + 1, 0, 0, 0};
 
@@ -124,7 +167,12 @@ void TDoc::ApplyPostActions() {
         TStateFlag raw(*this, kStateRawFormats);
         SelectionChanged();
     }
-    PaginateToPar(Caret.Par);
+    // The caret's page is built. A document without a window shows no
+    // caret: it is laid out when asked to be, and kept current once it is.
+    if (Form || PageCount() > 0) {
+        TDocPos placed = Caret;
+        PaginateToPos(placed, kLineLater);
+    }
     UpdateCaretShape();
 
     // Scroll.
@@ -136,13 +184,13 @@ void TDoc::ApplyPostActions() {
             if (post.ScrollX == TPostActions::kNone) {
                 ScrollCaretIntoView(State(kStateSingleChar) ? 3 : 0);
             } else {
-                PaginateToPar(InsideDocument(*this, post.ScrollPos).Par);
+                if (Form) PaginateToPar(InsideDocument(*this, post.ScrollPos).Par);
                 ++ViewRequests.PointScrolls;
                 scrollToCaret = false;
             }
         }
     } else {
-        PaginateToEnd();
+        if (Form) PaginateToEnd();
         scrollToCaret = false;
     }
 

@@ -48,7 +48,9 @@ public:
         to = std::clamp(to, from, length);
         if (!Background) {
             Pars.insert(p);
-            const bool laidOut = par.LineCount() > 0;
+            // Pagination to the end gave every shown paragraph its lines; one
+            // without them (hidden under a heading) counts as one line.
+            const bool laidOut = (par.Flags & kParLaidOut) && par.LineCount() > 0;
             const int32_t firstLine = laidOut ? par.LineOfChar(from, 0, false) : 0;
             const int32_t lastLine = laidOut ? std::max(par.LineOfChar(to, 0, true), firstLine) : 0;
             for (int32_t l = firstLine; l <= lastLine; ++l) Lines.insert({p, l});

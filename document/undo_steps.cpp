@@ -36,7 +36,10 @@ namespace vlx {
 void MarkListLabelsStale(TDoc& doc) { doc.ListLabelsStale = true; }
 
 void ParTextChanged(TPar& par) {
-    par.Reformat(false, 0);
+    // The lines stay in their boxes, marked stale: re-laying the paragraph
+    // in place and finding the page to repaginate from need their places.
+    // Formatting gives them back.
+    par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
     par.Flags &= uint16_t(~kParWordsCurrent);
     if (CachedTextPar() == &par) ClearParTextCache();
 }

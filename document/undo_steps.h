@@ -626,8 +626,9 @@ public:
 
 // The steps' marks of deferred work.
 void MarkListLabelsStale(TDoc& doc);
-// Discards a paragraph's resolved runs, lines and cached words after its
-// text or format changed.
+// Marks a paragraph's resolved runs, lines and cached words stale after its
+// text or format changed; the lines keep their places until it is formatted
+// again.
 void ParTextChanged(TPar& par);
 // The end of the escapes without a position (attributes and field markers)
 // that begin at a byte offset of paragraph text. Run resolution changes

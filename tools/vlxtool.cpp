@@ -6,7 +6,7 @@
 //   vlxtool text IN                plain text of the body, UTF-8, with list
 //                                  labels as text files have them
 //   vlxtool render IN DIR [--dpi N] paint every page to DIR/page-NNN.png
-//   vlxtool info IN [--dump]       key: value lines about the document
+//   vlxtool info IN [--dump]       key: value lines about the document, its page count last
 // A command whose part of the program does not exist yet says so and exits 2;
 // a failure prints its reason and exits 1.
 
@@ -191,6 +191,8 @@ int Info(const char* path, bool dump) {
     std::printf("sections: %d\n", doc->Sections.Count);
     std::printf("fields: %d\n", doc->Fields.Count);
     PrintObjectCounts(*doc);
+    doc->PaginateToEnd();
+    std::printf("pages: %d\n", doc->PageCount());
     if (dump) {
         const std::string text = DumpDocument(*doc, kDumpNoTimes);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -699,11 +699,21 @@ bool TTableLayout::Run() {
 
     bool rejected = false;
     bool complete = false;
+    int32_t lastRow = -1;
     for (;;) {
         if (!StartRowPart()) {
             if (Part == 0) return SkipPlacedTable();
             break;
         }
+        // Each complete row part is followed by a later row; a damaged table
+        // whose rows say otherwise ends here instead of looping.
+        if (RowIndex <= lastRow) {
+            P.RollBackToMark(kMarkRowPart);
+            Current.clear();
+            P.CommitMark(kMarkRowPart);
+            break;
+        }
+        lastRow = RowIndex;
         MakeCellBoxes();
         MakeRowEndBox();
         bool accepted = LayOutCells();

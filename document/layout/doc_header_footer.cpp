@@ -1,18 +1,179 @@
-// Headers and footers of the laid-out pages.
+// Headers and footers of the laid-out pages. Each page lays out its header
+// and footer once while it is built, to learn how much room they take; the
+// lines are given back afterwards, as the text is laid out again for each
+// page when it is painted (its page fields differ per page). The header or
+// footer being edited keeps its lines on its page.
+
+#include <algorithm>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/section.h"
 
 namespace vlx {
 
-void TDoc::LayOutHeadersFooters(TPage& /*page*/) {}
+namespace {
 
-void TDoc::LayOutHeaderFooter(TPage& /*page*/, int32_t /*kind*/) {}
+bool IsFooterKind(int32_t kind) {
+    return kind == TDoc::kEvenFooter || kind == TDoc::kFooter || kind == TDoc::kFirstFooter;
+}
 
-void TDoc::UpdatePageFields(TField* /*field*/, int32_t /*pageIndex*/, TDocRange& /*range*/) {}
+// The header/footer text of that kind for a page of the section: the
+// section's own, else the nearest earlier section's.
+TField* HeaderFooterOfKind(const TDoc& doc, const TSection* section, int32_t kind) {
+    int32_t s = section ? doc.Sections.IndexOf(section) : -1;
+    for (; s >= 0; --s)
+        if (TField* field = doc.Sections.Item(s)->HeaderFooter[kind]) return field;
+    return nullptr;
+}
 
-void TPage::RelayoutHeaderFooter(TField* /*field*/) {}
+TPageParams PageParamsOf(const TSection& section) {
+    TPageParams params = section.PageParams;
+    ClampPageParams(params);
+    return params;
+}
 
-void TPage::ClearEditedHeaderFooter() {}
+// A header or footer takes at most a third of the room between the header
+// and footer distances.
+int32_t MaxHeaderFooterHeight(const TPage& page, const TPageParams& params) {
+    return std::max(0, (page.Height() - params[kHeaderDistance] - params[kFooterDistance]) / 3);
+}
+
+// Puts the empty box at its starting place: a header at the header
+// distance, a footer at the bottom margin, growing downwards.
+void ResetHeaderFooterBox(TDoc& doc, TPage& page, TBox& box, const TSection& section, bool footer) {
+    const TPageParams params = PageParamsOf(section);
+    int32_t left = 0;
+    int32_t right = 0;
+    doc.PageMargins(section, page.Index, left, right);
+    const int32_t y = footer ? page.Height() - params[kMarginBottom] : params[kHeaderDistance];
+    box.Flags = kBoxStory | (footer ? kBoxFooter : 0u);
+    box.Story = kStoryHeaderFooter;
+    box.Bounds = {0, y, page.Width(), y};
+    box.Insets = {left, 0, right, 0};
+    box.MaxHeight = MaxHeaderFooterHeight(page, params);
+}
+
+// Lays the header/footer text into the box with this page's field results
+// and stacks it: a header from the top and at least down to the top margin;
+// a footer to the bottom, ending at the footer distance from the page
+// bottom. Only the box itself counts against the page while it grows.
+void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, const TSection& section, bool footer) {
+    TDocRange range = doc.FieldRange(field);
+    {
+        TStateFlag values(doc, kStatePageFieldValues);
+        doc.UpdatePageFields(&field, page.Index, range);
+    }
+    if (range.Start.Par < 0 || range.Start.Par >= doc.Pars.Count ||
+        doc.StoryOfPar(range.Start.Par) != kStoryHeaderFooter)
+        return;
+    range.End.Par = std::min(range.End.Par, doc.Pars.Count - 1);
+
+    TList others;
+    others.Assign(page);
+    page.SetCount(0);
+    page.AddChild(&box);
+    // Floating shapes do not take part yet (nothing places them on pages),
+    // so the text is laid out once.
+    box.Paginate(range);
+    page.Assign(others);
+
+    const TPageParams params = PageParamsOf(section);
+    if (!footer) {
+        box.Bounds.Bottom = std::max(box.Bounds.Bottom, params[kMarginTop]);
+        box.StackTop();
+    } else {
+        const int32_t limit = page.Height() - params[kFooterDistance];
+        box.Bounds.Bottom = std::max(box.Bounds.Bottom, limit);
+        box.StackBottom();
+        const int32_t excess = box.Bounds.Bottom - limit;
+        if (excess > 0) {
+            box.Bounds.Top -= excess;
+            box.Bounds.Bottom -= excess;
+        }
+    }
+}
+
+}  // namespace
+
+void TDoc::LayOutHeadersFooters(TPage& page) {
+    TSection* section = page.Section;
+    if (!section) return;
+    int32_t header = kHeader;
+    int32_t footer = kFooter;
+    const TPageParams& params = section->PageParams;
+    const int32_t first = std::clamp(section->FirstPar, 0, std::max(Pars.Count - 1, 0));
+    const TPar* firstPar = Pars.Count > 0 ? Par(first) : nullptr;
+    const bool firstPlaced = firstPar && firstPar->LineCount() > 0 && firstPar->LineAt(0)->Box;
+    if (params.ByteAt(kTitlePageByte) && !firstPlaced) {
+        header = kFirstHeader;
+        footer = kFirstFooter;
+    } else if (params.ByteAt(kOddEvenHeadersByte) && PageCount() % 2 == 0) {
+        header = kEvenHeader;
+        footer = kEvenFooter;
+    }
+    LayOutHeaderFooter(page, header);
+    LayOutHeaderFooter(page, footer);
+    if (page.Shapes.Count > 0) page.MakeShapeRectsPageRelative();
+}
+
+void TDoc::LayOutHeaderFooter(TPage& page, int32_t kind) {
+    if (kind < 0 || kind >= kHeaderFooterSlots || !page.Section) return;
+    const bool footer = IsFooterKind(kind);
+    if ((footer ? page.FooterBox : page.HeaderBox) != nullptr) return;
+    TField* field = HeaderFooterOfKind(*this, page.Section, kind);
+    if (!field) return;
+
+    TBox* box = TBox::Acquire(page, kKindBox);
+    ResetHeaderFooterBox(*this, page, *box, *page.Section, footer);
+    page.AddChild(box);
+    LayOutHeaderFooterText(*this, page, *box, *field, *page.Section, footer);
+
+    const TPageParams params = PageParamsOf(*page.Section);
+    if (footer) {
+        page.FooterField = field;
+        page.FooterBox = box;
+        page.Insets.Bottom = params[kFooterDistance];
+    } else {
+        page.HeaderField = field;
+        page.HeaderBox = box;
+        page.Insets.Top = params[kHeaderDistance];
+    }
+    box->MaxHeight = box->Height();
+    if (page.Shapes.Count > 0) page.MakeShapeRectsPageRelative();
+    // The text is laid out again for each page when it is painted.
+    box->ReleaseChildren();
+}
+
+void TDoc::UpdatePageFields(TField* /*field*/, int32_t /*pageIndex*/, TDocRange& range) {
+    // The page-dependent fields keep their stored results until field
+    // updating computes them per page; the range takes in its last
+    // paragraph whole.
+    if (range.End.Par >= 0 && range.End.Par < Pars.Count) range.End.Offset = Par(range.End.Par)->Length;
+}
+
+void TPage::RelayoutHeaderFooter(TField* field) {
+    if (!Doc || !field || !Section) return;
+    const bool header = field == HeaderField && HeaderBox;
+    const bool footer = !header && field == FooterField && FooterBox;
+    if (!header && !footer) return;
+    TBox& box = *(header ? HeaderBox : FooterBox);
+    box.ReleaseChildren();
+    ResetHeaderFooterBox(*Doc, *this, box, *Section, footer);
+    LayOutHeaderFooterText(*Doc, *this, box, *field, *Section, footer);
+    box.MaxHeight = box.Height();
+    if (Shapes.Count > 0) MakeShapeRectsPageRelative();
+    UpdateDeviceRects();
+}
+
+void TPage::ClearEditedHeaderFooter() {
+    const TField* edited = Doc ? Doc->HeaderFooterText : nullptr;
+    if (!edited) return;
+    if (edited == HeaderField && HeaderBox) HeaderBox->ReleaseChildren();
+    if (edited == FooterField && FooterBox) FooterBox->ReleaseChildren();
+}
 
 }  // namespace vlx

@@ -1,9 +1,245 @@
-// Keeping the laid-out pages current after edits.
+// Keeping the laid-out pages current after edits: which page an edit must
+// repaginate from, and re-laying an edited paragraph in place when its line
+// structure stays the same (typing inside a line).
+
+#include <algorithm>
+#include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "foundation/handles.h"
 
 namespace vlx {
 
-bool TDoc::LinesUniform(int32_t /*i*/) const { return false; }
+namespace {
+
+// The laid-out page that holds the line, or none. A line's box is live
+// while the line points to it (a released box detaches its lines).
+TPage* PageOfLine(const TDoc& doc, const TLine* line) {
+    if (!line || !line->Box) return nullptr;
+    const auto* box = static_cast<const TBox*>(line->Box);
+    TBox* root = box->Kind == kKindPage ? const_cast<TBox*>(box) : box->Page;
+    if (!root || root->Kind != kKindPage) return nullptr;
+    auto* page = static_cast<TPage*>(root);
+    if (page->Index < 0 || page->Index >= doc.PageCount() || doc.PageAt(page->Index) != page) return nullptr;
+    return page;
+}
+
+// The page of the paragraph's first line. An edited paragraph keeps its
+// old lines in their boxes (marked not laid out) until it is formatted
+// again, so this answers for it too.
+int32_t PageOfFirstLine(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    if (par.LineCount() == 0) return -1;
+    const TPage* page = PageOfLine(doc, par.LineAt(0));
+    return page ? page->Index : -1;
+}
+
+// For a main-text paragraph within the laid-out pages that has lost its
+// lines: the page of the last placed line before it, where its text would
+// follow. -1 when the paragraph lies beyond the pages built so far.
+int32_t PageAfterEarlierText(const TDoc& doc, int32_t p) {
+    if (doc.PageCount() == 0) return -1;
+    const TLine* last = doc.PageAt(doc.PageCount() - 1)->LastLine(StoryBit(kStoryMain));
+    const int32_t lastPlaced = last && last->Par ? last->Par->Index() : -1;
+    if (!doc.PaginationComplete && p > lastPlaced) return -1;
+    for (int32_t q = p - 1; q >= 0; --q) {
+        const TPar& par = *doc.Par(q);
+        if (par.LineCount() == 0) continue;
+        if (const TPage* page = PageOfLine(doc, par.LineAt(par.LineCount() - 1))) return page->Index;
+    }
+    return 0;
+}
+
+bool HasPendingNotes(const TPage& page) {
+    return (page.PendingFootnotes && page.PendingFootnotes->Count() > 0) ||
+           (page.PendingEndnotes && page.PendingEndnotes->Count() > 0);
+}
+
+// The header/footer text that holds paragraph i: the last block start in
+// the story up to that paragraph. Read from the markers themselves, as an
+// edit may be half done: rebuilding the field index now would resolve the
+// runs under the undo step's feet.
+TField* HeaderFooterOfPar(const TDoc& doc, int32_t i) {
+    const int32_t first = doc.StoryFirstPar(kStoryHeaderFooter);
+    for (int32_t p = i; p >= first && p >= 0; --p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        TField* found = nullptr;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t size = ItemSizeAt(t, at);
+            if (size <= 0) break;
+            if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldStart)
+                if (TField* field = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                    field && field->Class == kFieldHeaderFooter)
+                    found = field;
+            at += size;
+        }
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// The first page whose header or footer is the header/footer text holding
+// paragraph i; -1 when none.
+int32_t PageOfHeaderFooterPar(const TDoc& doc, int32_t i) {
+    const TField* block = HeaderFooterOfPar(doc, i);
+    if (!block) return -1;
+    for (int32_t k = 0; k < doc.PageCount(); ++k) {
+        const TPage& page = *doc.PageAt(k);
+        if (page.HeaderField == block || page.FooterField == block) return k;
+    }
+    return -1;
+}
+
+// Line flags that keep a paragraph from being re-laid in place: a section
+// mark beside the line, a lone section break, a cut where a range ended.
+constexpr uint32_t kNotUniformFlags = kLineSectionBreak | kLineBeforeSectionMark | kLineLoneSectionBreak | kLineCut;
+
+}  // namespace
+
+void TDoc::InvalidateFromPar(int32_t i) {
+    if (i < 0 || i >= Pars.Count) return;
+    ++InvalidationStamp;
+    TPostActions& post = CurrentPostActions();
+    const bool headerFooter = StoryOfPar(i) == kStoryHeaderFooter;
+    int32_t page = -1;
+    if (PageCount() == 0) {
+        // Nothing is laid out: pages are built from the start anyway.
+    } else if (headerFooter) {
+        page = PageOfHeaderFooterPar(*this, i);
+    } else {
+        // Text above that keeps with this paragraph moves with it.
+        const int32_t story = StoryOfPar(i);
+        int32_t p = std::clamp(NearestVisiblePar(i), 0, Pars.Count - 1);
+        const int32_t first = StoryFirstPar(story);
+        while (p > first && StoryOfPar(p - 1) == story && Par(p - 1)->Format.KeepWithNext) --p;
+        // A table row is laid out whole, after the row above it.
+        if (IsTablePar(p)) {
+            int32_t end = RowEndPar(p);
+            const int32_t rowFirst = RowFirstPar(p);
+            if (rowFirst > 0 && IsTablePar(rowFirst - 1)) end = rowFirst - 1;
+            if (end >= 0 && end < Pars.Count && PageOfFirstLine(*this, end) >= 0)
+                p = end;
+            else
+                p = std::clamp(end == rowFirst - 1 ? RowFirstPar(end) : rowFirst, 0, Pars.Count - 1);
+        }
+        page = PageOfFirstLine(*this, p);
+        if (page < 0 && story == kStoryMain) page = PageAfterEarlierText(*this, p);
+    }
+    if (page >= 0) {
+        if (page > 0) --page;
+        if (post.FirstPage == TPostActions::kNone || post.FirstPage > page) {
+            // Note text carried over from the page before continues here.
+            while (page > 0 && HasPendingNotes(*PageAt(page - 1))) --page;
+            post.FirstPage = page;
+        }
+    }
+    ClearRange(post.RepaintRange);
+    if (CurrentOperation) {
+        StateFlags[kStateAutoFieldsStale] = 1;
+        if (headerFooter) StateFlags[kStateHeaderFooterFieldsStale] = 1;
+    }
+}
+
+bool TDoc::LinesUniform(int32_t i) const {
+    if (i < 0 || i >= Pars.Count) return false;
+    const TPar& par = *Par(i);
+    const int32_t n = par.LineCount();
+    if (n == 0) return false;
+    const int32_t width = par.LineAt(0)->Right;
+    for (int32_t k = 0; k < n; ++k) {
+        const TLine& line = *par.LineAt(k);
+        if (line.Right != width || (line.Flags & kNotUniformFlags)) return false;
+    }
+    return true;
+}
+
+void TDoc::RelayoutParInPlace(int32_t i) {
+    if (i < 0 || i >= Pars.Count) return;
+    TPostActions& post = CurrentPostActions();
+    if (post.FirstPage != TPostActions::kNone) {
+        InvalidateFromPar(i);
+        return;
+    }
+    TPar& par = *Par(i);
+    const bool placed = par.LineCount() > 0 && PageOfLine(*this, par.LineAt(0));
+    const TDocRange saved = post.RepaintRange;
+    InvalidateFromPar(i);
+    // The paragraph keeps its old lines in their places until the edit is
+    // complete; then FinishRelayoutInPlace tries to lay it out in place.
+    if (placed && IsCollapsedRange(saved) && &post == PostActions.get() && StoryOfPar(i) != kStoryHeaderFooter) {
+        InPlacePar = i;
+        InPlaceStamp = InvalidationStamp;
+        return;
+    }
+    par.Reformat(false, 0);
+}
+
+void TDoc::FinishRelayoutInPlace() {
+    const int32_t i = InPlacePar;
+    InPlacePar = -1;
+    if (i < 0 || i >= Pars.Count || InPlaceStamp != InvalidationStamp) return;
+    TPostActions& post = *PostActions;
+    TPar& par = *Par(i);
+    if (post.FirstPage == TPostActions::kNone || par.LineCount() == 0 || !PageOfLine(*this, par.LineAt(0))) return;
+
+    // Typing inside a line: when the lines come out as many and as tall as
+    // before, each new line takes its predecessor's place and no page moves.
+    bool inPlace = !(par.Flags & (kParFlowsAround | kParHasDropCap)) && !par.HasHardBreak(false) && LinesUniform(i) &&
+                   !par.HasNoteNumberChar();
+    const int32_t n = par.LineCount();
+    std::vector<TPaginatedLineInfo> places;
+    if (inPlace) {
+        places.reserve(size_t(n));
+        for (int32_t k = 0; k < n; ++k) {
+            const TLine& line = *par.LineAt(k);
+            if (line.Flags & kLineFitsPage) inPlace = false;
+            places.emplace_back(line);
+        }
+    }
+    if (inPlace) {
+        const auto* box = static_cast<const TBox*>(par.LineAt(0)->Box);
+        int32_t right = par.Format.RightIndent;
+        if (ViewMode != kViewPrintLayout && right < 0) right = 0;
+        if (!(par.Flags & kParRunsResolved)) par.ResolveRuns();
+        // Formatting gives the old lines back, which empties their slots in
+        // the boxes; the new ones fill the same slots.
+        par.FormatLines(0, box->TextWidth(i) - right, nullptr);
+        inPlace = par.LineCount() == n;
+        for (int32_t k = 0; inPlace && k < n; ++k) {
+            const TLine& line = *par.LineAt(k);
+            inPlace = line.Height == places[size_t(k)].Height && !(line.Flags & (kLineFitsPage | kNotUniformFlags));
+        }
+    }
+    if (!inPlace) {
+        par.Reformat(false, 0);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        TLine& line = *par.LineAt(k);
+        places[size_t(k)].Restore(line);
+        auto* into = static_cast<TBox*>(line.Box);
+        if (into && line.BoxIndex >= 0 && line.BoxIndex < into->Lines.Count)
+            into->Lines.SetItem(line.BoxIndex, &line);
+        else
+            line.Box = nullptr;
+    }
+    par.Flags |= kParLaidOut;
+    if (par.Label) par.Label->CachedIndex = i;
+    post.RepaintRange = TDocRange{TDocPos{i, 0, 0, 0}, TDocPos{i, par.Length, 0, 0}};
+    post.FirstPage = TPostActions::kNone;
+    // A cell box knows the range of its cell's text.
+    for (TBox* up = static_cast<TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
+        if (up->Kind == kKindCellBox) {
+            auto* cell = static_cast<TCellBox*>(up);
+            GetCellRange(i, cell->Range);
+            if (cell->Row) GetRowRange(i, cell->RowRange);
+            break;
+        }
+}
 
 }  // namespace vlx

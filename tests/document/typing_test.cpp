@@ -370,10 +370,11 @@ TEST(TypingCommands, UndoAndRedoAfterRunResolutionAreExact) {
         const std::string before = t.Print();
         doc.Selection->SetRange(0, 6, 0, 11);
         Type(doc, u"W");
-        const int32_t size = doc.Par(0)->Text->Size;
+        // The command's post-actions laid the paragraph out again, which
+        // resolved its runs already.
+        ASSERT_TRUE(doc.Par(0)->IsPlaced());
         const std::string typed = t.Print();
         ResolveAll(doc);
-        ASSERT_LT(doc.Par(0)->Text->Size, size) << "resolution dropped nothing";
         if (typeMore) {
             Type(doc, u"x");
             ResolveAll(doc);

@@ -524,13 +524,24 @@ private:
     std::mt19937 Rng;
 };
 
+// The post-actions lay out the changed text again, and layout resolves the
+// runs of what it lays out, dropping escapes that change nothing: the
+// fingerprint shows what the escapes do, not how they are written.
+std::string Settled(TDoc& doc, TUndoDoc& f) {
+    std::string out = DumpDocument(doc, kDumpNoTimes | kDumpEscapeChanges);
+    const std::string all = Fingerprint(doc, f.List.get());
+    const size_t fields = all.find("\nfield 0:");
+    if (fields != std::string::npos) out += all.substr(fields + 1);
+    return out;
+}
+
 TEST(UndoSteps, RandomSequencesUndoAndRedoExactly) {
     int32_t steps = 0;
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         TUndoDoc f;
         TDoc& doc = *f.Doc;
         TRandomSteps random(f, seed);
-        const std::string before = Fingerprint(doc, f.List.get());
+        const std::string before = Settled(doc, f);
         const int32_t operations = random.Rand(1, 6);
         for (int32_t o = 0; o < operations; ++o) {
             doc.BeginOperation(kUndoOperation);
@@ -547,13 +558,13 @@ TEST(UndoSteps, RandomSequencesUndoAndRedoExactly) {
             }
             doc.EndOperation(doc.PopOperation());
         }
-        const std::string after = Fingerprint(doc, f.List.get());
+        const std::string after = Settled(doc, f);
         doc.UndoAll();
-        ASSERT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), before), "") << "undo, seed " << seed;
+        ASSERT_EQ(FirstDifference(Settled(doc, f), before), "") << "undo, seed " << seed;
         doc.RedoAll();
-        ASSERT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), after), "") << "redo, seed " << seed;
+        ASSERT_EQ(FirstDifference(Settled(doc, f), after), "") << "redo, seed " << seed;
         doc.UndoAll();
-        ASSERT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), before), "") << "undo again, seed " << seed;
+        ASSERT_EQ(FirstDifference(Settled(doc, f), before), "") << "undo again, seed " << seed;
     }
     EXPECT_GT(steps, 1500);
 }
@@ -569,15 +580,13 @@ TEST(UndoSteps, EveryKindUndoesAndRedoes) {
             std::unique_ptr<TSubOperation> step = random.Make(kind);
             if (!step) continue;
             ++made;
-            const std::string before = Fingerprint(doc, f.List.get());
+            const std::string before = Settled(doc, f);
             DoInOperation(doc, std::move(step));
-            const std::string after = Fingerprint(doc, f.List.get());
+            const std::string after = Settled(doc, f);
             doc.Undo();
-            EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), before), "")
-                    << "kind " << kind << " seed " << seed;
+            EXPECT_EQ(FirstDifference(Settled(doc, f), before), "") << "kind " << kind << " seed " << seed;
             doc.Redo();
-            EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), after), "")
-                    << "kind " << kind << " seed " << seed;
+            EXPECT_EQ(FirstDifference(Settled(doc, f), after), "") << "kind " << kind << " seed " << seed;
         }
         EXPECT_GT(made, 0) << "kind " << kind;
     }

@@ -7,11 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "document/document.h"
+#include "tests/formats/rtf_read_util.h"
 
 extern char** environ;
 
@@ -162,6 +168,42 @@ TEST_F(VlxToolTest, NoExceptionEscapes) {
             }
         }
     }
+}
+
+// The number after "pages: " in the tool's output; -1 when missing.
+int32_t PagesLine(const std::string& out) {
+    const size_t at = out.rfind("\npages: ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 8);
+}
+
+TEST_F(VlxToolTest, InfoLaysOutEveryCorpusRtfAndCountsItsPages) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(VLX_CORPUS) / "rtf"))
+        if (entry.is_regular_file() && entry.path().extension() == ".rtf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    int32_t compared = 0;
+    for (const fs::path& file : files) {
+        const TRun run = Run({"info", file.string()});
+        ASSERT_TRUE(run.Exited) << file;
+        EXPECT_EQ(run.Status, 0) << file << "\n" << run.Err;
+        const int32_t ours = PagesLine(run.Out);
+        EXPECT_GE(ours, 1) << file << "\n" << run.Out;
+        // The page count the producing program stored (\nofpages), if any.
+        TDoc doc;
+        ReadRtfText(doc, ReadFileBytes(file.string()));
+        const int32_t theirs = doc.FileInfo.Pages;
+        std::printf("%-60s ours %4d  stored %4d\n", file.filename().string().c_str(), ours, theirs);
+        if (theirs <= 0) continue;
+        ++compared;
+        // The fonts here are not the producer's (other metrics break lines
+        // elsewhere), and producers store the count of their last statistics
+        // update, not always of the saved text: a page or a fifth of the
+        // count apart, whichever is more, is the same layout.
+        const int32_t tolerance = std::max(1, theirs / 5);
+        EXPECT_LE(std::abs(ours - theirs), tolerance) << file << ": ours " << ours << ", stored " << theirs;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/command_entry.h"
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "foundation/memory.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tests/support/layout_checks.h"
+#include "tests/support/layout_documents.h"
+
+namespace vlx {
+namespace {
+
+// Ten lines of exactly 240 twips a page.
+std::string Rtf(const std::string& setup, const std::string& body) {
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh5280"
+           "\\margl1440\\margr1440\\margt1440\\margb1440" +
+           setup + body + "}";
+}
+
+std::string Line(const std::string& props = "", const std::string& text = "Line") {
+    return "\\pard\\plain\\sl-240\\slmult0" + props + " " + text + "\\par ";
+}
+
+std::string Lines(int32_t n, const std::string& props = "") {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += Line(props);
+    return body;
+}
+
+int32_t PageOf(const TLine* line) {
+    if (!line || !line->Box) return -1;
+    return static_cast<const TBox*>(line->Box)->Page->Index;
+}
+int32_t FirstPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOf(par.LineAt(0)) : -1;
+}
+
+// The pages as boxes and lines, first to last (or to page `count`).
+std::string Dump(const TDoc& doc, int32_t count = 0x7FFFFFFF) {
+    std::string dump;
+    for (int32_t k = 0; k < doc.PageCount() && k < count; ++k) dump += DumpBoxTree(*doc.PageAt(k));
+    return dump;
+}
+
+// Pages built again come from the pool reset: a mark on the pages there are
+// now tells later which of them stayed. Counting takes the marks off.
+constexpr int32_t kMark = -7;
+void MarkPages(TDoc& doc) {
+    for (int32_t k = 0; k < doc.PageCount(); ++k) doc.PageAt(k)->Bounds.Left = kMark;
+}
+int32_t CountKeptPages(TDoc& doc) {
+    int32_t kept = 0;
+    for (int32_t k = 0; k < doc.PageCount(); ++k)
+        if (doc.PageAt(k)->Bounds.Left == kMark) {
+            ++kept;
+            doc.PageAt(k)->Bounds.Left = 0;
+        }
+    return kept;
+}
+
+// The pages laid out again from nothing, to compare with.
+std::string DumpFromScratch(TDoc& doc, int32_t count) {
+    doc.ClearPages();
+    doc.DiscardLines();
+    doc.Paginate(0, count - 1);
+    return Dump(doc, count);
+}
+
+// A document shown in a window of 1000 x 800 pixels, typed into through
+// the command that the keyboard runs.
+struct TShown {
+    TDoc Doc;
+    TDocForm Window{Doc};
+    explicit TShown(const std::string& rtf) {
+        EXPECT_NE(ReadRtfText(Doc, rtf), 0);
+        Window.ClientWidth = 1000;
+        Window.ClientHeight = 800;
+        Window.ClientRect = {0, 0, 1000, 800};
+        Doc.Form = &Window;
+    }
+    ~TShown() { Doc.Form = nullptr; }
+
+    void Type(char16_t ch) {
+        TMemory text;
+        text.AppendWideString(std::u16string_view(&ch, 1));
+        Doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+    }
+};
+
+TEST(InvalidateFromPar, RepaginatesFromThePageBeforeTheFirstLineOfTheChange) {
+    // Paragraphs 0-99 of one line each, pages 0-9; paragraphs 40-52 keep
+    // with the next one (a chain longer than a page).
+    std::string body = Lines(40) + Lines(13, "\\keepn") + Lines(47);
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("", body)), 0);
+    doc.PaginateToEnd();
+    ASSERT_GE(doc.PageCount(), 10);
+    const int32_t chain = FirstPageOf(doc, 40);
+    struct TCase {
+        int32_t Par;
+        int32_t FirstPage;
+    };
+    const std::vector<TCase> cases = {
+            {0, 0},
+            {5, 0},
+            {FirstPageOf(doc, 90) > 0 ? 90 : 5, std::max(FirstPageOf(doc, 90) - 1, 0)},
+            {53, std::max(chain - 1, 0)},  // the chain moves with its last paragraph's successor
+            {45, std::max(chain - 1, 0)},
+    };
+    ASSERT_LT(chain, FirstPageOf(doc, 53));
+    for (const TCase& c : cases) {
+        doc.PostActions->Reset();
+        doc.InvalidateFromPar(c.Par);
+        EXPECT_EQ(doc.PostActions->FirstPage, c.FirstPage) << "paragraph " << c.Par;
+    }
+    // An earlier page already recorded stays.
+    doc.PostActions->Reset();
+    doc.InvalidateFromPar(5);
+    doc.InvalidateFromPar(90);
+    EXPECT_EQ(doc.PostActions->FirstPage, 0);
+}
+
+TEST(InvalidateFromPar, NoteTextCarriedOverMovesTheStartBack) {
+    // A footnote of 25 lines on the first page's last line runs over the
+    // next pages.
+    std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} ";
+    for (int32_t i = 0; i < 25; ++i) note += "Note line\\line ";
+    note += "}";
+    std::string body = Lines(9) + Line("", "With note" + note) + Lines(60);
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("", body)), 0);
+    doc.PaginateToEnd();
+    // The first page whose predecessor carries no note text over, and a
+    // paragraph two pages further on.
+    int32_t carrying = -1;
+    for (int32_t k = 1; k < doc.PageCount(); ++k) {
+        const TPage& before = *doc.PageAt(k - 1);
+        if (before.PendingFootnotes && before.PendingFootnotes->Count() > 0) carrying = k;
+    }
+    ASSERT_GT(carrying, 0) << "the note does not run over";
+    int32_t par = -1;
+    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && par < 0; ++i)
+        if (FirstPageOf(doc, i) == carrying + 1) par = i;
+    ASSERT_GE(par, 0);
+    doc.PostActions->Reset();
+    doc.InvalidateFromPar(par);
+    EXPECT_LT(doc.PostActions->FirstPage, carrying);
+}
+
+TEST(InvalidateFromPar, HeaderTextRepaginatesFromBeforeItsFirstPage) {
+    const std::string setup = "\\facingp\\titlepg{\\headerf" + Line("", "F") + "}{\\headerr" + Line("", "R") + "}";
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf(setup, Lines(45))), 0);
+    doc.PaginateToEnd();
+    ASSERT_GE(doc.PageCount(), 3);
+    const TField* odd = doc.PageAt(2)->HeaderField;
+    ASSERT_NE(odd, nullptr);
+    doc.PostActions->Reset();
+    doc.InvalidateFromPar(doc.FieldRange(*odd).Start.Par);
+    EXPECT_EQ(doc.PostActions->FirstPage, 1);
+}
+
+TEST(RelayoutParInPlace, TypingInsideALineMovesNoPage) {
+    std::string text;
+    for (int32_t i = 0; i < 60; ++i) text += "word ";
+    TShown shown(Rtf("", Lines(45) + Line("", text) + Lines(40)));
+    TDoc& doc = shown.Doc;
+    doc.PaginateToEnd();
+    const int32_t count = doc.PageCount();
+    MarkPages(doc);
+    const TPar& par = *doc.Par(45);
+    ASSERT_GT(par.LineCount(), 2);
+    const int32_t lines = par.LineCount();
+    const TObject* box = par.LineAt(1)->Box;
+    const int32_t top = par.LineAt(1)->Top;
+
+    doc.Caret = TDocPos{45, par.LineAt(1)->First + 2, 0, 0};
+    shown.Type(u'x');
+
+    EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
+    ASSERT_EQ(doc.PageCount(), count);
+    EXPECT_EQ(CountKeptPages(doc), count);
+    ASSERT_EQ(par.LineCount(), lines);
+    EXPECT_EQ(par.LineAt(1)->Box, box);
+    EXPECT_EQ(par.LineAt(1)->Top, top);
+    EXPECT_TRUE(par.IsPlaced());
+    for (int32_t k = 0; k < count; ++k) EXPECT_EQ(CheckLinesInsideBoxes(*doc.PageAt(k)), "") << "page " << k;
+    const std::string after = Dump(doc);
+    EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+}
+
+TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayout) {
+    TShown shown(Rtf("", Lines(120)));
+    TDoc& doc = shown.Doc;
+    doc.PaginateToEnd();
+    ASSERT_EQ(doc.PageCount(), 12);
+    MarkPages(doc);
+    doc.Caret = TDocPos{75, 2, 0, 0};  // page 7
+    shown.Type(u'\r');
+    // Pages 0-5 stay; page 6 on are built again up to five past the visible
+    // ones (or to the end).
+    EXPECT_EQ(CountKeptPages(doc), 6);
+    const int32_t last = std::max(6, doc.LastVisiblePage()) + 5;
+    EXPECT_EQ(doc.PageCount(), std::min(last + 1, 13));
+    const int32_t count = doc.PageCount();
+    const std::string after = Dump(doc);
+    EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+}
+
+// About 1,000 pages of mixed text, tables and notes.
+const std::string& ThousandPageRtf() {
+    static const std::string rtf = [] {
+        std::mt19937 random(26);
+        return MixedDocumentRtf([&random] { return uint32_t(random()); }, 4000, false);
+    }();
+    return rtf;
+}
+
+TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToFivePastTheVisibleOnes) {
+    TShown shown(ThousandPageRtf());
+    TDoc& doc = shown.Doc;
+    doc.PaginateToEnd();
+    ASSERT_GT(doc.PageCount(), 900);
+    // Show page 500 and put the caret at the start of its first text line
+    // outside tables.
+    doc.ScrollToY(doc.PageViewRect(500).Top);
+    TList lines;
+    doc.PageAt(500)->CollectLines(StoryBit(kStoryMain), lines);
+    int32_t par = -1;
+    for (int32_t i = 0; i < lines.Count && par < 0; ++i) {
+        const TLine& line = *lines.ItemAs<TLine>(i);
+        if (line.Par && !doc.IsTablePar(line.Par->Index()) && line.Par->Length > 1) {
+            par = line.Par->Index();
+            doc.Caret = TDocPos{par, line.First, 0, 0};
+        }
+    }
+    ASSERT_GE(par, 0);
+    const int32_t start = FirstPageOf(doc, par);
+    MarkPages(doc);
+
+    shown.Type(u'\r');  // a new paragraph: the pages after it move
+
+    // Kept: the pages before the one before the paragraph's first line
+    // (fewer when notes run over from the pages before).
+    const int32_t kept = CountKeptPages(doc);
+    EXPECT_LE(kept, start - 1);
+    EXPECT_GE(kept, start - 10);
+    const int32_t rebuilt = doc.PageCount() - kept;
+    EXPECT_EQ(doc.PageCount(), std::max(kept, doc.LastVisiblePage()) + 6);
+    EXPECT_LT(rebuilt, 30) << "the driver rebuilt " << rebuilt << " pages";
+    EXPECT_FALSE(doc.PaginationComplete);
+    // The same pages as a layout from scratch.
+    const int32_t count = doc.PageCount();
+    const std::string after = Dump(doc);
+    EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+}
+
+}  // namespace
+}  // namespace vlx
