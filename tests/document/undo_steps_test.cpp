@@ -102,6 +102,16 @@ private:
     }
 
     // Text with some formatting, objects and new bookmarks.
+    // Inserted content ends with the format in effect behind the insertion
+    // point, as the document's insertion writes it, so that the text after
+    // it keeps its look.
+    void RestoreFormatAt(TStream& s, int32_t par, int32_t offset) {
+        TCharFormat format;
+        D.CharFormatInPar(par, offset, format);
+        for (int32_t code = kCharBold; code <= kCharItalic; ++code) s.Code(uint8_t(code), format.Attr[code]);
+        s.Code(kCharSize, format.Attr[kCharSize]);
+    }
+
     void Run(TStream& s) {
         const int32_t items = Rand(1, 5);
         for (int32_t k = 0; k < items; ++k) {
@@ -154,7 +164,9 @@ private:
         if (!RandomPar(par, story)) return nullptr;
         TStream s;
         Run(s);
-        return MakeInsert(D, par, Rand(0, D.Par(par)->Length - 1), s);
+        const int32_t offset = Rand(0, D.Par(par)->Length - 1);
+        RestoreFormatAt(s, par, offset);
+        return MakeInsert(D, par, offset, s);
     }
 
     std::unique_ptr<TSubOperation> InsertAcross() {
@@ -167,7 +179,9 @@ private:
             EndOfParagraph(s, story);
         }
         if (Chance(70)) Run(s);
-        auto step = MakeInsert(D, par, Rand(0, D.Par(par)->Length - 1), s);
+        const int32_t offset = Rand(0, D.Par(par)->Length - 1);
+        RestoreFormatAt(s, par, offset);
+        auto step = MakeInsert(D, par, offset, s);
         step->Story = uint8_t(story);
         return step;
     }
@@ -528,6 +542,9 @@ private:
 // runs of what it lays out, dropping escapes that change nothing: the
 // fingerprint shows what the escapes do, not how they are written.
 std::string Settled(TDoc& doc, TUndoDoc& f) {
+    // The field list is in marker order only after a rebuild of the field
+    // index; between rebuilds its order follows the history of the edits.
+    doc.RebuildFieldIndex();
     std::string out = DumpDocument(doc, kDumpNoTimes | kDumpEscapeChanges);
     const std::string all = Fingerprint(doc, f.List.get());
     const size_t fields = all.find("\nfield 0:");
