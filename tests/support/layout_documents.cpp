@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+
 namespace vlx {
 
 namespace {
@@ -163,6 +168,40 @@ private:
 std::string MixedDocumentRtf(const TChoices& next, int32_t blocks, bool hostile) {
     TWriter writer(next, hostile);
     return writer.Document(blocks);
+}
+
+std::string FixedLineRtf(const std::string& body, int32_t textHeight, const std::string& extra) {
+    const int32_t margin = 720;
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +
+           std::to_string(textHeight + 2 * margin) + "\\margl1440\\margr1440\\margt" + std::to_string(margin) +
+           "\\margb" + std::to_string(margin) + extra + "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
+}
+
+std::string FixedLinePars(int32_t n, const std::string& props, const std::string& word) {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += "\\pard\\sl-240\\slmult0" + props + " " + word + "\\par ";
+    return body;
+}
+
+std::string RepeatedWords(int32_t n) {
+    std::string text;
+    for (int32_t i = 0; i < n; ++i) text += "word ";
+    return text;
+}
+
+int32_t PageOfLine(const TLine* line) {
+    if (!line || !line->Box) return -1;
+    return static_cast<const TBox*>(line->Box)->Page->Index;
+}
+
+int32_t FirstPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOfLine(par.LineAt(0)) : -1;
+}
+
+int32_t LastPageOf(const TDoc& doc, int32_t i) {
+    const TPar& par = *doc.Par(i);
+    return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
 }
 
 }  // namespace vlx

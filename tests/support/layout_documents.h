@@ -21,4 +21,22 @@ using TChoices = std::function<uint32_t()>;
 
 std::string MixedDocumentRtf(const TChoices& next, int32_t blocks, bool hostile);
 
+// Small documents whose page breaks do not depend on font metrics: lines of
+// exactly 240 twips and no paragraph spacing, on pages whose text height is
+// given (1680: seven lines a page); extra is RTF placed before the body
+// (section or document properties).
+std::string FixedLineRtf(const std::string& body, int32_t textHeight = 1680, const std::string& extra = "");
+// n short paragraphs of one line each, with the paragraph properties.
+std::string FixedLinePars(int32_t n, const std::string& props = "", const std::string& word = "Line");
+// "word " n times.
+std::string RepeatedWords(int32_t n);
+
+class TDoc;
+class TLine;
+// The page holding the line, or the first (last) line of paragraph i; -1
+// when it is not placed.
+int32_t PageOfLine(const TLine* line);
+int32_t FirstPageOf(const TDoc& doc, int32_t i);
+int32_t LastPageOf(const TDoc& doc, int32_t i);
+
 }  // namespace vlx

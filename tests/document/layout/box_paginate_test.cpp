@@ -10,47 +10,10 @@
 #include "document/paragraph.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
+#include "tests/support/layout_documents.h"
 
 namespace vlx {
 namespace {
-
-// Lines of exactly 240 twips and no paragraph spacing, on pages whose text
-// height is given: the layout of these documents does not depend on font
-// metrics.
-std::string Rtf(const std::string& body, int32_t textHeight = 1680, const std::string& section = "") {
-    const int32_t margin = 720;
-    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +
-           std::to_string(textHeight + 2 * margin) + "\\margl1440\\margr1440\\margt" + std::to_string(margin) +
-           "\\margb" + std::to_string(margin) + section + "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
-}
-
-// n short paragraphs of one line each, with the paragraph properties.
-std::string Pars(int32_t n, const std::string& props = "", const std::string& word = "Line") {
-    std::string body;
-    for (int32_t i = 0; i < n; ++i) body += "\\pard\\sl-240\\slmult0" + props + " " + word + "\\par ";
-    return body;
-}
-
-std::string LongText(int32_t words) {
-    std::string text;
-    for (int32_t i = 0; i < words; ++i) text += "word ";
-    return text;
-}
-
-// The page that holds the first (last) line of paragraph i; -1 when the
-// paragraph has no placed line.
-int32_t PageOfLine(const TLine* line) {
-    if (!line || !line->Box) return -1;
-    return static_cast<const TBox*>(line->Box)->Page->Index;
-}
-int32_t FirstPageOf(const TDoc& doc, int32_t i) {
-    const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOfLine(par.LineAt(0)) : -1;
-}
-int32_t LastPageOf(const TDoc& doc, int32_t i) {
-    const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
-}
 
 // The document laid out into pages by the layout driver, without headers
 // and footers.
@@ -91,14 +54,14 @@ TEST(BoxPaginateTest, ACollapsedRangePlacesNothingAndMakesNoBox) {
 }
 
 TEST(BoxPaginateTest, ParagraphsFillPagesInOrderAndTheLastPageEndsTheText) {
-    TFilled t(Rtf(Pars(20)));
+    TFilled t(FixedLineRtf(FixedLinePars(20)));
     ASSERT_EQ(t.PageCount(), 3);  // seven lines of 240 twips in 1680
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(FirstPageOf(t.Doc, i), i / 7) << "paragraph " << i;
 }
 
 TEST(BoxPaginateTest, AFullBoxLeavesTheRestOfTheRangeAndAFullPageTakesNothingMore) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(10))), 0);
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(10))), 0);
     LayOut(doc, 0);
     ASSERT_EQ(doc.PageCount(), 1);
     TPage& page = *doc.PageAt(0);
@@ -124,14 +87,15 @@ TEST(BoxPaginateTest, TheResultTellsWhatWasPlacedAndWhichBreakStoppedIt) {
         int32_t StartPar;  // where the range starts afterwards
     };
     const TCase cases[] = {
-            {"all placed", Pars(3), kLayoutAll, 2},
-            {"full", Pars(9), kLayoutPart, 7},
-            {"page break", Pars(1) + "\\pard\\sl-240\\slmult0 A\\page\\par " + Pars(2), kLayoutPageBreak, 2},
-            {"section break", Pars(1) + "\\sect " + Pars(2), kLayoutSectionBreak, 2},
+            {"all placed", FixedLinePars(3), kLayoutAll, 2},
+            {"full", FixedLinePars(9), kLayoutPart, 7},
+            {"page break", FixedLinePars(1) + "\\pard\\sl-240\\slmult0 A\\page\\par " + FixedLinePars(2),
+             kLayoutPageBreak, 2},
+            {"section break", FixedLinePars(1) + "\\sect " + FixedLinePars(2), kLayoutSectionBreak, 2},
     };
     for (const TCase& c : cases) {
         TDoc doc;
-        ASSERT_NE(ReadRtfText(doc, Rtf(c.Body)), 0) << c.Name;
+        ASSERT_NE(ReadRtfText(doc, FixedLineRtf(c.Body)), 0) << c.Name;
         LayOut(doc, 0);
         ASSERT_EQ(doc.PageCount(), 1) << c.Name;
         // Paginate again into an empty copy of the first column.
@@ -161,14 +125,15 @@ TEST(BoxPaginateTest, TheResultTellsWhatWasPlacedAndWhichBreakStoppedIt) {
 TEST(BoxPaginateTest, BreaksStartTheNextColumnOrPage) {
     // A page break and a section break start a new page; a column break
     // the next column of the same page.
-    TFilled pageBreak(Rtf(Pars(1) + "\\pard\\sl-240\\slmult0 A\\page B\\par " + Pars(1)));
+    TFilled pageBreak(FixedLineRtf(FixedLinePars(1) + "\\pard\\sl-240\\slmult0 A\\page B\\par " + FixedLinePars(1)));
     EXPECT_EQ(pageBreak.PageCount(), 2);
     EXPECT_EQ(FirstPageOf(pageBreak.Doc, 2), 1);
 
-    TFilled sectionBreak(Rtf(Pars(1) + "\\sect " + Pars(1)));
+    TFilled sectionBreak(FixedLineRtf(FixedLinePars(1) + "\\sect " + FixedLinePars(1)));
     EXPECT_EQ(sectionBreak.PageCount(), 2);
 
-    TFilled columnBreak(Rtf(Pars(1) + "\\pard\\sl-240\\slmult0 A\\column B\\par " + Pars(1), 1680, "\\cols2"));
+    TFilled columnBreak(FixedLineRtf(FixedLinePars(1) + "\\pard\\sl-240\\slmult0 A\\column B\\par " + FixedLinePars(1),
+                                     1680, "\\cols2"));
     EXPECT_EQ(columnBreak.PageCount(), 1);
     const TLine* after = columnBreak.Doc.Par(2)->LineAt(0);
     const TLine* before = columnBreak.Doc.Par(0)->LineAt(0);
@@ -180,7 +145,7 @@ TEST(BoxPaginateTest, BreaksStartTheNextColumnOrPage) {
 TEST(BoxPaginateTest, AHeadingThatDoesNotFitWithTheNextParagraphMovesWithIt) {
     // Six lines, then a heading kept with a paragraph: the heading would
     // fit as the seventh line, but the paragraph's first line would not.
-    TFilled t(Rtf(Pars(6) + Pars(1, "\\keepn", "Heading") + Pars(1)));
+    TFilled t(FixedLineRtf(FixedLinePars(6) + FixedLinePars(1, "\\keepn", "Heading") + FixedLinePars(1)));
     EXPECT_EQ(FirstPageOf(t.Doc, 6), 1);
     EXPECT_EQ(FirstPageOf(t.Doc, 7), 1);
     EXPECT_EQ(t.Doc.Par(5)->LineAt(0)->Box, t.Doc.Par(0)->LineAt(0)->Box);
@@ -194,8 +159,8 @@ TEST(BoxPaginateTest, AChainEndsWhenTheFirstLineOfItsSuccessorIsPlaced) {
         int32_t ChainPage;  // the page of the chain
     };
     for (const TCase c : {TCase{3, 0}, TCase{4, 1}}) {
-        TFilled t(Rtf(Pars(c.Before) + Pars(3, "\\keepn", "Kept") + "\\pard\\sl-240\\slmult0 " + LongText(300) +
-                      "\\par "));
+        TFilled t(FixedLineRtf(FixedLinePars(c.Before) + FixedLinePars(3, "\\keepn", "Kept") +
+                               "\\pard\\sl-240\\slmult0 " + RepeatedWords(300) + "\\par "));
         for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(FirstPageOf(t.Doc, c.Before + k), c.ChainPage) << c.Before;
         EXPECT_EQ(FirstPageOf(t.Doc, c.Before + 3), c.ChainPage) << c.Before;
     }
@@ -204,12 +169,12 @@ TEST(BoxPaginateTest, AChainEndsWhenTheFirstLineOfItsSuccessorIsPlaced) {
 TEST(BoxPaginateTest, AChainAtTheTopOfAPageOrLongerThanAPageIsBroken) {
     // A heading that fills a page by itself stays at the top and its
     // successor goes on; a chain longer than a page fills pages in turn.
-    TFilled tall(Rtf("\\pard\\keepn\\sl-240\\slmult0 " + LongText(400) + "\\par " + Pars(1)));
+    TFilled tall(FixedLineRtf("\\pard\\keepn\\sl-240\\slmult0 " + RepeatedWords(400) + "\\par " + FixedLinePars(1)));
     EXPECT_EQ(FirstPageOf(tall.Doc, 0), 0);
     EXPECT_GT(LastPageOf(tall.Doc, 0), 0);
     EXPECT_EQ(FirstPageOf(tall.Doc, 1), LastPageOf(tall.Doc, 0));
 
-    TFilled chain(Rtf(Pars(1) + Pars(20, "\\keepn") + Pars(1)));
+    TFilled chain(FixedLineRtf(FixedLinePars(1) + FixedLinePars(20, "\\keepn") + FixedLinePars(1)));
     EXPECT_EQ(chain.PageCount(), 4);
     EXPECT_EQ(FirstPageOf(chain.Doc, 21), 3);
 }
@@ -221,15 +186,15 @@ TEST(BoxPaginateTest, ABreakInsideAParagraphEndsItsKeepWithNext) {
         bool Kept;
     };
     const TCase cases[] = {
-            {"kept", Pars(1, "\\keepn"), true},
-            {"not kept", Pars(1), false},
+            {"kept", FixedLinePars(1, "\\keepn"), true},
+            {"not kept", FixedLinePars(1), false},
             {"page break inside", "\\pard\\keepn A\\page B\\par ", false},
             {"column break inside", "\\pard\\keepn A\\column B\\par ", false},
             {"ends with a section break", "\\pard\\keepn A\\sect ", false},
     };
     for (const TCase& c : cases) {
         TDoc doc;
-        ASSERT_NE(ReadRtfText(doc, Rtf(c.Body + Pars(1))), 0) << c.Name;
+        ASSERT_NE(ReadRtfText(doc, FixedLineRtf(c.Body + FixedLinePars(1))), 0) << c.Name;
         TPage* page = TPage::Acquire(doc);
         EXPECT_EQ(page->IsKeptWithNext(0), c.Kept) << c.Name;
         EXPECT_FALSE(page->IsKeptWithNext(-1));
@@ -285,23 +250,24 @@ TEST(BoxPaginateTest, CorpusDocumentsWithTablesAndNotesFillTheSameBoxesTwice) {
 }
 
 TEST(BoxPaginateTest, HostileDocumentsFillEveryPageWithoutLooping) {
-    const std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} " + LongText(900) + "}";
+    const std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} " + RepeatedWords(900) + "}";
     std::string wideRow = "\\trowd";
     for (int32_t c = 1; c <= 63; ++c) wideRow += "\\cellx" + std::to_string(c * 1500);
     for (int32_t c = 1; c <= 63; ++c) wideRow += "\\pard\\intbl x\\cell ";
     wideRow += "\\row ";
-    const std::string tallRow = "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(1500) +
+    const std::string tallRow = "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + RepeatedWords(1500) +
                                 "\\cell\\pard\\intbl y\\cell\\row ";
     struct TCase {
         const char* Name;
         std::string Rtf;
     };
     const TCase cases[] = {
-            {"180 twips of text with a note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
-            {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
-            {"63 cells wider than the page", Rtf(Pars(2) + wideRow + wideRow + Pars(2))},
-            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
-            {"a tall row on 180 twips", Rtf(tallRow + wideRow, 180)},
+            {"180 twips of text with a note", FixedLineRtf("\\pard A" + note + " B\\par " + FixedLinePars(3), 180)},
+            {"a note longer than a page", FixedLineRtf("\\pard A" + note + " B\\par " + FixedLinePars(30))},
+            {"63 cells wider than the page", FixedLineRtf(FixedLinePars(2) + wideRow + wideRow + FixedLinePars(2))},
+            {"a row that may not break, taller than a page",
+             FixedLineRtf(FixedLinePars(2) + tallRow + FixedLinePars(2))},
+            {"a tall row on 180 twips", FixedLineRtf(tallRow + wideRow, 180)},
     };
     for (const TCase& c : cases) {
         TDoc doc;
@@ -315,7 +281,7 @@ TEST(BoxPaginateTest, HostileDocumentsFillEveryPageWithoutLooping) {
 
 TEST(BoxPaginateTest, RollingBackToAMarkRestoresThePageTheResultAndTheStart) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(4))), 0);
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(4))), 0);
     TPage* page = TPage::Acquire(doc);
     page->Bounds = {0, 0, 12240, 15840};
     TBox* story = TBox::Acquire(*page, kKindBox);

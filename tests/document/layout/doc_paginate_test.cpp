@@ -18,42 +18,6 @@
 namespace vlx {
 namespace {
 
-// Lines of exactly 240 twips and no paragraph spacing on pages whose text
-// height is given (1680: seven lines a page), so that the page breaks do
-// not depend on font metrics. Headers and footers are left out unless a
-// test asks for them.
-std::string Rtf(const std::string& body, int32_t textHeight = 1680, const std::string& docProps = "") {
-    const int32_t margin = 720;
-    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +
-           std::to_string(textHeight + 2 * margin) + "\\margl1440\\margr1440\\margt" + std::to_string(margin) +
-           "\\margb" + std::to_string(margin) + docProps + "\\pard\\plain\\sl-240\\slmult0\\sa0\\sb0 " + body + "}";
-}
-
-std::string Pars(int32_t n, const std::string& props = "", const std::string& word = "Line") {
-    std::string body;
-    for (int32_t i = 0; i < n; ++i) body += "\\pard\\sl-240\\slmult0" + props + " " + word + "\\par ";
-    return body;
-}
-
-std::string LongText(int32_t words) {
-    std::string text;
-    for (int32_t i = 0; i < words; ++i) text += "word ";
-    return text;
-}
-
-int32_t PageOfLine(const TLine* line) {
-    if (!line || !line->Box) return -1;
-    return static_cast<const TBox*>(line->Box)->Page->Index;
-}
-int32_t FirstPageOf(const TDoc& doc, int32_t i) {
-    const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOfLine(par.LineAt(0)) : -1;
-}
-int32_t LastPageOf(const TDoc& doc, int32_t i) {
-    const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
-}
-
 // Every page passes the layout relations and knows its number.
 void CheckPages(TDoc& doc) {
     for (int32_t i = 0; i < doc.PageCount(); ++i) {
@@ -84,7 +48,7 @@ struct TLaidOut {
 // ---- pages of the main text ----
 
 TEST(DocPaginateTest, PagesHoldSevenLinesEachAndCountTheDocument) {
-    TLaidOut t(Rtf(Pars(20)));
+    TLaidOut t(FixedLineRtf(FixedLinePars(20)));
     EXPECT_EQ(t.Doc.PageCount(), 3);
     EXPECT_EQ(t.Doc.NotedPageCount, 3);
     EXPECT_EQ(FirstPageOf(t.Doc, 0), 0);
@@ -96,7 +60,8 @@ TEST(DocPaginateTest, PagesHoldSevenLinesEachAndCountTheDocument) {
 }
 
 TEST(DocPaginateTest, AParagraphLongerThanAPageGoesOnOnTheNextPages) {
-    TLaidOut t(Rtf(Pars(3) + "\\pard\\sl-240\\slmult0 " + LongText(400) + "\\par " + Pars(1)));
+    TLaidOut t(FixedLineRtf(FixedLinePars(3) + "\\pard\\sl-240\\slmult0 " + RepeatedWords(400) + "\\par " +
+                            FixedLinePars(1)));
     EXPECT_EQ(FirstPageOf(t.Doc, 3), 0);
     EXPECT_GE(LastPageOf(t.Doc, 3), 2);
     EXPECT_GE(FirstPageOf(t.Doc, 4), LastPageOf(t.Doc, 3));
@@ -105,7 +70,7 @@ TEST(DocPaginateTest, AParagraphLongerThanAPageGoesOnOnTheNextPages) {
 }
 
 TEST(DocPaginateTest, TwoColumnsHoldTwiceTheLinesOfAPage) {
-    TLaidOut t(Rtf(Pars(30), 1680, "\\sectd\\cols2\\colsx720"));
+    TLaidOut t(FixedLineRtf(FixedLinePars(30), 1680, "\\sectd\\cols2\\colsx720"));
     EXPECT_EQ(t.Doc.PageCount(), 3);
     EXPECT_EQ(FirstPageOf(t.Doc, 13), 0);
     EXPECT_EQ(FirstPageOf(t.Doc, 14), 1);
@@ -132,7 +97,7 @@ TEST(DocPaginateTest, AnEmptyDocumentHasOnePage) {
 }
 
 TEST(DocPaginateTest, PaginatingFromAPageKeepsTheEarlierPagesAndStopsAfterTheLastAsked) {
-    TLaidOut t(Rtf(Pars(70)));
+    TLaidOut t(FixedLineRtf(FixedLinePars(70)));
     ASSERT_EQ(t.Doc.PageCount(), 10);
     const std::string whole = DumpPages(t.Doc);
     std::vector<TPage*> kept;
@@ -152,7 +117,7 @@ TEST(DocPaginateTest, PaginatingFromAPageKeepsTheEarlierPagesAndStopsAfterTheLas
 TEST(DocPaginateTest, EveryParagraphAPageBreakGivesAPageEach) {
     std::string body;
     for (int32_t i = 0; i < 12; ++i) body += "\\pard\\sl-240\\slmult0 \\page\\par ";
-    TLaidOut t(Rtf(body));
+    TLaidOut t(FixedLineRtf(body));
     EXPECT_GE(t.Doc.PageCount(), 12);
     EXPECT_LE(t.Doc.PageCount(), 13);
 }
@@ -171,7 +136,8 @@ const TBox* RegionOf(const TDoc& doc, int32_t i) {
 TEST(DocPaginateTest, ATwoColumnSectionEndingMidPageIsBalancedAndTheNextSectionFollowsBelow) {
     // Six one-line paragraphs in two columns, then a continuous section of
     // one column.
-    TLaidOut t(Rtf(Pars(6) + "\\sect\\sectd\\sbknone\\cols1" + Pars(3), 1680, "\\sectd\\cols2\\colsx720"));
+    TLaidOut t(FixedLineRtf(FixedLinePars(6) + "\\sect\\sectd\\sbknone\\cols1" + FixedLinePars(3), 1680,
+                            "\\sectd\\cols2\\colsx720"));
     ASSERT_EQ(t.Doc.PageCount(), 1);
     const TBox* first = RegionOf(t.Doc, 0);
     // Paragraph 6 is the section break.
@@ -203,7 +169,7 @@ TEST(DocPaginateTest, EvenAndOddSectionBreaksLeaveABlankPageWhenNeeded) {
             {"\\sbkodd", 10, 2},  {"\\sbkpage", 3, 1},
     };
     for (const TCase& c : cases) {
-        TLaidOut t(Rtf(Pars(c.FirstPars) + "\\sect\\sectd" + c.Break + Pars(2)));
+        TLaidOut t(FixedLineRtf(FixedLinePars(c.FirstPars) + "\\sect\\sectd" + c.Break + FixedLinePars(2)));
         int32_t second = 0;
         while (second < t.Doc.Pars.Count && t.Doc.SectionOfPar(second) == t.Doc.SectionOfPar(0)) ++second;
         EXPECT_EQ(FirstPageOf(t.Doc, second), c.SecondStartsOn) << c.Break << " " << c.FirstPars;
@@ -217,7 +183,9 @@ TEST(DocPaginateTest, EvenAndOddSectionBreaksLeaveABlankPageWhenNeeded) {
 
 TEST(DocPaginateTest, ZeroWidthColumnsAndTinyPagesStillEnd) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(20, "", "Some words in a line") + LongText(50) + "\\par")), 0);
+    ASSERT_NE(
+            ReadRtfText(doc, FixedLineRtf(FixedLinePars(20, "", "Some words in a line") + RepeatedWords(50) + "\\par")),
+            0);
     TSection& section = *doc.FirstSection();
     section.Format.ColumnCount = 3;
     section.Format.EqualColumns = 0;
@@ -240,7 +208,8 @@ std::string Endnote(const std::string& text) {
 TEST(DocPaginateTest, AFootnoteThatDoesNotFitGoesOnFirstOnTheNextPage) {
     // The third line refers to a note of several lines: what does not fit
     // waits for the next page, where it comes before the page's text.
-    TLaidOut t(Rtf(Pars(2) + "\\pard\\sl-240\\slmult0 Ref" + Footnote(LongText(60)) + "\\par " + Pars(12)));
+    TLaidOut t(FixedLineRtf(FixedLinePars(2) + "\\pard\\sl-240\\slmult0 Ref" + Footnote(RepeatedWords(60)) + "\\par " +
+                            FixedLinePars(12)));
     const int32_t note = t.Doc.StoryFirstPar(kStoryFootnotes);
     ASSERT_GT(t.Doc.StoryParCounts[kStoryFootnotes], 0);
     EXPECT_EQ(FirstPageOf(t.Doc, 2), 0);
@@ -259,11 +228,11 @@ TEST(DocPaginateTest, AFootnoteThatDoesNotFitGoesOnFirstOnTheNextPage) {
 }
 
 TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
-    const std::string body = "\\pard\\sl-240\\slmult0 One" + Endnote("First note.") + "\\par " + Pars(2) +
+    const std::string body = "\\pard\\sl-240\\slmult0 One" + Endnote("First note.") + "\\par " + FixedLinePars(2) +
                              "\\sect\\sectd\\sbkpage\\pard\\sl-240\\slmult0 Two" + Endnote("Second note.") + "\\par " +
-                             Pars(2);
+                             FixedLinePars(2);
     {
-        TLaidOut t(Rtf(body, 1680, "\\enddoc\\aenddoc"));
+        TLaidOut t(FixedLineRtf(body, 1680, "\\enddoc\\aenddoc"));
         const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
         ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
         const int32_t lastMain = t.Doc.StoryLastPar(kStoryMain);
@@ -271,7 +240,7 @@ TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
         EXPECT_EQ(FirstPageOf(t.Doc, notes + 1), LastPageOf(t.Doc, lastMain));
     }
     {
-        TLaidOut t(Rtf(body, 1680, "\\endnotes\\aendnotes\\sectd\\endnhere"));
+        TLaidOut t(FixedLineRtf(body, 1680, "\\endnotes\\aendnotes\\sectd\\endnhere"));
         const int32_t notes = t.Doc.StoryFirstPar(kStoryEndnotes);
         ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 2);
         EXPECT_EQ(FirstPageOf(t.Doc, notes), 0);
@@ -281,8 +250,9 @@ TEST(DocPaginateTest, EndnotesGoToTheDocumentEndOrTheEndOfTheirSection) {
 }
 
 TEST(DocPaginateTest, EndnotesFollowTextThatEndsWithAPageBreak) {
-    TLaidOut t(Rtf("\\pard\\sl-240\\slmult0 Ref" + Endnote("The note.") + "\\par\\pard\\sl-240\\slmult0 End\\page",
-                   1680, "\\enddoc\\aenddoc"));
+    TLaidOut t(FixedLineRtf(
+            "\\pard\\sl-240\\slmult0 Ref" + Endnote("The note.") + "\\par\\pard\\sl-240\\slmult0 End\\page", 1680,
+            "\\enddoc\\aenddoc"));
     const int32_t note = t.Doc.StoryFirstPar(kStoryEndnotes);
     ASSERT_EQ(t.Doc.StoryParCounts[kStoryEndnotes], 1);
     EXPECT_NE(FirstPageOf(t.Doc, note), -1);
@@ -293,7 +263,7 @@ TEST(DocPaginateTest, EndnotesFollowTextThatEndsWithAPageBreak) {
 
 TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(30) + "\\pard Ref" + Footnote("A note.") + "\\par")), 0);
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(30) + "\\pard Ref" + Footnote("A note.") + "\\par")), 0);
     doc.SetViewMode(kViewDraft);
     doc.PaginateToEnd();
     ASSERT_EQ(doc.PageCount(), 1);
@@ -311,7 +281,7 @@ TEST(DocPaginateTest, DraftPagesAreOneTallColumnWithTheNotesAtTheEnd) {
 
 TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf("{\\header\\pard\\plain Head\\par}" + FixedLinePars(30))), 0);
     const int32_t header = doc.StoryFirstPar(kStoryHeaderFooter);
     ASSERT_GT(doc.StoryParCounts[kStoryHeaderFooter], 0);
     TDocPos pos{header, 0, 0, 0};
@@ -323,7 +293,7 @@ TEST(DocPaginateTest, PaginateToPosOfAHeaderParagraphEnds) {
 }
 
 TEST(DocPaginateTest, FreeingTheLayoutGivesThePagesBack) {
-    TLaidOut t(Rtf(Pars(30)));
+    TLaidOut t(FixedLineRtf(FixedLinePars(30)));
     ASSERT_EQ(t.Doc.PageCount(), 5);
     const int32_t before = BoxPoolFreeCount(kKindPage);
     t.Doc.FreeLayout();
@@ -391,16 +361,18 @@ TEST(DocPaginateTest, GeneratedAndHostileDocumentsEndWithEveryParagraphPlaced) {
 }
 
 TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) {
-    const std::string note = Footnote(LongText(300));
-    const std::string tallRow =
-            "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + LongText(800) + "\\cell\\pard\\intbl y\\cell\\row ";
+    const std::string note = Footnote(RepeatedWords(300));
+    const std::string tallRow = "\\trowd\\trkeep\\cellx3000\\cellx6000\\pard\\intbl " + RepeatedWords(800) +
+                                "\\cell\\pard\\intbl y\\cell\\row ";
     const struct {
         const char* Name;
         std::string Rtf;
     } cases[] = {
-            {"180 twips of text with a long note", Rtf("\\pard A" + note + " B\\par " + Pars(3), 180)},
-            {"a note longer than a page", Rtf("\\pard A" + note + " B\\par " + Pars(30))},
-            {"a row that may not break, taller than a page", Rtf(Pars(2) + tallRow + Pars(2))},
+            {"180 twips of text with a long note",
+             FixedLineRtf("\\pard A" + note + " B\\par " + FixedLinePars(3), 180)},
+            {"a note longer than a page", FixedLineRtf("\\pard A" + note + " B\\par " + FixedLinePars(30))},
+            {"a row that may not break, taller than a page",
+             FixedLineRtf(FixedLinePars(2) + tallRow + FixedLinePars(2))},
     };
     for (const auto& c : cases) {
         TLaidOut t(c.Rtf);
@@ -411,7 +383,7 @@ TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) 
 }
 
 TEST(DocPaginateTest, MirroredMarginsSwapOnEveryOtherPage) {
-    TLaidOut t(Rtf(Pars(20), 1680, "\\margmirror\\sectd\\margl2000\\margr1000"));
+    TLaidOut t(FixedLineRtf(FixedLinePars(20), 1680, "\\margmirror\\sectd\\margl2000\\margr1000"));
     ASSERT_EQ(t.Doc.PageCount(), 3);
     for (int32_t n = 0; n < 3; ++n) {
         const TBox& column = *t.Doc.PageAt(n)->Child(0)->Child(0);
@@ -422,7 +394,7 @@ TEST(DocPaginateTest, MirroredMarginsSwapOnEveryOtherPage) {
 
 TEST(DocPaginateTest, FootnoteNumbersRestartOnEachPageWhenTheSectionSaysSo) {
     const std::string ref = "\\pard\\sl-240\\slmult0 Ref" + Footnote("Note.") + "\\par ";
-    const std::string body = ref + Pars(1) + ref + Pars(8) + ref;  // pages 0, 0 and 2
+    const std::string body = ref + FixedLinePars(1) + ref + FixedLinePars(8) + ref;  // pages 0, 0 and 2
     const auto numbers = [](TDoc& doc) {
         std::vector<int32_t> result;
         for (int32_t i = 0; i <= doc.StoryLastPar(kStoryMain); ++i) {
@@ -432,15 +404,15 @@ TEST(DocPaginateTest, FootnoteNumbersRestartOnEachPageWhenTheSectionSaysSo) {
         }
         return result;
     };
-    TLaidOut continuous(Rtf(body));
+    TLaidOut continuous(FixedLineRtf(body));
     EXPECT_EQ(numbers(continuous.Doc), (std::vector<int32_t>{1, 2, 3}));
-    TLaidOut perPage(Rtf(body, 1680, "\\sectd\\sftnrstpg"));
+    TLaidOut perPage(FixedLineRtf(body, 1680, "\\sectd\\sftnrstpg"));
     ASSERT_GE(perPage.Doc.PageCount(), 2);
     EXPECT_EQ(numbers(perPage.Doc), (std::vector<int32_t>{1, 2, 1}));
 }
 
 TEST(DocPaginateTest, NewPageMetricsDropThePagesAndTheNextLayoutTakesTheNewSize) {
-    TLaidOut t(Rtf(Pars(20)));
+    TLaidOut t(FixedLineRtf(FixedLinePars(20)));
     ASSERT_EQ(t.Doc.PageCount(), 3);
     TPageParams params = t.Doc.FirstSection()->PageParams;
     params[kPageHeight] += 1680;  // fourteen lines a page
@@ -482,7 +454,7 @@ TEST(DocPaginateTest, PagesBuiltAgainAfterAnEditMatchALayoutFromScratch) {
 
 TEST(DocPaginateTest, AHeaderBeingEditedKeepsItsLinesThroughPagination) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf("{\\header\\pard\\plain Head\\par}" + Pars(30))), 0);
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf("{\\header\\pard\\plain Head\\par}" + FixedLinePars(30))), 0);
     TField* header = doc.FirstSection()->HeaderFooter[kHeaderOdd];
     ASSERT_NE(header, nullptr);
     const int32_t par = doc.StoryFirstPar(kStoryHeaderFooter);
@@ -500,7 +472,7 @@ TEST(DocPaginateTest, AHeaderBeingEditedKeepsItsLinesThroughPagination) {
 
 TEST(DocPaginateTest, PaginateToPosFillsThePageOfTheLine) {
     TDoc doc;
-    ASSERT_NE(ReadRtfText(doc, Rtf(Pars(100))), 0);
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(100))), 0);
     TDocPos pos{30, 0, 0, 0};
     doc.PaginateToPos(pos, kLineEarlier);
     EXPECT_EQ(pos.Page, 4);

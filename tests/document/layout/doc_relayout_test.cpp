@@ -37,15 +37,6 @@ std::string Lines(int32_t n, const std::string& props = "") {
     return body;
 }
 
-int32_t PageOf(const TLine* line) {
-    if (!line || !line->Box) return -1;
-    return static_cast<const TBox*>(line->Box)->Page->Index;
-}
-int32_t FirstPageOf(const TDoc& doc, int32_t i) {
-    const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOf(par.LineAt(0)) : -1;
-}
-
 // The pages as boxes and lines, first to last (or to page `count`).
 std::string Dump(const TDoc& doc, int32_t count = 0x7FFFFFFF) {
     std::string dump;
