@@ -650,7 +650,7 @@ private:
                 if (!borders.empty()) Line(2, "borders: " + borders);
             }
             int32_t before = r.LeftEdge;
-            for (int32_t c = 0; c < std::clamp(r.CellCount, 0, kMaxRowCells); ++c) {
+            for (int32_t c = 0; c < CellCountOf(r); ++c) {
                 const TTableCell& cell = r.Cells[c];
                 std::string text = Format("cell %d: right %d, width %d", {c, cell.RightEdge, cell.RightEdge - before});
                 before = cell.RightEdge;

@@ -10,8 +10,6 @@ namespace vlx {
 
 namespace {
 
-int32_t CellCountOf(const TTableRow& row) { return std::clamp(row.CellCount, 0, kMaxRowCells); }
-
 // Brightness for choosing between two borders; the automatic colour draws
 // black.
 int32_t Brightness(int32_t color) {
@@ -42,8 +40,8 @@ void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths) {
     for (int32_t r = 0; r < rows.Count; ++r) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         const int32_t n = CellCountOf(row);
-        const bool unplaced =
-                std::any_of(row.Cells, row.Cells + n, [](const TTableCell& c) { return c.RightEdge == kUndefined32; });
+        bool unplaced = false;
+        for (int32_t j = 0; j < n && !unplaced; ++j) unplaced = row.Cells[j].RightEdge == kUndefined32;
         if (!unplaced) continue;
         for (int32_t j = 0; j < n; ++j) row.Cells[j].RightEdge = row.LeftEdge + MulDiv(width, j + 1, n);
         row.FittedWidth = width;
@@ -113,7 +111,7 @@ void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
     dest.NoBreak = source.NoBreak;
     dest.HeaderRow = source.HeaderRow;
     dest.Changed = source.Changed;
-    std::copy(std::begin(source.Cells), std::end(source.Cells), std::begin(dest.Cells));
+    dest.Cells = source.Cells;
     dest.WidthType = source.WidthType;
     dest.PreferredWidth = source.PreferredWidth;
     dest.BackgroundColor = source.BackgroundColor;

@@ -37,7 +37,7 @@ void CopyFirstTable(TDoc& doc, TOwnedList<TTableRow>& rows, TMemory* formats) {
             if (const TTableRow* source = doc.TableRowOf(p)) {
                 auto row = std::make_unique<TTableRow>();
                 CopyRowRecord(*row, *source);
-                const int32_t cells = std::clamp(row->CellCount, 0, kMaxRowCells);
+                const int32_t cells = CellCountOf(*row);
                 if (formats) {
                     const int32_t n = std::min(cells, int32_t(pairs.size()));
                     for (int32_t c = 0; c < n; ++c) row->Cells[c].FormatPair = pairs[size_t(c)];

@@ -737,7 +737,7 @@ void FixTables(TDoc& doc, bool insertedContent) {
             if (SnapToEdges(x, grid) == x) grid.Add(intptr_t(x));
         };
         for (TTableRow* row : rows) {
-            row->CellCount = std::clamp(row->CellCount, 0, kMaxRowCells);
+            row->CellCount = CellCountOf(*row);
             addEdge(row->LeftEdge);
             for (int32_t c = 0; c < row->CellCount; ++c)
                 if (row->Cells[c].RightEdge != kUndefined32) addEdge(row->Cells[c].RightEdge);

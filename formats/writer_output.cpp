@@ -242,7 +242,7 @@ void DocWriterOutput::CollectFontsAndColors() {
         const TTableRow* row = Doc->TableRows.Item(i);
         if (!row) continue;
         addShading(row->BackgroundColor);
-        const int32_t cells = std::clamp(row->CellCount, 0, kMaxRowCells);
+        const int32_t cells = CellCountOf(*row);
         for (int32_t c = 0; c < cells; ++c) {
             const TTableCell& cell = row->Cells[c];
             // Only the borders a row definition writes: an unset one

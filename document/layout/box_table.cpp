@@ -36,8 +36,6 @@ inline constexpr int32_t kFallbackCellWidth = 1440;
 
 using TCells = std::vector<TCellBox*>;
 
-int32_t CellCountOf(const TTableRow& row) { return std::clamp(row.CellCount, 0, kMaxRowCells); }
-
 bool IsCellProper(const TBox& box) { return box.Kind == kKindCellBox && !(box.Flags & (kBoxRowEnd | kBoxCoveredCell)); }
 
 bool IsDraft(const TDoc& doc) { return doc.ViewMode != kViewPrintLayout; }

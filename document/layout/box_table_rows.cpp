@@ -15,8 +15,6 @@ namespace vlx {
 
 namespace {
 
-int32_t CellCountOf(const TTableRow& row) { return std::clamp(row.CellCount, 0, kMaxRowCells); }
-
 // The width a border draws with: none for the styles that mean no border
 // (and for an undefined one).
 int32_t EffectiveWidth(const TBorder& border) {

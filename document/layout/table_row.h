@@ -8,8 +8,10 @@
 // cells (TBox::PrepareTableRows), and painting reads them.
 
 #include <cstdint>
+#include <deque>
 
 #include "document/position.h"
+#include "foundation/assert.h"
 #include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/object.h"
@@ -49,6 +51,31 @@ struct TTableCell {
     void SetBorderValue(int32_t side, TCellBorderValue value, int32_t v) { Borders[side].Extra[value] = v; }
 };
 
+// The cells of a row, indexed like an array of kMaxRowCells cells. Only the
+// cells up to the highest one written are stored; the others read as
+// default cells. Most rows have a few cells, and a document holds
+// thousands of rows. Growing keeps the cells where they are (layout boxes
+// point at them).
+class TRowCells {
+public:
+    TTableCell& operator[](int32_t i) {
+        VLX_ASSERT(i >= 0 && i < kMaxRowCells);
+        if (size_t(i) >= Items.size()) Items.resize(size_t(i) + 1);
+        return Items[size_t(i)];
+    }
+    const TTableCell& operator[](int32_t i) const {
+        VLX_ASSERT(i >= 0 && i < kMaxRowCells);
+        return size_t(i) < Items.size() ? Items[size_t(i)] : DefaultCell();
+    }
+
+private:
+    static const TTableCell& DefaultCell() {
+        static const TTableCell cell;
+        return cell;
+    }
+    std::deque<TTableCell> Items;
+};
+
 class TTableRow final : public TObject {
 public:
     TTableRow() { Handle = RegisterHandleOf(this); }
@@ -72,7 +99,7 @@ public:
     uint8_t NoBreak = 0;    // the row may not break across pages
     uint8_t HeaderRow = 0;  // repeated at the top of each part of the table
     uint8_t Changed = 0;    // derived data must be recomputed
-    TTableCell Cells[kMaxRowCells];
+    TRowCells Cells;
     // Read from documents and written back: the preferred width as given
     // with its type (0 none, 1 automatic, 2 fiftieths of a percent, 3
     // twips), the row's shading and its six borders (left, top, right,
@@ -84,5 +111,10 @@ public:
     int32_t ShadingPercent = kUndefined32;
     TBorder Borders[6];
 };
+
+// The row's cell count, kept within what a row can hold.
+inline int32_t CellCountOf(const TTableRow& row) {
+    return row.CellCount < 0 ? 0 : row.CellCount < kMaxRowCells ? row.CellCount : kMaxRowCells;
+}
 
 }  // namespace vlx

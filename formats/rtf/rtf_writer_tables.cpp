@@ -295,7 +295,7 @@ void TRtfWriter::WriteParFormat(const TParFormat& f) {
 void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
     const TTableRow* row = Doc.TableRowOf(par);
     if (!row) return;
-    const int32_t count = std::clamp(row->CellCount, 0, kMaxRowCells);
+    const int32_t count = CellCountOf(*row);
     int32_t first = 0, last = count - 1;
     const bool inRange = par >= range.Start.Par && par <= range.End.Par;
     const int32_t rowFirst = Doc.RowFirstPar(par), rowEnd = Doc.RowEndPar(par);
