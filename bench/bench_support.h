@@ -1,12 +1,21 @@
 #pragma once
-// What the benchmarks share: opening an RTF document held in memory, and
-// the process's resident memory and its peak.
+// What the benchmarks share: opening an RTF document held in memory, the
+// process's resident memory and its peak, and measuring a piece of work in
+// a child process of its own.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "document/document.h"
 #include "formats/open.h"
@@ -44,6 +53,46 @@ inline bool ResetResidentPeak() {
     if (!f) return false;
     const bool ok = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && ok;
+}
+
+// What MeasureInChild found: the work's time and result, and how far the
+// child's resident memory rose above where it stood when the work began.
+struct TChildMeasure {
+    double Seconds = 0;
+    double PeakMb = 0;
+    double Result = 0;
+};
+
+// Runs the work in a forked child, which first gives back the free heap it
+// took over from its parent (else the work would reuse those resident pages
+// unseen) and starts its resident peak from its present size. The work
+// returns its result, negative when it failed. False when the child could
+// not run or the work failed.
+inline bool MeasureInChild(const std::function<double()>& work, TChildMeasure& out) {
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        malloc_trim(0);
+        if (!ResetResidentPeak()) _exit(3);
+        const double rss = double(StatusBytes("VmRSS"));
+        const auto start = std::chrono::steady_clock::now();
+        const double result = work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double report[3] = {seconds, std::max(0.0, (double(StatusBytes("VmHWM")) - rss) / 1e6), result};
+        if (write(channel[1], report, sizeof report) != sizeof report) _exit(2);
+        _exit(result < 0 ? 1 : 0);
+    }
+    close(channel[1]);
+    double report[3] = {};
+    const bool got = child > 0 && read(channel[0], report, sizeof report) == sizeof report;
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    out = {report[0], report[1], report[2]};
+    return true;
 }
 
 }  // namespace bench

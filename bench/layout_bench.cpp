@@ -14,11 +14,7 @@
 // under 2 ms.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -155,47 +151,25 @@ const std::string& Rtf() {
 }
 
 void BM_OpenAndLayOut(benchmark::State& state) {
-    double seconds = 0, peakMb = 0, pages = 0;
+    const std::string& rtf = Rtf();
+    bench::TChildMeasure measure;
     for (auto _ : state) {
-        int channel[2];
-        if (pipe(channel) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(channel[0]);
-            const std::string& rtf = Rtf();
-            malloc_trim(0);
-            if (!bench::ResetResidentPeak()) _exit(3);
-            double result[4] = {0, double(bench::StatusBytes("VmRSS")), 0, 0};
-            const auto start = std::chrono::steady_clock::now();
-            TDoc doc;
-            if (!OpenRtfInMemory(doc, rtf)) _exit(1);
-            doc.PaginateToEnd();
-            result[3] = doc.PageCount();
-            result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            result[2] = double(bench::StatusBytes("VmHWM"));
-            if (write(channel[1], result, sizeof result) != sizeof result) _exit(2);
-            _exit(0);
-        }
-        close(channel[1]);
-        double result[4] = {};
-        const bool got = read(channel[0], result, sizeof result) == sizeof result;
-        close(channel[0]);
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !got || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        const bool done = bench::MeasureInChild(
+                [&rtf] {
+                    TDoc doc;
+                    if (!OpenRtfInMemory(doc, rtf)) return -1.0;
+                    doc.PaginateToEnd();
+                    return double(doc.PageCount());
+                },
+                measure);
+        if (!done) {
             state.SkipWithError("opening or laying out failed");
             break;
         }
-        seconds = result[0];
-        peakMb = std::max(0.0, (result[2] - result[1]) / 1e6);
-        pages = result[3];
     }
-    state.counters["pages"] = pages;
-    state.counters["open_and_layout_s"] = seconds;
-    state.counters["peak_mb"] = peakMb;
+    state.counters["pages"] = measure.Result;
+    state.counters["open_and_layout_s"] = measure.Seconds;
+    state.counters["peak_mb"] = measure.PeakMb;
 }
 BENCHMARK(BM_OpenAndLayOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 

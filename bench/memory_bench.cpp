@@ -15,13 +15,10 @@
 // bytes), with the time of the save and the size of the file.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -139,51 +136,28 @@ void BM_SaveLargePicture(benchmark::State& state) {
     const int fd = mkstemp(path);
     if (fd >= 0) close(fd);
     doc.FileName = Utf8ToUtf16(path);
-    double peakMb = 0, seconds = 0, outputMb = 0;
+    double outputMb = 0;
+    bench::TChildMeasure measure;
     for (auto _ : state) {
-        int channel[2];
-        if (pipe(channel) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            // The child gives the free heap it took over from its parent
-            // back (else the save would reuse those resident pages unseen),
-            // then counts from its resident size and peak as they are.
-            close(channel[0]);
-            malloc_trim(0);
-            if (!bench::ResetResidentPeak()) _exit(3);
-            double result[3] = {0, double(bench::StatusBytes("VmRSS")), 0};
-            TDocSavingOptions options;
-            options.Format = kFormatRtf;
-            options.Range = doc.MainTextRange();
-            const auto start = std::chrono::steady_clock::now();
-            const bool saved = doc.Save(options) == kSaveDone;
-            result[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            result[2] = double(bench::StatusBytes("VmHWM"));
-            if (write(channel[1], result, sizeof result) != sizeof result) _exit(2);
-            _exit(saved ? 0 : 1);
-        }
-        close(channel[1]);
-        double result[3] = {};
-        const bool got = read(channel[0], result, sizeof result) == sizeof result;
-        close(channel[0]);
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !got || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        const bool saved = bench::MeasureInChild(
+                [&doc] {
+                    TDocSavingOptions options;
+                    options.Format = kFormatRtf;
+                    options.Range = doc.MainTextRange();
+                    return doc.Save(options) == kSaveDone ? 1.0 : -1.0;
+                },
+                measure);
+        if (!saved) {
             state.SkipWithError("the save failed");
             break;
         }
-        peakMb = std::max(0.0, (result[2] - result[1]) / 1e6);
-        seconds = result[0];
         struct stat info {};
         if (stat(path, &info) == 0) outputMb = double(info.st_size) / 1e6;
     }
     unlink(path);
-    state.counters["peak_mb"] = peakMb;
+    state.counters["peak_mb"] = measure.PeakMb;
     state.counters["pixels32_mb"] = double(size) * size * 4 / 1e6;
-    state.counters["save_s"] = seconds;
+    state.counters["save_s"] = measure.Seconds;
     state.counters["output_mb"] = outputMb;
 }
 BENCHMARK(BM_SaveLargePicture)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
