@@ -80,6 +80,13 @@ bool GrowthLimited(const TBox& box) {
     return false;
 }
 
+// A line of that height fits in no box of the page: it is placed anyway,
+// first in its box, once the page's regions have taken their final heights.
+bool TallerThanPage(const TBox& box, int32_t height) {
+    const TBox* page = box.Page ? box.Page : &box;
+    return height > page->Height() - page->Insets.Top - page->Insets.Bottom;
+}
+
 // Boxes whose lines are placed whatever room there is.
 bool PlacesWithoutRoom(const TBox& box) {
     if (box.Story == kStoryHeaderFooter || box.InFooter()) return true;
@@ -107,7 +114,8 @@ void CheckLinesOf(const TBox& box, TReport& report) {
         if (!par) continue;
         int32_t bottom = line->Top + line->Height;
         if (line->IsLastOfPar()) bottom -= std::max<int32_t>(par->LayoutSpaceAfter, 0);
-        const bool mayHang = IsLoneSectionBreak(*par) || PlacesWithoutRoom(box) || (i == 0 && GrowthLimited(box));
+        const bool mayHang = IsLoneSectionBreak(*par) || PlacesWithoutRoom(box) ||
+                             (i == 0 && (GrowthLimited(box) || TallerThanPage(box, bottom - line->Top)));
         if (bottom > inner && !mayHang)
             report.Add(where + " ends below the box's inner height " + std::to_string(inner));
         // A drop cap's box is as wide as its letter, not as its paragraph.
