@@ -331,6 +331,8 @@ public:
     // Number of lines before the line in the page's boxes that are, like
     // the line's box, header or footer boxes (or not).
     int32_t LineOrdinal(const TLine& line) const;
+    // Footnote or endnote text referenced so far still waits to be placed.
+    bool NotesPending() const;
 
     // ---- a header or footer edited on this page (document/layout/doc_header_footer.cpp) ----
     // Lays the page's header box (field is HeaderField) or footer box out
@@ -344,6 +346,10 @@ public:
 protected:
     void Reset() override;
 };
+
+// The page holding a placed line (its box's page); none for a line that is
+// not in a box.
+TPage* PageOfLine(const TLine* line);
 
 // The free pools, for tests and for the shutdown.
 int32_t BoxPoolSlots(TBoxKind kind);

@@ -497,12 +497,6 @@ const TLine* RowStart(const TPar& par, int32_t i) {
     return par.LineAt(i);
 }
 
-// The page that holds a placed line; none for a line that is not placed.
-const TBox* PageOfLine(const TLine& line) {
-    const auto* box = static_cast<const TBox*>(line.Box);
-    return box ? box->Page : nullptr;
-}
-
 }  // namespace
 
 const TLine* TBoxFiller::PreviousNumberedLine(const TPar& par, int32_t p, const TLine& line) const {
@@ -540,7 +534,7 @@ int32_t TBoxFiller::LineNumberOf(const TPar& par, int32_t p, const TLine& line) 
     const int32_t restart = section->PageParams[kLineNumberRestart];
     const TLine* previous = PreviousNumberedLine(par, p, line);
     if (!previous || previous->LineNumber <= 0) return start;
-    if (restart == 0 && PageOfLine(*previous) != Box.Page) return start;
+    if (restart == 0 && PageOfLine(previous) != Box.Page) return start;
     if (restart == 1 && previous->Par && previous->Par->Index() < section->FirstPar) return start;
     return previous->LineNumber + 1;
 }
@@ -552,6 +546,10 @@ bool HasPendingNotes(const TCompoundFragment* notes) {
     for (const TDocRange& range : notes->Ranges())
         if (!IsCollapsedRange(range)) return true;
     return false;
+}
+
+bool TPage::NotesPending() const {
+    return HasPendingNotes(PendingFootnotes.get()) || HasPendingNotes(PendingEndnotes.get());
 }
 
 void CollectLineNoteTexts(const TDoc& doc, const TLine& line, uint8_t noteKind, std::vector<TDocRange>& texts) {

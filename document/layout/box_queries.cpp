@@ -309,4 +309,11 @@ int32_t TPage::LineOrdinal(const TLine& line) const {
     return found ? before : -1;
 }
 
+TPage* PageOfLine(const TLine* line) {
+    if (!line || !line->Box) return nullptr;
+    auto* box = static_cast<TBox*>(line->Box);
+    TBox* root = box->Kind == kKindPage ? box : box->Page;
+    return root && root->Kind == kKindPage ? static_cast<TPage*>(root) : nullptr;
+}
+
 }  // namespace vlx

@@ -114,9 +114,7 @@ TPageBuilder::TPageBuilder(TDoc& doc, TPage& page)
       Print(doc.ViewMode == kViewPrintLayout),
       MainLast(std::max(0, doc.StoryLastPar(kStoryMain))) {}
 
-bool TPageBuilder::NotesPending() const {
-    return HasPendingNotes(Page.PendingFootnotes.get()) || HasPendingNotes(Page.PendingEndnotes.get());
-}
+bool TPageBuilder::NotesPending() const { return Page.NotesPending(); }
 
 bool TPageBuilder::TableRowsPlaced(int32_t i) const {
     if (i < 0 || i >= Doc.Pars.Count || !Doc.IsTablePar(i)) return true;

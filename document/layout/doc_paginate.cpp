@@ -138,7 +138,7 @@ bool TDoc::PaginationDone() {
     if (!line.Box || (line.Flags & kLineCut) || line.First + line.Count < par.Length) return false;
     if (Pages.Count == 0) return false;
     const TPage& page = *PageAt(Pages.Count - 1);
-    return !HasPendingNotes(page.PendingFootnotes.get()) && !HasPendingNotes(page.PendingEndnotes.get());
+    return !page.NotesPending();
 }
 
 void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
@@ -279,8 +279,7 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
     // the page where it is edited.
     pos.Page = HeaderFooterText && StoryOfPar(pos.Par) == kStoryHeaderFooter ? std::max(HeaderFooterPage, 0) : 0;
     if (pos.Line >= 0 && pos.Line < par.LineCount())
-        if (const auto* box = static_cast<const TBox*>(par.LineAt(pos.Line)->Box))
-            pos.Page = box->Page ? box->Page->Index : box->Index;
+        if (const TPage* page = PageOfLine(par.LineAt(pos.Line))) pos.Page = page->Index;
 }
 
 // ---- balancing the columns of a region ----

@@ -20,12 +20,8 @@ namespace {
 // The laid-out page that holds the line, or none. A line's box is live
 // while the line points to it (a released box detaches its lines).
 TPage* PageOfLine(const TDoc& doc, const TLine* line) {
-    if (!line || !line->Box) return nullptr;
-    const auto* box = static_cast<const TBox*>(line->Box);
-    TBox* root = box->Kind == kKindPage ? const_cast<TBox*>(box) : box->Page;
-    if (!root || root->Kind != kKindPage) return nullptr;
-    auto* page = static_cast<TPage*>(root);
-    if (page->Index < 0 || page->Index >= doc.PageCount() || doc.PageAt(page->Index) != page) return nullptr;
+    TPage* page = PageOfLine(line);
+    if (!page || page->Index < 0 || page->Index >= doc.PageCount() || doc.PageAt(page->Index) != page) return nullptr;
     return page;
 }
 
@@ -53,11 +49,6 @@ int32_t PageAfterEarlierText(const TDoc& doc, int32_t p) {
         if (const TPage* page = PageOfLine(doc, par.LineAt(par.LineCount() - 1))) return page->Index;
     }
     return 0;
-}
-
-bool HasPendingNotes(const TPage& page) {
-    return (page.PendingFootnotes && page.PendingFootnotes->Count() > 0) ||
-           (page.PendingEndnotes && page.PendingEndnotes->Count() > 0);
 }
 
 // The header/footer text that holds paragraph i: the last block start in
@@ -134,7 +125,7 @@ void TDoc::InvalidateFromPar(int32_t i) {
         if (page > 0) --page;
         if (post.FirstPage == TPostActions::kNone || post.FirstPage > page) {
             // Note text carried over from the page before continues here.
-            while (page > 0 && HasPendingNotes(*PageAt(page - 1))) --page;
+            while (page > 0 && PageAt(page - 1)->NotesPending()) --page;
             post.FirstPage = page;
         }
     }

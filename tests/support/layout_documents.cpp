@@ -189,19 +189,23 @@ std::string RepeatedWords(int32_t n) {
     return text;
 }
 
-int32_t PageOfLine(const TLine* line) {
-    if (!line || !line->Box) return -1;
-    return static_cast<const TBox*>(line->Box)->Page->Index;
+namespace {
+
+int32_t PageIndexOfLine(const TLine* line) {
+    const TPage* page = PageOfLine(line);
+    return page ? page->Index : -1;
 }
+
+}  // namespace
 
 int32_t FirstPageOf(const TDoc& doc, int32_t i) {
     const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOfLine(par.LineAt(0)) : -1;
+    return par.LineCount() > 0 ? PageIndexOfLine(par.LineAt(0)) : -1;
 }
 
 int32_t LastPageOf(const TDoc& doc, int32_t i) {
     const TPar& par = *doc.Par(i);
-    return par.LineCount() > 0 ? PageOfLine(par.LineAt(par.LineCount() - 1)) : -1;
+    return par.LineCount() > 0 ? PageIndexOfLine(par.LineAt(par.LineCount() - 1)) : -1;
 }
 
 }  // namespace vlx

@@ -32,10 +32,8 @@ std::string FixedLinePars(int32_t n, const std::string& props = "", const std::s
 std::string RepeatedWords(int32_t n);
 
 class TDoc;
-class TLine;
-// The page holding the line, or the first (last) line of paragraph i; -1
-// when it is not placed.
-int32_t PageOfLine(const TLine* line);
+// The page holding the first (last) line of paragraph i; -1 when it is not
+// placed.
 int32_t FirstPageOf(const TDoc& doc, int32_t i);
 int32_t LastPageOf(const TDoc& doc, int32_t i);
 
