@@ -9,6 +9,7 @@
 #include "document/layout/paginator.h"
 #include "document/paragraph.h"
 #include "tests/formats/rtf_read_util.h"
+#include "tests/support/box_tree.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/layout_documents.h"
 
@@ -40,11 +41,8 @@ TEST(BoxPaginateTest, ACollapsedRangePlacesNothingAndMakesNoBox) {
     TDoc doc;
     TPage* page = TPage::Acquire(doc);
     page->Bounds = {0, 0, 12240, 15840};
-    TBox* story = TBox::Acquire(*page, kKindBox);
-    story->Flags = kBoxStory;
+    TBox* story = test::AddBox(*page, kBoxStory, {0, 0, 9360, 0});
     story->Story = 0;
-    story->Bounds = {0, 0, 9360, 0};
-    page->AddChild(story);
     TDocRange range;
     MakeCollapsedRange(0, 0, range);
     EXPECT_EQ(story->Paginate(range), kLayoutNothing);
@@ -284,11 +282,8 @@ TEST(BoxPaginateTest, RollingBackToAMarkRestoresThePageTheResultAndTheStart) {
     ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(4))), 0);
     TPage* page = TPage::Acquire(doc);
     page->Bounds = {0, 0, 12240, 15840};
-    TBox* story = TBox::Acquire(*page, kKindBox);
-    story->Flags = kBoxStory;
+    TBox* story = test::AddBox(*page, kBoxStory, {0, 0, 9360, 0});
     story->Story = 0;
-    story->Bounds = {0, 0, 9360, 0};
-    page->AddChild(story);
     TDocRange range = doc.MainTextRange();
     {
         TPaginator p(*story, range);
