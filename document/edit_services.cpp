@@ -2,9 +2,9 @@
 // the post-actions record, the paragraphs' cached indexes, table caches,
 // the spelling restart, the edit history and the header/footer fields.
 //
-// Most of these are the smallest honest stand-ins until layout, the
-// post-actions, the edit history and field updates exist; docs/pending.md
-// lists what each real one must do.
+// Most of these are the smallest honest stand-ins until the table caches,
+// the edit history and field updates exist; docs/pending.md lists what
+// each real one must do.
 
 #include <algorithm>
 
