@@ -743,7 +743,7 @@ private:
             head += ", rect " + RectText(s.Rect);
             if (s.PageRect.Left || s.PageRect.Top || s.PageRect.Right || s.PageRect.Bottom)
                 head += ", page rect " + RectText(s.PageRect);
-            head += Format(", wrap %d side %d, layer %d", {int(s.WrapKind), int(s.WrapSide), int(s.Layer)});
+            head += Format(", layer %d", {int(s.Layer)});
             if (s.HorizontalRule) head += ", rule";
             Line(1, head);
             const TShapeProps& p = s.Props;

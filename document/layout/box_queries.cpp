@@ -277,13 +277,13 @@ void TPage::MakeShapeRectsPageRelative() {
     const int32_t n = std::min<int32_t>(Shapes.Count, int32_t(ShapeRects.size()));
     for (int32_t k = 0; k < Shapes.Count; ++k) {
         auto* shape = Shapes.ItemAs<TShape>(k);
-        if (!shape || !shape->PlacedIn) continue;
+        if (!shape || !shape->PlacedAgainst) continue;
         if (k < n) {
-            const TPoint offset = static_cast<TBox*>(shape->PlacedIn)->OffsetToAncestor({0, 0}, this);
+            const TPoint offset = shape->PlacedAgainst->OffsetToAncestor({0, 0}, this);
             TRect& r = ShapeRects[size_t(k)];
             r.Left += offset.X, r.Right += offset.X, r.Top += offset.Y, r.Bottom += offset.Y;
         }
-        shape->PlacedIn = nullptr;
+        shape->PlacedAgainst = nullptr;
     }
 }
 

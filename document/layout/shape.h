@@ -4,10 +4,10 @@
 // picture (TDocGraphic) to its properties (TShapeProps, OfficeArt property
 // pairs) and to its place in the text.
 //
-// Built so far: the records, the property list with its defaults and its
-// RTF text, and the picture's data file with loading and the memory budget
-// (document/layout/doc_graphic.cpp); geometry and drawing come later (see
-// docs/pending.md).
+// The records and the property list live in shape.cpp, the geometry that
+// layout and the editor need (positioning on the page, wrap rectangles,
+// handles, resizing, in-line and floating) in shape_geometry.cpp, the
+// picture's data in doc_graphic.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -38,9 +38,25 @@ class TPar;
 class TShape;
 class TSVGImage;
 
-// Bit 4 of a shape's flags: its anchor is outside the document's text
-// (held by an undo step); such a shape takes no part in z-order numbering.
-inline constexpr uint8_t kShapeRemoved = 0x10;
+// A shape's flags.
+enum TShapeFlags : uint8_t {
+    kShapeSelected = 0x1,
+    kShapeFrameAdded = 0x2,  // its frame joined the selected-shape region in the current paint
+    // Its anchor is outside the document's text (held by an undo step); such
+    // a shape takes no part in z-order numbering.
+    kShapeRemoved = 0x4,
+    kShapeWrapCacheValid = 0x8,  // WrapRectCache holds the wrap rectangles
+};
+
+// Wrap types of a shape's properties.
+enum TWrapType : int32_t {
+    kWrapInLine = 0,
+    kWrapTopBottom = 1,
+    kWrapSquare = 2,
+    kWrapNone = 3,  // behind or in front of the text
+    kWrapTight = 4,
+    kWrapThrough = 5,
+};
 
 // The layer of shapes that belong to a header or footer.
 inline constexpr uint8_t kShapeLayerHeaderFooter = 3;
@@ -123,6 +139,10 @@ public:
     // "{\sp{\sn name}{\sv value}}" for every stored pair whose id has an RTF
     // name, in list order.
     std::string RtfText() const;
+    // Switches the shape between in-line and floating; nothing happens
+    // unless the request changes the kind (floating only while WrapType is
+    // 0, in-line only while it is not). The caller sets WrapType.
+    void SetFloating(TShape& shape, bool floating);
 
 private:
     std::vector<std::pair<int32_t, int32_t>> Pairs_;
@@ -236,6 +256,10 @@ private:
     TChaChaNonce Nonce_{};
 };
 
+class TBox;
+class TLine;
+class TPage;
+
 class TShape final : public TObject {
 public:
     // Shape type 75 (picture frame), scales 100, an empty picture.
@@ -245,22 +269,31 @@ public:
 
     THandle Handle = kNoHandle;
     TDoc* Doc = nullptr;
-    uint8_t WrapKind = 0;         // floating shapes: the RTF wrap kind as read; 0 in line
-    uint8_t WrapSide = 0;         // \shpwrk as read
-    uint8_t Layer = 0;            // kShapeLayerHeaderFooter for header/footer shapes
+    // The z-order group: kShapeLayerHeaderFooter for header/footer shapes
+    // (drawn beneath all others), 0 for the main text.
+    uint8_t Layer = 0;
     bool HorizontalRule = false;  // also set by creators that have no properties
-    uint8_t Flags = 0;            // kShapeRemoved
+    uint8_t Flags = 0;            // TShapeFlags
     std::unique_ptr<TDocGraphic> Graphic;
     TPar* AnchorPar = nullptr;
     int32_t AnchorOffset = 0;
     TField* AnchorField = nullptr;
+    TPage* Page = nullptr;  // where layout placed the shape
     TShapeProps Props;
-    TRect Rect;      // twips
+    TRect Rect;      // twips; page coordinates once layout placed the shape
     TRect PageRect;  // \shpleftpg..\shpbottompg as read
-    // While a page is laid out: the box the shape was placed against; its
-    // rectangle on the page is relative to that box until the page makes it
-    // page-relative (TPage::MakeShapeRectsPageRelative).
-    TObject* PlacedIn = nullptr;
+    // The rectangle on the page the user asked for by moving the shape
+    // (page coordinates); an axis whose two edges are equal is not asked.
+    // Pagination clears it unless the document keeps shape rectangles.
+    TRect RequestedRect;
+    // While a page is laid out: the inner box the shape was placed against;
+    // its rectangle on the page is relative to that box until the page makes
+    // it page-relative (TPage::MakeShapeRectsPageRelative).
+    TBox* PlacedAgainst = nullptr;
+    uint8_t DraftAlign = 0;  // in draft views: 1 left, 2 centre, 3 right
+    // Wrap rectangles of the wrap polygon in units of 8 twips from the
+    // shape's top-left (valid with kShapeWrapCacheValid).
+    std::vector<TRect> WrapRectCache;
     // The picture's size in pixels at 96 dpi and its encoded bytes as list
     // picture bullets compare them.
     int32_t PictureWidth = 0;
@@ -271,6 +304,62 @@ public:
     bool IsHorizontalRule() const;
     // NaturalWidth and NaturalHeight in screen pixels, each at most 4000.
     SIZE PixelSize() const;
+
+    // ---- geometry (shape_geometry.cpp) ----
+    // The line of AnchorPar that holds AnchorOffset, paginating further
+    // until it is placed; none when pagination completes and the anchor
+    // still has no box (callers treat the shape as unplaced).
+    TLine* AnchorLine();
+    // The anchor paragraph is laid out and the anchor's line has a box.
+    bool IsAnchorPlaced() const;
+    // Props.WrapType, except that in draft views every type but 1 counts
+    // as 2.
+    int32_t WrapType() const;
+    // fBehindDocument, or tight or through wrap with a wrap polygon.
+    bool PaintsBehindText() const;
+    // (FitScale, FitScale) when fitted to the width, else (ScaleX, ScaleY).
+    SIZE GetScale() const;
+    // Scales the picture down (never up) to fit maxWidth x maxHeight twips,
+    // when forced or when the general options ask pictures to shrink.
+    void ShrinkToFit(int32_t maxWidth, int32_t maxHeight, bool force);
+    // Rect in device pixels.
+    TRect DeviceRect() const;
+    // A horizontal rule's picture: a 1 x 1 PNG of fillColor.
+    void MakeFillPicture();
+    // The page rectangle of a shape positioned by its properties: r is its
+    // rectangle relative to the anchor, anchorBox the inner box it is
+    // placed against, anchorY the anchor's y in that box
+    // (kAnchorYFirstLine: the top of the anchor paragraph's first line on
+    // that page).
+    void PlaceInPage(const TRect& r, TBox& anchorBox, TRect& p, int32_t anchorY, const TShapeProps& props);
+    // The inverse for a shape the user moved: the rectangle relative to its
+    // anchor; stores the normalised relations in props. Returns the
+    // subtracted anchor y for paragraph and line relations, else the
+    // relation less 4.
+    int32_t PageRectToAnchor(const TRect& page, TBox& anchorBox, TRect& r, int32_t anchorY, TShapeProps& props);
+    // Moves a shape positioned against its paragraph or line with the text.
+    void ShiftWithAnchor(int32_t dy);
+    // Rect widened to every point of the wrap polygon.
+    TRect WrapBounds() const;
+    // The wrap polygon as rectangles, units of 8 twips from the shape's
+    // top-left (cached; kShapeWrapCacheValid).
+    std::span<const TRect> WrapRects();
+    // The area text keeps clear of: rect (in box coordinates) widened by
+    // the wrap distances and sides for a box of the given width.
+    TRect ExclusionRect(const TRect& rect, const TBox& box) const;
+    // The wrap polygon closed and mapped to device pixels of the view; empty
+    // unless the shape wraps tight or through and its anchor is placed.
+    std::vector<TPoint> WrapPointsToView() const;
+    // The sizing handles (bit h-1 for handle h, 1..8) and their rectangles
+    // for the given handle size in pixels; no handles while wrap points
+    // are edited.
+    uint16_t HandleRects(TRect (&rects)[8], int32_t handleSize) const;
+    // Rect resized from a handle to the new width and height (twips).
+    TRect ResizedRect(int32_t handle, int32_t newWidth, int32_t newHeight) const;
 };
+
+// PlaceInPage's anchor y that stands for the top of the anchor paragraph's
+// first line on the page.
+inline constexpr int32_t kAnchorYFirstLine = int32_t(0x80000000);
 
 }  // namespace vlx

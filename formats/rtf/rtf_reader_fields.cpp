@@ -571,13 +571,15 @@ void ReadShape(TRtfReadState& r) {
     const bool rule = shape->IsHorizontalRule();
     if (type != kShapeTypePictureFrame || (!rule && !shape->Graphic->HasData()) || r.Skipping()) return;
     if (InShapeFieldResult(r)) {
-        shape->WrapKind = 0;
-        shape->Props.WrapType = 0;
+        shape->Props.WrapType = kWrapInLine;
         AppendObject(r, std::move(owned));
         return;
     }
-    if (shape->Props.WrapType <= 0) shape->Props.WrapType = 2;
-    shape->WrapKind = uint8_t(shape->Props.WrapType);
+    // A floating shape wraps by one of the known kinds; anything else reads
+    // as square wrap.
+    if (shape->Props.WrapType < kWrapTopBottom || shape->Props.WrapType > kWrapThrough)
+        shape->Props.WrapType = kWrapSquare;
+    if (shape->Props.WrapSide < 0 || shape->Props.WrapSide > 3) shape->Props.WrapSide = 0;
     if (r.Flags & kRtfInHeaderFooter) shape->Layer = kShapeLayerHeaderFooter;
     r.Doc.AddShape(std::move(owned));
     TField* anchor = r.Doc.AdoptField(CreateFieldOfClass(kFieldShapeAnchor));
@@ -676,14 +678,8 @@ void DispatchRtfObjectWord(TRtfReadState& r, TRtfWord word) {
         case W::Shptoppg: shape->PageRect.Top = param; break;
         case W::Shprightpg: shape->PageRect.Right = param; break;
         case W::Shpbottompg: shape->PageRect.Bottom = param; break;
-        case W::Shpwr:
-            shape->Props.WrapType = param;
-            shape->WrapKind = uint8_t(std::clamp(param, 0, 255));
-            break;
-        case W::Shpwrk:
-            shape->Props.WrapSide = param;
-            shape->WrapSide = uint8_t(std::clamp(param, 0, 255));
-            break;
+        case W::Shpwr: shape->Props.WrapType = param; break;
+        case W::Shpwrk: shape->Props.WrapSide = param; break;
         case W::Shpz: shape->Props.ZOrder = param; break;
         default: break;
     }

@@ -321,8 +321,8 @@ void TRtfWriter::WriteShape(TShape* shape, int32_t anchorPar) {
         }
     }
     Value(TRtfWord::Shpfhdr, anchorPar >= 0 && Doc.StoryOfPar(anchorPar) == kStoryHeaderFooter ? 1 : 0);
-    Value(TRtfWord::Shpwr, shape->WrapKind ? shape->WrapKind : 3);
-    Value(TRtfWord::Shpwrk, shape->WrapSide);
+    Value(TRtfWord::Shpwr, shape->Props.WrapType ? shape->Props.WrapType : int32_t(kWrapNone));
+    Value(TRtfWord::Shpwrk, shape->Props.WrapSide);
     Value(TRtfWord::Shpz, props.ZOrder);
     Phrase("\\shpbxignore\\shpbyignore");
     Phrase(props.RtfText());

@@ -278,7 +278,7 @@ TEST(ModelDump, ShowsFieldsRowsListsAndPictures) {
                  "    level 0: start 1, format 23, align 0, text \"\xE2\x80\xA2\", follow 0\n"
                  "      par: left 360\n",
                  "shapes\n"
-                 "  O0: type 75, rect 0 0 0 0, wrap 0 side 0, layer 0\n",
+                 "  O0: type 75, rect 0 0 0 0, layer 0\n",
                  "    picture: 4 x 3 pixels, 60 x 45 twips, png, 1 bytes, hash af63dc4c8601ec8c\n",
          })
         EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\nin\n" << dump;

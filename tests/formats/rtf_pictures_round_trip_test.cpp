@@ -140,8 +140,8 @@ void ExpectSameShape(const TShape& a, const TShape& b, const std::string& what) 
     EXPECT_EQ(a.Props.Bounds, b.Props.Bounds);
     EXPECT_EQ(a.Props.WrapPolygon, b.Props.WrapPolygon);
     EXPECT_EQ(a.PageRect, b.PageRect);
-    EXPECT_EQ(a.WrapKind, b.WrapKind);
-    EXPECT_EQ(a.WrapSide, b.WrapSide);
+    EXPECT_EQ(a.Props.WrapType, b.Props.WrapType);
+    EXPECT_EQ(a.Props.WrapSide, b.Props.WrapSide);
     EXPECT_EQ(a.Props.ZOrder, b.Props.ZOrder);
 }
 
@@ -196,8 +196,8 @@ TEST_P(RtfPicturesRoundTrip, SizesScaleKindAndBytesSurviveAndTheSecondSaveIsTheS
             EXPECT_EQ(reopened.Props.Bounds, original.Props.Bounds);
             EXPECT_EQ(reopened.Props.WrapPolygon, original.Props.WrapPolygon);
             EXPECT_EQ(reopened.PageRect.Top, original.PageRect.Top);  // posv is not set: the page top stays
-            EXPECT_EQ(reopened.WrapKind, original.WrapKind);
-            EXPECT_EQ(reopened.WrapSide, original.WrapSide);
+            EXPECT_EQ(reopened.Props.WrapType, original.Props.WrapType);
+            EXPECT_EQ(reopened.Props.WrapSide, original.Props.WrapSide);
             EXPECT_EQ(reopened.Props.ZOrder, original.Props.ZOrder);
         }
     }

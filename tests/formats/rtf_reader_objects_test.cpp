@@ -359,7 +359,7 @@ TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
                  "y{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}z\\par}");
     ASSERT_EQ(doc->Shapes.Count, 1);  // the rectangle without a picture is dropped
     const TShape& shape = *doc->Shapes.Item(0);
-    EXPECT_EQ(shape.WrapKind, 3);
+    EXPECT_EQ(shape.Props.WrapType, 3);
     EXPECT_EQ(shape.Props.Bounds, (TRect{10, 20, 30, 40}));
     EXPECT_EQ(shape.Props.Description, u"Alt");
     EXPECT_EQ(shape.Props.WrapPolygon.size(), 2u);

@@ -306,14 +306,14 @@ TEST(BoxQueries, HeaderAndFooterRoomAndShapeRectanglesOnThePage) {
 
     TShape placed(&t.Doc);
     TShape onPage(&t.Doc);
-    placed.PlacedIn = t.Story;  // 1440 right, 1440 down the page
+    placed.PlacedAgainst = t.Story;  // 1440 right, 1440 down the page
     page.Shapes.Add(&placed);
     page.Shapes.Add(&onPage);
     page.ShapeRects = {{10, 20, 110, 220}, {10, 20, 110, 220}};
     page.MakeShapeRectsPageRelative();
     EXPECT_EQ(page.ShapeRects[0], (TRect{1450, 1460, 1550, 1660}));
     EXPECT_EQ(page.ShapeRects[1], (TRect{10, 20, 110, 220}));
-    EXPECT_EQ(placed.PlacedIn, nullptr);
+    EXPECT_EQ(placed.PlacedAgainst, nullptr);
     page.Shapes.SetCount(0);
     page.Section = nullptr;
 }
