@@ -308,8 +308,7 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     const TRect area{0, 0, Box.Width(), INT32_MAX};
     for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
         auto* shape = Page->Shapes.ItemAs<TShape>(k);
-        if (!shape || !shape->AnchorPar || shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine)
-            continue;
+        if (!shape || !shape->AnchorPar || shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
         const int32_t anchor = shape->AnchorPar->Index();
         if (anchor < 0) continue;
         TRect rect;
@@ -349,7 +348,9 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     }
 }
 
-TRect TBoxFiller::InnerRect(const TRect& r) const { return Shifted(r, -int64_t(Box.Insets.Left), -int64_t(Box.Insets.Top)); }
+TRect TBoxFiller::InnerRect(const TRect& r) const {
+    return Shifted(r, -int64_t(Box.Insets.Left), -int64_t(Box.Insets.Top));
+}
 
 bool TBoxFiller::PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine) {
     if (!Page || gHoldShapes || !(par.Flags & kParHasFloatingShapes)) return false;
