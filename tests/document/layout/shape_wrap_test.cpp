@@ -191,7 +191,7 @@ TEST(ShapeWrapTest, TextWrapsByEachKindAndSide) {
             {"top_and_bottom", kWrapTopBottom, 0, false, false, false},
             {"tight_both", kWrapTight, 0, true, true, false},
             {"through_left_only", kWrapThrough, 1, true, false, false},
-            {"no_wrap", kWrapNone, 0, true, true, true},
+            {"no_wrap", kWrapNone, 0, false, false, true},
     };
     for (const TWrapCase& c : cases) {
         SCOPED_TRACE(c.Name);
