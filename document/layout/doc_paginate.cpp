@@ -405,6 +405,7 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
 
 TRegionResult TPageBuilder::BalanceColumns() {
     Page.PushSnapshot();
+    const TDocPos regionStart = PageTextStart(Doc, FindPreviousEnd(Doc));
     TRegionResult result = FillRegion(kUnlimitedHeight);
     TBox* region = nullptr;
     for (int32_t i = Page.ChildCount() - 1; i >= 0 && !region; --i)
@@ -415,20 +416,24 @@ TRegionResult TPageBuilder::BalanceColumns() {
         // the smallest height at which the section still ends here.
         int32_t b = region->Height();
         int32_t lo = 1;
-        Page.RestoreSnapshot();
-        Doc.BalancingColumns = 1;
-        while (b > lo) {
-            const int32_t mid = lo + (b - lo) / 2;
-            if (mid <= 0 || mid == b) break;
-            const TRegionResult tried = FillRegion(mid);
+        if (Page.Shapes.Count == 0) {
             Page.RestoreSnapshot();
-            if (tried != kRegionSectionEnded)
-                lo = mid + 1;
-            else
-                b = mid;
+            Doc.BalancingColumns = 1;
+            while (b > lo) {
+                const int32_t mid = lo + (b - lo) / 2;
+                if (mid <= 0 || mid == b) break;
+                const TRegionResult tried = FillRegion(mid);
+                Page.RestoreSnapshot();
+                if (tried != kRegionSectionEnded)
+                    lo = mid + 1;
+                else
+                    b = mid;
+            }
+            Doc.BalancingColumns = 0;
+            result = FillRegion(b);
+        } else {
+            result = BalanceWithShapes(b, regionStart);
         }
-        Doc.BalancingColumns = 0;
-        result = FillRegion(b);
         region = nullptr;
         for (int32_t i = Page.ChildCount() - 1; i >= 0 && !region; --i)
             if (Page.Child(i)->Flags & kBoxRegion) region = Page.Child(i);
@@ -440,6 +445,66 @@ TRegionResult TPageBuilder::BalanceColumns() {
         else
             FinishRegion(*region, result == kRegionPageDone);
     }
+    Page.PopSnapshot();
+    return result;
+}
+
+TRegionResult TPageBuilder::BalanceWithShapes(int32_t b, const TDocPos& regionStart) {
+    const auto restoreKeepingShapes = [this] {
+        Page.Flags |= kBoxKeepShapes;
+        Page.RestoreSnapshot();
+        Page.Flags &= ~uint32_t(kBoxKeepShapes);
+    };
+    // The shapes as placed on the page, with their rectangles.
+    TList savedShapes;
+    std::vector<TRect> savedRects;
+    const auto save = [&] {
+        savedShapes.Assign(Page.Shapes);
+        savedRects.clear();
+        for (int32_t k = 0; k < Page.Shapes.Count; ++k) savedRects.push_back(Page.Shapes.ItemAs<TShape>(k)->Rect);
+    };
+    restoreKeepingShapes();
+    save();
+    // Shapes of this region's text that follow its column or paragraph
+    // are placed again at each height tried.
+    for (int32_t k = Page.Shapes.Count - 1; k >= 0; --k) {
+        const auto* shape = Page.Shapes.ItemAs<TShape>(k);
+        if (!shape || !shape->AnchorPar || shape->Layer == kShapeLayerHeaderFooter) continue;
+        TDocPos anchor;
+        MakeDocPos(shape->AnchorPar->Index(), shape->AnchorOffset, anchor);
+        if (anchor.Par < 0 || CompareDocPos(anchor, regionStart) < 0 || Doc.SectionOfPar(anchor.Par) != Section)
+            continue;
+        const int32_t h = shape->Props.GetValue(kSpPosRelH);
+        const int32_t v = shape->Props.GetValue(kSpPosRelV);
+        if (h == 2 || h == 3 || v == 2 || v == 3) Page.Shapes.Delete(k);
+    }
+    Page.PushSnapshot();
+    Doc.BalancingColumns = 1;
+    int32_t lo = 1;
+    int32_t retries = 0;
+    while (b > lo) {
+        const int32_t mid = lo + (b - lo) / 2;
+        if (mid <= 0 || mid == b) break;
+        const TRegionResult tried = FillRegion(mid);
+        // A shape placed at this height asks for it again with the shape.
+        if (tried == kRegionRestart && retries++ < Page.Shapes.Count + kExtraRestarts) {
+            restoreKeepingShapes();
+            continue;
+        }
+        if (tried == kRegionSectionEnded) save();
+        restoreKeepingShapes();
+        if (tried != kRegionSectionEnded)
+            lo = mid + 1;
+        else
+            b = mid;
+    }
+    Doc.BalancingColumns = 0;
+    for (int32_t k = 0; k < savedShapes.Count && k < int32_t(savedRects.size()); ++k) {
+        auto* shape = savedShapes.ItemAs<TShape>(k);
+        if (!shape->PlacedAgainst) shape->Rect = savedRects[size_t(k)];
+    }
+    Page.Shapes.Assign(savedShapes);
+    const TRegionResult result = FillRegion(b);
     Page.PopSnapshot();
     return result;
 }

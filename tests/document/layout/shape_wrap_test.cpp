@@ -289,6 +289,32 @@ TEST(ShapeWrapTest, ATableMovesBelowAShapeOfThePage) {
     }
 }
 
+TEST(ShapeWrapTest, ColumnsWithAShapeAreBalancedAndTheNextSectionFollowsBelow) {
+    // Twelve one-line paragraphs in two columns, the third anchoring a
+    // square-wrapped shape as wide as the column; then one column.
+    TShapeSpec spec;
+    spec.Bounds = {0, 0, 4320, 480};
+    spec.Wrap = kWrapSquare;
+    std::string body = FixedLinePars(2) + Par(ShapeRtf(spec) + "Anchor") + FixedLinePars(9);
+    body += "\\sect\\sectd\\sbknone\\cols1" + FixedLinePars(3);
+    TLaidOut t(body, false, "\\sectd\\cols2\\colsx720");
+    ASSERT_EQ(t.Doc.PageCount(), 1);
+    const TPage& page = *t.Doc.PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 1);
+    // The shape takes two lines' room of the first column: the twelve
+    // lines need fewer than ten lines of height, and the last section
+    // starts below the balanced columns.
+    const TBox* region = nullptr;
+    for (int32_t i = 0; i < page.ChildCount() && !region; ++i)
+        if (page.Child(i)->Flags & kBoxRegion) region = page.Child(i);
+    ASSERT_NE(region, nullptr);
+    EXPECT_LT(region->Height(), 10 * 240);
+    EXPECT_EQ(FirstPageOf(t.Doc, t.Doc.Pars.Count - 2), 0);
+    const TPar& last = *t.Doc.Par(t.Doc.Pars.Count - 2);
+    const auto* box = static_cast<const TBox*>(last.LineAt(0)->Box);
+    EXPECT_GE(box->OffsetToAncestor({0, 0}, &page).Y, region->Bounds.Bottom);
+}
+
 TEST(ShapeWrapTest, HeaderShapesStandOnEveryPage) {
     TShapeSpec spec;
     spec.Bounds = {0, 0, 1000, 300};
