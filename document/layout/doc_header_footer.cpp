@@ -104,7 +104,9 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
     }
     page.PopSnapshot();
     const int32_t own = page.Shapes.Count;
-    for (int32_t k = 0; k < aside.Count; ++k) page.Shapes.Add(aside.ItemAs<TShape>(k));
+    // (A header laid out again on its page finds its own shapes among them.)
+    for (int32_t k = 0; k < aside.Count; ++k)
+        if (auto* shape = aside.ItemAs<TShape>(k); page.Shapes.IndexOf(shape) < 0) page.Shapes.Add(shape);
     page.Assign(others);
 
     const TPageParams params = PageParamsOf(section);
