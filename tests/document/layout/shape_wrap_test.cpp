@@ -315,6 +315,81 @@ TEST(ShapeWrapTest, ColumnsWithAShapeAreBalancedAndTheNextSectionFollowsBelow) {
     EXPECT_GE(box->OffsetToAncestor({0, 0}, &page).Y, region->Bounds.Bottom);
 }
 
+TEST(ShapeWrapTest, AShapeInACellMakesTheCellGrowAndStaysInIt) {
+    TShapeSpec spec;
+    spec.Bounds = {200, 0, 1700, 1500};
+    spec.Wrap = kWrapSquare;
+    const std::string row =
+            "\\trowd\\cellx4000\\cellx8000\\pard\\intbl\\sl-240\\slmult0 " + ShapeRtf(spec) + "A\\cell B\\cell\\row ";
+    TLaidOut t(Par("Before") + row + Par("After"));
+    const TPage& page = *t.Doc.PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 1);
+    const TRect shape = t.Shape(0).Rect;
+    EXPECT_EQ(shape.Height(), 1500);
+    // The cell box holding the anchor reaches below the shape.
+    const auto* text = static_cast<const TBox*>(t.Doc.Par(1)->LineAt(0)->Box);
+    ASSERT_NE(text, nullptr);
+    const TBox* cell = text;
+    while (cell && !(cell->Flags & kBoxCell)) cell = cell->Parent;
+    ASSERT_NE(cell, nullptr);
+    const TPoint at = cell->OffsetToAncestor({0, 0}, &page);
+    EXPECT_GE(at.Y + cell->Height(), shape.Bottom);
+    EXPECT_GE(shape.Left, at.X);
+    EXPECT_LE(shape.Right, at.X + cell->Width());
+}
+
+TEST(ShapeWrapTest, AMovedShapeGoesWhereItWasAskedOnce) {
+    TShapeSpec spec;
+    spec.Bounds = {0, 0, 2000, 1000};
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        TLaidOut t(Par(ShapeRtf(spec) + RepeatedWords(100)));
+        TShape& shape = t.Shape(0);
+        // Asked for on the horizontal axis only: the vertical place stays
+        // the computed one.
+        const TRect before = shape.Rect;
+        shape.RequestedRect = {6000, 0, 8000, 0};
+        DocSettings.KeepShapeRects = keep;
+        DocSettings.NoHeadersFooters = true;
+        t.Doc.Paginate(0, 0x7FFFFFFF);
+        DocSettings.NoHeadersFooters = false;
+        DocSettings.KeepShapeRects = false;
+        CheckPages(t.Doc);
+        EXPECT_EQ(shape.Rect, (TRect{6000, before.Top, 8000, before.Bottom}));
+        EXPECT_EQ(shape.RequestedRect, keep ? (TRect{6000, 0, 8000, 0}) : TRect{});
+        // The shape's own position now says where it stands.
+        TLaidOut again(Par(ShapeRtf(spec) + RepeatedWords(100)));
+        again.Shape(0).Props = shape.Props;
+        again.Doc.ClearPages();
+        DocSettings.NoHeadersFooters = true;
+        again.Doc.PaginateToEnd();
+        DocSettings.NoHeadersFooters = false;
+        EXPECT_EQ(again.Shape(0).Rect, shape.Rect);
+    }
+}
+
+TEST(ShapeWrapTest, DraftViewsStackShapesThatWouldOverlap) {
+    TShapeSpec a;
+    a.Bounds = {0, 0, 2000, 1000};
+    TShapeSpec b = a;
+    b.Wrap = kWrapTopBottom;
+    TDoc doc;
+    DocSettings.NoHeadersFooters = true;
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(Par(ShapeRtf(a) + ShapeRtf(b) + RepeatedWords(300)) + FixedLinePars(200),
+                                            kTextHeight)),
+              0);
+    doc.ViewMode = kViewDraft;
+    doc.PaginateToEnd();
+    DocSettings.NoHeadersFooters = false;
+    ASSERT_TRUE(doc.PaginationComplete);
+    ASSERT_GE(doc.PageCount(), 1);
+    const TPage& page = *doc.PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 2);
+    // Stacked: the second goes below the first.
+    EXPECT_GE(doc.Shapes.Item(1)->Rect.Top, doc.Shapes.Item(0)->Rect.Bottom);
+    for (int32_t i = 0; i < doc.PageCount(); ++i) EXPECT_GT(doc.PageAt(i)->LineCount(), 0);
+}
+
 TEST(ShapeWrapTest, HeaderShapesStandOnEveryPage) {
     TShapeSpec spec;
     spec.Bounds = {0, 0, 1000, 300};
