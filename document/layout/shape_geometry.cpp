@@ -458,7 +458,7 @@ TRect TShape::WrapBounds() const {
 }
 
 std::span<const TRect> TShape::WrapRects() {
-    const TPoint size{Rect.Width(), Rect.Height()};
+    const TPoint size{ClampCoord(int64_t(Rect.Right) - Rect.Left), ClampCoord(int64_t(Rect.Bottom) - Rect.Top)};
     if ((Flags & kShapeWrapCacheValid) && WrapCacheSize_ == size && WrapCacheType_ == Props.WrapType)
         return WrapRectCache;
 
@@ -700,13 +700,11 @@ void TShapeProps::SetFloating(TShape& shape, bool floating) {
             const int32_t k = box->FirstLineOfPar(shape.AnchorPar->Index());
             if (k >= 0 && k < shape.AnchorPar->LineCount()) top -= shape.AnchorPar->LineAt(k)->Top;
         }
-        const int64_t height = int64_t(NaturalHeight) * scale.cy / 100;
-        const int64_t width = int64_t(NaturalWidth) * scale.cx / 100;
-        top -= height;
+        top -= int64_t(NaturalHeight) * scale.cy / 100;
         Bounds.Left = ClampCoord(left);
         Bounds.Top = ClampCoord(top);
-        Bounds.Right = ClampCoord(int64_t(Bounds.Left) + width);
-        Bounds.Bottom = ClampCoord(int64_t(Bounds.Top) + height);
+        Bounds.Right = ClampCoord(int64_t(Bounds.Left) + ScaleRounded(NaturalWidth, scale.cx, 100));
+        Bounds.Bottom = ClampCoord(int64_t(Bounds.Top) + ScaleRounded(NaturalHeight, scale.cy, 100));
         if (!Has(kSpPosH)) {
             const int32_t alignment = shape.AnchorPar->Format.Alignment;
             if (alignment == 1)
