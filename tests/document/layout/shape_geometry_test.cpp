@@ -118,6 +118,45 @@ TEST(ShapeGeometry, CentredOnThePageAndMarginPositionsAgainstAPageBox) {
     EXPECT_EQ(s.Place(0, 1, 1, 0).Top, 1440);
 }
 
+TEST(ShapeGeometry, DraftViewsPlaceInTheTextColumnAndChooseTheNearestAlignment) {
+    TPlacedShape s;
+    s.T.Doc.ViewMode = kViewDraft;
+    TShapeProps props;
+    props.SetValue(kSpPosRelH, 1);  // ignored: the column and the paragraph
+    props.SetValue(kSpPosRelV, 1);
+    struct TCase {
+        TRect r;
+        int32_t wrap;
+        uint8_t align;
+    };
+    // The story's inner width is 9260.
+    const TCase cases[] = {
+            {{7000, 100, 9000, 1100}, kWrapSquare, 3},     // nearest the right edge
+            {{200, 100, 2200, 1100}, kWrapSquare, 1},      // nearest the left edge
+            {{3630, 100, 5630, 1100}, kWrapTopBottom, 2},  // centred, top and bottom wrap
+            {{3630, 100, 5630, 1100}, kWrapSquare, 1},     // only top-and-bottom shapes centre
+    };
+    for (const TCase& c : cases) {
+        props.WrapType = c.wrap;
+        TRect p;
+        s.Shape.PlaceInPage(c.r, *s.T.Story, p, 300, props);
+        EXPECT_EQ(s.Shape.DraftAlign, c.align) << c.r.Left;
+        EXPECT_EQ(p.Left, c.r.Left + 1540);
+        EXPECT_EQ(p.Top, 1440 + 300 + 50);  // its own top goes: it stands at the paragraph
+    }
+    // Aligned shapes go by the column without the indents' left.
+    props.SetValue(kSpPosH, 1);
+    TRect p;
+    s.Shape.PlaceInPage({200, 100, 2200, 1100}, *s.T.Story, p, 300, props);
+    EXPECT_EQ(p.Left, 1540);
+    EXPECT_EQ(p.Top, 100 + 1790);
+    // Right-aligned: the section's text width less the shape, no indent.
+    s.T.Doc.FirstSection()->PageParams[kTextWidth] = 9000;
+    props.SetValue(kSpPosH, 3);
+    s.Shape.PlaceInPage({200, 100, 2200, 1100}, *s.T.Story, p, 300, props);
+    EXPECT_EQ(p.Left, 9000 - 2000 + 1540);
+}
+
 TEST(ShapeGeometry, PageRectToAnchorUndoesPlaceInPage) {
     TPlacedShape s;
     const TRect r{200, 100, 2200, 1100};
