@@ -79,7 +79,9 @@ int32_t ScaleRounded(int64_t value, int64_t numerator, int64_t denominator) {
     return ClampCoord(negative ? -q : q);
 }
 
-int32_t EmuToTwips(int32_t emu) { return emu == kUndefined32 ? 0 : emu / kEmuPerTwip; }
+// A wrap distance in twips; a negative one (only a damaged file has it)
+// counts as none, so that text never runs into the shape.
+int32_t DistanceToTwips(int32_t emu) { return emu == kUndefined32 ? 0 : std::max(emu, 0) / kEmuPerTwip; }
 
 bool IsDraft(const TDoc* doc) { return doc && doc->ViewMode != kViewPrintLayout; }
 
@@ -161,10 +163,6 @@ int32_t FirstLineTop(const TBox& box, const TPar* par, int32_t i) {
     }
     return ClampCoord(y);
 }
-
-struct TSpanEdges {
-    int64_t Low = 0, High = 0;
-};
 
 }  // namespace
 
@@ -410,12 +408,12 @@ TRect TShape::ExclusionRect(const TRect& rect, const TBox& box) const {
     int64_t left = rect.Left, top = rect.Top, right = rect.Right, bottom = rect.Bottom;
     const bool sides = t == kWrapSquare || t == kWrapTight || t == kWrapThrough;
     if (sides) {
-        left -= EmuToTwips(Props.GetValue(kSpWrapDistLeft));
-        right += EmuToTwips(Props.GetValue(kSpWrapDistRight));
+        left -= DistanceToTwips(Props.GetValue(kSpWrapDistLeft));
+        right += DistanceToTwips(Props.GetValue(kSpWrapDistRight));
     }
     if (t == kWrapTopBottom || t == kWrapSquare) {
-        top -= EmuToTwips(Props.GetValue(kSpWrapDistTop));
-        bottom += EmuToTwips(Props.GetValue(kSpWrapDistBottom));
+        top -= DistanceToTwips(Props.GetValue(kSpWrapDistTop));
+        bottom += DistanceToTwips(Props.GetValue(kSpWrapDistBottom));
     }
     const int64_t width = box.Width();
     if (t == kWrapTopBottom) {

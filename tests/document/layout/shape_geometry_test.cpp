@@ -208,6 +208,11 @@ TEST(ShapeGeometry, ExclusionRectAddsDistancesAndOpensTheWrapSide) {
         shape.Props.WrapSide = c.side;
         EXPECT_EQ(shape.ExclusionRect(c.rect, *box), c.expected) << "type " << c.type << " side " << c.side;
     }
+    // A negative distance counts as none.
+    shape.Props.WrapType = kWrapSquare;
+    shape.Props.SetValue(kSpWrapDistLeft, -635 * 500);
+    EXPECT_EQ(shape.ExclusionRect(left, *box).Left, 1000);
+    shape.Props.SetValue(kSpWrapDistLeft, 635 * 100);
     // Draft views wrap every floating shape but top-and-bottom square.
     t.Doc.ViewMode = kViewDraft;
     shape.Props.WrapType = kWrapNone;
