@@ -460,10 +460,11 @@ std::span<const TRect> TShape::WrapRects() {
     if ((Flags & kShapeWrapCacheValid) && WrapCacheSize_ == size && WrapCacheType_ == Props.WrapType)
         return WrapRectCache;
 
-    // Scratch buffers shared by every shape: the scaled points and the
-    // region's data.
+    // Scratch buffers shared by every shape: the scaled points, the
+    // region's data and the marks of merged rectangles.
     static std::vector<POINT> points;
     static std::vector<uint8_t> regionData;
+    static std::vector<uint8_t> gone;
 
     const std::vector<TWrapPoint>& polygon = Props.HasWrapPolygon() ? Props.WrapPolygon : DefaultWrapSquare();
     // 8 twips per unit: the polygon's 21600 square times 8.
@@ -502,7 +503,7 @@ std::span<const TRect> TShape::WrapRects() {
     // Merge bands: a rectangle absorbs the ones below it that continue it
     // (the same edges, or edges within 4 units on a band at most 4 high).
     if (rects.size() > 1) {
-        std::vector<uint8_t> gone(rects.size(), 0);
+        gone.assign(rects.size(), 0);
         for (size_t i = rects.size() - 1; i-- > 0;) {
             if (gone[i]) continue;
             TRect& a = rects[i];
@@ -523,6 +524,11 @@ std::span<const TRect> TShape::WrapRects() {
         rects.resize(kept);
     }
 
+    if (rects.empty() && width > 0 && height > 0) {
+        // An outline without area (its points on one line) wraps like the
+        // shape's rectangle, so that text does not run over the picture.
+        rects.push_back({0, 0, ScaleRounded(width, 1, 8), ScaleRounded(height, 1, 8)});
+    }
     if (rects.size() > kMaxWrapRects) {
         // An outline too ragged to follow: text keeps clear of its bounds.
         TRect bounds = rects.front();

@@ -275,6 +275,11 @@ TEST(ShapeGeometry, WrapRectsOfTheDefaultSquareAndTheCache) {
         ASSERT_EQ(rects.size(), 1u);
         EXPECT_EQ(rects[0], (TRect{0, 0, 100, 200}));
     }
+    // An outline without area wraps like the rectangle.
+    shape.Props.WrapPolygon = {{0, 0}, {10800, 10800}, {21600, 21600}};
+    shape.Flags &= ~kShapeWrapCacheValid;
+    ASSERT_EQ(shape.WrapRects().size(), 1u);
+    EXPECT_EQ(shape.WrapRects()[0], (TRect{0, 0, 100, 200}));
     // A shape of another size makes its rectangles again.
     shape.Rect = {0, 0, 1600, 800};
     EXPECT_EQ(shape.WrapRects()[0], (TRect{0, 0, 200, 100}));
