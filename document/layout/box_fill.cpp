@@ -315,12 +315,9 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         TRect bounds;
         if (inCell) {
             if (anchor < CellRange.Start.Par || anchor > CellRange.End.Par) continue;
-            // Shapes of the cell stand relative to the box that holds it.
-            if (shape->PlacedAgainst != &Box) {
-                const TRect onPage = ShapeRectOnPage(*shape, *Page);
-                shape->Rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
-                shape->PlacedAgainst = &Box;
-            }
+            // Shapes of the cell stand relative to the box that holds its
+            // text (the box made again after a restart takes them over).
+            shape->PlacedAgainst = &Box;
             rect = shape->Rect;
             bounds = shape->WrapBounds();
             ShapeBottom = std::max(ShapeBottom, rect.Bottom - Box.Insets.Top);

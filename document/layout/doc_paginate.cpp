@@ -217,7 +217,11 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
             builder.HasCut = true;
             builder.CutEnd = cut;
             restoreKeepingShapes();
-            for (TShape* shape : leaving) page.Shapes.Remove(shape);
+            for (TShape* shape : leaving) {
+                page.Shapes.Remove(shape);
+                shape->Page = nullptr;
+                shape->PlacedAgainst = nullptr;
+            }
             candidate = nullptr;
             ++cuts;
             continue;
