@@ -135,6 +135,18 @@ bool AnchorInFirstLine(const TDoc& doc, const TShape& shape) {
     return par->LineCount() == 0 || par->LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true) <= 0;
 }
 
+// The page was laid out past the shape's anchor (up to the latest shape's
+// anchor, which lies after it) without placing the anchor's line. Rows of
+// tables roll back whole when a shape restarts the page, so an anchor in a
+// table tells nothing.
+bool PassedWithoutAnchor(TDoc& doc, const TPage& page, const TShape& shape, const TShape* latest) {
+    if (!latest || !shape.AnchorPar || !latest->AnchorPar || AnchorPlacedOn(shape, page)) return false;
+    const int32_t p = shape.AnchorPar->Index();
+    const int32_t q = latest->AnchorPar->Index();
+    if (p < 0 || q < 0 || doc.IsTablePar(p) || doc.IsTablePar(q)) return false;
+    return p < q || (p == q && shape.AnchorOffset < latest->AnchorOffset);
+}
+
 // Where the page's main text starts: after the previous text.
 TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
     TDocPos pos;
@@ -149,9 +161,18 @@ TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
 
 // The main text stops before the shape's anchor: at its offset inside the
 // paragraph, else at the end of the paragraph before.
-bool CutBeforeAnchor(const TDoc& doc, const TShape& shape, TDocPos& cut) {
-    const int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
+bool CutBeforeAnchor(TDoc& doc, const TShape& shape, TDocPos& cut) {
+    int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
     if (p < 0 || p >= doc.Pars.Count) return false;
+    if (doc.IsTablePar(p)) {
+        // A table row is not cut: the text ends before the anchor's row.
+        TDocRange row;
+        doc.GetRowRange(p, row);
+        p = row.Start.Par;
+        if (p <= 0 || p >= doc.Pars.Count) return false;
+        MakeDocPos(p - 1, doc.ParLength(p - 1), cut);
+        return true;
+    }
     if (shape.AnchorOffset > 0) {
         MakeDocPos(p, std::min(shape.AnchorOffset, doc.ParLength(p)), cut);
         return true;
@@ -189,12 +210,22 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
             // its anchor did not make it onto the page, waits for the next.
             TShape* latest = page.Shapes.Count > 0 ? page.Shapes.ItemAs<TShape>(page.Shapes.Count - 1) : nullptr;
             if (candidate && candidate != latest && !AnchorInFirstLine(doc, *candidate) &&
-                !AnchorPlacedOn(*candidate, page))
+                PassedWithoutAnchor(doc, page, *candidate, latest))
                 AddOnce(page.DeferredShapes, candidate);
             candidate = latest;
             // Each restart normally brings one more shape; past the bound
             // the page is built once more around the shapes it has.
             if (++restarts > page.Shapes.Count + kExtraRestarts) hold.emplace();
+            restoreKeepingShapes();
+            continue;
+        }
+        // A cut that left the page without main text (or without any that
+        // the next page would go on after) is taken back: the page is built
+        // once more without it, around the shapes it has.
+        if (builder.HasCut && (page.LineCount(StoryBit(kStoryMain)) == 0 ||
+                               CompareDocPos(PageTextStart(doc, FindPreviousEnd(doc)), textStart) <= 0)) {
+            builder.HasCut = false;
+            hold.emplace();
             restoreKeepingShapes();
             continue;
         }

@@ -338,6 +338,37 @@ TEST(ShapeWrapTest, AShapeInACellMakesTheCellGrowAndStaysInIt) {
     EXPECT_LE(shape.Right, at.X + cell->Width());
 }
 
+TEST(ShapeWrapTest, ShapesOfACellStayWithTheirRowAfterEachRestart) {
+    // Two shapes in one cell, the second reaching far below the row: the
+    // restarts they cause keep the row, and row and shapes share a page.
+    TShapeSpec front;
+    front.Bounds = {10829, 3525, 16056, 3903};
+    front.Wrap = kWrapNone;
+    front.PosH = 4;
+    front.PosRelH = 5;
+    front.PosV = 1;
+    front.PosRelV = 2;
+    front.Rule = true;
+    TShapeSpec through;
+    through.Bounds = {3293, 10158, 3637, 11406};
+    through.Wrap = kWrapThrough;
+    through.Side = 3;
+    through.PosH = 5;
+    through.PosRelH = 6;
+    through.PosV = 1;
+    through.PosRelV = 5;
+    through.Rule = true;
+    const std::string row = "\\trowd\\cellx3000\\cellx6000\\pard\\intbl " + ShapeRtf(front) + RepeatedWords(23) +
+                            ShapeRtf(through) + RepeatedWords(27) + "\\cell x\\cell\\row ";
+    TLaidOut t(Par("A") + row + Par("After"));
+    const int32_t page = FirstPageOf(t.Doc, 1);
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(LastPageOf(t.Doc, t.Doc.Pars.Count - 2), t.Doc.PageCount() - 1);
+    EXPECT_EQ(t.Doc.PageAt(page)->Shapes.Count, 2);
+    EXPECT_EQ(t.Shape(0).Page, t.Doc.PageAt(page));
+    EXPECT_EQ(t.Shape(1).Page, t.Doc.PageAt(page));
+}
+
 TEST(ShapeWrapTest, AMovedShapeGoesWhereItWasAskedOnce) {
     TShapeSpec spec;
     spec.Bounds = {0, 0, 2000, 1000};
