@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -152,7 +153,15 @@ void TDoc::LayOutHeadersFooters(TPage& page) {
     }
     LayOutHeaderFooter(page, header);
     LayOutHeaderFooter(page, footer);
-    if (page.Shapes.Count > 0) page.MakeShapeRectsPageRelative();
+    if (page.Shapes.Count > 0) {
+        // The header and footer shapes in their drawing order.
+        std::vector<TShape*> shapes;
+        for (int32_t k = 0; k < page.Shapes.Count; ++k) shapes.push_back(page.Shapes.ItemAs<TShape>(k));
+        std::stable_sort(shapes.begin(), shapes.end(),
+                         [](const TShape* a, const TShape* b) { return a->Props.ZOrder < b->Props.ZOrder; });
+        for (int32_t k = 0; k < page.Shapes.Count; ++k) page.Shapes.SetItem(k, shapes[size_t(k)]);
+        page.MakeShapeRectsPageRelative();
+    }
 }
 
 void TDoc::LayOutHeaderFooter(TPage& page, int32_t kind) {

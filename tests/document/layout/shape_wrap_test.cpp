@@ -440,6 +440,24 @@ TEST(ShapeWrapTest, HeaderShapesStandOnEveryPage) {
     }
 }
 
+TEST(ShapeWrapTest, FooterShapesMoveWithTheFooterText) {
+    TShapeSpec spec;
+    spec.Bounds = {0, 0, 1000, 200};
+    spec.Wrap = kWrapNone;
+    spec.PosRelV = 2;  // with the paragraph
+    const std::string footer = "{\\footer \\pard\\sl-240\\slmult0 " + ShapeRtf(spec) + "Foot\\par}";
+    TLaidOut t(footer + FixedLinePars(10), true);
+    const TPage& page = *t.Doc.PageAt(0);
+    ASSERT_NE(page.FooterBox, nullptr);
+    ASSERT_EQ(page.ShapeRects.size(), 1u);
+    // The footer's text stands at its bottom, one line above the footer
+    // distance; the shape stands at that line.
+    const TRect r = page.ShapeRects[0];
+    EXPECT_EQ(r.Bottom - r.Top, 200);
+    EXPECT_GE(r.Top, page.FooterBox->Bounds.Top);
+    EXPECT_EQ(r.Top, page.FooterBox->Bounds.Bottom - 240);
+}
+
 // ---- hostile shapes ----
 
 TEST(ShapeWrapTest, HostileShapesLeaveEveryPageWithText) {
