@@ -111,7 +111,7 @@ uint8_t TBoxFiller::Run() {
     Numbering = NumberingApplies();
 
     // Shapes placed in a cell that reach below the box make it grow.
-    Exclusions();
+    if (Page && Page->Shapes.Count > 0) Exclusions();
     // At the top of the page the text goes in even when the box cannot
     // grow that far (the shape then reaches out of the cell): growing past
     // the page by force would leave the row no page at all.
