@@ -364,7 +364,7 @@ bool TBoxFiller::PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine
         if (!shape || shape->AnchorPar != &par || shape->Props.WrapType == kWrapInLine) continue;
         const int32_t at = shape->AnchorOffset;
         if (at < line.First || (at >= line.First + line.Count && !lastLine)) continue;
-        if (Page->Shapes.IndexOf(shape) >= 0 || Page->DeferredShapes.IndexOf(shape) >= 0) continue;
+        if (Page->Shapes.IndexOf(shape) >= 0) continue;
         PlaceShape(*shape, line);
         placed = true;
     }

@@ -88,6 +88,18 @@ void CheckPages(TDoc& doc) {
             EXPECT_EQ(shape.Page, &page);
         }
     }
+    // And every floating shape of the main text whose anchor's line is on
+    // a page stands on that page.
+    for (int32_t k = 0; k < doc.Shapes.Count; ++k) {
+        const TShape& shape = *doc.Shapes.Item(k);
+        if (!shape.AnchorField || !shape.AnchorPar || shape.Layer == kShapeLayerHeaderFooter) continue;
+        const TPar& par = *shape.AnchorPar;
+        if (par.LineCount() == 0) continue;
+        const TPage* page = PageOfLine(par.LineAt(par.LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true)));
+        if (page) {
+            EXPECT_GE(page->Shapes.IndexOf(const_cast<TShape*>(&shape)), 0) << "shape " << k;
+        }
+    }
 }
 
 struct TLaidOut {
@@ -438,6 +450,12 @@ TEST(ShapeWrapTest, HeaderShapesStandOnEveryPage) {
         ASSERT_EQ(page.ShapeRects.size(), 1u);
         EXPECT_EQ(page.ShapeRects[0], (TRect{0, 0, 1000, 300}));
     }
+    // The header laid out again on its page (as while it is edited) keeps
+    // its shape once.
+    TPage& second = *t.Doc.PageAt(1);
+    second.RelayoutHeaderFooter(second.HeaderField);
+    ASSERT_EQ(second.Shapes.Count, 1);
+    EXPECT_EQ(second.ShapeRects[0], (TRect{0, 0, 1000, 300}));
 }
 
 TEST(ShapeWrapTest, FooterShapesMoveWithTheFooterText) {
