@@ -333,18 +333,20 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
             rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
             bounds = Shifted(shape->WrapBounds(), int64_t(at.X) - origin.X, int64_t(at.Y) - origin.Y);
         }
-        if (!Overlaps(shape->ExclusionRect(bounds, Box), area)) continue;
         const int32_t kind = shape->WrapType();
         if ((kind == kWrapTight || kind == kWrapThrough) && shape->Props.HasWrapPolygon()) {
             // The polygon's rectangles come in units of 8 twips from the
-            // shape's top-left.
+            // shape's top-left (rounded, so they may pass its bounds a
+            // little): each that meets the box keeps the text clear.
             for (const TRect& r : shape->WrapRects()) {
                 const TRect part{Saturated(int64_t(r.Left) * 8 + rect.Left), Saturated(int64_t(r.Top) * 8 + rect.Top),
                                  Saturated(int64_t(r.Right) * 8 + rect.Left),
                                  Saturated(int64_t(r.Bottom) * 8 + rect.Top)};
-                wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(part, Box)));
+                const TRect clear = shape->ExclusionRect(part, Box);
+                if (Overlaps(clear, area)) wrap.Exclusions.push_back(InnerRect(clear));
             }
         } else {
+            if (!Overlaps(shape->ExclusionRect(bounds, Box), area)) continue;
             wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(rect, Box)));
         }
     }

@@ -255,6 +255,9 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
             }
             candidate = nullptr;
             ++cuts;
+            // The shapes that left are placed again as the text meets them
+            // (the cuts are bounded, so the restarts stay bounded too).
+            restarts = 0;
             continue;
         }
         break;
