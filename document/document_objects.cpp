@@ -17,7 +17,8 @@ namespace vlx {
 TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
     if (!shape) return nullptr;
     shape->Doc = this;
-    // A picture that comes loaded counts already; it goes again when the
+    // A picture that comes loaded counted itself when it was decoded
+    // (TDocGraphic keeps the process's total); it goes again when the
     // pictures are over the budget.
     if (shape->Graphic) shape->Graphic->UnloadIfOverBudget();
     return Shapes.Add(std::move(shape));
@@ -25,7 +26,12 @@ TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
 
 void TDoc::RemoveShape(TShape* shape) {
     const int32_t i = shape ? Shapes.IndexOf(shape) : -1;
-    if (i >= 0) Shapes.Delete(i);
+    if (i < 0) return;
+    // Nothing keeps naming a freed shape.
+    SelectedShapes.Remove(shape);
+    CarriedShapes.Remove(shape);
+    if (ActiveShape == shape) ActiveShape = nullptr;
+    Shapes.Delete(i);
 }
 
 bool ShapeDrawnBefore(const TShape& a, const TShape& b) {
