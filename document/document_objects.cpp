@@ -31,6 +31,7 @@ void TDoc::RemoveShape(TShape* shape) {
     SelectedShapes.Remove(shape);
     CarriedShapes.Remove(shape);
     if (ActiveShape == shape) ActiveShape = nullptr;
+    if (shape->AnchorField && shape->AnchorField->Object == shape) shape->AnchorField->Object = nullptr;
     Shapes.Delete(i);
 }
 

@@ -138,7 +138,9 @@ void MakeFloating(TDoc& doc, TShape& shape, const TDocPos& at) {
     std::unique_ptr<TField> owned = CreateFieldOfClass(kFieldShapeAnchor);
     TField& field = *owned;
     field.Object = &shape;
-    // The step frees the field when it leaves the text for good.
+    // The step frees the field when it leaves the text for good; while it
+    // stays, the document frees it with itself.
+    doc.AdoptedFields.Add(owned->Handle);
     static_cast<void>(owned.release());
     InsertAnchorField(doc, field, at);
     {

@@ -443,12 +443,15 @@ public:
     void Undo() override;
 };
 
-// Closes the shape's gap in the z-order of the floating shapes (forwards)
-// or opens it again (while undoing); the shape's own value stays.
+// Closes the shape's gap in the z-order of its group (forwards) or opens it
+// again (while undoing). The shape keeps its value; the value it had when
+// the gap closed comes back with the gap, so that several shapes leaving
+// together (whose gaps close one after the other) return to their places.
 class TRemoveShapeFromZOrderOperation final : public TSubOperation {
 public:
     TRemoveShapeFromZOrderOperation(TDoc& doc, THandle shape) : TSubOperation(doc), Shape(shape) {}
     THandle Shape;
+    int32_t ZOrder = 0;  // the shape's value when the gap closed
     void Undo() override;
 };
 

@@ -442,11 +442,15 @@ void TFormatShapeOperation::Undo() {
 }
 
 void TRemoveShapeFromZOrderOperation::Undo() {
-    const TShape* shape = HandleTo<TShape>(Shape);
+    TShape* shape = HandleTo<TShape>(Shape);
     if (!shape) return;
     // Only the shapes of the shape's own group are numbered with it.
     const bool undoing = Doc.State(kStateUndoing);
-    const int32_t z = shape->Props.ZOrder;
+    if (undoing)
+        shape->Props.ZOrder = ZOrder;
+    else
+        ZOrder = shape->Props.ZOrder;
+    const int32_t z = ZOrder;
     for (TShape* other : Doc.Shapes) {
         if (other == shape || !InZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
         if (undoing && other->Props.ZOrder >= z)
