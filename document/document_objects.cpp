@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -32,6 +33,15 @@ void TDoc::RemoveShape(TShape* shape) {
     CarriedShapes.Remove(shape);
     if (ActiveShape == shape) ActiveShape = nullptr;
     if (shape->AnchorField && shape->AnchorField->Object == shape) shape->AnchorField->Object = nullptr;
+    // Nor does a laid-out page.
+    for (int32_t p = 0; p < Pages.Count; ++p) {
+        TPage& page = *PageAt(p);
+        if (const int32_t k = page.Shapes.IndexOf(shape); k >= 0) {
+            page.Shapes.Delete(k);
+            if (size_t(k) < page.ShapeRects.size()) page.ShapeRects.erase(page.ShapeRects.begin() + k);
+        }
+        page.DeferredShapes.Remove(shape);
+    }
     Shapes.Delete(i);
 }
 

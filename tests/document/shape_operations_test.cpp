@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/box.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
@@ -83,6 +84,14 @@ struct TShapesDoc {
     void FormatProps(TShape* shape, const TShapeProps& props) {
         std::vector<TShapeProps> all{props};
         Format({shape}, kFormatShapesProps, reinterpret_cast<intptr_t>(&all));
+    }
+    // An edit of the model's steps recorded as one operation, with the
+    // deferred work done as the command entry does it.
+    void Recorded(const std::function<void()>& edit) {
+        Doc.BeginOperation(kUndoOperation);
+        edit();
+        Doc.ApplyPostActions();
+        Doc.EndOperation(Doc.PopOperation());
     }
     // Runs the edit as recorded, then checks that undo gives back the dump
     // from before and redo the one from after.
@@ -270,11 +279,7 @@ TEST(ShapeOperations, AnInLinePictureInAFootnoteStaysInLine) {
 TEST(ShapeOperations, DeletingAnAnchorParagraphUndoesAndAFreedStepFreesItsShapes) {
     TShapesDoc d;
     const int32_t shapes = d.Doc.Shapes.Count;
-    d.UndoesAndRedoes([&] {
-        d.Doc.BeginOperation(kUndoOperation);
-        DeleteRange(d.Doc, TDocPos{2, 0, 0, 0}, 0, TDocPos{3, 0, 0, 0});
-        d.Doc.EndOperation(d.Doc.PopOperation());
-    });
+    d.UndoesAndRedoes([&] { d.Recorded([&] { DeleteRange(d.Doc, TDocPos{2, 0, 0, 0}, 0, TDocPos{3, 0, 0, 0}); }); });
     EXPECT_EQ(d.Z({u"A", u"B"}), (std::vector<int32_t>{0, 1}));
     EXPECT_TRUE(d.Named(u"C")->Flags & kShapeRemoved);
     // Once the deletion can no longer be undone its shapes go.
@@ -304,11 +309,11 @@ TEST(ShapeOperations, ACopyInAnotherDocumentIsPastedUndoneAndRedone) {
     copy->Props.WrapType = kWrapInLine;
     copy->Flags |= kShapeRemoved;
     to.UndoesAndRedoes([&] {
-        to.Doc.BeginOperation(kUndoOperation);
-        TMemory content;
-        AppendCodeEscape(content, kEscObject, int32_t(copy->Handle));
-        InsertContent(to.Doc, content, TDocPos{1, 0, 0, 0}, 0, kStoryMain, 0);
-        to.Doc.EndOperation(to.Doc.PopOperation());
+        to.Recorded([&] {
+            TMemory content;
+            AppendCodeEscape(content, kEscObject, int32_t(copy->Handle));
+            InsertContent(to.Doc, content, TDocPos{1, 0, 0, 0}, 0, kStoryMain, 0);
+        });
     });
     EXPECT_EQ(to.Doc.ShapeAt(TDocPos{1, 0, 0, 0}), copy);
 }
@@ -356,11 +361,7 @@ TEST(ShapeOperations, ThePictureMemoryTotalFollowsAddedExchangedAndRemovedPictur
         step->Picture->Kind = kPicturePng;
         ASSERT_NE(step->Picture->GetGraphic(), nullptr);
         TDocGraphic* first = a->Graphic.get();
-        d.UndoesAndRedoes([&] {
-            d.Doc.BeginOperation(kUndoOperation);
-            TSubOperation::Do(std::move(step));
-            d.Doc.EndOperation(d.Doc.PopOperation());
-        });
+        d.UndoesAndRedoes([&] { d.Recorded([&] { TSubOperation::Do(std::move(step)); }); });
         EXPECT_NE(a->Graphic.get(), first);
         EXPECT_EQ(PictureMemoryTotal - base, loaded());
         d.Doc.Undo();
@@ -387,9 +388,18 @@ TEST(ShapeOperations, TheActiveShapeStaysOnlyWhileSelectedWithTightOrThroughWrap
     d.Doc.SelectedShapes.Remove(b);
     d.Doc.SelectionChanged();
     EXPECT_EQ(d.Doc.ActiveShape, nullptr);
-    // A freed shape leaves the selection.
+    // A freed shape leaves the selection and the page it was placed on.
+    ASSERT_GT(d.Doc.PageCount(), 0);
+    TPage& page = *d.Doc.PageAt(0);
+    page.Shapes.Add(a);
+    page.ShapeRects.push_back(a->Rect);
+    page.DeferredShapes.Add(a);
+    ASSERT_GE(d.Doc.SelectedShapes.IndexOf(a), 0);
     d.Doc.RemoveShape(a);
     EXPECT_EQ(d.Doc.SelectedShapes.IndexOf(a), -1);
+    EXPECT_EQ(page.Shapes.IndexOf(a), -1);
+    EXPECT_EQ(page.DeferredShapes.IndexOf(a), -1);
+    EXPECT_EQ(page.ShapeRects.size(), size_t(page.Shapes.Count));
 }
 
 }  // namespace
