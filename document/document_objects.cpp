@@ -36,11 +36,11 @@ void TDoc::RemoveShape(TShape* shape) {
     // Nor does a laid-out page.
     for (int32_t p = 0; p < Pages.Count; ++p) {
         TPage& page = *PageAt(p);
-        if (const int32_t k = page.Shapes.IndexOf(shape); k >= 0) {
+        for (int32_t k; (k = page.Shapes.IndexOf(shape)) >= 0;) {
             page.Shapes.Delete(k);
             if (size_t(k) < page.ShapeRects.size()) page.ShapeRects.erase(page.ShapeRects.begin() + k);
         }
-        page.DeferredShapes.Remove(shape);
+        while (page.DeferredShapes.Remove(shape) >= 0) {}
     }
     Shapes.Delete(i);
 }

@@ -305,8 +305,11 @@ TEST(ShapeOperations, ACopyInAnotherDocumentIsPastedUndoneAndRedone) {
     EXPECT_NE(copy->Graphic->DataFile, source->Graphic->DataFile);
     EXPECT_EQ(copy->Graphic->Kind, source->Graphic->Kind);
 
-    // Pasted in line at the start of the main text.
+    // Pasted in line at the start of the main text (an in-line shape's
+    // rectangle is its size, as layout keeps it).
     copy->Props.WrapType = kWrapInLine;
+    copy->Props.Bounds = {};
+    copy->Rect = {0, 0, copy->Props.NaturalWidth, copy->Props.NaturalHeight};
     copy->Flags |= kShapeRemoved;
     to.UndoesAndRedoes([&] {
         to.Recorded([&] {
@@ -391,9 +394,11 @@ TEST(ShapeOperations, TheActiveShapeStaysOnlyWhileSelectedWithTightOrThroughWrap
     // A freed shape leaves the selection and the page it was placed on.
     ASSERT_GT(d.Doc.PageCount(), 0);
     TPage& page = *d.Doc.PageAt(0);
-    page.Shapes.Add(a);
-    page.ShapeRects.push_back(a->Rect);
-    page.DeferredShapes.Add(a);
+    for (int32_t twice = 0; twice < 2; ++twice) {
+        page.Shapes.Add(a);
+        page.ShapeRects.push_back(a->Rect);
+        page.DeferredShapes.Add(a);
+    }
     ASSERT_GE(d.Doc.SelectedShapes.IndexOf(a), 0);
     d.Doc.RemoveShape(a);
     EXPECT_EQ(d.Doc.SelectedShapes.IndexOf(a), -1);
