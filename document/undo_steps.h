@@ -413,6 +413,8 @@ public:
 class TChangeShapeGraphicOperation final : public TSubOperation {
 public:
     TChangeShapeGraphicOperation(TDoc& doc, THandle shape, int32_t par) : TSubOperation(doc), Shape(shape), Par(par) {}
+    // Frees the picture it holds as a picture of this document.
+    ~TChangeShapeGraphicOperation() override;
     THandle Shape;
     std::unique_ptr<TDocGraphic> Picture;
     int32_t Par;

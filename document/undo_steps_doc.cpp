@@ -404,6 +404,18 @@ void RelayoutAnchor(TDoc& doc, int32_t par) {
 
 }  // namespace
 
+TChangeShapeGraphicOperation::~TChangeShapeGraphicOperation() {
+    if (!Picture) return;
+    // The picture's shape may have gone before the step (a later step that
+    // held it was freed first); a stand-in of this document takes its place,
+    // so that the data file goes as this document's files go.
+    TShape* shape = HandleTo<TShape>(Shape);
+    std::unique_ptr<TShape> standIn;
+    if (!shape) standIn = std::make_unique<TShape>(&Doc);
+    Picture->Shape = shape ? shape : standIn.get();
+    Picture.reset();
+}
+
 void TChangeShapeGraphicOperation::Undo() {
     TShape* shape = HandleTo<TShape>(Shape);
     if (shape && Picture) {

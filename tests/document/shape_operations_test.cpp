@@ -374,6 +374,21 @@ TEST(ShapeOperations, ThePictureMemoryTotalFollowsAddedExchangedAndRemovedPictur
     EXPECT_EQ(PictureMemoryTotal, base);
 }
 
+// The history goes from its last operation back: the deletion that held
+// shape C frees it before the older step frees C's earlier picture.
+TEST(ShapeOperations, APictureHeldLongerThanItsShapeIsFreedSafely) {
+    TShapesDoc d;
+    TShape* c = d.Named(u"C");
+    auto step = std::make_unique<TChangeShapeGraphicOperation>(d.Doc, c->Handle, 2);
+    step->Picture = std::make_unique<TDocGraphic>(c);
+    ASSERT_TRUE(step->Picture->AssignData({reinterpret_cast<const uint8_t*>("x"), 1}));
+    step->Picture->Kind = kPicturePng;
+    d.Recorded([&] { TSubOperation::Do(std::move(step)); });
+    d.Recorded([&] { DeleteRange(d.Doc, TDocPos{2, 0, 0, 0}, 0, TDocPos{3, 0, 0, 0}); });
+    d.Doc.FreeHistory();
+    EXPECT_EQ(d.Named(u"C"), nullptr);
+}
+
 // ---- the shape selection ----
 
 TEST(ShapeOperations, TheActiveShapeStaysOnlyWhileSelectedWithTightOrThroughWrap) {
