@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -208,6 +210,11 @@ TEST(ShapeGeometry, ExclusionRectAddsDistancesAndOpensTheWrapSide) {
         shape.Props.WrapSide = c.side;
         EXPECT_EQ(shape.ExclusionRect(c.rect, *box), c.expected) << "type " << c.type << " side " << c.side;
     }
+    // A negative distance counts as none.
+    shape.Props.WrapType = kWrapSquare;
+    shape.Props.SetValue(kSpWrapDistLeft, -635 * 500);
+    EXPECT_EQ(shape.ExclusionRect(left, *box).Left, 1000);
+    shape.Props.SetValue(kSpWrapDistLeft, 635 * 100);
     // Draft views wrap every floating shape but top-and-bottom square.
     t.Doc.ViewMode = kViewDraft;
     shape.Props.WrapType = kWrapNone;
@@ -268,6 +275,11 @@ TEST(ShapeGeometry, WrapRectsOfTheDefaultSquareAndTheCache) {
         ASSERT_EQ(rects.size(), 1u);
         EXPECT_EQ(rects[0], (TRect{0, 0, 100, 200}));
     }
+    // An outline without area wraps like the rectangle.
+    shape.Props.WrapPolygon = {{0, 0}, {10800, 10800}, {21600, 21600}};
+    shape.Flags &= ~kShapeWrapCacheValid;
+    ASSERT_EQ(shape.WrapRects().size(), 1u);
+    EXPECT_EQ(shape.WrapRects()[0], (TRect{0, 0, 100, 200}));
     // A shape of another size makes its rectangles again.
     shape.Rect = {0, 0, 1600, 800};
     EXPECT_EQ(shape.WrapRects()[0], (TRect{0, 0, 200, 100}));
@@ -515,6 +527,64 @@ TEST(ShapeGeometry, WrapPointsInTheViewFollowTheDraggedPoint) {
     EXPECT_EQ(shape.WrapPointsToView().size(), 5u);
     d.Doc.ActiveShape = nullptr;
     d.Doc.Form = nullptr;
+}
+
+// Every shape of the corpus RTF files: a floating shape finds its anchor
+// line and keeps its size wherever it is placed, and text keeps clear of
+// it; an in-line picture floated and put back in line keeps its size.
+TEST(ShapeGeometry, TheShapesOfTheCorpusPlaceAndSwitchKinds) {
+    const std::string folder = std::string(VLX_CORPUS) + "/rtf/";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".rtf") {
+            const std::string bytes = ReadFileBytes(entry.path().string());
+            if (bytes.find("{\\pict") != std::string::npos || bytes.find("{\\shp") != std::string::npos)
+                files.push_back(entry.path().filename().string());
+        }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 3u);
+    int32_t floating = 0, inLine = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TDoc doc;
+        if (ReadRtfText(doc, ReadFileBytes(folder + file)) == 0) continue;
+        doc.PaginateToEnd();
+        for (int32_t k = 0; k < doc.Shapes.Count; ++k) {
+            TShape& shape = *doc.Shapes.Item(k);
+            if (!shape.AnchorPar) continue;
+            TLine* line = shape.AnchorLine();
+            if (doc.StoryOfPar(shape.AnchorPar->Index()) != kStoryMain) continue;
+            ASSERT_NE(line, nullptr);
+            auto& box = *static_cast<TBox*>(line->Box);
+            if (shape.Props.WrapType != kWrapInLine) {
+                ++floating;
+                const TRect b = shape.Props.Bounds;
+                TRect p;
+                shape.PlaceInPage(b, box, p, kAnchorYFirstLine, shape.Props);
+                EXPECT_EQ(p.Width(), b.Width());
+                EXPECT_EQ(p.Height(), b.Height());
+                const TRect e = shape.ExclusionRect(p, box);
+                EXPECT_TRUE(e.Left <= p.Left && e.Top <= p.Top && e.Right >= p.Right && e.Bottom >= p.Bottom);
+                shape.Rect = p;
+                for (const TRect& r : shape.WrapRects()) EXPECT_LE(r.Left, r.Right);
+                continue;
+            }
+            ++inLine;
+            const SIZE scale = shape.GetScale();
+            const int64_t width = int64_t(shape.Props.NaturalWidth) * scale.cx / 100;
+            shape.Props.SetFloating(shape, true);
+            EXPECT_NEAR(shape.Props.Bounds.Width(), width, 1);
+            shape.Props.WrapType = kWrapSquare;
+            shape.Props.SetFloating(shape, false);
+            shape.Props.WrapType = kWrapInLine;
+            // The natural size is now the picture's own; the scale keeps
+            // the width within a percent.
+            EXPECT_NEAR(double(shape.Props.NaturalWidth) * shape.Props.ScaleX / 100, double(width),
+                        double(shape.Props.NaturalWidth) / 100 + 1);
+        }
+    }
+    EXPECT_GT(floating, 0);
+    EXPECT_GT(inLine, 0);
 }
 
 TEST(ShapeGeometry, ARuleGetsAOnePixelPictureOfItsFillColour) {
