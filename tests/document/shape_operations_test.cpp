@@ -218,6 +218,20 @@ TEST(ShapeOperations, ResizingAndMovingAnAnchorUndoAndRedo) {
     EXPECT_EQ(a->Props.Bounds.Width(), 2880);
     EXPECT_TRUE(a->Props.WrapPolygon.empty());
 
+    // Dragged by each handle (as the window resizes the anchor-relative
+    // rectangle).
+    for (int32_t handle = 1; handle <= 8; ++handle) {
+        SCOPED_TRACE(handle);
+        TShape dragged(&d.Doc);
+        dragged.Props.Assign(a->Props);
+        dragged.Rect = a->Props.Bounds;
+        TShapeProps resized = a->Props;
+        resized.Bounds = dragged.ResizedRect(handle, dragged.Rect.Width() + 300 * handle, dragged.Rect.Height() + 100);
+        ASSERT_FALSE(resized.Bounds == a->Props.Bounds);
+        d.UndoesAndRedoes([&] { d.FormatProps(a, resized); });
+        EXPECT_EQ(a->Props.Bounds, resized.Bounds);
+    }
+
     // The window moved A's anchor into paragraph 2: its field follows.
     const int32_t len = d.Doc.Par(2)->Length;
     d.UndoesAndRedoes([&] {
