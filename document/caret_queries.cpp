@@ -246,7 +246,7 @@ int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, ui
 
 bool TDoc::HasFloatingShapes() const {
     for (const TShape* s : Shapes)
-        if (s->Props.WrapType != kWrapInLine && !(s->Flags & kShapeRemoved)) return true;
+        if (ShapeInZOrder(*s)) return true;
     return false;
 }
 

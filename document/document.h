@@ -891,6 +891,11 @@ enum TShapeOrderMove : int32_t {
     kShapeToBack = 3,
 };
 
+// A floating shape whose anchor is in the text: it has a z-order value in
+// its group (the header/footer shapes or the others).
+bool ShapeInZOrder(const TShape& shape);
+bool SameZOrderGroup(const TShape& a, const TShape& b);
+
 // The drawing order of shapes (TDoc::SortShapes): header/footer shapes
 // before the others, then the smaller z-order first.
 bool ShapeDrawnBefore(const TShape& a, const TShape& b);

@@ -48,6 +48,14 @@ void TDoc::RemoveShape(TShape* shape) {
     Shapes.Delete(i);
 }
 
+bool ShapeInZOrder(const TShape& shape) {
+    return shape.Props.WrapType != kWrapInLine && !(shape.Flags & kShapeRemoved);
+}
+
+bool SameZOrderGroup(const TShape& a, const TShape& b) {
+    return (a.Layer == kShapeLayerHeaderFooter) == (b.Layer == kShapeLayerHeaderFooter);
+}
+
 bool ShapeDrawnBefore(const TShape& a, const TShape& b) {
     const bool aHeader = a.Layer == kShapeLayerHeaderFooter;
     const bool bHeader = b.Layer == kShapeLayerHeaderFooter;

@@ -23,10 +23,6 @@ namespace vlx {
 
 namespace {
 
-// A floating shape whose anchor is in the text: it has a z-order value in
-// its group.
-bool InZOrder(const TShape& s) { return s.Props.WrapType != kWrapInLine && !(s.Flags & kShapeRemoved); }
-
 // Where the in-line object escape of the shape stands; false when it is
 // not in the text. The paragraph the runs last found it in is looked at
 // first.
@@ -206,13 +202,13 @@ int32_t TDoc::NextOrderValue(uint8_t layer) {
         int32_t next = 0;
         for (const TShape* s : Shapes) {
             if (s->Layer != kShapeLayerHeaderFooter) break;
-            if (InZOrder(*s)) next = s->Props.ZOrder + 1;
+            if (ShapeInZOrder(*s)) next = s->Props.ZOrder + 1;
         }
         return next;
     }
     for (int32_t i = Shapes.Count - 1; i >= 0; --i) {
         const TShape* s = Shapes.Item(i);
-        if (!InZOrder(*s)) continue;
+        if (!ShapeInZOrder(*s)) continue;
         return s->Layer == kShapeLayerHeaderFooter ? 0 : s->Props.ZOrder + 1;
     }
     return 0;
@@ -225,7 +221,7 @@ void TDoc::PlaceNewShape(TShape& shape) {
 }
 
 void TDoc::RemoveShapeFromOrder(TShape& shape) {
-    if (InZOrder(shape)) TSubOperation::Do(std::make_unique<TRemoveShapeFromZOrderOperation>(*this, shape.Handle));
+    if (ShapeInZOrder(shape)) TSubOperation::Do(std::make_unique<TRemoveShapeFromZOrderOperation>(*this, shape.Handle));
 }
 
 TShape* TDoc::OldestLoadedShape(const TShape* skip) const {
@@ -267,7 +263,7 @@ void TDoc::FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std
         SortShapes();
         std::vector<TShape*> order;
         for (TShape* s : Shapes)
-            if (InZOrder(*s) && std::find(shapes.begin(), shapes.end(), s) != shapes.end()) order.push_back(s);
+            if (ShapeInZOrder(*s) && std::find(shapes.begin(), shapes.end(), s) != shapes.end()) order.push_back(s);
         // Forward and to the back: the front one first; backward and to the
         // front: the back one first. So moved shapes keep their own order.
         if (direction == kShapeForward || direction == kShapeToBack) std::reverse(order.begin(), order.end());

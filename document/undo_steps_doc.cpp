@@ -387,14 +387,6 @@ void TFormatAutoListOperation::Undo() {
 
 namespace {
 
-// A shape of this document that takes part in the z-order of its group:
-// floating and with its anchor in the text.
-bool InZOrder(const TShape& s) { return s.Props.WrapType != kWrapInLine && !(s.Flags & kShapeRemoved); }
-
-bool SameZOrderGroup(const TShape& a, const TShape& b) {
-    return (a.Layer == kShapeLayerHeaderFooter) == (b.Layer == kShapeLayerHeaderFooter);
-}
-
 // The anchor paragraph lays out again, from its lines on.
 void RelayoutAnchor(TDoc& doc, int32_t par) {
     if (par < 0 || par >= doc.Pars.Count) return;
@@ -464,7 +456,7 @@ void TRemoveShapeFromZOrderOperation::Undo() {
         ZOrder = shape->Props.ZOrder;
     const int32_t z = ZOrder;
     for (TShape* other : Doc.Shapes) {
-        if (other == shape || !InZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
+        if (other == shape || !ShapeInZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
         if (undoing && other->Props.ZOrder >= z)
             ++other->Props.ZOrder;
         else if (!undoing && other->Props.ZOrder > z)
@@ -485,7 +477,7 @@ void TChangeShapeZOrderOperation::Undo() {
     // their drawing order.
     int32_t next = low;
     for (TShape* other : Doc.Shapes) {
-        if (other == shape || !InZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
+        if (other == shape || !ShapeInZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
         if (other->Props.ZOrder < low || other->Props.ZOrder > high) continue;
         if (next == now) ++next;
         other->Props.ZOrder = next++;
