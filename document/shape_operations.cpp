@@ -254,6 +254,10 @@ void TDoc::FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std
     for (const TShape* s : shapes)
         if (!s || s->Doc != this || !Shapes.Contains(s) || (s->Flags & kShapeRemoved))
             throw EEditRefused("The shape is not in the document");
+    if (props)
+        for (const TShapeProps& p : *props)
+            if (p.WrapType < kWrapInLine || p.WrapType > kWrapThrough || p.WrapSide < 0 || p.WrapSide > 3)
+                throw EEditRefused("The wrap kind is not known");
 
     RecordShapeSelection();
     TDocPos caret;

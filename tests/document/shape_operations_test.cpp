@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/command_entry.h"
@@ -201,6 +202,12 @@ TEST(ShapeOperations, TheFrontShapeBroughtForwardStaysAndNothingIsRecordedForBad
     EXPECT_THROW(d.Format({&stranger}, kFormatShapesOrder, kShapeForward), EEditRefused);
     EXPECT_THROW(d.Format({d.Named(u"A")}, kFormatShapesOrder, 9), EEditRefused);
     EXPECT_THROW(d.Format({d.Named(u"A")}, kFormatShapesProps, 0), EEditRefused);
+    for (const auto& [wrap, side] : {std::pair{6, 0}, std::pair{-1, 0}, std::pair{2, 4}}) {
+        TShapeProps bad = d.Named(u"A")->Props;
+        bad.WrapType = wrap;
+        bad.WrapSide = side;
+        EXPECT_THROW(d.FormatProps(d.Named(u"A"), bad), EEditRefused);
+    }
     EXPECT_EQ(d.Dump(), before);
     EXPECT_EQ(d.Doc.Operations.Count, operations);
 }
