@@ -381,10 +381,12 @@ void TBoxFiller::PlaceShape(TShape& shape, const TLine& line) {
     const int32_t lineY = (line.Flags & kLineMovedDown) ? line.Top : Box.ContentHeight;
     int32_t anchorY = lineY;
     if (shape.Props.GetValue(kSpPosRelV) != 3 || inCell || Draft) {
+        // FirstLineOfPar gives the paragraph's own line index; only a line
+        // of this box has a y that means something here.
         const int32_t p = line.Par ? line.Par->Index() : -1;
         const int32_t first = p >= 0 ? Box.FirstLineOfPar(p) : kUnlimitedHeight;
-        if (first != kUnlimitedHeight && first < Box.Lines.Count)
-            if (const TLine* top = Box.LineAt(first)) anchorY = top->Top;
+        if (first != kUnlimitedHeight && first < line.Par->LineCount())
+            if (const TLine* top = line.Par->LineAt(first); top && top->Box == &Box) anchorY = top->Top;
     }
     const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
     TRect rect;

@@ -161,6 +161,25 @@ TEST(ShapeWrapTest, EachPositioningReferencePlacesTheShapeWhereItSays) {
     }
 }
 
+// A shape placed against its paragraph stands below the paragraph's first
+// line, wherever in the box the paragraph starts and whichever of its lines
+// holds the anchor.
+TEST(ShapeWrapTest, AParagraphShapeAnchoredInALaterLineStandsAgainstItsParagraphsTop) {
+    TShapeSpec spec;
+    spec.Bounds = {100, 200, 2100, 1200};
+    spec.PosH = 0;
+    spec.PosRelH = 1;
+    spec.PosV = 0;
+    spec.PosRelV = 2;
+    TLaidOut t(Par("One") + Par("Two") + Par(RepeatedWords(60) + ShapeRtf(spec) + RepeatedWords(60)));
+    ASSERT_EQ(t.Doc.Shapes.Count, 1);
+    const TShape& shape = t.Shape(0);
+    ASSERT_NE(shape.AnchorPar, nullptr);
+    ASSERT_GT(shape.AnchorPar->LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true), 0);
+    // Two 240-twip lines above the paragraph, below the 720-twip margin.
+    EXPECT_EQ(shape.Rect, (TRect{100, 720 + 480 + 200, 2100, 720 + 480 + 1200}));
+}
+
 // ---- wrapping ----
 
 struct TBand {
