@@ -229,6 +229,10 @@ public:
     TShape* AddShape(std::unique_ptr<TShape> shape);
     // Takes the shape out of the list and frees it.
     void RemoveShape(TShape* shape);
+    // Puts the shape list in drawing order: the header/footer layer first,
+    // then the others, each by its order value (ZOrder); shapes of equal
+    // value keep their places.
+    void SortShapes();
     // Adds a field made on the heap to the field list; the document frees
     // it when it is destroyed, unless it was freed before (by an undo step
     // or RemoveField). Returns it.

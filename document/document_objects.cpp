@@ -28,6 +28,15 @@ void TDoc::RemoveShape(TShape* shape) {
     if (i >= 0) Shapes.Delete(i);
 }
 
+void TDoc::SortShapes() {
+    TList& list = Shapes.List();
+    const auto key = [](intptr_t item) {
+        const auto* shape = reinterpret_cast<const TShape*>(item);
+        return std::pair(shape->Layer != kShapeLayerHeaderFooter, shape->Props.ZOrder);
+    };
+    std::stable_sort(list.Items, list.Items + list.Count, [&](intptr_t a, intptr_t b) { return key(a) < key(b); });
+}
+
 TAdoptedFields::~TAdoptedFields() { Clear(); }
 
 void TAdoptedFields::Clear() {
