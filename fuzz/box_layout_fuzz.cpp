@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2;
         return v;
     };
-    const std::string rtf = MixedDocumentRtf(next, 1 + data[0] % 24, true);
+    const std::string rtf = MixedDocumentRtf(next, 1 + (data[0] & 0x7F) % 24, true, (data[0] & 0x80) != 0);
 
     TDoc doc;
     TDocOpeningOptions options;
@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return text;
     };
     doc.Paginate(0, kPageLimit - 1);
-    for (int32_t i = 0; i < doc.PageCount(); ++i)
+    for (int32_t i = 0; i < doc.PageCount(); ++i) {
         if (const std::string r = CheckLayoutRelations(*doc.PageAt(i)); !r.empty()) Fail(r);
+        if (doc.PageAt(i)->LineCount() == 0) Fail("page " + std::to_string(i) + " holds no line");
+    }
     if (doc.PaginationComplete && doc.PageCount() > 0 && !doc.Par(doc.StoryLastPar(kStoryMain))->IsPlaced())
         Fail("pagination ended before the end of the text");
     // The pages from the middle on, built again, are the same.
