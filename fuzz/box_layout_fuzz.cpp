@@ -3,10 +3,14 @@
 // footnotes up to longer than a page, tables up to 63 cells and wider than
 // the page with header rows, merges, row heights and cells taller than a
 // page, page, column and section breaks, pages with 180 twips of text
-// height), which is read as RTF and laid into pages by the layout driver.
-// Whatever the bytes, pagination ends with the text placed, every box keeps
-// the relations of layout, and the pages built again from the middle are
-// the same.
+// height; when the first byte's top bit is set, also floating shapes of
+// every wrap kind, side and position, with zero, negative and huge sizes
+// and offsets, odd wrap polygons, anchors in hidden text and a thousand on
+// one page, and in-line pictures and rules), which is read as RTF and laid
+// into pages by the layout driver. Whatever the bytes, pagination ends (a
+// stall shows as the fuzzer's timeout) with the text placed and a line on
+// every page, every box keeps the relations of layout, and the pages built
+// again from the middle are the same.
 
 #include <cstddef>
 #include <cstdint>
