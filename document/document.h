@@ -227,11 +227,12 @@ public:
     TOwnedList<TShape> Shapes;  // the shapes of the document
     // Sets the shape's document and appends it to the shape list; returns it.
     TShape* AddShape(std::unique_ptr<TShape> shape);
-    // Takes the shape out of the list and frees it.
+    // Takes the shape out of the list and frees it; a loaded picture leaves
+    // the picture-memory total as it goes.
     void RemoveShape(TShape* shape);
-    // Puts the shape list in drawing order: the header/footer layer first,
-    // then the others, each by its order value (ZOrder); shapes of equal
-    // value keep their places.
+    // Puts the shape list in drawing order: header/footer shapes first
+    // (drawn beneath all others), then the rest, each group by z-order,
+    // equal values keeping their order in the list.
     void SortShapes();
     // Adds a field made on the heap to the field list; the document frees
     // it when it is destroyed, unless it was freed before (by an undo step
@@ -847,5 +848,9 @@ std::unique_ptr<TDoc> CreateHiddenDoc();
 // The document marked by BeginGuardedEdit and the nesting count.
 TDoc* GuardedEditDoc();
 int32_t GuardedEditDepth();
+
+// The drawing order of shapes (TDoc::SortShapes): header/footer shapes
+// before the others, then the smaller z-order first.
+bool ShapeDrawnBefore(const TShape& a, const TShape& b);
 
 }  // namespace vlx

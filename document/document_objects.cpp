@@ -28,13 +28,18 @@ void TDoc::RemoveShape(TShape* shape) {
     if (i >= 0) Shapes.Delete(i);
 }
 
+bool ShapeDrawnBefore(const TShape& a, const TShape& b) {
+    const bool aHeader = a.Layer == kShapeLayerHeaderFooter;
+    const bool bHeader = b.Layer == kShapeLayerHeaderFooter;
+    if (aHeader != bHeader) return aHeader;
+    return a.Props.ZOrder < b.Props.ZOrder;
+}
+
 void TDoc::SortShapes() {
     TList& list = Shapes.List();
-    const auto key = [](intptr_t item) {
-        const auto* shape = reinterpret_cast<const TShape*>(item);
-        return std::pair(shape->Layer != kShapeLayerHeaderFooter, shape->Props.ZOrder);
-    };
-    std::stable_sort(list.Items, list.Items + list.Count, [&](intptr_t a, intptr_t b) { return key(a) < key(b); });
+    std::stable_sort(list.Items, list.Items + list.Count, [](intptr_t a, intptr_t b) {
+        return ShapeDrawnBefore(*reinterpret_cast<const TShape*>(a), *reinterpret_cast<const TShape*>(b));
+    });
 }
 
 TAdoptedFields::~TAdoptedFields() { Clear(); }
