@@ -27,6 +27,17 @@ struct TScrollBarState {
     int32_t LargeStep = 0;  // one page of scrolling, pixels
 };
 
+// The drag-state bit of a wrap point being moved or inserted.
+inline constexpr uint32_t kDragVertex = 0x08000000;
+
+// A wrap point being dragged: the index of the point it moves, or -n to
+// insert a point on segment n (before point n); the point in the 0..21600
+// square of the edited shape.
+struct TVertexDrag {
+    int32_t Index = 0;
+    TPoint Point;
+};
+
 class TDocForm {
 public:
     explicit TDocForm(TDoc& doc) : Doc(&doc) {}
@@ -65,6 +76,7 @@ public:
     int32_t DragShapePage = -1;
     int32_t DragShapeAnchorPar = -1;
     uint32_t DragFlags = 0;  // the window's drag-state bits
+    TVertexDrag VertexDrag;  // valid with kDragVertex
     // A fitted zoom of one or two whole pages asks the view to show the top
     // of the page once the zoom is applied.
     bool WholePageScrollPending = false;

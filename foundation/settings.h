@@ -111,6 +111,8 @@ inline constexpr int32_t kFlagsDOnDimHeadersFooters = 1 << 7;         // "Dim in
 inline constexpr int32_t kFlagsDOnTitlePageAlone = 1 << 8;            // "Show title page on its own under "Two pages""
 inline constexpr int32_t kFlagsDOnNavigationTool = 1 << 9;            // "Navigation tool in the vertical scrollbar"
 inline constexpr int32_t kFlagsDOnItalicCursors = 1 << 13;            // "Italic cursors and mouse pointers"
+inline constexpr int32_t kFlagsDOnAdjustInsertedPictures = 1
+                                                           << 16;  // "Automatically ad&just size of inserted pictures"
 inline constexpr int32_t kFlagsDOnTextColours = 0x100000;
 
 // General "Flags".

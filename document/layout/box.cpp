@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/box_fill.h"
 #include "document/layout/line.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
 
@@ -498,12 +501,58 @@ void TCellBox::CellEdges(int32_t& left, int32_t& right) const {
 
 // ---- growing ----
 
+int32_t TBox::MoveTableBelowShapes(TBox& table, int32_t amount) {
+    auto& page = static_cast<TPage&>(*Page);
+    if (page.Shapes.Count == 0 || !Doc) return amount;
+    // The test rectangle spans the table's cells and its height after the
+    // growth, in page coordinates.
+    int64_t left = INT64_MAX;
+    int64_t right = INT64_MIN;
+    for (int32_t i = 0; i < table.ChildCount(); ++i) {
+        const TBox& cell = *table.Child(i);
+        if (!(cell.Flags & kBoxCell) || (cell.Flags & kBoxRowEnd)) continue;
+        left = std::min<int64_t>(left, cell.Bounds.Left);
+        right = std::max<int64_t>(right, cell.Bounds.Right);
+    }
+    if (left >= right) return amount;
+    const TPoint origin = OffsetToAncestor({0, 0}, &page);
+    left += origin.X;
+    right += origin.X;
+    int64_t top = int64_t(origin.Y) + table.Bounds.Top + table.Insets.Top;
+    const int64_t height = int64_t(table.Bounds.Bottom) + amount - (table.Bounds.Top + table.Insets.Top);
+    int64_t moved = 0;
+    // Each round moves below one more shape, so the rounds end.
+    for (int32_t round = 0; round <= page.Shapes.Count; ++round) {
+        bool met = false;
+        for (int32_t k = 0; k < page.Shapes.Count; ++k) {
+            const auto* shape = page.Shapes.ItemAs<TShape>(k);
+            if (!shape || !shape->AnchorPar || shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine)
+                continue;
+            const int32_t anchor = shape->AnchorPar->Index();
+            if (anchor < 0 || Doc->IsTablePar(anchor)) continue;
+            const TRect r = ShapeRectOnPage(*shape, page);
+            if (r.Left < right && left < r.Right && r.Top < top + std::max<int64_t>(height, 1) && top < r.Bottom) {
+                moved += r.Bottom - top;
+                top = r.Bottom;
+                met = true;
+                break;
+            }
+        }
+        if (!met) break;
+    }
+    if (moved <= 0) return amount;
+    const int32_t shift = int32_t(std::min<int64_t>(moved, INT32_MAX / 4));
+    table.Insets.Top = int32_t(std::min<int64_t>(int64_t(table.Insets.Top) + shift, INT32_MAX / 4));
+    return int32_t(std::min<int64_t>(int64_t(amount) + shift, INT32_MAX / 4));
+}
+
 bool TBox::GrowChild(TBox& child, int32_t amount, bool force, int32_t& granted) {
     // Table cell content that is being laid out always gets its room.
     if (Doc && Doc->State(kStateCellBoxLayout)) force = true;
 
-    // A table box would first move below the page's wrapping shapes; no
-    // shapes are placed on pages yet, so that step waits for them.
+    // A table box moves below the page's wrapping shapes that meet it.
+    if ((child.Flags & kBoxTable) && Page && Page->Kind == kKindPage) amount = MoveTableBelowShapes(child, amount);
+
     granted = amount;
     const int64_t height = Height();
     if (height + amount > MaxHeight) {

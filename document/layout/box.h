@@ -236,6 +236,10 @@ protected:
     // Clears what a reused box must not carry over.
     virtual void Reset();
     static TBox* Make(TBoxKind kind);
+    // A table child about to grow by amount moves below the wrapping
+    // shapes of the page (not anchored in tables) that its cells would
+    // meet: the distance is added to its top inset and to the amount.
+    int32_t MoveTableBelowShapes(TBox& table, int32_t amount);
 
 private:
     bool InStories(TStorySet stories) const { return !stories || Story == kNoStory || (stories & StoryBit(Story)); }
@@ -326,7 +330,8 @@ public:
     // box's top.
     int32_t FooterSpace() const;
     // Each shape's rectangle gets the offsets of the inner box it was placed
-    // against, which it then forgets.
+    // against, which it then forgets; ShapeRects becomes a copy of the
+    // shapes' rectangles in Shapes order.
     void MakeShapeRectsPageRelative();
     // Number of lines before the line in the page's boxes that are, like
     // the line's box, header or footer boxes (or not).

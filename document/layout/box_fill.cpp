@@ -16,6 +16,7 @@
 #include "document/field_index.h"
 #include "document/layout/line.h"
 #include "document/layout/line_filler.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/paragraph_spacing.h"
 #include "document/section.h"
@@ -30,6 +31,32 @@ namespace {
 // footnote box beside the first line of its page, as that line was.
 thread_local bool gForceNoteStart = false;
 
+// No further floating shape joins a page (TShapePlacementHold).
+thread_local bool gHoldShapes = false;
+
+// A draft view moves a shape down below the page's shapes it overlaps at
+// most this often.
+constexpr int32_t kMaxDraftMoves = 64;
+
+bool Overlaps(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
+
+TRect Shifted(const TRect& r, int64_t dx, int64_t dy) {
+    return TRect{Saturated(r.Left + dx), Saturated(r.Top + dy), Saturated(r.Right + dx), Saturated(r.Bottom + dy)};
+}
+
+// Moves [lo, hi) into [0, extent): right (down) until lo is 0 but no
+// further than hi reaching the extent, or left (up) until hi is at the
+// extent but no further than lo reaching 0.
+int64_t ClampShift(int64_t lo, int64_t hi, int64_t extent) {
+    if (lo < 0) return std::max<int64_t>(0, std::min(-lo, extent - hi));
+    if (hi > extent) return -std::max<int64_t>(0, std::min(hi - extent, lo));
+    return 0;
+}
+
 bool Before(const TDocPos& a, const TDocPos& b) { return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset); }
 
 // The last line of the box's list that is still there; none when empty.
@@ -40,6 +67,15 @@ TLine* LastBoxLine(const TBox& box) {
 }
 
 }  // namespace
+
+TRect ShapeRectOnPage(const TShape& shape, const TPage& page) {
+    if (!shape.PlacedAgainst) return shape.Rect;
+    const TPoint at = shape.PlacedAgainst->OffsetToAncestor({0, 0}, &page);
+    return Shifted(shape.Rect, at.X, at.Y);
+}
+
+TShapePlacementHold::TShapePlacementHold() : Was(gHoldShapes) { gHoldShapes = true; }
+TShapePlacementHold::~TShapePlacementHold() { gHoldShapes = Was; }
 
 // ---- one call ----
 
@@ -74,6 +110,13 @@ uint8_t TBoxFiller::Run() {
     }
     Numbering = NumberingApplies();
 
+    // Shapes placed in a cell that reach below the box make it grow.
+    Exclusions();
+    if (ShapeBottom > InnerHeight()) {
+        const bool force = (Flags & kFillTopOfPage) != 0;
+        if (!Grow(ShapeBottom - InnerHeight(), force) && !HeaderFooter) Flags |= kFillStop;
+    }
+
     while (!(Flags & kFillStop) && Before(Range.Start, Range.End) && Range.Start.Par >= 0 &&
            Range.Start.Par < Doc.Pars.Count) {
         const TDocPos at = Range.Start;
@@ -83,6 +126,8 @@ uint8_t TBoxFiller::Run() {
     }
 
     uint8_t result = Result;
+    // A placed shape asks for the page again: nothing of the call counts.
+    if (result & kLayoutShapeRestart) return uint8_t(result | kLayoutNothing);
     if (!Before(Given.Start, Range.Start) && !Before(Range.Start, Given.Start))
         result |= kLayoutNothing;
     else
@@ -242,6 +287,7 @@ void TBoxFiller::ResolveSpacing(int32_t p, int32_t& before, int32_t& after) {
 TWrapContext* TBoxFiller::Exclusions() {
     if (!Wrap) {
         Wrap = std::make_unique<TWrapContext>();
+        AddShapeExclusions(*Wrap);
         // Drop caps of the box push the text beside them.
         for (int32_t i = 0; i < Box.ChildCount(); ++i) {
             const TBox& child = *Box.Child(i);
@@ -252,9 +298,149 @@ TWrapContext* TBoxFiller::Exclusions() {
     return Wrap->Exclusions.empty() ? nullptr : Wrap.get();
 }
 
+void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
+    if (!Page || Page->Shapes.Count == 0 || (Box.Story != kStoryMain && Box.Story != kStoryHeaderFooter)) return;
+    // The story boxes above this one take their current places first.
+    TBox* container = Box.Story == kStoryMain ? Box.ColumnBox() : Box.StoryContainer();
+    if (container) container->StackStoryChildren();
+    const bool inCell = (Flags & kFillInCell) != 0;
+    const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
+    const TRect area{0, 0, Box.Width(), INT32_MAX};
+    for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
+        auto* shape = Page->Shapes.ItemAs<TShape>(k);
+        if (!shape || !shape->AnchorPar || shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
+        const int32_t anchor = shape->AnchorPar->Index();
+        if (anchor < 0) continue;
+        TRect rect;
+        TRect bounds;
+        if (inCell) {
+            if (anchor < CellRange.Start.Par || anchor > CellRange.End.Par) continue;
+            // Shapes of the cell stand relative to the box that holds it.
+            if (shape->PlacedAgainst != &Box) {
+                const TRect onPage = ShapeRectOnPage(*shape, *Page);
+                shape->Rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
+                shape->PlacedAgainst = &Box;
+            }
+            rect = shape->Rect;
+            bounds = shape->WrapBounds();
+            ShapeBottom = std::max(ShapeBottom, rect.Bottom - Box.Insets.Top);
+        } else {
+            if (Doc.IsTablePar(anchor)) continue;
+            const TRect onPage = ShapeRectOnPage(*shape, *Page);
+            const TPoint at = shape->PlacedAgainst ? shape->PlacedAgainst->OffsetToAncestor({0, 0}, Page) : TPoint{};
+            rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
+            bounds = Shifted(shape->WrapBounds(), int64_t(at.X) - origin.X, int64_t(at.Y) - origin.Y);
+        }
+        if (!Overlaps(shape->ExclusionRect(bounds, Box), area)) continue;
+        const int32_t kind = shape->WrapType();
+        if ((kind == kWrapTight || kind == kWrapThrough) && shape->Props.HasWrapPolygon()) {
+            // The polygon's rectangles come in units of 8 twips from the
+            // shape's top-left.
+            for (const TRect& r : shape->WrapRects()) {
+                const TRect part{Saturated(int64_t(r.Left) * 8 + rect.Left), Saturated(int64_t(r.Top) * 8 + rect.Top),
+                                 Saturated(int64_t(r.Right) * 8 + rect.Left),
+                                 Saturated(int64_t(r.Bottom) * 8 + rect.Top)};
+                wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(part, Box)));
+            }
+        } else {
+            wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(rect, Box)));
+        }
+    }
+}
+
 TRect TBoxFiller::InnerRect(const TRect& r) const {
-    return TRect{r.Left - Box.Insets.Left, r.Top - Box.Insets.Top, r.Right - Box.Insets.Left,
-                 r.Bottom - Box.Insets.Top};
+    return Shifted(r, -int64_t(Box.Insets.Left), -int64_t(Box.Insets.Top));
+}
+
+bool TBoxFiller::PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine) {
+    if (!Page || gHoldShapes || !(par.Flags & kParHasFloatingShapes)) return false;
+    if (Box.Story != kStoryMain && Box.Story != kStoryHeaderFooter) return false;
+    const TList& anchored = par.Extra().AnchoredShapes;
+    bool placed = false;
+    for (int32_t k = 0; k < anchored.Count; ++k) {
+        auto* shape = anchored.ItemAs<TShape>(k);
+        if (!shape || shape->AnchorPar != &par || shape->Props.WrapType == kWrapInLine) continue;
+        const int32_t at = shape->AnchorOffset;
+        if (at < line.First || (at >= line.First + line.Count && !lastLine)) continue;
+        if (Page->Shapes.IndexOf(shape) >= 0 || Page->DeferredShapes.IndexOf(shape) >= 0) continue;
+        PlaceShape(*shape, line);
+        placed = true;
+    }
+    return placed;
+}
+
+void TBoxFiller::PlaceShape(TShape& shape, const TLine& line) {
+    const bool inCell = (Flags & kFillInCell) != 0;
+    // The anchor's y in the box: the line's for shapes that follow their
+    // line, else that of the paragraph's first line in the box (this line
+    // when it is the first).
+    const int32_t lineY = (line.Flags & kLineMovedDown) ? line.Top : Box.ContentHeight;
+    int32_t anchorY = lineY;
+    if (shape.Props.GetValue(kSpPosRelV) != 3 || inCell || Draft) {
+        const int32_t p = line.Par ? line.Par->Index() : -1;
+        const int32_t first = p >= 0 ? Box.FirstLineOfPar(p) : kUnlimitedHeight;
+        if (first != kUnlimitedHeight && first < Box.Lines.Count)
+            if (const TLine* top = Box.LineAt(first)) anchorY = top->Top;
+    }
+    const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
+    TRect rect;
+    shape.PlaceInPage(shape.Props.Bounds, Box, rect, anchorY, shape.Props);
+
+    // A rectangle the user asked for by moving the shape decides the axes
+    // it defines; the shape's position is recomputed from it there.
+    TRect asked = shape.RequestedRect;
+    const bool askedX = asked.Left != asked.Right;
+    const bool askedY = asked.Top != asked.Bottom;
+    if (askedX || askedY) {
+        if (inCell) asked = Shifted(asked, -int64_t(origin.X), -int64_t(origin.Y));
+        if (askedX) rect.Left = asked.Left, rect.Right = asked.Right;
+        if (askedY) rect.Top = asked.Top, rect.Bottom = asked.Bottom;
+        TShapeProps props = shape.Props;
+        TRect relative;
+        shape.PageRectToAnchor(rect, Box, relative, anchorY, props);
+        if (askedX) {
+            shape.Props.Bounds.Left = relative.Left;
+            shape.Props.Bounds.Right = relative.Right;
+            shape.Props.SetValue(kSpPosH, 0);
+            shape.Props.SetValue(kSpPosRelH, props.GetValue(kSpPosRelH));
+        }
+        if (askedY) {
+            shape.Props.Bounds.Top = relative.Top;
+            shape.Props.Bounds.Bottom = relative.Bottom;
+            shape.Props.SetValue(kSpPosV, 0);
+            shape.Props.SetValue(kSpPosRelV, props.GetValue(kSpPosRelV));
+        }
+    }
+
+    // In draft views a shape goes down below the page's shapes it meets.
+    if (Draft) {
+        for (int32_t moves = 0; moves < kMaxDraftMoves; ++moves) {
+            bool moved = false;
+            for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
+                const auto* other = Page->Shapes.ItemAs<TShape>(k);
+                if (!other || other == &shape) continue;
+                TRect mine = inCell ? Shifted(rect, origin.X, origin.Y) : rect;
+                const TRect theirs = ShapeRectOnPage(*other, *Page);
+                if (!Overlaps(mine, theirs)) continue;
+                rect = Shifted(rect, 0, int64_t(theirs.Bottom) - mine.Top);
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+
+    // Inside the cell's width or the page's; within the page's height
+    // except in a cell or a footer.
+    const int64_t width = inCell ? Box.Width() : Page->Width();
+    rect = Shifted(rect, ClampShift(rect.Left, rect.Right, width), 0);
+    if (!inCell && !Box.InFooter()) rect = Shifted(rect, 0, ClampShift(rect.Top, rect.Bottom, Page->Height()));
+
+    if (rect.Width() != shape.Rect.Width() || rect.Height() != shape.Rect.Height())
+        shape.Flags &= uint8_t(~kShapeWrapCacheValid);
+    shape.Rect = rect;
+    shape.PlacedAgainst = inCell ? &Box : nullptr;
+    shape.Page = Page;
+    Page->Shapes.Add(&shape);
 }
 
 void TBoxFiller::FormatPar(TPar& par, int32_t fromLine) { par.FormatLines(fromLine, LineWidth, Exclusions()); }
@@ -328,6 +514,14 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
     for (int32_t i = from; i <= last && i < n; ++i) {
         TLine& line = *par.LineAt(i);
         if (i < first) continue;  // the drop cap's line stands in its own box
+
+        // Floating shapes anchored in the line take their places on the
+        // page first; the page is then laid out again around them.
+        if (PlaceAnchoredShapes(par, line, i == n - 1)) {
+            Result |= kLayoutShapeRestart | kLayoutNothing;
+            stopped = true;
+            break;
+        }
 
         if (!Draft && IsPageEndingLine(line) && LastBoxLine(Box)) {
             Result |= kLayoutPageBreak;
@@ -438,7 +632,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
 
     // Widow and orphan resolution.
     const bool allPlaced = Range.Start.Par > p;
-    if (!(Result & kLayoutBreaks)) {
+    if (!(Result & (kLayoutBreaks | kLayoutShapeRestart))) {
         if (widow && !allPlaced && n >= 2) {
             const int32_t start = par.LineAt(n - 2)->First;
             RestoreSnapshot(widow);

@@ -17,6 +17,7 @@ class TDoc;
 class TLine;
 class TPage;
 class TPar;
+class TShape;
 class TWrapContext;
 
 // The working flags of one call.
@@ -41,6 +42,25 @@ bool HasPendingNotes(const TCompoundFragment* notes);
 // whose reference marks end in the line.
 void CollectLineNoteTexts(const TDoc& doc, const TLine& line, uint8_t noteKind, std::vector<TDocRange>& texts);
 
+// A page's rectangle of a placed floating shape: its rectangle, made
+// page-relative when it is still relative to the inner box it was placed
+// against.
+TRect ShapeRectOnPage(const TShape& shape, const TPage& page);
+
+// While an object of this class lives, box layout places no further
+// floating shape on a page: the last build of a page whose shape restarts
+// ran out keeps the shapes the page has and lays the text around them.
+class TShapePlacementHold final {
+public:
+    TShapePlacementHold();
+    ~TShapePlacementHold();
+    TShapePlacementHold(const TShapePlacementHold&) = delete;
+    TShapePlacementHold& operator=(const TShapePlacementHold&) = delete;
+
+private:
+    bool Was;
+};
+
 class TBoxFiller final {
 public:
     TBoxFiller(TBox& box, TDocRange& range);
@@ -58,6 +78,13 @@ private:
     // at the box's content height; none when there are none.
     TWrapContext* Exclusions();
     TRect InnerRect(const TRect& r) const;
+    // The areas the page's floating shapes keep clear in this box, added
+    // to the exclusions; in a cell, the lowest bottom of its shapes.
+    void AddShapeExclusions(TWrapContext& wrap);
+    // Places the floating shapes anchored in the line that are not on the
+    // page yet; true when one was placed (the page is then laid out again).
+    bool PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine);
+    void PlaceShape(TShape& shape, const TLine& line);
     void FormatPar(TPar& par, int32_t fromLine);
     // Formats again what changed since the lines from first were made.
     void RefreshLines(TPar& par, int32_t first, bool formatted);
@@ -102,6 +129,7 @@ private:
     int32_t Width = 0;      // the text width of the range
     int32_t LineWidth = 0;  // of the current paragraph
     TDocRange CellRange{};
+    int32_t ShapeBottom = 0;  // in a cell: the lowest bottom of its shapes (box coordinates)
     size_t SnapshotDepth = 0;
     std::unique_ptr<TWrapContext> Wrap;
 };

@@ -65,6 +65,8 @@ uint8_t TPaginator::Run() {
     }
     // Whatever else happened, a call that ends with no bit set placed nothing.
     if (!(Result & (kLayoutNothing | kLayoutAll | kLayoutPart))) Result |= kLayoutNothing;
+    // A floating shape placed on the page asks for the page again.
+    if (ShapeRestart) Result |= kLayoutShapeRestart;
     while (HasMark(kMarkKeepChain)) CommitMark(kMarkKeepChain);
     return Result;
 }

@@ -274,16 +274,20 @@ int32_t TPage::FooterSpace() const {
 }
 
 void TPage::MakeShapeRectsPageRelative() {
-    const int32_t n = std::min<int32_t>(Shapes.Count, int32_t(ShapeRects.size()));
+    ShapeRects.resize(size_t(Shapes.Count));
     for (int32_t k = 0; k < Shapes.Count; ++k) {
         auto* shape = Shapes.ItemAs<TShape>(k);
-        if (!shape || !shape->PlacedAgainst) continue;
-        if (k < n) {
+        if (!shape) continue;
+        if (shape->PlacedAgainst) {
             const TPoint offset = shape->PlacedAgainst->OffsetToAncestor({0, 0}, this);
-            TRect& r = ShapeRects[size_t(k)];
-            r.Left += offset.X, r.Right += offset.X, r.Top += offset.Y, r.Bottom += offset.Y;
+            const auto move = [](int32_t v, int32_t d) {
+                return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN / 2, INT32_MAX / 2));
+            };
+            TRect& r = shape->Rect;
+            r = TRect{move(r.Left, offset.X), move(r.Top, offset.Y), move(r.Right, offset.X), move(r.Bottom, offset.Y)};
+            shape->PlacedAgainst = nullptr;
         }
-        shape->PlacedAgainst = nullptr;
+        ShapeRects[size_t(k)] = shape->Rect;
     }
 }
 

@@ -393,7 +393,10 @@ void TPageBuilder::CollectNotesAtTextEnd(bool onlyMissing) {
 
 TRegionResult TPageBuilder::FillRegion(int32_t limit) {
     TBox* region = NewRegion(limit);
-    const TDocPos mainEnd = Doc.MainTextRange().End;
+    TDocPos mainEnd = Doc.MainTextRange().End;
+    // A cut before a shape's anchor ends the page's main text there.
+    const bool cut = HasCut && CompareDocPos(CutEnd, mainEnd) < 0;
+    if (cut) mainEnd = CutEnd;
     bool pageBreak = false;
     bool sectionBreak = false;
     bool restart = false;
@@ -441,6 +444,10 @@ TRegionResult TPageBuilder::FillRegion(int32_t limit) {
 
         // The main text.
         bool complete = !mainLeft;
+        if (mainLeft && !pending && cut && CompareDocPos(start, mainEnd) >= 0) {
+            pageBreak = true;
+            break;
+        }
         if (mainLeft && !pending) {
             Page.PushSnapshot();
             TBox* story = column->StoryBox(kStoryMain);
@@ -461,7 +468,10 @@ TRegionResult TPageBuilder::FillRegion(int32_t limit) {
                     if (!HasPendingNotes(Page.PendingFootnotes.get())) LayOutNotes(*column, kStoryEndnotes);
                 }
             }
-            if ((result & kLayoutAll) && IsCollapsedRange(range)) {
+            if ((result & kLayoutAll) && IsCollapsedRange(range) && cut) {
+                // The rest of the text starts the next page.
+                pageBreak = true;
+            } else if ((result & kLayoutAll) && IsCollapsedRange(range)) {
                 complete = true;
                 CollectNotesAtTextEnd(false);
                 LayOutNotes(*column, kStoryFootnotes);

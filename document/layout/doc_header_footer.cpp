@@ -5,17 +5,24 @@
 // footer being edited keeps its lines on its page.
 
 #include <algorithm>
+#include <optional>
 
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/box_fill.h"
 #include "document/layout/line.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 
 namespace vlx {
 
 namespace {
+
+// Header or footer text lays itself out again for a placed shape at most
+// this often more than it has shapes.
+constexpr int32_t kExtraShapeTries = 4;
 
 bool IsFooterKind(int32_t kind) {
     return kind == TDoc::kEvenFooter || kind == TDoc::kFooter || kind == TDoc::kFirstFooter;
@@ -76,9 +83,28 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
     others.Assign(page);
     page.SetCount(0);
     page.AddChild(&box);
-    // Floating shapes do not take part yet (nothing places them on pages),
-    // so the text is laid out once.
-    box.Paginate(range);
+    // Floating shapes of the text are placed first, each asking for the
+    // text again; the page's other shapes stand aside meanwhile and follow
+    // the text's own ones.
+    TList aside;
+    aside.Assign(page.Shapes);
+    page.Shapes.SetCount(0);
+    page.PushSnapshot();
+    const TDocRange given = range;
+    std::optional<TShapePlacementHold> hold;
+    for (int32_t tries = 0;; ++tries) {
+        range = given;
+        if (!(box.Paginate(range) & kLayoutShapeRestart)) break;
+        page.Flags |= kBoxKeepShapes;
+        page.RestoreSnapshot();
+        page.Flags &= ~uint32_t(kBoxKeepShapes);
+        // Past the bound the text is laid out once more around the shapes
+        // it has.
+        if (tries > page.Shapes.Count + kExtraShapeTries) hold.emplace();
+    }
+    page.PopSnapshot();
+    const int32_t own = page.Shapes.Count;
+    for (int32_t k = 0; k < aside.Count; ++k) page.Shapes.Add(aside.ItemAs<TShape>(k));
     page.Assign(others);
 
     const TPageParams params = PageParamsOf(section);
@@ -88,12 +114,19 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
     } else {
         const int32_t limit = page.Height() - params[kFooterDistance];
         box.Bounds.Bottom = std::max(box.Bounds.Bottom, limit);
+        const int32_t before = box.ChildCount() > 0 ? box.Child(0)->Bounds.Top : 0;
         box.StackBottom();
+        // The text's shapes that follow their paragraph or line move with it.
+        int32_t dy = box.ChildCount() > 0 ? box.Child(0)->Bounds.Top - before : 0;
         const int32_t excess = box.Bounds.Bottom - limit;
         if (excess > 0) {
             box.Bounds.Top -= excess;
             box.Bounds.Bottom -= excess;
+            dy -= excess;
         }
+        if (dy != 0)
+            for (int32_t k = 0; k < own; ++k)
+                if (auto* shape = page.Shapes.ItemAs<TShape>(k)) shape->ShiftWithAnchor(dy);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/document.h"
@@ -15,6 +16,7 @@
 #include "document/layout/box_fill.h"
 #include "document/layout/line.h"
 #include "document/layout/page_builder.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -32,8 +34,10 @@ constexpr int32_t kDraftShapePageHeight = 31680;
 constexpr int32_t kDraftSideRoom = 720;
 
 // A page restarts for floating shapes at most this often more than it has
-// shapes; after that it keeps what it has.
+// shapes; after that it is built once more around the shapes it has.
 constexpr int32_t kExtraRestarts = 4;
+// A page cuts its main text before a shape's anchor at most this often.
+constexpr int32_t kMaxShapeCuts = 4;
 
 // Marks the document as being changed for the life of the object.
 class TGuardedEdit {
@@ -67,6 +71,15 @@ public:
         if (!Field) return;
         for (size_t k = 0; k < Saved.size(); ++k)
             if (First + int32_t(k) < Doc.Pars.Count) Doc.Par(First + int32_t(k))->RestoreLayout(*Saved[k]);
+        // The edited text's shapes stand on the page where it is edited.
+        if (Doc.HeaderFooterPage >= 0 && Doc.HeaderFooterPage < Doc.Pages.Count) {
+            TPage* page = Doc.PageAt(Doc.HeaderFooterPage);
+            for (size_t k = 0; k < Saved.size() && First + int32_t(k) < Doc.Pars.Count; ++k) {
+                const TList& shapes = Doc.Par(First + int32_t(k))->Extra().AnchoredShapes;
+                for (int32_t j = 0; j < shapes.Count; ++j)
+                    if (auto* shape = shapes.ItemAs<TShape>(j)) shape->Page = page;
+            }
+        }
         Doc.HeaderFooterText = Field;
         Doc.StateFlags[kStateFieldIndexStale] = 1;
     }
@@ -91,8 +104,132 @@ bool OnlyHeaderFooter(const TPage& page) {
 void DropHeaderFooter(TPage& page) {
     for (int32_t i = page.ChildCount() - 1; i >= 0; --i) page.Child(i)->Release();
     page.SetCount(0);
+    // The shapes of the header and footer go with them.
+    for (int32_t k = page.Shapes.Count - 1; k >= 0; --k) {
+        const auto* shape = page.Shapes.ItemAs<TShape>(k);
+        if (shape && shape->Layer == kShapeLayerHeaderFooter) page.Shapes.Delete(k);
+    }
     page.HeaderBox = page.FooterBox = nullptr;
     page.HeaderField = page.FooterField = nullptr;
+}
+
+// The line of the shape's anchor, when it is laid out in a box.
+const TLine* AnchorLineOf(const TShape& shape) {
+    const TPar* par = shape.AnchorPar;
+    if (!par || !(par->Flags & kParLaidOut) || par->LineCount() == 0) return nullptr;
+    const int32_t i = par->LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true);
+    if (i < 0 || i >= par->LineCount()) return nullptr;
+    const TLine* line = par->LineAt(i);
+    return line && line->Box ? line : nullptr;
+}
+
+bool AnchorPlacedOn(const TShape& shape, const TPage& page) {
+    const TLine* line = AnchorLineOf(shape);
+    return line && PageOfLine(line) == &page;
+}
+
+// The anchor lies in the first line of the main text.
+bool AnchorInFirstLine(const TDoc& doc, const TShape& shape) {
+    const TPar* par = shape.AnchorPar;
+    if (!par || par->Index() != doc.StoryFirstPar(kStoryMain)) return false;
+    return par->LineCount() == 0 || par->LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true) <= 0;
+}
+
+// Where the page's main text starts: after the previous text.
+TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
+    TDocPos pos;
+    if (!previous.Line)
+        MakeParStartPos(std::max(doc.StoryFirstPar(kStoryMain), 0), pos);
+    else if (previous.EndsPar)
+        MakeParStartPos(previous.Par + 1, pos);
+    else
+        MakeDocPos(previous.Par, previous.Line->First + previous.Line->Count, pos);
+    return pos;
+}
+
+// The main text stops before the shape's anchor: at its offset inside the
+// paragraph, else at the end of the paragraph before.
+bool CutBeforeAnchor(const TDoc& doc, const TShape& shape, TDocPos& cut) {
+    const int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
+    if (p < 0 || p >= doc.Pars.Count) return false;
+    if (shape.AnchorOffset > 0) {
+        MakeDocPos(p, std::min(shape.AnchorOffset, doc.ParLength(p)), cut);
+        return true;
+    }
+    if (p == 0) return false;
+    MakeDocPos(p - 1, doc.ParLength(p - 1), cut);
+    return true;
+}
+
+void AddOnce(TList& list, TShape* shape) {
+    if (shape && list.IndexOf(shape) < 0) list.Add(shape);
+}
+
+void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
+    // The regions of the page. A floating shape placed on the page asks
+    // for the page again with the shape in place (the page's snapshot
+    // keeps the header and footer).
+    TPageBuilder builder(doc, page);
+    page.PushSnapshot();
+    const auto restoreKeepingShapes = [&page] {
+        page.Flags |= kBoxKeepShapes;
+        page.RestoreSnapshot();
+        page.Flags &= ~uint32_t(kBoxKeepShapes);
+    };
+    const TDocPos textStart = PageTextStart(doc, previous);
+    TShape* candidate = nullptr;
+    int32_t restarts = 0;
+    int32_t cuts = 0;
+    std::optional<TShapePlacementHold> hold;
+    while (true) {
+        const TRegionResult result = builder.BalanceColumns();
+        if (result == kRegionSectionEnded) continue;
+        if (result == kRegionRestart) {
+            // The newest shape is the candidate; the one before it, when
+            // its anchor did not make it onto the page, waits for the next.
+            TShape* latest = page.Shapes.Count > 0 ? page.Shapes.ItemAs<TShape>(page.Shapes.Count - 1) : nullptr;
+            if (candidate && candidate != latest && !AnchorInFirstLine(doc, *candidate) &&
+                !AnchorPlacedOn(*candidate, page))
+                AddOnce(page.DeferredShapes, candidate);
+            candidate = latest;
+            // Each restart normally brings one more shape; past the bound
+            // the page is built once more around the shapes it has.
+            if (++restarts > page.Shapes.Count + kExtraRestarts) hold.emplace();
+            restoreKeepingShapes();
+            continue;
+        }
+        // The page is done. A candidate whose anchor went on to the next
+        // page leaves with it: the text stops before the anchor and the
+        // page is built again without the wrapping shapes whose anchors it
+        // does not hold.
+        TDocPos cut;
+        if (candidate && !hold && cuts < kMaxShapeCuts && !AnchorPlacedOn(*candidate, page) &&
+            CutBeforeAnchor(doc, *candidate, cut) && CompareDocPos(cut, textStart) > 0 &&
+            (!builder.HasCut || CompareDocPos(cut, builder.CutEnd) < 0)) {
+            std::vector<TShape*> leaving;
+            for (int32_t k = 0; k < page.Shapes.Count; ++k) {
+                auto* shape = page.Shapes.ItemAs<TShape>(k);
+                if (shape && shape->Layer != kShapeLayerHeaderFooter && shape->WrapType() != kWrapNone &&
+                    !AnchorPlacedOn(*shape, page))
+                    leaving.push_back(shape);
+            }
+            AddOnce(page.DeferredShapes, candidate);
+            builder.HasCut = true;
+            builder.CutEnd = cut;
+            restoreKeepingShapes();
+            for (TShape* shape : leaving) page.Shapes.Remove(shape);
+            candidate = nullptr;
+            ++cuts;
+            continue;
+        }
+        break;
+    }
+    page.PopSnapshot();
+    // A shape the user moved goes where it was asked once.
+    if (!DocSettings.KeepShapeRects)
+        for (int32_t k = 0; k < page.Shapes.Count; ++k)
+            if (auto* shape = page.Shapes.ItemAs<TShape>(k)) shape->RequestedRect = {};
+    page.DeferredShapes.SetCount(0);
 }
 
 }  // namespace
@@ -206,27 +343,9 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
             page->Insets = {};
         }
 
-        // The regions of the page. A floating shape placed on the page asks
-        // for the page again with the shape in place (its snapshot keeps the
-        // header and footer).
-        TPageBuilder builder(*this, *page);
-        page->PushSnapshot();
-        int32_t restarts = 0;
-        while (true) {
-            const TRegionResult result = builder.BalanceColumns();
-            if (result == kRegionSectionEnded) continue;
-            if (result == kRegionRestart && restarts++ < page->Shapes.Count + kExtraRestarts) {
-                page->Flags |= kBoxKeepShapes;
-                page->RestoreSnapshot();
-                page->Flags &= ~kBoxKeepShapes;
-                continue;
-            }
-            break;
-        }
-        page->PopSnapshot();
-        page->DeferredShapes.SetCount(0);
-        page->MakeShapeRectsPageRelative();
+        BuildRegions(*this, *page, previous);
         if (OnlyHeaderFooter(*page)) DropHeaderFooter(*page);
+        page->MakeShapeRectsPageRelative();
 
         const bool placedSomething = page->LineCount() > 0;
         const TPreviousEnd after = FindPreviousEnd(*this);

@@ -87,6 +87,11 @@ public:
     // Whether the page has pending footnotes or endnotes.
     bool NotesPending() const;
 
+    // The main text of the page ends here (before the anchor of a shape
+    // that must start the next page) when HasCut is set.
+    bool HasCut = false;
+    TDocPos CutEnd{};
+
 private:
     TBox* NewRegion(int32_t limit);
     TBox* NewColumn(TBox& region, int32_t column);

@@ -356,6 +356,12 @@ public:
     uint16_t HandleRects(TRect (&rects)[8], int32_t handleSize) const;
     // Rect resized from a handle to the new width and height (twips).
     TRect ResizedRect(int32_t handle, int32_t newWidth, int32_t newHeight) const;
+
+private:
+    // The size and wrap type WrapRectCache was made for: a cache of another
+    // size or type is made again even while the flag says valid.
+    TPoint WrapCacheSize_;
+    int32_t WrapCacheType_ = 0;
 };
 
 // PlaceInPage's anchor y that stands for the top of the anchor paragraph's

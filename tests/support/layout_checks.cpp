@@ -5,6 +5,8 @@
 
 #include "document/document.h"
 #include "document/layout/line.h"
+#include "document/layout/line_filler.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 
 namespace vlx {
@@ -235,8 +237,122 @@ std::string CheckKeepChains(TBox& root, const TKeptWithNext& keptWithNext) {
     return Finish(report);
 }
 
+// ---- lines clear of floating shapes ----
+
+namespace {
+
+bool Meet(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+TRect Moved(const TRect& r, int64_t dx, int64_t dy) {
+    const auto m = [](int32_t v, int64_t d) {
+        return int32_t(std::clamp<int64_t>(v + d, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return TRect{m(r.Left, dx), m(r.Top, dy), m(r.Right, dx), m(r.Bottom, dy)};
+}
+
+// The line's text in its box's inner coordinates: trailing spaces and
+// marks left out, and the space after its paragraph.
+bool LineInk(const TLine& line, TRect& ink) {
+    if (!line.Par || line.Count <= 0 || line.Positions.size() < 2) return false;
+    TPar& par = *line.Par;
+    int32_t end = std::min<int32_t>(line.Count, int32_t(line.Positions.size()) - 1);
+    while (end > 0) {
+        const char16_t c = par.CharAt(line.First + end - 1);
+        if (c != u' ' && c != kCharParEnd && c != kCharLineBreak && c != kCharPageBreak && c != kCharColumnBreak &&
+            c != kPlainSectionBreak)
+            break;
+        --end;
+    }
+    if (end <= 0) return false;
+    const int32_t dpi = ScreenPixelsPerInch();
+    const int32_t left = LayoutUnitsToTwips(par.Doc, line.Positions[0], dpi);
+    const int32_t right = LayoutUnitsToTwips(par.Doc, line.Positions[size_t(end)], dpi);
+    int32_t height = line.Height;
+    if (line.IsLastOfPar()) height -= par.LayoutSpaceAfter;
+    ink = TRect{std::min(left, right), line.Top, std::max(left, right), line.Top + std::max(height, 1)};
+    return ink.Right > ink.Left;
+}
+
+// The areas the shape keeps clear for text in the box, in page coordinates.
+void ClearAreas(const TShape& shape, const TRect& onPage, const TBox& box, const TPoint& origin,
+                std::vector<TRect>& areas) {
+    areas.clear();
+    const int32_t kind = shape.Props.WrapType;
+    const TRect inBox = Moved(onPage, -int64_t(origin.X), -int64_t(origin.Y));
+    if (kind == kWrapTopBottom || kind == kWrapSquare ||
+        ((kind == kWrapTight || kind == kWrapThrough) && !shape.Props.HasWrapPolygon())) {
+        areas.push_back(Moved(shape.ExclusionRect(inBox, box), origin.X, origin.Y));
+    } else if (kind == kWrapTight || kind == kWrapThrough) {
+        for (const TRect& r : const_cast<TShape&>(shape).WrapRects()) {
+            const TRect part =
+                    Moved(TRect{int32_t(std::clamp<int64_t>(int64_t(r.Left) * 8, INT32_MIN / 2, INT32_MAX / 2)),
+                                int32_t(std::clamp<int64_t>(int64_t(r.Top) * 8, INT32_MIN / 2, INT32_MAX / 2)),
+                                int32_t(std::clamp<int64_t>(int64_t(r.Right) * 8, INT32_MIN / 2, INT32_MAX / 2)),
+                                int32_t(std::clamp<int64_t>(int64_t(r.Bottom) * 8, INT32_MIN / 2, INT32_MAX / 2))},
+                          inBox.Left, inBox.Top);
+            areas.push_back(Moved(shape.ExclusionRect(part, box), origin.X, origin.Y));
+        }
+    }
+}
+
+}  // namespace
+
+std::string CheckLinesClearOfShapes(const TBox& root) {
+    TReport report;
+    if (root.Kind != kKindPage || !root.Doc || root.Doc->ViewMode != kViewPrintLayout) return {};
+    const auto& page = static_cast<const TPage&>(root);
+    if (page.Shapes.Count == 0) return {};
+    std::vector<TRect> areas;
+    ForEachBox(root, [&](const TBox& box) {
+        if (report.Full() || !(box.Flags & kBoxText) || box.Story != kStoryMain || box.Lines.Count == 0) return;
+        for (const TBox* b = &box; b; b = b->Parent)
+            if (b->Flags & (kBoxCell | kBoxDropCap)) return;
+        const TPoint origin = box.OffsetToAncestor({0, 0}, &root);
+        const TPoint inner{origin.X + box.Insets.Left, origin.Y + box.Insets.Top};
+        for (int32_t k = 0; k < page.Shapes.Count && !report.Full(); ++k) {
+            const auto* shape = page.Shapes.ItemAs<TShape>(k);
+            if (!shape || !shape->AnchorPar || root.Doc->IsTablePar(shape->AnchorPar->Index())) continue;
+            const TRect onPage = k < int32_t(page.ShapeRects.size()) ? page.ShapeRects[size_t(k)] : shape->Rect;
+            ClearAreas(*shape, onPage, box, origin, areas);
+            for (int32_t i = 0; i < box.Lines.Count && !report.Full(); ++i) {
+                const TLine* line = box.LineAt(i);
+                TRect ink;
+                if (!line || !LineInk(*line, ink)) continue;
+                const TRect inkOnPage = Moved(ink, inner.X, inner.Y);
+                for (const TRect& area : areas)
+                    if (Meet(inkOnPage, area)) {
+                        report.Add(PathOf(box) + ": " + LineText(*line) + " at " + RectText(inkOnPage) +
+                                   " meets shape " + std::to_string(k) + " (wrap " +
+                                   std::to_string(shape->Props.WrapType) + ") keeping " + RectText(area) + " clear");
+                        break;
+                    }
+            }
+        }
+    });
+    return report.Text;
+}
+
+std::vector<TRect> MainTextInks(const TBox& page) {
+    std::vector<TRect> inks;
+    ForEachBox(page, [&](const TBox& box) {
+        if (!(box.Flags & kBoxText) || box.Story != kStoryMain) return;
+        for (const TBox* b = &box; b; b = b->Parent)
+            if (b->Flags & (kBoxCell | kBoxDropCap)) return;
+        const TPoint origin = box.OffsetToAncestor({box.Insets.Left, box.Insets.Top}, &page);
+        for (int32_t i = 0; i < box.Lines.Count; ++i) {
+            TRect ink;
+            if (const TLine* line = box.LineAt(i); line && LineInk(*line, ink))
+                inks.push_back(Moved(ink, origin.X, origin.Y));
+        }
+    });
+    return inks;
+}
+
 std::string CheckLayoutRelations(TBox& root, const TKeptWithNext& keptWithNext) {
-    return CheckLinesInsideBoxes(root) + CheckBoxesDoNotOverlap(root) + CheckKeepChains(root, keptWithNext);
+    return CheckLinesInsideBoxes(root) + CheckBoxesDoNotOverlap(root) + CheckKeepChains(root, keptWithNext) +
+           CheckLinesClearOfShapes(root);
 }
 
 std::string DumpBoxTree(const TBox& root) {

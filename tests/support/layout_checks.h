@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/layout/box.h"
 
@@ -43,7 +44,20 @@ inline std::string CheckKeepChains(TBox& root) {
     return CheckKeepChains(root, [](TBox& box, int32_t i) { return box.IsKeptWithNext(i); });
 }
 
-// The three relations above, their failures one after the other.
+// On a page, no main-text line outside tables overlaps the area a floating
+// shape of the page keeps clear for text: the rectangle widened by its wrap
+// distances and sides (TShape::ExclusionRect) for square (2) and
+// top-and-bottom (1) wrap, each rectangle of the wrap polygon for tight (4)
+// and through (5) wrap. Shapes behind or in front of the text (3) and
+// shapes anchored in tables are left out. A line's extent is its text
+// without trailing spaces and its height without the space after its
+// paragraph.
+std::string CheckLinesClearOfShapes(const TBox& root);
+// The text of each main-text line of the page outside tables, as that
+// check measures it, in page coordinates.
+std::vector<TRect> MainTextInks(const TBox& page);
+
+// The relations above, their failures one after the other.
 std::string CheckLayoutRelations(TBox& root, const TKeptWithNext& keptWithNext);
 inline std::string CheckLayoutRelations(TBox& root) {
     return CheckLayoutRelations(root, [](TBox& box, int32_t i) { return box.IsKeptWithNext(i); });

@@ -309,10 +309,13 @@ TEST(BoxQueries, HeaderAndFooterRoomAndShapeRectanglesOnThePage) {
     placed.PlacedAgainst = t.Story;  // 1440 right, 1440 down the page
     page.Shapes.Add(&placed);
     page.Shapes.Add(&onPage);
-    page.ShapeRects = {{10, 20, 110, 220}, {10, 20, 110, 220}};
+    placed.Rect = onPage.Rect = {10, 20, 110, 220};
     page.MakeShapeRectsPageRelative();
-    EXPECT_EQ(page.ShapeRects[0], (TRect{1450, 1460, 1550, 1660}));
-    EXPECT_EQ(page.ShapeRects[1], (TRect{10, 20, 110, 220}));
+    EXPECT_EQ(placed.Rect, (TRect{1450, 1460, 1550, 1660}));
+    EXPECT_EQ(onPage.Rect, (TRect{10, 20, 110, 220}));
+    ASSERT_EQ(page.ShapeRects.size(), 2u);
+    EXPECT_EQ(page.ShapeRects[0], placed.Rect);
+    EXPECT_EQ(page.ShapeRects[1], onPage.Rect);
     EXPECT_EQ(placed.PlacedAgainst, nullptr);
     page.Shapes.SetCount(0);
     page.Section = nullptr;
