@@ -1,6 +1,7 @@
-// Every RTF document of the corpus that holds shapes opens, is laid out to
-// its end and is saved as RTF; opened again, it holds the same shapes, of
-// the same kind, size and wrapping, at the same anchors.
+// Every RTF document of the corpus that holds shapes opens and is laid out
+// to its end, every floating shape on a page, and is saved as RTF; opened
+// again, it holds the same shapes, of the same kind, size and wrapping, at
+// the same anchors.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,9 @@ TEST(RtfShapesCorpus, ShapesSurviveLayoutSavingAndOpeningAgain) {
         ++documents;
         doc.PaginateToEnd();
         EXPECT_TRUE(doc.PaginationComplete);
+        for (const TShape* s : doc.Shapes) {
+            if (s->AnchorField) EXPECT_NE(s->Page, nullptr) << "a floating shape without a page";
+        }
         const std::vector<TShapeFacts> before = FactsOf(doc);
         for (const TShapeFacts& f : before) floating += f.Floating;
 
