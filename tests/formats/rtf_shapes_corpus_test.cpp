@@ -108,7 +108,8 @@ TEST(RtfShapesCorpus, ShapesSurviveLayoutSavingAndOpeningAgain) {
         doc.PaginateToEnd();
         EXPECT_TRUE(doc.PaginationComplete);
         for (const TShape* s : doc.Shapes) {
-            if (s->AnchorField) EXPECT_NE(s->Page, nullptr) << "a floating shape without a page";
+            if (!s->AnchorField) continue;
+            EXPECT_NE(s->Page, nullptr) << "a floating shape without a page";
         }
         const std::vector<TShapeFacts> before = FactsOf(doc);
         for (const TShapeFacts& f : before) floating += f.Floating;
