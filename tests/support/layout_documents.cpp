@@ -321,6 +321,35 @@ std::string MixedDocumentRtf(const TChoices& next, int32_t blocks, bool hostile,
     return writer.Document(blocks);
 }
 
+std::string FloatingShapePagesRtf(int32_t pages, int32_t wrapType) {
+    std::string out =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+            "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+    // An octagon inside the shape's square.
+    const std::vector<std::pair<int64_t, int64_t>> octagon = {
+            {6300, 0}, {15300, 0}, {21600, 6300}, {21600, 15300}, {15300, 21600}, {6300, 21600}, {0, 15300}, {0, 6300}};
+    for (int32_t page = 0; page < pages; ++page) {
+        for (int32_t par = 0; par < 5; ++par) {
+            out += "\\pard\\plain\\fs24 ";
+            if (par == 0 && wrapType != 0) {
+                // Left, middle and right of the column, 2 by 1.5 inches.
+                const int32_t left = (page % 3) * 3240;
+                out += "{\\shp{\\*\\shpinst" + ShapeRect(left, 240, left + 2880, 240 + 2160) + "\\shpwr" +
+                       std::to_string(wrapType) + "\\shpwrk0\\shpz" + std::to_string(page) + ShapeProp("shapeType", 75);
+                if (wrapType == 4 || wrapType == 5) out += WrapPolygonProp(octagon);
+                out += ShapeProp("pib", PixelPicture(2880, 2160)) + "}}";
+            }
+            for (int32_t w = 0; w < 90; ++w) {
+                out += kWords[size_t(page * 7 + par * 13 + w) % std::size(kWords)];
+                out += ' ';
+            }
+            out += par == 4 && page + 1 < pages ? "\\page\\par\n" : "\\par\n";
+        }
+    }
+    out += "}";
+    return out;
+}
+
 std::string FixedLineRtf(const std::string& body, int32_t textHeight, const std::string& extra) {
     const int32_t margin = 720;
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh" +

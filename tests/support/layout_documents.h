@@ -29,6 +29,14 @@ using TChoices = std::function<uint32_t()>;
 
 std::string MixedDocumentRtf(const TChoices& next, int32_t blocks, bool hostile, bool shapes = false);
 
+// A document of the given number of Letter pages, each five paragraphs of
+// text ending in a page break (about two thirds of the page), its first
+// paragraph anchoring a floating picture of 2 by 1.5 inches at the left,
+// middle or right of the column, wrapped by wrapType (tight and through
+// with an octagonal wrap polygon); wrapType 0: the same text without
+// shapes.
+std::string FloatingShapePagesRtf(int32_t pages, int32_t wrapType);
+
 // Small documents whose page breaks do not depend on font metrics: lines of
 // exactly 240 twips and no paragraph spacing, on pages whose text height is
 // given (1680: seven lines a page); extra is RTF placed before the body
