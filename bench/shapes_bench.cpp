@@ -1,17 +1,17 @@
 // Floating shapes in layout: building the pages of a 100-page document whose
 // every page holds a floating picture that the text wraps around, square
 // and tight (by an octagonal wrap polygon), against the same document
-// without shapes; the paragraphs are formatted once before, as in a
-// document that has been shown, so each run lays every page and the lines
-// around its shape anew. Reported as pages per second, with the pages and
-// the shapes that found a page.
+// without shapes. Once with the paragraphs formatted before, as in a
+// document that has been shown (each run lays every page anew, and the
+// lines beside a shape again), and once formatting every paragraph's lines
+// as well. Reported as pages per second, with the pages and the shapes that
+// found a page.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -25,12 +25,14 @@ using namespace vlx;
 
 constexpr int32_t kPages = 100;
 
-// The document for a wrap type (0: without shapes), opened once.
+// The document for a wrap type (0: without shapes), opened once and kept
+// to the end of the process (freed by no static destructor, which may run
+// after the program's own statics are gone).
 TDoc& Document(int32_t wrapType) {
-    static std::map<int32_t, std::unique_ptr<TDoc>> docs;
-    std::unique_ptr<TDoc>& doc = docs[wrapType];
+    static std::map<int32_t, TDoc*> docs;
+    TDoc*& doc = docs[wrapType];
     if (!doc) {
-        doc = std::make_unique<TDoc>();
+        doc = new TDoc;
         if (!OpenRtfInMemory(*doc, FloatingShapePagesRtf(kPages, wrapType))) std::abort();
     }
     return *doc;
@@ -53,5 +55,19 @@ void BM_PaginateWithShapes(benchmark::State& state) {
 }
 // 0 no shapes, 2 square wrap, 4 tight wrap.
 BENCHMARK(BM_PaginateWithShapes)->ArgName("wrap")->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_FormatAndPaginateWithShapes(benchmark::State& state) {
+    TDoc& doc = Document(int32_t(state.range(0)));
+    int64_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.FreeLayout();
+        state.ResumeTiming();
+        doc.Paginate(0, 0x7FFFFFFF);
+        pages += doc.PageCount();
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FormatAndPaginateWithShapes)->ArgName("wrap")->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
