@@ -296,6 +296,12 @@ void TBox::Release() {
     ReleaseChildren();
     if (Kind == kKindPage) {
         auto* page = static_cast<TPage*>(this);
+        // Its shapes are no longer placed on a page.
+        for (int32_t k = 0; k < page->Shapes.Count; ++k)
+            if (auto* shape = page->Shapes.ItemAs<TShape>(k); shape && shape->Page == page) {
+                shape->Page = nullptr;
+                shape->PlacedAgainst = nullptr;
+            }
         page->Shapes.SetCount(0);
         page->DeferredShapes.SetCount(0);
         while (!page->Snapshots.empty()) page->PopSnapshot();

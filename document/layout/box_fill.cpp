@@ -111,10 +111,13 @@ uint8_t TBoxFiller::Run() {
     Numbering = NumberingApplies();
 
     // Shapes placed in a cell that reach below the box make it grow.
-    Exclusions();
+    if (Page && Page->Shapes.Count > 0) Exclusions();
+    // At the top of the page the text goes in even when the box cannot
+    // grow that far (the shape then reaches out of the cell): growing past
+    // the page by force would leave the row no page at all.
     if (ShapeBottom > InnerHeight()) {
-        const bool force = (Flags & kFillTopOfPage) != 0;
-        if (!Grow(ShapeBottom - InnerHeight(), force) && !HeaderFooter) Flags |= kFillStop;
+        const bool atTop = (Flags & kFillTopOfPage) != 0;
+        if (!Grow(ShapeBottom - InnerHeight(), false) && !HeaderFooter && !atTop) Flags |= kFillStop;
     }
 
     while (!(Flags & kFillStop) && Before(Range.Start, Range.End) && Range.Start.Par >= 0 &&
@@ -308,19 +311,18 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     const TRect area{0, 0, Box.Width(), INT32_MAX};
     for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
         auto* shape = Page->Shapes.ItemAs<TShape>(k);
-        if (!shape || !shape->AnchorPar || shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
+        if (!shape || !shape->AnchorPar) continue;
         const int32_t anchor = shape->AnchorPar->Index();
         if (anchor < 0) continue;
+        // Shapes of the cell stand relative to the box that holds its text
+        // (the box made again after a restart takes them over).
+        const bool ofCell = inCell && anchor >= CellRange.Start.Par && anchor <= CellRange.End.Par;
+        if (ofCell) shape->PlacedAgainst = &Box;
+        if (shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
         TRect rect;
         TRect bounds;
         if (inCell) {
-            if (anchor < CellRange.Start.Par || anchor > CellRange.End.Par) continue;
-            // Shapes of the cell stand relative to the box that holds it.
-            if (shape->PlacedAgainst != &Box) {
-                const TRect onPage = ShapeRectOnPage(*shape, *Page);
-                shape->Rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
-                shape->PlacedAgainst = &Box;
-            }
+            if (!ofCell) continue;
             rect = shape->Rect;
             bounds = shape->WrapBounds();
             ShapeBottom = std::max(ShapeBottom, rect.Bottom - Box.Insets.Top);
@@ -362,7 +364,7 @@ bool TBoxFiller::PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine
         if (!shape || shape->AnchorPar != &par || shape->Props.WrapType == kWrapInLine) continue;
         const int32_t at = shape->AnchorOffset;
         if (at < line.First || (at >= line.First + line.Count && !lastLine)) continue;
-        if (Page->Shapes.IndexOf(shape) >= 0 || Page->DeferredShapes.IndexOf(shape) >= 0) continue;
+        if (Page->Shapes.IndexOf(shape) >= 0) continue;
         PlaceShape(*shape, line);
         placed = true;
     }

@@ -273,7 +273,32 @@ int32_t TPage::FooterSpace() const {
     return FooterBox ? std::max(margin, Height() - FooterBox->Bounds.Top) : margin;
 }
 
+namespace {
+
+// The box is in the page's tree: each box up to the page is among its
+// parent's children.
+bool InTree(const TBox* box, const TPage& page) {
+    for (int32_t depth = 0; box && depth < 1024; ++depth) {
+        if (box == &page) return true;
+        if (!box->Parent || box->Parent->IndexOf(const_cast<TBox*>(box)) < 0) return false;
+        box = box->Parent;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TPage::MakeShapeRectsPageRelative() {
+    // A shape whose box left the page in a rollback was not placed again:
+    // it is not on the page.
+    for (int32_t k = Shapes.Count - 1; k >= 0; --k) {
+        auto* shape = Shapes.ItemAs<TShape>(k);
+        if (shape && shape->PlacedAgainst && !InTree(shape->PlacedAgainst, *this)) {
+            shape->PlacedAgainst = nullptr;
+            if (shape->Page == this) shape->Page = nullptr;
+            Shapes.Delete(k);
+        }
+    }
     ShapeRects.resize(size_t(Shapes.Count));
     for (int32_t k = 0; k < Shapes.Count; ++k) {
         auto* shape = Shapes.ItemAs<TShape>(k);

@@ -370,7 +370,8 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     if (Doc.Par(cell->Range.Start.Par)->IsPlaced()) return;
     TDocRange content = cell->Range;
     TStateFlag laying(Doc, kStateCellBoxLayout);
-    cell->Paginate(content);
+    // A shape placed in it asks for the page again.
+    if (cell->Paginate(content) & kLayoutShapeRestart) P.ShapeRestart = true;
 }
 
 // Step 13: a cell box per cell of the row, side by side.
@@ -562,7 +563,7 @@ void TTableLayout::LayOutRowEnd() {
     TDocRange content = RowEnd->Range;
     {
         TStateFlag laying(Doc, kStateCellBoxLayout);
-        RowEnd->Paginate(content);
+        if (RowEnd->Paginate(content) & kLayoutShapeRestart) P.ShapeRestart = true;
     }
     const TLine* mark = RowEnd->FirstLine();
     const int32_t markWidth = mark ? int32_t(int64_t(LineWidthTwips(Doc, *mark)) * 11 / 10) : 0;

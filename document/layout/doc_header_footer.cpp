@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -104,7 +105,9 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
     }
     page.PopSnapshot();
     const int32_t own = page.Shapes.Count;
-    for (int32_t k = 0; k < aside.Count; ++k) page.Shapes.Add(aside.ItemAs<TShape>(k));
+    // (A header laid out again on its page finds its own shapes among them.)
+    for (int32_t k = 0; k < aside.Count; ++k)
+        if (auto* shape = aside.ItemAs<TShape>(k); page.Shapes.IndexOf(shape) < 0) page.Shapes.Add(shape);
     page.Assign(others);
 
     const TPageParams params = PageParamsOf(section);
@@ -150,7 +153,15 @@ void TDoc::LayOutHeadersFooters(TPage& page) {
     }
     LayOutHeaderFooter(page, header);
     LayOutHeaderFooter(page, footer);
-    if (page.Shapes.Count > 0) page.MakeShapeRectsPageRelative();
+    if (page.Shapes.Count > 0) {
+        // The header and footer shapes in their drawing order.
+        std::vector<TShape*> shapes;
+        for (int32_t k = 0; k < page.Shapes.Count; ++k) shapes.push_back(page.Shapes.ItemAs<TShape>(k));
+        std::stable_sort(shapes.begin(), shapes.end(),
+                         [](const TShape* a, const TShape* b) { return a->Props.ZOrder < b->Props.ZOrder; });
+        for (int32_t k = 0; k < page.Shapes.Count; ++k) page.Shapes.SetItem(k, shapes[size_t(k)]);
+        page.MakeShapeRectsPageRelative();
+    }
 }
 
 void TDoc::LayOutHeaderFooter(TPage& page, int32_t kind) {

@@ -135,6 +135,18 @@ bool AnchorInFirstLine(const TDoc& doc, const TShape& shape) {
     return par->LineCount() == 0 || par->LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true) <= 0;
 }
 
+// The page was laid out past the shape's anchor (up to the latest shape's
+// anchor, which lies after it) without placing the anchor's line. Rows of
+// tables roll back whole when a shape restarts the page, so an anchor in a
+// table tells nothing.
+bool PassedWithoutAnchor(TDoc& doc, const TPage& page, const TShape& shape, const TShape* latest) {
+    if (!latest || !shape.AnchorPar || !latest->AnchorPar || AnchorPlacedOn(shape, page)) return false;
+    const int32_t p = shape.AnchorPar->Index();
+    const int32_t q = latest->AnchorPar->Index();
+    if (p < 0 || q < 0 || doc.IsTablePar(p) || doc.IsTablePar(q)) return false;
+    return p < q || (p == q && shape.AnchorOffset < latest->AnchorOffset);
+}
+
 // Where the page's main text starts: after the previous text.
 TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
     TDocPos pos;
@@ -149,9 +161,18 @@ TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
 
 // The main text stops before the shape's anchor: at its offset inside the
 // paragraph, else at the end of the paragraph before.
-bool CutBeforeAnchor(const TDoc& doc, const TShape& shape, TDocPos& cut) {
-    const int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
+bool CutBeforeAnchor(TDoc& doc, const TShape& shape, TDocPos& cut) {
+    int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
     if (p < 0 || p >= doc.Pars.Count) return false;
+    if (doc.IsTablePar(p)) {
+        // A table row is not cut: the text ends before the anchor's row.
+        TDocRange row;
+        doc.GetRowRange(p, row);
+        p = row.Start.Par;
+        if (p <= 0 || p >= doc.Pars.Count) return false;
+        MakeDocPos(p - 1, doc.ParLength(p - 1), cut);
+        return true;
+    }
     if (shape.AnchorOffset > 0) {
         MakeDocPos(p, std::min(shape.AnchorOffset, doc.ParLength(p)), cut);
         return true;
@@ -189,12 +210,22 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
             // its anchor did not make it onto the page, waits for the next.
             TShape* latest = page.Shapes.Count > 0 ? page.Shapes.ItemAs<TShape>(page.Shapes.Count - 1) : nullptr;
             if (candidate && candidate != latest && !AnchorInFirstLine(doc, *candidate) &&
-                !AnchorPlacedOn(*candidate, page))
+                PassedWithoutAnchor(doc, page, *candidate, latest))
                 AddOnce(page.DeferredShapes, candidate);
             candidate = latest;
             // Each restart normally brings one more shape; past the bound
             // the page is built once more around the shapes it has.
             if (++restarts > page.Shapes.Count + kExtraRestarts) hold.emplace();
+            restoreKeepingShapes();
+            continue;
+        }
+        // A cut that left the page without main text (or without any that
+        // the next page would go on after) is taken back: the page is built
+        // once more without it, around the shapes it has.
+        if (builder.HasCut && (page.LineCount(StoryBit(kStoryMain)) == 0 ||
+                               CompareDocPos(PageTextStart(doc, FindPreviousEnd(doc)), textStart) <= 0)) {
+            builder.HasCut = false;
+            hold.emplace();
             restoreKeepingShapes();
             continue;
         }
@@ -217,7 +248,11 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
             builder.HasCut = true;
             builder.CutEnd = cut;
             restoreKeepingShapes();
-            for (TShape* shape : leaving) page.Shapes.Remove(shape);
+            for (TShape* shape : leaving) {
+                page.Shapes.Remove(shape);
+                shape->Page = nullptr;
+                shape->PlacedAgainst = nullptr;
+            }
             candidate = nullptr;
             ++cuts;
             continue;
@@ -405,6 +440,7 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
 
 TRegionResult TPageBuilder::BalanceColumns() {
     Page.PushSnapshot();
+    const TDocPos regionStart = PageTextStart(Doc, FindPreviousEnd(Doc));
     TRegionResult result = FillRegion(kUnlimitedHeight);
     TBox* region = nullptr;
     for (int32_t i = Page.ChildCount() - 1; i >= 0 && !region; --i)
@@ -415,20 +451,24 @@ TRegionResult TPageBuilder::BalanceColumns() {
         // the smallest height at which the section still ends here.
         int32_t b = region->Height();
         int32_t lo = 1;
-        Page.RestoreSnapshot();
-        Doc.BalancingColumns = 1;
-        while (b > lo) {
-            const int32_t mid = lo + (b - lo) / 2;
-            if (mid <= 0 || mid == b) break;
-            const TRegionResult tried = FillRegion(mid);
+        if (Page.Shapes.Count == 0) {
             Page.RestoreSnapshot();
-            if (tried != kRegionSectionEnded)
-                lo = mid + 1;
-            else
-                b = mid;
+            Doc.BalancingColumns = 1;
+            while (b > lo) {
+                const int32_t mid = lo + (b - lo) / 2;
+                if (mid <= 0 || mid == b) break;
+                const TRegionResult tried = FillRegion(mid);
+                Page.RestoreSnapshot();
+                if (tried != kRegionSectionEnded)
+                    lo = mid + 1;
+                else
+                    b = mid;
+            }
+            Doc.BalancingColumns = 0;
+            result = FillRegion(b);
+        } else {
+            result = BalanceWithShapes(b, regionStart);
         }
-        Doc.BalancingColumns = 0;
-        result = FillRegion(b);
         region = nullptr;
         for (int32_t i = Page.ChildCount() - 1; i >= 0 && !region; --i)
             if (Page.Child(i)->Flags & kBoxRegion) region = Page.Child(i);
@@ -440,6 +480,66 @@ TRegionResult TPageBuilder::BalanceColumns() {
         else
             FinishRegion(*region, result == kRegionPageDone);
     }
+    Page.PopSnapshot();
+    return result;
+}
+
+TRegionResult TPageBuilder::BalanceWithShapes(int32_t b, const TDocPos& regionStart) {
+    const auto restoreKeepingShapes = [this] {
+        Page.Flags |= kBoxKeepShapes;
+        Page.RestoreSnapshot();
+        Page.Flags &= ~uint32_t(kBoxKeepShapes);
+    };
+    // The shapes as placed on the page, with their rectangles.
+    TList savedShapes;
+    std::vector<TRect> savedRects;
+    const auto save = [&] {
+        savedShapes.Assign(Page.Shapes);
+        savedRects.clear();
+        for (int32_t k = 0; k < Page.Shapes.Count; ++k) savedRects.push_back(Page.Shapes.ItemAs<TShape>(k)->Rect);
+    };
+    restoreKeepingShapes();
+    save();
+    // Shapes of this region's text that follow its column or paragraph
+    // are placed again at each height tried.
+    for (int32_t k = Page.Shapes.Count - 1; k >= 0; --k) {
+        const auto* shape = Page.Shapes.ItemAs<TShape>(k);
+        if (!shape || !shape->AnchorPar || shape->Layer == kShapeLayerHeaderFooter) continue;
+        TDocPos anchor;
+        MakeDocPos(shape->AnchorPar->Index(), shape->AnchorOffset, anchor);
+        if (anchor.Par < 0 || CompareDocPos(anchor, regionStart) < 0 || Doc.SectionOfPar(anchor.Par) != Section)
+            continue;
+        const int32_t h = shape->Props.GetValue(kSpPosRelH);
+        const int32_t v = shape->Props.GetValue(kSpPosRelV);
+        if (h == 2 || h == 3 || v == 2 || v == 3) Page.Shapes.Delete(k);
+    }
+    Page.PushSnapshot();
+    Doc.BalancingColumns = 1;
+    int32_t lo = 1;
+    int32_t retries = 0;
+    while (b > lo) {
+        const int32_t mid = lo + (b - lo) / 2;
+        if (mid <= 0 || mid == b) break;
+        const TRegionResult tried = FillRegion(mid);
+        // A shape placed at this height asks for it again with the shape.
+        if (tried == kRegionRestart && retries++ < Page.Shapes.Count + kExtraRestarts) {
+            restoreKeepingShapes();
+            continue;
+        }
+        if (tried == kRegionSectionEnded) save();
+        restoreKeepingShapes();
+        if (tried != kRegionSectionEnded)
+            lo = mid + 1;
+        else
+            b = mid;
+    }
+    Doc.BalancingColumns = 0;
+    for (int32_t k = 0; k < savedShapes.Count && k < int32_t(savedRects.size()); ++k) {
+        auto* shape = savedShapes.ItemAs<TShape>(k);
+        if (!shape->PlacedAgainst) shape->Rect = savedRects[size_t(k)];
+    }
+    Page.Shapes.Assign(savedShapes);
+    const TRegionResult result = FillRegion(b);
     Page.PopSnapshot();
     return result;
 }

@@ -630,6 +630,14 @@ bool TLineFiller::AddShape(int32_t handle) {
     }
     scaleX = std::clamp<int64_t>(scaleX, 0, 100000);
     scaleY = std::clamp<int64_t>(scaleY, 0, 100000);
+    if (!Measuring && !rule && !Par.IsLabel()) {
+        // The shape knows its size on the line (and the scale that fitted it).
+        if (fitted) shape->Props.FitScale = int32_t(scaleX);
+        const auto scaled = [](int64_t twips, int64_t scale) {
+            return int32_t(std::min<int64_t>(twips * scale / 100, INT32_MAX / 2));
+        };
+        shape->Rect = TRect{0, 0, scaled(widthTwips, scaleX), scaled(heightTwips, scaleY)};
+    }
     const int32_t height = int32_t(std::clamp<int64_t>(
             int64_t(TwipsToUnits(int32_t(std::min<int64_t>(heightTwips, INT32_MAX / 2)))) * scaleY / 100, 0,
             kMaxShapeUnits));

@@ -93,6 +93,12 @@ public:
     TDocPos CutEnd{};
 
 private:
+    // The bisection of a region's height (at most b) on a page with
+    // shapes: each height tried keeps the shapes placed, a shape restart
+    // tries the height again, and the shapes and rectangles of the last
+    // height that fitted are the page's when the region is filled at the
+    // height found. regionStart is where the region's text starts.
+    TRegionResult BalanceWithShapes(int32_t b, const TDocPos& regionStart);
     TBox* NewRegion(int32_t limit);
     TBox* NewColumn(TBox& region, int32_t column);
     void SetRegionSection(const TPreviousEnd& previous, TSection* breakSection);

@@ -79,7 +79,9 @@ int32_t ScaleRounded(int64_t value, int64_t numerator, int64_t denominator) {
     return ClampCoord(negative ? -q : q);
 }
 
-int32_t EmuToTwips(int32_t emu) { return emu == kUndefined32 ? 0 : emu / kEmuPerTwip; }
+// A wrap distance in twips; a negative one (only a damaged file has it)
+// counts as none, so that text never runs into the shape.
+int32_t DistanceToTwips(int32_t emu) { return emu == kUndefined32 ? 0 : std::max(emu, 0) / kEmuPerTwip; }
 
 bool IsDraft(const TDoc* doc) { return doc && doc->ViewMode != kViewPrintLayout; }
 
@@ -161,10 +163,6 @@ int32_t FirstLineTop(const TBox& box, const TPar* par, int32_t i) {
     }
     return ClampCoord(y);
 }
-
-struct TSpanEdges {
-    int64_t Low = 0, High = 0;
-};
 
 }  // namespace
 
@@ -410,12 +408,12 @@ TRect TShape::ExclusionRect(const TRect& rect, const TBox& box) const {
     int64_t left = rect.Left, top = rect.Top, right = rect.Right, bottom = rect.Bottom;
     const bool sides = t == kWrapSquare || t == kWrapTight || t == kWrapThrough;
     if (sides) {
-        left -= EmuToTwips(Props.GetValue(kSpWrapDistLeft));
-        right += EmuToTwips(Props.GetValue(kSpWrapDistRight));
+        left -= DistanceToTwips(Props.GetValue(kSpWrapDistLeft));
+        right += DistanceToTwips(Props.GetValue(kSpWrapDistRight));
     }
     if (t == kWrapTopBottom || t == kWrapSquare) {
-        top -= EmuToTwips(Props.GetValue(kSpWrapDistTop));
-        bottom += EmuToTwips(Props.GetValue(kSpWrapDistBottom));
+        top -= DistanceToTwips(Props.GetValue(kSpWrapDistTop));
+        bottom += DistanceToTwips(Props.GetValue(kSpWrapDistBottom));
     }
     const int64_t width = box.Width();
     if (t == kWrapTopBottom) {
@@ -458,14 +456,15 @@ TRect TShape::WrapBounds() const {
 }
 
 std::span<const TRect> TShape::WrapRects() {
-    const TPoint size{Rect.Width(), Rect.Height()};
+    const TPoint size{ClampCoord(int64_t(Rect.Right) - Rect.Left), ClampCoord(int64_t(Rect.Bottom) - Rect.Top)};
     if ((Flags & kShapeWrapCacheValid) && WrapCacheSize_ == size && WrapCacheType_ == Props.WrapType)
         return WrapRectCache;
 
-    // Scratch buffers shared by every shape: the scaled points and the
-    // region's data.
+    // Scratch buffers shared by every shape: the scaled points, the
+    // region's data and the marks of merged rectangles.
     static std::vector<POINT> points;
     static std::vector<uint8_t> regionData;
+    static std::vector<uint8_t> gone;
 
     const std::vector<TWrapPoint>& polygon = Props.HasWrapPolygon() ? Props.WrapPolygon : DefaultWrapSquare();
     // 8 twips per unit: the polygon's 21600 square times 8.
@@ -504,7 +503,7 @@ std::span<const TRect> TShape::WrapRects() {
     // Merge bands: a rectangle absorbs the ones below it that continue it
     // (the same edges, or edges within 4 units on a band at most 4 high).
     if (rects.size() > 1) {
-        std::vector<uint8_t> gone(rects.size(), 0);
+        gone.assign(rects.size(), 0);
         for (size_t i = rects.size() - 1; i-- > 0;) {
             if (gone[i]) continue;
             TRect& a = rects[i];
@@ -525,6 +524,11 @@ std::span<const TRect> TShape::WrapRects() {
         rects.resize(kept);
     }
 
+    if (rects.empty() && width > 0 && height > 0) {
+        // An outline without area (its points on one line) wraps like the
+        // shape's rectangle, so that text does not run over the picture.
+        rects.push_back({0, 0, ScaleRounded(width, 1, 8), ScaleRounded(height, 1, 8)});
+    }
     if (rects.size() > kMaxWrapRects) {
         // An outline too ragged to follow: text keeps clear of its bounds.
         TRect bounds = rects.front();
@@ -700,13 +704,11 @@ void TShapeProps::SetFloating(TShape& shape, bool floating) {
             const int32_t k = box->FirstLineOfPar(shape.AnchorPar->Index());
             if (k >= 0 && k < shape.AnchorPar->LineCount()) top -= shape.AnchorPar->LineAt(k)->Top;
         }
-        const int64_t height = int64_t(NaturalHeight) * scale.cy / 100;
-        const int64_t width = int64_t(NaturalWidth) * scale.cx / 100;
-        top -= height;
+        top -= int64_t(NaturalHeight) * scale.cy / 100;
         Bounds.Left = ClampCoord(left);
         Bounds.Top = ClampCoord(top);
-        Bounds.Right = ClampCoord(int64_t(Bounds.Left) + width);
-        Bounds.Bottom = ClampCoord(int64_t(Bounds.Top) + height);
+        Bounds.Right = ClampCoord(int64_t(Bounds.Left) + ScaleRounded(NaturalWidth, scale.cx, 100));
+        Bounds.Bottom = ClampCoord(int64_t(Bounds.Top) + ScaleRounded(NaturalHeight, scale.cy, 100));
         if (!Has(kSpPosH)) {
             const int32_t alignment = shape.AnchorPar->Format.Alignment;
             if (alignment == 1)

@@ -4,6 +4,7 @@
 
 #include "document/document.h"
 #include "document/layout/line.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
@@ -38,7 +39,9 @@ TEST(BoxTest, ReleasingAPageReturnsItsTreeAndTheSamePageComesBackCleared) {
     page->NextFootnote = 7;
     page->HiddenTop = 300;
     page->PendingFootnotes = std::make_unique<TCompoundFragment>();
-    page->Shapes.Add(page);  // any item: only the count matters here
+    TShape shape(&doc);
+    shape.Page = page;
+    page->Shapes.Add(&shape);
     page->ShapeRects.push_back({1, 2, 3, 4});
     TBox* child = AddBox(*page, kBoxRegion, {0, 0, 100, 100});
     AddBox(*child, kBoxColumn, {0, 0, 100, 100});
@@ -50,6 +53,7 @@ TEST(BoxTest, ReleasingAPageReturnsItsTreeAndTheSamePageComesBackCleared) {
     EXPECT_EQ(BoxPoolFreeCount(kKindPage), freePages + 1);
     EXPECT_EQ(page->Count, 0);
     EXPECT_EQ(page->Shapes.Count, 0);
+    EXPECT_EQ(shape.Page, nullptr);  // its shapes are placed on no page
     EXPECT_TRUE(page->ShapeRects.empty());
 
     TPage* again = TPage::Acquire(doc);
@@ -156,7 +160,8 @@ TEST(BoxTest, RestoringASnapshotCutsLinesBackAndReleasesNewerBoxes) {
     t.Story->ContentHeight = 480;
     t.Page->NextFootnote = 4;
     t.Page->PendingFootnotes = std::make_unique<TCompoundFragment>();
-    t.Page->Shapes.Add(t.Story);  // any item: only the count matters here
+    TShape shape(&t.Doc);
+    t.Page->Shapes.Add(&shape);
     TBox* later = AddBox(*t.Column, kBoxStory, {0, 480, 9360, 600});
     AddBox(*later, kBoxText, {});
     const int32_t freeBoxes = BoxPoolFreeCount(kKindBox);
@@ -182,7 +187,7 @@ TEST(BoxTest, RestoringASnapshotCutsLinesBackAndReleasesNewerBoxes) {
     // With kBoxKeepShapes the shapes placed since stay; a dropped snapshot leaves the stack.
     t.Page->PushSnapshot();
     t.Page->Flags |= kBoxKeepShapes;
-    t.Page->Shapes.Add(t.Story);
+    t.Page->Shapes.Add(&shape);
     t.Page->RestoreSnapshot();
     EXPECT_EQ(t.Page->Shapes.Count, 1);
     t.Page->PushSnapshot();

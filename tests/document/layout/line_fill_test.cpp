@@ -269,6 +269,7 @@ TEST_F(LineFillTest, InlinePicturesAndRulesTakeTheirSizes) {
     EXPECT_NEAR(line.Positions[2] - line.Positions[1], Units(720), 1);
     EXPECT_NEAR(line.Ascent, Units(1440), 1);
     EXPECT_LT(line.TextAscent, line.Ascent);
+    EXPECT_EQ(picture->Rect, (TRect{0, 0, 720, 1440}));  // an in-line shape's rectangle is its size
 
     TShape* rule = Doc.AddShape(std::make_unique<TShape>());
     rule->HorizontalRule = true;
@@ -282,6 +283,17 @@ TEST_F(LineFillTest, InlinePicturesAndRulesTakeTheirSizes) {
     EXPECT_NEAR(r.Positions[1] - r.Positions[0], Units(4000), 16);
     EXPECT_NEAR(r.Ascent, Units(140), 1);
     EXPECT_EQ(r.Descent, 0);
+    EXPECT_EQ(rule->Rect, (TRect{0, 0, 4000, 140}));
+
+    // A picture fitted to the width keeps the scale that fitted it.
+    TShape* fitted = Doc.AddShape(std::make_unique<TShape>());
+    fitted->Props.NaturalWidth = 20000;
+    fitted->Props.NaturalHeight = 1000;
+    fitted->Props.FitToWidth = 1;
+    TPar& wide = Lay({Esc(kEscObject, fitted->Handle), EndMark()}, 10000);
+    CheckLines(wide);
+    EXPECT_EQ(fitted->Props.FitScale, 50);
+    EXPECT_EQ(fitted->Rect, (TRect{0, 0, 10000, 500}));
 }
 
 TEST_F(LineFillTest, BreaksEndTheirLines) {

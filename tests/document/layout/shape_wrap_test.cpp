@@ -88,6 +88,18 @@ void CheckPages(TDoc& doc) {
             EXPECT_EQ(shape.Page, &page);
         }
     }
+    // And every floating shape of the main text whose anchor's line is on
+    // a page stands on that page.
+    for (int32_t k = 0; k < doc.Shapes.Count; ++k) {
+        const TShape& shape = *doc.Shapes.Item(k);
+        if (!shape.AnchorField || !shape.AnchorPar || shape.Layer == kShapeLayerHeaderFooter) continue;
+        const TPar& par = *shape.AnchorPar;
+        if (par.LineCount() == 0) continue;
+        const TPage* page = PageOfLine(par.LineAt(par.LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true)));
+        if (page) {
+            EXPECT_GE(page->Shapes.IndexOf(const_cast<TShape*>(&shape)), 0) << "shape " << k;
+        }
+    }
 }
 
 struct TLaidOut {
@@ -289,6 +301,138 @@ TEST(ShapeWrapTest, ATableMovesBelowAShapeOfThePage) {
     }
 }
 
+TEST(ShapeWrapTest, ColumnsWithAShapeAreBalancedAndTheNextSectionFollowsBelow) {
+    // Twelve one-line paragraphs in two columns, the third anchoring a
+    // square-wrapped shape as wide as the column; then one column.
+    TShapeSpec spec;
+    spec.Bounds = {0, 0, 4320, 480};
+    spec.Wrap = kWrapSquare;
+    std::string body = FixedLinePars(2) + Par(ShapeRtf(spec) + "Anchor") + FixedLinePars(9);
+    body += "\\sect\\sectd\\sbknone\\cols1" + FixedLinePars(3);
+    TLaidOut t(body, false, "\\sectd\\cols2\\colsx720");
+    ASSERT_EQ(t.Doc.PageCount(), 1);
+    const TPage& page = *t.Doc.PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 1);
+    // The shape takes two lines' room of the first column: the twelve
+    // lines need fewer than ten lines of height, and the last section
+    // starts below the balanced columns.
+    const TBox* region = nullptr;
+    for (int32_t i = 0; i < page.ChildCount() && !region; ++i)
+        if (page.Child(i)->Flags & kBoxRegion) region = page.Child(i);
+    ASSERT_NE(region, nullptr);
+    EXPECT_LT(region->Height(), 10 * 240);
+    EXPECT_EQ(FirstPageOf(t.Doc, t.Doc.Pars.Count - 2), 0);
+    const TPar& last = *t.Doc.Par(t.Doc.Pars.Count - 2);
+    const auto* box = static_cast<const TBox*>(last.LineAt(0)->Box);
+    EXPECT_GE(box->OffsetToAncestor({0, 0}, &page).Y, region->Bounds.Bottom);
+}
+
+TEST(ShapeWrapTest, AShapeInACellMakesTheCellGrowAndStaysInIt) {
+    TShapeSpec spec;
+    spec.Bounds = {200, 0, 1700, 1500};
+    spec.Wrap = kWrapSquare;
+    const std::string row =
+            "\\trowd\\cellx4000\\cellx8000\\pard\\intbl\\sl-240\\slmult0 " + ShapeRtf(spec) + "A\\cell B\\cell\\row ";
+    TLaidOut t(Par("Before") + row + Par("After"));
+    const TPage& page = *t.Doc.PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 1);
+    const TRect shape = t.Shape(0).Rect;
+    EXPECT_EQ(shape.Height(), 1500);
+    // The cell box holding the anchor reaches below the shape.
+    const auto* text = static_cast<const TBox*>(t.Doc.Par(1)->LineAt(0)->Box);
+    ASSERT_NE(text, nullptr);
+    const TBox* cell = text;
+    while (cell && !(cell->Flags & kBoxCell)) cell = cell->Parent;
+    ASSERT_NE(cell, nullptr);
+    const TPoint at = cell->OffsetToAncestor({0, 0}, &page);
+    EXPECT_GE(at.Y + cell->Height(), shape.Bottom);
+    EXPECT_GE(shape.Left, at.X);
+    EXPECT_LE(shape.Right, at.X + cell->Width());
+}
+
+TEST(ShapeWrapTest, ShapesOfACellStayWithTheirRowAfterEachRestart) {
+    // Two shapes in one cell, the second reaching far below the row: the
+    // restarts they cause keep the row, and row and shapes share a page.
+    TShapeSpec front;
+    front.Bounds = {10829, 3525, 16056, 3903};
+    front.Wrap = kWrapNone;
+    front.PosH = 4;
+    front.PosRelH = 5;
+    front.PosV = 1;
+    front.PosRelV = 2;
+    front.Rule = true;
+    TShapeSpec through;
+    through.Bounds = {3293, 10158, 3637, 11406};
+    through.Wrap = kWrapThrough;
+    through.Side = 3;
+    through.PosH = 5;
+    through.PosRelH = 6;
+    through.PosV = 1;
+    through.PosRelV = 5;
+    through.Rule = true;
+    const std::string row = "\\trowd\\cellx3000\\cellx6000\\pard\\intbl " + ShapeRtf(front) + RepeatedWords(23) +
+                            ShapeRtf(through) + RepeatedWords(27) + "\\cell x\\cell\\row ";
+    TLaidOut t(Par("A") + row + Par("After"));
+    const int32_t page = FirstPageOf(t.Doc, 1);
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(LastPageOf(t.Doc, t.Doc.Pars.Count - 2), t.Doc.PageCount() - 1);
+    EXPECT_EQ(t.Doc.PageAt(page)->Shapes.Count, 2);
+    EXPECT_EQ(t.Shape(0).Page, t.Doc.PageAt(page));
+    EXPECT_EQ(t.Shape(1).Page, t.Doc.PageAt(page));
+}
+
+TEST(ShapeWrapTest, AMovedShapeGoesWhereItWasAskedOnce) {
+    TShapeSpec spec;
+    spec.Bounds = {0, 0, 2000, 1000};
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        TLaidOut t(Par(ShapeRtf(spec) + RepeatedWords(100)));
+        TShape& shape = t.Shape(0);
+        // Asked for on the horizontal axis only: the vertical place stays
+        // the computed one.
+        const TRect before = shape.Rect;
+        shape.RequestedRect = {6000, 0, 8000, 0};
+        DocSettings.KeepShapeRects = keep;
+        DocSettings.NoHeadersFooters = true;
+        t.Doc.Paginate(0, 0x7FFFFFFF);
+        DocSettings.NoHeadersFooters = false;
+        DocSettings.KeepShapeRects = false;
+        CheckPages(t.Doc);
+        EXPECT_EQ(shape.Rect, (TRect{6000, before.Top, 8000, before.Bottom}));
+        EXPECT_EQ(shape.RequestedRect, keep ? (TRect{6000, 0, 8000, 0}) : TRect{});
+        // The shape's own position now says where it stands.
+        TLaidOut again(Par(ShapeRtf(spec) + RepeatedWords(100)));
+        again.Shape(0).Props = shape.Props;
+        again.Doc.ClearPages();
+        DocSettings.NoHeadersFooters = true;
+        again.Doc.PaginateToEnd();
+        DocSettings.NoHeadersFooters = false;
+        EXPECT_EQ(again.Shape(0).Rect, shape.Rect);
+    }
+}
+
+TEST(ShapeWrapTest, DraftViewsStackShapesThatWouldOverlap) {
+    TShapeSpec a;
+    a.Bounds = {0, 0, 2000, 1000};
+    TShapeSpec b = a;
+    b.Wrap = kWrapTopBottom;
+    TDoc doc;
+    DocSettings.NoHeadersFooters = true;
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(Par(ShapeRtf(a) + ShapeRtf(b) + RepeatedWords(300)) + FixedLinePars(200),
+                                            kTextHeight)),
+              0);
+    doc.ViewMode = kViewDraft;
+    doc.PaginateToEnd();
+    DocSettings.NoHeadersFooters = false;
+    ASSERT_TRUE(doc.PaginationComplete);
+    ASSERT_GE(doc.PageCount(), 1);
+    const TPage& page = *doc.PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 2);
+    // Stacked: the second goes below the first.
+    EXPECT_GE(doc.Shapes.Item(1)->Rect.Top, doc.Shapes.Item(0)->Rect.Bottom);
+    for (int32_t i = 0; i < doc.PageCount(); ++i) EXPECT_GT(doc.PageAt(i)->LineCount(), 0);
+}
+
 TEST(ShapeWrapTest, HeaderShapesStandOnEveryPage) {
     TShapeSpec spec;
     spec.Bounds = {0, 0, 1000, 300};
@@ -306,6 +450,30 @@ TEST(ShapeWrapTest, HeaderShapesStandOnEveryPage) {
         ASSERT_EQ(page.ShapeRects.size(), 1u);
         EXPECT_EQ(page.ShapeRects[0], (TRect{0, 0, 1000, 300}));
     }
+    // The header laid out again on its page (as while it is edited) keeps
+    // its shape once.
+    TPage& second = *t.Doc.PageAt(1);
+    second.RelayoutHeaderFooter(second.HeaderField);
+    ASSERT_EQ(second.Shapes.Count, 1);
+    EXPECT_EQ(second.ShapeRects[0], (TRect{0, 0, 1000, 300}));
+}
+
+TEST(ShapeWrapTest, FooterShapesMoveWithTheFooterText) {
+    TShapeSpec spec;
+    spec.Bounds = {0, 0, 1000, 200};
+    spec.Wrap = kWrapNone;
+    spec.PosRelV = 2;  // with the paragraph
+    const std::string footer = "{\\footer \\pard\\sl-240\\slmult0 " + ShapeRtf(spec) + "Foot\\par}";
+    TLaidOut t(footer + FixedLinePars(10), true);
+    const TPage& page = *t.Doc.PageAt(0);
+    ASSERT_NE(page.FooterBox, nullptr);
+    ASSERT_EQ(page.ShapeRects.size(), 1u);
+    // The footer's text stands at its bottom, one line above the footer
+    // distance; the shape stands at that line.
+    const TRect r = page.ShapeRects[0];
+    EXPECT_EQ(r.Bottom - r.Top, 200);
+    EXPECT_GE(r.Top, page.FooterBox->Bounds.Top);
+    EXPECT_EQ(r.Top, page.FooterBox->Bounds.Bottom - 240);
 }
 
 // ---- hostile shapes ----
