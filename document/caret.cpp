@@ -53,7 +53,7 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
         SelectedShapes.Clear();
         ScheduleRepaint(0);
     }
-    if (ActiveShape && SelectedShapes.IndexOf(ActiveShape) < 0) ActiveShape = nullptr;
+    DropInvalidActiveShape();
 
     const TDocPos old = Caret;
     Caret = pos;
@@ -437,6 +437,12 @@ void TDoc::SplitRangesAtCells(TCompoundFragment& fragment) const {
 
 // ---- after a change of the selection ----
 
+void TDoc::DropInvalidActiveShape() {
+    if (!ActiveShape) return;
+    const int32_t wrap = ActiveShape->Props.WrapType;
+    if (SelectedShapes.IndexOf(ActiveShape) < 0 || (wrap != kWrapTight && wrap != kWrapThrough)) ActiveShape = nullptr;
+}
+
 void TDoc::SelectionChanged() {
     if (!State(kStateKeepSelectedShapes) && SelectedShapes.Count > 0) {
         SelectedShapes.Clear();
@@ -445,10 +451,10 @@ void TDoc::SelectionChanged() {
     CarriedShapes.Clear();
     for (int32_t i = SelectedShapes.Count - 1; i >= 0; --i) {
         const TShape* shape = SelectedShapes.Item(i);
-        const int32_t anchor = shape->AnchorPar ? shape->AnchorPar->Index() : -1;
+        const int32_t anchor = shape->AnchorPar ? Pars.IndexOf(shape->AnchorPar) : -1;
         if (anchor >= 0 && IsParSelectedWhole(anchor)) SelectedShapes.Delete(i);
     }
-    if (ActiveShape && SelectedShapes.IndexOf(ActiveShape) < 0) ActiveShape = nullptr;
+    DropInvalidActiveShape();
     StopSelectionInstances();
     // The fields cached for the old selection no longer apply.
     StateFlags[kStateSelectionFieldsValid] = 0;

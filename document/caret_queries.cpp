@@ -229,6 +229,9 @@ int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, ui
                 TShape* shape = ShapeAt(MakePos(p, k));
                 if (!shape || (shape->IsHorizontalRule() ? !rules : !pictures)) continue;
                 ++count;
+                // The shape learns where it stands.
+                shape->AnchorPar = &par;
+                shape->AnchorOffset = k;
                 if (list) list->Add(shape);
                 if (fragment) {
                     TDocRange one;
@@ -242,10 +245,8 @@ int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, ui
 }
 
 bool TDoc::HasFloatingShapes() const {
-    for (int32_t i = 0; i < Pars.Count; ++i) {
-        const TPar& par = *Par(i);
-        if ((par.Flags & kParHasFloatingShapes) || par.Extra().AnchoredShapes.Count > 0) return true;
-    }
+    for (const TShape* s : Shapes)
+        if (ShapeInZOrder(*s)) return true;
     return false;
 }
 

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "document/document.h"
 #include "document/insert_delete.h"
+#include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -33,6 +35,7 @@ uint8_t KindOf(uint8_t code) {
         case kCmdHyphenationOptions: return 56;
         case kCmdDocumentProperties: return 62;
         case kCmdSetNoteSeparator: return 41;
+        case kCmdFormatShapes: return 35;
         default: return 0;
     }
 }
@@ -137,6 +140,15 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (uint8_t(data) != doc.NoteSeparator)
                 TSubOperation::Do(std::make_unique<TNoteSeparatorOperation>(doc, uint8_t(data)));
             break;
+        case kCmdFormatShapes: {
+            const auto& shapes = Required<std::vector<TShape*>>(data, "There are no shapes to format");
+            if (value == kFormatShapesProps)
+                doc.FormatShapes(shapes, int32_t(value),
+                                 &Required<std::vector<TShapeProps>>(arg, "The shapes' properties are missing"), 0);
+            else
+                doc.FormatShapes(shapes, int32_t(value), nullptr, int32_t(arg));
+            break;
+        }
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -163,6 +175,7 @@ bool CommandAvailable(uint8_t code) {
         case kCmdHyphenationOptions:
         case kCmdDocumentProperties:
         case kCmdSetNoteSeparator:
+        case kCmdFormatShapes:
         case kCmdStartOvertypeMultiSelection: return true;
         default: return false;
     }
@@ -199,6 +212,9 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
         std::unique_ptr<TOperation> failed = PopOperation();
         if (failed && failed->Count > 0) {
             try {
+                // The steps run backwards as an undo runs them (the z-order
+                // gap steps read the direction from the state).
+                TStateFlag undoing(*this, kStateUndoing);
                 for (int32_t i = failed->Count - 1; i >= 0; --i) failed->Step(i)->Undo();
                 Caret = failed->CaretBefore;
                 if (failed->SelectionBefore)

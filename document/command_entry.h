@@ -21,6 +21,10 @@ enum TDocCommand : uint8_t {
     kCmdDocumentProperties = 79,     // Data properties (TDocProps*)
     kCmdSetNoteSeparator = 82,       // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,
+    // Data shapes (std::vector<TShape*>*), Value mode (TFormatShapesMode),
+    // Arg the new properties (std::vector<TShapeProps>*) or the move
+    // (TShapeOrderMove)
+    kCmdFormatShapes = 85,
     kLastDocCommand = 87,
 };
 

@@ -70,6 +70,7 @@ struct TPageMetrics;
 class TKerningPairs;
 class TRegFont;
 class TShape;
+class TShapeProps;
 class TSharedFont;
 class TSplitView_PaneData;
 class TStrings;
@@ -234,6 +235,32 @@ public:
     // (drawn beneath all others), then the rest, each group by z-order,
     // equal values keeping their order in the list.
     void SortShapes();
+
+    // ---- shape operations (document/shape_operations.cpp) ----
+    // A new shape of this document with a copy of the source's properties
+    // and picture (the source may belong to another document); added to the
+    // shape list. None when the picture's data cannot be copied.
+    TShape* CopyShape(TShape& source);
+    // A new floating shape goes in front of its layer (header/footer shapes
+    // while headers and footers are edited).
+    void PlaceNewShape(TShape& shape);
+    // The z-order value that puts a shape in front of its layer.
+    int32_t NextOrderValue(uint8_t layer);
+    // A floating shape that takes part in the z-order leaves it (an undo
+    // step closes its gap).
+    void RemoveShapeFromOrder(TShape& shape);
+    // The shape whose loaded picture was drawn least, skipping the given
+    // shape; none when no other picture is loaded.
+    TShape* OldestLoadedShape(const TShape* skip) const;
+    // Records the selected shapes as an undo step of the open operation
+    // without changing them: undo and redo put that shape selection back.
+    void RecordShapeSelection();
+    // Formats shapes (the "format picture" command): mode kFormatShapesProps
+    // gives each shape the properties of props at its index (in-line and
+    // floating switch as the wrap type says); mode kFormatShapesOrder moves
+    // each in the drawing order by direction (TShapeOrderMove).
+    void FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std::vector<TShapeProps>* props,
+                      int32_t direction);
     // Adds a field made on the heap to the field list; the document frees
     // it when it is destroyed, unless it was freed before (by an undo step
     // or RemoveField). Returns it.
@@ -572,6 +599,9 @@ public:
     void CaretToSelStart();
     void SplitRangesAtCells(TCompoundFragment& fragment) const;
     void SelectionChanged();
+    // The active shape is dropped unless it is still selected and wraps
+    // tight or through (only such a shape shows its wrap frame).
+    void DropInvalidActiveShape();
     void NormalizeSelection(TCompoundFragment& fragment) const;
     void AdjustSelectionToTables();
     void ClampRange(TDocPos& start, TDocPos& end, bool tables) const;
@@ -848,6 +878,23 @@ std::unique_ptr<TDoc> CreateHiddenDoc();
 // The document marked by BeginGuardedEdit and the nesting count.
 TDoc* GuardedEditDoc();
 int32_t GuardedEditDepth();
+
+// The modes of TDoc::FormatShapes and its moves in the drawing order.
+enum TFormatShapesMode : int32_t {
+    kFormatShapesProps = 0,  // new properties, one per shape
+    kFormatShapesOrder = 4,  // a move in the drawing order
+};
+enum TShapeOrderMove : int32_t {
+    kShapeForward = 0,
+    kShapeBackward = 1,
+    kShapeToFront = 2,
+    kShapeToBack = 3,
+};
+
+// A floating shape whose anchor is in the text: it has a z-order value in
+// its group (the header/footer shapes or the others).
+bool ShapeInZOrder(const TShape& shape);
+bool SameZOrderGroup(const TShape& a, const TShape& b);
 
 // The drawing order of shapes (TDoc::SortShapes): header/footer shapes
 // before the others, then the smaller z-order first.

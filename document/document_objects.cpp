@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -17,7 +18,8 @@ namespace vlx {
 TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
     if (!shape) return nullptr;
     shape->Doc = this;
-    // A picture that comes loaded counts already; it goes again when the
+    // A picture that comes loaded counted itself when it was decoded
+    // (TDocGraphic keeps the process's total); it goes again when the
     // pictures are over the budget.
     if (shape->Graphic) shape->Graphic->UnloadIfOverBudget();
     return Shapes.Add(std::move(shape));
@@ -25,7 +27,33 @@ TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
 
 void TDoc::RemoveShape(TShape* shape) {
     const int32_t i = shape ? Shapes.IndexOf(shape) : -1;
-    if (i >= 0) Shapes.Delete(i);
+    if (i < 0) return;
+    // Nothing keeps naming a freed shape.
+    SelectedShapes.Remove(shape);
+    CarriedShapes.Remove(shape);
+    if (ActiveShape == shape) ActiveShape = nullptr;
+    if (shape->AnchorField && shape->AnchorField->Object == shape) shape->AnchorField->Object = nullptr;
+    // Nor does the paragraph the runs last found its anchor in.
+    if (const int32_t p = shape->AnchorPar ? Pars.IndexOf(shape->AnchorPar) : -1; p >= 0 && Par(p)->Extras)
+        Par(p)->Extras->AnchoredShapes.Remove(shape);
+    // Nor does a laid-out page.
+    for (int32_t p = 0; p < Pages.Count; ++p) {
+        TPage& page = *PageAt(p);
+        for (int32_t k; (k = page.Shapes.IndexOf(shape)) >= 0;) {
+            page.Shapes.Delete(k);
+            if (size_t(k) < page.ShapeRects.size()) page.ShapeRects.erase(page.ShapeRects.begin() + k);
+        }
+        while (page.DeferredShapes.Remove(shape) >= 0) {}
+    }
+    Shapes.Delete(i);
+}
+
+bool ShapeInZOrder(const TShape& shape) {
+    return shape.Props.WrapType != kWrapInLine && !(shape.Flags & kShapeRemoved);
+}
+
+bool SameZOrderGroup(const TShape& a, const TShape& b) {
+    return (a.Layer == kShapeLayerHeaderFooter) == (b.Layer == kShapeLayerHeaderFooter);
 }
 
 bool ShapeDrawnBefore(const TShape& a, const TShape& b) {

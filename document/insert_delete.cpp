@@ -292,8 +292,7 @@ void RemoveAnchoredShapes(TDoc& doc, int32_t first, int32_t last) {
             if (n == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldStart) {
                 const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
                 if (f && f->Class == kFieldShapeAnchor && f->Object)
-                    if (auto* shape = dynamic_cast<TShape*>(f->Object))
-                        TSubOperation::Do(std::make_unique<TRemoveShapeFromZOrderOperation>(doc, shape->Handle));
+                    if (auto* shape = dynamic_cast<TShape*>(f->Object)) doc.RemoveShapeFromOrder(*shape);
             }
             at += n;
         }

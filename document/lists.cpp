@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "document/document.h"
 #include "document/layout/shape.h"
 #include "foundation/number_format.h"
 
@@ -19,6 +20,13 @@ void TAutoList::Assign(const TAutoList& source) {
     if (&source == this) return;
     SingleLevel = source.SingleLevel;
     for (int32_t i = 0; i < kListLevelCount; ++i) Levels[i] = source.Levels[i];
+}
+
+void TAutoList::AssignForDoc(const TAutoList& source, TDoc& doc) {
+    Assign(source);
+    const int32_t used = SingleLevel ? 1 : kListLevelCount;
+    for (int32_t i = 0; i < used; ++i)
+        if (TShape* bullet = Levels[i].PictureBullet) Levels[i].PictureBullet = doc.CopyShape(*bullet);
 }
 
 namespace {

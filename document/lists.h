@@ -23,6 +23,7 @@
 namespace vlx {
 
 class TPar;
+class TDoc;
 class TShape;
 
 inline constexpr int32_t kListLevelCount = 9;
@@ -106,6 +107,9 @@ public:
 
     // Copies SingleLevel and the nine levels (the picture bullets are shared).
     void Assign(const TAutoList& source);
+    // Assign, then each used level's picture bullet (level 0 alone in a
+    // single-level list) is a copy made for doc and added to its shapes.
+    void AssignForDoc(const TAutoList& source, TDoc& doc);
     // Equal in every level property that is used (flags: TListCompareFlags).
     bool SameAs(const TAutoList& other, uint32_t flags) const;
     // 0 bulleted, 1 numbered (both single-level, by level 0), 2 multi-level.

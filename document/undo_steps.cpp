@@ -136,11 +136,28 @@ void TInsDelOperation::FreeContentObjects() {
         } else if (code == kEscRowEnd) {
             TTableRow* r = HandleTo<TTableRow>(h);
             if (r && Doc.TableRows.IndexOf(r) < 0) delete r;
+        } else if (code == kEscObject) {
+            RemoveHeldShape(HandleTo<TShape>(h));
         } else if (code == kEscFieldStart) {
             TField* f = HandleTo<TField>(h);
-            if (f && Doc.Fields.IndexOf(f) < 0) delete f;
+            if (f && Doc.Fields.IndexOf(f) < 0) {
+                // A shape anchor's shape goes first: it is out of the text
+                // with its field.
+                if (TShape* shape = ShapeOfField(*f)) {
+                    if (shape->AnchorField == f) shape->AnchorField = nullptr;
+                    RemoveHeldShape(shape);
+                }
+                Doc.ForgetField(f);
+                delete f;
+            }
         }
     });
+}
+
+void TInsDelOperation::RemoveHeldShape(TShape* shape) {
+    // Only a shape of this document whose anchor is out of the text (held
+    // here) goes; a shape still in the text belongs to the document.
+    if (shape && shape->Doc == &Doc && (shape->Flags & kShapeRemoved)) Doc.RemoveShape(shape);
 }
 
 void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool insert) const {

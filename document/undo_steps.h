@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/position.h"
 #include "document/section.h"
@@ -73,7 +74,8 @@ class TInsDelOperation final : public TSubOperation {
 public:
     explicit TInsDelOperation(TDoc& doc) : TSubOperation(doc) {}
     // With RelinkObjects set, frees the document objects that Content still
-    // holds (sections, table rows, fields).
+    // holds (sections, table rows, fields, and the shapes of in-line objects
+    // and shape anchors, which leave the document's shape list).
     ~TInsDelOperation() override;
 
     // Markers that stood at the insertion point when the content was
@@ -110,6 +112,7 @@ private:
     void LinkObjects(const uint8_t* data, int32_t size, TPar* par);
     void UnlinkObjects(const uint8_t* data, int32_t size);
     void FreeContentObjects();
+    void RemoveHeldShape(TShape* shape);
 
     // The escapes without a position that stand at a position, as the last
     // run left them. Run resolution may drop or reorder such escapes between
@@ -403,19 +406,25 @@ public:
     void Undo() override;
 };
 
-// Shape steps. Shapes (their properties, pictures, z-order and the
-// document's shape list and shape selection) come with the layout; until
-// then these steps keep what they are given and their runs only mark the
-// layout to be redone (see docs/pending.md).
+// Shape steps.
+//
+// Puts the stored picture in the shape's place and keeps the one that
+// left, released from memory; re-lays out the paragraph.
 class TChangeShapeGraphicOperation final : public TSubOperation {
 public:
     TChangeShapeGraphicOperation(TDoc& doc, THandle shape, int32_t par) : TSubOperation(doc), Shape(shape), Par(par) {}
+    // Frees the picture it holds as a picture of this document.
+    ~TChangeShapeGraphicOperation() override;
     THandle Shape;
-    std::unique_ptr<TObject> Picture;
+    std::unique_ptr<TDocGraphic> Picture;
     int32_t Par;
     void Undo() override;
 };
 
+// Sets the document's shape selection to the stored list, in both
+// directions: a creator records one before and one after its change
+// (TDoc::RecordShapeSelection), so that undo ends with the earlier
+// selection and redo with the later.
 class TSelShapesOperation final : public TSubOperation {
 public:
     using TSubOperation::TSubOperation;
@@ -423,23 +432,33 @@ public:
     void Undo() override;
 };
 
+// Exchanges the shape's properties (and the z-order group it belongs to)
+// with the stored ones; re-lays out from the anchor paragraph.
 class TFormatShapeOperation final : public TSubOperation {
 public:
     TFormatShapeOperation(TDoc& doc, THandle shape, int32_t anchorPar)
         : TSubOperation(doc), Shape(shape), AnchorPar(anchorPar) {}
     THandle Shape;
     int32_t AnchorPar;
-    std::unique_ptr<TObject> Props;
+    TShapeProps Props;
+    uint8_t Layer = 0;
     void Undo() override;
 };
 
+// Closes the shape's gap in the z-order of its group (forwards) or opens it
+// again (while undoing). The shape keeps its value; the value it had when
+// the gap closed comes back with the gap, so that several shapes leaving
+// together (whose gaps close one after the other) return to their places.
 class TRemoveShapeFromZOrderOperation final : public TSubOperation {
 public:
     TRemoveShapeFromZOrderOperation(TDoc& doc, THandle shape) : TSubOperation(doc), Shape(shape) {}
     THandle Shape;
+    int32_t ZOrder = 0;  // the shape's value when the gap closed
     void Undo() override;
 };
 
+// Exchanges the shape's z-order with the stored value and renumbers the
+// shapes of its group that lie between the old and the new value.
 class TChangeShapeZOrderOperation final : public TSubOperation {
 public:
     TChangeShapeZOrderOperation(TDoc& doc, THandle shape, int32_t zOrder)
@@ -570,7 +589,7 @@ public:
     static constexpr uint8_t kEndMarker = 2;
     // Options.
     static constexpr uint8_t kKeepField = 1;    // the destructor leaves the field alone
-    static constexpr uint8_t kShapeAnchor = 2;  // the field anchors a shape
+    static constexpr uint8_t kShapeAnchor = 2;  // the field anchors a shape (out of the text with it)
     // "Behind every escape standing there" for the counts of a first
     // insertion.
     static constexpr int32_t kBehindAll = INT32_MAX;

@@ -250,7 +250,12 @@ void TConvertNotesOperation::Undo() {
 TInsDelFieldOperation::~TInsDelFieldOperation() {
     if (State != 0 || Which != (kStartMarker | kEndMarker) || (Options & kKeepField)) return;
     TField* f = HandleTo<TField>(Field);
-    if (f && Doc.Fields.IndexOf(f) < 0) delete f;
+    if (!f || Doc.Fields.IndexOf(f) >= 0) return;
+    if (f->Class == kFieldShapeAnchor)
+        if (auto* shape = dynamic_cast<TShape*>(f->Object); shape && shape->AnchorField == f)
+            shape->AnchorField = nullptr;
+    Doc.ForgetField(f);
+    delete f;
 }
 
 namespace {
@@ -322,14 +327,20 @@ void TInsDelFieldOperation::Undo() {
             FieldSlot = doc.Fields.IndexOf(f);
             if (FieldSlot >= 0) doc.Fields.Delete(FieldSlot);
         }
-        if (shape) shape->Flags |= kShapeRemoved;
+        if (shape) {
+            shape->Flags |= kShapeRemoved;
+            if (shape->AnchorField == f) shape->AnchorField = nullptr;
+        }
         State = 0;
     } else {
         if (start) Insert(StartPos, kEscFieldStart, StartBefore);
         if (end) Insert(EndPos, kEscFieldEnd, EndBefore);
         if (start && end && doc.Fields.IndexOf(f) < 0)
             doc.Fields.Insert(FieldSlot >= 0 ? std::min(FieldSlot, doc.Fields.Count) : doc.Fields.Count, f);
-        if (shape) shape->Flags &= uint8_t(~kShapeRemoved);
+        if (shape) {
+            shape->Flags &= uint8_t(~kShapeRemoved);
+            if (start && end) shape->AnchorField = f;
+        }
         State = 1;
     }
     const int32_t from = start ? StartPos.Par : EndPos.Par;
@@ -372,23 +383,108 @@ void TFormatAutoListOperation::Undo() {
     Doc.StateFlags[kStateDocMapStale] = 1;
 }
 
-// ---- shapes (see the header: their records come with the layout) ----
+// ---- shapes ----
+
+namespace {
+
+// The anchor paragraph lays out again, from its lines on.
+void RelayoutAnchor(TDoc& doc, int32_t par) {
+    if (par < 0 || par >= doc.Pars.Count) return;
+    doc.InvalidateFromPar(par);
+    ParTextChanged(*doc.Par(par));
+}
+
+}  // namespace
+
+TChangeShapeGraphicOperation::~TChangeShapeGraphicOperation() {
+    if (!Picture) return;
+    // The picture's shape may have gone before the step (a later step that
+    // held it was freed first); a stand-in of this document takes its place,
+    // so that the data file goes as this document's files go.
+    TShape* shape = HandleTo<TShape>(Shape);
+    std::unique_ptr<TShape> standIn;
+    if (!shape) standIn = std::make_unique<TShape>(&Doc);
+    Picture->Shape = shape ? shape : standIn.get();
+    Picture.reset();
+}
 
 void TChangeShapeGraphicOperation::Undo() {
+    TShape* shape = HandleTo<TShape>(Shape);
+    if (shape && Picture) {
+        std::swap(shape->Graphic, Picture);
+        shape->Graphic->Shape = shape;
+        // The picture that left keeps its data but not its decoded form;
+        // the one that came counts in the picture memory as the document's
+        // new pictures do.
+        Picture->SetUnloaded(true);
+        shape->Graphic->UnloadIfOverBudget();
+        shape->Flags &= uint8_t(~kShapeWrapCacheValid);
+    }
     if (Par >= 0 && Par < Doc.Pars.Count) Doc.RelayoutParInPlace(Par);
 }
 
-void TSelShapesOperation::Undo() { Doc.StateFlags[kStateKeepSelectedShapes] = 1; }
+void TSelShapesOperation::Undo() {
+    Doc.SelectedShapes.Clear();
+    for (const THandle h : Shapes) {
+        TShape* shape = HandleTo<TShape>(h);
+        if (shape && shape->Doc == &Doc && Doc.Shapes.Contains(shape)) Doc.SelectedShapes.Add(shape);
+    }
+    if (Doc.ActiveShape && Doc.SelectedShapes.IndexOf(Doc.ActiveShape) < 0) Doc.ActiveShape = nullptr;
+    Doc.StateFlags[kStateKeepSelectedShapes] = 1;
+    Doc.ScheduleRepaint(0);
+}
 
 void TFormatShapeOperation::Undo() {
-    if (AnchorPar >= 0 && AnchorPar < Doc.Pars.Count) {
-        Doc.InvalidateFromPar(AnchorPar);
-        Doc.RelayoutParInPlace(AnchorPar);
+    TShape* shape = HandleTo<TShape>(Shape);
+    if (shape) {
+        std::swap(shape->Props, Props);
+        std::swap(shape->Layer, Layer);
+        if (shape->IsHorizontalRule()) shape->MakeFillPicture();
+        shape->Flags &= uint8_t(~kShapeWrapCacheValid);
+    }
+    RelayoutAnchor(Doc, AnchorPar);
+}
+
+void TRemoveShapeFromZOrderOperation::Undo() {
+    TShape* shape = HandleTo<TShape>(Shape);
+    if (!shape) return;
+    // Only the shapes of the shape's own group are numbered with it.
+    const bool undoing = Doc.State(kStateUndoing);
+    if (undoing)
+        shape->Props.ZOrder = ZOrder;
+    else
+        ZOrder = shape->Props.ZOrder;
+    const int32_t z = ZOrder;
+    for (TShape* other : Doc.Shapes) {
+        if (other == shape || !ShapeInZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
+        if (undoing && other->Props.ZOrder >= z)
+            ++other->Props.ZOrder;
+        else if (!undoing && other->Props.ZOrder > z)
+            --other->Props.ZOrder;
     }
 }
 
-void TRemoveShapeFromZOrderOperation::Undo() {}
-
-void TChangeShapeZOrderOperation::Undo() {}
+void TChangeShapeZOrderOperation::Undo() {
+    TShape* shape = HandleTo<TShape>(Shape);
+    if (!shape) return;
+    Doc.SortShapes();
+    const int32_t old = shape->Props.ZOrder;
+    std::swap(shape->Props.ZOrder, ZOrder);
+    const int32_t now = shape->Props.ZOrder;
+    const int32_t low = std::min(old, now);
+    const int32_t high = std::max(old, now);
+    // The shapes between the two values close up around the new one, in
+    // their drawing order.
+    int32_t next = low;
+    for (TShape* other : Doc.Shapes) {
+        if (other == shape || !ShapeInZOrder(*other) || !SameZOrderGroup(*other, *shape)) continue;
+        if (other->Props.ZOrder < low || other->Props.ZOrder > high) continue;
+        if (next == now) ++next;
+        other->Props.ZOrder = next++;
+    }
+    // The paragraph the runs last found the anchor in, when it is still one
+    // of the document's.
+    if (shape->AnchorPar) RelayoutAnchor(Doc, Doc.Pars.IndexOf(shape->AnchorPar));
+}
 
 }  // namespace vlx

@@ -27,10 +27,9 @@ bool TDocDispatcher::KeepPictureLoaded(TShape* shape) {
     if (!drawn || drawn->Unloaded || PictureMemoryTotal <= kPictureMemoryBudget) return true;
     TDocGraphic* least = nullptr;
     for (TDoc* doc : Documents_) {
-        for (int32_t i = 0; i < doc->Shapes.Count; ++i) {
-            TDocGraphic* g = doc->Shapes.Item(i)->Graphic.get();
-            if (g && g != drawn && !g->Unloaded && (!least || g->DrawCount < least->DrawCount)) least = g;
-        }
+        const TShape* oldest = doc->OldestLoadedShape(shape);
+        TDocGraphic* g = oldest ? oldest->Graphic.get() : nullptr;
+        if (g && g != drawn && (!least || g->DrawCount < least->DrawCount)) least = g;
     }
     if (!least || (!lastDrawn && least->DrawCount >= drawn->DrawCount)) return false;
     least->SetUnloaded(true);
