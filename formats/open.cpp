@@ -140,6 +140,7 @@ void RunRepairs(TDoc& doc, TDocReadState& state, int32_t format) {
     if (doc.OpenOptions.OpenAsUntitled && state.AutosavedFormat >= 0 && state.AutosavedFormat <= kFormatTxt)
         doc.Format = uint8_t(state.AutosavedFormat);
     MapNoteReferenceStyles(doc, state);
+    FixShapes(doc, state);
 }
 
 // The caret position to restore: kept for the clip collection, else (0, 0).

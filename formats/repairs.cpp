@@ -677,6 +677,55 @@ void ResolveFieldPictures(TDoc& doc, std::u16string_view base) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) doc.RemoveField(*it);
 }
 
+// ============================================================== shapes
+
+namespace {
+
+// A wrap polygon without repeated points: consecutive duplicates go, and so
+// does a last point that closes the polygon onto its first.
+void TidyWrapPolygon(std::vector<TWrapPoint>& points) {
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() > 1 && points.back() == points.front()) points.pop_back();
+}
+
+// A length scaled by a percentage, kept within int32.
+int32_t ScaledLength(int32_t length, int32_t percent) {
+    return int32_t(std::clamp<int64_t>(int64_t(length) * percent / 100, 0, INT32_MAX));
+}
+
+}  // namespace
+
+void FixShapes(TDoc& doc, bool lockAspectRatios) {
+    for (TShape* shape : doc.Shapes) {
+        TShapeProps& props = shape->Props;
+        if (!props.Has(kSpShapeType)) props.SetValue(kSpShapeType, kShapeTypePictureFrame);
+        if (props.GetValue(kSpShapeType) != kShapeTypePictureFrame) continue;
+        const bool floating = props.WrapType != kWrapInLine;
+        if (floating && props.Bounds == TRect{}) {
+            // Placed by nothing: the shape stands at its anchor at its
+            // shown size.
+            const SIZE scale = shape->GetScale();
+            props.Bounds = {0, 0, ScaledLength(props.NaturalWidth, scale.cx),
+                            ScaledLength(props.NaturalHeight, scale.cy)};
+            if (!props.Has(kSpLayoutInCell)) props.SetValue(kSpLayoutInCell, 1);
+        }
+        if (props.WrapType == kWrapTight || props.WrapType == kWrapThrough) {
+            props.SetValue(kSpBehindDocument, 1);
+        } else {
+            props.WrapPolygon.clear();
+            if (props.WrapType != kWrapNone) props.Remove(kSpBehindDocument);
+        }
+        TidyWrapPolygon(props.WrapPolygon);
+        if (lockAspectRatios && !props.Has(kSpLockAspectRatio)) props.SetValue(kSpLockAspectRatio, 1);
+    }
+    doc.SortShapes();
+    int32_t next[2] = {0, 0};  // body, header/footer layer
+    for (TShape* shape : doc.Shapes) {
+        if (shape->Props.WrapType == kWrapInLine || (shape->Flags & kShapeRemoved)) continue;
+        shape->Props.ZOrder = next[shape->Layer == kShapeLayerHeaderFooter]++;
+    }
+}
+
 // ============================================================== tables
 
 void NormalizeTableBorder(TBorder& border, const TBorder* fallback) {
@@ -839,6 +888,10 @@ void FixListLevelIndents(TDoc& doc, TDocReadState& state) { FixListLevelIndents(
 void ResolveFieldPictures(TDoc& doc, TDocReadState&) { ResolveFieldPictures(doc, u""); }
 
 void MapNoteReferenceStyles(TDoc& doc, TDocReadState& state) { MapNoteReferenceStyles(doc, state.CharStyles); }
+
+void FixShapes(TDoc& doc, TDocReadState& state) {
+    FixShapes(doc, state.Options.Format == kFormatRtf || state.Options.Format == kFormatCod);
+}
 
 void FixTables(TDoc& doc, TDocReadState&) { FixTables(doc, doc.OpenOptions.MarkLastParEnd != 0); }
 

@@ -119,6 +119,18 @@ std::u16string ResolveAddress(std::u16string_view address, std::u16string_view b
 // HYPERLINK addresses are resolved against the base.
 void ResolveFieldPictures(TDoc& doc, std::u16string_view base);
 
+// ---- shapes
+
+// Picture frames as the model keeps them: the shape type stored (picture
+// frame when none was given), a floating frame placed by nothing stands at
+// its anchor at its shown size, tight and through wrapping paint behind the
+// text while other kinds have no wrap polygon, wrap polygons without
+// repeated points, and (lockAspectRatios: RTF and enciphered documents)
+// the aspect ratio locked unless the file said otherwise. Then the shape
+// list is put in drawing order and the floating shapes of each layer are
+// numbered 0, 1, 2, ... in that order (shapes held by undo steps aside).
+void FixShapes(TDoc& doc, bool lockAspectRatios);
+
 // ---- tables
 
 // Normalises every table: rows on the table's grid of cell edges, default
@@ -134,7 +146,8 @@ void NormalizeTableBorder(TBorder& border, const TBorder* fallback);
 // ---- as opening calls them
 
 // The same repairs on what the readers left in the read state: its lists,
-// character styles, caret position, fields to remove and own-values mark;
+// character styles, caret position, fields to remove, own-values mark and
+// format;
 // FixTables treats the content as inserted when the document's
 // MarkLastParEnd option is set.
 void ResolvePictureBullets(TDoc& doc, TDocReadState& state);
@@ -146,6 +159,7 @@ void ConvertOldNumbering(TDoc& doc, TDocReadState& state);
 void FixListLevelIndents(TDoc& doc, TDocReadState& state);
 void ResolveFieldPictures(TDoc& doc, TDocReadState& state);
 void MapNoteReferenceStyles(TDoc& doc, TDocReadState& state);
+void FixShapes(TDoc& doc, TDocReadState& state);
 void FixTables(TDoc& doc, TDocReadState& state);
 
 }  // namespace vlx

@@ -3,10 +3,14 @@
 // footnotes up to longer than a page, tables up to 63 cells and wider than
 // the page with header rows, merges, row heights and cells taller than a
 // page, page, column and section breaks, pages with 180 twips of text
-// height), which is read as RTF and laid into pages by the layout driver.
-// Whatever the bytes, pagination ends with the text placed, every box keeps
-// the relations of layout, and the pages built again from the middle are
-// the same.
+// height; when the first byte's top bit is set, also floating shapes of
+// every wrap kind, side and position, with zero, negative and huge sizes
+// and offsets, odd wrap polygons, anchors in hidden text and a thousand on
+// one page, and in-line pictures and rules), which is read as RTF and laid
+// into pages by the layout driver. Whatever the bytes, pagination ends (a
+// stall shows as the fuzzer's timeout) with the text placed and a line on
+// every page, every box keeps the relations of layout, and the pages built
+// again from the middle are the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2;
         return v;
     };
-    const std::string rtf = MixedDocumentRtf(next, 1 + data[0] % 24, true);
+    const std::string rtf = MixedDocumentRtf(next, 1 + (data[0] & 0x7F) % 24, true, (data[0] & 0x80) != 0);
 
     TDoc doc;
     TDocOpeningOptions options;
@@ -60,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return text;
     };
     doc.Paginate(0, kPageLimit - 1);
-    for (int32_t i = 0; i < doc.PageCount(); ++i)
+    for (int32_t i = 0; i < doc.PageCount(); ++i) {
         if (const std::string r = CheckLayoutRelations(*doc.PageAt(i)); !r.empty()) Fail(r);
+        if (doc.PageAt(i)->LineCount() == 0) Fail("page " + std::to_string(i) + " holds no line");
+    }
     if (doc.PaginationComplete && doc.PageCount() > 0 && !doc.Par(doc.StoryLastPar(kStoryMain))->IsPlaced())
         Fail("pagination ended before the end of the text");
     // The pages from the middle on, built again, are the same.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,6 +454,109 @@ TEST(Repairs, AddressesResolveAgainstTheBase) {
     EXPECT_EQ(ResolveAddress(u"pic.png", u""), u"pic.png");
 }
 
+TEST(Repairs, ShapesGetTheirTypePlaceWrapPropertiesAndPolygon) {
+    const std::vector<TWrapPoint> square = {{0, 0}, {21600, 0}, {21600, 21600}, {0, 21600}};
+    std::vector<TWrapPoint> repeated = {{0, 0}, {0, 0}, {21600, 0}, {21600, 21600}, {21600, 21600}, {0, 21600}, {0, 0}};
+    struct TCase {
+        const char* Name;
+        int32_t WrapType;
+        bool Typed;          // the shape type was stored
+        bool Behind;         // fBehindDocument was stored as 1
+        bool Placed;         // Bounds were given
+        bool Lock;           // lock aspect ratios (RTF)
+        bool ExpectBehind;   // fBehindDocument after the repair
+        bool ExpectPolygon;  // the (tidied) polygon stays
+    };
+    const TCase cases[] = {
+            {"inline untyped", kWrapInLine, false, true, false, false, false, false},
+            {"square placed by nothing", kWrapSquare, true, true, false, true, false, false},
+            {"top and bottom", kWrapTopBottom, true, false, true, false, false, false},
+            {"none keeps in front or behind", kWrapNone, true, true, true, true, true, false},
+            {"tight", kWrapTight, true, false, true, true, true, true},
+            {"through", kWrapThrough, false, false, false, false, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc doc(false);
+        TShape* shape = doc.AddShape(std::make_unique<TShape>());
+        TShapeProps& props = shape->Props;
+        if (!c.Typed) props.Remove(kSpShapeType);
+        if (c.Behind) props.SetValue(kSpBehindDocument, 1);
+        props.WrapType = c.WrapType;
+        props.WrapPolygon = repeated;
+        props.NaturalWidth = 1000;
+        props.NaturalHeight = 500;
+        props.ScaleX = 50;
+        props.ScaleY = 200;
+        const TRect given{100, 200, 900, 700};
+        if (c.Placed) props.Bounds = given;
+        FixShapes(doc, c.Lock);
+        EXPECT_EQ(props.GetValue(kSpShapeType), kShapeTypePictureFrame);
+        EXPECT_EQ(props.GetValue(kSpBehindDocument), c.ExpectBehind ? 1 : 0);
+        EXPECT_EQ(props.WrapPolygon, c.ExpectPolygon ? square : std::vector<TWrapPoint>{});
+        EXPECT_EQ(props.Has(kSpLockAspectRatio), c.Lock);
+        const bool floating = c.WrapType != kWrapInLine;
+        const TRect expected = !floating ? TRect{} : c.Placed ? given : TRect{0, 0, 500, 1000};
+        EXPECT_EQ(props.Bounds, expected);
+        EXPECT_EQ(props.Has(kSpLayoutInCell), floating && !c.Placed);
+    }
+}
+
+TEST(Repairs, ShapesKeepWhatTheFileSaid) {
+    TDoc doc(false);
+    TShape* shape = doc.AddShape(std::make_unique<TShape>());
+    shape->Props.SetValue(kSpShapeType, kShapeTypeTextBox);
+    shape->Props.WrapType = kWrapSquare;
+    shape->Props.WrapPolygon = {{0, 0}, {0, 0}, {5, 5}};
+    TShape* frame = doc.AddShape(std::make_unique<TShape>());
+    frame->Props.WrapType = kWrapSquare;
+    frame->Props.SetValue(kSpLockAspectRatio, 0);
+    frame->Props.SetValue(kSpLayoutInCell, 0);
+    FixShapes(doc, true);
+    // Other shapes than picture frames are left as they are.
+    EXPECT_EQ(shape->Props.WrapPolygon.size(), 3u);
+    EXPECT_FALSE(shape->Props.Has(kSpLockAspectRatio));
+    EXPECT_EQ(frame->Props.GetValue(kSpLockAspectRatio), 0);
+    EXPECT_EQ(frame->Props.GetValue(kSpLayoutInCell), 0);
+}
+
+TEST(Repairs, ShapesAreSortedAndNumberedPerLayer) {
+    struct TSpec {
+        const char* Name;
+        uint8_t Layer;
+        int32_t WrapType;
+        int32_t ZOrder;
+        bool Removed;
+    };
+    // In list order; the header/footer layer goes first, each layer by its
+    // order value, equal values keeping their places.
+    const TSpec specs[] = {
+            {"body 7", 0, kWrapSquare, 7, false},      {"header 4", kShapeLayerHeaderFooter, kWrapNone, 4, false},
+            {"held by undo", 0, kWrapSquare, 2, true}, {"in line", 0, kWrapInLine, 0, false},
+            {"body 3", 0, kWrapTight, 3, false},       {"header -1", kShapeLayerHeaderFooter, kWrapSquare, -1, false},
+            {"body 3 later", 0, kWrapNone, 3, false},
+    };
+    TDoc doc(false);
+    std::map<TShape*, std::string> names;
+    for (const TSpec& s : specs) {
+        TShape* shape = doc.AddShape(std::make_unique<TShape>());
+        shape->Layer = s.Layer;
+        shape->Props.WrapType = s.WrapType;
+        shape->Props.ZOrder = s.ZOrder;
+        shape->Props.Bounds = {0, 0, 10, 10};
+        if (s.Removed) shape->Flags |= kShapeRemoved;
+        names[shape] = s.Name;
+    }
+    FixShapes(doc, false);
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+            {"header -1", 0}, {"header 4", 1},     {"in line", 0}, {"held by undo", 2},
+            {"body 3", 0},    {"body 3 later", 1}, {"body 7", 2},
+    };
+    std::vector<std::pair<std::string, int32_t>> got;
+    for (TShape* shape : doc.Shapes) got.emplace_back(names[shape], shape->Props.ZOrder);
+    EXPECT_EQ(got, expected);
+}
+
 TEST(Repairs, RunInOpeningOrderOnTheReadState) {
     TFixture fx;
     fx.AddBookmark(u"_CursorPos_0_2");
@@ -472,6 +576,7 @@ TEST(Repairs, RunInOpeningOrderOnTheReadState) {
     FixListLevelIndents(fx.Doc, state);
     ResolveFieldPictures(fx.Doc, state);
     MapNoteReferenceStyles(fx.Doc, state);
+    FixShapes(fx.Doc, state);
     FixTables(fx.Doc, state);
     EXPECT_EQ(state.CaretPar, 0);
     EXPECT_EQ(state.CaretOffset, 2);

@@ -350,7 +350,7 @@ TEST(RtfReaderPictures, BinaryDataInNestedGroups) {
 TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
     const std::string png = PngHex();
     auto doc =
-            Read("{\\rtf1 x{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40\\shpwr3"
+            Read("{\\rtf1 x{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright30\\shpbottom40\\shpwr4"
                  "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv Alt}}"
                  "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;2;(0,0);(5,6)}}"
                  "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " +
@@ -359,7 +359,7 @@ TEST(RtfReaderPictures, ShapesFloatOrAreDropped) {
                  "y{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}z\\par}");
     ASSERT_EQ(doc->Shapes.Count, 1);  // the rectangle without a picture is dropped
     const TShape& shape = *doc->Shapes.Item(0);
-    EXPECT_EQ(shape.Props.WrapType, 3);
+    EXPECT_EQ(shape.Props.WrapType, kWrapTight);  // a tight shape keeps its wrap polygon
     EXPECT_EQ(shape.Props.Bounds, (TRect{10, 20, 30, 40}));
     EXPECT_EQ(shape.Props.Description, u"Alt");
     EXPECT_EQ(shape.Props.WrapPolygon.size(), 2u);

@@ -9,6 +9,14 @@
 // Hostile documents go further: pages with 180 twips of text height,
 // tables wider than the page, rows of 63 cells, cells and footnotes longer
 // than a page.
+//
+// With shapes, paragraphs anchor floating shapes (pictures and horizontal
+// rules: every wrap kind and side, position and relation, wrap distances
+// and polygons), table cells, headers and footers anchor them too, and
+// paragraphs hold in-line pictures and rules; hostile ones add shapes with
+// zero, negative and huge sizes and offsets, wrap values out of range,
+// wrap polygons of fewer than three points or far outside the shape,
+// anchors in hidden text and paragraphs anchoring up to a thousand shapes.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +27,15 @@ namespace vlx {
 // Each call gives the next choice.
 using TChoices = std::function<uint32_t()>;
 
-std::string MixedDocumentRtf(const TChoices& next, int32_t blocks, bool hostile);
+std::string MixedDocumentRtf(const TChoices& next, int32_t blocks, bool hostile, bool shapes = false);
+
+// A document of the given number of Letter pages, each five paragraphs of
+// text ending in a page break (about two thirds of the page), its first
+// paragraph anchoring a floating picture of 2 by 1.5 inches at the left,
+// middle or right of the column, wrapped by wrapType (tight and through
+// with an octagonal wrap polygon); wrapType 0: the same text without
+// shapes.
+std::string FloatingShapePagesRtf(int32_t pages, int32_t wrapType);
 
 // Small documents whose page breaks do not depend on font metrics: lines of
 // exactly 240 twips and no paragraph spacing, on pages whose text height is
