@@ -167,6 +167,24 @@ bool IsKeepBox(const TBox& box, const TBox& root) {
     return &box == &root || (box.Parent && (box.Parent->Flags & kBoxColumn));
 }
 
+// The page was cut before the anchor of a wrapping shape that did not fit
+// on it: the box ends inside the paragraph, right before that anchor, and
+// the shape stands on a later page. Keeping the chain together gives way to
+// the cut.
+bool EndsAtShapeCut(const TBox& box, const TLine& last) {
+    const TBox* root = &box;
+    while (root->Parent) root = root->Parent;
+    if (root->Kind != kKindPage || !box.Doc || last.IsLastOfPar()) return false;
+    const int32_t end = last.First + last.Count;
+    for (int32_t k = 0; k < box.Doc->Shapes.Count; ++k) {
+        const TShape* shape = box.Doc->Shapes.Item(k);
+        if (shape && shape->AnchorPar == last.Par && shape->AnchorField && shape->AnchorOffset >= end &&
+            shape->Props.WrapType != kWrapNone && shape->Page != root)
+            return true;
+    }
+    return false;
+}
+
 void CheckChainEnd(TBox& box, const TKeptWithNext& kept, TReport& report) {
     const TLine* last = box.LastLine();
     const TLine* first = box.FirstLine();
@@ -186,6 +204,7 @@ void CheckChainEnd(TBox& box, const TKeptWithNext& kept, TReport& report) {
     const int32_t storyFirst = doc.StoryFirstPar(story);
     while (start > storyFirst && start > top && kept(box, start - 1)) --start;
     if (start <= top) return;  // the chain fills the box from its first line
+    if (EndsAtShapeCut(box, *last)) return;
     report.Add(PathOf(box) + ": the box ends " + (last->IsLastOfPar() ? "after" : "inside") + " paragraph " +
                std::to_string(p) + ", kept with the next, but its chain starts at paragraph " + std::to_string(start) +
                ", below the box's first line (paragraph " + std::to_string(top) + ")");
@@ -320,6 +339,9 @@ std::string CheckLinesClearOfShapes(const TBox& root) {
                 const TLine* line = box.LineAt(i);
                 TRect ink;
                 if (!line || !LineInk(*line, ink)) continue;
+                // A line wider than its box holds an item that fits nowhere
+                // (an over-wide picture); it is placed all the same.
+                if (ink.Width() > box.Bounds.Width() - box.Insets.Left - box.Insets.Right) continue;
                 const TRect inkOnPage = Moved(ink, inner.X, inner.Y);
                 for (const TRect& area : areas)
                     if (Meet(inkOnPage, area)) {
