@@ -587,8 +587,12 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
         } else {
             Box.AddLine(&line);
             line.Flags |= kLineShadedFields;
+            // A line keeps its y when it is a segment of a row flowing
+            // around a shape; a later segment of a row may be shorter than
+            // the first (which carries the paragraph's space before), so the
+            // content never ends above a line already placed.
             if (!(line.Flags & kLineMovedDown)) line.Top = Box.ContentHeight;
-            Box.ContentHeight = line.Top + line.Height;
+            Box.ContentHeight = std::max(Box.ContentHeight, line.Top + line.Height);
         }
         line.LineNumber = LineNumberOf(par, p, line);
         const bool lineAtTop = (Flags & kFillTopOfPage) != 0;

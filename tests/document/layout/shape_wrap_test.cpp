@@ -180,6 +180,30 @@ TEST(ShapeWrapTest, AParagraphShapeAnchoredInALaterLineStandsAgainstItsParagraph
     EXPECT_EQ(shape.Rect, (TRect{100, 720 + 480 + 200, 2100, 720 + 480 + 1200}));
 }
 
+// Text flowing on both sides of a shape: the first row's left segment
+// carries the paragraph's space before and is taller than its right one;
+// the next row starts below the taller.
+TEST(ShapeWrapTest, TheRowAfterAWrappedFirstRowStartsBelowItsTallestSegment) {
+    TShapeSpec spec;
+    spec.Bounds = {4000, 0, 6000, 300};
+    spec.PosH = 0;
+    spec.PosRelH = 1;
+    spec.PosV = 0;
+    spec.PosRelV = 2;
+    TLaidOut t("\\pard\\sb360\\sl-240\\slmult0 " + ShapeRtf(spec) + RepeatedWords(200) + "\\par ");
+    const TPar& par = *t.Doc.Par(0);
+    ASSERT_GT(par.LineCount(), 3);
+    ASSERT_NE(par.LineAt(0)->Row, par.LineAt(par.LineCount() - 1)->Row);
+    int32_t bottom = 0;  // of the rows above
+    int32_t rowBottom = 0;
+    for (int32_t i = 0; i < par.LineCount(); ++i) {
+        const TLine& line = *par.LineAt(i);
+        if (i > 0 && line.Row != par.LineAt(i - 1)->Row) bottom = rowBottom;
+        EXPECT_GE(line.Top, bottom) << "line " << i;
+        rowBottom = std::max(rowBottom, line.Top + line.Height);
+    }
+}
+
 // ---- wrapping ----
 
 struct TBand {
