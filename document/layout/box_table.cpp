@@ -112,14 +112,14 @@ private:
     bool LayOutCells();
     bool CutAtDeferredShapes(TDocRange& content) const;
     void LayOutRowEnd();
-    bool RowPartComplete(const TCells& cells, bool mergeAware) const;
+    bool RowPartComplete(const TCells& cells, bool mergeAware, int32_t row) const;
     void EqualizeRowPart(const TCells& cells, int32_t partCount);
     void FinishTableBox();
     bool RowIsMerged(const TTableRow& row) const;
     bool Close(bool rejected, bool complete);
     bool SkipPlacedTable();
     void RollBackEmptyTable();
-    int32_t MaxRowIndex(const TCells& cells) const;
+    int32_t LastRowOf(const TTableBox& part) const;
 
     TPaginator& P;
     TBox& Box;
@@ -258,10 +258,18 @@ int32_t TTableLayout::RowOfPar(int32_t par) const {
     return int32_t(RowRanges.size()) - 1;
 }
 
-int32_t TTableLayout::MaxRowIndex(const TCells& cells) const {
+// The row that the part's last row part laid out. Its cells proper may all
+// be merged cells taken over from an earlier part, which keep the row their
+// merge starts in; its covered-cell and row-end boxes name the row itself.
+int32_t TTableLayout::LastRowOf(const TTableBox& part) const {
     int32_t highest = -1;
-    for (const TCellBox* cell : cells)
-        if (cell->Row) highest = std::max(highest, cell->Row->RowIndex);
+    for (int32_t i = 0; i < part.ChildCount(); ++i) {
+        const TBox& child = *part.Child(i);
+        if (child.Kind != kKindCellBox) continue;
+        const TTableRow* row = static_cast<const TCellBox&>(child).Row;
+        if (row && row->RowIndex >= 0 && row->RowIndex < Rows.Count && Rows.ItemAs<TTableRow>(row->RowIndex) == row)
+            highest = std::max(highest, row->RowIndex);
+    }
     return highest;
 }
 
@@ -293,9 +301,11 @@ bool TTableLayout::StartRowPart() {
         }
     } else {
         TBox::PrepareTableRows(Doc, Rows.ItemAs<TTableRow>(0)->FittedWidth, Rows);
-        const int32_t last = MaxRowIndex(Previous);
-        if (last < 0) return false;
-        if (RowPartComplete(Previous, true)) {
+        // The row of the previous row part: in this box the one laid out
+        // last, else the last one of the earlier part.
+        const int32_t last = Part > 0 ? RowIndex : EarlierPart ? LastRowOf(*EarlierPart) : -1;
+        if (last < 0 || last >= Rows.Count) return false;
+        if (RowPartComplete(Previous, true, last)) {
             CloseRow(Previous, last);
             RowIndex = last + 1;
             while (RowIndex < Rows.Count && Doc.Par(RowRanges[size_t(RowIndex)].End.Par)->IsPlaced()) ++RowIndex;
@@ -384,8 +394,11 @@ void TTableLayout::MakeCellBoxes() {
         TTableCell& cell = row.Cells[c];
         TCellBox* merged = nullptr;
         if (cell.Merged && !cell.MergeFirst) {
+            // Of several cells above ending at the same edge (cells squeezed
+            // to no width), the one at the same place in its row.
             for (TCellBox* prev : Previous)
-                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge))
+                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge) &&
+                    !(merged && merged->Index == c))
                     merged = prev;
         }
         if (merged && merged->Parent == TableBox) {
@@ -416,10 +429,12 @@ void TTableLayout::MakeCellBoxes() {
                 if (cell.MergeFirst) {
                     for (const TTableRow* next = row.Next; next; next = next->Next) {
                         bool continues = false;
-                        for (int32_t k = 0; k < CellCountOf(*next); ++k) {
+                        bool same = false;
+                        for (int32_t k = 0; k < CellCountOf(*next) && !same; ++k) {
                             const TTableCell& below = next->Cells[k];
-                            if (AlmostEqual(below.RightEdge, cell.RightEdge))
-                                continues = below.Merged && !below.MergeFirst;
+                            if (!AlmostEqual(below.RightEdge, cell.RightEdge)) continue;
+                            continues = below.Merged && !below.MergeFirst;
+                            same = k == c;
                         }
                         if (!continues) break;
                         ++box->MergeLastRow;
@@ -571,12 +586,14 @@ void TTableLayout::LayOutRowEnd() {
     if (RowEnd->ChildCount() > 0) RowEnd->Child(0)->Bounds.Right = RowEnd->Width();
 }
 
-bool TTableLayout::RowPartComplete(const TCells& cells, bool mergeAware) const {
-    const int32_t highest = MaxRowIndex(cells);
+// Every cell of the row part that ends in it placed its content to the end:
+// with mergeAware, a merged cell whose merge goes on below the part's row
+// is left to the rows below.
+bool TTableLayout::RowPartComplete(const TCells& cells, bool mergeAware, int32_t row) const {
     std::vector<TCellBox*> checked;
     for (TCellBox* box : cells) {
         const bool merged = box->Cell && box->Cell->Merged;
-        if (mergeAware && merged && box->MergeLastRow > highest) continue;
+        if (mergeAware && merged && box->MergeLastRow > row) continue;
         checked.push_back(box);
         const TLine* line = box->LastLine();
         if (!line || !line->Par) continue;
@@ -716,7 +733,7 @@ bool TTableLayout::Run() {
         MakeCellBoxes();
         MakeRowEndBox();
         bool accepted = LayOutCells();
-        complete = RowPartComplete(Current, false);
+        complete = RowPartComplete(Current, false, RowIndex);
         const TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
         if (accepted && !complete && (row.NoBreak || IsDraft(Doc)) && !(Part == 0 && AtTop) && !RowIsMerged(row))
             accepted = false;
