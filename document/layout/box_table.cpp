@@ -48,10 +48,21 @@ std::vector<std::unique_ptr<TTableRow>>& FallbackRows() {
     return rows;
 }
 
-// The row range's cells: the paragraphs that end a cell before the row end.
+// The row is closed by its end-of-row paragraph. The last row of a damaged
+// table may lack it: its cells then reach to the table's last paragraph, and
+// it has no row-end box.
+bool IsClosedRow(const TDoc& doc, const TDocRange& row) { return doc.IsRowEndPar(row.End.Par); }
+
+// The paragraph after the last cell of the row: its end-of-row paragraph, or
+// the one after the table when the row is not closed.
+int32_t CellsEndOf(const TDoc& doc, const TDocRange& row) {
+    return IsClosedRow(doc, row) ? row.End.Par : row.End.Par + 1;
+}
+
+// The row range's cells: the runs of paragraphs that end a cell.
 int32_t CellsOfRange(const TDoc& doc, const TDocRange& row) {
     int32_t n = 0;
-    for (int32_t p = row.Start.Par; p < row.End.Par;) {
+    for (int32_t p = row.Start.Par; p < CellsEndOf(doc, row);) {
         ++n;
         p = std::max(doc.CellLastPar(p), p) + 1;
     }
@@ -120,6 +131,7 @@ private:
     bool SkipPlacedTable();
     void RollBackEmptyTable();
     int32_t LastRowOf(const TTableBox& part) const;
+    bool RowEndPlaced(int32_t r) const;
 
     TPaginator& P;
     TBox& Box;
@@ -273,6 +285,15 @@ int32_t TTableLayout::LastRowOf(const TTableBox& part) const {
     return highest;
 }
 
+// The row was laid out before: its end-of-row paragraph has its box, or,
+// for a row that is not closed, the whole of its last paragraph.
+bool TTableLayout::RowEndPlaced(int32_t r) const {
+    const TDocRange& range = RowRanges[size_t(r)];
+    const TPar& end = *Doc.Par(range.End.Par);
+    if (IsClosedRow(Doc, range)) return end.IsPlaced();
+    return end.IsPlaced() && end.LineAt(end.LineCount() - 1)->Box;
+}
+
 // Step 12: which row this part lays out. False when the table has no row
 // left for this box.
 bool TTableLayout::StartRowPart() {
@@ -308,7 +329,7 @@ bool TTableLayout::StartRowPart() {
         if (RowPartComplete(Previous, true, last)) {
             CloseRow(Previous, last);
             RowIndex = last + 1;
-            while (RowIndex < Rows.Count && Doc.Par(RowRanges[size_t(RowIndex)].End.Par)->IsPlaced()) ++RowIndex;
+            while (RowIndex < Rows.Count && RowEndPlaced(RowIndex)) ++RowIndex;
             if (RowIndex >= Rows.Count) return false;
             P.StartKeepChain(RowRanges[size_t(RowIndex)]);
         } else {
@@ -390,7 +411,8 @@ void TTableLayout::MakeCellBoxes() {
     const TDocRange& rowRange = RowRanges[size_t(RowIndex)];
     const bool continuation = !(TableBox->Flags & kBoxTableFirstPart);
     int32_t par = rowRange.Start.Par;
-    for (int32_t c = 0; c < CellCountOf(row) && par < rowRange.End.Par; ++c) {
+    const int32_t cellsEnd = CellsEndOf(Doc, rowRange);
+    for (int32_t c = 0; c < CellCountOf(row) && par < cellsEnd; ++c) {
         TTableCell& cell = row.Cells[c];
         TCellBox* merged = nullptr;
         if (cell.Merged && !cell.MergeFirst) {
@@ -477,7 +499,7 @@ void TTableLayout::MakeCellBoxes() {
 void TTableLayout::MakeRowEndBox() {
     TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
     const TDocRange& rowRange = RowRanges[size_t(RowIndex)];
-    if (Doc.Par(rowRange.End.Par)->IsPlaced()) return;
+    if (!IsClosedRow(Doc, rowRange) || Doc.Par(rowRange.End.Par)->IsPlaced()) return;
     RowEnd = NewCellBox(kBoxCell | kBoxStory | kBoxRowEnd);
     RowEnd->Index = -1;
     MakeParRange(rowRange.End.Par, 0, 1, RowEnd->Range);
