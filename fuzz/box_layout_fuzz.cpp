@@ -4,9 +4,9 @@
 // the page with header rows, merges, row heights and cells taller than a
 // page, page, column and section breaks, pages with 180 twips of text
 // height), which is read as RTF and laid into pages by the layout driver.
-// Whatever the bytes, pagination ends with the text placed, every box keeps
-// the relations of layout, and the pages built again from the middle are
-// the same.
+// Whatever the bytes, pagination ends with every paragraph of the text
+// placed and no page empty, every box keeps the relations of layout, and
+// the pages built again from the middle are the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const std::string r = CheckLayoutRelations(*doc.PageAt(i)); !r.empty()) Fail(r);
     if (doc.PaginationComplete && doc.PageCount() > 0 && !doc.Par(doc.StoryLastPar(kStoryMain))->IsPlaced())
         Fail("pagination ended before the end of the text");
+    // Pagination that ended placed every paragraph and left no page empty.
+    if (doc.PaginationComplete)
+        if (const std::string r = CheckEveryParagraphPlaced(doc); !r.empty()) Fail("text left unplaced: " + r);
     // The pages from the middle on, built again, are the same.
     const std::string first = dump();
     doc.Paginate(doc.PageCount() / 2, kPageLimit - 1);
