@@ -118,6 +118,7 @@ private:
     void MakeCellBoxes();
     TCellBox* NewCellBox(uint32_t flags);
     void MakeCoveredCellBox(int32_t cell, int32_t& par, TCellBox& over);
+    void TakeRestOfRow(int32_t c, TDocRange& range) const;
     void MakeRowEndBox();
     void SetCellInsets(TCellBox& cell) const;
     bool LayOutCells();
@@ -388,6 +389,7 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     TCellBox* cell = NewCellBox(kBoxCell | kBoxStory | kBoxCoveredCell);
     cell->Index = c;
     Doc.GetCellRange(par, cell->Range);
+    TakeRestOfRow(c, cell->Range);
     cell->Cell = &row.Cells[c];
     cell->Row = &row;
     cell->RowRange = RowRanges[size_t(RowIndex)];
@@ -403,6 +405,16 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     TStateFlag laying(Doc, kStateCellBoxLayout);
     // A shape placed in it asks for the page again.
     if (cell->Paginate(content) & kLayoutShapeRestart) P.ShapeRestart = true;
+}
+
+// A damaged row may hold more cells than its record describes: the record's
+// last cell takes the paragraphs of the cells beyond it, so that they are
+// laid out too.
+void TTableLayout::TakeRestOfRow(int32_t c, TDocRange& range) const {
+    const TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
+    const int32_t last = CellsEndOf(Doc, RowRanges[size_t(RowIndex)]) - 1;
+    if (c + 1 != CellCountOf(row) || range.End.Par >= last) return;
+    MakeDocPos(last, Doc.ParLength(last), range.End);
 }
 
 // Step 13: a cell box per cell of the row, side by side.
@@ -442,6 +454,7 @@ void TTableLayout::MakeCellBoxes() {
         } else {
             box->Index = c;
             Doc.GetCellRange(par, box->Range);
+            TakeRestOfRow(c, box->Range);
             par = std::max(box->Range.End.Par, par) + 1;
             box->Cell = &cell;
             box->Row = &row;

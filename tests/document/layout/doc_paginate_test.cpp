@@ -391,7 +391,7 @@ std::string TableRow(const std::string& a, const std::string& b, const std::stri
            "\\cell\\pard\\intbl " + b + "\\cell\\row ";
 }
 
-TEST(DocPaginateTest, TablesWithCellsLongerThanAPageOrWithoutRowEndsPlaceAllTheirText) {
+TEST(DocPaginateTest, TablesWithOverlongCellsOrDamagedRowsPlaceAllTheirText) {
     const std::string tall = RepeatedWords(800);
     const std::string lone = "\\pard\\intbl Lone " + RepeatedWords(40) + "\\par ";
     // Three cells merged down over two rows; the last two are squeezed to
@@ -401,6 +401,11 @@ TEST(DocPaginateTest, TablesWithCellsLongerThanAPageOrWithoutRowEndsPlaceAllThei
             tall +
             "\\cell\\pard\\intbl c\\cell\\row \\trowd\\clvmrg\\cellx2000\\clvmrg\\cellx40000\\clvmrg\\cellx40000"
             "\\pard\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row ";
+    // Seventy cells in one row: more than a row's record holds.
+    std::string manyCells = "\\trowd";
+    for (int32_t c = 1; c <= 70; ++c) manyCells += "\\cellx" + std::to_string(c * 120);
+    for (int32_t c = 1; c <= 70; ++c) manyCells += "\\pard\\intbl " + std::to_string(c) + "\\cell";
+    manyCells += "\\row ";
     const struct {
         const char* Name;
         std::string Body;
@@ -423,6 +428,10 @@ TEST(DocPaginateTest, TablesWithCellsLongerThanAPageOrWithoutRowEndsPlaceAllThei
              FixedLinePars(2) + "\\pard\\intbl Lone " + RepeatedWords(40) + "\\cell " + FixedLinePars(2)},
             {"a last row never closed", FixedLinePars(2) + TableRow("a", "b") + "\\pard\\intbl c\\cell\\pard\\intbl " +
                                                 RepeatedWords(300) + "\\par " + FixedLinePars(2)},
+            {"a row of more cells than a row may have", FixedLinePars(2) + manyCells + FixedLinePars(2)},
+            {"a row never closed before another table", FixedLinePars(2) + "\\pard\\intbl a\\cell\\pard\\intbl " +
+                                                                RepeatedWords(300) + "\\par " + TableRow("b", "c") +
+                                                                FixedLinePars(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
