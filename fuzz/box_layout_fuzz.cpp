@@ -8,9 +8,9 @@
 // and offsets, odd wrap polygons, anchors in hidden text and a thousand on
 // one page, and in-line pictures and rules), which is read as RTF and laid
 // into pages by the layout driver. Whatever the bytes, pagination ends (a
-// stall shows as the fuzzer's timeout) with the text placed and a line on
-// every page, every box keeps the relations of layout, and the pages built
-// again from the middle are the same.
+// stall shows as the fuzzer's timeout) with every paragraph of the text
+// placed and no page empty, every box keeps the relations of layout, and
+// the pages built again from the middle are the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (doc.PaginationComplete && doc.PageCount() > 0 && !doc.Par(doc.StoryLastPar(kStoryMain))->IsPlaced())
         Fail("pagination ended before the end of the text");
+    // Pagination that ended placed every paragraph and left no page empty.
+    if (doc.PaginationComplete)
+        if (const std::string r = CheckEveryParagraphPlaced(doc); !r.empty()) Fail("text left unplaced: " + r);
     // The pages from the middle on, built again, are the same.
     const std::string first = dump();
     doc.Paginate(doc.PageCount() / 2, kPageLimit - 1);

@@ -48,10 +48,21 @@ std::vector<std::unique_ptr<TTableRow>>& FallbackRows() {
     return rows;
 }
 
-// The row range's cells: the paragraphs that end a cell before the row end.
+// The row is closed by its end-of-row paragraph. The last row of a damaged
+// table may lack it: its cells then reach to the table's last paragraph, and
+// it has no row-end box.
+bool IsClosedRow(const TDoc& doc, const TDocRange& row) { return doc.IsRowEndPar(row.End.Par); }
+
+// The paragraph after the last cell of the row: its end-of-row paragraph, or
+// the one after the table when the row is not closed.
+int32_t CellsEndOf(const TDoc& doc, const TDocRange& row) {
+    return IsClosedRow(doc, row) ? row.End.Par : row.End.Par + 1;
+}
+
+// The row range's cells: the runs of paragraphs that end a cell.
 int32_t CellsOfRange(const TDoc& doc, const TDocRange& row) {
     int32_t n = 0;
-    for (int32_t p = row.Start.Par; p < row.End.Par;) {
+    for (int32_t p = row.Start.Par; p < CellsEndOf(doc, row);) {
         ++n;
         p = std::max(doc.CellLastPar(p), p) + 1;
     }
@@ -107,19 +118,21 @@ private:
     void MakeCellBoxes();
     TCellBox* NewCellBox(uint32_t flags);
     void MakeCoveredCellBox(int32_t cell, int32_t& par, TCellBox& over);
+    void TakeRestOfRow(int32_t c, TDocRange& range) const;
     void MakeRowEndBox();
     void SetCellInsets(TCellBox& cell) const;
     bool LayOutCells();
     bool CutAtDeferredShapes(TDocRange& content) const;
     void LayOutRowEnd();
-    bool RowPartComplete(const TCells& cells, bool mergeAware) const;
+    bool RowPartComplete(const TCells& cells, bool mergeAware, int32_t row) const;
     void EqualizeRowPart(const TCells& cells, int32_t partCount);
     void FinishTableBox();
     bool RowIsMerged(const TTableRow& row) const;
     bool Close(bool rejected, bool complete);
     bool SkipPlacedTable();
     void RollBackEmptyTable();
-    int32_t MaxRowIndex(const TCells& cells) const;
+    int32_t LastRowOf(const TTableBox& part) const;
+    bool RowEndPlaced(int32_t r) const;
 
     TPaginator& P;
     TBox& Box;
@@ -258,11 +271,28 @@ int32_t TTableLayout::RowOfPar(int32_t par) const {
     return int32_t(RowRanges.size()) - 1;
 }
 
-int32_t TTableLayout::MaxRowIndex(const TCells& cells) const {
+// The row that the part's last row part laid out. Its cells proper may all
+// be merged cells taken over from an earlier part, which keep the row their
+// merge starts in; its covered-cell and row-end boxes name the row itself.
+int32_t TTableLayout::LastRowOf(const TTableBox& part) const {
     int32_t highest = -1;
-    for (const TCellBox* cell : cells)
-        if (cell->Row) highest = std::max(highest, cell->Row->RowIndex);
+    for (int32_t i = 0; i < part.ChildCount(); ++i) {
+        const TBox& child = *part.Child(i);
+        if (child.Kind != kKindCellBox) continue;
+        const TTableRow* row = static_cast<const TCellBox&>(child).Row;
+        if (row && row->RowIndex >= 0 && row->RowIndex < Rows.Count && Rows.ItemAs<TTableRow>(row->RowIndex) == row)
+            highest = std::max(highest, row->RowIndex);
+    }
     return highest;
+}
+
+// The row was laid out before: its end-of-row paragraph has its box, or,
+// for a row that is not closed, the whole of its last paragraph.
+bool TTableLayout::RowEndPlaced(int32_t r) const {
+    const TDocRange& range = RowRanges[size_t(r)];
+    const TPar& end = *Doc.Par(range.End.Par);
+    if (IsClosedRow(Doc, range)) return end.IsPlaced();
+    return end.IsPlaced() && end.LineAt(end.LineCount() - 1)->Box;
 }
 
 // Step 12: which row this part lays out. False when the table has no row
@@ -293,12 +323,14 @@ bool TTableLayout::StartRowPart() {
         }
     } else {
         TBox::PrepareTableRows(Doc, Rows.ItemAs<TTableRow>(0)->FittedWidth, Rows);
-        const int32_t last = MaxRowIndex(Previous);
-        if (last < 0) return false;
-        if (RowPartComplete(Previous, true)) {
+        // The row of the previous row part: in this box the one laid out
+        // last, else the last one of the earlier part.
+        const int32_t last = Part > 0 ? RowIndex : EarlierPart ? LastRowOf(*EarlierPart) : -1;
+        if (last < 0 || last >= Rows.Count) return false;
+        if (RowPartComplete(Previous, true, last)) {
             CloseRow(Previous, last);
             RowIndex = last + 1;
-            while (RowIndex < Rows.Count && Doc.Par(RowRanges[size_t(RowIndex)].End.Par)->IsPlaced()) ++RowIndex;
+            while (RowIndex < Rows.Count && RowEndPlaced(RowIndex)) ++RowIndex;
             if (RowIndex >= Rows.Count) return false;
             P.StartKeepChain(RowRanges[size_t(RowIndex)]);
         } else {
@@ -357,6 +389,7 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     TCellBox* cell = NewCellBox(kBoxCell | kBoxStory | kBoxCoveredCell);
     cell->Index = c;
     Doc.GetCellRange(par, cell->Range);
+    TakeRestOfRow(c, cell->Range);
     cell->Cell = &row.Cells[c];
     cell->Row = &row;
     cell->RowRange = RowRanges[size_t(RowIndex)];
@@ -374,18 +407,32 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     if (cell->Paginate(content) & kLayoutShapeRestart) P.ShapeRestart = true;
 }
 
+// A damaged row may hold more cells than its record describes: the record's
+// last cell takes the paragraphs of the cells beyond it, so that they are
+// laid out too.
+void TTableLayout::TakeRestOfRow(int32_t c, TDocRange& range) const {
+    const TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
+    const int32_t last = CellsEndOf(Doc, RowRanges[size_t(RowIndex)]) - 1;
+    if (c + 1 != CellCountOf(row) || range.End.Par >= last) return;
+    MakeDocPos(last, Doc.ParLength(last), range.End);
+}
+
 // Step 13: a cell box per cell of the row, side by side.
 void TTableLayout::MakeCellBoxes() {
     TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
     const TDocRange& rowRange = RowRanges[size_t(RowIndex)];
     const bool continuation = !(TableBox->Flags & kBoxTableFirstPart);
     int32_t par = rowRange.Start.Par;
-    for (int32_t c = 0; c < CellCountOf(row) && par < rowRange.End.Par; ++c) {
+    const int32_t cellsEnd = CellsEndOf(Doc, rowRange);
+    for (int32_t c = 0; c < CellCountOf(row) && par < cellsEnd; ++c) {
         TTableCell& cell = row.Cells[c];
         TCellBox* merged = nullptr;
         if (cell.Merged && !cell.MergeFirst) {
+            // Of several cells above ending at the same edge (cells squeezed
+            // to no width), the one at the same place in its row.
             for (TCellBox* prev : Previous)
-                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge))
+                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge) &&
+                    !(merged && merged->Index == c))
                     merged = prev;
         }
         if (merged && merged->Parent == TableBox) {
@@ -407,6 +454,7 @@ void TTableLayout::MakeCellBoxes() {
         } else {
             box->Index = c;
             Doc.GetCellRange(par, box->Range);
+            TakeRestOfRow(c, box->Range);
             par = std::max(box->Range.End.Par, par) + 1;
             box->Cell = &cell;
             box->Row = &row;
@@ -416,10 +464,12 @@ void TTableLayout::MakeCellBoxes() {
                 if (cell.MergeFirst) {
                     for (const TTableRow* next = row.Next; next; next = next->Next) {
                         bool continues = false;
-                        for (int32_t k = 0; k < CellCountOf(*next); ++k) {
+                        bool same = false;
+                        for (int32_t k = 0; k < CellCountOf(*next) && !same; ++k) {
                             const TTableCell& below = next->Cells[k];
-                            if (AlmostEqual(below.RightEdge, cell.RightEdge))
-                                continues = below.Merged && !below.MergeFirst;
+                            if (!AlmostEqual(below.RightEdge, cell.RightEdge)) continue;
+                            continues = below.Merged && !below.MergeFirst;
+                            same = k == c;
                         }
                         if (!continues) break;
                         ++box->MergeLastRow;
@@ -462,7 +512,7 @@ void TTableLayout::MakeCellBoxes() {
 void TTableLayout::MakeRowEndBox() {
     TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
     const TDocRange& rowRange = RowRanges[size_t(RowIndex)];
-    if (Doc.Par(rowRange.End.Par)->IsPlaced()) return;
+    if (!IsClosedRow(Doc, rowRange) || Doc.Par(rowRange.End.Par)->IsPlaced()) return;
     RowEnd = NewCellBox(kBoxCell | kBoxStory | kBoxRowEnd);
     RowEnd->Index = -1;
     MakeParRange(rowRange.End.Par, 0, 1, RowEnd->Range);
@@ -571,12 +621,14 @@ void TTableLayout::LayOutRowEnd() {
     if (RowEnd->ChildCount() > 0) RowEnd->Child(0)->Bounds.Right = RowEnd->Width();
 }
 
-bool TTableLayout::RowPartComplete(const TCells& cells, bool mergeAware) const {
-    const int32_t highest = MaxRowIndex(cells);
+// Every cell of the row part that ends in it placed its content to the end:
+// with mergeAware, a merged cell whose merge goes on below the part's row
+// is left to the rows below.
+bool TTableLayout::RowPartComplete(const TCells& cells, bool mergeAware, int32_t row) const {
     std::vector<TCellBox*> checked;
     for (TCellBox* box : cells) {
         const bool merged = box->Cell && box->Cell->Merged;
-        if (mergeAware && merged && box->MergeLastRow > highest) continue;
+        if (mergeAware && merged && box->MergeLastRow > row) continue;
         checked.push_back(box);
         const TLine* line = box->LastLine();
         if (!line || !line->Par) continue;
@@ -716,7 +768,7 @@ bool TTableLayout::Run() {
         MakeCellBoxes();
         MakeRowEndBox();
         bool accepted = LayOutCells();
-        complete = RowPartComplete(Current, false);
+        complete = RowPartComplete(Current, false, RowIndex);
         const TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
         if (accepted && !complete && (row.NoBreak || IsDraft(Doc)) && !(Part == 0 && AtTop) && !RowIsMerged(row))
             accepted = false;

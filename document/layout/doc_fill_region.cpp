@@ -106,6 +106,18 @@ TSection* NextPageSection(TDoc& doc, const TPreviousEnd& previous, bool notesPen
     return doc.PageSectionOfPar(p);
 }
 
+bool TableRowsPlaced(const TDoc& doc, int32_t i) {
+    if (i < 0 || i >= doc.Pars.Count || !doc.IsTablePar(i)) return true;
+    const int32_t first = doc.TableFirstPar(i);
+    const int32_t last = std::min(doc.TableLastPar(i), doc.Pars.Count - 1);
+    for (int32_t k = std::max(first, 0); k <= last; ++k) {
+        const TPar& par = *doc.Par(k);
+        if (doc.IsParHidden(k)) continue;
+        if (!(par.Flags & kParLaidOut) || par.LineCount() == 0 || !par.LineAt(par.LineCount() - 1)->Box) return false;
+    }
+    return true;
+}
+
 // ---- the builder ----
 
 TPageBuilder::TPageBuilder(TDoc& doc, TPage& page)
@@ -116,17 +128,6 @@ TPageBuilder::TPageBuilder(TDoc& doc, TPage& page)
 
 bool TPageBuilder::NotesPending() const { return Page.NotesPending(); }
 
-bool TPageBuilder::TableRowsPlaced(int32_t i) const {
-    if (i < 0 || i >= Doc.Pars.Count || !Doc.IsTablePar(i)) return true;
-    const int32_t first = Doc.TableFirstPar(i);
-    const int32_t last = std::min(Doc.TableLastPar(i), Doc.Pars.Count - 1);
-    for (int32_t k = std::max(first, 0); k <= last; ++k) {
-        const TPar& par = *Doc.Par(k);
-        if (!(par.Flags & kParLaidOut) || par.LineCount() == 0 || !par.LineAt(par.LineCount() - 1)->Box) return false;
-    }
-    return true;
-}
-
 bool TPageBuilder::MainTextStart(const TPreviousEnd& previous, TDocPos& start) const {
     start = {};
     if (!previous.Line) {
@@ -134,22 +135,24 @@ bool TPageBuilder::MainTextStart(const TPreviousEnd& previous, TDocPos& start) c
         return Doc.StoryParCounts[kStoryMain] > 0;
     }
     const int32_t p = previous.Par;
+    // A table goes on from its first paragraph (its layout skips the rows
+    // already placed) until all its rows are placed, also when the text
+    // ends with it and its last row end is placed while a cell goes on.
+    if (Doc.IsTablePar(p)) {
+        if (!TableRowsPlaced(Doc, p)) {
+            MakeParStartPos(Doc.TableFirstPar(p), start);
+            return true;
+        }
+        const int32_t after = Doc.TableLastPar(p) + 1;
+        if (after > MainLast) return false;
+        MakeParStartPos(after, start);
+        return true;
+    }
     if (previous.EndsPar) {
         if (p >= MainLast) return false;
         MakeParStartPos(p + 1, start);
     } else {
         MakeDocPos(p, previous.Line->First + previous.Line->Count, start);
-    }
-    // A table goes on from its first paragraph (its layout skips the rows
-    // already placed) until all its rows are placed.
-    if (Doc.IsTablePar(p)) {
-        if (TableRowsPlaced(p)) {
-            const int32_t after = Doc.TableLastPar(p) + 1;
-            if (after > MainLast) return false;
-            MakeParStartPos(after, start);
-        } else {
-            MakeParStartPos(Doc.TableFirstPar(p), start);
-        }
     }
     return start.Par <= MainLast;
 }

@@ -311,6 +311,9 @@ bool TDoc::PaginationDone() {
     if (!(par.Flags & kParLaidOut) || par.LineCount() == 0) return false;
     const TLine& line = *par.LineAt(par.LineCount() - 1);
     if (!line.Box || (line.Flags & kLineCut) || line.First + line.Count < par.Length) return false;
+    // Text that ends with a table is done when all its cells are: a cell
+    // may go on after its row's end is placed.
+    if (!TableRowsPlaced(*this, last)) return false;
     if (Pages.Count == 0) return false;
     const TPage& page = *PageAt(Pages.Count - 1);
     return !page.NotesPending();

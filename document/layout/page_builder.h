@@ -49,6 +49,11 @@ TSection* PreviousBreakSection(TDoc& doc, const TPreviousEnd& previous);
 // section break and the notes it left are placed.
 TSection* NextPageSection(TDoc& doc, const TPreviousEnd& previous, bool notesPending);
 
+// Every paragraph of the table holding paragraph i that the document does
+// not hide has its last line placed (true outside tables). A table whose
+// last row is placed may still hold cells that go on after it.
+bool TableRowsPlaced(const TDoc& doc, int32_t i);
+
 class TPageBuilder final {
 public:
     TPageBuilder(TDoc& doc, TPage& page);
@@ -81,8 +86,6 @@ public:
     // endnotes of the document's end or of the last sections become
     // pending; with onlyMissing only those not placed or pending yet.
     void CollectNotesAtTextEnd(bool onlyMissing);
-    // Every paragraph of the table holding paragraph i has its last line placed.
-    bool TableRowsPlaced(int32_t i) const;
 
     // Whether the page has pending footnotes or endnotes.
     bool NotesPending() const;

@@ -8,6 +8,7 @@
 #include "document/layout/line_filler.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 
 namespace vlx {
 
@@ -375,6 +376,65 @@ std::vector<TRect> MainTextInks(const TBox& page) {
 std::string CheckLayoutRelations(TBox& root, const TKeptWithNext& keptWithNext) {
     return CheckLinesInsideBoxes(root) + CheckBoxesDoNotOverlap(root) + CheckKeepChains(root, keptWithNext) +
            CheckLinesClearOfShapes(root);
+}
+
+// ---- text placed ----
+
+namespace {
+
+// The last main-text line of the pages before page n, or none.
+const TLine* LastMainLineBefore(const TDoc& doc, int32_t n) {
+    for (int32_t k = n - 1; k >= 0; --k) {
+        const TLine* last = nullptr;
+        ForEachBox(*doc.PageAt(k), [&](const TBox& box) {
+            if (box.Story != kStoryMain && box.Story != kNoStory) return;
+            for (int32_t i = 0; i < box.Lines.Count; ++i)
+                if (const TLine* line = box.LineAt(i);
+                    line && line->Par && doc.StoryOfPar(line->Par->Index()) == kStoryMain)
+                    last = line;
+        });
+        if (last) return last;
+    }
+    return nullptr;
+}
+
+// Page n is left blank because the section after the text before it starts
+// on an even or odd page.
+bool BlankForSection(const TDoc& doc, int32_t n) {
+    const TLine* last = LastMainLineBefore(doc, n);
+    if (!last || !last->IsLastOfPar()) return false;
+    const TSection* section = last->Par->SectionBreak();
+    if (!section) return false;
+    const uint8_t kind = section->Format.BreakByte();
+    return kind == 2 || kind == 3;
+}
+
+}  // namespace
+
+std::string CheckEveryParagraphPlaced(const TDoc& doc) {
+    TReport report;
+    const int32_t first = std::max(doc.StoryFirstPar(kStoryMain), 0);
+    const int32_t last = std::min(doc.StoryLastPar(kStoryMain), doc.Pars.Count - 1);
+    for (int32_t i = first; i <= last && !report.Full(); ++i) {
+        if (doc.IsParHidden(i)) continue;
+        const TPar& par = *doc.Par(i);
+        if (!(par.Flags & kParLaidOut) || par.LineCount() == 0) {
+            report.Add("paragraph " + std::to_string(i) + " has no lines");
+            continue;
+        }
+        for (int32_t k = 0; k < par.LineCount(); ++k)
+            if (!par.LineAt(k)->Box) {
+                report.Add("line " + std::to_string(k) + " of paragraph " + std::to_string(i) + " (of " +
+                           std::to_string(par.LineCount()) + ") has no box");
+                break;
+            }
+    }
+    for (int32_t n = 0; n < doc.PageCount() && !report.Full(); ++n) {
+        const TPage& page = *doc.PageAt(n);
+        if (page.LineCount() == 0 && !BlankForSection(doc, n))
+            report.Add("page " + std::to_string(n) + " holds no line");
+    }
+    return Finish(report);
 }
 
 std::string DumpBoxTree(const TBox& root) {

@@ -63,6 +63,13 @@ inline std::string CheckLayoutRelations(TBox& root) {
     return CheckLayoutRelations(root, [](TBox& box, int32_t i) { return box.IsKeptWithNext(i); });
 }
 
+class TDoc;
+// After pagination to the end: every paragraph of the main text that the
+// document does not hide has lines, and each of them lies in a box; and
+// every page holds a line, but for a blank page that a section starting on
+// an even or odd page asks for.
+std::string CheckEveryParagraphPlaced(const TDoc& doc);
+
 // One line per box in pre-order, indented by depth: kind, flags, story,
 // column, index, bounds, insets and content height, then its lines
 // (paragraph, first position, count, top, height). Two fillings of the

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "document/document.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "foundation/settings.h"
 #include "tests/document/caret_test_support.h"
+#include "tests/formats/rtf_read_util.h"
 #include "tests/support/box_tree.h"
+#include "tests/support/layout_documents.h"
 
 namespace vlx {
 namespace {
@@ -122,6 +128,34 @@ TEST(LayoutChecks, AKeepChainEndsABoxOnlyWhenItFillsIt) {
         const std::string failure = CheckKeepChains(*p.Tree.Page, KeepFlag);
         EXPECT_EQ(failure.empty(), c.holds) << c.name << ": " << failure;
     }
+}
+
+TEST(LayoutChecks, EveryParagraphMustHaveItsLinesPlacedAndEveryPageALine) {
+    TDoc doc;
+    DocSettings.NoHeadersFooters = true;
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(10))), 0);
+    doc.PaginateToEnd();
+    DocSettings.NoHeadersFooters = false;
+    ASSERT_EQ(doc.PageCount(), 2);
+    EXPECT_EQ(CheckEveryParagraphPlaced(doc), "");
+
+    // A line that left its box, and a page with nothing on it.
+    TLine& line = *doc.Par(8)->LineAt(0);
+    TObject* box = line.Box;
+    line.Box = nullptr;
+    TPage* empty = TPage::Acquire(doc);
+    empty->Index = 2;
+    doc.Pages.Add(empty);
+    const std::string failure = CheckEveryParagraphPlaced(doc);
+    EXPECT_NE(failure.find("line 0 of paragraph 8 (of 1) has no box"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("page 2 holds no line"), std::string::npos) << failure;
+    line.Box = box;
+    doc.Pages.Delete(2);
+    empty->Release();
+
+    // A paragraph never laid out.
+    doc.Par(9)->Reformat(false, 0);
+    EXPECT_NE(CheckEveryParagraphPlaced(doc).find("paragraph 9 has no lines"), std::string::npos);
 }
 
 TEST(LayoutChecks, TheDumpsOfTwoTreesDifferWhereTheirBoxesDo) {

@@ -241,6 +241,9 @@ public:
         // A cell as wide as the page's text width shared out, or far wider.
         const int32_t cellWidth = Hostile && OneIn(3) ? 3000 + Pick(4000) : std::max(200, 9000 / cells);
         const bool header = OneIn(3);
+        // A damaged table: its last row is never closed, its last cell
+        // perhaps not either.
+        const bool unclosed = Hostile && OneIn(8);
         std::string merges(size_t(cells), 0);
         for (int32_t r = 0; r < rows; ++r) {
             Out += "\\trowd\\trgaph108";
@@ -274,9 +277,10 @@ public:
                     Out += "\\par ";
                     Words(Pick(20));
                 }
-                Out += "\\cell ";
+                const bool last = unclosed && r + 1 == rows && c + 1 == cells;
+                Out += last && OneIn(2) ? "\\par " : "\\cell ";
             }
-            Out += "\\row\n";
+            Out += unclosed && r + 1 == rows ? "\n" : "\\row\n";
         }
     }
 

@@ -8,7 +8,7 @@
 //
 // Hostile documents go further: pages with 180 twips of text height,
 // tables wider than the page, rows of 63 cells, cells and footnotes longer
-// than a page.
+// than a page, tables whose last row (or cell) is never closed.
 //
 // With shapes, paragraphs anchor floating shapes (pictures and horizontal
 // rules: every wrap kind and side, position and relation, wrap distances

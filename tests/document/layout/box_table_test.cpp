@@ -363,6 +363,70 @@ TEST_F(TableLayoutTest, BadTablesEndWithEveryLinePlaced) {
     }
 }
 
+TEST_F(TableLayoutTest, ALastRowNeverClosedIsLaidOutAsCellsWithoutARowEnd) {
+    struct TCase {
+        const char* Name;
+        bool RowBefore;
+        std::vector<bool> CellEnds;  // per paragraph of the unclosed row: it ends a cell
+        int32_t PageHeight;
+    };
+    const TCase cases[] = {
+            {"a lone table paragraph", false, {false}, 15840},
+            {"a lone cell", false, {true}, 15840},
+            {"a last row never closed", true, {true, false, false}, 15840},
+            {"a lone table paragraph longer than a page", false, {false}, 3600},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ClearStories(Doc);
+        for (TPage* page : Pages) page->Release();
+        Pages.clear();
+        Text(u"Before the table.");
+        if (c.RowBefore) Row({1, 1});
+        const int32_t first = Doc.StoryParCounts[kStoryMain];
+        for (const bool cellEnd : c.CellEnds) {
+            std::u16string words;
+            for (int32_t k = 0; k < (c.PageHeight < 15840 ? 40 : 1); ++k) words += kWords;
+            TPar& par = AddPar(words, cellEnd);
+            par.Format.InTable = 1;
+            par.ResolveRuns();
+        }
+        Text(u"After the table.");
+        LayOutAll(MainText(), c.PageHeight);
+        ExpectEveryLinePlaced();
+        // Each paragraph of the row lies in a cell proper; no box is the
+        // row's end.
+        for (int32_t i = first; i < first + int32_t(c.CellEnds.size()); ++i) {
+            const TPar& par = *Doc.Par(i);
+            for (int32_t k = 0; k < par.LineCount(); ++k) {
+                auto* box = static_cast<TBox*>(par.LineAt(k)->Box);
+                ASSERT_NE(box, nullptr);
+                const TBox* cell = box->EnclosingCell();
+                ASSERT_NE(cell, nullptr) << "paragraph " << i;
+                EXPECT_FALSE(cell->Flags & (kBoxRowEnd | kBoxCoveredCell)) << "paragraph " << i;
+            }
+        }
+        EXPECT_TRUE(Doc.Par(first + int32_t(c.CellEnds.size()))->IsPlaced());
+    }
+}
+
+TEST_F(TableLayoutTest, CellsMergedDownAndLongerThanTwoPagesGoOnInTheRowTheyReached) {
+    // Both cells of the first row are merged with those below; the first
+    // holds three pages of text.
+    for (int32_t r = 0; r < 2; ++r) {
+        TTableRow& row = Row({r == 0 ? 40 : 1, r == 0 ? 2 : 1});
+        for (int32_t c = 0; c < 2; ++c) {
+            row.Cells[c].Merged = 1;
+            row.Cells[c].MergeFirst = r == 0;
+        }
+    }
+    Row({1, 1});
+    Text(u"After the table.");
+    LayOutAll(MainText(), 6000);
+    EXPECT_GE(Pages.size(), 3u);
+    ExpectEveryLinePlaced();
+}
+
 TEST_F(TableLayoutTest, ARowWithoutItsRecordIsLaidOutWithEqualCells) {
     Row({1, 1});
     Row({1, 1, 1});

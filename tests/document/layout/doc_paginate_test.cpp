@@ -25,6 +25,7 @@ void CheckPages(TDoc& doc) {
         EXPECT_EQ(page.Index, i);
         EXPECT_EQ(CheckLayoutRelations(page), "") << "page " << i;
     }
+    EXPECT_EQ(CheckEveryParagraphPlaced(doc), "");
 }
 
 std::string DumpPages(const TDoc& doc) {
@@ -379,6 +380,71 @@ TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) 
         EXPECT_NE(LastPageOf(t.Doc, t.Doc.StoryLastPar(kStoryMain)), -1) << c.Name;
         for (int32_t i = t.Doc.StoryFirstPar(kStoryFootnotes); i <= t.Doc.StoryLastPar(kStoryFootnotes); ++i)
             EXPECT_NE(LastPageOf(t.Doc, i), -1) << c.Name;
+    }
+}
+
+// A table row of two cells (props before the row's cells, cellProps
+// before each cell's edge).
+std::string TableRow(const std::string& a, const std::string& b, const std::string& props = "",
+                     const std::string& cellProps = "") {
+    return "\\trowd" + props + cellProps + "\\cellx3000" + cellProps + "\\cellx6000\\pard\\intbl " + a +
+           "\\cell\\pard\\intbl " + b + "\\cell\\row ";
+}
+
+TEST(DocPaginateTest, TablesWithOverlongCellsOrDamagedRowsPlaceAllTheirText) {
+    const std::string tall = RepeatedWords(800);
+    const std::string lone = "\\pard\\intbl Lone " + RepeatedWords(40) + "\\par ";
+    // Three cells merged down over two rows; the last two are squeezed to
+    // the same edge at the reader's limit, the middle one longer than a page.
+    const std::string squeezed =
+            "\\trowd\\clvmgf\\cellx2000\\clvmgf\\cellx40000\\clvmgf\\cellx40000\\pard\\intbl a\\cell\\pard\\intbl " +
+            tall +
+            "\\cell\\pard\\intbl c\\cell\\row \\trowd\\clvmrg\\cellx2000\\clvmrg\\cellx40000\\clvmrg\\cellx40000"
+            "\\pard\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row ";
+    // Seventy cells in one row: more than a row's record holds.
+    std::string manyCells = "\\trowd";
+    for (int32_t c = 1; c <= 70; ++c) manyCells += "\\cellx" + std::to_string(c * 120);
+    for (int32_t c = 1; c <= 70; ++c) manyCells += "\\pard\\intbl " + std::to_string(c) + "\\cell";
+    manyCells += "\\row ";
+    const struct {
+        const char* Name;
+        std::string Body;
+    } cases[] = {
+            {"a first cell longer than a page", FixedLinePars(2) + TableRow(tall, "y") + FixedLinePars(2)},
+            {"a cell longer than a page ends the text", FixedLinePars(2) + TableRow(tall, "y")},
+            {"a second cell longer than a page ends the text", FixedLinePars(2) + TableRow("y", tall)},
+            {"a cell of many paragraphs ends the text",
+             FixedLinePars(2) + TableRow(FixedLinePars(30, "\\intbl") + "z", "y")},
+            {"a row that may not break ends the text", FixedLinePars(5) + TableRow(tall, "y", "\\trkeep")},
+            {"a merged cell longer than two pages", FixedLinePars(2) + TableRow(tall, "y\\par z", "", "\\clvmgf") +
+                                                            TableRow("", "", "", "\\clvmrg") + TableRow("a", "b") +
+                                                            FixedLinePars(2)},
+            {"merged cells squeezed to one edge", FixedLinePars(2) + squeezed + FixedLinePars(2)},
+            {"a lone table paragraph", FixedLinePars(2) + lone + FixedLinePars(2)},
+            {"a lone table paragraph ends the text", FixedLinePars(2) + lone},
+            {"a lone table paragraph longer than a page",
+             FixedLinePars(2) + "\\pard\\intbl " + tall + "\\par " + FixedLinePars(2)},
+            {"a lone cell",
+             FixedLinePars(2) + "\\pard\\intbl Lone " + RepeatedWords(40) + "\\cell " + FixedLinePars(2)},
+            {"a last row never closed", FixedLinePars(2) + TableRow("a", "b") + "\\pard\\intbl c\\cell\\pard\\intbl " +
+                                                RepeatedWords(300) + "\\par " + FixedLinePars(2)},
+            {"a row of more cells than a row may have", FixedLinePars(2) + manyCells + FixedLinePars(2)},
+            {"a row never closed before another table", FixedLinePars(2) + "\\pard\\intbl a\\cell\\pard\\intbl " +
+                                                                RepeatedWords(300) + "\\par " + TableRow("b", "c") +
+                                                                FixedLinePars(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLaidOut t(FixedLineRtf(c.Body));
+        // The last page holds text (a cell may end after its row's end
+        // mark); built again from the middle, the pages are the same.
+        int32_t lastPage = -1;
+        for (int32_t i = 0; i <= t.Doc.StoryLastPar(kStoryMain); ++i)
+            lastPage = std::max(lastPage, LastPageOf(t.Doc, i));
+        EXPECT_EQ(t.Doc.PageCount(), lastPage + 1);
+        const std::string whole = DumpPages(t.Doc);
+        t.Doc.Paginate(t.Doc.PageCount() / 2, 0x7FFFFFFF);
+        EXPECT_EQ(FirstDifference(DumpPages(t.Doc), whole), "");
     }
 }
 
