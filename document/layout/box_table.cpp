@@ -191,17 +191,20 @@ void TTableLayout::CollectRows() {
 }
 
 // Where a table part stands in the order of layout: its page, its region
-// on the page, its column in the region.
+// on the page, its column in the region, its place in its container (a
+// damaged table may leave two parts in one column).
 struct TPartOrder {
     int32_t Page = -1;
     int32_t Region = -1;
     int32_t Column = -1;
+    int32_t Place = -1;
     auto operator<=>(const TPartOrder&) const = default;
 };
 
 TPartOrder OrderOf(TBox& part) {
     TPartOrder order;
     order.Page = part.Page ? part.Page->Index : 0;
+    if (part.Parent) order.Place = part.Parent->IndexOf(&part);
     for (TBox* b = &part; b && b->Parent; b = b->Parent) {
         if (b->Flags & kBoxColumn) order.Column = b->Bounds.Left;
         if (b->Flags & kBoxRegion) order.Region = b->Parent->IndexOf(b);
@@ -409,12 +412,14 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
 
 // A damaged row may hold more cells than its record describes: the record's
 // last cell takes the paragraphs of the cells beyond it, so that they are
-// laid out too.
+// laid out too. A cell whose last paragraph lacks its end mark runs on to
+// the row's end-of-row paragraph: it ends before it, as that paragraph
+// belongs to the row-end box.
 void TTableLayout::TakeRestOfRow(int32_t c, TDocRange& range) const {
     const TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
     const int32_t last = CellsEndOf(Doc, RowRanges[size_t(RowIndex)]) - 1;
-    if (c + 1 != CellCountOf(row) || range.End.Par >= last) return;
-    MakeDocPos(last, Doc.ParLength(last), range.End);
+    if (range.End.Par > last || (c + 1 == CellCountOf(row) && range.End.Par < last))
+        MakeDocPos(last, Doc.ParLength(last), range.End);
 }
 
 // Step 13: a cell box per cell of the row, side by side.

@@ -406,6 +406,10 @@ TEST(DocPaginateTest, TablesWithOverlongCellsOrDamagedRowsPlaceAllTheirText) {
     for (int32_t c = 1; c <= 70; ++c) manyCells += "\\cellx" + std::to_string(c * 120);
     for (int32_t c = 1; c <= 70; ++c) manyCells += "\\pard\\intbl " + std::to_string(c) + "\\cell";
     manyCells += "\\row ";
+    // A row left open after sixty-three cells: the reader gives the cells of
+    // the next row paragraph marks where their cell marks would go.
+    std::string openRow;
+    for (int32_t c = 1; c <= 63; ++c) openRow += "\\pard\\intbl " + std::to_string(c) + "\\cell";
     const struct {
         const char* Name;
         std::string Body;
@@ -429,6 +433,11 @@ TEST(DocPaginateTest, TablesWithOverlongCellsOrDamagedRowsPlaceAllTheirText) {
             {"a last row never closed", FixedLinePars(2) + TableRow("a", "b") + "\\pard\\intbl c\\cell\\pard\\intbl " +
                                                 RepeatedWords(300) + "\\par " + FixedLinePars(2)},
             {"a row of more cells than a row may have", FixedLinePars(2) + manyCells + FixedLinePars(2)},
+            {"a cell without its end mark, then a cell longer than a page",
+             FixedLinePars(1) + "\\trowd\\cellx3000\\pard\\intbl a\\par\\row " + TableRow("d", tall) +
+                     FixedLinePars(2)},
+            {"a row without cell marks after a row never closed, then a cell longer than a page",
+             openRow + "\\pard\\par \\trowd\\cellx3000\\pard\\intbl a\\cell\\row " + TableRow("d", tall)},
             {"a row never closed before another table", FixedLinePars(2) + "\\pard\\intbl a\\cell\\pard\\intbl " +
                                                                 RepeatedWords(300) + "\\par " + TableRow("b", "c") +
                                                                 FixedLinePars(2)},
