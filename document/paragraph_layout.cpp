@@ -85,10 +85,6 @@ int32_t DropCapEnd(TPar& par) {
     return 0;
 }
 
-bool Meets(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
 // Rows of a paragraph move down at most this often before the rest is made

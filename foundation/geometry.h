@@ -2,6 +2,7 @@
 // Points and rectangles of the program's own code (twips, pixels or layout
 // units, as the user says), 32-bit signed.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vlx {
@@ -23,5 +24,19 @@ struct TRect {
     int32_t Height() const { return Bottom - Top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// The two rectangles share an area (touching edges do not count).
+inline bool Meets(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// r moved by (dx, dy), each edge kept within half the 32-bit range so that
+// sums of two such values cannot overflow.
+inline TRect Shifted(const TRect& r, int64_t dx, int64_t dy) {
+    const auto at = [](int32_t v, int64_t d) {
+        return int32_t(std::clamp<int64_t>(v + d, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return TRect{at(r.Left, dx), at(r.Top, dy), at(r.Right, dx), at(r.Bottom, dy)};
+}
 
 }  // namespace vlx

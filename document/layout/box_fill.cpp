@@ -38,16 +38,6 @@ thread_local bool gHoldShapes = false;
 // most this often.
 constexpr int32_t kMaxDraftMoves = 64;
 
-bool Overlaps(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
-
-TRect Shifted(const TRect& r, int64_t dx, int64_t dy) {
-    return TRect{Saturated(r.Left + dx), Saturated(r.Top + dy), Saturated(r.Right + dx), Saturated(r.Bottom + dy)};
-}
-
 // Moves [lo, hi) into [0, extent): right (down) until lo is 0 but no
 // further than hi reaching the extent, or left (up) until hi is at the
 // extent but no further than lo reaching 0.
@@ -339,14 +329,11 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
             // shape's top-left (rounded, so they may pass its bounds a
             // little): each that meets the box keeps the text clear.
             for (const TRect& r : shape->WrapRects()) {
-                const TRect part{Saturated(int64_t(r.Left) * 8 + rect.Left), Saturated(int64_t(r.Top) * 8 + rect.Top),
-                                 Saturated(int64_t(r.Right) * 8 + rect.Left),
-                                 Saturated(int64_t(r.Bottom) * 8 + rect.Top)};
-                const TRect clear = shape->ExclusionRect(part, Box);
-                if (Overlaps(clear, area)) wrap.Exclusions.push_back(InnerRect(clear));
+                const TRect clear = shape->ExclusionRect(WrapRectToTwips(r, rect), Box);
+                if (Meets(clear, area)) wrap.Exclusions.push_back(InnerRect(clear));
             }
         } else {
-            if (!Overlaps(shape->ExclusionRect(bounds, Box), area)) continue;
+            if (!Meets(shape->ExclusionRect(bounds, Box), area)) continue;
             wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(rect, Box)));
         }
     }
@@ -427,7 +414,7 @@ void TBoxFiller::PlaceShape(TShape& shape, const TLine& line) {
                 if (!other || other == &shape) continue;
                 TRect mine = inCell ? Shifted(rect, origin.X, origin.Y) : rect;
                 const TRect theirs = ShapeRectOnPage(*other, *Page);
-                if (!Overlaps(mine, theirs)) continue;
+                if (!Meets(mine, theirs)) continue;
                 rect = Shifted(rect, 0, int64_t(theirs.Bottom) - mine.Top);
                 moved = true;
             }

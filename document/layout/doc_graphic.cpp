@@ -73,9 +73,6 @@ bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
     return true;
 }
 
-// The default wrap polygon: the whole square.
-const std::vector<TWrapPoint> kDefaultSquare = {{21600, 0}, {21600, 21600}, {0, 21600}, {0, 0}};
-
 }  // namespace
 
 SIZE TShape::PixelSize() const {
@@ -645,7 +642,7 @@ void DouglasPeucker(const std::vector<TGridPoint>& chain, std::vector<uint8_t>& 
 }  // namespace
 
 void TDocGraphic::TraceWrapPolygon(std::vector<TWrapPoint>& out) {
-    out = kDefaultSquare;
+    out = DefaultWrapSquare();
     std::unique_ptr<TBitmap> bitmap = CreateBitmap();
     if (bitmap) {
         try {
@@ -674,7 +671,7 @@ void TDocGraphic::TraceWrapPolygon(std::vector<TWrapPoint>& out) {
                                    std::clamp(MulDiv(p.Y, 21600, gh), 0, 21600)});
             }
         } catch (...) {
-            out = kDefaultSquare;
+            out = DefaultWrapSquare();
         }
     }
     bitmap.reset();

@@ -16,10 +16,6 @@ namespace vlx {
 
 namespace {
 
-bool Meets(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 // The last exclusion that the rectangle meets, or none.
 const TRect* LastMet(const std::vector<TRect>& exclusions, const TRect& r) {
     for (auto it = exclusions.rbegin(); it != exclusions.rend(); ++it)

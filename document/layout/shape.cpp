@@ -53,10 +53,14 @@ void TShapeProps::Remove(int32_t id) {
     std::erase_if(Pairs_, [id](const auto& p) { return p.first == id; });
 }
 
+const std::vector<TWrapPoint>& DefaultWrapSquare() {
+    static const std::vector<TWrapPoint> square = {{21600, 0}, {21600, 21600}, {0, 21600}, {0, 0}};
+    return square;
+}
+
 bool TShapeProps::HasWrapPolygon() const {
     if (WrapPolygon.size() < 3) return false;
-    static const std::vector<TWrapPoint> kDefaultSquare = {{21600, 0}, {21600, 21600}, {0, 21600}, {0, 0}};
-    return WrapPolygon != kDefaultSquare;
+    return WrapPolygon != DefaultWrapSquare();
 }
 
 std::string TShapeProps::RtfText() const {

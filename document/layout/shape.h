@@ -9,6 +9,7 @@
 // handles, resizing, in-line and floating) in shape_geometry.cpp, the
 // picture's data in doc_graphic.cpp.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +108,10 @@ struct TWrapPoint {
     int32_t Y = 0;
     bool operator==(const TWrapPoint&) const = default;
 };
+
+// The wrap polygon of a shape that has none of its own: the whole square,
+// (21600, 0), (21600, 21600), (0, 21600), (0, 0) in this order.
+const std::vector<TWrapPoint>& DefaultWrapSquare();
 
 // The shape's properties: (id, value) pairs in ascending id order, one per
 // id, never holding the undefined value nor (except ids 120 and 944) a value
@@ -363,6 +368,15 @@ private:
     TPoint WrapCacheSize_;
     int32_t WrapCacheType_ = 0;
 };
+
+// A rectangle of WrapRects (units of 8 twips from the shape's top-left) in
+// twips, for the shape standing at shapeRect.
+inline TRect WrapRectToTwips(const TRect& r, const TRect& shapeRect) {
+    const auto twips = [](int32_t units) {
+        return int32_t(std::clamp<int64_t>(int64_t(units) * 8, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return Shifted(TRect{twips(r.Left), twips(r.Top), twips(r.Right), twips(r.Bottom)}, shapeRect.Left, shapeRect.Top);
+}
 
 // PlaceInPage's anchor y that stands for the top of the anchor paragraph's
 // first line on the page.

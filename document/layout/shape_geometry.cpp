@@ -55,12 +55,6 @@ constexpr int32_t kWrapUnitLimit = 8192;
 constexpr size_t kMaxWrapPoints = 256;
 constexpr size_t kMaxWrapRects = 1024;
 
-const std::vector<TWrapPoint>& DefaultWrapSquare() {
-    static const std::vector<TWrapPoint> square = {
-            {kPolygonSpan, 0}, {kPolygonSpan, kPolygonSpan}, {0, kPolygonSpan}, {0, 0}};
-    return square;
-}
-
 // value * numerator / denominator in 64 bits, truncated toward zero and
 // clamped to the coordinate range; 0 for a zero denominator.
 int32_t Scale(int64_t value, int64_t numerator, int64_t denominator) {

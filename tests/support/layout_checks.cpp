@@ -134,10 +134,6 @@ void CheckLinesOf(const TBox& box, TReport& report) {
 
 // ---- boxes that do not overlap ----
 
-bool Overlap(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 bool TakesPart(const TBox& parent, const TBox& child) {
     if (child.Flags & kBoxCoveredCell) return false;
     if (parent.Kind == kKindPage && !(child.Flags & kBoxRegion)) return false;
@@ -153,7 +149,7 @@ void CheckChildrenApart(const TBox& box, TReport& report) {
     // Sorted by top, a box can only meet those that start above its bottom.
     for (size_t a = 0; a < children.size() && !report.Full(); ++a) {
         for (size_t b = a + 1; b < children.size() && children[b]->Bounds.Top < children[a]->Bounds.Bottom; ++b) {
-            if (!Overlap(children[a]->Bounds, children[b]->Bounds)) continue;
+            if (!Meets(children[a]->Bounds, children[b]->Bounds)) continue;
             report.Add(PathOf(*children[a]) + " " + RectText(children[a]->Bounds) + " overlaps " +
                        PathOf(*children[b]) + " " + RectText(children[b]->Bounds));
         }
@@ -261,17 +257,6 @@ std::string CheckKeepChains(TBox& root, const TKeptWithNext& keptWithNext) {
 
 namespace {
 
-bool Meet(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-TRect Moved(const TRect& r, int64_t dx, int64_t dy) {
-    const auto m = [](int32_t v, int64_t d) {
-        return int32_t(std::clamp<int64_t>(v + d, INT32_MIN / 2, INT32_MAX / 2));
-    };
-    return TRect{m(r.Left, dx), m(r.Top, dy), m(r.Right, dx), m(r.Bottom, dy)};
-}
-
 // The line's text in its box's inner coordinates: trailing spaces and
 // marks left out, and the space after its paragraph.
 bool LineInk(const TLine& line, TRect& ink) {
@@ -300,19 +285,13 @@ void ClearAreas(const TShape& shape, const TRect& onPage, const TBox& box, const
                 std::vector<TRect>& areas) {
     areas.clear();
     const int32_t kind = shape.Props.WrapType;
-    const TRect inBox = Moved(onPage, -int64_t(origin.X), -int64_t(origin.Y));
+    const TRect inBox = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
     if (kind == kWrapTopBottom || kind == kWrapSquare ||
         ((kind == kWrapTight || kind == kWrapThrough) && !shape.Props.HasWrapPolygon())) {
-        areas.push_back(Moved(shape.ExclusionRect(inBox, box), origin.X, origin.Y));
+        areas.push_back(Shifted(shape.ExclusionRect(inBox, box), origin.X, origin.Y));
     } else if (kind == kWrapTight || kind == kWrapThrough) {
         for (const TRect& r : const_cast<TShape&>(shape).WrapRects()) {
-            const TRect part =
-                    Moved(TRect{int32_t(std::clamp<int64_t>(int64_t(r.Left) * 8, INT32_MIN / 2, INT32_MAX / 2)),
-                                int32_t(std::clamp<int64_t>(int64_t(r.Top) * 8, INT32_MIN / 2, INT32_MAX / 2)),
-                                int32_t(std::clamp<int64_t>(int64_t(r.Right) * 8, INT32_MIN / 2, INT32_MAX / 2)),
-                                int32_t(std::clamp<int64_t>(int64_t(r.Bottom) * 8, INT32_MIN / 2, INT32_MAX / 2))},
-                          inBox.Left, inBox.Top);
-            areas.push_back(Moved(shape.ExclusionRect(part, box), origin.X, origin.Y));
+            areas.push_back(Shifted(shape.ExclusionRect(WrapRectToTwips(r, inBox), box), origin.X, origin.Y));
         }
     }
 }
@@ -343,9 +322,9 @@ std::string CheckLinesClearOfShapes(const TBox& root) {
                 // A line wider than its box holds an item that fits nowhere
                 // (an over-wide picture); it is placed all the same.
                 if (ink.Width() > box.Bounds.Width() - box.Insets.Left - box.Insets.Right) continue;
-                const TRect inkOnPage = Moved(ink, inner.X, inner.Y);
+                const TRect inkOnPage = Shifted(ink, inner.X, inner.Y);
                 for (const TRect& area : areas)
-                    if (Meet(inkOnPage, area)) {
+                    if (Meets(inkOnPage, area)) {
                         report.Add(PathOf(box) + ": " + LineText(*line) + " at " + RectText(inkOnPage) +
                                    " meets shape " + std::to_string(k) + " (wrap " +
                                    std::to_string(shape->Props.WrapType) + ") keeping " + RectText(area) + " clear");
@@ -367,7 +346,7 @@ std::vector<TRect> MainTextInks(const TBox& page) {
         for (int32_t i = 0; i < box.Lines.Count; ++i) {
             TRect ink;
             if (const TLine* line = box.LineAt(i); line && LineInk(*line, ink))
-                inks.push_back(Moved(ink, origin.X, origin.Y));
+                inks.push_back(Shifted(ink, origin.X, origin.Y));
         }
     });
     return inks;
