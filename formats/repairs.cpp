@@ -721,7 +721,7 @@ void FixShapes(TDoc& doc, bool lockAspectRatios) {
     doc.SortShapes();
     int32_t next[2] = {0, 0};  // body, header/footer layer
     for (TShape* shape : doc.Shapes) {
-        if (shape->Props.WrapType == kWrapInLine || (shape->Flags & kShapeRemoved)) continue;
+        if (!ShapeInZOrder(*shape)) continue;
         shape->Props.ZOrder = next[shape->Layer == kShapeLayerHeaderFooter]++;
     }
 }

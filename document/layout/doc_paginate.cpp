@@ -113,18 +113,8 @@ void DropHeaderFooter(TPage& page) {
     page.HeaderField = page.FooterField = nullptr;
 }
 
-// The line of the shape's anchor, when it is laid out in a box.
-const TLine* AnchorLineOf(const TShape& shape) {
-    const TPar* par = shape.AnchorPar;
-    if (!par || !(par->Flags & kParLaidOut) || par->LineCount() == 0) return nullptr;
-    const int32_t i = par->LineOfChar(shape.AnchorOffset, 0x7FFFFFFF, true);
-    if (i < 0 || i >= par->LineCount()) return nullptr;
-    const TLine* line = par->LineAt(i);
-    return line && line->Box ? line : nullptr;
-}
-
 bool AnchorPlacedOn(const TShape& shape, const TPage& page) {
-    const TLine* line = AnchorLineOf(shape);
+    const TLine* line = shape.PlacedAnchorLine();
     return line && PageOfLine(line) == &page;
 }
 

@@ -316,7 +316,9 @@ public:
     // still has no box (callers treat the shape as unplaced).
     TLine* AnchorLine();
     // The anchor paragraph is laid out and the anchor's line has a box.
-    bool IsAnchorPlaced() const;
+    bool IsAnchorPlaced() const { return PlacedAnchorLine() != nullptr; }
+    // The anchor's line when it has a box, else none (nothing is laid out).
+    TLine* PlacedAnchorLine() const;
     // Props.WrapType, except that in draft views every type but 1 counts
     // as 2.
     int32_t WrapType() const;

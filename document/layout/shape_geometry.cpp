@@ -162,11 +162,13 @@ int32_t FirstLineTop(const TBox& box, const TPar* par, int32_t i) {
 
 // ---- anchor ----
 
-bool TShape::IsAnchorPlaced() const {
+TLine* TShape::PlacedAnchorLine() const {
     const TPar* par = AnchorPar;
-    if (!par || !(par->Flags & kParLaidOut) || par->LineCount() == 0) return false;
+    if (!par || !(par->Flags & kParLaidOut) || par->LineCount() == 0) return nullptr;
     const int32_t k = par->LineOfChar(AnchorOffset, 0x7FFFFFFF, true);
-    return k >= 0 && k < par->LineCount() && par->LineAt(k)->Box != nullptr;
+    if (k < 0 || k >= par->LineCount()) return nullptr;
+    TLine* line = par->LineAt(k);
+    return line->Box ? line : nullptr;
 }
 
 TLine* TShape::AnchorLine() {
@@ -179,8 +181,7 @@ TLine* TShape::AnchorLine() {
         Doc->Paginate(count, count + kAnchorPagesPerRound - 1);
         if (Doc->PageCount() <= count && !Doc->PaginationComplete) break;
     }
-    if (!IsAnchorPlaced()) return nullptr;
-    return AnchorPar->LineAt(AnchorPar->LineOfChar(AnchorOffset, 0x7FFFFFFF, true));
+    return PlacedAnchorLine();
 }
 
 // ---- kinds ----
