@@ -336,6 +336,13 @@ void TDoc::GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const {
     last = i;
 }
 
+void TDoc::GetShadingGroup(int32_t i, int32_t& first, int32_t& last) const {
+    first = i;
+    last = i;
+}
+
+bool TDoc::IsCollapsibleHeading(int32_t /*i*/) const { return false; }
+
 void TDoc::RenumberLists() { RenumberDocLists(*this); }
 
 void TDoc::CollectSelectionFields(uint8_t kind) { Index.CollectSelectionFields(kind, Selection.get(), Caret); }

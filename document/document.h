@@ -59,6 +59,8 @@
 namespace vlx {
 
 class TAutoList;
+class TDocGraphic;
+class TPdfWriter;
 class TCompoundFragment;
 class TDocForm;
 class TField;
@@ -377,6 +379,10 @@ public:
     bool FontCoversChar(TRegFont* font, char16_t ch) const;
     // The run of consecutive paragraphs sharing paragraph i's border set.
     void GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const;
+    // The run of consecutive paragraphs sharing paragraph i's shading.
+    void GetShadingGroup(int32_t i, int32_t& first, int32_t& last) const;
+    // Whether paragraph i is a heading that can collapse the text below it.
+    bool IsCollapsibleHeading(int32_t i) const;
     void RenumberLists();
 
     // ---- measuring fonts (document/layout/measuring_font.cpp) ----
@@ -826,6 +832,43 @@ public:
     void StopSelectionInstances() {}
     // The range the spotlight shows.
     void SpotlightRect(TDocRange& range) const;
+
+    // ---- painting (document/layout/view_paint.cpp) ----
+    // The highlight regions of the selection layers (0 the main selection,
+    // 1 to 3 the alternate slots) while a paint runs; none otherwise.
+    HRGN HighlightRegions[4] = {};
+    // Frames of selected floating shapes, made on demand during a paint.
+    HRGN SelectedShapeRegion = nullptr;
+    // The rectangles a partial paint actually repainted.
+    HRGN ChangedRegion = nullptr;
+    // The selection flash animation, 0..6; steps 3 and 5 frame the selection.
+    uint8_t FlashStep = 0;
+    // The highlight layer whose rectangles AddHighlightRect collects.
+    int32_t CurrentHighlightLayer = 0;
+    // A rectangle of selected text (back-buffer pixels): inflated by 2 in
+    // flash steps 3 and 5 on layer 0, clipped to the back buffer's clip
+    // rectangle, added to the current layer's highlight region.
+    void AddHighlightRect(const TRect& rect);
+    void AddHighlightBounds(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        AddHighlightRect(TRect{left, top, right, bottom});
+    }
+    void AddHighlightBox(int32_t x, int32_t y, int32_t width, int32_t height) {
+        AddHighlightRect(TRect{x, y, x + width, y + height});
+    }
+    // Clipped to the clip rectangle, added to the changed-area region.
+    void AddChangedRect(const TRect& rect);
+    // Painting goes straight into a device context (printing, previews):
+    // no caret, no selection, no screen-only marks.
+    bool PaintsDirectly() const { return State(kStateOffScreen); }
+    // The PDF writer while the document is exported as PDF, else none.
+    TPdfWriter* PdfTarget = nullptr;
+    // Draws a picture into the PDF writer when one is set, else into dc
+    // (flags as TDocGraphic::Draw takes them).
+    void DrawGraphic(TDocGraphic& graphic, HDC dc, const TRect& rect, uint32_t flags);
+    // Whether text is drawn through DirectWrite: it must be available, the
+    // text rendering setting must ask for it, and the document must paint
+    // for the screen, not into a PDF or straight into a device context.
+    bool UsesDirectWrite() const;
 
 private:
     // The content of a new document: one empty paragraph in the main story,

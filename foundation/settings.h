@@ -326,6 +326,12 @@ inline void SetOptionBit(int32_t& flags, int32_t bit, bool on) { flags = on ? fl
 inline bool SaveCompactRtf() { return LoadSaveOptions.Flags & kLoadSaveCompactRtf; }
 inline bool SaveBinaryPictures() { return GeneralOptions.FlagsDOff & kFlagsDOffBinaryPictures; }
 inline bool SaveCaretPosition() { return LoadSaveOptions.Flags & kLoadSaveCaretPosition; }
+// How line painting keeps text readable against its background: 0 off, 1
+// text of a set colour is nudged to contrast, 2 nudged strongly.
+inline int32_t TextContrastLevel() {
+    if (!(GeneralOptions.FlagsDOn & kFlagsDOnTextColours)) return 0;
+    return (GeneralOptions.FlagsDOff & kFlagsDOffTextColours) ? 2 : 1;
+}
 
 // The recent-documents list "RecentDocs": a path goes to the top, an older
 // entry of the same path is removed.

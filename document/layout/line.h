@@ -23,10 +23,12 @@
 #include "foundation/format_records.h"
 #include "foundation/geometry.h"
 #include "foundation/object.h"
+#include "platform/types.h"
 
 namespace vlx {
 
 struct TDocRange;
+struct TLinePaintState;
 class TField;
 class TList;
 class TPar;
@@ -134,6 +136,28 @@ public:
     void ColumnSpan(int32_t a, int32_t b, int32_t& first, int32_t& end);
     int32_t DeviceHeight() const;
     int32_t BorderSpacing() const;
+
+    // ---- painting (line_paint.cpp, line_decorations.cpp) ----
+    // Draws the line into dc for the passes (TPaintPass): x is the device x
+    // of the line's box, y the device y of the line's top.
+    void Paint(HDC dc, int32_t x, uint32_t passes, int32_t y);
+    // The baseline's distance below the line's top in device pixels, with
+    // or without the current format's vertical offset.
+    int32_t BaselineY(const TLinePaintState& state, bool withOffset) const;
+    // Device y of the top of the text in the current format.
+    int32_t TextTop(const TLinePaintState& state) const;
+    // The colour of the text in the current format at the current position.
+    COLORREF TextColour(const TLinePaintState& state) const;
+    // Draws the collected run and records its segment.
+    void FlushRun(TLinePaintState& state);
+    // The decorations.
+    const TRect& ParagraphBand(TLinePaintState& state);
+    void PaintShading(TLinePaintState& state);
+    void PaintBarTabs(TLinePaintState& state);
+    void DrawUnderlines(TLinePaintState& state);
+    void PaintSquiggles(TLinePaintState& state);
+    void PaintSquiggle(TLinePaintState& state, int32_t first, int32_t end);
+    void PaintBorders(TLinePaintState& state);
 
     // ---- questions ----
     // The last position is a column, line or page break, or the one before

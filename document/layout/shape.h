@@ -156,6 +156,12 @@ private:
 // The memory of decoded pictures, summed over the process (the LoadedSize of
 // every loaded picture), and the budget above which pictures are released.
 inline constexpr int64_t kPictureMemoryBudget = 0x10000000;  // 256 MiB
+
+// How TShape::Draw and TDocGraphic::Draw draw a picture.
+enum TGraphicDrawFlags : uint32_t {
+    kDrawSelected = 1,  // with its selection marks
+    kDrawDimmed = 2,    // lightened, as inactive text is
+};
 extern int64_t PictureMemoryTotal;
 
 // Asked after a picture was drawn whether it may stay loaded (it may have
@@ -244,6 +250,14 @@ public:
     void MetafilePng();
     // Distinct colours of the bitmap (exact up to 256), counted once.
     int32_t ColorCount();
+    // Draws the picture into rect of dc (device pixels): a horizontal rule
+    // as a filled bar; a picture loaded and drawn (dimmed through the
+    // dimmed cache), or its placeholder in placeholder mode; a selected
+    // picture adds its selection marks to the highlight region.
+    void Draw(HDC dc, const TRect& rect, uint32_t flags);
+    // The dimmed look of the picture at the last size drawn dimmed; its
+    // bytes count in PictureMemoryTotal.
+    std::unique_ptr<TBitmap> DimmedCache;
     // Raster kinds width x 3 x height of the decoded picture; a metafile
     // its size in bytes.
     int64_t ComputeLoadedSize();
@@ -307,6 +321,8 @@ public:
 
     // pctHR, dxHeightHR or dxWidthHR stored, or fHorizRule above 0.
     bool IsHorizontalRule() const;
+    // Draws the shape's picture into rect of dc (TDocGraphic::Draw).
+    void Draw(HDC dc, const TRect& rect, uint32_t flags);
     // NaturalWidth and NaturalHeight in screen pixels, each at most 4000.
     SIZE PixelSize() const;
 

@@ -1,0 +1,3 @@
+#include "foundation/drawing_helpers.h"
+
+namespace vlx {}  // namespace vlx
