@@ -18,11 +18,7 @@ struct TPatternEntry {
     uint8_t Flags[8];
 };
 constexpr TPatternEntry LinePatterns[] = {
-        {2, {1, 0}},
-        {3, {1, 0, 0}},
-        {5, {1, 0, 0, 0, 0}},
-        {8, {1, 0, 0, 1, 0, 0, 0, 0}},
-        {8, {1, 1, 0, 1, 1, 0, 0, 0}},
+        {2, {1, 0}}, {3, {1, 0, 0}}, {5, {1, 0, 0, 0, 0}}, {8, {1, 0, 0, 1, 0, 0, 0, 0}}, {8, {1, 1, 0, 1, 1, 0, 0, 0}},
 };
 
 const TPatternEntry& PatternOf(int32_t pattern) {

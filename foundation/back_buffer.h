@@ -67,7 +67,9 @@ public:
 
     // Fills clipped to the clip rectangle; right and bottom exclusive.
     void FillBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF color);
-    void FillRect(const TRect& rect, COLORREF color) { FillBounds(rect.Left, rect.Top, rect.Right, rect.Bottom, color); }
+    void FillRect(const TRect& rect, COLORREF color) {
+        FillBounds(rect.Left, rect.Top, rect.Right, rect.Bottom, color);
+    }
     void FillBox(int32_t x, int32_t y, int32_t width, int32_t height, COLORREF color) {
         FillBounds(x, y, x + width, y + height, color);
     }
