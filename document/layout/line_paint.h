@@ -98,4 +98,27 @@ struct TLinePaintState {
     int32_t PositionX(int32_t n) const;
 };
 
+class TField;
+
+// ---- formatting marks and special positions (line_marks.cpp) ----
+// The text painter calls these as its walk meets the position; each draws
+// only in the passes and modes where its mark shows.
+// The keep/page-break/no-line-numbers square left of a paragraph's first line.
+void PaintParFormatMarker(TLinePaintState& state);
+// The plus/minus box of a collapsible heading.
+void PaintCollapseMarker(TLinePaintState& state);
+// Section (kind 3), column (6) and page (8) breaks: label and dotted lines.
+void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind);
+// The bent arrow of a line break.
+void PaintLineBreakMark(TLinePaintState& state, int32_t position);
+// A tab's leader and, with marks shown, its arrow.
+void PaintTab(TLinePaintState& state, int32_t position);
+// The mark of an optional hyphen that has no width.
+void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position);
+// A note reference number: the focus frame (pass 1) and its characters (pass 2).
+void PaintNoteNumber(TLinePaintState& state, int32_t position, TField* note);
+// The marker at a field's start or end: field brackets, bookmark brackets
+// and bars.
+void PaintFieldMarker(TLinePaintState& state, int32_t position, TField& field, bool atStart);
+
 }  // namespace vlx
