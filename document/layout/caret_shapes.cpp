@@ -308,8 +308,8 @@ namespace {
 
 bool Undefined(int32_t v) { return v == kUndefined32; }
 
-// One band of text lines: its top and height, and the columns that split it
-// (x relative to the text area's left, width).
+// One band of text lines: its top and height in the bitmap, the colour of
+// its lines, and whether it is the body (which columns split).
 struct TBand {
     int64_t Top = 0;
     int64_t Height = 0;
@@ -457,8 +457,9 @@ void PaintEnvelope(const TDibSurface& s, const TThumbnailPage& p) {
 void PaintPageLayoutThumbnail(TCanvas& canvas, const TRect& rect, const TPageParams& page,
                               const TSectionFormat* columns, const TPageNumberPlace* pageNumber, int32_t areaLayout,
                               uint32_t flags) {
-    const int32_t bw = rect.Width(), bh = rect.Height();
-    if (bw <= 0 || bh <= 0 || bw > TServiceBitmap::kMaxSide || bh > TServiceBitmap::kMaxSide) return;
+    const int64_t width = int64_t(rect.Right) - rect.Left, height = int64_t(rect.Bottom) - rect.Top;
+    if (width <= 0 || height <= 0 || width > TServiceBitmap::kMaxSide || height > TServiceBitmap::kMaxSide) return;
+    const int32_t bw = int32_t(width), bh = int32_t(height);
     TDibSurface s(bw, bh);
     if (!s.Valid()) return;
     const RECT whole{0, 0, bw, bh};

@@ -40,7 +40,7 @@ inline constexpr uint8_t kCaretMarkerOnRequest = 2;       // it shows while typi
 inline constexpr uint8_t kCaretMarkerRound = 4;           // round instead of drop-shaped
 inline constexpr int32_t kMaxCaretOptionWidth = 20;       // widths the options offer, pixels
 inline constexpr int32_t kMaxCaretMarkerSize = 9;         // marker sizes the options offer
-inline constexpr int32_t kMaxCaretHeight = 16384;         // the tallest caret drawn, pixels
+inline constexpr int32_t kMaxCaretHeight = 4096;          // the tallest caret drawn, pixels
 inline constexpr int32_t kRequestedMarkerDesignSize = 9;  // the marker's side when shown on request, at 96 dpi
 
 // The caret options: the standard caret, the overwrite caret and the
