@@ -94,9 +94,15 @@ TEST_F(CaretShapeTest, WidthsFollowTheModeAndHighContrastKeepsTheSystemWidth) {
     }
 }
 
-TEST_F(CaretShapeTest, SmallCapitalsShowTheFullHeight) {
+TEST_F(CaretShapeTest, SmallCapitalsShowTheFullHeightAndTallFontsAreCapped) {
     const TSharedFont& font = UseFont(24, false);
     EXPECT_EQ(Shape(NoMarker(), 0, nullptr, true).Height, font.LineHeight * 100 / 80);
+    // A font taller than any screen gets a caret of the largest height.
+    UseFont(2 * kMaxCaretHeight, true);
+    const TCaretShape tall = Shape(NoMarker(), kCursorDraw);
+    EXPECT_EQ(tall.Height, kMaxCaretHeight);
+    EXPECT_EQ(tall.Width, kMaxCaretHeight / 4);
+    EXPECT_EQ(CaretBitmap().Height, kMaxCaretHeight);
 }
 
 TEST_F(CaretShapeTest, ItalicSlantsTheBarInQuarterSteps) {
