@@ -261,15 +261,24 @@ TEST_F(PictureDrawTest, DamagedDataAndOddRectanglesDrawNothing) {
     std::vector<uint8_t> damaged = QuadrantPng(24, 12);
     damaged.resize(damaged.size() / 2);
     const std::vector<uint8_t> noise(300, 0xA5);
-    for (uint8_t kind : {kPicturePng, kPictureJpeg, kPictureSvg, kPictureMetafile}) {
+    const TRect r{10, 10, 60, 40};
+    for (uint8_t kind : {kPicturePng, kPictureJpeg, kPictureMetafile}) {
         SCOPED_TRACE(int(kind));
         TShape* shape = AddPicture(kind == kPicturePng ? damaged : noise, kind);
-        shape->Draw(ServiceDC(), TRect{10, 10, 60, 40}, kDrawDimmed);
-        shape->Draw(ServiceDC(), TRect{10, 10, 60, 40}, 0);
+        shape->Draw(ServiceDC(), r, kDrawDimmed);
+        shape->Draw(ServiceDC(), r, 0);
         EXPECT_TRUE(shape->Graphic->Unloaded);
         EXPECT_EQ(shape->Graphic->DimmedCache, nullptr);
         EXPECT_EQ(InkEverywhere(), 0);
     }
+    // SVG text the renderer cannot read shows its error message, inside the
+    // picture's rectangle.
+    TShape* svg = AddPicture(noise, kPictureSvg);
+    svg->Draw(ServiceDC(), r, kDrawDimmed);
+    svg->Draw(ServiceDC(), r, 0);
+    EXPECT_EQ(InkEverywhere(), InkIn(r));
+    Clear();
+
     TShape* good = AddPicture(QuadrantPng(24, 12));
     for (const TRect& r : {TRect{40, 40, 40, 40}, TRect{40, 40, 20, 10}, TRect{40, 40, 40, 90},
                            TRect{INT32_MIN, INT32_MIN, INT32_MIN + 5, INT32_MIN + 5}}) {
@@ -306,14 +315,17 @@ TEST_F(PictureDrawTest, AHorizontalRuleIsABarInItsColour) {
         TPaletteColor& page = ActivePalette->Entries[kPalPageBackground];
         const COLORREF savedPage = page.Color;
         if (c.DarkPage) page.Color = darkPage;
-        if (c.Stored)
+        if (c.Stored) {
             shape->Props.SetValue(kSpFillColor, c.Fill);
-        else
+        } else {
             shape->Props.Remove(kSpFillColor);
-        shape->Draw(ServiceDC(), r, c.Dimmed ? kDrawDimmed : 0);
+        }
+        shape->Draw(ServiceDC(), r, c.Dimmed ? uint32_t(kDrawDimmed) : 0u);
         const COLORREF expected = c.DarkPage ? ColorManager().ContrastColor(kBlack) : c.Expected;
         page.Color = savedPage;
-        if (c.DarkPage) EXPECT_GE(ContrastRatio(expected, darkPage), 350) << "stands out against the page";
+        if (c.DarkPage) {
+            EXPECT_GE(ContrastRatio(expected, darkPage), 350) << "stands out against the page";
+        }
         EXPECT_EQ(ServiceBitmap().PixelAt(r.Left, 23), Pixel(expected));
         EXPECT_EQ(ServiceBitmap().PixelAt(r.Right - 1, 28), Pixel(expected));
         EXPECT_EQ(InkEverywhere(), expected == kWhite ? 0 : 100 * 6);
