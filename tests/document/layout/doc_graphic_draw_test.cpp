@@ -18,6 +18,7 @@
 #include "foundation/format_records.h"
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
 
@@ -139,7 +140,7 @@ TEST_F(PictureDrawTest, AtItsOwnSizeThePixelsAreCopiedUnscaled) {
 TEST_F(PictureDrawTest, EveryKindOfPictureDrawsInsideItsRectangle) {
     const std::string svg =
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"40\" "
-            "height=\"20\" fill=\"#0000ff\"/></svg>";
+            "height=\"20\" fill=\"#000000\"/></svg>";
     const struct {
         const char* Name;
         std::vector<uint8_t> Bytes;
@@ -162,6 +163,18 @@ TEST_F(PictureDrawTest, EveryKindOfPictureDrawsInsideItsRectangle) {
         EXPECT_FALSE(shape->Graphic->Unloaded);
         EXPECT_GT(InkIn(r), 0);
         EXPECT_EQ(InkEverywhere(), InkIn(r));
+        // Dimmed, every channel of every pixel is at least LightenChannel(0).
+        const TRect dimmed{200, 60, 320, 140};
+        shape->Draw(ServiceDC(), dimmed, kDrawDimmed);
+        EXPECT_GT(InkIn(dimmed), 0);
+        EXPECT_EQ(InkEverywhere(), InkIn(r) + InkIn(dimmed));
+        uint32_t darkest = 255;
+        for (int32_t y = dimmed.Top; y < dimmed.Bottom; ++y)
+            for (int32_t x = dimmed.Left; x < dimmed.Right; ++x) {
+                const uint32_t p = ServiceBitmap().PixelAt(x, y);
+                darkest = std::min({darkest, p >> 16, (p >> 8) & 0xFF, p & 0xFF});
+            }
+        EXPECT_GE(darkest, LightenChannel(0));
         shape->Graphic->SetUnloaded(true);
     }
 }
@@ -375,6 +388,43 @@ TEST_F(PictureDrawTest, ASelectedPictureAddsItsHandlesAndEdgesToTheHighlight) {
         DeleteObject(region);
         Doc.HighlightRegions[0] = nullptr;
     }
+}
+
+TEST_F(PictureDrawTest, TheDocumentDrawsPicturesIntoTheDeviceContext) {
+    TShape* shape = AddPicture(QuadrantPng(24, 12));
+    Doc.DrawGraphic(*shape->Graphic, ServiceDC(), TRect{0, 0, 24, 12}, kDrawDimmed);
+    EXPECT_EQ(ServiceBitmap().PixelAt(0, 0), Pixel(LightenColor(kRed)));
+}
+
+// Text goes through DirectWrite only where it exists, the setting asks for
+// it and the document paints for the screen.
+TEST(DocDraw, DirectWriteNeedsTheSystemTheSettingAndTheScreen) {
+    TDoc doc;
+    const int32_t savedRender = GeneralOptions.TxtRender;
+    ID2D1Factory* const savedD2D = D2DFactory;
+    IUnknown* const savedWrite = DWriteFactory;
+    // Stand-ins for the system's objects: only their presence is asked.
+    alignas(16) static char present[16];
+    const struct {
+        bool System;
+        int32_t Render;
+        bool Direct;
+        bool Expected;
+    } cases[] = {{true, 3, false, true},  {true, 4, false, true}, {true, 1, false, false},
+                 {true, 2, false, false}, {true, 4, true, false}, {false, 4, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.System << " " << c.Render << " " << c.Direct);
+        D2DFactory = c.System ? reinterpret_cast<ID2D1Factory*>(present) : nullptr;
+        DWriteFactory = c.System ? reinterpret_cast<IUnknown*>(present) : nullptr;
+        GeneralOptions.TxtRender = c.Render;
+        if (c.Direct) doc.PushState(kStateOffScreen);
+        EXPECT_EQ(doc.UsesDirectWrite(), c.Expected);
+        if (c.Direct) doc.PopState();
+    }
+    D2DFactory = savedD2D;
+    DWriteFactory = savedWrite;
+    GeneralOptions.TxtRender = savedRender;
+    EXPECT_FALSE(doc.UsesDirectWrite()) << "no DirectWrite on this system";
 }
 
 }  // namespace
