@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/state_flags.h"
 #include "foundation/back_buffer.h"
@@ -21,6 +22,8 @@
 #include "foundation/pictures/svg_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tests/support/paint_checks.h"
 
 namespace vlx {
 namespace {
@@ -425,6 +428,46 @@ TEST(DocDraw, DirectWriteNeedsTheSystemTheSettingAndTheScreen) {
     DWriteFactory = savedWrite;
     GeneralOptions.TxtRender = savedRender;
     EXPECT_FALSE(doc.UsesDirectWrite()) << "no DirectWrite on this system";
+}
+
+// The bounds of the back buffer's pixels of exactly one colour in area.
+TRect BoundsOf(const TRect& area, COLORREF color) {
+    TRect found{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+        for (int32_t x = area.Left; x < area.Right; ++x)
+            if (ServiceBitmap().PixelAt(x, y) == Pixel(color))
+                found = TRect{std::min(found.Left, x), std::min(found.Top, y), std::max(found.Right, x + 1),
+                              std::max(found.Bottom, y + 1)};
+    return found;
+}
+
+TEST_F(PictureDrawTest, AnInLinePictureStandsOnTheBaselineOfItsLine) {
+    std::string hex;
+    for (uint8_t byte : QuadrantPng(24, 12)) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    ASSERT_NE(ReadRtfText(
+                      Doc,
+                      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ab{\\pict\\pngblip\\picwgoal360\\pichgoal180 " +
+                              hex + "}cd\\par}"),
+              0);
+    const std::vector<TPaintedLine> lines = PaintLines(Doc, 0, 20, 30);
+    ASSERT_EQ(lines.size(), 1u);
+    const TPaintedLine& l = lines[0];
+    const TRect area{0, l.Y, 400, l.Y + l.Line->DeviceHeight()};
+    const TRect red = BoundsOf(area, kRed), black = BoundsOf(area, kBlack);
+    // At its size, right after "ab", the two quadrants where they belong.
+    EXPECT_EQ(red, (TRect{20 + l.Line->DeviceX(2), red.Top, 20 + l.Line->DeviceX(2) + 12, red.Top + 6}));
+    EXPECT_EQ(CountColour(area, kRed), 12 * 6);
+    EXPECT_EQ(BoundsOf(area, kBlue), (TRect{red.Left, red.Bottom, red.Right, red.Bottom + 6}));
+    EXPECT_EQ(BoundsOf(area, kGreen), (TRect{red.Right, red.Top, red.Right + 12, red.Bottom}));
+    EXPECT_GE(red.Top, l.Y);
+    // The bottom on the baseline: the text's ink ends there too (Arial's
+    // "a", "b", "c" and "d" have no descenders).
+    const TRect text = InkBounds(TRect{20, l.Y, red.Left, area.Bottom});
+    EXPECT_NEAR(black.Bottom, text.Bottom, 1);
 }
 
 }  // namespace
