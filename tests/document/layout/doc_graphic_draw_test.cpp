@@ -300,6 +300,9 @@ TEST_F(PictureDrawTest, DamagedDataAndOddRectanglesDrawNothing) {
                            TRect{INT32_MIN, INT32_MIN, INT32_MIN + 5, INT32_MIN + 5}}) {
         good->Draw(ServiceDC(), r, kDrawDimmed);
         good->Draw(ServiceDC(), r, 0);
+        ViewOptions.Flags |= kViewPicturePlaceholders;
+        good->Draw(ServiceDC(), r, 0);
+        ViewOptions.Flags &= ~kViewPicturePlaceholders;
     }
     EXPECT_EQ(InkEverywhere(), 0);
 }
