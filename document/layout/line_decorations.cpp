@@ -260,7 +260,7 @@ void DrawUnderlineSpan(const TLine& line, TLinePaintState& state, const TUnderli
         case 25:
         case 26:
         case 55: {
-            const bool heavy = style >= 20;
+            const bool heavy = style >= 20 && style != 39;
             const int32_t top = origin + (heavy ? AtLeast(1, a, 80) : AtLeast(1, a, 120));
             const int32_t thickness = heavy ? AtLeast(2, a, bold ? 130 : 110) : AtLeast(1, a, bold ? 90 : 70);
             const int32_t base = heavy ? style - 16 : style;  // 20 -> 4, 23 -> 7, 25 -> 9, 26 -> 10, 55 -> 39
