@@ -10,6 +10,7 @@
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
 #include "foundation/back_buffer.h"
+#include "foundation/drawing_helpers.h"
 #include "foundation/format_records.h"
 #include "foundation/settings.h"
 #include "proofing/spelling.h"
@@ -262,6 +263,72 @@ TEST_F(LineDecorationsTest, SegmentsThatLookAlikeShareOneUnderline) {
     }
 }
 
+TEST_F(LineDecorationsTest, ScriptAndOffsetDecideWhetherSegmentsMerge) {
+    Read("abc def\\par");
+    TLine& line = LaidOutLine();
+    struct Case {
+        int32_t ScriptA, OffsetA, ScriptB, OffsetB;
+        bool Merged;
+    } const cases[] = {
+            {0, 0, 0, 0, true},   {1, 0, 0, 0, true},   // superscript and normal text
+            {2, 0, 0, 0, false},  {2, 0, 2, 0, true},   // subscript only with subscript
+            {0, 3, 0, 3, true},   {0, 3, 0, 4, false},  // raised: equal offsets only
+            {0, -3, 0, -5, true}, {0, -3, 0, 0, false}, {0, 3, 0, -3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        // The shorter segment first: merged, its underline hangs from the
+        // taller one's baseline.
+        std::vector<TPaintSegment> segments{Segment(0, 3, 1, 50, 190), Segment(3, 7, 1, 100, 200)};
+        segments[0].Format[kCharVerticalScript] = c.ScriptA;
+        segments[0].Format[kCharVerticalOffset] = c.OffsetA;
+        segments[1].Format[kCharVerticalScript] = c.ScriptB;
+        segments[1].Format[kCharVerticalOffset] = c.OffsetB;
+        ClearBackBuffer();
+        TLinePaintState s = HandState(line, segments);
+        line.DrawUnderlines(s);
+        ::GdiFlush();
+        const int32_t x = kX + (line.DeviceX(1) + line.DeviceX(2)) / 2;
+        EXPECT_EQ(PixelColour(x, 212) == kRed, c.Merged);
+        EXPECT_EQ(PixelColour(x, 196) == kRed, !c.Merged);
+    }
+}
+
+TEST_F(LineDecorationsTest, UnderlinesFollowTheShadowEmbossAndEngraveOfTheirText) {
+    Read("abcdefghijklmnop\\par");
+    TLine& line = LaidOutLine();
+    // Ascent 100 and descent 20: the shadow lies 4 pixels off, emboss and
+    // engrave 2.
+    struct Case {
+        int32_t Effect;
+        int32_t Shift;  // of the underline in the underline colour, right and down
+        std::vector<int32_t> Red, Grey;
+        COLORREF GreyColour;
+    } const cases[] = {
+            // Hangs 4 lower with the shadowed text; the grey copy 4 further.
+            {kCharShadow, 0, Rows({{216, 223}}), Rows({{223, 227}}), kGreyedColor},
+            {kCharEmboss, -2, Rows({{212, 219}}), Rows({{219, 221}}), 0x808080},
+            {kCharEngrave, 2, Rows({{216, 223}}), Rows({{214, 216}}), 0x808080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Effect);
+        std::vector<TPaintSegment> segments{Segment(0, 12, 1)};
+        segments[0].Format[c.Effect] = 1;
+        ClearBackBuffer();
+        TLinePaintState s = HandState(line, segments);
+        line.DrawUnderlines(s);
+        ::GdiFlush();
+        const int32_t x = kX + line.DeviceX(6);
+        const TRect column{x, 0, x + 1, 400};
+        EXPECT_EQ(RowsWithColour(column, kRed), c.Red);
+        EXPECT_EQ(RowsWithColour(column, c.GreyColour), c.Grey);
+        // The coloured line is shifted sideways with the text.
+        const int32_t x1 = kX + line.DeviceX(0) + c.Shift;
+        EXPECT_EQ(PixelColour(x1, c.Red.front()), kRed);
+        EXPECT_NE(PixelColour(x1 - 1, c.Red.front()), kRed);
+    }
+}
+
 TEST_F(LineDecorationsTest, AnUnderlinedWordIsUnderlinedBelowItsBaselineWhenPainted) {
     Read("{\\ul\\ulc1 Hello}\\par");
     Lines = PaintLines(Doc, 0, kX, kY);
@@ -448,6 +515,47 @@ TEST_F(LineDecorationsTest, ShadingFillsTheBand) {
     EXPECT_EQ(PixelColour(left, bottom), kWhite);
     const int32_t textRight = kX + line.DeviceX(line.Count);
     EXPECT_EQ(PixelColour(textRight + 20, kY + 1), kGreen);
+}
+
+TEST_F(LineDecorationsTest, ShadingIsLightenedWhenGreyedAndKeepsToTheClip) {
+    Read("\\li600\\cbpat3 Shaded text\\par");
+    TLine& line = LaidOutLine();
+    std::vector<TPaintSegment> none;
+    {
+        TLinePaintState s = HandState(line, none);
+        s.Greyed = true;
+        line.PaintShading(s);
+        ::GdiFlush();
+        EXPECT_EQ(PixelColour(kX + 40, kY), LightenColor(kGreen));
+    }
+    {
+        // A cell painter's clip: the band stays inside it.
+        ClearBackBuffer();
+        TServiceBitmap& buffer = ServiceBitmap();
+        buffer.SetClipRect(TRect{kX + 50, kY + 5, kX + 80, kY + 10});
+        TLinePaintState s = HandState(line, none);
+        line.PaintShading(s);
+        ::GdiFlush();
+        buffer.ResetClip();
+        EXPECT_EQ(InkBounds(TRect{0, 0, 1000, 400}), (TRect{kX + 50, kY + 5, kX + 80, kY + 10}));
+    }
+}
+
+TEST_F(LineDecorationsTest, DraftViewsKeepTheBandInsideTheBox) {
+    // A hanging first line reaches 600 twips (40 pixels) left of the box.
+    Read("\\fi-600\\li0\\cbpat3 Shaded text\\par");
+    for (const uint8_t mode : {kViewPrintLayout, kViewDraft}) {
+        SCOPED_TRACE(int(mode));
+        Doc.ViewMode = mode;
+        TLine& line = LaidOutLine();
+        std::vector<TPaintSegment> none;
+        TLinePaintState s = HandState(line, none, kY);
+        s.X = kX + 100;
+        line.PaintShading(s);
+        ::GdiFlush();
+        EXPECT_EQ(InkBounds(TRect{0, 0, 2000, 400}).Left, mode == kViewDraft ? kX + 100 : kX + 60);
+    }
+    Doc.ViewMode = kViewPrintLayout;
 }
 
 TEST_F(LineDecorationsTest, BordersOfZeroOrHugeWidthStayInTheBand) {
