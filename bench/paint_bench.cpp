@@ -94,8 +94,6 @@ void PaintPage(benchmark::State& state) {
                 page.Lines[i]->Paint(dc, margin, pass, margin + page.Tops[i]);
         GdiFlush();
     }
-    state.counters["ms_per_page"] = benchmark::Counter(double(state.iterations()) / 1000.0,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["lines"] = double(page.Lines.size());
 }
 
