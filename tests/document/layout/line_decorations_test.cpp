@@ -329,6 +329,33 @@ TEST_F(LineDecorationsTest, UnderlinesFollowTheShadowEmbossAndEngraveOfTheirText
     }
 }
 
+TEST_F(LineDecorationsTest, UndefinedAttributesDrawNothingOrTheirDefault) {
+    Read("abcdefghijklmnop\\par");
+    TLine& line = LaidOutLine();
+    const int32_t x = kX + line.DeviceX(6);
+    struct Case {
+        int32_t Attr, Value;
+        COLORREF Expected;  // at the single underline's first row
+    } const cases[] = {
+            {kCharUnderline, kUndefined32, kWhite},      // no style: no line
+            {kCharUnderlineColor, kUndefined32, kBlue},  // the font colour
+            {kCharBold, kUndefined32, kRed},             // not bold
+            {kCharShadow, kUndefined32, kRed},           // no shadow: not lowered
+            {kCharVerticalOffset, kUndefined32, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Attr);
+        std::vector<TPaintSegment> segments{Segment(0, 12, 1, 100, kBaseline, int32_t(kRed), int32_t(kBlue))};
+        segments[0].Format[c.Attr] = c.Value;
+        ClearBackBuffer();
+        TLinePaintState s = HandState(line, segments);
+        line.DrawUnderlines(s);
+        ::GdiFlush();
+        EXPECT_EQ(PixelColour(x, 212), c.Expected);
+        EXPECT_EQ(PixelColour(x, 219), kWhite);
+    }
+}
+
 TEST_F(LineDecorationsTest, AnUnderlinedWordIsUnderlinedBelowItsBaselineWhenPainted) {
     Read("{\\ul\\ulc1 Hello}\\par");
     Lines = PaintLines(Doc, 0, kX, kY);
