@@ -1,9 +1,9 @@
 #include "foundation/drawing_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/back_buffer.h"
@@ -20,11 +20,16 @@ TUnderlineSampleLengths UnderlineSampleLengths;
 
 namespace {
 
-// Every colour whose luminance was asked for, kept for the whole run: line
-// painting asks for contrasts for every run it paints.
-std::unordered_map<uint32_t, float>& LuminanceCache() {
-    static std::unordered_map<uint32_t, float> cache;
-    return cache;
+// The linear value of every channel value, computed once: a luminance is
+// then three look-ups, however many colours a document uses (line painting
+// asks for contrasts for every run it paints).
+const std::array<double, 256>& LinearChannels() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int32_t c = 0; c < 256; ++c) t[size_t(c)] = LinearizeChannel(c);
+        return t;
+    }();
+    return table;
 }
 
 // The vertices of the last wavy line. It grows to the longest wave drawn
@@ -119,13 +124,8 @@ double LinearizeChannel(int32_t c) {
 }
 
 float RelativeLuminance(COLORREF color) {
-    auto& cache = LuminanceCache();
-    const auto found = cache.find(uint32_t(color));
-    if (found != cache.end()) return found->second;
-    const float value = float(0.2126 * LinearizeChannel(Red(color)) + 0.7152 * LinearizeChannel(Green(color)) +
-                              0.0722 * LinearizeChannel(Blue(color)));
-    cache.emplace(uint32_t(color), value);
-    return value;
+    const std::array<double, 256>& lin = LinearChannels();
+    return float(0.2126 * lin[Red(color)] + 0.7152 * lin[Green(color)] + 0.0722 * lin[Blue(color)]);
 }
 
 int32_t ContrastRatio(COLORREF a, COLORREF b) {

@@ -65,8 +65,8 @@ TEST(ColourArithmetic, ContrastRatio) {
     EXPECT_EQ(ContrastRatio(0xFFFFFF, 0x000000), 2100);
     // Pure red against white: (1.05) / (0.2126 + 0.05) = 3.998.
     EXPECT_EQ(ContrastRatio(0x0000FF, 0xFFFFFF), 399);
-    // The luminance is the same on every call (cached after the first).
-    EXPECT_EQ(RelativeLuminance(0x336699), RelativeLuminance(0x336699));
+    // The flags byte does not change a luminance.
+    EXPECT_EQ(RelativeLuminance(0x336699), RelativeLuminance(0x02336699));
     EXPECT_FLOAT_EQ(RelativeLuminance(0xFFFFFF), 1.0f);
 }
 
