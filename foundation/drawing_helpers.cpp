@@ -43,6 +43,8 @@ std::vector<POINT>& WaveBuffer() {
     return buffer;
 }
 
+constexpr int64_t kMaxWaveVertices = 1 << 20;
+
 // The remainder of floored division: always 0..m-1 for m > 0, so that the
 // wave's ends align to the phase also left of x = 0.
 int32_t FloorMod(int64_t v, int32_t m) {
@@ -204,7 +206,10 @@ std::span<const POINT> WaveVertices(int32_t x1, int32_t x2, int32_t y, int32_t p
     const int32_t p = std::max(period, 2);
     const int32_t half = p / 2;
     const int64_t start = int64_t(x1) - FloorMod(int64_t(x1) + phase, p);
-    const int64_t end = int64_t(x2) + p - FloorMod(int64_t(x2) + phase, p);
+    // A wave never holds more than kMaxWaveVertices crests, whatever range
+    // it is asked for (DrawWavyLine cuts its range to the visible part).
+    const int64_t end = std::min<int64_t>(int64_t(x2) + p - FloorMod(int64_t(x2) + phase, p),
+                                          start + int64_t(half) * kMaxWaveVertices);
     const bool thick = penWidth > 2 && p > 2 && amplitude > 2;
     const int32_t w2 = penWidth / 2;
     for (int64_t x = start; x <= end; x += half) {

@@ -154,6 +154,8 @@ TEST(WavyLine, DrawsInsideItsBandAndLeavesTheClipAlone) {
     // A wave far wider than the buffer is drawn without walking its length.
     DrawWavyLine(dc, -2000000000, 2000000000, 60, 0, 8, 2, 1, 0x0000FF);
     EXPECT_LT(WaveVertices(0, 0, 0, 0, 8, 2, 1).size(), 10u);
+    // Asked for directly, a wave over the whole coordinate range is capped.
+    EXPECT_LE(WaveVertices(INT32_MIN, INT32_MAX, 0, 0, 2, 1, 1).size(), size_t(1 << 20) + 1);
 }
 
 TEST(ColourArithmetic, LightenBitmap) {
