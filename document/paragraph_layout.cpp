@@ -410,7 +410,7 @@ int32_t TPar::BorderSpaceBelow() const {
         lastOfGroup = index == last;
     }
     const TBorder& b = set.Sides[lastOfGroup ? kBorderBottom : kBorderInside];
-    return b.Style == kNoBorderStyle ? 0 : b.Width + b.Spacing;
+    return b.Style == kNoBorderStyle ? 0 : BorderExtent(b);
 }
 
 bool TPar::HasHardBreak(bool countSectionBreak) const {

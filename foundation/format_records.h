@@ -115,6 +115,13 @@ struct TBorder {
     int32_t Extra[3] = {0, 0, 0};
 };
 inline constexpr int32_t kNoBorderStyle = 255;
+// The room a border takes beside the text: its width plus its spacing, in
+// twips, kept within 0..31680 (22 inches) so that hostile values cannot
+// overflow the line heights they are added to.
+inline int32_t BorderExtent(const TBorder& b) {
+    const int64_t extent = int64_t(b.Width) + b.Spacing;
+    return int32_t(extent < 0 ? 0 : extent > 31680 ? 31680 : extent);
+}
 inline constexpr int32_t kMaxBorderSpacing = 620;
 
 enum TBorderSide : int32_t { kBorderLeft = 0, kBorderTop, kBorderRight, kBorderBottom, kBorderInside };

@@ -198,7 +198,7 @@ int32_t TLine::BorderSpacing() const {
             firstOfGroup = index == first;
         }
         const TBorder& top = set.Sides[firstOfGroup ? kBorderTop : kBorderInside];
-        if (top.Style != kNoBorderStyle) spacing += top.Width + top.Spacing;
+        if (top.Style != kNoBorderStyle) spacing += BorderExtent(top);
     }
     return spacing;
 }

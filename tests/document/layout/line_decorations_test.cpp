@@ -586,7 +586,7 @@ TEST_F(LineDecorationsTest, DraftViewsKeepTheBandInsideTheBox) {
 }
 
 TEST_F(LineDecorationsTest, BordersOfZeroOrHugeWidthStayInTheBand) {
-    for (const int32_t width : {0, 1, 100000, 1 << 24}) {
+    for (const int32_t width : {0, 1, 100000, 1 << 24, INT32_MAX}) {
         SCOPED_TRACE(width);
         TDoc doc;
         const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;" + kColours +
