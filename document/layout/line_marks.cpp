@@ -209,23 +209,24 @@ TField* NoteMarkAt(const TLinePaintState& state, int32_t position) {
     return note ? note->Linked : nullptr;
 }
 
-// Selects the shared font of the format at the device height into dc.
-TSharedFont* SelectFontAt(const TCharFormat& format, int32_t height, HDC dc) {
-    return FontManager().SelectFont(format, height, true, dc);
-}
-
-// The font of the break labels at the view zoom.
+// Selects the font of the break labels at the view zoom into the DC.
 TSharedFont* SelectLabelFont(const TLinePaintState& state) {
-    static TRegFont* arial = FontManager().FindRegFont(u"Arial", 0);
     TCharFormat format = DefaultCharFormat();
-    format[kCharFont] = int32_t(arial->Handle);
+    format[kCharFont] = int32_t(FontManager().FindRegFont(u"Arial", 0)->Handle);
     format[kCharSize] = kBreakLabelHalfPoints;
     format[kCharBold] = 0;
     format[kCharItalic] = 0;
     format[kCharScale] = 100;
     const TDoc* doc = DocOf(state);
     const int32_t height = doc ? doc->FontHeightPixels(kBreakLabelHalfPoints) : -MulDiv(kBreakLabelHalfPoints, 96, 144);
-    return SelectFontAt(format, height, state.DC);
+    return FontManager().SelectFont(format, height, true, state.DC);
+}
+
+// Makes the paint font of the current format the state's font: attribute
+// escapes met since the last run may have changed the format.
+TSharedFont* CurrentFont(TLinePaintState& state) {
+    state.Font = SelectPaintFont(state, state.Format, false);
+    return state.Font;
 }
 
 // Puts the run's font back after a mark drew with another.
@@ -261,6 +262,7 @@ void DrawTextAt(HDC dc, int32_t x, int32_t top, std::u16string_view text, COLORR
 // through the text.
 void RecordEmptySegment(TLinePaintState& state, int32_t position) {
     if (!state.Segments) return;
+    CurrentFont(state);
     TPaintSegment segment;
     segment.First = position;
     segment.End = position;
@@ -276,21 +278,14 @@ void RecordEmptySegment(TLinePaintState& state, int32_t position) {
 // The tab's leader: glyphs spaced by exactly their width over the span.
 void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t leader, int32_t alignment) {
     static constexpr char16_t kLeaders[] = {u'.', u'-', u'_'};
-    if (leader < 1 || leader > 3 || span <= 0 || !state.Font) return;
+    if (leader < 1 || leader > 3 || span <= 0) return;
     const char16_t glyph = kLeaders[leader - 1];
-    // Leaders are never small capitals: the full-size font of the format.
-    TSharedFont* font = state.Font;
-    const bool smallCaps = state.Format[kCharSmallCaps] > 0;
-    if (smallCaps) {
-        TCharFormat format = state.Format;
-        format[kCharSmallCaps] = 0;
-        const TDoc* doc = DocOf(state);
-        int32_t size = std::max(state.Format[kCharSize], 1);
-        if (state.Format[kCharVerticalScript] == 1 || state.Format[kCharVerticalScript] == 2)
-            size = MulDiv(size, 65, 100);
-        font = SelectFontAt(format, doc ? doc->FontHeightPixels(size) : -size, state.DC);
-    }
-    const int32_t width = font ? font->CharWidth(glyph) : 0;
+    // The painter keeps the full-size font of the format current (small
+    // capitals reduce only the lower-case pieces of a run), so leaders are
+    // never drawn as small capitals.
+    TSharedFont* font = CurrentFont(state);
+    if (!font) return;
+    const int32_t width = font->CharWidth(glyph);
     if (width > 0) {
         int32_t count = span / width;
         int32_t start = x0;
@@ -325,7 +320,6 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
                        &clip);
         }
     }
-    if (smallCaps) RestoreRunFont(state);
 }
 
 // The arrow of a tab in the middle of its span, pointing right.
@@ -333,7 +327,8 @@ void PaintTabArrow(TLinePaintState& state, int32_t x0, int32_t span) {
     const int32_t u = UILineWidth;
     int32_t l = ScaleByDPI(kTabArrowSpacing);
     l += l & 1;
-    const int32_t ascent = state.Font ? state.Font->Ascent() : LineAscentDevice(state);
+    const TSharedFont* font = CurrentFont(state);
+    const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
     const int32_t middleY = state.Line->TextTop(state) + ascent / 2;
     const int32_t middleX = x0 + span / 2;
     const COLORREF color = MarksColour(state);
@@ -430,7 +425,8 @@ void PaintLineBreakMark(TLinePaintState& state, int32_t position) {
     const int32_t u = UILineWidth;
     const int32_t w = ScaleByDPI(kLineBreakMarkWidth);
     const int32_t a = ScaleByDPI(kLineBreakMarkHeight);
-    const int32_t ascent = state.Font ? state.Font->Ascent() : LineAscentDevice(state);
+    const TSharedFont* font = CurrentFont(state);
+    const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
     const int32_t x0 = state.PositionX(position) + (MulDiv(w, ZoomOf(doc), 100) - w) / 2;
     const int32_t y0 = state.Y + state.Line->BaselineY(state, true) - ascent + (ascent - a) / 2;
     const COLORREF color = MarksColour(state);
@@ -459,7 +455,8 @@ void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position) {
     const int32_t u = UILineWidth;
     const int32_t x0 = state.PositionX(position);
     const int32_t middle = x0 + (state.PositionX(position + 1) - x0) / 2;
-    const int32_t lineHeight = state.Font ? state.Font->LineHeight : LineAscentDevice(state) + LineDescentDevice(state);
+    const TSharedFont* font = CurrentFont(state);
+    const int32_t lineHeight = font ? font->LineHeight : LineAscentDevice(state) + LineDescentDevice(state);
     const int32_t top = state.Line->TextTop(state) + 2 * u;
     const int32_t height = lineHeight - 4 * u;
     if (height <= 0) return;
@@ -482,20 +479,21 @@ void PaintNoteNumber(TLinePaintState& state, int32_t position, TField* note) {
     static const std::u16string kUnknown = u"?";
     const std::u16string& number = mark && !mark->MarkText.empty() ? mark->MarkText : kUnknown;
 
+    TSharedFont* font = CurrentFont(state);
+    if (!font) return;
     const int32_t x0 = state.PositionX(position);
     const int32_t span = state.PositionX(position + 1) - x0;
     const int32_t top = state.Line->TextTop(state);
-    if (frame && state.Font) {
-        const RECT rect{x0, top, x0 + std::max(span, 1), top + state.Font->LineHeight};
+    if (frame) {
+        const RECT rect{x0, top, x0 + std::max(span, 1), top + font->LineHeight};
         DrawFocusRect(state.DC, &rect);
     }
-    if (!text || !state.Font) return;
-    FontManager().SelectFont(*state.Font, true, state.DC);
+    if (!text) return;
     const int32_t n = std::min<int32_t>(int32_t(number.size()), kMaxLeaderGlyphs);
     static thread_local std::vector<INT> advances;
     advances.resize(size_t(n));
     int32_t total = 0;
-    for (int32_t i = 0; i < n; ++i) total += advances[size_t(i)] = state.Font->CharWidth(number[size_t(i)]);
+    for (int32_t i = 0; i < n; ++i) total += advances[size_t(i)] = font->CharWidth(number[size_t(i)]);
     // Symbol numbers spread evenly over the position's width.
     bool spread = false;
     TDoc* doc = DocOf(state);
