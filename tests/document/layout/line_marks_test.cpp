@@ -17,6 +17,7 @@
 #include "foundation/colour_manager.h"
 #include "foundation/colour_modes.h"
 #include "foundation/font_manager.h"
+#include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/paint_checks.h"
@@ -184,14 +185,21 @@ TEST_F(LineMarksTest, ABreakShowsItsLabelCentredBetweenPatternedLines) {
                 EXPECT_EQ(NearColour(PixelColour(span.Left + k, row), kMarks, 24), k % c.Period == 0) << k;
             EXPECT_GT(CountColour(TRect{span.Right - c.Period, row, span.Right, row + 1}, kMarks, 24), 0);
         }
-        // The label: the marks ink that is not on the lines' rows, centred in
-        // the span and as wide as its text.
-        TRect above = span;
-        above.Bottom = rows.front() - 1;
-        const TRect label = InkBounds(above, 0xFFFFFF, 24);
-        const int32_t width = LabelWidth(*Doc, c.Label);
-        EXPECT_NEAR(label.Width(), width, 3);
+        // The label: the marks off the lines' rows, centred in the span, as
+        // wide as its text, the lines at its middle.
+        TRect label{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int32_t y = span.Top; y < span.Bottom; ++y) {
+            if (std::find(rows.begin(), rows.end(), y) != rows.end()) continue;
+            const TRect row = InkBounds(TRect{span.Left, y, span.Right, y + 1}, 0xFFFFFF, 24);
+            if (Empty(row)) continue;
+            label = TRect{std::min(label.Left, row.Left), std::min(label.Top, y), std::max(label.Right, row.Right),
+                          y + 1};
+        }
+        EXPECT_NEAR(label.Width(), LabelWidth(*Doc, c.Label), 3);
         EXPECT_NEAR(label.Left + label.Right, span.Left + span.Right, 4);
+        // The lines run at the middle of the label's font height, which
+        // lies within two pixels of the middle of its ink.
+        EXPECT_NEAR(rows.front() + rows.back(), label.Top + label.Bottom, 4);
     }
 }
 
@@ -243,6 +251,25 @@ TEST_F(LineMarksTest, AnUnderscoreLeaderFillsItsSpanAndStopsAtItsEnd) {
     for (const int32_t row : rows) EXPECT_TRUE(Empty(InkBounds(TRect{span.Right, row, span.Right + 4, row + 1})));
 }
 
+TEST_F(LineMarksTest, TheTabArrowPointsRightInTheMiddleOfTheSpan) {
+    Read("a\\tab b");
+    const auto lines = Paint();
+    ASSERT_EQ(lines.size(), 1u);
+    const TRect span = Span(lines[0], 1, 2);
+    const TRect arrow = ColourBounds(span, kMarks);
+    int32_t l = ScaleByDPI(6);
+    l += l & 1;
+    EXPECT_EQ(arrow.Width(), 2 * l);
+    EXPECT_EQ(arrow.Left, (span.Left + span.Right) / 2 - l);
+    // The head's first column reaches l / 2 - 1 pixels above and below the
+    // shaft; the shaft alone ends the arrow.
+    EXPECT_EQ(arrow.Height(), UILineWidth + 2 * (l / 2 - 1));
+    const int32_t middle = (span.Left + span.Right) / 2;
+    EXPECT_TRUE(NearColour(PixelColour(middle, arrow.Top), kMarks, 24));
+    EXPECT_FALSE(NearColour(PixelColour(middle - 1, arrow.Top), kMarks, 24));
+    EXPECT_FALSE(NearColour(PixelColour(arrow.Right - 1, arrow.Top), kMarks, 24));
+}
+
 TEST_F(LineMarksTest, TheLineBreakArrowIsTenByScreenPixelsCentredInItsZoomedWidth) {
     for (const int32_t zoom : {100, 200}) {
         SCOPED_TRACE(zoom);
@@ -278,6 +305,16 @@ TEST_F(LineMarksTest, AnOptionalHyphenWithoutWidthShowsItsMarkInTheDecorationsPa
     EXPECT_TRUE(Empty(ColourBounds(area, kMarks)));
 }
 
+// The first field of the class that starts in paragraph 0.
+TField* FirstField(TDoc& doc, uint8_t fieldClass) {
+    const TMemory& text = *doc.Par(0)->Text;
+    for (int32_t at = 0; at + 2 <= text.Size; at += ItemSizeAt(text, at))
+        if (ReadUnit(text.Data + at) == 0 && EscapeCode(text.Data + at) == kEscFieldStart)
+            if (TField* f = HandleTo<TField>(THandle(EscapeValue(text.Data + at))); f && f->Class == fieldClass)
+                return f;
+    return nullptr;
+}
+
 TEST_F(LineMarksTest, BookmarksShowBracketsAndIndexEntriesTheirMarker) {
     Read("a {\\*\\bkmkstart bm}marked{\\*\\bkmkend bm} z");
     auto lines = Paint();
@@ -286,6 +323,8 @@ TEST_F(LineMarksTest, BookmarksShowBracketsAndIndexEntriesTheirMarker) {
     const TPaintedLine& l = lines[0];
     const int32_t start = kX + l.Line->DeviceX(2);
     const int32_t end = kX + l.Line->DeviceX(8);
+    // The line without its paragraph mark.
+    const TRect line{kX, l.Y, kX + l.Line->DeviceX(l.Line->Count - 1), l.Y + l.Line->DeviceHeight()};
     const TRect open = ColourBounds(TRect{start - 8, l.Y, start + 8, l.Y + l.Line->DeviceHeight()}, kMarks);
     const TRect close = ColourBounds(TRect{end - 8, l.Y, end + 8, l.Y + l.Line->DeviceHeight()}, kMarks);
     EXPECT_EQ(open.Left, start + u / 2 - 2 * u);
@@ -300,6 +339,20 @@ TEST_F(LineMarksTest, BookmarksShowBracketsAndIndexEntriesTheirMarker) {
     EXPECT_FALSE(NearColour(PixelColour(open.Right - 1, middle), kMarks, 24));
     EXPECT_TRUE(NearColour(PixelColour(close.Right - 1, middle), kMarks, 24));
     EXPECT_FALSE(NearColour(PixelColour(close.Left, middle), kMarks, 24));
+
+    // A hidden bookmark shows nothing; one that marks a place shows a red
+    // bar 2 units wide centred on each end.
+    TField* bookmark = FirstField(*Doc, kFieldBookmark);
+    ASSERT_NE(bookmark, nullptr);
+    bookmark->FieldFlags = kFieldHiddenBookmark;
+    Paint();
+    EXPECT_TRUE(Empty(ColourBounds(line, kMarks)));
+    bookmark->FieldFlags = 0x04;
+    Paint();
+    EXPECT_EQ(ColourBounds(TRect{start - 8, line.Top, start + 8, line.Bottom}, 0x0000FF).Left, start - u);
+    EXPECT_EQ(ColourBounds(TRect{start - 8, line.Top, start + 8, line.Bottom}, 0x0000FF).Width(), 2 * u);
+    EXPECT_EQ(ColourBounds(TRect{end - 8, line.Top, end + 8, line.Bottom}, 0x0000FF).Left, end - u);
+    EXPECT_TRUE(Empty(ColourBounds(line, kMarks)));
 
     Read("a{\\field{\\*\\fldinst XE \"entry\"}{\\fldrslt }}b");
     lines = Paint();
@@ -340,16 +393,6 @@ TEST_F(LineMarksTest, TheParagraphFormatSquareShowsForKeepRulesWithItsOption) {
         EXPECT_EQ(square.Width(), side);
         EXPECT_EQ(square.Height(), side);
     }
-}
-
-// The first field of the class that starts in paragraph 0.
-TField* FirstField(TDoc& doc, uint8_t fieldClass) {
-    const TMemory& text = *doc.Par(0)->Text;
-    for (int32_t at = 0; at + 2 <= text.Size; at += ItemSizeAt(text, at))
-        if (ReadUnit(text.Data + at) == 0 && EscapeCode(text.Data + at) == kEscFieldStart)
-            if (TField* f = HandleTo<TField>(THandle(EscapeValue(text.Data + at))); f && f->Class == fieldClass)
-                return f;
-    return nullptr;
 }
 
 TEST_F(LineMarksTest, ANoteNumberIsFramedWithMarksAndDrawnAsItsMarkText) {
