@@ -41,7 +41,6 @@ namespace vlx {
 namespace {
 
 // Interface metrics at 96 dpi.
-constexpr int32_t kLineBreakMarkWidth = 11;  // also the width layout gives a line break
 constexpr int32_t kLineBreakMarkHeight = 7;
 constexpr int32_t kCollapseMarkerSize = 9;
 constexpr int32_t kTabArrowSpacing = 6;  // half the tab arrow's length
@@ -65,13 +64,16 @@ int32_t ZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100;
 // Layout units (sixteenths of a pixel at 100 %) in device pixels.
 int32_t UnitsToDevice(int32_t units, const TDoc* doc) { return MulDiv(units, ZoomOf(doc), 1600); }
 
-bool Printing(const TLinePaintState& state) {
+// Printing and previews: no marks that only help editing.
+bool PaintsDirectly(const TLinePaintState& state) {
     const TDoc* doc = DocOf(state);
     return doc && doc->PaintsDirectly();
 }
 
 // Marks of the Special Symbols mode show in this call.
-bool MarksShown(const TLinePaintState& state) { return (PaintOptions & kPaintSpecialSymbols) != 0 && !Printing(state); }
+bool MarksShown(const TLinePaintState& state) {
+    return (PaintOptions & kPaintSpecialSymbols) != 0 && !PaintsDirectly(state);
+}
 
 bool InPass(const TLinePaintState& state, uint32_t pass) { return (state.Passes & pass) != 0; }
 
@@ -280,9 +282,8 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
     static constexpr char16_t kLeaders[] = {u'.', u'-', u'_'};
     if (leader < 1 || leader > 3 || span <= 0) return;
     const char16_t glyph = kLeaders[leader - 1];
-    // The painter keeps the full-size font of the format current (small
-    // capitals reduce only the lower-case pieces of a run), so leaders are
-    // never drawn as small capitals.
+    // The format's full-size paint font: small capitals reduce only the
+    // lower-case pieces of runs, so a leader is never drawn small.
     TSharedFont* font = CurrentFont(state);
     if (!font) return;
     const int32_t width = font->CharWidth(glyph);
@@ -363,7 +364,7 @@ void PaintParFormatMarker(TLinePaintState& state) {
 }
 
 void PaintCollapseMarker(TLinePaintState& state) {
-    if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || Printing(state)) return;
+    if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || PaintsDirectly(state)) return;
     const TLine& line = *state.Line;
     TPar& par = *line.Par;
     TDoc* doc = DocOf(state);
@@ -423,7 +424,7 @@ void PaintLineBreakMark(TLinePaintState& state, int32_t position) {
     if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || !MarksShown(state)) return;
     const TDoc* doc = DocOf(state);
     const int32_t u = UILineWidth;
-    const int32_t w = ScaleByDPI(kLineBreakMarkWidth);
+    const int32_t w = ScaleByDPI(kLineBreakMarkPixels);
     const int32_t a = ScaleByDPI(kLineBreakMarkHeight);
     const TSharedFont* font = CurrentFont(state);
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
@@ -513,7 +514,7 @@ void PaintNoteNumber(TLinePaintState& state, int32_t position, TField* note) {
 }
 
 void PaintFieldMarker(TLinePaintState& state, int32_t position, TField& field, bool atStart) {
-    if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || Printing(state)) return;
+    if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || PaintsDirectly(state)) return;
     const bool marks = (PaintOptions & kPaintSpecialSymbols) != 0;
     const bool indexEntry = field.Class == kFieldInstruction && field.Type == kFieldTypeIndexEntry;
     const bool positionBar = field.Class == kFieldBookmark && (field.FieldFlags & kBookmarkPositionBar);
