@@ -260,18 +260,19 @@ void DrawTextAt(HDC dc, int32_t x, int32_t top, std::u16string_view text, COLORR
     SetTextColor(dc, oldColor);
 }
 
-// A zero-width segment at a tab: underlines do not run through it as
-// through the text.
-void RecordEmptySegment(TLinePaintState& state, int32_t position) {
+// The tab's segment: no glyph is drawn, but an underlined tab is
+// underlined over its span (word underline leaves it out) and joins the
+// underlines of the runs beside it.
+void RecordTabSegment(TLinePaintState& state, int32_t position) {
     if (!state.Segments) return;
-    CurrentFont(state);
+    const TSharedFont* font = CurrentFont(state);
     TPaintSegment segment;
     segment.First = position;
-    segment.End = position;
+    segment.End = position + 1;
     segment.Baseline = state.Y + state.Line->BaselineY(state, true);
-    if (state.Font) {
-        segment.Ascent = int16_t(std::clamp(state.Font->Ascent(), 0, 0x7FFF));
-        segment.Descent = int16_t(std::clamp(state.Font->Descent, 0, 0x7FFF));
+    if (font) {
+        segment.Ascent = int16_t(std::clamp(font->Ascent(), 0, 0x7FFF));
+        segment.Descent = int16_t(std::clamp(font->Descent, 0, 0x7FFF));
     }
     segment.Format = state.Format;
     state.Segments->push_back(segment);
@@ -439,7 +440,7 @@ void PaintLineBreakMark(TLinePaintState& state, int32_t position) {
 
 void PaintTab(TLinePaintState& state, int32_t position) {
     if (!state.Line || !state.Line->Par) return;
-    RecordEmptySegment(state, position);
+    RecordTabSegment(state, position);
     if (!InPass(state, kPassBackground)) return;
     const int32_t x0 = state.PositionX(position);
     const int32_t span = state.PositionX(position + 1) - x0;

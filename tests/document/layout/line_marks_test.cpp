@@ -251,6 +251,31 @@ TEST_F(LineMarksTest, AnUnderscoreLeaderFillsItsSpanAndStopsAtItsEnd) {
     for (const int32_t row : rows) EXPECT_TRUE(Empty(InkBounds(TRect{span.Right, row, span.Right + 4, row + 1})));
 }
 
+TEST_F(LineMarksTest, AnUnderlinedTabGivesTheUnderlinesItsSpan) {
+    // The painter's segments are its own; a tab met by hand records into
+    // a list of the test's.
+    Read("a\\tab b");
+    const auto lines = Paint();
+    ASSERT_EQ(lines.size(), 1u);
+    std::vector<TPaintSegment> segments;
+    TLinePaintState state;
+    state.Line = lines[0].Line;
+    state.DC = ServiceDC();
+    state.X = kX;
+    state.Y = lines[0].Y;
+    state.Passes = kPassDecorations;
+    state.Segments = &segments;
+    // The format in effect at the tab.
+    Doc->LoadCharFormat(state.Format, lines[0].Line->StartFormat);
+    state.Format[kCharUnderline] = 1;
+    PaintTab(state, 1);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].First, 1);
+    EXPECT_EQ(segments[0].End, 2);
+    EXPECT_EQ(segments[0].Format[kCharUnderline], state.Format[kCharUnderline]);
+    EXPECT_EQ(segments[0].Baseline, state.Y + lines[0].Line->BaselineY(state, true));
+}
+
 TEST_F(LineMarksTest, TheTabArrowPointsRightInTheMiddleOfTheSpan) {
     Read("a\\tab b");
     const auto lines = Paint();
