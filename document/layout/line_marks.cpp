@@ -12,6 +12,9 @@
 // Boxes go into the shared back buffer's memory (clipped to its clip
 // rectangle) when the line paints there, and through GDI fills otherwise.
 // Interface metrics are given at 96 dpi and scaled with the screen's dpi.
+// The painter calls a mark with the current format's paint font in the
+// state and selected into the DC; a mark that selects another font puts it
+// back.
 
 #include <algorithm>
 #include <cstring>
@@ -224,13 +227,6 @@ TSharedFont* SelectLabelFont(const TLinePaintState& state) {
     return FontManager().SelectFont(format, height, true, state.DC);
 }
 
-// Makes the paint font of the current format the state's font: attribute
-// escapes met since the last run may have changed the format.
-TSharedFont* CurrentFont(TLinePaintState& state) {
-    state.Font = SelectPaintFont(state, state.Format, false);
-    return state.Font;
-}
-
 // Puts the run's font back after a mark drew with another.
 void RestoreRunFont(const TLinePaintState& state) {
     if (state.Font) FontManager().SelectFont(*state.Font, true, state.DC);
@@ -265,7 +261,7 @@ void DrawTextAt(HDC dc, int32_t x, int32_t top, std::u16string_view text, COLORR
 // underlines of the runs beside it.
 void RecordTabSegment(TLinePaintState& state, int32_t position) {
     if (!state.Segments) return;
-    const TSharedFont* font = CurrentFont(state);
+    const TSharedFont* font = state.Font;
     TPaintSegment segment;
     segment.First = position;
     segment.End = position + 1;
@@ -285,7 +281,7 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
     const char16_t glyph = kLeaders[leader - 1];
     // The format's full-size paint font: small capitals reduce only the
     // lower-case pieces of runs, so a leader is never drawn small.
-    TSharedFont* font = CurrentFont(state);
+    TSharedFont* font = state.Font;
     if (!font) return;
     const int32_t width = font->CharWidth(glyph);
     if (width > 0) {
@@ -329,7 +325,7 @@ void PaintTabArrow(TLinePaintState& state, int32_t x0, int32_t span) {
     const int32_t u = UILineWidth;
     int32_t l = ScaleByDPI(kTabArrowSpacing);
     l += l & 1;
-    const TSharedFont* font = CurrentFont(state);
+    const TSharedFont* font = state.Font;
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
     const int32_t middleY = state.Line->TextTop(state) + ascent / 2;
     const int32_t middleX = x0 + span / 2;
@@ -427,7 +423,7 @@ void PaintLineBreakMark(TLinePaintState& state, int32_t position) {
     const int32_t u = UILineWidth;
     const int32_t w = ScaleByDPI(kLineBreakMarkPixels);
     const int32_t a = ScaleByDPI(kLineBreakMarkHeight);
-    const TSharedFont* font = CurrentFont(state);
+    const TSharedFont* font = state.Font;
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
     const int32_t x0 = state.PositionX(position) + (MulDiv(w, ZoomOf(doc), 100) - w) / 2;
     const int32_t y0 = state.Y + state.Line->BaselineY(state, true) - ascent + (ascent - a) / 2;
@@ -457,7 +453,7 @@ void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position) {
     const int32_t u = UILineWidth;
     const int32_t x0 = state.PositionX(position);
     const int32_t middle = x0 + (state.PositionX(position + 1) - x0) / 2;
-    const TSharedFont* font = CurrentFont(state);
+    const TSharedFont* font = state.Font;
     const int32_t lineHeight = font ? font->LineHeight : LineAscentDevice(state) + LineDescentDevice(state);
     const int32_t top = state.Line->TextTop(state) + 2 * u;
     const int32_t height = lineHeight - 4 * u;
@@ -481,7 +477,7 @@ void PaintNoteNumber(TLinePaintState& state, int32_t position, TField* note) {
     static const std::u16string kUnknown = u"?";
     const std::u16string& number = mark && !mark->MarkText.empty() ? mark->MarkText : kUnknown;
 
-    TSharedFont* font = CurrentFont(state);
+    TSharedFont* font = state.Font;
     if (!font) return;
     const int32_t x0 = state.PositionX(position);
     const int32_t span = state.PositionX(position + 1) - x0;

@@ -100,8 +100,6 @@ int32_t ZoomedSize(int32_t size, int32_t zoom) {
 int32_t ZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100; }
 int32_t LayoutZoomOf(const TDoc* doc) { return doc && doc->LayoutZoom > 0 ? doc->LayoutZoom : 100; }
 
-}  // namespace
-
 // The paint font of the current format: its size reduced for small
 // capitals (lower-case pieces only) and for a vertical script.
 TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format, bool reduced) {
@@ -117,8 +115,6 @@ TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format
     const int32_t height = MeasuringFontHeight(paintSize, ScreenPixelsPerInch(), true);
     return FontManager().SelectFont(format, height, true, s.DC);
 }
-
-namespace {
 
 // Draws text at (x, top) with the advances, in colour.
 void DrawText(HDC dc, int32_t x, int32_t top, const char16_t* text, int32_t count, const INT* advances,

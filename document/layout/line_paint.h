@@ -98,10 +98,6 @@ struct TLinePaintState {
     int32_t PositionX(int32_t n) const;
 };
 
-// Selects the font for painting format (reduced: the lower-case pieces of
-// small capitals) into the state's DC and returns it (line_paint.cpp).
-TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format, bool reduced);
-
 class TField;
 
 // ---- formatting marks and special positions (line_marks.cpp) ----
