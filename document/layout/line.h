@@ -55,6 +55,10 @@ enum TLineFlags : uint32_t {
     kLineCut = 0x20000,  // ends where a range ended inside the paragraph, not where the text broke
 };
 
+// The width of a line break's mark in pixels at 96 dpi: layout gives the
+// break this width and the painter draws its arrow there.
+inline constexpr int32_t kLineBreakMarkPixels = 11;
+
 // The wrap state of a paragraph whose lines flow around exclusion areas
 // (floating shapes); every value in twips. Box layout supplies the
 // exclusions; TPar::FormatLines builds the rows.

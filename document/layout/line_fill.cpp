@@ -28,8 +28,6 @@ namespace {
 
 // Positions stay below this, so that sums of a few of them never overflow.
 constexpr int32_t kMaxUnits = 1 << 29;
-// The mark of a line break, in pixels at 96 dpi.
-constexpr int32_t kLineBreakMarkPixels = 11;
 // The least width of a section, column or page break, in pixels.
 constexpr int32_t kMinBreakPixels = 150;
 // The tallest in-line shape, in layout units.
