@@ -1,5 +1,8 @@
 #include "foundation/colour_manager.h"
 
+#include "foundation/drawing_helpers.h"
+#include "foundation/format_records.h"
+
 namespace vlx {
 
 namespace {
@@ -24,5 +27,23 @@ void InstallColorManager() {
 }
 
 TColorPalette* ActivePalette = &TheDocumentPalette;
+
+// Colours adjusted for the page move in steps of 32 per channel.
+constexpr int32_t kContrastStep = 32;
+
+COLORREF TColorManager::ContrastColor(COLORREF color) const {
+    return EnsureContrast(color, PaletteColor(kPalPageBackground), kContrastStep);
+}
+
+COLORREF TColorManager::ContrastColorAgainst(COLORREF color, COLORREF background) const {
+    // The automatic background is the page's.
+    if (background == COLORREF(kAutoColor)) background = PaletteColor(kPalPageBackground);
+    return EnsureContrast(color, background, kContrastStep);
+}
+
+TColorManager& ColorManager() {
+    static TColorManager manager;
+    return manager;
+}
 
 }  // namespace vlx

@@ -8,6 +8,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <span>
 
 #include "foundation/geometry.h"
 #include "platform/gdi/gdi.h"
@@ -60,6 +61,14 @@ void FillRectColor(HDC dc, const TRect& rect, COLORREF color);
 // around y. The DC's pen and clip region are as they were afterwards.
 void DrawWavyLine(HDC dc, int32_t x1, int32_t x2, int32_t y, int32_t phase, int32_t period, int32_t amplitude,
                   int32_t penWidth, COLORREF color);
+// The vertices DrawWavyLine draws through, in the shared wave buffer (valid
+// until the next wave): one every half period from the phase-aligned start
+// before x1 to the aligned end after x2, at y + amplitude where x + phase is
+// a whole number of periods and y - amplitude between; a thick pen (width,
+// period and amplitude all above 2) gets two vertices a crest, flattened
+// toward y by half the pen width.
+std::span<const POINT> WaveVertices(int32_t x1, int32_t x2, int32_t y, int32_t phase, int32_t period, int32_t amplitude,
+                                    int32_t penWidth);
 // A button-shadow line at y over a button-highlight line at y + 1.
 void DrawEtchedLine(TCanvas& canvas, int32_t x1, int32_t x2, int32_t y);
 // Top-left edges in colour1, bottom-right edges in colour2.
