@@ -188,7 +188,7 @@ std::u16string AreaLabel(const TDoc& doc, const TPage& page, bool footer, bool& 
 // One stretch of a grid line painted in one border. Device coordinates of
 // the table box; To is exclusive.
 struct TBorderSegment {
-    uint8_t Kind = 0;  // 0 horizontal, 1 vertical
+    uint8_t Kind = 0;   // 0 horizontal, 1 vertical
     int32_t Width = 0;  // device thickness
     TBorder Border;
     const TTableCell* Cell = nullptr;
@@ -404,6 +404,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
     if (selection && selection->Count() == 0) selection = nullptr;
     TPage* page = PageOf(*this);
     const bool isPage = Kind == kKindPage;
+    // A page not placed in a view (no window) gets its device rectangles.
+    if (isPage && DeviceBounds.Width() <= 0) UpdateDeviceRects();
 
     // A header or footer shows this page's own text: it is laid out again
     // for the page (its fields take the page's values) and given back
@@ -753,9 +755,8 @@ void TBox::PaintNoteSeparator(HDC dc, int32_t x, int32_t y) {
     const int32_t inner = DeviceBounds.Width() - DeviceInsets.Left - DeviceInsets.Right;
     const int32_t length = std::min(doc.TwipsToPixelsX(2880), inner);
     if (length <= 0) return;
-    const COLORREF color = doc.PaintsDirectly() || doc.PrintPreview
-                                   ? TextColour(doc)
-                                   : ColorManager().ContrastColor(kSeparatorColor);
+    const COLORREF color =
+            doc.PaintsDirectly() || doc.PrintPreview ? TextColour(doc) : ColorManager().ContrastColor(kSeparatorColor);
     const int32_t left = x + DeviceInsets.Left;
     const int32_t top = y + (DeviceInsets.Top - thickness) / 2;
     FillArea(dc, {left, top, left + length, top + thickness}, color);
@@ -814,11 +815,13 @@ void TPage::ShadeMargins(HDC dc, int32_t x, int32_t y) {
     const auto shade = [](int32_t c) { return c >= 64 ? c - 4 : c + 4; };
     const COLORREF corner =
             COLORREF(shade(color & 0xFF) | shade((color >> 8) & 0xFF) << 8 | shade((color >> 16) & 0xFF) << 16);
-    const TRect bands[4] = {{0, t.Top, t.Left, t.Bottom}, {t.Right, t.Top, w, t.Bottom}, {t.Left, 0, t.Right, t.Top},
+    const TRect bands[4] = {{0, t.Top, t.Left, t.Bottom},
+                            {t.Right, t.Top, w, t.Bottom},
+                            {t.Left, 0, t.Right, t.Top},
                             {t.Left, t.Bottom, t.Right, h}};
     for (const TRect& r : bands) FillArea(dc, Shifted(r, x, y), color);
-    const TRect corners[4] = {{0, 0, t.Left, t.Top}, {t.Right, 0, w, t.Top}, {0, t.Bottom, t.Left, h},
-                              {t.Right, t.Bottom, w, h}};
+    const TRect corners[4] = {
+            {0, 0, t.Left, t.Top}, {t.Right, 0, w, t.Top}, {0, t.Bottom, t.Left, h}, {t.Right, t.Bottom, w, h}};
     for (const TRect& r : corners) FillArea(dc, Shifted(r, x, y), corner);
 }
 
