@@ -867,6 +867,7 @@ TBitmap* TDocGraphic::Dimmed(int32_t width, int32_t height) {
 }
 
 void TDocGraphic::DrawPlaceholder(HDC dc, const TRect& rect, bool selected) {
+    if (Extent(rect.Left, rect.Right) == 0 || Extent(rect.Top, rect.Bottom) == 0) return;
     if (!selected) FillFrame(dc, rect, 1, PaletteColor(kPalPageBorder));
     const TDoc* doc = Shape ? Shape->Doc : nullptr;
     std::u16string text = Shape ? Shape->Props.Description : std::u16string();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/back_buffer.h"
 #include "foundation/canvas.h"
 #include "foundation/format_records.h"
 #include "foundation/numeric.h"
@@ -156,7 +157,7 @@ TEST(FontManagerTest, WidthsAreMeasuredOnceInTheReferenceDC) {
     EXPECT_EQ(f->CharWidth(0x2003), em);
     EXPECT_EQ(f->CharWidth(0x2005), MulDiv(em, 25, 100));
     // Measuring never depends on what the reference DC held before.
-    SelectObject(FontReferenceDC(), StockFontHandle);
+    SelectObject(ServiceDC(), StockFontHandle);
     TSharedFont* g = m.SelectFont(FormatOf(m.FindRegFont(u"Liberation Mono", 1)), -40);
     EXPECT_EQ(g->CharWidth(u'W'), g->CharWidth(u'i'));
     EXPECT_NE(g->CharWidth(u'\u0417'), 0);

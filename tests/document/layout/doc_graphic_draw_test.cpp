@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/state_flags.h"
 #include "foundation/back_buffer.h"
@@ -18,8 +19,11 @@
 #include "foundation/format_records.h"
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/pictures/png_image.h"
+#include "foundation/pictures/svg_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tests/support/paint_checks.h"
 
 namespace vlx {
 namespace {
@@ -139,7 +143,7 @@ TEST_F(PictureDrawTest, AtItsOwnSizeThePixelsAreCopiedUnscaled) {
 TEST_F(PictureDrawTest, EveryKindOfPictureDrawsInsideItsRectangle) {
     const std::string svg =
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"40\" "
-            "height=\"20\" fill=\"#0000ff\"/></svg>";
+            "height=\"20\" fill=\"#000000\"/></svg>";
     const struct {
         const char* Name;
         std::vector<uint8_t> Bytes;
@@ -162,6 +166,18 @@ TEST_F(PictureDrawTest, EveryKindOfPictureDrawsInsideItsRectangle) {
         EXPECT_FALSE(shape->Graphic->Unloaded);
         EXPECT_GT(InkIn(r), 0);
         EXPECT_EQ(InkEverywhere(), InkIn(r));
+        // Dimmed, every channel of every pixel is at least LightenChannel(0).
+        const TRect dimmed{200, 60, 320, 140};
+        shape->Draw(ServiceDC(), dimmed, kDrawDimmed);
+        EXPECT_GT(InkIn(dimmed), 0);
+        EXPECT_EQ(InkEverywhere(), InkIn(r) + InkIn(dimmed));
+        uint32_t darkest = 255;
+        for (int32_t y = dimmed.Top; y < dimmed.Bottom; ++y)
+            for (int32_t x = dimmed.Left; x < dimmed.Right; ++x) {
+                const uint32_t p = ServiceBitmap().PixelAt(x, y);
+                darkest = std::min({darkest, p >> 16, (p >> 8) & 0xFF, p & 0xFF});
+            }
+        EXPECT_GE(darkest, LightenChannel(0));
         shape->Graphic->SetUnloaded(true);
     }
 }
@@ -261,20 +277,32 @@ TEST_F(PictureDrawTest, DamagedDataAndOddRectanglesDrawNothing) {
     std::vector<uint8_t> damaged = QuadrantPng(24, 12);
     damaged.resize(damaged.size() / 2);
     const std::vector<uint8_t> noise(300, 0xA5);
-    for (uint8_t kind : {kPicturePng, kPictureJpeg, kPictureSvg, kPictureMetafile}) {
+    const TRect r{10, 10, 60, 40};
+    for (uint8_t kind : {kPicturePng, kPictureJpeg, kPictureMetafile}) {
         SCOPED_TRACE(int(kind));
         TShape* shape = AddPicture(kind == kPicturePng ? damaged : noise, kind);
-        shape->Draw(ServiceDC(), TRect{10, 10, 60, 40}, kDrawDimmed);
-        shape->Draw(ServiceDC(), TRect{10, 10, 60, 40}, 0);
+        shape->Draw(ServiceDC(), r, kDrawDimmed);
+        shape->Draw(ServiceDC(), r, 0);
         EXPECT_TRUE(shape->Graphic->Unloaded);
         EXPECT_EQ(shape->Graphic->DimmedCache, nullptr);
         EXPECT_EQ(InkEverywhere(), 0);
     }
+    // SVG text the renderer cannot read shows its error message, inside the
+    // picture's rectangle.
+    TShape* svg = AddPicture(noise, kPictureSvg);
+    svg->Draw(ServiceDC(), r, kDrawDimmed);
+    svg->Draw(ServiceDC(), r, 0);
+    EXPECT_EQ(InkEverywhere(), InkIn(r));
+    Clear();
+
     TShape* good = AddPicture(QuadrantPng(24, 12));
     for (const TRect& r : {TRect{40, 40, 40, 40}, TRect{40, 40, 20, 10}, TRect{40, 40, 40, 90},
                            TRect{INT32_MIN, INT32_MIN, INT32_MIN + 5, INT32_MIN + 5}}) {
         good->Draw(ServiceDC(), r, kDrawDimmed);
         good->Draw(ServiceDC(), r, 0);
+        ViewOptions.Flags |= kViewPicturePlaceholders;
+        good->Draw(ServiceDC(), r, 0);
+        ViewOptions.Flags &= ~kViewPicturePlaceholders;
     }
     EXPECT_EQ(InkEverywhere(), 0);
 }
@@ -306,14 +334,17 @@ TEST_F(PictureDrawTest, AHorizontalRuleIsABarInItsColour) {
         TPaletteColor& page = ActivePalette->Entries[kPalPageBackground];
         const COLORREF savedPage = page.Color;
         if (c.DarkPage) page.Color = darkPage;
-        if (c.Stored)
+        if (c.Stored) {
             shape->Props.SetValue(kSpFillColor, c.Fill);
-        else
+        } else {
             shape->Props.Remove(kSpFillColor);
-        shape->Draw(ServiceDC(), r, c.Dimmed ? kDrawDimmed : 0);
+        }
+        shape->Draw(ServiceDC(), r, c.Dimmed ? uint32_t(kDrawDimmed) : 0u);
         const COLORREF expected = c.DarkPage ? ColorManager().ContrastColor(kBlack) : c.Expected;
         page.Color = savedPage;
-        if (c.DarkPage) EXPECT_GE(ContrastRatio(expected, darkPage), 350) << "stands out against the page";
+        if (c.DarkPage) {
+            EXPECT_GE(ContrastRatio(expected, darkPage), 350) << "stands out against the page";
+        }
         EXPECT_EQ(ServiceBitmap().PixelAt(r.Left, 23), Pixel(expected));
         EXPECT_EQ(ServiceBitmap().PixelAt(r.Right - 1, 28), Pixel(expected));
         EXPECT_EQ(InkEverywhere(), expected == kWhite ? 0 : 100 * 6);
@@ -363,6 +394,83 @@ TEST_F(PictureDrawTest, ASelectedPictureAddsItsHandlesAndEdgesToTheHighlight) {
         DeleteObject(region);
         Doc.HighlightRegions[0] = nullptr;
     }
+}
+
+TEST_F(PictureDrawTest, TheDocumentDrawsPicturesIntoTheDeviceContext) {
+    TShape* shape = AddPicture(QuadrantPng(24, 12));
+    Doc.DrawGraphic(*shape->Graphic, ServiceDC(), TRect{0, 0, 24, 12}, kDrawDimmed);
+    EXPECT_EQ(ServiceBitmap().PixelAt(0, 0), Pixel(LightenColor(kRed)));
+}
+
+// Text goes through DirectWrite only where it exists, the setting asks for
+// it and the document paints for the screen.
+TEST(DocDraw, DirectWriteNeedsTheSystemTheSettingAndTheScreen) {
+    TDoc doc;
+    const int32_t savedRender = GeneralOptions.TxtRender;
+    ID2D1Factory* const savedD2D = D2DFactory;
+    IUnknown* const savedWrite = DWriteFactory;
+    // Stand-ins for the system's objects: only their presence is asked.
+    alignas(16) static char present[16];
+    const struct {
+        bool System;
+        int32_t Render;
+        bool Direct;
+        bool Expected;
+    } cases[] = {{true, 3, false, true},  {true, 4, false, true}, {true, 1, false, false},
+                 {true, 2, false, false}, {true, 4, true, false}, {false, 4, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.System << " " << c.Render << " " << c.Direct);
+        D2DFactory = c.System ? reinterpret_cast<ID2D1Factory*>(present) : nullptr;
+        DWriteFactory = c.System ? reinterpret_cast<IUnknown*>(present) : nullptr;
+        GeneralOptions.TxtRender = c.Render;
+        if (c.Direct) doc.PushState(kStateOffScreen);
+        EXPECT_EQ(doc.UsesDirectWrite(), c.Expected);
+        if (c.Direct) doc.PopState();
+    }
+    D2DFactory = savedD2D;
+    DWriteFactory = savedWrite;
+    GeneralOptions.TxtRender = savedRender;
+    EXPECT_FALSE(doc.UsesDirectWrite()) << "no DirectWrite on this system";
+}
+
+// The bounds of the back buffer's pixels of exactly one colour in area.
+TRect BoundsOf(const TRect& area, COLORREF color) {
+    TRect found{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+        for (int32_t x = area.Left; x < area.Right; ++x)
+            if (ServiceBitmap().PixelAt(x, y) == Pixel(color))
+                found = TRect{std::min(found.Left, x), std::min(found.Top, y), std::max(found.Right, x + 1),
+                              std::max(found.Bottom, y + 1)};
+    return found;
+}
+
+TEST_F(PictureDrawTest, AnInLinePictureStandsOnTheBaselineOfItsLine) {
+    std::string hex;
+    for (uint8_t byte : QuadrantPng(24, 12)) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    ASSERT_NE(ReadRtfText(
+                      Doc,
+                      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ab{\\pict\\pngblip\\picwgoal360\\pichgoal180 " +
+                              hex + "}cd\\par}"),
+              0);
+    const std::vector<TPaintedLine> lines = PaintLines(Doc, 0, 20, 30);
+    ASSERT_EQ(lines.size(), 1u);
+    const TPaintedLine& l = lines[0];
+    const TRect area{0, l.Y, 400, l.Y + l.Line->DeviceHeight()};
+    const TRect red = BoundsOf(area, kRed), black = BoundsOf(area, kBlack);
+    // At its size, right after "ab", the two quadrants where they belong.
+    EXPECT_EQ(red, (TRect{20 + l.Line->DeviceX(2), red.Top, 20 + l.Line->DeviceX(2) + 12, red.Top + 6}));
+    EXPECT_EQ(CountColour(area, kRed), 12 * 6);
+    EXPECT_EQ(BoundsOf(area, kBlue), (TRect{red.Left, red.Bottom, red.Right, red.Bottom + 6}));
+    EXPECT_EQ(BoundsOf(area, kGreen), (TRect{red.Right, red.Top, red.Right + 12, red.Bottom}));
+    EXPECT_GE(red.Top, l.Y);
+    // The bottom on the baseline: the text's ink ends there too (Arial's
+    // "a", "b", "c" and "d" have no descenders).
+    const TRect text = InkBounds(TRect{20, l.Y, red.Left, area.Bottom});
+    EXPECT_NEAR(black.Bottom, text.Bottom, 1);
 }
 
 }  // namespace
