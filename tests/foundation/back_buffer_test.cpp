@@ -5,6 +5,9 @@
 #include <climits>
 #include <memory>
 
+#include "foundation/font_manager.h"
+#include "foundation/format_records.h"
+
 namespace vlx::test {
 namespace {
 
@@ -145,6 +148,25 @@ TEST(BackBufferGrowth, GrowsWithTheWindowAndNeverShrinks) {
     // Sides beyond the limit are refused and change nothing.
     EXPECT_FALSE(buffer.Grow(TServiceBitmap::kMaxSide, 10));
     EXPECT_EQ(buffer.Width, 2132);
+}
+
+TEST(BackBufferGrowth, RecreatingKeepsTheSizeAndMeasuringGoesOn) {
+    // After a change of the system colours the buffer is made anew at its
+    // size; the font manager measures in its DC, so fonts must still be
+    // selected into the new one.
+    TFontManager& fonts = FontManager();
+    TCharFormat format = DefaultCharFormat();
+    format[kCharFont] = int32_t(fonts.FindRegFont(u"Liberation Sans", 1)->Handle);
+    TSharedFont* font = fonts.SelectFont(format, -20, true, ServiceDC());
+    const int32_t width = ServiceBitmap().Width, height = ServiceBitmap().Height;
+    RecreateServiceBitmap();
+    EXPECT_EQ(ServiceBitmap().Width, width);
+    EXPECT_EQ(ServiceBitmap().Height, height);
+    EXPECT_EQ(ServiceBitmap().ClipRect(), (TRect{0, 0, width, height}));
+    EXPECT_EQ(fonts.SelectFont(format, -20, true, ServiceDC()), font);
+    EXPECT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), font->Handle);
+    ServiceBitmap().FillBounds(0, 0, 1, 1, 0x00FF00);
+    EXPECT_EQ(ServiceBitmap().PixelAt(0, 0), 0x00FF00u);
 }
 
 }  // namespace

@@ -163,6 +163,22 @@ TEST(FontManagerTest, WidthsAreMeasuredOnceInTheReferenceDC) {
     EXPECT_NE(g->CharWidth(u'\u0417'), 0);
 }
 
+TEST(FontManagerTest, SelectingAgainAfterAPainterChangedTheFont) {
+    // Measuring and painting share the back buffer's DC: a font a painter
+    // selected there does not fool the manager into thinking its current
+    // font is still in place.
+    TFontManager& m = FontManager();
+    const TCharFormat format = FormatOf(m.FindRegFont(u"Liberation Sans", 1));
+    TSharedFont* f = m.SelectFont(format, -24, true, ServiceDC());
+    ASSERT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), f->Handle);
+    SelectObject(ServiceDC(), StockFontHandle);
+    EXPECT_EQ(m.SelectFont(format, -24, true, ServiceDC()), f);
+    EXPECT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), f->Handle);
+    SelectObject(ServiceDC(), StockFontHandle);
+    m.SelectFont(*f, true, ServiceDC());
+    EXPECT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), f->Handle);
+}
+
 TEST(FontManagerTest, ScaledFontsAreNarrower) {
     TFontManager& m = FontManager();
     TRegFont* serif = m.FindRegFont(u"Liberation Serif", 1);
