@@ -7,13 +7,20 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/line.h"
 #include "document/layout/line_paint.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
 #include "document/state_flags.h"
 #include "foundation/back_buffer.h"
 #include "foundation/colour_manager.h"
 #include "tests/formats/rtf_read_util.h"
+#include "tests/support/paint_checks.h"
 
 namespace vlx {
 namespace {
@@ -344,6 +351,181 @@ TEST_F(BoxPaintTest, EmptyPagesAndDamagedOrEmptyPicturesPaintWithoutError) {
         EXPECT_EQ(Px(page.DeviceBounds.Width() + 1, 10), kWhite);
         EXPECT_EQ(Px(10, page.DeviceBounds.Height() + 1), kWhite);
     }
+}
+
+// Paragraphs of exactly 240 twips (16 pixels) each.
+std::string Lines(int32_t n) {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += "\\pard\\sl-240\\slmult0 Line\\par ";
+    return body;
+}
+
+TEST_F(BoxPaintTest, HeadersAreLaidOutForEachPaintAndGiveTheirLinesBack) {
+    Load(Rtf("{\\header\\pard\\sl-240\\slmult0 Head\\par}" + Lines(2) + "\\page " + Lines(2), "\\headery720"));
+    ASSERT_EQ(Doc->PageCount(), 2);
+    for (int32_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        TPage& page = *Doc->PageAt(n);
+        ASSERT_NE(page.HeaderBox, nullptr);
+        EXPECT_EQ(page.HeaderBox->ChildCount(), 0);
+        PaintPage(n);
+        // The header text stands between the header distance and the top
+        // margin (half an inch to an inch: pixels 48 to 96).
+        EXPECT_GT(CountColour({96, 44, 700, 96}, 0, 96), 0);
+        EXPECT_EQ(page.HeaderBox->ChildCount(), 0);
+        const TPar& head = *Doc->Par(Doc->FieldRange(*page.HeaderField).Start.Par);
+        for (int32_t i = 0; i < head.LineCount(); ++i) EXPECT_EQ(head.LineAt(i)->Box, nullptr);
+    }
+}
+
+TEST_F(BoxPaintTest, APartialRepaintPaintsTheLinesAroundTheChangeAndRecordsTheArea) {
+    Load(Rtf(Lines(30)));
+    TPage& page = *Doc->PageAt(0);
+    PaintPage(0);
+    ClearBackBuffer();
+    Doc->ChangedRegion = CreateRectRgn(0, 0, 0, 0);
+    TCompoundFragment changed;
+    changed.SetRange(10, 0, 10, 2);
+    page.Paint(ServiceDC(), 0, &changed, 0);
+    GdiFlush();
+    RECT box{};
+    GetRgnBox(Doc->ChangedRegion, &box);
+    DeleteObject(Doc->ChangedRegion);
+    Doc->ChangedRegion = nullptr;
+    // Line i stands at 96 + 16 i: the area runs from line 9's top to line
+    // 11's bottom across the text box.
+    EXPECT_EQ(box.top, 96 + 16 * 9);
+    EXPECT_EQ(box.bottom, 96 + 16 * 12);
+    EXPECT_LE(box.left, 96);
+    EXPECT_GE(box.right, 720);
+    // Lines 6 to 14 are painted, the others not.
+    const auto ink = [](int32_t line) { return CountColour({96, 96 + 16 * line, 400, 96 + 16 * line + 16}, 0, 96); };
+    EXPECT_EQ(ink(0), 0);
+    EXPECT_EQ(ink(3), 0);
+    EXPECT_GT(ink(10), 0);
+    EXPECT_EQ(ink(17), 0);
+    EXPECT_EQ(ink(25), 0);
+}
+
+TEST_F(BoxPaintTest, HeaderAndFooterLabelsNameTheTextShown) {
+    const std::string header = "{\\header\\pard H\\par}{\\footer\\pard F\\par}";
+    const std::string first = "\\titlepg{\\headerf\\pard FH\\par}{\\footerf\\pard FF\\par}";
+    struct TCase {
+        std::string setup;
+        std::string body;
+        int32_t page;
+        const char16_t* header;
+        const char16_t* footer;
+        bool same;
+    };
+    const std::vector<TCase> cases = {
+            {header, Lines(2), 0, u"Header", u"Footer", false},
+            {header + first, Lines(2) + "\\page " + Lines(2), 0, u"First Page Header", u"First Page Footer", false},
+            {header + first, Lines(2) + "\\page " + Lines(2), 1, u"Header", u"Footer", false},
+            {"\\facingp" + header, Lines(2) + "\\page " + Lines(2), 0, u"Odd Page Header", u"Odd Page Footer", false},
+            {"\\facingp" + header, Lines(2) + "\\page " + Lines(2), 1, u"Even Page Header", u"Even Page Footer", false},
+            // The second section shows the first one's texts.
+            {header, Lines(2) + "\\sect\\sectd " + Lines(2), 1, u"Section 2 Header", u"Section 2 Footer", true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TCase& c = cases[i];
+        Load(Rtf(c.setup + c.body));
+        ASSERT_GT(Doc->PageCount(), c.page);
+        const TPage& page = *Doc->PageAt(c.page);
+        bool same = false;
+        EXPECT_EQ(page.HeaderFooterLabel(false, same), c.header);
+        EXPECT_EQ(same, c.same);
+        EXPECT_EQ(page.HeaderFooterLabel(true, same), c.footer);
+        EXPECT_EQ(same, c.same);
+    }
+    // While headers are edited the labels are drawn above the header area.
+    Load(Rtf(header + Lines(2)));
+    TPage& page = *Doc->PageAt(0);
+    Doc->HeaderFooterText = page.HeaderField;
+    Doc->HeaderFooterPage = 0;
+    page.RelayoutHeaderFooter(page.HeaderField);
+    PaintPage(0);
+    Doc->HeaderFooterText = nullptr;
+    const int32_t top = page.HeaderBox->DeviceBounds.Top;
+    // The label's ink lies above the dotted line along the area's top.
+    const TRect label = InkBounds({0, 0, 400, top - 1});
+    EXPECT_GT(label.Width(), 20);
+    EXPECT_GE(label.Top, top - 20);
+    EXPECT_GT(CountColour({0, top - 1, 800, top}, PaletteColor(kPalPageMarginBorder)), 300);
+}
+
+// A floating picture of one inch at (1, 1) inch from the page corner over
+// the first lines of text, not wrapping them; behind the text or in front.
+std::string ShapeOverText(bool behind) {
+    const std::string hex =
+            "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478da63706838000002840181"
+            "186a74870000000049454e44ae426082";
+    std::string shape =
+            "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom1440\\shpbxpage\\shpbypage"
+            "\\shpwr3\\shpz0{\\sp{\\sn shapeType}{\\sv 75}}";
+    if (behind) shape += "{\\sp{\\sn fBehindDocument}{\\sv 1}}";
+    shape += "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal1440\\pichgoal1440 " + hex + "}}}}}";
+    std::string body = "\\pard " + shape;
+    for (int32_t i = 0; i < 40; ++i) body += "HHHH ";
+    return Rtf(body + "\\par" + Lines(5));
+}
+
+TEST_F(BoxPaintTest, ShapesPaintBehindOrInFrontOfTheText) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind);
+        Load(ShapeOverText(behind));
+        TPage& page = *Doc->PageAt(0);
+        ASSERT_EQ(page.Shapes.Count, 1);
+        PaintPage(0);
+        const TRect r = Doc->TwipsRectToPixels(page.ShapeRects.empty() ? page.Shapes.ItemAs<TShape>(0)->Rect
+                                                                       : page.ShapeRects[0]);
+        ASSERT_GT(r.Width(), 10);
+        // The picture's colour where no text comes: its bottom right corner.
+        const COLORREF picture = PixelColour(r.Right - 2, r.Bottom - 2);
+        ASSERT_NE(picture, COLORREF(0xFFFFFF));
+        const TRect area{r.Left, r.Top, r.Right, r.Bottom};
+        const int32_t covered = CountColour(area, picture);
+        if (behind)
+            EXPECT_LT(covered, area.Width() * area.Height());  // text ink lies on it
+        else
+            EXPECT_EQ(covered, area.Width() * area.Height());
+    }
+}
+
+TEST_F(BoxPaintTest, ASelectedShapeShowsItsFrameHandlesAndAnchorMark) {
+    Load(ShapeOverText(false));
+    TPage& page = *Doc->PageAt(0);
+    ASSERT_EQ(page.Shapes.Count, 1);
+    auto* shape = page.Shapes.ItemAs<TShape>(0);
+    shape->Flags |= kShapeSelected;
+    Doc->SelectedShapes.Add(shape);
+    PaintPage(0);
+    const TRect r = Doc->TwipsRectToPixels(page.ShapeRects[0]);
+    const uint32_t selection = ColorToPixel(PaletteColor(kPalSelection));
+    // The frame just outside the shape, the handles at its corners.
+    EXPECT_EQ(Px(r.Left + r.Width() / 4, r.Top - 1), selection);
+    EXPECT_EQ(Px(r.Left - 1, r.Top + r.Height() / 4), selection);
+    TRect handles[8];
+    const uint16_t mask = shape->HandleRects(handles, kShapeHandleSize);
+    EXPECT_EQ(mask, 0xFF);
+    const TRect own = shape->DeviceRect();
+    const TRect h = Shifted(handles[0], r.Left - own.Left, r.Top - own.Top);
+    EXPECT_EQ(Px(h.Left, h.Top), selection);
+    EXPECT_EQ(Px(h.Left + 2, h.Top + 2), ColorToPixel(PaletteColor(kPalPageBackground)));
+    EXPECT_TRUE(shape->Flags & kShapeFrameAdded);
+    EXPECT_NE(Doc->SelectedShapeRegion, nullptr);
+    // The anchor mark stands on the page, left of the anchor's line.
+    EXPECT_EQ(Doc->AnchorMarkPage, 0);
+    EXPECT_GE(Doc->AnchorMark.Left, kAnchorMarkWidth / 3);
+    EXPECT_EQ(Doc->AnchorMark.Width(), kAnchorMarkWidth);
+    // Unselected, it is drawn plain and the mark goes.
+    shape->Flags &= uint8_t(~kShapeSelected);
+    Doc->SelectedShapes.SetCount(0);
+    PaintPage(0);
+    EXPECT_FALSE(shape->Flags & kShapeFrameAdded);
+    EXPECT_EQ(Doc->AnchorMarkPage, -1);
+    EXPECT_NE(Px(r.Left + r.Width() / 4, r.Top - 1), selection);
 }
 
 }  // namespace
