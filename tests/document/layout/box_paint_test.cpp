@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -351,6 +353,72 @@ TEST_F(BoxPaintTest, EmptyPagesAndDamagedOrEmptyPicturesPaintWithoutError) {
         EXPECT_EQ(Px(page.DeviceBounds.Width() + 1, 10), kWhite);
         EXPECT_EQ(Px(10, page.DeviceBounds.Height() + 1), kWhite);
     }
+}
+
+TEST_F(BoxPaintTest, OutputPaintsThroughTheDeviceContextOfAnotherBitmap) {
+    // A printer or an image: painting goes straight into its device context
+    // and leaves the back buffer alone.
+    const std::string cell = Border('l', 30, 1) + Border('t', 30, 1) + Border('r', 30, 1) + Border('b', 30, 1);
+    Load(Rtf(Row({cell + "\\clcbpat3", cell}) + "\\pard After\\par"));
+    TPage& page = *Doc->PageAt(0);
+    page.UpdateDeviceRects();
+    const int32_t width = page.DeviceBounds.Width();
+    const int32_t height = page.DeviceBounds.Height();
+    ClearBackBuffer();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(ServiceDC(), width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    Doc->PushState(kStateOffScreen);
+    page.Paint(dc, 0, nullptr, 0);
+    Doc->PopState();
+    const auto tables = Tables(0);
+    const auto cells = Cells(*tables[0]);
+    const TPoint o = Origin(*tables[0]);
+    const TRect& c = cells[0]->DeviceBounds;
+    const int32_t midY = o.Y + (c.Top + c.Bottom) / 2;
+    EXPECT_EQ(GetPixel(dc, o.X + c.Right, midY), COLORREF(0x0000FF));      // the red border
+    EXPECT_EQ(GetPixel(dc, o.X + c.Right - 5, midY), COLORREF(0x008000));  // the green shading
+    EXPECT_EQ(GetPixel(dc, o.X + c.Right + 5, midY), COLORREF(0xFFFFFF));
+    EXPECT_EQ(InkBounds({0, 0, width, height}).Width(), 0);  // the back buffer stays white
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// Corpus documents whose lines leave no ink, and why.
+constexpr const char* kInklessDocuments[] = {
+        "tika__testBinControlWord.rtf",  // its one line holds a picture whose data is not a picture
+        "striprtf__unicode.rtf",         // Chinese text, and no installed font has Chinese glyphs
+};
+
+TEST_F(BoxPaintTest, EveryCorpusDocumentPaintsItsPagesWithInkInTheirTextAreas) {
+    int32_t documents = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VLX_CORPUS) / "rtf")) {
+        if (entry.path().extension() != ".rtf") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        Doc = std::make_unique<TDoc>();
+        if (ReadRtfText(*Doc, ReadFileBytes(entry.path().string())) == 0) continue;
+        Doc->PaginateToEnd();
+        ++documents;
+        // The first pages of each (long documents take long to paint).
+        for (int32_t n = 0; n < std::min(Doc->PageCount(), 3); ++n) {
+            SCOPED_TRACE(n);
+            PaintPage(n);
+            const TPage& page = *Doc->PageAt(n);
+            const TRect inside{0, 0, page.DeviceBounds.Width(), page.DeviceBounds.Height()};
+            // Nothing lands beyond the page's right and bottom edges.
+            EXPECT_EQ(InkBounds({inside.Right, 0, inside.Right + 30, inside.Bottom + 30}).Width(), 0);
+            EXPECT_EQ(InkBounds({0, inside.Bottom, inside.Right, inside.Bottom + 30}).Width(), 0);
+            const bool inkless = std::find(std::begin(kInklessDocuments), std::end(kInklessDocuments),
+                                           entry.path().filename().string()) != std::end(kInklessDocuments);
+            if (page.FirstLine(StoryBit(kStoryMain)) && !inkless) {
+                EXPECT_GT(InkBounds(Doc->TwipsRectToPixels(page.TextArea()), 0xFFFFFF, 64).Width(), 0);
+            }
+        }
+    }
+    EXPECT_GT(documents, 40);
 }
 
 // Paragraphs of exactly 240 twips (16 pixels) each.
