@@ -344,14 +344,22 @@ TEST_F(BoxPaintTest, EmptyPagesAndDamagedOrEmptyPicturesPaintWithoutError) {
     const std::string pictures =
             "{\\pict\\pngblip\\picw0\\pich0\\picwgoal0\\pichgoal0 }"
             "{\\pict\\pngblip\\picw10\\pich10\\picwgoal150\\pichgoal150 89504e470d0a1a0a0000}";
-    Load(Rtf("\\pard\\page\\page " + pictures + "\\par\\pard\\page\\par"));
+    const std::string cell = Border('l', 30, 1) + Border('t', 30, 1) + "\\clcbpat3";
+    Load(Rtf("\\pard\\page\\page " + pictures + "\\par\\pard\\page\\par" + Row({cell, cell})));
     ASSERT_GE(Doc->PageCount(), 3);
-    for (int32_t n = 0; n < Doc->PageCount(); ++n) {
-        PaintPage(n);
-        // Nothing is painted outside the page.
-        const TPage& page = *Doc->PageAt(n);
-        EXPECT_EQ(Px(page.DeviceBounds.Width() + 1, 10), kWhite);
-        EXPECT_EQ(Px(10, page.DeviceBounds.Height() + 1), kWhite);
+    // At the smallest and the largest zoom too.
+    for (const int32_t zoom : {100, kMinZoom, kMaxZoom}) {
+        SCOPED_TRACE(zoom);
+        Doc->SetZoom(zoom);
+        Doc->PaginateToEnd();
+        for (int32_t n = 0; n < Doc->PageCount(); ++n) {
+            PaintPage(n);
+            // Nothing is painted outside the page.
+            const TPage& page = *Doc->PageAt(n);
+            EXPECT_EQ(Px(page.DeviceBounds.Width() + 1, 10), kWhite);
+            EXPECT_EQ(Px(10, page.DeviceBounds.Height() + 1), kWhite);
+            EXPECT_EQ(page.DeviceBounds.Width(), Doc->TwipsToPixelsX(12240));
+        }
     }
 }
 
