@@ -455,6 +455,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
         if (Kind == kKindTableBox && !(Flags & kBoxTableFirstPart)) {
             const auto& table = static_cast<TTableBox&>(*this);
             TTableBox* first = table.HeaderRows > 0 ? FirstPartOf(doc, *this) : nullptr;
+            // The first part's page may never have been placed in the view.
+            if (first && first->Page && first->Page->DeviceBounds.Width() <= 0) first->Page->UpdateDeviceRects();
             if (first && first != this) {
                 borrowDX = Insets.Left - first->Insets.Left;
                 borrowDeviceDX = DeviceInsets.Left - first->DeviceInsets.Left;
