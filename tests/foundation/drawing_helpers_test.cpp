@@ -26,6 +26,21 @@ TEST(DrawingGeometry, ClipRectTo) {
     EXPECT_FALSE(ClipRectTo(c, TRect{0, 10, 10, 20}));
 }
 
+TEST(DrawingGeometry, Regions) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    AddRectToRegion(TRect{0, 0, 10, 10}, region);
+    AddBoundsToRegion(20, 0, 30, 10, region);
+    AddPixelToRegion(50, 50, region);
+    ExcludeRectFromRegion(TRect{5, 5, 25, 8}, region);
+    const struct {
+        int32_t X, Y;
+        bool Inside;
+    } cases[] = {{0, 0, true},  {9, 9, true},   {10, 0, false}, {25, 2, true},  {29, 9, true},
+                 {6, 6, false}, {22, 6, false}, {50, 50, true}, {51, 50, false}};
+    for (const auto& c : cases) EXPECT_EQ(PtInRegion(region, c.X, c.Y) != 0, c.Inside) << c.X << "," << c.Y;
+    DeleteObject(region);
+}
+
 TEST(DrawingGeometry, PointNearSegment) {
     const struct {
         int32_t X, Y;

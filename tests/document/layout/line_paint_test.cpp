@@ -369,6 +369,42 @@ TEST_F(LinePaintTest, ParagraphMarksShowOnlyInTheSpecialSymbolsMode) {
     EXPECT_EQ(PaintOptions, kPaintSpecialSymbols) << "the option word is kept";
 }
 
+TEST_F(LinePaintTest, FieldsAreShadedAsTheOptionSays) {
+    Read("page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst HYPERLINK \"http://a.b\"}{\\fldrslt "
+         "link}}");
+    const int32_t saved = ViewOptions.FldShading;
+    const struct Case {
+        int32_t Option;
+        uint32_t Marks;
+        bool Shaded;
+    } cases[] = {{2, 0, true}, {1, 0, false}, {1, kPaintSpecialSymbols, true}, {0, kPaintSpecialSymbols, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ViewOptions.FldShading = c.Option;
+        PaintOptions = c.Marks;
+        const auto lines = Paint();
+        ASSERT_EQ(lines.size(), 1u);
+        // The PAGE field's result "1" at position 5; the grey covers the
+        // line's height there; the hyperlink is never shaded.
+        const TRect field = Span(lines[0], 5, 6);
+        EXPECT_EQ(PixelColour(field.Left, field.Top) == kGreyedColor, c.Shaded);
+        EXPECT_EQ(PixelColour(field.Left, field.Bottom - 1) == kGreyedColor, c.Shaded);
+        const TRect link = Span(lines[0], 10, 14);
+        EXPECT_EQ(CountColour(link, kGreyedColor), 0);
+        if (c.Shaded) EXPECT_NE(lines[0].Line->Flags & kLineShadedFields, 0u);
+    }
+    // A line whose fields are all links loses the flag once shading looked
+    // (a document is read into a new document: reading adds to one).
+    TDoc links;
+    ASSERT_NE(ReadRtfText(links, "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://a.b\"}{\\fldrslt link}}\\par}"),
+              0);
+    ViewOptions.FldShading = 2;
+    const auto lines = PaintLines(links, 0, kX, kY);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Line->Flags & kLineShadedFields, 0u);
+    ViewOptions.FldShading = saved;
+}
+
 TEST_F(LinePaintTest, LineNumbersStandTheSectionsDistanceLeftOfTheText) {
     Read("numbered");
     TSection* section = Doc.SectionOfPar(0);
@@ -452,6 +488,7 @@ TEST_F(LinePaintTest, BadInputPaintsWithoutFailing) {
     line.Positions.assign(1, 0);
     line.StreamLength = 1 << 20;
     line.Paint(ServiceDC(), kX, kPassAll, kY);
+    EXPECT_EQ(line.Flags & kLinePainting, 0u) << "the painting flag is cleared at the end";
 }
 
 }  // namespace
