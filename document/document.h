@@ -59,6 +59,7 @@
 namespace vlx {
 
 class TAutoList;
+class TBox;
 class TDocGraphic;
 class TPdfWriter;
 class TCompoundFragment;
@@ -869,6 +870,19 @@ public:
     // text rendering setting must ask for it, and the document must paint
     // for the screen, not into a PDF or straight into a device context.
     bool UsesDirectWrite() const;
+
+    // ---- box painting (document/layout/box_paint.cpp) ----
+    // The layers the current pass paints (TPaintPass bits); 0 between
+    // paints, when a paint takes every layer.
+    uint32_t PaintLayers = 0;
+    // Table gridlines are drawn whatever the view option says (thumbnails).
+    bool ForceGridlines = false;
+    // The table box under the mouse, whose handles its pages show; none.
+    TBox* HoveredTable = nullptr;
+    // The anchor mark of the selected shape: the page it stands on (-1
+    // none) and its rectangle in that page's device coordinates.
+    int32_t AnchorMarkPage = -1;
+    TRect AnchorMark;
 
 private:
     // The content of a new document: one empty paragraph in the main story,

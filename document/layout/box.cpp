@@ -294,6 +294,8 @@ void TBox::ReleaseChildren() {
 void TBox::Release() {
     DetachLines();
     ReleaseChildren();
+    // A table leaving the layout is no longer under the mouse.
+    if (Doc && Doc->HoveredTable == this) Doc->HoveredTable = nullptr;
     if (Kind == kKindPage) {
         auto* page = static_cast<TPage*>(this);
         // Its shapes are no longer placed on a page.

@@ -15,11 +15,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/position.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
+#include "platform/gdi/gdi.h"
 
 namespace vlx {
 
@@ -29,6 +31,7 @@ class TField;
 class TBoxSnapshot;
 class TLine;
 class TSection;
+class TShape;
 class TTableRow;
 struct TTableCell;
 
@@ -231,6 +234,28 @@ public:
     // grow that far unless forced; forced, it grants what MaxHeight leaves.
     bool GrowChild(TBox& child, int32_t amount, bool force, int32_t& granted);
 
+    // ---- painting (box_paint.cpp) ----
+    // Paints the box and its descendants into dc with the box's top-left
+    // corner at device (x, y): the back buffer on the screen, else the
+    // output device. A non-empty selection asks for a partial repaint: only
+    // the lines of text boxes around its ranges are painted, and the area
+    // repainted grows the document's changed-area region.
+    void Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t y);
+    // The lines of a text box that lie within 5 pixels of the clip
+    // rectangle (all of them for output), or the lines at the given indexes
+    // of the box's line list, in the document's current paint layers.
+    void PaintLines(HDC dc, int32_t x, int32_t y, const std::vector<int32_t>* lines);
+    // A cell box: its rectangle joins the highlight when the cell is
+    // selected; its shading fills it.
+    void PaintCellBackground(HDC dc, int32_t x, int32_t y);
+    // A table box: the borders of its cells (or gridlines), each grid line
+    // stretch painted once in the border that wins there.
+    void PaintTableBorders(HDC dc, int32_t x, int32_t y);
+    // A footnote or endnote box: the separator bar in its top inset.
+    void PaintNoteSeparator(HDC dc, int32_t x, int32_t y);
+    // A region: the rules between its columns.
+    void PaintColumnRules(HDC dc, int32_t x, int32_t y);
+
 protected:
     explicit TBox(TBoxKind kind) : Kind(kind) {}
     // Clears what a reused box must not carry over.
@@ -348,9 +373,68 @@ public:
     // one being edited.
     void ClearEditedHeaderFooter();
 
+    // ---- painting the page as a whole (box_paint.cpp) ----
+    // (x, y) is the page's top-left corner in the device context.
+    // The margins around the text area in the colour scheme's margin colour.
+    void ShadeMargins(HDC dc, int32_t x, int32_t y);
+    // Dotted guides just outside the text area.
+    void PaintTextBoundaries(HDC dc, int32_t x, int32_t y);
+    // While headers and footers are edited: dotted lines around the header
+    // and footer areas and their labels.
+    void PaintHeaderFooterFrame(HDC dc, int32_t x, int32_t y);
+    // The label of the page's header (footer) area: "Header", "First Page
+    // Header", "Odd Page Header" ..., with several sections "Section %d %s";
+    // sameAsPrevious tells that the text shown is an earlier section's.
+    std::u16string HeaderFooterLabel(bool footer, bool& sameAsPrevious) const;
+    // The move and size handles of the table under the mouse.
+    void PaintTableHandles(HDC dc, int32_t x, int32_t y);
+    // Which floating shapes PaintShapes paints.
+    enum TShapePass : uint8_t { kShapesBehind = 0, kShapesInFront = 1, kShapesSelection = 2 };
+    // The page's shapes of one story group (headers and footers, or the
+    // rest) behind or in front of the text; kShapesSelection: the frames
+    // and handles of the selected shapes. partial: a partial repaint, whose
+    // changed area takes what is painted.
+    void PaintShapes(HDC dc, int32_t x, int32_t y, TShapePass pass, bool headerFooter, bool partial);
+    // The anchor mark's rectangle for the page in page device coordinates
+    // (TDoc::AnchorMark), or none when no mark stands on this page.
+    void PlaceAnchorMark();
+    // The anchor symbol, drawn by inverting, where PlaceAnchorMark put it.
+    void PaintAnchorMark(HDC dc, int32_t x, int32_t y);
+    // A page repeating a table's header rows borrows the shapes anchored in
+    // those rows from the table's first page for the paint; Return gives
+    // them back.
+    void BorrowHeaderRowShapes();
+    void ReturnHeaderRowShapes();
+    // The text area of the page (twips): from the header's bottom (or the
+    // top margin) to the footer's top (or the bottom margin), between the
+    // side margins; the whole height when white space is hidden or headers
+    // and footers are edited.
+    TRect TextArea() const;
+
+    // Shapes borrowed for the paint with the offset (twips) they moved by.
+    struct TBorrowedShape {
+        TShape* Shape = nullptr;
+        int32_t DX = 0;
+        int32_t DY = 0;
+        TRect Saved;  // the shape's own rectangle, put back afterwards
+    };
+    std::vector<TBorrowedShape> BorrowedShapes;
+
 protected:
     void Reset() override;
 };
+
+// Bits of the view's option word (PaintOptions, line_paint.h) that box
+// painting reads: the table gridlines and the text boundaries are shown.
+inline constexpr uint32_t kPaintTableGridlines = 0x4;
+inline constexpr uint32_t kPaintTextBoundaries = 0x20;
+// The anchor mark of a selected floating shape, device pixels.
+inline constexpr int32_t kAnchorMarkWidth = 14;
+inline constexpr int32_t kAnchorMarkHeight = 16;
+// The selection frame around a selected floating shape and its sizing
+// handles, device pixels.
+inline constexpr int32_t kShapeSelectionMargin = 2;
+inline constexpr int32_t kShapeHandleSize = 7;
 
 // The page holding a placed line (its box's page); none for a line that is
 // not in a box.
