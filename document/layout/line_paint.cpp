@@ -62,6 +62,7 @@ struct TPaintScratch {
     std::vector<TPaintSegment> Segments;
     std::u16string Text;
     std::u16string RunText;
+    std::u16string Original;  // the run before upper-casing
     std::vector<INT> Advances;
 };
 
@@ -327,7 +328,8 @@ void TLine::FlushRun(TLinePaintState& state) {
         }
         const bool smallCaps = IsOn(s.Format[kCharSmallCaps]);
         if (smallCaps || IsOn(s.Format[kCharAllCaps])) {
-            std::u16string original = text;  // small capitals compare the cases
+            std::u16string& original = scratch.Original;  // small capitals compare the cases
+            original = text;
             UpperCase(text, s.Format[kCharLanguage]);
             if (smallCaps && s.Format[kCharVerticalScript] != 1 && s.Format[kCharVerticalScript] != 2) {
                 // Pieces of equal case: lower-case ones with the reduced font.
