@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
 
     const std::string Path;
     const int Index;
+    // Never given to another face, so what is kept per face outlives no
+    // confusion when a face is freed and another takes its memory.
+    const uint64_t Id;
     TFaceMetrics M;
     uint32_t GlyphCount = 0;
 
@@ -104,7 +108,7 @@ public:
     const std::vector<KERNINGPAIR>& CharKerning();
 
 private:
-    TFace(std::string path, int index) : Path(std::move(path)), Index(index) {}
+    TFace(std::string path, int index);
     bool Load();
 
     std::vector<uint8_t> Data_;
@@ -126,14 +130,43 @@ struct TGlyphMap {
     double XX = 1, XY = 0, YX = 0, YY = 1, Dx = 0, Dy = 0;
 };
 
-// Coverage of a row of pixels: `length` pixels from (x, y), 0..255.
-using TCoverageSink = std::function<void(int y, int x, int length, uint8_t coverage)>;
+// Coverage of a row of pixels: `length` pixels from (x, y), 0..255. Refers
+// to the callable it is made from (which must outlive it) without copying
+// or allocating.
+class TCoverageSink {
+public:
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TCoverageSink>)
+            TCoverageSink(F&& f)  // NOLINT(google-explicit-constructor)
+        : Object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          Call_([](void* o, int y, int x, int length, uint8_t coverage) {
+              (*static_cast<std::remove_reference_t<F>*>(o))(y, x, length, coverage);
+          }) {}
+    void operator()(int y, int x, int length, uint8_t coverage) const { Call_(Object_, y, x, length, coverage); }
+
+private:
+    void* Object_;
+    void (*Call_)(void*, int, int, int, uint8_t);
+};
 
 // Paints a glyph's outline, mapped into a pixel grid whose y grows
 // downwards, within `clip`; `embolden` widens the strokes by that many
-// pixels. False when the glyph has no outline to paint.
+// pixels. False when the glyph has no outline to paint. The outline's
+// points are placed at the 26.6 fixed-point rounding of the linear part plus
+// that of the origin (Dx, Dy), so a glyph's coverage depends only on the
+// origin's 1/64-pixel phase; coverage of glyphs of moderate size is kept in
+// the glyph cache and painted again from there.
 bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
                  const TCoverageSink& sink);
+// The glyph cache: coverage of rendered glyphs by face, glyph, linear map,
+// emboldening and origin phase, within a bounded amount of memory.
+void ForgetFaceGlyphs(uint64_t faceId);  // a face is going away
+void ClearGlyphCache();
+size_t GlyphCacheEntries();
+size_t GlyphCacheBytes();
+// Off, every glyph is rendered afresh (for comparing the two).
+void EnableGlyphCache(bool enabled);
+
 // The box of a mapped outline in target units; false for an empty glyph.
 bool GlyphBounds(TFace& face, uint32_t glyph, const TGlyphMap& map, double& left, double& top, double& right,
                  double& bottom);

@@ -8,10 +8,12 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/glyph_cache.h"
 #include "platform/gdi/text_api.h"
 
 namespace vlx::platform::gdi {
@@ -26,22 +28,25 @@ FT_Pos To26Dot6(double v) {
 }
 
 // A mapped outline that FreeType can walk; `flipY` turns a y-down grid into
-// FreeType's y-up one.
+// FreeType's y-up one. Each point is the rounded linear map of the outline's
+// point plus `origin`, already in FreeType's grid, so moving the origin by
+// whole pixels moves the coverage by whole pixels and nothing else.
 struct TMapped {
     std::vector<FT_Vector> Points;
     std::vector<char> Tags;
     std::vector<short> Contours;
     FT_Outline Outline{};
 
-    bool Build(const TGlyphOutline& o, const TGlyphMap& m, bool flipY) {
+    bool Build(const TGlyphOutline& o, const TGlyphMap& m, bool flipY, FT_Vector origin) {
         if (o.X.empty() || o.Contours.empty()) return false;
+        constexpr FT_Pos limit = FT_Pos(kOutlineLimit) * 64;
         Points.resize(o.X.size());
         for (size_t i = 0; i < o.X.size(); ++i) {
             const double x = o.X[i], y = o.Y[i];
-            const double tx = m.XX * x + m.XY * y + m.Dx;
-            const double ty = m.YX * x + m.YY * y + m.Dy;
-            Points[i].x = To26Dot6(tx);
-            Points[i].y = To26Dot6(flipY ? -ty : ty);
+            const double tx = m.XX * x + m.XY * y;
+            const double ty = m.YX * x + m.YY * y;
+            Points[i].x = std::clamp(To26Dot6(tx) + origin.x, -limit, limit);
+            Points[i].y = std::clamp(To26Dot6(flipY ? -ty : ty) + origin.y, -limit, limit);
         }
         Tags = o.Tags;
         Contours = o.Contours;
@@ -67,14 +72,98 @@ void SpanCallback(int y, int count, const FT_Span* spans, void* user) {
         if (spans[i].coverage) (*context->Sink)(-y - 1, spans[i].x, spans[i].len, spans[i].coverage);
 }
 
+void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
+    auto* out = static_cast<std::vector<TCachedSpan>*>(user);
+    for (int i = 0; i < count; ++i)
+        if (spans[i].coverage) out->push_back(TCachedSpan{-y - 1, spans[i].x, spans[i].len, spans[i].coverage});
+}
+
+// Runs FreeType's rasterizer over a mapped outline within a box of its grid
+// (y up), handing spans to `callback`.
+bool Rasterize(FT_Outline& outline, const FT_BBox& clip, FT_SpanFunc callback, void* user) {
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = callback;
+    params.user = user;
+    params.clip_box = clip;
+    auto* library = static_cast<FT_Library>(FreeTypeLibrary());
+    return library && FT_Outline_Render(library, &outline, &params) == 0;
+}
+
+// Renders a glyph at its origin's phase (whole pixels at 0) with nothing
+// clipped and keeps the spans; a glyph too large to keep is remembered as
+// such. Null when FreeType fails.
+const TCachedGlyph* RenderIntoCache(const TGlyphOutline& o, const TGlyphMap& map, double embolden,
+                                    const TGlyphKey& key) {
+    static std::vector<TCachedSpan> spans;  // reused: the cache runs under the font lock
+    spans.clear();
+    TMapped mapped;
+    if (!mapped.Build(o, map, true, FT_Vector{key.PhaseX, key.PhaseY})) return nullptr;
+    if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
+    FT_BBox box;
+    FT_Outline_Get_CBox(&mapped.Outline, &box);
+    // Whole pixels around the control box (which holds the outline), a
+    // pixel more each way.
+    const FT_BBox clip{box.xMin / 64 - 2, box.yMin / 64 - 2, box.xMax / 64 + 2, box.yMax / 64 + 2};
+    constexpr FT_Pos kReach = 1 << 14;
+    if (clip.xMax - clip.xMin > kMaxCachedGlyphSide || clip.yMax - clip.yMin > kMaxCachedGlyphSide ||
+        clip.xMin < -kReach || clip.yMin < -kReach || clip.xMax > kReach || clip.yMax > kReach)
+        return StoreCachedGlyph(key, spans, true);
+    if (!Rasterize(mapped.Outline, clip, CollectSpans, &spans)) return nullptr;
+    return StoreCachedGlyph(key, spans, false);
+}
+
+// Paints kept spans moved by whole pixels, within `clip` (y down).
+void Replay(const TCachedGlyph& g, int64_t dx, int64_t dy, const RECT& clip, const TCoverageSink& sink) {
+    if (g.Spans.empty()) return;
+    if (g.Right + dx <= clip.left || g.Left + dx >= clip.right || g.Bottom + dy <= clip.top ||
+        g.Top + dy >= clip.bottom)
+        return;
+    if (g.Left + dx >= clip.left && g.Right + dx <= clip.right && g.Top + dy >= clip.top &&
+        g.Bottom + dy <= clip.bottom) {
+        for (const TCachedSpan& s : g.Spans) sink(int(s.Y + dy), int(s.X + dx), s.Length, s.Coverage);
+        return;
+    }
+    for (const TCachedSpan& s : g.Spans) {
+        const int64_t y = s.Y + dy;
+        if (y < clip.top || y >= clip.bottom) continue;
+        const int64_t a = std::max<int64_t>(s.X + dx, clip.left);
+        const int64_t b = std::min<int64_t>(s.X + dx + s.Length, clip.right);
+        if (a < b) sink(int(y), int(a), int(b - a), s.Coverage);
+    }
+}
+
 }  // namespace
 
 bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
                  const TCoverageSink& sink) {
     const TGlyphOutline* o = face.Outline(glyph);
-    if (!o || clip.left >= clip.right || clip.top >= clip.bottom) return false;
+    if (!o || o->X.empty() || o->Contours.empty() || clip.left >= clip.right || clip.top >= clip.bottom) return false;
+    if (!(embolden > 0)) embolden = 0;
+    // The origin in FreeType's grid (y up), 26.6.
+    const FT_Vector origin{To26Dot6(map.Dx), To26Dot6(-map.Dy)};
+    if (GlyphCacheEnabled()) {
+        TGlyphKey key;
+        key.Face = face.Id;
+        key.Glyph = glyph;
+        key.PhaseX = uint8_t(origin.x & 63);
+        key.PhaseY = uint8_t(origin.y & 63);
+        key.XX = std::bit_cast<uint64_t>(map.XX);
+        key.XY = std::bit_cast<uint64_t>(map.XY);
+        key.YX = std::bit_cast<uint64_t>(map.YX);
+        key.YY = std::bit_cast<uint64_t>(map.YY);
+        key.Embolden = std::bit_cast<uint64_t>(embolden);
+        const TCachedGlyph* cached = FindCachedGlyph(key);
+        if (!cached) cached = RenderIntoCache(*o, map, embolden, key);
+        if (cached && !cached->Direct) {
+            // Whole pixels of the origin; the grid's row r is row -r - 1 going down.
+            Replay(*cached, origin.x >> 6, -(origin.y >> 6), clip, sink);
+            return true;
+        }
+    }
     TMapped mapped;
-    if (!mapped.Build(*o, map, true)) return false;
+    if (!mapped.Build(*o, map, true, origin)) return false;
     if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
     FT_BBox box;
     FT_Outline_Get_CBox(&mapped.Outline, &box);
@@ -83,17 +172,7 @@ bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& 
         -box.yMax / 64 - 1 > clip.bottom)
         return true;
     TSpanContext context{&sink};
-    FT_Raster_Params params{};
-    params.source = &mapped.Outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = SpanCallback;
-    params.user = &context;
-    params.clip_box.xMin = clip.left;
-    params.clip_box.xMax = clip.right;
-    params.clip_box.yMin = -clip.bottom;
-    params.clip_box.yMax = -clip.top;
-    auto* library = static_cast<FT_Library>(FreeTypeLibrary());
-    return library && FT_Outline_Render(library, &mapped.Outline, &params) == 0;
+    return Rasterize(mapped.Outline, FT_BBox{clip.left, -clip.bottom, clip.right, -clip.top}, SpanCallback, &context);
 }
 
 bool GlyphBounds(TFace& face, uint32_t glyph, const TGlyphMap& map, double& left, double& top, double& right,
@@ -278,7 +357,7 @@ DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWO
             std::vector<uint8_t> data;
             if (o && !o->X.empty()) {
                 TMapped mapped;
-                if (mapped.Build(*o, up, false)) {
+                if (mapped.Build(*o, up, false, FT_Vector{0, 0})) {
                     TCurveWriter writer;
                     writer.Cubic = kind == GGO_BEZIER;
                     FT_Outline_Funcs funcs{};

@@ -74,7 +74,9 @@ struct TPlaced {
 };
 
 // Paints coverage spans in the text colour: whole pixels through the
-// painter, partial ones mixed with what is there.
+// painter, partial ones mixed with what is there. Into 32-bit pixels within
+// a rectangular clip (the usual case) it writes straight into the rows and
+// notes the painted area once, at the end.
 class TCoverage {
 public:
     TCoverage(TPainter& painter, COLORREF color, bool smooth) : Painter_(painter), Color_(color) {
@@ -82,9 +84,23 @@ public:
         Smooth_ = smooth && target && !target->Surface.Format.IsIndexed() && !target->Surface.Format.MonoDdb;
         Direct_ = Smooth_ && target->Surface.Format.IsStandard32();
         painter.SetColor(color, 0xF0);
+        if (target && target->Surface.Format.Bpp == 32 && painter.ClipRegion().IsRect() && (Direct_ || !Smooth_)) {
+            Fast_ = true;
+            Box_ = painter.ClipRegion().Bounds();
+            Raw_ = ColorToRaw(target->Surface.Format, color);
+            Surface_ = &target->Surface;
+            Origin_ = painter.Origin();
+        }
     }
+    ~TCoverage() { Painter_.Touched(Dirty_); }
+    TCoverage(const TCoverage&) = delete;
+    TCoverage& operator=(const TCoverage&) = delete;
 
     void operator()(int y, int x, int length, uint8_t coverage) {
+        if (Fast_) {
+            FastSpan(y, x, length, coverage);
+            return;
+        }
         if (!Smooth_) {
             if (coverage >= 128) Painter_.Span(y, x, x + length);
             return;
@@ -128,10 +144,49 @@ private:
                    BYTE(Channel(GetBValue(under), GetBValue(Color_), a)));
     }
 
+    void FastSpan(int y, int x, int length, uint8_t coverage) {
+        if (!Smooth_ && coverage < 128) return;
+        const int64_t ty = int64_t(y) + Origin_.y;
+        if (ty < Box_.top || ty >= Box_.bottom) return;
+        const int64_t a = std::max<int64_t>(int64_t(x) + Origin_.x, Box_.left);
+        const int64_t b = std::min<int64_t>(int64_t(x) + Origin_.x + length, Box_.right);
+        if (a >= b) return;
+        uint32_t* p = reinterpret_cast<uint32_t*>(Surface_->Row(int(ty))) + a;
+        uint32_t* const end = p + (b - a);
+        if (!Smooth_ || coverage == 255) {
+            std::fill(p, end, Raw_);
+        } else {
+            // Mix with the colour's share worked out once for the span.
+            const uint32_t keep = 255u - coverage;
+            const uint32_t r = GetRValue(Color_) * uint32_t(coverage) + 127;
+            const uint32_t g = GetGValue(Color_) * uint32_t(coverage) + 127;
+            const uint32_t bl = GetBValue(Color_) * uint32_t(coverage) + 127;
+            for (; p != end; ++p) {
+                const uint32_t v = *p;
+                *p = (v & 0xFF000000u) | (((v >> 16) & 0xFF) * keep + r) / 255 << 16 |
+                     (((v >> 8) & 0xFF) * keep + g) / 255 << 8 | ((v & 0xFF) * keep + bl) / 255;
+            }
+        }
+        if (Dirty_.left >= Dirty_.right) {
+            Dirty_ = RECT{int(a), int(ty), int(b), int(ty) + 1};
+        } else {
+            Dirty_.left = std::min(Dirty_.left, int(a));
+            Dirty_.right = std::max(Dirty_.right, int(b));
+            Dirty_.top = std::min(Dirty_.top, int(ty));
+            Dirty_.bottom = std::max(Dirty_.bottom, int(ty) + 1);
+        }
+    }
+
     TPainter& Painter_;
     COLORREF Color_;
     bool Smooth_ = false;
     bool Direct_ = false;
+    bool Fast_ = false;
+    RECT Box_{};  // the clip, in target pixels
+    uint32_t Raw_ = 0;
+    const TSurface* Surface_ = nullptr;
+    POINT Origin_{};
+    RECT Dirty_{};
 };
 
 // Fills a rectangle of text space.
@@ -262,7 +317,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
                 }
                 const COLORREF color = dc->ResolveColor(s.TextColor);
                 TCoverage coverage(painter, color, font.Log.lfQuality != NONANTIALIASED_QUALITY);
-                const TCoverageSink sink = std::ref(coverage);
+                const TCoverageSink sink(coverage);
                 // Font units to device pixels, about each glyph's origin.
                 TLinear glyphMap = Compose(toDevice, Rotation(RelativeOrientation(*dc, font.Log)));
                 const double shear = font.SynthItalic ? 0.2 : 0.0;
