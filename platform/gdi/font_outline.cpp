@@ -72,10 +72,19 @@ void SpanCallback(int y, int count, const FT_Span* spans, void* user) {
         if (spans[i].coverage) (*context->Sink)(-y - 1, spans[i].x, spans[i].len, spans[i].coverage);
 }
 
+// Spans of a glyph rendered in a frame moved by (Dx, Dy) whole pixels, kept
+// relative to the glyph's origin with y growing downwards.
+struct TCollector {
+    std::vector<TCachedSpan>* Out;
+    int64_t Dx, Dy;
+};
+
 void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
-    auto* out = static_cast<std::vector<TCachedSpan>*>(user);
+    auto* c = static_cast<TCollector*>(user);
     for (int i = 0; i < count; ++i)
-        if (spans[i].coverage) out->push_back(TCachedSpan{-y - 1, spans[i].x, spans[i].len, spans[i].coverage});
+        if (spans[i].coverage)
+            c->Out->push_back(TCachedSpan{int32_t(-(y - c->Dy) - 1), int32_t(spans[i].x - c->Dx), spans[i].len,
+                                          spans[i].coverage});
 }
 
 // Runs FreeType's rasterizer over a mapped outline within a box of its grid
@@ -91,27 +100,51 @@ bool Rasterize(FT_Outline& outline, const FT_BBox& clip, FT_SpanFunc callback, v
     return library && FT_Outline_Render(library, &outline, &params) == 0;
 }
 
-// Renders a glyph at its origin's phase (whole pixels at 0) with nothing
-// clipped and keeps the spans; a glyph too large to keep is remembered as
-// such. Null when FreeType fails.
-const TCachedGlyph* RenderIntoCache(const TGlyphOutline& o, const TGlyphMap& map, double embolden,
-                                    const TGlyphKey& key) {
-    static std::vector<TCachedSpan> spans;  // reused: the cache runs under the font lock
-    spans.clear();
+FT_Pos FloorPixel(FT_Pos v) { return v >> 6; }
+FT_Pos CeilPixel(FT_Pos v) { return (v + 63) >> 6; }
+
+// Renders a glyph placed at its origin's phase (whole pixels at 0) with
+// nothing clipped, into `out`; a glyph too large to keep is marked Direct
+// with no spans. False when FreeType fails.
+//
+// FreeType's rasterizer gives the same coverage for an outline moved by
+// whole pixels only while no coordinate changes sign, so the glyph is
+// rendered where text on a page lies (right of and below the grid's
+// origin, y growing downwards) and moved back.
+bool RenderGlyphSpans(const TGlyphOutline& o, const TGlyphMap& map, double embolden, FT_Vector phase,
+                      TCachedGlyph& out) {
+    out.Spans.clear();
+    out.Left = out.Top = out.Right = out.Bottom = 0;
+    out.Direct = false;
     TMapped mapped;
-    if (!mapped.Build(o, map, true, FT_Vector{key.PhaseX, key.PhaseY})) return nullptr;
+    if (!mapped.Build(o, map, true, phase)) return false;
     if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
     FT_BBox box;
     FT_Outline_Get_CBox(&mapped.Outline, &box);
-    // Whole pixels around the control box (which holds the outline), a
-    // pixel more each way.
-    const FT_BBox clip{box.xMin / 64 - 2, box.yMin / 64 - 2, box.xMax / 64 + 2, box.yMax / 64 + 2};
+    const FT_Pos left = FloorPixel(box.xMin), right = CeilPixel(box.xMax);
+    const FT_Pos bottom = FloorPixel(box.yMin), top = CeilPixel(box.yMax);
     constexpr FT_Pos kReach = 1 << 14;
-    if (clip.xMax - clip.xMin > kMaxCachedGlyphSide || clip.yMax - clip.yMin > kMaxCachedGlyphSide ||
-        clip.xMin < -kReach || clip.yMin < -kReach || clip.xMax > kReach || clip.yMax > kReach)
-        return StoreCachedGlyph(key, spans, true);
-    if (!Rasterize(mapped.Outline, clip, CollectSpans, &spans)) return nullptr;
-    return StoreCachedGlyph(key, spans, false);
+    if (right - left > kMaxCachedGlyphSide || top - bottom > kMaxCachedGlyphSide || left < -kReach ||
+        bottom < -kReach || right > kReach || top > kReach) {
+        out.Direct = true;
+        return true;
+    }
+    const FT_Pos dx = 1 - left, dy = -1 - top;
+    FT_Outline_Translate(&mapped.Outline, dx * 64, dy * 64);
+    TCollector collector{&out.Spans, dx, dy};
+    const FT_BBox clip{0, bottom + dy - 1, right + dx + 1, 0};
+    if (!Rasterize(mapped.Outline, clip, CollectSpans, &collector)) return false;
+    if (!out.Spans.empty()) {
+        out.Left = out.Top = INT32_MAX;
+        out.Right = out.Bottom = INT32_MIN;
+        for (const TCachedSpan& sp : out.Spans) {
+            out.Left = std::min(out.Left, sp.X);
+            out.Right = std::max(out.Right, sp.X + int32_t(sp.Length));
+            out.Top = std::min(out.Top, sp.Y);
+            out.Bottom = std::max(out.Bottom, sp.Y + 1);
+        }
+    }
+    return true;
 }
 
 // Paints kept spans moved by whole pixels, within `clip` (y down).
@@ -143,25 +176,28 @@ bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& 
     if (!(embolden > 0)) embolden = 0;
     // The origin in FreeType's grid (y up), 26.6.
     const FT_Vector origin{To26Dot6(map.Dx), To26Dot6(-map.Dy)};
-    if (GlyphCacheEnabled()) {
-        TGlyphKey key;
-        key.Face = face.Id;
-        key.Glyph = glyph;
-        key.PhaseX = uint8_t(origin.x & 63);
-        key.PhaseY = uint8_t(origin.y & 63);
-        key.XX = std::bit_cast<uint64_t>(map.XX);
-        key.XY = std::bit_cast<uint64_t>(map.XY);
-        key.YX = std::bit_cast<uint64_t>(map.YX);
-        key.YY = std::bit_cast<uint64_t>(map.YY);
-        key.Embolden = std::bit_cast<uint64_t>(embolden);
-        const TCachedGlyph* cached = FindCachedGlyph(key);
-        if (!cached) cached = RenderIntoCache(*o, map, embolden, key);
-        if (cached && !cached->Direct) {
-            // Whole pixels of the origin; the grid's row r is row -r - 1 going down.
-            Replay(*cached, origin.x >> 6, -(origin.y >> 6), clip, sink);
-            return true;
-        }
+    TGlyphKey key;
+    key.Face = face.Id;
+    key.Glyph = glyph;
+    key.PhaseX = uint8_t(origin.x & 63);
+    key.PhaseY = uint8_t(origin.y & 63);
+    key.XX = std::bit_cast<uint64_t>(map.XX);
+    key.XY = std::bit_cast<uint64_t>(map.XY);
+    key.YX = std::bit_cast<uint64_t>(map.YX);
+    key.YY = std::bit_cast<uint64_t>(map.YY);
+    key.Embolden = std::bit_cast<uint64_t>(embolden);
+    const TCachedGlyph* spans = FindCachedGlyph(key);
+    if (!spans) {
+        static TCachedGlyph scratch;  // reused: glyphs are rendered under the font lock
+        if (!RenderGlyphSpans(*o, map, embolden, FT_Vector{key.PhaseX, key.PhaseY}, scratch)) return false;
+        spans = GlyphCacheEnabled() ? StoreCachedGlyph(key, scratch) : &scratch;
     }
+    if (!spans->Direct) {
+        // Whole pixels of the origin; the grid's row r is row -r - 1 going down.
+        Replay(*spans, origin.x >> 6, -(origin.y >> 6), clip, sink);
+        return true;
+    }
+    // Too large to keep: rendered where it is, within the clip.
     TMapped mapped;
     if (!mapped.Build(*o, map, true, origin)) return false;
     if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));

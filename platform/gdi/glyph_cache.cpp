@@ -47,24 +47,12 @@ public:
         return &it->second->Glyph;
     }
 
-    const TCachedGlyph* Store(const TGlyphKey& key, const std::vector<TCachedSpan>& spans, bool direct) {
+    const TCachedGlyph* Store(const TGlyphKey& key, const TCachedGlyph& glyph) {
         Erase(key);
         TEntry entry;
         entry.Key = key;
-        entry.Glyph.Direct = direct;
-        entry.Glyph.Spans.assign(spans.begin(), spans.end());
-        if (!spans.empty()) {
-            TCachedGlyph& g = entry.Glyph;
-            g.Left = g.Top = INT32_MAX;
-            g.Right = g.Bottom = INT32_MIN;
-            for (const TCachedSpan& s : spans) {
-                g.Left = std::min(g.Left, s.X);
-                g.Right = std::max(g.Right, s.X + int32_t(s.Length));
-                g.Top = std::min(g.Top, s.Y);
-                g.Bottom = std::max(g.Bottom, s.Y + 1);
-            }
-        }
-        entry.Bytes = kEntryOverhead + spans.size() * sizeof(TCachedSpan);
+        entry.Glyph = glyph;  // copies the rows into a block of their own size
+        entry.Bytes = kEntryOverhead + glyph.Spans.size() * sizeof(TCachedSpan);
         Order_.push_front(std::move(entry));
         Bytes_ += Order_.front().Bytes;
         Index_.emplace(key, Order_.begin());
@@ -122,8 +110,8 @@ TGlyphCache& Cache() {
 
 const TCachedGlyph* FindCachedGlyph(const TGlyphKey& key) { return Cache().Enabled ? Cache().Find(key) : nullptr; }
 
-const TCachedGlyph* StoreCachedGlyph(const TGlyphKey& key, const std::vector<TCachedSpan>& spans, bool direct) {
-    return Cache().Store(key, spans, direct);
+const TCachedGlyph* StoreCachedGlyph(const TGlyphKey& key, const TCachedGlyph& glyph) {
+    return Cache().Store(key, glyph);
 }
 
 bool GlyphCacheEnabled() { return Cache().Enabled; }

@@ -42,7 +42,7 @@ inline constexpr size_t kGlyphCacheBudget = size_t(12) << 20;
 // is off.
 const TCachedGlyph* FindCachedGlyph(const TGlyphKey& key);
 // Keeps a glyph's rows (copied), evicting the oldest glyphs beyond the budget.
-const TCachedGlyph* StoreCachedGlyph(const TGlyphKey& key, const std::vector<TCachedSpan>& spans, bool direct);
+const TCachedGlyph* StoreCachedGlyph(const TGlyphKey& key, const TCachedGlyph& glyph);
 bool GlyphCacheEnabled();
 
 }  // namespace vlx::platform::gdi
