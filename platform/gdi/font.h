@@ -130,9 +130,25 @@ struct TGlyphMap {
     double XX = 1, XY = 0, YX = 0, YY = 1, Dx = 0, Dy = 0;
 };
 
-// Coverage of a row of pixels: `length` pixels from (x, y), 0..255. Refers
-// to the callable it is made from (which must outlive it) without copying
-// or allocating.
+// Calls f(y, x, length, coverage) for the runs of equal, non-zero coverage
+// of a block of coverage values (`stride` bytes a row) whose top left pixel
+// is (x, y).
+template <class F>
+void ForEachCoverageRun(int x, int y, int width, int height, const uint8_t* alpha, size_t stride, F&& f) {
+    for (int row = 0; row < height; ++row, alpha += stride)
+        for (int i = 0; i < width;) {
+            const uint8_t c = alpha[i];
+            int j = i + 1;
+            while (j < width && alpha[j] == c) ++j;
+            if (c) f(y + row, x + i, j - i, c);
+            i = j;
+        }
+}
+
+// Coverage of a row of pixels: `length` pixels from (x, y), 0..255; or of a
+// block of pixels at once when the callable has a member
+// Block(x, y, width, height, alpha, stride). Refers to the callable it is
+// made from (which must outlive it) without copying or allocating.
 class TCoverageSink {
 public:
     template <class F>
@@ -141,12 +157,27 @@ public:
         : Object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
           Call_([](void* o, int y, int x, int length, uint8_t coverage) {
               (*static_cast<std::remove_reference_t<F>*>(o))(y, x, length, coverage);
-          }) {}
+          }) {
+        using T = std::remove_reference_t<F>;
+        if constexpr (requires(T & t, const uint8_t* a) { t.Block(0, 0, 0, 0, a, size_t(0)); })
+            Block_ = [](void* o, int x, int y, int width, int height, const uint8_t* alpha, size_t stride) {
+                static_cast<T*>(o)->Block(x, y, width, height, alpha, stride);
+            };
+    }
     void operator()(int y, int x, int length, uint8_t coverage) const { Call_(Object_, y, x, length, coverage); }
+    // A block of coverage values, `stride` bytes a row, from (x, y).
+    void Block(int x, int y, int width, int height, const uint8_t* alpha, size_t stride) const {
+        if (Block_) {
+            Block_(Object_, x, y, width, height, alpha, stride);
+        } else {
+            ForEachCoverageRun(x, y, width, height, alpha, stride, *this);
+        }
+    }
 
 private:
     void* Object_;
     void (*Call_)(void*, int, int, int, uint8_t);
+    void (*Block_)(void*, int, int, int, int, const uint8_t*, size_t) = nullptr;
 };
 
 // Paints a glyph's outline, mapped into a pixel grid whose y grows

@@ -72,19 +72,25 @@ void SpanCallback(int y, int count, const FT_Span* spans, void* user) {
         if (spans[i].coverage) (*context->Sink)(-y - 1, spans[i].x, spans[i].len, spans[i].coverage);
 }
 
-// Spans of a glyph rendered in a frame moved by (Dx, Dy) whole pixels, kept
-// relative to the glyph's origin with y growing downwards.
+// Coverage of a glyph rendered in a frame moved by (Dx, Dy) whole pixels,
+// written into a block whose top left pixel is (Left, Top) relative to the
+// glyph's origin, y growing downwards.
 struct TCollector {
-    std::vector<TCachedSpan>* Out;
+    TCachedGlyph* Out;
     int64_t Dx, Dy;
 };
 
 void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
     auto* c = static_cast<TCollector*>(user);
-    for (int i = 0; i < count; ++i)
-        if (spans[i].coverage)
-            c->Out->push_back(TCachedSpan{int32_t(-(y - c->Dy) - 1), int32_t(spans[i].x - c->Dx), spans[i].len,
-                                          spans[i].coverage});
+    TCachedGlyph& g = *c->Out;
+    const int64_t row = -(y - c->Dy) - 1 - g.Top;
+    if (row < 0 || row >= g.Height) return;
+    uint8_t* alpha = g.Alpha.data() + size_t(row) * size_t(g.Width);
+    for (int i = 0; i < count; ++i) {
+        const int64_t a = std::max<int64_t>(spans[i].x - c->Dx - g.Left, 0);
+        const int64_t b = std::min<int64_t>(spans[i].x - c->Dx - g.Left + spans[i].len, g.Width);
+        if (a < b) std::memset(alpha + a, spans[i].coverage, size_t(b - a));
+    }
 }
 
 // Runs FreeType's rasterizer over a mapped outline within a box of its grid
@@ -105,16 +111,16 @@ FT_Pos CeilPixel(FT_Pos v) { return (v + 63) >> 6; }
 
 // Renders a glyph placed at its origin's phase (whole pixels at 0) with
 // nothing clipped, into `out`; a glyph too large to keep is marked Direct
-// with no spans. False when FreeType fails.
+// with no coverage. False when FreeType fails.
 //
 // FreeType's rasterizer gives the same coverage for an outline moved by
 // whole pixels only while no coordinate changes sign, so the glyph is
 // rendered where text on a page lies (right of and below the grid's
 // origin, y growing downwards) and moved back.
-bool RenderGlyphSpans(const TGlyphOutline& o, const TGlyphMap& map, double embolden, FT_Vector phase,
-                      TCachedGlyph& out) {
-    out.Spans.clear();
-    out.Left = out.Top = out.Right = out.Bottom = 0;
+bool RenderGlyphCoverage(const TGlyphOutline& o, const TGlyphMap& map, double embolden, FT_Vector phase,
+                         TCachedGlyph& out) {
+    out.Alpha.clear();
+    out.Left = out.Top = out.Width = out.Height = 0;
     out.Direct = false;
     TMapped mapped;
     if (!mapped.Build(o, map, true, phase)) return false;
@@ -129,50 +135,64 @@ bool RenderGlyphSpans(const TGlyphOutline& o, const TGlyphMap& map, double embol
         out.Direct = true;
         return true;
     }
+    // A pixel more each way than the control box, which holds the outline.
+    out.Left = int32_t(left - 1);
+    out.Width = int32_t(right - left + 2);
+    out.Top = int32_t(-top - 1);
+    out.Height = int32_t(top - bottom + 2);
+    out.Alpha.assign(size_t(out.Width) * size_t(out.Height), 0);
     const FT_Pos dx = 1 - left, dy = -1 - top;
     FT_Outline_Translate(&mapped.Outline, dx * 64, dy * 64);
-    TCollector collector{&out.Spans, dx, dy};
+    TCollector collector{&out, dx, dy};
     const FT_BBox clip{0, bottom + dy - 1, right + dx + 1, 0};
     if (!Rasterize(mapped.Outline, clip, CollectSpans, &collector)) return false;
-    if (!out.Spans.empty()) {
-        out.Left = out.Top = INT32_MAX;
-        out.Right = out.Bottom = INT32_MIN;
-        for (const TCachedSpan& sp : out.Spans) {
-            out.Left = std::min(out.Left, sp.X);
-            out.Right = std::max(out.Right, sp.X + int32_t(sp.Length));
-            out.Top = std::min(out.Top, sp.Y);
-            out.Bottom = std::max(out.Bottom, sp.Y + 1);
-        }
+    // Cut to the pixels with ink.
+    int l = out.Width, r = 0, t = out.Height, b = 0;
+    for (int y = 0; y < out.Height; ++y) {
+        const uint8_t* row = out.Alpha.data() + size_t(y) * size_t(out.Width);
+        for (int x = 0; x < out.Width; ++x)
+            if (row[x]) {
+                l = std::min(l, x);
+                r = std::max(r, x + 1);
+                t = std::min(t, y);
+                b = std::max(b, y + 1);
+            }
+    }
+    if (l >= r) {
+        out.Alpha.clear();
+        out.Width = out.Height = 0;
+        return true;
+    }
+    if (l > 0 || r < out.Width || t > 0 || b < out.Height) {
+        for (int y = t; y < b; ++y)
+            std::memmove(out.Alpha.data() + size_t(y - t) * size_t(r - l),
+                         out.Alpha.data() + size_t(y) * size_t(out.Width) + size_t(l), size_t(r - l));
+        out.Alpha.resize(size_t(r - l) * size_t(b - t));
+        out.Left += l;
+        out.Top += t;
+        out.Width = r - l;
+        out.Height = b - t;
     }
     return true;
 }
 
-// Paints kept spans moved by whole pixels, within `clip` (y down).
+// Paints kept coverage moved by whole pixels, within `clip` (y down).
 void Replay(const TCachedGlyph& g, int64_t dx, int64_t dy, const RECT& clip, const TCoverageSink& sink) {
-    if (g.Spans.empty()) return;
-    if (g.Right + dx <= clip.left || g.Left + dx >= clip.right || g.Bottom + dy <= clip.top ||
-        g.Top + dy >= clip.bottom)
-        return;
-    if (g.Left + dx >= clip.left && g.Right + dx <= clip.right && g.Top + dy >= clip.top &&
-        g.Bottom + dy <= clip.bottom) {
-        for (const TCachedSpan& s : g.Spans) sink(int(s.Y + dy), int(s.X + dx), s.Length, s.Coverage);
-        return;
-    }
-    for (const TCachedSpan& s : g.Spans) {
-        const int64_t y = s.Y + dy;
-        if (y < clip.top || y >= clip.bottom) continue;
-        const int64_t a = std::max<int64_t>(s.X + dx, clip.left);
-        const int64_t b = std::min<int64_t>(s.X + dx + s.Length, clip.right);
-        if (a < b) sink(int(y), int(a), int(b - a), s.Coverage);
-    }
+    if (g.Alpha.empty()) return;
+    const int64_t left = std::max<int64_t>(g.Left + dx, clip.left);
+    const int64_t right = std::min<int64_t>(g.Left + dx + g.Width, clip.right);
+    const int64_t top = std::max<int64_t>(g.Top + dy, clip.top);
+    const int64_t bottom = std::min<int64_t>(g.Top + dy + g.Height, clip.bottom);
+    if (left >= right || top >= bottom) return;
+    const uint8_t* alpha = g.Alpha.data() + size_t(top - (g.Top + dy)) * size_t(g.Width) + size_t(left - (g.Left + dx));
+    sink.Block(int(left), int(top), int(right - left), int(bottom - top), alpha, size_t(g.Width));
 }
 
 }  // namespace
 
 bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
                  const TCoverageSink& sink) {
-    const TGlyphOutline* o = face.Outline(glyph);
-    if (!o || o->X.empty() || o->Contours.empty() || clip.left >= clip.right || clip.top >= clip.bottom) return false;
+    if (clip.left >= clip.right || clip.top >= clip.bottom) return false;
     if (!(embolden > 0)) embolden = 0;
     // The origin in FreeType's grid (y up), 26.6.
     const FT_Vector origin{To26Dot6(map.Dx), To26Dot6(-map.Dy)};
@@ -187,9 +207,14 @@ bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& 
     key.YY = std::bit_cast<uint64_t>(map.YY);
     key.Embolden = std::bit_cast<uint64_t>(embolden);
     const TCachedGlyph* spans = FindCachedGlyph(key);
+    const TGlyphOutline* o = nullptr;
+    if (!spans || spans->Direct) {
+        o = face.Outline(glyph);
+        if (!o || o->X.empty() || o->Contours.empty()) return false;
+    }
     if (!spans) {
         static TCachedGlyph scratch;  // reused: glyphs are rendered under the font lock
-        if (!RenderGlyphSpans(*o, map, embolden, FT_Vector{key.PhaseX, key.PhaseY}, scratch)) return false;
+        if (!RenderGlyphCoverage(*o, map, embolden, FT_Vector{key.PhaseX, key.PhaseY}, scratch)) return false;
         spans = GlyphCacheEnabled() ? StoreCachedGlyph(key, scratch) : &scratch;
     }
     if (!spans->Direct) {

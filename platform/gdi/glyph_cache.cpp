@@ -51,8 +51,8 @@ public:
         Erase(key);
         TEntry entry;
         entry.Key = key;
-        entry.Glyph = glyph;  // copies the rows into a block of their own size
-        entry.Bytes = kEntryOverhead + glyph.Spans.size() * sizeof(TCachedSpan);
+        entry.Glyph = glyph;  // copies the values into a block of their own size
+        entry.Bytes = kEntryOverhead + glyph.Alpha.size();
         Order_.push_front(std::move(entry));
         Bytes_ += Order_.front().Bytes;
         Index_.emplace(key, Order_.begin());

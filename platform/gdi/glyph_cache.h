@@ -19,18 +19,13 @@ struct TGlyphKey {
     bool operator==(const TGlyphKey&) const = default;
 };
 
-// One row of coverage: pixels [X, X + Length) of row Y, y growing downwards.
-struct TCachedSpan {
-    int32_t Y = 0;
-    int32_t X = 0;
-    uint16_t Length = 0;
-    uint8_t Coverage = 0;
-};
-
+// A glyph's coverage: a block of values, a byte a pixel, whose top left
+// pixel is (Left, Top) relative to the whole-pixel origin, y growing
+// downwards; cut to the pixels with ink.
 struct TCachedGlyph {
-    std::vector<TCachedSpan> Spans;
-    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // box of the spans
-    bool Direct = false;                               // too large to keep: rendered every time
+    std::vector<uint8_t> Alpha;  // Width x Height, by rows
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Direct = false;  // too large to keep: rendered every time
 };
 
 // Glyphs whose box is wider or taller than this are rendered every time.

@@ -90,6 +90,7 @@ public:
             Raw_ = ColorToRaw(target->Surface.Format, color);
             Surface_ = &target->Surface;
             Origin_ = painter.Origin();
+            RbColor_ = uint32_t(GetRValue(color)) << 16 | GetBValue(color);
         }
     }
     ~TCoverage() { Painter_.Touched(Dirty_); }
@@ -128,6 +129,40 @@ public:
         });
     }
 
+    // A glyph's coverage at once: within a rectangular clip on 32-bit pixels
+    // straight into the rows, otherwise run by run.
+    void Block(int x, int y, int width, int height, const uint8_t* alpha, size_t stride) {
+        if (!Fast_) {
+            ForEachCoverageRun(x, y, width, height, alpha, stride, *this);
+            return;
+        }
+        const int64_t left = std::max<int64_t>(int64_t(x) + Origin_.x, Box_.left);
+        const int64_t right = std::min<int64_t>(int64_t(x) + Origin_.x + width, Box_.right);
+        const int64_t top = std::max<int64_t>(int64_t(y) + Origin_.y, Box_.top);
+        const int64_t bottom = std::min<int64_t>(int64_t(y) + Origin_.y + height, Box_.bottom);
+        if (left >= right || top >= bottom) return;
+        alpha += size_t(top - (int64_t(y) + Origin_.y)) * stride + size_t(left - (int64_t(x) + Origin_.x));
+        const int n = int(right - left);
+        for (int64_t ty = top; ty < bottom; ++ty, alpha += stride) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(Surface_->Row(int(ty))) + left;
+            if (!Smooth_) {
+                for (int i = 0; i < n; ++i)
+                    if (alpha[i] >= 128) p[i] = Raw_;
+                continue;
+            }
+            // Full coverage writes the fill as the painter does.
+            for (int i = 0; i < n; ++i) {
+                const uint32_t c = alpha[i];
+                if (c == 255) {
+                    p[i] = Raw_;
+                } else if (c != 0) {
+                    p[i] = Blend(p[i], c);
+                }
+            }
+        }
+        Touch(RECT{int(left), int(top), int(right), int(bottom)});
+    }
+
 private:
     static uint32_t Channel(uint32_t under, uint32_t over, uint32_t a) {
         return (under * (255 - a) + over * a + 127) / 255;
@@ -144,6 +179,17 @@ private:
                    BYTE(Channel(GetBValue(under), GetBValue(Color_), a)));
     }
 
+    // Channel for red, green and blue: red and blue at once in two 16-bit
+    // lanes; x / 255 is (x + 1 + (x >> 8)) >> 8 for the sums that occur.
+    uint32_t Blend(uint32_t v, uint32_t coverage) const {
+        const uint32_t keep = 255u - coverage;
+        uint32_t rb = (v & 0x00FF00FFu) * keep + (RbColor_ * coverage + 0x007F007Fu);
+        rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t g = ((v >> 8) & 0xFF) * keep + GetGValue(Color_) * coverage + 127;
+        g = (g + 1 + (g >> 8)) >> 8;
+        return (v & 0xFF000000u) | rb | g << 8;
+    }
+
     void FastSpan(int y, int x, int length, uint8_t coverage) {
         if (!Smooth_ && coverage < 128) return;
         const int64_t ty = int64_t(y) + Origin_.y;
@@ -156,25 +202,20 @@ private:
         if (!Smooth_ || coverage == 255) {
             std::fill(p, end, Raw_);
         } else {
-            // Mix with the colour's share worked out once for the span.
-            const uint32_t keep = 255u - coverage;
-            const uint32_t r = GetRValue(Color_) * uint32_t(coverage) + 127;
-            const uint32_t g = GetGValue(Color_) * uint32_t(coverage) + 127;
-            const uint32_t bl = GetBValue(Color_) * uint32_t(coverage) + 127;
-            for (; p != end; ++p) {
-                const uint32_t v = *p;
-                *p = (v & 0xFF000000u) | (((v >> 16) & 0xFF) * keep + r) / 255 << 16 |
-                     (((v >> 8) & 0xFF) * keep + g) / 255 << 8 | ((v & 0xFF) * keep + bl) / 255;
-            }
+            for (; p != end; ++p) *p = Blend(*p, coverage);
         }
+        Touch(RECT{int(a), int(ty), int(b), int(ty) + 1});
+    }
+
+    void Touch(const RECT& r) {
         if (Dirty_.left >= Dirty_.right) {
-            Dirty_ = RECT{int(a), int(ty), int(b), int(ty) + 1};
-        } else {
-            Dirty_.left = std::min(Dirty_.left, int(a));
-            Dirty_.right = std::max(Dirty_.right, int(b));
-            Dirty_.top = std::min(Dirty_.top, int(ty));
-            Dirty_.bottom = std::max(Dirty_.bottom, int(ty) + 1);
+            Dirty_ = r;
+            return;
         }
+        Dirty_.left = std::min(Dirty_.left, r.left);
+        Dirty_.right = std::max(Dirty_.right, r.right);
+        Dirty_.top = std::min(Dirty_.top, r.top);
+        Dirty_.bottom = std::max(Dirty_.bottom, r.bottom);
     }
 
     TPainter& Painter_;
@@ -186,6 +227,7 @@ private:
     uint32_t Raw_ = 0;
     const TSurface* Surface_ = nullptr;
     POINT Origin_{};
+    uint32_t RbColor_ = 0;  // red and blue of the colour in two 16-bit lanes
     RECT Dirty_{};
 };
 
