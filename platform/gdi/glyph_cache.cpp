@@ -1,11 +1,12 @@
-// The glyph cache: a map from key to a node of a recency list, so a hit
-// costs a hash look-up and a splice, and eviction takes the list's tail.
+// The glyph cache: a hash map whose entries note when they were last used,
+// so a hit costs a look-up; over the budget the least recently used half
+// goes at once.
 
 #include "platform/gdi/glyph_cache.h"
 
 #include <algorithm>
-#include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/font.h"
 
@@ -29,75 +30,78 @@ struct TKeyHash {
     }
 };
 
-// What an entry costs besides its rows: the node, the map's slot and the key.
+// What an entry costs besides its coverage: the map's node and slot.
 constexpr size_t kEntryOverhead = 160;
 
 struct TEntry {
-    TGlyphKey Key;
     TCachedGlyph Glyph;
     size_t Bytes = 0;
+    uint64_t LastUse = 0;
 };
 
 class TGlyphCache {
 public:
     const TCachedGlyph* Find(const TGlyphKey& key) {
-        auto it = Index_.find(key);
-        if (it == Index_.end()) return nullptr;
-        if (it->second != Order_.begin()) Order_.splice(Order_.begin(), Order_, it->second);
-        return &it->second->Glyph;
+        auto it = Entries_.find(key);
+        if (it == Entries_.end()) return nullptr;
+        it->second.LastUse = ++Clock_;
+        return &it->second.Glyph;
     }
 
     const TCachedGlyph* Store(const TGlyphKey& key, const TCachedGlyph& glyph) {
-        Erase(key);
-        TEntry entry;
-        entry.Key = key;
-        entry.Glyph = glyph;  // copies the values into a block of their own size
-        entry.Bytes = kEntryOverhead + glyph.Alpha.size();
-        Order_.push_front(std::move(entry));
-        Bytes_ += Order_.front().Bytes;
-        Index_.emplace(key, Order_.begin());
-        while (Bytes_ > kGlyphCacheBudget && Order_.size() > 1) {
-            Index_.erase(Order_.back().Key);
-            Bytes_ -= Order_.back().Bytes;
-            Order_.pop_back();
-        }
-        return &Order_.front().Glyph;
+        const size_t bytes = kEntryOverhead + glyph.Alpha.size();
+        if (Bytes_ + bytes > kGlyphCacheBudget) Evict(bytes);
+        auto [it, added] = Entries_.try_emplace(key);
+        if (!added) Bytes_ -= it->second.Bytes;
+        it->second.Glyph = glyph;  // copies the values into a block of their own size
+        it->second.Bytes = bytes;
+        it->second.LastUse = ++Clock_;
+        Bytes_ += bytes;
+        return &it->second.Glyph;
     }
 
     void ForgetFace(uint64_t face) {
-        for (auto it = Order_.begin(); it != Order_.end();) {
-            if (it->Key.Face == face) {
-                Index_.erase(it->Key);
-                Bytes_ -= it->Bytes;
-                it = Order_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(Entries_, [&](const auto& e) {
+            if (e.first.Face != face) return false;
+            Bytes_ -= e.second.Bytes;
+            return true;
+        });
     }
 
     void Clear() {
-        Index_.clear();
-        Order_.clear();
+        Entries_.clear();
         Bytes_ = 0;
     }
 
-    size_t Entries() const { return Order_.size(); }
+    size_t Entries() const { return Entries_.size(); }
     size_t Bytes() const { return Bytes_; }
     bool Enabled = true;
 
 private:
-    void Erase(const TGlyphKey& key) {
-        auto it = Index_.find(key);
-        if (it == Index_.end()) return;
-        Bytes_ -= it->second->Bytes;
-        Order_.erase(it->second);
-        Index_.erase(it);
+    // Makes room for `bytes` more: the least recently used glyphs go until
+    // the cache holds at most half its budget.
+    void Evict(size_t bytes) {
+        std::vector<std::pair<uint64_t, size_t>> uses;  // last use and size of each entry
+        uses.reserve(Entries_.size());
+        for (const auto& e : Entries_) uses.emplace_back(e.second.LastUse, e.second.Bytes);
+        std::sort(uses.begin(), uses.end());
+        size_t total = Bytes_;
+        uint64_t limit = 0;  // entries last used at or before this go
+        for (const auto& [use, size] : uses) {
+            if (total + bytes <= kGlyphCacheBudget / 2) break;
+            total -= size;
+            limit = use;
+        }
+        std::erase_if(Entries_, [&](const auto& e) {
+            if (e.second.LastUse > limit) return false;
+            Bytes_ -= e.second.Bytes;
+            return true;
+        });
     }
 
-    std::list<TEntry> Order_;  // most recent first
-    std::unordered_map<TGlyphKey, std::list<TEntry>::iterator, TKeyHash> Index_;
+    std::unordered_map<TGlyphKey, TEntry, TKeyHash> Entries_;
     size_t Bytes_ = 0;
+    uint64_t Clock_ = 0;
 };
 
 // Never destroyed: faces may be freed during exit.

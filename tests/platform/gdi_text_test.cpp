@@ -7,6 +7,7 @@
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/glyph_cache.h"
 #include "tests/platform/gdi_test_util.h"
 
 namespace vlx::platform::test {
@@ -469,6 +470,35 @@ TEST(GdiText, CachedGlyphsPaintTheSamePixels) {
     }
     EXPECT_GT(gdi::GlyphCacheEntries(), 0u);
     EXPECT_LE(gdi::GlyphCacheBytes(), size_t(16) << 20);
+}
+
+// Large glyphs in many sizes fill the cache past its budget: it stays
+// within it, and what it keeps still paints the right pixels.
+TEST(GdiText, GlyphCacheStaysWithinItsBudget) {
+    auto paint = [](int height) {
+        TCanvas32 c(96, 96);
+        HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        HGDIOBJ old = SelectObject(c.DC, font);
+        SetBkMode(c.DC, TRANSPARENT);
+        TextOutW(c.DC, -10, -20, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
+        GdiFlush();
+        std::vector<uint32_t> out(c.Bits, c.Bits + 96 * 96);
+        SelectObject(c.DC, old);
+        DeleteObject(font);
+        return out;
+    };
+    gdi::EnableGlyphCache(false);
+    const std::vector<uint32_t> first = paint(-100), last = paint(-400);
+    gdi::EnableGlyphCache(true);
+    size_t most = 0;
+    for (int height = -100; height >= -400; height -= 10) {
+        paint(height);
+        most = std::max(most, gdi::GlyphCacheBytes());
+        EXPECT_LE(gdi::GlyphCacheBytes(), gdi::kGlyphCacheBudget) << height;
+    }
+    EXPECT_GT(most, gdi::kGlyphCacheBudget / 2);  // it did fill up
+    EXPECT_EQ(Differences(paint(-400), last), 0);
+    EXPECT_EQ(Differences(paint(-100), first), 0);
 }
 
 // Every placement of a glyph within a pixel and every clip edge through it.
