@@ -143,20 +143,22 @@ public:
         if (left >= right || top >= bottom) return;
         alpha += size_t(top - (int64_t(y) + Origin_.y)) * stride + size_t(left - (int64_t(x) + Origin_.x));
         const int n = int(right - left);
+        // Locals, so that writing pixels cannot be taken to change them.
+        const uint32_t raw = Raw_, rbColor = RbColor_, green = GetGValue(Color_);
         for (int64_t ty = top; ty < bottom; ++ty, alpha += stride) {
             uint32_t* p = reinterpret_cast<uint32_t*>(Surface_->Row(int(ty))) + left;
             if (!Smooth_) {
                 for (int i = 0; i < n; ++i)
-                    if (alpha[i] >= 128) p[i] = Raw_;
+                    if (alpha[i] >= 128) p[i] = raw;
                 continue;
             }
             // Full coverage writes the fill as the painter does.
             for (int i = 0; i < n; ++i) {
                 const uint32_t c = alpha[i];
                 if (c == 255) {
-                    p[i] = Raw_;
+                    p[i] = raw;
                 } else if (c != 0) {
-                    p[i] = Blend(p[i], c);
+                    p[i] = Blend(p[i], c, rbColor, green);
                 }
             }
         }
@@ -181,11 +183,11 @@ private:
 
     // Channel for red, green and blue: red and blue at once in two 16-bit
     // lanes; x / 255 is (x + 1 + (x >> 8)) >> 8 for the sums that occur.
-    uint32_t Blend(uint32_t v, uint32_t coverage) const {
+    static uint32_t Blend(uint32_t v, uint32_t coverage, uint32_t rbColor, uint32_t green) {
         const uint32_t keep = 255u - coverage;
-        uint32_t rb = (v & 0x00FF00FFu) * keep + (RbColor_ * coverage + 0x007F007Fu);
+        uint32_t rb = (v & 0x00FF00FFu) * keep + (rbColor * coverage + 0x007F007Fu);
         rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        uint32_t g = ((v >> 8) & 0xFF) * keep + GetGValue(Color_) * coverage + 127;
+        uint32_t g = ((v >> 8) & 0xFF) * keep + green * coverage + 127;
         g = (g + 1 + (g >> 8)) >> 8;
         return (v & 0xFF000000u) | rb | g << 8;
     }
@@ -202,7 +204,7 @@ private:
         if (!Smooth_ || coverage == 255) {
             std::fill(p, end, Raw_);
         } else {
-            for (; p != end; ++p) *p = Blend(*p, coverage);
+            for (; p != end; ++p) *p = Blend(*p, coverage, RbColor_, GetGValue(Color_));
         }
         Touch(RECT{int(a), int(ty), int(b), int(ty) + 1});
     }
@@ -291,7 +293,15 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
         // Glyphs along the baseline.
         const bool glyphIndices = options & ETO_GLYPH_INDEX;
         const bool pairs = options & ETO_PDY;
-        std::vector<TPlaced> placed;
+        // Reused from call to call (the font lock is held); a long text's
+        // block is given back afterwards.
+        static std::vector<TPlaced> placed;
+        struct TRelease {
+            ~TRelease() {
+                placed.clear();
+                if (placed.capacity() > 4096) placed.shrink_to_fit();
+            }
+        } release;
         placed.reserve(count);
         double penX = 0, penY = 0;
         for (UINT i = 0; i < count; ++i) {
