@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -69,22 +70,6 @@ struct TGlyphOutline {
     int32_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;  // control box
 };
 
-// A glyph's coverage as RenderGlyph painted it for one map whose
-// translation is taken to its fractional part: spans of (row, column,
-// length, coverage) relative to the whole-pixel part of the translation.
-struct TGlyphCoverageKey {
-    uint32_t Glyph = 0;
-    double XX = 0, XY = 0, YX = 0, YY = 0, FracX = 0, FracY = 0, Embolden = 0;
-    bool operator==(const TGlyphCoverageKey&) const = default;
-};
-struct TGlyphCoverageKeyHash {
-    size_t operator()(const TGlyphCoverageKey& k) const noexcept;
-};
-struct TGlyphCoverage {
-    std::vector<int32_t> Spans;  // four values a span
-    bool Painted = false;        // the rasterizer painted it (false: nothing to paint)
-};
-
 class TFace final {
 public:
     ~TFace();
@@ -101,6 +86,9 @@ public:
 
     const std::string Path;
     const int Index;
+    // Never given to another face, so what is kept per face outlives no
+    // confusion when a face is freed and another takes its memory.
+    const uint64_t Id;
     TFaceMetrics M;
     uint32_t GlyphCount = 0;
 
@@ -111,9 +99,6 @@ public:
     std::span<const uint8_t> File() const { return Data_; }
     bool Table(uint32_t tag, std::vector<uint8_t>& out) const;
     const TGlyphOutline* Outline(uint32_t glyph);
-    // The coverage of glyphs painted before, for painting them again at the
-    // same size and sub-pixel phase without rasterizing (RenderGlyph).
-    std::unordered_map<TGlyphCoverageKey, TGlyphCoverage, TGlyphCoverageKeyHash>& CoverageCache() { return Coverage_; }
     // Pairs in font units, sorted; built on first use.
     const std::vector<TGlyphKern>& Kerning();
     // Every code point the face maps, ascending.
@@ -123,7 +108,7 @@ public:
     const std::vector<KERNINGPAIR>& CharKerning();
 
 private:
-    TFace(std::string path, int index) : Path(std::move(path)), Index(index) {}
+    TFace(std::string path, int index);
     bool Load();
 
     std::vector<uint8_t> Data_;
@@ -134,7 +119,6 @@ private:
     std::vector<std::unique_ptr<std::array<uint32_t, 256>>> CmapPages_;  // glyph + 1, 0 unknown
     std::vector<int32_t> Advances_;                                      // INT32_MIN unknown
     std::unordered_map<uint32_t, TGlyphOutline> Outlines_;
-    std::unordered_map<TGlyphCoverageKey, TGlyphCoverage, TGlyphCoverageKeyHash> Coverage_;
     std::optional<std::vector<TGlyphKern>> Kerning_;
     std::optional<std::vector<char32_t>> Unicodes_;
     std::optional<std::vector<KERNINGPAIR>> CharKerning_;
@@ -146,14 +130,74 @@ struct TGlyphMap {
     double XX = 1, XY = 0, YX = 0, YY = 1, Dx = 0, Dy = 0;
 };
 
-// Coverage of a row of pixels: `length` pixels from (x, y), 0..255.
-using TCoverageSink = std::function<void(int y, int x, int length, uint8_t coverage)>;
+// Calls f(y, x, length, coverage) for the runs of equal, non-zero coverage
+// of a block of coverage values (`stride` bytes a row) whose top left pixel
+// is (x, y).
+template <class F>
+void ForEachCoverageRun(int x, int y, int width, int height, const uint8_t* alpha, size_t stride, F&& f) {
+    for (int row = 0; row < height; ++row, alpha += stride)
+        for (int i = 0; i < width;) {
+            const uint8_t c = alpha[i];
+            int j = i + 1;
+            while (j < width && alpha[j] == c) ++j;
+            if (c) f(y + row, x + i, j - i, c);
+            i = j;
+        }
+}
+
+// Coverage of a row of pixels: `length` pixels from (x, y), 0..255; or of a
+// block of pixels at once when the callable has a member
+// Block(x, y, width, height, alpha, stride). Refers to the callable it is
+// made from (which must outlive it) without copying or allocating.
+class TCoverageSink {
+public:
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TCoverageSink>)
+            TCoverageSink(F&& f)  // NOLINT(google-explicit-constructor)
+        : Object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          Call_([](void* o, int y, int x, int length, uint8_t coverage) {
+              (*static_cast<std::remove_reference_t<F>*>(o))(y, x, length, coverage);
+          }) {
+        using T = std::remove_reference_t<F>;
+        if constexpr (requires(T & t, const uint8_t* a) { t.Block(0, 0, 0, 0, a, size_t(0)); })
+            Block_ = [](void* o, int x, int y, int width, int height, const uint8_t* alpha, size_t stride) {
+                static_cast<T*>(o)->Block(x, y, width, height, alpha, stride);
+            };
+    }
+    void operator()(int y, int x, int length, uint8_t coverage) const { Call_(Object_, y, x, length, coverage); }
+    // A block of coverage values, `stride` bytes a row, from (x, y).
+    void Block(int x, int y, int width, int height, const uint8_t* alpha, size_t stride) const {
+        if (Block_) {
+            Block_(Object_, x, y, width, height, alpha, stride);
+        } else {
+            ForEachCoverageRun(x, y, width, height, alpha, stride, *this);
+        }
+    }
+
+private:
+    void* Object_;
+    void (*Call_)(void*, int, int, int, uint8_t);
+    void (*Block_)(void*, int, int, int, int, const uint8_t*, size_t) = nullptr;
+};
 
 // Paints a glyph's outline, mapped into a pixel grid whose y grows
 // downwards, within `clip`; `embolden` widens the strokes by that many
-// pixels. False when the glyph has no outline to paint.
+// pixels. False when the glyph has no outline to paint. The outline's
+// points are placed at the 26.6 fixed-point rounding of the linear part plus
+// that of the origin (Dx, Dy), so a glyph's coverage depends only on the
+// origin's 1/64-pixel phase; coverage of glyphs of moderate size is kept in
+// the glyph cache and painted again from there.
 bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
                  const TCoverageSink& sink);
+// The glyph cache: coverage of rendered glyphs by face, glyph, linear map,
+// emboldening and origin phase, within a bounded amount of memory.
+void ForgetFaceGlyphs(uint64_t faceId);  // a face is going away
+void ClearGlyphCache();
+size_t GlyphCacheEntries();
+size_t GlyphCacheBytes();
+// Off, every glyph is rendered afresh (for comparing the two).
+void EnableGlyphCache(bool enabled);
+
 // The box of a mapped outline in target units; false for an empty glyph.
 bool GlyphBounds(TFace& face, uint32_t glyph, const TGlyphMap& map, double& left, double& top, double& right,
                  double& bottom);

@@ -13,6 +13,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -233,15 +234,47 @@ void FillMetrics(FT_Face face, TFaceMetrics& m) {
 
 // ---- faces
 
+namespace {
+
+uint64_t NextFaceId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+TFace::TFace(std::string path, int index) : Path(std::move(path)), Index(index), Id(NextFaceId()) {}
+
 TFace::~TFace() {
+    {
+        std::lock_guard lock(FontLock());
+        ForgetFaceGlyphs(Id);
+    }
     if (HbFont_) hb_font_destroy(static_cast<hb_font_t*>(HbFont_));
     if (HbFace_) hb_face_destroy(static_cast<hb_face_t*>(HbFace_));
     if (Blob_) hb_blob_destroy(static_cast<hb_blob_t*>(Blob_));
     if (Ft_) FT_Done_Face(static_cast<FT_Face>(Ft_));
 }
 
+namespace {
+
+// Faces by file and index, read once; forgotten when the set of fonts
+// changes, so a font file replaced under the same name is read again (the
+// fonts that use the old face keep it until they go).
+struct TFaceCache {
+    std::map<std::pair<std::string, int>, std::shared_ptr<TFace>> Faces;
+    uint64_t Generation = 0;
+};
+
+}  // namespace
+
 std::shared_ptr<TFace> TFace::Open(const std::string& path, int index) {
-    static auto* cache = new std::map<std::pair<std::string, int>, std::shared_ptr<TFace>>;
+    static auto* state = new TFaceCache;
+    auto* cache = &state->Faces;
+    if (state->Generation != FontGeneration()) {
+        cache->clear();
+        state->Generation = FontGeneration();
+    }
     const auto key = std::make_pair(path, index);
     auto it = cache->find(key);
     if (it != cache->end()) return it->second;

@@ -156,6 +156,7 @@ bool MatchFace(const LOGFONTW& lf, TFaceChoice& out) {
 void FontsChanged() {
     TMatchState& s = State();
     s.Matches.clear();
+    ClearGlyphCache();
     ++s.Generation;
 }
 

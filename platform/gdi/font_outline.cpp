@@ -8,10 +8,12 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/glyph_cache.h"
 #include "platform/gdi/text_api.h"
 
 namespace vlx::platform::gdi {
@@ -26,22 +28,25 @@ FT_Pos To26Dot6(double v) {
 }
 
 // A mapped outline that FreeType can walk; `flipY` turns a y-down grid into
-// FreeType's y-up one.
+// FreeType's y-up one. Each point is the rounded linear map of the outline's
+// point plus `origin`, already in FreeType's grid, so moving the origin by
+// whole pixels moves the coverage by whole pixels and nothing else.
 struct TMapped {
     std::vector<FT_Vector> Points;
     std::vector<char> Tags;
     std::vector<short> Contours;
     FT_Outline Outline{};
 
-    bool Build(const TGlyphOutline& o, const TGlyphMap& m, bool flipY) {
+    bool Build(const TGlyphOutline& o, const TGlyphMap& m, bool flipY, FT_Vector origin) {
         if (o.X.empty() || o.Contours.empty()) return false;
+        constexpr FT_Pos limit = FT_Pos(kOutlineLimit) * 64;
         Points.resize(o.X.size());
         for (size_t i = 0; i < o.X.size(); ++i) {
             const double x = o.X[i], y = o.Y[i];
-            const double tx = m.XX * x + m.XY * y + m.Dx;
-            const double ty = m.YX * x + m.YY * y + m.Dy;
-            Points[i].x = To26Dot6(tx);
-            Points[i].y = To26Dot6(flipY ? -ty : ty);
+            const double tx = m.XX * x + m.XY * y;
+            const double ty = m.YX * x + m.YY * y;
+            Points[i].x = std::clamp(To26Dot6(tx) + origin.x, -limit, limit);
+            Points[i].y = std::clamp(To26Dot6(flipY ? -ty : ty) + origin.y, -limit, limit);
         }
         Tags = o.Tags;
         Contours = o.Contours;
@@ -67,94 +72,159 @@ void SpanCallback(int y, int count, const FT_Span* spans, void* user) {
         if (spans[i].coverage) (*context->Sink)(-y - 1, spans[i].x, spans[i].len, spans[i].coverage);
 }
 
-}  // namespace
+// Coverage of a glyph rendered in a frame moved by (Dx, Dy) whole pixels,
+// written into a block whose top left pixel is (Left, Top) relative to the
+// glyph's origin, y growing downwards.
+struct TCollector {
+    TCachedGlyph* Out;
+    int64_t Dx, Dy;
+};
 
-namespace {
-
-// Coverage is kept for glyphs up to this size in pixels, and for this many
-// glyph maps of a face; the cache starts again when it is full.
-constexpr double kCachedGlyphSide = 512;
-constexpr size_t kCachedGlyphs = 4096;
-
-// Rasterizes a mapped outline within clip into sink.
-bool Rasterize(TMapped& mapped, const RECT& clip, const TCoverageSink& sink) {
-    TSpanContext context{&sink};
-    FT_Raster_Params params{};
-    params.source = &mapped.Outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = SpanCallback;
-    params.user = &context;
-    params.clip_box.xMin = clip.left;
-    params.clip_box.xMax = clip.right;
-    params.clip_box.yMin = -clip.bottom;
-    params.clip_box.yMax = -clip.top;
-    auto* library = static_cast<FT_Library>(FreeTypeLibrary());
-    return library && FT_Outline_Render(library, &mapped.Outline, &params) == 0;
+void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
+    auto* c = static_cast<TCollector*>(user);
+    TCachedGlyph& g = *c->Out;
+    const int64_t row = -(y - c->Dy) - 1 - g.Top;
+    if (row < 0 || row >= g.Height) return;
+    uint8_t* alpha = g.Alpha.data() + size_t(row) * size_t(g.Width);
+    for (int i = 0; i < count; ++i) {
+        const int64_t a = std::max<int64_t>(spans[i].x - c->Dx - g.Left, 0);
+        const int64_t b = std::min<int64_t>(spans[i].x - c->Dx - g.Left + spans[i].len, g.Width);
+        if (a < b) std::memset(alpha + a, spans[i].coverage, size_t(b - a));
+    }
 }
 
-// The coverage of the glyph for the map with its translation's whole
-// pixels taken off, painted once and then kept; none when it is too large
-// to keep.
-const TGlyphCoverage* CachedCoverage(TFace& face, const TGlyphOutline& o, uint32_t glyph, const TGlyphMap& map,
-                                     double embolden, double wholeX, double wholeY) {
-    TGlyphCoverageKey key{glyph, map.XX, map.XY, map.YX, map.YY, map.Dx - wholeX, map.Dy - wholeY, embolden};
-    auto& cache = face.CoverageCache();
-    if (auto it = cache.find(key); it != cache.end()) return &it->second;
-    TGlyphMap at = map;
-    at.Dx = key.FracX;
-    at.Dy = key.FracY;
+// Runs FreeType's rasterizer over a mapped outline within a box of its grid
+// (y up), handing spans to `callback`.
+bool Rasterize(FT_Outline& outline, const FT_BBox& clip, FT_SpanFunc callback, void* user) {
+    FT_Raster_Params params{};
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = callback;
+    params.user = user;
+    params.clip_box = clip;
+    auto* library = static_cast<FT_Library>(FreeTypeLibrary());
+    return library && FT_Outline_Render(library, &outline, &params) == 0;
+}
+
+FT_Pos FloorPixel(FT_Pos v) { return v >> 6; }
+FT_Pos CeilPixel(FT_Pos v) { return (v + 63) >> 6; }
+
+// Renders a glyph placed at its origin's phase (whole pixels at 0) with
+// nothing clipped, into `out`; a glyph too large to keep is marked Direct
+// with no coverage. False when FreeType fails.
+//
+// FreeType's rasterizer gives the same coverage for an outline moved by
+// whole pixels only while no coordinate changes sign, so the glyph is
+// rendered where text on a page lies (right of and below the grid's
+// origin, y growing downwards) and moved back.
+bool RenderGlyphCoverage(const TGlyphOutline& o, const TGlyphMap& map, double embolden, FT_Vector phase,
+                         TCachedGlyph& out) {
+    out.Alpha.clear();
+    out.Left = out.Top = out.Width = out.Height = 0;
+    out.Direct = false;
     TMapped mapped;
-    if (!mapped.Build(o, at, true)) return nullptr;
+    if (!mapped.Build(o, map, true, phase)) return false;
     if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
     FT_BBox box;
     FT_Outline_Get_CBox(&mapped.Outline, &box);
-    // The whole glyph, a pixel more each way (FreeType's y runs upwards).
-    const RECT all{int(box.xMin / 64) - 2, int(-box.yMax / 64) - 2, int(box.xMax / 64) + 2, int(-box.yMin / 64) + 2};
-    if (all.right - all.left > kCachedGlyphSide || all.bottom - all.top > kCachedGlyphSide) return nullptr;
-    if (cache.size() >= kCachedGlyphs) cache.clear();
-    TGlyphCoverage& entry = cache[key];
-    std::vector<int32_t>& spans = entry.Spans;
-    const TCoverageSink record = [&spans](int y, int x, int length, uint8_t coverage) {
-        spans.insert(spans.end(), {y, x, length, coverage});
-    };
-    entry.Painted = Rasterize(mapped, all, record);
-    spans.shrink_to_fit();
-    return &entry;
+    const FT_Pos left = FloorPixel(box.xMin), right = CeilPixel(box.xMax);
+    const FT_Pos bottom = FloorPixel(box.yMin), top = CeilPixel(box.yMax);
+    constexpr FT_Pos kReach = 1 << 14;
+    if (right - left > kMaxCachedGlyphSide || top - bottom > kMaxCachedGlyphSide || left < -kReach ||
+        bottom < -kReach || right > kReach || top > kReach) {
+        out.Direct = true;
+        return true;
+    }
+    // A pixel more each way than the control box, which holds the outline.
+    out.Left = int32_t(left - 1);
+    out.Width = int32_t(right - left + 2);
+    out.Top = int32_t(-top - 1);
+    out.Height = int32_t(top - bottom + 2);
+    out.Alpha.assign(size_t(out.Width) * size_t(out.Height), 0);
+    const FT_Pos dx = 1 - left, dy = -1 - top;
+    FT_Outline_Translate(&mapped.Outline, dx * 64, dy * 64);
+    TCollector collector{&out, dx, dy};
+    const FT_BBox clip{0, bottom + dy - 1, right + dx + 1, 0};
+    if (!Rasterize(mapped.Outline, clip, CollectSpans, &collector)) return false;
+    // Cut to the pixels with ink.
+    int l = out.Width, r = 0, t = out.Height, b = 0;
+    for (int y = 0; y < out.Height; ++y) {
+        const uint8_t* row = out.Alpha.data() + size_t(y) * size_t(out.Width);
+        for (int x = 0; x < out.Width; ++x)
+            if (row[x]) {
+                l = std::min(l, x);
+                r = std::max(r, x + 1);
+                t = std::min(t, y);
+                b = std::max(b, y + 1);
+            }
+    }
+    if (l >= r) {
+        out.Alpha.clear();
+        out.Width = out.Height = 0;
+        return true;
+    }
+    if (l > 0 || r < out.Width || t > 0 || b < out.Height) {
+        for (int y = t; y < b; ++y)
+            std::memmove(out.Alpha.data() + size_t(y - t) * size_t(r - l),
+                         out.Alpha.data() + size_t(y) * size_t(out.Width) + size_t(l), size_t(r - l));
+        out.Alpha.resize(size_t(r - l) * size_t(b - t));
+        out.Left += l;
+        out.Top += t;
+        out.Width = r - l;
+        out.Height = b - t;
+    }
+    return true;
+}
+
+// Paints kept coverage moved by whole pixels, within `clip` (y down).
+void Replay(const TCachedGlyph& g, int64_t dx, int64_t dy, const RECT& clip, const TCoverageSink& sink) {
+    if (g.Alpha.empty()) return;
+    const int64_t left = std::max<int64_t>(g.Left + dx, clip.left);
+    const int64_t right = std::min<int64_t>(g.Left + dx + g.Width, clip.right);
+    const int64_t top = std::max<int64_t>(g.Top + dy, clip.top);
+    const int64_t bottom = std::min<int64_t>(g.Top + dy + g.Height, clip.bottom);
+    if (left >= right || top >= bottom) return;
+    const uint8_t* alpha = g.Alpha.data() + size_t(top - (g.Top + dy)) * size_t(g.Width) + size_t(left - (g.Left + dx));
+    sink.Block(int(left), int(top), int(right - left), int(bottom - top), alpha, size_t(g.Width));
 }
 
 }  // namespace
 
-size_t TGlyphCoverageKeyHash::operator()(const TGlyphCoverageKey& k) const noexcept {
-    size_t h = std::hash<uint32_t>()(k.Glyph);
-    for (const double v : {k.XX, k.XY, k.YX, k.YY, k.FracX, k.FracY, k.Embolden})
-        h = h * 1000003u ^ std::hash<double>()(v);
-    return h;
-}
-
 bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
                  const TCoverageSink& sink) {
-    const TGlyphOutline* o = face.Outline(glyph);
-    if (!o || clip.left >= clip.right || clip.top >= clip.bottom) return false;
-    // Text draws the same glyphs at the same sizes again and again: their
-    // coverage is painted once per sub-pixel phase and then copied.
-    const double wholeX = std::floor(map.Dx), wholeY = std::floor(map.Dy);
-    if (std::fabs(wholeX) < kOutlineLimit && std::fabs(wholeY) < kOutlineLimit) {
-        if (const TGlyphCoverage* cached = CachedCoverage(face, *o, glyph, map, embolden, wholeX, wholeY)) {
-            if (!cached->Painted) return false;
-            const int dx = int(wholeX), dy = int(wholeY);
-            const std::vector<int32_t>& spans = cached->Spans;
-            for (size_t i = 0; i + 3 < spans.size(); i += 4) {
-                const int y = spans[i] + dy;
-                if (y < clip.top || y >= clip.bottom) continue;
-                const int left = std::max(spans[i + 1] + dx, int(clip.left));
-                const int right = std::min(spans[i + 1] + dx + spans[i + 2], int(clip.right));
-                if (left < right) sink(y, left, right - left, uint8_t(spans[i + 3]));
-            }
-            return true;
-        }
+    if (clip.left >= clip.right || clip.top >= clip.bottom) return false;
+    if (!(embolden > 0)) embolden = 0;
+    // The origin in FreeType's grid (y up), 26.6.
+    const FT_Vector origin{To26Dot6(map.Dx), To26Dot6(-map.Dy)};
+    TGlyphKey key;
+    key.Face = face.Id;
+    key.Glyph = glyph;
+    key.PhaseX = uint8_t(origin.x & 63);
+    key.PhaseY = uint8_t(origin.y & 63);
+    key.XX = std::bit_cast<uint64_t>(map.XX);
+    key.XY = std::bit_cast<uint64_t>(map.XY);
+    key.YX = std::bit_cast<uint64_t>(map.YX);
+    key.YY = std::bit_cast<uint64_t>(map.YY);
+    key.Embolden = std::bit_cast<uint64_t>(embolden);
+    const TCachedGlyph* spans = FindCachedGlyph(key);
+    const TGlyphOutline* o = nullptr;
+    if (!spans || spans->Direct) {
+        o = face.Outline(glyph);
+        if (!o || o->X.empty() || o->Contours.empty()) return false;
     }
+    if (!spans) {
+        static TCachedGlyph scratch;  // reused: glyphs are rendered under the font lock
+        if (!RenderGlyphCoverage(*o, map, embolden, FT_Vector{key.PhaseX, key.PhaseY}, scratch)) return false;
+        spans = GlyphCacheEnabled() ? StoreCachedGlyph(key, scratch) : &scratch;
+    }
+    if (!spans->Direct) {
+        // Whole pixels of the origin; the grid's row r is row -r - 1 going down.
+        Replay(*spans, origin.x >> 6, -(origin.y >> 6), clip, sink);
+        return true;
+    }
+    // Too large to keep: rendered where it is, within the clip.
     TMapped mapped;
-    if (!mapped.Build(*o, map, true)) return false;
+    if (!mapped.Build(*o, map, true, origin)) return false;
     if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
     FT_BBox box;
     FT_Outline_Get_CBox(&mapped.Outline, &box);
@@ -162,7 +232,8 @@ bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& 
     if (box.xMax / 64 + 1 < clip.left || box.xMin / 64 - 1 > clip.right || -box.yMin / 64 + 1 < clip.top ||
         -box.yMax / 64 - 1 > clip.bottom)
         return true;
-    return Rasterize(mapped, clip, sink);
+    TSpanContext context{&sink};
+    return Rasterize(mapped.Outline, FT_BBox{clip.left, -clip.bottom, clip.right, -clip.top}, SpanCallback, &context);
 }
 
 bool GlyphBounds(TFace& face, uint32_t glyph, const TGlyphMap& map, double& left, double& top, double& right,
@@ -347,7 +418,7 @@ DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWO
             std::vector<uint8_t> data;
             if (o && !o->X.empty()) {
                 TMapped mapped;
-                if (mapped.Build(*o, up, false)) {
+                if (mapped.Build(*o, up, false, FT_Vector{0, 0})) {
                     TCurveWriter writer;
                     writer.Cubic = kind == GGO_BEZIER;
                     FT_Outline_Funcs funcs{};

@@ -74,7 +74,9 @@ struct TPlaced {
 };
 
 // Paints coverage spans in the text colour: whole pixels through the
-// painter, partial ones mixed with what is there.
+// painter, partial ones mixed with what is there. Into 32-bit pixels within
+// a rectangular clip (the usual case) it writes straight into the rows and
+// notes the painted area once, at the end.
 class TCoverage {
 public:
     TCoverage(TPainter& painter, COLORREF color, bool smooth) : Painter_(painter), Color_(color) {
@@ -82,9 +84,24 @@ public:
         Smooth_ = smooth && target && !target->Surface.Format.IsIndexed() && !target->Surface.Format.MonoDdb;
         Direct_ = Smooth_ && target->Surface.Format.IsStandard32();
         painter.SetColor(color, 0xF0);
+        if (target && target->Surface.Format.Bpp == 32 && painter.ClipRegion().IsRect() && (Direct_ || !Smooth_)) {
+            Fast_ = true;
+            Box_ = painter.ClipRegion().Bounds();
+            Raw_ = ColorToRaw(target->Surface.Format, color);
+            Surface_ = &target->Surface;
+            Origin_ = painter.Origin();
+            RbColor_ = uint32_t(GetRValue(color)) << 16 | GetBValue(color);
+        }
     }
+    ~TCoverage() { Painter_.Touched(Dirty_); }
+    TCoverage(const TCoverage&) = delete;
+    TCoverage& operator=(const TCoverage&) = delete;
 
     void operator()(int y, int x, int length, uint8_t coverage) {
+        if (Fast_) {
+            FastSpan(y, x, length, coverage);
+            return;
+        }
         if (!Smooth_) {
             if (coverage >= 128) Painter_.Span(y, x, x + length);
             return;
@@ -112,6 +129,42 @@ public:
         });
     }
 
+    // A glyph's coverage at once: within a rectangular clip on 32-bit pixels
+    // straight into the rows, otherwise run by run.
+    void Block(int x, int y, int width, int height, const uint8_t* alpha, size_t stride) {
+        if (!Fast_) {
+            ForEachCoverageRun(x, y, width, height, alpha, stride, *this);
+            return;
+        }
+        const int64_t left = std::max<int64_t>(int64_t(x) + Origin_.x, Box_.left);
+        const int64_t right = std::min<int64_t>(int64_t(x) + Origin_.x + width, Box_.right);
+        const int64_t top = std::max<int64_t>(int64_t(y) + Origin_.y, Box_.top);
+        const int64_t bottom = std::min<int64_t>(int64_t(y) + Origin_.y + height, Box_.bottom);
+        if (left >= right || top >= bottom) return;
+        alpha += size_t(top - (int64_t(y) + Origin_.y)) * stride + size_t(left - (int64_t(x) + Origin_.x));
+        const int n = int(right - left);
+        // Locals, so that writing pixels cannot be taken to change them.
+        const uint32_t raw = Raw_, rbColor = RbColor_, green = GetGValue(Color_);
+        for (int64_t ty = top; ty < bottom; ++ty, alpha += stride) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(Surface_->Row(int(ty))) + left;
+            if (!Smooth_) {
+                for (int i = 0; i < n; ++i)
+                    if (alpha[i] >= 128) p[i] = raw;
+                continue;
+            }
+            // Full coverage writes the fill as the painter does.
+            for (int i = 0; i < n; ++i) {
+                const uint32_t c = alpha[i];
+                if (c == 255) {
+                    p[i] = raw;
+                } else if (c != 0) {
+                    p[i] = Blend(p[i], c, rbColor, green);
+                }
+            }
+        }
+        Touch(RECT{int(left), int(top), int(right), int(bottom)});
+    }
+
 private:
     static uint32_t Channel(uint32_t under, uint32_t over, uint32_t a) {
         return (under * (255 - a) + over * a + 127) / 255;
@@ -128,10 +181,56 @@ private:
                    BYTE(Channel(GetBValue(under), GetBValue(Color_), a)));
     }
 
+    // Channel for red, green and blue: red and blue at once in two 16-bit
+    // lanes; x / 255 is (x + 1 + (x >> 8)) >> 8 for the sums that occur.
+    static uint32_t Blend(uint32_t v, uint32_t coverage, uint32_t rbColor, uint32_t green) {
+        const uint32_t keep = 255u - coverage;
+        uint32_t rb = (v & 0x00FF00FFu) * keep + (rbColor * coverage + 0x007F007Fu);
+        rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t g = ((v >> 8) & 0xFF) * keep + green * coverage + 127;
+        g = (g + 1 + (g >> 8)) >> 8;
+        return (v & 0xFF000000u) | rb | g << 8;
+    }
+
+    void FastSpan(int y, int x, int length, uint8_t coverage) {
+        if (!Smooth_ && coverage < 128) return;
+        const int64_t ty = int64_t(y) + Origin_.y;
+        if (ty < Box_.top || ty >= Box_.bottom) return;
+        const int64_t a = std::max<int64_t>(int64_t(x) + Origin_.x, Box_.left);
+        const int64_t b = std::min<int64_t>(int64_t(x) + Origin_.x + length, Box_.right);
+        if (a >= b) return;
+        uint32_t* p = reinterpret_cast<uint32_t*>(Surface_->Row(int(ty))) + a;
+        uint32_t* const end = p + (b - a);
+        if (!Smooth_ || coverage == 255) {
+            std::fill(p, end, Raw_);
+        } else {
+            for (; p != end; ++p) *p = Blend(*p, coverage, RbColor_, GetGValue(Color_));
+        }
+        Touch(RECT{int(a), int(ty), int(b), int(ty) + 1});
+    }
+
+    void Touch(const RECT& r) {
+        if (Dirty_.left >= Dirty_.right) {
+            Dirty_ = r;
+            return;
+        }
+        Dirty_.left = std::min(Dirty_.left, r.left);
+        Dirty_.right = std::max(Dirty_.right, r.right);
+        Dirty_.top = std::min(Dirty_.top, r.top);
+        Dirty_.bottom = std::max(Dirty_.bottom, r.bottom);
+    }
+
     TPainter& Painter_;
     COLORREF Color_;
     bool Smooth_ = false;
     bool Direct_ = false;
+    bool Fast_ = false;
+    RECT Box_{};  // the clip, in target pixels
+    uint32_t Raw_ = 0;
+    const TSurface* Surface_ = nullptr;
+    POINT Origin_{};
+    uint32_t RbColor_ = 0;  // red and blue of the colour in two 16-bit lanes
+    RECT Dirty_{};
 };
 
 // Fills a rectangle of text space.
@@ -194,7 +293,15 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
         // Glyphs along the baseline.
         const bool glyphIndices = options & ETO_GLYPH_INDEX;
         const bool pairs = options & ETO_PDY;
-        std::vector<TPlaced> placed;
+        // Reused from call to call (the font lock is held); a long text's
+        // block is given back afterwards.
+        static std::vector<TPlaced> placed;
+        struct TRelease {
+            ~TRelease() {
+                placed.clear();
+                if (placed.capacity() > 4096) placed.shrink_to_fit();
+            }
+        } release;
         placed.reserve(count);
         double penX = 0, penY = 0;
         for (UINT i = 0; i < count; ++i) {
@@ -262,7 +369,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
                 }
                 const COLORREF color = dc->ResolveColor(s.TextColor);
                 TCoverage coverage(painter, color, font.Log.lfQuality != NONANTIALIASED_QUALITY);
-                const TCoverageSink sink = std::ref(coverage);
+                const TCoverageSink sink(coverage);
                 // Font units to device pixels, about each glyph's origin.
                 TLinear glyphMap = Compose(toDevice, Rotation(RelativeOrientation(*dc, font.Log)));
                 const double shear = font.SynthItalic ? 0.2 : 0.0;

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/kerning.h"
+#include "tests/platform/gdi_test_util.h"
 
 namespace vlx::platform::test {
 namespace {
@@ -525,6 +527,70 @@ TEST(GdiFont, PrivateFontsFromFiles) {
     EXPECT_EQ(AddFontResourceExW(u"/no/such/font.ttf", FR_PRIVATE, nullptr), 0);
     EXPECT_EQ(AddFontResourceExW(path.c_str(), 0x4000, nullptr), 0);
     DeleteDC(screen);
+}
+
+// A font file replaced under the same name after its font was removed is
+// read again, and no glyph kept for the old face is painted for the new one.
+TEST(GdiFont, ReplacedFontFilesPaintTheirOwnGlyphs) {
+    // Liberation Sans, then Liberation Serif, as "Vlxglyphs Sans" and
+    // "Vlxglyphs Serif" in one file.
+    auto renamed = [](const char* family) {
+        std::ifstream in(FontconfigFile(family), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string from = "Liberation", to = "Vlxglyphss";
+        std::string wideFrom, wideTo;
+        for (size_t i = 0; i < from.size(); ++i) {
+            wideFrom += std::string{'\0', from[i]};
+            wideTo += std::string{'\0', to[i]};
+        }
+        for (const auto& [f, t] : {std::pair{from, to}, std::pair{wideFrom, wideTo}})
+            for (size_t i = 0; i + f.size() <= bytes.size(); ++i)
+                if (std::memcmp(bytes.data() + i, f.data(), f.size()) == 0)
+                    std::memcpy(bytes.data() + i, t.data(), t.size());
+        return bytes;
+    };
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "private-fonts";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "VlxGlyphs.ttf";
+    std::u16string path;
+    for (char c : file.string()) path.push_back(char16_t(c));
+    auto paint = [](const char16_t* face) {
+        TCanvas32 c(120, 60);
+        HFONT font = CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        HGDIOBJ old = SelectObject(c.DC, font);
+        SetBkMode(c.DC, TRANSPARENT);
+        TextOutW(c.DC, 4, 10, u"Rag", 3);
+        GdiFlush();
+        std::vector<uint32_t> out(c.Bits, c.Bits + 120 * 60);
+        SelectObject(c.DC, old);
+        DeleteObject(font);
+        return out;
+    };
+    std::vector<uint32_t> before, fresh, after;
+    for (const char* family : {"Liberation Sans", "Liberation Serif"}) {
+        const std::vector<char> bytes = renamed(family);
+        ASSERT_GT(bytes.size(), 1000u);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_EQ(AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr), 1);
+        const char16_t* face = before.empty() ? u"Vlxglyphss Sans" : u"Vlxglyphss Serif";
+        TFontDC dc(face, -30);
+        ASSERT_EQ(dc.Face(), face);
+        if (before.empty()) {
+            before = paint(face);
+            EXPECT_GT(gdi::GlyphCacheEntries(), 0u);
+        } else {
+            after = paint(face);
+            gdi::EnableGlyphCache(false);
+            fresh = paint(face);
+            gdi::EnableGlyphCache(true);
+        }
+        EXPECT_TRUE(RemoveFontResourceExW(path.c_str(), FR_PRIVATE, nullptr));
+        // A change in the fonts empties the cache.
+        EXPECT_EQ(gdi::GlyphCacheEntries(), 0u);
+    }
+    EXPECT_TRUE(before != after);
+    EXPECT_TRUE(after == fresh);
+    std::filesystem::remove(file);
 }
 
 // ---- the kerning-table reader on tables made here

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/glyph_cache.h"
 #include "tests/platform/gdi_test_util.h"
 
 namespace vlx::platform::test {
@@ -363,6 +366,166 @@ TEST(GdiText, ExtremeLogicalFontsAreSafe) {
             DrawTextW(c.DC, u"Wide\ttext &here", -1, &r, DT_WORDBREAK | DT_EXPANDTABS | DT_END_ELLIPSIS);
             SelectObject(c.DC, GetStockObject(SYSTEM_FONT));
             DeleteObject(font);
+        }
+}
+
+}  // namespace
+}  // namespace vlx::platform::test
+
+namespace vlx::platform::test {
+namespace {
+
+// The number of elements in which two images differ.
+template <class T>
+ptrdiff_t Differences(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return ptrdiff_t(std::max(a.size(), b.size()));
+    ptrdiff_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Glyphs painted from the glyph cache are the pixels rendering them afresh
+// gives: whatever the origin's fraction of a pixel, the rotation, the
+// scale, the simulated styles, the clip and the target's format, with the
+// cache off, cold and warm.
+TEST(GdiText, CachedGlyphsPaintTheSamePixels) {
+    enum TClip { kNone, kRect, kRegion, kTextRect };
+    const struct {
+        const char16_t* Face;
+        int Height;
+        int Escapement;  // tenths of a degree
+        double Scale, Dx, Dy;
+        int Weight;
+        bool Italic;
+        TClip Clip;
+        int Bits;
+        BYTE Quality;
+    } cases[] = {
+            {u"Arial", -13, 0, 1.0, 0.0, 0.0, FW_NORMAL, false, kNone, 32, 0},
+            {u"Arial", -13, 0, 1.0, 0.3, 0.7, FW_NORMAL, false, kRect, 32, 0},
+            {u"Times New Roman", -16, 0, 1.37, 0.51, 0.249, FW_NORMAL, false, kRegion, 32, 0},
+            {u"Courier New", -15, 300, 1.0, 0.77, 0.12, FW_NORMAL, false, kTextRect, 32, 0},
+            {u"Arial", -20, 900, 0.93, 0.05, 0.95, FW_BOLD, true, kRect, 32, 0},
+            {u"DejaVu Math TeX Gyre", -18, 0, 1.11, 0.4, 0.6, FW_BOLD, true, kNone, 32, 0},
+            {u"Arial", -14, 1800, 1.0, 0.5, 0.5, FW_NORMAL, false, kRect, 32, NONANTIALIASED_QUALITY},
+            {u"Arial", -14, 0, 1.21, 0.33, 0.66, FW_NORMAL, false, kRect, 24, 0},
+            {u"Arial", -700, 0, 1.0, 0.25, 0.25, FW_NORMAL, false, kRect, 32, 0},  // too large to keep
+    };
+    const std::u16string text = u"Waving flags, 0.5% quiz & gly\u00E9phs";
+    const int width = 300, height = 200;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& k = cases[i];
+        auto paint = [&]() {
+            HDC dc = CreateCompatibleDC(nullptr);
+            BITMAPINFO info = Info32(width, -height);
+            info.bmiHeader.biBitCount = WORD(k.Bits);
+            void* bits = nullptr;
+            HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            const size_t bytes = size_t((width * k.Bits / 8 + 3) / 4 * 4) * height;
+            std::memset(bits, 0xE0, bytes);
+            HFONT font = CreateFontW(k.Height, 0, k.Escapement, k.Escapement, k.Weight, k.Italic, 0, 0, DEFAULT_CHARSET,
+                                     0, 0, k.Quality, 0, k.Face);
+            HGDIOBJ oldFont = SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(20, 40, 200));
+            SetGraphicsMode(dc, GM_ADVANCED);
+            const XFORM xf{float(k.Scale), 0, 0, float(k.Scale), float(k.Dx), float(k.Dy)};
+            SetWorldTransform(dc, &xf);
+            RECT clip{37, 23, 211, 131};
+            if (k.Clip == kRect) IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+            if (k.Clip == kRegion) {
+                // Two overlapping boxes and a hole: a clip of several bands.
+                HRGN a = CreateRectRgn(10, 10, 120, 90), b = CreateRectRgn(60, 40, 260, 150);
+                HRGN hole = CreateRectRgn(80, 50, 97, 61);
+                CombineRgn(a, a, b, RGN_OR);
+                CombineRgn(a, a, hole, RGN_DIFF);
+                SelectClipRgn(dc, a);
+                for (HRGN r : {a, b, hole}) DeleteObject(r);
+            }
+            const bool huge = k.Height < -100;
+            const int y = k.Escapement == 1800 ? 100 : k.Escapement == 900 ? 190 : huge ? -150 : 40;
+            const int x = k.Escapement == 1800 ? 280 : k.Escapement == 900 ? 60 : huge ? -30 : 7;
+            for (int line = 0; line < 3; ++line)
+                ExtTextOutW(dc, x + line * 3, y + line * 29, k.Clip == kTextRect ? ETO_CLIPPED : 0,
+                            k.Clip == kTextRect ? &clip : nullptr, text.data(), UINT(text.size()), nullptr);
+            GdiFlush();
+            std::vector<uint8_t> out(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + bytes);
+            SelectObject(dc, oldFont);
+            DeleteObject(font);
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            return out;
+        };
+        gdi::EnableGlyphCache(false);
+        const std::vector<uint8_t> fresh = paint();
+        gdi::EnableGlyphCache(true);
+        gdi::ClearGlyphCache();
+        const std::vector<uint8_t> cold = paint();
+        const std::vector<uint8_t> warm = paint();
+        EXPECT_NE(std::count(fresh.begin(), fresh.end(), uint8_t(0xE0)), ptrdiff_t(fresh.size())) << i;
+        EXPECT_EQ(Differences(cold, fresh), 0) << i;
+        EXPECT_EQ(Differences(warm, fresh), 0) << i;
+    }
+    EXPECT_GT(gdi::GlyphCacheEntries(), 0u);
+    EXPECT_LE(gdi::GlyphCacheBytes(), size_t(16) << 20);
+}
+
+// Large glyphs in many sizes fill the cache past its budget: it stays
+// within it, and what it keeps still paints the right pixels.
+TEST(GdiText, GlyphCacheStaysWithinItsBudget) {
+    auto paint = [](int height) {
+        TCanvas32 c(96, 96);
+        HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        HGDIOBJ old = SelectObject(c.DC, font);
+        SetBkMode(c.DC, TRANSPARENT);
+        TextOutW(c.DC, -10, -20, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
+        GdiFlush();
+        std::vector<uint32_t> out(c.Bits, c.Bits + 96 * 96);
+        SelectObject(c.DC, old);
+        DeleteObject(font);
+        return out;
+    };
+    gdi::EnableGlyphCache(false);
+    const std::vector<uint32_t> first = paint(-100), last = paint(-400);
+    gdi::EnableGlyphCache(true);
+    size_t most = 0;
+    for (int height = -100; height >= -400; height -= 10) {
+        paint(height);
+        most = std::max(most, gdi::GlyphCacheBytes());
+        EXPECT_LE(gdi::GlyphCacheBytes(), gdi::kGlyphCacheBudget) << height;
+    }
+    EXPECT_GT(most, gdi::kGlyphCacheBudget / 2);  // it did fill up
+    EXPECT_EQ(Differences(paint(-400), last), 0);
+    EXPECT_EQ(Differences(paint(-100), first), 0);
+}
+
+// Every placement of a glyph within a pixel and every clip edge through it.
+TEST(GdiText, CachedGlyphsClipAndPlaceLikeFreshOnes) {
+    auto paint = [](int phase, int edge) {
+        TCanvas32 c(64, 64);
+        HFONT font = CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        HGDIOBJ old = SelectObject(c.DC, font);
+        SetBkMode(c.DC, TRANSPARENT);
+        SetGraphicsMode(c.DC, GM_ADVANCED);
+        const XFORM xf{1, 0, 0, 1, float(phase) / 8, float(7 - phase) / 8};
+        SetWorldTransform(c.DC, &xf);
+        IntersectClipRect(c.DC, 6 + edge, 4 + edge, 30 + edge, 40 - edge);
+        TextOutW(c.DC, 8, 6, u"@", 1);
+        GdiFlush();
+        std::vector<uint32_t> out(c.Bits, c.Bits + 64 * 64);
+        SelectObject(c.DC, old);
+        DeleteObject(font);
+        return out;
+    };
+    for (int phase = 0; phase < 8; ++phase)
+        for (int edge = 0; edge < 12; edge += 3) {
+            gdi::EnableGlyphCache(false);
+            const std::vector<uint32_t> fresh = paint(phase, edge);
+            gdi::EnableGlyphCache(true);
+            EXPECT_EQ(Differences(paint(phase, edge), fresh), 0) << phase << " " << edge;
+            EXPECT_EQ(Differences(paint(phase, edge), fresh), 0) << phase << " " << edge;
         }
 }
 
