@@ -451,15 +451,17 @@ TEST_F(LineMarksTest, ANoteNumberIsFramedWithMarksAndDrawnAsItsMarkText) {
 
 TEST_F(LineMarksTest, MarksOfALineWiderThanTheBufferStayInside) {
     // A dotted leader, a page break and a line break far right of the
-    // buffer, and the same line far left of it.
-    Read("\\tqr\\tldot\\tx60000 a\\tab b\\line c\\page");
+    // buffer, and the same line far left of it. The line is wider than the
+    // buffer whatever size earlier painting grew it to (15 twips a pixel).
     const int32_t right = ServiceBitmap().Width;
+    const int32_t width = (right + 1000) * 15;
+    Read("\\tqr\\tldot\\tx" + std::to_string(width - 1000) + " a\\tab b\\line c\\page");
     for (const int32_t x : {kX, -40000, right - 10}) {
         SCOPED_TRACE(x);
-        const auto lines = PaintLines(*Doc, 0, x, kY, kPassAll, 70000);
+        const auto lines = PaintLines(*Doc, 0, x, kY, kPassAll, width);
         ASSERT_FALSE(lines.empty());
     }
-    const auto lines = PaintLines(*Doc, 0, kX, kY, kPassAll, 70000);
+    const auto lines = PaintLines(*Doc, 0, kX, kY, kPassAll, width);
     // The dots reach the buffer's right edge.
     EXPECT_GT(CountColour(TRect{right - 40, lines[0].Y, right, lines[0].Y + lines[0].Line->DeviceHeight()}, 0, 100), 0);
 }
