@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gdi/dib.h"
+#include "platform/gdi/gdi_api.h"
 
 namespace vlx::platform::gdi {
 
@@ -140,17 +141,7 @@ void TPainter::Pixel(int x, int y, bool gap) {
     Run(gap ? Gap_ : Main_, ty, tx, tx + 1);
 }
 
-void TPainter::Touched(const RECT& r) {
-    if (r.left >= r.right || r.top >= r.bottom) return;
-    if (Dirty_.left >= Dirty_.right) {
-        Dirty_ = r;
-        return;
-    }
-    Dirty_.left = std::min(Dirty_.left, r.left);
-    Dirty_.right = std::max(Dirty_.right, r.right);
-    Dirty_.top = std::min(Dirty_.top, r.top);
-    Dirty_.bottom = std::max(Dirty_.bottom, r.bottom);
-}
+void TPainter::Touched(const RECT& r) { ::UnionRect(&Dirty_, &Dirty_, &r); }
 
 void TPainter::TileRow(const TFill& fill, int ty, int tx, int n, uint32_t* out, uint8_t* mask) {
     auto wrap = [](int64_t v, int m) { return int((v % m + m) % m); };

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/paint.h"
 #include "platform/gdi/text_api.h"
@@ -209,16 +210,7 @@ private:
         Touch(RECT{int(a), int(ty), int(b), int(ty) + 1});
     }
 
-    void Touch(const RECT& r) {
-        if (Dirty_.left >= Dirty_.right) {
-            Dirty_ = r;
-            return;
-        }
-        Dirty_.left = std::min(Dirty_.left, r.left);
-        Dirty_.right = std::max(Dirty_.right, r.right);
-        Dirty_.top = std::min(Dirty_.top, r.top);
-        Dirty_.bottom = std::max(Dirty_.bottom, r.bottom);
-    }
+    void Touch(const RECT& r) { ::UnionRect(&Dirty_, &Dirty_, &r); }
 
     TPainter& Painter_;
     COLORREF Color_;
