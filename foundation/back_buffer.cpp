@@ -1,6 +1,7 @@
 #include "foundation/back_buffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "foundation/canvas.h"
@@ -126,10 +127,13 @@ void TServiceBitmap::FillBounds(int32_t left, int32_t top, int32_t right, int32_
 }
 
 void TServiceBitmap::FrameBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF color) {
-    FillBounds(left, top, right, top + 1, color);
-    FillBounds(left, top, left + 1, bottom, color);
-    FillBounds(right - 1, top, right, bottom, color);
-    FillBounds(left, bottom - 1, right, bottom, color);
+    // Edges at the ends of the 32-bit range stay there instead of wrapping.
+    const auto next = [](int32_t v) { return v == INT32_MAX ? v : v + 1; };
+    const auto previous = [](int32_t v) { return v == INT32_MIN ? v : v - 1; };
+    FillBounds(left, top, right, next(top), color);
+    FillBounds(left, top, next(left), bottom, color);
+    FillBounds(previous(right), top, right, bottom, color);
+    FillBounds(left, previous(bottom), right, bottom, color);
 }
 
 void TServiceBitmap::FrameRectThick(const TRect& rect, COLORREF color) {
@@ -153,13 +157,14 @@ void TServiceBitmap::PatternHLine(int32_t x1, int32_t x2, int32_t y, COLORREF co
     if (x1 >= Clip_.Right || x2 < Clip_.Left || !Bits) return;
     if (x2 >= Clip_.Right) x2 = Clip_.Right - 1;
     const int32_t u = std::max(UILineWidth, 1);
-    for (int32_t row = y; row < y + u; ++row) {
+    // 64-bit arithmetic: lines may start or end far outside the buffer.
+    for (int64_t row = y; row < int64_t(y) + u; ++row) {
         if (row < Clip_.Top || row >= Clip_.Bottom) continue;
         uint32_t* line = Bits + size_t(row) * size_t(Width);
         // Pixels left of the clip are skipped without losing the phase.
         const int32_t from = std::max(x1, Clip_.Left);
         for (int32_t x = from; x <= x2; ++x) {
-            const int32_t element = ((x - x1) / u) % p.Count;
+            const int64_t element = ((int64_t(x) - x1) / u) % p.Count;
             if (p.Flags[element]) line[x] = pixel;
         }
     }
@@ -172,11 +177,11 @@ void TServiceBitmap::PatternVLine(int32_t x, int32_t y1, int32_t y2, COLORREF co
     if (y1 >= Clip_.Bottom || y2 < Clip_.Top || !Bits) return;
     if (y2 >= Clip_.Bottom) y2 = Clip_.Bottom - 1;
     const int32_t u = std::max(UILineWidth, 1);
-    for (int32_t column = x; column < x + u; ++column) {
+    for (int64_t column = x; column < int64_t(x) + u; ++column) {
         if (column < Clip_.Left || column >= Clip_.Right) continue;
         const int32_t from = std::max(y1, Clip_.Top);
         for (int32_t y = from; y <= y2; ++y) {
-            const int32_t element = ((y - y1) / u) % p.Count;
+            const int64_t element = ((int64_t(y) - y1) / u) % p.Count;
             if (p.Flags[element]) Bits[size_t(y) * size_t(Width) + size_t(column)] = pixel;
         }
     }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "foundation/assert.h"
+#include "foundation/back_buffer.h"
+#include "foundation/drawing_helpers.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
@@ -64,10 +66,6 @@ void SystemMessageFont(int32_t& height, std::u16string& faceName) {
     ScaleByUIPercent(height);
     faceName = u"Segoe UI";
 }
-
-// The width of a one-pixel line of the user interface. Stand-in until the
-// colour manager keeps it: one pixel.
-int32_t UILineWidthNow() { return 1; }
 
 // Copies a face name into a description's field: at most 31 units, never
 // half a surrogate pair, the rest NUL.
@@ -148,6 +146,7 @@ void InitGraphics() {
     PenCache = new TResourceMan(sizeof(TPenData), offsetof(TPenData, Color));
     BrushCache = new TResourceMan(sizeof(TBrushData), offsetof(TBrushData, Color));
     CanvasList = new TList;
+    InitDrawingMetrics();
 }
 
 void ShutdownGraphics() {
@@ -595,7 +594,7 @@ void TCanvas::FrameRectUI(const RECT& rect) {
     Changing();
     RequiredState(csHandleValid | csBrushValid);
     RECT r = rect;
-    for (int32_t i = UILineWidthNow(); i > 0 && !IsRectEmpty(&r); --i) {
+    for (int32_t i = UILineWidth; i > 0 && !IsRectEmpty(&r); --i) {
         ::FrameRect(Handle, &r, Brush->GetHandle());
         InflateRect(&r, -1, -1);
     }

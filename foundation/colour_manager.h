@@ -11,6 +11,7 @@
 // paper colours. The colour manager also names colours for the user
 // interface and adjusts colours to contrast with the page background.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,10 @@ public:
     // The same against background (the automatic colour meaning the page
     // background).
     COLORREF ContrastColorAgainst(COLORREF color, COLORREF background) const;
+
+    // Lays every open document out again and repaints it; Reload runs it.
+    // Set by the document windows' owner.
+    std::function<void()> RelayoutAllDocuments;
 
 private:
     std::unique_ptr<TColorPalette> Preview_;

@@ -6,11 +6,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/back_buffer.h"
 #include "foundation/canvas.h"
+#include "foundation/pictures/bitmaps.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 
 int32_t LightenFactor = 7;
+int32_t ScaledPixels[kScaledPixelCount] = {};
+TUnderlineSampleLengths UnderlineSampleLengths;
 
 namespace {
 
@@ -38,6 +44,9 @@ int32_t FloorMod(int64_t v, int32_t m) {
     const int64_t r = v % m;
     return int32_t(r < 0 ? r + m : r);
 }
+
+// A canvas colour that names a system colour.
+constexpr int32_t SystemColorValue(int index) { return int32_t(0x80000000u | uint32_t(index)); }
 
 uint8_t Red(COLORREF c) { return uint8_t(c); }
 uint8_t Green(COLORREF c) { return uint8_t(c >> 8); }
@@ -75,6 +84,11 @@ bool ClipRectTo(TRect& rect, const TRect& bounds) {
     rect.Top = std::max(rect.Top, bounds.Top);
     rect.Bottom = std::min(rect.Bottom, bounds.Bottom);
     return rect.Top < rect.Bottom;
+}
+
+TPoint MouseScreenPos() {
+    // The system interface keeps no pointer position yet: the origin.
+    return TPoint{};
 }
 
 bool PointsEqual(const TPoint& a, const TPoint& b) { return a.X == b.X && a.Y == b.Y; }
@@ -158,6 +172,24 @@ COLORREF LightenColor(COLORREF color) {
     return Rgb(LightenChannel(Red(color)), LightenChannel(Green(color)), LightenChannel(Blue(color)));
 }
 
+void LightenBitmap(TBitmap& bitmap, int32_t factor) {
+    const int32_t saved = LightenFactor;
+    LightenFactor = factor;
+    uint8_t table[256];
+    for (int32_t c = 0; c < 256; ++c) table[c] = LightenChannel(c);
+    LightenFactor = saved;
+    bitmap.Set24BitFormat();
+    const int32_t width = bitmap.GetWidth();
+    const int32_t height = bitmap.GetHeight();
+    if (width <= 0 || height <= 0) return;
+    const size_t rowBytes = size_t(width) * 3;
+    for (int32_t row = 0; row < height; ++row) {
+        uint8_t* line = bitmap.GetScanLine(row);
+        if (!line) return;
+        for (size_t i = 0; i < rowBytes; ++i) line[i] = table[line[i]];
+    }
+}
+
 // ---- drawing
 
 void FillRectColor(HDC dc, const TRect& rect, COLORREF color) {
@@ -215,6 +247,165 @@ void DrawWavyLine(HDC dc, int32_t x1, int32_t x2, int32_t y, int32_t phase, int3
     DeleteObject(pen);
     SelectClipRgn(dc, hadClip ? saved : nullptr);
     if (saved) DeleteObject(saved);
+}
+
+void DrawEtchedLine(TCanvas& canvas, int32_t x1, int32_t x2, int32_t y) {
+    canvas.Pen->SetColor(SystemColorValue(COLOR_BTNSHADOW));
+    canvas.MoveTo(x1, y);
+    canvas.LineTo(x2, y);
+    canvas.Pen->SetColor(SystemColorValue(COLOR_BTNHIGHLIGHT));
+    canvas.MoveTo(x1, y + 1);
+    canvas.LineTo(x2, y + 1);
+}
+
+void DrawFrame3D(TCanvas& canvas, const TRect& rect, COLORREF colour1, COLORREF colour2) {
+    const POINT topLeft[] = {{rect.Left, rect.Bottom - 1}, {rect.Left, rect.Top}, {rect.Right - 1, rect.Top}};
+    const POINT bottomRight[] = {
+            {rect.Right - 1, rect.Top}, {rect.Right - 1, rect.Bottom - 1}, {rect.Left, rect.Bottom - 1}};
+    canvas.Pen->SetColor(int32_t(colour1 & 0xFFFFFF));
+    canvas.Polyline(topLeft, 2);
+    canvas.Pen->SetColor(int32_t(colour2 & 0xFFFFFF));
+    canvas.Polyline(bottomRight, 2);
+}
+
+// The first dot at or after from of a dotted line that starts at start with
+// a dot every 5 pixels.
+int64_t FirstDotFrom(int64_t start, int64_t from) { return from <= start ? start : start + (from - start + 4) / 5 * 5; }
+
+void DottedHLine(HDC dc, int32_t x1, int32_t x2, int32_t y, COLORREF color) {
+    const int32_t u = std::max(UILineWidth, 1);
+    // Only the dots the DC can show are walked.
+    int64_t first = x1, last = x2;
+    RECT box{};
+    if (GetClipBox(dc, &box) != ERROR) {
+        first = FirstDotFrom(x1, box.left);
+        last = std::min<int64_t>(x2, box.right);
+    }
+    for (int64_t x = first; x <= last; x += 5)
+        for (int32_t n = u - 1; n >= 0; --n) SetPixelV(dc, int32_t(x), y + n, color);
+}
+
+void DottedVLine(HDC dc, int32_t x, int32_t y1, int32_t y2, COLORREF color) {
+    const int32_t u = std::max(UILineWidth, 1);
+    int64_t first = y1, last = y2;
+    RECT box{};
+    if (GetClipBox(dc, &box) != ERROR) {
+        first = FirstDotFrom(y1, box.top);
+        last = std::min<int64_t>(y2, box.bottom);
+    }
+    for (int64_t y = first; y <= last; y += 5)
+        for (int32_t n = u - 1; n >= 0; --n) SetPixelV(dc, x + n, int32_t(y), color);
+}
+
+void InitDrawingMetrics() {
+    for (int32_t k = 0; k < kScaledPixelCount; ++k) ScaledPixels[k] = ScaleByDPI(k + 1);
+    const int32_t u = std::max(UILineWidth, 1);
+    UnderlineSampleLengths = TUnderlineSampleLengths{u, 2 * u, 3 * u, 4 * u};
+}
+
+namespace {
+
+// One piece of an underline sample: a bar from x, len long, cut at the
+// rectangle's right edge.
+void SamplePiece(TCanvas& canvas, const TRect& rect, int32_t x, int32_t len, int32_t top, int32_t t) {
+    const int32_t right = std::min(x + len, rect.Right);
+    if (right <= x) return;
+    canvas.FillRect(RECT{x, top, right, top + t});
+}
+
+// The pieces of one period of a patterned underline sample, as (offset,
+// length) in units of u.
+struct TSamplePattern {
+    int32_t Period;
+    int32_t Count;
+    int32_t Pieces[3][2];
+};
+
+const TSamplePattern* SamplePatternOf(int32_t code) {
+    static constexpr TSamplePattern kDotted{4, 1, {{0, 2}}};
+    static constexpr TSamplePattern kDash{12, 1, {{0, 8}}};
+    static constexpr TSamplePattern kDashDot{14, 2, {{0, 8}, {10, 2}}};
+    static constexpr TSamplePattern kDashDotDot{18, 3, {{0, 8}, {10, 2}, {14, 2}}};
+    static constexpr TSamplePattern kLongDash{20, 1, {{0, 12}}};
+    switch (code) {
+        case 4:
+        case 20: return &kDotted;
+        case 7:
+        case 23: return &kDash;
+        case 9:
+        case 25: return &kDashDot;
+        case 10:
+        case 26: return &kDashDotDot;
+        case 39:
+        case 55: return &kLongDash;
+        default: return nullptr;
+    }
+}
+
+void SampleText(TCanvas& canvas, const TRect& rect, TText text, bool centred) {
+    const std::u16string s = TxtW(text);
+    const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    canvas.Brush->SetStyle(bsClear);
+    const int32_t y = canvas.CenteredTextTop(r);
+    const int32_t x = centred ? rect.Left + (rect.Right - rect.Left - canvas.TextWidth(s)) / 2 : rect.Left;
+    canvas.TextOut(x, y, s);
+    canvas.Brush->SetStyle(bsSolid);
+}
+
+}  // namespace
+
+void DrawUnderlineSample(TCanvas& canvas, const TRect& rect, int32_t code, bool centred) {
+    const TUnderlineSampleLengths& lengths = UnderlineSampleLengths;
+    const int32_t u = std::max(lengths.Unit, 1);
+    const int32_t middle2 = rect.Top + rect.Bottom;  // twice the middle
+    switch (code) {
+        case 0: SampleText(canvas, rect, TText::UnderlineNone, centred); return;
+        case 2: SampleText(canvas, rect, TText::UnderlineWordsOnly, centred); return;
+        case 1:
+        case 6: {
+            const int32_t t = ScaledPixels[code == 1 ? 0 : 1];
+            SamplePiece(canvas, rect, rect.Left, rect.Right - rect.Left, (middle2 - t) / 2, t);
+            return;
+        }
+        case 3: {
+            const int32_t t = ScaledPixels[0];
+            const int32_t y0 = (middle2 - 3 * t) / 2;
+            SamplePiece(canvas, rect, rect.Left, rect.Right - rect.Left, y0 + 2 * t, t);
+            SamplePiece(canvas, rect, rect.Left, rect.Right - rect.Left, y0, t);
+            return;
+        }
+        case 11:
+        case 27:
+        case 43: {
+            HDC dc = canvas.GetHandle();
+            const COLORREF colour = ColorToRGB(canvas.Brush->GetColor());
+            const int32_t period = 2 * lengths.WaveHalfPeriod;
+            const int32_t y = (middle2 - u) / 2;
+            if (code == 43) {
+                DrawWavyLine(dc, rect.Left, rect.Right, y - 2 + lengths.DoubleWaveSpacing, rect.Left, period, u, u,
+                             colour);
+                DrawWavyLine(dc, rect.Left, rect.Right, y - 2, rect.Left, period, u, u, colour);
+            } else {
+                DrawWavyLine(dc, rect.Left, rect.Right, y, rect.Left, period, u, code == 27 ? 2 * u : u, colour);
+            }
+            return;
+        }
+        default: break;
+    }
+    const TSamplePattern* pattern = SamplePatternOf(code);
+    if (!pattern) return;
+    const int32_t t = code >= 20 && code != 39 ? 2 * u : u;
+    const int32_t top = (middle2 - t) / 2;
+    const int32_t period = pattern->Period * u;
+    const int32_t periods = std::max(rect.Right - rect.Left, 0) / period;
+    for (int32_t d = 0; d <= periods; ++d) {
+        const int32_t x0 = rect.Left + d * period;
+        for (int32_t i = 0; i < pattern->Count; ++i) {
+            // The dots are the start-up dot length; dashes are whole units.
+            const int32_t len = pattern->Pieces[i][1] == 2 ? lengths.Dot : pattern->Pieces[i][1] * u;
+            SamplePiece(canvas, rect, x0 + pattern->Pieces[i][0] * u, len, top, t);
+        }
+    }
 }
 
 }  // namespace vlx

@@ -53,6 +53,24 @@ COLORREF LightenColor(COLORREF color);
 // factor tenths.
 void LightenBitmap(TBitmap& bitmap, int32_t factor);
 
+// ---- lengths fixed at start-up
+// Entry k is ScaleByDPI(k + 1).
+inline constexpr int32_t kScaledPixelCount = 32;
+extern int32_t ScaledPixels[kScaledPixelCount];
+// The lengths of the underline samples, from the user-interface line width
+// at start-up (Unit): the dot length, the wave's half period and the
+// spacing of a double wave.
+struct TUnderlineSampleLengths {
+    int32_t Unit = 1;
+    int32_t Dot = 2;
+    int32_t WaveHalfPeriod = 3;
+    int32_t DoubleWaveSpacing = 4;
+};
+extern TUnderlineSampleLengths UnderlineSampleLengths;
+// Fills ScaledPixels and UnderlineSampleLengths; the graphics start-up runs
+// it once the screen's resolution is known.
+void InitDrawingMetrics();
+
 // ---- drawing
 // Fills rect with the shared solid brush of the colour.
 void FillRectColor(HDC dc, const TRect& rect, COLORREF color);

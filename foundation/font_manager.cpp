@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 
+#include "foundation/back_buffer.h"
 #include "foundation/canvas.h"
 #include "foundation/folders.h"
 #include "foundation/font_files.h"
@@ -83,7 +84,7 @@ void LoadCharacterMap(std::u16string_view name, std::vector<char32_t>& chars, st
     lf.lfHeight = -16;
     lf.lfCharSet = DEFAULT_CHARSET;
     PutFaceName(lf, name);
-    HDC dc = FontReferenceDC();
+    HDC dc = ServiceDC();
     HFONT font = CreateFontIndirectW(&lf);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     ReadCharacterMap(dc, chars, glyphs, nullptr, true);
@@ -175,13 +176,13 @@ void TRegFont::ForgetCoverage() {
 TSharedFont::~TSharedFont() {
     if (!Handle) return;
     // Measuring must not find a deleted font in the reference DC.
-    HDC ref = FontReferenceDC();
+    HDC ref = ServiceDC();
     if (GetCurrentObject(ref, OBJ_FONT) == Handle) SelectObject(ref, StockFontHandle);
     DeleteObject(Handle);
 }
 
 int32_t TSharedFont::Measure(char16_t unit) const {
-    HDC ref = FontReferenceDC();
+    HDC ref = ServiceDC();
     if (!Handle) return 0;
     if (GetCurrentObject(ref, OBJ_FONT) != Handle) SelectObject(ref, Handle);
     ABC abc{};
@@ -408,9 +409,16 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
     return f;
 }
 
+// Whether dc is the one the current font was last selected into and still
+// holds it: the reference DC is also the back buffer's, into which painters
+// select fonts of their own.
+bool TFontManager::HoldsFont(HDC dc, const TSharedFont& font) const {
+    return dc == CurrentDC_ && GetCurrentObject(dc, OBJ_FONT) == font.Handle;
+}
+
 TSharedFont* TFontManager::SelectFont(const TCharFormat& format, int32_t height, bool select, HDC dc) {
     if (Current_ && SameKey(Current_->Format, format, height)) {
-        if (select && dc != CurrentDC_) {
+        if (select && !HoldsFont(dc, *Current_)) {
             SelectObject(dc, Current_->Handle);
             CurrentDC_ = dc;
         }
@@ -423,7 +431,7 @@ TSharedFont* TFontManager::SelectFont(const TCharFormat& format, int32_t height,
             }
         }
         if (!hit) {
-            HDC target = dc ? dc : FontReferenceDC();
+            HDC target = dc ? dc : ServiceDC();
             Shared_.insert(Shared_.begin(), CreateSharedFont(format, height, target));
             Current_ = Shared_.front().get();
             CurrentDC_ = target;
@@ -446,7 +454,7 @@ void TFontManager::SelectFont(TSharedFont& font, bool select, HDC dc) {
         Current_ = &font;
         CurrentDC_ = nullptr;
     }
-    if (select && dc != CurrentDC_) {
+    if (select && !HoldsFont(dc, font)) {
         SelectObject(dc, font.Handle);
         CurrentDC_ = dc;
     }
@@ -465,7 +473,7 @@ TKerningPairs* TFontManager::SelectKerning(const TCharFormat& format, int32_t he
     pairs->Format = format;
     pairs->Format[kCharSize] = height;
     // The pairs are read from the key's own font, whatever dc held.
-    HDC target = dc ? dc : FontReferenceDC();
+    HDC target = dc ? dc : ServiceDC();
     SelectFont(format, height, true, target);
     constexpr DWORD kMaxPairs = 1u << 22;
     const DWORD count = GetKerningPairsW(target, 0, nullptr);
@@ -514,14 +522,6 @@ void TFontManager::TrimSharedFonts() {
 TFontManager& FontManager() {
     static TFontManager* manager = new TFontManager;
     return *manager;
-}
-
-HDC FontReferenceDC() {
-    static HDC dc = [] {
-        InitGraphics();
-        return CreateCompatibleDC(ScreenDC);
-    }();
-    return dc;
 }
 
 }  // namespace vlx

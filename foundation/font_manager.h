@@ -6,7 +6,8 @@
 // font manager registers every installed face (and any name a document
 // asks for), hands out one shared GDI font (TSharedFont) per character
 // format key and device height, so that layout and painting never make a
-// font themselves, measures advance widths in one reference DC, and keeps
+// font themselves, measures advance widths in one reference DC (the shared back buffer's,
+// ServiceDC), and keeps
 // the kerning pairs of each font and height. UI thread only.
 
 #include <cstdint>
@@ -179,6 +180,7 @@ public:
 
 private:
     struct TEnumContext;
+    bool HoldsFont(HDC dc, const TSharedFont& font) const;
     static int EnumFaceProc(const LOGFONTW* logFont, const TEXTMETRICW* metrics, DWORD fontType, LPARAM param);
     TRegFont* Register(std::u16string_view name, int32_t charset);
     bool IsDirectWriteName(std::u16string_view name) const;
@@ -195,11 +197,6 @@ private:
 
 // The process-wide font manager, made on first use and never freed.
 TFontManager& FontManager();
-
-// The DC in which all widths are measured: the memory DC of the shared back
-// buffer. Stand-in until the back buffer exists: a memory DC of the
-// screen's resolution.
-HDC FontReferenceDC();
 
 inline TRegFont* RegFontOf(THandle handle) { return HandleTo<TRegFont>(handle); }
 

@@ -13,6 +13,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "foundation/drawing_helpers.h"
 
 namespace vlx {
 
@@ -23,16 +24,6 @@ namespace {
 inline TBox* BoxOf(const TLine& line) { return static_cast<TBox*>(line.Box); }
 
 int32_t ParOf(const TLine& line) { return line.Par ? line.Par->Index() : -1; }
-
-// Inactive text is drawn with each channel moved 7 tenths of the way to
-// white.
-int32_t Lightened(int32_t colour) {
-    auto channel = [&](int shift) {
-        const int32_t c = (colour >> shift) & 0xFF;
-        return (c + (255 - c) * 7 / 10) << shift;
-    };
-    return channel(0) | channel(8) | channel(16);
-}
 
 // Distance of a coordinate to the span [0, extent): 0 inside.
 int32_t Distance(int32_t v, int32_t extent) {
@@ -152,7 +143,7 @@ int32_t TBox::CellShading() const {
     if (shading == kAutoColor) return shading;
     const TLine* line = cell->FirstLine();
     const int32_t par = line ? ParOf(*line) : -1;
-    return par >= 0 && Doc && Doc->IsParInactive(par) ? Lightened(shading) : shading;
+    return par >= 0 && Doc && Doc->IsParInactive(par) ? int32_t(LightenColor(COLORREF(shading))) : shading;
 }
 
 bool TBox::CellSelected() const {

@@ -3,6 +3,7 @@
 // it, and the wrap polygon traced from its outline.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -10,8 +11,13 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
+#include "foundation/back_buffer.h"
+#include "foundation/colour_manager.h"
+#include "foundation/drawing_helpers.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/font_manager.h"
+#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
 #include "foundation/pictures/bitmaps.h"
@@ -20,7 +26,9 @@
 #include "foundation/pictures/jpeg_image.h"
 #include "foundation/pictures/png_image.h"
 #include "foundation/pictures/svg_image.h"
+#include "foundation/settings.h"
 #include "foundation/streams.h"
+#include "foundation/ui_texts.h"
 #include "foundation/value_scope.h"
 #include "platform/gdi/metafile_api.h"
 #include "platform/kernel/files.h"
@@ -278,6 +286,10 @@ void TDocGraphic::SetUnloaded(bool state) {
         Png.reset();
         Jpeg.reset();
         Svg.reset();
+        // LoadedSize holds the dimmed cache's bytes as well.
+        DimmedCache.reset();
+        DimmedBytes_ = 0;
+        DimmedFor_ = {};
         Unloaded = 1;
         PictureMemoryTotal -= LoadedSize;
         LoadedSize = 0;
@@ -676,6 +688,235 @@ void TDocGraphic::TraceWrapPolygon(std::vector<TWrapPoint>& out) {
     }
     bitmap.reset();
     UnloadIfOverBudget();
+}
+
+// ---- drawing ----
+
+namespace {
+
+// The fill colour of a horizontal rule: fillColor (black when not stored),
+// the automatic colour made to stand out against the page, lightened when
+// dimmed.
+COLORREF RuleColor(const TShape& shape, bool dimmed) {
+    int32_t value = shape.Props.Has(kSpFillColor) ? shape.Props.GetValue(kSpFillColor) : 0;
+    COLORREF color = COLORREF(value) & 0xFFFFFF;
+    if (value == kAutoColor) color = ColorManager().ContrastColor(color);
+    if (dimmed) color = LightenColor(color);
+    return color;
+}
+
+// v + d kept within the 32-bit range.
+int32_t Plus(int32_t v, int64_t d) { return int32_t(std::clamp<int64_t>(v + d, INT32_MIN, INT32_MAX)); }
+
+// The rectangle's width and height, never negative and never overflowing.
+int32_t Extent(int32_t from, int32_t to) { return int32_t(std::clamp<int64_t>(int64_t(to) - from, 0, INT32_MAX)); }
+
+// width x height scaled down (never up), keeping the proportions, to at most
+// maxPixels pixels.
+SIZE CappedSize(int32_t width, int32_t height, int64_t maxPixels) {
+    const int64_t pixels = int64_t(width) * height;
+    if (pixels <= maxPixels) return SIZE{width, height};
+    const double scale = std::sqrt(double(maxPixels) / double(pixels));
+    return SIZE{std::max(1, int32_t(width * scale)), std::max(1, int32_t(height * scale))};
+}
+
+// Fills the frame of rect, width pixels wide, inside rect.
+void FillFrame(HDC dc, const TRect& rect, int32_t width, COLORREF color) {
+    const int32_t w = std::max(width, 1);
+    FillRectColor(dc, TRect{rect.Left, rect.Top, rect.Right, Plus(rect.Top, w)}, color);
+    FillRectColor(dc, TRect{rect.Left, Plus(rect.Bottom, -w), rect.Right, rect.Bottom}, color);
+    FillRectColor(dc, TRect{rect.Left, rect.Top, Plus(rect.Left, w), rect.Bottom}, color);
+    FillRectColor(dc, TRect{Plus(rect.Right, -w), rect.Top, rect.Right, rect.Bottom}, color);
+}
+
+// Selects a font of the font manager into a DC for a while and then puts
+// back the font the DC had, keeping the manager's record of what is selected
+// true.
+class TFontSelection {
+public:
+    TFontSelection(HDC dc, const TCharFormat& format, int32_t height)
+        : Dc_(dc),
+          OldFont_(GetCurrentObject(dc, OBJ_FONT)),
+          Previous_(FontManager().CurrentFont()),
+          PreviousDC_(FontManager().CurrentDC()) {
+        Font_ = FontManager().SelectFont(format, height, true, dc);
+    }
+    ~TFontSelection() {
+        TFontManager& fonts = FontManager();
+        // Without an earlier font of the manager, its font stays selected.
+        if (!Previous_ || Previous_ == Font_) return;
+        if (PreviousDC_ == Dc_ && Previous_->Handle == OldFont_) {
+            fonts.SelectFont(*Previous_, true, Dc_);
+        } else {
+            SelectObject(Dc_, OldFont_);
+            fonts.SelectFont(*Previous_, false);
+        }
+    }
+    TFontSelection(const TFontSelection&) = delete;
+    TFontSelection& operator=(const TFontSelection&) = delete;
+
+private:
+    HDC Dc_;
+    HGDIOBJ OldFont_;
+    TSharedFont* Previous_;
+    HDC PreviousDC_;
+    TSharedFont* Font_ = nullptr;
+};
+
+// The width of the selection frame of a picture fitted to the width, in
+// pixels at 96 dpi; the sizing handles' size.
+constexpr int32_t kFittedFrameWidth = 2;
+constexpr int32_t kSizingHandleSize = 8;
+
+}  // namespace
+
+void TDocGraphic::Draw(HDC dc, const TRect& rect, uint32_t flags) {
+    TDoc* doc = Shape ? Shape->Doc : nullptr;
+    const bool selected = flags & kDrawSelected;
+    const bool dimmed = flags & kDrawDimmed;
+    const bool direct = doc && doc->PaintsDirectly();
+    if (Shape && Shape->IsHorizontalRule()) {
+        const int32_t top = Plus(rect.Top, doc ? doc->TwipsToPixelsY(50) : 3);
+        const int32_t natural = int32_t(std::clamp<int64_t>(int64_t(Shape->Props.NaturalHeight) - 100, 0, INT32_MAX));
+        const int32_t height = std::max(doc ? doc->TwipsToPixelsY(natural) : MulDiv(natural, 96, 1440), 1);
+        if (dc && rect.Right > rect.Left)
+            FillRectColor(dc, TRect{rect.Left, top, rect.Right, Plus(top, height)}, RuleColor(*Shape, dimmed));
+    } else if (!(ViewOptions.Flags & kViewPicturePlaceholders) || direct || (doc && doc->PrintPreview)) {
+        SetUnloaded(false);
+        if (!Unloaded) {
+            if (dc) DrawPicture(dc, rect, dimmed && !direct);
+            NoteDrawn();
+        }
+    } else if (dc) {
+        DrawPlaceholder(dc, rect, selected);
+    }
+    if (selected) AddSelectionMarks(rect);
+}
+
+void TDocGraphic::DrawPicture(HDC dc, const TRect& rect, bool dimmed) {
+    const int32_t width = Extent(rect.Left, rect.Right), height = Extent(rect.Top, rect.Bottom);
+    if (width == 0 || height == 0) return;
+    try {
+        if (!dimmed) {
+            Render(dc, rect.Left, rect.Top, width, height);
+        } else if (TBitmap* cache = Dimmed(width, height)) {
+            const int32_t w = cache->GetWidth(), h = cache->GetHeight();
+            if (w == width && h == height)
+                BitBlt(dc, rect.Left, rect.Top, w, h, cache->SourceDC(), 0, 0, SRCCOPY);
+            else
+                StretchBlt(dc, rect.Left, rect.Top, width, height, cache->SourceDC(), 0, 0, w, h, SRCCOPY);
+        }
+    } catch (...) {
+        // A picture that cannot be drawn shows nothing.
+    }
+}
+
+void TDocGraphic::Render(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (Metafile) {
+        const RECT target{x, y, Plus(x, width), Plus(y, height)};
+        PlayEnhMetaFile(dc, Metafile, &target);
+        return;
+    }
+    TBitmap* raster = nullptr;
+    if (Svg) {
+        // The SVG rendered at the target size, kept by the picture; a
+        // target too large for that stretches a capped rendering.
+        const SIZE size = CappedSize(width, height, kMaxDimmedPixels);
+        try {
+            raster = Svg->PngImageSized(size.cx, size.cy);
+        } catch (...) {
+            raster = nullptr;
+        }
+    }
+    if (!raster) raster = RasterImage();
+    if (!raster) return;
+    const int32_t w = raster->GetWidth(), h = raster->GetHeight();
+    if (w <= 0 || h <= 0) return;
+    if (w == width && h == height)
+        BitBlt(dc, x, y, w, h, raster->SourceDC(), 0, 0, SRCCOPY);
+    else
+        StretchBlt(dc, x, y, width, height, raster->SourceDC(), 0, 0, w, h, SRCCOPY);
+}
+
+void TDocGraphic::DropDimmedCache() {
+    DimmedCache.reset();
+    LoadedSize -= DimmedBytes_;
+    PictureMemoryTotal -= DimmedBytes_;
+    DimmedBytes_ = 0;
+    DimmedFor_ = {};
+}
+
+TBitmap* TDocGraphic::Dimmed(int32_t width, int32_t height) {
+    if (DimmedCache && DimmedFor_ == TPoint{width, height}) return DimmedCache.get();
+    DropDimmedCache();
+    // Dimmed pictures are shown at most kMaxDimmedPixels large: a larger
+    // target stretches the capped rendering, so that the cache never takes
+    // more than about 24 MiB of the picture budget.
+    const SIZE size = CappedSize(width, height, kMaxDimmedPixels);
+    std::unique_ptr<TBitmap> bitmap(NewBitmap24Sized(size.cx, size.cy));
+    if (bitmap->GetWidth() != size.cx || bitmap->GetHeight() != size.cy) return nullptr;
+    bitmap->GetCanvas()->FillRectWithColor(int32_t(RGB(255, 255, 255)), RECT{0, 0, size.cx, size.cy});
+    Render(bitmap->SourceDC(), 0, 0, size.cx, size.cy);
+    LightenBitmap(*bitmap, LightenFactor);
+    DimmedBytes_ = int64_t(BytesPerScanline(size.cx, 24, 32)) * size.cy;
+    LoadedSize += DimmedBytes_;
+    PictureMemoryTotal += DimmedBytes_;
+    DimmedFor_ = TPoint{width, height};
+    DimmedCache = std::move(bitmap);
+    return DimmedCache.get();
+}
+
+void TDocGraphic::DrawPlaceholder(HDC dc, const TRect& rect, bool selected) {
+    if (Extent(rect.Left, rect.Right) == 0 || Extent(rect.Top, rect.Bottom) == 0) return;
+    if (!selected) FillFrame(dc, rect, 1, PaletteColor(kPalPageBorder));
+    const TDoc* doc = Shape ? Shape->Doc : nullptr;
+    std::u16string text = Shape ? Shape->Props.Description : std::u16string();
+    if (text.empty()) text = TxtW(TText::PicturePlaceholder);
+    TCharFormat format = DefaultCharFormat();
+    const int32_t height = doc ? doc->FontHeightPixels(32) : -MulDiv(16, ScreenPixelsPerInch(), 72);
+    const TFontSelection font(dc, format, height);
+    RECT block{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    const auto length = int(std::min<size_t>(text.size(), 0x7FFF));
+    const UINT wrap = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    DrawTextW(dc, text.c_str(), length, &block, wrap | DT_CALCRECT);
+    const int32_t blockHeight = Extent(block.top, block.bottom);
+    RECT target{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    target.top = int32_t(std::clamp<int64_t>(rect.Top + (int64_t(Extent(rect.Top, rect.Bottom)) - blockHeight) / 2,
+                                             INT32_MIN, INT32_MAX));
+    const COLORREF oldColour = SetTextColor(dc, PaletteColor(kPalAutoText));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text.c_str(), length, &target, wrap);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldColour);
+}
+
+void TDocGraphic::AddSelectionMarks(const TRect& rect) {
+    TDoc* doc = Shape ? Shape->Doc : nullptr;
+    if (!doc) return;
+    const int32_t line = std::max(UILineWidth, 1);
+    auto frame = [doc, &rect](int32_t w) {
+        doc->AddHighlightRect(TRect{rect.Left, rect.Top, rect.Right, Plus(rect.Top, w)});
+        doc->AddHighlightRect(TRect{rect.Left, Plus(rect.Bottom, -w), rect.Right, rect.Bottom});
+        doc->AddHighlightRect(TRect{rect.Left, rect.Top, Plus(rect.Left, w), rect.Bottom});
+        doc->AddHighlightRect(TRect{Plus(rect.Right, -w), rect.Top, rect.Right, rect.Bottom});
+    };
+    if (Shape->IsHorizontalRule()) {
+        frame(line);
+        return;
+    }
+    if (Shape->Props.FitToWidth) {
+        frame(std::max(ScaleByDPI(kFittedFrameWidth), 1));
+        return;
+    }
+    // Eight sizing handles at the corners and the edge middles, and the
+    // four edges.
+    const int32_t s = std::max(ScaleByDPI(kSizingHandleSize), 1);
+    const int32_t xs[3] = {rect.Left, int32_t((int64_t(rect.Left) + rect.Right - s) / 2), Plus(rect.Right, -s)};
+    const int32_t ys[3] = {rect.Top, int32_t((int64_t(rect.Top) + rect.Bottom - s) / 2), Plus(rect.Bottom, -s)};
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            if (row != 1 || column != 1) doc->AddHighlightBox(xs[column], ys[row], s, s);
+    frame(line);
 }
 
 }  // namespace vlx

@@ -146,10 +146,10 @@ int32_t TLineFiller::TextWidth(std::u16string_view text) const {
     return ClampUnits(w);
 }
 
-char16_t TLineFiller::ToUpper(char16_t c) const {
+char16_t UpperCaseChar(char16_t c, int32_t language) {
     if (c < 0x80) {
         if (c >= u'a' && c <= u'z') {
-            if (c == u'i' && IsTurkic(LayoutCharFormat()[kCharLanguage])) return char16_t(0x0130);
+            if (c == u'i' && IsTurkic(language)) return char16_t(0x0130);
             return char16_t(c - u'a' + u'A');
         }
         return c;
@@ -157,10 +157,12 @@ char16_t TLineFiller::ToUpper(char16_t c) const {
     // One unit in, one out: the mapping keeps the length and a string of
     // one unit stays in the string's own storage.
     char16_t out = c;
-    const LCID language = LCID(uint32_t(LayoutCharFormat()[kCharLanguage]) & 0xFFFF);
-    if (::LCMapStringW(language ? language : LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &c, 1, &out, 1) != 1) return c;
+    const LCID lcid = LCID(uint32_t(language) & 0xFFFF);
+    if (::LCMapStringW(lcid ? lcid : LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &c, 1, &out, 1) != 1) return c;
     return out;
 }
+
+char16_t TLineFiller::ToUpper(char16_t c) const { return UpperCaseChar(c, LayoutCharFormat()[kCharLanguage]); }
 
 // ---- positions ----
 
@@ -415,10 +417,7 @@ void TLineFiller::ApplyAttribute(uint8_t code, int32_t value) {
     }
 }
 
-namespace {
-
-// The font that a SYMBOL field's instruction names with \f, or empty.
-std::u16string_view SymbolFontName(std::u16string_view instruction) {
+std::u16string_view SymbolFieldFontName(std::u16string_view instruction) {
     for (size_t i = 0; i + 1 < instruction.size(); ++i) {
         if (instruction[i] != u'\\' || (instruction[i + 1] != u'f' && instruction[i + 1] != u'F')) continue;
         size_t at = i + 2;
@@ -437,12 +436,10 @@ std::u16string_view SymbolFontName(std::u16string_view instruction) {
     return {};
 }
 
-}  // namespace
-
 void TLineFiller::FieldStart(int32_t handle) {
     const TField* field = HandleTo<TField>(THandle(handle));
     if (!field || field->Class != kFieldInstruction || field->Type != kFieldTypeSymbol) return;
-    const std::u16string_view name = SymbolFontName(field->Text);
+    const std::u16string_view name = SymbolFieldFontName(field->Text);
     if (name.empty()) return;
     const TRegFont* font = FontManager().FindRegFont(name, 1);
     if (!font) return;

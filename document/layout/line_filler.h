@@ -159,4 +159,12 @@ TTabStop ParTabStopAfter(const TPar& par, int32_t at, bool firstLine);
 int32_t LayoutTwipsToUnits(const TDoc* doc, int32_t twips, int32_t dpi);
 int32_t LayoutUnitsToTwips(const TDoc* doc, int32_t units, int32_t dpi);
 
+// c upper-cased in a language (capitals and small capitals), one unit for
+// one: measuring and painting agree on every character's case.
+char16_t UpperCaseChar(char16_t c, int32_t language);
+
+// The font that a SYMBOL field's instruction names with \f, or empty; the
+// filler measures the symbol in it and the painter draws it so.
+std::u16string_view SymbolFieldFontName(std::u16string_view instruction);
+
 }  // namespace vlx

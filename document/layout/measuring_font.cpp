@@ -17,6 +17,7 @@
 
 #include "document/document.h"
 #include "document/layout/doc_units.h"
+#include "foundation/back_buffer.h"
 #include "foundation/font_manager.h"
 #include "foundation/format_records.h"
 #include "foundation/numeric.h"
@@ -98,7 +99,7 @@ void LoadEntry(TMeasuringEntry& entry, const TCharFormat& format, const TMeasuri
                                           MeasuringFontHeight(ScriptFontSize(key.Size, key.SmallCaps), dpi, layout))
                        : nullptr;
     entry.Kerning = key.Kerning ? fonts.SelectKerning(format, entry.Height) : nullptr;
-    entry.Font = fonts.SelectFont(format, entry.Height, key.Flags & TDoc::kMeasurePassOn, FontReferenceDC());
+    entry.Font = fonts.SelectFont(format, entry.Height, key.Flags & TDoc::kMeasurePassOn, ServiceDC());
 }
 
 }  // namespace
@@ -137,7 +138,7 @@ void TDoc::SelectMeasuringFont(const TCharFormat& format, uint32_t flags) {
         if (it != cache.Entries.begin()) std::rotate(cache.Entries.begin(), it, it + 1);
         const TMeasuringEntry& e = cache.Entries.front();
         const bool select = key.Flags & kMeasurePassOn;
-        if (e.Font) fonts.SelectFont(*e.Font, select, FontReferenceDC());
+        if (e.Font) fonts.SelectFont(*e.Font, select, ServiceDC());
     }
     const TMeasuringEntry& e = cache.Entries.front();
     MeasuringFont = e.Font;

@@ -89,4 +89,6 @@ bool TShape::IsHorizontalRule() const {
            (Props.Has(kSpHorizRule) && Props.GetValue(kSpHorizRule) > 0);
 }
 
+void TShape::Draw(HDC dc, const TRect& rect, uint32_t flags) { Graphic->Draw(dc, rect, flags); }
+
 }  // namespace vlx

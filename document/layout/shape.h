@@ -255,9 +255,12 @@ public:
     // dimmed cache), or its placeholder in placeholder mode; a selected
     // picture adds its selection marks to the highlight region.
     void Draw(HDC dc, const TRect& rect, uint32_t flags);
-    // The dimmed look of the picture at the last size drawn dimmed; its
-    // bytes count in PictureMemoryTotal.
+    // The dimmed look of the picture at the last size drawn dimmed, made at
+    // most kMaxDimmedPixels large (a larger target stretches it); its bytes
+    // count in LoadedSize and PictureMemoryTotal, and it goes when the
+    // picture is released.
     std::unique_ptr<TBitmap> DimmedCache;
+    static constexpr int64_t kMaxDimmedPixels = 4096 * 2048;
     // Raster kinds width x 3 x height of the decoded picture; a metafile
     // its size in bytes.
     int64_t ComputeLoadedSize();
@@ -269,8 +272,22 @@ private:
     // Closes the data file and deletes it (deleteFile).
     void DropDataFile(bool deleteFile);
     bool Load();
+    // Draws the loaded picture into rect of dc; dimmed through the cache.
+    void DrawPicture(HDC dc, const TRect& rect, bool dimmed);
+    // The picture's rendering at width x height into dc at (x, y): a raster
+    // copied unscaled at its own size, else stretched; a metafile played.
+    void Render(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height);
+    // DimmedCache for a target of width x height, made anew when the size
+    // changed; none when it cannot be made.
+    TBitmap* Dimmed(int32_t width, int32_t height);
+    void DropDimmedCache();
+    void DrawPlaceholder(HDC dc, const TRect& rect, bool selected);
+    void AddSelectionMarks(const TRect& rect);
 
     int64_t DataSize_ = 0;
+    // The target size DimmedCache was made for, and the bytes it counts.
+    TPoint DimmedFor_;
+    int64_t DimmedBytes_ = 0;
     bool Enciphered_ = false;  // the data file holds the data under the process key
     TChaChaNonce Nonce_{};
 };

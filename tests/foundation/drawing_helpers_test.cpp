@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "foundation/back_buffer.h"
+#include "foundation/canvas.h"
 #include "foundation/colour_manager.h"
+#include "foundation/pictures/bitmaps.h"
+#include "platform/gdi/objects.h"
 
 namespace vlx::test {
 namespace {
@@ -136,6 +139,160 @@ TEST(WavyLine, DrawsInsideItsBandAndLeavesTheClipAlone) {
     // A wave far wider than the buffer is drawn without walking its length.
     DrawWavyLine(dc, -2000000000, 2000000000, 60, 0, 8, 2, 1, 0x0000FF);
     EXPECT_LT(WaveVertices(0, 0, 0, 0, 8, 2, 1).size(), 10u);
+}
+
+TEST(ColourArithmetic, LightenBitmap) {
+    std::unique_ptr<TBitmap> bitmap(NewBitmap24Sized(2, 2));
+    uint8_t* row = bitmap->GetScanLine(1);
+    row[0] = 0;    // blue
+    row[1] = 100;  // green
+    row[2] = 255;  // red
+    LightenBitmap(*bitmap, 5);
+    EXPECT_EQ(LightenFactor, 7);  // restored after the call
+    EXPECT_EQ(bitmap->GetPixelFormat(), pf24bit);
+    row = bitmap->GetScanLine(1);
+    EXPECT_EQ(row[0], 0 + 255 * 5 / 10);
+    EXPECT_EQ(row[1], 100 + 155 * 5 / 10);
+    EXPECT_EQ(row[2], 255);
+    // An empty bitmap is left alone.
+    TBitmap empty;
+    LightenBitmap(empty, 7);
+    EXPECT_EQ(LightenFactor, 7);
+}
+
+// Drawing routines on the shared back buffer, cleared to white; the pixels
+// of an area as rows of "#" (not white) and "." (white).
+class DrawingOnTheBuffer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buffer.ResetClip();
+        buffer.FillBounds(0, 0, 200, 100, 0xFFFFFF);
+        canvas.SetHandle(ServiceDC());
+    }
+    void TearDown() override {
+        canvas.SetHandle(nullptr);
+        UILineWidth = 1;
+    }
+    std::string Row(int32_t y, int32_t x0, int32_t x1) const {
+        std::string s;
+        for (int32_t x = x0; x < x1; ++x) s += buffer.PixelAt(x, y) == 0xFFFFFF ? '.' : '#';
+        return s;
+    }
+    std::string Column(int32_t x, int32_t y0, int32_t y1) const {
+        std::string s;
+        for (int32_t y = y0; y < y1; ++y) s += buffer.PixelAt(x, y) == 0xFFFFFF ? '.' : '#';
+        return s;
+    }
+    // The rows of the area that hold a pixel of ink.
+    std::vector<int32_t> InkRows(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        std::vector<int32_t> rows;
+        for (int32_t y = y0; y < y1; ++y)
+            if (Row(y, x0, x1).find('#') != std::string::npos) rows.push_back(y);
+        return rows;
+    }
+    TServiceBitmap& buffer = ServiceBitmap();
+    TCanvas canvas;
+};
+
+TEST_F(DrawingOnTheBuffer, DottedLines) {
+    DottedHLine(ServiceDC(), 2, 14, 10, 0);
+    EXPECT_EQ(Row(10, 0, 16), "..#....#....#...");
+    EXPECT_EQ(Row(11, 0, 16), "................");
+    UILineWidth = 2;
+    DottedVLine(ServiceDC(), 30, 0, 9, 0);
+    EXPECT_EQ(Column(30, 0, 10), "#....#....");
+    EXPECT_EQ(Column(31, 0, 10), "#....#....");
+    // A line far longer than the surface keeps its dots in step.
+    DottedHLine(ServiceDC(), -1000000000, 1000000000, 40, 0);
+    EXPECT_EQ(Row(40, 0, 10), "#....#....");
+}
+
+TEST_F(DrawingOnTheBuffer, FillAndFrames) {
+    FillRectColor(ServiceDC(), TRect{5, 5, 9, 7}, 0x0000FF);
+    EXPECT_EQ(buffer.PixelAt(5, 5), 0xFF0000u);
+    EXPECT_EQ(buffer.PixelAt(8, 6), 0xFF0000u);
+    EXPECT_EQ(Row(7, 4, 10), "......");
+    DrawFrame3D(canvas, TRect{20, 20, 30, 28}, 0x0000FF, 0x00FF00);
+    GdiFlush();
+    EXPECT_EQ(buffer.PixelAt(20, 20), 0xFF0000u);  // top-left edges in colour 1
+    EXPECT_EQ(buffer.PixelAt(20, 27), 0xFF0000u);
+    EXPECT_EQ(buffer.PixelAt(28, 20), 0xFF0000u);
+    EXPECT_EQ(buffer.PixelAt(29, 21), 0x00FF00u);  // bottom-right in colour 2
+    EXPECT_EQ(buffer.PixelAt(25, 27), 0x00FF00u);
+    EXPECT_EQ(Row(24, 19, 31), ".#........#.");
+    // An etched line: button shadow over button highlight, end points left
+    // out, on a grey that is neither.
+    buffer.FillBounds(38, 58, 52, 63, 0x123456);
+    DrawEtchedLine(canvas, 40, 50, 60);
+    GdiFlush();
+    const uint32_t shadow = ColorToPixel(platform::gdi::SystemColor(COLOR_BTNSHADOW));
+    const uint32_t highlight = ColorToPixel(platform::gdi::SystemColor(COLOR_BTNHIGHLIGHT));
+    for (int32_t x = 40; x < 50; ++x) {
+        EXPECT_EQ(buffer.PixelAt(x, 60), shadow) << x;
+        EXPECT_EQ(buffer.PixelAt(x, 61), highlight) << x;
+    }
+    EXPECT_EQ(buffer.PixelAt(50, 60), ColorToPixel(0x123456));
+    EXPECT_EQ(buffer.PixelAt(39, 61), ColorToPixel(0x123456));
+}
+
+TEST_F(DrawingOnTheBuffer, UnderlineSampleBars) {
+    canvas.Brush->SetColor(0);
+    const TRect rect{0, 0, 40, 20};
+    // Single: one bar ScaledPixels[0] thick in the middle.
+    DrawUnderlineSample(canvas, rect, 1, false);
+    EXPECT_EQ(InkRows(0, 0, 40, 20), (std::vector<int32_t>{(20 - ScaledPixels[0]) / 2}));
+    EXPECT_EQ(Row((20 - ScaledPixels[0]) / 2, 0, 41), std::string(40, '#') + ".");
+    buffer.FillBounds(0, 0, 200, 100, 0xFFFFFF);
+    // Double: two bars with one thickness between them.
+    DrawUnderlineSample(canvas, rect, 3, false);
+    const int32_t t = ScaledPixels[0];
+    const int32_t y0 = (20 - 3 * t) / 2;
+    EXPECT_EQ(InkRows(0, 0, 40, 20), (std::vector<int32_t>{y0, y0 + 2 * t}));
+    buffer.FillBounds(0, 0, 200, 100, 0xFFFFFF);
+    // Dash-dot: a period of 14 with pieces (0, 8) and (10, 2), cut at the
+    // right edge.
+    DrawUnderlineSample(canvas, TRect{0, 0, 30, 20}, 9, false);
+    EXPECT_EQ(Row(9, 0, 32), "########..##..########..##..##..");
+    // Thick dotted: two rows.
+    buffer.FillBounds(0, 0, 200, 100, 0xFFFFFF);
+    DrawUnderlineSample(canvas, TRect{0, 0, 12, 20}, 20, false);
+    EXPECT_EQ(InkRows(0, 0, 12, 20), (std::vector<int32_t>{9, 10}));
+    EXPECT_EQ(Row(9, 0, 12), "##..##..##..");
+}
+
+TEST_F(DrawingOnTheBuffer, UnderlineSampleWavesAndTexts) {
+    canvas.Brush->SetColor(0x0000FF);
+    DrawUnderlineSample(canvas, TRect{0, 0, 60, 20}, 11, false);
+    GdiFlush();
+    // A red wave around the middle row (y = 9), amplitude 1.
+    const std::vector<int32_t> rows = InkRows(0, 0, 60, 20);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.front(), 7);
+    EXPECT_LE(rows.back(), 11);
+    EXPECT_EQ(buffer.PixelAt(0, 10), 0xFF0000u);
+    // Codes without a sample draw nothing.
+    buffer.FillBounds(0, 0, 200, 100, 0xFFFFFF);
+    DrawUnderlineSample(canvas, TRect{0, 0, 60, 20}, 5, false);
+    DrawUnderlineSample(canvas, TRect{0, 0, 60, 20}, 8, false);
+    GdiFlush();
+    EXPECT_TRUE(InkRows(0, 0, 200, 100).empty());
+    // "Words only", centred: ink centred in the rectangle, and the brush
+    // solid again afterwards.
+    canvas.Brush->SetColor(0xFFFFFF);
+    canvas.Font->SetColor(0);
+    DrawUnderlineSample(canvas, TRect{0, 0, 200, 30}, 2, true);
+    GdiFlush();
+    EXPECT_EQ(canvas.Brush->GetStyle(), bsSolid);
+    int32_t left = 200, right = -1;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            if (buffer.PixelAt(x, y) != 0xFFFFFF) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left);
+    EXPECT_NEAR(left + right, 200, 8);
+    EXPECT_EQ(canvas.TextWidth(u"Words only") > 0, true);
 }
 
 TEST(ColourManagerContrast, AgainstThePageBackground) {

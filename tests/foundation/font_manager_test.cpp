@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/back_buffer.h"
 #include "foundation/canvas.h"
 #include "foundation/format_records.h"
 #include "foundation/numeric.h"
@@ -156,10 +157,26 @@ TEST(FontManagerTest, WidthsAreMeasuredOnceInTheReferenceDC) {
     EXPECT_EQ(f->CharWidth(0x2003), em);
     EXPECT_EQ(f->CharWidth(0x2005), MulDiv(em, 25, 100));
     // Measuring never depends on what the reference DC held before.
-    SelectObject(FontReferenceDC(), StockFontHandle);
+    SelectObject(ServiceDC(), StockFontHandle);
     TSharedFont* g = m.SelectFont(FormatOf(m.FindRegFont(u"Liberation Mono", 1)), -40);
     EXPECT_EQ(g->CharWidth(u'W'), g->CharWidth(u'i'));
     EXPECT_NE(g->CharWidth(u'\u0417'), 0);
+}
+
+TEST(FontManagerTest, SelectingAgainAfterAPainterChangedTheFont) {
+    // Measuring and painting share the back buffer's DC: a font a painter
+    // selected there does not fool the manager into thinking its current
+    // font is still in place.
+    TFontManager& m = FontManager();
+    const TCharFormat format = FormatOf(m.FindRegFont(u"Liberation Sans", 1));
+    TSharedFont* f = m.SelectFont(format, -24, true, ServiceDC());
+    ASSERT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), f->Handle);
+    SelectObject(ServiceDC(), StockFontHandle);
+    EXPECT_EQ(m.SelectFont(format, -24, true, ServiceDC()), f);
+    EXPECT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), f->Handle);
+    SelectObject(ServiceDC(), StockFontHandle);
+    m.SelectFont(*f, true, ServiceDC());
+    EXPECT_EQ(GetCurrentObject(ServiceDC(), OBJ_FONT), f->Handle);
 }
 
 TEST(FontManagerTest, ScaledFontsAreNarrower) {

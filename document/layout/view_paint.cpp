@@ -1,0 +1,54 @@
+// The regions a view paint collects while lines and boxes paint: the
+// rectangles of selected text for each highlight layer and the rectangles a
+// partial paint repainted.
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "foundation/back_buffer.h"
+
+namespace vlx {
+
+namespace {
+
+// rect cut to the back buffer's clip rectangle; false when nothing is left.
+bool ClipToBuffer(TRect& rect) {
+    const TRect& clip = ServiceBitmap().ClipRect();
+    rect.Left = std::max(rect.Left, clip.Left);
+    rect.Top = std::max(rect.Top, clip.Top);
+    rect.Right = std::min(rect.Right, clip.Right);
+    rect.Bottom = std::min(rect.Bottom, clip.Bottom);
+    return rect.Left < rect.Right && rect.Top < rect.Bottom;
+}
+
+// Adds rect to region through one rectangle region kept for the purpose.
+void AddToRegion(HRGN region, const TRect& rect) {
+    static HRGN scratch = ::CreateRectRgn(0, 0, 0, 0);
+    if (!scratch) return;
+    ::SetRectRgn(scratch, rect.Left, rect.Top, rect.Right, rect.Bottom);
+    ::CombineRgn(region, region, scratch, RGN_OR);
+}
+
+}  // namespace
+
+void TDoc::AddHighlightRect(const TRect& rect) {
+    const int32_t layer = std::clamp(CurrentHighlightLayer, 0, 3);
+    TRect r = rect;
+    // The flash frame is drawn round the selection, a little outside it.
+    if (layer == 0 && (FlashStep == 3 || FlashStep == 5)) {
+        r.Left -= 2;
+        r.Top -= 2;
+        r.Right += 2;
+        r.Bottom += 2;
+    }
+    if (!ClipToBuffer(r)) return;
+    if (HRGN region = HighlightRegions[layer]) AddToRegion(region, r);
+}
+
+void TDoc::AddChangedRect(const TRect& rect) {
+    TRect r = rect;
+    if (!ClipToBuffer(r)) return;
+    if (ChangedRegion) AddToRegion(ChangedRegion, r);
+}
+
+}  // namespace vlx
