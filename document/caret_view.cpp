@@ -160,7 +160,9 @@ int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
     }
     const int32_t viewHeight = ViewHeight(*this);
     const int32_t viewWidth = ViewWidth(*this);
-    // 2-3.
+    // 2-3. (The caret point is brought up to date first: edits move the
+    // caret's line without placing the caret again.)
+    ComputeCaretPos();
     TRect r = CaretRect();
     const TLine* line = CaretLine(*this);
     if (m != 3) {

@@ -866,6 +866,10 @@ public:
     void ScheduleRepaint(int32_t delay);
     // The idle pass: repaints when a scheduled repaint is due.
     void RepaintIfDue();
+    // Paints page i with its top-left corner at (x, y) of dc: the paper
+    // (unless the view shows the desk's colour around it), then the page;
+    // with a changed fragment only the lines around its ranges.
+    void PaintPage(int32_t i, HDC dc, int32_t x, int32_t y, const TCompoundFragment* changed, bool fillPaper);
     // The page frame round a page's view rectangle (rect in the DC).
     void FramePage(HDC dc, const TRect& pageRect);
     // Recolours the highlight layers' regions in the back buffer.

@@ -186,6 +186,15 @@ void TDoc::RepaintIfDue() {
     Repaint();
 }
 
+void TDoc::PaintPage(int32_t i, HDC dc, int32_t x, int32_t y, const TCompoundFragment* changed, bool fillPaper) {
+    if (i < 0 || i >= Pages.Count || !dc) return;
+    TPage& page = *PageAt(i);
+    if (fillPaper)
+        FillArea(dc, PaintsDirectly(), {x, y, x + page.DeviceBounds.Width(), y + page.DeviceBounds.Height()},
+                 kPalPageBackground);
+    page.Paint(dc, x, changed, y);
+}
+
 void TDoc::FramePage(HDC dc, const TRect& pageRect) {
     const int32_t w = UILineWidth;
     const TRect r{pageRect.Left - w, pageRect.Top - w, pageRect.Right + w, pageRect.Bottom + w};
@@ -300,11 +309,9 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
                 }
                 SelectClipRgn(target, PaintClipRegion);
             }
-            TPage& page = *PageAt(p);
-            const TRect r = Shifted(page.DeviceBounds, int64_t(view.Left) - Scroll.X, int64_t(view.Top) - Scroll.Y);
+            const TRect r = Shifted(PageAt(p)->DeviceBounds, int64_t(view.Left) - Scroll.X, int64_t(view.Top) - Scroll.Y);
             if (!Meets(r, clip) && !(RenderingPreview || direct)) continue;
-            if (pagesOneByOne) FillArea(target, direct, r, kPalPageBackground);
-            page.Paint(target, r.Left, changed, r.Top);
+            PaintPage(p, target, r.Left, r.Top, changed, pagesOneByOne);
             if (!draft && !RenderingPreview && full) FramePage(target, r);
         }
 
