@@ -302,8 +302,9 @@ private:
     bool Started = false;
 };
 
-// The back buffer is never wider than its largest side; pages are painted
-// in bands of rows that together take at most this many bytes of it.
+// Pages are painted in tiles no larger than the back buffer may grow
+// (TServiceBitmap::kMaxSide a side) and gathered into bands of whole rows
+// of at most this many bytes, which are written out before the next band.
 constexpr int64_t kRenderBandBytes = int64_t(64) << 20;
 
 // Lays the document out at the resolution: the zoom that gives dpi x
@@ -317,37 +318,45 @@ void SetRenderResolution(TDoc& doc, int32_t dpi, int32_t percent) {
     for (int32_t i = 0; i < doc.PageCount(); ++i) doc.PageAt(i)->UpdateDeviceRects();
 }
 
-// Paints page i band by band into the back buffer and writes the bands'
-// rows to the PNG file.
+// Paints page i tile by tile into the back buffer, through its clip
+// rectangle, and writes the rows to the PNG file band by band.
 bool RenderPage(TDoc& doc, int32_t i, const std::string& path) {
     TPage& page = *doc.PageAt(i);
     const int32_t width = std::max(page.DeviceBounds.Width(), 1);
     const int32_t height = std::max(page.DeviceBounds.Height(), 1);
-    if (width > TServiceBitmap::kMaxSide) {
-        std::fprintf(stderr, "vlxtool: page %d is %d pixels wide at this resolution; at most %d can be painted\n",
-                     i + 1, width, TServiceBitmap::kMaxSide);
-        return false;
-    }
-    const int32_t band = int32_t(std::clamp<int64_t>(kRenderBandBytes / (int64_t(width) * 4), 1, height));
+    const int32_t tileWidth = std::min(width, TServiceBitmap::kMaxSide - 32);
+    const int32_t band = int32_t(std::clamp<int64_t>(kRenderBandBytes / (int64_t(width) * 4), 1,
+                                                     std::min(height, TServiceBitmap::kMaxSide - 32)));
     TServiceBitmap& buffer = ServiceBitmap();
-    buffer.Grow(width, band);
-    if (buffer.Width < width || buffer.Height < band || !buffer.Bits) {
+    buffer.Grow(tileWidth, band);
+    if (buffer.Width < tileWidth || buffer.Height < band || !buffer.Bits) {
         std::fprintf(stderr, "vlxtool: no room to paint page %d\n", i + 1);
         return false;
     }
+    // A band wider than one tile is gathered here first.
+    std::vector<uint32_t> strip(tileWidth < width ? size_t(width) * size_t(band) : 0);
     TPngRowWriter png(path, width, height);
     for (int32_t top = 0; top < height; top += band) {
         const int32_t rows = std::min(band, height - top);
-        buffer.ResetClip();
-        buffer.FillBox(0, 0, width, rows, PaletteColor(kPalPageBackground));
-        buffer.SetClipRect({0, 0, width, rows});
-        HRGN clip = CreateRectRgn(0, 0, width, rows);
-        SelectClipRgn(buffer.DC, clip);
-        doc.PaintPage(i, buffer.DC, 0, -top, nullptr, true);
-        SelectClipRgn(buffer.DC, nullptr);
-        DeleteObject(clip);
-        GdiFlush();
-        for (int32_t y = 0; y < rows; ++y) png.AddRow(buffer.Bits + size_t(y) * size_t(buffer.Width));
+        for (int32_t left = 0; left < width; left += tileWidth) {
+            const int32_t columns = std::min(tileWidth, width - left);
+            buffer.ResetClip();
+            buffer.FillBox(0, 0, columns, rows, PaletteColor(kPalPageBackground));
+            buffer.SetClipRect({0, 0, columns, rows});
+            HRGN clip = CreateRectRgn(0, 0, columns, rows);
+            SelectClipRgn(buffer.DC, clip);
+            doc.PaintPage(i, buffer.DC, -left, -top, nullptr, true);
+            SelectClipRgn(buffer.DC, nullptr);
+            DeleteObject(clip);
+            GdiFlush();
+            if (strip.empty()) continue;
+            for (int32_t y = 0; y < rows; ++y)
+                std::memcpy(strip.data() + size_t(y) * size_t(width) + size_t(left),
+                            buffer.Bits + size_t(y) * size_t(buffer.Width), size_t(columns) * 4);
+        }
+        for (int32_t y = 0; y < rows; ++y)
+            png.AddRow(strip.empty() ? buffer.Bits + size_t(y) * size_t(buffer.Width)
+                                     : strip.data() + size_t(y) * size_t(width));
     }
     buffer.ResetClip();
     if (!png.Finish()) {
