@@ -92,7 +92,7 @@ void TDoc::ComputeCaretPos() {
     const TBox& box = BoxOf(*line);
     const TPoint origin = box.PointToDoc(0, 0);
     // 1. Across: the boundary before the caret's character.
-    CaretPoint.X = line->DeviceX(Caret.Offset - line->First) + origin.X - CaretShape.OffsetX;
+    CaretPoint.X = line->DeviceX(Caret.Offset - line->First) + origin.X + box.DeviceInsets.Left - CaretShape.OffsetX;
     // 2. The baseline, as line painting places it.
     TLinePaintState state;
     const int32_t baseline = LineTopInView(*this, *line) + line->BaselineY(state, false);
@@ -159,7 +159,6 @@ int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
         return m;
     }
     const int32_t viewHeight = ViewHeight(*this);
-    const int32_t viewWidth = ViewWidth(*this);
     // 2-3. (The caret point is brought up to date first: edits move the
     // caret's line without placing the caret again.)
     ComputeCaretPos();
@@ -193,9 +192,6 @@ int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
         const int32_t ascent = line ? ZoomedAscent(*this, *line) : CaretShape.Height;
         r.Top = std::min(r.Top, r.Bottom - std::min(viewHeight * 9 / 10, ascent * 11 / 10));
     }
-    // 4. A list label before the first line is kept in view with it.
-    if (line && Caret.Offset == 0 && line->Index == 0 && line->CarriesListLabel())
-        r.Left -= std::min(viewWidth * 9 / 10, std::max(0, line->DeviceX(0)));
     // 6.
     if (m == 3 && (mode == 0 || mode > 2) && Inside(r, ViewRect())) return m;
     // 7.
@@ -309,11 +305,12 @@ bool TDoc::IsRangeVisible(const TDocRange& range) {
             const int32_t par = line->Par->Index();
             if (par < range.Start.Par || par > range.End.Par) continue;
             const int32_t from = par == range.Start.Par ? std::max(range.Start.Offset, line->First) : line->First;
-            const int32_t to =
-                    par == range.End.Par ? std::min(range.End.Offset, line->First + line->Count) : line->First + line->Count;
+            const int32_t to = par == range.End.Par ? std::min(range.End.Offset, line->First + line->Count)
+                                                    : line->First + line->Count;
             if (from > to || (from == to && !(from == range.Start.Offset && par == range.Start.Par))) continue;
             const TPoint origin = box.PointToDoc(0, box.DeviceInsets.Top + TwipsToPixelsY(line->Top));
-            TRect r{origin.X + line->DeviceX(from - line->First), origin.Y, origin.X + line->DeviceX(to - line->First),
+            const int32_t left = origin.X + box.DeviceInsets.Left;
+            TRect r{left + line->DeviceX(from - line->First), origin.Y, left + line->DeviceX(to - line->First),
                     origin.Y + line->DeviceHeight()};
             const int32_t dx = std::min(10, r.Width() / 5);
             const int32_t dy = r.Height() / 5;

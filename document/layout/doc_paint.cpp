@@ -42,8 +42,7 @@ constexpr int32_t kBlurReach = 5;
 constexpr int32_t kWrapHandleSize = 7;
 
 TRect Intersect(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
 }
 bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
@@ -169,7 +168,7 @@ TRect TDoc::ViewArea() const {
 
 void TDoc::Repaint() {
     ++ViewRequests.WholeRepaints;
-    if (PaintingSuspended) return;
+    if (PaintingSuspended || State(kStateRepaintHeld)) return;
     Paint(nullptr, nullptr);
     if (Form) Form->UpdateRulers();
 }
@@ -252,7 +251,8 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     if (!direct) buffer.Grow(view.Right, view.Bottom);
     const bool spotlight = !direct && IsSpotlightOn() && !SameRange(SpotlightRange, TDocRange{});
     TRect clip = buffer.ClipRect();
-    if (spotlight) clip = {clip.Left - kBlurReach, clip.Top - kBlurReach, clip.Right + kBlurReach, clip.Bottom + kBlurReach};
+    if (spotlight)
+        clip = {clip.Left - kBlurReach, clip.Top - kBlurReach, clip.Right + kBlurReach, clip.Bottom + kBlurReach};
     if (!direct || Form) clip = Intersect(clip, view);
     if (IsEmpty(clip)) clip = {};
     buffer.SetClipRect(clip);
@@ -309,7 +309,8 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
                 }
                 SelectClipRgn(target, PaintClipRegion);
             }
-            const TRect r = Shifted(PageAt(p)->DeviceBounds, int64_t(view.Left) - Scroll.X, int64_t(view.Top) - Scroll.Y);
+            const TRect r =
+                    Shifted(PageAt(p)->DeviceBounds, int64_t(view.Left) - Scroll.X, int64_t(view.Top) - Scroll.Y);
             if (!Meets(r, clip) && !(RenderingPreview || direct)) continue;
             PaintPage(p, target, r.Left, r.Top, changed, pagesOneByOne);
             if (!draft && !RenderingPreview && full) FramePage(target, r);
@@ -368,8 +369,7 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
 void TDoc::CopyChangedArea(HDC dc) {
     std::vector<TRect> rects;
     RegionRects(ChangedRegion, rects);
-    for (const TRect& r : rects)
-        BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), ServiceDC(), r.Left, r.Top, SRCCOPY);
+    for (const TRect& r : rects) BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), ServiceDC(), r.Left, r.Top, SRCCOPY);
 }
 
 void TDoc::DrawHighlights() {
