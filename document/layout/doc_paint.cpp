@@ -235,6 +235,13 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
         return;
     }
 
+    // A window that shows nothing (not sized yet, minimised) is not painted.
+    const TRect view = ViewArea();
+    if (!direct && (view.Right <= view.Left || view.Bottom <= view.Top)) {
+        closing();
+        return;
+    }
+
     // 1-2.
     FinishTypedCharAnimation();
     PaintingDoc = this;
@@ -247,7 +254,6 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     CurrentHighlightLayer = 0;
 
     // 4. The clip rectangle: the window's paint area within the view.
-    const TRect view = ViewArea();
     if (!direct) buffer.Grow(view.Right, view.Bottom);
     const bool spotlight = !direct && IsSpotlightOn() && !SameRange(SpotlightRange, TDocRange{});
     TRect clip = buffer.ClipRect();
