@@ -1,9 +1,9 @@
 #include "foundation/drawing_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/back_buffer.h"
@@ -20,11 +20,16 @@ TUnderlineSampleLengths UnderlineSampleLengths;
 
 namespace {
 
-// Every colour whose luminance was asked for, kept for the whole run: line
-// painting asks for contrasts for every run it paints.
-std::unordered_map<uint32_t, float>& LuminanceCache() {
-    static std::unordered_map<uint32_t, float> cache;
-    return cache;
+// The linear value of every channel value, computed once: a luminance is
+// then three look-ups, however many colours a document uses (line painting
+// asks for contrasts for every run it paints).
+const std::array<double, 256>& LinearChannels() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int32_t c = 0; c < 256; ++c) t[size_t(c)] = LinearizeChannel(c);
+        return t;
+    }();
+    return table;
 }
 
 // The vertices of the last wavy line. It grows to the longest wave drawn
@@ -37,6 +42,8 @@ std::vector<POINT>& WaveBuffer() {
     }();
     return buffer;
 }
+
+constexpr int64_t kMaxWaveVertices = 1 << 20;
 
 // The remainder of floored division: always 0..m-1 for m > 0, so that the
 // wave's ends align to the phase also left of x = 0.
@@ -119,13 +126,8 @@ double LinearizeChannel(int32_t c) {
 }
 
 float RelativeLuminance(COLORREF color) {
-    auto& cache = LuminanceCache();
-    const auto found = cache.find(uint32_t(color));
-    if (found != cache.end()) return found->second;
-    const float value = float(0.2126 * LinearizeChannel(Red(color)) + 0.7152 * LinearizeChannel(Green(color)) +
-                              0.0722 * LinearizeChannel(Blue(color)));
-    cache.emplace(uint32_t(color), value);
-    return value;
+    const std::array<double, 256>& lin = LinearChannels();
+    return float(0.2126 * lin[Red(color)] + 0.7152 * lin[Green(color)] + 0.0722 * lin[Blue(color)]);
 }
 
 int32_t ContrastRatio(COLORREF a, COLORREF b) {
@@ -204,7 +206,10 @@ std::span<const POINT> WaveVertices(int32_t x1, int32_t x2, int32_t y, int32_t p
     const int32_t p = std::max(period, 2);
     const int32_t half = p / 2;
     const int64_t start = int64_t(x1) - FloorMod(int64_t(x1) + phase, p);
-    const int64_t end = int64_t(x2) + p - FloorMod(int64_t(x2) + phase, p);
+    // A wave never holds more than kMaxWaveVertices crests, whatever range
+    // it is asked for (DrawWavyLine cuts its range to the visible part).
+    const int64_t end = std::min<int64_t>(int64_t(x2) + p - FloorMod(int64_t(x2) + phase, p),
+                                          start + int64_t(half) * kMaxWaveVertices);
     const bool thick = penWidth > 2 && p > 2 && amplitude > 2;
     const int32_t w2 = penWidth / 2;
     for (int64_t x = start; x <= end; x += half) {

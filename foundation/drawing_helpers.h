@@ -36,7 +36,8 @@ TPoint MouseScreenPos();
 // ---- colour arithmetic (red in the low byte; the high byte is ignored)
 // The linear value of one 8-bit channel.
 double LinearizeChannel(int32_t c);
-// The relative luminance, computed once per colour value and cached.
+// The relative luminance (the high byte is ignored); each channel's linear
+// value is computed once per run.
 float RelativeLuminance(COLORREF color);
 // The contrast ratio x 100, truncated (100 for equal colours).
 int32_t ContrastRatio(COLORREF a, COLORREF b);

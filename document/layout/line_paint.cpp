@@ -362,8 +362,7 @@ void TLine::FlushRun(TLinePaintState& state) {
 
     if ((s.Passes & kPassDecorations) && (IsOn(s.Format[kCharStrike]) || IsOn(s.Format[kCharDoubleStrike]))) {
         int32_t end = first + count;
-        // The paragraph mark is not struck through.
-        if (end == Count && IsLastOfPar() && end > first && Par->CharAt(First + end - 1) == kCharParEnd) --end;
+        // Runs hold text only: the paragraph mark is never struck through.
         if (end > first) {
             const bool twice = IsOn(s.Format[kCharDoubleStrike]);
             const int32_t thickness = std::max(1, ascent * 7 / 100);
@@ -396,7 +395,7 @@ private:
     void Shape(int32_t handle, int32_t position);
     void FieldMarker(int32_t handle, bool start, int32_t position);
     void DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool markFont);
-    void AddText(int32_t position);
+    void AddText(int32_t position, char16_t c);
 
     TLine& L;
     TLinePaintState& S;
@@ -508,7 +507,7 @@ void TLineWalk::FieldMarker(int32_t handle, bool start, int32_t position) {
     PaintFieldMarker(S, position, *field, start);
 }
 
-void TLineWalk::AddText(int32_t position) {
+void TLineWalk::AddText(int32_t position, char16_t c) {
     // Per-position font overrides switch the font inside the text.
     const std::vector<THandle>& fonts = L.Par->Extra().CharFonts;
     const size_t at = size_t(L.First + position);
@@ -517,8 +516,11 @@ void TLineWalk::AddText(int32_t position) {
         L.FlushRun(S);
         S.Format[kCharFont] = int32_t(fonts[at]);
     }
-    const char16_t c = L.Par->CharAt(L.First + position);
     const bool marks = (PaintOptions & kPaintSpecialSymbols) != 0;
+    char16_t& shown = (*S.Text)[size_t(position)];
+    shown = c;
+    if (marks)
+        if (const char16_t glyph = MarkGlyph(c)) shown = glyph;
     const bool spaceMark = c == u' ' && marks && (GeneralOptions.FlagsDOn & kFlagsDOnSpacesAsDots);
     const bool otherSpace = c != u' ' && SpaceTabSet().Contains(c);
     if (spaceMark || otherSpace) {
@@ -556,7 +558,7 @@ void TLineWalk::Run() {
             at += 2;
             if (position >= count) continue;
             S.Position = position;
-            AddText(position);
+            AddText(position, char16_t(unit));
             ++position;
             continue;
         }
@@ -577,6 +579,13 @@ void TLineWalk::Run() {
         if (position >= count) continue;
         S.Position = position;
         S.RunFirst = position + 1;
+        const char16_t kind = code == kEscSpecialChar    ? char16_t(value & 0xFF)
+                              : code == kEscSectionBreak ? kPlainSectionBreak
+                              : code == kEscCellEnd      ? kPlainCellEnd
+                              : code == kEscRowEnd       ? kPlainRowEnd
+                                                         : kPlainObject;
+        const char16_t glyph = (PaintOptions & kPaintSpecialSymbols) ? MarkGlyph(kind) : 0;
+        (*S.Text)[size_t(position)] = glyph ? glyph : kind;
         switch (code) {
             case kEscSpecialChar: Special(value & 0xFF, value, position); break;
             case kEscSectionBreak: Special(kPlainSectionBreak, value, position); break;
@@ -728,24 +737,21 @@ void PaintSelection(TLine& line, TLinePaintState& s) {
         const TDocPos& end = before(r.End, r.Start.Par, r.Start.Offset) ? r.Start : r.End;
         return before(end, parIndex, line.First);
     });
-    const TDocRange* hf = nullptr;
-    TDocRange hfRange;
-    if (inHeaderFooter) {
-        hfRange = doc.FieldRange(*doc.HeaderFooterText);
-        hf = &hfRange;
-    }
+    // In a header or footer, only ranges inside the one being edited.
+    const TDocRange edited = inHeaderFooter ? doc.FieldRange(*doc.HeaderFooterText) : TDocRange{};
     for (; it != ranges.end(); ++it) {
         TDocPos a = it->Start;
         TDocPos b = it->End;
         if (before(b, a.Par, a.Offset)) std::swap(a, b);
         if (a.Par > parIndex || (a.Par == parIndex && a.Offset > line.First + line.Count)) break;
         if (a.Par == b.Par && a.Offset == b.Offset) continue;
-        if (hf && (before(a, hf->Start.Par, hf->Start.Offset) || before(TDocPos{hf->End}, b.Par, b.Offset))) continue;
+        if (inHeaderFooter && (before(a, edited.Start.Par, edited.Start.Offset) || before(edited.End, b.Par, b.Offset)))
+            continue;
         if (objectSelected && a.Par == parIndex && a.Offset >= line.First && a.Offset < line.First + line.Count)
             continue;
         const int32_t first = a.Par < parIndex ? 0 : std::clamp(a.Offset - line.First, 0, line.Count);
         const int32_t end = b.Par > parIndex ? line.Count : std::clamp(b.Offset - line.First, 0, line.Count);
-        if (end < first || (end == first && a.Par == parIndex && b.Par == parIndex)) continue;
+        if (end <= first) continue;
         const int32_t x1 = s.PositionX(first);
         const int32_t x2 = std::max(x1 + 2, s.PositionX(end));
         doc.AddHighlightRect(TRect{x1, s.Y, x2, s.Y + s.DeviceHeight});
@@ -889,16 +895,9 @@ void TLine::Paint(HDC dc, int32_t x, uint32_t passes, int32_t y) {
             s.Background = COLORREF(static_cast<const TBox*>(Box)->CellShading());
     }
 
-    // The text with marks in place of special characters.
-    {
-        CacheParText(Par);
-        const TPlainText plain(*Par);
-        const int32_t count = CheckedCount();
-        scratch.Text.assign(plain.Text + First, size_t(count));
-        if (marks)
-            for (char16_t& c : scratch.Text)
-                if (const char16_t g = MarkGlyph(c)) c = g;
-    }
+    // The line's text with marks in place of special characters, filled by
+    // the walk as it goes.
+    scratch.Text.assign(size_t(CheckedCount()), u' ');
     s.Text = &scratch.Text;
     doc.LoadCharFormat(s.Format, StartFormat);
     s.Font = SelectPaintFont(s, s.Format, false);

@@ -6,20 +6,11 @@
 
 #include "document/document.h"
 #include "foundation/back_buffer.h"
+#include "foundation/drawing_helpers.h"
 
 namespace vlx {
 
 namespace {
-
-// rect cut to the back buffer's clip rectangle; false when nothing is left.
-bool ClipToBuffer(TRect& rect) {
-    const TRect& clip = ServiceBitmap().ClipRect();
-    rect.Left = std::max(rect.Left, clip.Left);
-    rect.Top = std::max(rect.Top, clip.Top);
-    rect.Right = std::min(rect.Right, clip.Right);
-    rect.Bottom = std::min(rect.Bottom, clip.Bottom);
-    return rect.Left < rect.Right && rect.Top < rect.Bottom;
-}
 
 // Adds rect to region through one rectangle region kept for the purpose.
 void AddToRegion(HRGN region, const TRect& rect) {
@@ -41,13 +32,13 @@ void TDoc::AddHighlightRect(const TRect& rect) {
         r.Right += 2;
         r.Bottom += 2;
     }
-    if (!ClipToBuffer(r)) return;
+    if (!ClipRectTo(r, ServiceBitmap().ClipRect())) return;
     if (HRGN region = HighlightRegions[layer]) AddToRegion(region, r);
 }
 
 void TDoc::AddChangedRect(const TRect& rect) {
     TRect r = rect;
-    if (!ClipToBuffer(r)) return;
+    if (!ClipRectTo(r, ServiceBitmap().ClipRect())) return;
     if (ChangedRegion) AddToRegion(ChangedRegion, r);
 }
 

@@ -26,6 +26,21 @@ TEST(DrawingGeometry, ClipRectTo) {
     EXPECT_FALSE(ClipRectTo(c, TRect{0, 10, 10, 20}));
 }
 
+TEST(DrawingGeometry, Regions) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    AddRectToRegion(TRect{0, 0, 10, 10}, region);
+    AddBoundsToRegion(20, 0, 30, 10, region);
+    AddPixelToRegion(50, 50, region);
+    ExcludeRectFromRegion(TRect{5, 5, 25, 8}, region);
+    const struct {
+        int32_t X, Y;
+        bool Inside;
+    } cases[] = {{0, 0, true},  {9, 9, true},   {10, 0, false}, {25, 2, true},  {29, 9, true},
+                 {6, 6, false}, {22, 6, false}, {50, 50, true}, {51, 50, false}};
+    for (const auto& c : cases) EXPECT_EQ(PtInRegion(region, c.X, c.Y) != 0, c.Inside) << c.X << "," << c.Y;
+    DeleteObject(region);
+}
+
 TEST(DrawingGeometry, PointNearSegment) {
     const struct {
         int32_t X, Y;
@@ -50,8 +65,8 @@ TEST(ColourArithmetic, ContrastRatio) {
     EXPECT_EQ(ContrastRatio(0xFFFFFF, 0x000000), 2100);
     // Pure red against white: (1.05) / (0.2126 + 0.05) = 3.998.
     EXPECT_EQ(ContrastRatio(0x0000FF, 0xFFFFFF), 399);
-    // The luminance is the same on every call (cached after the first).
-    EXPECT_EQ(RelativeLuminance(0x336699), RelativeLuminance(0x336699));
+    // The flags byte does not change a luminance.
+    EXPECT_EQ(RelativeLuminance(0x336699), RelativeLuminance(0x02336699));
     EXPECT_FLOAT_EQ(RelativeLuminance(0xFFFFFF), 1.0f);
 }
 
@@ -139,6 +154,8 @@ TEST(WavyLine, DrawsInsideItsBandAndLeavesTheClipAlone) {
     // A wave far wider than the buffer is drawn without walking its length.
     DrawWavyLine(dc, -2000000000, 2000000000, 60, 0, 8, 2, 1, 0x0000FF);
     EXPECT_LT(WaveVertices(0, 0, 0, 0, 8, 2, 1).size(), 10u);
+    // Asked for directly, a wave over the whole coordinate range is capped.
+    EXPECT_LE(WaveVertices(INT32_MIN, INT32_MAX, 0, 0, 2, 1, 1).size(), size_t(1 << 20) + 1);
 }
 
 TEST(ColourArithmetic, LightenBitmap) {

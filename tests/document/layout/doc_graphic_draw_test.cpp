@@ -212,6 +212,18 @@ TEST_F(PictureDrawTest, ADimmedPictureIsLightenedThroughACountedCache) {
     EXPECT_EQ(PictureMemoryTotal, Total);
 }
 
+TEST_F(PictureDrawTest, OverTheBudgetAPictureAndItsDimmedCacheGoRightAfterDrawing) {
+    TShape* shape = AddPicture(QuadrantPng(24, 12));
+    PictureMemoryTotal += kPictureMemoryBudget;
+    shape->Draw(ServiceDC(), TRect{0, 0, 48, 24}, kDrawDimmed);
+    EXPECT_EQ(ServiceBitmap().PixelAt(0, 0), Pixel(LightenColor(kRed))) << "drawn first";
+    EXPECT_TRUE(shape->Graphic->Unloaded);
+    EXPECT_EQ(shape->Graphic->DimmedCache, nullptr);
+    EXPECT_EQ(shape->Graphic->DrawCount, 1);
+    PictureMemoryTotal -= kPictureMemoryBudget;
+    EXPECT_EQ(PictureMemoryTotal, Total);
+}
+
 TEST_F(PictureDrawTest, PaintingDirectlyNeverDims) {
     TShape* shape = AddPicture(QuadrantPng(24, 12));
     Doc.PushState(kStateOffScreen);
