@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench/allocation_counter.h"
@@ -45,13 +46,14 @@ TDoc& PageDoc() {
     return *doc;
 }
 
-// Lays the document out at the zoom and paints up to kLines lines from y 0
-// down; returns the number painted.
-int32_t PaintPage(TDoc& doc, HDC dc) {
+// Paints up to kLines lines of the laid-out document from y 0 down, pass
+// by pass; returns the number painted and the bottom of the last.
+int32_t PaintPage(TDoc& doc, HDC dc, int32_t& bottom) {
     int32_t painted = 0;
+    int32_t y = 0;
     for (const uint32_t pass : {uint32_t(kPassBackground), uint32_t(kPassText), uint32_t(kPassDecorations)}) {
         painted = 0;
-        int32_t y = 0;
+        y = 0;
         for (int32_t p = 0; p < doc.Pars.Count && painted < kLines; ++p) {
             TPar& par = *doc.Par(p);
             for (int32_t i = 0; i < par.LineCount() && painted < kLines; ++i, ++painted) {
@@ -61,6 +63,7 @@ int32_t PaintPage(TDoc& doc, HDC dc) {
             }
         }
     }
+    bottom = y;
     return painted;
 }
 
@@ -71,13 +74,16 @@ void BM_PaintPage(benchmark::State& state) {
     TServiceBitmap& buffer = ServiceBitmap();
     buffer.Grow(1400 * int32_t(state.range(0)) / 100, 1900 * int32_t(state.range(0)) / 100);
     const HDC dc = ServiceDC();
-    PaintPage(doc, dc);  // warm: measured lines, fonts and scratch
+    int32_t bottom = 0;
+    PaintPage(doc, dc, bottom);  // warm: measured lines, fonts, glyphs and scratch
+    // The page's area is cleared before each paint.
+    const int32_t right = std::min(buffer.Width, 1000 * int32_t(state.range(0)) / 100);
     const int64_t before = vlx::bench::CountedAllocations();
     int64_t lines = 0;
     for (auto _ : state) {
-        buffer.FillBounds(0, 0, buffer.Width, buffer.Height, 0xFFFFFF);
+        buffer.FillBounds(0, 0, right, bottom, 0xFFFFFF);
         vlx::bench::SetCountingAllocations(true);
-        lines += PaintPage(doc, dc);
+        lines += PaintPage(doc, dc, bottom);
         ::GdiFlush();
         vlx::bench::SetCountingAllocations(false);
     }

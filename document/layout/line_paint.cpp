@@ -62,6 +62,7 @@ struct TPaintScratch {
     std::vector<TPaintSegment> Segments;
     std::u16string Text;
     std::u16string RunText;
+    std::u16string Original;  // the run before upper-casing
     std::vector<INT> Advances;
 };
 
@@ -327,7 +328,8 @@ void TLine::FlushRun(TLinePaintState& state) {
         }
         const bool smallCaps = IsOn(s.Format[kCharSmallCaps]);
         if (smallCaps || IsOn(s.Format[kCharAllCaps])) {
-            std::u16string original = text;  // small capitals compare the cases
+            std::u16string& original = scratch.Original;  // small capitals compare the cases
+            original = text;
             UpperCase(text, s.Format[kCharLanguage]);
             if (smallCaps && s.Format[kCharVerticalScript] != 1 && s.Format[kCharVerticalScript] != 2) {
                 // Pieces of equal case: lower-case ones with the reduced font.
@@ -396,11 +398,14 @@ private:
     void FieldMarker(int32_t handle, bool start, int32_t position);
     void DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool markFont);
     void AddText(int32_t position, char16_t c);
+    // The marks read the current font: it follows the format before each.
+    void SelectFontIfStale();
 
     TLine& L;
     TLinePaintState& S;
     TDoc& Doc;
     int32_t FontAfterSymbol = 0;
+    bool FontStale = false;
 };
 
 void TLineWalk::ApplyAttribute(uint8_t code, int32_t value) {
@@ -409,8 +414,21 @@ void TLineWalk::ApplyAttribute(uint8_t code, int32_t value) {
         FontAfterSymbol = value;
         return;
     }
+    // The character style, the spacing (the advances hold it) and the
+    // kerning threshold change nothing that is drawn.
+    if (code == kCharStyle || code == kCharSpacing || code == kCharKerning) {
+        S.Format[code] = value;
+        return;
+    }
     L.FlushRun(S);
     S.Format[code] = value;
+    FontStale = true;
+}
+
+void TLineWalk::SelectFontIfStale() {
+    if (!FontStale) return;
+    S.Font = SelectPaintFont(S, S.Format, false);
+    FontStale = false;
 }
 
 // Draws one glyph alone at a position, in its own advance.
@@ -427,11 +445,13 @@ void TLineWalk::DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool
             font = SelectPaintFont(S, format, false);
         }
     }
-    const TSharedFont* saved = S.Font;
+    TSharedFont* saved = S.Font;
     S.Font = font;
     const int32_t top = L.TextTop(S);
-    S.Font = const_cast<TSharedFont*>(saved);
+    S.Font = saved;
     DrawText(S.DC, S.PositionX(position), top, &glyph, 1, nullptr, color);
+    // The marks that follow draw in the current font.
+    if (saved && saved != font) FontManager().SelectFont(*saved, true, S.DC);
 }
 
 void TLineWalk::Special(int32_t kind, int32_t value, int32_t position) {
@@ -571,12 +591,14 @@ void TLineWalk::Run() {
             continue;
         }
         if (code == kEscFieldStart || code == kEscFieldEnd) {
+            SelectFontIfStale();
             FieldMarker(value, code == kEscFieldStart, position);
             continue;
         }
         if (!IsPositionCode(code)) continue;
         L.FlushRun(S);
         if (position >= count) continue;
+        SelectFontIfStale();
         S.Position = position;
         S.RunFirst = position + 1;
         const char16_t kind = code == kEscSpecialChar    ? char16_t(value & 0xFF)

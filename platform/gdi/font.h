@@ -69,6 +69,22 @@ struct TGlyphOutline {
     int32_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;  // control box
 };
 
+// A glyph's coverage as RenderGlyph painted it for one map whose
+// translation is taken to its fractional part: spans of (row, column,
+// length, coverage) relative to the whole-pixel part of the translation.
+struct TGlyphCoverageKey {
+    uint32_t Glyph = 0;
+    double XX = 0, XY = 0, YX = 0, YY = 0, FracX = 0, FracY = 0, Embolden = 0;
+    bool operator==(const TGlyphCoverageKey&) const = default;
+};
+struct TGlyphCoverageKeyHash {
+    size_t operator()(const TGlyphCoverageKey& k) const noexcept;
+};
+struct TGlyphCoverage {
+    std::vector<int32_t> Spans;  // four values a span
+    bool Painted = false;        // the rasterizer painted it (false: nothing to paint)
+};
+
 class TFace final {
 public:
     ~TFace();
@@ -95,6 +111,9 @@ public:
     std::span<const uint8_t> File() const { return Data_; }
     bool Table(uint32_t tag, std::vector<uint8_t>& out) const;
     const TGlyphOutline* Outline(uint32_t glyph);
+    // The coverage of glyphs painted before, for painting them again at the
+    // same size and sub-pixel phase without rasterizing (RenderGlyph).
+    std::unordered_map<TGlyphCoverageKey, TGlyphCoverage, TGlyphCoverageKeyHash>& CoverageCache() { return Coverage_; }
     // Pairs in font units, sorted; built on first use.
     const std::vector<TGlyphKern>& Kerning();
     // Every code point the face maps, ascending.
@@ -115,6 +134,7 @@ private:
     std::vector<std::unique_ptr<std::array<uint32_t, 256>>> CmapPages_;  // glyph + 1, 0 unknown
     std::vector<int32_t> Advances_;                                      // INT32_MIN unknown
     std::unordered_map<uint32_t, TGlyphOutline> Outlines_;
+    std::unordered_map<TGlyphCoverageKey, TGlyphCoverage, TGlyphCoverageKeyHash> Coverage_;
     std::optional<std::vector<TGlyphKern>> Kerning_;
     std::optional<std::vector<char32_t>> Unicodes_;
     std::optional<std::vector<KERNINGPAIR>> CharKerning_;

@@ -69,19 +69,15 @@ void SpanCallback(int y, int count, const FT_Span* spans, void* user) {
 
 }  // namespace
 
-bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
-                 const TCoverageSink& sink) {
-    const TGlyphOutline* o = face.Outline(glyph);
-    if (!o || clip.left >= clip.right || clip.top >= clip.bottom) return false;
-    TMapped mapped;
-    if (!mapped.Build(*o, map, true)) return false;
-    if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
-    FT_BBox box;
-    FT_Outline_Get_CBox(&mapped.Outline, &box);
-    // Nothing to do outside the clip (FreeType's y runs upwards).
-    if (box.xMax / 64 + 1 < clip.left || box.xMin / 64 - 1 > clip.right || -box.yMin / 64 + 1 < clip.top ||
-        -box.yMax / 64 - 1 > clip.bottom)
-        return true;
+namespace {
+
+// Coverage is kept for glyphs up to this size in pixels, and for this many
+// glyph maps of a face; the cache starts again when it is full.
+constexpr double kCachedGlyphSide = 512;
+constexpr size_t kCachedGlyphs = 4096;
+
+// Rasterizes a mapped outline within clip into sink.
+bool Rasterize(TMapped& mapped, const RECT& clip, const TCoverageSink& sink) {
     TSpanContext context{&sink};
     FT_Raster_Params params{};
     params.source = &mapped.Outline;
@@ -94,6 +90,79 @@ bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& 
     params.clip_box.yMax = -clip.top;
     auto* library = static_cast<FT_Library>(FreeTypeLibrary());
     return library && FT_Outline_Render(library, &mapped.Outline, &params) == 0;
+}
+
+// The coverage of the glyph for the map with its translation's whole
+// pixels taken off, painted once and then kept; none when it is too large
+// to keep.
+const TGlyphCoverage* CachedCoverage(TFace& face, const TGlyphOutline& o, uint32_t glyph, const TGlyphMap& map,
+                                     double embolden, double wholeX, double wholeY) {
+    TGlyphCoverageKey key{glyph, map.XX, map.XY, map.YX, map.YY, map.Dx - wholeX, map.Dy - wholeY, embolden};
+    auto& cache = face.CoverageCache();
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    TGlyphMap at = map;
+    at.Dx = key.FracX;
+    at.Dy = key.FracY;
+    TMapped mapped;
+    if (!mapped.Build(o, at, true)) return nullptr;
+    if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
+    FT_BBox box;
+    FT_Outline_Get_CBox(&mapped.Outline, &box);
+    // The whole glyph, a pixel more each way (FreeType's y runs upwards).
+    const RECT all{int(box.xMin / 64) - 2, int(-box.yMax / 64) - 2, int(box.xMax / 64) + 2, int(-box.yMin / 64) + 2};
+    if (all.right - all.left > kCachedGlyphSide || all.bottom - all.top > kCachedGlyphSide) return nullptr;
+    if (cache.size() >= kCachedGlyphs) cache.clear();
+    TGlyphCoverage& entry = cache[key];
+    std::vector<int32_t>& spans = entry.Spans;
+    const TCoverageSink record = [&spans](int y, int x, int length, uint8_t coverage) {
+        spans.insert(spans.end(), {y, x, length, coverage});
+    };
+    entry.Painted = Rasterize(mapped, all, record);
+    spans.shrink_to_fit();
+    return &entry;
+}
+
+}  // namespace
+
+size_t TGlyphCoverageKeyHash::operator()(const TGlyphCoverageKey& k) const noexcept {
+    size_t h = std::hash<uint32_t>()(k.Glyph);
+    for (const double v : {k.XX, k.XY, k.YX, k.YY, k.FracX, k.FracY, k.Embolden})
+        h = h * 1000003u ^ std::hash<double>()(v);
+    return h;
+}
+
+bool RenderGlyph(TFace& face, uint32_t glyph, const TGlyphMap& map, const RECT& clip, double embolden,
+                 const TCoverageSink& sink) {
+    const TGlyphOutline* o = face.Outline(glyph);
+    if (!o || clip.left >= clip.right || clip.top >= clip.bottom) return false;
+    // Text draws the same glyphs at the same sizes again and again: their
+    // coverage is painted once per sub-pixel phase and then copied.
+    const double wholeX = std::floor(map.Dx), wholeY = std::floor(map.Dy);
+    if (std::fabs(wholeX) < kOutlineLimit && std::fabs(wholeY) < kOutlineLimit) {
+        if (const TGlyphCoverage* cached = CachedCoverage(face, *o, glyph, map, embolden, wholeX, wholeY)) {
+            if (!cached->Painted) return false;
+            const int dx = int(wholeX), dy = int(wholeY);
+            const std::vector<int32_t>& spans = cached->Spans;
+            for (size_t i = 0; i + 3 < spans.size(); i += 4) {
+                const int y = spans[i] + dy;
+                if (y < clip.top || y >= clip.bottom) continue;
+                const int left = std::max(spans[i + 1] + dx, int(clip.left));
+                const int right = std::min(spans[i + 1] + dx + spans[i + 2], int(clip.right));
+                if (left < right) sink(y, left, right - left, uint8_t(spans[i + 3]));
+            }
+            return true;
+        }
+    }
+    TMapped mapped;
+    if (!mapped.Build(*o, map, true)) return false;
+    if (embolden > 0) FT_Outline_Embolden(&mapped.Outline, To26Dot6(embolden));
+    FT_BBox box;
+    FT_Outline_Get_CBox(&mapped.Outline, &box);
+    // Nothing to do outside the clip (FreeType's y runs upwards).
+    if (box.xMax / 64 + 1 < clip.left || box.xMin / 64 - 1 > clip.right || -box.yMin / 64 + 1 < clip.top ||
+        -box.yMax / 64 - 1 > clip.bottom)
+        return true;
+    return Rasterize(mapped, clip, sink);
 }
 
 bool GlyphBounds(TFace& face, uint32_t glyph, const TGlyphMap& map, double& left, double& top, double& right,

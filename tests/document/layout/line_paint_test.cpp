@@ -391,7 +391,9 @@ TEST_F(LinePaintTest, FieldsAreShadedAsTheOptionSays) {
         EXPECT_EQ(PixelColour(field.Left, field.Bottom - 1) == kGreyedColor, c.Shaded);
         const TRect link = Span(lines[0], 10, 14);
         EXPECT_EQ(CountColour(link, kGreyedColor), 0);
-        if (c.Shaded) EXPECT_NE(lines[0].Line->Flags & kLineShadedFields, 0u);
+        if (c.Shaded) {
+            EXPECT_NE(lines[0].Line->Flags & kLineShadedFields, 0u);
+        }
     }
     // A line whose fields are all links loses the flag once shading looked
     // (a document is read into a new document: reading adds to one).
