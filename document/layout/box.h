@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/position.h"
@@ -381,6 +382,10 @@ public:
     // While headers and footers are edited: dotted lines around the header
     // and footer areas and their labels.
     void PaintHeaderFooterFrame(HDC dc, int32_t x, int32_t y);
+    // The label of the page's header (footer) area: "Header", "First Page
+    // Header", "Odd Page Header" ..., with several sections "Section %d %s";
+    // sameAsPrevious tells that the text shown is an earlier section's.
+    std::u16string HeaderFooterLabel(bool footer, bool& sameAsPrevious) const;
     // The move and size handles of the table under the mouse.
     void PaintTableHandles(HDC dc, int32_t x, int32_t y);
     // Which floating shapes PaintShapes paints.

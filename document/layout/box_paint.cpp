@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
@@ -154,41 +155,12 @@ bool LineMeetsFragment(const TDoc& doc, const TLine& line, const TCompoundFragme
 
 // ---- header and footer labels ----
 
-// Which of the section's six header/footer texts the page shows in the
-// header (footer) area, as the layout chose it.
-int32_t ShownKind(const TDoc& doc, const TPage& page, bool footer) {
-    const TField* field = footer ? page.FooterField : page.HeaderField;
-    // The section's own slot that holds the field, else the slot an earlier
-    // section lends it from.
-    for (int32_t s = page.Section ? doc.Sections.IndexOf(page.Section) : -1; s >= 0; --s)
-        for (int32_t kind = 0; kind < kHeaderFooterSlots; ++kind)
-            if (doc.Sections.Item(s)->HeaderFooter[kind] == field && field) return kind;
-    return footer ? TDoc::kFooter : TDoc::kHeader;
-}
-
-std::u16string AreaLabel(const TDoc& doc, const TPage& page, bool footer, bool& inherited) {
-    const int32_t kind = ShownKind(doc, page, footer);
-    const TField* field = footer ? page.FooterField : page.HeaderField;
-    inherited = page.Section && field && page.Section->HeaderFooter[kind] != field;
-    TText text = footer ? TText::FooterLabel : TText::HeaderLabel;
-    if (kind == TDoc::kFirstHeader || kind == TDoc::kFirstFooter)
-        text = footer ? TText::FirstPageFooterLabel : TText::FirstPageHeaderLabel;
-    else if (page.Section && page.Section->PageParams.ByteAt(kOddEvenHeadersByte))
-        text = kind == TDoc::kEvenHeader || kind == TDoc::kEvenFooter
-                       ? (footer ? TText::EvenPageFooterLabel : TText::EvenPageHeaderLabel)
-                       : (footer ? TText::OddPageFooterLabel : TText::OddPageHeaderLabel);
-    std::u16string label = TxtW(text);
-    if (doc.Sections.Count > 1 && page.Section)
-        label = FormatW(TxtW(TText::SectionHeaderFooterLabel), {doc.Sections.IndexOf(page.Section) + 1, label});
-    return label;
-}
-
 // ---- table borders ----
 
 // One stretch of a grid line painted in one border. Device coordinates of
 // the table box; To is exclusive.
 struct TBorderSegment {
-    uint8_t Kind = 0;  // 0 horizontal, 1 vertical
+    uint8_t Kind = 0;   // 0 horizontal, 1 vertical
     int32_t Width = 0;  // device thickness
     TBorder Border;
     const TTableCell* Cell = nullptr;
@@ -404,6 +376,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
     if (selection && selection->Count() == 0) selection = nullptr;
     TPage* page = PageOf(*this);
     const bool isPage = Kind == kKindPage;
+    // A page not placed in a view (no window) gets its device rectangles.
+    if (isPage && DeviceBounds.Width() <= 0) UpdateDeviceRects();
 
     // A header or footer shows this page's own text: it is laid out again
     // for the page (its fields take the page's values) and given back
@@ -481,6 +455,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
         if (Kind == kKindTableBox && !(Flags & kBoxTableFirstPart)) {
             const auto& table = static_cast<TTableBox&>(*this);
             TTableBox* first = table.HeaderRows > 0 ? FirstPartOf(doc, *this) : nullptr;
+            // The first part's page may never have been placed in the view.
+            if (first && first->Page && first->Page->DeviceBounds.Width() <= 0) first->Page->UpdateDeviceRects();
             if (first && first != this) {
                 borrowDX = Insets.Left - first->Insets.Left;
                 borrowDeviceDX = DeviceInsets.Left - first->DeviceInsets.Left;
@@ -753,9 +729,8 @@ void TBox::PaintNoteSeparator(HDC dc, int32_t x, int32_t y) {
     const int32_t inner = DeviceBounds.Width() - DeviceInsets.Left - DeviceInsets.Right;
     const int32_t length = std::min(doc.TwipsToPixelsX(2880), inner);
     if (length <= 0) return;
-    const COLORREF color = doc.PaintsDirectly() || doc.PrintPreview
-                                   ? TextColour(doc)
-                                   : ColorManager().ContrastColor(kSeparatorColor);
+    const COLORREF color =
+            doc.PaintsDirectly() || doc.PrintPreview ? TextColour(doc) : ColorManager().ContrastColor(kSeparatorColor);
     const int32_t left = x + DeviceInsets.Left;
     const int32_t top = y + (DeviceInsets.Top - thickness) / 2;
     FillArea(dc, {left, top, left + length, top + thickness}, color);
@@ -814,11 +789,13 @@ void TPage::ShadeMargins(HDC dc, int32_t x, int32_t y) {
     const auto shade = [](int32_t c) { return c >= 64 ? c - 4 : c + 4; };
     const COLORREF corner =
             COLORREF(shade(color & 0xFF) | shade((color >> 8) & 0xFF) << 8 | shade((color >> 16) & 0xFF) << 16);
-    const TRect bands[4] = {{0, t.Top, t.Left, t.Bottom}, {t.Right, t.Top, w, t.Bottom}, {t.Left, 0, t.Right, t.Top},
+    const TRect bands[4] = {{0, t.Top, t.Left, t.Bottom},
+                            {t.Right, t.Top, w, t.Bottom},
+                            {t.Left, 0, t.Right, t.Top},
                             {t.Left, t.Bottom, t.Right, h}};
     for (const TRect& r : bands) FillArea(dc, Shifted(r, x, y), color);
-    const TRect corners[4] = {{0, 0, t.Left, t.Top}, {t.Right, 0, w, t.Top}, {0, t.Bottom, t.Left, h},
-                              {t.Right, t.Bottom, w, h}};
+    const TRect corners[4] = {
+            {0, 0, t.Left, t.Top}, {t.Right, 0, w, t.Top}, {0, t.Bottom, t.Left, h}, {t.Right, t.Bottom, w, h}};
     for (const TRect& r : corners) FillArea(dc, Shifted(r, x, y), corner);
 }
 
@@ -834,6 +811,35 @@ void TPage::PaintTextBoundaries(HDC dc, int32_t x, int32_t y) {
     }
     DottedV(dc, t.Left - UILineWidth, y, bottom, color, kPatternDotted);
     DottedV(dc, t.Right, y, bottom, color, kPatternDotted);
+}
+
+std::u16string TPage::HeaderFooterLabel(bool footer, bool& sameAsPrevious) const {
+    sameAsPrevious = false;
+    if (!Doc) return {};
+    const TDoc& doc = *Doc;
+    // The kind of text the page shows: a first page's where the section
+    // has one and the page starts the section's text, else an odd or even
+    // page's (by the page number the reader sees) where the section has
+    // them, else the plain one.
+    int32_t kind = footer ? TDoc::kFooter : TDoc::kHeader;
+    TText text = footer ? TText::FooterLabel : TText::HeaderLabel;
+    const TLine* first = FirstLine(StoryBit(kStoryMain));
+    if (Section && Section->PageParams.ByteAt(kTitlePageByte) && first && first->Index == 0 && first->Par &&
+        first->Par->Index() == Section->FirstPar) {
+        kind = footer ? TDoc::kFirstFooter : TDoc::kFirstHeader;
+        text = footer ? TText::FirstPageFooterLabel : TText::FirstPageHeaderLabel;
+    } else if (Section && Section->PageParams.ByteAt(kOddEvenHeadersByte)) {
+        const bool even = (Index + 1) % 2 == 0;
+        if (even) kind = footer ? TDoc::kEvenFooter : TDoc::kEvenHeader;
+        text = even ? (footer ? TText::EvenPageFooterLabel : TText::EvenPageHeaderLabel)
+                    : (footer ? TText::OddPageFooterLabel : TText::OddPageHeaderLabel);
+    }
+    const TField* field = footer ? FooterField : HeaderField;
+    sameAsPrevious = Section && field && Section->HeaderFooter[kind] != field;
+    std::u16string label = TxtW(text);
+    if (doc.Sections.Count > 1 && Section)
+        label = FormatW(TxtW(TText::SectionHeaderFooterLabel), {doc.Sections.IndexOf(Section) + 1, label});
+    return label;
 }
 
 void TPage::PaintHeaderFooterFrame(HDC dc, int32_t x, int32_t y) {
@@ -868,7 +874,7 @@ void TPage::PaintHeaderFooterFrame(HDC dc, int32_t x, int32_t y) {
         DottedH(dc, x, right, r.Top - UILineWidth, color, kPatternDotted);
         DottedH(dc, x, right, r.Bottom, color, kPatternDotted);
         bool inherited = false;
-        const std::u16string label = AreaLabel(doc, *this, footer, inherited);
+        const std::u16string label = HeaderFooterLabel(footer, inherited);
         const int32_t top = footer ? r.Bottom + UILineWidth : r.Top - UILineWidth - labelHeight;
         RECT place{labelLeft, top, labelRight, top + labelHeight};
         DrawTextW(dc, label.c_str(), int(label.size()), &place, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
@@ -989,11 +995,18 @@ void TPage::PlaceAnchorMark() {
     TDoc& doc = *Doc;
     if (doc.AnchorMarkPage == Index) doc.AnchorMarkPage = -1;
     if (doc.HeaderFooterText && doc.HeaderFooterPage != Index) return;
-    // The anchor: all selected shapes on this page sharing one paragraph.
+    if (doc.SelectedShapes.Count == 0) return;
+    // The anchor: that of the shape being dragged, else the one paragraph
+    // that all selected shapes share when they all lie on this page.
     const TPar* anchor = nullptr;
     int32_t anchorOffset = 0;
     bool any = false;
-    for (int32_t i = 0; i < doc.SelectedShapes.Count; ++i) {
+    const int32_t dragged = doc.Form ? doc.Form->DragShapeAnchorPar : -1;
+    if (dragged >= 0 && dragged < doc.Pars.Count) {
+        anchor = doc.Par(dragged);
+        any = true;
+    }
+    for (int32_t i = 0; i < doc.SelectedShapes.Count && dragged < 0; ++i) {
         const TShape* shape = doc.SelectedShapes.Item(i);
         if (!shape || shape->Page != this || !shape->AnchorPar) return;
         if (any && shape->AnchorPar != anchor) return;
