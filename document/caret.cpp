@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "document/caret.h"
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
@@ -67,7 +68,12 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
     if (!SamePlace(old, Caret) || (flags & kCaretCollapse)) StateFlags[kStateSelectionFieldsValid] = 0;
     if (!(flags & kCaretNoDisplay) && (!(flags & kCaretOnlyIfChanged) || changed)) {
         UpdateCaretShape();
+        ComputeCaretPos();
         ScrollCaretIntoView(0);
+        if (Form && Form->Focused) {
+            SetSystemCaretPos();
+            Form->ShowSystemCaret(true);
+        }
     }
     StateFlags[kStateUntouched] = 0;
     // The cell where a cell-wise command started is forgotten once the

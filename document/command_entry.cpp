@@ -235,7 +235,11 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
     if (recorded && Form) {
         op->SnapshotFieldTextsAfter();
         PushStateIf(kStateKeepView, keepView || State(kStateKeepView));
+        // Repaints stay held while the handler runs, so that the edit is
+        // painted once: by the post-actions, which repaint what changed.
+        StateFlags[kStateRepaintHeld] = 0;
         ApplyPostActions();
+        StateFlags[kStateRepaintHeld] = 1;
         PopState();
         if (PendingUndoKind != 255) {
             op->Kind = PendingUndoKind;

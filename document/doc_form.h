@@ -9,6 +9,7 @@
 
 #include "foundation/geometry.h"
 #include "foundation/numeric.h"
+#include "platform/gdi/gdi.h"
 
 namespace vlx {
 
@@ -83,6 +84,35 @@ public:
     // Width in twips of the lines of a draft view wrapped to the window: the
     // view's width less its side margins, kept by the window as it is sized.
     int32_t TextWidth = 0;
+
+    // ---- painting and the caret ----
+    // The window's device context for painting outside a paint message, and
+    // giving it back; a window that is not shown has none.
+    virtual HDC GetPaintDC() { return nullptr; }
+    virtual void ReleasePaintDC(HDC /*dc*/) {}
+    // The window has the keyboard focus.
+    bool Focused = false;
+    // The system caret: made from the caret bitmap while the window has the
+    // focus, at a point of the client area, hidden while the view paints.
+    virtual void CreateSystemCaret(int32_t width, int32_t height) {
+        CaretCreated = true;
+        CaretSize = {width, height};
+    }
+    virtual void DestroySystemCaret() { CaretCreated = CaretShown = false; }
+    virtual void SetSystemCaretPos(TPoint point) { CaretPos = point; }
+    virtual void ShowSystemCaret(bool show) { CaretShown = show && CaretCreated; }
+    bool CaretCreated = false;
+    bool CaretShown = false;
+    TPoint CaretPos;
+    TPoint CaretSize;
+    // Removes the carets and marks the window and its rulers drew by
+    // inversion, before the view paints over them.
+    virtual void RemoveInvertedMarks() {}
+    // Refreshes the rulers after a repaint.
+    virtual void UpdateRulers() {}
+    // Called when the view scrolled on its own during a paint (the spotlight
+    // centring): the window updates its caret.
+    virtual void UpdateCaret() {}
 };
 
 }  // namespace vlx

@@ -42,6 +42,7 @@
 #include "document/document_undo_history.h"
 #include "document/document_view_state.h"
 #include "document/field_index.h"
+#include "document/layout/caret_shapes.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -821,14 +822,80 @@ public:
     // footers and with little space between them (a view option).
     bool HidesWhiteSpace() const;
 
-    // ---- view services (caret_view.cpp) ----
-    int32_t ScrollCaretIntoView(int32_t mode);
-    bool IsRangeVisible(const TDocRange& range);
-    void Paint(const TCompoundFragment* changed);
-    void Repaint();
-    void ScheduleRepaint(int32_t delay);
+    // ---- the caret and scrolling (caret_view.cpp) ----
+    // The caret's bitmap: its top-left in view pixels and its shape.
+    TPoint CaretPoint;
+    TCaretShape CaretShape;
+    // The character format the caret stands in and its font's ascent and
+    // descent in pixels.
+    TCharFormat CaretFormat;
+    int32_t CaretAscent = 0;
+    int32_t CaretDescent = 0;
+    // (caret x - 14, caret y - 2) sized (caret width + 28, caret height + 4).
+    TRect CaretRect() const;
+    bool IsCaretVisible() const;
+    void ComputeCaretPos();
     void UpdateCaretShape();
+    // Moves the window's caret to the caret point; draws the caret bitmap
+    // onto the window by inversion.
+    void SetSystemCaretPos();
+    void InvertCaret();
+    // 0 a tenth of the window above the caret, 1 centred, 2 a tenth below,
+    // 3 as little scrolling as needed.
+    int32_t CaretPlacementMode() const;
+    int32_t ScrollCaretIntoView(int32_t mode);
+    void ScrollRectIntoView(TRect rect, int32_t mode, bool bar);
+    void ScrollSelectionIntoView();
+    bool IsRangeVisible(const TDocRange& range);
+    TDocPos ParEndPos(int32_t i) const;
+    // The position before pos; false (pos unchanged) at the document start.
+    bool PrevCharPos(TDocPos& pos) const;
+    // Lays the whole document out again from the caret's page and repaints.
+    void Relayout();
     void RequestUiRefresh();
+
+    // ---- painting the view (document/layout/doc_paint.cpp) ----
+    // Paints the visible pages into the back buffer and copies them to the
+    // window; with a changed fragment only the lines around its ranges. dc:
+    // the window's paint DC, or the device painted straight into while
+    // PaintsDirectly.
+    void Paint(HDC dc, const TCompoundFragment* changed);
+    void Paint(const TCompoundFragment* changed) { Paint(nullptr, changed); }
+    void Repaint();
+    // Asks the idle pass to repaint once delay ms have passed (now when 0).
+    void ScheduleRepaint(int32_t delay);
+    // The idle pass: repaints when a scheduled repaint is due.
+    void RepaintIfDue();
+    // Paints page i with its top-left corner at (x, y) of dc: the paper
+    // (unless the view shows the desk's colour around it), then the page;
+    // with a changed fragment only the lines around its ranges.
+    void PaintPage(int32_t i, HDC dc, int32_t x, int32_t y, const TCompoundFragment* changed, bool fillPaper);
+    // The page frame round a page's view rectangle (rect in the DC).
+    void FramePage(HDC dc, const TRect& pageRect);
+    // Recolours the highlight layers' regions in the back buffer.
+    void DrawHighlights();
+    // Dims and blurs the back buffer outside the spotlight's lines.
+    void ApplySpotlight();
+    // The edited shape's wrap polygon and its handles.
+    void DrawWrapPointsOverlay();
+    // Copies each rectangle of the changed-area region from the back buffer
+    // to dc.
+    void CopyChangedArea(HDC dc);
+    // The window's part of the view in its client area.
+    TRect ViewArea() const;
+    // The window area a paint covers (the window's paint handler sets it),
+    // or none.
+    HRGN PaintClipRegion = nullptr;
+    uint32_t RepaintDue = 0;  // tick count
+    bool RepaintPending = false;
+    bool PaintingSuspended = false;
+    bool PaintedOnce = false;
+    bool SpotlightCutToPage = false;
+    bool SecondPaintRequested = false;
+    bool HighlightLayer3Shown = false;
+    // A program-wide flag of the document previewer: pages are rendered as
+    // a preview picture (no page frames, the page colour around them).
+    static bool RenderingPreview;
     void StartSelectionInstances() {}
     void StopSelectionInstances() {}
     // The range the spotlight shows.

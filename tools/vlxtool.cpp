@@ -5,21 +5,32 @@
 //                                  password)
 //   vlxtool text IN                plain text of the body, UTF-8, with list
 //                                  labels as text files have them
-//   vlxtool render IN DIR [--dpi N] paint every page to DIR/page-NNN.png
+//   vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]
+//                                  lay out and paint every page (or pages A
+//                                  to B, counted from 1) to DIR/page-NNN.png
+//                                  at N dots per inch (24..1200, default 96)
+//                                  and P percent (10..500, default 100);
+//                                  prints the page count
 //   vlxtool info IN [--dump]       key: value lines about the document, its page count last
-// A command whose part of the program does not exist yet says so and exits 2;
-// a failure prints its reason and exits 1.
+// A failure prints its reason and exits 1; render's wrong arguments give its
+// usage and exit 2.
+
+#include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/layout/shape.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
@@ -27,6 +38,9 @@
 #include "formats/open.h"
 #include "formats/save.h"
 #include "formats/text/text_writer.h"
+#include "foundation/back_buffer.h"
+#include "foundation/colour_manager.h"
+#include "foundation/numeric.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -37,15 +51,10 @@ int Usage() {
     std::fputs(
             "usage: vlxtool convert IN OUT\n"
             "       vlxtool text IN\n"
-            "       vlxtool render IN DIR [--dpi N]\n"
+            "       vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]\n"
             "       vlxtool info IN [--dump]\n",
             stderr);
     return 1;
-}
-
-int NotBuilt(const char* what) {
-    std::fprintf(stderr, "vlxtool: %s is not built yet\n", what);
-    return 2;
 }
 
 // Prints why a step failed: "vlxtool: what: reason", the reason's lines
@@ -200,12 +209,234 @@ int Info(const char* path, bool dump) {
     return 0;
 }
 
+// ---- render
+
+// A PNG file written row by row (8-bit RGB), so that a page of any height
+// needs no image of its own in memory.
+class TPngRowWriter {
+public:
+    TPngRowWriter(const std::string& path, int32_t width, int32_t height)
+        : File(std::fopen(path.c_str(), "wb")), Width(width), Row(size_t(width) * 3 + 1) {
+        if (!File) return;
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        Ok = std::fwrite(kSignature, 1, 8, File) == 8;
+        uint8_t header[13]{};
+        PutBE32(header, uint32_t(width));
+        PutBE32(header + 4, uint32_t(height));
+        header[8] = 8;  // bits per channel
+        header[9] = 2;  // RGB
+        Chunk("IHDR", header, sizeof header);
+        Ok = Ok && deflateInit(&Stream, 6) == Z_OK;
+        Started = Ok;
+    }
+    ~TPngRowWriter() {
+        if (Started) deflateEnd(&Stream);
+        if (File) std::fclose(File);
+    }
+    TPngRowWriter(const TPngRowWriter&) = delete;
+    TPngRowWriter& operator=(const TPngRowWriter&) = delete;
+
+    // One row of pixels 0x00RRGGBB.
+    void AddRow(const uint32_t* pixels) {
+        Row[0] = 0;  // no filter
+        for (int32_t x = 0; x < Width; ++x) {
+            const uint32_t p = pixels[x];
+            Row[size_t(x) * 3 + 1] = uint8_t(p >> 16);
+            Row[size_t(x) * 3 + 2] = uint8_t(p >> 8);
+            Row[size_t(x) * 3 + 3] = uint8_t(p);
+        }
+        Deflate(Row.data(), Row.size(), Z_NO_FLUSH);
+    }
+    // Ends the data and the file; false when anything failed.
+    bool Finish() {
+        Deflate(nullptr, 0, Z_FINISH);
+        Chunk("IEND", nullptr, 0);
+        if (File && std::fclose(File) != 0) Ok = false;
+        File = nullptr;
+        return Ok;
+    }
+
+private:
+    static void PutBE32(uint8_t* p, uint32_t v) {
+        p[0] = uint8_t(v >> 24);
+        p[1] = uint8_t(v >> 16);
+        p[2] = uint8_t(v >> 8);
+        p[3] = uint8_t(v);
+    }
+    void Chunk(const char* type, const uint8_t* data, size_t size) {
+        if (!Ok || !File) return;
+        uint8_t head[8];
+        PutBE32(head, uint32_t(size));
+        std::memcpy(head + 4, type, 4);
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        if (size) crc = crc32(crc, data, uInt(size));
+        uint8_t tail[4];
+        PutBE32(tail, uint32_t(crc));
+        Ok = std::fwrite(head, 1, 8, File) == 8 && (size == 0 || std::fwrite(data, 1, size, File) == size) &&
+             std::fwrite(tail, 1, 4, File) == 4;
+    }
+    void Deflate(const uint8_t* data, size_t size, int flush) {
+        if (!Ok) return;
+        Stream.next_in = const_cast<Bytef*>(data);
+        Stream.avail_in = uInt(size);
+        int result;
+        do {
+            Stream.next_out = Out;
+            Stream.avail_out = sizeof Out;
+            result = deflate(&Stream, flush);
+            if (result == Z_STREAM_ERROR) {
+                Ok = false;
+                return;
+            }
+            const size_t produced = sizeof Out - Stream.avail_out;
+            if (produced) Chunk("IDAT", Out, produced);
+        } while (Stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    }
+
+    FILE* File;
+    int32_t Width;
+    std::vector<uint8_t> Row;
+    z_stream Stream{};
+    uint8_t Out[1 << 16];
+    bool Ok = false;
+    bool Started = false;
+};
+
+// Pages are painted in tiles no larger than the back buffer may grow
+// (TServiceBitmap::kMaxSide a side) and gathered into bands of whole rows
+// of at most this many bytes, which are written out before the next band.
+constexpr int64_t kRenderBandBytes = int64_t(64) << 20;
+
+// Lays the document out at the resolution: the zoom that gives dpi x
+// percent / 100 pixels per inch on this screen.
+void SetRenderResolution(TDoc& doc, int32_t dpi, int32_t percent) {
+    const int32_t screen = ScreenPixelsPerInch();
+    doc.Zoom = std::max(1, int32_t((int64_t(dpi) * percent + screen / 2) / screen));
+    doc.LayoutZoom = doc.Zoom;
+    doc.ResX = doc.ResY = std::max(1, MulDiv(screen, doc.Zoom, 100));
+    doc.UpdateUnits();
+    for (int32_t i = 0; i < doc.PageCount(); ++i) doc.PageAt(i)->UpdateDeviceRects();
+}
+
+// Paints page i tile by tile into the back buffer, through its clip
+// rectangle, and writes the rows to the PNG file band by band.
+bool RenderPage(TDoc& doc, int32_t i, const std::string& path) {
+    TPage& page = *doc.PageAt(i);
+    const int32_t width = std::max(page.DeviceBounds.Width(), 1);
+    const int32_t height = std::max(page.DeviceBounds.Height(), 1);
+    const int32_t tileWidth = std::min(width, TServiceBitmap::kMaxSide - 32);
+    const int32_t band = int32_t(std::clamp<int64_t>(kRenderBandBytes / (int64_t(width) * 4), 1,
+                                                     std::min(height, TServiceBitmap::kMaxSide - 32)));
+    TServiceBitmap& buffer = ServiceBitmap();
+    buffer.Grow(tileWidth, band);
+    if (buffer.Width < tileWidth || buffer.Height < band || !buffer.Bits) {
+        std::fprintf(stderr, "vlxtool: no room to paint page %d\n", i + 1);
+        return false;
+    }
+    // A band wider than one tile is gathered here first.
+    std::vector<uint32_t> strip(tileWidth < width ? size_t(width) * size_t(band) : 0);
+    TPngRowWriter png(path, width, height);
+    for (int32_t top = 0; top < height; top += band) {
+        const int32_t rows = std::min(band, height - top);
+        for (int32_t left = 0; left < width; left += tileWidth) {
+            const int32_t columns = std::min(tileWidth, width - left);
+            buffer.ResetClip();
+            buffer.FillBox(0, 0, columns, rows, PaletteColor(kPalPageBackground));
+            buffer.SetClipRect({0, 0, columns, rows});
+            HRGN clip = CreateRectRgn(0, 0, columns, rows);
+            SelectClipRgn(buffer.DC, clip);
+            doc.PaintPage(i, buffer.DC, -left, -top, nullptr, true);
+            SelectClipRgn(buffer.DC, nullptr);
+            DeleteObject(clip);
+            GdiFlush();
+            if (strip.empty()) continue;
+            for (int32_t y = 0; y < rows; ++y)
+                std::memcpy(strip.data() + size_t(y) * size_t(width) + size_t(left),
+                            buffer.Bits + size_t(y) * size_t(buffer.Width), size_t(columns) * 4);
+        }
+        for (int32_t y = 0; y < rows; ++y)
+            png.AddRow(strip.empty() ? buffer.Bits + size_t(y) * size_t(buffer.Width)
+                                     : strip.data() + size_t(y) * size_t(width));
+    }
+    buffer.ResetClip();
+    if (!png.Finish()) {
+        std::fprintf(stderr, "vlxtool: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ParseNumber(std::string_view text, int32_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+int RenderUsage(const char* why) {
+    std::fprintf(stderr, "vlxtool: %s\nusage: vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]\n", why);
+    return 2;
+}
+
+int Render(int argc, char** argv) {
+    std::string in, dir;
+    int32_t dpi = 96, zoom = 100, first = 1, last = INT32_MAX;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--dpi" || arg == "--zoom" || arg == "--pages") {
+            if (++i >= argc) return RenderUsage("an option lacks its value");
+            const std::string_view value = argv[i];
+            if (arg == "--dpi") {
+                if (!ParseNumber(value, dpi) || dpi < 24 || dpi > 1200)
+                    return RenderUsage("--dpi takes a number from 24 to 1200");
+            } else if (arg == "--zoom") {
+                if (!ParseNumber(value, zoom) || zoom < kMinZoom || zoom > kMaxZoom)
+                    return RenderUsage("--zoom takes a percentage from 10 to 500");
+            } else {
+                const size_t dash = value.find('-');
+                if (dash == std::string_view::npos || !ParseNumber(value.substr(0, dash), first) ||
+                    !ParseNumber(value.substr(dash + 1), last) || first < 1 || last < first)
+                    return RenderUsage("--pages takes A-B with 1 <= A <= B");
+            }
+        } else if (arg.starts_with("--")) {
+            return RenderUsage("unknown option");
+        } else if (in.empty()) {
+            in = arg;
+        } else if (dir.empty()) {
+            dir = arg;
+        } else {
+            return RenderUsage("too many arguments");
+        }
+    }
+    if (in.empty() || dir.empty()) return RenderUsage("IN and DIR are needed");
+    auto doc = OpenFile(in.c_str());
+    if (!doc) return 1;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (!std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "vlxtool: cannot make the folder %s\n", dir.c_str());
+        return 1;
+    }
+    doc->PaginateToEnd();
+    const int32_t pages = doc->PageCount();
+    SetRenderResolution(*doc, dpi, zoom);
+    // The pages as print preview shows them: paper colours, no screen-only
+    // guides or shading of the margins.
+    doc->PrintPreview = 1;
+    ColorManager().UsePreviewPalette();
+    for (int32_t i = first - 1; i < std::min(last, pages); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%03d.png", i + 1);
+        if (!RenderPage(*doc, i, (std::filesystem::path(dir) / name).string())) return 1;
+    }
+    std::printf("pages: %d\n", pages);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];
     if (command == "convert") return argc < 4 ? Usage() : Convert(argc, argv);
     if (command == "text") return Text(argv[2]);
-    if (command == "render") return argc < 4 ? Usage() : NotBuilt("pagination and painting");
     if (command == "info") return Info(argv[2], argc > 3 && std::string_view(argv[3]) == "--dump");
     return Usage();
 }

@@ -150,8 +150,41 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
         EXPECT_NE(run.Err.find("vlxtool: " + c.Line + "\n"), std::string::npos) << run.Err;
     }
     EXPECT_EQ(Slurp(rtf), "{\\rtf1 a\\par}");
-    // A command whose part of the program is not there yet.
-    EXPECT_EQ(Run({"render", rtf, Dir.string()}).Status, 2);
+}
+
+TEST_F(VlxToolTest, RenderWritesOnePictureAPageAndRefusesNonsense) {
+    const std::string rtf = Write("two.rtf", "{\\rtf1 first\\page second\\par}");
+    const std::string out = (Dir / "pages").string();
+    const TRun run = Run({"render", rtf, out, "--dpi", "48", "--zoom", "200"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "pages: 2\n");
+    EXPECT_EQ(Run({"info", rtf}).Out.find("pages: 2\n") != std::string::npos, true);
+    for (const char* name : {"page-001.png", "page-002.png"}) {
+        const std::string png = Slurp((Dir / "pages" / name).string());
+        ASSERT_GT(png.size(), 8u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+    }
+    EXPECT_FALSE(fs::exists(Dir / "pages" / "page-003.png"));
+    // --pages picks the second page only.
+    ASSERT_EQ(Run({"render", rtf, (Dir / "second").string(), "--pages", "2-5"}).Status, 0);
+    EXPECT_FALSE(fs::exists(Dir / "second" / "page-001.png"));
+    EXPECT_TRUE(fs::exists(Dir / "second" / "page-002.png"));
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"render"},
+                                               {"render", rtf},
+                                               {"render", rtf, out, "--dpi"},
+                                               {"render", rtf, out, "--dpi", "23"},
+                                               {"render", rtf, out, "--dpi", "1201"},
+                                               {"render", rtf, out, "--zoom", "9"},
+                                               {"render", rtf, out, "--zoom", "x"},
+                                               {"render", rtf, out, "--pages", "3-2"},
+                                               {"render", rtf, out, "--pages", "0-2"},
+                                               {"render", rtf, out, "--colour"},
+                                               {"render", rtf, out, "extra"}}) {
+        const TRun bad = Run(args);
+        EXPECT_EQ(bad.Status, 2) << args.size();
+        EXPECT_NE(bad.Err.find("usage: vlxtool render"), std::string::npos);
+    }
 }
 
 TEST_F(VlxToolTest, NoExceptionEscapes) {

@@ -197,7 +197,8 @@ TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayou
     doc.PaginateToEnd();
     ASSERT_EQ(doc.PageCount(), 12);
     MarkPages(doc);
-    doc.Caret = TDocPos{75, 2, 0, 0};  // page 7
+    doc.Caret = TDocPos{75, 2, 0, 0};        // page 7
+    doc.ScrollToY(doc.PageViewRect(7).Top);  // the view shows the caret
     shown.Type(u'\r');
     // Pages 0-5 stay; page 6 on are built again up to five past the visible
     // ones (or to the end).

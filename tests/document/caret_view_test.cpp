@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "foundation/settings.h"
+#include "tests/formats/rtf_read_util.h"
+
+namespace vlx {
+namespace {
+
+// A document of 200 one-line paragraphs in a 1000 x 600 window.
+class CaretViewTest : public testing::Test {
+protected:
+    CaretViewTest() : PrefCurPos(EditOptions.PrefCurPos) {
+        std::string body;
+        for (int32_t i = 0; i < 200; ++i) body += "Line of text " + std::to_string(i) + "\\par ";
+        EXPECT_NE(ReadRtfText(Doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + body + "}"), 0);
+        Window.ClientWidth = 1000;
+        Window.ClientHeight = 600;
+        Window.ClientRect = {0, 0, 1000, 600};
+        Doc.Form = &Window;
+        Doc.PaginateToEnd();
+        Doc.ArrangePages();
+    }
+    ~CaretViewTest() override {
+        Doc.Form = nullptr;
+        EditOptions.PrefCurPos = PrefCurPos;
+    }
+    // The view rectangle of paragraph i's line.
+    TRect LineRect(int32_t i) const {
+        const TLine& line = *Doc.Par(i)->LineAt(0);
+        const TBox& box = *static_cast<const TBox*>(line.Box);
+        const TPoint o = box.PointToDoc(box.DeviceInsets.Left, box.DeviceInsets.Top + Doc.TwipsToPixelsY(line.Top));
+        return {o.X + line.DeviceX(0), o.Y, o.X + line.DeviceX(line.Count), o.Y + line.DeviceHeight()};
+    }
+
+    int32_t PrefCurPos;
+    TDoc Doc;
+    TDocForm Window{Doc};
+};
+
+TEST_F(CaretViewTest, TheCaretStandsAtItsCharacterOnTheLineAndItsRectangleHasMargins) {
+    EditOptions.PrefCurPos = 3;
+    Doc.PlaceCaretAt(3, 5, 0, kLineEarlier);
+    const TLine& line = *Doc.Par(3)->LineAt(0);
+    const TRect r = LineRect(3);
+    EXPECT_EQ(Doc.CaretPoint.X + Doc.CaretShape.OffsetX, r.Left + line.DeviceX(5) - line.DeviceX(0));
+    // The caret lies within the line, as tall as the font.
+    EXPECT_GE(Doc.CaretPoint.Y, r.Top - 1);
+    EXPECT_LE(Doc.CaretPoint.Y + Doc.CaretShape.Height, r.Bottom + 1);
+    EXPECT_GT(Doc.CaretShape.Height, 10);
+    const TRect c = Doc.CaretRect();
+    EXPECT_EQ(c.Left, Doc.CaretPoint.X - 14);
+    EXPECT_EQ(c.Top, Doc.CaretPoint.Y - 2);
+    EXPECT_EQ(c.Width(), Doc.CaretShape.Width + 28);
+    EXPECT_EQ(c.Height(), Doc.CaretShape.Height + 4);
+    EXPECT_TRUE(Doc.IsCaretVisible());
+}
+
+TEST_F(CaretViewTest, ScrollingFollowsThePlacementMode) {
+    // Mode 3: a caret inside the window does not scroll; one below it
+    // scrolls just enough.
+    EditOptions.PrefCurPos = 3;
+    Doc.ScrollTo({0, 0});
+    Doc.PlaceCaretAt(2, 0, 0, kLineEarlier);
+    EXPECT_EQ(Doc.Scroll.Y, 0);
+    Doc.PlaceCaretAt(60, 0, 0, kLineEarlier);
+    EXPECT_TRUE(Doc.IsCaretVisible());
+    const TRect far = Doc.CaretRect();
+    EXPECT_LE(far.Bottom, Doc.Scroll.Y + 600);
+    EXPECT_GT(far.Bottom, Doc.Scroll.Y + 600 - 40) << "scrolled as little as needed";
+    // Mode 1 centres the caret's line.
+    EditOptions.PrefCurPos = 1;
+    Doc.PlaceCaretAt(100, 0, 0, kLineEarlier);
+    const TRect line = LineRect(100);
+    EXPECT_NEAR((line.Top + line.Bottom) / 2 - Doc.Scroll.Y, 300, 2);
+    // Mode 0 keeps a tenth of the window above it.
+    EditOptions.PrefCurPos = 0;
+    Doc.PlaceCaretAt(150, 0, 0, kLineEarlier);
+    EXPECT_EQ(LineRect(150).Top - Doc.Scroll.Y, 60);
+    // Never above the top or past the extent.
+    EditOptions.PrefCurPos = 3;
+    Doc.ScrollRectIntoView({0, -50, 10, -40}, 0, false);
+    EXPECT_EQ(Doc.Scroll.Y, 0);
+    Doc.ScrollRectIntoView({0, Doc.Extent.Y + 100, 10, Doc.Extent.Y + 120}, 0, false);
+    EXPECT_EQ(Doc.Scroll.Y, Doc.Extent.Y - 600);
+}
+
+TEST_F(CaretViewTest, ARangeIsVisibleWhenItsLinesMeetTheWindow) {
+    Doc.ScrollTo({0, 0});
+    EXPECT_TRUE(Doc.IsRangeVisible(TDocRange{TDocPos{1, 0, 0, 0}, TDocPos{1, 4, 0, 0}}));
+    EXPECT_FALSE(Doc.IsRangeVisible(TDocRange{TDocPos{150, 0, 0, 0}, TDocPos{150, 4, 0, 0}}));
+    Doc.ScrollTo({0, LineRect(150).Top - 100});
+    EXPECT_TRUE(Doc.IsRangeVisible(TDocRange{TDocPos{150, 0, 0, 0}, TDocPos{150, 4, 0, 0}}));
+}
+
+TEST_F(CaretViewTest, PreviousPositionAndParagraphEnd) {
+    TDocPos p{5, 0, 0, 0};
+    ASSERT_TRUE(Doc.PrevCharPos(p));
+    EXPECT_EQ(p.Par, 4);
+    EXPECT_EQ(p.Offset, Doc.ParLength(4) - 1);
+    p = TDocPos{5, 3, 0, 0};
+    ASSERT_TRUE(Doc.PrevCharPos(p));
+    EXPECT_EQ(p.Offset, 2);
+    p = TDocPos{0, 0, 0, 0};
+    EXPECT_FALSE(Doc.PrevCharPos(p));
+    EXPECT_EQ(p.Par, 0);
+    const TDocPos end = Doc.ParEndPos(7);
+    EXPECT_EQ(end.Par, 7);
+    EXPECT_EQ(end.Offset, Doc.ParLength(7));
+}
+
+}  // namespace
+}  // namespace vlx

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/command_entry.h"
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "foundation/back_buffer.h"
+#include "foundation/colour_manager.h"
+#include "foundation/memory.h"
+#include "foundation/settings.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tests/support/paint_checks.h"
+
+namespace vlx {
+namespace {
+
+// A window whose device context is a memory bitmap: what the view copies to
+// the window lands there.
+class TTestWindow : public TDocForm {
+public:
+    explicit TTestWindow(TDoc& doc) : TDocForm(doc) {}
+    ~TTestWindow() override {
+        if (Screen) {
+            SelectObject(Screen, Old);
+            DeleteObject(Bitmap);
+            DeleteDC(Screen);
+        }
+    }
+    HDC GetPaintDC() override { return Screen; }
+    // Makes the window's pixels, filled with colour.
+    void MakeScreen(COLORREF colour) {
+        if (!Screen) {
+            Screen = CreateCompatibleDC(ServiceDC());
+            Bitmap = CreateCompatibleBitmap(ServiceDC(), ClientWidth, ClientHeight);
+            Old = SelectObject(Screen, Bitmap);
+        }
+        HBRUSH brush = CreateSolidBrush(colour);
+        const RECT all{0, 0, ClientWidth, ClientHeight};
+        FillRect(Screen, &all, brush);
+        DeleteObject(brush);
+    }
+    HDC Screen = nullptr;
+    HBITMAP Bitmap = nullptr;
+    HGDIOBJ Old = nullptr;
+};
+
+// The options and palette entries the view reads, restored after each test.
+class TViewGuard {
+public:
+    TViewGuard() : View(ViewOptions), PrefCurPos(EditOptions.PrefCurPos) {
+        for (int32_t i = 0; i < TColorPalette::kCount; ++i) Colours[i] = DocumentPalette().Entries[i].Color;
+    }
+    ~TViewGuard() {
+        ViewOptions.Spotlight = View.Spotlight;
+        ViewOptions.SpotlightH = View.SpotlightH;
+        ViewOptions.Flags = View.Flags;
+        EditOptions.PrefCurPos = PrefCurPos;
+        for (int32_t i = 0; i < TColorPalette::kCount; ++i) {
+            DocumentPalette().Entries[i].Color = Colours[i];
+            DocumentPalette().Entries[i].Brush = nullptr;
+        }
+        ColorManager().UseDocumentPalette();
+        ServiceBitmap().ResetClip();
+    }
+
+private:
+    TViewOptions View;
+    int32_t PrefCurPos;
+    COLORREF Colours[TColorPalette::kCount];
+};
+
+void SetEntry(int32_t entry, COLORREF colour) {
+    DocumentPalette().Entries[entry].Color = colour;
+    DocumentPalette().Entries[entry].Brush = nullptr;
+    ColorManager().UseDocumentPalette();
+}
+
+bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+constexpr COLORREF kDesk = RGB(128, 128, 160);
+constexpr COLORREF kFrame = RGB(0, 128, 0);
+
+// A document in a 1000 x 800 window at 100 %, print layout.
+class ViewPaintTest : public testing::Test {
+protected:
+    ViewPaintTest() {
+        Window.ClientWidth = 1000;
+        Window.ClientHeight = 800;
+        Window.ClientRect = {0, 0, 1000, 800};
+        SetEntry(kPalInterpageSpace, kDesk);
+        SetEntry(kPalPageBackground, RGB(255, 255, 255));
+        SetEntry(kPalPageBorder, kFrame);
+        ViewOptions.Spotlight = 0;
+        ViewOptions.SpotlightH = 0;
+        EditOptions.PrefCurPos = 3;
+    }
+    ~ViewPaintTest() override { Doc.Form = nullptr; }
+
+    void Read(const std::string& body, const std::string& extra = "") {
+        const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + extra + "\\f0\\fs24 " + body + "}";
+        ASSERT_NE(ReadRtfText(Doc, rtf), 0);
+        Doc.Form = &Window;
+        Doc.ArrangePages();
+    }
+    // The page's rectangle in the back buffer (= the window).
+    TRect PageInBuffer(int32_t i) const {
+        return Shifted(Doc.PageAt(i)->DeviceBounds, -int64_t(Doc.Scroll.X), -int64_t(Doc.Scroll.Y));
+    }
+    // The rectangle of positions [first, end) of paragraph par's first line,
+    // in the back buffer.
+    TRect TextRect(int32_t par, int32_t first, int32_t end) const {
+        const TLine& line = *Doc.Par(par)->LineAt(0);
+        const TBox& box = *static_cast<const TBox*>(line.Box);
+        const TPoint o = box.PointToDoc(box.DeviceInsets.Left, box.DeviceInsets.Top + Doc.TwipsToPixelsY(line.Top));
+        return {o.X + line.DeviceX(first) - Doc.Scroll.X, o.Y - Doc.Scroll.Y, o.X + line.DeviceX(end) - Doc.Scroll.X,
+                o.Y + line.DeviceHeight() - Doc.Scroll.Y};
+    }
+
+    TViewGuard Guard;
+    TDoc Doc;
+    TTestWindow Window{Doc};
+};
+
+std::string Pars(int32_t n, const std::string& word = "Some words of a paragraph") {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += word + " " + std::to_string(i) + "\\par ";
+    return body;
+}
+
+TEST_F(ViewPaintTest, PaintsTheVisiblePagesOnTheDeskWithFramesAndPaginatesOnlyAsFarAsItShows) {
+    Read(Pars(2000));
+    ASSERT_FALSE(Doc.PaginationComplete);
+    Doc.Paint(nullptr, nullptr);
+    EXPECT_GE(Doc.PageCount(), 1);
+    EXPECT_LT(Doc.PageCount(), 10) << "painting paginates only the visible pages";
+    const TRect page = PageInBuffer(0);
+    ASSERT_GT(page.Left, 1);
+    // The desk left of the page, the frame just outside it, paper inside.
+    EXPECT_EQ(PixelColour(page.Left / 2, 400), kDesk);
+    EXPECT_EQ(PixelColour(page.Left - 1, 400), kFrame);
+    EXPECT_EQ(PixelColour(page.Left + 3, 400), RGB(255, 255, 255));
+    // Text in the first line.
+    EXPECT_FALSE(IsEmpty(InkBounds(TextRect(0, 0, 4), 0xFFFFFF, 60)));
+    // The window got the same pixels.
+    EXPECT_EQ(GetPixel(Window.Screen ? Window.Screen : ServiceDC(), page.Left - 1, 400), kFrame);
+}
+
+TEST_F(ViewPaintTest, AShortDocumentShowsTheDeskBelowItsLastPage) {
+    Read(Pars(2));
+    Doc.ScrollTo({0, 0});
+    Window.ClientHeight = 800;
+    // Zoomed out so that the page ends inside the window.
+    Doc.SetZoom(50);
+    Doc.Paint(nullptr, nullptr);
+    ASSERT_EQ(Doc.PageCount(), 1);
+    const TRect page = PageInBuffer(0);
+    ASSERT_LT(page.Bottom + 5, 800);
+    const int32_t middle = (page.Left + page.Right) / 2;
+    EXPECT_EQ(PixelColour(middle, page.Bottom + 4), kDesk);
+    EXPECT_EQ(PixelColour(middle, page.Bottom - 3), RGB(255, 255, 255));
+}
+
+TEST_F(ViewPaintTest, ASelectedWordIsPaintedInTheSelectionColours) {
+    // A light selection colour: paper takes it, black text becomes it
+    // less 170 a channel.
+    SetEntry(kPalSelection, RGB(200, 220, 250));
+    Read("plain selected plain\\par ");
+    Doc.SelectRange(0, 6, kSelectNoRefresh, 14, 0);
+    ASSERT_TRUE(Doc.HasSelection());
+    Doc.Paint(nullptr, nullptr);
+    const TRect word = TextRect(0, 6, 14);
+    EXPECT_GT(CountColour(word, RGB(200, 220, 250), 2), word.Width() * word.Height() / 2);
+    EXPECT_GT(CountColour(word, RGB(30, 50, 80), 30), 10) << "the text inside the selection";
+    const TRect before = TextRect(0, 0, 5);
+    EXPECT_EQ(CountColour(before, RGB(200, 220, 250), 2), 0);
+}
+
+TEST_F(ViewPaintTest, APartialPaintCopiesOnlyTheChangedAreaToTheWindow) {
+    Read(Pars(40));
+    Doc.Paint(nullptr, nullptr);
+    // One character typed into paragraph 5, then the paint of its range.
+    Doc.PlaceCaretAt(5, 4, 0, kLineEarlier);
+    TMemory text;
+    text.AppendWideString(u"x");
+    const int32_t before = Doc.Par(5)->Length;
+    Doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+    ASSERT_EQ(Doc.Par(5)->Length, before + 1);
+    Window.MakeScreen(RGB(1, 2, 3));
+    TPooledFragment changed(FragmentFromRange(TDocRange{TDocPos{5, 4, 0, 0}, TDocPos{5, 5, 0, 0}}));
+    Doc.Paint(nullptr, changed.get());
+    // What reached the window: a band around the typed line, nothing else.
+    int32_t copied = 0, top = INT32_MAX, bottom = -1;
+    for (int32_t y = 0; y < 800; ++y)
+        for (int32_t x = 0; x < 1000; x += 4)
+            if (GetPixel(Window.Screen, x, y) != RGB(1, 2, 3)) {
+                ++copied;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(copied, 0) << "the changed line reached the window";
+    const TRect line = TextRect(5, 0, 5);
+    EXPECT_LE(top, line.Top);
+    EXPECT_GE(bottom, line.Bottom - 1);
+    EXPECT_LT(bottom - top, 12 * line.Height()) << "only the lines around the change";
+    EXPECT_LT(copied, 1000 / 4 * 800 / 3);
+    // The typed character is in the window.
+    const TRect typed = TextRect(5, 4, 5);
+    bool ink = false;
+    for (int32_t y = typed.Top; y < typed.Bottom && !ink; ++y)
+        for (int32_t x = typed.Left; x < typed.Right && !ink; ++x)
+            ink = NearColour(GetPixel(Window.Screen, x, y), 0, 100);
+    EXPECT_TRUE(ink);
+}
+
+// ---- the highlight layers, straight on the back buffer ----
+
+class HighlightLayerTest : public ViewPaintTest {
+protected:
+    // A 24 x 12 block at (100, 100): white, with a black pixel column at x
+    // 110; the layer's region covers it.
+    void PaintLayer(int32_t layer, COLORREF selection, TPoint scroll) {
+        SetEntry(kPalSelection, selection);
+        ClearBackBuffer(0xFFFFFF);
+        for (int32_t y = 100; y < 112; ++y) ServiceBitmap().SetPixel(110, y, 0);
+        Doc.Scroll = scroll;
+        Doc.HighlightRegions[layer] = CreateRectRgn(100, 100, 124, 112);
+        Doc.DrawHighlights();
+        DeleteObject(Doc.HighlightRegions[layer]);
+        Doc.HighlightRegions[layer] = nullptr;
+    }
+};
+
+TEST_F(HighlightLayerTest, RecolouringFollowsTheBrightnessOfTheSelectionColour) {
+    struct TCase {
+        COLORREF Selection;
+        COLORREF Paper;
+        COLORREF Text;
+    };
+    const TCase cases[] = {
+            {RGB(0, 0, 128), RGB(0, 0, 128), RGB(255, 255, 255)},       // dark: text turns white
+            {RGB(200, 220, 250), RGB(200, 220, 250), RGB(30, 50, 80)},  // light: text = colour - 170
+            {RGB(100, 150, 160), RGB(100, 150, 160), RGB(0, 0, 0)},     // light, clamped at 0
+    };
+    for (const TCase& c : cases) {
+        PaintLayer(0, c.Selection, {0, 0});
+        EXPECT_EQ(PixelColour(101, 101), c.Paper);
+        EXPECT_EQ(PixelColour(110, 105), c.Text);
+        EXPECT_EQ(PixelColour(99, 101), RGB(255, 255, 255)) << "outside the region";
+    }
+}
+
+TEST_F(HighlightLayerTest, AlternateLayersAreLighterStripesAndCheckersThatMoveWithTheDocument) {
+    // Layer 1: white paper takes the lightened colour where
+    // (scroll x + x + scroll y + y) mod 6 < 2.
+    const COLORREF light = RGB(std::min(208, 0 + 255 / 3), std::min(208, 100 + 155 / 3), 208);
+    for (const TPoint scroll : {TPoint{0, 0}, TPoint{1, 0}, TPoint{0, 7}}) {
+        PaintLayer(1, RGB(0, 100, 200), scroll);
+        for (int32_t x = 100; x < 110; ++x) {
+            const bool on = (scroll.X + x + scroll.Y + 104) % 6 < 2;
+            EXPECT_EQ(PixelColour(x, 104), on ? light : RGB(255, 255, 255)) << x << " scroll " << scroll.X;
+        }
+    }
+    PaintLayer(2, RGB(0, 100, 200), {0, 0});
+    EXPECT_EQ(PixelColour(101, 104), light);
+    EXPECT_EQ(PixelColour(102, 104), RGB(255, 255, 255));
+    EXPECT_EQ(PixelColour(102, 105), light);
+}
+
+// ---- the spotlight ----
+
+TEST_F(ViewPaintTest, SpotlightDimsAndBlursOutsideTheCaretsLinesAndKeepsAMinimumHeight) {
+    Read(Pars(30));
+    Doc.Spotlight = 1;
+    Doc.PlaceCaretAt(10, 0, 0, kLineEarlier);
+    const TRect line = TextRect(10, 0, 1);
+    struct TCase {
+        uint16_t Options;
+        int32_t MinHeight;
+        int32_t WhiteBecomes;  // outside the spotlight, on white paper
+    };
+    // Heavy dimming: 2 x 765 / 18 = 85; blurring alone averages white to
+    // white; light dimming: 5 x 765 / 18 = 212.
+    const TCase cases[] = {{0x10, 0, 85}, {0x01, 0, 255}, {0x02, 0, 212}, {0x10, 100, 85}};
+    for (const TCase& c : cases) {
+        ViewOptions.Spotlight = c.Options;
+        ViewOptions.SpotlightH = c.MinHeight;
+        Doc.Paint(nullptr, nullptr);
+        const int32_t x = PageInBuffer(0).Left + 20;
+        const int32_t v = c.WhiteBecomes;
+        EXPECT_EQ(PixelColour(x, line.Top + 1), RGB(255, 255, 255)) << "inside";
+        const int32_t grow = c.MinHeight > 0 ? (c.MinHeight - (line.Height() + 1)) / 2 : 0;
+        EXPECT_EQ(PixelColour(x, line.Top - 3 - grow), RGB(v, v, v)) << c.Options << " above";
+        EXPECT_EQ(PixelColour(x, line.Bottom + 3 + grow), RGB(v, v, v)) << c.Options << " below";
+        if (grow > 0) {
+            EXPECT_EQ(PixelColour(x, line.Top - grow + 2), RGB(255, 255, 255)) << "within the minimum height";
+            EXPECT_EQ(PixelColour(x, line.Bottom + grow - 3), RGB(255, 255, 255)) << "within the minimum height";
+        }
+    }
+    // With blurring, text outside turns grey: no black pixel is left in the
+    // first line.
+    ViewOptions.Spotlight = 0x01;
+    Doc.Paint(nullptr, nullptr);
+    EXPECT_EQ(CountColour(TextRect(0, 0, 4), RGB(0, 0, 0), 20), 0);
+    EXPECT_GT(CountColour(TextRect(10, 0, 4), RGB(0, 0, 0), 20), 0);
+}
+
+// ---- the corpus: ink inside the text area, none outside the page ----
+
+TEST(CorpusPaint, EveryPageWithTextHasInkInItsTextAreaAndNoneOutsideThePage) {
+    const std::filesystem::path dir = "/work/shared/corpus/rtf";
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    TViewGuard guard;
+    SetEntry(kPalPageBackground, RGB(255, 255, 255));
+    int32_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".rtf") continue;
+        TDoc doc;
+        if (ReadRtfText(doc, ReadFileBytes(entry.path().string())) == 0) continue;
+        doc.PaginateToEnd();
+        for (int32_t i = 0; i < std::min(doc.PageCount(), 3); ++i) {
+            TPage& page = *doc.PageAt(i);
+            page.UpdateDeviceRects();
+            const int32_t w = page.DeviceBounds.Width(), h = page.DeviceBounds.Height();
+            constexpr int32_t kAt = 16;
+            ServiceBitmap().Grow(w + 2 * kAt, h + 2 * kAt);
+            ClearBackBuffer(kDesk);
+            doc.PaintPage(i, ServiceDC(), kAt, kAt, nullptr, true);
+            GdiFlush();
+            const TRect whole{0, 0, w + 2 * kAt, h + 2 * kAt};
+            const TRect paper{kAt, kAt, kAt + w, kAt + h};
+            const std::string where = entry.path().filename().string() + " page " + std::to_string(i + 1);
+            for (const TRect& outside :
+                 {TRect{0, 0, whole.Right, kAt}, TRect{0, paper.Bottom, whole.Right, whole.Bottom},
+                  TRect{0, 0, kAt, whole.Bottom}, TRect{paper.Right, 0, whole.Right, whole.Bottom}})
+                EXPECT_TRUE(IsEmpty(InkBounds(outside, kDesk))) << where;
+            TList lines;
+            page.CollectLines(StoryBit(kStoryMain), lines);
+            // Lines with letters or digits of the scripts the test machine
+            // has fonts for (no East Asian font is installed).
+            bool text = false;
+            for (int32_t k = 0; k < lines.Count && !text; ++k) {
+                const TLine& l = *lines.ItemAs<TLine>(k);
+                if (!l.Par) continue;
+                const TPlainText plain(*l.Par);
+                for (int32_t c = l.First; c < l.First + l.Count && c < l.Par->Length && !text; ++c) {
+                    const char16_t ch = plain.Text[c];
+                    text = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+                }
+            }
+            if (!text) continue;
+            const TRect area = Shifted(doc.TwipsRectToPixels(page.TextArea()), kAt, kAt);
+            EXPECT_FALSE(IsEmpty(InkBounds(area, 0xFFFFFF, 40))) << where;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 30);
+}
+
+}  // namespace
+}  // namespace vlx
