@@ -314,6 +314,9 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     const TEditedHeaderFooter edited(*this);
     RebuildSectionIndex();
     if (State(kStatePageGeometryStale)) UpdateUnits();
+    // List paragraphs are laid out with their labels: a document just read
+    // has none yet.
+    if (ListLabelsStale) RenumberLists();
 
     fromPage = std::clamp(fromPage, 0, Pages.Count);
     for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
