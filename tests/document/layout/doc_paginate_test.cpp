@@ -336,6 +336,24 @@ TEST(DocPaginateTest, EveryCorpusDocumentLaysOutAndRebuildsTheSamePagesFromTheMi
     }
 }
 
+TEST(DocPaginateTest, ADocumentJustReadLaysOutItsListParagraphsWithTheirLabels) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/jsword__doc_apachepoi_Lists.doc.rtf")), 0);
+    doc.PaginateToEnd();
+    int32_t listPars = 0;
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        if (par.Format.List == 0 || par.Length <= 1) continue;
+        ++listPars;
+        ASSERT_TRUE(par.Label) << i;
+        EXPECT_GT(par.Label->Length, 0) << i;
+        ASSERT_GT(par.LineCount(), 0) << i;
+        EXPECT_TRUE(par.LineAt(0)->CarriesListLabel()) << i;
+    }
+    EXPECT_GT(listPars, 20);
+    EXPECT_FALSE(doc.ListLabelsStale);
+}
+
 TEST(DocPaginateTest, GeneratedAndHostileDocumentsEndWithEveryParagraphPlaced) {
     for (const bool hostile : {false, true}) {
         for (uint32_t seed = 1; seed <= 6; ++seed) {
