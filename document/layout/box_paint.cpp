@@ -259,13 +259,13 @@ void PaintSegment(const TDoc& doc, HDC dc, int32_t x, int32_t y, const TBorderSe
     const bool screen = !doc.PaintsDirectly();
     const int32_t t = std::max(s.Width, 1);
     TRect r;
+    // A border centred on the table's outer edge would lose half its width
+    // (all of it when one pixel wide) to the table's clip: it is moved inside.
     if (s.Kind == 0) {
-        int32_t top = s.Pos - t / 2;
-        if (top < 0) top = 0;
+        const int32_t top = std::clamp(s.Pos - t / 2, 0, std::max(height - t, 0));
         r = {std::max(s.From, 0), top, std::min(s.To, width), top + t};
     } else {
-        int32_t left = s.Pos - t / 2;
-        if (left < 0) left = 0;
+        const int32_t left = std::clamp(s.Pos - t / 2, 0, std::max(width - t, 0));
         r = {left, std::max(s.From, 0), left + t, std::min(s.To, height)};
     }
     if (IsEmptyRect(r)) return;

@@ -147,6 +147,11 @@ TEST_F(BoxPaintTest, ATableBorderIsALineOfItsColourAndWidth) {
         const int32_t th = std::max(Doc->TwipsToPixelsY(width), 1);
         const int32_t top = std::max(c.Top - th / 2, 0);
         EXPECT_EQ(Run(o.X + (c.Left + c.Right) / 2, o.Y + top, false, kRed).second, th);
+        // The bottom edge of the last row, on the table's outer edge, shows
+        // its whole width inside the table.
+        const int32_t tableBottom = tables[0]->DeviceBounds.Height();
+        const int32_t bottom = std::min(c.Bottom - th / 2, tableBottom - th);
+        EXPECT_EQ(Run(o.X + (c.Left + c.Right) / 2, o.Y + bottom, false, kRed).second, th);
         // Nothing red inside the cell.
         EXPECT_EQ(Px(o.X + (c.Left + c.Right) / 2, o.Y + (c.Top + c.Bottom) / 2 + 3), kWhite);
     }
