@@ -177,9 +177,15 @@ TEST(RelayoutParInPlace, TypingInsideALineMovesNoPage) {
     const int32_t top = par.LineAt(1)->Top;
 
     doc.Caret = TDocPos{45, par.LineAt(1)->First + 2, 0, 0};
+    doc.ViewRequests.Clear();
     shown.Type(u'x');
 
     EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
+    // Only the paragraph is painted again, not the whole view.
+    EXPECT_EQ(doc.ViewRequests.WholeRepaints, 0);
+    ASSERT_EQ(doc.ViewRequests.RepaintedRanges.size(), 1u);
+    EXPECT_EQ(doc.ViewRequests.RepaintedRanges[0].Start.Par, 45);
+    EXPECT_EQ(doc.ViewRequests.RepaintedRanges[0].End.Par, 45);
     ASSERT_EQ(doc.PageCount(), count);
     EXPECT_EQ(CountKeptPages(doc), count);
     ASSERT_EQ(par.LineCount(), lines);
