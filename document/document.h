@@ -828,7 +828,7 @@ public:
     TCaretShape CaretShape;
     // The character format the caret stands in and its font's ascent and
     // descent in pixels.
-    TCharFormat CaretFormat;
+    TCharFormat CaretFormat{};
     int32_t CaretAscent = 0;
     int32_t CaretDescent = 0;
     // (caret x - 14, caret y - 2) sized (caret width + 28, caret height + 4).

@@ -737,11 +737,11 @@ void PaintFieldShading(TLine& line, TLinePaintState& s) {
     if (!shaded) line.Flags &= ~uint32_t(kLineShadedFields);
 }
 
-// The selection's rectangles on this line, handed to the view's highlight
-// painter.
-void PaintSelection(TLine& line, TLinePaintState& s) {
+// The rectangles of the selection current in the document on this line,
+// handed to the view's highlight painter for the current layer.
+void PaintSelectionRanges(TLine& line, TLinePaintState& s) {
     TDoc& doc = *line.Par->Doc;
-    if (doc.PaintsDirectly() || !doc.HasSelection() || line.Par->IsLabel()) return;
+    if (!doc.HasSelection()) return;
     const int32_t parIndex = line.Par->Index();
     if (parIndex < 0) return;
     const TBox* box = static_cast<const TBox*>(line.Box);
@@ -777,6 +777,23 @@ void PaintSelection(TLine& line, TLinePaintState& s) {
         const int32_t x1 = s.PositionX(first);
         const int32_t x2 = std::max(x1 + 2, s.PositionX(end));
         doc.AddHighlightRect(TRect{x1, s.Y, x2, s.Y + s.DeviceHeight});
+    }
+}
+
+// The main selection's rectangles go to layer 0; each alternate selection
+// slot that is shown is made the selection in turn, its rectangles go to
+// its own layer, and it is put back.
+void PaintSelection(TLine& line, TLinePaintState& s) {
+    TDoc& doc = *line.Par->Doc;
+    if (doc.PaintsDirectly() || line.Par->IsLabel()) return;
+    PaintSelectionRanges(line, s);
+    const int32_t layer = doc.CurrentHighlightLayer;
+    for (int32_t slot = 1; slot <= 3; ++slot) {
+        if (!doc.SelectionSlotShown(slot)) continue;
+        doc.CurrentHighlightLayer = slot;
+        PaintSelectionRanges(line, s);
+        doc.CurrentHighlightLayer = layer;
+        doc.SwapSelectionSlot(slot);
     }
 }
 

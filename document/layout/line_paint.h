@@ -49,7 +49,7 @@ struct TPaintSegment {
     int32_t Baseline = 0;  // device y
     int16_t Ascent = 0;    // font ascent, device pixels
     int16_t Descent = 0;
-    TCharFormat Format;
+    TCharFormat Format{};
     int32_t ExtraStyle = 0;
     int32_t ExtraColor = 0;
     int32_t ExtraOffset = 0;
@@ -81,7 +81,7 @@ struct TLinePaintState {
     // cell's; kAutoColor when there is none or the line is greyed.
     COLORREF Background = COLORREF(kAutoColor);
     // The character format in effect and the font selected for painting.
-    TCharFormat Format;
+    TCharFormat Format{};
     TSharedFont* Font = nullptr;
     // The font kept while a SYMBOL field's font is in force (0: none).
     int32_t SavedSymbolFont = 0;

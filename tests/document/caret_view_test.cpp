@@ -99,6 +99,26 @@ TEST_F(CaretViewTest, ARangeIsVisibleWhenItsLinesMeetTheWindow) {
     EXPECT_TRUE(Doc.IsRangeVisible(TDocRange{TDocPos{150, 0, 0, 0}, TDocPos{150, 4, 0, 0}}));
 }
 
+TEST_F(CaretViewTest, ShowMoreSelectionsBringsTheNextHiddenRangeBelowTheWindowIntoView) {
+    // Three ranges: one in view, two far below it; each call shows the
+    // nearest hidden one below the window, then the search wraps to the top.
+    const auto range = [](int32_t par) { return TDocRange{TDocPos{par, 0, 0, 0}, TDocPos{par, 4, 0, 0}}; };
+    Doc.SelectRange(2, 0, kSelectNoRefresh, 4, 2);
+    Doc.Selection->Add(range(120));
+    Doc.Selection->Add(range(180));
+    Doc.ScrollTo({0, 0});
+    const TDocPos caret = Doc.Caret;
+    EXPECT_FALSE(Doc.AllSelectionsVisible());
+    Doc.ShowMoreSelections();
+    EXPECT_TRUE(Doc.IsRangeVisible(range(120)));
+    EXPECT_FALSE(Doc.IsRangeVisible(range(2)));
+    EXPECT_EQ(Doc.Caret.Par, caret.Par) << "the caret stays where it was";
+    Doc.ShowMoreSelections();
+    EXPECT_TRUE(Doc.IsRangeVisible(range(180)));
+    Doc.ShowMoreSelections();
+    EXPECT_TRUE(Doc.IsRangeVisible(range(2)));
+}
+
 TEST_F(CaretViewTest, PreviousPositionAndParagraphEnd) {
     TDocPos p{5, 0, 0, 0};
     ASSERT_TRUE(Doc.PrevCharPos(p));

@@ -182,6 +182,31 @@ TEST_F(ViewPaintTest, ASelectedWordIsPaintedInTheSelectionColours) {
     EXPECT_EQ(CountColour(before, RGB(200, 220, 250), 2), 0);
 }
 
+TEST_F(ViewPaintTest, ARememberedRangeIsPaintedInItsOwnLayerBesideTheSelection) {
+    // Slot 1 (remembered ranges) holds the first word, the selection the
+    // last: the first word's paper shows diagonal stripes of the lightened
+    // selection colour, the last word's paper the colour itself.
+    SetEntry(kPalSelection, RGB(0, 120, 240));
+    Read("alpha beta gamma\\par ");
+    Doc.SelectRange(0, 11, kSelectNoRefresh, 16, 0);
+    Doc.SelectionSlots[0].Fragment->SetRange(0, 0, 0, 5);
+    Doc.RememberedRanges.Add(1);
+    Doc.Paint(nullptr, nullptr);
+    Doc.RememberedRanges.Clear();
+    const TRect first = TextRect(0, 0, 5);
+    const TRect last = TextRect(0, 11, 16);
+    // The layers' colours: c + (255 - c) div 3, at most 208, for slot 1.
+    const COLORREF striped = RGB(85, 165, 208);
+    const int32_t stripes = CountColour(first, striped, 2);
+    EXPECT_GT(stripes, first.Width() * first.Height() / 6);
+    EXPECT_LT(stripes, first.Width() * first.Height() / 2) << "two pixels in every six along the diagonal";
+    EXPECT_GT(CountColour(last, RGB(0, 120, 240), 2), last.Width() * last.Height() / 2);
+    EXPECT_EQ(CountColour(TextRect(0, 6, 10), striped, 2), 0);
+    // The selection is the main one again after painting.
+    ASSERT_EQ(Doc.Selection->Count(), 1);
+    EXPECT_EQ(Doc.Selection->Ranges()[0].Start.Offset, 11);
+}
+
 TEST_F(ViewPaintTest, APartialPaintCopiesOnlyTheChangedAreaToTheWindow) {
     Read(Pars(40));
     Doc.Paint(nullptr, nullptr);
