@@ -187,12 +187,11 @@ double TRealFont::GlyphAdvanceExact(uint32_t glyph) { return Face->AdvanceUnits(
 int TRealFont::GlyphAdvance(uint32_t glyph) { return Round(GlyphAdvanceExact(glyph)); }
 
 uint32_t TRealFont::Glyph(char32_t c) {
-    if (SymbolEncoded) {
-        // A code the encoding leaves undefined, or whose character the face
-        // lacks, keeps the face's own glyph.
-        if (const char32_t u = SymbolEncodingToUnicode(c))
-            if (const uint32_t g = Face->Glyph(u)) return g;
-    }
+    // A code the encoding leaves undefined keeps the face's own glyph; one
+    // whose character the face lacks has none (the face's glyph for the code
+    // would show another character).
+    if (SymbolEncoded)
+        if (const char32_t u = SymbolEncodingToUnicode(c)) return Face->Glyph(u);
     return Face->Glyph(c);
 }
 

@@ -106,6 +106,23 @@ TEST(GdiSymbolFont, SymbolCodesLookLikeTheirUnicodeCharacters) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c));
         ExpectSameLook(LookOf(symbol, c), LookOf(plain, c));
     }
+    // A code whose character the face lacks has no glyph rather than the
+    // face's glyph for the code; the face's kerning pairs, of its own
+    // characters, are not offered.
+    HDC probe = CreateCompatibleDC(nullptr);
+    HGDIOBJ was = SelectObject(probe, plain);
+    const char16_t extender = 0x23D0;
+    WORD own = 0;
+    GetGlyphIndicesW(probe, &extender, 1, &own, 0);
+    EXPECT_GT(GetKerningPairsW(probe, 0, nullptr), 0u);
+    SelectObject(probe, symbol);
+    if (own == 0) {
+        EXPECT_EQ(LookOf(symbol, 0xF0BD).Glyph, 0);
+    }
+    EXPECT_EQ(GetKerningPairsW(probe, 0, nullptr), 0u);
+    SelectObject(probe, was);
+    DeleteDC(probe);
+
     // A run measures as its characters do.
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, symbol);
