@@ -244,6 +244,14 @@ public:
     double BoldExtra = 0;  // advance added by simulated bold
     TEXTMETRICW Tm{};
 
+    // Characters of the Symbol encoding (0x20..0xFF, or U+F020..U+F0FF) are
+    // drawn as the Unicode characters they stand for: the font asked for is
+    // the Symbol font and the face found for it has no symbol map.
+    bool SymbolEncoded = false;
+
+    // The glyph of a character (0 when the face has none), through the
+    // Symbol encoding when the font is SymbolEncoded.
+    uint32_t Glyph(char32_t c);
     // Advances in logical units, rounded once per glyph.
     int Advance(char32_t c);
     int GlyphAdvance(uint32_t glyph);
@@ -257,6 +265,11 @@ public:
 private:
     std::vector<std::unique_ptr<std::array<int32_t, 256>>> Pages_;  // by UTF-16 code unit; INT32_MIN unknown
 };
+
+// The Unicode character a code of the Symbol font's encoding (0x20..0xFF,
+// or the same codes from U+F020 up) stands for; 0 for codes it leaves
+// undefined and for other characters.
+char32_t SymbolEncodingToUnicode(char32_t c);
 
 // The text metrics of a face at an em size, as a logical font asks for it.
 TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& logFont, double em, double scaleX, bool synthBold,

@@ -91,6 +91,31 @@ std::u16string SfntName(FT_Face face, FT_UShort id) {
     return out;
 }
 
+// Whether the maps of a face's 'cmap' table include a Unicode one and a
+// Windows symbol one. The table is read itself: FreeType adds a Unicode map
+// of its own to a compact-outline font that has none. False, false when the
+// face has no such table.
+void CmapKinds(FT_Face face, bool& unicode, bool& symbol) {
+    unicode = symbol = false;
+    const FT_ULong tag = TableTag('c', 'm', 'a', 'p');
+    FT_ULong length = 0;
+    if (!FT_IS_SFNT(face) || FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length < 4) return;
+    uint8_t head[4];
+    FT_ULong n = sizeof(head);
+    if (FT_Load_Sfnt_Table(face, tag, 0, head, &n) != 0) return;
+    const size_t count = std::min<size_t>(size_t(head[2]) << 8 | head[3], (length - 4) / 8);
+    if (count == 0) return;
+    std::vector<uint8_t> records(count * 8);
+    n = FT_ULong(records.size());
+    if (FT_Load_Sfnt_Table(face, tag, 4, records.data(), &n) != 0) return;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* r = records.data() + 8 * i;
+        const int platform = r[0] << 8 | r[1], encoding = r[2] << 8 | r[3];
+        if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) unicode = true;
+        if (platform == 3 && encoding == 0) symbol = true;
+    }
+}
+
 void FillMetrics(FT_Face face, TFaceMetrics& m) {
     m.UnitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     m.XMin = int(face->bbox.xMin);
@@ -196,12 +221,14 @@ void FillMetrics(FT_Face face, TFaceMetrics& m) {
     if (m.AvgCharWidth <= 0) m.AvgCharWidth = m.MaxAdvance > 0 ? m.MaxAdvance / 2 : m.UnitsPerEm / 2;
     if (m.MaxAdvance <= 0) m.MaxAdvance = m.UnitsPerEm;
     // A font with only a symbol character map.
-    m.Symbol = false;
     bool unicode = false;
-    for (int i = 0; i < face->num_charmaps; ++i) {
-        const FT_CharMap cm = face->charmaps[i];
-        if (cm->encoding == FT_ENCODING_MS_SYMBOL) m.Symbol = true;
-        if (cm->encoding == FT_ENCODING_UNICODE) unicode = true;
+    CmapKinds(face, unicode, m.Symbol);
+    if (!FT_IS_SFNT(face)) {
+        for (int i = 0; i < face->num_charmaps; ++i) {
+            const FT_CharMap cm = face->charmaps[i];
+            if (cm->encoding == FT_ENCODING_MS_SYMBOL) m.Symbol = true;
+            if (cm->encoding == FT_ENCODING_UNICODE) unicode = true;
+        }
     }
     m.Symbol = m.Symbol && !unicode;
     if (m.Symbol) m.Signature.fsCsb[0] |= 0x80000000u;

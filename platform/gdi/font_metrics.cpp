@@ -143,7 +143,7 @@ UINT GetOutlineTextMetricsW(HDC hdc, UINT size, OUTLINETEXTMETRICW* metrics) {
 BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* widths) {
     if (!widths || last < first || last > 0x10FFFF) return FALSE;
     VLX_FONT_OR(FALSE);
-    for (UINT c = first; c <= last; ++c) widths[c - first] = RoundedAbc(*real, real->Face->Glyph(char32_t(c)));
+    for (UINT c = first; c <= last; ++c) widths[c - first] = RoundedAbc(*real, real->Glyph(char32_t(c)));
     return TRUE;
 }
 
@@ -159,7 +159,7 @@ BOOL GetCharABCWidthsFloatW(HDC hdc, UINT first, UINT last, ABCFLOAT* widths) {
     VLX_FONT_OR(FALSE);
     for (UINT c = first; c <= last; ++c) {
         double a, b, cc;
-        ExactAbc(*real, real->Face->Glyph(char32_t(c)), a, b, cc);
+        ExactAbc(*real, real->Glyph(char32_t(c)), a, b, cc);
         widths[c - first] = ABCFLOAT{FLOAT(a), FLOAT(b), FLOAT(cc)};
     }
     return TRUE;
@@ -239,7 +239,7 @@ DWORD GetGlyphIndicesW(HDC hdc, LPCWSTR text, int count, WORD* glyphs, DWORD fla
     if (count < 0 || (count > 0 && (!text || !glyphs))) return GDI_ERROR;
     VLX_FONT_OR(GDI_ERROR);
     for (int i = 0; i < count; ++i) {
-        const uint32_t g = real->Face->Glyph(text[i]);
+        const uint32_t g = real->Glyph(text[i]);
         glyphs[i] = g == 0 && (flags & GGI_MARK_NONEXISTING_GLYPHS) ? WORD(0xFFFF) : WORD(g);
     }
     return DWORD(count);
@@ -302,6 +302,9 @@ DWORD GetFontUnicodeRanges(HDC hdc, GLYPHSET* glyphSet) {
 
 DWORD GetKerningPairsW(HDC hdc, DWORD count, KERNINGPAIR* pairs) {
     VLX_FONT_OR(0);
+    // The face's pairs are of its own characters, not of the Symbol codes
+    // drawn with its glyphs.
+    if (real->SymbolEncoded) return 0;
     const std::vector<KERNINGPAIR>* all = nullptr;
     try {
         all = &real->Face->CharKerning();

@@ -380,7 +380,7 @@ DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWO
         glyph = ch;
         if (glyph >= face.GlyphCount) return GDI_ERROR;
     } else {
-        glyph = face.Glyph(char32_t(ch));
+        glyph = real->Glyph(char32_t(ch));
     }
     // Font units to logical units (y up), then the caller's matrix.
     const double m11 = FromFixed(matrix->eM11), m12 = FromFixed(matrix->eM12);

@@ -310,7 +310,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
                 advance = font.GlyphAdvance(glyph);
                 units = 2;
             } else {
-                glyph = font.Face->Glyph(text[i]);
+                glyph = font.Glyph(text[i]);
                 advance = font.GlyphAdvance(glyph);
             }
             placed.push_back(TPlaced{glyph, penX, penY});

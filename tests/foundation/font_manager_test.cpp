@@ -251,6 +251,21 @@ TEST(FontManagerTest, CoverageComesFromTheCharacterMap) {
     EXPECT_FALSE(symbol->Covers(0xF043));
 }
 
+TEST(FontManagerTest, SubstitutedSymbolFontCoversTheSymbolCodes) {
+    TFontManager& m = FontManager();
+    TRegFont* symbol = m.FindRegFont(u"Symbol", 2);
+    if (symbol->Installed) GTEST_SKIP() << "a real Symbol face is installed";
+    // Drawn with another face, the Symbol font still covers its bullet (and
+    // Greek) in both the forms documents give them, so that no other font
+    // is taken for them, and measures them as the characters they stand for.
+    for (char32_t c : {U'\uF0B7', U'\u00B7', U'\uF061', U'\uF0AE'}) EXPECT_TRUE(symbol->Covers(c)) << int(c);
+    EXPECT_FALSE(symbol->Covers(0xF080));
+    TSharedFont* f = m.SelectFont(FormatOf(symbol), -40);
+    EXPECT_GT(f->CharWidth(0xF0B7), 0);
+    EXPECT_EQ(f->CharWidth(0xF0B7), f->CharWidth(0x2022));
+    EXPECT_EQ(f->CharWidth(0xB7), f->CharWidth(0x2022));
+}
+
 TEST(FontManagerTest, UnknownAndStaleFontsStillMeasure) {
     TFontManager& m = FontManager();
     TCharFormat format = DefaultCharFormat();

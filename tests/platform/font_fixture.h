@@ -170,10 +170,11 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 }  // namespace fixture_detail
 
 // An OpenType font with CFF outlines: glyph 0 .notdef, glyph i + 1 the
-// square of glyphs[i] (codes ascending, one run), a Windows Unicode cmap, the
-// family and PostScript names, and the style bits (1 bold, 2 italic).
+// square of glyphs[i] (codes ascending, one run), a Windows Unicode cmap (or
+// with symbolMap a Windows symbol cmap), the family and PostScript names, and
+// the style bits (1 bold, 2 italic).
 inline std::vector<uint8_t> BuildCffFont(const std::u16string& family, uint16_t macStyle,
-                                         const std::vector<TFixtureGlyph>& glyphs) {
+                                         const std::vector<TFixtureGlyph>& glyphs, bool symbolMap = false) {
     using namespace fixture_detail;
     const uint32_t count = uint32_t(glyphs.size() + 1);
     std::vector<uint8_t> head;
@@ -226,7 +227,7 @@ inline std::vector<uint8_t> BuildCffFont(const std::u16string& family, uint16_t 
     U16(cmap, 0);
     U16(cmap, 1);
     U16(cmap, 3);
-    U16(cmap, 1);
+    U16(cmap, symbolMap ? 0 : 1);
     U32(cmap, 12);
     U16(cmap, 4);
     U16(cmap, 16 + 8 * segs);
