@@ -152,6 +152,23 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
     EXPECT_EQ(Slurp(rtf), "{\\rtf1 a\\par}");
 }
 
+TEST_F(VlxToolTest, RenderPaintsLargePagesInBandsAtTheirFullSize) {
+    // A letter page at 600 dpi is 5100 x 6600 pixels, more than the back
+    // buffer holds at once: it is painted band by band into one picture.
+    const std::string rtf = Write("big.rtf", "{\\rtf1\\paperw12240\\paperh15840 top\\par}");
+    const TRun run = Run({"render", rtf, (Dir / "big").string(), "--dpi", "600"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string png = Slurp((Dir / "big" / "page-001.png").string());
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(16), 5100u);
+    EXPECT_EQ(be32(20), 6600u);
+}
+
 TEST_F(VlxToolTest, RenderWritesOnePictureAPageAndRefusesNonsense) {
     const std::string rtf = Write("two.rtf", "{\\rtf1 first\\page second\\par}");
     const std::string out = (Dir / "pages").string();
