@@ -62,10 +62,8 @@ constexpr COLORREF kMarkerRed = 0x0000FF;
 
 TDoc* DocOf(const TLinePaintState& state) { return state.Line && state.Line->Par ? state.Line->Par->Doc : nullptr; }
 
-int32_t ZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100; }
-
 // Layout units (sixteenths of a pixel at 100 %) in device pixels.
-int32_t UnitsToDevice(int32_t units, const TDoc* doc) { return MulDiv(units, ZoomOf(doc), 1600); }
+int32_t UnitsToDevice(int32_t units, const TDoc* doc) { return MulDiv(units, ViewZoomOf(doc), 1600); }
 
 // Printing and previews: no marks that only help editing.
 bool PaintsDirectly(const TLinePaintState& state) {
@@ -79,13 +77,6 @@ bool MarksShown(const TLinePaintState& state) {
 }
 
 bool InPass(const TLinePaintState& state, uint32_t pass) { return (state.Passes & pass) != 0; }
-
-// The colour of formatting marks: the palette's special-symbol colour when
-// the painter chose it, else the text's colour.
-COLORREF MarksColour(const TLinePaintState& state) {
-    if (state.UseMarksColor) return state.MarksColor;
-    return state.Line ? state.Line->TextColour(state) : COLORREF(0);
-}
 
 bool PaintsIntoBackBuffer(const TLinePaintState& state) { return state.DC && state.DC == ServiceDC(); }
 
@@ -144,32 +135,6 @@ bool FirstTextLine(const TLine& line) {
         if (c == kCharColumnBreak || c == kCharPageBreak) return false;
     }
     return true;
-}
-
-// The value of the escape at line position position, read from the line's
-// own stream; -1 when the position is not an escape. The stream was walked
-// when the line was made, but every step is checked again.
-int32_t EscapeValueAt(const TLine& line, int32_t position) {
-    const TMemory* text = line.Par ? &*line.Par->Text : nullptr;
-    if (!text || position < 0 || line.StreamOffset < 0 || line.StreamOffset > text->Size) return -1;
-    const int32_t end = line.StreamOffset + std::clamp(line.StreamLength, 0, text->Size - line.StreamOffset);
-    int32_t count = 0;
-    for (int32_t at = line.StreamOffset; at + 2 <= end;) {
-        const uint8_t* p = text->Data + at;
-        if (ReadUnit(p) > 1) {
-            if (count == position) return -1;
-            ++count;
-            at += 2;
-            continue;
-        }
-        if (ReadUnit(p) == 1 || at + kEscapeSize > end || ReadUnit(p + 7) != 1) return -1;
-        if (IsPositionCode(EscapeCode(p))) {
-            if (count == position) return EscapeValue(p);
-            ++count;
-        }
-        at += kEscapeSize;
-    }
-    return -1;
 }
 
 // The note reference mark whose number stands at line position position:
@@ -329,7 +294,7 @@ void PaintTabArrow(TLinePaintState& state, int32_t x0, int32_t span) {
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
     const int32_t middleY = state.Line->TextTop(state) + ascent / 2;
     const int32_t middleX = x0 + span / 2;
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     const int32_t shaftTop = middleY - u / 2;
     FillBox(state, middleX - l, shaftTop, 2 * l, u, color);
     if (l <= 3) return;
@@ -398,7 +363,7 @@ void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind) {
     const int32_t m = std::min(f, labelWidth);
     const int32_t ascent = font->Ascent();
     const int32_t baseline = state.Y + line.BaselineY(state, false);
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     const int32_t labelLeft = spanStart + (f - m) / 2;
     DrawTextAt(state.DC, labelLeft, baseline - ascent, label, color, nullptr);
     RestoreRunFont(state);
@@ -425,26 +390,25 @@ void PaintLineBreakMark(TLinePaintState& state, int32_t position) {
     const int32_t a = ScaleByDPI(kLineBreakMarkHeight);
     const TSharedFont* font = state.Font;
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
-    const int32_t x0 = state.PositionX(position) + (MulDiv(w, ZoomOf(doc), 100) - w) / 2;
+    const int32_t x0 = state.PositionX(position) + (MulDiv(w, ViewZoomOf(doc), 100) - w) / 2;
     const int32_t y0 = state.Y + state.Line->BaselineY(state, true) - ascent + (ascent - a) / 2;
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     FillBox(state, x0, y0 + 4 * u, 9 * u, u, color);          // shaft
     FillBox(state, x0 + u, y0 + 3 * u, 2 * u, 3 * u, color);  // head
     FillBox(state, x0 + 2 * u, y0 + 2 * u, 2 * u, 5 * u, color);
     FillBox(state, x0 + 9 * u, y0, u, 4 * u, color);  // riser
 }
 
-void PaintTab(TLinePaintState& state, int32_t position) {
+void PaintTab(TLinePaintState& state, int32_t position, int32_t value) {
     if (!state.Line || !state.Line->Par) return;
-    RecordTabSegment(state, position);
+    if (InPass(state, kPassDecorations)) RecordTabSegment(state, position);
     if (!InPass(state, kPassBackground)) return;
     const int32_t x0 = state.PositionX(position);
     const int32_t span = state.PositionX(position + 1) - x0;
     if (span <= 0) return;
     // Layout keeps the resolved alignment and leader in the escape's
     // second byte.
-    const int32_t value = EscapeValueAt(*state.Line, position);
-    if (value >= 0) PaintTabLeader(state, x0, span, (value >> 12) & 0xF, (value >> 8) & 0xF);
+    PaintTabLeader(state, x0, span, (value >> 12) & 0xF, (value >> 8) & 0xF);
     if (MarksShown(state)) PaintTabArrow(state, x0, span);
 }
 
@@ -459,7 +423,7 @@ void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position) {
     const int32_t height = lineHeight - 4 * u;
     if (height <= 0) return;
     const int32_t left = middle - u / 2;
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     FillBox(state, left, top, u, height, color);
     FillBox(state, left + u, top - u, 3 * u, u, color);
     FillBox(state, left - 3 * u, top + height, 3 * u, u, color);

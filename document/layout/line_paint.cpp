@@ -44,6 +44,11 @@ uint32_t PaintOptions = 0;
 
 int32_t TLinePaintState::PositionX(int32_t n) const { return X + LeftInset + (Line ? Line->DeviceX(n) : 0); }
 
+COLORREF TLinePaintState::MarksColour() const {
+    if (UseMarksColor) return MarksColor;
+    return Line ? Line->TextColour(*this) : COLORREF(0);
+}
+
 namespace {
 
 constexpr char16_t kParMarkGlyph = 0x00B6;   // ¶
@@ -97,9 +102,6 @@ int32_t ZoomedSize(int32_t size, int32_t zoom) {
     const int64_t p = int64_t(size) * zoom;
     return int32_t(std::min<int64_t>(p / 100 + (p % 100 >= 50 ? 1 : 0), INT32_MAX / 2));
 }
-
-int32_t ZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100; }
-int32_t LayoutZoomOf(const TDoc* doc) { return doc && doc->LayoutZoom > 0 ? doc->LayoutZoom : 100; }
 
 // The paint font of the current format: its size reduced for small
 // capitals (lower-case pieces only) and for a vertical script.
@@ -166,7 +168,7 @@ private:
 int32_t TLine::BaselineY(const TLinePaintState& state, bool withOffset) const {
     const TDoc* doc = Par ? Par->Doc : nullptr;
     if (!doc) return 0;
-    const int32_t zoom = ZoomOf(doc);
+    const int32_t zoom = ViewZoomOf(doc);
     const int64_t b = BorderSpacing();
     const int64_t v = withOffset ? std::clamp<int64_t>(int64_t(state.Format[kCharVerticalOffset] == kUndefined32
                                                                        ? 0
@@ -241,9 +243,6 @@ COLORREF TLine::TextColour(const TLinePaintState& state) const {
 
 namespace {
 
-// The colour that marks take in the state's current format.
-COLORREF MarksColour(const TLinePaintState& s) { return s.UseMarksColor ? s.MarksColor : s.Line->TextColour(s); }
-
 // Draws text of the run's kind with its effects: shadow, outline, emboss
 // or engrave, else once.
 void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, const char16_t* text, int32_t count,
@@ -295,10 +294,16 @@ void TLine::FlushRun(TLinePaintState& state) {
     s.RunCount = 0;
     s.Drawn += count;
 
+    // The background pass draws nothing of the run; the decorations pass
+    // needs its font's metrics for the underlines' segment and, for a
+    // struck-through run, its colour; only the text pass draws the text.
+    const bool drawText = (s.Passes & kPassText) != 0;
+    const bool decorations = (s.Passes & kPassDecorations) != 0;
+    if (!drawText && !decorations) return;
     s.Font = SelectPaintFont(s, s.Format, false);
     const int32_t baseline = s.Y + BaselineY(s, true);
     const int32_t ascent = s.Font ? s.Font->Ascent() : 0;
-    if (s.Segments) {
+    if (s.Segments && decorations) {
         TPaintSegment seg;
         seg.First = first;
         seg.End = first + count;
@@ -308,6 +313,8 @@ void TLine::FlushRun(TLinePaintState& state) {
         seg.Format = s.Format;
         s.Segments->push_back(seg);
     }
+    const bool strike = decorations && (IsOn(s.Format[kCharStrike]) || IsOn(s.Format[kCharDoubleStrike]));
+    if (!drawText && !strike) return;
     const int32_t top = TextTop(s);
     const int32_t x = s.PositionX(first);
     const int32_t walkPosition = s.Position;
@@ -315,7 +322,7 @@ void TLine::FlushRun(TLinePaintState& state) {
     const COLORREF color = TextColour(s);
     s.Position = walkPosition;
 
-    if (s.Passes & kPassText) {
+    if (drawText) {
         TPaintScratch& scratch = ScratchAt(PaintDepth);
         std::u16string& text = scratch.RunText;
         text.assign(*s.Text, size_t(first), size_t(count));
@@ -362,22 +369,16 @@ void TLine::FlushRun(TLinePaintState& state) {
         }
     }
 
-    if ((s.Passes & kPassDecorations) && (IsOn(s.Format[kCharStrike]) || IsOn(s.Format[kCharDoubleStrike]))) {
-        int32_t end = first + count;
-        // Runs hold text only: the paragraph mark is never struck through.
-        if (end > first) {
-            const bool twice = IsOn(s.Format[kCharDoubleStrike]);
-            const int32_t thickness = std::max(1, ascent * 7 / 100);
-            const int32_t bandTop = top + ascent * (twice ? 60 : 70) / 100;
-            COLORREF strike = color;
-            if ((IsOn(s.Format[kCharEmboss]) || IsOn(s.Format[kCharEngrave])) && (strike & 0xFFFFFF) == 0xFFFFFF)
-                strike = 0;
-            const int32_t left = x;
-            const int32_t right = s.PositionX(end);
-            FillRectColor(s.DC, TRect{left, bandTop, right, bandTop + thickness}, strike);
-            if (twice)
-                FillRectColor(s.DC, TRect{left, bandTop + 2 * thickness, right, bandTop + 3 * thickness}, strike);
-        }
+    // Runs hold text only: the paragraph mark is never struck through.
+    if (strike) {
+        const bool twice = IsOn(s.Format[kCharDoubleStrike]);
+        const int32_t thickness = std::max(1, ascent * 7 / 100);
+        const int32_t bandTop = top + ascent * (twice ? 60 : 70) / 100;
+        COLORREF ink = color;
+        if ((IsOn(s.Format[kCharEmboss]) || IsOn(s.Format[kCharEngrave])) && (ink & 0xFFFFFF) == 0xFFFFFF) ink = 0;
+        const int32_t right = s.PositionX(first + count);
+        FillRectColor(s.DC, TRect{x, bandTop, right, bandTop + thickness}, ink);
+        if (twice) FillRectColor(s.DC, TRect{x, bandTop + 2 * thickness, right, bandTop + 3 * thickness}, ink);
     }
 }
 
@@ -399,6 +400,8 @@ private:
     void DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool markFont);
     void AddText(int32_t position, char16_t c);
     // The marks read the current font: it follows the format before each.
+    // Flushing a run selects its font only in the passes that draw it, so
+    // every change of the format marks the font stale.
     void SelectFontIfStale();
 
     TLine& L;
@@ -460,18 +463,18 @@ void TLineWalk::Special(int32_t kind, int32_t value, int32_t position) {
         case kCharParEnd:
         case kPlainCellEnd:
         case kPlainRowEnd:
-            if (marks) DrawAlone(position, MarkGlyph(char16_t(kind)), MarksColour(S), true);
+            if (marks) DrawAlone(position, MarkGlyph(char16_t(kind)), S.MarksColour(), true);
             break;
         case kPlainSectionBreak:
         case kCharColumnBreak:
         case kCharPageBreak: PaintBreakMark(S, position, kind); break;
         case kCharLineBreak: PaintLineBreakMark(S, position); break;
-        case kCharTab: PaintTab(S, position); break;
+        case kCharTab: PaintTab(S, position, value); break;
         case kCharNonBreakingSpace:
         case kCharNonBreakingHyphen: {
             const char16_t plain = kind == kCharNonBreakingSpace ? u' ' : u'-';
             if (marks)
-                DrawAlone(position, MarkGlyph(char16_t(kind)), MarksColour(S), true);
+                DrawAlone(position, MarkGlyph(char16_t(kind)), S.MarksColour(), true);
             else
                 DrawAlone(position, plain, L.TextColour(S), false);
             break;
@@ -487,7 +490,6 @@ void TLineWalk::Special(int32_t kind, int32_t value, int32_t position) {
         case kCharNoteNumber: PaintNoteNumber(S, position, nullptr); break;
         default: break;
     }
-    (void)value;
 }
 
 void TLineWalk::Shape(int32_t handle, int32_t position) {
@@ -520,6 +522,7 @@ void TLineWalk::FieldMarker(int32_t handle, bool start, int32_t position) {
                 S.SymbolFontPending = true;
                 S.SavedSymbolFont = FontAfterSymbol;
                 S.Format[kCharFont] = int32_t(font->Handle);
+                FontStale = true;
             }
         }
     }
@@ -535,6 +538,7 @@ void TLineWalk::AddText(int32_t position, char16_t c) {
         !S.SymbolFontPending) {
         L.FlushRun(S);
         S.Format[kCharFont] = int32_t(fonts[at]);
+        FontStale = true;
     }
     const bool marks = (PaintOptions & kPaintSpecialSymbols) != 0;
     char16_t& shown = (*S.Text)[size_t(position)];
@@ -547,7 +551,7 @@ void TLineWalk::AddText(int32_t position, char16_t c) {
         // Drawn alone with its own advance: a space dot in the marks colour,
         // another kind of space as a plain space.
         L.FlushRun(S);
-        if (spaceMark) DrawAlone(position, kSpaceDotGlyph, MarksColour(S), true);
+        if (spaceMark) DrawAlone(position, kSpaceDotGlyph, S.MarksColour(), true);
         S.RunFirst = position + 1;
         ++S.Drawn;
         return;
@@ -559,6 +563,7 @@ void TLineWalk::AddText(int32_t position, char16_t c) {
         L.FlushRun(S);
         S.SymbolFontPending = false;
         S.Format[kCharFont] = FontAfterSymbol;
+        FontStale = true;
     }
 }
 
@@ -818,7 +823,7 @@ void PaintListLabel(TLine& line, const TLinePaintState& s) {
     if (!label || label->LineCount() == 0) return;
     TLine& first = *label->LineAt(0);
     if (first.Positions.empty() || line.Positions.empty()) return;
-    const int32_t zoom = ZoomOf(line.Par->Doc);
+    const int32_t zoom = ViewZoomOf(line.Par->Doc);
     const int64_t shift = int64_t(line.Positions[0]) - first.Positions[size_t(std::max(first.CheckedCount(), 0))];
     const int32_t dx = MulDiv(int32_t(std::clamp<int64_t>(shift, INT32_MIN / 2, INT32_MAX / 2)), zoom, 1600);
     PaintBorrowedLine(first, line, s.DC, s.X + dx, s.Passes, s.Y);

@@ -96,6 +96,10 @@ struct TLinePaintState {
 
     // Device x of boundary n of the line.
     int32_t PositionX(int32_t n) const;
+    // The colour of formatting marks: the palette's special-symbol colour
+    // when the painter chose it, else the text's colour in the current
+    // format.
+    COLORREF MarksColour() const;
 };
 
 class TField;
@@ -111,8 +115,9 @@ void PaintCollapseMarker(TLinePaintState& state);
 void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind);
 // The bent arrow of a line break.
 void PaintLineBreakMark(TLinePaintState& state, int32_t position);
-// A tab's leader and, with marks shown, its arrow.
-void PaintTab(TLinePaintState& state, int32_t position);
+// A tab's leader and, with marks shown, its arrow; value is the tab's
+// escape value, which holds the resolved alignment and leader.
+void PaintTab(TLinePaintState& state, int32_t position, int32_t value);
 // The mark of an optional hyphen that has no width.
 void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position);
 // A note reference number: the focus frame (pass 1) and its characters (pass 2).
