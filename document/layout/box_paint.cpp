@@ -50,19 +50,10 @@ bool IsBackBuffer(HDC dc) { return dc && dc == ServiceBitmap().DC; }
 
 TRect BoxRect(int32_t x, int32_t y, int32_t width, int32_t height) { return TRect{x, y, x + width, y + height}; }
 
-TRect Intersection(const TRect& a, const TRect& b) {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-    if (r.Right < r.Left) r.Right = r.Left;
-    if (r.Bottom < r.Top) r.Bottom = r.Top;
-    return r;
-}
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
 // A filled rectangle: into the back buffer's memory on the screen, through
 // GDI into any other device context.
 void FillArea(HDC dc, const TRect& r, COLORREF color) {
-    if (IsEmptyRect(r)) return;
+    if (IsEmpty(r)) return;
     if (IsBackBuffer(dc))
         ServiceBitmap().FillRect(r, color);
     else
@@ -268,7 +259,7 @@ void PaintSegment(const TDoc& doc, HDC dc, int32_t x, int32_t y, const TBorderSe
         if (left < 0) left = 0;
         r = {left, std::max(s.From, 0), left + t, std::min(s.To, height)};
     }
-    if (IsEmptyRect(r)) return;
+    if (IsEmpty(r)) return;
     r = Shifted(r, x, y);
     if (s.Gridline) {
         if (s.Kind == 0) {
@@ -985,7 +976,7 @@ void TPage::PaintShapes(HDC dc, int32_t x, int32_t y, TShapePass pass, bool head
                 if (partial) doc.AddChangedRect(r);
             }
         }
-        if (IsEmptyRect(r)) continue;
+        if (vlx::IsEmpty(r)) continue;
         shape.Draw(dc, r, flags);
     }
 }

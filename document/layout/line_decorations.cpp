@@ -69,8 +69,6 @@ TServiceBitmap* BackBufferOf(HDC dc) {
     return dc && dc == buffer.DC && buffer.Bits ? &buffer : nullptr;
 }
 
-bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
 void FillBand(HDC dc, const TRect& r, COLORREF color) {
     if (!IsEmpty(r)) FillRectColor(dc, r, color);
 }
@@ -401,19 +399,12 @@ const TRect& TLine::ParagraphBand(TLinePaintState& state) {
     }
     if (index == last && (IsLastOfPar() || (Flags & kLineFitsPage)))
         band.Bottom -= TwipsToDeviceY(doc, std::max<int32_t>(Par->LayoutSpaceAfter, 0));
+    band.Right = std::max(band.Right, band.Left);
     band.Bottom = std::max(band.Bottom, band.Top);
 
     // Inside a table cell the cell's painter narrows the back buffer's clip
     // to the cell; the band never leaves it.
-    if (const TServiceBitmap* buffer = BackBufferOf(state.DC)) {
-        const TRect& clip = buffer->ClipRect();
-        band.Left = std::max(band.Left, clip.Left);
-        band.Top = std::max(band.Top, clip.Top);
-        band.Right = std::min(band.Right, clip.Right);
-        band.Bottom = std::min(band.Bottom, clip.Bottom);
-    }
-    band.Right = std::max(band.Right, band.Left);
-    band.Bottom = std::max(band.Bottom, band.Top);
+    if (const TServiceBitmap* buffer = BackBufferOf(state.DC)) band = Intersection(band, buffer->ClipRect());
     return band;
 }
 
@@ -448,11 +439,7 @@ void TLine::PaintBarTabs(TLinePaintState& state) {
         if (TabStopAlignment(stop) != kTabBar) continue;
         const int32_t x = state.X + state.LeftInset + TwipsToDeviceX(doc, int64_t(TabStopPosition(stop)) + shift);
         TRect bar{x - width / 2, state.Y, x - width / 2 + width, state.Y + state.DeviceHeight};
-        if (buffer) {
-            const TRect& clip = buffer->ClipRect();
-            bar = TRect{std::max(bar.Left, clip.Left), std::max(bar.Top, clip.Top), std::min(bar.Right, clip.Right),
-                        std::min(bar.Bottom, clip.Bottom)};
-        }
+        if (buffer) bar = Intersection(bar, buffer->ClipRect());
         if (IsEmpty(bar)) continue;
         if (screen) {
             const RECT r{bar.Left, bar.Top, bar.Right, bar.Bottom};
