@@ -485,8 +485,12 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
                 for (int32_t i = 0; i < Lines.Count; ++i) {
                     TLine* line = LineAt(i);
                     if (!line || !LineMeetsFragment(doc, *line, *selection)) continue;
-                    for (int32_t k = 0; k < Lines.Count; ++k)
-                        if (std::abs(rows[size_t(k)] - rows[size_t(i)]) <= kRowsAround) wanted[size_t(k)] = 1;
+                    // Rows never decrease down the box: the wanted lines
+                    // stand next to this one.
+                    for (int32_t k = i; k >= 0 && rows[size_t(i)] - rows[size_t(k)] <= kRowsAround; --k)
+                        wanted[size_t(k)] = 1;
+                    for (int32_t k = i + 1; k < Lines.Count && rows[size_t(k)] - rows[size_t(i)] <= kRowsAround; ++k)
+                        wanted[size_t(k)] = 1;
                     const TLine* prev = i > 0 ? LineAt(i - 1) : line;
                     const TLine* next = i + 1 < Lines.Count ? LineAt(i + 1) : nullptr;
                     const int32_t lineTop = doc.TwipsToPixelsY(line->Top);
