@@ -359,7 +359,7 @@ const TRect& TLine::ParagraphBand(TLinePaintState& state) {
     const bool bordered = bordersIndex != 0;
     const auto sideExtent = [&](int32_t side) -> int64_t {
         if (!bordered || !HasBorder(set, side)) return 0;
-        return int64_t(set.Sides[side].Width) + set.Sides[side].Spacing;
+        return BorderExtent(set.Sides[side]);
     };
 
     const TBox* box = static_cast<const TBox*>(Box);
