@@ -209,18 +209,6 @@ std::u16string BreakLabel(const TLine& line, int32_t kind) {
     }
 }
 
-// Draws text at (x, top) in color, transparently, leaving the DC's colour
-// and background mode as they were.
-void DrawTextAt(HDC dc, int32_t x, int32_t top, std::u16string_view text, COLORREF color, const INT* dx,
-                UINT options = 0, const RECT* clip = nullptr) {
-    if (text.empty()) return;
-    const COLORREF oldColor = SetTextColor(dc, color);
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    ExtTextOutW(dc, x, top, options, clip, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()), dx);
-    SetBkMode(dc, oldMode);
-    SetTextColor(dc, oldColor);
-}
-
 // The tab's segment: no glyph is drawn, but an underlined tab is
 // underlined over its span (word underline leaves it out) and joins the
 // underlines of the runs beside it.
@@ -279,8 +267,8 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
             advances.assign(size_t(count), width);
             const int32_t top = state.Line->TextTop(state);
             const RECT clip{x0, top, x0 + span, top + font->LineHeight};
-            DrawTextAt(state.DC, start, top, glyphs, state.Line->TextColour(state), advances.data(), ETO_CLIPPED,
-                       &clip);
+            DrawLineText(state.DC, start, top, glyphs, advances.data(), state.Line->TextColour(state), ETO_CLIPPED,
+                         &clip);
         }
     }
 }
@@ -365,7 +353,7 @@ void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind) {
     const int32_t baseline = state.Y + line.BaselineY(state, false);
     const COLORREF color = state.MarksColour();
     const int32_t labelLeft = spanStart + (f - m) / 2;
-    DrawTextAt(state.DC, labelLeft, baseline - ascent, label, color, nullptr);
+    DrawLineText(state.DC, labelLeft, baseline - ascent, label, nullptr, color);
     RestoreRunFont(state);
     if (m >= f - 2) return;
     const int32_t u = UILineWidth;
@@ -470,8 +458,8 @@ void PaintNoteNumber(TLinePaintState& state, int32_t position, TField* note) {
         const int32_t extra = span - total;
         for (int32_t i = 0; i < n; ++i) advances[size_t(i)] += extra / n + (i < extra % n ? 1 : 0);
     }
-    DrawTextAt(state.DC, x0, top, std::u16string_view(number.data(), size_t(n)), state.Line->TextColour(state),
-               advances.data());
+    DrawLineText(state.DC, x0, top, std::u16string_view(number.data(), size_t(n)), advances.data(),
+                 state.Line->TextColour(state));
 }
 
 void PaintFieldMarker(TLinePaintState& state, int32_t position, TField& field, bool atStart) {

@@ -49,6 +49,13 @@ COLORREF TLinePaintState::MarksColour() const {
     return Line ? Line->TextColour(*this) : COLORREF(0);
 }
 
+void DrawLineText(HDC dc, int32_t x, int32_t top, std::u16string_view text, const INT* advances, COLORREF color,
+                  UINT options, const RECT* clip) {
+    if (text.empty()) return;
+    ::SetTextColor(dc, color & 0xFFFFFF);
+    ::ExtTextOutW(dc, x, top, options, clip, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()), advances);
+}
+
 namespace {
 
 constexpr char16_t kParMarkGlyph = 0x00B6;   // ¶
@@ -117,14 +124,6 @@ TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format
         paintSize = MulDiv(size, 80, 100);
     const int32_t height = MeasuringFontHeight(paintSize, ScreenPixelsPerInch(), true);
     return FontManager().SelectFont(format, height, true, s.DC);
-}
-
-// Draws text at (x, top) with the advances, in colour.
-void DrawText(HDC dc, int32_t x, int32_t top, const char16_t* text, int32_t count, const INT* advances,
-              COLORREF color) {
-    if (count <= 0) return;
-    ::SetTextColor(dc, color & 0xFFFFFF);
-    ::ExtTextOutW(dc, x, top, 0, nullptr, reinterpret_cast<LPCWSTR>(text), UINT(count), advances);
 }
 
 // The highlight colour that the first pass recorded for a position, or
@@ -245,33 +244,33 @@ namespace {
 
 // Draws text of the run's kind with its effects: shadow, outline, emboss
 // or engrave, else once.
-void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, const char16_t* text, int32_t count,
-                     const INT* advances, COLORREF color) {
+void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, std::u16string_view text, const INT* advances,
+                     COLORREF color) {
     const TCharFormat& f = s.Format;
     const int32_t lineHeight = s.Font ? s.Font->LineHeight : 0;
     const bool outline = IsOn(f[kCharOutline]);
     if (IsOn(f[kCharShadow])) {
         const int32_t d = std::max(1, lineHeight * 4 / 100) + (outline ? 1 : 0);
-        DrawText(s.DC, x + d, top + d, text, count, advances, kGreyedColor);
+        DrawLineText(s.DC, x + d, top + d, text, advances, kGreyedColor);
     }
     if (outline) {
         for (int32_t dy = -1; dy <= 1; ++dy)
             for (int32_t dx = -1; dx <= 1; ++dx)
-                if (dx || dy) DrawText(s.DC, x + dx, top + dy, text, count, advances, color);
+                if (dx || dy) DrawLineText(s.DC, x + dx, top + dy, text, advances, color);
         const COLORREF paper =
                 IsAutoColor(int32_t(s.Background)) ? PaletteColor(kPalPageBackground) : COLORREF(s.Background);
-        DrawText(s.DC, x, top, text, count, advances, paper);
+        DrawLineText(s.DC, x, top, text, advances, paper);
         return;
     }
     const bool emboss = IsOn(f[kCharEmboss]);
     if (emboss || IsOn(f[kCharEngrave])) {
         const int32_t d = std::max(1, lineHeight * 2 / 100);
-        DrawText(s.DC, x, top, text, count, advances, 0x808080);
+        DrawLineText(s.DC, x, top, text, advances, 0x808080);
         const int32_t o = emboss ? -d : d;
-        DrawText(s.DC, x + o, top + o, text, count, advances, color);
+        DrawLineText(s.DC, x + o, top + o, text, advances, color);
         return;
     }
-    DrawText(s.DC, x, top, text, count, advances, color);
+    DrawLineText(s.DC, x, top, text, advances, color);
 }
 
 // Upper-cases text in place in the format's language.
@@ -352,7 +351,8 @@ void TLine::FlushRun(TLinePaintState& state) {
                     TSharedFont* font = lower ? reduced : full;
                     if (font) FontManager().SelectFont(*font, true, s.DC);
                     const int32_t pieceTop = baseline - (font ? font->Ascent() : 0);
-                    DrawWithEffects(s, px, pieceTop, text.data() + i, j - i, advances.data() + i, color);
+                    DrawWithEffects(s, px, pieceTop, std::u16string_view(text).substr(size_t(i), size_t(j - i)),
+                                    advances.data() + i, color);
                     for (int32_t k = i; k < j; ++k) px += advances[size_t(k)];
                     i = j;
                 }
@@ -360,12 +360,12 @@ void TLine::FlushRun(TLinePaintState& state) {
                 text.clear();
             }
         }
-        if (!text.empty()) DrawWithEffects(s, x, top, text.data(), count, advances.data(), color);
+        if (!text.empty()) DrawWithEffects(s, x, top, text, advances.data(), color);
         // A hyphenated line draws its hyphen after its last run.
         if ((Flags & kLineHyphenated) && first + count >= Count && s.Font) {
             const int32_t w = s.Font->CharWidth(u'-');
             const char16_t hyphen = u'-';
-            DrawWithEffects(s, s.PositionX(Count) - w, top, &hyphen, 1, nullptr, color);
+            DrawWithEffects(s, s.PositionX(Count) - w, top, std::u16string_view(&hyphen, 1), nullptr, color);
         }
     }
 
@@ -452,7 +452,7 @@ void TLineWalk::DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool
     S.Font = font;
     const int32_t top = L.TextTop(S);
     S.Font = saved;
-    DrawText(S.DC, S.PositionX(position), top, &glyph, 1, nullptr, color);
+    DrawLineText(S.DC, S.PositionX(position), top, std::u16string_view(&glyph, 1), nullptr, color);
     // The marks that follow draw in the current font.
     if (saved && saved != font) FontManager().SelectFont(*saved, true, S.DC);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/format_records.h"
@@ -103,6 +104,13 @@ struct TLinePaintState {
 };
 
 class TField;
+
+// Draws text at (x, top) in color with the given advances (null: the
+// font's own), optionally clipped. Only inside TLine::Paint, which makes
+// text transparent and aligned at its top left and puts the DC's text
+// colour back at the end.
+void DrawLineText(HDC dc, int32_t x, int32_t top, std::u16string_view text, const INT* advances, COLORREF color,
+                  UINT options = 0, const RECT* clip = nullptr);
 
 // ---- formatting marks and special positions (line_marks.cpp) ----
 // The text painter calls these as its walk meets the position; each draws
