@@ -66,7 +66,7 @@ bool OnScreen(const TDoc* doc) { return doc && !doc->PaintsDirectly() && !doc->P
 // The paint goes into the shared back buffer, whose memory may be written.
 TServiceBitmap* BackBufferOf(HDC dc) {
     TServiceBitmap& buffer = ServiceBitmap();
-    return dc && dc == buffer.DC && buffer.Bits ? &buffer : nullptr;
+    return IsBackBufferDC(dc) && buffer.Bits ? &buffer : nullptr;
 }
 
 void FillBand(HDC dc, const TRect& r, COLORREF color) {

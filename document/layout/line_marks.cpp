@@ -78,24 +78,9 @@ bool MarksShown(const TLinePaintState& state) {
 
 bool InPass(const TLinePaintState& state, uint32_t pass) { return (state.Passes & pass) != 0; }
 
-bool PaintsIntoBackBuffer(const TLinePaintState& state) { return state.DC && state.DC == ServiceDC(); }
-
 void FillBox(const TLinePaintState& state, int32_t x, int32_t y, int32_t width, int32_t height, COLORREF color) {
     if (width <= 0 || height <= 0 || !state.DC) return;
-    if (PaintsIntoBackBuffer(state)) {
-        ServiceBitmap().FillBox(x, y, width, height, color);
-        return;
-    }
-    FillRectColor(state.DC, TRect{x, y, x + width, y + height}, color);
-}
-
-// A patterned line from x1 to x2 inclusive.
-void PatternLine(const TLinePaintState& state, int32_t x1, int32_t x2, int32_t y, COLORREF color, int32_t pattern) {
-    if (x2 < x1 || !state.DC) return;
-    if (PaintsIntoBackBuffer(state))
-        ServiceBitmap().PatternHLine(x1, x2, y, color, pattern);
-    else
-        DottedHLine(state.DC, x1, x2 + 1, y, color);
+    FillRectOn(state.DC, TRect{x, y, x + width, y + height}, color);
 }
 
 // The device height of the line's text band: ascent and descent.
@@ -249,7 +234,7 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
         // Only the glyphs the clip rectangle lets through are drawn.
         int32_t clipLeft = x0;
         int32_t clipRight = x0 + span;
-        if (PaintsIntoBackBuffer(state)) {
+        if (IsBackBufferDC(state.DC)) {
             const TRect& clip = ServiceBitmap().ClipRect();
             clipLeft = std::max(clipLeft, clip.Left);
             clipRight = std::min(clipRight, clip.Right);
@@ -365,8 +350,8 @@ void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind) {
     const int32_t spanEnd = spanStart + f - 1;
     for (int32_t k = 0; k < (section ? 2 : 1); ++k) {
         const int32_t at = lineY + k * 2 * u;
-        PatternLine(state, spanStart, leftEnd, at, color, pattern);
-        PatternLine(state, rightStart, spanEnd, at, color, pattern);
+        PatternHLineOn(state.DC, spanStart, leftEnd, at, color, pattern);
+        PatternHLineOn(state.DC, rightStart, spanEnd, at, color, pattern);
     }
 }
 
