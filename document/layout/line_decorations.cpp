@@ -53,9 +53,6 @@ int32_t TwipsToDeviceY(const TDoc* doc, int64_t twips) {
     return doc ? doc->TwipsToPixelsY(t) : MulDiv(t, ScreenPixelsPerInch(), 1440);
 }
 
-// An attribute that is on: set, and neither off nor undefined.
-bool On(int32_t value) { return value > 0; }
-
 // An explicit colour, not the automatic one, no highlight or an undefined
 // value.
 bool IsExplicitColor(int32_t color) { return (uint32_t(color) & 0xFF000000u) == 0; }
@@ -165,7 +162,7 @@ size_t MergeUnderlines(const std::vector<TPaintSegment>& segments, size_t i, TUn
     span.Style = UnderlineStyleOf(s);
     span.Color = UnderlineColorOf(s);
     span.AddedOffset = s.ExtraOffset;
-    span.Bold = On(s.Format[kCharBold]);
+    span.Bold = IsAttrOn(s.Format[kCharBold]);
     span.Format = &s.Format;
     size_t j = i + 1;
     for (; j < segments.size() && Mergeable(segments[j - 1], segments[j]); ++j) {
@@ -176,7 +173,7 @@ size_t MergeUnderlines(const std::vector<TPaintSegment>& segments, size_t i, TUn
             span.Ascent = next.Ascent;
             span.Descent = next.Descent;
         }
-        span.Bold = span.Bold && On(next.Format[kCharBold]);
+        span.Bold = span.Bold && IsAttrOn(next.Format[kCharBold]);
     }
     return j;
 }
@@ -298,10 +295,10 @@ void DrawUnderlineEffects(TLine& line, TLinePaintState& state, const TUnderlineS
                           int32_t style) {
     const TCharFormat& f = *span.Format;
     const int32_t s = std::max(span.Ascent + span.Descent, 0);
-    const bool shadow = On(f[kCharShadow]);
-    const bool outline = On(f[kCharOutline]);
-    const bool emboss = On(f[kCharEmboss]);
-    const bool engrave = On(f[kCharEngrave]);
+    const bool shadow = IsAttrOn(f[kCharShadow]);
+    const bool outline = IsAttrOn(f[kCharOutline]);
+    const bool emboss = IsAttrOn(f[kCharEmboss]);
+    const bool engrave = IsAttrOn(f[kCharEngrave]);
     const int32_t shadowOffset = std::max(1, s * 4 / 100);
     const int32_t reliefOffset = std::max(1, s * 2 / 100);
     // The text of the run is drawn lower by its own effect offset; the

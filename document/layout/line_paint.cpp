@@ -63,8 +63,6 @@ constexpr char16_t kCellMarkGlyph = 0x00A4;  // ¤
 constexpr char16_t kDegreeGlyph = 0x00B0;    // °
 constexpr char16_t kSpaceDotGlyph = 0x00B7;  // ·
 
-bool IsOn(int32_t value) { return value != 0 && value != kUndefined32; }
-
 bool IsAutoColor(int32_t c) { return c == kAutoColor || c == kUndefined32 || (uint32_t(c) >> 24) != 0; }
 
 // Scratch blocks of one TLine::Paint call. A list label or a line number
@@ -115,7 +113,7 @@ int32_t ZoomedSize(int32_t size, int32_t zoom) {
 TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format, bool reduced) {
     const TDoc* doc = s.Line->Par->Doc;
     const int32_t size = ZoomedSize(format[kCharSize], LayoutZoomOf(doc));
-    const bool smallCaps = IsOn(format[kCharSmallCaps]);
+    const bool smallCaps = IsAttrOn(format[kCharSmallCaps]);
     const int32_t script = format[kCharVerticalScript];
     int32_t paintSize = size;
     if (script == 1 || script == 2)
@@ -201,7 +199,7 @@ int32_t TLine::BaselineY(const TLinePaintState& state, bool withOffset) const {
 int32_t TLine::TextTop(const TLinePaintState& state) const {
     const int32_t ascent = state.Font ? state.Font->Ascent() : 0;
     int32_t top = state.Y + BaselineY(state, true) - ascent;
-    const bool smallCaps = IsOn(state.Format[kCharSmallCaps]);
+    const bool smallCaps = IsAttrOn(state.Format[kCharSmallCaps]);
     // A superscript's top meets the top of full-size text, a subscript's
     // bottom its bottom.
     switch (state.Format[kCharVerticalScript]) {
@@ -248,8 +246,8 @@ void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, std::u16s
                      COLORREF color) {
     const TCharFormat& f = s.Format;
     const int32_t lineHeight = s.Font ? s.Font->LineHeight : 0;
-    const bool outline = IsOn(f[kCharOutline]);
-    if (IsOn(f[kCharShadow])) {
+    const bool outline = IsAttrOn(f[kCharOutline]);
+    if (IsAttrOn(f[kCharShadow])) {
         const int32_t d = std::max(1, lineHeight * 4 / 100) + (outline ? 1 : 0);
         DrawLineText(s.DC, x + d, top + d, text, advances, kGreyedColor);
     }
@@ -262,8 +260,8 @@ void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, std::u16s
         DrawLineText(s.DC, x, top, text, advances, paper);
         return;
     }
-    const bool emboss = IsOn(f[kCharEmboss]);
-    if (emboss || IsOn(f[kCharEngrave])) {
+    const bool emboss = IsAttrOn(f[kCharEmboss]);
+    if (emboss || IsAttrOn(f[kCharEngrave])) {
         const int32_t d = std::max(1, lineHeight * 2 / 100);
         DrawLineText(s.DC, x, top, text, advances, 0x808080);
         const int32_t o = emboss ? -d : d;
@@ -312,7 +310,7 @@ void TLine::FlushRun(TLinePaintState& state) {
         seg.Format = s.Format;
         s.Segments->push_back(seg);
     }
-    const bool strike = decorations && (IsOn(s.Format[kCharStrike]) || IsOn(s.Format[kCharDoubleStrike]));
+    const bool strike = decorations && (IsAttrOn(s.Format[kCharStrike]) || IsAttrOn(s.Format[kCharDoubleStrike]));
     if (!drawText && !strike) return;
     const int32_t top = TextTop(s);
     const int32_t x = s.PositionX(first);
@@ -332,8 +330,8 @@ void TLine::FlushRun(TLinePaintState& state) {
             const size_t at = size_t(First + first + i);
             advances[size_t(i)] = at < widths.size() ? INT(widths[at]) : 0;
         }
-        const bool smallCaps = IsOn(s.Format[kCharSmallCaps]);
-        if (smallCaps || IsOn(s.Format[kCharAllCaps])) {
+        const bool smallCaps = IsAttrOn(s.Format[kCharSmallCaps]);
+        if (smallCaps || IsAttrOn(s.Format[kCharAllCaps])) {
             std::u16string& original = scratch.Original;  // small capitals compare the cases
             original = text;
             UpperCase(text, s.Format[kCharLanguage]);
@@ -371,11 +369,12 @@ void TLine::FlushRun(TLinePaintState& state) {
 
     // Runs hold text only: the paragraph mark is never struck through.
     if (strike) {
-        const bool twice = IsOn(s.Format[kCharDoubleStrike]);
+        const bool twice = IsAttrOn(s.Format[kCharDoubleStrike]);
         const int32_t thickness = std::max(1, ascent * 7 / 100);
         const int32_t bandTop = top + ascent * (twice ? 60 : 70) / 100;
         COLORREF ink = color;
-        if ((IsOn(s.Format[kCharEmboss]) || IsOn(s.Format[kCharEngrave])) && (ink & 0xFFFFFF) == 0xFFFFFF) ink = 0;
+        if ((IsAttrOn(s.Format[kCharEmboss]) || IsAttrOn(s.Format[kCharEngrave])) && (ink & 0xFFFFFF) == 0xFFFFFF)
+            ink = 0;
         const int32_t right = s.PositionX(first + count);
         FillRectColor(s.DC, TRect{x, bandTop, right, bandTop + thickness}, ink);
         if (twice) FillRectColor(s.DC, TRect{x, bandTop + 2 * thickness, right, bandTop + 3 * thickness}, ink);
