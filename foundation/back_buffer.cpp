@@ -57,20 +57,29 @@ TServiceBitmap::~TServiceBitmap() {
     if (Bitmap) DeleteObject(Bitmap);
 }
 
-void TServiceBitmap::CreateDIB() {
+HBITMAP NewScreenDib(int32_t width, int32_t height, void*& bits) {
+    InitGraphics();
+    bits = nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = Width;
-    info.bmiHeader.biHeight = -Height;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = DWORD(Width) * DWORD(Height) * 4;
-    void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(ScreenDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
+    if (bitmap && bits) return bitmap;
+    if (bitmap) DeleteObject(bitmap);
+    bits = nullptr;
+    return nullptr;
+}
+
+void TServiceBitmap::CreateDIB() {
+    void* bits = nullptr;
+    HBITMAP bitmap = NewScreenDib(Width, Height, bits);
+    if (!bitmap) {
         // Out of memory: keep the buffer that exists.
-        if (bitmap) DeleteObject(bitmap);
         if (Bitmap) return;
         Width = Height = 0;
         Bits = nullptr;

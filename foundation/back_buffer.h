@@ -25,6 +25,10 @@ constexpr uint32_t ColorToPixel(COLORREF color) {
     return (color & 0xFFu) << 16 | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
 }
 
+// A 32-bit top-down DIB section of width x height, made for the screen;
+// none (and bits null) when it cannot be made.
+HBITMAP NewScreenDib(int32_t width, int32_t height, void*& bits);
+
 // The width in pixels of a one-pixel user-interface line: 1 unless the
 // interface is scaled.
 extern int32_t UILineWidth;

@@ -302,6 +302,32 @@ void DottedVLine(HDC dc, int32_t x, int32_t y1, int32_t y2, COLORREF color) {
         for (int32_t n = u - 1; n >= 0; --n) SetPixelV(dc, x + n, int32_t(y), color);
 }
 
+bool IsBackBufferDC(HDC dc) { return dc && dc == ServiceBitmap().DC; }
+
+void FillRectOn(HDC dc, const TRect& rect, COLORREF color) {
+    if (IsEmpty(rect)) return;
+    if (IsBackBufferDC(dc))
+        ServiceBitmap().FillRect(rect, color);
+    else
+        FillRectColor(dc, rect, color);
+}
+
+void PatternHLineOn(HDC dc, int32_t x1, int32_t x2, int32_t y, COLORREF color, int32_t pattern) {
+    if (x2 < x1) return;
+    if (IsBackBufferDC(dc))
+        ServiceBitmap().PatternHLine(x1, x2, y, color, pattern);
+    else
+        DottedHLine(dc, x1, x2, y, color);
+}
+
+void PatternVLineOn(HDC dc, int32_t x, int32_t y1, int32_t y2, COLORREF color, int32_t pattern) {
+    if (y2 < y1) return;
+    if (IsBackBufferDC(dc))
+        ServiceBitmap().PatternVLine(x, y1, y2, color, pattern);
+    else
+        DottedVLine(dc, x, y1, y2, color);
+}
+
 void InitDrawingMetrics() {
     for (int32_t k = 0; k < kScaledPixelCount; ++k) ScaledPixels[k] = ScaleByDPI(k + 1);
     const int32_t u = std::max(UILineWidth, 1);

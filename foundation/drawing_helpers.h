@@ -95,6 +95,16 @@ void DrawFrame3D(TCanvas& canvas, const TRect& rect, COLORREF colour1, COLORREF 
 // Dots every 5 pixels, UILineWidth thick (printed gridlines).
 void DottedHLine(HDC dc, int32_t x1, int32_t x2, int32_t y, COLORREF color);
 void DottedVLine(HDC dc, int32_t x, int32_t y1, int32_t y2, COLORREF color);
+// dc is the shared back buffer's, whose memory painters write directly.
+bool IsBackBufferDC(HDC dc);
+// A filled rectangle: into the back buffer's memory (within its clip
+// rectangle) when dc is the back buffer's, through GDI into any other DC.
+void FillRectOn(HDC dc, const TRect& rect, COLORREF color);
+// Patterned lines from x1 to x2 (y1 to y2) inclusive: the back buffer's
+// pattern when dc is the back buffer's, a dot every 5 pixels on any other
+// DC (printing and previews).
+void PatternHLineOn(HDC dc, int32_t x1, int32_t x2, int32_t y, COLORREF color, int32_t pattern);
+void PatternVLineOn(HDC dc, int32_t x, int32_t y1, int32_t y2, COLORREF color, int32_t pattern);
 // The sample of an underline style (the character format's underline codes)
 // inside rect, with the canvas's brush; texts for none and words only.
 void DrawUnderlineSample(TCanvas& canvas, const TRect& rect, int32_t code, bool centred);

@@ -26,6 +26,10 @@ inline constexpr int32_t kUndefined32 = INT32_MIN;  // 0x80000000
 inline constexpr int32_t kUndefined16 = 0x8000;
 inline constexpr int32_t kUndefined8 = 0x80;
 
+// A character attribute that is switched on: set, and neither off nor
+// undefined.
+inline constexpr bool IsAttrOn(int32_t value) { return value != 0 && value != kUndefined32; }
+
 inline constexpr int32_t kAutoColor = int32_t(0xFF000000);
 inline constexpr int32_t kNoHighlight = int32_t(0xFE000000);
 

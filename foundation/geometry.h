@@ -30,6 +30,18 @@ inline bool Meets(const TRect& a, const TRect& b) {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
+// The rectangle has no area.
+inline bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+// The area a and b share; where they share none, an empty rectangle whose
+// right and bottom edges are pulled back to its left and top.
+inline TRect Intersection(const TRect& a, const TRect& b) {
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+    r.Right = std::max(r.Right, r.Left);
+    r.Bottom = std::max(r.Bottom, r.Top);
+    return r;
+}
+
 // r moved by (dx, dy), each edge kept within half the 32-bit range so that
 // sums of two such values cannot overflow.
 inline TRect Shifted(const TRect& r, int64_t dx, int64_t dy) {

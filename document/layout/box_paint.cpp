@@ -46,50 +46,13 @@ constexpr int32_t kRowsAround = 4;
 constexpr int32_t kLabelPoints = 8;
 constexpr int32_t kLabelMargin = 4;
 
-bool IsBackBuffer(HDC dc) { return dc && dc == ServiceBitmap().DC; }
-
 TRect BoxRect(int32_t x, int32_t y, int32_t width, int32_t height) { return TRect{x, y, x + width, y + height}; }
 
-TRect Intersection(const TRect& a, const TRect& b) {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-    if (r.Right < r.Left) r.Right = r.Left;
-    if (r.Bottom < r.Top) r.Bottom = r.Top;
-    return r;
-}
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
-// A filled rectangle: into the back buffer's memory on the screen, through
-// GDI into any other device context.
-void FillArea(HDC dc, const TRect& r, COLORREF color) {
-    if (IsEmptyRect(r)) return;
-    if (IsBackBuffer(dc))
-        ServiceBitmap().FillRect(r, color);
-    else
-        FillRectColor(dc, r, color);
-}
-
 void FrameArea(HDC dc, const TRect& r, COLORREF color) {
-    FillArea(dc, {r.Left, r.Top, r.Right, r.Top + 1}, color);
-    FillArea(dc, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, color);
-    FillArea(dc, {r.Left, r.Top, r.Left + 1, r.Bottom}, color);
-    FillArea(dc, {r.Right - 1, r.Top, r.Right, r.Bottom}, color);
-}
-
-// Dotted guides: the back buffer's patterns on the screen, a dot every 5
-// pixels for output.
-void DottedH(HDC dc, int32_t x1, int32_t x2, int32_t y, COLORREF color, int32_t pattern) {
-    if (IsBackBuffer(dc))
-        ServiceBitmap().PatternHLine(x1, x2, y, color, pattern);
-    else
-        DottedHLine(dc, x1, x2, y, color);
-}
-
-void DottedV(HDC dc, int32_t x, int32_t y1, int32_t y2, COLORREF color, int32_t pattern) {
-    if (IsBackBuffer(dc))
-        ServiceBitmap().PatternVLine(x, y1, y2, color, pattern);
-    else
-        DottedVLine(dc, x, y1, y2, color);
+    FillRectOn(dc, {r.Left, r.Top, r.Right, r.Top + 1}, color);
+    FillRectOn(dc, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, color);
+    FillRectOn(dc, {r.Left, r.Top, r.Left + 1, r.Bottom}, color);
+    FillRectOn(dc, {r.Right - 1, r.Top, r.Right, r.Bottom}, color);
 }
 
 // The colour of automatic borders, rules and separators: the palette's
@@ -99,7 +62,7 @@ COLORREF TextColour(const TDoc& doc) { return doc.PaintsDirectly() ? COLORREF(0)
 // The area the paint may touch: the back buffer's clip rectangle, or the
 // device context's clip box.
 TRect PaintableArea(HDC dc) {
-    if (IsBackBuffer(dc)) return ServiceBitmap().ClipRect();
+    if (IsBackBufferDC(dc)) return ServiceBitmap().ClipRect();
     RECT box{};
     if (GetClipBox(dc, &box) == NULLREGION) return {};
     return TRect{box.left, box.top, box.right, box.bottom};
@@ -111,7 +74,7 @@ class TNarrowedClip {
 public:
     TNarrowedClip(HDC dc, const TRect& r) : DC(dc), Saved(SaveDC(dc)) {
         IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
-        if (IsBackBuffer(dc)) {
+        if (IsBackBufferDC(dc)) {
             TServiceBitmap& buffer = ServiceBitmap();
             Kept = buffer.ClipRect();
             Narrowed = true;
@@ -268,19 +231,19 @@ void PaintSegment(const TDoc& doc, HDC dc, int32_t x, int32_t y, const TBorderSe
         const int32_t left = std::clamp(s.Pos - t / 2, 0, std::max(width - t, 0));
         r = {left, std::max(s.From, 0), left + t, std::min(s.To, height)};
     }
-    if (IsEmptyRect(r)) return;
+    if (IsEmpty(r)) return;
     r = Shifted(r, x, y);
     if (s.Gridline) {
         if (s.Kind == 0) {
             const int32_t mid = r.Top + t / 2;
             if (screen)
-                DottedH(dc, r.Left, r.Right - 1, mid, kGridlineColor, kPatternWideDots);
+                PatternHLineOn(dc, r.Left, r.Right - 1, mid, kGridlineColor, kPatternWideDots);
             else
                 DottedHLine(dc, r.Left, r.Right - 1, mid, kGridlineColor);
         } else {
             const int32_t mid = r.Left + t / 2;
             if (screen)
-                DottedV(dc, mid, r.Top, r.Bottom - 1, kGridlineColor, kPatternWideDots);
+                PatternVLineOn(dc, mid, r.Top, r.Bottom - 1, kGridlineColor, kPatternWideDots);
             else
                 DottedVLine(dc, mid, r.Top, r.Bottom - 1, kGridlineColor);
         }
@@ -293,17 +256,17 @@ void PaintSegment(const TDoc& doc, HDC dc, int32_t x, int32_t y, const TBorderSe
             const COLORREF grey = COLORREF(v | v << 8 | v << 16);
             if (s.Kind == 0) {
                 const int32_t row = s.Pos + y + i;
-                FillArea(dc, {r.Left, row, r.Right, row + 1}, grey);
+                FillRectOn(dc, {r.Left, row, r.Right, row + 1}, grey);
             } else {
                 const int32_t column = s.Pos + x + i;
-                FillArea(dc, {column, r.Top, column + 1, r.Bottom}, grey);
+                FillRectOn(dc, {column, r.Top, column + 1, r.Bottom}, grey);
             }
         }
         return;
     }
     const int32_t color = s.Border.Color;
     const bool automatic = color == kAutoColor || color == kUndefined32 || (uint32_t(color) >> 24) != 0;
-    FillArea(dc, r, automatic ? TextColour(doc) : COLORREF(color));
+    FillRectOn(dc, r, automatic ? TextColour(doc) : COLORREF(color));
 }
 
 bool IsCellProper(const TBox& box) {
@@ -494,8 +457,12 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
                 for (int32_t i = 0; i < Lines.Count; ++i) {
                     TLine* line = LineAt(i);
                     if (!line || !LineMeetsFragment(doc, *line, *selection)) continue;
-                    for (int32_t k = 0; k < Lines.Count; ++k)
-                        if (std::abs(rows[size_t(k)] - rows[size_t(i)]) <= kRowsAround) wanted[size_t(k)] = 1;
+                    // Rows never decrease down the box: the wanted lines
+                    // stand next to this one.
+                    for (int32_t k = i; k >= 0 && rows[size_t(i)] - rows[size_t(k)] <= kRowsAround; --k)
+                        wanted[size_t(k)] = 1;
+                    for (int32_t k = i + 1; k < Lines.Count && rows[size_t(k)] - rows[size_t(i)] <= kRowsAround; ++k)
+                        wanted[size_t(k)] = 1;
                     const TLine* prev = i > 0 ? LineAt(i - 1) : line;
                     const TLine* next = i + 1 < Lines.Count ? LineAt(i + 1) : nullptr;
                     const int32_t lineTop = doc.TwipsToPixelsY(line->Top);
@@ -631,7 +598,7 @@ void TBox::PaintCellBackground(HDC dc, int32_t x, int32_t y) {
     }
     const int32_t shading = CellShading();
     if (shading == kAutoColor || (uint32_t(shading) >> 24) != 0) return;
-    FillArea(dc, rect, COLORREF(shading));
+    FillRectOn(dc, rect, COLORREF(shading));
 }
 
 void TBox::PaintTableBorders(HDC dc, int32_t x, int32_t y) {
@@ -733,7 +700,7 @@ void TBox::PaintNoteSeparator(HDC dc, int32_t x, int32_t y) {
             doc.PaintsDirectly() || doc.PrintPreview ? TextColour(doc) : ColorManager().ContrastColor(kSeparatorColor);
     const int32_t left = x + DeviceInsets.Left;
     const int32_t top = y + (DeviceInsets.Top - thickness) / 2;
-    FillArea(dc, {left, top, left + length, top + thickness}, color);
+    FillRectOn(dc, {left, top, left + length, top + thickness}, color);
 }
 
 void TBox::PaintColumnRules(HDC dc, int32_t x, int32_t y) {
@@ -751,10 +718,10 @@ void TBox::PaintColumnRules(HDC dc, int32_t x, int32_t y) {
         const int32_t top = y + column.DeviceBounds.Top;
         if (doc.PaintsDirectly()) {
             const int32_t w = std::max(doc.TwipsToPixelsX(16), 1);
-            FillArea(dc, {edge - w / 2, top, edge - w / 2 + w, top + length}, TextColour(doc));
+            FillRectOn(dc, {edge - w / 2, top, edge - w / 2 + w, top + length}, TextColour(doc));
         } else {
             const COLORREF color = doc.HeaderFooterText ? kGreyedColor : TextColour(doc);
-            FillArea(dc, {edge - UILineWidth, top, edge, top + length}, color);
+            FillRectOn(dc, {edge - UILineWidth, top, edge, top + length}, color);
         }
     }
 }
@@ -793,10 +760,10 @@ void TPage::ShadeMargins(HDC dc, int32_t x, int32_t y) {
                             {t.Right, t.Top, w, t.Bottom},
                             {t.Left, 0, t.Right, t.Top},
                             {t.Left, t.Bottom, t.Right, h}};
-    for (const TRect& r : bands) FillArea(dc, Shifted(r, x, y), color);
+    for (const TRect& r : bands) FillRectOn(dc, Shifted(r, x, y), color);
     const TRect corners[4] = {
             {0, 0, t.Left, t.Top}, {t.Right, 0, w, t.Top}, {0, t.Bottom, t.Left, h}, {t.Right, t.Bottom, w, h}};
-    for (const TRect& r : corners) FillArea(dc, Shifted(r, x, y), corner);
+    for (const TRect& r : corners) FillRectOn(dc, Shifted(r, x, y), corner);
 }
 
 void TPage::PaintTextBoundaries(HDC dc, int32_t x, int32_t y) {
@@ -806,11 +773,11 @@ void TPage::PaintTextBoundaries(HDC dc, int32_t x, int32_t y) {
     const int32_t right = x + DeviceBounds.Width() - 1;
     const int32_t bottom = y + DeviceBounds.Height() - 1;
     if (!Doc->HidesWhiteSpace() && !Doc->HeaderFooterText) {
-        DottedH(dc, x, right, t.Top - UILineWidth, color, kPatternDotted);
-        DottedH(dc, x, right, t.Bottom, color, kPatternDotted);
+        PatternHLineOn(dc, x, right, t.Top - UILineWidth, color, kPatternDotted);
+        PatternHLineOn(dc, x, right, t.Bottom, color, kPatternDotted);
     }
-    DottedV(dc, t.Left - UILineWidth, y, bottom, color, kPatternDotted);
-    DottedV(dc, t.Right, y, bottom, color, kPatternDotted);
+    PatternVLineOn(dc, t.Left - UILineWidth, y, bottom, color, kPatternDotted);
+    PatternVLineOn(dc, t.Right, y, bottom, color, kPatternDotted);
 }
 
 std::u16string TPage::HeaderFooterLabel(bool footer, bool& sameAsPrevious) const {
@@ -871,8 +838,8 @@ void TPage::PaintHeaderFooterFrame(HDC dc, int32_t x, int32_t y) {
         if (!box) continue;
         const TRect r = BoxRect(x + box->DeviceBounds.Left, y + box->DeviceBounds.Top, box->DeviceBounds.Width(),
                                 box->DeviceBounds.Height());
-        DottedH(dc, x, right, r.Top - UILineWidth, color, kPatternDotted);
-        DottedH(dc, x, right, r.Bottom, color, kPatternDotted);
+        PatternHLineOn(dc, x, right, r.Top - UILineWidth, color, kPatternDotted);
+        PatternHLineOn(dc, x, right, r.Bottom, color, kPatternDotted);
         bool inherited = false;
         const std::u16string label = HeaderFooterLabel(footer, inherited);
         const int32_t top = footer ? r.Bottom + UILineWidth : r.Top - UILineWidth - labelHeight;
@@ -904,18 +871,18 @@ void TPage::PaintTableHandles(HDC dc, int32_t x, int32_t y) {
             const TPoint origin = box.DeviceOffsetToAncestor({0, 0}, this);
             if ((box.Flags & kBoxTableFirstPart) && doc.ViewMode == kViewPrintLayout) {
                 const TRect r = Shifted(part.MoveHandle, int64_t(x) + origin.X, int64_t(y) + origin.Y);
-                FillArea(dc, r, background);
+                FillRectOn(dc, r, background);
                 FrameArea(dc, r, frame);
                 // The cross of the move handle.
                 const int32_t cx = (r.Left + r.Right) / 2;
                 const int32_t cy = (r.Top + r.Bottom) / 2;
                 const int32_t arm = std::max((r.Width() - 4) / 2, 1);
-                FillArea(dc, {cx - arm, cy, cx + arm + 1, cy + 1}, frame);
-                FillArea(dc, {cx, cy - arm, cx + 1, cy + arm + 1}, frame);
+                FillRectOn(dc, {cx - arm, cy, cx + arm + 1, cy + 1}, frame);
+                FillRectOn(dc, {cx, cy - arm, cx + 1, cy + arm + 1}, frame);
             }
             if (box.Flags & kBoxTableLastPart) {
                 const TRect r = Shifted(part.SizeHandle, int64_t(x) + origin.X, int64_t(y) + origin.Y);
-                FillArea(dc, r, background);
+                FillRectOn(dc, r, background);
                 FrameArea(dc, r, frame);
             }
         }
@@ -944,10 +911,10 @@ void TPage::PaintShapes(HDC dc, int32_t x, int32_t y, TShapePass pass, bool head
             // A thick frame just outside the shape.
             const int32_t m = kShapeSelectionMargin;
             const TRect outer{r.Left - m, r.Top - m, r.Right + m, r.Bottom + m};
-            FillArea(dc, {outer.Left, outer.Top, outer.Right, r.Top}, selection);
-            FillArea(dc, {outer.Left, r.Bottom, outer.Right, outer.Bottom}, selection);
-            FillArea(dc, {outer.Left, r.Top, r.Left, r.Bottom}, selection);
-            FillArea(dc, {r.Right, r.Top, outer.Right, r.Bottom}, selection);
+            FillRectOn(dc, {outer.Left, outer.Top, outer.Right, r.Top}, selection);
+            FillRectOn(dc, {outer.Left, r.Bottom, outer.Right, outer.Bottom}, selection);
+            FillRectOn(dc, {outer.Left, r.Top, r.Left, r.Bottom}, selection);
+            FillRectOn(dc, {r.Right, r.Top, outer.Right, r.Bottom}, selection);
             TRect handles[8];
             const uint16_t mask = shape.HandleRects(handles, kShapeHandleSize);
             for (int h = 0; h < 8; ++h) {
@@ -956,7 +923,7 @@ void TPage::PaintShapes(HDC dc, int32_t x, int32_t y, TShapePass pass, bool head
                 // shape's own rectangle; move them to where it is painted.
                 const TRect own = shape.DeviceRect();
                 const TRect hr = Shifted(handles[h], int64_t(r.Left) - own.Left, int64_t(r.Top) - own.Top);
-                FillArea(dc, hr, background);
+                FillRectOn(dc, hr, background);
                 FrameArea(dc, hr, selection);
                 if (partial) doc.AddChangedRect(hr);
             }
@@ -985,7 +952,7 @@ void TPage::PaintShapes(HDC dc, int32_t x, int32_t y, TShapePass pass, bool head
                 if (partial) doc.AddChangedRect(r);
             }
         }
-        if (IsEmptyRect(r)) continue;
+        if (vlx::IsEmpty(r)) continue;
         shape.Draw(dc, r, flags);
     }
 }

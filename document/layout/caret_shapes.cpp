@@ -27,32 +27,12 @@ constexpr COLORREF kWhiteColor = 0xFFFFFF;
 // The marker is drawn this large, then scaled down to its side.
 constexpr int32_t kMarkerDesignSide = 64;
 
-// A 32-bit top-down DIB section of width x height; none (and bits nil)
-// when it cannot be made.
-HBITMAP NewDib(int32_t width, int32_t height, void*& bits) {
-    InitGraphics();
-    bits = nullptr;
-    if (width <= 0 || height <= 0) return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HBITMAP bitmap = CreateDIBSection(ScreenDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap && bits) return bitmap;
-    if (bitmap) DeleteObject(bitmap);
-    bits = nullptr;
-    return nullptr;
-}
-
 // A memory DC holding a DIB of its own.
 class TDibSurface {
 public:
     TDibSurface(int32_t width, int32_t height) {
         void* bits = nullptr;
-        Bitmap = NewDib(width, height, bits);
+        Bitmap = NewScreenDib(width, height, bits);
         if (!Bitmap) return;
         DC = CreateCompatibleDC(ScreenDC);
         if (!DC) return;
@@ -117,7 +97,7 @@ void ResizeCaretBitmap(int32_t width, int32_t height) {
     if (caret.Handle) DeleteObject(caret.Handle);
     caret = TCaretBitmap{};
     void* bits = nullptr;
-    HBITMAP bitmap = NewDib(width, height, bits);
+    HBITMAP bitmap = NewScreenDib(width, height, bits);
     if (!bitmap) return;
     caret.Handle = bitmap;
     caret.Bits = static_cast<uint32_t*>(bits);

@@ -27,6 +27,7 @@
 
 namespace vlx {
 
+class TDoc;
 struct TDocRange;
 struct TLinePaintState;
 class TField;
@@ -203,6 +204,11 @@ struct TPaginatedLineInfo {
     int32_t Height = 0;
     int32_t LineNumber = 0;
 };
+
+// The document's view zoom and layout zoom in percent; 100 without a
+// document or while the zoom is unset.
+int32_t ViewZoomOf(const TDoc* doc);
+int32_t LayoutZoomOf(const TDoc* doc);
 
 // The character format in effect while lines are filled, with its size and
 // kerning threshold in layout units (zoomed units while measuring).

@@ -53,9 +53,6 @@ int32_t TwipsToDeviceY(const TDoc* doc, int64_t twips) {
     return doc ? doc->TwipsToPixelsY(t) : MulDiv(t, ScreenPixelsPerInch(), 1440);
 }
 
-// An attribute that is on: set, and neither off nor undefined.
-bool On(int32_t value) { return value > 0; }
-
 // An explicit colour, not the automatic one, no highlight or an undefined
 // value.
 bool IsExplicitColor(int32_t color) { return (uint32_t(color) & 0xFF000000u) == 0; }
@@ -66,10 +63,8 @@ bool OnScreen(const TDoc* doc) { return doc && !doc->PaintsDirectly() && !doc->P
 // The paint goes into the shared back buffer, whose memory may be written.
 TServiceBitmap* BackBufferOf(HDC dc) {
     TServiceBitmap& buffer = ServiceBitmap();
-    return dc && dc == buffer.DC && buffer.Bits ? &buffer : nullptr;
+    return IsBackBufferDC(dc) && buffer.Bits ? &buffer : nullptr;
 }
-
-bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
 void FillBand(HDC dc, const TRect& r, COLORREF color) {
     if (!IsEmpty(r)) FillRectColor(dc, r, color);
@@ -167,7 +162,7 @@ size_t MergeUnderlines(const std::vector<TPaintSegment>& segments, size_t i, TUn
     span.Style = UnderlineStyleOf(s);
     span.Color = UnderlineColorOf(s);
     span.AddedOffset = s.ExtraOffset;
-    span.Bold = On(s.Format[kCharBold]);
+    span.Bold = IsAttrOn(s.Format[kCharBold]);
     span.Format = &s.Format;
     size_t j = i + 1;
     for (; j < segments.size() && Mergeable(segments[j - 1], segments[j]); ++j) {
@@ -178,7 +173,7 @@ size_t MergeUnderlines(const std::vector<TPaintSegment>& segments, size_t i, TUn
             span.Ascent = next.Ascent;
             span.Descent = next.Descent;
         }
-        span.Bold = span.Bold && On(next.Format[kCharBold]);
+        span.Bold = span.Bold && IsAttrOn(next.Format[kCharBold]);
     }
     return j;
 }
@@ -300,10 +295,10 @@ void DrawUnderlineEffects(TLine& line, TLinePaintState& state, const TUnderlineS
                           int32_t style) {
     const TCharFormat& f = *span.Format;
     const int32_t s = std::max(span.Ascent + span.Descent, 0);
-    const bool shadow = On(f[kCharShadow]);
-    const bool outline = On(f[kCharOutline]);
-    const bool emboss = On(f[kCharEmboss]);
-    const bool engrave = On(f[kCharEngrave]);
+    const bool shadow = IsAttrOn(f[kCharShadow]);
+    const bool outline = IsAttrOn(f[kCharOutline]);
+    const bool emboss = IsAttrOn(f[kCharEmboss]);
+    const bool engrave = IsAttrOn(f[kCharEngrave]);
     const int32_t shadowOffset = std::max(1, s * 4 / 100);
     const int32_t reliefOffset = std::max(1, s * 2 / 100);
     // The text of the run is drawn lower by its own effect offset; the
@@ -361,7 +356,7 @@ const TRect& TLine::ParagraphBand(TLinePaintState& state) {
     const bool bordered = bordersIndex != 0;
     const auto sideExtent = [&](int32_t side) -> int64_t {
         if (!bordered || !HasBorder(set, side)) return 0;
-        return int64_t(set.Sides[side].Width) + set.Sides[side].Spacing;
+        return BorderExtent(set.Sides[side]);
     };
 
     const TBox* box = static_cast<const TBox*>(Box);
@@ -401,19 +396,12 @@ const TRect& TLine::ParagraphBand(TLinePaintState& state) {
     }
     if (index == last && (IsLastOfPar() || (Flags & kLineFitsPage)))
         band.Bottom -= TwipsToDeviceY(doc, std::max<int32_t>(Par->LayoutSpaceAfter, 0));
+    band.Right = std::max(band.Right, band.Left);
     band.Bottom = std::max(band.Bottom, band.Top);
 
     // Inside a table cell the cell's painter narrows the back buffer's clip
     // to the cell; the band never leaves it.
-    if (const TServiceBitmap* buffer = BackBufferOf(state.DC)) {
-        const TRect& clip = buffer->ClipRect();
-        band.Left = std::max(band.Left, clip.Left);
-        band.Top = std::max(band.Top, clip.Top);
-        band.Right = std::min(band.Right, clip.Right);
-        band.Bottom = std::min(band.Bottom, clip.Bottom);
-    }
-    band.Right = std::max(band.Right, band.Left);
-    band.Bottom = std::max(band.Bottom, band.Top);
+    if (const TServiceBitmap* buffer = BackBufferOf(state.DC)) band = Intersection(band, buffer->ClipRect());
     return band;
 }
 
@@ -448,11 +436,7 @@ void TLine::PaintBarTabs(TLinePaintState& state) {
         if (TabStopAlignment(stop) != kTabBar) continue;
         const int32_t x = state.X + state.LeftInset + TwipsToDeviceX(doc, int64_t(TabStopPosition(stop)) + shift);
         TRect bar{x - width / 2, state.Y, x - width / 2 + width, state.Y + state.DeviceHeight};
-        if (buffer) {
-            const TRect& clip = buffer->ClipRect();
-            bar = TRect{std::max(bar.Left, clip.Left), std::max(bar.Top, clip.Top), std::min(bar.Right, clip.Right),
-                        std::min(bar.Bottom, clip.Bottom)};
-        }
+        if (buffer) bar = Intersection(bar, buffer->ClipRect());
         if (IsEmpty(bar)) continue;
         if (screen) {
             const RECT r{bar.Left, bar.Top, bar.Right, bar.Bottom};

@@ -62,10 +62,8 @@ constexpr COLORREF kMarkerRed = 0x0000FF;
 
 TDoc* DocOf(const TLinePaintState& state) { return state.Line && state.Line->Par ? state.Line->Par->Doc : nullptr; }
 
-int32_t ZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100; }
-
 // Layout units (sixteenths of a pixel at 100 %) in device pixels.
-int32_t UnitsToDevice(int32_t units, const TDoc* doc) { return MulDiv(units, ZoomOf(doc), 1600); }
+int32_t UnitsToDevice(int32_t units, const TDoc* doc) { return MulDiv(units, ViewZoomOf(doc), 1600); }
 
 // Printing and previews: no marks that only help editing.
 bool PaintsDirectly(const TLinePaintState& state) {
@@ -80,31 +78,9 @@ bool MarksShown(const TLinePaintState& state) {
 
 bool InPass(const TLinePaintState& state, uint32_t pass) { return (state.Passes & pass) != 0; }
 
-// The colour of formatting marks: the palette's special-symbol colour when
-// the painter chose it, else the text's colour.
-COLORREF MarksColour(const TLinePaintState& state) {
-    if (state.UseMarksColor) return state.MarksColor;
-    return state.Line ? state.Line->TextColour(state) : COLORREF(0);
-}
-
-bool PaintsIntoBackBuffer(const TLinePaintState& state) { return state.DC && state.DC == ServiceDC(); }
-
 void FillBox(const TLinePaintState& state, int32_t x, int32_t y, int32_t width, int32_t height, COLORREF color) {
     if (width <= 0 || height <= 0 || !state.DC) return;
-    if (PaintsIntoBackBuffer(state)) {
-        ServiceBitmap().FillBox(x, y, width, height, color);
-        return;
-    }
-    FillRectColor(state.DC, TRect{x, y, x + width, y + height}, color);
-}
-
-// A patterned line from x1 to x2 inclusive.
-void PatternLine(const TLinePaintState& state, int32_t x1, int32_t x2, int32_t y, COLORREF color, int32_t pattern) {
-    if (x2 < x1 || !state.DC) return;
-    if (PaintsIntoBackBuffer(state))
-        ServiceBitmap().PatternHLine(x1, x2, y, color, pattern);
-    else
-        DottedHLine(state.DC, x1, x2 + 1, y, color);
+    FillRectOn(state.DC, TRect{x, y, x + width, y + height}, color);
 }
 
 // The device height of the line's text band: ascent and descent.
@@ -144,32 +120,6 @@ bool FirstTextLine(const TLine& line) {
         if (c == kCharColumnBreak || c == kCharPageBreak) return false;
     }
     return true;
-}
-
-// The value of the escape at line position position, read from the line's
-// own stream; -1 when the position is not an escape. The stream was walked
-// when the line was made, but every step is checked again.
-int32_t EscapeValueAt(const TLine& line, int32_t position) {
-    const TMemory* text = line.Par ? &*line.Par->Text : nullptr;
-    if (!text || position < 0 || line.StreamOffset < 0 || line.StreamOffset > text->Size) return -1;
-    const int32_t end = line.StreamOffset + std::clamp(line.StreamLength, 0, text->Size - line.StreamOffset);
-    int32_t count = 0;
-    for (int32_t at = line.StreamOffset; at + 2 <= end;) {
-        const uint8_t* p = text->Data + at;
-        if (ReadUnit(p) > 1) {
-            if (count == position) return -1;
-            ++count;
-            at += 2;
-            continue;
-        }
-        if (ReadUnit(p) == 1 || at + kEscapeSize > end || ReadUnit(p + 7) != 1) return -1;
-        if (IsPositionCode(EscapeCode(p))) {
-            if (count == position) return EscapeValue(p);
-            ++count;
-        }
-        at += kEscapeSize;
-    }
-    return -1;
 }
 
 // The note reference mark whose number stands at line position position:
@@ -244,18 +194,6 @@ std::u16string BreakLabel(const TLine& line, int32_t kind) {
     }
 }
 
-// Draws text at (x, top) in color, transparently, leaving the DC's colour
-// and background mode as they were.
-void DrawTextAt(HDC dc, int32_t x, int32_t top, std::u16string_view text, COLORREF color, const INT* dx,
-                UINT options = 0, const RECT* clip = nullptr) {
-    if (text.empty()) return;
-    const COLORREF oldColor = SetTextColor(dc, color);
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    ExtTextOutW(dc, x, top, options, clip, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()), dx);
-    SetBkMode(dc, oldMode);
-    SetTextColor(dc, oldColor);
-}
-
 // The tab's segment: no glyph is drawn, but an underlined tab is
 // underlined over its span (word underline leaves it out) and joins the
 // underlines of the runs beside it.
@@ -296,7 +234,7 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
         // Only the glyphs the clip rectangle lets through are drawn.
         int32_t clipLeft = x0;
         int32_t clipRight = x0 + span;
-        if (PaintsIntoBackBuffer(state)) {
+        if (IsBackBufferDC(state.DC)) {
             const TRect& clip = ServiceBitmap().ClipRect();
             clipLeft = std::max(clipLeft, clip.Left);
             clipRight = std::min(clipRight, clip.Right);
@@ -314,8 +252,8 @@ void PaintTabLeader(TLinePaintState& state, int32_t x0, int32_t span, int32_t le
             advances.assign(size_t(count), width);
             const int32_t top = state.Line->TextTop(state);
             const RECT clip{x0, top, x0 + span, top + font->LineHeight};
-            DrawTextAt(state.DC, start, top, glyphs, state.Line->TextColour(state), advances.data(), ETO_CLIPPED,
-                       &clip);
+            DrawLineText(state.DC, start, top, glyphs, advances.data(), state.Line->TextColour(state), ETO_CLIPPED,
+                         &clip);
         }
     }
 }
@@ -329,7 +267,7 @@ void PaintTabArrow(TLinePaintState& state, int32_t x0, int32_t span) {
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
     const int32_t middleY = state.Line->TextTop(state) + ascent / 2;
     const int32_t middleX = x0 + span / 2;
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     const int32_t shaftTop = middleY - u / 2;
     FillBox(state, middleX - l, shaftTop, 2 * l, u, color);
     if (l <= 3) return;
@@ -398,9 +336,9 @@ void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind) {
     const int32_t m = std::min(f, labelWidth);
     const int32_t ascent = font->Ascent();
     const int32_t baseline = state.Y + line.BaselineY(state, false);
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     const int32_t labelLeft = spanStart + (f - m) / 2;
-    DrawTextAt(state.DC, labelLeft, baseline - ascent, label, color, nullptr);
+    DrawLineText(state.DC, labelLeft, baseline - ascent, label, nullptr, color);
     RestoreRunFont(state);
     if (m >= f - 2) return;
     const int32_t u = UILineWidth;
@@ -412,8 +350,8 @@ void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind) {
     const int32_t spanEnd = spanStart + f - 1;
     for (int32_t k = 0; k < (section ? 2 : 1); ++k) {
         const int32_t at = lineY + k * 2 * u;
-        PatternLine(state, spanStart, leftEnd, at, color, pattern);
-        PatternLine(state, rightStart, spanEnd, at, color, pattern);
+        PatternHLineOn(state.DC, spanStart, leftEnd, at, color, pattern);
+        PatternHLineOn(state.DC, rightStart, spanEnd, at, color, pattern);
     }
 }
 
@@ -425,26 +363,25 @@ void PaintLineBreakMark(TLinePaintState& state, int32_t position) {
     const int32_t a = ScaleByDPI(kLineBreakMarkHeight);
     const TSharedFont* font = state.Font;
     const int32_t ascent = font ? font->Ascent() : LineAscentDevice(state);
-    const int32_t x0 = state.PositionX(position) + (MulDiv(w, ZoomOf(doc), 100) - w) / 2;
+    const int32_t x0 = state.PositionX(position) + (MulDiv(w, ViewZoomOf(doc), 100) - w) / 2;
     const int32_t y0 = state.Y + state.Line->BaselineY(state, true) - ascent + (ascent - a) / 2;
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     FillBox(state, x0, y0 + 4 * u, 9 * u, u, color);          // shaft
     FillBox(state, x0 + u, y0 + 3 * u, 2 * u, 3 * u, color);  // head
     FillBox(state, x0 + 2 * u, y0 + 2 * u, 2 * u, 5 * u, color);
     FillBox(state, x0 + 9 * u, y0, u, 4 * u, color);  // riser
 }
 
-void PaintTab(TLinePaintState& state, int32_t position) {
+void PaintTab(TLinePaintState& state, int32_t position, int32_t value) {
     if (!state.Line || !state.Line->Par) return;
-    RecordTabSegment(state, position);
+    if (InPass(state, kPassDecorations)) RecordTabSegment(state, position);
     if (!InPass(state, kPassBackground)) return;
     const int32_t x0 = state.PositionX(position);
     const int32_t span = state.PositionX(position + 1) - x0;
     if (span <= 0) return;
     // Layout keeps the resolved alignment and leader in the escape's
     // second byte.
-    const int32_t value = EscapeValueAt(*state.Line, position);
-    if (value >= 0) PaintTabLeader(state, x0, span, (value >> 12) & 0xF, (value >> 8) & 0xF);
+    PaintTabLeader(state, x0, span, (value >> 12) & 0xF, (value >> 8) & 0xF);
     if (MarksShown(state)) PaintTabArrow(state, x0, span);
 }
 
@@ -459,7 +396,7 @@ void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position) {
     const int32_t height = lineHeight - 4 * u;
     if (height <= 0) return;
     const int32_t left = middle - u / 2;
-    const COLORREF color = MarksColour(state);
+    const COLORREF color = state.MarksColour();
     FillBox(state, left, top, u, height, color);
     FillBox(state, left + u, top - u, 3 * u, u, color);
     FillBox(state, left - 3 * u, top + height, 3 * u, u, color);
@@ -506,8 +443,8 @@ void PaintNoteNumber(TLinePaintState& state, int32_t position, TField* note) {
         const int32_t extra = span - total;
         for (int32_t i = 0; i < n; ++i) advances[size_t(i)] += extra / n + (i < extra % n ? 1 : 0);
     }
-    DrawTextAt(state.DC, x0, top, std::u16string_view(number.data(), size_t(n)), state.Line->TextColour(state),
-               advances.data());
+    DrawLineText(state.DC, x0, top, std::u16string_view(number.data(), size_t(n)), advances.data(),
+                 state.Line->TextColour(state));
 }
 
 void PaintFieldMarker(TLinePaintState& state, int32_t position, TField& field, bool atStart) {

@@ -40,10 +40,7 @@ uint32_t ZoomKey(int32_t zoom, int32_t layoutZoom) {
     return (uint32_t(zoom) & 0xFFFF) | (uint32_t(layoutZoom) & 0xFFFF) << 16;
 }
 
-int32_t ViewZoom(const TPar* par) { return par && par->Doc && par->Doc->Zoom > 0 ? par->Doc->Zoom : 100; }
-int32_t LayoutZoomOf(const TPar* par) {
-    return par && par->Doc && par->Doc->LayoutZoom > 0 ? par->Doc->LayoutZoom : 100;
-}
+const TDoc* DocOf(const TPar* par) { return par ? par->Doc : nullptr; }
 
 // Everything of the line that the second fill overwrites.
 struct TSavedLine {
@@ -149,7 +146,7 @@ private:
 // with) take the width their layout boundaries give at the layout zoom.
 void MeasureWidths(TLine& line, int32_t count, std::vector<int32_t>& widths) {
     TMeasureScratch& scratch = Scratch();
-    const int32_t zoom = LayoutZoomOf(line.Par);
+    const int32_t zoom = LayoutZoomOf(DocOf(line.Par));
     widths.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i)
         widths[size_t(i)] =
@@ -184,6 +181,9 @@ int32_t DocumentX(int32_t x, int64_t sum, int32_t zoom) {
 }
 
 }  // namespace
+
+int32_t ViewZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100; }
+int32_t LayoutZoomOf(const TDoc* doc) { return doc && doc->LayoutZoom > 0 ? doc->LayoutZoom : 100; }
 
 void SpreadDeviceWidths(std::span<const int32_t> layout, std::span<int32_t> widths, std::u16string_view chars,
                         const TSpreadRules& rules) {
@@ -226,8 +226,8 @@ void SpreadDeviceWidths(std::span<const int32_t> layout, std::span<int32_t> widt
 
 void TLine::Measure() {
     if (!Par) return;
-    const int32_t zoom = ViewZoom(Par);
-    const int32_t layoutZoom = LayoutZoomOf(Par);
+    const int32_t zoom = ViewZoomOf(DocOf(Par));
+    const int32_t layoutZoom = LayoutZoomOf(DocOf(Par));
     TDeviceWidths& device = Par->EditExtras().DeviceWidths;
     const uint32_t key = ZoomKey(zoom, layoutZoom);
     if (device.Key != key || device.Widths.size() != size_t(std::max(Par->Length, 0))) {
@@ -272,20 +272,20 @@ int32_t TLine::CharX(int32_t n) {
     const std::vector<uint16_t>& widths = Par->Extra().DeviceWidths.Widths;
     int64_t sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += widths[size_t(First + i)];
-    return DocumentX(X, sum, ViewZoom(Par));
+    return DocumentX(X, sum, ViewZoomOf(DocOf(Par)));
 }
 
 int32_t TLine::DeviceX(int32_t n) const {
     if (Positions.empty()) return 0;
     n = std::clamp<int32_t>(n, 0, int32_t(Positions.size()) - 1);
-    return MulDiv(Positions[size_t(n)], ViewZoom(Par), 1600);
+    return MulDiv(Positions[size_t(n)], ViewZoomOf(DocOf(Par)), 1600);
 }
 
 int32_t TLine::CharAtX(int32_t x) {
     if (!Par) return 0;
     Measure();
     const int32_t count = CheckedCount();
-    const int32_t zoom = ViewZoom(Par);
+    const int32_t zoom = ViewZoomOf(DocOf(Par));
     const std::vector<uint16_t>& widths = Par->Extra().DeviceWidths.Widths;
     int64_t sum = 0;
     int32_t before = X;
@@ -311,7 +311,7 @@ void TLine::ColumnSpan(int32_t a, int32_t b, int32_t& first, int32_t& end) {
     std::vector<int32_t>& bounds = Scratch().Bounds;
     bounds.resize(size_t(count) + 1);
     const std::vector<uint16_t>& widths = Par->Extra().DeviceWidths.Widths;
-    const int32_t zoom = ViewZoom(Par);
+    const int32_t zoom = ViewZoomOf(DocOf(Par));
     int64_t sum = 0;
     for (int32_t k = 0; k <= count; ++k) {
         bounds[size_t(k)] = DocumentX(X, sum, zoom);

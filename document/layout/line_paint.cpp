@@ -44,14 +44,24 @@ uint32_t PaintOptions = 0;
 
 int32_t TLinePaintState::PositionX(int32_t n) const { return X + LeftInset + (Line ? Line->DeviceX(n) : 0); }
 
+COLORREF TLinePaintState::MarksColour() const {
+    if (UseMarksColor) return MarksColor;
+    return Line ? Line->TextColour(*this) : COLORREF(0);
+}
+
+void DrawLineText(HDC dc, int32_t x, int32_t top, std::u16string_view text, const INT* advances, COLORREF color,
+                  UINT options, const RECT* clip) {
+    if (text.empty()) return;
+    ::SetTextColor(dc, color & 0xFFFFFF);
+    ::ExtTextOutW(dc, x, top, options, clip, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()), advances);
+}
+
 namespace {
 
 constexpr char16_t kParMarkGlyph = 0x00B6;   // ¶
 constexpr char16_t kCellMarkGlyph = 0x00A4;  // ¤
 constexpr char16_t kDegreeGlyph = 0x00B0;    // °
 constexpr char16_t kSpaceDotGlyph = 0x00B7;  // ·
-
-bool IsOn(int32_t value) { return value != 0 && value != kUndefined32; }
 
 bool IsAutoColor(int32_t c) { return c == kAutoColor || c == kUndefined32 || (uint32_t(c) >> 24) != 0; }
 
@@ -98,15 +108,12 @@ int32_t ZoomedSize(int32_t size, int32_t zoom) {
     return int32_t(std::min<int64_t>(p / 100 + (p % 100 >= 50 ? 1 : 0), INT32_MAX / 2));
 }
 
-int32_t ZoomOf(const TDoc* doc) { return doc && doc->Zoom > 0 ? doc->Zoom : 100; }
-int32_t LayoutZoomOf(const TDoc* doc) { return doc && doc->LayoutZoom > 0 ? doc->LayoutZoom : 100; }
-
 // The paint font of the current format: its size reduced for small
 // capitals (lower-case pieces only) and for a vertical script.
 TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format, bool reduced) {
     const TDoc* doc = s.Line->Par->Doc;
     const int32_t size = ZoomedSize(format[kCharSize], LayoutZoomOf(doc));
-    const bool smallCaps = IsOn(format[kCharSmallCaps]);
+    const bool smallCaps = IsAttrOn(format[kCharSmallCaps]);
     const int32_t script = format[kCharVerticalScript];
     int32_t paintSize = size;
     if (script == 1 || script == 2)
@@ -115,14 +122,6 @@ TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format
         paintSize = MulDiv(size, 80, 100);
     const int32_t height = MeasuringFontHeight(paintSize, ScreenPixelsPerInch(), true);
     return FontManager().SelectFont(format, height, true, s.DC);
-}
-
-// Draws text at (x, top) with the advances, in colour.
-void DrawText(HDC dc, int32_t x, int32_t top, const char16_t* text, int32_t count, const INT* advances,
-              COLORREF color) {
-    if (count <= 0) return;
-    ::SetTextColor(dc, color & 0xFFFFFF);
-    ::ExtTextOutW(dc, x, top, 0, nullptr, reinterpret_cast<LPCWSTR>(text), UINT(count), advances);
 }
 
 // The highlight colour that the first pass recorded for a position, or
@@ -166,7 +165,7 @@ private:
 int32_t TLine::BaselineY(const TLinePaintState& state, bool withOffset) const {
     const TDoc* doc = Par ? Par->Doc : nullptr;
     if (!doc) return 0;
-    const int32_t zoom = ZoomOf(doc);
+    const int32_t zoom = ViewZoomOf(doc);
     const int64_t b = BorderSpacing();
     const int64_t v = withOffset ? std::clamp<int64_t>(int64_t(state.Format[kCharVerticalOffset] == kUndefined32
                                                                        ? 0
@@ -200,7 +199,7 @@ int32_t TLine::BaselineY(const TLinePaintState& state, bool withOffset) const {
 int32_t TLine::TextTop(const TLinePaintState& state) const {
     const int32_t ascent = state.Font ? state.Font->Ascent() : 0;
     int32_t top = state.Y + BaselineY(state, true) - ascent;
-    const bool smallCaps = IsOn(state.Format[kCharSmallCaps]);
+    const bool smallCaps = IsAttrOn(state.Format[kCharSmallCaps]);
     // A superscript's top meets the top of full-size text, a subscript's
     // bottom its bottom.
     switch (state.Format[kCharVerticalScript]) {
@@ -241,38 +240,35 @@ COLORREF TLine::TextColour(const TLinePaintState& state) const {
 
 namespace {
 
-// The colour that marks take in the state's current format.
-COLORREF MarksColour(const TLinePaintState& s) { return s.UseMarksColor ? s.MarksColor : s.Line->TextColour(s); }
-
 // Draws text of the run's kind with its effects: shadow, outline, emboss
 // or engrave, else once.
-void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, const char16_t* text, int32_t count,
-                     const INT* advances, COLORREF color) {
+void DrawWithEffects(const TLinePaintState& s, int32_t x, int32_t top, std::u16string_view text, const INT* advances,
+                     COLORREF color) {
     const TCharFormat& f = s.Format;
     const int32_t lineHeight = s.Font ? s.Font->LineHeight : 0;
-    const bool outline = IsOn(f[kCharOutline]);
-    if (IsOn(f[kCharShadow])) {
+    const bool outline = IsAttrOn(f[kCharOutline]);
+    if (IsAttrOn(f[kCharShadow])) {
         const int32_t d = std::max(1, lineHeight * 4 / 100) + (outline ? 1 : 0);
-        DrawText(s.DC, x + d, top + d, text, count, advances, kGreyedColor);
+        DrawLineText(s.DC, x + d, top + d, text, advances, kGreyedColor);
     }
     if (outline) {
         for (int32_t dy = -1; dy <= 1; ++dy)
             for (int32_t dx = -1; dx <= 1; ++dx)
-                if (dx || dy) DrawText(s.DC, x + dx, top + dy, text, count, advances, color);
+                if (dx || dy) DrawLineText(s.DC, x + dx, top + dy, text, advances, color);
         const COLORREF paper =
                 IsAutoColor(int32_t(s.Background)) ? PaletteColor(kPalPageBackground) : COLORREF(s.Background);
-        DrawText(s.DC, x, top, text, count, advances, paper);
+        DrawLineText(s.DC, x, top, text, advances, paper);
         return;
     }
-    const bool emboss = IsOn(f[kCharEmboss]);
-    if (emboss || IsOn(f[kCharEngrave])) {
+    const bool emboss = IsAttrOn(f[kCharEmboss]);
+    if (emboss || IsAttrOn(f[kCharEngrave])) {
         const int32_t d = std::max(1, lineHeight * 2 / 100);
-        DrawText(s.DC, x, top, text, count, advances, 0x808080);
+        DrawLineText(s.DC, x, top, text, advances, 0x808080);
         const int32_t o = emboss ? -d : d;
-        DrawText(s.DC, x + o, top + o, text, count, advances, color);
+        DrawLineText(s.DC, x + o, top + o, text, advances, color);
         return;
     }
-    DrawText(s.DC, x, top, text, count, advances, color);
+    DrawLineText(s.DC, x, top, text, advances, color);
 }
 
 // Upper-cases text in place in the format's language.
@@ -295,10 +291,16 @@ void TLine::FlushRun(TLinePaintState& state) {
     s.RunCount = 0;
     s.Drawn += count;
 
+    // The background pass draws nothing of the run; the decorations pass
+    // needs its font's metrics for the underlines' segment and, for a
+    // struck-through run, its colour; only the text pass draws the text.
+    const bool drawText = (s.Passes & kPassText) != 0;
+    const bool decorations = (s.Passes & kPassDecorations) != 0;
+    if (!drawText && !decorations) return;
     s.Font = SelectPaintFont(s, s.Format, false);
     const int32_t baseline = s.Y + BaselineY(s, true);
     const int32_t ascent = s.Font ? s.Font->Ascent() : 0;
-    if (s.Segments) {
+    if (s.Segments && decorations) {
         TPaintSegment seg;
         seg.First = first;
         seg.End = first + count;
@@ -308,6 +310,8 @@ void TLine::FlushRun(TLinePaintState& state) {
         seg.Format = s.Format;
         s.Segments->push_back(seg);
     }
+    const bool strike = decorations && (IsAttrOn(s.Format[kCharStrike]) || IsAttrOn(s.Format[kCharDoubleStrike]));
+    if (!drawText && !strike) return;
     const int32_t top = TextTop(s);
     const int32_t x = s.PositionX(first);
     const int32_t walkPosition = s.Position;
@@ -315,7 +319,7 @@ void TLine::FlushRun(TLinePaintState& state) {
     const COLORREF color = TextColour(s);
     s.Position = walkPosition;
 
-    if (s.Passes & kPassText) {
+    if (drawText) {
         TPaintScratch& scratch = ScratchAt(PaintDepth);
         std::u16string& text = scratch.RunText;
         text.assign(*s.Text, size_t(first), size_t(count));
@@ -326,8 +330,8 @@ void TLine::FlushRun(TLinePaintState& state) {
             const size_t at = size_t(First + first + i);
             advances[size_t(i)] = at < widths.size() ? INT(widths[at]) : 0;
         }
-        const bool smallCaps = IsOn(s.Format[kCharSmallCaps]);
-        if (smallCaps || IsOn(s.Format[kCharAllCaps])) {
+        const bool smallCaps = IsAttrOn(s.Format[kCharSmallCaps]);
+        if (smallCaps || IsAttrOn(s.Format[kCharAllCaps])) {
             std::u16string& original = scratch.Original;  // small capitals compare the cases
             original = text;
             UpperCase(text, s.Format[kCharLanguage]);
@@ -345,7 +349,8 @@ void TLine::FlushRun(TLinePaintState& state) {
                     TSharedFont* font = lower ? reduced : full;
                     if (font) FontManager().SelectFont(*font, true, s.DC);
                     const int32_t pieceTop = baseline - (font ? font->Ascent() : 0);
-                    DrawWithEffects(s, px, pieceTop, text.data() + i, j - i, advances.data() + i, color);
+                    DrawWithEffects(s, px, pieceTop, std::u16string_view(text).substr(size_t(i), size_t(j - i)),
+                                    advances.data() + i, color);
                     for (int32_t k = i; k < j; ++k) px += advances[size_t(k)];
                     i = j;
                 }
@@ -353,31 +358,26 @@ void TLine::FlushRun(TLinePaintState& state) {
                 text.clear();
             }
         }
-        if (!text.empty()) DrawWithEffects(s, x, top, text.data(), count, advances.data(), color);
+        if (!text.empty()) DrawWithEffects(s, x, top, text, advances.data(), color);
         // A hyphenated line draws its hyphen after its last run.
         if ((Flags & kLineHyphenated) && first + count >= Count && s.Font) {
             const int32_t w = s.Font->CharWidth(u'-');
             const char16_t hyphen = u'-';
-            DrawWithEffects(s, s.PositionX(Count) - w, top, &hyphen, 1, nullptr, color);
+            DrawWithEffects(s, s.PositionX(Count) - w, top, std::u16string_view(&hyphen, 1), nullptr, color);
         }
     }
 
-    if ((s.Passes & kPassDecorations) && (IsOn(s.Format[kCharStrike]) || IsOn(s.Format[kCharDoubleStrike]))) {
-        int32_t end = first + count;
-        // Runs hold text only: the paragraph mark is never struck through.
-        if (end > first) {
-            const bool twice = IsOn(s.Format[kCharDoubleStrike]);
-            const int32_t thickness = std::max(1, ascent * 7 / 100);
-            const int32_t bandTop = top + ascent * (twice ? 60 : 70) / 100;
-            COLORREF strike = color;
-            if ((IsOn(s.Format[kCharEmboss]) || IsOn(s.Format[kCharEngrave])) && (strike & 0xFFFFFF) == 0xFFFFFF)
-                strike = 0;
-            const int32_t left = x;
-            const int32_t right = s.PositionX(end);
-            FillRectColor(s.DC, TRect{left, bandTop, right, bandTop + thickness}, strike);
-            if (twice)
-                FillRectColor(s.DC, TRect{left, bandTop + 2 * thickness, right, bandTop + 3 * thickness}, strike);
-        }
+    // Runs hold text only: the paragraph mark is never struck through.
+    if (strike) {
+        const bool twice = IsAttrOn(s.Format[kCharDoubleStrike]);
+        const int32_t thickness = std::max(1, ascent * 7 / 100);
+        const int32_t bandTop = top + ascent * (twice ? 60 : 70) / 100;
+        COLORREF ink = color;
+        if ((IsAttrOn(s.Format[kCharEmboss]) || IsAttrOn(s.Format[kCharEngrave])) && (ink & 0xFFFFFF) == 0xFFFFFF)
+            ink = 0;
+        const int32_t right = s.PositionX(first + count);
+        FillRectColor(s.DC, TRect{x, bandTop, right, bandTop + thickness}, ink);
+        if (twice) FillRectColor(s.DC, TRect{x, bandTop + 2 * thickness, right, bandTop + 3 * thickness}, ink);
     }
 }
 
@@ -399,6 +399,8 @@ private:
     void DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool markFont);
     void AddText(int32_t position, char16_t c);
     // The marks read the current font: it follows the format before each.
+    // Flushing a run selects its font only in the passes that draw it, so
+    // every change of the format marks the font stale.
     void SelectFontIfStale();
 
     TLine& L;
@@ -449,7 +451,7 @@ void TLineWalk::DrawAlone(int32_t position, char16_t glyph, COLORREF color, bool
     S.Font = font;
     const int32_t top = L.TextTop(S);
     S.Font = saved;
-    DrawText(S.DC, S.PositionX(position), top, &glyph, 1, nullptr, color);
+    DrawLineText(S.DC, S.PositionX(position), top, std::u16string_view(&glyph, 1), nullptr, color);
     // The marks that follow draw in the current font.
     if (saved && saved != font) FontManager().SelectFont(*saved, true, S.DC);
 }
@@ -460,18 +462,18 @@ void TLineWalk::Special(int32_t kind, int32_t value, int32_t position) {
         case kCharParEnd:
         case kPlainCellEnd:
         case kPlainRowEnd:
-            if (marks) DrawAlone(position, MarkGlyph(char16_t(kind)), MarksColour(S), true);
+            if (marks) DrawAlone(position, MarkGlyph(char16_t(kind)), S.MarksColour(), true);
             break;
         case kPlainSectionBreak:
         case kCharColumnBreak:
         case kCharPageBreak: PaintBreakMark(S, position, kind); break;
         case kCharLineBreak: PaintLineBreakMark(S, position); break;
-        case kCharTab: PaintTab(S, position); break;
+        case kCharTab: PaintTab(S, position, value); break;
         case kCharNonBreakingSpace:
         case kCharNonBreakingHyphen: {
             const char16_t plain = kind == kCharNonBreakingSpace ? u' ' : u'-';
             if (marks)
-                DrawAlone(position, MarkGlyph(char16_t(kind)), MarksColour(S), true);
+                DrawAlone(position, MarkGlyph(char16_t(kind)), S.MarksColour(), true);
             else
                 DrawAlone(position, plain, L.TextColour(S), false);
             break;
@@ -487,7 +489,6 @@ void TLineWalk::Special(int32_t kind, int32_t value, int32_t position) {
         case kCharNoteNumber: PaintNoteNumber(S, position, nullptr); break;
         default: break;
     }
-    (void)value;
 }
 
 void TLineWalk::Shape(int32_t handle, int32_t position) {
@@ -520,6 +521,7 @@ void TLineWalk::FieldMarker(int32_t handle, bool start, int32_t position) {
                 S.SymbolFontPending = true;
                 S.SavedSymbolFont = FontAfterSymbol;
                 S.Format[kCharFont] = int32_t(font->Handle);
+                FontStale = true;
             }
         }
     }
@@ -535,6 +537,7 @@ void TLineWalk::AddText(int32_t position, char16_t c) {
         !S.SymbolFontPending) {
         L.FlushRun(S);
         S.Format[kCharFont] = int32_t(fonts[at]);
+        FontStale = true;
     }
     const bool marks = (PaintOptions & kPaintSpecialSymbols) != 0;
     char16_t& shown = (*S.Text)[size_t(position)];
@@ -547,7 +550,7 @@ void TLineWalk::AddText(int32_t position, char16_t c) {
         // Drawn alone with its own advance: a space dot in the marks colour,
         // another kind of space as a plain space.
         L.FlushRun(S);
-        if (spaceMark) DrawAlone(position, kSpaceDotGlyph, MarksColour(S), true);
+        if (spaceMark) DrawAlone(position, kSpaceDotGlyph, S.MarksColour(), true);
         S.RunFirst = position + 1;
         ++S.Drawn;
         return;
@@ -559,6 +562,7 @@ void TLineWalk::AddText(int32_t position, char16_t c) {
         L.FlushRun(S);
         S.SymbolFontPending = false;
         S.Format[kCharFont] = FontAfterSymbol;
+        FontStale = true;
     }
 }
 
@@ -835,7 +839,7 @@ void PaintListLabel(TLine& line, const TLinePaintState& s) {
     if (!label || label->LineCount() == 0) return;
     TLine& first = *label->LineAt(0);
     if (first.Positions.empty() || line.Positions.empty()) return;
-    const int32_t zoom = ZoomOf(line.Par->Doc);
+    const int32_t zoom = ViewZoomOf(line.Par->Doc);
     const int64_t shift = int64_t(line.Positions[0]) - first.Positions[size_t(std::max(first.CheckedCount(), 0))];
     const int32_t dx = MulDiv(int32_t(std::clamp<int64_t>(shift, INT32_MIN / 2, INT32_MAX / 2)), zoom, 1600);
     PaintBorrowedLine(first, line, s.DC, s.X + dx, s.Passes, s.Y);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/format_records.h"
@@ -96,9 +97,20 @@ struct TLinePaintState {
 
     // Device x of boundary n of the line.
     int32_t PositionX(int32_t n) const;
+    // The colour of formatting marks: the palette's special-symbol colour
+    // when the painter chose it, else the text's colour in the current
+    // format.
+    COLORREF MarksColour() const;
 };
 
 class TField;
+
+// Draws text at (x, top) in color with the given advances (null: the
+// font's own), optionally clipped. Only inside TLine::Paint, which makes
+// text transparent and aligned at its top left and puts the DC's text
+// colour back at the end.
+void DrawLineText(HDC dc, int32_t x, int32_t top, std::u16string_view text, const INT* advances, COLORREF color,
+                  UINT options = 0, const RECT* clip = nullptr);
 
 // ---- formatting marks and special positions (line_marks.cpp) ----
 // The text painter calls these as its walk meets the position; each draws
@@ -111,8 +123,9 @@ void PaintCollapseMarker(TLinePaintState& state);
 void PaintBreakMark(TLinePaintState& state, int32_t position, int32_t kind);
 // The bent arrow of a line break.
 void PaintLineBreakMark(TLinePaintState& state, int32_t position);
-// A tab's leader and, with marks shown, its arrow.
-void PaintTab(TLinePaintState& state, int32_t position);
+// A tab's leader and, with marks shown, its arrow; value is the tab's
+// escape value, which holds the resolved alignment and leader.
+void PaintTab(TLinePaintState& state, int32_t position, int32_t value);
 // The mark of an optional hyphen that has no width.
 void PaintOptionalHyphenMark(TLinePaintState& state, int32_t position);
 // A note reference number: the focus frame (pass 1) and its characters (pass 2).

@@ -26,8 +26,6 @@ namespace vlx {
 
 namespace {
 
-bool IsOn(int32_t value) { return value != 0 && value != kUndefined32; }
-
 // What decides the measuring fonts of a format: the shared font's key
 // (face, bold, italic, scale) and the size, with the attributes that the
 // flags ask about reduced to whether they apply.
@@ -77,7 +75,7 @@ TMeasuringKey KeyOf(const TCharFormat& format, uint32_t flags) {
     key.Scale = format[kCharScale];
     key.Flags = flags & (TDoc::kMeasureLayoutHeight | TDoc::kMeasureKerning | TDoc::kMeasureScriptFont |
                          TDoc::kMeasureSmallCaps | TDoc::kMeasurePassOn);
-    key.SmallCaps = (flags & TDoc::kMeasureSmallCaps) && IsOn(format[kCharSmallCaps]);
+    key.SmallCaps = (flags & TDoc::kMeasureSmallCaps) && IsAttrOn(format[kCharSmallCaps]);
     const int32_t script = format[kCharVerticalScript];
     key.Script = (flags & TDoc::kMeasureScriptFont) && (script == 1 || script == 2);
     const int32_t threshold = format[kCharKerning];

@@ -268,7 +268,7 @@ TEST_F(LineMarksTest, AnUnderlinedTabGivesTheUnderlinesItsSpan) {
     // The format in effect at the tab.
     Doc->LoadCharFormat(state.Format, lines[0].Line->StartFormat);
     state.Format[kCharUnderline] = 1;
-    PaintTab(state, 1);
+    PaintTab(state, 1, kCharTab);
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].First, 1);
     EXPECT_EQ(segments[0].End, 2);
