@@ -41,11 +41,6 @@ constexpr uint16_t kSpotlightEffects = 0x1F;
 constexpr int32_t kBlurReach = 5;
 constexpr int32_t kWrapHandleSize = 7;
 
-TRect Intersect(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
 // The rectangles of a region, in the region's own order.
 void RegionRects(HRGN region, std::vector<TRect>& out) {
     out.clear();
@@ -82,7 +77,7 @@ void RecolourRegion(HRGN region, int32_t layer, COLORREF colour, TPoint scroll) 
     bool haveLast = false;
     const TRect whole{0, 0, buffer.Width, buffer.Height};
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
-        const TRect r = Intersect(*it, whole);
+        const TRect r = Intersection(*it, whole);
         if (IsEmpty(r)) continue;
         for (int32_t y = r.Bottom - 1; y >= r.Top; --y) {
             uint32_t* row = buffer.Bits + size_t(y) * size_t(buffer.Width);
@@ -259,7 +254,7 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     TRect clip = buffer.ClipRect();
     if (spotlight)
         clip = {clip.Left - kBlurReach, clip.Top - kBlurReach, clip.Right + kBlurReach, clip.Bottom + kBlurReach};
-    if (!direct || Form) clip = Intersect(clip, view);
+    if (!direct || Form) clip = Intersection(clip, view);
     if (IsEmpty(clip)) clip = {};
     buffer.SetClipRect(clip);
     if (!direct) clip = buffer.ClipRect();
@@ -542,7 +537,7 @@ void TDoc::ApplySpotlight() {
     if (ChangedRegion) {
         RECT box{};
         if (GetRgnBox(ChangedRegion, &box) != NULLREGION)
-            area = Intersect(area, TRect{box.left, box.top, box.right, box.bottom});
+            area = Intersection(area, TRect{box.left, box.top, box.right, box.bottom});
     }
     if (IsEmpty(area)) return;
     const bool blur = options & kSpotlightBlur;

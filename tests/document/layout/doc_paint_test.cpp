@@ -82,8 +82,6 @@ void SetEntry(int32_t entry, COLORREF colour) {
     ColorManager().UseDocumentPalette();
 }
 
-bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
 constexpr COLORREF kDesk = RGB(128, 128, 160);
 constexpr COLORREF kFrame = RGB(0, 128, 0);
 
