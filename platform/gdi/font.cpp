@@ -110,6 +110,26 @@ char32_t SymbolEncodingToUnicode(char32_t c) {
     return c >= 0x20 && c <= 0xFF ? char32_t(kSymbolEncoding[c - 0x20]) : 0;
 }
 
+char32_t WingdingsEncodingToUnicode(char32_t c) {
+    // The Wingdings codes that documents use for bullets and marks, by code.
+    struct TPair {
+        uint8_t Code;
+        char16_t Unicode;
+    };
+    static constexpr TPair kWingdings[] = {
+            {0x4A, 0x263A}, {0x4C, 0x2639}, {0x6C, 0x25CF}, {0x6D, 0x274D}, {0x6E, 0x25A0},
+            {0x6F, 0x25A1}, {0x70, 0x25FB}, {0x71, 0x2751}, {0x72, 0x2752}, {0x73, 0x2B27}, {0x74, 0x29EB},
+            {0x75, 0x25C6}, {0x76, 0x2756}, {0x77, 0x2B25}, {0x9F, 0x2022}, {0xA1, 0x25CB}, {0xA7, 0x25AA},
+            {0xA8, 0x25FB}, {0xD8, 0x27A2}, {0xE0, 0x2192}, {0xE8, 0x2794}, {0xF0, 0x21E8}, {0xFB, 0x2717},
+            {0xFC, 0x2713}, {0xFD, 0x2612}, {0xFE, 0x2611},
+    };
+    if (c >= 0xF020 && c <= 0xF0FF) c -= 0xF000;
+    if (c < 0x20 || c > 0xFF) return 0;
+    const TPair* it = std::lower_bound(std::begin(kWingdings), std::end(kWingdings), c,
+                                       [](const TPair& p, char32_t code) { return p.Code < code; });
+    return it != std::end(kWingdings) && it->Code == c ? char32_t(it->Unicode) : 0;
+}
+
 // ---- metrics of a face at a size
 
 BYTE RealizedCharset(const TFaceMetrics& m, BYTE requested) {
@@ -176,7 +196,11 @@ TRealFont::TRealFont(std::shared_ptr<TFace> face, const LOGFONTW& logFont, doubl
     SynthItalic = choice.SynthItalic;
     BoldExtra = SynthBold ? em / 48 : 0;
     Tm = ComputeTextMetrics(m, logFont, em, ScaleX, SynthBold, SynthItalic);
-    SymbolEncoded = !m.Symbol && LowerAscii(FaceNameOf(logFont)) == u"symbol";
+    const std::u16string asked = LowerAscii(FaceNameOf(logFont));
+    SymbolEncoding = m.Symbol           ? kNoSymbolEncoding
+                     : asked == u"symbol"    ? kSymbolFontEncoding
+                     : asked == u"wingdings" ? kWingdingsEncoding
+                                             : kNoSymbolEncoding;
 }
 
 int TRealFont::X(double units) const { return Round(units * ScaleX); }
@@ -190,8 +214,14 @@ uint32_t TRealFont::Glyph(char32_t c) {
     // A code the encoding leaves undefined keeps the face's own glyph; one
     // whose character the face lacks has none (the face's glyph for the code
     // would show another character).
-    if (SymbolEncoded)
+    if (SymbolEncoding == kSymbolFontEncoding) {
         if (const char32_t u = SymbolEncodingToUnicode(c)) return Face->Glyph(u);
+    } else if (SymbolEncoding == kWingdingsEncoding) {
+        // A picture without a Unicode counterpart shows as missing rather
+        // than as the letter of its code.
+        if (const char32_t u = WingdingsEncodingToUnicode(c)) return Face->Glyph(u);
+        if ((c >= 0x20 && c <= 0xFF) || (c >= 0xF020 && c <= 0xF0FF)) return 0;
+    }
     return Face->Glyph(c);
 }
 

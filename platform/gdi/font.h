@@ -229,6 +229,9 @@ const std::vector<TFaceEntry>& AllFaces();
 int AddPrivateFont(const std::string& path, bool enumerable);
 bool RemovePrivateFont(const std::string& path);
 
+// The symbol encodings that a font asked for by name can need.
+enum TSymbolEncoding : uint8_t { kNoSymbolEncoding = 0, kSymbolFontEncoding = 1, kWingdingsEncoding = 2 };
+
 // A logical font at one size, in the logical units of the DCs it serves.
 class TRealFont final {
 public:
@@ -244,13 +247,14 @@ public:
     double BoldExtra = 0;  // advance added by simulated bold
     TEXTMETRICW Tm{};
 
-    // Characters of the Symbol encoding (0x20..0xFF, or U+F020..U+F0FF) are
-    // drawn as the Unicode characters they stand for: the font asked for is
-    // the Symbol font and the face found for it has no symbol map.
-    bool SymbolEncoded = false;
+    // The font asked for is the Symbol or the Wingdings font and the face
+    // found for it has no symbol map: characters of that font's encoding
+    // (0x20..0xFF, or U+F020..U+F0FF) are drawn as the Unicode characters
+    // they stand for.
+    uint8_t SymbolEncoding = kNoSymbolEncoding;
 
     // The glyph of a character (0 when the face has none), through the
-    // Symbol encoding when the font is SymbolEncoded.
+    // font's symbol encoding when it has one.
     uint32_t Glyph(char32_t c);
     // Advances in logical units, rounded once per glyph.
     int Advance(char32_t c);
@@ -270,6 +274,10 @@ private:
 // or the same codes from U+F020 up) stands for; 0 for codes it leaves
 // undefined and for other characters.
 char32_t SymbolEncodingToUnicode(char32_t c);
+// The same for the Wingdings font, for the pictures documents use as
+// bullets and marks (squares, diamonds, arrows, checks, circles); 0 for
+// the others.
+char32_t WingdingsEncodingToUnicode(char32_t c);
 
 // The text metrics of a face at an em size, as a logical font asks for it.
 TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& logFont, double em, double scaleX, bool synthBold,

@@ -304,7 +304,7 @@ DWORD GetKerningPairsW(HDC hdc, DWORD count, KERNINGPAIR* pairs) {
     VLX_FONT_OR(0);
     // The face's pairs are of its own characters, not of the Symbol codes
     // drawn with its glyphs.
-    if (real->SymbolEncoded) return 0;
+    if (real->SymbolEncoding != kNoSymbolEncoding) return 0;
     const std::vector<KERNINGPAIR>* all = nullptr;
     try {
         all = &real->Face->CharKerning();

@@ -136,6 +136,40 @@ TEST(GdiSymbolFont, SymbolCodesLookLikeTheirUnicodeCharacters) {
     DeleteObject(plain);
 }
 
+TEST(GdiSymbolFont, WingdingsBulletsLookLikeTheirUnicodePictures) {
+    // Wingdings is no installed face here either: its bullet codes draw as
+    // the Unicode pictures they show, and a code without one has no glyph
+    // rather than the letter of its code.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT wingdings = MakeFont(u"Wingdings");
+    HGDIOBJ old = SelectObject(dc, wingdings);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    WCHAR name[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, name);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (tm.tmCharSet == SYMBOL_CHARSET) GTEST_SKIP() << "a real symbol face is installed for Wingdings";
+    HFONT plain = MakeFont(reinterpret_cast<const char16_t*>(name));
+    struct TCase {
+        char16_t Code;
+        char16_t Unicode;
+    };
+    for (const TCase& t : {TCase{0xF0A7, 0x25AA}, TCase{0x00A7, 0x25AA}, TCase{0xF0FC, 0x2713}, TCase{0x0076, 0x2756},
+                           TCase{0xF0D8, 0x27A2}, TCase{0x006E, 0x25A0}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(t.Code));
+        const TCharLook expected = LookOf(plain, t.Unicode);
+        if (expected.Glyph == 0) continue;  // the substitute lacks the picture
+        EXPECT_GT(expected.Ink, 0);
+        ExpectSameLook(LookOf(wingdings, t.Code), expected);
+    }
+    EXPECT_EQ(LookOf(wingdings, u'a').Glyph, 0);
+    EXPECT_EQ(gdi::WingdingsEncodingToUnicode(0xF0FC), char32_t(0x2713));
+    EXPECT_EQ(gdi::WingdingsEncodingToUnicode(0x2022), char32_t(0));
+    DeleteObject(wingdings);
+    DeleteObject(plain);
+}
+
 TEST(GdiSymbolFont, ARealSymbolFaceKeepsItsOwnMap) {
     if (SubstituteOfSymbol().empty()) GTEST_SKIP() << "a real symbol face is installed for Symbol";
     // A face named Symbol with a symbol map that also maps 0x2022: the codes
