@@ -63,11 +63,11 @@ void ExpectSameLook(const TCharLook& a, const TCharLook& b) {
     EXPECT_TRUE(a.Pixels == b.Pixels);
 }
 
-// The family the Symbol font is drawn with here; empty when the system has
-// a real symbol face for it.
-std::u16string SubstituteOfSymbol() {
+// The family a symbol font asked for by name is drawn with here; empty
+// when the system has a real symbol face for it.
+std::u16string SubstituteOf(const char16_t* face) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = MakeFont(u"Symbol");
+    HFONT font = MakeFont(face);
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
@@ -78,6 +78,7 @@ std::u16string SubstituteOfSymbol() {
     DeleteDC(dc);
     return tm.tmCharSet == SYMBOL_CHARSET ? std::u16string() : std::u16string(name);
 }
+std::u16string SubstituteOfSymbol() { return SubstituteOf(u"Symbol"); }
 
 TEST(GdiSymbolFont, SymbolCodesLookLikeTheirUnicodeCharacters) {
     const std::u16string substitute = SubstituteOfSymbol();
@@ -140,17 +141,10 @@ TEST(GdiSymbolFont, WingdingsBulletsLookLikeTheirUnicodePictures) {
     // Wingdings is no installed face here either: its bullet codes draw as
     // the Unicode pictures they show, and a code without one has no glyph
     // rather than the letter of its code.
-    HDC dc = CreateCompatibleDC(nullptr);
+    const std::u16string substitute = SubstituteOf(u"Wingdings");
+    if (substitute.empty()) GTEST_SKIP() << "a real symbol face is installed for Wingdings";
     HFONT wingdings = MakeFont(u"Wingdings");
-    HGDIOBJ old = SelectObject(dc, wingdings);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    WCHAR name[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, name);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    if (tm.tmCharSet == SYMBOL_CHARSET) GTEST_SKIP() << "a real symbol face is installed for Wingdings";
-    HFONT plain = MakeFont(reinterpret_cast<const char16_t*>(name));
+    HFONT plain = MakeFont(substitute.c_str());
     struct TCase {
         char16_t Code;
         char16_t Unicode;
