@@ -50,8 +50,9 @@ using HMODULE = void*;
 using HINSTANCE = void*;
 using HRSRC = void*;
 using HGLOBAL = void*;
-// A window; owner windows of shell functions may be nullptr.
-using HWND = void*;
+// A window (platform/user); owner windows of shell functions may be nullptr.
+struct HWND__;
+using HWND = HWND__*;
 
 inline constexpr DWORD MAX_PATH = 260;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;

@@ -1,0 +1,135 @@
+// The headless display: a virtual clock, one monitor, and input that tests
+// inject.
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/display/headless.h"
+#include "platform/gdi/dc.h"
+#include "platform/user/input.h"
+#include "platform/user/user_api.h"
+#include "platform/user/window_manager.h"
+
+namespace vlx::platform::display {
+
+namespace {
+
+class THeadlessDisplay final : public TDisplayDriver {
+public:
+    std::string_view Name() const override { return "headless"; }
+
+    uint64_t Now() override {
+        std::lock_guard lock(Lock_);
+        return Clock_;
+    }
+
+    // Nothing on this display happens by itself: a wait with a deadline
+    // moves the clock there; without one it waits for another thread's post.
+    void WaitForEvents(uint64_t deadline) override {
+        std::unique_lock lock(Lock_);
+        if (Woken_) {
+            Woken_ = false;
+            return;
+        }
+        if (deadline != UINT64_MAX) {
+            if (deadline > Clock_) Clock_ = deadline;
+            return;
+        }
+        Wake_.wait(lock, [this] { return Woken_; });
+        Woken_ = false;
+    }
+
+    void Wake() override {
+        {
+            std::lock_guard lock(Lock_);
+            Woken_ = true;
+        }
+        Wake_.notify_all();
+    }
+
+    std::vector<TMonitor> Monitors() override {
+        std::lock_guard lock(Lock_);
+        if (Monitors_.empty()) {
+            const SIZE screen = gdi::ScreenSize();
+            TMonitor m;
+            m.Area = RECT{0, 0, screen.cx, screen.cy};
+            m.Work = m.Area;
+            m.Primary = true;
+            m.Dpi = gdi::ScreenDpi();
+            m.Name = u"\\\\.\\DISPLAY1";
+            return {m};
+        }
+        return Monitors_;
+    }
+
+    TInterfaceFont InterfaceFont() override { return TInterfaceFont{u"Segoe UI", 9}; }
+
+    void Advance(uint64_t ms) {
+        std::lock_guard lock(Lock_);
+        Clock_ += ms;
+    }
+    void SetMonitors(std::vector<TMonitor> monitors) {
+        std::lock_guard lock(Lock_);
+        Monitors_ = std::move(monitors);
+    }
+
+private:
+    std::mutex Lock_;
+    std::condition_variable Wake_;
+    bool Woken_ = false;
+    uint64_t Clock_ = 1000;  // not 0, so that "never" and "at start" differ
+    std::vector<TMonitor> Monitors_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDisplayDriver> MakeHeadlessDisplay() { return std::make_unique<THeadlessDisplay>(); }
+
+}  // namespace vlx::platform::display
+
+namespace vlx::platform::headless {
+
+namespace {
+display::THeadlessDisplay* Headless() { return dynamic_cast<display::THeadlessDisplay*>(&display::Display()); }
+}  // namespace
+
+uint64_t Now() { return display::Display().Now(); }
+
+void AdvanceTime(uint64_t milliseconds) {
+    if (auto* h = Headless()) h->Advance(milliseconds);
+    PumpUntilIdle();
+}
+
+int PumpUntilIdle(int limit) {
+    int count = 0;
+    MSG msg;
+    while (count < limit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace vlx::platform::headless
+
+
+
+namespace vlx::platform::headless {
+
+void SetMonitors(std::vector<display::TMonitor>) {}
+void MouseMove(int, int) {}
+void MouseDown(int) {}
+void MouseUp(int) {}
+void Click(int, int, int) {}
+void Wheel(int, bool) {}
+void Key(int, bool) {}
+COLORREF ClientPixel(HWND, int, int) { return {}; }
+std::shared_ptr<gdi::TBitmap> WindowImage(HWND) { return {}; }
+bool SaveWindowPng(HWND, const std::string&) { return {}; }
+int PresentCount(HWND) { return {}; }
+}  // namespace vlx::platform::headless

@@ -1,0 +1,57 @@
+#pragma once
+// The headless display: deterministic and in memory. Its clock moves only
+// when a test advances it or a message loop waits for a timer; pointer and
+// key input are injected by the test; windows' pixels are read back.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/gdi/objects.h"
+
+namespace vlx::platform::display {
+
+std::unique_ptr<TDisplayDriver> MakeHeadlessDisplay();
+
+}  // namespace vlx::platform::display
+
+namespace vlx::platform::headless {
+
+// The clock.
+uint64_t Now();
+void AdvanceTime(uint64_t milliseconds);  // then delivers what became due (PumpUntilIdle)
+
+// The monitors the display reports (one 1920 x 1080 monitor at 96 dpi
+// unless a test sets others); WM_SETTINGCHANGE follows.
+void SetMonitors(std::vector<display::TMonitor> monitors);
+
+// Pointer input at screen coordinates; each call delivers what it caused
+// (PumpUntilIdle).
+void MouseMove(int x, int y);
+void MouseDown(int button = 0);  // 0 left, 1 right, 2 middle, at the pointer
+void MouseUp(int button = 0);
+void Click(int x, int y, int button = 0);
+void Wheel(int delta, bool horizontal = false);
+// A key press or release by virtual key (the keyboard proper builds on this).
+void Key(int vk, bool down);
+
+// Retrieves and dispatches the calling thread's messages, paints and due
+// timers until nothing is left; answers how many were dispatched. Stops
+// after `limit` (a window that never validates repaints forever).
+int PumpUntilIdle(int limit = 100000);
+
+// A window's pixel at client coordinates (any window, child or top-level);
+// CLR_INVALID outside its top-level window's image.
+COLORREF ClientPixel(HWND hwnd, int x, int y);
+// The whole image of a top-level window (non-client area included), for
+// saving or comparing.
+std::shared_ptr<gdi::TBitmap> WindowImage(HWND top);
+// Saves a top-level window's image as PNG (UTF-8 path); tests call it when
+// they fail.
+bool SaveWindowPng(HWND hwnd, const std::string& path);
+// How many times the image of a top-level window was handed to the display.
+int PresentCount(HWND top);
+
+}  // namespace vlx::platform::headless

@@ -1,0 +1,46 @@
+#pragma once
+// What a display driver hands the window layer: pointer and key input, and
+// what the desktop did to a top-level window. Input is turned into window
+// messages here, the same way for every driver, so that tests on the
+// headless display see what the desktop would deliver.
+
+#include <cstdint>
+
+#include "platform/user/user_defs.h"
+
+namespace vlx::platform::user {
+
+struct TMouseInput {
+    enum class TKind { Move, ButtonDown, ButtonUp, Wheel, HWheel };
+    TKind Kind = TKind::Move;
+    int Button = 0;      // 0 left, 1 right, 2 middle (ButtonDown, ButtonUp)
+    POINT Screen{};      // pointer position in screen coordinates
+    int WheelDelta = 0;  // multiples of WHEEL_DELTA (120) per notch
+};
+// Moves the pointer and delivers the input: hit testing, WM_SETCURSOR,
+// activation by click, capture, double clicks, wheel to the focus window.
+void InjectMouse(const TMouseInput& input);
+
+struct TKeyInput {
+    int Vk = 0;           // virtual-key code
+    int Scan = 0;         // scan code
+    bool Down = true;
+    bool Extended = false;
+};
+// Updates the key state and delivers the key: a registered hot key becomes
+// WM_HOTKEY; otherwise WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt) go to the
+// focus window, or to the active window when nothing has the focus.
+void InjectKey(const TKeyInput& input);
+
+// The desktop activated or deactivated a top-level window of the program.
+void DesktopActivated(HWND top, bool active);
+// The desktop asks a top-level window to close (its close button).
+void DesktopCloseRequested(HWND top);
+// The desktop moved or resized a top-level window (screen coordinates of the whole window).
+void DesktopPlaced(HWND top, const RECT& window);
+// The screen's monitors, scale or colours changed: metrics are read again
+// and WM_SETTINGCHANGE / WM_SYSCOLORCHANGE / WM_DISPLAYCHANGE go to the
+// top-level windows.
+void DesktopSettingsChanged(bool colors);
+
+}  // namespace vlx::platform::user

@@ -1,0 +1,264 @@
+#pragma once
+// Inside the window layer: the records of classes and windows, and the calls
+// its parts make to each other. Nothing outside platform/user and
+// platform/display includes this header.
+//
+// A window belongs to the thread that made it, and only that thread reads
+// or changes its record; the handle table itself is locked, so that other
+// threads can post to a window. Handles are never reused while the process
+// runs, so a stale handle reads as no window.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/objects.h"
+#include "platform/gdi/region.h"
+#include "platform/user/user_defs.h"
+
+namespace vlx::platform::user {
+
+class TThreadQueue;  // queue.h
+
+struct TWindowClass {
+    ATOM Atom = 0;
+    std::u16string Name;
+    UINT Style = 0;
+    WNDPROC Proc = nullptr;
+    int ClsExtra = 0;
+    int WndExtra = 0;
+    HINSTANCE Instance = nullptr;
+    HICON Icon = nullptr;
+    HICON IconSm = nullptr;
+    HCURSOR Cursor = nullptr;
+    HBRUSH Background = nullptr;  // a brush, or a system colour index + 1
+    std::u16string MenuName;
+    std::vector<uint8_t> Extra;
+    int WindowCount = 0;  // live windows of the class (a class in use is not unregistered)
+};
+
+// The class of a name or an atom (MAKEINTATOM); nullptr when none.
+std::shared_ptr<TWindowClass> FindClass(LPCWSTR nameOrAtom);
+
+// A window scroll bar (WS_HSCROLL, WS_VSCROLL) of a window.
+struct TScrollBarState {
+    int Min = 0;
+    int Max = 100;
+    UINT Page = 0;
+    int Pos = 0;
+    int TrackPos = 0;
+    bool Shown = false;   // follows WS_HSCROLL / WS_VSCROLL
+    UINT Disabled = 0;    // ESB_DISABLE_* arrows
+    bool Tracking = false;
+};
+
+struct TWindowProp {
+    ATOM Atom = 0;        // a property named by atom
+    std::u16string Name;  // else by string
+    HANDLE Data = nullptr;
+};
+
+struct TWindow {
+    HWND Handle = nullptr;
+    std::shared_ptr<TWindowClass> Class;
+    WNDPROC Proc = nullptr;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    DWORD ThreadId = 0;
+    std::shared_ptr<TThreadQueue> Queue;
+
+    // The tree. Children are kept in z-order, the topmost first; top-level
+    // windows hang under the desktop window the same way, with the
+    // WS_EX_TOPMOST band first.
+    TWindow* Parent = nullptr;  // the desktop window for top-level windows
+    HWND Owner = nullptr;       // owner of a popup or overlapped window
+    std::vector<TWindow*> Children;
+
+    // Rectangles in the parent's client coordinates (screen coordinates for
+    // top-level windows): the whole window and its client area.
+    RECT Window{};
+    RECT Client{};
+
+    UINT_PTR Id = 0;  // child windows: the control id; others: the menu
+    LONG_PTR UserData = 0;
+    HINSTANCE Instance = nullptr;
+    std::vector<uint8_t> Extra;  // cbWndExtra bytes
+    std::u16string Text;
+    std::vector<TWindowProp> Props;
+    HICON IconBig = nullptr;
+    HICON IconSmall = nullptr;
+    HFONT Font = nullptr;  // kept for WM_GETFONT of windows without their own handling
+
+    // Life.
+    bool Created = false;     // WM_NCCREATE answered
+    bool Destroying = false;  // DestroyWindow has begun
+    bool Destroyed = false;   // out of the tree and the handle table
+    int SendDepth = 0;        // messages being handled by this window right now
+
+    // Showing and placement.
+    RECT NormalRect{};  // restored position (parent coordinates)
+    POINT MinPosition{-1, -1};
+    POINT MaxPosition{-1, -1};
+    bool RestoreToMaximized = false;
+    bool ShownOnce = false;
+    HWND LastActivePopup = nullptr;
+
+    // Painting: the region still to be painted, in client coordinates.
+    gdi::TRegion Update;
+    bool UpdateErase = false;    // WM_ERASEBKGND owed with the next BeginPaint
+    bool NcPaintNeeded = false;  // WM_NCPAINT owed with the next BeginPaint
+    bool InternalPaint = false;  // RDW_INTERNALPAINT: a WM_PAINT even with nothing to paint
+    bool RedrawOff = false;      // WM_SETREDRAW FALSE
+    bool InPaint = false;        // between BeginPaint and EndPaint
+    HDC OwnDC = nullptr;         // CS_OWNDC
+    // Top-level windows: the pixels of the whole window (non-client area
+    // included), 32-bit, top-down. Children draw into their top-level
+    // window's image.
+    std::shared_ptr<gdi::TBitmap> Image;
+
+    // Window scroll bars.
+    TScrollBarState HScroll;
+    TScrollBarState VScroll;
+
+    bool IsChild() const { return (Style & WS_CHILD) != 0; }
+    bool IsVisibleFlag() const { return (Style & WS_VISIBLE) != 0; }
+    bool IsEnabledFlag() const { return (Style & WS_DISABLED) == 0; }
+};
+
+// ---- the handle table and the tree (windows.cpp)
+// The window of a live handle; nullptr for stale, destroyed or foreign handles.
+TWindow* WindowOf(HWND hwnd);
+// Keeps a window's record alive while a message is handled, so a window
+// destroyed inside its own handler is freed only after the handler returns.
+std::shared_ptr<TWindow> RefOf(HWND hwnd);
+TWindow& Desktop();
+// The top-level window that a window belongs to (itself for top-level windows).
+TWindow& TopLevelOf(TWindow& window);
+bool IsTopLevel(const TWindow& window);
+// Visible itself and every ancestor up to the desktop.
+bool IsShowing(const TWindow& window);
+// Enabled itself and every ancestor up to its top-level window.
+bool IsEnabledDeep(const TWindow& window);
+// Top-level windows of the program in z-order, the topmost first.
+std::vector<TWindow*> TopLevelWindows();
+// Number of live windows (for tests and leak checks).
+size_t LiveWindowCount();
+
+// ---- coordinates (window_pos.cpp)
+// The screen position of a window's client origin and of its window origin.
+POINT ClientOriginOnScreen(const TWindow& window);
+POINT WindowOriginOnScreen(const TWindow& window);
+// Offsets of a window's client and window origins inside its top-level
+// window's image.
+POINT ClientOriginInImage(const TWindow& window);
+POINT WindowOriginInImage(const TWindow& window);
+// The deepest visible window at a screen point, for mouse input: children
+// are searched in z-order; disabled children leave the point to their
+// parent; WM_NCHITTEST answers HTTRANSPARENT pass it on. Sets `hit` to the
+// chosen window's hit-test code. nullptr when no window of the program is
+// there.
+TWindow* HitTestWindow(POINT screen, LRESULT& hit);
+// The frame sizes that the style gives (border, caption, menu, scroll bars),
+// as AdjustWindowRectEx adds them.
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
+// Recomputes the client rectangle through WM_NCCALCSIZE.
+void RecalcClientRect(TWindow& window);
+
+// ---- the queue (queue.cpp)
+// The calling thread's queue, made on first use.
+std::shared_ptr<TThreadQueue> CurrentThreadQueue();
+// Sends a message to a window of this thread: re-entrant, with a depth limit
+// that ends runaway recursion with a clear error instead of a stack overflow.
+LRESULT SendToWindow(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues mouse or key input for a window's thread, behind posted messages.
+void PostInput(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen, DWORD time);
+// Wakes the thread's message loop (a paint, a timer or work became due).
+void WakeThread(DWORD threadId);
+// Drops every queued message for a destroyed window.
+void RemoveQueuedMessages(HWND hwnd);
+
+// ---- painting (paint.cpp)
+// The window of the thread that needs WM_PAINT next: top-level windows in
+// z-order, each parent before its children, children from the bottom of the
+// z-order up; nullptr when none.
+TWindow* NextWindowToPaint(DWORD threadId);
+bool ThreadNeedsPaint(DWORD threadId);
+// Invalidation after a window moved, was sized, shown or hidden; oldWindow
+// is the window rectangle before, in parent coordinates.
+void WindowGeometryChanged(TWindow& window, const RECT& oldWindow, const RECT& oldClient, UINT swpFlags);
+void WindowShowChanged(TWindow& window, bool shown);
+// (Re)allocates a top-level window's image for its size.
+void EnsureImage(TWindow& top);
+// Hands the changed parts of top-level images to the display (at idle).
+void PresentDirtyImages();
+// The visible region of a window in its top-level image's coordinates:
+// the client area (or the whole window), cut by ancestors, by siblings
+// above it when it clips siblings, and by children when it clips them.
+gdi::TRegion VisibleRegion(const TWindow& window, bool wholeWindow, bool clipChildren, bool clipSiblings);
+// Called before a window leaves the tree.
+void ForgetPaint(TWindow& window);
+
+// ---- timers (timers.cpp)
+// Takes the earliest due timer of the thread as a WM_TIMER message.
+bool TakeDueTimer(DWORD threadId, HWND filter, UINT filterMin, UINT filterMax, bool remove, MSG& msg);
+// The clock time of the thread's next timer; UINT64_MAX when none.
+uint64_t NextTimerDue(DWORD threadId);
+void ForgetTimers(HWND hwnd);
+
+// ---- hot keys (hotkeys.cpp)
+// When a key press matches a registered hot key, posts WM_HOTKEY and
+// answers true (the key then makes no key message).
+bool TakeHotKey(int vk, UINT modifiers);
+void ForgetHotKeys(HWND hwnd);
+
+// ---- focus and activation (focus.cpp)
+// Activation by a mouse click on a window; false when the click is eaten.
+bool ActivateByClick(TWindow& target, LRESULT hit, UINT msg);
+// A top-level window was shown or hidden: activate it or another window.
+void ActivationAfterShow(TWindow& top, bool shown, bool activate);
+void ForgetFocus(TWindow& window);  // focus, activation and capture leave a window going away
+HWND FocusWindow();                 // of the calling thread
+
+// ---- mouse (mouse.cpp)
+void ForgetMouse(TWindow& window);
+// Current key flags of the mouse messages (MK_*), from the button and key state.
+WPARAM MouseKeyFlags();
+void SetKeyDown(int vk, bool down);  // the key state that input changes
+POINT PointerPosition();
+
+// ---- caret (caret.cpp)
+// Hides the caret while a window is painted and shows it again after.
+void CaretHideForPaint(TWindow& window);
+void CaretShowAfterPaint(TWindow& window);
+// Blinks the caret when its time has come; the clock time of the next blink
+// (UINT64_MAX when no caret blinks).
+uint64_t CaretTick(DWORD threadId);
+void ForgetCaret(HWND hwnd);
+
+// ---- cursors and icons (cursors.cpp)
+// The default handling of WM_SETCURSOR for a client-area or frame hit.
+void SetCursorForHit(TWindow& window, LRESULT hit);
+LRESULT DefIconMessage(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---- window scroll bars (scroll_bars.cpp)
+void PaintWindowScrollBars(TWindow& window, HDC windowDC);
+// WM_NCLBUTTONDOWN on HTHSCROLL or HTVSCROLL: tracks the click in a modal
+// loop and sends WM_HSCROLL or WM_VSCROLL.
+void TrackWindowScrollBar(TWindow& window, int bar, POINT screen);
+// The rectangles of the window's scroll bars in window coordinates (empty when hidden).
+RECT ScrollBarRect(const TWindow& window, int bar);
+
+// ---- the non-client area (nonclient.cpp)
+LRESULT DefNcCalcSize(TWindow& window, WPARAM wParam, LPARAM lParam);
+LRESULT DefNcHitTest(TWindow& window, POINT screen);
+void DefNcPaint(TWindow& window, HRGN region);
+LRESULT DefNcActivate(TWindow& window, WPARAM wParam);
+LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint);
+LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam);
+
+// ---- the clock (display driver): milliseconds that timers, the caret and
+// message times run on.
+uint64_t Now();
+
+}  // namespace vlx::platform::user
