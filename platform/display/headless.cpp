@@ -100,6 +100,8 @@ void AdvanceTime(uint64_t milliseconds) {
     PumpUntilIdle();
 }
 
+void SetMonitors(std::vector<display::TMonitor>) {}
+
 int PumpUntilIdle(int limit) {
     int count = 0;
     MSG msg;
@@ -115,21 +117,4 @@ int PumpUntilIdle(int limit) {
     return count;
 }
 
-}  // namespace vlx::platform::headless
-
-
-
-namespace vlx::platform::headless {
-
-void SetMonitors(std::vector<display::TMonitor>) {}
-void MouseMove(int, int) {}
-void MouseDown(int) {}
-void MouseUp(int) {}
-void Click(int, int, int) {}
-void Wheel(int, bool) {}
-void Key(int, bool) {}
-COLORREF ClientPixel(HWND, int, int) { return {}; }
-std::shared_ptr<gdi::TBitmap> WindowImage(HWND) { return {}; }
-bool SaveWindowPng(HWND, const std::string&) { return {}; }
-int PresentCount(HWND) { return {}; }
 }  // namespace vlx::platform::headless

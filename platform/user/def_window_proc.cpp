@@ -52,7 +52,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             const auto* text = reinterpret_cast<LPCWSTR>(lParam);
             window->Text = text ? std::u16string(text) : std::u16string();
             if (IsTopLevel(*window)) {
-                if ((window->Style & WS_CAPTION) == WS_CAPTION) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+                if ((window->Style & WS_CAPTION) == WS_CAPTION)
+                    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
             }
             return TRUE;
         }

@@ -22,8 +22,8 @@ struct TMouseInput {
 void InjectMouse(const TMouseInput& input);
 
 struct TKeyInput {
-    int Vk = 0;           // virtual-key code
-    int Scan = 0;         // scan code
+    int Vk = 0;    // virtual-key code
+    int Scan = 0;  // scan code
     bool Down = true;
     bool Extended = false;
 };

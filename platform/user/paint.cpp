@@ -1,8 +1,8 @@
 // Stand-in: every function answers as if nothing happened, until this part is built.
 
+#include "platform/user/input.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
-#include "platform/user/input.h"
 
 HDC BeginPaint(HWND, PAINTSTRUCT*) { return {}; }
 BOOL EndPaint(HWND, const PAINTSTRUCT*) { return {}; }

@@ -259,4 +259,3 @@ DWORD GetQueueStatus(UINT) { return {}; }
 BOOL GetInputState() { return {}; }
 BOOL InSendMessage() { return {}; }
 BOOL ReplyMessage(LRESULT) { return {}; }
-

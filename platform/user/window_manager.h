@@ -48,8 +48,8 @@ struct TScrollBarState {
     UINT Page = 0;
     int Pos = 0;
     int TrackPos = 0;
-    bool Shown = false;   // follows WS_HSCROLL / WS_VSCROLL
-    UINT Disabled = 0;    // ESB_DISABLE_* arrows
+    bool Shown = false;  // follows WS_HSCROLL / WS_VSCROLL
+    UINT Disabled = 0;   // ESB_DISABLE_* arrows
     bool Tracking = false;
 };
 

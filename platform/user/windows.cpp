@@ -315,4 +315,3 @@ HANDLE RemovePropW(HWND, LPCWSTR) { return {}; }
 int GetWindowTextW(HWND, LPWSTR, int) { return {}; }
 int GetWindowTextLengthW(HWND) { return {}; }
 BOOL SetWindowTextW(HWND, LPCWSTR) { return {}; }
-

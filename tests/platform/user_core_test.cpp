@@ -21,8 +21,8 @@ TEST(UserCore, CreatesWindowAndDeliversSentAndPostedMessages) {
     wc.lpfnWndProc = CALLBACK_Record;
     wc.lpszClassName = u"CoreTest";
     ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND hwnd = CreateWindowExW(0, u"CoreTest", u"Core", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd =
+            CreateWindowExW(0, u"CoreTest", u"Core", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(IsWindow(hwnd));
     PostMessageW(hwnd, WM_USER + 1, 0, 0);
     SendMessageW(hwnd, WM_USER, 0, 0);
