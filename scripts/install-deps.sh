@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libpixman-1-dev
   libjpeg62-turbo-dev librsvg2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  libxkbcommon-dev xkb-data
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip
   unrtf
