@@ -86,21 +86,21 @@ public:
     int32_t TextWidth = 0;
 
     // ---- painting and the caret ----
+    // The window the view is shown in; none for a view that only paints
+    // into the back buffer (tests, rendering without a screen).
+    HWND Window = nullptr;
     // The window's device context for painting outside a paint message, and
     // giving it back; a window that is not shown has none.
-    virtual HDC GetPaintDC() { return nullptr; }
-    virtual void ReleasePaintDC(HDC /*dc*/) {}
+    virtual HDC GetPaintDC();
+    virtual void ReleasePaintDC(HDC dc);
     // The window has the keyboard focus.
     bool Focused = false;
     // The system caret: made from the caret bitmap while the window has the
     // focus, at a point of the client area, hidden while the view paints.
-    virtual void CreateSystemCaret(int32_t width, int32_t height) {
-        CaretCreated = true;
-        CaretSize = {width, height};
-    }
-    virtual void DestroySystemCaret() { CaretCreated = CaretShown = false; }
-    virtual void SetSystemCaretPos(TPoint point) { CaretPos = point; }
-    virtual void ShowSystemCaret(bool show) { CaretShown = show && CaretCreated; }
+    virtual void CreateSystemCaret(int32_t width, int32_t height);
+    virtual void DestroySystemCaret();
+    virtual void SetSystemCaretPos(TPoint point);
+    virtual void ShowSystemCaret(bool show);
     bool CaretCreated = false;
     bool CaretShown = false;
     TPoint CaretPos;
