@@ -222,7 +222,8 @@ UINT PaintAndTimerKinds(const TThreadQueue& queue, UINT wanted) {
     return kinds;
 }
 
-// The top-level windows that a broadcast reaches.
+// The top-level windows that a broadcast reaches. The window tree belongs
+// to the user-interface thread: broadcasts come from there.
 std::vector<HWND> BroadcastTargets() {
     std::vector<HWND> out;
     for (TWindow* w : TopLevelWindows())
@@ -327,7 +328,7 @@ DWORD UiThreadId() {
 }
 
 bool PostToThread(DWORD threadId, std::function<void()> work) {
-    auto queue = user::QueueOfThread(threadId);
+    auto queue = threadId == GetCurrentThreadId() ? user::CurrentThreadQueue() : user::QueueOfThread(threadId);
     if (!queue || !work) return false;
     {
         std::lock_guard lock(queue->Lock);
