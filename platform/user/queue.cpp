@@ -99,6 +99,9 @@ bool StackNearlyFull() {
     return limit && here < limit + kStackReserve;
 }
 
+// A send now would go deeper than the limits allow.
+bool SendRefused() { return ThisThreadQueue().SendDepth >= kMaxSendDepth || StackNearlyFull(); }
+
 bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
     if (hwnd == ancestor) return true;
     const TWindow* w = WindowOf(hwnd);
@@ -266,7 +269,7 @@ bool PassesFilter(HWND msgHwnd, UINT msg, HWND filter, UINT filterMin, UINT filt
 
 LRESULT SendToWindow(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam) {
     TThreadQueue& queue = ThisThreadQueue();
-    if (queue.SendDepth >= kMaxSendDepth || StackNearlyFull()) {
+    if (SendRefused()) {
         SetLastError(ERROR_STACK_OVERFLOW);
         return 0;
     }
@@ -390,9 +393,11 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
         return 0;
     }
-    SetLastError(ERROR_SUCCESS);
+    if (SendRefused()) {
+        SetLastError(ERROR_STACK_OVERFLOW);
+        return 0;
+    }
     const LRESULT r = SendToWindow(*window, msg, wParam, lParam);
-    if (GetLastError() == ERROR_STACK_OVERFLOW) return 0;
     if (result) *result = DWORD_PTR(r);
     return TRUE;
 }
