@@ -627,7 +627,7 @@ DWORD GetMessagePos() {
 
 DWORD GetQueueStatus(UINT flags) {
     TThreadQueue& queue = ThisThreadQueue();
-    flags &= QS_ALLINPUT;
+    flags &= QS_ALLINPUT | QS_ALLPOSTMESSAGE;
     UINT present;
     UINT changed;
     {

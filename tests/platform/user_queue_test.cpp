@@ -273,6 +273,22 @@ TEST(UserQueue, MsgWaitWakesForEventsPostsAndWorkFromOtherThreads) {
     DestroyWindow(hwnd);
 }
 
+TEST(UserQueue, APostFromAnotherThreadWakesGetMessage) {
+    HWND hwnd = MakeTopLevel(RECT{0, 0, 100, 100});
+    PumpUntilIdle();
+    std::thread poster([hwnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PostMessageW(hwnd, kA, 7, 0);
+    });
+    MSG msg;
+    EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+    poster.join();
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_EQ(msg.message, kA);
+    EXPECT_EQ(msg.wParam, 7u);
+    DestroyWindow(hwnd);
+}
+
 TEST(UserQueue, WorkFromAnotherThreadRunsOnTheUiThreadAndWakesGetMessage) {
     const DWORD ui = platform::UiThreadId();
     EXPECT_EQ(ui, GetCurrentThreadId());
