@@ -294,7 +294,16 @@ void PostInput(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam, POINT sc
     {
         std::lock_guard lock(queue->Lock);
         if (queue->Gone) return;
-        queue->Input.push_back(MSG{window.Handle, msg, wParam, lParam, time, screen});
+        const MSG m{window.Handle, msg, wParam, lParam, time, screen};
+        // A move that follows a move not yet retrieved replaces it: a slow
+        // loop sees where the pointer is now, not every step on the way.
+        auto& input = queue->Input;
+        const bool move = msg == WM_MOUSEMOVE || msg == WM_NCMOUSEMOVE;
+        if (move && !input.empty() && input.back().message == msg && input.back().hwnd == m.hwnd &&
+            input.back().wParam == wParam)
+            input.back() = m;
+        else
+            input.push_back(m);
         queue->ChangeBits |= InputKind(msg);
     }
     if (queue->ThreadId != GetCurrentThreadId()) WakeQueue(*queue);

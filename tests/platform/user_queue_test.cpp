@@ -189,6 +189,36 @@ TEST(UserQueue, MessagesOfDestroyedWindowsAreDropped) {
     DestroyWindow(survivor);
 }
 
+TEST(UserQueue, InputComesAfterPostsAndMovesMerge) {
+    using platform::user::PostInput;
+    using platform::user::WindowOf;
+    HWND hwnd = MakeTopLevel(RECT{0, 0, 100, 100});
+    HWND other = MakeTopLevel(RECT{0, 0, 100, 100});
+    PumpUntilIdle();
+    auto& w = *WindowOf(hwnd);
+    auto& o = *WindowOf(other);
+    PostInput(w, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1), POINT{1, 1}, 0);
+    PostInput(w, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2), POINT{2, 2}, 0);
+    PostMessageW(hwnd, kA, 0, 0);
+    PostInput(w, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3), POINT{3, 3}, 0);
+    PostInput(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3), POINT{3, 3}, 0);
+    PostInput(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4, 4), POINT{4, 4}, 0);
+    PostInput(o, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5), POINT{5, 5}, 0);
+    PostInput(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(6, 6), POINT{6, 6}, 0);
+    PostInput(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(7, 7), POINT{7, 7}, 0);
+    std::vector<std::tuple<HWND, UINT, int>> got;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        got.emplace_back(msg.hwnd, msg.message, msg.message == kA ? 0 : msg.pt.x);
+    const std::vector<std::tuple<HWND, UINT, int>> expected = {
+            {hwnd, kA, 0},           {hwnd, WM_MOUSEMOVE, 3},  {hwnd, WM_LBUTTONDOWN, 3},
+            {hwnd, WM_MOUSEMOVE, 4}, {other, WM_MOUSEMOVE, 5}, {hwnd, WM_MOUSEMOVE, 7},
+    };
+    EXPECT_EQ(got, expected);
+    DestroyWindow(hwnd);
+    DestroyWindow(other);
+}
+
 TEST(UserQueue, APostingQueueHasABound) {
     HWND hwnd = MakeTopLevel(RECT{0, 0, 100, 100});
     int posted = 0;
