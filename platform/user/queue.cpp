@@ -171,7 +171,9 @@ void WakeQueue(TThreadQueue& queue) {
 
 // Blocks the queue's (calling) thread until it is woken or the clock reaches
 // `deadline`. The user-interface thread waits in the display driver, which
-// also watches the desktop.
+// also watches the desktop. Other threads wait for the clock's time in real
+// time; the headless clock moves only by the user-interface thread, so
+// their timers wait for it.
 void WaitOnQueue(TThreadQueue& queue, uint64_t deadline) {
     if (IsUiThread(queue)) {
         display::Display().WaitForEvents(deadline);

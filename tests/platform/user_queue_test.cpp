@@ -344,6 +344,33 @@ TEST(UserQueue, WorkFromAnotherThreadRunsOnTheUiThreadAndWakesGetMessage) {
     EXPECT_FALSE(platform::PostToThread(0x7FFFFFF0, [] {}));
 }
 
+TEST(UserQueue, AWorkerThreadHasALoopOfItsOwn) {
+    platform::UiThreadId();  // this thread is the user-interface thread
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD workerId = 0;
+    DWORD workRanOn = 0;
+    std::vector<WPARAM> received;
+    std::thread worker([&] {
+        workerId = GetCurrentThreadId();
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+        SetEvent(ready);
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) received.push_back(msg.wParam);
+    });
+    ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+    for (WPARAM i = 1; i <= 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(PostThreadMessageW(workerId, kA, i, 0));
+    }
+    EXPECT_TRUE(platform::PostToThread(workerId, [&] { workRanOn = GetCurrentThreadId(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(PostThreadMessageW(workerId, WM_QUIT, 0, 0));
+    worker.join();
+    EXPECT_EQ(received, (std::vector<WPARAM>{1, 2, 3}));
+    EXPECT_EQ(workRanOn, workerId);
+    CloseHandle(ready);
+}
+
 TEST(UserQueue, AnEndedThreadTakesNoMoreWork) {
     DWORD id = 0;
     std::thread t([&id] {
