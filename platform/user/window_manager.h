@@ -180,7 +180,8 @@ void RemoveQueuedMessages(HWND hwnd);
 // The calling thread's queue (CurrentThreadQueue without the look-up).
 TThreadQueue& ThisThreadQueue();
 // Whether a message for `msgHwnd` passes the filter of PeekMessageW: the
-// window (nullptr: any; HWND(-1): only messages without a window) and the
+// window with its descendants (nullptr: any; HWND(-1): only messages
+// without a window) and the
 // range of message numbers (0, 0: all; a minimum above the maximum excludes
 // the numbers between them).
 bool PassesFilter(HWND msgHwnd, UINT msg, HWND filter, UINT filterMin, UINT filterMax);
