@@ -60,8 +60,7 @@ HWND MakeTopLevel(const RECT& r, DWORD style, DWORD exStyle, UINT classStyle, HB
 
 HWND MakeChild(HWND parent, const RECT& r, DWORD style, UINT classStyle, HBRUSH background, UINT_PTR id) {
     return CreateWindowExW(0, RecordingClass(classStyle, background), u"", style | WS_CHILD, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(id), nullptr,
-                           nullptr);
+                           r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(id), nullptr, nullptr);
 }
 
 }  // namespace vlx::testing
