@@ -288,7 +288,16 @@ TEST(UserQueue, MsgWaitWakesForEventsPostsAndWorkFromOtherThreads) {
             {QS_POSTMESSAGE, [&] { PostMessageW(hwnd, kA, 0, 0); }, WAIT_OBJECT_0 + 1},
             {QS_POSTMESSAGE, [&] { PostThreadMessageW(self, kB, 0, 0); }, WAIT_OBJECT_0 + 1},
             {QS_SENDMESSAGE, [&] { platform::PostToThread(self, [&] { ++ran; }); }, WAIT_OBJECT_0 + 1},
+            // A send from another thread is refused; a notification is run by this thread's loop.
+            {QS_SENDMESSAGE,
+             [&] {
+                 EXPECT_EQ(SendMessageW(hwnd, kB, 0, 0), 0);
+                 EXPECT_EQ(GetLastError(), ERROR_WINDOW_OF_OTHER_THREAD);
+                 EXPECT_TRUE(SendNotifyMessageW(hwnd, kC, 0, 0));
+             },
+             WAIT_OBJECT_0 + 1},
     };
+    WindowLog().Clear();
     for (const TCase& c : cases) {
         std::thread other([&c] {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -299,6 +308,7 @@ TEST(UserQueue, MsgWaitWakesForEventsPostsAndWorkFromOtherThreads) {
         PumpUntilIdle();
     }
     EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(WindowLog().Numbers(hwnd, {kA, kB, kC}), (std::vector<UINT>{kA, kC}));
     CloseHandle(event);
     DestroyWindow(hwnd);
 }
