@@ -1,6 +1,7 @@
 // The headless display: a virtual clock, one monitor, and input that tests
 // inject.
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -95,8 +96,25 @@ display::THeadlessDisplay* Headless() { return dynamic_cast<display::THeadlessDi
 
 uint64_t Now() { return display::Display().Now(); }
 
+// The clock moves from one due time (timer or caret blink) to the next up to
+// the end, and the loop runs at each, as a real loop waiting for them would.
 void AdvanceTime(uint64_t milliseconds) {
-    if (auto* h = Headless()) h->Advance(milliseconds);
+    auto* h = Headless();
+    if (!h) {
+        PumpUntilIdle();
+        return;
+    }
+    const DWORD thread = GetCurrentThreadId();
+    const uint64_t end = h->Now() + milliseconds;
+    for (;;) {
+        PumpUntilIdle();
+        const uint64_t now = h->Now();
+        uint64_t next = std::min(user::NextTimerDue(thread), user::CaretTick(thread));
+        if (next <= now) next = now + 1;  // something due that the pump left: step on
+        if (next > end) break;
+        h->Advance(next - now);
+    }
+    h->Advance(end - h->Now());
     PumpUntilIdle();
 }
 

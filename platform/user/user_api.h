@@ -90,6 +90,12 @@ BOOL OpenIcon(HWND hwnd);
 BOOL CloseWindow(HWND hwnd);  // minimises, as the original does
 
 // ---- the queue (queue.cpp)
+// Retrieval order: work handed over by other threads (run, not returned),
+// posted messages, input, WM_QUIT (whatever the filter), WM_PAINT, WM_TIMER.
+// A queue holds at most 10,000 posted messages (then ERROR_NOT_ENOUGH_QUOTA).
+// Sends nest to a depth of 2,000 and stop with 256 KiB of stack left, with
+// ERROR_STACK_OVERFLOW. WaitMessage and MsgWaitForMultipleObjects (without
+// MWMO_INPUTAVAILABLE) wake for what arrived since the thread last looked.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result);
@@ -115,9 +121,11 @@ DWORD GetCurrentThreadId();
 // ---- the default window procedure (def_window_proc.cpp)
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// ---- events for MsgWaitForMultipleObjects (platform/kernel/events.h)
+// ---- events for MsgWaitForMultipleObjects: platform/kernel/events.h (included by user_defs.h)
 
 // ---- timers (timers.cpp)
+// Periods below USER_TIMER_MINIMUM become it; the same window and id replace
+// a timer; without a window the id returned is the timer's own.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi_defs.h"
 #include "platform/gdi/text_defs.h"
+#include "platform/kernel/events.h"
 #include "platform/types.h"
 
 // ---- handles of the window layer
@@ -449,13 +450,14 @@ inline constexpr UINT QS_MOUSE = QS_MOUSEMOVE | QS_MOUSEBUTTON;
 inline constexpr UINT QS_INPUT = QS_MOUSE | QS_KEY;
 inline constexpr UINT QS_ALLEVENTS = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
 inline constexpr UINT QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
+inline constexpr UINT PM_QS_INPUT = QS_INPUT << 16;
+inline constexpr UINT PM_QS_POSTMESSAGE = (QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER) << 16;
+inline constexpr UINT PM_QS_PAINT = QS_PAINT << 16;
+inline constexpr UINT PM_QS_SENDMESSAGE = QS_SENDMESSAGE << 16;
 inline constexpr DWORD MWMO_WAITALL = 0x0001;
 inline constexpr DWORD MWMO_ALERTABLE = 0x0002;
 inline constexpr DWORD MWMO_INPUTAVAILABLE = 0x0004;
-inline constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
-inline constexpr DWORD WAIT_ABANDONED = 0x00000080;
-inline constexpr DWORD WAIT_TIMEOUT = 0x00000102;
-inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+// WAIT_OBJECT_0, WAIT_TIMEOUT, WAIT_FAILED: platform/kernel/events.h
 inline constexpr UINT SMTO_NORMAL = 0x0000;
 inline constexpr UINT SMTO_BLOCK = 0x0001;
 inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;

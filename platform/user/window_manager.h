@@ -177,6 +177,14 @@ void PostInput(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam, POINT sc
 void WakeThread(DWORD threadId);
 // Drops every queued message for a destroyed window.
 void RemoveQueuedMessages(HWND hwnd);
+// The calling thread's queue (CurrentThreadQueue without the look-up).
+TThreadQueue& ThisThreadQueue();
+// Whether a message for `msgHwnd` passes the filter of PeekMessageW: the
+// window with its descendants (nullptr: any; HWND(-1): only messages
+// without a window) and the
+// range of message numbers (0, 0: all; a minimum above the maximum excludes
+// the numbers between them).
+bool PassesFilter(HWND msgHwnd, UINT msg, HWND filter, UINT filterMin, UINT filterMax);
 
 // ---- painting (paint.cpp)
 // The window of the thread that needs WM_PAINT next: top-level windows in
@@ -205,6 +213,11 @@ bool TakeDueTimer(DWORD threadId, HWND filter, UINT filterMin, UINT filterMax, b
 // The clock time of the thread's next timer; UINT64_MAX when none.
 uint64_t NextTimerDue(DWORD threadId);
 void ForgetTimers(HWND hwnd);
+// The clock time of the calling thread's next timer that the filter admits.
+uint64_t NextTimerDueFor(HWND filter, UINT filterMin, UINT filterMax);
+// Whether `proc` is the callback of a live timer (hwnd, id) of the calling
+// thread: DispatchMessageW calls no other function from a WM_TIMER.
+bool IsLiveTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 
 // ---- hot keys (hotkeys.cpp)
 // When a key press matches a registered hot key, posts WM_HOTKEY and
