@@ -16,6 +16,6 @@ namespace vlx::platform::user {
 
 void CaretHideForPaint(TWindow&) {}
 void CaretShowAfterPaint(TWindow&) {}
-uint64_t CaretTick(DWORD) { return UINT64_MAX; }  // stand-in: no caret blinks
+uint64_t CaretTick(DWORD) { return {}; }
 void ForgetCaret(HWND) {}
 }  // namespace vlx::platform::user

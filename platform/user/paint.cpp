@@ -4,26 +4,11 @@
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
-// Stand-in of the paint owed: a window owes a WM_PAINT from InvalidateRect
-// until BeginPaint or ValidateRect, without regions or pixels.
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT*) {
-    if (auto* w = vlx::platform::user::WindowOf(hwnd)) w->InternalPaint = false;
-    return {};
-}
+HDC BeginPaint(HWND, PAINTSTRUCT*) { return {}; }
 BOOL EndPaint(HWND, const PAINTSTRUCT*) { return {}; }
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-    auto* w = vlx::platform::user::WindowOf(hwnd);
-    if (!w) return FALSE;
-    w->InternalPaint = true;
-    return TRUE;
-}
+BOOL InvalidateRect(HWND, const RECT*, BOOL) { return {}; }
 BOOL InvalidateRgn(HWND, HRGN, BOOL) { return {}; }
-BOOL ValidateRect(HWND hwnd, const RECT*) {
-    auto* w = vlx::platform::user::WindowOf(hwnd);
-    if (!w) return FALSE;
-    w->InternalPaint = false;
-    return TRUE;
-}
+BOOL ValidateRect(HWND, const RECT*) { return {}; }
 BOOL ValidateRgn(HWND, HRGN) { return {}; }
 BOOL UpdateWindow(HWND) { return {}; }
 BOOL GetUpdateRect(HWND, RECT*, BOOL) { return {}; }
@@ -41,22 +26,8 @@ HWND WindowFromDC(HDC) { return {}; }
 int GetWindowRgn(HWND, HRGN) { return {}; }
 namespace vlx::platform::user {
 
-namespace {
-TWindow* FirstOwingPaint(TWindow& w, DWORD threadId) {
-    if (w.Destroyed) return nullptr;
-    if (w.InternalPaint && w.ThreadId == threadId) return &w;
-    for (auto it = w.Children.rbegin(); it != w.Children.rend(); ++it)
-        if (TWindow* found = FirstOwingPaint(**it, threadId)) return found;
-    return nullptr;
-}
-}  // namespace
-
-TWindow* NextWindowToPaint(DWORD threadId) {
-    for (TWindow* top : TopLevelWindows())
-        if (TWindow* found = FirstOwingPaint(*top, threadId)) return found;
-    return nullptr;
-}
-bool ThreadNeedsPaint(DWORD threadId) { return NextWindowToPaint(threadId) != nullptr; }
+TWindow* NextWindowToPaint(DWORD) { return {}; }
+bool ThreadNeedsPaint(DWORD) { return {}; }
 void WindowGeometryChanged(TWindow&, const RECT&, const RECT&, UINT) {}
 void WindowShowChanged(TWindow&, bool) {}
 void EnsureImage(TWindow&) {}
