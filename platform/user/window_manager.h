@@ -116,6 +116,7 @@ struct TWindow {
     // included), 32-bit, top-down. Children draw into their top-level
     // window's image.
     std::shared_ptr<gdi::TBitmap> Image;
+    int PresentCount = 0;  // times the image was handed to the display
 
     // Window scroll bars.
     TScrollBarState HScroll;
