@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "platform/gdi/region.h"
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
+#include "platform/user/queue.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -440,6 +442,18 @@ std::optional<TRegion> RegionOf(HRGN region) {
     return object->Region;
 }
 
+// Runs `work` on a window's own thread from its message loop.
+bool HandOver(TWindow& w, std::function<void()> work) {
+    const auto queue = w.Queue;
+    if (!queue) return false;
+    {
+        std::lock_guard lock(queue->Lock);
+        queue->Work.push_back(std::move(work));
+    }
+    WakeThread(queue->ThreadId);
+    return true;
+}
+
 void SetRegion(HRGN region, const TRegion& value) {
     if (auto object = gdi::Lookup<gdi::TRegionObject>(region)) object->Region = value;
 }
@@ -509,7 +523,7 @@ void WindowGeometryChanged(TWindow& window, const RECT& oldWindow, const RECT& o
                        (nw.bottom - nw.top) != (oldWindow.bottom - oldWindow.top);
     const bool clientShifted = (nc.left - nw.left) != (oldClient.left - oldWindow.left) ||
                                (nc.top - nw.top) != (oldClient.top - oldWindow.top);
-    if (top) EnsureImage(window);
+    if (top && (window.Image || window.IsVisibleFlag())) EnsureImage(window);
     RefreshDCs(TopLevelOf(window));
     if ((swpFlags & SWP_NOREDRAW) || !Drawable(window)) return;
     const UINT classStyle = window.Class ? window.Class->Style : 0;
@@ -637,6 +651,24 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+    if (TWindow* w = WindowOf(hwnd); w && w != &Desktop() && w->ThreadId != GetCurrentThreadId()) {
+        // Another thread's window: its own thread invalidates it, with a
+        // copy of the area taken now.
+        std::optional<TRegion> area = region ? RegionOf(region) : std::nullopt;
+        if (region && !area) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        std::optional<RECT> box = rect ? std::optional<RECT>(*rect) : std::nullopt;
+        return HandOver(*w,
+                        [hwnd, area, box, flags] {
+                            const HRGN copy = area ? gdi::NewRegionHandle(*area) : nullptr;
+                            RedrawWindow(hwnd, box ? &*box : nullptr, copy, flags);
+                            if (copy) DeleteObject(copy);
+                        })
+                       ? TRUE
+                       : FALSE;
+    }
     std::vector<TWindow*> targets;
     if (!hwnd || hwnd == GetDesktopWindow()) {
         const DWORD thread = GetCurrentThreadId();

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <thread>
+
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/objects.h"
 #include "tests/platform/user_test_support.h"
@@ -41,6 +45,13 @@ class UserPaint : public ::testing::Test {
 protected:
     void SetUp() override { WindowLog() = TWindowLog(); }
     void TearDown() override {
+        // What the windows showed, to look at when a test failed.
+        if (HasFailure())
+            for (HWND h : Made)
+                if (IsWindow(h))
+                    platform::headless::SaveWindowPng(h, ::testing::TempDir() + "user_paint_" +
+                                                                 std::to_string(reinterpret_cast<uintptr_t>(h)) +
+                                                                 ".png");
         for (HWND h : Made) DestroyWindow(h);
         WindowLog() = TWindowLog();
     }
@@ -275,6 +286,56 @@ TEST_F(UserPaint, RedrawWindowFlags) {
     }
 }
 
+TEST_F(UserPaint, FramePaintsThroughTheWindowDCAndPaintStaysInTheClientArea) {
+    WindowLog().AnyWindow[WM_NCCALCSIZE] = [](HWND, WPARAM, LPARAM lParam) {
+        InflateRect(&reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0], -5, -5);
+        return LRESULT(0);
+    };
+    const HWND top = Top(RECT{100, 100, 160, 150});
+    WindowLog().Handlers[{top, WM_NCPAINT}] = [](HWND h, WPARAM, LPARAM) {
+        const HDC hdc = GetWindowDC(h);
+        RECT all{0, 0, 60, 50};
+        const HBRUSH brush = CreateSolidBrush(kBlue);
+        FillRect(hdc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(h, hdc);
+        return LRESULT(0);
+    };
+    PaintsIn(top, kGreen);
+    WindowLog().Handlers[{top, WM_ERASEBKGND}] = [](HWND, WPARAM wParam, LPARAM) {
+        RECT all{-10, -10, 100, 100};  // the paint DC keeps to the client area
+        FillRect(reinterpret_cast<HDC>(wParam), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        return LRESULT(1);
+    };
+    PumpUntilIdle();
+    EXPECT_EQ(ClientPixel(top, -5, -5), kBlue);  // window (0, 0)
+    EXPECT_EQ(ClientPixel(top, -1, 20), kBlue);
+    EXPECT_EQ(ClientPixel(top, 0, 0), kGreen);
+    EXPECT_EQ(ClientPixel(top, 49, 39), kGreen);
+    EXPECT_EQ(ClientPixel(top, 50, 39), kBlue);
+    EXPECT_EQ(ClientPixel(top, 55, 45), CLR_INVALID);  // outside the image
+}
+
+TEST_F(UserPaint, InvalidationFromAnotherThreadReachesTheWindowsThread) {
+    const HWND top = Top(RECT{0, 0, 80, 80});
+    PumpUntilIdle();
+    std::vector<RECT> painted;
+    WindowLog().Handlers[{top, WM_PAINT}] = [&](HWND h, WPARAM, LPARAM) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        painted.push_back(ps.rcPaint);
+        EndPaint(h, &ps);
+        return LRESULT(0);
+    };
+    std::thread([top] {
+        const RECT r{5, 6, 7, 8};
+        EXPECT_TRUE(InvalidateRect(top, &r, FALSE));
+    }).join();
+    PumpUntilIdle();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_TRUE(Same(painted[0], RECT{5, 6, 7, 8}));
+}
+
 TEST_F(UserPaint, XorLineTwiceOnTheScreenLeavesPixelsAndBitBltReadsThemBack) {
     const HWND top = Top(RECT{100, 50, 300, 150});
     PaintsIn(top, RGB(10, 120, 200));
@@ -412,6 +473,9 @@ TEST_F(UserPaint, ChangedPixelsArePresentedOncePerIdle) {
     InvalidateRect(top, nullptr, TRUE);
     PumpUntilIdle();
     EXPECT_EQ(platform::headless::PresentCount(top), shown + 1);
+    const std::string png = ::testing::TempDir() + "user_paint_present.png";
+    EXPECT_TRUE(platform::headless::SaveWindowPng(top, png));
+    EXPECT_EQ(std::remove(png.c_str()), 0);
 }
 
 TEST_F(UserPaint, BadHandlesAndWindowsDestroyedWhilePaintingOrHoldingDCs) {
