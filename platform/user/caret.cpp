@@ -147,6 +147,14 @@ void CaretShowAfterPaint(TWindow& window) {
     if (--c.HideCount == 0) TurnOn(c);
 }
 
+void CaretScrolled(TWindow& window, const RECT& scroll, int dx, int dy) {
+    TCaret& c = tCaret;
+    if (c.Hwnd != window.Handle || c.On) return;
+    if (c.Pos.x < scroll.left || c.Pos.x >= scroll.right || c.Pos.y < scroll.top || c.Pos.y >= scroll.bottom) return;
+    c.Pos.x += dx;
+    c.Pos.y += dy;
+}
+
 uint64_t CaretTick(DWORD) {
     TCaret& c = tCaret;
     if (!c.Hwnd || c.HideCount > 0) return UINT64_MAX;

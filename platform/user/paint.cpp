@@ -781,6 +781,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         w->Update = Combined(Combined(w->Update, dest, RGN_DIFF), moved, RGN_OR);
         if (w->Update.IsEmpty()) w->UpdateErase = false;
     }
+    CaretScrolled(*w, s, dx, dy);
     if (flags & SW_INVALIDATE) Redraw(*w, &uncovered, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0));
     if (flags & SW_SCROLLCHILDREN) {
         std::vector<std::pair<HWND, RECT>> children;
@@ -843,7 +844,7 @@ BOOL LockWindowUpdate(HWND hwnd) {
 }
 
 HDC GetDC(HWND hwnd) {
-    if (!hwnd) return GetDCEx(nullptr, nullptr, 0);
+    if (!hwnd || hwnd == GetDesktopWindow()) return GetDCEx(nullptr, nullptr, 0);
     TWindow* w = PaintableWindow(hwnd);
     if (!w) return nullptr;
     return GetDCEx(hwnd, nullptr, StyleClipFlags(*w));
@@ -885,7 +886,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 }
 
 HDC GetWindowDC(HWND hwnd) {
-    if (!hwnd) return GetDCEx(nullptr, nullptr, 0);
+    if (!hwnd || hwnd == GetDesktopWindow()) return GetDCEx(nullptr, nullptr, 0);
     TWindow* w = PaintableWindow(hwnd);
     if (!w) return nullptr;
     return GetDCEx(hwnd, nullptr,

@@ -95,10 +95,21 @@ TEST_F(UserCaret, PaintingSeesNoCaretAndGetsItBackAfter) {
     EXPECT_EQ(seen, kWhite);
     EXPECT_EQ(ClientPixel(Window, 10, 10), kBlack);
 
-    // Scrolling takes the caret's pixels out of the way too.
-    ScrollWindowEx(Window, 0, 5, nullptr, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(ClientPixel(Window, 10, 15), kWhite);
-    EXPECT_EQ(ClientPixel(Window, 10, 10), kBlack);
+    // Scrolling takes the caret's pixels out of the way and moves the
+    // caret along when it is in the scrolled part.
+    struct TCase {
+        RECT Scroll;
+        POINT Caret;
+    };
+    for (const TCase& c : {TCase{RECT{0, 0, 60, 40}, POINT{10, 15}}, TCase{RECT{0, 30, 60, 40}, POINT{10, 15}}}) {
+        ScrollWindowEx(Window, 0, 5, &c.Scroll, nullptr, nullptr, nullptr, 0);
+        POINT p;
+        GetCaretPos(&p);
+        EXPECT_EQ(p.x, c.Caret.x);
+        EXPECT_EQ(p.y, c.Caret.y);
+        EXPECT_EQ(ClientPixel(Window, p.x, p.y), kBlack);
+        EXPECT_EQ(ClientPixel(Window, p.x, p.y - 1), kWhite);
+    }
 }
 
 TEST_F(UserCaret, GreyAndBitmapCaretsInvertTheirPattern) {
