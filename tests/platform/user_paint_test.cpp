@@ -409,6 +409,46 @@ TEST_F(UserPaint, OwnDCKeepsItsAttributesAndIsNotFreedByRelease) {
     EndPaint(top, &ps);
 }
 
+TEST_F(UserPaint, ClassDCIsSharedAndFollowsTheLastWindowThatAskedForIt) {
+    const HWND first = Top(RECT{0, 0, 20, 20}, WS_POPUP | WS_VISIBLE, CS_CLASSDC);
+    const HWND second = Top(RECT{0, 0, 20, 20}, WS_POPUP | WS_VISIBLE, CS_CLASSDC);
+    PumpUntilIdle();
+    const HDC a = GetDC(first);
+    ReleaseDC(first, a);
+    const HDC b = GetDC(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(WindowFromDC(b), second);
+    SetPixel(b, 3, 3, kRed);
+    ReleaseDC(second, b);
+    EXPECT_EQ(ClientPixel(second, 3, 3), kRed);
+    EXPECT_EQ(ClientPixel(first, 3, 3), kWhite);
+    DestroyWindow(first);
+    EXPECT_EQ(GetDC(second), b);  // still there for the class's other window
+    ReleaseDC(second, b);
+}
+
+TEST_F(UserPaint, GetDCExCombinesAScreenRegionWithTheVisibleRegion) {
+    const HWND top = Top(RECT{200, 100, 260, 160});
+    PumpUntilIdle();
+    struct TCase {
+        DWORD Flag;
+        COLORREF Inside, Outside;
+    };
+    for (const TCase& c : {TCase{DCX_INTERSECTRGN, kRed, kWhite}, TCase{DCX_EXCLUDERGN, kWhite, kRed}}) {
+        const HRGN region = CreateRectRgn(210, 110, 220, 120);     // screen: client (10, 10) - (20, 20)
+        const HDC hdc = GetDCEx(top, region, c.Flag | DCX_CACHE);  // the region is the DC's now
+        RECT all{0, 0, 60, 60};
+        const HBRUSH brush = CreateSolidBrush(kRed);
+        FillRect(hdc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(top, hdc);
+        EXPECT_EQ(ClientPixel(top, 15, 15), c.Inside);
+        EXPECT_EQ(ClientPixel(top, 25, 15), c.Outside);
+        EXPECT_FALSE(DeleteObject(region));  // freed with the DC
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+}
+
 TEST_F(UserPaint, ScrollWindowMovesPixelsAndInvalidatesWhatItUncovered) {
     const HWND top = Top(RECT{0, 0, 40, 40});
     PumpUntilIdle();
