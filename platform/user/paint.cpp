@@ -312,8 +312,7 @@ bool GiveBack(HDC hdc) {
 // A DC clipped to the window's update region (BeginPaint, erasing).
 HDC UpdateDC(TWindow& w, const TRegion& update) { return MakeDC(w, StyleClipFlags(w), update, RGN_AND, nullptr); }
 
-// Sends what painting owes before WM_PAINT: the frame, then the background.
-// Answers whether the background still wants erasing (nobody erased it).
+// Sends a pending WM_NCPAINT (region 1: the whole frame); true when sent.
 bool SendNcPaint(TWindow& w) {
     if (!w.NcPaintNeeded) return false;
     w.NcPaintNeeded = false;
