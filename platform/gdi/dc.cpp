@@ -57,6 +57,8 @@ bool Finite(const XFORM& x) {
            std::isfinite(x.eDx) && std::isfinite(x.eDy);
 }
 
+std::atomic<TScreenSurfaceSource> gScreenSource{nullptr};
+
 std::atomic<int> gScreenWidth{1920};
 std::atomic<int> gScreenHeight{1080};
 
@@ -84,6 +86,8 @@ void SetScreenSize(int width, int height) {
 }
 
 int ScreenBitsPerPixel() { return 32; }
+
+void SetScreenSurfaceSource(TScreenSurfaceSource source) { gScreenSource = source; }
 
 // ---- device contexts
 
@@ -295,7 +299,15 @@ HDC CreateCompatibleDC(HDC hdc) {
 HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
     if (IsDisplay(driver) || (!driver && IsDisplay(device))) {
         const int dpi = ScreenDpi();
-        return NewDC(TDeviceContext::TType::Screen, dpi, dpi);
+        const HDC hdc = NewDC(TDeviceContext::TType::Screen, dpi, dpi);
+        TScreenSurface surface;
+        if (const auto source = gScreenSource.load(); hdc && source && source(surface) && surface.Image) {
+            auto dc = DCOf(hdc);
+            dc->External = std::move(surface.Image);
+            dc->Origin = surface.Origin;
+            dc->ClipChanged();
+        }
+        return hdc;
     }
     return nullptr;
 }

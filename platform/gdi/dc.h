@@ -124,6 +124,16 @@ int ScreenBitsPerPixel();
 HDC CreateSurfaceDC(std::shared_ptr<TBitmap> target, POINT origin, const TRegion* visible);
 // Moves or re-clips such a DC (after the window moved or was covered).
 bool SetSurfaceDCGeometry(HDC hdc, POINT origin, const TRegion* visible);
+// The screen's pixels. A screen DC (CreateDCW "DISPLAY") draws into the
+// image that the installed source gives when the DC is made: `origin` is
+// where screen (0, 0) lies in that image. Without a source, or when the
+// source has no image, the DC has no pixels and drawing goes nowhere.
+struct TScreenSurface {
+    std::shared_ptr<TBitmap> Image;
+    POINT Origin{};
+};
+using TScreenSurfaceSource = bool (*)(TScreenSurface& out);
+void SetScreenSurfaceSource(TScreenSurfaceSource source);
 // The bitmap behind a handle, for code that keeps images.
 std::shared_ptr<TBitmap> BitmapOf(HBITMAP bitmap);
 

@@ -9,7 +9,8 @@
 
 // ---- device contexts
 HDC CreateCompatibleDC(HDC hdc);
-// "DISPLAY" (or a null driver with device "DISPLAY") gives a screen DC;
+// "DISPLAY" (or a null driver with device "DISPLAY") gives a screen DC,
+// drawing into the program's own windows (SetScreenSurfaceSource, dc.h);
 // other drivers are refused until printers exist.
 HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* devMode);
 BOOL DeleteDC(HDC hdc);

@@ -116,6 +116,7 @@ struct TWindow {
     // included), 32-bit, top-down. Children draw into their top-level
     // window's image.
     std::shared_ptr<gdi::TBitmap> Image;
+    int PresentCount = 0;  // times the image was handed to the display
 
     // Window scroll bars.
     TScrollBarState HScroll;
@@ -244,6 +245,9 @@ POINT PointerPosition();
 // Hides the caret while a window is painted and shows it again after.
 void CaretHideForPaint(TWindow& window);
 void CaretShowAfterPaint(TWindow& window);
+// The window's pixels in `scroll` (client coordinates) moved by (dx, dy):
+// a caret there moves with them. Called while the caret is hidden for it.
+void CaretScrolled(TWindow& window, const RECT& scroll, int dx, int dy);
 // Blinks the caret when its time has come; the clock time of the next blink
 // (UINT64_MAX when no caret blinks).
 uint64_t CaretTick(DWORD threadId);
