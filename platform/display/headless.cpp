@@ -100,7 +100,10 @@ void AdvanceTime(uint64_t milliseconds) {
     PumpUntilIdle();
 }
 
-void SetMonitors(std::vector<display::TMonitor>) {}
+void SetMonitors(std::vector<display::TMonitor> monitors) {
+    if (auto* h = Headless()) h->SetMonitors(std::move(monitors));
+    user::DesktopSettingsChanged(false);
+}
 
 int PumpUntilIdle(int limit) {
     int count = 0;
