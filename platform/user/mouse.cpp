@@ -4,9 +4,19 @@
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
-HWND SetCapture(HWND) { return {}; }
-BOOL ReleaseCapture() { return {}; }
-HWND GetCapture() { return {}; }
+namespace {
+HWND gCapture = nullptr;  // the smallest capture the scroll-bar tests need
+}  // namespace
+HWND SetCapture(HWND hwnd) {
+    const HWND previous = gCapture;
+    gCapture = vlx::platform::user::WindowOf(hwnd) ? hwnd : nullptr;
+    return previous;
+}
+BOOL ReleaseCapture() {
+    gCapture = nullptr;
+    return TRUE;
+}
+HWND GetCapture() { return vlx::platform::user::WindowOf(gCapture) ? gCapture : nullptr; }
 BOOL GetCursorPos(POINT*) { return {}; }
 BOOL SetCursorPos(int, int) { return {}; }
 BOOL ClipCursor(const RECT*) { return {}; }

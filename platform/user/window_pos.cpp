@@ -16,7 +16,17 @@ BOOL IsIconic(HWND) { return {}; }
 BOOL IsZoomed(HWND) { return {}; }
 BOOL GetWindowPlacement(HWND, WINDOWPLACEMENT*) { return {}; }
 BOOL SetWindowPlacement(HWND, const WINDOWPLACEMENT*) { return {}; }
-BOOL GetWindowRect(HWND, RECT*) { return {}; }
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    using namespace vlx::platform::user;
+    TWindow* w = WindowOf(hwnd);
+    if (!w || !rect) return FALSE;
+    *rect = w->Window;
+    for (TWindow* p = w->Parent; p && p != &Desktop(); p = p->Parent) {
+        rect->left += p->Client.left, rect->right += p->Client.left;
+        rect->top += p->Client.top, rect->bottom += p->Client.top;
+    }
+    return TRUE;
+}
 BOOL GetClientRect(HWND, RECT*) { return {}; }
 BOOL ClientToScreen(HWND, POINT*) { return {}; }
 BOOL ScreenToClient(HWND, POINT*) { return {}; }
