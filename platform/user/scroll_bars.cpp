@@ -436,15 +436,13 @@ void TrackWindowScrollBar(TWindow& window, int bar, POINT screen) {
     };
     auto follow = [&](POINT at) {
         const TBarLayout l = LayoutOf(window, bar, s->Pos);
-        RECT near = l.Bar;
+        // Across the bar the pointer may stray this far; along it, any distance.
         const int reach = 8 * GetSystemMetrics(l.Vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
-        if (l.Vertical)
-            InflateRect(&near, reach, 0);
-        else
-            InflateRect(&near, 0, reach);
+        const int across = l.Vertical ? at.x : at.y;
+        const int low = l.Vertical ? l.Bar.left : l.Bar.top, high = l.Vertical ? l.Bar.right : l.Bar.bottom;
         int pos = s->Pos;
         const int thumb = l.ThumbEnd - l.ThumbStart, travel = l.TrackEnd - l.TrackStart - thumb;
-        if (PtInRect(&near, at) && travel > 0) {
+        if (across >= low - reach && across < high + reach && travel > 0) {
             const int v = (l.Vertical ? at.y : at.x) - grab - l.TrackStart;
             const int64_t span = MaxPosOf(*s) - s->Min;
             pos = ClampPos(*s, s->Min + (int64_t(std::clamp(v, 0, travel)) * span + travel / 2) / travel);
