@@ -101,6 +101,7 @@ void AdvanceTime(uint64_t milliseconds) {
 }
 
 void SetMonitors(std::vector<display::TMonitor> monitors) {
+    if (monitors.empty()) gdi::SetScreenSize(1920, 1080);
     if (auto* h = Headless()) h->SetMonitors(std::move(monitors));
     user::DesktopSettingsChanged(false);
 }

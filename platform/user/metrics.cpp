@@ -199,6 +199,15 @@ void TellTopLevelWindows(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Repaints this thread's top-level windows whole, frames and children
+// included (after the colours changed).
+void RepaintTopLevelWindows() {
+    const DWORD thread = GetCurrentThreadId();
+    for (TWindow* w : TopLevelWindows())
+        if (w->ThreadId == thread)
+            RedrawWindow(w->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 // ---- colours
 
 constexpr int kColorCount = COLOR_MENUBAR + 1;
@@ -605,8 +614,7 @@ BOOL SetSysColors(int count, const int* elements, const COLORREF* values) {
     for (int i = 0; i < count; ++i)
         if (IsColorIndex(elements[i])) colors.Values[size_t(elements[i])] = values[i] & 0xFFFFFF;
     TellTopLevelWindows(WM_SYSCOLORCHANGE, 0, 0);
-    for (TWindow* w : TopLevelWindows())
-        RedrawWindow(w->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    RepaintTopLevelWindows();
     return TRUE;
 }
 
@@ -715,8 +723,7 @@ void DesktopSettingsChanged(bool colors) {
     if (colors) {
         InstallColors();
         TellTopLevelWindows(WM_SYSCOLORCHANGE, 0, 0);
-        for (TWindow* w : TopLevelWindows())
-            RedrawWindow(w->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        RepaintTopLevelWindows();
         return;
     }
     // The desktop's own work area replaces what the program set.

@@ -190,13 +190,8 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (bar == SB_CTL) {
-        SendMessageW(hwnd, SBM_SETSCROLLINFO, WPARAM(redraw), reinterpret_cast<LPARAM>(info));
-        SCROLLINFO now;
-        now.fMask = SIF_POS;
-        SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&now));
-        return now.nPos;
-    }
+    if (bar == SB_CTL)  // the control answers its position
+        return int(SendMessageW(hwnd, SBM_SETSCROLLINFO, WPARAM(redraw), reinterpret_cast<LPARAM>(info)));
     TScrollBarState* s = StateOf(*window, bar);
     if (!s) {
         SetLastError(ERROR_INVALID_PARAMETER);
