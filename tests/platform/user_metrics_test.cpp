@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/objects.h"
 #include "platform/kernel/errors.h"
+#include "platform/user/input.h"
 #include "tests/platform/user_test_support.h"
 
 namespace vlx::testing {
@@ -318,6 +319,10 @@ TEST(UserMetrics, SystemColoursFollowSetSysColorsInBrushesAndDrawing) {
     DeleteDC(dc);
 
     ASSERT_TRUE(SetSysColors(1, &element, &saved));
+    // So does a change of the desktop's colours.
+    WindowLog().Clear();
+    platform::user::DesktopSettingsChanged(true);
+    EXPECT_EQ(WindowLog().Numbers(top, {WM_SYSCOLORCHANGE, WM_SETTINGCHANGE}), (std::vector<UINT>{WM_SYSCOLORCHANGE}));
     EXPECT_FALSE(SetSysColors(1, nullptr, &saved));
     EXPECT_FALSE(SetSysColors(-1, &element, &saved));
     DestroyWindow(top);
