@@ -55,6 +55,7 @@ struct TParams {
     UINT DoubleClickWidth = 4;  // at 96 dpi
     UINT DoubleClickHeight = 4;
     std::optional<NONCLIENTMETRICSW> NonClient;  // set by SPI_SETNONCLIENTMETRICS
+    std::optional<NONCLIENTMETRICSW> Defaults;   // made once from the display's interface font
     std::optional<RECT> WorkArea;                // set by SPI_SETWORKAREA, for the primary monitor
 };
 
@@ -106,8 +107,12 @@ NONCLIENTMETRICSW NonClientMetrics() {
     {
         std::lock_guard lock(p.Lock);
         if (p.NonClient) return *p.NonClient;
+        if (p.Defaults) return *p.Defaults;
     }
-    return DefaultNonClientMetrics();
+    const NONCLIENTMETRICSW defaults = DefaultNonClientMetrics();
+    std::lock_guard lock(p.Lock);
+    p.Defaults = defaults;
+    return defaults;
 }
 
 // ---- monitors
@@ -726,11 +731,13 @@ void DesktopSettingsChanged(bool colors) {
         RepaintTopLevelWindows();
         return;
     }
-    // The desktop's own work area replaces what the program set.
+    // The desktop's own work area replaces what the program set, and its
+    // interface font is read again.
     {
         auto& p = Params();
         std::lock_guard lock(p.Lock);
         p.WorkArea.reset();
+        p.Defaults.reset();
     }
     const auto list = Monitors();
     const RECT& primary = PrimaryOf(list).Area;
