@@ -51,7 +51,7 @@ const TBrushData kDefaultBrushData;
 std::vector<std::pair<int32_t, HBRUSH>>* SolidBrushes = nullptr;
 
 // The user-interface percentage (100 to 150) by which the screen resolution
-// and the system fonts are scaled. Stand-in until the window layer reads it
+// and the system fonts are scaled. Stand-in until the start-up reads it
 // from the program data file: 100.
 int32_t UIPercent() { return 100; }
 
