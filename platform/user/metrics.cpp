@@ -52,8 +52,8 @@ struct TParams {
     DWORD ForegroundLockTimeout = 200000;
     BOOL DragFullWindows = TRUE;
     DWORD HighContrastFlags = 0;
-    UINT DoubleClickWidth = 4;  // at 96 dpi
-    UINT DoubleClickHeight = 4;
+    std::optional<UINT> DoubleClickWidth;  // pixels; unset: 4 at 96 dpi
+    std::optional<UINT> DoubleClickHeight;
     std::optional<NONCLIENTMETRICSW> NonClient;  // set by SPI_SETNONCLIENTMETRICS
     std::optional<NONCLIENTMETRICSW> Defaults;   // made once from the display's interface font
     std::optional<RECT> WorkArea;                // set by SPI_SETWORKAREA, for the primary monitor
@@ -355,7 +355,8 @@ int GetSystemMetrics(int index) {
         case SM_CYDOUBLECLK: {
             auto& p = Params();
             std::lock_guard lock(p.Lock);
-            return Scaled(int(index == SM_CXDOUBLECLK ? p.DoubleClickWidth : p.DoubleClickHeight));
+            const std::optional<UINT>& v = index == SM_CXDOUBLECLK ? p.DoubleClickWidth : p.DoubleClickHeight;
+            return v ? int(*v) : Scaled(4);
         }
         case SM_CXDRAG:
         case SM_CYDRAG: return Scaled(4);
@@ -581,10 +582,10 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
         case SPI_SETDOUBLECLKWIDTH:
         case SPI_SETDOUBLECLKHEIGHT: {
             std::lock_guard lock(p.Lock);
-            UINT& v = action == SPI_SETDOUBLECLKWIDTH ? p.DoubleClickWidth : p.DoubleClickHeight;
-            const UINT at96 = UINT(MulDivRound(int(std::min<UINT>(uiParam, 1000)), 96, SystemDpi()));
-            changed = v != at96;
-            v = at96;
+            std::optional<UINT>& v = action == SPI_SETDOUBLECLKWIDTH ? p.DoubleClickWidth : p.DoubleClickHeight;
+            const UINT pixels = std::min<UINT>(uiParam, 1000);
+            changed = v != pixels;
+            v = pixels;
             break;
         }
         case SPI_SETDOUBLECLICKTIME:
