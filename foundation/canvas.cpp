@@ -18,6 +18,7 @@
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/unicode.h"
 #include "platform/gdi/objects.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -50,7 +51,7 @@ const TBrushData kDefaultBrushData;
 std::vector<std::pair<int32_t, HBRUSH>>* SolidBrushes = nullptr;
 
 // The user-interface percentage (100 to 150) by which the screen resolution
-// and the system fonts are scaled. Stand-in until the window layer reads it
+// and the system fonts are scaled. Stand-in until the start-up reads it
 // from the program data file: 100.
 int32_t UIPercent() { return 100; }
 
@@ -59,12 +60,20 @@ void ScaleByUIPercent(int32_t& value) {
     if (percent != 100) value = MulDiv(value, percent, 100);
 }
 
-// The system's message font (the window layer's non-client metrics).
-// Stand-in until the window layer reads them: the usual 9-point face.
+// The system's message font, from the window layer's non-client metrics,
+// scaled by the user-interface percentage; the usual 9-point face when the
+// metrics cannot be read.
 void SystemMessageFont(int32_t& height, std::u16string& faceName) {
-    height = -MulDiv(9, ScreenLogPixels, 72);
+    NONCLIENTMETRICSW metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
+        metrics.lfMessageFont.lfFaceName[0]) {
+        height = metrics.lfMessageFont.lfHeight;
+        faceName = metrics.lfMessageFont.lfFaceName;
+    } else {
+        height = -MulDiv(9, ScreenLogPixels, 72);
+        faceName = u"Segoe UI";
+    }
     ScaleByUIPercent(height);
-    faceName = u"Segoe UI";
 }
 
 // Copies a face name into a description's field: at most 31 units, never

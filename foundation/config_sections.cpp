@@ -2,6 +2,7 @@
 // default, and when it is written.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/char_classes.h"
@@ -20,6 +21,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/kernel/files.h"
 #include "platform/locale/localeinfo.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -476,11 +478,13 @@ void TConfigMan::LoadWindowSections(TSettingsStorage& s) {
     MainWnd.Top = s.ReadIntDef("y" + suffix, defTop);
     MainWnd.Width = s.ReadInteger("cx" + suffix, 370, std::max(width, 370), defWidth);
     MainWnd.Height = s.ReadInteger("cy" + suffix, 370, std::max(height, 370), defHeight);
-    // The place shrunk by 100 pixels on every side must still meet the
-    // screen; a place on a monitor that is gone takes the default.
+    // The place shrunk by 100 pixels on every side must still meet one of
+    // the monitors; a place on a monitor that is gone takes the default.
     const int64_t l = int64_t(MainWnd.Left) + 100, t = int64_t(MainWnd.Top) + 100;
     const int64_t r = int64_t(MainWnd.Left) + MainWnd.Width - 100, b = int64_t(MainWnd.Top) + MainWnd.Height - 100;
-    if (!(l < r && t < b && l < width && r > 0 && t < height && b > 0))
+    auto coordinate = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const RECT inner{coordinate(l), coordinate(t), coordinate(r), coordinate(b)};
+    if (!(l < r && t < b && MonitorFromRect(&inner, MONITOR_DEFAULTTONULL)))
         MainWnd = {MainWnd.State, defLeft, defTop, defWidth, defHeight};
 
     TGlobalDynamicOptions& d = GlobalDynamicOptions;

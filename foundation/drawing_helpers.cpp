@@ -11,6 +11,7 @@
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -94,8 +95,9 @@ bool ClipRectTo(TRect& rect, const TRect& bounds) {
 }
 
 TPoint MouseScreenPos() {
-    // The system interface keeps no pointer position yet: the origin.
-    return TPoint{};
+    POINT p{};
+    if (!GetCursorPos(&p)) return TPoint{};
+    return TPoint{p.x, p.y};
 }
 
 bool PointsEqual(const TPoint& a, const TPoint& b) { return a.X == b.X && a.Y == b.Y; }

@@ -15,15 +15,33 @@
 #include "foundation/numeric.h"
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
 bool CaretMarkerRequested = false;
-std::function<TSystemCaretInfo()> SystemCaretInfoHook;
 
 namespace {
 
 constexpr COLORREF kWhiteColor = 0xFFFFFF;
+
+// What the system says about carets: the caret width it is set to, and
+// whether it runs in high-contrast mode (then the caret keeps the system
+// width and plainly inverts).
+struct TSystemCaretInfo {
+    int32_t Width = 1;
+    bool HighContrast = false;
+};
+
+TSystemCaretInfo SystemCaretInfo() {
+    TSystemCaretInfo info;
+    DWORD width = 1;
+    if (SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0)) info.Width = int32_t(std::min<DWORD>(width, INT32_MAX));
+    HIGHCONTRASTW contrast;
+    if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0))
+        info.HighContrast = (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+    return info;
+}
 // The marker is drawn this large, then scaled down to its side.
 constexpr int32_t kMarkerDesignSide = 64;
 
@@ -202,7 +220,7 @@ void DrawTextCursor(const TDoc* doc, const TCaretShapeOptions& options, const TC
                     TCaretShape& shape) {
     InitGraphics();
     // Width and colour.
-    const TSystemCaretInfo system = SystemCaretInfoHook ? SystemCaretInfoHook() : TSystemCaretInfo{};
+    const TSystemCaretInfo system = SystemCaretInfo();
     int32_t width = std::clamp(system.Width, 1, kMaxCaretOptionWidth);
     COLORREF color = kWhiteColor;
     if (!system.HighContrast) {

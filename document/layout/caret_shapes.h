@@ -19,7 +19,6 @@
 // FitColumnWidths makes unequal columns fill the text width.
 
 #include <cstdint>
-#include <functional>
 
 #include "foundation/format_records.h"
 #include "foundation/geometry.h"
@@ -62,17 +61,6 @@ TCaretShapeOptions CaretShapeOptionsFromSettings();
 // Set while something outside a document asks for the marker (the caret
 // options dialog's preview); markers on request then show everywhere.
 extern bool CaretMarkerRequested;
-
-// What the system says about carets: the caret width it is set to, and
-// whether it runs in high-contrast mode (then the caret keeps the system
-// width and plainly inverts).
-struct TSystemCaretInfo {
-    int32_t Width = 1;
-    bool HighContrast = false;
-};
-// The window layer installs it; while it is not set, the caret is 1 pixel
-// wide and high contrast is off.
-extern std::function<TSystemCaretInfo()> SystemCaretInfoHook;
 
 // Flags of DrawTextCursor.
 inline constexpr uint32_t kCursorDraw = 1;       // draw into the shared caret bitmap (the active document's caret)

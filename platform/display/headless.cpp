@@ -118,7 +118,11 @@ void AdvanceTime(uint64_t milliseconds) {
     PumpUntilIdle();
 }
 
-void SetMonitors(std::vector<display::TMonitor>) {}
+void SetMonitors(std::vector<display::TMonitor> monitors) {
+    if (monitors.empty()) gdi::SetScreenSize(1920, 1080);
+    if (auto* h = Headless()) h->SetMonitors(std::move(monitors));
+    user::DesktopSettingsChanged(false);
+}
 
 int PumpUntilIdle(int limit) {
     int count = 0;

@@ -23,8 +23,10 @@ namespace vlx::platform::headless {
 uint64_t Now();
 void AdvanceTime(uint64_t milliseconds);  // then delivers what became due (PumpUntilIdle)
 
-// The monitors the display reports (one 1920 x 1080 monitor at 96 dpi
-// unless a test sets others); WM_SETTINGCHANGE follows.
+// The monitors the display reports: unless a test sets others, one monitor
+// of the drawing layer's screen size (1920 x 1080 until SetScreenSize) at
+// the screen's dpi; an empty list goes back to that monitor at 1920 x 1080.
+// WM_DISPLAYCHANGE and WM_SETTINGCHANGE follow.
 void SetMonitors(std::vector<display::TMonitor> monitors);
 
 // Pointer input at screen coordinates; each call delivers what it caused

@@ -102,7 +102,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_SETCURSOR: {
             if (ToParent(*window, msg, wParam, lParam)) return TRUE;
-            SetCursorForHit(*window, LRESULT(SHORT(LOWORD(lParam))));
+            SetCursorForHit(*window, LRESULT(SHORT(LOWORD(lParam))), HIWORD(lParam));
             return TRUE;
         }
         case WM_MOUSEWHEEL:

@@ -95,6 +95,7 @@ inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_STYLECHANGING = 0x007C;
 inline constexpr UINT WM_STYLECHANGED = 0x007D;
+inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_NCCREATE = 0x0081;
@@ -538,6 +539,15 @@ inline constexpr UINT ESB_DISABLE_UP = 0x0001;
 inline constexpr UINT ESB_DISABLE_RIGHT = 0x0002;
 inline constexpr UINT ESB_DISABLE_DOWN = 0x0002;
 inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+// messages of scroll-bar controls, which SB_CTL calls become
+inline constexpr UINT SBM_SETPOS = 0x00E0;
+inline constexpr UINT SBM_GETPOS = 0x00E1;
+inline constexpr UINT SBM_SETRANGE = 0x00E2;
+inline constexpr UINT SBM_GETRANGE = 0x00E3;
+inline constexpr UINT SBM_ENABLE_ARROWS = 0x00E4;
+inline constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
+inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
 
 // ---- WM_SYSCOMMAND
 inline constexpr WPARAM SC_SIZE = 0xF000;

@@ -51,6 +51,7 @@ struct TScrollBarState {
     bool Shown = false;  // follows WS_HSCROLL / WS_VSCROLL
     UINT Disabled = 0;   // ESB_DISABLE_* arrows
     bool Tracking = false;
+    bool Made = false;  // set once by a call: GetScrollInfo answers even without the style
 };
 
 struct TWindowProp {
@@ -254,8 +255,10 @@ uint64_t CaretTick(DWORD threadId);
 void ForgetCaret(HWND hwnd);
 
 // ---- cursors and icons (cursors.cpp)
-// The default handling of WM_SETCURSOR for a client-area or frame hit.
-void SetCursorForHit(TWindow& window, LRESULT hit);
+// The default handling of WM_SETCURSOR for a client-area or frame hit;
+// `mouseMsg` is the mouse message that asked (HIWORD of its lParam), so
+// that a button press on HTERROR beeps.
+void SetCursorForHit(TWindow& window, LRESULT hit, UINT mouseMsg = 0);
 LRESULT DefIconMessage(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- window scroll bars (scroll_bars.cpp)

@@ -10,6 +10,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/settings_storage.h"
 #include "foundation/word_data.h"
+#include "platform/display/headless.h"
 #include "platform/gdi/dc.h"
 #include "tests/foundation/full_settings.h"
 #include "tests/platform/kernel_test_support.h"
@@ -259,6 +260,16 @@ TEST_F(ConfigManagerTest, MainWindowPlaceBelongsToTheScreenSize) {
     Put("far.ini", "[MainWnd]\nx_1366x768=5000\ny_1366x768=10\ncx_1366x768=900\ncy_1366x768=700\n");
     LoadFile("far.ini");
     EXPECT_EQ(ConfigMan().MainWnd.Left, 1366 / 6);
+    // A place on a second monitor stays.
+    platform::display::TMonitor primary, second;
+    primary.Area = primary.Work = RECT{0, 0, 1366, 768};
+    primary.Primary = true;
+    second.Area = second.Work = RECT{1366, 0, 3286, 1080};
+    platform::headless::SetMonitors({primary, second});
+    Put("second.ini", "[MainWnd]\nx_1366x768=1500\ny_1366x768=10\ncx_1366x768=900\ncy_1366x768=700\n");
+    LoadFile("second.ini");
+    EXPECT_EQ(ConfigMan().MainWnd.Left, 1500);
+    platform::headless::SetMonitors({});
 }
 
 TEST_F(ConfigManagerTest, SwitchesChooseWhereSettingsComeFromAndGo) {

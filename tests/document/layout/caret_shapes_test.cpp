@@ -17,13 +17,14 @@
 #include "foundation/font_manager.h"
 #include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 namespace {
 
 // ---- the caret
 
-// Sets the system's caret answer, the italic-cursor option and the marker
+// Sets the system's caret width and contrast, the italic-cursor option and the marker
 // request for one test, and puts them back afterwards.
 class CaretShapeTest : public testing::Test {
 protected:
@@ -33,8 +34,15 @@ protected:
     }
     void TearDown() override {
         GeneralOptions.FlagsDOn = SavedFlags_;
-        SystemCaretInfoHook = nullptr;
+        SetSystemCaret(1, false);
         CaretMarkerRequested = false;
+    }
+    // What the system says about carets: its caret width and high-contrast mode.
+    static void SetSystemCaret(int32_t width, bool highContrast) {
+        SystemParametersInfoW(SPI_SETCARETWIDTH, 0, reinterpret_cast<PVOID>(uintptr_t(width)), 0);
+        HIGHCONTRASTW contrast;
+        contrast.dwFlags = highContrast ? HCF_HIGHCONTRASTON : 0;
+        SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(contrast), &contrast, 0);
     }
     // Makes a Liberation Serif font of that em height current.
     static const TSharedFont& UseFont(int32_t emHeight, bool italic) {
@@ -82,7 +90,7 @@ TEST_F(CaretShapeTest, WidthsFollowTheModeAndHighContrastKeepsTheSystemWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.System << " " << c.Standard << " " << c.Overwrite << " " << c.HighContrast
                                         << " " << c.OverwriteMode);
-        SystemCaretInfoHook = [&] { return TSystemCaretInfo{c.System, c.HighContrast}; };
+        SetSystemCaret(c.System, c.HighContrast);
         TCaretShapeOptions o = NoMarker();
         o.Width = c.Standard;
         o.OverwriteWidth = c.Overwrite;
