@@ -34,6 +34,7 @@ struct TWindowClass {
     HCURSOR Cursor = nullptr;
     HBRUSH Background = nullptr;  // a brush, or a system colour index + 1
     std::u16string MenuName;
+    uintptr_t MenuId = 0;  // a menu named by resource id instead
     std::vector<uint8_t> Extra;
     int WindowCount = 0;  // live windows of the class (a class in use is not unregistered)
 };
@@ -103,6 +104,7 @@ struct TWindow {
     bool RestoreToMaximized = false;
     bool ShownOnce = false;
     HWND LastActivePopup = nullptr;
+    bool NcActive = false;  // the caption draws active (WM_NCACTIVATE)
 
     // Painting: the region still to be painted, in client coordinates.
     gdi::TRegion Update;
@@ -156,11 +158,12 @@ POINT WindowOriginInImage(const TWindow& window);
 // The deepest visible window at a screen point, for mouse input: children
 // are searched in z-order; disabled children leave the point to their
 // parent; WM_NCHITTEST answers HTTRANSPARENT pass it on. Sets `hit` to the
-// chosen window's hit-test code. nullptr when no window of the program is
+// chosen window's hit-test code; a disabled top-level window is chosen
+// with HTERROR and is not asked. nullptr when no window of the program is
 // there.
 TWindow* HitTestWindow(POINT screen, LRESULT& hit);
-// The frame sizes that the style gives (border, caption, menu, scroll bars),
-// as AdjustWindowRectEx adds them.
+// The frame sizes that the style gives (border, edges, caption, menu), as
+// AdjustWindowRectEx adds them; scroll bars are not part of them.
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
 void RecalcClientRect(TWindow& window);
@@ -255,6 +258,7 @@ LRESULT DefNcHitTest(TWindow& window, POINT screen);
 void DefNcPaint(TWindow& window, HRGN region);
 LRESULT DefNcActivate(TWindow& window, WPARAM wParam);
 LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint);
+LRESULT DefNcButtonDblClk(TWindow& window, WPARAM hit, LPARAM screenPoint);
 LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam);
 
 // ---- the clock (display driver): milliseconds that timers, the caret and
