@@ -92,10 +92,11 @@ struct TWindow {
     HFONT Font = nullptr;  // kept for WM_GETFONT of windows without their own handling
 
     // Life.
-    bool Created = false;     // WM_NCCREATE answered
-    bool Destroying = false;  // DestroyWindow has begun
-    bool Destroyed = false;   // out of the tree and the handle table
-    int SendDepth = 0;        // messages being handled by this window right now
+    bool Created = false;      // WM_NCCREATE answered
+    bool Destroying = false;   // DestroyWindow has begun
+    bool DestroySent = false;  // WM_DESTROY was sent
+    bool Destroyed = false;    // out of the tree and the handle table
+    int SendDepth = 0;         // messages being handled by this window right now
 
     // Showing and placement.
     RECT NormalRect{};  // restored position (parent coordinates)
@@ -167,6 +168,10 @@ TWindow* HitTestWindow(POINT screen, LRESULT& hit);
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
 void RecalcClientRect(TWindow& window);
+// Puts a window in the minimised (WS_MINIMIZE), maximised (WS_MAXIMIZE) or
+// normal (0) state at the place of that state; `swpFlags` say whether it is
+// shown, hidden or left as it is, and whether it is activated.
+void SetMinMaxState(TWindow& window, DWORD state, UINT swpFlags);
 
 // ---- the queue (queue.cpp)
 // The calling thread's queue, made on first use.

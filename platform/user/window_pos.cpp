@@ -554,6 +554,31 @@ enum class TShowState { Keep, Minimized, Maximized, Normal };
 
 }  // namespace
 
+namespace vlx::platform::user {
+
+void SetMinMaxState(TWindow& w, DWORD state, UINT swpFlags) {
+    auto keep = RefOf(w.Handle);
+    if (!keep) return;
+    RECT target;
+    if (state == WS_MINIMIZE) {
+        w.RestoreToMaximized = (w.Style & WS_MAXIMIZE) != 0;
+        w.Style = (w.Style & ~WS_MAXIMIZE) | WS_MINIMIZE;
+        target = MinimizedRect(w);
+    } else if (state == WS_MAXIMIZE) {
+        w.Style = (w.Style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+        target = MaximizedRect(w);
+        if (w.Destroyed) return;
+    } else {
+        w.Style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        w.RestoreToMaximized = false;
+        target = w.NormalRect;
+    }
+    SetWindowPos(w.Handle, HWND_TOP, target.left, target.top, Width(target), Height(target),
+                 swpFlags | SWP_FRAMECHANGED);
+}
+
+}  // namespace vlx::platform::user
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
     if (!OwnWindow(hwnd)) return FALSE;
     auto keep = RefOf(hwnd);
@@ -603,29 +628,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 
     UINT flags = show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     if (!activate) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
-    RECT target{};
     switch (state) {
-        case TShowState::Keep: flags |= SWP_NOMOVE | SWP_NOSIZE; break;
-        case TShowState::Minimized:
-            w.RestoreToMaximized = (w.Style & WS_MAXIMIZE) != 0;
-            w.Style = (w.Style & ~WS_MAXIMIZE) | WS_MINIMIZE;
-            target = MinimizedRect(w);
-            flags |= SWP_FRAMECHANGED;
-            break;
-        case TShowState::Maximized:
-            w.Style = (w.Style & ~WS_MINIMIZE) | WS_MAXIMIZE;
-            target = MaximizedRect(w);
-            if (w.Destroyed) return wasVisible;
-            flags |= SWP_FRAMECHANGED;
-            break;
-        case TShowState::Normal:
-            w.Style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-            w.RestoreToMaximized = false;
-            target = w.NormalRect;
-            flags |= SWP_FRAMECHANGED;
-            break;
+        case TShowState::Keep: SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE); break;
+        case TShowState::Minimized: SetMinMaxState(w, WS_MINIMIZE, flags); break;
+        case TShowState::Maximized: SetMinMaxState(w, WS_MAXIMIZE, flags); break;
+        case TShowState::Normal: SetMinMaxState(w, 0, flags); break;
     }
-    SetWindowPos(hwnd, HWND_TOP, target.left, target.top, Width(target), Height(target), flags);
     // A window minimised away from activation hands it to the next window.
     if (!w.Destroyed && state == TShowState::Minimized && wasActive && (cmd != SW_SHOWMINIMIZED))
         if (HWND next = NextToActivate(w)) SetActiveWindow(next);

@@ -347,10 +347,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (child && !(exStyle & WS_EX_NOPARENTNOTIFY) && IsWindow(parent))
         SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, int(w.Id)), reinterpret_cast<LPARAM>(hwnd));
     if (!IsWindow(hwnd)) return nullptr;
-    if (startState & WS_MINIMIZE)
-        ShowWindow(hwnd, (style & WS_VISIBLE) ? SW_SHOWMINIMIZED : SW_MINIMIZE);
-    else if (startState & WS_MAXIMIZE)
-        ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    if ((style & WS_VISIBLE) && startState)
+        ShowWindow(hwnd, (startState & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOWMAXIMIZED);
+    else if (startState)
+        SetMinMaxState(w, (startState & WS_MINIMIZE) ? WS_MINIMIZE : WS_MAXIMIZE, SWP_NOACTIVATE | SWP_NOZORDER);
     else if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
@@ -361,7 +361,12 @@ namespace {
 void SendDestroy(HWND hwnd) {
     auto window = RefOf(hwnd);
     if (!window) return;
-    SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    // A window hears WM_DESTROY once, even when a handler destroys its
+    // parent while it is being destroyed itself.
+    if (!window->DestroySent) {
+        window->DestroySent = true;
+        SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    }
     // A handler may destroy children itself: go by handles.
     for (HWND child : HandlesOf(window->Children)) SendDestroy(child);
 }
