@@ -196,8 +196,11 @@ void TrackPointer(TWindow& w, TStep step, bool& cancelled) {
             PostQuitMessage(int(m.wParam));
             break;
         }
-        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
-            const bool up = m.message == WM_LBUTTONUP;
+        // The pointer's screen position comes with each message, whichever
+        // window or part of it the pointer is over.
+        if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE || m.message == WM_LBUTTONUP ||
+            m.message == WM_NCLBUTTONUP) {
+            const bool up = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP;
             if (!step(m.pt, up) || up) break;
             continue;
         }

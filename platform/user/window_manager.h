@@ -166,6 +166,10 @@ TWindow* HitTestWindow(POINT screen, LRESULT& hit);
 // The frame sizes that the style gives (border, edges, caption, menu), as
 // AdjustWindowRectEx adds them; scroll bars are not part of them.
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
+// The size within the tracking limits that WM_GETMINMAXINFO gives, for
+// top-level windows with a sizing frame or a caption; other windows keep
+// the size asked.
+SIZE FitTrackingLimits(TWindow& window, SIZE size);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
 void RecalcClientRect(TWindow& window);
 // Puts a window in the minimised (WS_MINIMIZE), maximised (WS_MAXIMIZE) or

@@ -311,6 +311,15 @@ void RecalcClientRect(TWindow& window) {
     window.Client = r;
 }
 
+SIZE FitTrackingLimits(TWindow& window, SIZE size) {
+    if (!KeepsTrackingLimits(window)) return size;
+    const MINMAXINFO info = MinMaxInfo(window);
+    const int maxX = std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x);
+    const int maxY = std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
+    return SIZE{std::clamp(int(size.cx), int(info.ptMinTrackSize.x), maxX),
+                std::clamp(int(size.cy), int(info.ptMinTrackSize.y), maxY)};
+}
+
 void DesktopPlaced(HWND top, const RECT& window) {
     TWindow* w = WindowOf(top);
     if (!w || !IsTopLevel(*w) || w->ThreadId != GetCurrentThreadId()) return;
@@ -340,12 +349,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOSIZE)) {
         cx = std::max(cx, 0);
         cy = std::max(cy, 0);
-        if (KeepsTrackingLimits(w)) {
-            const MINMAXINFO info = MinMaxInfo(w);
-            if (w.Destroyed) return FALSE;
-            cx = std::clamp(cx, int(info.ptMinTrackSize.x), std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-            cy = std::clamp(cy, int(info.ptMinTrackSize.y), std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
-        }
+        const SIZE fit = FitTrackingLimits(w, SIZE{cx, cy});
+        if (w.Destroyed) return FALSE;
+        cx = fit.cx;
+        cy = fit.cy;
     }
 
     WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
@@ -424,9 +431,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     // SWP_NOACTIVATE; a child window so placed is told WM_CHILDACTIVATE.
     const bool activate = !(flags & SWP_NOACTIVATE);
     if (top) {
+        // A window hidden while active always hands activation on.
         if (showing || hiding)
-            ActivationAfterShow(w, showing, activate);
-        else if (activate && w.IsVisibleFlag() && GetActiveWindow() != hwnd)
+            ActivationAfterShow(w, showing, showing ? activate : true);
+        else if (activate && w.IsVisibleFlag() && w.IsEnabledFlag() && GetActiveWindow() != hwnd)
             SetActiveWindow(hwnd);
     } else if (activate && w.IsVisibleFlag()) {
         SendMessageW(hwnd, WM_CHILDACTIVATE, 0, 0);

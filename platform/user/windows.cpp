@@ -315,6 +315,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         display::Display().WindowCreated(w.Handle);
     }
     const HWND hwnd = w.Handle;
+    // A window that the user can size starts within its tracking limits.
+    const SIZE fit = FitTrackingLimits(w, SIZE{rect.right - rect.left, rect.bottom - rect.top});
+    if (!IsWindow(hwnd)) return nullptr;
+    rect.right = rect.left + fit.cx;
+    rect.bottom = rect.top + fit.cy;
+    w.Window = w.Client = w.NormalRect = rect;
     CREATESTRUCTW cs;
     cs.lpCreateParams = param;
     cs.hInstance = instance;
@@ -473,6 +479,7 @@ HWND SetParent(HWND hwnd, HWND newParent) {
     if (target == &Desktop()) {
         w->Id = 0;
         InsertTopLevel(Desktop(), w);
+        EnsureImage(*w);
         display::Display().WindowCreated(hwnd);
     } else {
         target->Children.insert(target->Children.begin(), w);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kernel/errors.h"
+#include "platform/user/input.h"
 #include "tests/platform/user_test_support.h"
 
 // Rectangles compare and print in test messages (found by argument lookup).
@@ -409,6 +410,69 @@ TEST(UserWindowPos, SystemCommandsAndCaptionDoubleClick) {
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(WindowLog().Numbers(hwnd, {WM_CLOSE}).size(), 1u);
     EXPECT_FALSE(IsWindow(hwnd));  // the default answer to WM_CLOSE
+}
+
+TEST(UserWindowPos, CreationMessagesAndStartingSize) {
+    auto& log = WindowLog();
+    log.Clear();
+    HWND hwnd = MakeTopLevel(RECT{10, 10, 60, 30}, WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(log.Numbers(hwnd),
+              (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(WindowRect(hwnd), (RECT{10, 10, 146, 49}));  // the smallest a sizable window gets
+    const auto size = log.Of(hwnd, {WM_SIZE});
+    EXPECT_EQ(size[0].LParam, MAKELPARAM(136 - 16, 39 - 39));
+    DestroyWindow(hwnd);
+}
+
+TEST(UserWindowPos, TheDesktopPlacesTopLevelWindows) {
+    HWND hwnd = MakeTopLevel(RECT{0, 0, 100, 100});
+    WindowLog().Clear();
+    platform::user::DesktopPlaced(hwnd, RECT{40, 50, 240, 150});
+    EXPECT_EQ(WindowRect(hwnd), (RECT{40, 50, 240, 150}));
+    EXPECT_EQ(WindowLog().Of(hwnd, {WM_SIZE}).back().LParam, MAKELPARAM(200, 100));
+    DestroyWindow(hwnd);
+}
+
+// Dragging the caption moves the window; dragging a corner sizes it; Esc
+// puts it back. Runs where the pointer can be captured.
+TEST(UserWindowPos, CaptionDragAndFrameSizing) {
+    HWND hwnd = MakeTopLevel(RECT{100, 100, 500, 400}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetCapture(hwnd);
+    const bool capturable = GetCapture() == hwnd;
+    ReleaseCapture();
+    if (!capturable) {
+        DestroyWindow(hwnd);
+        GTEST_SKIP() << "no pointer capture";
+    }
+    using platform::user::InjectMouse;
+    using platform::user::TMouseInput;
+    auto drag = [](POINT from, POINT to, bool escape) {
+        InjectMouse(TMouseInput{TMouseInput::TKind::Move, 0, from, 0});
+        InjectMouse(TMouseInput{TMouseInput::TKind::ButtonDown, 0, from, 0});
+        InjectMouse(TMouseInput{TMouseInput::TKind::Move, 0, to, 0});
+        if (escape) platform::user::InjectKey(platform::user::TKeyInput{VK_ESCAPE, 1, true, false});
+        InjectMouse(TMouseInput{TMouseInput::TKind::ButtonUp, 0, to, 0});
+        platform::headless::PumpUntilIdle();
+    };
+    struct TCase {
+        POINT From, To;
+        bool Escape;
+        RECT Expected;
+    };
+    const TCase cases[] = {
+            {{300, 115}, {350, 145}, false, {150, 130, 550, 430}},  // the caption
+            {{548, 428}, {598, 438}, false, {150, 130, 600, 440}},  // the bottom-right corner
+            {{300, 145}, {100, 100}, true, {150, 130, 600, 440}},   // cancelled
+    };
+    for (const auto& c : cases) {
+        WindowLog().Clear();
+        drag(c.From, c.To, c.Escape);
+        EXPECT_EQ(WindowRect(hwnd), c.Expected) << c.From.x << "," << c.From.y;
+        EXPECT_EQ(WindowLog().Numbers(hwnd, {WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}),
+                  (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(hwnd);
 }
 
 }  // namespace
