@@ -113,7 +113,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CANCELMODE:
             if (GetCapture() == hwnd) ReleaseCapture();
             return 0;
-        case WM_SHOWWINDOW: return 0;
+        case WM_SHOWWINDOW: return DefShowWindow(*window, wParam, lParam);
         case WM_WINDOWPOSCHANGED: {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
             if (!pos) return 0;

@@ -105,7 +105,8 @@ struct TWindow {
     bool RestoreToMaximized = false;
     bool ShownOnce = false;
     HWND LastActivePopup = nullptr;
-    bool NcActive = false;  // the caption draws active (WM_NCACTIVATE)
+    bool NcActive = false;         // the caption draws active (WM_NCACTIVATE)
+    bool HiddenWithOwner = false;  // hidden while its owner is minimised
 
     // Painting: the region still to be painted, in client coordinates.
     gdi::TRegion Update;
@@ -176,6 +177,11 @@ void RecalcClientRect(TWindow& window);
 // normal (0) state at the place of that state; `swpFlags` say whether it is
 // shown, hidden or left as it is, and whether it is activated.
 void SetMinMaxState(TWindow& window, DWORD state, UINT swpFlags);
+
+// The default handling of WM_SHOWWINDOW: an owned popup hides while its
+// owner is minimised (SW_PARENTCLOSING) and comes back with it
+// (SW_PARENTOPENING).
+LRESULT DefShowWindow(TWindow& window, WPARAM show, LPARAM status);
 
 // ---- the queue (queue.cpp)
 // The calling thread's queue, made on first use.

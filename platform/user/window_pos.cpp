@@ -562,6 +562,26 @@ enum class TShowState { Keep, Minimized, Maximized, Normal };
 
 }  // namespace
 
+namespace {
+
+// Tells the popups a top-level window owns that it is being minimised
+// (they hide) or restored (they come back).
+void NotifyOwnedPopups(const TWindow& owner, bool opening) {
+    std::vector<HWND> popups;
+    for (TWindow* top : TopLevelWindows())
+        if (top->Owner == owner.Handle && (top->Style & WS_POPUP)) popups.push_back(top->Handle);
+    for (HWND h : popups) {
+        TWindow* popup = WindowOf(h);
+        if (!popup) continue;
+        if (!opening && popup->IsVisibleFlag())
+            SendMessageW(h, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+        else if (opening && popup->HiddenWithOwner)
+            SendMessageW(h, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+    }
+}
+
+}  // namespace
+
 namespace vlx::platform::user {
 
 void SetMinMaxState(TWindow& w, DWORD state, UINT swpFlags) {
@@ -592,6 +612,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     auto keep = RefOf(hwnd);
     TWindow& w = *keep;
     const bool wasVisible = w.IsVisibleFlag();
+    w.HiddenWithOwner = false;  // the program decides from now on
     bool show = true;
     bool activate = true;
     TShowState state = TShowState::Keep;
@@ -633,6 +654,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (w.Destroyed) return wasVisible;
     }
     const bool wasActive = IsTopLevel(w) && GetActiveWindow() == hwnd;
+    const bool wasMinimized = (w.Style & WS_MINIMIZE) != 0;
+    if (state == TShowState::Minimized && IsTopLevel(w)) {
+        NotifyOwnedPopups(w, false);
+        if (w.Destroyed) return wasVisible;
+    }
 
     UINT flags = show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     if (!activate) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
@@ -642,6 +668,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         case TShowState::Maximized: SetMinMaxState(w, WS_MAXIMIZE, flags); break;
         case TShowState::Normal: SetMinMaxState(w, 0, flags); break;
     }
+    if (!w.Destroyed && wasMinimized && !(w.Style & WS_MINIMIZE) && IsTopLevel(w)) NotifyOwnedPopups(w, true);
     // A window minimised away from activation hands it to the next window.
     if (!w.Destroyed && state == TShowState::Minimized && wasActive && (cmd != SW_SHOWMINIMIZED))
         if (HWND next = NextToActivate(w)) SetActiveWindow(next);
@@ -872,3 +899,19 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
 }
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+
+namespace vlx::platform::user {
+
+LRESULT DefShowWindow(TWindow& window, WPARAM show, LPARAM status) {
+    constexpr UINT kQuiet = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    if (status == SW_PARENTCLOSING && !show && window.IsVisibleFlag() && (window.Style & WS_POPUP)) {
+        window.HiddenWithOwner = true;
+        SetWindowPos(window.Handle, nullptr, 0, 0, 0, 0, kQuiet | SWP_HIDEWINDOW);
+    } else if (status == SW_PARENTOPENING && show && window.HiddenWithOwner) {
+        window.HiddenWithOwner = false;
+        SetWindowPos(window.Handle, nullptr, 0, 0, 0, 0, kQuiet | SWP_SHOWWINDOW);
+    }
+    return 0;
+}
+
+}  // namespace vlx::platform::user

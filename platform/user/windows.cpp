@@ -303,7 +303,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     } else {
         w.Parent = &Desktop();
         InsertTopLevel(Desktop(), &w);
-        // An owned window stays above its owner.
+        // A window owned by a topmost window is topmost too.
         if (w.Owner) {
             if (TWindow* owner = WindowOf(w.Owner); owner && (owner->ExStyle & WS_EX_TOPMOST)) {
                 auto& list = Desktop().Children;

@@ -277,6 +277,37 @@ TEST(UserWindowPos, ShowMinimiseMaximiseRestore) {
     DestroyWindow(hwnd);
 }
 
+TEST(UserWindowPos, OwnedPopupsHideWhileTheirOwnerIsMinimised) {
+    HWND owner = MakeTopLevel(RECT{0, 0, 400, 300}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    auto owned = [owner](DWORD style) {
+        return CreateWindowExW(0, RecordingClass(), u"", style | WS_VISIBLE, 0, 0, 50, 50, owner, nullptr, nullptr,
+                               nullptr);
+    };
+    HWND popup = owned(WS_POPUP);
+    HWND overlapped = owned(WS_OVERLAPPED);
+    auto& log = WindowLog();
+    log.Clear();
+    ShowWindow(owner, SW_MINIMIZE);
+    EXPECT_FALSE(IsWindowVisible(popup));
+    EXPECT_TRUE(IsWindowVisible(overlapped));
+    auto shows = log.Of(popup, {WM_SHOWWINDOW});
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_EQ(shows[0].WParam, WPARAM(FALSE));
+    EXPECT_EQ(shows[0].LParam, LPARAM(SW_PARENTCLOSING));
+    log.Clear();
+    ShowWindow(owner, SW_RESTORE);
+    EXPECT_TRUE(IsWindowVisible(popup));
+    shows = log.Of(popup, {WM_SHOWWINDOW});
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_EQ(shows[0].LParam, LPARAM(SW_PARENTOPENING));
+    // A popup the program hid itself stays hidden.
+    ShowWindow(owner, SW_MINIMIZE);
+    ShowWindow(popup, SW_HIDE);
+    ShowWindow(owner, SW_RESTORE);
+    EXPECT_FALSE(IsWindowVisible(popup));
+    DestroyWindow(owner);
+}
+
 TEST(UserWindowPos, PlacementIsRememberedAndApplied) {
     HWND hwnd = MakeTopLevel(RECT{10, 10, 210, 160}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     WINDOWPLACEMENT wp;
