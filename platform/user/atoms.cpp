@@ -41,13 +41,6 @@ TAtomTable& Atoms() {
     return table;
 }
 
-std::u16string Folded(std::u16string_view name) {
-    std::u16string out(name);
-    if (!out.empty())
-        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, out.data(), int(out.size()), out.data(), int(out.size()));
-    return out;
-}
-
 // What a name stands for: an integer atom, a string, or nothing valid.
 enum class TNameKind { Integer, String, Invalid };
 
@@ -86,7 +79,7 @@ ATOM AtomAdd(LPCWSTR name, bool pin) {
         case TNameKind::Invalid: SetLastError(ERROR_INVALID_PARAMETER); return 0;
         case TNameKind::String: break;
     }
-    auto key = Folded(text);
+    auto key = FoldedName(text);
     auto& table = Atoms();
     std::lock_guard lock(table.Lock);
     if (auto it = table.ByName.find(key); it != table.ByName.end()) {
@@ -121,7 +114,7 @@ ATOM AtomFind(LPCWSTR name) {
         case TNameKind::String: break;
     }
     auto& table = Atoms();
-    const auto key = Folded(text);
+    const auto key = FoldedName(text);
     std::lock_guard lock(table.Lock);
     if (auto it = table.ByName.find(key); it != table.ByName.end()) return it->second;
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -146,7 +139,7 @@ ATOM AtomDelete(ATOM atom) {
     auto& entry = table.Entries[index];
     if (entry.Pinned) return 0;
     if (--entry.References == 0) {
-        table.ByName.erase(Folded(entry.Name));
+        table.ByName.erase(FoldedName(entry.Name));
         entry.Name.clear();
         entry.Name.shrink_to_fit();
         table.FreeHint = std::min(table.FreeHint, index);
@@ -186,6 +179,13 @@ UINT AtomName(ATOM atom, LPWSTR buffer, int size) {
 }
 
 }  // namespace
+
+std::u16string FoldedName(std::u16string_view name) {
+    std::u16string out(name);
+    if (!out.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, out.data(), int(out.size()), out.data(), int(out.size()));
+    return out;
+}
 
 }  // namespace vlx::platform::user
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/objects.h"
@@ -148,6 +149,11 @@ bool IsEnabledDeep(const TWindow& window);
 std::vector<TWindow*> TopLevelWindows();
 // Number of live windows (for tests and leak checks).
 size_t LiveWindowCount();
+
+// ---- atoms (atoms.cpp)
+// A name in the form that atoms, and the names of windows, are compared in:
+// upper case by the invariant rules, so that case does not matter.
+std::u16string FoldedName(std::u16string_view name);
 
 // ---- coordinates (window_pos.cpp)
 // The screen position of a window's client origin and of its window origin.

@@ -8,8 +8,6 @@
 
 #include "platform/display/display.h"
 #include "platform/kernel/errors.h"
-#include "platform/locale/languages.h"
-#include "platform/locale/mapping.h"
 #include "platform/user/input.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
@@ -198,13 +196,6 @@ bool IsDescendant(const TWindow& ancestor, const TWindow& window) {
     for (const TWindow* w = window.Parent; w; w = w->Parent)
         if (w == &ancestor) return true;
     return false;
-}
-
-std::u16string Upper(std::u16string_view text) {
-    std::u16string out(text);
-    if (!out.empty())
-        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, out.data(), int(out.size()), out.data(), int(out.size()));
-    return out;
 }
 
 // The atom of a class name or atom, without disturbing the last error; 0 when unknown.
@@ -554,7 +545,7 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
             return nullptr;
         }
     }
-    const std::u16string title = windowName ? Upper(windowName) : std::u16string();
+    const std::u16string title = windowName ? FoldedName(windowName) : std::u16string();
     const auto handles = HandlesOf(p->Children);
     auto it = handles.begin();
     if (childAfter) {
@@ -569,7 +560,7 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
         TWindow* w = WindowOf(*it);
         if (!w) continue;
         if (atom && (!w->Class || w->Class->Atom != atom)) continue;
-        if (windowName && Upper(w->Text) != title) continue;
+        if (windowName && FoldedName(w->Text) != title) continue;
         return w->Handle;
     }
     return nullptr;

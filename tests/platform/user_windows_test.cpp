@@ -212,6 +212,14 @@ TEST(UserWindows, TreeQueries) {
     EXPECT_EQ(FindWindowExW(t.Frame, nullptr, RecordingClass(), nullptr), t.B);
     EXPECT_EQ(FindWindowExW(t.Frame, t.B, RecordingClass(), nullptr), t.A);
     EXPECT_EQ(FindWindowExW(t.Frame, t.A, nullptr, nullptr), nullptr);
+
+    // The owner is a window long; owners never form a cycle.
+    EXPECT_EQ(GetWindowLongPtrW(t.Popup, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(t.Frame));
+    EXPECT_EQ(SetWindowLongPtrW(t.Frame, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(t.A1)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(SetWindowLongPtrW(t.Popup, GWLP_HWNDPARENT, 0), reinterpret_cast<LONG_PTR>(t.Frame));
+    EXPECT_EQ(GetParent(t.Popup), nullptr);
+    DestroyWindow(t.Popup);  // no longer goes with the frame
 }
 
 TEST(UserWindows, EnumerationStopsWhenTheCallbackSaysSo) {
