@@ -177,6 +177,9 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
 // top-level windows with a sizing frame or a caption; other windows keep
 // the size asked.
 SIZE FitTrackingLimits(TWindow& window, SIZE size);
+// A window rectangle at (x, y) of the size given, kept within the 16-bit
+// range of window positions and sizes (WM_MOVE and WM_SIZE carry them so).
+RECT ClampedWindowRect(int x, int y, int64_t width, int64_t height);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
 void RecalcClientRect(TWindow& window);
 // Puts a window in the minimised (WS_MINIMIZE), maximised (WS_MAXIMIZE) or

@@ -19,6 +19,8 @@ namespace {
 
 constexpr DWORD kMonitorDefaultToNearest = 2;
 constexpr int kMinimizedPosition = -32000;
+constexpr int kMinCoordinate = -32768;
+constexpr int kMaxCoordinate = 32767;
 
 TWindow* OwnWindow(HWND hwnd) {
     TWindow* window = WindowOf(hwnd);
@@ -37,6 +39,14 @@ int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
 RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// Points the caller gives move with wrap-around, as 32-bit numbers do on
+// the original system, never with undefined overflow.
+int Wrapped(int a, int b) { return int(uint32_t(a) + uint32_t(b)); }
+
+// Window positions and sizes keep to 16 bits, as WM_MOVE and WM_SIZE carry them.
+int Position(int v) { return std::clamp(v, kMinCoordinate, kMaxCoordinate); }
+int Extent(int v) { return std::clamp(v, 0, kMaxCoordinate); }
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -311,6 +321,12 @@ void RecalcClientRect(TWindow& window) {
     window.Client = r;
 }
 
+RECT ClampedWindowRect(int x, int y, int64_t width, int64_t height) {
+    const int left = Position(x), top = Position(y);
+    return RECT{left, top, left + int(std::clamp<int64_t>(width, 0, kMaxCoordinate)),
+                top + int(std::clamp<int64_t>(height, 0, kMaxCoordinate))};
+}
+
 SIZE FitTrackingLimits(TWindow& window, SIZE size) {
     if (!KeepsTrackingLimits(window)) return size;
     const MINMAXINFO info = MinMaxInfo(window);
@@ -346,9 +362,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         flags &= ~SWP_HIDEWINDOW;
     if ((flags & SWP_SHOWWINDOW) && (flags & SWP_HIDEWINDOW)) flags &= ~SWP_SHOWWINDOW;
     if (insertAfter == hwnd) flags |= SWP_NOZORDER;
+    x = Position(x);
+    y = Position(y);
     if (!(flags & SWP_NOSIZE)) {
-        cx = std::max(cx, 0);
-        cy = std::max(cy, 0);
+        cx = Extent(cx);
+        cy = Extent(cy);
         const SIZE fit = FitTrackingLimits(w, SIZE{cx, cy});
         if (w.Destroyed) return FALSE;
         cx = fit.cx;
@@ -362,10 +380,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         // The handler may change the place, the size and the z-order, not the window.
         pos.hwnd = hwnd;
         flags = pos.flags;
-        if (!(flags & SWP_NOSIZE)) {
-            pos.cx = std::max(pos.cx, 0);
-            pos.cy = std::max(pos.cy, 0);
-        }
+        pos.x = Position(pos.x);
+        pos.y = Position(pos.y);
+        pos.cx = Extent(pos.cx);
+        pos.cy = Extent(pos.cy);
     }
 
     const RECT oldWindow = w.Window;
@@ -721,9 +739,10 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
     }
     auto keep = RefOf(hwnd);
     const POINT offset = WorkspaceOffset(*w);
-    RECT normal = Offset(placement->rcNormalPosition, offset.x, offset.y);
-    normal.right = std::max(normal.right, normal.left);
-    normal.bottom = std::max(normal.bottom, normal.top);
+    const RECT& asked = placement->rcNormalPosition;
+    const RECT normal =
+            ClampedWindowRect(Wrapped(Position(asked.left), offset.x), Wrapped(Position(asked.top), offset.y),
+                              int64_t(asked.right) - asked.left, int64_t(asked.bottom) - asked.top);
     w->NormalRect = normal;
     if (placement->flags & WPF_SETMINPOSITION) w->MinPosition = placement->ptMinPosition;
     w->MaxPosition = placement->ptMaxPosition;
@@ -830,8 +849,8 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
         return FALSE;
     }
     if (!ClientOrigin(hwnd, o) || !point) return FALSE;
-    point->x += o.x;
-    point->y += o.y;
+    point->x = Wrapped(point->x, o.x);
+    point->y = Wrapped(point->y, o.y);
     return TRUE;
 }
 
@@ -842,8 +861,8 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
         return FALSE;
     }
     if (!ClientOrigin(hwnd, o) || !point) return FALSE;
-    point->x -= o.x;
-    point->y -= o.y;
+    point->x = Wrapped(point->x, -o.x);
+    point->y = Wrapped(point->y, -o.y);
     return TRUE;
 }
 
@@ -854,8 +873,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     const int dy = a.y - b.y;
     if (points)
         for (UINT i = 0; i < count; ++i) {
-            points[i].x += dx;
-            points[i].y += dy;
+            points[i].x = Wrapped(points[i].x, dx);
+            points[i].y = Wrapped(points[i].y, dy);
         }
     SetLastError(ERROR_SUCCESS);
     return int(MAKELPARAM(dx, dy));
@@ -891,10 +910,10 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
         return FALSE;
     }
     const RECT insets = NonClientInsets(style, exStyle, menu != FALSE);
-    rect->left -= insets.left;
-    rect->top -= insets.top;
-    rect->right += insets.right;
-    rect->bottom += insets.bottom;
+    rect->left = Wrapped(rect->left, -insets.left);
+    rect->top = Wrapped(rect->top, -insets.top);
+    rect->right = Wrapped(rect->right, insets.right);
+    rect->bottom = Wrapped(rect->bottom, insets.bottom);
     return TRUE;
 }
 

@@ -268,7 +268,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     } else {
         if (x == CW_USEDEFAULT) x = 0, y = 0;
         if (width == CW_USEDEFAULT) width = 0, height = 0;
-        rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        rect = ClampedWindowRect(x, y, width, height);
     }
 
     auto window = std::make_shared<TWindow>();

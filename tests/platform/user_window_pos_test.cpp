@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 #include <vector>
 
@@ -132,6 +133,40 @@ TEST(UserWindowPos, SetWindowPosMessagesAndChanges) {
     EXPECT_EQ(log.Numbers(hwnd, {WM_NCCALCSIZE}).size(), 1u);
     EXPECT_EQ(ClientRect(hwnd), (RECT{0, 0, 148, 38}));
     log.Handlers.clear();
+    DestroyWindow(hwnd);
+}
+
+TEST(UserWindowPos, ExtremePositionsAndSizesStayInRange) {
+    HWND hwnd = CreateWindowExW(0, RecordingClass(), u"", WS_POPUP, INT_MAX - 5, INT_MIN, INT_MAX, -7, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    EXPECT_EQ(WindowRect(hwnd), (RECT{32767, -32768, 32767 + 32767, -32768}));
+    HWND child = MakeChild(hwnd, RECT{0, 0, 10, 10});
+    struct TCase {
+        int X, Y, Cx, Cy;
+        RECT Expected;
+    };
+    const TCase cases[] = {
+            {INT_MAX, INT_MAX, INT_MAX, INT_MAX, {32767, 32767, 65534, 65534}},
+            {INT_MIN, INT_MIN, -1, INT_MIN, {-32768, -32768, -32768, -32768}},
+            {-5, 7, 100, 50, {-5, 7, 95, 57}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SetWindowPos(hwnd, nullptr, c.X, c.Y, c.Cx, c.Cy, SWP_NOZORDER | SWP_NOACTIVATE));
+        EXPECT_EQ(WindowRect(hwnd), c.Expected);
+        POINT p{INT_MAX, INT_MIN};
+        ClientToScreen(child, &p);
+        ScreenToClient(child, &p);
+        EXPECT_EQ(p.x, INT_MAX);
+        EXPECT_EQ(p.y, INT_MIN);
+    }
+    RECT r{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    EXPECT_TRUE(AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, WS_EX_CLIENTEDGE));
+    WINDOWPLACEMENT wp;
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    EXPECT_TRUE(SetWindowPlacement(hwnd, &wp));
+    EXPECT_EQ(WindowRect(hwnd), (RECT{32767, 32767, 32767, 32767}));
     DestroyWindow(hwnd);
 }
 
