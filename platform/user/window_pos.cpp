@@ -373,6 +373,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         cy = fit.cy;
     }
 
+    // What does not change is not announced as a change.
+    if (!(flags & SWP_NOSIZE) && cx == Width(w.Window) && cy == Height(w.Window)) flags |= SWP_NOSIZE;
+    if (!(flags & SWP_NOMOVE) && x == w.Window.left && y == w.Window.top) flags |= SWP_NOMOVE;
+
     WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
     if (!(flags & SWP_NOSENDCHANGING)) {
         SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));

@@ -104,8 +104,10 @@ TEST(UserWindowPos, SetWindowPosMessagesAndChanges) {
     HWND hwnd = MakeTopLevel(RECT{0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
     auto& log = WindowLog();
     // The window holds its width at 150 whatever it is asked.
-    log.Handlers[{hwnd, WM_WINDOWPOSCHANGING}] = [](HWND, WPARAM, LPARAM lParam) -> LRESULT {
+    UINT changingFlags = 0;
+    log.Handlers[{hwnd, WM_WINDOWPOSCHANGING}] = [&changingFlags](HWND, WPARAM, LPARAM lParam) -> LRESULT {
         auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        changingFlags = pos->flags;
         if (!(pos->flags & SWP_NOSIZE)) pos->cx = 150;
         return 0;
     };
@@ -126,6 +128,7 @@ TEST(UserWindowPos, SetWindowPosMessagesAndChanges) {
     log.Clear();
     EXPECT_TRUE(MoveWindow(hwnd, 30, 20, 150, 40, TRUE));
     EXPECT_TRUE(log.Numbers(hwnd, {WM_MOVE, WM_SIZE}).empty());
+    EXPECT_EQ(changingFlags & (SWP_NOMOVE | SWP_NOSIZE), SWP_NOMOVE | SWP_NOSIZE);  // announced as no change
     // A frame change asks for the client area again.
     log.Clear();
     SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(WS_POPUP | WS_VISIBLE | WS_BORDER));
