@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/errors.h"
@@ -206,6 +209,12 @@ TEST(UserWindows, TreeQueries) {
     EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&tops));
     EXPECT_EQ(tops.size(), 3u);
     EXPECT_EQ(tops.front(), t.OwnedOverlapped);  // the newest top-level window is on top
+    std::vector<HWND> threadTops;
+    EnumThreadWindows(GetCurrentThreadId(), CollectProc, reinterpret_cast<LPARAM>(&threadTops));
+    EXPECT_EQ(threadTops, tops);
+    DWORD process = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(t.A1, &process), GetCurrentThreadId());
+    EXPECT_EQ(process, DWORD(getpid()));
 
     EXPECT_EQ(FindWindowW(RecordingClass(), u"popup"), t.Popup);
     EXPECT_EQ(FindWindowW(nullptr, u"Owned"), t.OwnedOverlapped);
@@ -448,6 +457,29 @@ TEST(UserWindows, CreationRefusedByTheWindow) {
         log.AnyWindow.clear();
     }
     EXPECT_EQ(LiveWindowCount(), before);
+}
+
+TEST(UserWindows, OtherThreadsMayNotChangeAWindow) {
+    HWND hwnd = MakeTopLevel(RECT{0, 0, 50, 50});
+    struct TResult {
+        BOOL Destroyed, Moved, Propped;
+        HWND Parented;
+        DWORD Error;
+    } r{};
+    std::thread([&] {
+        r.Destroyed = DestroyWindow(hwnd);
+        r.Error = GetLastError();
+        r.Moved = SetWindowPos(hwnd, nullptr, 5, 5, 5, 5, 0);
+        r.Propped = SetPropW(hwnd, u"VlxProp", nullptr);
+        r.Parented = SetParent(hwnd, nullptr);
+    }).join();
+    EXPECT_FALSE(r.Destroyed);
+    EXPECT_EQ(r.Error, ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(r.Moved);
+    EXPECT_FALSE(r.Propped);
+    EXPECT_EQ(r.Parented, nullptr);
+    EXPECT_TRUE(IsWindow(hwnd));
+    DestroyWindow(hwnd);
 }
 
 TEST(UserWindows, StaleHandlesAreRefused) {
