@@ -203,7 +203,8 @@ HWND NextToActivate(const TWindow& leaving) {
     return nullptr;
 }
 
-bool gPlacedByDesktop = false;  // DesktopPlaced is moving a window: the display knows already
+bool gPlacedByDesktop = false;            // DesktopPlaced is moving a window: the display knows already
+thread_local HWND gActivating = nullptr;  // SetWindowPos is activating this window
 
 }  // namespace
 
@@ -454,10 +455,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     const bool activate = !(flags & SWP_NOACTIVATE);
     if (top) {
         // A window hidden while active always hands activation on.
-        if (showing || hiding)
+        if (showing || hiding) {
+            const HWND outer = gActivating;
+            gActivating = hwnd;
             ActivationAfterShow(w, showing, showing ? activate : true);
-        else if (activate && w.IsVisibleFlag() && w.IsEnabledFlag() && GetActiveWindow() != hwnd)
+            gActivating = outer;
+        } else if (activate && w.IsVisibleFlag() && w.IsEnabledFlag() && GetActiveWindow() != hwnd &&
+                   gActivating != hwnd) {
+            // Activation may place the window itself: no second round.
+            const HWND outer = gActivating;
+            gActivating = hwnd;
             SetActiveWindow(hwnd);
+            gActivating = outer;
+        }
     } else if (activate && w.IsVisibleFlag()) {
         SendMessageW(hwnd, WM_CHILDACTIVATE, 0, 0);
     }
