@@ -44,8 +44,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST: return DefNcHitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_NCPAINT: DefNcPaint(*window, reinterpret_cast<HRGN>(wParam)); return 0;
         case WM_NCACTIVATE: return DefNcActivate(*window, wParam);
-        case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK: return DefNcButtonDown(*window, wParam, lParam);
+        case WM_NCLBUTTONDOWN: return DefNcButtonDown(*window, wParam, lParam);
+        case WM_NCLBUTTONDBLCLK: return DefNcButtonDblClk(*window, wParam, lParam);
         case WM_SYSCOMMAND: return DefSysCommand(*window, wParam, lParam);
 
         case WM_SETTEXT: {
@@ -113,7 +113,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CANCELMODE:
             if (GetCapture() == hwnd) ReleaseCapture();
             return 0;
-        case WM_SHOWWINDOW: return 0;
+        case WM_SHOWWINDOW: return DefShowWindow(*window, wParam, lParam);
         case WM_WINDOWPOSCHANGED: {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
             if (!pos) return 0;

@@ -292,6 +292,8 @@ inline constexpr int GCL_CBWNDEXTRA = -18;
 inline constexpr int GCL_CBCLSEXTRA = -20;
 inline constexpr int GCLP_HICONSM = -34;
 inline constexpr int GCW_ATOM = -32;
+inline constexpr int GCLP_MENUNAME = -8;
+inline constexpr int GCLP_HMODULE = -16;
 
 // ---- GetWindow
 inline constexpr UINT GW_HWNDFIRST = 0;
@@ -502,6 +504,16 @@ inline constexpr LPARAM PRF_NONCLIENT = 0x0002;
 inline constexpr LPARAM PRF_CLIENT = 0x0004;
 inline constexpr LPARAM PRF_ERASEBKGND = 0x0008;
 inline constexpr LPARAM PRF_CHILDREN = 0x0010;
+
+// ---- WM_SIZING edges
+inline constexpr WPARAM WMSZ_LEFT = 1;
+inline constexpr WPARAM WMSZ_RIGHT = 2;
+inline constexpr WPARAM WMSZ_TOP = 3;
+inline constexpr WPARAM WMSZ_TOPLEFT = 4;
+inline constexpr WPARAM WMSZ_TOPRIGHT = 5;
+inline constexpr WPARAM WMSZ_BOTTOM = 6;
+inline constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+inline constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
 
 // ---- WM_NCCALCSIZE answers
 inline constexpr LRESULT WVR_ALIGNTOP = 0x0010;
@@ -822,6 +834,11 @@ struct WINDOWPOS {
     int cx = 0;
     int cy = 0;
     UINT flags = 0;
+};
+
+struct STYLESTRUCT {
+    DWORD styleOld = 0;
+    DWORD styleNew = 0;
 };
 
 struct NCCALCSIZE_PARAMS {

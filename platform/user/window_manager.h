@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/objects.h"
@@ -34,6 +35,7 @@ struct TWindowClass {
     HCURSOR Cursor = nullptr;
     HBRUSH Background = nullptr;  // a brush, or a system colour index + 1
     std::u16string MenuName;
+    uintptr_t MenuId = 0;  // a menu named by resource id instead
     std::vector<uint8_t> Extra;
     int WindowCount = 0;  // live windows of the class (a class in use is not unregistered)
 };
@@ -92,10 +94,11 @@ struct TWindow {
     HFONT Font = nullptr;  // kept for WM_GETFONT of windows without their own handling
 
     // Life.
-    bool Created = false;     // WM_NCCREATE answered
-    bool Destroying = false;  // DestroyWindow has begun
-    bool Destroyed = false;   // out of the tree and the handle table
-    int SendDepth = 0;        // messages being handled by this window right now
+    bool Created = false;      // WM_NCCREATE answered
+    bool Destroying = false;   // DestroyWindow has begun
+    bool DestroySent = false;  // WM_DESTROY was sent
+    bool Destroyed = false;    // out of the tree and the handle table
+    int SendDepth = 0;         // messages being handled by this window right now
 
     // Showing and placement.
     RECT NormalRect{};  // restored position (parent coordinates)
@@ -104,6 +107,8 @@ struct TWindow {
     bool RestoreToMaximized = false;
     bool ShownOnce = false;
     HWND LastActivePopup = nullptr;
+    bool NcActive = false;         // the caption draws active (WM_NCACTIVATE)
+    bool HiddenWithOwner = false;  // hidden while its owner is minimised
 
     // Painting: the region still to be painted, in client coordinates.
     gdi::TRegion Update;
@@ -147,6 +152,11 @@ std::vector<TWindow*> TopLevelWindows();
 // Number of live windows (for tests and leak checks).
 size_t LiveWindowCount();
 
+// ---- atoms (atoms.cpp)
+// A name in the form that atoms, and the names of windows, are compared in:
+// upper case by the invariant rules, so that case does not matter.
+std::u16string FoldedName(std::u16string_view name);
+
 // ---- coordinates (window_pos.cpp)
 // The screen position of a window's client origin and of its window origin.
 POINT ClientOriginOnScreen(const TWindow& window);
@@ -158,14 +168,31 @@ POINT WindowOriginInImage(const TWindow& window);
 // The deepest visible window at a screen point, for mouse input: children
 // are searched in z-order; disabled children leave the point to their
 // parent; WM_NCHITTEST answers HTTRANSPARENT pass it on. Sets `hit` to the
-// chosen window's hit-test code. nullptr when no window of the program is
+// chosen window's hit-test code; a disabled top-level window is chosen
+// with HTERROR and is not asked. nullptr when no window of the program is
 // there.
 TWindow* HitTestWindow(POINT screen, LRESULT& hit);
-// The frame sizes that the style gives (border, caption, menu, scroll bars),
-// as AdjustWindowRectEx adds them.
+// The frame sizes that the style gives (border, edges, caption, menu), as
+// AdjustWindowRectEx adds them; scroll bars are not part of them.
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
+// The size within the tracking limits that WM_GETMINMAXINFO gives, for
+// top-level windows with a sizing frame or a caption; other windows keep
+// the size asked.
+SIZE FitTrackingLimits(TWindow& window, SIZE size);
+// A window rectangle at (x, y) of the size given, kept within the 16-bit
+// range of window positions and sizes (WM_MOVE and WM_SIZE carry them so).
+RECT ClampedWindowRect(int x, int y, int64_t width, int64_t height);
 // Recomputes the client rectangle through WM_NCCALCSIZE.
 void RecalcClientRect(TWindow& window);
+// Puts a window in the minimised (WS_MINIMIZE), maximised (WS_MAXIMIZE) or
+// normal (0) state at the place of that state; `swpFlags` say whether it is
+// shown, hidden or left as it is, and whether it is activated.
+void SetMinMaxState(TWindow& window, DWORD state, UINT swpFlags);
+
+// The default handling of WM_SHOWWINDOW: an owned popup hides while its
+// owner is minimised (SW_PARENTCLOSING) and comes back with it
+// (SW_PARENTOPENING).
+LRESULT DefShowWindow(TWindow& window, WPARAM show, LPARAM status);
 
 // ---- the queue (queue.cpp)
 // The calling thread's queue, made on first use.
@@ -275,6 +302,7 @@ LRESULT DefNcHitTest(TWindow& window, POINT screen);
 void DefNcPaint(TWindow& window, HRGN region);
 LRESULT DefNcActivate(TWindow& window, WPARAM wParam);
 LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint);
+LRESULT DefNcButtonDblClk(TWindow& window, WPARAM hit, LPARAM screenPoint);
 LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam);
 
 // ---- the clock (display driver): milliseconds that timers, the caret and
