@@ -1,10 +1,19 @@
-// Stand-in: every function answers as if nothing happened, until this part is built.
+// Stand-in: the double-click and drag rectangles of the system metrics;
+// everything else answers as if nothing happened. The metrics part replaces it.
 
 #include "platform/user/input.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
-int GetSystemMetrics(int) { return {}; }
+int GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXDOUBLECLK:
+        case SM_CYDOUBLECLK:
+        case SM_CXDRAG:
+        case SM_CYDRAG: return 4;
+        default: return 0;
+    }
+}
 BOOL SystemParametersInfoW(UINT, UINT, PVOID, UINT) { return {}; }
 DWORD GetSysColor(int) { return {}; }
 HBRUSH GetSysColorBrush(int) { return {}; }
