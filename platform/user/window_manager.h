@@ -103,6 +103,7 @@ struct TWindow {
     bool RestoreToMaximized = false;
     bool ShownOnce = false;
     HWND LastActivePopup = nullptr;
+    HWND LastFocus = nullptr;  // top-level windows: the focus when the window was last deactivated
 
     // Painting: the region still to be painted, in client coordinates.
     gdi::TRegion Update;
@@ -226,6 +227,7 @@ void ForgetMouse(TWindow& window);
 WPARAM MouseKeyFlags();
 void SetKeyDown(int vk, bool down);  // the key state that input changes
 POINT PointerPosition();
+bool MouseButtonsSwapped();  // SwapMouseButton's state, for SM_SWAPBUTTON
 
 // ---- caret (caret.cpp)
 // Hides the caret while a window is painted and shows it again after.
