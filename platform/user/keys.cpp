@@ -57,7 +57,7 @@ TScan ScanOf(int vk) {
     if (vk >= VK_F1 && vk <= VK_F10) return {0x3B + (vk - VK_F1), false};
     switch (vk) {
         case '0': return {0x0B, false};
-        case VK_F10 + 1: return {0x57, false};
+        case VK_F11: return {0x57, false};
         case VK_F12: return {0x58, false};
         case VK_ESCAPE: return {0x01, false};
         case VK_BACK: return {0x0E, false};

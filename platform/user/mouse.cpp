@@ -160,6 +160,21 @@ void ClickOnDisabled(TWindow& window) {
     if (popup != top.Handle && IsWindowEnabled(popup)) SetActiveWindow(popup);
 }
 
+// A button went down over a child window: its ancestors hear of it
+// (WM_PARENTNOTIFY with the point in each one's client area), up to the
+// first window that asks not to tell its parent.
+void NotifyParents(TWindow& child, UINT down, POINT screen) {
+    HWND from = child.Handle;
+    for (int depth = 0; depth < 256; ++depth) {
+        TWindow* w = WindowOf(from);
+        if (!w || !w->IsChild() || (w->ExStyle & WS_EX_NOPARENTNOTIFY) || !w->Parent || IsTopLevel(*w)) return;
+        auto parent = RefOf(w->Parent->Handle);
+        if (!parent) return;
+        SendMessageW(parent->Handle, WM_PARENTNOTIFY, MAKEWPARAM(int(down), 0), ClientPoint(*parent, screen));
+        from = parent->Handle;
+    }
+}
+
 void DeliverWheel(const TMouseInput& input, DWORD time) {
     HWND target = GetFocus();
     if (!target) target = GetActiveWindow();
@@ -242,6 +257,8 @@ void InjectMouse(const TMouseInput& input) {
         // Double clicks: the same button again on the same window, soon
         // enough and near enough; the frame always has them, the client
         // area when the class asks (CS_DBLCLKS). A third click starts over.
+        NotifyParents(*target, kButtonDown[logical], p);
+        if (target->Destroyed) return;
         const bool wantsDouble = nonClient || (target->Class && (target->Class->Style & CS_DBLCLKS));
         const uint64_t now = Now();
         if (wantsDouble && WithinDoubleClick(s.LastClick, target->Handle, logical, nonClient, p, now)) {

@@ -179,6 +179,30 @@ TEST_F(UserFocus, DisablingEndsTheCaptureAndTakesTheFocus) {
     EXPECT_FALSE(EnableWindow(reinterpret_cast<HWND>(0x12345), TRUE));
 }
 
+TEST_F(UserFocus, TheDesktopsCloseRequestAsksTheWindowUnlessAModalPopupHoldsIt) {
+    HWND main = Top(RECT{0, 0, 300, 300});
+    WindowLog().Handlers[{main, WM_SYSCOMMAND}] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 0; };
+    WindowLog().Clear();
+    platform::user::DesktopCloseRequested(main);
+    headless::PumpUntilIdle();
+    const auto asked = WindowLog().Of(main, {WM_SYSCOMMAND});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].WParam, SC_CLOSE);
+
+    HWND dialog = Top(RECT{50, 50, 150, 150}, main);
+    EnableWindow(main, FALSE);
+    Top(RECT{400, 0, 500, 100});
+    WindowLog().Clear();
+    platform::user::DesktopCloseRequested(main);
+    headless::PumpUntilIdle();
+    EXPECT_TRUE(WindowLog().Of(main, {WM_SYSCOMMAND}).empty());
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    // The desktop activating the disabled window activates its dialog too.
+    SetActiveWindow(Made.back());
+    platform::user::DesktopActivated(main, true);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+}
+
 TEST_F(UserFocus, ClickActivationFollowsTheMouseActivateAnswer) {
     struct TCase {
         LRESULT Answer;

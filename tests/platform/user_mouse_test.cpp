@@ -113,9 +113,14 @@ TEST_F(UserMouse, ClientMessagesCarryClientPointAndKeyFlagsAfterSetCursor) {
     EXPECT_EQ(seen[3].WParam, MK_LBUTTON | MK_SHIFT);
     EXPECT_EQ(seen[5].Msg, UINT(WM_LBUTTONUP));
     EXPECT_EQ(seen[5].WParam, WPARAM(0));
-    // The parent hears WM_SETCURSOR through the child's default handling, but no mouse message.
+    // The parent hears WM_SETCURSOR through the child's default handling and
+    // WM_PARENTNOTIFY of the press (in its own client coordinates), but no mouse message.
     EXPECT_TRUE(WindowLog().Of(top, {WM_MOUSEMOVE, WM_LBUTTONDOWN}).empty());
     EXPECT_FALSE(WindowLog().Of(top, {WM_SETCURSOR}).empty());
+    const auto notify = WindowLog().Of(top, {WM_PARENTNOTIFY});
+    ASSERT_EQ(notify.size(), 1u);
+    EXPECT_EQ(notify[0].WParam, WPARAM(WM_LBUTTONDOWN));
+    EXPECT_EQ(notify[0].LParam, MAKELPARAM(60, 50));
 }
 
 TEST_F(UserMouse, FrameHitsGiveNonClientMessagesWithScreenPointAndAlwaysDoubleClick) {
