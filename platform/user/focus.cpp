@@ -6,6 +6,8 @@
 // thread that was activated last, and the program counts as active while one
 // of its windows is (WM_ACTIVATEAPP).
 
+#include <vector>
+
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
 #include "platform/user/user_api.h"
@@ -69,10 +71,12 @@ HWND ChangeFocus(HWND to) {
 }
 
 void SendActivateApp(bool active) {
-    for (TWindow* top : TopLevelWindows()) {
-        if (top->ThreadId != GetCurrentThreadId()) continue;
-        if (auto ref = RefOf(top->Handle)) SendMessageW(ref->Handle, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
-    }
+    // Handles first: a window may destroy others while it hears the message.
+    std::vector<HWND> tops;
+    for (TWindow* top : TopLevelWindows())
+        if (top->ThreadId == GetCurrentThreadId()) tops.push_back(top->Handle);
+    for (HWND top : tops)
+        if (WindowOf(top)) SendMessageW(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
 // Makes `to` (a top-level window, or none) the active window: the old one

@@ -203,6 +203,32 @@ TEST_F(UserFocus, TheDesktopsCloseRequestAsksTheWindowUnlessAModalPopupHoldsIt) 
     EXPECT_EQ(GetActiveWindow(), dialog);
 }
 
+TEST_F(UserFocus, WindowsDestroyedInsideFocusMessagesLeaveAConsistentState) {
+    for (UINT msg : {WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_SETFOCUS, WM_KILLFOCUS}) {
+        SCOPED_TRACE(msg);
+        HWND a = Top(RECT{0, 0, 100, 100});
+        HWND b = Top(RECT{200, 0, 300, 100});
+        HWND c = Top(RECT{400, 0, 500, 100}, b);
+        // b takes its owned window c along when it goes.
+        WindowLog().Handlers[{b, msg}] = [](HWND hwnd, WPARAM, LPARAM) -> LRESULT {
+            DestroyWindow(hwnd);
+            return 0;
+        };
+        SetActiveWindow(b);
+        if (IsWindow(b)) SetActiveWindow(a);
+        if (IsWindow(b)) {
+            platform::user::DesktopActivated(a, false);
+            platform::user::DesktopActivated(a, true);
+        }
+        EXPECT_FALSE(IsWindow(b));
+        EXPECT_FALSE(IsWindow(c));
+        EXPECT_EQ(GetActiveWindow(), a);
+        EXPECT_EQ(GetFocus(), a);
+        DestroyWindow(a);
+        EXPECT_EQ(GetActiveWindow(), nullptr);
+    }
+}
+
 TEST_F(UserFocus, ClickActivationFollowsTheMouseActivateAnswer) {
     struct TCase {
         LRESULT Answer;
