@@ -225,6 +225,12 @@ void DesktopActivated(HWND top, bool active) {
         if (!window->IsEnabledFlag()) top = GetLastActivePopup(top);
         Activate(top, WA_ACTIVE);
     } else if (State().Active == TopLevelOf(*window).Handle) {
+        // The desktop took the pointer elsewhere: a mode held with the
+        // capture ends, or it would wait for a button release it never sees.
+        if (const HWND capture = GetCapture()) {
+            SendMessageW(capture, WM_CANCELMODE, 0, 0);
+            if (GetCapture() == capture) ReleaseCapture();
+        }
         Activate(nullptr, WA_INACTIVE);
     }
 }

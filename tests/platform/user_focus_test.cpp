@@ -70,8 +70,13 @@ TEST_F(UserFocus, TheProgramHearsActivateAppWhenTheDesktopSwitchesAwayAndBack) {
     HWND a = Top(RECT{0, 0, 100, 100});
     HWND b = Top(RECT{200, 0, 300, 100});
     ASSERT_EQ(GetActiveWindow(), b);
+    SetCapture(b);
     WindowLog().Clear();
     platform::user::DesktopActivated(b, false);
+    // A capture does not outlive the program's activation.
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(WindowLog().Numbers(b, {WM_CANCELMODE, WM_CAPTURECHANGED, WM_NCACTIVATE}),
+              (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED, WM_NCACTIVATE}));
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
