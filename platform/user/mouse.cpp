@@ -251,14 +251,14 @@ void InjectMouse(const TMouseInput& input) {
     const bool captured = s.Capture == target->Handle;
     const bool nonClient = hit != HTCLIENT && !captured;
     if (input.Kind == TKind::ButtonDown) {
+        NotifyParents(*target, kButtonDown[logical], p);
+        if (target->Destroyed) return;
         // A click activates where it lands; a window holding the capture
         // takes the click as it is.
         if (!captured && (!ActivateByClick(*target, hit, msg) || target->Destroyed)) return;
         // Double clicks: the same button again on the same window, soon
         // enough and near enough; the frame always has them, the client
         // area when the class asks (CS_DBLCLKS). A third click starts over.
-        NotifyParents(*target, kButtonDown[logical], p);
-        if (target->Destroyed) return;
         const bool wantsDouble = nonClient || (target->Class && (target->Class->Style & CS_DBLCLKS));
         const uint64_t now = Now();
         if (wantsDouble && WithinDoubleClick(s.LastClick, target->Handle, logical, nonClient, p, now)) {
