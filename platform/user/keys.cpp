@@ -189,6 +189,8 @@ SHORT GetKeyState(int vk) {
 
 SHORT GetAsyncKeyState(int vk) {
     if (vk <= 0 || vk >= 256) return 0;
+    // The physical buttons, before SwapMouseButton maps them.
+    if (MouseButtonsSwapped() && (vk == VK_LBUTTON || vk == VK_RBUTTON)) vk = VK_LBUTTON + VK_RBUTTON - vk;
     return IsDown(vk) ? SHORT(0x8000) : SHORT(0);
 }
 

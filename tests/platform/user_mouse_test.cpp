@@ -310,6 +310,20 @@ TEST_F(UserMouse, WheelGoesToTheFocusWindowWithDeltaFlagsAndScreenPoint) {
     EXPECT_EQ(GET_KEYSTATE_WPARAM(wheel[1].WParam), MK_CONTROL);
 }
 
+TEST_F(UserMouse, SwappedButtonsTurnTheLeftButtonIntoTheRightOne) {
+    HWND hwnd = Top(RECT{0, 0, 100, 100});
+    EXPECT_FALSE(SwapMouseButton(TRUE));
+    WindowLog().Clear();
+    headless::MouseMove(10, 10);
+    headless::MouseDown(0);
+    EXPECT_LT(GetKeyState(VK_RBUTTON), 0);
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+    EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);  // the physical button
+    headless::MouseUp(0);
+    EXPECT_TRUE(SwapMouseButton(FALSE));
+    EXPECT_EQ(Buttons(hwnd), (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP}));
+}
+
 TEST_F(UserMouse, ClipCursorConfinesThePointer) {
     HWND hwnd = Top(RECT{0, 0, 200, 200});
     RECT clip{10, 20, 110, 120};
