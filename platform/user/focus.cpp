@@ -93,7 +93,9 @@ void Activate(HWND to, WORD how) {
         SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
         if (WindowOf(old))
             SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, int(minimized)), reinterpret_cast<LPARAM>(to));
-        if (s.Active != old) return;  // a handler activated another window meanwhile
+        // A handler activated another window meanwhile (a window that went
+        // away and left none active does not stop this activation).
+        if (s.Active != old && s.Active) return;
     }
     TWindow* window = Usable(to);
     s.Active = window ? to : nullptr;
