@@ -22,6 +22,7 @@ constexpr UINT kDefaultDoubleClickTime = 500;
 constexpr UINT kMaxDoubleClickTime = 5000;
 constexpr UINT kDefaultHoverTime = 400;
 constexpr int kDefaultHoverSize = 4;
+constexpr uint64_t kDragPollMs = 50;
 
 // The button-down that a next click of the same button may complete into a
 // double click.
@@ -456,7 +457,9 @@ BOOL DragDetect(HWND hwnd, POINT point) {
         }
         // The button went up where no message tells (another window took the input).
         if (GetKeyState(VK_LBUTTON) >= 0) break;
-        WaitMessage();
+        // Only input ends the loop: wait for the display rather than with
+        // WaitMessage, which returns at once while other messages are queued.
+        display::Display().WaitForEvents(Now() + kDragPollMs);
     }
     if (GetCapture() == hwnd) ReleaseCapture();
     return dragged;

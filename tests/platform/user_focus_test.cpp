@@ -175,6 +175,11 @@ TEST_F(UserFocus, DisablingEndsTheCaptureAndTakesTheFocus) {
     const auto enable = WindowLog().Of(top, {WM_ENABLE});
     ASSERT_EQ(enable.size(), 1u);
     EXPECT_EQ(enable[0].WParam, WPARAM(FALSE));
+    // Keys find no window to go to.
+    WindowLog().Clear();
+    headless::Key('A', true);
+    headless::Key('A', false);
+    EXPECT_TRUE(WindowLog().Of(nullptr, {WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP, WM_SYSKEYUP}).empty());
     // No change, no message; enabling again answers that it was disabled.
     WindowLog().Clear();
     EXPECT_TRUE(EnableWindow(top, FALSE));
