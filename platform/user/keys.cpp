@@ -143,6 +143,11 @@ void SetKeyDown(int vk, bool down) {
 
 void InjectKey(const TKeyInput& input) {
     if (input.Vk <= 0 || input.Vk >= 256) return;
+    QueueKeyInput(input);
+}
+
+void RouteKey(const TKeyInput& input, DWORD time) {
+    if (input.Vk <= 0 || input.Vk >= 256) return;
     TScan scan{input.Scan, input.Extended};
     if (!scan.Scan) scan = ScanOf(input.Vk);
     const int vk = NeutralKey(input.Vk);
@@ -173,7 +178,7 @@ void InjectKey(const TKeyInput& input) {
     if (system && alt) data |= LPARAM(1) << 29;
     if (wasDown || !input.Down) data |= LPARAM(1) << 30;
     if (!input.Down) data |= LPARAM(1) << 31;
-    PostInput(*window, msg, WPARAM(vk), data, PointerPosition(), DWORD(Now()));
+    PostInput(*window, msg, WPARAM(vk), data, PointerPosition(), time);
 }
 
 }  // namespace vlx::platform::user

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 #include "platform/display/display.h"
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
+#include "platform/user/queue.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -46,8 +49,30 @@ struct TTracking {
     UINT_PTR HoverTimer = 0;
 };
 
+// Input as the display delivered it, waiting for its thread to take the
+// input before it.
+struct TRawInput {
+    DWORD Thread = 0;
+    bool IsKey = false;
+    TMouseInput Mouse;
+    TKeyInput Key;
+    DWORD Time = 0;
+};
+
+struct TRawQueue {
+    std::mutex Lock;
+    std::deque<TRawInput> Pending;
+    bool Routing = false;  // an input is being routed (its handlers may pump)
+};
+
+TRawQueue& RawQueue() {
+    static TRawQueue queue;
+    return queue;
+}
+
 struct TMouseState {
-    POINT Pointer{};
+    POINT Pointer{};  // where the pointer is (GetCursorPos)
+    POINT Routed{};   // where the last routed pointer input was
     bool Clipped = false;
     RECT Clip{};
     HWND Capture = nullptr;
@@ -127,7 +152,7 @@ void HoverTimerProc(HWND, UINT, UINT_PTR, DWORD) {
     }
     if (Now() - t.HoverStart < t.HoverTime) return;
     StopHover(t);
-    PostMessageW(t.Hwnd, WM_MOUSEHOVER, MouseKeyFlags(), ClientPoint(*window, State().Pointer));
+    PostMessageW(t.Hwnd, WM_MOUSEHOVER, MouseKeyFlags(), ClientPoint(*window, State().Routed));
 }
 
 // Leave and hover tracking after the pointer moved; `under` is the window
@@ -142,7 +167,7 @@ void TrackPointer(TWindow* under, bool client) {
         PostMessageW(t.Hwnd, WM_MOUSELEAVE, 0, 0);
     }
     if (t.Hover) {
-        const POINT p = State().Pointer;
+        const POINT p = State().Routed;
         const int w = int(HoverSetting(SPI_GETMOUSEHOVERWIDTH, kDefaultHoverSize));
         const int h = int(HoverSetting(SPI_GETMOUSEHOVERHEIGHT, kDefaultHoverSize));
         if (std::abs(p.x - t.HoverOrigin.x) > w / 2 || std::abs(p.y - t.HoverOrigin.y) > h / 2) {
@@ -182,7 +207,7 @@ void DeliverWheel(const TMouseInput& input, DWORD time) {
     TWindow* window = WindowOf(target);
     if (!window || !IsEnabledDeep(*window)) return;
     const UINT msg = input.Kind == TMouseInput::TKind::HWheel ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
-    const POINT p = State().Pointer;
+    const POINT p = input.Screen;
     PostInput(*window, msg, MAKEWPARAM(int(MouseKeyFlags()), input.WheelDelta), MAKELPARAM(p.x, p.y), p, time);
 }
 
@@ -204,12 +229,14 @@ WPARAM MouseKeyFlags() {
     return flags;
 }
 
-void InjectMouse(const TMouseInput& input) {
+namespace {
+
+// Turns one pointer input into messages, for the windows as they stand now.
+void RouteMouse(const TMouseInput& input, DWORD time) {
     auto& s = State();
-    const POINT before = s.Pointer;
-    s.Pointer = Clamp(input.Screen);
-    const POINT p = s.Pointer;
-    const DWORD time = DWORD(Now());
+    const POINT before = s.Routed;
+    s.Routed = input.Screen;
+    const POINT p = input.Screen;
     using TKind = TMouseInput::TKind;
     if (input.Kind == TKind::Wheel || input.Kind == TKind::HWheel) {
         DeliverWheel(input, time);
@@ -273,6 +300,75 @@ void InjectMouse(const TMouseInput& input) {
         PostInput(*target, msg - kNonClientOffset, WPARAM(hit), MAKELPARAM(p.x, p.y), p, time);
     } else {
         PostInput(*target, msg, MouseKeyFlags(), ClientPoint(*target, p), p, time);
+    }
+}
+
+void QueueInput(const TRawInput& raw) {
+    {
+        auto& q = RawQueue();
+        std::lock_guard lock(q.Lock);
+        q.Pending.push_back(raw);
+    }
+    DeliverPendingInput();
+    WakeThread(raw.Thread);
+}
+
+}  // namespace
+
+void InjectMouse(const TMouseInput& input) {
+    TRawInput raw;
+    raw.Thread = GetCurrentThreadId();
+    raw.Mouse = input;
+    raw.Mouse.Screen = Clamp(input.Screen);
+    raw.Time = DWORD(Now());
+    State().Pointer = raw.Mouse.Screen;
+    QueueInput(raw);
+}
+
+void QueueKeyInput(const TKeyInput& input) {
+    TRawInput raw;
+    raw.Thread = GetCurrentThreadId();
+    raw.IsKey = true;
+    raw.Key = input;
+    raw.Time = DWORD(Now());
+    QueueInput(raw);
+}
+
+// Input waits until the thread has taken every input message before it, so
+// that it finds the capture, focus and windows that those messages made:
+// the moves after a button press that starts a modal loop reach the window
+// the loop gave the capture.
+bool DeliverPendingInput() {
+    auto& q = RawQueue();
+    const DWORD thread = GetCurrentThreadId();
+    bool delivered = false;
+    for (;;) {
+        TRawInput raw;
+        {
+            std::lock_guard lock(q.Lock);
+            if (q.Pending.empty() || q.Routing || q.Pending.front().Thread != thread) return delivered;
+            auto queue = CurrentThreadQueue();
+            {
+                std::lock_guard inputLock(queue->Lock);
+                if (!queue->Input.empty()) return delivered;
+            }
+            raw = q.Pending.front();
+            q.Pending.pop_front();
+            q.Routing = true;
+        }
+        struct TDone {
+            TRawQueue& Q;
+            ~TDone() {
+                std::lock_guard lock(Q.Lock);
+                Q.Routing = false;
+            }
+        } done{q};
+        if (raw.IsKey) {
+            RouteKey(raw.Key, raw.Time);
+        } else {
+            RouteMouse(raw.Mouse, raw.Time);
+        }
+        delivered = true;
     }
 }
 

@@ -252,6 +252,36 @@ TEST_F(UserMouse, WindowDestroyingItselfInItsOwnMouseHandlersLeavesInputWorking)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(UserMouse, QueuedInputIsRoutedWhenTakenSoACaptureTakenOnThePressGetsWhatFollows) {
+    HWND hwnd = Top(RECT{0, 0, 100, 100});
+    headless::MouseMove(50, 50);
+    auto& log = WindowLog();
+    log.Handlers[{hwnd, WM_LBUTTONDOWN}] = [](HWND h, WPARAM, LPARAM) -> LRESULT {
+        SetCapture(h);
+        return 0;
+    };
+    log.Handlers[{hwnd, WM_LBUTTONUP}] = [](HWND, WPARAM, LPARAM) -> LRESULT {
+        ReleaseCapture();
+        return 0;
+    };
+    log.Clear();
+    // The whole drag arrives before the program takes the press; the
+    // release lands outside every window.
+    using platform::user::InjectMouse;
+    using TKind = platform::user::TMouseInput::TKind;
+    InjectMouse({TKind::ButtonDown, 0, POINT{50, 50}, 0});
+    InjectMouse({TKind::Move, 0, POINT{400, 300}, 0});
+    InjectMouse({TKind::ButtonUp, 0, POINT{400, 300}, 0});
+    headless::PumpUntilIdle();
+    const auto seen = log.Of(hwnd, {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].Msg, UINT(WM_MOUSEMOVE));
+    EXPECT_EQ(seen[1].LParam, MAKELPARAM(400, 300));
+    EXPECT_EQ(seen[2].Msg, UINT(WM_LBUTTONUP));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
 TEST_F(UserMouse, DisabledWindowsGetNoMouseInput) {
     HWND top = Top(RECT{0, 0, 200, 200});
     HWND child = MakeChild(top, RECT{10, 10, 60, 60});
