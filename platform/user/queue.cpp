@@ -176,6 +176,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     TThreadQueue& queue = *CurrentThreadQueue();
     display::Display().DispatchEvents();
     RunWork(queue);
+    DeliverPendingInput();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     MSG m;
     bool found = false;
