@@ -394,6 +394,32 @@ TEST_F(UserMouse, TrackMouseEventPostsLeaveOnceWhenThePointerLeaves) {
     EXPECT_TRUE(WindowLog().Of(b, {WM_MOUSELEAVE}).empty());
 }
 
+TEST_F(UserMouse, HoverComesOnceThePointerRestsThere) {
+    const UINT_PTR probe = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {});
+    if (!probe) GTEST_SKIP() << "no timers";
+    KillTimer(nullptr, probe);
+    HWND a = Top(RECT{0, 0, 100, 100});
+    Top(RECT{200, 0, 300, 100});
+    headless::MouseMove(50, 50);
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = a;
+    track.dwHoverTime = 100;
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    WindowLog().Clear();
+    headless::AdvanceTime(50);
+    headless::MouseMove(51, 50);  // within the hover rectangle: still resting
+    EXPECT_TRUE(WindowLog().Of(a, {WM_MOUSEHOVER}).empty());
+    headless::AdvanceTime(60);
+    headless::AdvanceTime(500);
+    const auto hover = WindowLog().Of(a, {WM_MOUSEHOVER});
+    ASSERT_EQ(hover.size(), 1u);
+    EXPECT_EQ(hover[0].LParam, MAKELPARAM(51, 50));
+    // Hover tracking ends with the hover; leave tracking goes on.
+    headless::MouseMove(250, 50);
+    EXPECT_EQ(WindowLog().Of(a, {WM_MOUSELEAVE}).size(), 1u);
+}
+
 TEST_F(UserMouse, DragDetectAnswersWhetherThePointerLeftTheDragRectangle) {
     HWND hwnd = Top(RECT{0, 0, 200, 200});
     struct TCase {
