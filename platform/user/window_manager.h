@@ -21,6 +21,7 @@
 namespace vlx::platform::user {
 
 class TThreadQueue;  // queue.h
+struct TKeyInput;    // input.h
 
 struct TWindowClass {
     ATOM Atom = 0;
@@ -109,6 +110,7 @@ struct TWindow {
     HWND LastActivePopup = nullptr;
     bool NcActive = false;         // the caption draws active (WM_NCACTIVATE)
     bool HiddenWithOwner = false;  // hidden while its owner is minimised
+    HWND LastFocus = nullptr;      // top-level windows: the focus when the window was last deactivated
 
     // Painting: the region still to be painted, in client coordinates.
     gdi::TRegion Update;
@@ -268,6 +270,17 @@ void ForgetMouse(TWindow& window);
 WPARAM MouseKeyFlags();
 void SetKeyDown(int vk, bool down);  // the key state that input changes
 POINT PointerPosition();
+bool MouseButtonsSwapped();  // SwapMouseButton's state, for SM_SWAPBUTTON
+// Input from the display waits, in order, until its thread has taken the
+// input messages before it; only then is it routed (capture, hit testing,
+// focus), so that it finds the windows and capture those messages made.
+// PeekMessageW calls DeliverPendingInput before it looks at the input;
+// answers whether anything was routed.
+bool DeliverPendingInput();
+void QueueKeyInput(const TKeyInput& input);
+// ---- keys (keys.cpp)
+// Turns one key input into a hot key or a key message for the focus window.
+void RouteKey(const TKeyInput& input, DWORD time);
 
 // ---- caret (caret.cpp)
 // Hides the caret while a window is painted and shows it again after.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct TSeenMessage {
     WPARAM WParam;
     LPARAM LParam;
 };
+inline bool operator==(const TSeenMessage& a, const TSeenMessage& b) {
+    return a.Hwnd == b.Hwnd && a.Msg == b.Msg && a.WParam == b.WParam && a.LParam == b.LParam;
+}
+inline void PrintTo(const TSeenMessage& m, std::ostream* os) {
+    *os << "{" << m.Hwnd << ", 0x" << std::hex << m.Msg << ", " << m.WParam << ", " << m.LParam << std::dec << "}";
+}
 
 // Every window made with MakeWindow records here; handlers answer messages
 // (else DefWindowProcW does).
