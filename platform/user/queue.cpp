@@ -480,6 +480,9 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     // PM_QS_* choose the kinds to look at; none chosen means all.
     const UINT kinds = (removeFlags >> 16) ? (removeFlags >> 16) : QS_ALLINPUT;
     if (kinds & QS_SENDMESSAGE) RunWork(queue);
+    // Raw input becomes messages only once the input before it was taken,
+    // so that it finds the capture and focus those messages left.
+    if (kinds & QS_INPUT) DeliverPendingInput();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     MSG m;
     bool found = false;
