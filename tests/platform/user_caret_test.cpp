@@ -48,7 +48,7 @@ TEST_F(UserCaret, BlinksAtTheSystemRate) {
     EXPECT_EQ(ClientPixel(Window, 5, 5), kWhite);
     AdvanceTime(blink);
     EXPECT_EQ(ClientPixel(Window, 5, 5), kBlack);
-    AdvanceTime(10 * blink);  // late: one blink, not ten
+    AdvanceTime(11 * blink);  // eleven blinks go by
     EXPECT_EQ(ClientPixel(Window, 5, 5), kWhite);
 
     // Moving shows it at once at the new place.

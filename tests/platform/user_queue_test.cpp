@@ -129,6 +129,7 @@ TEST(UserQueue, PeekMessageFiltersByWindowAndRange) {
     HWND top = MakeTopLevel(RECT{0, 0, 100, 100});
     HWND child = MakeChild(top, RECT{0, 0, 50, 50});
     HWND other = MakeTopLevel(RECT{0, 0, 100, 100});
+    PumpUntilIdle();  // the new windows' first paints and activation
     const HWND threadOnly = reinterpret_cast<HWND>(intptr_t(-1));
     struct TCase {
         HWND Filter;
@@ -221,6 +222,7 @@ TEST(UserQueue, InputComesAfterPostsAndMovesMerge) {
 
 TEST(UserQueue, APostingQueueHasABound) {
     HWND hwnd = MakeTopLevel(RECT{0, 0, 100, 100});
+    PumpUntilIdle();  // the new window's first paint and activation
     int posted = 0;
     while (posted < 20000 && PostMessageW(hwnd, kA, 0, 0)) ++posted;
     EXPECT_EQ(posted, 10000);
