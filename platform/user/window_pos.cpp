@@ -30,11 +30,35 @@ BOOL OpenIcon(HWND) { return {}; }
 BOOL CloseWindow(HWND) { return {}; }
 namespace vlx::platform::user {
 
-POINT ClientOriginOnScreen(const TWindow&) { return {}; }
+POINT ClientOriginOnScreen(const TWindow& window) {
+    POINT p{window.Client.left, window.Client.top};
+    for (const TWindow* w = window.Parent; w && w != &Desktop(); w = w->Parent) {
+        p.x += w->Client.left;
+        p.y += w->Client.top;
+    }
+    return p;
+}
 POINT WindowOriginOnScreen(const TWindow&) { return {}; }
 POINT ClientOriginInImage(const TWindow&) { return {}; }
 POINT WindowOriginInImage(const TWindow&) { return {}; }
-TWindow* HitTestWindow(POINT, LRESULT&) { return {}; }
+namespace {
+TWindow* DeepestAt(TWindow& parent, POINT p) {
+    for (TWindow* w : parent.Children) {
+        if (!w->IsVisibleFlag() && w->ShownOnce) continue;
+        const RECT& r = w->Window;
+        if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) continue;
+        const POINT inner{p.x - w->Client.left, p.y - w->Client.top};
+        TWindow* child = DeepestAt(*w, inner);
+        return child ? child : w;
+    }
+    return nullptr;
+}
+}  // namespace
+
+TWindow* HitTestWindow(POINT screen, LRESULT& hit) {
+    hit = HTCLIENT;
+    return DeepestAt(Desktop(), screen);
+}
 RECT NonClientInsets(DWORD, DWORD, bool) { return {}; }
 void RecalcClientRect(TWindow&) {}
 void DesktopPlaced(HWND, const RECT&) {}

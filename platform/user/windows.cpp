@@ -286,6 +286,7 @@ BOOL DestroyWindow(HWND hwnd) {
     for (TWindow* top : TopLevelWindows())
         if (top->Owner == hwnd) DestroyWindow(top->Handle);
     ForgetFocus(*window);
+    ForgetClipboard(*window);
     SendDestroy(*window);
     FreeWindow(*window);
     return TRUE;
