@@ -271,10 +271,12 @@ HANDLE DataOf(TClipboard& b, UINT format);
 // The owner renders a format it put without data.
 HANDLE Render(TClipboard& b, UINT format) {
     const HWND owner = b.Owner;
-    if (!owner || !IsWindow(owner) || b.Rendering == format) return nullptr;
+    const TWindow* window = WindowOf(owner);
+    // An owner on another thread cannot be asked while this one waits.
+    if (!window || window->ThreadId != GetCurrentThreadId() || b.Rendering == format) return nullptr;
     const UINT outer = b.Rendering;
     b.Rendering = format;
-    Deliver(owner, WM_RENDERFORMAT, format, 0);
+    SendMessageW(owner, WM_RENDERFORMAT, format, 0);
     b.Rendering = outer;
     const TEntry* e = Find(b, format);
     return e ? e->Data : nullptr;
