@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 #include "platform/gdi/gdi_api.h"
 #include "platform/shell/drop_files.h"
 #include "platform/user/user_api.h"
@@ -157,6 +159,60 @@ TEST_F(ClipboardDesktop, AnotherProgramsCopyArrivesInEachFormat) {
     EXPECT_EQ(dib.substr(sizeof(BITMAPINFOHEADER), 6), std::string("\x00\x00\xFF\xFF\xFF\xFF", 6));
     EXPECT_NE(GetClipboardData(CF_BITMAP), nullptr);
     CloseClipboard();
+}
+
+// Each exchanged format goes out to another program and comes back as it was.
+TEST_F(ClipboardDesktop, EachFormatRoundTripsThroughTheDesktop) {
+    HWND hwnd = MakeTopLevel(RECT{0, 0, 50, 50});
+    const UINT rtf = RegisterClipboardFormatW(u"Rich Text Format");
+    const UINT html = RegisterClipboardFormatW(u"HTML Format");
+    // What must survive of each format: the text, the bytes, the fragment, the paths, the pixels.
+    const auto fragment = [](HANDLE h) {
+        const std::string c = Bytes(h);
+        const size_t sf = std::stoul(c.substr(c.find("StartFragment:") + 14, 10));
+        const size_t ef = std::stoul(c.substr(c.find("EndFragment:") + 12, 10));
+        return c.substr(sf, ef - sf);
+    };
+    const auto pixels = [](HANDLE h) { return Bytes(h).substr(sizeof(BITMAPINFOHEADER), 8); };
+    struct TCase {
+        UINT Format;
+        std::string Mime;
+        std::function<HANDLE()> Make;
+        std::function<std::string(HANDLE)> Kept;
+    } const cases[] = {
+            {CF_UNICODETEXT, "text/plain;charset=utf-8", [] { return TextBlock(u"one\r\ntwo \u00FC\u20AC"); },
+             [](HANDLE h) {
+                 const std::u16string t = Text(h);
+                 return std::string(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+             }},
+            {rtf, "text/rtf", [] { return Block("{\\rtf1 abc}", 12); }, Bytes},
+            {html, "text/html", [] { return Block(HtmlClip("<b>x</b>")); }, fragment},
+            {CF_HDROP, "text/uri-list",
+             [] {
+                 return platform::MakeDropFiles({u"/a/b c", u"/\u00E9"}, POINT{}, false);
+             },
+             [](HANDLE h) {
+                 std::string all;
+                 for (const auto& p : DroppedPaths(h)) all += std::string(p.begin(), p.end()) + "|";
+                 return all;
+             }},
+            {CF_DIB, "image/png", [] { return Block(SmallDib()); }, pixels},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mime);
+        HANDLE original = c.Make();
+        const std::string kept = c.Kept(original);
+        Put(hwnd, {{c.Format, original}});
+        const auto bytes = PasteInOtherProgram(c.Mime);
+        ASSERT_TRUE(bytes);
+        CopyFromOtherProgram({{c.Mime, *bytes}});
+        ASSERT_TRUE(OpenClipboard(hwnd));
+        HANDLE back = GetClipboardData(c.Format);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(c.Kept(back), kept);
+        CloseClipboard();
+    }
+    DestroyWindow(hwnd);
 }
 
 TEST_F(ClipboardDesktop, AnotherProgramsCopyTakesTheClipboardFromItsOwner) {
