@@ -47,6 +47,8 @@ void DesktopSettingsChanged(bool colors);
 // Another program took the desktop's clipboard (display::TDesktopClipboard
 // holds what it offers): the program's clipboard now lists what those types
 // give, its owner loses it, and viewers and listeners hear of the change.
+// While the program holds the clipboard open, this waits until it closes.
+// Drivers call these two on the user-interface thread.
 void DesktopClipboardChanged();
 // Files were dropped at a screen point (a text/uri-list: file URIs, one a
 // line). The window there that accepts files, or its nearest ancestor that
