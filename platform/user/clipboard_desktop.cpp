@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/dib.h"
@@ -311,6 +312,8 @@ std::string PathOfUri(std::string_view uri) {
         if (c == '\0') return {};
         path.push_back(c);
     }
+    // Longer than the system takes: no file can have that path.
+    if (path.size() >= PATH_MAX) return {};
     return path;
 }
 
@@ -471,7 +474,7 @@ std::optional<std::string> HtmlWithoutHeader(std::string_view data) {
     int64_t startHtml = -1, endHtml = -1, startFragment = -1, endFragment = -1;
     // The header's lines, up to the HTML (bounded, whatever the data says).
     size_t at = 0;
-    const size_t limit = std::min<size_t>(data.size(), 4096);
+    size_t limit = std::min<size_t>(data.size(), 4096);
     while (at < limit && data[at] != '<') {
         size_t eol = data.find('\n', at);
         if (eol == std::string_view::npos || eol > limit) eol = limit;
@@ -479,18 +482,23 @@ std::optional<std::string> HtmlWithoutHeader(std::string_view data) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
+            // The first of repeated keys counts.
             const std::string_view key = line.substr(0, colon);
             const int64_t value = OffsetOf(line.substr(colon + 1));
-            if (key == "StartHTML")
+            if (key == "StartHTML" && startHtml < 0) {
                 startHtml = value;
-            else if (key == "EndHTML")
+            } else if (key == "EndHTML" && endHtml < 0) {
                 endHtml = value;
-            else if (key == "StartFragment")
+            } else if (key == "StartFragment" && startFragment < 0) {
                 startFragment = value;
-            else if (key == "EndFragment")
+            } else if (key == "EndFragment" && endFragment < 0) {
                 endFragment = value;
+            }
         }
         at = eol + 1;
+        // The header ends where the HTML begins, whatever the HTML holds.
+        for (const int64_t start : {startHtml, startFragment})
+            if (start > 0 && size_t(start) < limit) limit = size_t(start);
     }
     const auto size = int64_t(data.size());
     // Some programs count a terminating zero in the end offsets.
