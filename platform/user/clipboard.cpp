@@ -481,6 +481,8 @@ BOOL OpenClipboard(HWND hwnd) {
     }
     TClipboard& b = Board();
     std::lock_guard guard(b.Lock);
+    // A window that went away holding the clipboard open no longer holds it.
+    if (b.Open && b.OpenWindow && !IsWindow(b.OpenWindow)) Close(b);
     if (b.Open) {
         if (OpenedHere(b) && b.OpenWindow == hwnd) return TRUE;
         SetLastError(ERROR_ACCESS_DENIED);

@@ -267,6 +267,33 @@ TEST_F(UserClipboard, ChangesReachTheViewerChainAndListeners) {
     DestroyWindow(listener);
 }
 
+// A change made on another thread reaches this thread's owner and viewer
+// as posted messages (they cannot be sent across threads).
+TEST_F(UserClipboard, AnotherThreadsChangeReachesTheOwnerAndViewersPosted) {
+    HWND owner = MakeTopLevel(RECT{0, 0, 50, 50});
+    HWND viewer = MakeTopLevel(RECT{0, 0, 50, 50});
+    Put(owner, {{CF_UNICODETEXT, TextBlock(u"here")}});
+    SetClipboardViewer(viewer);
+    WindowLog().Clear();
+    std::thread([] {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        SetClipboardData(CF_UNICODETEXT, TextBlock(u"there"));
+        CloseClipboard();
+    }).join();
+    EXPECT_TRUE(WindowLog().Seen.empty());
+    platform::headless::PumpUntilIdle();
+    EXPECT_EQ(WindowLog().Numbers(owner, {WM_DESTROYCLIPBOARD}).size(), 1u);
+    EXPECT_EQ(WindowLog().Numbers(viewer, {WM_DRAWCLIPBOARD}).size(), 1u);
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    ASSERT_TRUE(OpenClipboard(viewer));
+    EXPECT_EQ(Text(GetClipboardData(CF_UNICODETEXT)), u"there");
+    CloseClipboard();
+    ChangeClipboardChain(viewer, nullptr);
+    DestroyWindow(owner);
+    DestroyWindow(viewer);
+}
+
 TEST_F(UserClipboard, RegisteredFormatsHaveOneNumberPerName) {
     const UINT a = RegisterClipboardFormatW(u"VLX Data");
     EXPECT_GE(a, 0xC000u);
