@@ -23,8 +23,11 @@
 #include "foundation/encoding.h"
 #include "foundation/format_attributes.h"
 #include "foundation/unicode.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/global_memory.h"
 #include "platform/locale/codepages.h"
 #include "platform/locale/languages.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -284,14 +287,38 @@ void TDoc::PrepareCellSelectionForTyping() {
     Caret = TDocPos{r.End.Par, std::min(r.End.Offset, Par(r.End.Par)->Length - 1), 0, 0};
 }
 
+namespace {
+
+// The locale of the clipboard's text, 0 when it gives none. The clipboard is
+// opened for the query when this thread does not hold it open already. A
+// bare primary language gets its default sublanguage.
+int32_t ClipboardLocale() {
+    SetLastError(ERROR_SUCCESS);
+    HANDLE data = GetClipboardData(CF_LOCALE);
+    bool opened = false;
+    if (!data && GetLastError() == ERROR_CLIPBOARD_NOT_OPEN && OpenClipboard(nullptr)) {
+        opened = true;
+        data = GetClipboardData(CF_LOCALE);
+    }
+    LCID locale = 0;
+    if (data && GlobalSize(data) >= sizeof locale) {
+        if (const void* p = GlobalLock(data)) std::memcpy(&locale, p, sizeof locale);
+        GlobalUnlock(data);
+    }
+    if (opened) CloseClipboard();
+    if (locale != 0 && locale <= 1023) locale |= 0x400;
+    return int32_t(locale & 0xFFFF);
+}
+
+}  // namespace
+
 void TDoc::LanguageForNewText(int32_t& language) const {
     if (State(kStateLanguageUnchanged)) return;
-    int32_t found = 0;
-    // Text from the clipboard would take the clipboard's locale; no
-    // clipboard offers one here, so the next rules decide.
-    if (State(kStateFixedLanguage)) {
+    // Text from the clipboard takes the clipboard's locale when it has one.
+    int32_t found = State(kStateClipboardText) ? ClipboardLocale() : 0;
+    if (found == 0 && State(kStateFixedLanguage)) {
         found = FixedNewTextLanguage;
-    } else {
+    } else if (found == 0) {
         found = TypingLanguage;
         if (found == kNoTypingLanguage || State(kStateUntouched) || AnsiCodePageOfLanguage(uint32_t(found)) != 1252 ||
             GetACP() != 1252)

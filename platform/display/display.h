@@ -7,7 +7,9 @@
 // display is reachable and the driver is built, else headless.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,26 @@ struct TMonitor {
 struct TInterfaceFont {
     std::u16string Face;
     int PointSize = 9;
+};
+
+// The desktop's clipboard as the window layer exchanges it with other
+// programs: data under MIME types. The layer maps its formats to types
+// (platform/user/clipboard_desktop.cpp); the driver only carries bytes.
+class TDesktopClipboard {
+public:
+    virtual ~TDesktopClipboard() = default;
+    // The bytes of one offered type, or nothing when the program no longer has it.
+    using TRender = std::function<std::optional<std::string>(const std::string& mime)>;
+    // The program took the clipboard and offers these types (none: it
+    // holds an empty clipboard). `render` is asked, on the user-interface
+    // thread, when another program pastes one of them.
+    virtual void Offer(std::vector<std::string> mimeTypes, TRender render) = 0;
+    // The types another program's copy offers; empty while the program's
+    // own offer (or nothing) is on the clipboard.
+    virtual std::vector<std::string> Types() = 0;
+    // The bytes of one of those types; nothing when it is not offered, the
+    // other program does not answer, or it holds more than `limit` bytes.
+    virtual std::optional<std::string> Read(const std::string& mime, size_t limit) = 0;
 };
 
 class TDisplayDriver {
@@ -60,6 +82,10 @@ public:
     virtual void SetCursorShape(HCURSOR) {}
     // The program moved the pointer (SetCursorPos).
     virtual void WarpPointer(POINT) {}
+
+    // The desktop's clipboard. The default is a clipboard inside the process
+    // (the headless display's; platform/display/headless_clipboard.cpp).
+    virtual TDesktopClipboard& Clipboard();
 };
 
 // The driver in use, chosen on first use.

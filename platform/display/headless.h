@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -55,5 +57,18 @@ std::shared_ptr<gdi::TBitmap> WindowImage(HWND top);
 bool SaveWindowPng(HWND hwnd, const std::string& path);
 // How many times the image of a top-level window was handed to the display.
 int PresentCount(HWND top);
+
+// The desktop's clipboard (headless_clipboard.cpp). Another program copies
+// these types with their bytes (nothing: it empties the clipboard); the
+// program hears of it at once.
+void CopyFromOtherProgram(std::vector<std::pair<std::string, std::string>> typesAndBytes);
+// What the program offers the desktop now (empty while another program's
+// copy is there), and the bytes another program pasting one type would get.
+std::vector<std::string> OfferedTypes();
+std::optional<std::string> PasteInOtherProgram(const std::string& mime);
+// Files dropped from another program at a screen point: a uri list made of
+// the paths (file URIs), or the uri list as given. Delivers what it caused.
+bool DropFiles(POINT screen, const std::vector<std::string>& paths);
+bool DropUriList(POINT screen, const std::string& uriList);
 
 }  // namespace vlx::platform::headless

@@ -5,6 +5,7 @@
 // headless display see what the desktop would deliver.
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/user/user_defs.h"
 
@@ -42,5 +43,16 @@ void DesktopPlaced(HWND top, const RECT& window);
 // and WM_SETTINGCHANGE / WM_SYSCOLORCHANGE / WM_DISPLAYCHANGE go to the
 // top-level windows.
 void DesktopSettingsChanged(bool colors);
+
+// Another program took the desktop's clipboard (display::TDesktopClipboard
+// holds what it offers): the program's clipboard now lists what those types
+// give, its owner loses it, and viewers and listeners hear of the change.
+// While the program holds the clipboard open, this waits until it closes.
+// Drivers call these two on the user-interface thread.
+void DesktopClipboardChanged();
+// Files were dropped at a screen point (a text/uri-list: file URIs, one a
+// line). The window there that accepts files, or its nearest ancestor that
+// does, gets WM_DROPFILES with a drop handle; false when none takes them.
+bool DesktopDroppedFiles(POINT screen, std::string_view uriList);
 
 }  // namespace vlx::platform::user

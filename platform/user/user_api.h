@@ -237,3 +237,28 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);  // MONITORINFOEXW when cbSize says so
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC proc, LPARAM lParam);
+
+// ---- the clipboard (clipboard.cpp). Data handles are global memory blocks
+// (platform/kernel/global_memory.h), except CF_BITMAP (HBITMAP), CF_PALETTE
+// (HPALETTE) and CF_ENHMETAFILE (HENHMETAFILE). The clipboard owns what is
+// put on it; GetClipboardData lends its handle until the clipboard closes.
+BOOL OpenClipboard(HWND hwnd);  // fails while another window holds it open
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);  // data nullptr: rendered when asked (WM_RENDERFORMAT)
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+int CountClipboardFormats();
+UINT EnumClipboardFormats(UINT format);
+UINT RegisterClipboardFormatW(LPCWSTR name);  // 0xC000..0xFFFF
+UINT RegisterClipboardFormatA(LPCSTR name);
+int GetClipboardFormatNameW(UINT format, LPWSTR buffer, int size);
+int GetPriorityClipboardFormat(const UINT* formats, int count);
+HWND GetClipboardOwner();
+HWND GetOpenClipboardWindow();
+DWORD GetClipboardSequenceNumber();
+HWND SetClipboardViewer(HWND hwnd);  // returns the next viewer in the chain
+HWND GetClipboardViewer();
+BOOL ChangeClipboardChain(HWND remove, HWND next);
+BOOL AddClipboardFormatListener(HWND hwnd);
+BOOL RemoveClipboardFormatListener(HWND hwnd);

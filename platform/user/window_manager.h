@@ -318,6 +318,12 @@ LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint);
 LRESULT DefNcButtonDblClk(TWindow& window, WPARAM hit, LPARAM screenPoint);
 LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam);
 
+// ---- the clipboard (clipboard.cpp)
+// A window going away (before WM_DESTROY): as owner it renders its delayed
+// formats (WM_RENDERALLFORMATS) and gives up the clipboard; it closes the
+// clipboard it holds open and leaves the viewers and listeners.
+void ForgetClipboard(TWindow& window);
+
 // ---- the clock (display driver): milliseconds that timers, the caret and
 // message times run on.
 uint64_t Now();

@@ -423,6 +423,8 @@ BOOL DestroyWindow(HWND hwnd) {
         for (HWND top : HandlesOf(TopLevelWindows()))
             if (TWindow* owned = WindowOf(top); owned && owned->Owner == hwnd) DestroyWindow(top);
     ForgetFocus(*window);
+    // The clipboard's owner renders its delayed formats before it goes.
+    ForgetClipboard(*window);
     SendDestroy(hwnd);
     FreeWindow(hwnd);
     return TRUE;

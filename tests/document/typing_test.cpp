@@ -10,6 +10,8 @@
 #include "document/doc_form.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/user/user_api.h"
 #include "proofing/autocorrect.h"
 #include "tests/document/undo_test_util.h"
 
@@ -224,6 +226,42 @@ TEST(TypingCommands, NewTextTakesTheLanguageTheRulesGive) {
     EXPECT_EQ(doc.LanguageAtCaret(), doc.CharAttrAt(doc.Selection->GetRange(0)->Start, kCharLanguage));
     doc.TypingLanguage = 1040;
     EXPECT_EQ(doc.LanguageAtCaret(), 1040);
+}
+
+// Text from the clipboard takes its locale, a bare primary language with
+// its default sublanguage, whether or not the clipboard is open already.
+TEST(TypingCommands, ClipboardTextTakesTheClipboardsLocale) {
+    TTypingDoc t;
+    TDoc& doc = *t.Doc;
+    doc.DefaultLanguage = 0;
+    doc.StateFlags[kStateClipboardText] = 1;
+    const auto putLocale = [](LCID locale) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GHND, sizeof locale);
+        std::memcpy(GlobalLock(block), &locale, sizeof locale);
+        GlobalUnlock(block);
+        SetClipboardData(CF_LOCALE, block);
+        CloseClipboard();
+    };
+    int32_t language = 0;
+    putLocale(7);
+    doc.LanguageForNewText(language);
+    EXPECT_EQ(language, 0x407);
+    putLocale(0x0C0C);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    doc.LanguageForNewText(language);
+    EXPECT_EQ(language, 0x0C0C);
+    EXPECT_TRUE(CloseClipboard());  // still open: the query left it as it was
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    // No locale: the next rules decide.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    doc.StateFlags[kStateFixedLanguage] = 1;
+    doc.FixedNewTextLanguage = 1036;
+    doc.LanguageForNewText(language);
+    EXPECT_EQ(language, 1036);
 }
 
 // ---- smart spaces ----
