@@ -241,8 +241,6 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return SendToWindow(*window, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
-
 LONG GetMessageTime() { return LONG(CurrentThreadQueue()->LastTime); }
 
 DWORD GetMessagePos() {
