@@ -60,6 +60,9 @@ public:
     virtual void SetCursorShape(HCURSOR) {}
     // The program moved the pointer (SetCursorPos).
     virtual void WarpPointer(POINT) {}
+    // The program ended the composition itself (ImmNotifyIME): the input
+    // method forgets its composition string.
+    virtual void CompositionCancelled() {}
 };
 
 // The driver in use, chosen on first use.

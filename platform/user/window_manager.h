@@ -257,6 +257,11 @@ LRESULT DefNcActivate(TWindow& window, WPARAM wParam);
 LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint);
 LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam);
 
+// ---- input methods (ime.cpp)
+// The default handling of WM_IME_COMPOSITION (a result string becomes
+// WM_IME_CHAR messages) and WM_IME_CHAR (a WM_CHAR).
+LRESULT DefImeMessage(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // ---- the clock (display driver): milliseconds that timers, the caret and
 // message times run on.
 uint64_t Now();
