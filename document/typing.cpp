@@ -25,6 +25,7 @@
 #include "foundation/unicode.h"
 #include "platform/locale/codepages.h"
 #include "platform/locale/languages.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -360,7 +361,7 @@ void TDoc::EndOvertypeMultiSelection() {
     ScheduleRepaint(0);
 }
 
-int32_t KeyboardLanguage() { return int32_t(GetUserDefaultLangID()); }
+int32_t KeyboardLanguage() { return int32_t(LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)))); }
 
 void MarkTypedOperation(TDoc& doc, uint32_t lastIdBefore, char16_t ch, bool deletionKey) {
     if (doc.LastOperationId() == lastIdBefore || doc.UndoIndex < 0) return;

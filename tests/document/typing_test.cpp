@@ -10,6 +10,8 @@
 #include "document/doc_form.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
+#include "platform/user/keyboard_layout.h"
+#include "platform/user/user_api.h"
 #include "proofing/autocorrect.h"
 #include "tests/document/undo_test_util.h"
 
@@ -224,6 +226,14 @@ TEST(TypingCommands, NewTextTakesTheLanguageTheRulesGive) {
     EXPECT_EQ(doc.LanguageAtCaret(), doc.CharAttrAt(doc.Selection->GetRange(0)->Start, kCharLanguage));
     doc.TypingLanguage = 1040;
     EXPECT_EQ(doc.LanguageAtCaret(), 1040);
+}
+
+TEST(TypingCommands, KeyboardLanguageIsTheActiveLayoutsLanguage) {
+    platform::user::UseKeyboardLayouts("us,ru");
+    EXPECT_EQ(KeyboardLanguage(), 0x0409);
+    ActivateKeyboardLayout(HKL_NEXT, 0);
+    EXPECT_EQ(KeyboardLanguage(), 0x0419);
+    ActivateKeyboardLayout(HKL_NEXT, 0);
 }
 
 // ---- smart spaces ----
