@@ -893,7 +893,7 @@ UINT MapVirtualKeyIn(const TKeyboardLayout& layout, UINT code, UINT mapType, boo
             if (code > 0xFF && !extended) return 0;
             const int scan = int(code & 0xFF);
             const bool ex = mapType == MAPVK_VSC_TO_VK_EX;
-            if (extended) return ex ? VkOfScanIndex(layout, kExt | scan, true) : 0;
+            if (extended) return VkOfScanIndex(layout, kExt | scan, ex);
             // Scan codes shared by a numeric pad key and its extended twin
             // answer the key without the extended flag.
             return VkOfScanIndex(layout, scan, ex);
@@ -962,7 +962,11 @@ HKL ActivateKeyboardLayout(HKL layout, UINT) {
     if (chosen != previous) {
         HWND focus = FocusWindow();
         if (!focus) focus = GetActiveWindow();
-        if (focus) SendMessageW(focus, WM_INPUTLANGCHANGE, 0, reinterpret_cast<LPARAM>(chosen->Handle));
+        // wParam: the character set of the new layout's code page.
+        CHARSETINFO charset{};
+        const auto codePage = reinterpret_cast<DWORD*>(uintptr_t(LayoutAnsiCodePage(*chosen)));
+        const WPARAM set = TranslateCharsetInfo(codePage, &charset, TCI_SRCCODEPAGE) ? charset.ciCharset : 0;
+        if (focus) SendMessageW(focus, WM_INPUTLANGCHANGE, set, reinterpret_cast<LPARAM>(chosen->Handle));
     }
     return previous->Handle;
 }

@@ -24,7 +24,9 @@ TEST_F(UserKeyboard, LayoutsFromTheSettingWithTheirLanguages) {
     EXPECT_EQ(ActivateKeyboardLayout(HKL_PREV, 0), layouts[0]);
     EXPECT_EQ(GetKeyboardLayout(0), layouts[3]);
     // The focus window hears of each change.
-    EXPECT_EQ(WindowLog().Of(Window, {WM_INPUTLANGCHANGE}).back().LParam, reinterpret_cast<LPARAM>(layouts[3]));
+    const auto change = WindowLog().Of(Window, {WM_INPUTLANGCHANGE}).back();
+    EXPECT_EQ(change.LParam, reinterpret_cast<LPARAM>(layouts[3]));
+    EXPECT_EQ(change.WParam, WPARAM(204));  // the Cyrillic character set
     EXPECT_EQ(ActivateKeyboardLayout(reinterpret_cast<HKL>(uintptr_t(0x12345678)), 0), nullptr);
     EXPECT_EQ(GetKeyboardLayout(0), layouts[3]);
 }

@@ -161,6 +161,18 @@ TEST_F(UserTranslate, NumericPadFollowsNumLock) {
     ASSERT_TRUE(Press("NMLK"));
 }
 
+TEST_F(UserTranslate, CapsLockCapitalisesLetters) {
+    ASSERT_TRUE(Press("CAPS"));
+    ASSERT_TRUE(Press("AC01"));
+    ASSERT_TRUE(Press("Shift+AC01"));
+    ASSERT_TRUE(Press("AE01"));
+    Use("de");
+    ASSERT_TRUE(Press("AC10"));
+    ASSERT_TRUE(Press("CAPS"));
+    EXPECT_EQ(Typed(), u"cAcac1c\u00D6");
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
+}
+
 TEST_F(UserTranslate, ConsumedKeysAndOtherMessagesGiveNoCharacter) {
     // A key message the program handles without translating it types nothing.
     MSG msg{Window, WM_KEYDOWN, 'A', 0x001E0001, 0, {}};
