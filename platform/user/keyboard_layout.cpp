@@ -311,8 +311,8 @@ uint8_t VkOfTypingKey(std::string_view base, const TPhysicalKey& p, const TLayou
         return 0;
     };
     uint8_t vk = 0;
-    if (base == "de" || base == "at" || base == "ch") vk = table(kGermanOem);
-    if (base == "fr" || base == "be") vk = table(kFrenchOem);
+    if (base == "de" || base == "at") vk = table(kGermanOem);
+    if (base == "fr") vk = table(kFrenchOem);
     return vk ? vk : p.Vk;
 }
 
@@ -1055,9 +1055,10 @@ int GetKeyNameTextW(LONG keyData, LPWSTR buffer, int size) {
     buffer[0] = 0;
     const TKeyboardLayout& layout = ActiveLayout();
     int scanIndex = (keyData >> 16) & 0xFF;
-    const bool anySide = (keyData & (1 << 25)) != 0;
-    if ((keyData & (1 << 24)) && !anySide) scanIndex |= kExt;
-    if (anySide && scanIndex == 0x36) scanIndex = 0x2A;  // "don't care": one name for both Shift keys
+    if (keyData & (1 << 24)) scanIndex |= kExt;
+    // "Don't care" (bit 25): the left and right Ctrl, Shift and Alt keys share the left key's name.
+    if ((keyData & (1 << 25)) && (scanIndex == 0x36 || scanIndex == (kExt | 0x1D) || scanIndex == (kExt | 0x38)))
+        scanIndex = scanIndex == 0x36 ? 0x2A : scanIndex & 0xFF;
     const std::u16string name = KeyNameOf(layout, uint16_t(scanIndex));
     const int n = std::min(int(name.size()), size - 1);
     std::copy_n(name.data(), n, buffer);

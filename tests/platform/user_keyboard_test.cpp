@@ -121,6 +121,8 @@ TEST_F(UserKeyboard, KeyNamesInTheLayoutsLanguage) {
             {"de", 0x2A << 16, u"UMSCHALT"},
             {"us", 0x36 << 16, u"Right Shift"},
             {"us", (0x36 << 16) | kAnySide, u"Shift"},
+            {"de", (0x38 << 16) | kExtended | kAnySide, u"ALT"},
+            {"us", (0x4B << 16) | kExtended | kAnySide, u"Left"},
             {"us", (0x4B << 16) | kExtended, u"Left"},
             {"de", (0x4B << 16) | kExtended, u"NACH-LINKS"},
             {"us", 0x4B << 16, u"Num 4"},

@@ -173,6 +173,24 @@ TEST_F(UserTranslate, CapsLockCapitalisesLetters) {
     EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
 }
 
+TEST_F(UserTranslate, ProgramKeyPressesArriveLikeTypedOnes) {
+    keybd_event(VK_RETURN, 0, 0, 0);
+    keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_CAPITAL, 0x3A, KEYEVENTF_EXTENDEDKEY, 0);
+    keybd_event(VK_CAPITAL, 0x3A, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+    platform::headless::PumpUntilIdle();
+    const auto downs = WindowLog().Of(Window, {WM_KEYDOWN});
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].LParam, LPARAM(0x001C0001));
+    EXPECT_EQ(downs[1].LParam, LPARAM(0x013A0001));
+    EXPECT_EQ(Typed(), u"c\r");
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+    keybd_event(VK_CAPITAL, 0, 0, 0);
+    keybd_event(VK_CAPITAL, 0, KEYEVENTF_KEYUP, 0);
+    platform::headless::PumpUntilIdle();
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
+}
+
 TEST_F(UserTranslate, ConsumedKeysAndOtherMessagesGiveNoCharacter) {
     // A key message the program handles without translating it types nothing.
     MSG msg{Window, WM_KEYDOWN, 'A', 0x001E0001, 0, {}};
