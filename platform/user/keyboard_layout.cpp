@@ -857,7 +857,15 @@ std::u16string KeyNameOf(const TKeyboardLayout& layout, uint16_t scanIndex) {
     return std::u16string(out, size_t(n));
 }
 
-// The scan code of a virtual key (0 when the layout has no such key).
+// Characters in the layout's ANSI code page; 0 when the page lacks one of them.
+int ToAnsi(const TKeyboardLayout& layout, const char16_t* wide, int count, char* bytes, int size) {
+    BOOL defaulted = FALSE;
+    const int n = WideCharToMultiByte(LayoutAnsiCodePage(layout), WC_NO_BEST_FIT_CHARS, wide, count, bytes, size,
+                                      nullptr, &defaulted);
+    return defaulted ? 0 : std::max(n, 0);
+}
+
+// The key of a virtual key, or of the navigation key a numeric pad key stands for.
 const TLayoutKey* KeyOfAnyVk(const TKeyboardLayout& layout, UINT vk) {
     if (vk > 0xFF) return nullptr;
     if (const TLayoutKey* key = layout.ByVk(int(vk))) return key;
@@ -908,8 +916,7 @@ UINT MapVirtualKeyIn(const TKeyboardLayout& layout, UINT code, UINT mapType, boo
                 char16_t wide[2];
                 const int n = PutChar(c, wide);
                 char bytes[4] = {};
-                const int m = WideCharToMultiByte(LayoutAnsiCodePage(layout), 0, wide, n, bytes, 4, nullptr, nullptr);
-                value = m == 1 ? UINT(uint8_t(bytes[0])) : 0;
+                value = ToAnsi(layout, wide, n, bytes, 4) == 1 ? UINT(uint8_t(bytes[0])) : 0;
                 if (value == 0) return 0;
             } else if (c >= 0x10000) {
                 return 0;
@@ -1036,8 +1043,8 @@ int ToAsciiEx(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT fl
     if (n == 0) return 0;
     const int count = n < 0 ? 1 : std::min(n, 2);
     char bytes[8] = {};
-    const int m = WideCharToMultiByte(LayoutAnsiCodePage(*l), 0, wide, count, bytes, sizeof bytes, nullptr, nullptr);
-    if (m <= 0) return 0;
+    const int m = ToAnsi(*l, wide, count, bytes, sizeof bytes);
+    if (m <= 0) return 0;  // a character the layout's code page lacks
     const int written = std::min(m, 2);
     if (chars) {
         // Two bytes share the word of one character, as Windows writes them.

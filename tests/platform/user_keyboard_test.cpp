@@ -103,6 +103,11 @@ TEST_F(UserKeyboard, CharactersOfKeysWithoutMessages) {
     state[VK_SHIFT] = 0x80;
     EXPECT_EQ(ToAsciiEx(VK_OEM_1, 0x27, state, &ansi, 0, ru), 1);
     EXPECT_EQ(ansi, 0xC6);  // Ж in code page 1251
+    state[VK_SHIFT] = 0;
+    state[VK_CONTROL] = state[VK_MENU] = 0x80;
+    EXPECT_EQ(ToAsciiEx('E', 0x12, state, &ansi, 0, de), 1);
+    EXPECT_EQ(ansi, 0x80);                                    // € in code page 1252
+    EXPECT_EQ(ToAsciiEx('W', 0x11, state, &ansi, 0, de), 0);  // AltGr+W: ſ is not in code page 1252
 }
 
 TEST_F(UserKeyboard, KeyNamesInTheLayoutsLanguage) {
