@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/codepages.h"
@@ -297,14 +299,14 @@ void FillChars(xkb_state* state, const TMasks& masks, bool keypad, TLayoutKey& k
     }
 }
 
-// The layout's virtual key for a key of the typing block: the letter it
-// types, the digit of its row, a Windows layout's own OEM key, else the US
-// key at its place.
-uint8_t VkOfTypingKey(std::string_view base, const TPhysicalKey& p, const TLayoutKey& key) {
+// The layout's virtual key for a key of the typing block, and how firmly
+// the key holds it: the letter it types (3), the digit of its row (2), a
+// Windows layout's own OEM key (1), else the US key at its place (0).
+std::pair<uint8_t, int> VkOfTypingKey(std::string_view base, const TPhysicalKey& p, const TLayoutKey& key) {
     const char32_t c = key.Dead[0] ? 0 : key.Chars[0];
-    if (c < 0x80 && c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
-    if (c < 0x80 && c >= 'A' && c <= 'Z') return uint8_t(c);
-    if (p.ScanIndex >= 0x02 && p.ScanIndex <= 0x0B) return p.Vk;
+    if (c < 0x80 && c >= 'a' && c <= 'z') return {uint8_t(c - 'a' + 'A'), 3};
+    if (c < 0x80 && c >= 'A' && c <= 'Z') return {uint8_t(c), 3};
+    if (p.ScanIndex >= 0x02 && p.ScanIndex <= 0x0B) return {p.Vk, 2};
     auto table = [&](const auto& overrides) -> uint8_t {
         for (const auto& o : overrides)
             if (o.ScanIndex == p.ScanIndex) return o.Vk;
@@ -313,7 +315,35 @@ uint8_t VkOfTypingKey(std::string_view base, const TPhysicalKey& p, const TLayou
     uint8_t vk = 0;
     if (base == "de" || base == "at") vk = table(kGermanOem);
     if (base == "fr") vk = table(kFrenchOem);
-    return vk ? vk : p.Vk;
+    return vk ? std::pair<uint8_t, int>{vk, 1} : std::pair<uint8_t, int>{p.Vk, 0};
+}
+
+// Gives every typing key a virtual key of its own: where two keys claim
+// one, the firmer claim keeps it and the other key takes a free OEM key.
+void AssignTypingVks(std::string_view base, TKeyboardLayout& layout) {
+    constexpr uint8_t kOemPool[] = {VK_OEM_1, VK_OEM_PLUS, VK_OEM_COMMA, VK_OEM_MINUS, VK_OEM_PERIOD,
+                                    VK_OEM_2, VK_OEM_3,    VK_OEM_4,     VK_OEM_5,     VK_OEM_6,
+                                    VK_OEM_7, VK_OEM_8,    VK_OEM_102};
+    std::vector<int> strength(layout.Keys.size(), -1);
+    std::array<int, 256> holder;
+    holder.fill(-1);
+    for (size_t i = 0; i < layout.Keys.size(); ++i) {
+        TLayoutKey& key = layout.Keys[i];
+        if (!IsTypingVk(key.Vk)) continue;
+        std::tie(key.Vk, strength[i]) = VkOfTypingKey(base, kPhysicalKeys[i], key);
+        int& h = holder[key.Vk];
+        if (h < 0 || strength[size_t(h)] < strength[i]) h = int(i);
+    }
+    for (size_t i = 0; i < layout.Keys.size(); ++i) {
+        TLayoutKey& key = layout.Keys[i];
+        if (strength[i] < 0 || holder[key.Vk] == int(i)) continue;
+        for (uint8_t vk : kOemPool) {
+            if (holder[vk] >= 0) continue;
+            key.Vk = vk;
+            holder[vk] = int(i);
+            break;
+        }
+    }
 }
 
 void IndexKeys(TKeyboardLayout& layout) {
@@ -385,8 +415,8 @@ std::unique_ptr<TKeyboardLayout> BuildLayout(xkb_context* context, std::string_v
             const size_t n = std::min(std::strlen(xkbName), key.XkbName.size() - 1);
             std::copy_n(xkbName, n, key.XkbName.begin());
         }
-        if (IsTypingVk(key.Vk)) key.Vk = VkOfTypingKey(base, kPhysicalKeys[i], key);
     }
+    AssignTypingVks(base, *layout);
     IndexKeys(*layout);
     return layout;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/platform/keyboard_fixture.h"
 
 namespace vlx::testing {
@@ -57,6 +59,26 @@ TEST_F(UserKeyboard, VirtualKeysFollowTheLayout) {
     EXPECT_EQ(MapVirtualKeyW(0xE01D, MAPVK_VSC_TO_VK_EX), UINT(VK_RCONTROL));
     EXPECT_EQ(MapVirtualKeyW(VK_LEFT, MAPVK_VK_TO_VSC_EX), 0xE04Bu);
     EXPECT_EQ(MapVirtualKeyW(VK_NUMPAD0 + 4, MAPVK_VK_TO_VSC), 0x4Bu);
+}
+
+TEST_F(UserKeyboard, EveryKeyOfALayoutHasItsOwnVirtualKey) {
+    // Belgian keys move letters as the French ones do, without a table of
+    // their own: no two keys may share a virtual key.
+    platform::user::UseKeyboardLayouts("us,de,fr,ru,be,ch,tr");
+    HKL layouts[8];
+    const int n = GetKeyboardLayoutList(8, layouts);
+    ASSERT_EQ(n, 7);
+    for (int i = 0; i < n; ++i) {
+        const platform::user::TKeyboardLayout* layout = platform::user::LayoutOf(layouts[i]);
+        std::map<int, int> keysOfVk;
+        for (const auto& key : layout->Keys) ++keysOfVk[key.Vk];
+        keysOfVk.erase(VK_RETURN);  // Enter and the numeric pad's Enter, told apart by the extended flag
+        for (const auto& [vk, count] : keysOfVk) EXPECT_EQ(count, 1) << layout->Name << " " << vk;
+        // A key types what its virtual key is named by.
+        EXPECT_EQ(MapVirtualKeyExW('M', MAPVK_VK_TO_CHAR, layouts[i]) & 0xFFFF, layout->Name == "ru" ? 0x44Cu : 'M')
+                << layout->Name;
+    }
+    platform::user::UseKeyboardLayouts("us,de,fr,ru");
 }
 
 TEST_F(UserKeyboard, CharactersOfKeysWithoutMessages) {
