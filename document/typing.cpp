@@ -387,7 +387,7 @@ void TDoc::EndOvertypeMultiSelection() {
     ScheduleRepaint(0);
 }
 
-int32_t KeyboardLanguage() { return int32_t(GetUserDefaultLangID()); }
+int32_t KeyboardLanguage() { return int32_t(LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)))); }
 
 void MarkTypedOperation(TDoc& doc, uint32_t lastIdBefore, char16_t ch, bool deletionKey) {
     if (doc.LastOperationId() == lastIdBefore || doc.UndoIndex < 0) return;

@@ -1,10 +1,10 @@
 #pragma once
 // The display name of a hot key.
 //
-// The hot-key manager names keys by the keyboard layout: it sets
-// HotKeyTextHook at start-up. While it is not set, the built-in names answer:
-// shift prefixes and letters, digits and function keys only (see
-// docs/pending.md).
+// The hot-key manager names hot keys with its own texts: it sets
+// HotKeyTextHook at start-up. While it is not set, the built-in names
+// answer: shift prefixes, letters, digits and function keys, and other keys
+// by the keyboard layout's names (see docs/pending.md).
 
 #include <cstdint>
 #include <functional>

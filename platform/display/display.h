@@ -86,6 +86,9 @@ public:
     // The desktop's clipboard. The default is a clipboard inside the process
     // (the headless display's; platform/display/headless_clipboard.cpp).
     virtual TDesktopClipboard& Clipboard();
+    // The program ended the composition itself (ImmNotifyIME): the input
+    // method forgets its composition string.
+    virtual void CompositionCancelled() {}
 };
 
 // The driver in use, chosen on first use.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -70,5 +71,23 @@ std::optional<std::string> PasteInOtherProgram(const std::string& mime);
 // the paths (file URIs), or the uri list as given. Delivers what it caused.
 bool DropFiles(POINT screen, const std::vector<std::string>& paths);
 bool DropUriList(POINT screen, const std::string& uriList);
+// The keyboard through the active layout, each call delivering what it
+// caused (PumpUntilIdle). A key by XKB keycode; false for unknown ones.
+bool KeyCode(uint32_t keycode, bool down);
+// Presses the keys of a chord in order and releases them in reverse: XKB
+// key names ("AD01", "RALT", "KP0") or "Shift", "Ctrl", "Alt", "AltGr",
+// joined by '+' ("Shift+AD01"). False, with nothing pressed, when a name
+// is unknown.
+bool Press(std::string_view chord);
+// Types a text: each character by its key, with Shift, AltGr or Ctrl as the
+// layout needs, and accented letters without a key of their own by a dead
+// key and the letter. False when a character cannot be typed (typing stops
+// before it).
+bool Type(std::u16string_view text);
+// The input method: a composition string with its cursor, a committed
+// text, a cancelled composition.
+void Compose(std::u16string_view text, int cursor);
+void CommitComposition(std::u16string_view text);
+void CancelComposition();
 
 }  // namespace vlx::platform::headless

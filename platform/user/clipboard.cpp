@@ -330,7 +330,8 @@ bool HasText(TClipboard& b) { return Find(b, CF_UNICODETEXT) || Find(b, CF_TEXT)
 // adds it when the clipboard closes.
 void AddLocale(TClipboard& b) {
     if (!HasText(b) || Find(b, CF_LOCALE)) return;
-    const LCID lcid = GetUserDefaultLCID();
+    // Text put without a locale is in the language of the keyboard it was typed on.
+    const LCID lcid = LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)));
     if (const HGLOBAL block = ClipboardBlock(&lcid, sizeof lcid, 0))
         b.Entries.push_back(TEntry{CF_LOCALE, block, false, {}});
 }

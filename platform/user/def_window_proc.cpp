@@ -143,6 +143,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PRINT:
         case WM_PRINTCLIENT: return 0;
         case WM_CONTEXTMENU: return ToParent(*window, msg, wParam, lParam);
+        case WM_IME_COMPOSITION:
+        case WM_IME_CHAR: return DefImeMessage(*window, msg, wParam, lParam);
         default: return 0;
     }
 }

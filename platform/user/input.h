@@ -54,5 +54,24 @@ void DesktopClipboardChanged();
 // line). The window there that accepts files, or its nearest ancestor that
 // does, gets WM_DROPFILES with a drop handle; false when none takes them.
 bool DesktopDroppedFiles(POINT screen, std::string_view uriList);
+// A key of the desktop's keyboard by XKB keycode: the active keyboard
+// layout gives its virtual key and scan code (the numeric pad by Num Lock),
+// and on layouts with AltGr the right Alt key also holds Ctrl down, as
+// Windows does. Unknown keycodes are ignored (false).
+bool InjectKeycode(uint32_t keycode, bool down);
+
+// The desktop's input method, for the focus window (else the active
+// window): a composition string with the cursor in it (UTF-16 offset)
+// starts or updates a composition; a committed text ends it with a result
+// string; a cancel ends it without one. Strings longer than
+// kMaxCompositionLength UTF-16 units are cut there.
+inline constexpr size_t kMaxCompositionLength = 4096;
+void InjectComposition(std::u16string_view text, int cursor);
+void InjectCompositionCommit(std::u16string_view text);
+void InjectCompositionCancel();
+// Where the input method shows its candidates: the composition window's
+// position (ImmSetCompositionWindow) or else the caret, in screen
+// coordinates; false when there is no window to compose in.
+bool CompositionPosition(POINT& screen);
 
 }  // namespace vlx::platform::user

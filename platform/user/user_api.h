@@ -262,3 +262,19 @@ HWND GetClipboardViewer();
 BOOL ChangeClipboardChain(HWND remove, HWND next);
 BOOL AddClipboardFormatListener(HWND hwnd);
 BOOL RemoveClipboardFormatListener(HWND hwnd);
+// ---- keyboard layouts and the characters of keys (keyboard_layout.cpp);
+// TranslateMessage is in translate.cpp
+HKL GetKeyboardLayout(DWORD threadId);  // the active layout (one for the whole program)
+int GetKeyboardLayoutList(int count, HKL* list);
+HKL ActivateKeyboardLayout(HKL layout, UINT flags);  // HKL_NEXT, HKL_PREV or a listed layout; the previous one
+UINT MapVirtualKeyW(UINT code, UINT mapType);
+UINT MapVirtualKeyExW(UINT code, UINT mapType, HKL layout);
+UINT MapVirtualKeyExA(UINT code, UINT mapType, HKL layout);  // MAPVK_VK_TO_CHAR in the layout's ANSI code page
+SHORT VkKeyScanW(WCHAR ch);
+SHORT VkKeyScanExW(WCHAR ch, HKL layout);  // low byte: key; high byte: 1 Shift, 2 Ctrl, 4 Alt; -1 when none
+int ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int size, UINT flags);
+int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int size, UINT flags, HKL layout);
+int ToAscii(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags);
+int ToAsciiEx(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags, HKL layout);
+int GetKeyNameTextW(LONG keyData, LPWSTR buffer, int size);  // in the active layout's language
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);

@@ -998,3 +998,93 @@ inline constexpr UINT WM_RENDERFORMAT = 0x0305;
 inline constexpr UINT WM_RENDERALLFORMATS = 0x0306;
 inline constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
 inline constexpr UINT WM_CLIPBOARDUPDATE = 0x031D;
+// ---- keyboard: layouts, virtual keys, key data and input methods
+struct HKL__;
+using HKL = HKL__*;  // low word: the layout's language; high word: the layout
+
+inline constexpr UINT WM_INPUTLANGCHANGE = 0x0051;
+inline constexpr UINT WM_IME_SETCONTEXT = 0x0281;
+inline constexpr UINT WM_IME_NOTIFY = 0x0282;
+inline constexpr UINT WM_IME_CHAR = 0x0286;
+
+inline constexpr int VK_PAUSE = 0x13;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_CLEAR = 0x0C;
+inline constexpr int VK_SNAPSHOT = 0x2C;
+inline constexpr int VK_INSERT = 0x2D;
+inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_LWIN = 0x5B;
+inline constexpr int VK_RWIN = 0x5C;
+inline constexpr int VK_APPS = 0x5D;
+inline constexpr int VK_NUMPAD0 = 0x60;
+inline constexpr int VK_NUMPAD9 = 0x69;
+inline constexpr int VK_MULTIPLY = 0x6A;
+inline constexpr int VK_ADD = 0x6B;
+inline constexpr int VK_SEPARATOR = 0x6C;
+inline constexpr int VK_SUBTRACT = 0x6D;
+inline constexpr int VK_DECIMAL = 0x6E;
+inline constexpr int VK_DIVIDE = 0x6F;
+inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F10 = 0x79;
+inline constexpr int VK_F11 = 0x7A;
+inline constexpr int VK_F12 = 0x7B;
+inline constexpr int VK_F13 = 0x7C;
+inline constexpr int VK_F24 = 0x87;
+inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr int VK_SCROLL = 0x91;
+inline constexpr int VK_VOLUME_MUTE = 0xAD;
+inline constexpr int VK_VOLUME_DOWN = 0xAE;
+inline constexpr int VK_VOLUME_UP = 0xAF;
+inline constexpr int VK_MEDIA_NEXT_TRACK = 0xB0;
+inline constexpr int VK_MEDIA_PREV_TRACK = 0xB1;
+inline constexpr int VK_MEDIA_STOP = 0xB2;
+inline constexpr int VK_MEDIA_PLAY_PAUSE = 0xB3;
+inline constexpr int VK_OEM_1 = 0xBA;
+inline constexpr int VK_OEM_PLUS = 0xBB;
+inline constexpr int VK_OEM_COMMA = 0xBC;
+inline constexpr int VK_OEM_MINUS = 0xBD;
+inline constexpr int VK_OEM_PERIOD = 0xBE;
+inline constexpr int VK_OEM_2 = 0xBF;
+inline constexpr int VK_OEM_3 = 0xC0;
+inline constexpr int VK_OEM_4 = 0xDB;
+inline constexpr int VK_OEM_5 = 0xDC;
+inline constexpr int VK_OEM_6 = 0xDD;
+inline constexpr int VK_OEM_7 = 0xDE;
+inline constexpr int VK_OEM_8 = 0xDF;
+inline constexpr int VK_OEM_102 = 0xE2;
+inline constexpr int VK_PROCESSKEY = 0xE5;
+inline constexpr int VK_PACKET = 0xE7;
+
+// Bits of the key data (lParam) of key messages, in its high word.
+inline constexpr WORD KF_EXTENDED = 0x0100;
+inline constexpr WORD KF_DLGMODE = 0x0800;
+inline constexpr WORD KF_MENUMODE = 0x1000;
+inline constexpr WORD KF_ALTDOWN = 0x2000;
+inline constexpr WORD KF_REPEAT = 0x4000;
+inline constexpr WORD KF_UP = 0x8000;
+
+// keybd_event flags.
+inline constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
+inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+
+// MapVirtualKey kinds.
+inline constexpr UINT MAPVK_VK_TO_VSC = 0;
+inline constexpr UINT MAPVK_VSC_TO_VK = 1;
+inline constexpr UINT MAPVK_VK_TO_CHAR = 2;
+inline constexpr UINT MAPVK_VSC_TO_VK_EX = 3;
+inline constexpr UINT MAPVK_VK_TO_VSC_EX = 4;
+
+// ActivateKeyboardLayout.
+inline HKL const HKL_PREV = reinterpret_cast<HKL>(uintptr_t(0));
+inline HKL const HKL_NEXT = reinterpret_cast<HKL>(uintptr_t(1));
+inline constexpr UINT KLF_ACTIVATE = 0x00000001;
+inline constexpr UINT KLF_REORDER = 0x00000008;
+inline constexpr UINT KLF_SETFORPROCESS = 0x00000100;

@@ -323,6 +323,10 @@ LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam);
 // formats (WM_RENDERALLFORMATS) and gives up the clipboard; it closes the
 // clipboard it holds open and leaves the viewers and listeners.
 void ForgetClipboard(TWindow& window);
+// ---- input methods (ime.cpp)
+// The default handling of WM_IME_COMPOSITION (a result string becomes
+// WM_IME_CHAR messages) and WM_IME_CHAR (a WM_CHAR).
+LRESULT DefImeMessage(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- the clock (display driver): milliseconds that timers, the caret and
 // message times run on.

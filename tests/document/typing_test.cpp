@@ -11,6 +11,7 @@
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
 #include "proofing/autocorrect.h"
 #include "tests/document/undo_test_util.h"
@@ -262,6 +263,14 @@ TEST(TypingCommands, ClipboardTextTakesTheClipboardsLocale) {
     doc.FixedNewTextLanguage = 1036;
     doc.LanguageForNewText(language);
     EXPECT_EQ(language, 1036);
+}
+
+TEST(TypingCommands, KeyboardLanguageIsTheActiveLayoutsLanguage) {
+    platform::user::UseKeyboardLayouts("us,ru");
+    EXPECT_EQ(KeyboardLanguage(), 0x0409);
+    ActivateKeyboardLayout(HKL_NEXT, 0);
+    EXPECT_EQ(KeyboardLanguage(), 0x0419);
+    ActivateKeyboardLayout(HKL_NEXT, 0);
 }
 
 // ---- smart spaces ----
