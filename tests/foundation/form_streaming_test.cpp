@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/component.h"
 #include "foundation/exception.h"
+#include "foundation/folders.h"
 #include "foundation/forms.h"
+#include "foundation/language_packs.h"
 #include "foundation/memory.h"
 #include "foundation/properties.h"
 #include "foundation/streams.h"
 #include "foundation/strings.h"
+#include "tests/platform/kernel_test_support.h"
 
 namespace vlx {
 namespace {
@@ -393,24 +397,30 @@ end
     EXPECT_EQ(form.OkButton->Caption, "");
 }
 
+class TDerivedForm final : public TTestForm {
+public:
+    using TTestForm::TTestForm;
+    static const TClassInfo& ClassInfo() {
+        static const TClassInfo info{.Name = "TDerivedForm", .Parent = &TTestForm::ClassInfo()};
+        return info;
+    }
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+};
+
+// The built-in forms of the test form classes.
+const std::string kBaseForm = "object F: TTestForm\n Caption = 'base'\n Left = 1\nend";
+const std::string kDerivedForm = "object F: TDerivedForm\n Caption = 'derived'\n object B: TTestButton\n end\nend";
+std::span<const uint8_t> TestForms(std::string_view name) {
+    const std::string* text = name == "TTestForm" ? &kBaseForm : name == "TDerivedForm" ? &kDerivedForm : nullptr;
+    if (!text) return {};
+    return {reinterpret_cast<const uint8_t*>(text->data()), text->size()};
+}
+
 TEST_F(FormStreaming, LoadFormResourcesReadsParentsFirstThenLoads) {
-    class TDerivedForm final : public TTestForm {
-    public:
-        using TTestForm::TTestForm;
-        static const TClassInfo& ClassInfo() {
-            static const TClassInfo info{.Name = "TDerivedForm", .Parent = &TTestForm::ClassInfo()};
-            return info;
-        }
-        const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
-    };
     std::vector<std::string> asked;
-    const std::string base = "object F: TTestForm\n Caption = 'base'\n Left = 1\nend";
-    const std::string derived = "object F: TDerivedForm\n Caption = 'derived'\n object B: TTestButton\n end\nend";
-    const TFormSource source = [&](std::string_view name) -> std::span<const uint8_t> {
+    const TFormSource source = [&](std::string_view name) {
         asked.emplace_back(name);
-        const std::string* text = name == "TTestForm" ? &base : name == "TDerivedForm" ? &derived : nullptr;
-        if (!text) return {};
-        return {reinterpret_cast<const uint8_t*>(text->data()), text->size()};
+        return TestForms(name);
     };
     TDerivedForm form(nullptr);
     EXPECT_TRUE(LoadFormResources(&form, TTestControl::ClassInfo(), source));
@@ -424,6 +434,50 @@ TEST_F(FormStreaming, LoadFormResourcesReadsParentsFirstThenLoads) {
     TTestForm plain(nullptr);
     EXPECT_FALSE(LoadFormResources(&plain, TTestForm::ClassInfo(), source));
     EXPECT_FALSE(LoadFormResources(&plain, TTestControl::ClassInfo()));  // none compiled in
+}
+
+// Translations come from the language pack's "Dialogs" folder, by the class
+// name without its T; one that cannot be converted is left out.
+class TranslatedForms : public test::TKernelFolderTest {
+protected:
+    void SetUp() override {
+        TKernelFolderTest::SetUp();
+        std::filesystem::create_directories(Root / "home" / "Lang" / "Test" / "Dialogs");
+        HomeFolderSetting = Path("home");
+        ResetDataFolders();
+        LangPackTestMode = true;
+        gLoaded.clear();
+    }
+    void TearDown() override {
+        LangPackTestMode = false;
+        HomeFolderSetting.clear();
+        ResetDataFolders();
+        TKernelFolderTest::TearDown();
+    }
+};
+
+TEST_F(TranslatedForms, PackFormIsReadOverTheBuiltInOne) {
+    Put("home/Lang/Test/Dialogs/TestForm.txt", "object F: TTestForm\n Caption = 'unclosed\nend");
+    Put("home/Lang/Test/Dialogs/DerivedForm.txt",
+        "\xEF\xBB\xBFobject F: TDerivedForm\n Caption = 'abgeleitet'\n Left = 5\n object B: TTestButton\n"
+        "  Caption = 'Knopf'\n  OnClick = OkClick\n end\nend");
+    TMemory data;
+    EXPECT_FALSE(LoadTranslatedForm("TTestForm", data));
+    EXPECT_EQ(data.Size, 0);
+    EXPECT_FALSE(LoadTranslatedForm("TOther", data));
+    EXPECT_FALSE(LoadTranslatedForm("T../x", data));
+
+    static const TClassInfo* const classes[] = {&TTestButton::ClassInfo()};
+    RegisterFormClasses(classes);
+    TDerivedForm form(nullptr);
+    EXPECT_TRUE(LoadFormResources(&form, TTestControl::ClassInfo(), TestForms));
+    EXPECT_EQ(form.Caption, "[abgeleitet]");
+    EXPECT_EQ(form.Left, 1);
+    ASSERT_EQ(form.OwnedCount(), 1);
+    auto* button = dynamic_cast<TTestButton*>(form.Owned(0));
+    EXPECT_EQ(button->Caption, "[Knopf]");
+    EXPECT_FALSE(button->OnClick);
+    EXPECT_EQ(gLoaded, (std::vector<std::string>{"F", "F", "B"}));
 }
 
 }  // namespace
