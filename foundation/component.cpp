@@ -531,10 +531,11 @@ TComponent* TReader::ReadForm(TComponent* root) {
         LoadedList = list;
         if (!TextOnly) list->Add(root);
         ReaderOwner = root;
-        root->State |= csLoading | csReading;
+        // A translation read over a loaded form leaves it loaded.
+        root->State |= TextOnly ? csReading : csLoading | csReading;
         root->ReadState(this);
         root->State &= static_cast<uint8_t>(~csReading);
-    } catch (const Exception& e) {
+    } catch (...) {
         // Nothing read gets Loaded; what this read made goes.
         Fixups.clear();
         while (list->Count > listedBefore) list->Delete(list->Count - 1);
@@ -545,8 +546,11 @@ TComponent* TReader::ReadForm(TComponent* root) {
             Root = nullptr;
             delete root;
         }
-        if (dynamic_cast<const EAbort*>(&e)) throw EReadError("The form data is damaged or ends early");
-        throw;
+        try {
+            throw;
+        } catch (const EAbort&) {
+            throw EReadError("The form data is damaged or ends early");
+        }
     }
     if (ownList) {
         for (int32_t i = 0; i < list->Count; ++i) reinterpret_cast<TComponent*>(list->Items[i])->Loaded();

@@ -478,6 +478,7 @@ TEST_F(TranslatedForms, PackFormIsReadOverTheBuiltInOne) {
     EXPECT_EQ(button->Caption, "[Knopf]");
     EXPECT_FALSE(button->OnClick);
     EXPECT_EQ(gLoaded, (std::vector<std::string>{"F", "F", "B"}));
+    EXPECT_EQ(form.State & (csLoading | csReading), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "foundation/forms.h"
 #include "foundation/memory.h"
+#include "platform/kernel/resources.h"
 
 namespace vlx {
 namespace {
@@ -131,6 +132,15 @@ TEST(FormText, MalformedTextIsRefused) {
     for (int i = 0; i < 100; ++i) deep += "end\n";
     EXPECT_EQ(Convert(deep), "refused");
     EXPECT_EQ(Convert(Text(std::string(100, '(') + std::string(100, ')'))), "refused");
+}
+
+TEST(FormText, EveryBuiltInFormConverts) {
+    for (size_t i = 0; i < platform::kEmbeddedFileCount; ++i) {
+        const platform::TEmbeddedFile& file = platform::kEmbeddedFiles[i];
+        if (std::string_view(file.Path).starts_with("forms/")) {
+            EXPECT_NE(Convert({reinterpret_cast<const char*>(file.Data), file.Size}), "refused") << file.Path;
+        }
+    }
 }
 
 }  // namespace
