@@ -60,12 +60,6 @@ const TFieldInfo* FindFieldInfo(const TClassInfo& type, std::string_view name) {
     return FindInChain<TFieldInfo>(type, name, [](const TClassInfo& c) { return c.Fields; });
 }
 
-bool InheritsFrom(const TClassInfo& type, const TClassInfo& base) {
-    for (const TClassInfo* c = &type; c; c = c->Parent)
-        if (c == &base) return true;
-    return false;
-}
-
 void RegisterFormClasses(std::span<const TClassInfo* const> classes) {
     auto& registry = Registry();
     for (const TClassInfo* type : classes) {

@@ -87,7 +87,6 @@ struct TPropInfo {
     std::string_view Name;
     TPropKind Kind = TPropKind::Integer;
     const TEnumInfo* Enum = nullptr;
-    int32_t (*GetOrdinal)(TPersistent*) = nullptr;
     void (*SetOrdinal)(TPersistent*, int32_t) = nullptr;
     void (*SetString)(TPersistent*, std::string_view) = nullptr;
     TPersistent* (*GetObject)(TPersistent*) = nullptr;
@@ -114,8 +113,6 @@ struct TClassInfo {
 const TPropInfo* FindPropertyInfo(const TClassInfo& type, std::string_view name);
 const TMethodInfo* FindMethodInfo(const TClassInfo& type, std::string_view name);
 const TFieldInfo* FindFieldInfo(const TClassInfo& type, std::string_view name);
-// True when type is base or derives from it.
-bool InheritsFrom(const TClassInfo& type, const TClassInfo& base);
 
 // ------------------------------------------------------- class registry
 
@@ -163,21 +160,18 @@ TPropInfo OrdinalField(std::string_view name, TPropKind kind = TPropKind::Intege
     p.Name = name;
     p.Kind = kind;
     p.Enum = type;
-    p.GetOrdinal = [](TPersistent* o) { return static_cast<int32_t>(props_detail::As<C>(o)->*Member); };
     p.SetOrdinal = [](TPersistent* o, int32_t v) { props_detail::As<C>(o)->*Member = static_cast<T>(v); };
     return p;
 }
 
 // An integer, enumeration or set property written through a method.
-template <auto Getter, auto Setter>
-TPropInfo OrdinalAccessors(std::string_view name, TPropKind kind = TPropKind::Integer,
-                           const TEnumInfo* type = nullptr) {
+template <auto Setter>
+TPropInfo OrdinalSetter(std::string_view name, TPropKind kind = TPropKind::Integer, const TEnumInfo* type = nullptr) {
     using C = typename props_detail::MethodOf<decltype(Setter)>::Class;
     TPropInfo p;
     p.Name = name;
     p.Kind = kind;
     p.Enum = type;
-    p.GetOrdinal = [](TPersistent* o) { return static_cast<int32_t>((props_detail::As<C>(o)->*Getter)()); };
     p.SetOrdinal = [](TPersistent* o, int32_t v) { (props_detail::As<C>(o)->*Setter)(v); };
     return p;
 }
@@ -213,7 +207,6 @@ TPropInfo ComponentField(std::string_view name) {
     TPropInfo p;
     p.Name = name;
     p.Kind = TPropKind::Component;
-    p.GetOrdinal = nullptr;
     p.SetComponent = [](TPersistent* o, TComponent* c) { props_detail::As<C>(o)->*Member = dynamic_cast<T*>(c); };
     return p;
 }

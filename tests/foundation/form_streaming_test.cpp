@@ -37,6 +37,7 @@ public:
         gLoaded.push_back(Name);
     }
     void SetCaption(std::string_view value) { Caption = "[" + std::string(value) + "]"; }
+    void SetWidth(int32_t value) { Width = value; }
 
     TComponent* Parent = nullptr;
     std::string Caption, Hint;
@@ -54,7 +55,7 @@ const TClassInfo& TTestControl::ClassInfo() {
             StringSetter<&TTestControl::SetCaption>("Caption"),
             StringField<&TTestControl::Hint>("Hint"),
             OrdinalField<&TTestControl::Left>("Left"),
-            OrdinalField<&TTestControl::Width>("Width"),
+            OrdinalSetter<&TTestControl::SetWidth>("Width"),
             OrdinalField<&TTestControl::Align>("Align", TPropKind::Enumeration, &kAlignEnum),
             OrdinalField<&TTestControl::Anchors>("Anchors", TPropKind::Set, &kAnchorEnum),
             OrdinalField<&TTestControl::Visible>("Visible", TPropKind::Enumeration, &kBooleanEnum),
