@@ -32,6 +32,13 @@ public:
 
     bool Convert() { return Object(false); }
 
+    // The line of the current position, from 1.
+    int32_t Line() const {
+        int32_t line = 1;
+        for (size_t i = 0; i < pos && i < text.size(); ++i) line += text[i] == '\n';
+        return line;
+    }
+
 private:
     int Peek() const { return pos < text.size() ? text[pos] : 0xFF; }
 
@@ -273,7 +280,12 @@ void ReadFormData(TComponent* instance, const TMemory& data, bool textOnly) {
 
 }  // namespace
 
-bool ConvertFormText(std::span<const uint8_t> text, TMemory& out) { return TFormTextConverter(text, out).Convert(); }
+bool ConvertFormText(std::span<const uint8_t> text, TMemory& out, int32_t* errorLine) {
+    TFormTextConverter converter(text, out);
+    if (converter.Convert()) return true;
+    if (errorLine) *errorLine = converter.Line();
+    return false;
+}
 
 bool LoadTranslatedForm(std::string_view className, TMemory& data) {
     data.SetSize(0);
@@ -330,8 +342,10 @@ bool LoadFormResources(TComponent* instance, const TClassInfo& rootAncestor, con
         any = true;
         TMemory data;
         data.AppendString("TPF0");
-        if (!ConvertFormText(text, data))
-            throw EReadError("The form of " + std::string(type->Name) + " cannot be converted");
+        int32_t line = 0;
+        if (!ConvertFormText(text, data, &line))
+            throw EReadError("The form of " + std::string(type->Name) + " cannot be converted (line " +
+                             std::to_string(line) + ")");
         ReadFormData(instance, data, false);
         TMemory translated;
         if (LoadTranslatedForm(type->Name, translated)) {

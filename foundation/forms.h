@@ -37,7 +37,9 @@ inline constexpr int64_t kMaxFormTextSize = 8 << 20;
 // "TPF0" already when a whole stream is wanted). True on success; refuses
 // malformed text, floating-point numbers and other value kinds, strings
 // longer than kMaxFormString and nesting deeper than the reader accepts.
-bool ConvertFormText(std::span<const uint8_t> text, TMemory& out);
+// On failure *errorLine (when given) is the line, from 1, where the text
+// went wrong.
+bool ConvertFormText(std::span<const uint8_t> text, TMemory& out, int32_t* errorLine = nullptr);
 
 // The translated text form of a form class from the active language pack,
 // converted into data (after "TPF0"). False when the pack has none, or it is

@@ -432,6 +432,19 @@ TEST_F(FormStreaming, LoadFormResourcesReadsParentsFirstThenLoads) {
     EXPECT_EQ(gLoaded, (std::vector<std::string>{"F", "F", "B"}));
     EXPECT_EQ(CurrentLoadingList, nullptr);
 
+    // A built-in form that does not convert is an error of the program.
+    TDerivedForm broken(nullptr);
+    const std::string text = "object F: TTestForm\n Left = 1\n Width = 2.5\nend";
+    try {
+        LoadFormResources(&broken, TTestControl::ClassInfo(), [&](std::string_view) {
+            return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        });
+        ADD_FAILURE();
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message, "The form of TTestForm cannot be converted (line 3)");
+    }
+    EXPECT_EQ(CurrentLoadingList, nullptr);
+
     TTestForm plain(nullptr);
     EXPECT_FALSE(LoadFormResources(&plain, TTestForm::ClassInfo(), source));
     EXPECT_FALSE(LoadFormResources(&plain, TTestControl::ClassInfo()));  // none compiled in
