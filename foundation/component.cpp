@@ -1,11 +1,14 @@
 #include "foundation/component.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
+#include "foundation/properties.h"
 #include "foundation/streams.h"
+#include "foundation/strings.h"
 
 namespace vlx {
 
@@ -37,6 +40,11 @@ void RemoveFromPooled(TList*& list, TComponent* item) {
 
 // ------------------------------------------------------------ TPersistent
 
+const TClassInfo& TPersistent::ClassInfo() {
+    static const TClassInfo info{.Name = "TPersistent"};
+    return info;
+}
+
 void TPersistent::AssignTo(TPersistent*) {}
 
 void TPersistent::DefineProperties(TReader*) {}
@@ -46,6 +54,12 @@ void TPersistent::Assign(TPersistent* source) {
 }
 
 // ------------------------------------------------------------- TComponent
+
+const TClassInfo& TComponent::ClassInfo() {
+    static const TPropInfo properties[] = {OrdinalField<&TComponent::Tag>("Tag")};
+    static const TClassInfo info{.Name = "TComponent", .Parent = &TPersistent::ClassInfo(), .Properties = properties};
+    return info;
+}
 
 TComponent::TComponent(TComponent* owner) {
     if (owner) owner->AddOwned(this);
@@ -118,13 +132,20 @@ void TComponent::DestroyOwned() {
 
 void TComponent::SetName(std::string_view value) {
     if (value == Name) return;
+    // The field of the old name must not keep pointing here.
+    UpdateOwnerField(false);
     Name = value;
     UpdateOwnerField(true);
 }
 
-void TComponent::UpdateOwnerField(bool) {
-    // Owners find their components by name through FindOwned; no published
-    // field table is kept, so there is no field to update.
+void TComponent::UpdateOwnerField(bool enable) {
+    if (!Owner || Name.empty()) return;
+    const TFieldInfo* field = FindFieldInfo(Owner->GetClassInfo(), Name);
+    if (!field) return;
+    // A field that holds another component of the same name keeps it when
+    // this one leaves.
+    if (enable || field->Get(Owner) == this) field->Set(Owner, nullptr);
+    if (enable) field->Set(Owner, this);
 }
 
 int32_t TComponent::OwnedCount() const { return OwnedList ? OwnedList->Count : 0; }
@@ -142,11 +163,13 @@ TComponent* TComponent::FindOwned(std::string_view name) const {
 
 void TComponent::Loaded() { State &= static_cast<uint8_t>(~csLoading); }
 
-void TComponent::ReadState(TReader*) {}
+void TComponent::ReadState(TReader* reader) { reader->ReadBody(this); }
 
 void TComponent::SetParentComponent(TComponent*) {}
 
 // ---------------------------------------------------------------- TReader
+
+TList* CurrentLoadingList = nullptr;
 
 TReader::TReader(TStream* stream, int32_t bufSize)
     : Stream(stream),
@@ -156,6 +179,12 @@ TReader::TReader(TStream* stream, int32_t bufSize)
 }
 
 TReader::~TReader() {
+    // References may name components read after them: resolve them now that
+    // the whole form is there.
+    for (auto it = Fixups.rbegin(); it != Fixups.rend(); ++it)
+        if (it->PropInfo->SetComponent)
+            it->PropInfo->SetComponent(it->Instance, Root ? Root->FindOwned(it->Name) : nullptr);
+    Fixups.clear();
     // Leave the stream right after the last byte used.
     if (bufferEnd > bufferPos) Stream->Seek(bufferPos - bufferEnd, soFromCurrent);
     std::free(buffer);
@@ -183,6 +212,15 @@ void TReader::Read(void* out, int32_t count) {
     }
 }
 
+void TReader::SkipBytes(uint32_t count) {
+    while (count > 0) {
+        if (bufferPos >= bufferEnd) Fill();
+        const uint32_t n = std::min(count, static_cast<uint32_t>(bufferEnd - bufferPos));
+        bufferPos += static_cast<int32_t>(n);
+        count -= n;
+    }
+}
+
 TValueType TReader::ReadType() {
     uint8_t type = 0;
     Read(&type, 1);
@@ -196,12 +234,14 @@ TValueType TReader::PeekValue() {
 
 bool TReader::IsListEnd() { return PeekValue() == vaNull; }
 
-void TReader::ExpectValue(TValueType expected) {
-    if (ReadType() == expected) return;
-    // Step back over the type byte (it is still in the buffer) and skip the
-    // whole value.
+void TReader::StepBackAndSkip() {
+    // The type byte just read is still in the buffer.
     --bufferPos;
     SkipValue();
+}
+
+void TReader::ExpectValue(TValueType expected) {
+    if (ReadType() != expected) StepBackAndSkip();
 }
 
 std::string TReader::ReadName() {
@@ -212,22 +252,26 @@ std::string TReader::ReadName() {
     return s;
 }
 
+uint32_t TReader::ReadLongLength() {
+    uint8_t raw[4];
+    Read(raw, 4);
+    const uint32_t length = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uint32_t(raw[3]) << 24);
+    // A length beyond what the stream holds is damage, not text.
+    const int32_t left = Stream->GetSize() - Stream->GetPosition() + (bufferEnd - bufferPos);
+    if (length > static_cast<uint32_t>(left < 0 ? 0 : left)) Abort();
+    return length;
+}
+
 std::string TReader::ReadText() {
     switch (ReadType()) {
         case vaString: return ReadName();
         case vaLString: {
-            uint8_t raw[4];
-            Read(raw, 4);
-            const uint32_t length = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uint32_t(raw[3]) << 24);
-            // Form strings are small; a length beyond what the stream holds
-            // is damage, not text.
-            const int32_t left = Stream->GetSize() - Stream->GetPosition() + (bufferEnd - bufferPos);
-            if (length > static_cast<uint32_t>(left < 0 ? 0 : left)) Abort();
+            const uint32_t length = ReadLongLength();
             std::string s(length, '\0');
             Read(s.data(), static_cast<int32_t>(length));
             return s;
         }
-        default: return {};
+        default: StepBackAndSkip(); return {};
     }
 }
 
@@ -236,7 +280,7 @@ std::string TReader::ReadWord() {
         case vaIdent: return ReadName();
         case vaFalse: return "false";
         case vaTrue: return "true";
-        default: return {};
+        default: StepBackAndSkip(); return {};
     }
 }
 
@@ -257,8 +301,21 @@ int32_t TReader::ReadNumber() {
             Read(raw, 4);
             return static_cast<int32_t>(raw[0] | (raw[1] << 8) | (raw[2] << 16) | (uint32_t(raw[3]) << 24));
         }
-        default: return 0;
+        default: StepBackAndSkip(); return 0;
     }
+}
+
+int32_t TReader::ReadBitSet(const TEnumInfo& elements) {
+    if (ReadType() != vaSet) {
+        StepBackAndSkip();
+        return 0;
+    }
+    uint32_t bits = 0;
+    for (std::string name = ReadName(); !name.empty(); name = ReadName()) {
+        const int32_t ordinal = EnumValueOf(elements, name);
+        if (ordinal >= 0 && ordinal <= 31) bits |= uint32_t(1) << ordinal;
+    }
+    return static_cast<int32_t>(bits);
 }
 
 void TReader::SkipValue() {
@@ -269,34 +326,243 @@ void TReader::SkipValue() {
     }
     uint8_t type = 0;
     Read(&type, 1);
-    uint8_t scratch[256];
     switch (type & 0x7F) {
         case vaList:
             while (!IsListEnd()) SkipValue();
             ReadType();
             break;
-        case vaInt8: Read(scratch, 1); break;
-        case vaInt16: Read(scratch, 2); break;
-        case vaInt32: Read(scratch, 4); break;
+        case vaInt8: SkipBytes(1); break;
+        case vaInt16: SkipBytes(2); break;
+        case vaInt32: SkipBytes(4); break;
         case vaString:
         case vaIdent: ReadName(); break;
         case vaSet:
             while (!ReadName().empty()) {}
             break;
-        case vaLString: {
-            --bufferPos;
-            ReadText();
-            break;
-        }
-        default: break;
+        case vaLString: SkipBytes(ReadLongLength()); break;
+        case vaNull:
+        case vaFalse:
+        case vaTrue:
+        case vaNil: break;
+        default:
+            // A type whose data has no known length: the rest cannot be
+            // read in step.
+            skipDepth = 0;
+            Abort();
     }
     --skipDepth;
 }
 
 bool TReader::PropertyNameIs(std::string_view name) const { return SameTextAscii(PropertyName, name); }
 
-// Reading whole forms (components created by class name, properties set
-// through property tables) comes with the window framework.
-TComponent* TStream::ReadComponent(TComponent*) { throw Exception("Reading forms is not available yet"); }
+void TReader::ParseProperty(TPersistent* instance) {
+    const std::string path = ReadName();
+    // The path walks through object-valued properties (Items.Strings).
+    std::string_view rest = path;
+    for (size_t dot = rest.find('.'); instance && dot != std::string_view::npos; dot = rest.find('.')) {
+        const TPropInfo* info = FindPropertyInfo(instance->GetClassInfo(), rest.substr(0, dot));
+        instance = info && info->Kind == TPropKind::Object && info->GetObject ? info->GetObject(instance) : nullptr;
+        rest.remove_prefix(dot + 1);
+    }
+    PropertyName = rest;
+    if (instance) {
+        if (const TPropInfo* info = FindPropertyInfo(instance->GetClassInfo(), PropertyName)) {
+            ParsePropertyValue(instance, *info);
+            PropertyName.clear();
+            return;
+        }
+        // Classes read the data they keep themselves; of a translated form
+        // only the texts of string lists.
+        if (!TextOnly || dynamic_cast<TStrings*>(instance)) instance->DefineProperties(this);
+    }
+    // Nobody took it.
+    if (!PropertyName.empty()) SkipValue();
+    PropertyName.clear();
+}
+
+void TReader::ParsePropertyValue(TPersistent* instance, const TPropInfo& info) {
+    if (TextOnly && info.Kind != TPropKind::String) {
+        SkipValue();
+        return;
+    }
+    const TValueType type = PeekValue();
+    switch (info.Kind) {
+        case TPropKind::Integer:
+            // Symbolic values and values of other types leave the property.
+            if ((type == vaInt8 || type == vaInt16 || type == vaInt32) && info.SetOrdinal) {
+                info.SetOrdinal(instance, ReadNumber());
+                return;
+            }
+            break;
+        case TPropKind::Enumeration:
+            if ((type == vaIdent || type == vaFalse || type == vaTrue) && info.Enum && info.SetOrdinal) {
+                // A name the enumeration lacks leaves the property as it is.
+                const int32_t value = EnumValueOf(*info.Enum, ReadWord());
+                if (value >= 0) info.SetOrdinal(instance, value);
+                return;
+            }
+            break;
+        case TPropKind::Set:
+            if (type == vaSet && info.Enum && info.SetOrdinal) {
+                info.SetOrdinal(instance, ReadBitSet(*info.Enum));
+                return;
+            }
+            break;
+        case TPropKind::Component:
+            if (!info.SetComponent) break;
+            if (type == vaNil) {
+                ReadType();
+                info.SetComponent(instance, nullptr);
+                return;
+            }
+            if (type == vaIdent) {
+                Fixups.push_back({instance, &info, ReadWord()});
+                return;
+            }
+            break;
+        case TPropKind::Event:
+            if (!info.SetEvent) break;
+            if (type == vaNil) {
+                ReadType();
+                info.SetEvent(instance, TMethodInfo{}, nullptr);
+                return;
+            }
+            if (type == vaIdent && Root) {
+                // Handlers are found by name in the root form's method table;
+                // an unknown name leaves the event unset.
+                if (const TMethodInfo* handler = FindMethodInfo(Root->GetClassInfo(), ReadWord()))
+                    info.SetEvent(instance, *handler, Root);
+                return;
+            }
+            break;
+        case TPropKind::String:
+            if ((type == vaString || type == vaLString) && info.SetString) {
+                info.SetString(instance, ReadText());
+                return;
+            }
+            break;
+        case TPropKind::Object: break;
+    }
+    SkipValue();
+}
+
+void TReader::ReadBody(TComponent* component) {
+    while (!IsListEnd()) ParseProperty(component);
+    ExpectValue(vaNull);
+    TComponent* const savedParent = ReaderParent;
+    TComponent* const savedOwner = ReaderOwner;
+    ReaderParent = component;
+    ReaderOwner = Root;
+    while (!IsListEnd()) ReadChild(nullptr);
+    ExpectValue(vaNull);
+    ReaderParent = savedParent;
+    ReaderOwner = savedOwner;
+}
+
+void TReader::SkipBody() {
+    while (!IsListEnd()) {
+        ReadName();
+        SkipValue();
+    }
+    ReadType();
+    while (!IsListEnd()) {
+        if (++childDepth > kMaxDepth) throw EReadError("The form nests its components too deeply");
+        ReadName();
+        ReadName();
+        SkipBody();
+        --childDepth;
+    }
+    ReadType();
+}
+
+void TReader::ReadChild(TComponent* component) {
+    if (++childDepth > kMaxDepth) throw EReadError("The form nests its components too deeply");
+    const std::string className = ReadName();
+    const std::string name = ReadName();
+    TComponent* const savedParent = ReaderParent;
+    if (TextOnly) {
+        // Only components the form already has, of the same class.
+        TComponent* existing = Root ? Root->FindOwned(name) : nullptr;
+        if (existing && SameTextAscii(existing->GetClassInfo().Name, className)) {
+            existing->State |= csReading;
+            existing->ReadState(this);
+            existing->State &= static_cast<uint8_t>(~csReading);
+        } else {
+            SkipBody();
+        }
+        --childDepth;
+        return;
+    }
+    if (!component) {
+        const TClassInfo* type = FindFormClass(className);
+        if (!type || !type->Create) throw EReadError("The form names the unknown class " + className);
+        component = type->Create(ReaderOwner);
+    }
+    component->State |= csLoading;
+    component->SetParentComponent(ReaderParent);
+    component->SetName(name);
+    component->State |= csReading;
+    component->ReadState(this);
+    component->State &= static_cast<uint8_t>(~csReading);
+    if (LoadedList) LoadedList->Add(component);
+    ReaderParent = savedParent;
+    --childDepth;
+}
+
+TComponent* TReader::ReadForm(TComponent* root) {
+    bool created = false;
+    TList* const list = CurrentLoadingList ? CurrentLoadingList : AcquireList();
+    const bool ownList = !CurrentLoadingList;
+    const int32_t listedBefore = list->Count;
+    try {
+        char signature[4];
+        Read(signature, 4);
+        if (std::memcmp(signature, "TPF0", 4) != 0) throw EReadError("The data is not a form");
+        const std::string className = ReadName();
+        if (!root) {
+            const TClassInfo* type = TextOnly ? nullptr : FindFormClass(className);
+            if (!type || !type->Create) throw EReadError("The form names the unknown class " + className);
+            root = type->Create(nullptr);
+            created = true;
+        }
+        const std::string name = ReadName();
+        if (!TextOnly) root->SetName(name);
+        Root = root;
+        LoadedList = list;
+        if (!TextOnly) list->Add(root);
+        ReaderOwner = root;
+        // A translation read over a loaded form leaves it loaded.
+        root->State |= TextOnly ? csReading : csLoading | csReading;
+        root->ReadState(this);
+        root->State &= static_cast<uint8_t>(~csReading);
+    } catch (...) {
+        // Nothing read gets Loaded; what this read made goes.
+        Fixups.clear();
+        while (list->Count > listedBefore) list->Delete(list->Count - 1);
+        if (ownList) RecycleList(list);
+        LoadedList = nullptr;
+        if (root) root->State &= static_cast<uint8_t>(~csReading);
+        if (created) {
+            Root = nullptr;
+            delete root;
+        }
+        try {
+            throw;
+        } catch (const EAbort&) {
+            throw EReadError("The form data is damaged or ends early");
+        }
+    }
+    if (ownList) {
+        for (int32_t i = 0; i < list->Count; ++i) reinterpret_cast<TComponent*>(list->Items[i])->Loaded();
+        RecycleList(list);
+    }
+    LoadedList = nullptr;
+    return root;
+}
+
+TComponent* TStream::ReadComponent(TComponent* instance) {
+    TReader reader(this, 4096);
+    return reader.ReadForm(instance);
+}
 
 }  // namespace vlx

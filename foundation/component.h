@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "foundation/exception.h"
 #include "foundation/object.h"
 
 namespace vlx {
@@ -15,9 +17,17 @@ namespace vlx {
 class TList;
 class TReader;
 class TStream;
+struct TClassInfo;
+struct TEnumInfo;
+struct TPropInfo;
 
 class TPersistent : public TObject {
 public:
+    // The run-time tables of the object's class (foundation/properties.h):
+    // its published properties and, for forms, handlers and fields.
+    static const TClassInfo& ClassInfo();
+    virtual const TClassInfo& GetClassInfo() const { return ClassInfo(); }
+
     // Copies this object into dest; does nothing unless a class overrides it.
     virtual void AssignTo(TPersistent* dest);
     // Lets a class read streamed properties it keeps itself (through
@@ -39,6 +49,9 @@ class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* owner);
     ~TComponent() override;
+
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
 
     void AddOwned(TComponent* component);
     void RemoveOwned(TComponent* component);
@@ -85,12 +98,35 @@ enum TValueType : uint8_t {
     vaNil = 13,
 };
 
-// Reads binary form data: the value primitives that classes use to read the
-// properties they keep themselves. Every read is bounded by the stream: a
-// value that runs past the end raises the silent abort.
+// A form whose data cannot be read: damaged or truncated, nested too deeply,
+// or naming a class that form data may not create.
+class EReadError final : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A component reference of a form, set by name once the whole form is read.
+struct TPropFixup {
+    TPersistent* Instance;
+    const TPropInfo* PropInfo;
+    std::string Name;
+};
+
+// The components read while a form's resources load; each gets Loaded once
+// all are read. nullptr when no load runs. Forms load on the UI thread only.
+extern TList* CurrentLoadingList;
+
+// Reads binary form data into components: children are created by class
+// name from the class registry, properties are set by name through the
+// property tables, references and event handlers are resolved by name. Every
+// read is bounded by the stream; the value primitives raise the silent abort
+// on data that runs past its end, and ReadForm turns every failure into
+// EReadError, freeing what it made.
 class TReader final : public TObject {
 public:
     TReader(TStream* stream, int32_t bufSize);
+    // Resolves the component references, last first, and leaves the stream
+    // right after the last byte used.
     ~TReader() override;
 
     void Read(void* buffer, int32_t count);
@@ -99,9 +135,12 @@ public:
     bool IsListEnd();
     void ExpectValue(TValueType expected);
     std::string ReadName();
+    // A value of another type than the one asked for is skipped whole and
+    // gives the empty value.
     std::string ReadText();
     std::string ReadWord();
     int32_t ReadNumber();
+    int32_t ReadBitSet(const TEnumInfo& elements);
     void SkipValue();
     // Runs handler when the property being read is called name (letters
     // compared without case) and marks the property as taken.
@@ -113,19 +152,43 @@ public:
         }
     }
 
+    void ParseProperty(TPersistent* instance);
+    void ParsePropertyValue(TPersistent* instance, const TPropInfo& info);
+    void ReadBody(TComponent* component);
+    void ReadChild(TComponent* component);
+    // Reads a whole form into root, or into a component of the class the data
+    // names (created with no owner) when root is nullptr; returns it.
+    TComponent* ReadForm(TComponent* root);
+
     TStream* Stream;
+    TComponent* ReaderOwner = nullptr;
+    TComponent* ReaderParent = nullptr;
+    std::vector<TPropFixup> Fixups;
+    TList* LoadedList = nullptr;
     std::string PropertyName;
     TComponent* Root = nullptr;
+    // Reading a translated form over a form already read: only text
+    // properties of components the form already has are taken; no component
+    // is created or renamed and no reference or handler is set.
+    bool TextOnly = false;
+
+    // The deepest nesting of components a form may have.
+    static constexpr int32_t kMaxDepth = 64;
 
 private:
     bool PropertyNameIs(std::string_view name) const;
     void Fill();
+    void SkipBytes(uint32_t count);
+    void StepBackAndSkip();
+    void SkipBody();
+    uint32_t ReadLongLength();
 
     uint8_t* buffer;
     int32_t bufferSize;
     int32_t bufferPos = 0;
     int32_t bufferEnd = 0;
     int32_t skipDepth = 0;
+    int32_t childDepth = 0;
 };
 
 }  // namespace vlx

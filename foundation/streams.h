@@ -34,7 +34,9 @@ public:
     // Copies count bytes from source (count 0: the whole source from its
     // start); returns the count.
     int32_t CopyFrom(TStream& source, int32_t count);
-    // Reads a streamed component (form data) into instance.
+    // Reads binary form data from the position into instance (a component of
+    // the registered class the data names when instance is nullptr) and
+    // returns it; raises EReadError when the data cannot be read.
     TComponent* ReadComponent(TComponent* instance);
 };
 
