@@ -15,6 +15,8 @@
 #include "foundation/colour_manager.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
+#include "platform/display/headless.h"
+#include "platform/user/user_api.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tests/support/paint_checks.h"
 
@@ -384,6 +386,61 @@ TEST(CorpusPaint, EveryPageWithTextHasInkInItsTextAreaAndNoneOutsideThePage) {
         }
     }
     EXPECT_GT(checked, 30);
+}
+
+// The view shown in a window of the window layer: the window's paint
+// message paints the document, and its pixels show the desk, the page's
+// frame and the paper.
+TDoc* gWindowDoc = nullptr;
+
+LRESULT DocWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT || !gWindowDoc) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    gWindowDoc->Paint(dc, nullptr);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(ViewPaintTest, TheViewShownInAWindowPaintsIntoTheWindowsPixels) {
+    WNDCLASSW wc;
+    wc.lpfnWndProc = DocWindowProc;
+    wc.lpszClassName = u"VlxDocViewTest";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    TDocForm form(Doc);
+    form.ClientWidth = 1000;
+    form.ClientHeight = 800;
+    form.ClientRect = {0, 0, 1000, 800};
+    HWND hwnd = CreateWindowExW(0, u"VlxDocViewTest", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 800, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    form.Window = hwnd;
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + Pars(40) + "}";
+    ASSERT_NE(ReadRtfText(Doc, rtf), 0);
+    Doc.Form = &form;
+    Doc.ArrangePages();
+    gWindowDoc = &Doc;
+    platform::headless::PumpUntilIdle();
+    const TRect page = PageInBuffer(0);
+    ASSERT_GT(page.Left, 1);
+    EXPECT_EQ(platform::headless::ClientPixel(hwnd, page.Left / 2, 400), kDesk);
+    EXPECT_EQ(platform::headless::ClientPixel(hwnd, page.Left - 1, 400), kFrame);
+    EXPECT_EQ(platform::headless::ClientPixel(hwnd, page.Left + 3, 400), RGB(255, 255, 255));
+    // The first line's text is in the window too.
+    const TRect text = TextRect(0, 0, 4);
+    int32_t ink = 0;
+    for (int32_t y = text.Top; y < text.Bottom; ++y)
+        for (int32_t x = text.Left; x < text.Right; ++x)
+            if (platform::headless::ClientPixel(hwnd, x, y) != RGB(255, 255, 255)) ++ink;
+    EXPECT_GT(ink, 10);
+    // A paint outside the paint message reaches the window as well.
+    SetEntry(kPalInterpageSpace, RGB(10, 20, 30));
+    Doc.Paint(nullptr, nullptr);
+    EXPECT_EQ(platform::headless::ClientPixel(hwnd, page.Left / 2, 400), RGB(10, 20, 30));
+    gWindowDoc = nullptr;
+    Doc.Form = nullptr;
+    DestroyWindow(hwnd);
+    UnregisterClassW(u"VlxDocViewTest", nullptr);
 }
 
 }  // namespace
