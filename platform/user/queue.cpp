@@ -630,7 +630,6 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return SendToWindow(*window, msg->message, msg->wParam, msg->lParam);
 }
 
-
 LONG GetMessageTime() { return LONG(ThisThreadQueue().LastTime); }
 
 DWORD GetMessagePos() {
