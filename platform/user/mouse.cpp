@@ -62,7 +62,6 @@ struct TRawInput {
 struct TRawQueue {
     std::mutex Lock;
     std::deque<TRawInput> Pending;
-    bool Routing = false;  // an input is being routed (its handlers may pump)
 };
 
 TRawQueue& RawQueue() {
@@ -346,7 +345,7 @@ bool DeliverPendingInput() {
         TRawInput raw;
         {
             std::lock_guard lock(q.Lock);
-            if (q.Pending.empty() || q.Routing || q.Pending.front().Thread != thread) return delivered;
+            if (q.Pending.empty() || q.Pending.front().Thread != thread) return delivered;
             auto queue = CurrentThreadQueue();
             {
                 std::lock_guard inputLock(queue->Lock);
@@ -354,15 +353,10 @@ bool DeliverPendingInput() {
             }
             raw = q.Pending.front();
             q.Pending.pop_front();
-            q.Routing = true;
         }
-        struct TDone {
-            TRawQueue& Q;
-            ~TDone() {
-                std::lock_guard lock(Q.Lock);
-                Q.Routing = false;
-            }
-        } done{q};
+        // Routing sends messages (hit testing, activation); a handler that
+        // runs a modal loop meanwhile takes the input after this one, as it
+        // would when retrieving it.
         if (raw.IsKey) {
             RouteKey(raw.Key, raw.Time);
         } else {

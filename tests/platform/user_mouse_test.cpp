@@ -282,6 +282,34 @@ TEST_F(UserMouse, QueuedInputIsRoutedWhenTakenSoACaptureTakenOnThePressGetsWhatF
     EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
 }
 
+TEST_F(UserMouse, AModalLoopRunByAnActivationHandlerTakesTheInputThatFollows) {
+    HWND a = Top(RECT{0, 0, 100, 100});
+    Top(RECT{200, 0, 300, 100});
+    // Activated by the click, the window asks something and waits for Esc.
+    static bool sawEsc;
+    sawEsc = false;
+    WindowLog().Handlers[{a, WM_ACTIVATE}] = [](HWND hwnd, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (LOWORD(wp) == WA_INACTIVE) return DefWindowProcW(hwnd, WM_ACTIVATE, wp, lp);
+        MSG m;
+        while (!sawEsc && GetMessageW(&m, nullptr, 0, 0))
+            sawEsc = m.message == WM_KEYDOWN && m.wParam == WPARAM(VK_ESCAPE);
+        return DefWindowProcW(hwnd, WM_ACTIVATE, wp, lp);
+    };
+    headless::MouseMove(50, 50);
+    WindowLog().Clear();
+    // A move waits to be taken, so the rest queues behind it.
+    using TKind = platform::user::TMouseInput::TKind;
+    platform::user::InjectMouse({TKind::Move, 0, POINT{51, 50}, 0});
+    platform::user::InjectMouse({TKind::ButtonDown, 0, POINT{51, 50}, 0});
+    platform::user::InjectKey({VK_ESCAPE, 0, true, false});
+    platform::user::InjectKey({VK_ESCAPE, 0, false, false});
+    platform::user::InjectMouse({TKind::ButtonUp, 0, POINT{51, 50}, 0});
+    headless::PumpUntilIdle();
+    EXPECT_TRUE(sawEsc);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(Buttons(a), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
 TEST_F(UserMouse, DisabledWindowsGetNoMouseInput) {
     HWND top = Top(RECT{0, 0, 200, 200});
     HWND child = MakeChild(top, RECT{10, 10, 60, 60});
