@@ -371,12 +371,7 @@ int GetSystemMetrics(int index) {
         case SM_CXMINIMIZED: return Scaled(160);
         case SM_CYMINIMIZED: return Scaled(28);
         case SM_MOUSEWHEELPRESENT: return 1;
-        case SM_SWAPBUTTON: {
-            // SwapMouseButton answers the previous state; asking twice reads it.
-            const BOOL swapped = SwapMouseButton(TRUE);
-            SwapMouseButton(swapped);
-            return swapped ? 1 : 0;
-        }
+        case SM_SWAPBUTTON: return MouseButtonsSwapped() ? 1 : 0;
         case SM_SAMEDISPLAYFORMAT: return 1;
         case SM_MENUDROPALIGNMENT:
         case SM_REMOTESESSION: return 0;

@@ -23,6 +23,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
 #include "platform/user/queue.h"
+#include "platform/user/ui_thread.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -442,16 +443,7 @@ std::optional<TRegion> RegionOf(HRGN region) {
 }
 
 // Runs `work` on a window's own thread from its message loop.
-bool HandOver(TWindow& w, std::function<void()> work) {
-    const auto queue = w.Queue;
-    if (!queue) return false;
-    {
-        std::lock_guard lock(queue->Lock);
-        queue->Work.push_back(std::move(work));
-    }
-    WakeThread(queue->ThreadId);
-    return true;
-}
+bool HandOver(TWindow& w, std::function<void()> work) { return PostToThread(w.ThreadId, std::move(work)); }
 
 void SetRegion(HRGN region, const TRegion& value) {
     if (auto object = gdi::Lookup<gdi::TRegionObject>(region)) object->Region = value;
