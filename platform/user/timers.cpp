@@ -20,20 +20,6 @@ std::vector<TTimer>::iterator FindTimer(std::vector<TTimer>& timers, HWND hwnd, 
                         [hwnd, id](const TTimer& t) { return t.Hwnd == hwnd && t.Id == id; });
 }
 
-// A window of the calling thread, or nullptr with the error set.
-TWindow* OwnWindow(HWND hwnd) {
-    TWindow* window = WindowOf(hwnd);
-    if (!window || window == &Desktop()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return nullptr;
-    }
-    return window;
-}
-
 }  // namespace
 
 bool TakeDueTimer(DWORD threadId, HWND filter, UINT filterMin, UINT filterMax, bool remove, MSG& msg) {
@@ -83,7 +69,7 @@ using namespace vlx::platform;
 using namespace vlx::platform::user;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-    if (hwnd && !OwnWindow(hwnd)) return 0;
+    if (hwnd && !OwnWindow(hwnd, ERROR_WINDOW_OF_OTHER_THREAD)) return 0;
     TThreadQueue& queue = ThisThreadQueue();
     auto& timers = queue.Timers;
     const UINT period = std::clamp(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
@@ -110,7 +96,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-    if (hwnd && !OwnWindow(hwnd)) return FALSE;
+    if (hwnd && !OwnWindow(hwnd, ERROR_WINDOW_OF_OTHER_THREAD)) return FALSE;
     auto& timers = ThisThreadQueue().Timers;
     const auto it = FindTimer(timers, hwnd, id);
     if (it == timers.end()) {

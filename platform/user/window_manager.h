@@ -16,6 +16,7 @@
 
 #include "platform/gdi/objects.h"
 #include "platform/gdi/region.h"
+#include "platform/kernel/errors.h"
 #include "platform/user/user_defs.h"
 
 namespace vlx::platform::user {
@@ -151,6 +152,10 @@ bool IsShowing(const TWindow& window);
 bool IsEnabledDeep(const TWindow& window);
 // Top-level windows of the program in z-order, the topmost first.
 std::vector<TWindow*> TopLevelWindows();
+// The window of a handle that the calling thread may change; sets the error
+// (ERROR_INVALID_WINDOW_HANDLE, or `otherThreadError` for another thread's
+// window) and answers nullptr otherwise.
+TWindow* OwnWindow(HWND hwnd, DWORD otherThreadError = ERROR_ACCESS_DENIED);
 // Number of live windows (for tests and leak checks).
 size_t LiveWindowCount();
 

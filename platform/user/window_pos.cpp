@@ -22,19 +22,6 @@ constexpr int kMinimizedPosition = -32000;
 constexpr int kMinCoordinate = -32768;
 constexpr int kMaxCoordinate = 32767;
 
-TWindow* OwnWindow(HWND hwnd) {
-    TWindow* window = WindowOf(hwnd);
-    if (!window || window == &Desktop()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    return window;
-}
-
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 

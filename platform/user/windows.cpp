@@ -142,6 +142,19 @@ bool IsEnabledDeep(const TWindow& window) {
 
 std::vector<TWindow*> TopLevelWindows() { return Desktop().Children; }
 
+TWindow* OwnWindow(HWND hwnd, DWORD otherThreadError) {
+    TWindow* window = WindowOf(hwnd);
+    if (!window || window == &Desktop()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (window->ThreadId != GetCurrentThreadId()) {
+        SetLastError(otherThreadError);
+        return nullptr;
+    }
+    return window;
+}
+
 size_t LiveWindowCount() {
     auto& table = Handles();
     std::lock_guard lock(table.Lock);
@@ -162,21 +175,6 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 namespace {
-
-// The window of a handle that the calling thread may change; sets the
-// error and answers nullptr otherwise.
-TWindow* OwnWindow(HWND hwnd) {
-    TWindow* window = WindowOf(hwnd);
-    if (!window || window == &Desktop()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    return window;
-}
 
 TWindow* AnyWindow(HWND hwnd) {
     TWindow* window = WindowOf(hwnd);
