@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/edit_history.h"
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
@@ -98,6 +99,7 @@ TDoc::~TDoc() {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
     }
+    ForgetDocEditPositions(*this);
     FreeHistory();
     ClearPages();
     FontManager().ForgetDocument(this);

@@ -1,6 +1,7 @@
 #include "ui/shell/startup.h"
 
 #include "document/layout/hyphenation.h"
+#include "document/lists.h"
 #include "document/operations/clipboard_manager.h"
 #include "formats/office/lang_pack_archive.h"
 #include "foundation/colour_manager.h"
@@ -13,6 +14,7 @@ void InstallServices() {
     InstallDocDispatcher();
     InstallClipboardManager();
     InstallHyphenation();
+    InstallListDescriptions();
     InstallLangPackReader();
 }
 
