@@ -1,5 +1,6 @@
 #include "ui/shell/startup.h"
 
+#include "document/backups.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
 #include "document/operations/clipboard_manager.h"
@@ -15,6 +16,7 @@ void InstallServices() {
     InstallClipboardManager();
     InstallHyphenation();
     InstallListDescriptions();
+    InstallBackups();
     InstallLangPackReader();
 }
 
