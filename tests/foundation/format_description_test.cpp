@@ -56,7 +56,9 @@ TEST_F(FormatDescriptionTest, CharacterFormatsInWords) {
             {[](TCharFormat& f) { f[kCharColor] = 0x0000FF, f[kCharUnderlineColor] = kAutoColor; }, 0,
              "underline color: Auto, font color: Red"},
             {[](TCharFormat& f) { f[kCharColor] = 0x0000FF, f[kCharUnderlineColor] = kAutoColor; },
-             kDescribeColourBoxes, "underline color: Auto, font color: \x13" "255\x13 Red"},
+             kDescribeColourBoxes,
+             "underline color: Auto, font color: \x13"
+             "255\x13 Red"},
             {[](TCharFormat& f) { f[kCharHighlight] = kNoHighlight; }, 0, "highlight color: (None)"},
             {[](TCharFormat& f) { f[kCharHighlight] = kAutoColor; }, 0, "highlight color: (Any)"},
             {[](TCharFormat& f) { f[kCharHighlight] = 0x010203; }, 0, "highlight color: RGB(3,2,1)"},
@@ -83,7 +85,8 @@ TEST_F(FormatDescriptionTest, NonBreakingSpaces) {
     f[kCharSize] = 20;
     f[kCharColor] = 0x010203;
     EXPECT_EQ(Describe(&f, nullptr, kDescribeNonBreaking | kDescribeColourBoxes),
-              "font size: 10\xC2\xA0pt, font color: \x13" "66051\x13\xC2\xA0RGB(3,2,1)");
+              "font size: 10\xC2\xA0pt, font color: \x13"
+              "66051\x13\xC2\xA0RGB(3,2,1)");
     // A translation with a space before its colon gets a non-breaking one.
     TextCells[size_t(TText::DescFontSize)] = "taille ! %g%s";
     f[kCharColor] = kUndefined32;
@@ -162,7 +165,7 @@ TEST_F(FormatDescriptionTest, TabStopsListsAndBorders) {
 }
 
 TEST_F(FormatDescriptionTest, BorderWidths) {
-    const std::pair<int32_t, const char*> cases[] = {{20, "1"}, {30, "1 1/2"}, {5, "1/4"},
+    const std::pair<int32_t, const char*> cases[] = {{20, "1"},   {30, "1 1/2"}, {5, "1/4"},
                                                      {15, "3/4"}, {45, "2 1/4"}, {7, "0.35"}};
     for (const auto& [twips, text] : cases) EXPECT_EQ(BorderWidthText(twips), text) << twips;
 }
