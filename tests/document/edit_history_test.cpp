@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/doc_form.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -112,13 +113,17 @@ TEST_F(EditHistoryTest, GoingBackVisitsDocumentsInTurnAndWrapsAround) {
 
 TEST_F(EditHistoryTest, ClosingADocumentFreesItsObjectsAndItsPositions) {
     const uint32_t handles = LiveHandleCount();
+    std::unique_ptr<TDocForm> window;
     {
         TUndoDoc u;
+        window = std::make_unique<TDocForm>(*u.Doc);
+        u.Doc->Form = window.get();
         u.Doc->RecordEditPos(TDocPos{0, 1, 0, 0});
         InOperation(*u.Doc, [&] { InsertText(*u.Doc, Bytes(u"text\rmore"), TDocPos{0, 0, 0, 0}, 0); });
         EXPECT_EQ(Recorded(*u.Doc).size(), 1u);
     }
     EXPECT_EQ(LiveHandleCount(), handles);
+    EXPECT_EQ(window->Doc, nullptr);  // the window no longer reaches the freed document
     for (const TEditPosSlot& slot : EditPositions()) EXPECT_EQ(slot.DocId, 0);
 }
 
