@@ -578,6 +578,9 @@ public:
     // document and places the caret there. With no recorded position the
     // caret stays where it is.
     void GoToPreviousEdit();
+    // Gives the document another default language as a step of the open
+    // operation; nothing when it is the same or no operation is open.
+    void ChangeDefaultLanguage(int32_t language);
     void FinishTypedCharAnimation();
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);

@@ -12,6 +12,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/undo_steps.h"
 
 namespace vlx {
 
@@ -35,6 +36,12 @@ void TDoc::ClearTableCaches() {}
 void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }
 
 void TDoc::RestartSpellCheckIfIdle() { RestartSpellCheck(); }
+
+void TDoc::ChangeDefaultLanguage(int32_t language) {
+    if (language == DefaultLanguage || !CurrentOperation) return;
+    TSubOperation::Do(std::make_unique<TChangeDefLangOperation>(*this, language));
+    StoreSelectionInPostActions();
+}
 
 void TDoc::FinishTypedCharAnimation() {}
 

@@ -112,6 +112,9 @@ TEST_F(EditHistoryTest, GoingBackVisitsDocumentsInTurnAndWrapsAround) {
 }
 
 TEST_F(EditHistoryTest, ClosingADocumentFreesItsObjectsAndItsPositions) {
+    // A first document makes the process-wide objects (fonts, the default
+    // styles) that stay for the program's life.
+    { TUndoDoc warmUp; }
     const uint32_t handles = LiveHandleCount();
     std::unique_ptr<TDocForm> window;
     {
@@ -125,6 +128,20 @@ TEST_F(EditHistoryTest, ClosingADocumentFreesItsObjectsAndItsPositions) {
     EXPECT_EQ(LiveHandleCount(), handles);
     EXPECT_EQ(window->Doc, nullptr);  // the window no longer reaches the freed document
     for (const TEditPosSlot& slot : EditPositions()) EXPECT_EQ(slot.DocId, 0);
+}
+
+TEST_F(EditHistoryTest, TheDefaultLanguageChangesAsAStepOfTheOpenOperation) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    doc.ChangeDefaultLanguage(0x407);  // no operation open: nothing
+    EXPECT_EQ(doc.DefaultLanguage, 0);
+    InOperation(doc, [&] { doc.ChangeDefaultLanguage(0x407); });
+    EXPECT_EQ(doc.DefaultLanguage, 0x407);
+    const int32_t operations = doc.Operations.Count;
+    InOperation(doc, [&] { doc.ChangeDefaultLanguage(0x407); });  // the same: no step
+    EXPECT_EQ(doc.Operations.Count, operations);
+    doc.Undo();
+    EXPECT_EQ(doc.DefaultLanguage, 0);
 }
 
 }  // namespace
