@@ -112,9 +112,7 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             TSubOperation::Do(std::move(step));
             break;
         }
-        case kCmdChangeDefaultLanguage:
-            TSubOperation::Do(std::make_unique<TChangeDefLangOperation>(doc, int32_t(data)));
-            break;
+        case kCmdChangeDefaultLanguage: doc.ChangeDefaultLanguage(int32_t(data)); break;
         case kCmdChangeSectionBreak: {
             CheckParIndex(doc, data);
             const TSection* section = doc.Par(int32_t(data))->SectionBreak();

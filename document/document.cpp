@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/doc_form.h"
+#include "document/edit_history.h"
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
@@ -98,6 +100,9 @@ TDoc::~TDoc() {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
     }
+    ForgetDocEditPositions(*this);
+    // The window outlives its document: it must not reach the freed model.
+    if (Form && Form->Doc == this) Form->Doc = nullptr;
     FreeHistory();
     ClearPages();
     FontManager().ForgetDocument(this);

@@ -560,9 +560,27 @@ public:
     void ClearTableCaches();
     void RestartSpellCheck();
     void RestartSpellCheckIfIdle();
+    // ---- the edit history (document/edit_history.cpp) ----
+    // A process-wide table of the five most recent edit positions of all
+    // documents, which "Navigate among recent locations" walks. Recording a
+    // position forgets the same position first and takes the place of the
+    // oldest when the table is full; positions in headers and footers are
+    // not recorded.
     void RecordEditPos(const TDocPos& pos);
+    // Frees this document's slots at the position (paragraph and offset),
+    // or inside one of the selection's ranges (ends included).
+    void ForgetEditPos(const TDocPos& pos);
+    void ForgetEditPosInSelection(const TCompoundFragment& selection);
     // Stored edit positions follow an edit.
     void ShiftEditPositions(const TDocRange& removed, const TDocRange& inserted);
+    // Goes to the next recorded position after the caret in the order of
+    // documents (by Number) and positions, wrapping around: activates its
+    // document and places the caret there. With no recorded position the
+    // caret stays where it is.
+    void GoToPreviousEdit();
+    // Gives the document another default language as a step of the open
+    // operation; nothing when it is the same or no operation is open.
+    void ChangeDefaultLanguage(int32_t language);
     void FinishTypedCharAnimation();
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);

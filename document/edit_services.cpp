@@ -1,9 +1,9 @@
 // What undo steps and operations ask of the rest of the document engine:
 // the post-actions record, the paragraphs' cached indexes, table caches,
-// the spelling restart, the edit history and the header/footer fields.
+// the spelling restart and the header/footer fields.
 //
-// Most of these are the smallest honest stand-ins until the table caches,
-// the edit history and field updates exist; docs/pending.md lists what
+// Most of these are the smallest honest stand-ins until the table caches
+// and field updates exist; docs/pending.md lists what
 // each real one must do.
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/undo_steps.h"
 
 namespace vlx {
 
@@ -36,9 +37,11 @@ void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }
 
 void TDoc::RestartSpellCheckIfIdle() { RestartSpellCheck(); }
 
-void TDoc::RecordEditPos(const TDocPos& /*pos*/) {}
-
-void TDoc::ShiftEditPositions(const TDocRange& /*removed*/, const TDocRange& /*inserted*/) {}
+void TDoc::ChangeDefaultLanguage(int32_t language) {
+    if (language == DefaultLanguage || !CurrentOperation) return;
+    TSubOperation::Do(std::make_unique<TChangeDefLangOperation>(*this, language));
+    StoreSelectionInPostActions();
+}
 
 void TDoc::FinishTypedCharAnimation() {}
 

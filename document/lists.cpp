@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
+#include "foundation/format_description.h"
 #include "foundation/number_format.h"
 
 namespace vlx {
@@ -184,6 +185,13 @@ bool ParseManualListLabel(std::u16string_view text, std::u16string& templ, std::
     if (parenthesised) templ += u'(';
     templ += last;
     return true;
+}
+
+void InstallListDescriptions() {
+    ListKindHook = [](int32_t list) {
+        const TAutoList* found = HandleTo<TAutoList>(THandle(list));
+        return found ? found->Kind() : -1;
+    };
 }
 
 }  // namespace vlx

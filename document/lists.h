@@ -158,4 +158,8 @@ void LevelNumberPositions(std::u16string_view numberText, std::vector<uint8_t>& 
 bool ParseManualListLabel(std::u16string_view text, std::u16string& templ, std::vector<int32_t>& kinds,
                           std::vector<int32_t>& values);
 
+// Lets the description of formats in words name the kind of a paragraph's
+// list (ListKindHook, foundation/format_description.h). Run at start-up.
+void InstallListDescriptions();
+
 }  // namespace vlx

@@ -220,8 +220,10 @@ bool TConfigMan::SaveSettings(bool makeBackup) {
     name = SettingsFilePath(name.empty() ? std::u16string_view(u"Vellumix.ini") : std::u16string_view(name));
     if (makeBackup) {
         const DWORD attributes = GetFileAttributesW(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && SettingsBackupCopy)
-            SettingsBackupCopy(name);
+        // The user cancelled a failed copy: the old file stays as it is.
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && SettingsBackupCopy &&
+            !SettingsBackupCopy(name))
+            return false;
     }
     try {
         Save(GlobalDynamicOptions, name);

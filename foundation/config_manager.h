@@ -185,7 +185,9 @@ int32_t ToolbarPosition();
 bool IsControlBoardPanelShown(int32_t panel);
 
 // Copies the old settings file to the backup folder before SaveSettings
-// replaces it; installed by the backups at start-up, empty until then.
+// replaces it; false when the copy failed and the user cancelled, and then
+// the file is not replaced. Installed by the backups at start-up
+// (InstallBackups, document/backups.h), empty until then.
 extern std::function<bool(std::u16string_view fileName)> SettingsBackupCopy;
 // Writes the hyphenation module's exception words into the kept section
 // "Hyphenation" before the settings are saved; installed by the document

@@ -1,6 +1,8 @@
 #include "ui/shell/startup.h"
 
+#include "document/backups.h"
 #include "document/layout/hyphenation.h"
+#include "document/lists.h"
 #include "document/operations/clipboard_manager.h"
 #include "formats/office/lang_pack_archive.h"
 #include "foundation/colour_manager.h"
@@ -13,6 +15,8 @@ void InstallServices() {
     InstallDocDispatcher();
     InstallClipboardManager();
     InstallHyphenation();
+    InstallListDescriptions();
+    InstallBackups();
     InstallLangPackReader();
 }
 
