@@ -23,6 +23,7 @@ struct THotKey {
     int Id = 0;
     UINT Modifiers = 0;  // MOD_* keys, without MOD_NOREPEAT
     UINT Vk = 0;
+    bool NoRepeat = false;  // MOD_NOREPEAT: a held key's repeats do not fire again
 };
 
 // Key input and registrations may come from different threads.
@@ -38,7 +39,7 @@ THotKeyTable& HotKeys() {
 
 }  // namespace
 
-bool TakeHotKey(int vk, UINT modifiers) {
+bool TakeHotKey(int vk, UINT modifiers, bool repeat) {
     modifiers &= kModifierKeys;
     THotKey key;
     {
@@ -50,6 +51,7 @@ bool TakeHotKey(int vk, UINT modifiers) {
         if (it == table.Keys.end()) return false;
         key = *it;
     }
+    if (repeat && key.NoRepeat) return true;  // still the hot key's: no key message either
     const LPARAM lParam = MAKELPARAM(int(modifiers), vk);
     if (key.Hwnd)
         PostMessageW(key.Hwnd, WM_HOTKEY, WPARAM(key.Id), lParam);
@@ -101,7 +103,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
     }
     // A second registration of the same window and id keeps the first; each
     // UnregisterHotKey removes one, the oldest first.
-    table.Keys.push_back(THotKey{hwnd, GetCurrentThreadId(), id, keys, vk});
+    table.Keys.push_back(THotKey{hwnd, GetCurrentThreadId(), id, keys, vk, (modifiers & MOD_NOREPEAT) != 0});
     return TRUE;
 }
 

@@ -160,7 +160,7 @@ void RouteKey(const TKeyInput& input, DWORD time) {
     const bool alt = input.Down ? IsDown(VK_MENU) : altBefore;
     const bool ctrl = IsDown(VK_CONTROL) || (!input.Down && vk == VK_CONTROL);
 
-    if (input.Down && TakeHotKey(vk, HotKeyModifiers())) return;
+    if (input.Down && TakeHotKey(vk, HotKeyModifiers(), wasDown)) return;
 
     HWND target = FocusWindow();
     bool system = alt && !ctrl;

@@ -258,7 +258,7 @@ bool IsLiveTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 // ---- hot keys (hotkeys.cpp)
 // When a key press matches a registered hot key, posts WM_HOTKEY and
 // answers true (the key then makes no key message).
-bool TakeHotKey(int vk, UINT modifiers);
+bool TakeHotKey(int vk, UINT modifiers, bool repeat = false);
 void ForgetHotKeys(HWND hwnd);
 
 // ---- focus and activation (focus.cpp)

@@ -203,6 +203,29 @@ TEST_F(UserMouse, EscDuringCaptureArrivesAsTheRegisteredHotKey) {
     EXPECT_EQ(WindowLog().Numbers(hwnd, {WM_HOTKEY, WM_KEYDOWN, WM_KEYUP}), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
 }
 
+// A held key repeats its key-down: a hot key registered with MOD_NOREPEAT
+// fires once per press, one without it on every repeat; neither lets the
+// key through as a key message.
+TEST_F(UserMouse, HeldHotKeyRepeatsOnlyWithoutNoRepeat) {
+    HWND hwnd = Top(RECT{0, 0, 100, 100});
+    SetFocus(hwnd);
+    ASSERT_TRUE(RegisterHotKey(hwnd, 7, MOD_NOREPEAT, VK_ESCAPE));
+    ASSERT_TRUE(RegisterHotKey(hwnd, 8, 0, VK_SPACE));
+    WindowLog().Clear();
+    for (int vk : {VK_ESCAPE, VK_SPACE}) {
+        headless::Key(vk, true);
+        headless::Key(vk, true);  // auto-repeat
+        headless::Key(vk, true);
+        headless::Key(vk, false);
+    }
+    std::vector<WPARAM> ids;
+    for (const auto& m : WindowLog().Of(hwnd, {WM_HOTKEY})) ids.push_back(m.WParam);
+    EXPECT_EQ(ids, (std::vector<WPARAM>{7, 8, 8, 8}));
+    EXPECT_TRUE(WindowLog().Of(hwnd, {WM_KEYDOWN}).empty());
+    UnregisterHotKey(hwnd, 7);
+    UnregisterHotKey(hwnd, 8);
+}
+
 TEST_F(UserMouse, WindowDestroyedWhileHoldingTheCaptureLosesItFirst) {
     HWND a = Top(RECT{0, 0, 100, 100});
     HWND b = Top(RECT{200, 0, 300, 100});
