@@ -1,0 +1,202 @@
+// The GTK display under an X server (test.sh runs these inside xvfb-run):
+// pixels reach the screen, xdotool's keys and clicks arrive as messages,
+// the window manager's requests reach the program. Without an X server
+// the tests skip.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/display/gtk_display.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/keyboard_layout.h"
+#include "platform/user/user_api.h"
+#include "tests/platform/user_test_support.h"
+
+// Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vlx::testing {
+namespace {
+
+namespace display = platform::display;
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+class GtkDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+        auto gtk = display::MakeGtkDisplay();
+        if (!gtk) GTEST_SKIP() << "GTK cannot open the display";
+        Previous_ = display::SetDisplay(std::move(gtk));
+        X_ = XOpenDisplay(nullptr);
+        ASSERT_NE(X_, nullptr);
+        WindowLog().Clear();
+    }
+    void TearDown() override {
+        if (Hwnd) DestroyWindow(Hwnd);
+        Pump();
+        if (X_) XCloseDisplay(X_);
+        if (Previous_) display::SetDisplay(std::move(Previous_));
+    }
+
+    // Delivers messages and desktop events until `done` holds or five
+    // seconds pass; answers `done()`.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            Pump();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            display::Display().WaitForEvents(display::Display().Now() + 20);
+        }
+    }
+    void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    // Makes a visible window with a title and waits until the X server maps
+    // it; answers its X window id.
+    std::string Show(const RECT& r, DWORD style, const char16_t* title) {
+        Hwnd = MakeTopLevel(r, style);
+        SetWindowTextW(Hwnd, reinterpret_cast<LPCWSTR>(title));
+        std::string id;
+        const std::string name = platform::gdi::Utf16ToUtf8(title);
+        PumpUntil([&] {
+            id = Shell("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1");
+            return !id.empty();
+        });
+        while (!id.empty() && id.back() == '\n') id.pop_back();
+        return id;
+    }
+
+    unsigned long ScreenPixel(int x, int y) {
+        XImage* image = XGetImage(X_, DefaultRootWindow(X_), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return p;
+    }
+
+    std::vector<UINT> Seen(std::initializer_list<UINT> msgs) { return WindowLog().Numbers(Hwnd, msgs); }
+
+    HWND Hwnd = nullptr;
+    ::Display* X_ = nullptr;
+
+private:
+    std::unique_ptr<display::TDisplayDriver> Previous_;
+};
+
+TEST_F(GtkDisplay, PaintedPatternIsOnTheXScreen) {
+    // Red left half, blue right half, painted through WM_PAINT.
+    WindowLog().AnyWindow[WM_PAINT] = [](HWND h, WPARAM, LPARAM) -> LRESULT {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT left{0, 0, 100, 80}, right{100, 0, 200, 80};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+        FillRect(dc, &left, red);
+        FillRect(dc, &right, blue);
+        DeleteObject(red);
+        DeleteObject(blue);
+        EndPaint(h, &ps);
+        return 0;
+    };
+    ASSERT_FALSE(Show(RECT{40, 50, 240, 130}, WS_POPUP | WS_VISIBLE, u"vlx-paint").empty());
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(60, 70) == 0xFF0000 && ScreenPixel(200, 120) == 0x0000FF; }))
+            << std::hex << ScreenPixel(60, 70) << " " << ScreenPixel(200, 120);
+    WindowLog().AnyWindow.clear();
+}
+
+TEST_F(GtkDisplay, KeysDeadKeyAltGrAndClicksArriveInOrder) {
+    ASSERT_EQ(std::system("setxkbmap de"), 0);
+    platform::user::UseKeyboardLayouts("de");
+    const std::string id = Show(RECT{300, 100, 500, 250}, WS_POPUP | WS_VISIBLE, u"vlx-keys");
+    ASSERT_FALSE(id.empty());
+    Shell("xdotool windowfocus --sync " + id);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == Hwnd; }));
+    SetFocus(Hwnd);
+    WindowLog().Clear();
+    // A letter, the dead circumflex (TLDE) then e, and AltGr (RALT) + q, by
+    // X keycode: keysyms on more than one key would leave xdotool a choice.
+    Shell("xdotool key --delay 20 38 49 26 108+24");
+    std::vector<WPARAM> chars;
+    const auto charsSeen = [&] {
+        chars.clear();
+        for (const auto& m : WindowLog().Of(Hwnd, {WM_CHAR, WM_DEADCHAR})) chars.push_back(m.WParam);
+        return chars.size() >= 4;
+    };
+    EXPECT_TRUE(PumpUntil(charsSeen));
+    EXPECT_EQ(chars, (std::vector<WPARAM>{u'a', u'^', u'\u00EA', u'@'}));
+    const auto keys = WindowLog().Of(Hwnd, {WM_KEYDOWN, WM_CHAR});
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys[0].Msg, UINT(WM_KEYDOWN));
+    EXPECT_EQ(keys[0].WParam, WPARAM('A'));
+    EXPECT_EQ(keys[1].Msg, UINT(WM_CHAR));
+
+    WindowLog().Clear();
+    Shell("xdotool mousemove 350 150 click 1");
+    EXPECT_TRUE(PumpUntil([&] { return Seen({WM_LBUTTONUP}).size() == 1; }));
+    EXPECT_EQ(Seen({WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    const auto down = WindowLog().Of(Hwnd, {WM_LBUTTONDOWN});
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].LParam, MAKELPARAM(50, 50));
+    std::system("setxkbmap us");
+}
+
+TEST_F(GtkDisplay, ResizeGivesSizeAndRepaint) {
+    const std::string id = Show(RECT{100, 300, 300, 400}, WS_POPUP | WS_VISIBLE, u"vlx-size");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(PumpUntil([&] { return !Seen({WM_PAINT}).empty(); }));
+    WindowLog().Clear();
+    Shell("xdotool windowsize --sync " + id + " 320 180");
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const auto& m : WindowLog().Of(Hwnd, {WM_SIZE}))
+            if (m.LParam == MAKELPARAM(320, 180)) return !Seen({WM_PAINT}).empty();
+        return false;
+    }));
+    RECT r{};
+    GetWindowRect(Hwnd, &r);
+    EXPECT_EQ(r.right - r.left, 320);
+    EXPECT_EQ(r.bottom - r.top, 180);
+}
+
+TEST_F(GtkDisplay, WindowManagerCloseGivesWmClose) {
+    const std::string id = Show(RECT{100, 100, 300, 200}, WS_OVERLAPPEDWINDOW | WS_VISIBLE, u"vlx-close");
+    ASSERT_FALSE(id.empty());
+    // What a window manager sends for its close button.
+    WindowLog().Handlers[{Hwnd, WM_CLOSE}] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 0; };
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(std::stoul(id));
+    e.xclient.message_type = XInternAtom(X_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(X_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(X_, e.xclient.window, False, NoEventMask, &e);
+    XFlush(X_);
+    EXPECT_TRUE(PumpUntil([&] { return Seen({WM_CLOSE}).size() == 1; }));
+    EXPECT_TRUE(IsWindow(Hwnd));  // the program decides; this one keeps it
+}
+
+}  // namespace
+}  // namespace vlx::testing
