@@ -31,21 +31,36 @@ namespace {
 // The desktop's clipboard through GTK's CLIPBOARD selection.
 class TGtkClipboard final : public TDesktopClipboard {
 public:
+    ~TGtkClipboard() override {
+        if (!Board_) return;
+        g_signal_handlers_disconnect_by_data(Board_, this);
+        if (Owning_) gtk_clipboard_clear(Board_);
+    }
+
     void Start() {
         Board_ = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
         g_signal_connect(Board_, "owner-change", G_CALLBACK(OnOwnerChange), this);
     }
 
+    // X programs paste text as UTF8_STRING more often than by its MIME
+    // type: it is offered too, with the same bytes.
     void Offer(std::vector<std::string> mimeTypes, TRender render) override {
+        std::vector<std::pair<std::string, std::string>> offered;  // (target, type rendered)
+        for (const auto& type : mimeTypes) {
+            offered.emplace_back(type, type);
+            if (type == "text/plain;charset=utf-8") offered.emplace_back("UTF8_STRING", type);
+        }
         std::vector<GtkTargetEntry> targets;
-        targets.reserve(mimeTypes.size());
-        for (size_t i = 0; i < mimeTypes.size(); ++i)
-            targets.push_back(GtkTargetEntry{const_cast<gchar*>(mimeTypes[i].c_str()), 0, guint(i)});
-        // Taking the selection clears what the program offered before.
-        const bool taken =
-                gtk_clipboard_set_with_data(Board_, targets.data(), guint(targets.size()), OnGet, OnClear, this);
+        targets.reserve(offered.size());
+        for (size_t i = 0; i < offered.size(); ++i)
+            targets.push_back(GtkTargetEntry{const_cast<gchar*>(offered[i].first.c_str()), 0, guint(i)});
+        // Taking the selection clears what the program offered before. An
+        // empty offer still takes it (GTK wants a list, even of nothing).
+        static GtkTargetEntry none{const_cast<gchar*>("TARGETS"), 0, 0};
+        const bool taken = gtk_clipboard_set_with_data(Board_, targets.empty() ? &none : targets.data(),
+                                                       guint(targets.size()), OnGet, OnClear, this);
         Owning_ = taken;
-        Offered_ = taken ? std::move(mimeTypes) : std::vector<std::string>{};
+        Offered_ = taken ? std::move(offered) : decltype(offered){};
         Render_ = taken ? std::move(render) : nullptr;
     }
 
@@ -86,9 +101,9 @@ private:
     static void OnGet(GtkClipboard*, GtkSelectionData* data, guint index, gpointer self) {
         auto* me = static_cast<TGtkClipboard*>(self);
         if (index >= me->Offered_.size() || !me->Render_) return;
-        const std::string& type = me->Offered_[index];
+        const auto& [target, type] = me->Offered_[index];
         if (auto bytes = me->Render_(type))
-            gtk_selection_data_set(data, gdk_atom_intern(type.c_str(), FALSE), 8,
+            gtk_selection_data_set(data, gdk_atom_intern(target.c_str(), FALSE), 8,
                                    reinterpret_cast<const guchar*>(bytes->data()), gint(bytes->size()));
     }
     static void OnClear(GtkClipboard*, gpointer self) {
@@ -108,7 +123,7 @@ private:
     }
 
     GtkClipboard* Board_ = nullptr;
-    std::vector<std::string> Offered_;
+    std::vector<std::pair<std::string, std::string>> Offered_;
     TRender Render_;
     bool Owning_ = false;
 };
@@ -146,6 +161,15 @@ bool Same(const RECT& a, const RECT& b) {
 
 class TGtkDisplay final : public TDisplayDriver {
 public:
+    ~TGtkDisplay() override {
+        while (!Windows_.empty()) WindowDestroyed(Windows_.begin()->first);
+        if (GdkDisplay* display = gdk_display_get_default()) {
+            g_signal_handlers_disconnect_by_func(display, reinterpret_cast<gpointer>(OnDisplayClosed), nullptr);
+            g_signal_handlers_disconnect_by_func(gdk_display_get_default_screen(display),
+                                                 reinterpret_cast<gpointer>(OnMonitorsChanged), nullptr);
+        }
+    }
+
     bool Start() {
         if (!gtk_init_check(nullptr, nullptr)) return false;
         GdkDisplay* display = gdk_display_get_default();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "platform/display/display.h"
@@ -17,6 +18,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
+#include "tests/platform/clipboard_test_support.h"
 #include "tests/platform/user_test_support.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -88,6 +90,14 @@ protected:
         });
         while (!id.empty() && id.back() == '\n') id.pop_back();
         return id;
+    }
+
+    // Runs a command that talks to the program through the X server (it
+    // waits for the program's answers), delivering events meanwhile.
+    std::string ShellWhilePumping(const std::string& command) {
+        auto done = std::async(std::launch::async, [command] { return Shell("timeout 5 " + command); });
+        PumpUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return done.get();
     }
 
     unsigned long ScreenPixel(int x, int y) {
@@ -196,6 +206,35 @@ TEST_F(GtkDisplay, WindowManagerCloseGivesWmClose) {
     XFlush(X_);
     EXPECT_TRUE(PumpUntil([&] { return Seen({WM_CLOSE}).size() == 1; }));
     EXPECT_TRUE(IsWindow(Hwnd));  // the program decides; this one keeps it
+}
+
+TEST_F(GtkDisplay, CopiedTextAndRichTextReachOtherProgramsAndTheirTextComesBack) {
+    ASSERT_FALSE(Show(RECT{100, 100, 200, 200}, WS_POPUP | WS_VISIBLE, u"vlx-clip").empty());
+    const UINT rtf = RegisterClipboardFormatW(u"Rich Text Format");
+    ASSERT_TRUE(OpenClipboard(Hwnd));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, TextBlock(u"caf\u00E9 \u20AC\r\nline"));
+    SetClipboardData(rtf, Block("{\\rtf1 bold}"));
+    CloseClipboard();
+    EXPECT_EQ(ShellWhilePumping("xclip -o -selection clipboard -t 'text/plain;charset=utf-8'"),
+              "caf\xC3\xA9 \xE2\x82\xAC\nline");
+    EXPECT_EQ(ShellWhilePumping("xclip -o -selection clipboard -t UTF8_STRING"), "caf\xC3\xA9 \xE2\x82\xAC\nline");
+    EXPECT_EQ(ShellWhilePumping("xclip -o -selection clipboard -t text/rtf"), "{\\rtf1 bold}");
+
+    // xclip keeps serving its text until another program takes the clipboard.
+    Shell("printf 'from x\\303\\251' | xclip -i -selection clipboard -t UTF8_STRING >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return GetClipboardOwner() == nullptr; }));
+    std::u16string pasted;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(Hwnd)) return false;
+        if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) pasted = Text(block);
+        CloseClipboard();
+        return !pasted.empty();
+    }));
+    EXPECT_EQ(pasted, u"from x\u00E9");
+    ASSERT_TRUE(OpenClipboard(Hwnd));
+    EmptyClipboard();  // xclip ends
+    CloseClipboard();
 }
 
 }  // namespace
