@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +174,16 @@ TEST_F(GtkDisplay, KeysDeadKeyAltGrAndClicksArriveInOrder) {
     const auto down = WindowLog().Of(Hwnd, {WM_LBUTTONDOWN});
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].LParam, MAKELPARAM(50, 50));
+
+    // A wheel turn up, then two down: whole notches of 120.
+    Shell("xdotool click 4 click --repeat 2 5");
+    std::vector<WPARAM> wheel;
+    EXPECT_TRUE(PumpUntil([&] {
+        wheel.clear();
+        for (const auto& m : WindowLog().Of(Hwnd, {WM_MOUSEWHEEL})) wheel.push_back(m.WParam);
+        return wheel.size() >= 3;
+    }));
+    EXPECT_EQ(wheel, (std::vector<WPARAM>{MAKEWPARAM(0, 120), MAKEWPARAM(0, -120), MAKEWPARAM(0, -120)}));
     std::system("setxkbmap us");
 }
 
@@ -235,6 +249,46 @@ TEST_F(GtkDisplay, CopiedTextAndRichTextReachOtherProgramsAndTheirTextComesBack)
     ASSERT_TRUE(OpenClipboard(Hwnd));
     EmptyClipboard();  // xclip ends
     CloseClipboard();
+}
+
+// Starts an X server of its own, shows a window on it and ends the server:
+// the program must end with a message instead of crashing.
+void ShowWindowThenLoseTheDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t server = fork();
+    if (server == 0) {
+        close(fds[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-nolisten", "tcp", "-screen", "0",
+               "640x480x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    display::SetDisplay(display::MakeGtkDisplay());
+    HWND hwnd = MakeTopLevel(RECT{10, 10, 110, 110});
+    const auto pumpFor = [](int ms) {
+        const uint64_t end = display::Display().Now() + uint64_t(ms);
+        for (MSG msg; display::Display().Now() < end;) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            display::Display().WaitForEvents(display::Display().Now() + 20);
+        }
+    };
+    pumpFor(100);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    pumpFor(5000);
+    DestroyWindow(hwnd);
+}
+
+TEST(GtkDisplayLost, TheProgramEndsWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ShowWindowThenLoseTheDisplay(), ::testing::ExitedWithCode(3), "connection to the display was lost");
 }
 
 }  // namespace
