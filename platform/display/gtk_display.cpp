@@ -298,7 +298,9 @@ public:
         g_signal_connect(g->Im, "commit", G_CALLBACK(OnCommit), g);
         g_signal_connect(g->Window, "realize", G_CALLBACK(OnRealize), g);
         static const GtkTargetEntry kUriList{const_cast<gchar*>("text/uri-list"), 0, 0};
-        gtk_drag_dest_set(g->Area, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
+        gtk_drag_dest_set(g->Area, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT), &kUriList, 1,
+                          GDK_ACTION_COPY);
+        g_signal_connect(g->Area, "drag-drop", G_CALLBACK(OnDragDrop), g);
         g_signal_connect(g->Area, "drag-data-received", G_CALLBACK(OnDrop), g);
         Windows_[hwnd] = g;
         WindowChanged(hwnd);
@@ -579,6 +581,13 @@ private:
         const RECT r = ShownRect(g, *w);
         GdkRectangle area{p.x - r.left, p.y - r.top, 1, 16};
         gtk_im_context_set_cursor_location(g.Im, &area);
+    }
+
+    // Files dropped: their uri list is asked for, and the drop ends when it
+    // arrives (OnDrop), taken or not as the program answers.
+    static gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        return TRUE;
     }
 
     static void OnDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint, guint time,

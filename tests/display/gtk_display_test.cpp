@@ -20,6 +20,7 @@
 #include "platform/display/gtk_display.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
+#include "platform/shell/drop_files.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
 #include "tests/platform/clipboard_test_support.h"
@@ -83,8 +84,8 @@ protected:
 
     // Makes a visible window with a title and waits until the X server maps
     // it; answers its X window id.
-    std::string Show(const RECT& r, DWORD style, const char16_t* title) {
-        Hwnd = MakeTopLevel(r, style);
+    std::string Show(const RECT& r, DWORD style, const char16_t* title, DWORD exStyle = 0) {
+        Hwnd = MakeTopLevel(r, style, exStyle);
         SetWindowTextW(Hwnd, reinterpret_cast<LPCWSTR>(title));
         std::string id;
         const std::string name = platform::gdi::Utf16ToUtf8(title);
@@ -102,6 +103,63 @@ protected:
         auto done = std::async(std::launch::async, [command] { return Shell("timeout 5 " + command); });
         PumpUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         return done.get();
+    }
+
+    // Drops a uri list on the X window `target` at a root point as another
+    // program does (the XDND protocol, version 5), handing over the data
+    // when the program asks; answers whether the program took the drop.
+    bool DropUriList(Window target, int x, int y, const std::string& uris) {
+        const Window source = XCreateSimpleWindow(X_, DefaultRootWindow(X_), 0, 0, 1, 1, 0, 0, 0);
+        const auto atom = [&](const char* name) { return XInternAtom(X_, name, False); };
+        XSetSelectionOwner(X_, atom("XdndSelection"), source, CurrentTime);
+        const auto send = [&](const char* name, long l1, long l2, long l3, long l4) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = target;
+            e.xclient.message_type = atom(name);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = long(source);
+            e.xclient.data.l[1] = l1;
+            e.xclient.data.l[2] = l2;
+            e.xclient.data.l[3] = l3;
+            e.xclient.data.l[4] = l4;
+            XSendEvent(X_, target, False, NoEventMask, &e);
+            XFlush(X_);
+        };
+        bool status = false, finished = false, taken = false;
+        // Answers the program's messages and its request for the data.
+        const auto serve = [&] {
+            while (XPending(X_)) {
+                XEvent e;
+                XNextEvent(X_, &e);
+                if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus")) status = true;
+                if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+                    finished = true;
+                    taken = (e.xclient.data.l[1] & 1) != 0;
+                }
+                if (e.type == SelectionRequest) {
+                    const XSelectionRequestEvent& r = e.xselectionrequest;
+                    XChangeProperty(X_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+                    XEvent notify{};
+                    notify.xselection.type = SelectionNotify;
+                    notify.xselection.requestor = r.requestor;
+                    notify.xselection.selection = r.selection;
+                    notify.xselection.target = r.target;
+                    notify.xselection.property = r.property;
+                    notify.xselection.time = r.time;
+                    XSendEvent(X_, r.requestor, False, NoEventMask, &notify);
+                    XFlush(X_);
+                }
+            }
+        };
+        send("XdndEnter", 5l << 24, long(atom("text/uri-list")), 0, 0);
+        send("XdndPosition", 0, (long(x) << 16) | y, CurrentTime, long(atom("XdndActionCopy")));
+        PumpUntil([&] { return serve(), status; });
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        PumpUntil([&] { return serve(), finished; });
+        XDestroyWindow(X_, source);
+        return finished && taken;
     }
 
     unsigned long ScreenPixel(int x, int y) {
@@ -249,6 +307,24 @@ TEST_F(GtkDisplay, CopiedTextAndRichTextReachOtherProgramsAndTheirTextComesBack)
     ASSERT_TRUE(OpenClipboard(Hwnd));
     EmptyClipboard();  // xclip ends
     CloseClipboard();
+}
+
+TEST_F(GtkDisplay, DroppedFilesReachTheWindowThatAcceptsThem) {
+    const std::string id = Show(RECT{100, 100, 300, 300}, WS_POPUP | WS_VISIBLE, u"vlx-drop", WS_EX_ACCEPTFILES);
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(DropUriList(Window(std::stoul(id)), 150, 160, "file:///tmp/a%20b.txt\r\nfile:///tmp/%C3%BC\r\n"));
+    const auto seen = WindowLog().Of(Hwnd, {WM_DROPFILES});
+    ASSERT_EQ(seen.size(), 1u);
+    auto drop = reinterpret_cast<HDROP>(seen[0].WParam);
+    ASSERT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), 2u);
+    std::u16string first(DragQueryFileW(drop, 0, nullptr, 0), u'\0');
+    DragQueryFileW(drop, 0, reinterpret_cast<LPWSTR>(first.data()), UINT(first.size() + 1));
+    EXPECT_EQ(first, u"/tmp/a b.txt");
+    POINT at{};
+    DragQueryPoint(drop, &at);
+    EXPECT_EQ(at.x, 50);
+    EXPECT_EQ(at.y, 60);
+    DragFinish(drop);
 }
 
 // Starts an X server of its own, shows a window on it and ends the server:
