@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/user/input.h"
 #include "platform/user/user_api.h"
@@ -181,6 +182,10 @@ public:
         g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(OnMonitorsChanged),
                          nullptr);
         Clipboard_.Start();
+        // The drawing layer's screen is the primary monitor from the start,
+        // before anything is drawn for it.
+        for (const TMonitor& m : Monitors())
+            if (m.Primary) gdi::SetScreenSize(Width(m.Area), Height(m.Area));
         return true;
     }
 
@@ -496,6 +501,7 @@ private:
         if (e->in) {
             self->Focus_ = g;
             gtk_im_context_focus_in(g->Im);
+            PlaceCandidates(*g);
         } else {
             if (self->Focus_ == g) self->Focus_ = nullptr;
             gtk_im_context_focus_out(g->Im);

@@ -199,6 +199,17 @@ TEST_F(GtkDisplay, PaintedPatternIsOnTheXScreen) {
     WindowLog().AnyWindow.clear();
 }
 
+TEST_F(GtkDisplay, TheScreenIsOnePrimaryMonitor) {
+    const auto monitors = display::Display().Monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    const int width = DisplayWidth(X_, DefaultScreen(X_)), height = DisplayHeight(X_, DefaultScreen(X_));
+    EXPECT_EQ(monitors[0].Area.right - monitors[0].Area.left, width);
+    EXPECT_EQ(monitors[0].Area.bottom - monitors[0].Area.top, height);
+    EXPECT_TRUE(monitors[0].Primary);
+    EXPECT_EQ(monitors[0].Dpi, 96);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+}
+
 TEST_F(GtkDisplay, KeysDeadKeyAltGrAndClicksArriveInOrder) {
     ASSERT_EQ(std::system("setxkbmap de"), 0);
     platform::user::UseKeyboardLayouts("de");
