@@ -280,6 +280,8 @@ public:
         g->ClientOnly = (w->Style & WS_CAPTION) == WS_CAPTION;
         g->Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_decorated(GTK_WINDOW(g->Window), g->ClientOnly);
+        // Positions are those of what the window shows, not of the desktop's frame.
+        gtk_window_set_gravity(GTK_WINDOW(g->Window), GDK_GRAVITY_STATIC);
         g->Area = gtk_drawing_area_new();
         gtk_widget_set_can_focus(g->Area, TRUE);
         gtk_widget_add_events(g->Area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
