@@ -256,6 +256,26 @@ TEST_F(GtkDisplay, KeysDeadKeyAltGrAndClicksArriveInOrder) {
     std::system("setxkbmap us");
 }
 
+TEST_F(GtkDisplay, TheDesktopsFocusActivatesAndDeactivatesWindows) {
+    const std::string second = Show(RECT{400, 300, 500, 400}, WS_POPUP | WS_VISIBLE, u"vlx-focus-b");
+    const HWND b = Hwnd;
+    const std::string first = Show(RECT{100, 300, 200, 400}, WS_POPUP | WS_VISIBLE, u"vlx-focus-a");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    Shell("xdotool windowfocus --sync " + first);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == Hwnd; }));
+    WindowLog().Clear();
+    Shell("xdotool windowfocus --sync " + second);
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == b; }));
+    const auto lost = WindowLog().Of(Hwnd, {WM_ACTIVATE});
+    ASSERT_FALSE(lost.empty());
+    EXPECT_EQ(LOWORD(lost.back().WParam), WA_INACTIVE);
+    const auto got = WindowLog().Of(b, {WM_ACTIVATE});
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(LOWORD(got.back().WParam), WA_INACTIVE);
+    DestroyWindow(b);
+}
+
 TEST_F(GtkDisplay, ResizeGivesSizeAndRepaint) {
     const std::string id = Show(RECT{100, 300, 300, 400}, WS_POPUP | WS_VISIBLE, u"vlx-size");
     ASSERT_FALSE(id.empty());
