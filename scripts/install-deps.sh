@@ -12,6 +12,7 @@ packages=(
   libjpeg62-turbo-dev librsvg2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   libxkbcommon-dev xkb-data
+  libgtk-3-dev libxtst-dev xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip
   unrtf

@@ -1,0 +1,650 @@
+// The GTK display. A top-level window with a caption becomes a decorated GTK
+// window that shows the window's client area (the desktop draws the frame
+// and caption); any other top-level window becomes an undecorated GTK
+// window showing its whole image. Pointer positions are handed on in the
+// window layer's screen coordinates: the layer's origin of what is shown
+// plus the position in the GTK window.
+
+#include "platform/display/gtk_display.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
+#include "platform/user/input.h"
+#include "platform/user/user_api.h"
+#include "platform/user/window_manager.h"
+
+namespace vlx::platform::display {
+
+namespace {
+
+// The desktop's clipboard through GTK's CLIPBOARD selection.
+class TGtkClipboard final : public TDesktopClipboard {
+public:
+    ~TGtkClipboard() override {
+        if (!Board_) return;
+        g_signal_handlers_disconnect_by_data(Board_, this);
+        if (Owning_) gtk_clipboard_clear(Board_);
+    }
+
+    void Start() {
+        Board_ = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        g_signal_connect(Board_, "owner-change", G_CALLBACK(OnOwnerChange), this);
+    }
+
+    // X programs paste text as UTF8_STRING more often than by its MIME
+    // type: it is offered too, with the same bytes.
+    void Offer(std::vector<std::string> mimeTypes, TRender render) override {
+        std::vector<std::pair<std::string, std::string>> offered;  // (target, type rendered)
+        for (const auto& type : mimeTypes) {
+            offered.emplace_back(type, type);
+            if (type == "text/plain;charset=utf-8") offered.emplace_back("UTF8_STRING", type);
+        }
+        std::vector<GtkTargetEntry> targets;
+        targets.reserve(offered.size());
+        for (size_t i = 0; i < offered.size(); ++i)
+            targets.push_back(GtkTargetEntry{const_cast<gchar*>(offered[i].first.c_str()), 0, guint(i)});
+        // Taking the selection clears what the program offered before. An
+        // empty offer still takes it (GTK wants a list, even of nothing).
+        static GtkTargetEntry none{const_cast<gchar*>("TARGETS"), 0, 0};
+        const bool taken = gtk_clipboard_set_with_data(Board_, targets.empty() ? &none : targets.data(),
+                                                       guint(targets.size()), OnGet, OnClear, this);
+        Owning_ = taken;
+        Offered_ = taken ? std::move(offered) : decltype(offered){};
+        Render_ = taken ? std::move(render) : nullptr;
+    }
+
+    std::vector<std::string> Types() override {
+        if (Owning_) return {};
+        GdkAtom* atoms = nullptr;
+        gint count = 0;
+        std::vector<std::string> types;
+        if (gtk_clipboard_wait_for_targets(Board_, &atoms, &count)) {
+            for (gint i = 0; i < count; ++i) {
+                gchar* name = gdk_atom_name(atoms[i]);
+                const std::string type = name ? name : "";
+                g_free(name);
+                // The selection's own bookkeeping targets carry no data.
+                if (type == "TARGETS" || type == "TIMESTAMP" || type == "MULTIPLE" || type == "SAVE_TARGETS") continue;
+                if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+            }
+            g_free(atoms);
+        }
+        return types;
+    }
+
+    std::optional<std::string> Read(const std::string& mime, size_t limit) override {
+        if (Owning_) return std::nullopt;
+        GtkSelectionData* data = gtk_clipboard_wait_for_contents(Board_, gdk_atom_intern(mime.c_str(), FALSE));
+        if (!data) return std::nullopt;
+        std::optional<std::string> bytes;
+        const gint length = gtk_selection_data_get_length(data);
+        if (length >= 0 && size_t(length) <= limit) {
+            const guchar* p = gtk_selection_data_get_data(data);
+            bytes = std::string(reinterpret_cast<const char*>(p), size_t(length));
+        }
+        gtk_selection_data_free(data);
+        return bytes;
+    }
+
+private:
+    static void OnGet(GtkClipboard*, GtkSelectionData* data, guint index, gpointer self) {
+        auto* me = static_cast<TGtkClipboard*>(self);
+        if (index >= me->Offered_.size() || !me->Render_) return;
+        const auto& [target, type] = me->Offered_[index];
+        if (auto bytes = me->Render_(type))
+            gtk_selection_data_set(data, gdk_atom_intern(target.c_str(), FALSE), 8,
+                                   reinterpret_cast<const guchar*>(bytes->data()), gint(bytes->size()));
+    }
+    static void OnClear(GtkClipboard*, gpointer self) {
+        auto* me = static_cast<TGtkClipboard*>(self);
+        me->Owning_ = false;
+        me->Offered_.clear();
+        me->Render_ = nullptr;
+    }
+    // The selection has a new owner: one of the program's windows (its own
+    // copy) or another program's.
+    static void OnOwnerChange(GtkClipboard*, GdkEvent* e, gpointer self) {
+        auto* me = static_cast<TGtkClipboard*>(self);
+        GdkWindow* owner = e ? e->owner_change.owner : nullptr;
+        if (owner && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN) return;
+        me->Owning_ = false;
+        user::DesktopClipboardChanged();
+    }
+
+    GtkClipboard* Board_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> Offered_;
+    TRender Render_;
+    bool Owning_ = false;
+};
+
+// One GTK window of a top-level window of the program.
+struct TGtkWindow {
+    HWND Hwnd = nullptr;
+    GtkWidget* Window = nullptr;
+    GtkWidget* Area = nullptr;
+    GtkIMContext* Im = nullptr;
+    bool ClientOnly = false;  // decorated: the desktop draws the frame
+    bool Shown = false;
+    bool Iconic = false;
+    bool Maximized = false;
+    double ScrollX = 0, ScrollY = 0;  // smooth scrolling not yet a notch
+    RECT Requested{};                 // the last placement asked of the desktop, or reported by it
+    RECT Before{};                    // the placement before the one asked
+    bool Pending = false;             // asked and not yet reported
+};
+
+const struct {
+    uintptr_t Id;
+    const char* Name;
+} kCursorNames[] = {
+        {32512, "default"},     {32513, "text"},        {32514, "wait"},      {32515, "crosshair"}, {32516, "default"},
+        {32642, "nwse-resize"}, {32643, "nesw-resize"}, {32644, "ew-resize"}, {32645, "ns-resize"}, {32646, "move"},
+        {32648, "not-allowed"}, {32649, "pointer"},     {32650, "progress"},  {32651, "help"},
+};
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class TGtkDisplay final : public TDisplayDriver {
+public:
+    ~TGtkDisplay() override {
+        while (!Windows_.empty()) WindowDestroyed(Windows_.begin()->first);
+        if (GdkDisplay* display = gdk_display_get_default()) {
+            g_signal_handlers_disconnect_by_func(display, reinterpret_cast<gpointer>(OnDisplayClosed), nullptr);
+            g_signal_handlers_disconnect_by_func(gdk_display_get_default_screen(display),
+                                                 reinterpret_cast<gpointer>(OnMonitorsChanged), nullptr);
+        }
+    }
+
+    bool Start() {
+        if (!gtk_init_check(nullptr, nullptr)) return false;
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display) return false;
+        g_signal_connect(display, "closed", G_CALLBACK(OnDisplayClosed), nullptr);
+#ifdef GDK_WINDOWING_X11
+        if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(OnXConnectionLost);
+#endif
+        g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(OnMonitorsChanged),
+                         nullptr);
+        Clipboard_.Start();
+        // The drawing layer's screen is the primary monitor from the start,
+        // before anything is drawn for it.
+        for (const TMonitor& m : Monitors())
+            if (m.Primary) gdi::SetScreenSize(Width(m.Area), Height(m.Area));
+        return true;
+    }
+
+    std::string_view Name() const override { return "gtk"; }
+    uint64_t Now() override { return uint64_t(g_get_monotonic_time() / 1000); }
+
+    // Runs the GLib main loop until something was dispatched, Wake was
+    // called, or the deadline passed.
+    void WaitForEvents(uint64_t deadline) override {
+        if (Woken_.exchange(false)) return;
+        guint timer = 0;
+        bool due = false;
+        if (deadline != UINT64_MAX) {
+            const uint64_t now = Now();
+            if (deadline <= now) {
+                DispatchEvents();
+                return;
+            }
+            timer = g_timeout_add(guint(std::min<uint64_t>(deadline - now, G_MAXUINT)), OnDeadline, &due);
+        }
+        g_main_context_iteration(nullptr, TRUE);
+        if (timer && !due) g_source_remove(timer);
+        Woken_ = false;
+    }
+
+    void Wake() override {
+        Woken_ = true;
+        g_main_context_wakeup(nullptr);
+    }
+
+    void DispatchEvents() override {
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {}
+    }
+
+    std::vector<TMonitor> Monitors() override {
+        std::vector<TMonitor> monitors;
+        GdkDisplay* display = gdk_display_get_default();
+        const int count = display ? gdk_display_get_n_monitors(display) : 0;
+        for (int i = 0; i < count; ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            GdkRectangle area, work;
+            gdk_monitor_get_geometry(monitor, &area);
+            gdk_monitor_get_workarea(monitor, &work);
+            TMonitor m;
+            m.Area = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+            m.Work = RECT{work.x, work.y, work.x + work.width, work.y + work.height};
+            m.Primary = gdk_monitor_is_primary(monitor);
+            m.Dpi = 96 * std::max(1, gdk_monitor_get_scale_factor(monitor));
+            m.Name = u"\\\\.\\DISPLAY" + gdi::Utf8ToUtf16(std::to_string(i + 1));
+            monitors.push_back(m);
+        }
+        // Without a primary monitor, the first one is.
+        if (!monitors.empty() &&
+            std::none_of(monitors.begin(), monitors.end(), [](const TMonitor& m) { return m.Primary; }))
+            monitors.front().Primary = true;
+        if (monitors.empty()) {
+            TMonitor m;
+            m.Area = m.Work = RECT{0, 0, 1920, 1080};
+            m.Primary = true;
+            m.Name = u"\\\\.\\DISPLAY1";
+            monitors.push_back(m);
+        }
+        return monitors;
+    }
+
+    // The desktop's "Face Size" font name.
+    TInterfaceFont InterfaceFont() override {
+        TInterfaceFont font{u"Sans", 9};
+        gchar* name = nullptr;
+        if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-font-name", &name, nullptr);
+        if (name) {
+            std::string text = name;
+            g_free(name);
+            const size_t space = text.find_last_of(' ');
+            if (space != std::string::npos) {
+                const int size = std::atoi(text.c_str() + space + 1);
+                if (size > 0 && size < 100) {
+                    font.PointSize = size;
+                    text.resize(space);
+                }
+            }
+            if (!text.empty()) font.Face = gdi::Utf8ToUtf16(text);
+        }
+        return font;
+    }
+
+    void WindowCreated(HWND hwnd) override {
+        user::TWindow* w = user::WindowOf(hwnd);
+        if (!w || Windows_.count(hwnd)) return;
+        auto* g = new TGtkWindow;
+        g->Hwnd = hwnd;
+        g->ClientOnly = (w->Style & WS_CAPTION) == WS_CAPTION;
+        g->Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_decorated(GTK_WINDOW(g->Window), g->ClientOnly);
+        // Positions are those of what the window shows, not of the desktop's frame.
+        gtk_window_set_gravity(GTK_WINDOW(g->Window), GDK_GRAVITY_STATIC);
+        g->Area = gtk_drawing_area_new();
+        gtk_widget_set_can_focus(g->Area, TRUE);
+        gtk_widget_add_events(g->Area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                               GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                               GDK_KEY_RELEASE_MASK);
+        gtk_container_add(GTK_CONTAINER(g->Window), g->Area);
+        g_signal_connect(g->Area, "draw", G_CALLBACK(OnDraw), g);
+        g_signal_connect(g->Area, "motion-notify-event", G_CALLBACK(OnMotion), g);
+        g_signal_connect(g->Area, "button-press-event", G_CALLBACK(OnButton), g);
+        g_signal_connect(g->Area, "button-release-event", G_CALLBACK(OnButton), g);
+        g_signal_connect(g->Area, "scroll-event", G_CALLBACK(OnScroll), g);
+        g_signal_connect(g->Window, "key-press-event", G_CALLBACK(OnKey), g);
+        g_signal_connect(g->Window, "key-release-event", G_CALLBACK(OnKey), g);
+        g_signal_connect(g->Window, "focus-in-event", G_CALLBACK(OnFocus), g);
+        g_signal_connect(g->Window, "focus-out-event", G_CALLBACK(OnFocus), g);
+        g_signal_connect(g->Window, "configure-event", G_CALLBACK(OnConfigure), g);
+        g_signal_connect(g->Window, "delete-event", G_CALLBACK(OnDelete), g);
+        g_signal_connect(g->Window, "window-state-event", G_CALLBACK(OnWindowState), g);
+        g->Im = gtk_im_multicontext_new();
+        g_signal_connect(g->Im, "preedit-changed", G_CALLBACK(OnPreedit), g);
+        g_signal_connect(g->Im, "commit", G_CALLBACK(OnCommit), g);
+        g_signal_connect(g->Window, "realize", G_CALLBACK(OnRealize), g);
+        static const GtkTargetEntry kUriList{const_cast<gchar*>("text/uri-list"), 0, 0};
+        gtk_drag_dest_set(g->Area, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT), &kUriList, 1,
+                          GDK_ACTION_COPY);
+        g_signal_connect(g->Area, "drag-drop", G_CALLBACK(OnDragDrop), g);
+        g_signal_connect(g->Area, "drag-data-received", G_CALLBACK(OnDrop), g);
+        Windows_[hwnd] = g;
+        WindowChanged(hwnd);
+    }
+
+    void WindowDestroyed(HWND hwnd) override {
+        auto it = Windows_.find(hwnd);
+        if (it == Windows_.end()) return;
+        TGtkWindow* g = it->second;
+        Windows_.erase(it);
+        if (Focus_ == g) Focus_ = nullptr;
+        gtk_im_context_set_client_window(g->Im, nullptr);
+        g_object_unref(g->Im);
+        gtk_widget_destroy(g->Window);
+        delete g;
+    }
+
+    void WindowChanged(HWND hwnd) override {
+        auto it = Windows_.find(hwnd);
+        user::TWindow* w = user::WindowOf(hwnd);
+        if (it == Windows_.end() || !w) return;
+        TGtkWindow* g = it->second;
+        GtkWindow* window = GTK_WINDOW(g->Window);
+        gtk_window_set_title(window, gdi::Utf16ToUtf8(w->Text).c_str());
+        const RECT shown = ShownRect(*g, *w);
+        if (!Same(shown, g->Requested)) {
+            g->Before = g->Requested;
+            g->Requested = shown;
+            g->Pending = true;
+            gtk_window_move(window, shown.left, shown.top);
+            gtk_window_resize(window, std::max(1, Width(shown)), std::max(1, Height(shown)));
+            gtk_widget_set_size_request(g->Area, 1, 1);
+        }
+        const bool visible = w->IsVisibleFlag();
+        if (visible != g->Shown) {
+            g->Shown = visible;
+            if (visible)
+                gtk_widget_show_all(g->Window);
+            else
+                gtk_widget_hide(g->Window);
+        }
+        const bool iconic = (w->Style & WS_MINIMIZE) != 0, zoomed = (w->Style & WS_MAXIMIZE) != 0;
+        if (iconic != g->Iconic) {
+            g->Iconic = iconic;
+            iconic ? gtk_window_iconify(window) : gtk_window_deiconify(window);
+        }
+        if (zoomed != g->Maximized) {
+            g->Maximized = zoomed;
+            zoomed ? gtk_window_maximize(window) : gtk_window_unmaximize(window);
+        }
+    }
+
+    void Present(HWND hwnd, const RECT& dirty) override {
+        auto it = Windows_.find(hwnd);
+        user::TWindow* w = user::WindowOf(hwnd);
+        if (it == Windows_.end() || !w) return;
+        const POINT o = Origin(*it->second, *w);
+        gtk_widget_queue_draw_area(it->second->Area, dirty.left - o.x, dirty.top - o.y, Width(dirty), Height(dirty));
+    }
+
+    void SetCursorShape(HCURSOR cursor) override {
+        const char* name = "none";
+        if (cursor) {
+            name = "default";
+            for (const auto& c : kCursorNames)
+                if (cursor == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(c.Id))) name = c.Name;
+        }
+        GdkDisplay* display = gdk_display_get_default();
+        GdkCursor* shape = gdk_cursor_new_from_name(display, name);
+        if (!shape) shape = gdk_cursor_new_from_name(display, "default");
+        for (auto& [hwnd, g] : Windows_)
+            if (GdkWindow* gw = gtk_widget_get_window(g->Area)) gdk_window_set_cursor(gw, shape);
+        if (shape) g_object_unref(shape);
+    }
+
+    void WarpPointer(POINT p) override {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+            gdk_device_warp(pointer, gdk_display_get_default_screen(display), p.x, p.y);
+    }
+
+    TDesktopClipboard& Clipboard() override { return Clipboard_; }
+
+    void CompositionCancelled() override {
+        if (Focus_) gtk_im_context_reset(Focus_->Im);
+    }
+
+private:
+    // The top-left corner of what the GTK window shows, in the image.
+    static POINT Origin(const TGtkWindow& g, const user::TWindow& w) {
+        return g.ClientOnly ? user::ClientOriginInImage(w) : user::WindowOriginInImage(w);
+    }
+    static RECT ShownRect(const TGtkWindow& g, const user::TWindow& w) { return g.ClientOnly ? w.Client : w.Window; }
+    static POINT ScreenPoint(const TGtkWindow& g, double x, double y) {
+        user::TWindow* w = user::WindowOf(g.Hwnd);
+        if (!w) return POINT{int(x), int(y)};
+        const RECT r = ShownRect(g, *w);
+        return POINT{r.left + int(std::floor(x)), r.top + int(std::floor(y))};
+    }
+
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        user::TWindow* w = user::WindowOf(g->Hwnd);
+        if (!w || !w->Image || w->Image->Surface.Format.Bpp != 32 || !w->Image->Surface.Bits) return FALSE;
+        const gdi::TSurface& s = w->Image->Surface;
+        if (!s.TopDown || s.Stride != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, s.Width)) return FALSE;
+        cairo_surface_t* image =
+                cairo_image_surface_create_for_data(s.Bits, CAIRO_FORMAT_RGB24, s.Width, s.Height, s.Stride);
+        const POINT o = Origin(*g, *w);
+        cairo_set_source_surface(cr, image, -o.x, -o.y);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_surface_destroy(image);
+        return TRUE;
+    }
+
+    static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        user::TMouseInput in;
+        in.Kind = user::TMouseInput::TKind::Move;
+        in.Screen = ScreenPoint(*g, e->x, e->y);
+        user::InjectMouse(in);
+        return TRUE;
+    }
+
+    static gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+        // The window layer makes double clicks itself.
+        if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+        int button;
+        switch (e->button) {
+            case 1: button = 0; break;
+            case 2: button = 2; break;
+            case 3: button = 1; break;
+            default: return FALSE;
+        }
+        auto* g = static_cast<TGtkWindow*>(data);
+        user::TMouseInput in;
+        in.Kind =
+                e->type == GDK_BUTTON_PRESS ? user::TMouseInput::TKind::ButtonDown : user::TMouseInput::TKind::ButtonUp;
+        in.Button = button;
+        in.Screen = ScreenPoint(*g, e->x, e->y);
+        user::InjectMouse(in);
+        return TRUE;
+    }
+
+    // Wheel input in notches of 120: smooth deltas (1.0 a notch) are summed
+    // until they make whole units.
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        double dx = 0, dy = 0;
+        switch (e->direction) {
+            case GDK_SCROLL_UP: dy = -1; break;
+            case GDK_SCROLL_DOWN: dy = 1; break;
+            case GDK_SCROLL_LEFT: dx = -1; break;
+            case GDK_SCROLL_RIGHT: dx = 1; break;
+            case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy); break;
+        }
+        const POINT at = ScreenPoint(*g, e->x, e->y);
+        const auto send = [&](double& sum, double delta, bool horizontal) {
+            sum += delta * WHEEL_DELTA;
+            const int units = int(sum);  // toward zero: the rest waits for more
+            if (units == 0) return;
+            sum -= units;
+            user::TMouseInput in;
+            in.Kind = horizontal ? user::TMouseInput::TKind::HWheel : user::TMouseInput::TKind::Wheel;
+            in.Screen = at;
+            // Down and left are negative wheel deltas; right is positive.
+            in.WheelDelta = horizontal ? units : -units;
+            user::InjectMouse(in);
+        };
+        if (dy != 0) send(g->ScrollY, dy, false);
+        if (dx != 0) send(g->ScrollX, dx, true);
+        return TRUE;
+    }
+
+    // A desktop input method (not GTK's own simple one, whose dead keys and
+    // compose sequences the keyboard layout already gives) sees each key
+    // first; what it does not take is a key of the keyboard layout.
+    static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        const char* id = gtk_im_multicontext_get_context_id(GTK_IM_MULTICONTEXT(g->Im));
+        const std::string_view method = id ? id : "";
+        const bool own = method.empty() || method == "gtk-im-context-simple" || method == "gtk-im-context-none";
+        if (!own && gtk_im_context_filter_keypress(g->Im, e)) return TRUE;
+        user::InjectKeycode(e->hardware_keycode, e->type == GDK_KEY_PRESS);
+        return TRUE;
+    }
+
+    static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        auto* self = Self();
+        if (e->in) {
+            self->Focus_ = g;
+            gtk_im_context_focus_in(g->Im);
+            PlaceCandidates(*g);
+        } else {
+            if (self->Focus_ == g) self->Focus_ = nullptr;
+            gtk_im_context_focus_out(g->Im);
+        }
+        user::DesktopActivated(g->Hwnd, e->in != 0);
+        return FALSE;
+    }
+
+    static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        user::TWindow* w = user::WindowOf(g->Hwnd);
+        if (!w) return FALSE;
+        int x = e->x, y = e->y;
+        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_get_origin(gw, &x, &y);
+        const RECT shown{x, y, x + e->width, y + e->height};
+        // While a placement asked of the desktop is under way, a report of
+        // the placement before it is stale.
+        if (g->Pending && Same(shown, g->Before)) return FALSE;
+        g->Pending = false;
+        g->Requested = shown;
+        const RECT now = ShownRect(*g, *w);
+        if (Same(shown, now)) return FALSE;
+        // The whole window keeps its frame around what is shown.
+        RECT whole = w->Window;
+        whole.left += shown.left - now.left;
+        whole.top += shown.top - now.top;
+        whole.right += shown.right - now.right;
+        whole.bottom += shown.bottom - now.bottom;
+        user::DesktopPlaced(g->Hwnd, whole);
+        return FALSE;
+    }
+
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        // The program decides whether the window closes.
+        user::DesktopCloseRequested(static_cast<TGtkWindow*>(data)->Hwnd);
+        return TRUE;
+    }
+
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        const bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        const bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        if (iconic == g->Iconic && zoomed == g->Maximized) return FALSE;
+        g->Iconic = iconic;
+        g->Maximized = zoomed;
+        ShowWindow(g->Hwnd, iconic ? SW_SHOWMINNOACTIVE : zoomed ? SW_SHOWMAXIMIZED : SW_RESTORE);
+        return FALSE;
+    }
+
+    static void OnRealize(GtkWidget* widget, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        gtk_im_context_set_client_window(g->Im, gtk_widget_get_window(widget));
+    }
+
+    static void OnPreedit(GtkIMContext* im, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        gchar* text = nullptr;
+        gint cursor = 0;
+        gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+        const std::string utf8 = text ? text : "";
+        g_free(text);
+        // The cursor is in characters; the layer counts UTF-16 units.
+        const glong chars = std::max<glong>(0, std::min<glong>(cursor, g_utf8_strlen(utf8.c_str(), -1)));
+        const std::u16string before = gdi::Utf8ToUtf16(
+                std::string_view(utf8).substr(0, size_t(g_utf8_offset_to_pointer(utf8.c_str(), chars) - utf8.c_str())));
+        if (utf8.empty())
+            user::InjectCompositionCancel();
+        else
+            user::InjectComposition(gdi::Utf8ToUtf16(utf8), int(before.size()));
+        PlaceCandidates(*g);
+    }
+
+    static void OnCommit(GtkIMContext*, gchar* text, gpointer data) {
+        user::InjectCompositionCommit(gdi::Utf8ToUtf16(text ? text : ""));
+        PlaceCandidates(*static_cast<TGtkWindow*>(data));
+    }
+
+    // The input method shows its candidates at the composition position.
+    static void PlaceCandidates(TGtkWindow& g) {
+        POINT p;
+        user::TWindow* w = user::WindowOf(g.Hwnd);
+        if (!w || !user::CompositionPosition(p)) return;
+        const RECT r = ShownRect(g, *w);
+        GdkRectangle area{p.x - r.left, p.y - r.top, 1, 16};
+        gtk_im_context_set_cursor_location(g.Im, &area);
+    }
+
+    // Files dropped: their uri list is asked for, and the drop ends when it
+    // arrives (OnDrop), taken or not as the program answers.
+    static gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        return TRUE;
+    }
+
+    static void OnDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint, guint time,
+                       gpointer self) {
+        auto* g = static_cast<TGtkWindow*>(self);
+        const gint length = gtk_selection_data_get_length(data);
+        bool taken = false;
+        if (length > 0) {
+            const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+            taken = user::DesktopDroppedFiles(ScreenPoint(*g, x, y), std::string_view(bytes, size_t(length)));
+        }
+        gtk_drag_finish(context, taken, FALSE, time);
+    }
+
+    static gboolean OnDeadline(gpointer due) {
+        *static_cast<bool*>(due) = true;
+        return G_SOURCE_REMOVE;
+    }
+
+    static void OnMonitorsChanged(GdkScreen*, gpointer) { user::DesktopSettingsChanged(false); }
+
+    // The desktop went away: nothing can be shown or saved through it, so
+    // the program ends with a message instead of failing in every call.
+    [[noreturn]] static void EndWithoutDisplay() {
+        static const char kMessage[] = "vellumix: the connection to the display was lost; ending\n";
+        [[maybe_unused]] const ssize_t written = write(2, kMessage, sizeof kMessage - 1);
+        _exit(3);
+    }
+    static void OnDisplayClosed(GdkDisplay*, gboolean error, gpointer) {
+        if (error) EndWithoutDisplay();
+    }
+#ifdef GDK_WINDOWING_X11
+    static int OnXConnectionLost(::Display*) { EndWithoutDisplay(); }
+#endif
+
+    static TGtkDisplay* Self() { return dynamic_cast<TGtkDisplay*>(&Display()); }
+
+    std::atomic<bool> Woken_{false};
+    std::unordered_map<HWND, TGtkWindow*> Windows_;
+    TGtkWindow* Focus_ = nullptr;
+    TGtkClipboard Clipboard_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDisplayDriver> MakeGtkDisplay() {
+    auto display = std::make_unique<TGtkDisplay>();
+    if (!display->Start()) return nullptr;
+    return display;
+}
+
+}  // namespace vlx::platform::display
