@@ -61,8 +61,9 @@ bool OnUiThread() { return GetCurrentThreadId() == platform::UiThreadId(); }
 
 TThread::TThread() : End_(std::make_shared<TEnd>()) {
     // Thread objects are made on the user-interface thread; this records it
-    // when nothing did before.
-    platform::UiThreadId();
+    // when nothing did before, and gives it its message queue, so that work
+    // handed to it before its loop first looks is kept for the loop.
+    if (platform::UiThreadId() == GetCurrentThreadId()) GetQueueStatus(0);
     Handle_ = platform::RegisterKernelObject(End_);
     try {
         System_ = std::thread([this] { Main(); });
