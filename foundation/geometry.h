@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace vlx {
 
@@ -24,6 +25,22 @@ struct TRect {
     int32_t Height() const { return Bottom - Top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+constexpr TPoint MakePoint(int32_t x, int32_t y) { return TPoint{x, y}; }
+// (0, y): in the document, the start of paragraph y.
+constexpr TPoint MakePointY(int32_t y) { return TPoint{0, y}; }
+constexpr TRect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return TRect{left, top, right, bottom};
+}
+// The rectangle of that size at (left, top); a far edge beyond the 32-bit
+// range stops at its end.
+constexpr TRect MakeBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+    return TRect{left, top, int32_t(std::clamp(int64_t(left) + width, lo, hi)),
+                 int32_t(std::clamp(int64_t(top) + height, lo, hi))};
+}
+constexpr TRect MakeSizeRect(int32_t width, int32_t height) { return TRect{0, 0, width, height}; }
 
 // The two rectangles share an area (touching edges do not count).
 inline bool Meets(const TRect& a, const TRect& b) {

@@ -6,6 +6,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
+#include "platform/kernel/global_memory.h"
 
 namespace vlx {
 
@@ -285,6 +286,12 @@ void RecycleMemory(TMemory* m) {
 int32_t PooledMemoryCount() {
     const TMemoryPool* pool = MemoryPool();
     return pool ? pool->Buffers.Count : 0;
+}
+
+void FreeGlobalAndNil(HGLOBAL& block) {
+    if (!block) return;
+    GlobalFree(block);
+    block = nullptr;
 }
 
 }  // namespace vlx

@@ -21,6 +21,7 @@
 #include "foundation/assert.h"
 #include "foundation/format.h"
 #include "foundation/object.h"
+#include "platform/types.h"
 
 namespace vlx {
 
@@ -170,5 +171,9 @@ TMemory* AcquireMemorySized(int32_t n);
 void RecycleMemory(TMemory* m);
 // Buffers held by this thread's pool (for tests and housekeeping).
 int32_t PooledMemoryCount();
+
+// Frees the global memory block the variable holds (nothing for nullptr)
+// and leaves the variable nullptr.
+void FreeGlobalAndNil(HGLOBAL& block);
 
 }  // namespace vlx

@@ -12,4 +12,14 @@ public:
     TObject& operator=(const TObject&) = delete;
 };
 
+// Frees the object (nothing for nullptr) and leaves the variable nullptr;
+// the variable is cleared first, so the object's destruction never finds
+// itself through it.
+template <class T>
+void FreeAndNil(T*& object) {
+    T* doomed = object;
+    object = nullptr;
+    delete doomed;
+}
+
 }  // namespace vlx
