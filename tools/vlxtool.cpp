@@ -16,6 +16,7 @@
 // usage and exit 2.
 
 #include <zlib.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <charconv>
@@ -445,6 +446,11 @@ int Run(int argc, char** argv) {
 
 // Nothing escapes: a failure anywhere in the program's code ends the tool
 // with its message and status 1.
+// The tool shows no windows: it runs on the headless display unless the
+// caller chose one. This runs before the static start-up of the graphics,
+// which reads the display's metrics.
+__attribute__((constructor(101))) static void UseHeadlessDisplay() { setenv("VLX_DISPLAY", "headless", 0); }
+
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
