@@ -1,0 +1,112 @@
+#include "document/format_index.h"
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "foundation/format_attributes.h"
+
+namespace vlx {
+
+bool IsIndexedParAttr(int32_t attr) { return attr != 0 && attr != 3 && (attr < 18 || attr > 21); }
+
+const TFormatIndexEntry* TRevealedFormatting::Find(int32_t attr, int32_t key, int32_t second) const {
+    for (const TFormatIndexEntry& e : Items)
+        if (e.Attr == attr && e.Key == key && e.Second == second) return &e;
+    return nullptr;
+}
+
+void TRevealedFormatting::AddRun(const TDoc& doc, int32_t attr, int32_t key, int32_t second, int32_t par, int32_t start,
+                                 int32_t end) {
+    auto it = std::find_if(Items.begin(), Items.end(), [&](const TFormatIndexEntry& e) {
+        return e.Attr == attr && e.Key == key && e.Second == second;
+    });
+    if (it == Items.end()) {
+        TFormatIndexEntry e{attr, key, second, std::make_unique<TCompoundFragment>()};
+        e.Ranges->SetRange(par, start, par, end);
+        Items.push_back(std::move(e));
+        return;
+    }
+    TCompoundFragment& f = *it->Ranges;
+    TDocRange& last = *f.GetRange(f.Count() - 1);
+    const int32_t lastPar = last.End.Par;
+    bool continues = false;
+    if (lastPar == par)
+        continues = start <= last.End.Offset;
+    else if (par == lastPar + 1 && start == 0 && last.End.Offset == doc.Par(lastPar)->Length)
+        continues = doc.StoryOfPar(lastPar) == doc.StoryOfPar(par);
+    if (continues) {
+        if (par > last.End.Par || end > last.End.Offset) {
+            last.End.Par = par;
+            last.End.Offset = end;
+        }
+        return;
+    }
+    TDocRange r;
+    r.Start.Par = par;
+    r.Start.Offset = start;
+    r.End.Par = par;
+    r.End.Offset = end;
+    f.Add(r);
+}
+
+void TFormattingIndex::IndexPar(TDoc& doc, int32_t i, int32_t start, int32_t end) {
+    const TPar& par = *doc.Par(i);
+    const TParFormat& pf = par.Format;
+    for (int32_t a = 0; a < kParAttrCount; ++a) {
+        if (!IsIndexedParAttr(a)) continue;
+        const int32_t second = a == 1 ? GetParAttr(pf, 0) : a == 2 ? GetParAttr(pf, 3) : 0;
+        Kinds[kIndexParAttrs].AddRun(doc, a, GetParAttr(pf, a), second, i, start, end);
+    }
+    // Walk the text from its start so that the format at start is known;
+    // a run is flushed at every attribute change and at the end.
+    TCharFormat format = DefaultCharFormat();
+    int32_t runStart = start;
+    auto flush = [&](int32_t to) {
+        if (to <= runStart) return;
+        for (int32_t a = 0; a < kCharAttrCount; ++a)
+            if (a != kCharStyle && format[a] != kUndefined32)
+                Kinds[kIndexCharAttrs].AddRun(doc, a, format[a], 0, i, runStart, to);
+        runStart = to;
+    };
+    const TMemory& t = *par.Text;
+    int32_t pos = 0;
+    for (int32_t at = 0; at < t.Size && pos < end;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == 2) {
+            ++pos;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsAttributeCode(code)) {
+                const int32_t value = EscapeValue(t.Data + at);
+                if (format[code] != value) {
+                    flush(std::max(pos, start));
+                    format[code] = value;
+                }
+            } else if (IsPositionCode(code)) {
+                ++pos;
+            }
+        }
+        at += size;
+    }
+    flush(end);
+}
+
+void TFormattingIndex::Build(TDoc& doc, const TCompoundFragment& fragment) {
+    if (Indexed && Indexed->SameAs(fragment)) return;
+    for (TRevealedFormatting& k : Kinds) k.Clear();
+    for (const TDocRange& r : fragment.Ranges()) {
+        const int32_t first = std::max(r.Start.Par, 0);
+        const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t length = doc.Par(i)->Length;
+            const int32_t s = i == r.Start.Par ? std::clamp(r.Start.Offset, 0, length) : 0;
+            const int32_t e = i == r.End.Par ? std::clamp(r.End.Offset, 0, length) : length;
+            if (e > s) IndexPar(doc, i, s, e);
+        }
+    }
+    if (!Indexed) Indexed = std::make_unique<TCompoundFragment>();
+    Indexed->Assign(fragment);
+}
+
+}  // namespace vlx

@@ -1,0 +1,131 @@
+#include "document/format_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "document/document.h"
+#include "foundation/format_attributes.h"
+#include "tests/document/caret_test_support.h"
+
+namespace vlx {
+namespace {
+
+using test::Esc;
+using test::RangesOf;
+using test::Txt;
+
+// The positions of paragraph i covered by the fragment.
+bool Covers(const TCompoundFragment& f, int32_t par, int32_t pos) {
+    for (const TDocRange& r : f.Ranges()) {
+        const bool afterStart = par > r.Start.Par || (par == r.Start.Par && pos >= r.Start.Offset);
+        const bool beforeEnd = par < r.End.Par || (par == r.End.Par && pos < r.End.Offset);
+        if (afterStart && beforeEnd) return true;
+    }
+    return false;
+}
+
+// Every character of the indexed fragment must lie in exactly the entries
+// of its own values, and every entry's ranges only over such characters.
+void CheckAgainstOracle(TDoc& doc, const TFormattingIndex& index, const TCompoundFragment& indexed) {
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
+        for (int32_t p = 0; p < par.Length; ++p) {
+            const bool inside = Covers(indexed, i, p);
+            TCharFormat cf;
+            par.RawCharFormatAt(p + 1, cf);
+            for (const TFormatIndexEntry& e : index.Kinds[kIndexCharAttrs].Entries()) {
+                const bool expected = inside && cf[e.Attr] == e.Key;
+                EXPECT_EQ(Covers(*e.Ranges, i, p), expected)
+                        << "char attr " << e.Attr << " key " << e.Key << " at " << i << ":" << p;
+            }
+            if (inside) {
+                for (int32_t a = 0; a < kCharAttrCount; ++a) {
+                    if (a == kCharStyle) continue;
+                    EXPECT_NE(index.Kinds[kIndexCharAttrs].Find(a, cf[a]), nullptr);
+                }
+            }
+            for (const TFormatIndexEntry& e : index.Kinds[kIndexParAttrs].Entries()) {
+                const int32_t second = e.Attr == 1   ? GetParAttr(par.Format, 0)
+                                       : e.Attr == 2 ? GetParAttr(par.Format, 3)
+                                                     : 0;
+                const bool expected = inside && GetParAttr(par.Format, e.Attr) == e.Key && second == e.Second;
+                EXPECT_EQ(Covers(*e.Ranges, i, p), expected) << "par attr " << e.Attr << " at " << i << ":" << p;
+            }
+        }
+    }
+}
+
+TEST(FormatIndexTest, BoldAcrossParagraphMarkIsOneRange) {
+    test::TCaretDoc t;
+    t.Add({Txt(u"ab"), Esc(kCharBold, 1), Txt(u"cd")});
+    t.Add({Esc(kCharBold, 1), Txt(u"ef"), Esc(kCharBold, 0), Txt(u"gh")});
+    TCompoundFragment all;
+    all.SetRange(0, 0, 1, t.Doc.Par(1)->Length);
+    TFormattingIndex index;
+    index.Build(t.Doc, all);
+    const TFormatIndexEntry* bold = index.Kinds[kIndexCharAttrs].Find(kCharBold, 1);
+    ASSERT_NE(bold, nullptr);
+    ASSERT_EQ(bold->Ranges->Count(), 1);
+    EXPECT_EQ(RangesOf(*bold->Ranges)[0], (TDocRange{{0, 2}, {1, 2}}));
+    CheckAgainstOracle(t.Doc, index, all);
+}
+
+TEST(FormatIndexTest, NoteStoryDoesNotContinueMainTextRun) {
+    test::TCaretDoc t;
+    t.Add({Esc(kCharItalic, 1), Txt(u"main")});
+    t.Add({Esc(kCharItalic, 1), Txt(u"note")}, kStoryFootnotes);
+    TCompoundFragment f;
+    f.SetRange(0, 0, 0, t.Doc.Par(0)->Length);
+    const int32_t note = t.Doc.StoryFirstPar(kStoryFootnotes);
+    TDocRange r{{note, 0}, {note, t.Doc.Par(note)->Length}};
+    f.Add(r);
+    TFormattingIndex index;
+    index.Build(t.Doc, f);
+    const TFormatIndexEntry* italic = index.Kinds[kIndexCharAttrs].Find(kCharItalic, 1);
+    ASSERT_NE(italic, nullptr);
+    EXPECT_EQ(italic->Ranges->Count(), 2);
+    CheckAgainstOracle(t.Doc, index, f);
+}
+
+// Random paragraphs of random formats, indexed over random ranges, agree
+// with the per-character oracle.
+TEST(FormatIndexTest, RandomDocumentsAgreeWithOracle) {
+    std::mt19937 rng(34);
+    for (int round = 0; round < 30; ++round) {
+        test::TCaretDoc t;
+        const int pars = 1 + int(rng() % 5);
+        for (int p = 0; p < pars; ++p) {
+            std::vector<test::TItem> items;
+            const int pieces = int(rng() % 5);
+            for (int k = 0; k < pieces; ++k) {
+                const int32_t attr = std::array{kCharBold, kCharItalic, kCharSize, kCharColor}[rng() % 4];
+                items.push_back(Esc(attr, attr == kCharSize ? 20 + int32_t(rng() % 3) * 4 : int32_t(rng() % 2)));
+                items.push_back(Txt(std::u16string(rng() % 4, u'x')));
+            }
+            TPar& par = t.Add(items);
+            par.Format.Alignment = int8_t(rng() % 2);
+            par.Format.LeftIndent = int16_t(rng() % 2 * 360);
+            par.Format.FirstIndent = int16_t(rng() % 2 * -360);
+        }
+        TCompoundFragment f;
+        for (int k = 0; k < 2; ++k) {
+            const int32_t a = int32_t(rng() % pars), b = int32_t(rng() % pars);
+            const int32_t sp = std::min(a, b), ep = std::max(a, b);
+            const int32_t so = int32_t(rng() % (t.Doc.Par(sp)->Length + 1));
+            const int32_t eo = int32_t(rng() % (t.Doc.Par(ep)->Length + 1));
+            TDocRange r{{sp, so}, {ep, sp == ep ? std::max(so, eo) : eo}};
+            if (k == 0)
+                f.SetRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+            else
+                f.Add(r);
+        }
+        f.Normalize();
+        TFormattingIndex index;
+        index.Build(t.Doc, f);
+        CheckAgainstOracle(t.Doc, index, f);
+    }
+}
+
+}  // namespace
+}  // namespace vlx
