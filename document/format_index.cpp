@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "document/caret.h"
 #include "document/document.h"
 #include "document/paragraph.h"
+#include "foundation/format.h"
 #include "foundation/format_attributes.h"
+#include "foundation/message_boxes.h"
 
 namespace vlx {
 
@@ -107,6 +110,105 @@ void TFormattingIndex::Build(TDoc& doc, const TCompoundFragment& fragment) {
     }
     if (!Indexed) Indexed = std::make_unique<TCompoundFragment>();
     Indexed->Assign(fragment);
+}
+
+namespace {
+
+// result := result ∩ ranges.
+void Intersect(TCompoundFragment& result, const TCompoundFragment& ranges) {
+    TPooledFragment outside(CloneFragment(result));
+    outside->Subtract(ranges);
+    if (IsEmptyFragment(outside.get())) return;
+    result.Subtract(*outside);
+}
+
+// Narrows result (started when still empty) to an attribute's entry; false
+// when the search fails.
+bool Narrow(const TRevealedFormatting& kind, int32_t attr, int32_t key, int32_t second, TPooledFragment& result,
+            bool& empty) {
+    const TFormatIndexEntry* e = kind.Find(attr, key, second);
+    if (!e) return result != nullptr;
+    if (!result) {
+        result.reset(CloneFragment(*e->Ranges));
+    } else {
+        Intersect(*result, *e->Ranges);
+    }
+    empty = IsEmptyFragment(result.get());
+    return true;
+}
+
+}  // namespace
+
+int32_t SelectSimilarFormatting(TDoc& doc, TFormattingIndex& index, bool font, bool paragraph) {
+    TPooledFragment searchable(AcquireFragment());
+    doc.EditableStoriesFragment(*searchable);
+    index.Build(doc, *searchable);
+    index.Forget();
+
+    TCharFormat cf;
+    TParFormat pf;
+    doc.MergedCharFormat(*doc.Selection, cf);
+    doc.MergedParFormat(*doc.Selection, pf);
+
+    TPooledFragment result;
+    bool ok = true, empty = false;
+    if (font) {
+        for (int32_t a = kCharAttrCount - 2; a >= 0 && ok && !empty; --a) {
+            if (a == kCharStyle || cf[a] == kUndefined32) continue;
+            ok = Narrow(index.Kinds[kIndexCharAttrs], a, cf[a], 0, result, empty);
+        }
+    }
+    if (paragraph && ok && !empty) {
+        for (int32_t a = kParAttrCount - 1; a >= 0 && ok && !empty; --a) {
+            if (!IsIndexedParAttr(a) || a == 15) continue;
+            const int32_t value = GetParAttr(pf, a);
+            if (value == kUndefined32) continue;
+            const int32_t second = a == 1 ? GetParAttr(pf, 0) : a == 2 ? GetParAttr(pf, 3) : 0;
+            ok = Narrow(index.Kinds[kIndexParAttrs], a, value, second, result, empty);
+        }
+    }
+    if (!ok || !result) empty = true;
+
+    if (!empty) {
+        // A range that ends at the start of a paragraph ends at the end of
+        // the one before; one that starts at a paragraph's end starts at the
+        // next paragraph.
+        for (TDocRange& r : result->Ranges()) {
+            if (SameDocPos(r.Start, r.End)) continue;
+            if (r.End.Offset == 0 && r.End.Par > r.Start.Par) {
+                --r.End.Par;
+                r.End.Offset = doc.Par(r.End.Par)->Length;
+            }
+            if (r.Start.Offset == doc.Par(r.Start.Par)->Length && r.Start.Par < r.End.Par) {
+                ++r.Start.Par;
+                r.Start.Offset = 0;
+            }
+        }
+        result->Normalize();
+        empty = IsEmptyFragment(result.get());
+    }
+
+    TPooledFragment current(CloneFragment(*doc.Selection));
+    if (!font && paragraph && doc.Selection->Count() == 1 &&
+        SameDocPos(doc.Selection->GetRange(0)->Start, doc.Selection->GetRange(0)->End))
+        *current->GetRange(0) = doc.ParRange(doc.Caret.Par);
+
+    if (empty || result->SameAs(*current)) {
+        ShowMsg("The document contains no fragments formatted similarly to the current selection.", kMsgInformation,
+                kButtonsOK);
+        doc.RequestUiRefresh();
+        return 0;
+    }
+    const int32_t count = result->Count();
+    const TDocPos first = result->GetRange(0)->Start;
+    doc.Selection->Assign(*result);
+    doc.Caret = first;
+    doc.SelectionChanged();
+    doc.ScrollCaretIntoView(0);
+    doc.Repaint();
+    ShowMsg(Format("%d similarly formatted fragment(s) found.", {count}), kMsgInformation, kButtonsOK);
+    doc.RequestUiRefresh();
+    return count;
 }
 
 }  // namespace vlx

@@ -62,6 +62,15 @@ private:
     std::unique_ptr<TCompoundFragment> Indexed;
 };
 
+// Selects every fragment of the searchable text (the header or footer being
+// edited, else the main text and the notes) formatted like the selection:
+// with font, the same defined character values (the language aside); with
+// paragraph, the same defined paragraph values (style, list and table
+// attributes aside). Shows how many fragments were found, or that there are
+// none, in which case the selection stays. Returns the count selected (0
+// when nothing was found or the result is the selection itself).
+int32_t SelectSimilarFormatting(TDoc& doc, TFormattingIndex& index, bool font, bool paragraph);
+
 // Whether a paragraph attribute is indexed by itself: the first-line indent
 // and the line spacing rule go with their partners, and the list, list
 // level, table and collapsed-heading attributes are not indexed.

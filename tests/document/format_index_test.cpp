@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "foundation/format_attributes.h"
+#include "foundation/message_boxes.h"
 #include "tests/document/caret_test_support.h"
 
 namespace vlx {
@@ -125,6 +126,61 @@ TEST(FormatIndexTest, RandomDocumentsAgreeWithOracle) {
         index.Build(t.Doc, f);
         CheckAgainstOracle(t.Doc, index, f);
     }
+}
+
+// Runs the search with the selection (sp, so)..(ep, eo) and gives back the
+// ranges selected afterwards and the message shown.
+struct TSimilarResult {
+    std::vector<TDocRange> Selected;
+    std::string Message;
+};
+TSimilarResult FindSimilar(test::TCaretDoc& t, TDocRange sel, bool font, bool paragraph) {
+    TSimilarResult out;
+    auto saved = MessageBoxHook;
+    MessageBoxHook = [&](std::string_view text, uint8_t, uint16_t) {
+        out.Message = std::string(text);
+        return kResultOK;
+    };
+    t.Doc.SelectRange(sel.Start.Par, sel.Start.Offset, 0, sel.End.Offset, sel.End.Par);
+    TFormattingIndex index;
+    SelectSimilarFormatting(t.Doc, index, font, paragraph);
+    MessageBoxHook = saved;
+    out.Selected = RangesOf(*t.Doc.Selection);
+    return out;
+}
+
+TEST(FormatIndexTest, SimilarFontSelectsOnlyBoldItalic) {
+    test::TCaretDoc t;
+    // "a" plain, "bb" bold, "cc" bold italic, "d" italic
+    t.Add({Txt(u"a"), Esc(kCharBold, 1), Txt(u"bb"), Esc(kCharItalic, 1), Txt(u"cc"), Esc(kCharBold, 0), Txt(u"d")});
+    t.Add({Esc(kCharItalic, 1), Txt(u"e"), Esc(kCharBold, 1), Txt(u"ff"), Esc(kCharBold, 0), Txt(u"g")});
+    const TSimilarResult r = FindSimilar(t, {{0, 3}, {0, 5}}, true, false);
+    EXPECT_EQ(r.Selected, (std::vector<TDocRange>{{{0, 3}, {0, 5}}, {{1, 1}, {1, 3}}}));
+    EXPECT_EQ(r.Message, "2 similarly formatted fragment(s) found.");
+}
+
+TEST(FormatIndexTest, OnlyFragmentSoFormattedKeepsSelection) {
+    test::TCaretDoc t;
+    t.Add({Txt(u"ab"), Esc(kCharBold, 1), Txt(u"cd"), Esc(kCharBold, 0), Txt(u"ef")});
+    const TSimilarResult r = FindSimilar(t, {{0, 2}, {0, 4}}, true, false);
+    EXPECT_EQ(r.Selected, (std::vector<TDocRange>{{{0, 2}, {0, 4}}}));
+    EXPECT_EQ(r.Message, "The document contains no fragments formatted similarly to the current selection.");
+}
+
+TEST(FormatIndexTest, SimilarParagraphsNeedSameAlignmentAndIndentPair) {
+    test::TCaretDoc t;
+    const int16_t firstIndents[] = {0, 0, -360, 0, 0};
+    const int8_t alignments[] = {1, 1, 1, 0, 1};
+    for (int i = 0; i < 5; ++i) {
+        TPar& par = t.Text(u"text");
+        par.Format.Alignment = alignments[i];
+        par.Format.LeftIndent = 360;
+        par.Format.FirstIndent = firstIndents[i];
+    }
+    const TSimilarResult r = FindSimilar(t, {{0, 1}, {0, 1}}, false, true);
+    const int32_t len = t.Doc.Par(0)->Length;
+    EXPECT_EQ(r.Selected, (std::vector<TDocRange>{{{0, 0}, {1, len}}, {{4, 0}, {4, len}}}));
+    EXPECT_EQ(r.Message, "2 similarly formatted fragment(s) found.");
 }
 
 }  // namespace
