@@ -36,7 +36,8 @@ void TRevealedFormatting::AddRun(const TDoc& doc, int32_t attr, int32_t key, int
     bool continues = false;
     if (lastPar == par)
         continues = start <= last.End.Offset;
-    else if (par == lastPar + 1 && start == 0 && last.End.Offset == doc.Par(lastPar)->Length)
+    else if (start == 0 && last.End.Offset == doc.Par(lastPar)->Length &&
+             (par == lastPar + 1 || (par == lastPar + 2 && doc.IsRowEndPar(lastPar + 1))))
         continues = doc.StoryOfPar(lastPar) == doc.StoryOfPar(par);
     if (continues) {
         if (par > last.End.Par || end > last.End.Offset) {
@@ -53,7 +54,27 @@ void TRevealedFormatting::AddRun(const TDoc& doc, int32_t attr, int32_t key, int
     f.Add(r);
 }
 
+void TRevealedFormatting::GrowOverRowEnd(const TDoc& doc, int32_t rowEnd) {
+    if (rowEnd == 0) return;
+    const int32_t before = doc.Par(rowEnd - 1)->Length;
+    for (TFormatIndexEntry& e : Items) {
+        TDocRange& last = *e.Ranges->GetRange(e.Ranges->Count() - 1);
+        if (last.End.Par == rowEnd - 1 && last.End.Offset == before) {
+            last.End.Par = rowEnd;
+            last.End.Offset = doc.Par(rowEnd)->Length;
+        }
+    }
+}
+
 void TFormattingIndex::IndexPar(TDoc& doc, int32_t i, int32_t start, int32_t end) {
+    // A row's end indexes nothing; the runs of the cell before it go on
+    // over it, so that a value held from row to row stays one range. A
+    // cell covered by the one above holds no text of its own.
+    if (doc.IsRowEndPar(i)) {
+        for (TRevealedFormatting& k : Kinds) k.GrowOverRowEnd(doc, i);
+        return;
+    }
+    if (doc.IsVMergeContinuation(i)) return;
     const TPar& par = *doc.Par(i);
     const TParFormat& pf = par.Format;
     for (int32_t a = 0; a < kParAttrCount; ++a) {

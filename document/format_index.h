@@ -41,6 +41,9 @@ public:
     // Adds the run [start, end) of paragraph par (of story story) to the
     // entry (attr, key, second), creating it when missing.
     void AddRun(const TDoc& doc, int32_t attr, int32_t key, int32_t second, int32_t par, int32_t start, int32_t end);
+    // The entries whose last range ends at the end of the paragraph before
+    // the row's end paragraph rowEnd grow over it.
+    void GrowOverRowEnd(const TDoc& doc, int32_t rowEnd);
 
 private:
     std::vector<TFormatIndexEntry> Items;

@@ -30,6 +30,7 @@ bool Covers(const TCompoundFragment& f, int32_t par, int32_t pos) {
 // of its own values, and every entry's ranges only over such characters.
 void CheckAgainstOracle(TDoc& doc, const TFormattingIndex& index, const TCompoundFragment& indexed) {
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        if (doc.IsRowEndPar(i)) continue;  // indexed with the cell before it
         const TPar& par = *doc.Par(i);
         for (int32_t p = 0; p < par.Length; ++p) {
             const bool inside = Covers(indexed, i, p);
@@ -87,6 +88,31 @@ TEST(FormatIndexTest, NoteStoryDoesNotContinueMainTextRun) {
     ASSERT_NE(italic, nullptr);
     EXPECT_EQ(italic->Ranges->Count(), 2);
     CheckAgainstOracle(t.Doc, index, f);
+}
+
+TEST(FormatIndexTest, BoldInConsecutiveRowsIncludesRowEnd) {
+    test::TCaretDoc t;
+    t.Text(u"before");
+    for (int r = 0; r < 2; ++r) {
+        TTableRow* row = t.Doc.TableRows.Add(std::make_unique<TTableRow>());
+        row->CellCount = 1;
+        row->Cells[0].RightEdge = 1440;
+        TPar* cell = t.Doc.AddPar(kStoryMain);
+        test::Fill(*cell, {Esc(kCharBold, 1), Txt(u"cell"), Esc(kEscCellEnd, 0)});
+        cell->Format.InTable = 1;
+        TPar* end = t.Doc.AddPar(kStoryMain);
+        test::Fill(*end, {Esc(kEscRowEnd, row->Handle)});
+        end->Format.InTable = 1;
+    }
+    t.Text(u"after");
+    TCompoundFragment all;
+    all.SetRange(0, 0, 5, t.Doc.Par(5)->Length);
+    TFormattingIndex index;
+    index.Build(t.Doc, all);
+    const TFormatIndexEntry* bold = index.Kinds[kIndexCharAttrs].Find(kCharBold, 1);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(RangesOf(*bold->Ranges), (std::vector<TDocRange>{{{1, 0}, {4, t.Doc.Par(4)->Length}}}));
+    CheckAgainstOracle(t.Doc, index, all);
 }
 
 // Random paragraphs of random formats, indexed over random ranges, agree
