@@ -29,6 +29,21 @@ bool Covers(const TCompoundFragment& f, int32_t par, int32_t pos) {
 // Every character of the indexed fragment must lie in exactly the entries
 // of its own values, and every entry's ranges only over such characters.
 void CheckAgainstOracle(TDoc& doc, const TFormattingIndex& index, const TCompoundFragment& indexed) {
+    // Ranges that continue one another must have been joined.
+    for (const TRevealedFormatting& kind : index.Kinds) {
+        for (const TFormatIndexEntry& e : kind.Entries()) {
+            const auto ranges = RangesOf(*e.Ranges);
+            for (size_t k = 1; k < ranges.size(); ++k) {
+                const TDocPos& end = ranges[k - 1].End;
+                const TDocPos& next = ranges[k].Start;
+                const bool sameStory = doc.StoryOfPar(end.Par) == doc.StoryOfPar(next.Par);
+                EXPECT_FALSE(next.Par == end.Par && next.Offset <= end.Offset);
+                EXPECT_FALSE(sameStory && next.Par == end.Par + 1 && next.Offset == 0 &&
+                             end.Offset == doc.Par(end.Par)->Length)
+                        << "attr " << e.Attr << " key " << e.Key;
+            }
+        }
+    }
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         if (doc.IsRowEndPar(i)) continue;  // indexed with the cell before it
         const TPar& par = *doc.Par(i);
