@@ -129,6 +129,26 @@ void TFormattingIndex::Build(TDoc& doc, const TCompoundFragment& fragment) {
             if (e > s) IndexPar(doc, i, s, e);
         }
     }
+    // The values whose ranges are exactly the indexed ranges are common.
+    CommonCharFormat = UndefinedCharFormat();
+    CommonParFormat = UndefinedParFormat();
+    TPooledFragment whole(CloneFragment(fragment));
+    whole->Normalize();
+    TPooledFragment ranges(AcquireFragment());
+    for (int32_t kind = kIndexCharAttrs; kind <= kIndexParAttrs; ++kind) {
+        for (const TFormatIndexEntry& e : Kinds[kind].Entries()) {
+            ranges->Assign(*e.Ranges);
+            ranges->Normalize();
+            if (!ranges->SameAs(*whole)) continue;
+            if (kind == kIndexCharAttrs) {
+                CommonCharFormat[e.Attr] = e.Key;
+            } else {
+                SetParAttr(CommonParFormat, e.Attr, e.Key);
+                if (e.Attr == 1) SetParAttr(CommonParFormat, 0, e.Second);
+                if (e.Attr == 2) SetParAttr(CommonParFormat, 3, e.Second);
+            }
+        }
+    }
     if (!Indexed) Indexed = std::make_unique<TCompoundFragment>();
     Indexed->Assign(fragment);
 }

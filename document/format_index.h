@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/selection.h"
+#include "foundation/format_records.h"
 
 namespace vlx {
 
@@ -53,6 +54,11 @@ private:
 class TFormattingIndex {
 public:
     TRevealedFormatting Kinds[2];
+    // The values held by exactly the indexed ranges; undefined elsewhere.
+    // A common left indent brings its first-line indent, a common line
+    // spacing its rule.
+    TCharFormat CommonCharFormat = UndefinedCharFormat();
+    TParFormat CommonParFormat = UndefinedParFormat();
 
     // Indexes the ranges of fragment (each within one story). Indexing the
     // ranges last indexed again does nothing.

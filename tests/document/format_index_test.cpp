@@ -86,6 +86,14 @@ TEST(FormatIndexTest, BoldAcrossParagraphMarkIsOneRange) {
     ASSERT_EQ(bold->Ranges->Count(), 1);
     EXPECT_EQ(RangesOf(*bold->Ranges)[0], (TDocRange{{0, 2}, {1, 2}}));
     CheckAgainstOracle(t.Doc, index, all);
+    EXPECT_EQ(index.CommonCharFormat[kCharBold], kUndefined32);
+    EXPECT_EQ(index.CommonCharFormat[kCharItalic], 0);
+
+    TCompoundFragment boldPart;
+    boldPart.SetRange(0, 2, 1, 2);
+    index.Build(t.Doc, boldPart);
+    EXPECT_EQ(index.CommonCharFormat[kCharBold], 1);
+    EXPECT_EQ(index.CommonParFormat.Alignment, 0);
 }
 
 TEST(FormatIndexTest, NoteStoryDoesNotContinueMainTextRun) {
