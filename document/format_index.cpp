@@ -4,6 +4,7 @@
 
 #include "document/caret.h"
 #include "document/document.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "foundation/format.h"
 #include "foundation/format_attributes.h"
@@ -54,6 +55,45 @@ void TRevealedFormatting::AddRun(const TDoc& doc, int32_t attr, int32_t key, int
     f.Add(r);
 }
 
+void TRevealedFormatting::AddSingle(int32_t key, int32_t par, int32_t pos) {
+    auto it = std::find_if(Items.begin(), Items.end(), [&](const TFormatIndexEntry& e) { return e.Key == key; });
+    if (it == Items.end()) {
+        TFormatIndexEntry e{0, key, 0, std::make_unique<TCompoundFragment>()};
+        e.Ranges->SetRange(par, pos, par, pos + 1);
+        Items.push_back(std::move(e));
+        return;
+    }
+    TDocRange r{};
+    r.Start.Par = r.End.Par = par;
+    r.Start.Offset = pos;
+    r.End.Offset = pos + 1;
+    it->Ranges->Add(r);
+}
+
+namespace {
+
+// The key of a special character of the text, 0 when it is not indexed.
+int32_t SpecialTextKey(char16_t c) {
+    return c == 0x2002 || c == 0x2003 || c == 0x2005 || c == 0x2013 || c == 0x2014 ? c : 0;
+}
+
+// The key of a mark or object, 0 when it is not indexed.
+int32_t SpecialMarkKey(const TDoc& doc, int32_t par, int32_t pos, uint8_t code, int32_t value) {
+    if (code == kEscSectionBreak) return kPlainSectionBreak;
+    if (code == kEscObject) {
+        TDocPos at{};
+        at.Par = par;
+        at.Offset = pos;
+        const TShape* shape = doc.ShapeAt(at);
+        return shape && shape->IsHorizontalRule() ? kIndexHorizontalRule : kPlainObject;
+    }
+    if (code != kEscSpecialChar) return 0;
+    const int32_t kind = value & 0xFF;
+    return (kind >= 6 && kind <= 12) || kind == 15 ? kind : 0;
+}
+
+}  // namespace
+
 void TRevealedFormatting::GrowOverRowEnd(const TDoc& doc, int32_t rowEnd) {
     if (rowEnd == 0) return;
     const int32_t before = doc.Par(rowEnd - 1)->Length;
@@ -98,6 +138,10 @@ void TFormattingIndex::IndexPar(TDoc& doc, int32_t i, int32_t start, int32_t end
     for (int32_t at = 0; at < t.Size && pos < end;) {
         const int32_t size = ItemSizeAt(t, at);
         if (size == 2) {
+            if (pos >= start) {
+                if (const int32_t key = SpecialTextKey(ReadUnit(t.Data + at)))
+                    Kinds[kIndexSpecials].AddSingle(key, i, pos);
+            }
             ++pos;
         } else {
             const uint8_t code = EscapeCode(t.Data + at);
@@ -108,6 +152,10 @@ void TFormattingIndex::IndexPar(TDoc& doc, int32_t i, int32_t start, int32_t end
                     format[code] = value;
                 }
             } else if (IsPositionCode(code)) {
+                if (pos >= start) {
+                    if (const int32_t key = SpecialMarkKey(doc, i, pos, code, EscapeValue(t.Data + at)))
+                        Kinds[kIndexSpecials].AddSingle(key, i, pos);
+                }
                 ++pos;
             }
         }

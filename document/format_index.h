@@ -20,7 +20,11 @@ class TDoc;
 enum TFormatIndexKind : int32_t {
     kIndexCharAttrs = 0,
     kIndexParAttrs = 1,
+    kIndexSpecials = 2,  // attribute 0; key: the character, or the plain-text kind of a mark or object
 };
+
+// The key of an in-line horizontal rule among the special characters.
+inline constexpr int32_t kIndexHorizontalRule = 1000;
 
 // One indexed value: the attribute, its value, for the paired paragraph
 // attributes (left indent, line spacing) the value of the partner (first-line
@@ -42,6 +46,8 @@ public:
     // Adds the run [start, end) of paragraph par (of story story) to the
     // entry (attr, key, second), creating it when missing.
     void AddRun(const TDoc& doc, int32_t attr, int32_t key, int32_t second, int32_t par, int32_t start, int32_t end);
+    // Adds the character at (par, pos) as a range of its own.
+    void AddSingle(int32_t key, int32_t par, int32_t pos);
     // The entries whose last range ends at the end of the paragraph before
     // the row's end paragraph rowEnd grow over it.
     void GrowOverRowEnd(const TDoc& doc, int32_t rowEnd);
@@ -53,7 +59,7 @@ private:
 // The character and paragraph formatting index of a fragment.
 class TFormattingIndex {
 public:
-    TRevealedFormatting Kinds[2];
+    TRevealedFormatting Kinds[3];
     // The values held by exactly the indexed ranges; undefined elsewhere.
     // A common left indent brings its first-line indent, a common line
     // spacing its rule.

@@ -30,8 +30,8 @@ bool Covers(const TCompoundFragment& f, int32_t par, int32_t pos) {
 // of its own values, and every entry's ranges only over such characters.
 void CheckAgainstOracle(TDoc& doc, const TFormattingIndex& index, const TCompoundFragment& indexed) {
     // Ranges that continue one another must have been joined.
-    for (const TRevealedFormatting& kind : index.Kinds) {
-        for (const TFormatIndexEntry& e : kind.Entries()) {
+    for (int32_t kind = kIndexCharAttrs; kind <= kIndexParAttrs; ++kind) {
+        for (const TFormatIndexEntry& e : index.Kinds[kind].Entries()) {
             const auto ranges = RangesOf(*e.Ranges);
             for (size_t k = 1; k < ranges.size(); ++k) {
                 const TDocPos& end = ranges[k - 1].End;
@@ -136,6 +136,22 @@ TEST(FormatIndexTest, BoldInConsecutiveRowsIncludesRowEnd) {
     ASSERT_NE(bold, nullptr);
     EXPECT_EQ(RangesOf(*bold->Ranges), (std::vector<TDocRange>{{{1, 0}, {4, t.Doc.Par(4)->Length}}}));
     CheckAgainstOracle(t.Doc, index, all);
+}
+
+TEST(FormatIndexTest, SpecialCharactersAreSingleRanges) {
+    test::TCaretDoc t;
+    t.Add({Txt(u"a\u2013b\u2013"), Esc(kEscSpecialChar, kCharTab), Txt(u"c\u2003")});
+    TCompoundFragment all;
+    all.SetRange(0, 1, 0, 5);
+    TFormattingIndex index;
+    index.Build(t.Doc, all);
+    const TFormatIndexEntry* dash = index.Kinds[kIndexSpecials].Find(0, 0x2013);
+    ASSERT_NE(dash, nullptr);
+    EXPECT_EQ(RangesOf(*dash->Ranges), (std::vector<TDocRange>{{{0, 1}, {0, 2}}, {{0, 3}, {0, 4}}}));
+    const TFormatIndexEntry* tab = index.Kinds[kIndexSpecials].Find(0, kCharTab);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(RangesOf(*tab->Ranges), (std::vector<TDocRange>{{{0, 4}, {0, 5}}}));
+    EXPECT_EQ(index.Kinds[kIndexSpecials].Find(0, 0x2003), nullptr);  // outside the range
 }
 
 // Random paragraphs of random formats, indexed over random ranges, agree
