@@ -1,13 +1,20 @@
 #include "document/calculation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
 
+#include "document/command_entry.h"
+#include "document/document.h"
+#include "document/text_ranges.h"
+#include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/number_format.h"
+#include "foundation/settings.h"
+#include "foundation/shell_helpers.h"
 #include "foundation/unicode.h"
 #include "platform/locale/chartype.h"
 
@@ -391,6 +398,108 @@ std::u16string FormatCalculationResult(long double total, uint16_t currencies, b
     if (met(kCurPoundSign)) return u"\u00A3" + result;
     if (met(kCurYenSign)) return result + u"\u00A5";
     return result;
+}
+
+}  // namespace vlx
+
+namespace vlx {
+
+namespace {
+
+// "The Calculate tool": replace the selection with the result instead of
+// putting it on the clipboard.
+constexpr int32_t kFlagsDOffCalculateReplaces = 0x10;
+// Characters looked at on each side of the caret when detecting.
+constexpr int32_t kDetectReach = 32;
+
+struct TResultText : TMemory {
+    explicit TResultText(std::u16string_view s) { AppendWideString(s); }
+};
+
+}  // namespace
+
+void TDoc::CalculateExpression() {
+    if (!HasSelection()) {
+        if (ShowMsg("No calculable expression is currently selected in this document.\rWould you like Vellumix to "
+                    "try to detect, then select such an expression in the document?",
+                    kMsgConfirmation, kButtonsYesNo) != kResultYes)
+            return;
+        if (!DetectExpression())
+            ShowMsg("Vellumix could not detect any calculable expression in this document.\rPlease, select the "
+                    "desired expression manually and try again.",
+                    kMsgInformation, kButtonsOK);
+        return;
+    }
+    const bool multiple = Selection->Count() > 1;
+    long double total = 0;
+    uint16_t currencies = 0;
+    bool twoDecimals = false;
+    for (const TDocRange& r : Selection->Ranges()) {
+        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+            int32_t from = 0, to = 0;
+            RangeInPar(r, p, from, to);
+            to = std::min(to, std::max(ParLength(p) - 1, 0));
+            if (to <= from) continue;
+            TDocRange part;
+            MakeParRange(p, from, to, part);
+            const std::u16string text = TextBetween(part, kTextSpecialsAsSpaces);
+            const TCalculation calc = Calculate(text, multiple);
+            if (!calc.Ok) {
+                SelectInPar(p, from + calc.ErrorPos, calc.ErrorLen, kSelectReplaceKept);
+                ScrollCaretIntoView(CaretPlacementMode());
+                ShowMsg("Calculation error: " + Utf16ToUtf8(calc.ErrorText) + ".", kMsgError, kButtonsOK);
+                return;
+            }
+            total += calc.Value;
+            currencies |= calc.Currencies;
+            twoDecimals = twoDecimals || calc.TwoDecimals;
+        }
+    }
+    if (!std::isfinite(total)) {
+        ShowMsg("Calculation error: overflow.", kMsgError, kButtonsOK);
+        return;
+    }
+    const std::u16string result = FormatCalculationResult(total, currencies, twoDecimals);
+    if (GeneralOptions.FlagsDOff & kFlagsDOffCalculateReplaces) {
+        TResultText text(result);
+        PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+    } else if (LinkServices().CopyText) {
+        LinkServices().CopyText(result);
+    }
+    RequestUiRefresh();
+}
+
+bool TDoc::DetectExpression() {
+    const TDocPos caret = Selection->Count() > 0 ? Selection->Ranges()[0].Start : TDocPos{};
+    const int32_t p = caret.Par;
+    if (p < 0 || p >= Pars.Count) return false;
+    const int32_t length = std::max(ParLength(p) - 1, 0);
+    const int32_t at = std::clamp(caret.Offset, 0, length);
+    int32_t before = std::min(at, kDetectReach);
+    int32_t after = std::min(length - at, kDetectReach);
+    if (before < kDetectReach) after = std::min(length - at, 2 * kDetectReach - before);
+    if (after < kDetectReach) before = std::min(at, 2 * kDetectReach - after);
+    TDocRange whole;
+    MakeParRange(p, at - before, at + after, whole);
+    const std::u16string text = TextBetween(whole, kTextSpecialsAsSpaces);
+    const std::u16string_view view(text);
+    int32_t bestStart = 0, bestLength = 0;
+    for (int32_t s = 0; s <= before; ++s) {
+        for (int32_t e = before; e <= int32_t(view.size()); ++e) {
+            if (e <= s || !Calculate(view.substr(size_t(s), size_t(e - s))).Ok) continue;
+            int32_t cs = s, ce = e;
+            while (cs < ce && (view[size_t(cs)] == u' ' || view[size_t(cs)] == u'/' || view[size_t(cs)] == u':')) ++cs;
+            while (ce > cs && view[size_t(ce - 1)] == u' ') --ce;
+            if (ce - cs > bestLength) {
+                bestStart = cs;
+                bestLength = ce - cs;
+            }
+        }
+    }
+    if (bestLength == 0) return false;
+    SelectInPar(p, at - before + bestStart, bestLength, kSelectReplaceKept);
+    ScrollCaretIntoView(CaretPlacementMode());
+    return true;
 }
 
 }  // namespace vlx

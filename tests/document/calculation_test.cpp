@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "document/document.h"
+#include "foundation/message_boxes.h"
+#include "foundation/shell_helpers.h"
 #include "foundation/unicode.h"
+#include "tests/document/caret_test_support.h"
 
 namespace vlx {
 namespace {
@@ -97,6 +101,35 @@ TEST(Calculation, HostileExpressionsEndWithAResult) {
     const std::u16string nested =
             std::u16string(kCalcMaxNesting - 1, u'(') + u"2" + std::u16string(kCalcMaxNesting - 1, u')');
     EXPECT_EQ(Outcome(nested), "2");
+}
+
+// The command adds up the selected ranges and puts the total on the
+// clipboard; an error selects its span and leaves the clipboard alone.
+TEST(Calculation, CommandAddsUpTheSelectedRanges) {
+    std::u16string copied;
+    std::string shown;
+    LinkServices().CopyText = [&](std::u16string_view text) { copied = text; };
+    MessageBoxHook = [&](std::string_view text, uint8_t, uint16_t) {
+        shown = text;
+        return kResultOK;
+    };
+    test::TCaretDoc t;
+    t.Text(u"3 and 4 or 10 / 0");
+    t.Doc.SelectRange(0, 0, kSelectAddToKept, 1, 0);
+    t.Doc.KeepSelectionRanges();
+    t.Doc.SelectRange(0, 6, kSelectAddToKept, 7, 0);
+    t.Doc.CalculateExpression();
+    EXPECT_EQ(copied, u"7");
+
+    copied.clear();
+    t.Doc.SelectRange(0, 11, kSelectReplaceKept, 17, 0);
+    t.Doc.CalculateExpression();
+    EXPECT_EQ(copied, u"");
+    EXPECT_EQ(shown, "Calculation error: division by zero.");
+    EXPECT_EQ(t.Doc.Selection->Ranges()[0].Start.Offset, 16);
+    EXPECT_EQ(t.Doc.Selection->Ranges()[0].End.Offset, 17);
+    LinkServices().CopyText = nullptr;
+    MessageBoxHook = nullptr;
 }
 
 }  // namespace
