@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
 #include "foundation/unicode.h"
 #include "tests/document/caret_test_support.h"
@@ -129,6 +130,26 @@ TEST(Calculation, CommandAddsUpTheSelectedRanges) {
     EXPECT_EQ(t.Doc.Selection->Ranges()[0].Start.Offset, 16);
     EXPECT_EQ(t.Doc.Selection->Ranges()[0].End.Offset, 17);
     LinkServices().CopyText = nullptr;
+    MessageBoxHook = nullptr;
+}
+
+// With the replacing option the total is typed over the selection; without
+// a selection the longest expression around the caret is found and selected.
+TEST(Calculation, CommandReplacesOrDetects) {
+    const int32_t savedOff = GeneralOptions.FlagsDOff;
+    GeneralOptions.FlagsDOff |= 0x10;
+    MessageBoxHook = [](std::string_view, uint8_t, uint16_t) { return kResultYes; };
+    test::TCaretDoc t;
+    t.Text(u"Total: 12.50 + 7,5 euros.");
+    t.Doc.SelectRange(0, 7, kSelectReplaceKept, 24, 0);
+    t.Doc.CalculateExpression();
+    EXPECT_EQ(t.Doc.ParDisplayText(0).substr(0, 16), u"Total: 20.00 \u20AC.");
+
+    t.Doc.SelectRange(0, 9, kSelectReplaceKept, 9, 0);
+    ASSERT_TRUE(t.Doc.DetectExpression());
+    EXPECT_EQ(t.Doc.Selection->Ranges()[0].Start.Offset, 7);
+    EXPECT_EQ(t.Doc.Selection->Ranges()[0].End.Offset, 14);
+    GeneralOptions.FlagsDOff = savedOff;
     MessageBoxHook = nullptr;
 }
 
