@@ -470,7 +470,7 @@ void TDoc::CalculateExpression() {
 }
 
 bool TDoc::DetectExpression() {
-    const TDocPos caret = Selection->Count() > 0 ? Selection->Ranges()[0].Start : TDocPos{};
+    const TDocPos caret = Caret;
     const int32_t p = caret.Par;
     if (p < 0 || p >= Pars.Count) return false;
     const int32_t length = std::max(ParLength(p) - 1, 0);
