@@ -726,6 +726,14 @@ public:
     bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
     bool RangeHasControlChar(const TDocRange& range) const;
 
+    // ---- calculation of selected expressions (calculation.cpp) ----
+    // Adds up the values of the selected expressions and replaces the
+    // selection with the total or puts it on the clipboard, as the options
+    // say; without a selection offers to find an expression at the caret.
+    void CalculateExpression();
+    // Selects the longest expression around the caret; false when none.
+    bool DetectExpression();
+
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);
     // The text of the "Word count" message and its caption.
