@@ -388,15 +388,7 @@ HWND SetCapture(HWND hwnd) {
         ReleaseCapture();
         return old;
     }
-    TWindow* window = WindowOf(hwnd);
-    if (!window || window == &Desktop() || window->Destroyed) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return nullptr;
-    }
+    if (!OwnWindow(hwnd, ERROR_WINDOW_OF_OTHER_THREAD)) return nullptr;
     if (old == hwnd) return old;
     s.Capture = hwnd;
     if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));

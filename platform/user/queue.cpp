@@ -373,15 +373,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         for (HWND target : BroadcastTargets()) SendMessageW(target, msg, wParam, lParam);
         return 0;
     }
-    TWindow* window = WindowOf(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return 0;
-    }
+    TWindow* window = OwnWindow(hwnd, ERROR_WINDOW_OF_OTHER_THREAD);
+    if (!window) return 0;
     return SendToWindow(*window, msg, wParam, lParam);
 }
 
@@ -395,15 +388,8 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
                 SendMessageW(target, msg, wParam, lParam);
         return TRUE;
     }
-    TWindow* window = WindowOf(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return 0;
-    }
+    TWindow* window = OwnWindow(hwnd, ERROR_WINDOW_OF_OTHER_THREAD);
+    if (!window) return 0;
     if (SendRefused()) {
         SetLastError(ERROR_STACK_OVERFLOW);
         return 0;
@@ -618,15 +604,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
         return 0;
     }
     if (!msg->hwnd) return 0;
-    TWindow* window = WindowOf(msg->hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (window->ThreadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return 0;
-    }
+    TWindow* window = OwnWindow(msg->hwnd, ERROR_WINDOW_OF_OTHER_THREAD);
+    if (!window) return 0;
     return SendToWindow(*window, msg->message, msg->wParam, msg->lParam);
 }
 
