@@ -8,17 +8,37 @@
 
 namespace vlx {
 
+// A selection argument of 0 means the document's selection; a range
+// argument (TDocRange*), when given, wins over the selection.
 enum TDocCommand : uint8_t {
+    kCmdPageSettings = 0,     // Data requested page record (TPageParams*), Value range (TDocRange*)
+    kCmdFormatParagraph = 1,  // Data selection, Value range, Arg paragraph format (TParFormat*)
+    kCmdFormatFont = 2,       // Data selection, Value range, Flags, Arg character format (TCharFormat*)
+    kCmdStepFontSize = 3,     // Data attribute (1 size, 19 spacing, 20 offset), Value step
+    kCmdFormatBrush = 4,
+    kCmdShrinkPageCount = 5,
+    kCmdFormatTabs = 6,          // Data default tab stop, Value tab-set index
+    kCmdResetFormat = 7,         // Data selection, Value range, Arg 0 paragraph, else character format
+    kCmdStepParagraphAttr = 8,   // Data step (twips), Value range, Arg mode (TParagraphStepMode)
+    kCmdApplyStyle = 9,          // Data style index, Value nonzero: with the style's formats
+    kCmdFormatStyleList = 10,    // Data style-sheet change (TFormatStyleListInfo*, ownership passes)
+    kCmdUpdateStyle = 11,        // Data style index (-1 the caret paragraph's), Value nonzero: paragraphs take it
     kCmdInsertTextAtCaret = 12,  // Data content stream (TMemory*), Value paragraph breaks, Arg flags
     kCmdTypeText = 13,           // Data UTF-16 text (TMemory*), Value flags
     kCmdDeleteText =
             16,  // Data selection (TCompoundFragment*) or none, Value start (TDocPos*), Flags, Arg end (TDocPos*)
-    kCmdReplaceText = 17,            // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
-    kCmdSortParagraphs = 21,         // Data first paragraph, Value last, Arg 1 descending
+    kCmdReplaceText = 17,      // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
+    kCmdJoinParagraphs = 19,   // Data first paragraph, Value last
+    kCmdSplitParagraphs = 20,  // Data first paragraph, Value last
+    kCmdSortParagraphs = 21,   // Data first paragraph, Value last, Arg 1 descending
+    kCmdMoveParagraphs = 22,   // Data direction (negative up, else down)
+    kCmdChangeCase = 23,  // Data keyboard-layout request (kind 0), Value range, Flags (bit 1 keep selection), Arg kind
     kCmdChangeDefaultLanguage = 24,  // Data language
     kCmdChangeSectionBreak = 43,     // Data paragraph ending in a section break, Value break kind
     kCmdHyphenationOptions = 49,     // Data options (THyphOptions*)
+    kCmdFormatPicture = 56,          // Data colour depth n: at most 2^(n+1) colours per picture
     kCmdDocumentProperties = 79,     // Data properties (TDocProps*)
+    kCmdLockSelection = 81,          // Data locked-range fields to unlock (TList*), or 0 to lock the selection
     kCmdSetNoteSeparator = 82,       // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,
     // Data shapes (std::vector<TShape*>*), Value mode (TFormatShapesMode),

@@ -66,6 +66,8 @@ class TPdfWriter;
 class TCompoundFragment;
 class TDocForm;
 class TField;
+class TFormatStyleListInfo;
+struct TFormatRowsParams;
 class TOperation;
 class TPar;
 class TPage;
@@ -733,6 +735,51 @@ public:
     void CalculateExpression();
     // Selects the longest expression around the caret; false when none.
     bool DetectExpression();
+
+    // ---- character and paragraph formatting (formatting.cpp) ----
+    // The operations take a selection or a range: a given range wins, else
+    // the given selection, else the document's selection. Each works inside
+    // the open operation and only adds steps to it.
+    //
+    // Set by FormatFont with nothing selected: CurCharFormat then holds
+    // attributes chosen for the next typed text.
+    bool PendingTypingFormat = false;
+    // Applies the defined attributes of format; flags bit 0 also clears the
+    // selection kept in the post-actions record.
+    void FormatFont(const TCompoundFragment* selection, const TDocRange* range, const TCharFormat& format,
+                    int32_t flags = 0);
+    // Gives the paragraphs of the selection or range the defined attributes.
+    void FormatParagraphs(const TCompoundFragment* selection, const TDocRange* range, const TParFormat& format);
+
+    // ---- page settings and styles (style_operations.cpp) ----
+    // Gives the paragraphs of the selection or range the style: only its
+    // index, or with withFormats its formats too (overrides replace the
+    // style's full formats when given).
+    void ApplyStyle(const TCompoundFragment* selection, const TDocRange* range, const TParFormat* parFormat,
+                    const TCharFormat* charFormat, bool withFormats, int32_t style);
+    // Installs a changed style sheet and its list definitions; owns info.
+    void FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
+                         std::unique_ptr<TFormatStyleListInfo> info);
+
+    // ---- built-in styles, heading levels, locked ranges (builtin_styles.cpp) ----
+
+    // ---- paragraph and text commands (paragraph_commands.cpp) ----
+
+    // ---- field markers across edits (field_markers.cpp) ----
+    // Puts the note texts of both note stories back into the order of their
+    // reference marks (nothing while markers are taken out).
+    void SortNoteTexts();
+
+    // ---- lists (list_commands.cpp) ----
+    // The list takes the new definition as one step; its paragraphs follow.
+    void FormatAutoList(const TAutoList& list, std::unique_ptr<TAutoList> definition);
+
+    // ---- table editing (table_editing.cpp) ----
+    // Applies new row formats as one step (nothing when all are equal).
+    void FormatRows(const TFormatRowsParams& request);
+    // Repairs the table holding paragraph i; bit 0 of the result is set when
+    // rows were deleted.
+    int32_t NormalizeTable(int32_t i);
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);
