@@ -12,6 +12,9 @@
 //                                  and P percent (10..500, default 100);
 //                                  prints the page count
 //   vlxtool info IN [--dump]       key: value lines about the document, its page count last
+//   vlxtool edit IN OUT SCRIPT     open IN, carry out the edit script
+//                                  (tools/edit_script.h), save it in OUT's
+//                                  format by OUT's extension: .rtf or .txt
 // A failure prints its reason and exits 1; render's wrong arguments give its
 // usage and exit 2.
 
@@ -43,6 +46,7 @@
 #include "foundation/colour_manager.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
+#include "tools/edit_script.h"
 
 namespace {
 
@@ -53,7 +57,8 @@ int Usage() {
             "usage: vlxtool convert IN OUT\n"
             "       vlxtool text IN\n"
             "       vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]\n"
-            "       vlxtool info IN [--dump]\n",
+            "       vlxtool info IN [--dump]\n"
+            "       vlxtool edit IN OUT SCRIPT\n",
             stderr);
     return 1;
 }
@@ -206,6 +211,41 @@ int Info(const char* path, bool dump) {
     if (dump) {
         const std::string text = DumpDocument(*doc, kDumpNoTimes);
         std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return 0;
+}
+
+// The script is read and checked before the document is opened; a line
+// that fails stops the run and nothing is saved.
+int Edit(const char* in, const std::string& out, const char* scriptPath) {
+    const int32_t format = FormatOfFileName(Utf8ToUtf16(out));
+    if (format != kFormatRtf && format != kFormatTxt) {
+        std::fprintf(stderr, "vlxtool: %s: the output must end in .rtf or .txt\n", out.c_str());
+        return 1;
+    }
+    FILE* file = std::fopen(scriptPath, "rb");
+    if (!file) {
+        std::fprintf(stderr, "vlxtool: cannot read %s\n", scriptPath);
+        return 1;
+    }
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    try {
+        const TEditScript script(text);
+        SaveMarks.RunsHidden = true;
+        auto doc = OpenFile(in);
+        if (!doc) return 1;
+        script.Run(*doc);
+        if (SaveUnderName(*doc, Utf8ToUtf16(out), format) != kSaveDone) {
+            PrintFailure("cannot save " + out, doc->FailureReason);
+            return 1;
+        }
+        doc->CloseFileHandle();
+    } catch (const EEditScript& e) {
+        PrintFailure(scriptPath, e.what());
+        return 1;
     }
     return 0;
 }
@@ -438,6 +478,7 @@ int Run(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (command == "convert") return argc < 4 ? Usage() : Convert(argc, argv);
     if (command == "text") return Text(argv[2]);
+    if (command == "edit") return argc != 5 ? Usage() : Edit(argv[2], argv[3], argv[4]);
     if (command == "info") return Info(argv[2], argc > 3 && std::string_view(argv[3]) == "--dump");
     return Usage();
 }

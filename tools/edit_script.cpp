@@ -1,0 +1,932 @@
+// Edit scripts: reading the lines, building the parameter records of each
+// document command from readable keys, and running them through
+// TDoc::Perform.
+
+#include "tools/edit_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <span>
+
+#include "document/command_entry.h"
+#include "document/content_stream.h"
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "document/undo_steps.h"
+#include "foundation/font_manager.h"
+#include "foundation/format.h"
+#include "foundation/format_attributes.h"
+#include "foundation/style_sheets.h"
+#include "foundation/tab_tables.h"
+#include "foundation/unicode.h"
+
+namespace vlx {
+
+EEditScript::EEditScript(int32_t line, const std::string& message)
+    : Exception(Format("line %d: %s", {line, message})), Line(line) {}
+
+namespace {
+
+// A wrong value or a line that cannot run; the caller adds the line number.
+class EBadLine final : public Exception {
+public:
+    using Exception::Exception;
+};
+
+[[noreturn]] void Bad(const std::string& message) { throw EBadLine(message); }
+
+// ---- values ----
+
+enum class TKind : uint8_t {
+    Int,     // a signed whole number
+    Bool,    // 0 or 1
+    Points,  // points with at most one decimal of .5: stored as half points
+    Colour,  // #RRGGBB, auto or none
+    Text,    // any text
+    Choice,  // one of the names of the key
+    List,    // whole numbers separated by commas
+    Tabs,    // tab stops: positions with an optional alignment letter, or none
+    Style,   // a style's name or index
+};
+
+struct TChoice {
+    const char* Name;
+    int32_t Value;
+};
+
+bool ParseInt(std::string_view text, int32_t& value) {
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+int32_t IntValue(std::string_view text) {
+    int32_t value = 0;
+    if (!ParseInt(text, value)) Bad("\"" + std::string(text) + "\" is not a whole number");
+    return value;
+}
+
+int32_t HalfPoints(std::string_view text) {
+    const size_t dot = text.find('.');
+    const int32_t whole = IntValue(text.substr(0, dot));
+    if (whole < 0 || whole > 100000) Bad("a size of \"" + std::string(text) + "\" points is out of range");
+    if (dot == std::string_view::npos) return whole * 2;
+    const std::string_view fraction = text.substr(dot + 1);
+    if (fraction == "0") return whole * 2;
+    if (fraction == "5") return whole * 2 + 1;
+    Bad("a size is given in whole or half points, not \"" + std::string(text) + "\"");
+}
+
+// COLORREF order: red in the low byte.
+int32_t ColourValue(std::string_view text) {
+    if (text == "auto") return kAutoColor;
+    if (text == "none") return kNoHighlight;
+    if (text.size() != 7 || text[0] != '#') Bad("a colour is #RRGGBB, auto or none, not \"" + std::string(text) + "\"");
+    uint32_t rgb = 0;
+    const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
+    if (error != std::errc() || end != text.data() + 7)
+        Bad("a colour is #RRGGBB, auto or none, not \"" + std::string(text) + "\"");
+    return int32_t((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
+}
+
+std::vector<std::string_view> SplitCommas(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (size_t from = 0;;) {
+        const size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+        if (comma == std::string_view::npos) return parts;
+        from = comma + 1;
+    }
+}
+
+std::vector<int32_t> ListValue(std::string_view text) {
+    std::vector<int32_t> values;
+    for (const std::string_view part : SplitCommas(text)) values.push_back(IntValue(part));
+    return values;
+}
+
+// "1440", "2880r": left, c centre, r right, d decimal, b bar.
+std::vector<uint32_t> TabsValue(std::string_view text) {
+    std::vector<uint32_t> stops;
+    if (text == "none") return stops;
+    for (std::string_view part : SplitCommas(text)) {
+        int32_t alignment = kTabLeft;
+        if (!part.empty() && std::strchr("lcrdb", part.back())) {
+            alignment = int32_t(std::strchr("lcrdb", part.back()) - "lcrdb");
+            part.remove_suffix(1);
+        }
+        const int32_t position = IntValue(part);
+        if (position < kMinTabPosition || position > kMaxPageSize)
+            Bad(Format("a tab stop at %d twips lies outside the page", {position}));
+        stops.push_back(PackTabStop(position, alignment, 0));
+    }
+    if (int32_t(stops.size()) > MaxTabStops) Bad(Format("a paragraph takes at most %d tab stops", {MaxTabStops}));
+    return stops;
+}
+
+// ---- keys ----
+
+struct TKey {
+    const char* Name;
+    TKind Kind;
+    int32_t Target = 0;  // the attribute or record value the key sets
+    std::span<const TChoice> Choices = {};
+};
+
+constexpr TChoice kOnOff[] = {{"0", 0}, {"1", 1}};
+constexpr TChoice kScripts[] = {{"normal", 0}, {"super", 1}, {"sub", 2}};
+constexpr TChoice kAlignments[] = {{"left", 0}, {"centre", 1}, {"right", 2}, {"justify", 3}};
+constexpr TChoice kBorderChoices[] = {{"none", 0}, {"box", 1}};
+constexpr TChoice kStepAttrs[] = {{"size", kCharSize}, {"spacing", kCharSpacing}, {"offset", kCharVerticalOffset}};
+constexpr TChoice kDirections[] = {{"up", -1}, {"down", 1}};
+constexpr TChoice kCases[] = {{"layout", 0}, {"upper", 1},    {"lower", 2},
+                              {"invert", 3}, {"sentence", 4}, {"heading", 5}};
+constexpr TChoice kWraps[] = {{"inline", 0}, {"top-bottom", 1}, {"square", 2},
+                              {"none", 3},   {"tight", 4},      {"through", 5}};
+constexpr TChoice kWrapSides[] = {{"both", 0}, {"left", 1}, {"right", 2}, {"larger", 3}};
+constexpr TChoice kOrderMoves[] = {
+        {"forward", kShapeForward}, {"backward", kShapeBackward}, {"front", kShapeToFront}, {"back", kShapeToBack}};
+constexpr TChoice kUnlock[] = {{"all", 1}};
+
+// The character attributes by readable name; the size in points.
+constexpr TKey kCharKeys[] = {
+        {"font", TKind::Text, kCharFont},
+        {"size", TKind::Points, kCharSize},
+        {"bold", TKind::Bool, kCharBold},
+        {"italic", TKind::Bool, kCharItalic},
+        {"strike", TKind::Bool, kCharStrike},
+        {"double-strike", TKind::Bool, kCharDoubleStrike},
+        {"underline", TKind::Int, kCharUnderline},
+        {"underline-colour", TKind::Colour, kCharUnderlineColor},
+        {"small-caps", TKind::Bool, kCharSmallCaps},
+        {"caps", TKind::Bool, kCharAllCaps},
+        {"shadow", TKind::Bool, kCharShadow},
+        {"outline", TKind::Bool, kCharOutline},
+        {"emboss", TKind::Bool, kCharEmboss},
+        {"engrave", TKind::Bool, kCharEngrave},
+        {"colour", TKind::Colour, kCharColor},
+        {"highlight", TKind::Colour, kCharHighlight},
+        {"script", TKind::Choice, kCharVerticalScript, kScripts},
+        {"scale", TKind::Int, kCharScale},
+        {"spacing", TKind::Int, kCharSpacing},
+        {"offset", TKind::Int, kCharVerticalOffset},
+        {"kerning", TKind::Points, kCharKerning},
+        {"language", TKind::Int, kCharLanguage},
+};
+
+// The paragraph attributes by readable name, in twips where they measure.
+constexpr TKey kParKeys[] = {
+        {"first-indent", TKind::Int, kParFirstIndent},
+        {"left-indent", TKind::Int, kParLeftIndent},
+        {"right-indent", TKind::Int, kParRightIndent},
+        {"line-spacing", TKind::Int, kParLineSpacing},
+        {"line-rule", TKind::Int, kParLineRule},
+        {"align", TKind::Choice, kParAlignment, kAlignments},
+        {"keep-with-next", TKind::Bool, kParKeepWithNext},
+        {"keep-together", TKind::Bool, kParKeepTogether},
+        {"page-break-before", TKind::Bool, kParPageBreakBefore},
+        {"widow-control", TKind::Bool, kParWidowControl},
+        {"no-hyphenation", TKind::Bool, kParNoHyphenation},
+        {"space-before", TKind::Int, kParSpaceBefore},
+        {"space-after", TKind::Int, kParSpaceAfter},
+        {"contextual-spacing", TKind::Bool, kParContextualSpacing},
+        {"no-line-numbers", TKind::Bool, kParNoLineNumbers},
+        {"outline-level", TKind::Int, kParOutlineLevel},
+        {"list-level", TKind::Int, kParListLevel},
+        {"borders", TKind::Choice, kParBorders, kBorderChoices},
+        {"shading", TKind::Colour, kParShading},
+};
+
+// The page record: values by index; the byte fields as Target - 1000.
+constexpr int32_t kByteField = 1000;
+constexpr TKey kPageKeys[] = {
+        {"width", TKind::Int, kPageWidth},
+        {"height", TKind::Int, kPageHeight},
+        {"margin-left", TKind::Int, kMarginLeft},
+        {"margin-right", TKind::Int, kMarginRight},
+        {"margin-top", TKind::Int, kMarginTop},
+        {"margin-bottom", TKind::Int, kMarginBottom},
+        {"header", TKind::Int, kHeaderDistance},
+        {"footer", TKind::Int, kFooterDistance},
+        {"line-number-step", TKind::Int, kLineNumberStep},
+        {"line-number-distance", TKind::Int, kLineNumberDistance},
+        {"line-number-start", TKind::Int, kLineNumberStart},
+        {"line-number-restart", TKind::Int, kLineNumberRestart},
+        {"landscape", TKind::Bool, kByteField + kPageOrientationByte},
+        {"mirror-margins", TKind::Bool, kByteField + kMirrorMarginsByte},
+        {"odd-even-headers", TKind::Bool, kByteField + kOddEvenHeadersByte},
+        {"title-page", TKind::Bool, kByteField + kTitlePageByte},
+        {"suppress-endnotes", TKind::Bool, kByteField + kSuppressEndnotesByte},
+};
+
+constexpr TKey kPropKeys[] = {
+        {"title", TKind::Text},   {"subject", TKind::Text},  {"author", TKind::Text},   {"manager", TKind::Text},
+        {"company", TKind::Text}, {"category", TKind::Text}, {"keywords", TKind::Text}, {"comments", TKind::Text},
+};
+
+constexpr TKey kShapeKeys[] = {
+        {"shapes", TKind::List},
+        {"order", TKind::Choice, 0, kOrderMoves},
+        {"scale-x", TKind::Int},
+        {"scale-y", TKind::Int},
+        {"wrap", TKind::Choice, 0, kWraps},
+        {"wrap-side", TKind::Choice, 0, kWrapSides},
+        {"description", TKind::Text},
+};
+
+// ---- commands ----
+
+class TRun;
+class TArgs;
+
+struct TCommand {
+    const char* Name;
+    uint8_t Code;
+    std::vector<std::span<const TKey>> Keys;
+    void (*Run)(TRun& run, const TArgs& args);
+};
+
+// The options of one perform line, checked against its command's keys.
+class TArgs {
+public:
+    TArgs(const TCommand& command, const TEditScriptLine& line) : Command(command), Line(line) {}
+
+    const TCommand& Command;
+    const TEditScriptLine& Line;
+
+    const std::string* Find(std::string_view name) const {
+        for (const auto& [key, value] : Line.Options)
+            if (key == name) return &value;
+        return nullptr;
+    }
+    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+    int32_t Int(std::string_view name, int32_t otherwise) const {
+        const std::string* v = Find(name);
+        return v ? IntValue(*v) : otherwise;
+    }
+    int32_t Choice(std::string_view name, int32_t otherwise) const {
+        const std::string* v = Find(name);
+        if (!v) return otherwise;
+        const TKey* key = KeyOf(Command, name);
+        for (const TChoice& c : key->Choices)
+            if (*v == c.Name) return c.Value;
+        return otherwise;
+    }
+    std::u16string Text(std::string_view name) const {
+        const std::string* v = Find(name);
+        return v ? Utf8ToUtf16(*v) : std::u16string();
+    }
+
+    static const TKey* KeyOf(const TCommand& command, std::string_view name) {
+        for (const std::span<const TKey> keys : command.Keys)
+            for (const TKey& key : keys)
+                if (name == key.Name) return &key;
+        return nullptr;
+    }
+};
+
+// Checks the form of a value; names (fonts, styles) are looked up when
+// the line runs.
+void CheckValue(const TKey& key, const std::string& value) {
+    switch (key.Kind) {
+        case TKind::Int: IntValue(value); break;
+        case TKind::Bool:
+            if (value != "0" && value != "1") Bad(std::string(key.Name) + " is 0 or 1, not \"" + value + "\"");
+            break;
+        case TKind::Points: HalfPoints(value); break;
+        case TKind::Colour: ColourValue(value); break;
+        case TKind::Text:
+        case TKind::Style: break;
+        case TKind::Choice: {
+            std::string names;
+            for (const TChoice& c : key.Choices) {
+                if (value == c.Name) return;
+                names += (names.empty() ? "" : ", ") + std::string(c.Name);
+            }
+            Bad(std::string(key.Name) + " is one of " + names + ", not \"" + value + "\"");
+        }
+        case TKind::List: ListValue(value); break;
+        case TKind::Tabs: TabsValue(value); break;
+    }
+}
+
+// The running state of a script: the document and what the lines set.
+class TRun {
+public:
+    explicit TRun(TDoc& doc) : Doc(doc) {}
+    TDoc& Doc;
+
+    void Perform(uint8_t code, intptr_t data = 0, int32_t flags = 0, intptr_t arg = 0, intptr_t value = 0) {
+        Doc.Perform(code, data, 0, flags, arg, value);
+    }
+
+    // The first and last paragraph of the selection, or the caret's.
+    std::pair<int32_t, int32_t> SelectedPars() const {
+        if (!Doc.HasSelection()) return {Doc.Caret.Par, Doc.Caret.Par};
+        TDocRange extent;
+        Doc.Selection->GetExtent(extent);
+        int32_t last = extent.End.Par;
+        // A range that ends at the start of a paragraph does not take it.
+        if (extent.End.Offset == 0 && last > extent.Start.Par) --last;
+        return {extent.Start.Par, last};
+    }
+
+    int32_t StyleIndex(std::string_view text) const {
+        int32_t index = 0;
+        if (ParseInt(text, index)) {
+            if (index != -1 && !Doc.Styles.ValidIndex(index)) Bad(Format("there is no style %d", {index}));
+            return index;
+        }
+        index = Doc.Styles.IndexOfStyle(Utf8ToUtf16(text));
+        if (index < 0) Bad("there is no style \"" + std::string(text) + "\"");
+        return index;
+    }
+};
+
+// The character attributes of the keys given, the others undefined.
+TCharFormat CharFormatOf(const TArgs& args) {
+    TCharFormat format = UndefinedCharFormat();
+    for (const TKey& key : kCharKeys) {
+        const std::string* v = args.Find(key.Name);
+        if (!v) continue;
+        switch (key.Kind) {
+            case TKind::Text:
+                format[key.Target] = int32_t(FontManager().FindRegFont(Utf8ToUtf16(*v), 1)->Handle);
+                break;
+            case TKind::Points: format[key.Target] = HalfPoints(*v); break;
+            case TKind::Colour: format[key.Target] = ColourValue(*v); break;
+            case TKind::Choice: format[key.Target] = args.Choice(key.Name, 0); break;
+            default: format[key.Target] = IntValue(*v); break;
+        }
+    }
+    return format;
+}
+
+// A box of single lines, 3/4 point wide.
+int32_t BoxBorders() {
+    TBorderSet set;
+    InitBorderSet(set);
+    for (int32_t side = kBorderLeft; side <= kBorderBottom; ++side) {
+        set.Sides[side].Width = 15;
+        set.Sides[side].Style = 1;
+    }
+    return InternBorderSet(set);
+}
+
+TParFormat ParFormatOf(const TArgs& args) {
+    TParFormat format = UndefinedParFormat();
+    for (const TKey& key : kParKeys) {
+        const std::string* v = args.Find(key.Name);
+        if (!v) continue;
+        int32_t value = 0;
+        switch (key.Kind) {
+            case TKind::Colour: value = *v == "none" ? -1 : ColourValue(*v); break;
+            case TKind::Choice: value = args.Choice(key.Name, 0); break;
+            default: value = IntValue(*v); break;
+        }
+        if (key.Target == kParBorders) value = value ? BoxBorders() : 0;
+        SetParAttr(format, key.Target, value);
+    }
+    return format;
+}
+
+void RunPageSettings(TRun& run, const TArgs& args) {
+    TPageParams page;
+    ClearPageParams(page);
+    for (const TKey& key : kPageKeys) {
+        if (!args.Has(key.Name)) continue;
+        const int32_t value = args.Int(key.Name, 0);
+        if (key.Target >= kByteField)
+            page.SetByteAt(key.Target - kByteField, uint8_t(value));
+        else
+            page[key.Target] = value;
+    }
+    run.Perform(kCmdPageSettings, reinterpret_cast<intptr_t>(&page));
+}
+
+void RunFormatParagraph(TRun& run, const TArgs& args) {
+    const TParFormat format = ParFormatOf(args);
+    run.Perform(kCmdFormatParagraph, 0, 0, reinterpret_cast<intptr_t>(&format));
+}
+
+void RunFormatFont(TRun& run, const TArgs& args) {
+    const TCharFormat format = CharFormatOf(args);
+    run.Perform(kCmdFormatFont, 0, 0, reinterpret_cast<intptr_t>(&format));
+}
+
+void RunStepFontSize(TRun& run, const TArgs& args) {
+    run.Perform(kCmdStepFontSize, args.Choice("attr", kCharSize), 0, 0, args.Int("step", 1));
+}
+
+void RunFormatTabs(TRun& run, const TArgs& args) {
+    int32_t table = TFormatTabsOperation::kNoTabTable;
+    if (const std::string* v = args.Find("stops")) {
+        TTabTable stops;
+        for (const uint32_t stop : TabsValue(*v)) AddTabStopWord(stops, stop);
+        SortTabStops(stops);
+        table = TabManager().FindOrAddTable(stops);
+    }
+    run.Perform(kCmdFormatTabs, args.Int("default", run.Doc.DefaultTabStop), 0, 0, table);
+}
+
+void RunResetFormat(TRun& run, const TArgs& args) {
+    run.Perform(kCmdResetFormat, 0, 0, args.Int("paragraph", 0) ? 0 : 1);
+}
+
+void RunStepParagraphAttr(TRun& run, const TArgs& args) {
+    const int32_t mode = args.Int("mode", 0);
+    if (mode < 0 || mode > 7) Bad("mode is 0 to 7");
+    run.Perform(kCmdStepParagraphAttr, args.Int("step", 360), 0, mode);
+}
+
+void RunApplyStyle(TRun& run, const TArgs& args) {
+    if (!args.Has("style")) Bad("apply-style needs style=");
+    run.Perform(kCmdApplyStyle, run.StyleIndex(*args.Find("style")), 0, 0, args.Int("with-formats", 0));
+}
+
+// The document's style sheet with one style changed or added: the keys
+// of the character and paragraph formats give its new attributes.
+void RunFormatStyleList(TRun& run, const TArgs& args) {
+    if (!args.Has("style")) Bad("format-style-list needs style=");
+    auto info = std::make_unique<TFormatStyleListInfo>(run.Doc.Styles);
+    TStyleList& styles = *info->Styles;
+    const std::u16string name = args.Text("style");
+    int32_t index = styles.IndexOfStyle(name);
+    if (index < 0) {
+        TStyle* style = styles.AddNewStyle(nullptr);
+        style->Name = name;
+        index = style->Index();
+        info->OldIndex.push_back(-1);
+    }
+    TStyle& style = *styles.Style(index);
+    if (args.Has("base")) styles.SetBaseStyle(index, run.StyleIndex(*args.Find("base")));
+    if (args.Has("next")) style.NextStyle = run.StyleIndex(*args.Find("next"));
+    MergeCharFormat(style.CharFormat, CharFormatOf(args));
+    TParFormat par = ParFormatOf(args);
+    SetParAttr(par, kParStyle, kUndefined32);
+    MergeParFormat(style.ParFormat, par);
+    info->MarkChanged(index);
+    TFormatStyleListInfo* raw = info.release();
+    try {
+        run.Perform(kCmdFormatStyleList, reinterpret_cast<intptr_t>(raw));
+    } catch (const ECommandNotAvailable&) {
+        // Refused before anything ran: the record is still ours.
+        delete raw;
+        throw;
+    }
+}
+
+void RunUpdateStyle(TRun& run, const TArgs& args) {
+    const int32_t style = args.Has("style") ? run.StyleIndex(*args.Find("style")) : -1;
+    run.Perform(kCmdUpdateStyle, style, 0, 0, args.Int("apply", 1));
+}
+
+// Text with "\n" as paragraph breaks, as a content stream.
+void RunInsertText(TRun& run, const TArgs& args) {
+    const std::u16string text = args.Text("text");
+    TMemory stream;
+    int32_t breaks = 0;
+    size_t from = 0;
+    for (size_t nl; (nl = text.find(u'\n', from)) != std::u16string::npos; from = nl + 1) {
+        stream.AppendWideString(std::u16string_view(text).substr(from, nl - from));
+        AppendStreamBreak(stream, nullptr);
+        ++breaks;
+    }
+    stream.AppendWideString(std::u16string_view(text).substr(from));
+    run.Perform(kCmdInsertTextAtCaret, reinterpret_cast<intptr_t>(&stream), 0, 0, breaks);
+}
+
+void RunTypeText(TRun& run, const TArgs& args) {
+    const std::u16string text = args.Text("text");
+    if (text.find(u'\n') != std::u16string::npos) Bad("type-text takes no paragraph breaks: use insert-text");
+    TMemory units;
+    units.AppendWideString(text);
+    run.Perform(kCmdTypeText, reinterpret_cast<intptr_t>(&units));
+}
+
+void RunDeleteText(TRun& run, const TArgs&) {
+    if (!run.Doc.HasSelection()) Bad("delete-text needs a selection");
+    TPooledFragment selection(CloneFragment(*run.Doc.Selection));
+    run.Perform(kCmdDeleteText, reinterpret_cast<intptr_t>(selection.get()));
+}
+
+void RunReplaceText(TRun& run, const TArgs& args) {
+    TDocRange range{run.Doc.Caret, run.Doc.Caret};
+    if (run.Doc.HasSelection()) range = *run.Doc.Selection->CurrentRange();
+    TMemory units;
+    units.AppendWideString(args.Text("text"));
+    run.Perform(kCmdReplaceText, reinterpret_cast<intptr_t>(&range.Start), 0, reinterpret_cast<intptr_t>(&units),
+                reinterpret_cast<intptr_t>(&range.End));
+}
+
+void RunParagraphRange(TRun& run, const TArgs& args) {
+    const auto [first, last] = run.SelectedPars();
+    run.Perform(args.Command.Code, first, 0, args.Int("descending", 0), last);
+}
+
+void RunMoveParagraphs(TRun& run, const TArgs& args) { run.Perform(kCmdMoveParagraphs, args.Choice("direction", 1)); }
+
+void RunChangeCase(TRun& run, const TArgs& args) {
+    if (!args.Has("kind")) Bad("change-case needs kind=");
+    run.Perform(kCmdChangeCase, 0, args.Int("keep-selection", 0) ? 2 : 0, args.Choice("kind", 1));
+}
+
+void RunDefaultLanguage(TRun& run, const TArgs& args) {
+    if (!args.Has("language")) Bad("change-default-language needs language=");
+    run.Perform(kCmdChangeDefaultLanguage, args.Int("language", 0));
+}
+
+void RunSectionBreak(TRun& run, const TArgs& args) {
+    if (!args.Has("kind")) Bad("change-section-break needs kind=");
+    run.Perform(kCmdChangeSectionBreak, run.SelectedPars().second, 0, 0, args.Int("kind", 0));
+}
+
+void RunHyphenation(TRun& run, const TArgs& args) {
+    THyphOptions options = run.Doc.HyphOptions;
+    options.Auto = uint8_t(args.Int("auto", options.Auto));
+    options.Capitals = uint8_t(args.Int("capitals", options.Capitals));
+    options.Zone = args.Int("zone", options.Zone);
+    options.Limit = args.Int("limit", options.Limit);
+    run.Perform(kCmdHyphenationOptions, reinterpret_cast<intptr_t>(&options));
+}
+
+void RunFormatPicture(TRun& run, const TArgs& args) {
+    if (!args.Has("depth")) Bad("format-picture needs depth=");
+    run.Perform(kCmdFormatPicture, args.Int("depth", 0));
+}
+
+void RunDocumentProperties(TRun& run, const TArgs& args) {
+    TDocProps props = run.Doc.Props;
+    std::u16string* const fields[] = {&props.Title,   &props.Subject,  &props.Author,   &props.Manager,
+                                      &props.Company, &props.Category, &props.Keywords, &props.Comments};
+    for (size_t i = 0; i < std::size(kPropKeys); ++i)
+        if (args.Has(kPropKeys[i].Name)) *fields[i] = args.Text(kPropKeys[i].Name);
+    run.Perform(kCmdDocumentProperties, reinterpret_cast<intptr_t>(&props));
+}
+
+// Locks the selection, or with unlock=all removes every locked range.
+void RunLockSelection(TRun& run, const TArgs& args) {
+    if (!args.Has("unlock")) {
+        run.Perform(kCmdLockSelection);
+        return;
+    }
+    TList locks;
+    for (int32_t i = 0; i < run.Doc.Fields.Count; ++i)
+        if (run.Doc.Fields.Item(i)->Class == kFieldLocked) locks.Add(run.Doc.Fields.Item(i));
+    if (locks.Count == 0) Bad("there is no locked range");
+    run.Perform(kCmdLockSelection, reinterpret_cast<intptr_t>(&locks));
+}
+
+void RunNoteSeparator(TRun& run, const TArgs& args) {
+    if (!args.Has("flags")) Bad("set-note-separator needs flags=");
+    run.Perform(kCmdSetNoteSeparator, args.Int("flags", 0));
+}
+
+void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
+
+// The shapes by their index in the document (the selected shapes when none
+// are named), with new properties or a move in the drawing order.
+void RunFormatShapes(TRun& run, const TArgs& args) {
+    std::vector<TShape*> shapes;
+    if (const std::string* v = args.Find("shapes")) {
+        for (const int32_t i : ListValue(*v)) {
+            if (i < 0 || i >= run.Doc.Shapes.Count) Bad(Format("there is no shape %d", {i}));
+            shapes.push_back(run.Doc.Shapes.Item(i));
+        }
+    } else {
+        for (int32_t i = 0; i < run.Doc.SelectedShapes.Count; ++i) shapes.push_back(run.Doc.SelectedShapes.Item(i));
+    }
+    if (shapes.empty()) Bad("format-shapes needs shapes= or selected shapes");
+    if (args.Has("order")) {
+        run.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, args.Choice("order", 0),
+                    kFormatShapesOrder);
+        return;
+    }
+    std::vector<TShapeProps> props;
+    for (TShape* shape : shapes) {
+        TShapeProps p = shape->Props;
+        p.ScaleX = args.Int("scale-x", p.ScaleX);
+        p.ScaleY = args.Int("scale-y", p.ScaleY);
+        p.WrapType = args.Choice("wrap", p.WrapType);
+        p.WrapSide = args.Choice("wrap-side", p.WrapSide);
+        if (args.Has("description")) p.Description = args.Text("description");
+        props.push_back(std::move(p));
+    }
+    run.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
+#define KEYS(...) \
+    std::vector<TKey> { __VA_ARGS__ }
+const std::vector<TKey> kStepKeys = KEYS({"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int});
+const std::vector<TKey> kTabKeys = KEYS({"default", TKind::Int}, {"stops", TKind::Tabs});
+const std::vector<TKey> kResetKeys = KEYS({"paragraph", TKind::Bool});
+const std::vector<TKey> kParStepKeys = KEYS({"mode", TKind::Int}, {"step", TKind::Int});
+const std::vector<TKey> kApplyStyleKeys = KEYS({"style", TKind::Style}, {"with-formats", TKind::Bool});
+const std::vector<TKey> kStyleListKeys = KEYS({"style", TKind::Text}, {"base", TKind::Style}, {"next", TKind::Style});
+const std::vector<TKey> kUpdateStyleKeys = KEYS({"style", TKind::Style}, {"apply", TKind::Bool});
+const std::vector<TKey> kTextKeys = KEYS({"text", TKind::Text});
+const std::vector<TKey> kSortKeys = KEYS({"descending", TKind::Bool});
+const std::vector<TKey> kMoveKeys = KEYS({"direction", TKind::Choice, 0, kDirections});
+const std::vector<TKey> kCaseKeys = KEYS({"kind", TKind::Choice, 0, kCases}, {"keep-selection", TKind::Bool});
+const std::vector<TKey> kLanguageKeys = KEYS({"language", TKind::Int});
+const std::vector<TKey> kBreakKeys = KEYS({"kind", TKind::Int});
+const std::vector<TKey> kHyphKeys =
+        KEYS({"auto", TKind::Bool}, {"capitals", TKind::Bool}, {"zone", TKind::Int}, {"limit", TKind::Int});
+const std::vector<TKey> kPictureKeys = KEYS({"depth", TKind::Int});
+const std::vector<TKey> kLockKeys = KEYS({"unlock", TKind::Choice, 0, kUnlock});
+const std::vector<TKey> kSeparatorKeys = KEYS({"flags", TKind::Int});
+#undef KEYS
+
+// Every command a script can perform, in code order: its name, code, keys
+// and the function that builds its parameters.
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+            {"page-settings", kCmdPageSettings, {kPageKeys}, RunPageSettings},
+            {"format-paragraph", kCmdFormatParagraph, {kParKeys}, RunFormatParagraph},
+            {"format-font", kCmdFormatFont, {kCharKeys}, RunFormatFont},
+            {"step-font-size", kCmdStepFontSize, {kStepKeys}, RunStepFontSize},
+            {"format-brush", kCmdFormatBrush, {}, RunPlain},
+            {"shrink-page-count", kCmdShrinkPageCount, {}, RunPlain},
+            {"format-tabs", kCmdFormatTabs, {kTabKeys}, RunFormatTabs},
+            {"reset-format", kCmdResetFormat, {kResetKeys}, RunResetFormat},
+            {"step-paragraph-attr", kCmdStepParagraphAttr, {kParStepKeys}, RunStepParagraphAttr},
+            {"apply-style", kCmdApplyStyle, {kApplyStyleKeys}, RunApplyStyle},
+            {"format-style-list", kCmdFormatStyleList, {kStyleListKeys, kCharKeys, kParKeys}, RunFormatStyleList},
+            {"update-style", kCmdUpdateStyle, {kUpdateStyleKeys}, RunUpdateStyle},
+            {"insert-text", kCmdInsertTextAtCaret, {kTextKeys}, RunInsertText},
+            {"type-text", kCmdTypeText, {kTextKeys}, RunTypeText},
+            {"delete-text", kCmdDeleteText, {}, RunDeleteText},
+            {"replace-text", kCmdReplaceText, {kTextKeys}, RunReplaceText},
+            {"join-paragraphs", kCmdJoinParagraphs, {}, RunParagraphRange},
+            {"split-paragraphs", kCmdSplitParagraphs, {}, RunParagraphRange},
+            {"sort-paragraphs", kCmdSortParagraphs, {kSortKeys}, RunParagraphRange},
+            {"move-paragraphs", kCmdMoveParagraphs, {kMoveKeys}, RunMoveParagraphs},
+            {"change-case", kCmdChangeCase, {kCaseKeys}, RunChangeCase},
+            {"change-default-language", kCmdChangeDefaultLanguage, {kLanguageKeys}, RunDefaultLanguage},
+            {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak},
+            {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
+            {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture},
+            {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
+            {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
+            {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator},
+            {"start-overtype-multi-selection", kCmdStartOvertypeMultiSelection, {}, RunPlain},
+            {"format-shapes", kCmdFormatShapes, {kShapeKeys}, RunFormatShapes},
+    };
+    return commands;
+}
+
+const TCommand* CommandNamed(std::string_view name) {
+    for (const TCommand& c : Commands())
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+// ---- reading lines ----
+
+// Splits a line into words: blanks separate them; a double-quoted part
+// (anywhere in a word) keeps its blanks and takes \" \\ \n as escapes.
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) return words;
+        std::string word;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            if (line[i] != '"') {
+                word += line[i++];
+                continue;
+            }
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c != '\\') {
+                    word += c;
+                    continue;
+                }
+                if (i >= line.size()) break;
+                const char e = line[i++];
+                if (e == 'n')
+                    word += '\n';
+                else if (e == '"' || e == '\\')
+                    word += e;
+                else
+                    Bad(std::string("unknown escape \\") + e + " in quotes");
+            }
+            if (!closed) Bad("a quote is not closed");
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+void CheckPerform(TEditScriptLine& line) {
+    if (line.Words.empty()) Bad("perform needs a command name");
+    line.Command = line.Words.front();
+    const TCommand* command = CommandNamed(line.Command);
+    if (!command) Bad("unknown command \"" + line.Command + "\"");
+    for (size_t i = 1; i < line.Words.size(); ++i) {
+        const std::string& word = line.Words[i];
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos || eq == 0) Bad("\"" + word + "\" is not key=value");
+        std::string key = word.substr(0, eq);
+        const TKey* spec = TArgs::KeyOf(*command, key);
+        if (!spec) Bad(line.Command + " has no key \"" + key + "\"");
+        CheckValue(*spec, word.substr(eq + 1));
+        line.Options.emplace_back(std::move(key), word.substr(eq + 1));
+    }
+    line.Words.clear();
+}
+
+constexpr const char* kStoryWords[] = {"main", "footnotes", "endnotes", "headers"};
+
+// [STORY:]PARAGRAPH:OFFSET; the story and paragraph are checked against
+// the document when the line runs.
+struct TScriptPos {
+    int32_t Story = kStoryMain;
+    int32_t Par = 0;
+    int32_t Offset = 0;
+};
+
+TScriptPos ParsePos(std::string_view word) {
+    TScriptPos pos;
+    std::vector<std::string_view> fields;
+    for (size_t from = 0;;) {
+        const size_t colon = word.find(':', from);
+        fields.push_back(word.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+        if (colon == std::string_view::npos) break;
+        from = colon + 1;
+    }
+    if (fields.size() == 3) {
+        const auto* it = std::find(std::begin(kStoryWords), std::end(kStoryWords), fields[0]);
+        if (it == std::end(kStoryWords))
+            Bad("the story \"" + std::string(fields[0]) + "\" is not main, footnotes, endnotes or headers");
+        pos.Story = int32_t(it - std::begin(kStoryWords));
+        fields.erase(fields.begin());
+    }
+    if (fields.size() != 2 || !ParseInt(fields[0], pos.Par) || !ParseInt(fields[1], pos.Offset) || pos.Par < 0 ||
+        pos.Offset < 0)
+        Bad("\"" + std::string(word) + "\" is not a position [story:]paragraph:offset");
+    return pos;
+}
+
+void CheckLine(TEditScriptLine& line) {
+    if (line.Verb == "perform") return CheckPerform(line);
+    if (line.Verb == "select") {
+        if (line.Words.empty()) Bad("select needs positions or all");
+        if (line.Words.size() == 1 && line.Words[0] == "all") return;
+        if (line.Words.size() > 1 && line.Words.size() % 2) Bad("select takes one position or pairs of positions");
+        for (const std::string& word : line.Words) ParsePos(word);
+        return;
+    }
+    if (line.Verb == "undo" || line.Verb == "redo") {
+        int32_t count = 1;
+        if (line.Words.size() > 1 || (line.Words.size() == 1 && (!ParseInt(line.Words[0], count) || count < 1)))
+            Bad(line.Verb + " takes at most a count of 1 or more");
+        return;
+    }
+    Bad("unknown command \"" + line.Verb + "\": select, perform, undo or redo");
+}
+
+TDocPos DocPosOf(const TDoc& doc, const TScriptPos& p) {
+    const int32_t first = doc.StoryFirstPar(p.Story);
+    const int32_t count = doc.StoryParCounts[p.Story];
+    if (p.Par >= count)
+        Bad(Format("the %s story has %d paragraphs, not %d", {std::string(kStoryWords[p.Story]), count, p.Par + 1}));
+    TDocPos pos{};
+    MakeDocPos(first + p.Par, p.Offset, pos);
+    if (p.Offset > doc.ParLength(pos.Par))
+        Bad(Format("paragraph %d has %d positions, not %d", {p.Par, doc.ParLength(pos.Par) + 1, p.Offset + 1}));
+    return pos;
+}
+
+void RunSelect(TDoc& doc, const TEditScriptLine& line) {
+    if (line.Words[0] == "all") {
+        doc.SelectAll();
+        return;
+    }
+    std::vector<TDocPos> positions;
+    for (const std::string& word : line.Words) positions.push_back(DocPosOf(doc, ParsePos(word)));
+    if (positions.size() == 1) {
+        doc.SelectRange(positions[0].Par, positions[0].Offset, 0, positions[0].Offset, positions[0].Par);
+        doc.Caret = positions[0];
+        doc.Anchor = positions[0];
+        return;
+    }
+    for (size_t i = 0; i < positions.size(); i += 2) {
+        const TDocPos& a = positions[i];
+        const TDocPos& b = positions[i + 1];
+        if (doc.StoryOfPar(a.Par) != doc.StoryOfPar(b.Par)) Bad("a range cannot cross from one story into another");
+        if (i > 0) doc.KeepSelectionRanges();
+        doc.SelectRange(a.Par, a.Offset, i > 0 ? uint32_t(kSelectAddToKept) : 0u, b.Offset, b.Par);
+    }
+    const TDocPos& start = positions[positions.size() - 2];
+    const TDocPos& end = positions.back();
+    const bool forward = CompareDocPos(start, end) <= 0;
+    doc.Anchor = forward ? start : end;
+    doc.Caret = forward ? end : start;
+}
+
+void RunLine(TDoc& doc, const TEditScriptLine& line) {
+    if (line.Verb == "select") return RunSelect(doc, line);
+    if (line.Verb == "undo" || line.Verb == "redo") {
+        int32_t count = 1;
+        if (!line.Words.empty()) ParseInt(line.Words[0], count);
+        const bool undo = line.Verb == "undo";
+        for (int32_t i = 0; i < count; ++i) {
+            if (undo ? !doc.CanUndo() : !doc.CanRedo())
+                Bad(undo ? "there is nothing to undo" : "there is nothing to redo");
+            if (undo)
+                doc.Undo();
+            else
+                doc.Redo();
+        }
+        return;
+    }
+    const TCommand& command = *CommandNamed(line.Command);
+    TRun run(doc);
+    command.Run(run, TArgs(command, line));
+}
+
+}  // namespace
+
+TEditScript::TEditScript(std::string_view text) {
+    int32_t number = 0;
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find('\n', from);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(from, end - from);
+        from = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        TEditScriptLine line;
+        line.Number = number;
+        line.Text = std::string(raw);
+        try {
+            std::vector<std::string> words = Words(raw);
+            if (words.empty() || words[0].starts_with('#')) continue;
+            line.Verb = words[0];
+            line.Words.assign(words.begin() + 1, words.end());
+            CheckLine(line);
+        } catch (const EBadLine& e) {
+            throw EEditScript(number, e.what());
+        }
+        Lines_.push_back(std::move(line));
+    }
+}
+
+void TEditScript::Run(TDoc& doc) const {
+    // Commands are recorded only in a document with a window: one without
+    // gets a stand-in window for the run.
+    std::unique_ptr<TDocForm> window;
+    if (!doc.Form) {
+        window = std::make_unique<TDocForm>(doc);
+        doc.Form = window.get();
+    }
+    struct TRestore {
+        TDoc& Doc;
+        TDocForm* Window;
+        ~TRestore() {
+            if (Window && Doc.Form == Window) Doc.Form = nullptr;
+        }
+    } restore{doc, window.get()};
+    for (const TEditScriptLine& line : Lines_) {
+        try {
+            RunLine(doc, line);
+        } catch (const EEditScript&) {
+            throw;
+        } catch (const std::exception& e) {
+            const std::string what = line.Verb == "perform" ? line.Command + ": " + e.what() : e.what();
+            throw EEditScript(line.Number, what);
+        }
+    }
+}
+
+void RunEditScript(TDoc& doc, std::string_view text) { TEditScript(text).Run(doc); }
+
+int32_t EditCommandCode(std::string_view name) {
+    const TCommand* command = CommandNamed(name);
+    return command ? command->Code : -1;
+}
+
+std::vector<std::string> EditCommandNames() {
+    std::vector<std::string> names;
+    for (const TCommand& c : Commands()) names.emplace_back(c.Name);
+    return names;
+}
+
+}  // namespace vlx
