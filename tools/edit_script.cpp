@@ -253,6 +253,7 @@ struct TCommand {
     uint8_t Code;
     std::vector<std::span<const TKey>> Keys;
     void (*Run)(TRun& run, const TArgs& args);
+    const char* Needs = nullptr;  // a key the command cannot do without
 };
 
 // The options of one perform line, checked against its command's keys.
@@ -449,14 +450,12 @@ void RunStepParagraphAttr(TRun& run, const TArgs& args) {
 }
 
 void RunApplyStyle(TRun& run, const TArgs& args) {
-    if (!args.Has("style")) Bad("apply-style needs style=");
     run.Perform(kCmdApplyStyle, run.StyleIndex(*args.Find("style")), 0, 0, args.Int("with-formats", 0));
 }
 
 // The document's style sheet with one style changed or added: the keys
 // of the character and paragraph formats give its new attributes.
 void RunFormatStyleList(TRun& run, const TArgs& args) {
-    if (!args.Has("style")) Bad("format-style-list needs style=");
     auto info = std::make_unique<TFormatStyleListInfo>(run.Doc.Styles);
     TStyleList& styles = *info->Styles;
     const std::u16string name = args.Text("style");
@@ -490,7 +489,8 @@ void RunUpdateStyle(TRun& run, const TArgs& args) {
     run.Perform(kCmdUpdateStyle, style, 0, 0, args.Int("apply", 1));
 }
 
-// Text with "\n" as paragraph breaks, as a content stream.
+// Text with "\n" as paragraph breaks, as a content stream: each paragraph
+// ends in its paragraph mark, then the break.
 void RunInsertText(TRun& run, const TArgs& args) {
     const std::u16string text = args.Text("text");
     TMemory stream;
@@ -498,6 +498,7 @@ void RunInsertText(TRun& run, const TArgs& args) {
     size_t from = 0;
     for (size_t nl; (nl = text.find(u'\n', from)) != std::u16string::npos; from = nl + 1) {
         stream.AppendWideString(std::u16string_view(text).substr(from, nl - from));
+        AppendCodeEscape(stream, kEscSpecialChar, kCharParEnd);
         AppendStreamBreak(stream, nullptr);
         ++breaks;
     }
@@ -536,17 +537,14 @@ void RunParagraphRange(TRun& run, const TArgs& args) {
 void RunMoveParagraphs(TRun& run, const TArgs& args) { run.Perform(kCmdMoveParagraphs, args.Choice("direction", 1)); }
 
 void RunChangeCase(TRun& run, const TArgs& args) {
-    if (!args.Has("kind")) Bad("change-case needs kind=");
     run.Perform(kCmdChangeCase, 0, args.Int("keep-selection", 0) ? 2 : 0, args.Choice("kind", 1));
 }
 
 void RunDefaultLanguage(TRun& run, const TArgs& args) {
-    if (!args.Has("language")) Bad("change-default-language needs language=");
     run.Perform(kCmdChangeDefaultLanguage, args.Int("language", 0));
 }
 
 void RunSectionBreak(TRun& run, const TArgs& args) {
-    if (!args.Has("kind")) Bad("change-section-break needs kind=");
     run.Perform(kCmdChangeSectionBreak, run.SelectedPars().second, 0, 0, args.Int("kind", 0));
 }
 
@@ -559,10 +557,7 @@ void RunHyphenation(TRun& run, const TArgs& args) {
     run.Perform(kCmdHyphenationOptions, reinterpret_cast<intptr_t>(&options));
 }
 
-void RunFormatPicture(TRun& run, const TArgs& args) {
-    if (!args.Has("depth")) Bad("format-picture needs depth=");
-    run.Perform(kCmdFormatPicture, args.Int("depth", 0));
-}
+void RunFormatPicture(TRun& run, const TArgs& args) { run.Perform(kCmdFormatPicture, args.Int("depth", 0)); }
 
 void RunDocumentProperties(TRun& run, const TArgs& args) {
     TDocProps props = run.Doc.Props;
@@ -586,10 +581,7 @@ void RunLockSelection(TRun& run, const TArgs& args) {
     run.Perform(kCmdLockSelection, reinterpret_cast<intptr_t>(&locks));
 }
 
-void RunNoteSeparator(TRun& run, const TArgs& args) {
-    if (!args.Has("flags")) Bad("set-note-separator needs flags=");
-    run.Perform(kCmdSetNoteSeparator, args.Int("flags", 0));
-}
+void RunNoteSeparator(TRun& run, const TArgs& args) { run.Perform(kCmdSetNoteSeparator, args.Int("flags", 0)); }
 
 void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
 
@@ -660,8 +652,12 @@ const std::vector<TCommand>& Commands() {
             {"format-tabs", kCmdFormatTabs, {kTabKeys}, RunFormatTabs},
             {"reset-format", kCmdResetFormat, {kResetKeys}, RunResetFormat},
             {"step-paragraph-attr", kCmdStepParagraphAttr, {kParStepKeys}, RunStepParagraphAttr},
-            {"apply-style", kCmdApplyStyle, {kApplyStyleKeys}, RunApplyStyle},
-            {"format-style-list", kCmdFormatStyleList, {kStyleListKeys, kCharKeys, kParKeys}, RunFormatStyleList},
+            {"apply-style", kCmdApplyStyle, {kApplyStyleKeys}, RunApplyStyle, "style"},
+            {"format-style-list",
+             kCmdFormatStyleList,
+             {kStyleListKeys, kCharKeys, kParKeys},
+             RunFormatStyleList,
+             "style"},
             {"update-style", kCmdUpdateStyle, {kUpdateStyleKeys}, RunUpdateStyle},
             {"insert-text", kCmdInsertTextAtCaret, {kTextKeys}, RunInsertText},
             {"type-text", kCmdTypeText, {kTextKeys}, RunTypeText},
@@ -671,14 +667,14 @@ const std::vector<TCommand>& Commands() {
             {"split-paragraphs", kCmdSplitParagraphs, {}, RunParagraphRange},
             {"sort-paragraphs", kCmdSortParagraphs, {kSortKeys}, RunParagraphRange},
             {"move-paragraphs", kCmdMoveParagraphs, {kMoveKeys}, RunMoveParagraphs},
-            {"change-case", kCmdChangeCase, {kCaseKeys}, RunChangeCase},
-            {"change-default-language", kCmdChangeDefaultLanguage, {kLanguageKeys}, RunDefaultLanguage},
-            {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak},
+            {"change-case", kCmdChangeCase, {kCaseKeys}, RunChangeCase, "kind"},
+            {"change-default-language", kCmdChangeDefaultLanguage, {kLanguageKeys}, RunDefaultLanguage, "language"},
+            {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak, "kind"},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
-            {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture},
+            {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
-            {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator},
+            {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},
             {"start-overtype-multi-selection", kCmdStartOvertypeMultiSelection, {}, RunPlain},
             {"format-shapes", kCmdFormatShapes, {kShapeKeys}, RunFormatShapes},
     };
@@ -750,6 +746,9 @@ void CheckPerform(TEditScriptLine& line) {
         line.Options.emplace_back(std::move(key), word.substr(eq + 1));
     }
     line.Words.clear();
+    if (command->Needs && std::none_of(line.Options.begin(), line.Options.end(),
+                                       [&](const auto& o) { return o.first == command->Needs; }))
+        Bad(line.Command + " needs " + command->Needs + "=");
 }
 
 constexpr const char* kStoryWords[] = {"main", "footnotes", "endnotes", "headers"};
@@ -834,11 +833,10 @@ void RunSelect(TDoc& doc, const TEditScriptLine& line) {
         if (i > 0) doc.KeepSelectionRanges();
         doc.SelectRange(a.Par, a.Offset, i > 0 ? uint32_t(kSelectAddToKept) : 0u, b.Offset, b.Par);
     }
-    const TDocPos& start = positions[positions.size() - 2];
-    const TDocPos& end = positions.back();
-    const bool forward = CompareDocPos(start, end) <= 0;
-    doc.Anchor = forward ? start : end;
-    doc.Caret = forward ? end : start;
+    // The last range as written: the anchor at its first position, the
+    // caret at its second.
+    doc.Anchor = positions[positions.size() - 2];
+    doc.Caret = positions.back();
 }
 
 void RunLine(TDoc& doc, const TEditScriptLine& line) {
@@ -909,6 +907,8 @@ void TEditScript::Run(TDoc& doc) const {
             RunLine(doc, line);
         } catch (const EEditScript&) {
             throw;
+        } catch (const EBadLine& e) {
+            throw EEditScript(line.Number, e.what());
         } catch (const std::exception& e) {
             const std::string what = line.Verb == "perform" ? line.Command + ": " + e.what() : e.what();
             throw EEditScript(line.Number, what);
