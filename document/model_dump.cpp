@@ -727,6 +727,7 @@ private:
         // Shapes that nothing in the text names come last.
         for (int32_t i = 0; i < Doc.Shapes.Count; ++i) {
             TShape* s = Doc.Shapes.Item(i);
+            if ((Options & kDumpNoRemovedShapes) && (s->Flags & kShapeRemoved)) continue;
             if (std::find(Names.Shapes.begin(), Names.Shapes.end(), s) == Names.Shapes.end()) {
                 Names.ShapeName(s);
                 Unplaced.push_back(s);

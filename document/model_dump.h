@@ -76,11 +76,15 @@ inline constexpr int32_t kDumpColumnsAsWritten = 256;
 // paragraph are left out: the writer writes that paragraph without its
 // paragraph end, and the format given there ends with the note's group.
 inline constexpr int32_t kDumpNoteEndsAsWritten = 512;
+// Shapes taken out of the text and held by an undo step (kShapeRemoved) are
+// left out: they are no longer part of the text, and the writer writes only
+// the shapes the text holds.
+inline constexpr int32_t kDumpNoRemovedShapes = 1024;
 // Every normalisation of the RTF round trip.
 inline constexpr int32_t kDumpRtfRoundTrip = kDumpNoTimes | kDumpEscapeChanges | kDumpStyleFormatsResolved |
                                              kDumpStyleNamesAsWritten | kDumpNoEmptyFirstHeaders |
                                              kDumpPicturesAsWritten | kDumpRowsAsWritten | kDumpNoCharStyle |
-                                             kDumpColumnsAsWritten | kDumpNoteEndsAsWritten;
+                                             kDumpColumnsAsWritten | kDumpNoteEndsAsWritten | kDumpNoRemovedShapes;
 
 std::string DumpDocument(TDoc& doc, int32_t options = 0);
 bool SameDocuments(TDoc& a, TDoc& b, int32_t options = 0);

@@ -489,20 +489,26 @@ void RunUpdateStyle(TRun& run, const TArgs& args) {
     run.Perform(kCmdUpdateStyle, style, 0, 0, args.Int("apply", 1));
 }
 
-// Text with "\n" as paragraph breaks, as a content stream: each paragraph
-// ends in its paragraph mark, then the break.
+// Text with "\n" as paragraph breaks, as a content stream: tabs become tab
+// characters, and each paragraph ends in its paragraph mark, then the break.
 void RunInsertText(TRun& run, const TArgs& args) {
     const std::u16string text = args.Text("text");
     TMemory stream;
     int32_t breaks = 0;
     size_t from = 0;
-    for (size_t nl; (nl = text.find(u'\n', from)) != std::u16string::npos; from = nl + 1) {
-        stream.AppendWideString(std::u16string_view(text).substr(from, nl - from));
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\n' && text[i] != u'\t') continue;
+        stream.AppendWideString(std::u16string_view(text).substr(from, i - from));
+        from = i + 1;
+        if (i == text.size()) break;
+        if (text[i] == u'\t') {
+            AppendCodeEscape(stream, kEscSpecialChar, kCharTab);
+            continue;
+        }
         AppendCodeEscape(stream, kEscSpecialChar, kCharParEnd);
         AppendStreamBreak(stream, nullptr);
         ++breaks;
     }
-    stream.AppendWideString(std::u16string_view(text).substr(from));
     run.Perform(kCmdInsertTextAtCaret, reinterpret_cast<intptr_t>(&stream), 0, 0, breaks);
 }
 

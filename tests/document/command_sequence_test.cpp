@@ -1,0 +1,305 @@
+// Random sequences of document commands on random selections of corpus
+// documents, each run as an edit-script line through the command entry.
+// After every step one undo gives back the document from before it and one
+// redo the document after it; every intermediate document saved as RTF
+// reads back as the same document. Commands the command entry does not
+// serve yet are skipped: a command joins the test with one row of kCommands.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/command_entry.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/field_index.h"
+#include "document/model_dump.h"
+#include "document/paragraph.h"
+#include "formats/save.h"
+#include "foundation/format.h"
+#include "foundation/settings.h"
+#include "foundation/value_scope.h"
+#include "tests/formats/rtf_read_util.h"
+#include "tools/edit_script.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small generator with the same sequence on every platform.
+class TRandom {
+public:
+    explicit TRandom(uint64_t seed) : State(seed) {}
+    uint32_t Next() {
+        State = State * 6364136223846793005ULL + 1442695040888963407ULL;
+        return uint32_t(State >> 33);
+    }
+    int32_t Below(int32_t n) { return n <= 0 ? 0 : int32_t(Next() % uint32_t(n)); }
+    int32_t Between(int32_t lo, int32_t hi) { return lo + Below(hi - lo + 1); }
+    template <typename T>
+    const T& Pick(std::initializer_list<T> items) {
+        return items.begin()[Below(int32_t(items.size()))];
+    }
+    bool Coin() { return Next() & 1; }
+
+private:
+    uint64_t State;
+};
+
+std::string Bit(TRandom& r) { return r.Coin() ? "1" : "0"; }
+std::string Num(int32_t v) { return Format("%d", {v}); }
+std::string Words(TRandom& r) {
+    return r.Pick<std::string>({"x", "Zeta 9", "two words", "\u00e9t\u00e9 \u4e2d", "tab\tstop", "long line of text"});
+}
+
+// One command of the test: its script name, random options for it, and why
+// RTF cannot hold its change (empty when it can).
+struct TCommandRow {
+    const char* Name;
+    std::function<std::string(TRandom&)> Options;
+    const char* RtfCannotHold = "";
+};
+
+const std::vector<TCommandRow> kCommands = {
+        {"page-settings",
+         [](TRandom& r) {
+             return "margin-left=" + Num(r.Between(360, 2880)) + " margin-top=" + Num(r.Between(360, 2160)) +
+                    (r.Coin() ? " landscape=" + Bit(r) : "");
+         }},
+        {"format-paragraph",
+         [](TRandom& r) {
+             return r.Pick<std::string>({"align=centre", "align=right", "align=justify", "align=left"}) +
+                    " left-indent=" + Num(r.Between(0, 2000)) + " space-after=" + Num(r.Between(0, 400)) +
+                    (r.Coin() ? " keep-with-next=" + Bit(r) : "");
+         }},
+        {"format-font",
+         [](TRandom& r) {
+             return r.Pick<std::string>({"bold=", "italic=", "strike=", "small-caps="}) + Bit(r) +
+                    " size=" + Num(r.Between(6, 36)) + (r.Coin() ? " colour=#1f6b3a" : "") +
+                    (r.Coin() ? " font=Arial" : "");
+         }},
+        {"step-font-size",
+         [](TRandom& r) {
+             return "attr=" + r.Pick<std::string>({"size", "spacing", "offset"}) + " step=" + Num(r.Between(-2, 2));
+         }},
+        {"format-brush", [](TRandom&) { return std::string(); }},
+        {"shrink-page-count", [](TRandom&) { return std::string(); }},
+        {"format-tabs",
+         [](TRandom& r) {
+             return "default=" + Num(r.Pick({360, 720, 1000})) + " stops=" + Num(r.Between(100, 3000)) + "," +
+                    Num(r.Between(3001, 6000)) + r.Pick<std::string>({"", "r", "c", "d"});
+         }},
+        {"reset-format", [](TRandom& r) { return "paragraph=" + Bit(r); }},
+        {"step-paragraph-attr",
+         [](TRandom& r) {
+             return "mode=" + Num(r.Between(0, 7)) + " step=" + Num(r.Pick({120, 360}));
+         }},
+        {"apply-style", [](TRandom& r) { return "style=" + Num(r.Between(0, 3)) + " with-formats=" + Bit(r); }},
+        {"format-style-list",
+         [](TRandom& r) {
+             return "style=" + r.Pick<std::string>({"Normal", "\"Heading 1\"", "Mine"}) + " bold=" + Bit(r) +
+                    " space-before=" + Num(r.Between(0, 240));
+         }},
+        {"update-style", [](TRandom& r) { return "apply=" + Bit(r); }},
+        {"insert-text", [](TRandom& r) { return "text=\"" + Words(r) + (r.Coin() ? "\\nnext " : "") + "\""; }},
+        {"type-text", [](TRandom& r) { return "text=\"" + Words(r) + "\""; }},
+        {"delete-text", [](TRandom&) { return std::string(); }},
+        {"replace-text", [](TRandom& r) { return "text=\"" + Words(r) + "\""; }},
+        {"join-paragraphs", [](TRandom&) { return std::string(); }},
+        {"split-paragraphs", [](TRandom&) { return std::string(); }},
+        {"sort-paragraphs", [](TRandom& r) { return "descending=" + Bit(r); }},
+        {"move-paragraphs",
+         [](TRandom& r) {
+             return "direction=" + r.Pick<std::string>({"up", "down"});
+         }},
+        {"change-case",
+         [](TRandom& r) {
+             return "kind=" + r.Pick<std::string>({"upper", "lower", "invert", "sentence", "heading"});
+         }},
+        {"change-default-language",
+         [](TRandom& r) {
+             return "language=" + Num(r.Pick({1031, 1036, 2057}));
+         }},
+        {"change-section-break", [](TRandom& r) { return "kind=" + Num(r.Between(0, 4)); }},
+        {"hyphenation-options",
+         [](TRandom& r) {
+             return "auto=" + Bit(r) + " zone=" + Num(r.Between(100, 720)) + " limit=" + Num(r.Below(4));
+         }},
+        {"format-picture", [](TRandom& r) { return "depth=" + Num(r.Between(0, 4)); }},
+        // A tab in a title does not come back from RTF: titles are single lines.
+        {"document-properties",
+         [](TRandom& r) {
+             return "title=\"" + r.Pick<std::string>({"x", "two words", "\u00e9t\u00e9"}) + "\" keywords=k" +
+                    Num(r.Below(9));
+         }},
+        {"lock-selection", [](TRandom&) { return std::string(); }},
+        {"set-note-separator", [](TRandom& r) { return "flags=" + Num(r.Below(4)); },
+         "RTF has no word for the kind of note separator"},
+        {"format-shapes",
+         [](TRandom& r) {
+             return "shapes=0 " + (r.Coin() ? "order=" + r.Pick<std::string>({"forward", "back"})
+                                            : "scale-x=" + Num(r.Between(20, 200)) +
+                                                      " wrap=" + r.Pick<std::string>({"square", "inline"}));
+         }},
+};
+
+const char* const kDocuments[] = {
+        "pandoc__formatting.rtf",
+        "pandoc__footnote.rtf",
+        "rtfpipe__rtf2xml_headers_footers.rtf",
+        "pandoc__table_simple.rtf",
+        "rtfpipe__phprtflite_document_sections.rtf",
+        "pandoc__image.rtf",
+        "jsword__doc_apachepoi_Lists.doc.rtf",
+        "rtfpipe__RtfTestDocument.rtf",
+};
+constexpr int32_t kStepsPerDocument = 40;
+
+constexpr int32_t kCompared = kDumpNoTimes;
+
+const char* const kStoryWords[] = {"main", "footnotes", "endnotes", "headers"};
+
+// A random position in the story.
+TDocPos RandomPos(TDoc& doc, TRandom& r, int32_t story) {
+    const int32_t par = doc.StoryFirstPar(story) + r.Below(doc.StoryParCounts[story]);
+    return TDocPos{par, r.Below(doc.ParLength(par) + 1), 0, 0};
+}
+
+// Ranges that hold or touch a note's reference mark, or reach a section
+// break, are not selected until edits follow the field-marker rules: today
+// deleting or typing over a note's mark leaves the note's text behind in
+// the notes story without its mark, text typed just before the mark goes
+// inside the mark's field, and deleting a section break leaves the removed
+// section's header and footer texts behind, while deleting across header
+// and footer texts leaves the sections naming texts that are gone. Ranges
+// of the header and footer story stay within one paragraph.
+bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
+    if (CompareDocPos(b, a) < 0) std::swap(a, b);
+    if (a.Par != b.Par && doc.StoryOfPar(a.Par) == kStoryHeaderFooter) return true;
+    for (int32_t i = a.Par; i <= b.Par; ++i)
+        if (doc.Par(i)->SectionBreak()) return true;
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        const TField& f = *doc.Fields.Item(i);
+        if (f.Class != kFieldNoteMark) continue;
+        TDocRange mark;
+        doc.FieldIndex().GetFieldRange(f, mark);
+        if (CompareDocPos(a, mark.End) <= 0 && CompareDocPos(mark.Start, b) <= 0) return true;
+    }
+    return false;
+}
+
+// A caret, one range or two ranges, mostly in the main text, as a select
+// line.
+std::string RandomSelection(TDoc& doc, TRandom& r) {
+    int32_t story = kStoryMain;
+    if (r.Below(5) == 0) {
+        const int32_t other = r.Between(1, 3);
+        if (doc.StoryParCounts[other] > 0) story = other;
+    }
+    const int32_t count = r.Below(4) == 0 ? 1 : r.Below(4) == 0 ? 4 : 2;
+    std::vector<TDocPos> positions;
+    while (int32_t(positions.size()) < count) {
+        const TDocPos a = RandomPos(doc, r, story);
+        const TDocPos b = count == 1 ? a : RandomPos(doc, r, story);
+        if (AvoidedRange(doc, a, b)) continue;
+        positions.push_back(a);
+        if (count > 1) positions.push_back(b);
+    }
+    std::string line = "select";
+    const int32_t first = doc.StoryFirstPar(story);
+    for (const TDocPos& p : positions)
+        line += Format(" %s:%d:%d", {std::string(kStoryWords[story]), p.Par - first, p.Offset});
+    return line;
+}
+
+std::string RtfOf(TDoc& doc) {
+    TMemory out;
+    TDocSavingOptions options;
+    options.ToMemory = 1;
+    options.Dest = &out;
+    options.Format = kFormatRtf;
+    options.Range = doc.MainTextRange();
+    EXPECT_EQ(doc.Save(options), kSaveDone);
+    return std::string(reinterpret_cast<const char*>(out.Data), size_t(out.Size));
+}
+
+TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
+    const fs::path corpus = fs::path(VLX_CORPUS) / "rtf";
+    if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+    std::vector<const TCommandRow*> served;
+    for (const TCommandRow& row : kCommands) {
+        const int32_t code = EditCommandCode(row.Name);
+        ASSERT_GE(code, 0) << row.Name;
+        if (CommandAvailable(uint8_t(code))) served.push_back(&row);
+    }
+    ASSERT_FALSE(served.empty());
+    // Saving names the user as the last one to save; without a name the
+    // writer names the author instead, which the reader takes as the last
+    // one to save.
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    TRandom r(20261215);
+    int32_t recorded = 0;
+    for (const char* name : kDocuments) {
+        TDoc doc(false);
+        ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / name).string())), 0) << name;
+        // Laid out first, as a document in a window is: laying out a
+        // paragraph drops the escapes without effect that the reader leaves
+        // (such as {font A}{font B}), which the first command would
+        // otherwise seem to change.
+        doc.PaginateToEnd();
+        // The script so far, to repeat a failure with "vlxtool edit".
+        std::string script;
+        for (int32_t step = 0; step < kStepsPerDocument; ++step) {
+            const TCommandRow& row = *served[size_t(r.Below(int32_t(served.size())))];
+            const std::string options = row.Options(r);
+            const std::string lines =
+                    RandomSelection(doc, r) + "\nperform " + row.Name + (options.empty() ? "" : " " + options) + "\n";
+            script += lines;
+            SCOPED_TRACE(std::string(name) + ", script:\n" + script);
+
+            const std::string before = DumpDocument(doc, kCompared);
+            const int32_t undoIndex = doc.UndoIndex;
+            const TEditScript parsed(lines);
+            bool failed = false;
+            try {
+                parsed.Run(doc);
+            } catch (const EEditScript& e) {
+                // A refused command changes nothing and leaves no history.
+                failed = true;
+                script += "# refused: " + std::string(e.what()) + "\n";
+            }
+            const std::string after = DumpDocument(doc, kCompared);
+            if (failed || doc.UndoIndex == undoIndex) {
+                ASSERT_EQ(doc.UndoIndex, undoIndex);
+                ASSERT_EQ(after, before) << "a change left no history entry";
+                continue;
+            }
+            ++recorded;
+            RunEditScript(doc, "undo");
+            ASSERT_EQ(DumpDocument(doc, kCompared), before) << "undo";
+            RunEditScript(doc, "redo");
+            ASSERT_EQ(DumpDocument(doc, kCompared), after) << "redo";
+            if (*row.RtfCannotHold) {
+                // Taken back, so that the later documents can be saved.
+                RunEditScript(doc, "undo");
+                script += "undo\n";
+                continue;
+            }
+            const std::string rtf = RtfOf(doc);
+            TDoc reopened(false);
+            ASSERT_NE(ReadRtfText(reopened, rtf), 0);
+            reopened.PaginateToEnd();  // laid out as the document is
+            ASSERT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip))
+                    << "the saved RTF reads back differently";
+        }
+    }
+    EXPECT_GT(recorded, 20);
+}
+
+}  // namespace
+}  // namespace vlx
