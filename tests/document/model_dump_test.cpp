@@ -319,6 +319,8 @@ TEST(ModelDump, NormalisationsOfTheRtfRoundTrip) {
                  s.Row->Cells[0].Margins[kBorderLeft] = 108;
              }},
             {"character style", kDumpNoCharStyle, [](TObjects& s) { s.Doc.Par(1)->AppendCode(kCharStyle, 3); }},
+            {"a shape held by undo", kDumpNoRemovedShapes,
+             [](TObjects& s) { s.Doc.Shapes.Add(std::make_unique<TShape>(&s.Doc))->Flags |= kShapeRemoved; }},
     };
     for (const auto& c : cases) {
         TObjects a;

@@ -152,6 +152,25 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
     EXPECT_EQ(Slurp(rtf), "{\\rtf1 a\\par}");
 }
 
+TEST_F(VlxToolTest, EditRunsAScriptAndSavesOnlyWhenEveryLineDid) {
+    const std::string rtf = Write("in.rtf", "{\\rtf1 first para\\par second line\\par}");
+    const std::string out = (Dir / "out.txt").string();
+    const std::string good =
+            Write("good.txt", "select 1:0 1:7\nperform delete-text\nselect 0:0\nperform type-text text=\"A \"\n");
+    const TRun run = Run({"edit", rtf, out, good});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Slurp(out).substr(Slurp(out).find('A')), "A first para\r\nline");
+    fs::remove(out);
+    const std::string bad = Write("bad.txt", "select 0:0 0:1\nperform delete-text\nselect 7:0\n");
+    const TRun failed = Run({"edit", rtf, out, bad});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_NE(failed.Err.find("vlxtool: " + bad + ": line 3: the main story has 2 paragraphs, not 8\n"),
+              std::string::npos)
+            << failed.Err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Run({"edit", rtf, out}).Status, 1);  // the usage
+}
+
 TEST_F(VlxToolTest, RenderPaintsLargePagesInBandsAtTheirFullSize) {
     // A letter page at 600 dpi is 5100 x 6600 pixels, more than the back
     // buffer holds at once: it is painted band by band into one picture.
