@@ -142,7 +142,6 @@ struct TKey {
     std::span<const TChoice> Choices = {};
 };
 
-constexpr TChoice kOnOff[] = {{"0", 0}, {"1", 1}};
 constexpr TChoice kScripts[] = {{"normal", 0}, {"super", 1}, {"sub", 2}};
 constexpr TChoice kAlignments[] = {{"left", 0}, {"centre", 1}, {"right", 2}, {"justify", 3}};
 constexpr TChoice kBorderChoices[] = {{"none", 0}, {"box", 1}};
@@ -486,7 +485,7 @@ void RunFormatStyleList(TRun& run, const TArgs& args) {
 
 void RunUpdateStyle(TRun& run, const TArgs& args) {
     const int32_t style = args.Has("style") ? run.StyleIndex(*args.Find("style")) : -1;
-    run.Perform(kCmdUpdateStyle, style, 0, 0, args.Int("apply", 1));
+    run.Perform(kCmdUpdateStyle, style, 0, 0, args.Int("apply", 0));
 }
 
 // Text with "\n" as paragraph breaks, as a content stream: tabs become tab
@@ -623,27 +622,24 @@ void RunFormatShapes(TRun& run, const TArgs& args) {
                 kFormatShapesProps);
 }
 
-#define KEYS(...) \
-    std::vector<TKey> { __VA_ARGS__ }
-const std::vector<TKey> kStepKeys = KEYS({"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int});
-const std::vector<TKey> kTabKeys = KEYS({"default", TKind::Int}, {"stops", TKind::Tabs});
-const std::vector<TKey> kResetKeys = KEYS({"paragraph", TKind::Bool});
-const std::vector<TKey> kParStepKeys = KEYS({"mode", TKind::Int}, {"step", TKind::Int});
-const std::vector<TKey> kApplyStyleKeys = KEYS({"style", TKind::Style}, {"with-formats", TKind::Bool});
-const std::vector<TKey> kStyleListKeys = KEYS({"style", TKind::Text}, {"base", TKind::Style}, {"next", TKind::Style});
-const std::vector<TKey> kUpdateStyleKeys = KEYS({"style", TKind::Style}, {"apply", TKind::Bool});
-const std::vector<TKey> kTextKeys = KEYS({"text", TKind::Text});
-const std::vector<TKey> kSortKeys = KEYS({"descending", TKind::Bool});
-const std::vector<TKey> kMoveKeys = KEYS({"direction", TKind::Choice, 0, kDirections});
-const std::vector<TKey> kCaseKeys = KEYS({"kind", TKind::Choice, 0, kCases}, {"keep-selection", TKind::Bool});
-const std::vector<TKey> kLanguageKeys = KEYS({"language", TKind::Int});
-const std::vector<TKey> kBreakKeys = KEYS({"kind", TKind::Int});
-const std::vector<TKey> kHyphKeys =
-        KEYS({"auto", TKind::Bool}, {"capitals", TKind::Bool}, {"zone", TKind::Int}, {"limit", TKind::Int});
-const std::vector<TKey> kPictureKeys = KEYS({"depth", TKind::Int});
-const std::vector<TKey> kLockKeys = KEYS({"unlock", TKind::Choice, 0, kUnlock});
-const std::vector<TKey> kSeparatorKeys = KEYS({"flags", TKind::Int});
-#undef KEYS
+constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
+constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
+constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
+constexpr TKey kParStepKeys[] = {{"mode", TKind::Int}, {"step", TKind::Int}};
+constexpr TKey kApplyStyleKeys[] = {{"style", TKind::Style}, {"with-formats", TKind::Bool}};
+constexpr TKey kStyleListKeys[] = {{"style", TKind::Text}, {"base", TKind::Style}, {"next", TKind::Style}};
+constexpr TKey kUpdateStyleKeys[] = {{"style", TKind::Style}, {"apply", TKind::Bool}};
+constexpr TKey kTextKeys[] = {{"text", TKind::Text}};
+constexpr TKey kSortKeys[] = {{"descending", TKind::Bool}};
+constexpr TKey kMoveKeys[] = {{"direction", TKind::Choice, 0, kDirections}};
+constexpr TKey kCaseKeys[] = {{"kind", TKind::Choice, 0, kCases}, {"keep-selection", TKind::Bool}};
+constexpr TKey kLanguageKeys[] = {{"language", TKind::Int}};
+constexpr TKey kBreakKeys[] = {{"kind", TKind::Int}};
+constexpr TKey kHyphKeys[] = {
+        {"auto", TKind::Bool}, {"capitals", TKind::Bool}, {"zone", TKind::Int}, {"limit", TKind::Int}};
+constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
+constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
+constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
 
 // Every command a script can perform, in code order: its name, code, keys
 // and the function that builds its parameters.

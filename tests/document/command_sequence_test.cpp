@@ -232,9 +232,13 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
     const fs::path corpus = fs::path(VLX_CORPUS) / "rtf";
     if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
     std::vector<const TCommandRow*> served;
+    TRandom check(1);
     for (const TCommandRow& row : kCommands) {
         const int32_t code = EditCommandCode(row.Name);
         ASSERT_GE(code, 0) << row.Name;
+        // Every row makes lines the scripts read, served or not.
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_NO_THROW(TEditScript(std::string("perform ") + row.Name + " " + row.Options(check))) << row.Name;
         if (CommandAvailable(uint8_t(code))) served.push_back(&row);
     }
     ASSERT_FALSE(served.empty());
