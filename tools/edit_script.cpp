@@ -319,7 +319,7 @@ void CheckValue(const TKey& key, const std::string& value) {
     }
 }
 
-// The running state of a script: the document and what the lines set.
+// A perform line at work: the document, and the selection it reads.
 class TRun {
 public:
     explicit TRun(TDoc& doc) : Doc(doc) {}
@@ -329,15 +329,17 @@ public:
         Doc.Perform(code, data, 0, flags, arg, value);
     }
 
-    // The first and last paragraph of the selection, or the caret's.
+    // The first and last paragraph of all the selected ranges, or the
+    // caret's paragraph.
     std::pair<int32_t, int32_t> SelectedPars() const {
         if (!Doc.HasSelection()) return {Doc.Caret.Par, Doc.Caret.Par};
-        TDocRange extent;
-        Doc.Selection->GetExtent(extent);
-        int32_t last = extent.End.Par;
-        // A range that ends at the start of a paragraph does not take it.
-        if (extent.End.Offset == 0 && last > extent.Start.Par) --last;
-        return {extent.Start.Par, last};
+        int32_t first = INT32_MAX, last = -1;
+        for (const TDocRange& r : Doc.Selection->Ranges()) {
+            first = std::min(first, r.Start.Par);
+            // A range that ends at the start of a paragraph does not take it.
+            last = std::max(last, r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par);
+        }
+        return {first, last};
     }
 
     int32_t StyleIndex(std::string_view text) const {

@@ -302,7 +302,7 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
                     << "the saved RTF reads back differently";
         }
     }
-    EXPECT_GT(recorded, 20);
+    EXPECT_GT(recorded, 100);  // most steps change the document
 }
 
 }  // namespace
