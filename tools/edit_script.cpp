@@ -464,8 +464,11 @@ void RunFormatStyleList(TRun& run, const TArgs& args) {
     if (index < 0) {
         TStyle* style = styles.AddNewStyle(nullptr);
         style->Name = name;
+        style->DisplayName = name;
         index = style->Index();
         info->OldIndex.push_back(-1);
+        // A new style under a built-in style's name is that built-in style.
+        StyleManager().IdentifyBuiltInStyles(styles);
     }
     TStyle& style = *styles.Style(index);
     if (args.Has("base")) styles.SetBaseStyle(index, run.StyleIndex(*args.Find("base")));

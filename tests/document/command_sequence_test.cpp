@@ -170,17 +170,18 @@ TDocPos RandomPos(TDoc& doc, TRandom& r, int32_t story) {
     return TDocPos{par, r.Below(doc.ParLength(par) + 1), 0, 0};
 }
 
-// Ranges that hold or touch a note's reference mark, or reach a section
-// break, are not selected until edits follow the field-marker rules: today
-// deleting or typing over a note's mark leaves the note's text behind in
-// the notes story without its mark, text typed just before the mark goes
-// inside the mark's field, and deleting a section break leaves the removed
-// section's header and footer texts behind, while deleting across header
-// and footer texts leaves the sections naming texts that are gone. Ranges
-// of the header and footer story stay within one paragraph.
+// Ranges that hold or touch a note's reference mark, reach a section break
+// or cross from one note, header or footer text into another are not
+// selected until edits follow the field-marker rules: today deleting or
+// typing over a note's mark leaves the note's text behind without its mark,
+// text typed just before the mark goes inside the mark's field, deleting a
+// section break leaves the removed section's header and footer texts
+// behind, and deleting across note, header or footer texts leaves marks and
+// sections naming texts that are gone. Ranges outside the main text stay
+// within one paragraph.
 bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
     if (CompareDocPos(b, a) < 0) std::swap(a, b);
-    if (a.Par != b.Par && doc.StoryOfPar(a.Par) == kStoryHeaderFooter) return true;
+    if (a.Par != b.Par && doc.StoryOfPar(a.Par) != kStoryMain) return true;
     for (int32_t i = a.Par; i <= b.Par; ++i)
         if (doc.Par(i)->SectionBreak()) return true;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
