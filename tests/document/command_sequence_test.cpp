@@ -57,6 +57,12 @@ std::string Words(TRandom& r) {
     return r.Pick<std::string>({"x", "Zeta 9", "two words", "\u00e9t\u00e9 \u4e2d", "tab\tstop", "long line of text"});
 }
 
+// Mostly the usual value; now and then one out of range, which the command
+// clamps or refuses.
+int32_t Sometimes(TRandom& r, int32_t usual, std::initializer_list<int32_t> extremes) {
+    return r.Below(8) == 0 ? r.Pick(extremes) : usual;
+}
+
 // One command of the test: its script name, random options for it, and why
 // RTF cannot hold its change (empty when it can).
 struct TCommandRow {
@@ -68,19 +74,19 @@ struct TCommandRow {
 const std::vector<TCommandRow> kCommands = {
         {"page-settings",
          [](TRandom& r) {
-             return "margin-left=" + Num(r.Between(360, 2880)) + " margin-top=" + Num(r.Between(360, 2160)) +
-                    (r.Coin() ? " landscape=" + Bit(r) : "");
+             return "margin-left=" + Num(Sometimes(r, r.Between(360, 2880), {0, 40000})) +
+                    " margin-top=" + Num(r.Between(360, 2160)) + (r.Coin() ? " landscape=" + Bit(r) : "");
          }},
         {"format-paragraph",
          [](TRandom& r) {
              return r.Pick<std::string>({"align=centre", "align=right", "align=justify", "align=left"}) +
-                    " left-indent=" + Num(r.Between(0, 2000)) + " space-after=" + Num(r.Between(0, 400)) +
-                    (r.Coin() ? " keep-with-next=" + Bit(r) : "");
+                    " left-indent=" + Num(Sometimes(r, r.Between(0, 2000), {-32000, 32000})) +
+                    " space-after=" + Num(r.Between(0, 400)) + (r.Coin() ? " keep-with-next=" + Bit(r) : "");
          }},
         {"format-font",
          [](TRandom& r) {
              return r.Pick<std::string>({"bold=", "italic=", "strike=", "small-caps="}) + Bit(r) +
-                    " size=" + Num(r.Between(6, 36)) + (r.Coin() ? " colour=#1f6b3a" : "") +
+                    " size=" + Num(Sometimes(r, r.Between(6, 36), {0, 2000})) + (r.Coin() ? " colour=#1f6b3a" : "") +
                     (r.Coin() ? " font=Arial" : "");
          }},
         {"step-font-size",
