@@ -203,12 +203,13 @@ void TDoc::RefuseLockedEdit(const TDocPos& start, const TDocPos& end) const {
     for (int32_t i = 0; i < Fields.Count && !any; ++i) any = Fields.Item(i)->Class == kFieldLocked;
     if (!any) return;
     RebuildFieldIndex();
+    // Inserted text goes behind the markers standing at its position: at a
+    // locked range's start it lands inside the range, at its end outside.
     const bool insertion = SameDocPos(start, end);
     for (const TDocRange& r : Index.NormalizedLockedRanges.Ranges()) {
         if (IsCollapsedRange(r)) continue;
-        const bool inside = insertion
-                                    ? CompareDocPos(r.Start, start) < 0 && CompareDocPos(start, r.End) < 0
-                                    : CompareDocPos(start, r.End) < 0 && CompareDocPos(r.Start, end) < 0;
+        const bool inside = insertion ? CompareDocPos(r.Start, start) <= 0 && CompareDocPos(start, r.End) < 0
+                                      : CompareDocPos(start, r.End) < 0 && CompareDocPos(r.Start, end) < 0;
         if (inside) throw EEditRefused("The text is locked against changes");
     }
 }

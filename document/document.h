@@ -771,7 +771,7 @@ public:
     void LockSelection(const TList* fields);
     // Refuses with EEditRefused an edit of start..end that would change text
     // inside a locked range: a deletion that takes any of its characters, or
-    // (start equal to end) an insertion strictly between its ends.
+    // (start equal to end) an insertion at its start or inside it.
     void RefuseLockedEdit(const TDocPos& start, const TDocPos& end) const;
     // The run of neighbouring paragraphs around i, within its cell, section,
     // header or footer, or note story, that forms one box with it: kind 22
