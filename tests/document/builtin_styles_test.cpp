@@ -319,6 +319,37 @@ TEST(ParagraphGroups, NeighboursWithinThreeTwipsShareABox) {
     }
 }
 
+TEST(ParagraphGroups, GroupsStayInTheirSectionCellBlockAndStory) {
+    // Every paragraph bordered alike: only the bounds split the groups.
+    test::TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) doc.Par(i)->Format.Borders = 1;
+    const int32_t footnotes = doc.StoryFirstPar(kStoryFootnotes);
+    const int32_t header = doc.StoryFirstPar(kStoryHeaderFooter);
+    struct TCase {
+        int32_t Par;
+        int32_t First;
+        int32_t Last;
+    };
+    const TCase cases[] = {
+            {0, 0, 2},                              // up to the section break
+            {3, 3, 6},                              // from it to the table
+            {7, 7, 7},                              // the cell's own paragraphs
+            {8, 8, 8},                              // a row's end
+            {9, 9, 9},                              // after the table
+            {footnotes, footnotes, footnotes + 1},  // the note story
+            {header, header, header},               // the header's block
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Par);
+        int32_t first = -1;
+        int32_t last = -1;
+        doc.GetBorderGroup(c.Par, first, last);
+        EXPECT_EQ(first, c.First);
+        EXPECT_EQ(last, c.Last);
+    }
+}
+
 TEST(ParagraphGroups, ShadingGroupsSkipUnshadedNeighbours) {
     using P = TGroupDoc::TPara;
     TGroupDoc d({P{.Borders = 0, .Shading = 5}, P{.Borders = 0, .Shading = 9}, P{.Borders = 0, .Shading = -1},
