@@ -2,9 +2,12 @@
 // groups of neighbouring paragraphs that share one border box or shading
 // band.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -177,6 +180,9 @@ void TDoc::LockSelection(const TList* fields) {
     }
     for (size_t k = ranges.size(); k-- > 0;) {
         const TDocRange& range = ranges[k];
+        // The markers just inserted made the index stale: it is brought up
+        // to date before the walk over its locked fields, not during it.
+        RebuildFieldIndex();
         bool locked = false;
         for (int32_t i = 0; i < Index.LockedFields.Count && !locked; ++i)
             locked = SameRange(FieldRange(*Index.LockedFields.Get<TField*>(i)), range);

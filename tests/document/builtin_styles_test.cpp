@@ -215,6 +215,7 @@ TEST(LockedRanges, EditsInsideALockedRangeAreRefused) {
             {"deleting across the end", 9, 12, true},
             {"deleting around it", 0, 15, true},
             {"deleting up to it", 0, 6, false},
+            {"deleting from its end", 10, 13, false},
             {"deleting after it", 11, 14, false},
     };
     for (const TCase& c : cases) {
