@@ -197,6 +197,18 @@ TEST(LockedRanges, LockingTwiceAddsNoFieldAndUnlockingKeepsTheText) {
     EXPECT_EQ(d.Dump(), now);
 }
 
+TEST(LockedRanges, ASavedDocumentKeepsItsTextWithoutTheLocks) {
+    // Locks belong to the editing session: the file holds the text alone.
+    TRtfDoc d(kPlainRtf);
+    d.Select({Range(0, 6, 10)});
+    d.Lock();
+    ASSERT_EQ(d.LockedCount(), 1);
+    TRtfDoc reopened(SavedRtf(d.Doc));
+    EXPECT_EQ(reopened.Text(0), d.Text(0));
+    EXPECT_EQ(reopened.Text(1), d.Text(1));
+    EXPECT_EQ(reopened.LockedCount(), 0);
+}
+
 TEST(LockedRanges, EditsInsideALockedRangeAreRefused) {
     // "alpha [beta] gamma": the locked range holds offsets 6..10.
     struct TCase {
