@@ -36,6 +36,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDocumentProperties: return 62;
         case kCmdSetNoteSeparator: return 41;
         case kCmdFormatShapes: return 35;
+        // built-in styles, heading levels, locked ranges
+        case kCmdLockSelection: return kUndoLockSelection;
         default: return 0;
     }
 }
@@ -152,6 +154,8 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
                 doc.StateFlags[kStateOvertypeMultiSelection] = 1;
             break;
+        // built-in styles, heading levels, locked ranges
+        case kCmdLockSelection: doc.LockSelection(reinterpret_cast<const TList*>(data)); break;
         default: break;
     }
 }
@@ -174,7 +178,9 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDocumentProperties:
         case kCmdSetNoteSeparator:
         case kCmdFormatShapes:
-        case kCmdStartOvertypeMultiSelection: return true;
+        case kCmdStartOvertypeMultiSelection:
+        // built-in styles, heading levels, locked ranges
+        case kCmdLockSelection: return true;
         default: return false;
     }
 }

@@ -336,16 +336,6 @@ TStyle* TDoc::StyleAt(int32_t index) const { return Styles.ValidIndex(index) ? S
 
 // ---- services of fonts, fields and words ----
 
-void TDoc::GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const {
-    first = i;
-    last = i;
-}
-
-void TDoc::GetShadingGroup(int32_t i, int32_t& first, int32_t& last) const {
-    first = i;
-    last = i;
-}
-
 bool TDoc::IsCollapsibleHeading(int32_t /*i*/) const { return false; }
 
 void TDoc::RenumberLists() { RenumberDocLists(*this); }

@@ -381,10 +381,6 @@ public:
     // font of the system. None when no font covers it.
     TRegFont* FontForChar(char16_t ch, TRegFont* font, bool search);
     bool FontCoversChar(TRegFont* font, char16_t ch) const;
-    // The run of consecutive paragraphs sharing paragraph i's border set.
-    void GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const;
-    // The run of consecutive paragraphs sharing paragraph i's shading.
-    void GetShadingGroup(int32_t i, int32_t& first, int32_t& last) const;
     // Whether paragraph i is a heading that can collapse the text below it.
     bool IsCollapsibleHeading(int32_t i) const;
     void RenumberLists();
@@ -762,6 +758,27 @@ public:
                          std::unique_ptr<TFormatStyleListInfo> info);
 
     // ---- built-in styles, heading levels, locked ranges (builtin_styles.cpp) ----
+    // The index of the document's style with that built-in id (0 Normal, 1
+    // to 9 the headings ...); a missing one is imported first, as one
+    // style-list change. -1 when no definition of it is known.
+    int32_t EnsureBuiltInStyle(int32_t builtIn);
+    // Gives paragraphs first..last the heading level 0..8 (Heading 1 to 9)
+    // or 9 (body text): through a heading style where the paragraphs' style
+    // has a counterpart at that level, else as their own outline level.
+    void SetHeadingLevel(int32_t first, int32_t last, int32_t level);
+    // With a list of locked-range fields: unlocks them (their text stays).
+    // Without: locks every range of the selection that is not locked yet.
+    void LockSelection(const TList* fields);
+    // Refuses with EEditRefused an edit of start..end that would change text
+    // inside a locked range: a deletion that takes any of its characters, or
+    // (start equal to end) an insertion at its start or inside it.
+    void RefuseLockedEdit(const TDocPos& start, const TDocPos& end) const;
+    // The run of neighbouring paragraphs around i, within its cell, section,
+    // header or footer, or note story, that forms one box with it: kind 22
+    // by the border set, kind 23 by the shading.
+    void ParGroup(int32_t i, int32_t kind, int32_t& first, int32_t& last) const;
+    void GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const { ParGroup(i, 22, first, last); }
+    void GetShadingGroup(int32_t i, int32_t& first, int32_t& last) const { ParGroup(i, 23, first, last); }
 
     // ---- paragraph and text commands (paragraph_commands.cpp) ----
 

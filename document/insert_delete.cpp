@@ -131,6 +131,7 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     if (CountBreaks(content) != parBreaks) throw EEditRefused("The content's paragraph count is wrong");
     if (doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par))
         throw EEditRefused("Nothing can be inserted at the end of a table row");
+    doc.RefuseLockedEdit(pos, pos);
 
     auto step = std::make_unique<TInsDelOperation>(doc);
     step->Content.AssignData(content.Data, content.Size);
@@ -227,6 +228,7 @@ TDeletePlan PlanDelete(const TDoc& doc, const TDocPos& startIn, int32_t flags, c
     }
     if (end.Par == start.Par && end.Offset <= start.Offset) return plan;
     CheckTableRange(doc, start, end);
+    doc.RefuseLockedEdit(start, end);
     plan.Empty = false;
     return plan;
 }
