@@ -18,6 +18,8 @@
 #include "document/selection.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 
@@ -36,6 +38,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDocumentProperties: return 62;
         case kCmdSetNoteSeparator: return 41;
         case kCmdFormatShapes: return 35;
+        // ---- tables ----
+        case kCmdFormatRows:
+        case kCmdDistributeRowsEvenly:
+        case kCmdDistributeColumnsEvenly: return 61;
+        case kCmdTableFixUp: return 40;
         default: return 0;
     }
 }
@@ -147,6 +154,28 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
                 doc.FormatShapes(shapes, int32_t(value), nullptr, int32_t(arg));
             break;
         }
+        // ---- tables ----
+        case kCmdFormatRows: {
+            const auto& request = Required<TFormatRowsParams>(data, "The row formats are missing");
+            TStateFlag normalize(doc, kStateNormalizeAfterRowFormat, (flags & 1) != 0);
+            doc.FormatRows(request);
+            break;
+        }
+        case kCmdDistributeRowsEvenly:
+        case kCmdDistributeColumnsEvenly: {
+            const std::u16string reason = code == kCmdDistributeRowsEvenly ? doc.DistributeRowsBlocker()
+                                                                            : doc.DistributeColumnsBlocker();
+            if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
+            if (code == kCmdDistributeRowsEvenly)
+                doc.DistributeRowsEvenly();
+            else
+                doc.DistributeColumnsEvenly();
+            break;
+        }
+        case kCmdTableFixUp:
+            CheckParIndex(doc, data);
+            doc.AlignRowsToRowAbove(int32_t(data));
+            break;
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -174,7 +203,12 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDocumentProperties:
         case kCmdSetNoteSeparator:
         case kCmdFormatShapes:
-        case kCmdStartOvertypeMultiSelection: return true;
+        case kCmdStartOvertypeMultiSelection:
+        // ---- tables ----
+        case kCmdFormatRows:
+        case kCmdDistributeRowsEvenly:
+        case kCmdDistributeColumnsEvenly:
+        case kCmdTableFixUp: return true;
         default: return false;
     }
 }
