@@ -223,8 +223,9 @@ int32_t TDoc::NormalizeTable(int32_t i) {
         for (int32_t c = 0; c < n; ++c)
             if (block->Cells[c].RightEdge != kUndefined32)
                 block->Cells[c].RightEdge = SnapToEdges(block->Cells[c].RightEdge, grid);
-        const TTableRow* above = r > 0 ? rows[r - 1] : nullptr;
+        TTableRow* above = r > 0 ? rows[r - 1] : nullptr;
         const TTableRow* below = r + 1 < rows.size() ? rows[r + 1] : nullptr;
+        std::vector<int32_t> newStarts;  // edges of covered cells that start merges now
         for (int32_t c = n - 1; c >= 0; --c) {
             TTableCell& cell = block->Cells[c];
             if (cell.MergeFirst) {
@@ -247,7 +248,10 @@ int32_t TDoc::NormalizeTable(int32_t i) {
                     stays = m >= 0 && above->Cells[m].Merged && IsEmptyCell(range) && !IsRowEndPar(range.Start.Par);
                     if (stays && !SameBorders(cell, above->Cells[m])) CopyCellBorders(above->Cells[m], cell);
                 }
-                if (!stays) cell.MergeFirst = 1;
+                if (!stays) {
+                    cell.MergeFirst = 1;
+                    newStarts.push_back(cell.RightEdge);
+                }
             }
             if (cell.MergeFirst) {
                 const int32_t m = below ? CellAtEdge(*below, cell.RightEdge) : -1;
@@ -269,6 +273,16 @@ int32_t TDoc::NormalizeTable(int32_t i) {
                 block->HeaderRow = 1;
         }
         if (!SameBlock(*block, *row)) FormatRow(*row, tableFirst, *block);
+        // A merge whose only covered cell now starts a merge of its own is
+        // no merge any more.
+        if (above && !newStarts.empty()) {
+            auto top = CopyOf(*above);
+            for (const int32_t edge : newStarts) {
+                const int32_t m = CellAtEdge(*top, edge);
+                if (m >= 0 && top->Cells[m].MergeFirst) top->Cells[m].MergeFirst = top->Cells[m].Merged = 0;
+            }
+            if (!SameBlock(*top, *above)) FormatRow(*above, tableFirst, *top);
+        }
     }
     return result;
 }

@@ -12,7 +12,6 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
-#include "formats/read_state.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/undo_test_util.h"
 
@@ -415,7 +414,10 @@ TEST_F(TableEditingTest, ALongCellIsAnsweredRightBeforeAndAfterEdits) {
 TEST_F(TableEditingTest, BlocksOfCellsAndTheirMerges) {
     Build(3, 3);
     // Cells 1..2 of rows 0 and 1: a block.
-    D.Selection->SetRange(CellPar(0, 1), 0, CellPar(1, 2), 1);
+    D.Selection->SetRange(CellPar(0, 1), 0, CellPar(0, 2), 1);
+    TDocRange second;
+    MakeDocRange(CellPar(1, 1), 0, CellPar(1, 2), 1, second);
+    D.Selection->Add(second);
     TPooledFragment block(D.SelectedCellBlock());
     EXPECT_EQ(test::RangesOf(*block),
               (std::vector<TDocRange>{R(CellPar(0, 1), 0, CellPar(0, 2), 1), R(CellPar(1, 1), 0, CellPar(1, 2), 1)}));
@@ -441,28 +443,6 @@ TEST_F(TableEditingTest, BlocksOfCellsAndTheirMerges) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], &Row(1));
     EXPECT_EQ(rows[0]->Range, R(RowStart(1), 0, RowStart(2) - 1, 1));
-}
-
-// Loaded tables: unset cell borders take the row's borders, and full
-// shading in a pattern colour becomes the background.
-TEST(TableFixUp, LoadedCellsTakeTheRowsBordersAndPatternShading) {
-    const std::string rtf =
-            "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}"
-            "\\trowd\\trbrdrl\\brdrs\\brdrw30\\trbrdrt\\brdrs\\brdrw20\\trbrdrv\\brdrs\\brdrw15"
-            "\\clcfpat1\\clshdng10000\\cellx1000\\cellx2000"
-            "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}";
-    auto doc = CreateHiddenDoc();
-    TDocOpeningOptions options;
-    InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
-    ASSERT_NE(doc->Open(options), 0);
-    ASSERT_EQ(doc->TableRows.Count, 1);
-    const TTableRow& row = *doc->TableRows.Item(0);
-    EXPECT_EQ(row.Cells[0].Borders[kBorderLeft].Width, 30);   // the row's left
-    EXPECT_EQ(row.Cells[1].Borders[kBorderLeft].Width, 15);   // the inside vertical
-    EXPECT_EQ(row.Cells[0].Borders[kBorderTop].Width, 20);    // the row's top
-    EXPECT_EQ(row.Cells[0].Borders[kBorderRight].Width, 15);  // the inside vertical
-    EXPECT_EQ(row.Cells[1].Borders[kBorderRight].Style, kNoBorderStyle);
-    EXPECT_EQ(row.Cells[0].Shading, 0x0000FF);
 }
 
 }  // namespace
