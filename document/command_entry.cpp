@@ -163,8 +163,8 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
         }
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: {
-            const std::u16string reason = code == kCmdDistributeRowsEvenly ? doc.DistributeRowsBlocker()
-                                                                            : doc.DistributeColumnsBlocker();
+            const std::u16string reason =
+                    code == kCmdDistributeRowsEvenly ? doc.DistributeRowsBlocker() : doc.DistributeColumnsBlocker();
             if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
             if (code == kCmdDistributeRowsEvenly)
                 doc.DistributeRowsEvenly();

@@ -40,10 +40,10 @@ enum TDocCommand : uint8_t {
     kCmdFormatRows = 63,             // Data request (TFormatRowsParams*), Flags 1: normalise the table after
     kCmdDistributeRowsEvenly = 68,
     kCmdDistributeColumnsEvenly = 69,
-    kCmdTableFixUp = 76,  // Data the first paragraph of a row: its rows take the edges of the row above
-    kCmdDocumentProperties = 79,     // Data properties (TDocProps*)
-    kCmdLockSelection = 81,          // Data locked-range fields to unlock (TList*), or 0 to lock the selection
-    kCmdSetNoteSeparator = 82,       // Data separator flags
+    kCmdTableFixUp = 76,          // Data the first paragraph of a row: its rows take the edges of the row above
+    kCmdDocumentProperties = 79,  // Data properties (TDocProps*)
+    kCmdLockSelection = 81,       // Data locked-range fields to unlock (TList*), or 0 to lock the selection
+    kCmdSetNoteSeparator = 82,    // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,
     // Data shapes (std::vector<TShape*>*), Value mode (TFormatShapesMode),
     // Arg the new properties (std::vector<TShapeProps>*) or the move

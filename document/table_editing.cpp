@@ -109,8 +109,7 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
     if (tablePar < 0 || tablePar >= Pars.Count || !IsTablePar(tablePar))
         throw EEditRefused("The row formats name no table");
     const size_t count = std::min(request.Rows.size(), request.NewFormats.size());
-    if (request.Rows.size() != request.NewFormats.size())
-        throw EEditRefused("The row formats do not match the rows");
+    if (request.Rows.size() != request.NewFormats.size()) throw EEditRefused("The row formats do not match the rows");
     // Only rows of the table are changed, with blocks a row can hold.
     const std::vector<TTableRow*> tableRows = RowsOf(*this, tablePar);
     const std::unordered_set<const TTableRow*> inTable(tableRows.begin(), tableRows.end());
@@ -121,8 +120,7 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
         if (block->CellCount < 0 || block->CellCount > kMaxRowCells)
             throw EEditRefused("This operation would exceed the maximum number of columns in a table row.");
     }
-    if (request.CellAlignment < -1 || request.CellAlignment > 3)
-        throw EEditRefused("The cell alignment is not known");
+    if (request.CellAlignment < -1 || request.CellAlignment > 3) throw EEditRefused("The cell alignment is not known");
 
     if (request.CellAlignment != -1) {
         TParFormat format = UndefinedParFormat();
@@ -211,19 +209,24 @@ int32_t TDoc::NormalizeTable(int32_t i) {
     std::vector<TTableRow*> rows;
     for (const int32_t p : rowStarts) rows.push_back(TableRowOf(p));
     const TTableRow* firstRow = rows.empty() ? nullptr : rows.front();
+    // The rows' new blocks, worked out from the first row down (a row reads
+    // the new block of the row above) and stored as one step.
+    std::vector<std::unique_ptr<TTableRow>> blocks(rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
         TTableRow* row = rows[r];
         if (!row) continue;
-        auto block = CopyOf(*row);
+        blocks[r] = CopyOf(*row);
+        TTableRow* block = blocks[r].get();
         const int32_t n = CellCountOf(*block);
         block->CellCount = n;
         block->LeftEdge = SnapToEdges(block->LeftEdge, grid);
-        if (firstRow) std::copy(std::begin(firstRow->DefaultMargins), std::end(firstRow->DefaultMargins),
-                                std::begin(block->DefaultMargins));
+        if (firstRow)
+            std::copy(std::begin(firstRow->DefaultMargins), std::end(firstRow->DefaultMargins),
+                      std::begin(block->DefaultMargins));
         for (int32_t c = 0; c < n; ++c)
             if (block->Cells[c].RightEdge != kUndefined32)
                 block->Cells[c].RightEdge = SnapToEdges(block->Cells[c].RightEdge, grid);
-        TTableRow* above = r > 0 ? rows[r - 1] : nullptr;
+        TTableRow* above = r > 0 ? blocks[r - 1].get() : nullptr;
         const TTableRow* below = r + 1 < rows.size() ? rows[r + 1] : nullptr;
         std::vector<int32_t> newStarts;  // edges of covered cells that start merges now
         for (int32_t c = n - 1; c >= 0; --c) {
@@ -272,18 +275,23 @@ int32_t TDoc::NormalizeTable(int32_t i) {
             else if (anyCovered)
                 block->HeaderRow = 1;
         }
-        if (!SameBlock(*block, *row)) FormatRow(*row, tableFirst, *block);
         // A merge whose only covered cell now starts a merge of its own is
         // no merge any more.
-        if (above && !newStarts.empty()) {
-            auto top = CopyOf(*above);
+        if (above)
             for (const int32_t edge : newStarts) {
-                const int32_t m = CellAtEdge(*top, edge);
-                if (m >= 0 && top->Cells[m].MergeFirst) top->Cells[m].MergeFirst = top->Cells[m].Merged = 0;
+                const int32_t m = CellAtEdge(*above, edge);
+                if (m >= 0 && above->Cells[m].MergeFirst) above->Cells[m].MergeFirst = above->Cells[m].Merged = 0;
             }
-            if (!SameBlock(*top, *above)) FormatRow(*above, tableFirst, *top);
-        }
     }
+    TFormatRowsParams request;
+    request.TablePar = tableFirst;
+    request.Pos = Caret;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!blocks[r] || SameBlock(*blocks[r], *rows[r])) continue;
+        request.Rows.push_back(rows[r]->Handle);
+        request.NewFormats.push_back(blocks[r].get());
+    }
+    if (!request.Rows.empty()) FormatRows(request);
     return result;
 }
 
@@ -331,8 +339,7 @@ void TDoc::AlignRowsToRowAbove(int32_t i) {
         } else {
             block->Cells[n - 1].RightEdge = newLast;
             for (int32_t c = 0; c < n - 1; ++c)
-                block->Cells[c].RightEdge =
-                        newLast - ScaleRounded(int64_t(oldLast) - model.Cells[c].RightEdge, a, b);
+                block->Cells[c].RightEdge = newLast - ScaleRounded(int64_t(oldLast) - model.Cells[c].RightEdge, a, b);
         }
         request.Rows.push_back(row->Handle);
         request.NewFormats.push_back(block.get());

@@ -372,8 +372,7 @@ void TDocTableQueries::VMergeContinuationCells(int32_t i, std::vector<int32_t>& 
     }
 }
 
-std::vector<int32_t> TDocTableQueries::GetTableGrid(int32_t i, const std::vector<TTableRow*>* rows,
-                                                    bool merge) const {
+std::vector<int32_t> TDocTableQueries::GetTableGrid(int32_t i, const std::vector<TTableRow*>* rows, bool merge) const {
     std::vector<TTableRow*> own;
     if (!rows) {
         TList list;

@@ -34,7 +34,8 @@ public:
         Cells = cells;
         std::vector<int32_t> edges;
         for (int32_t c = 0; c < cells; ++c) edges.push_back((c + 1) * 1000);
-        for (int32_t r = 0; r < rows; ++r) AddRow(0, edges, text >= r * cells && text < (r + 1) * cells ? text % cells : -1);
+        for (int32_t r = 0; r < rows; ++r)
+            AddRow(0, edges, text >= r * cells && text < (r + 1) * cells ? text % cells : -1);
         T.Text(u"after");
         D.ClearTableCaches();
     }
@@ -133,9 +134,8 @@ TEST_F(TableEditingTest, NormalizingRepairsTheTableAndUndoes) {
         std::function<void(TTableDoc&)> Check;
     };
     const TCase cases[] = {
-            {"an edge 2 twips off the others snaps to them",
-             [](TTableDoc& t) { t.Row(1).Cells[0].RightEdge = 1002; }, -1, 0,
-             [](TTableDoc& t) { EXPECT_EQ(t.Row(1).Cells[0].RightEdge, 1000); }},
+            {"an edge 2 twips off the others snaps to them", [](TTableDoc& t) { t.Row(1).Cells[0].RightEdge = 1002; },
+             -1, 0, [](TTableDoc& t) { EXPECT_EQ(t.Row(1).Cells[0].RightEdge, 1000); }},
             {"a merge without covered cells below ends",
              [](TTableDoc& t) { t.Row(2).Cells[1].MergeFirst = t.Row(2).Cells[1].Merged = 1; }, -1, 0,
              [](TTableDoc& t) {
@@ -167,8 +167,7 @@ TEST_F(TableEditingTest, NormalizingRepairsTheTableAndUndoes) {
                  EXPECT_EQ(t.Row(0).Cells[2].Borders[kBorderBottom].Width, 30);
                  EXPECT_EQ(t.Row(1).Cells[2].Merged, 1);
              }},
-            {"a header row below a body row is a body row",
-             [](TTableDoc& t) { t.Row(2).HeaderRow = 1; }, -1, 0,
+            {"a header row below a body row is a body row", [](TTableDoc& t) { t.Row(2).HeaderRow = 1; }, -1, 0,
              [](TTableDoc& t) { EXPECT_EQ(t.Row(2).HeaderRow, 0); }},
             {"a fully covered row goes",
              [](TTableDoc& t) {
@@ -182,8 +181,7 @@ TEST_F(TableEditingTest, NormalizingRepairsTheTableAndUndoes) {
                  EXPECT_EQ(t.D.TableRows.Count, 2);
                  EXPECT_EQ(t.Row(0).Cells[0].MergeFirst, 0);
              }},
-            {"paddings follow the first row",
-             [](TTableDoc& t) { t.Row(2).DefaultMargins[0] = 200; }, -1, 0,
+            {"paddings follow the first row", [](TTableDoc& t) { t.Row(2).DefaultMargins[0] = 200; }, -1, 0,
              [](TTableDoc& t) { EXPECT_EQ(t.Row(2).DefaultMargins[0], 0); }},
     };
     for (const TCase& c : cases) {
@@ -299,6 +297,22 @@ TEST_F(TableEditingTest, DistributingColumnsSpreadsTheCellsAndUndoes) {
     EXPECT_EQ(t.Row(0).Cells[2].RightEdge, 1000);
 }
 
+TEST_F(TableEditingTest, DistributingRowsGivesThemOneHeight) {
+    Build(2, 2);
+    Row(0).HeightRule = -400;  // exactly 400
+    D.Caret = TDocPos{CellPar(1, 0), 0, 0, 0};
+    const std::vector<TDoc::TRowHeights> measured = D.MeasureRowHeights({&Row(0), &Row(1)});
+    ASSERT_EQ(measured.size(), 2u);
+    EXPECT_EQ(measured[0].Parts, 1);
+    EXPECT_EQ(measured[0].Height, 400);
+    EXPECT_GT(measured[1].Height, 0);
+    EditAndCheckUndo([&] { D.DistributeRowsEvenly(); });
+    EXPECT_LT(Row(0).HeightRule, 0);
+    EXPECT_GT(Row(1).HeightRule, 0);
+    EXPECT_EQ(-Row(0).HeightRule, Row(1).HeightRule);
+    EXPECT_GE(Row(1).HeightRule, (400 + measured[1].Height) / 2);
+}
+
 TEST_F(TableEditingTest, DistributingIsRefusedWithItsReason) {
     Build(1, 1);
     D.Caret = TDocPos{0, 0, 0, 0};
@@ -329,8 +343,8 @@ TEST_F(TableEditingTest, DistributingIsRefusedWithItsReason) {
 
 TEST_F(TableEditingTest, PastedRowsAlignToTheRowAbove) {
     struct TCase {
-        int32_t Cells;   // of the pasted rows
-        int32_t Width;   // of the pasted rows; the row above is 3000 wide
+        int32_t Cells;  // of the pasted rows
+        int32_t Width;  // of the pasted rows; the row above is 3000 wide
         bool Aligned;
         std::vector<int32_t> Edges;
     };

@@ -399,9 +399,8 @@ TEST(Repairs, CellBordersFallBackToTheRowsAndPatternShadingIsTheBackground) {
         int32_t Width;
     };
     const TCase cases[] = {
-            {r0, 0, kBorderLeft, 30},  {r0, 1, kBorderLeft, 15},  {r0, 0, kBorderTop, 20},
-            {r1, 0, kBorderTop, 40},   {r1, 1, kBorderTop, 60},   {r0, 0, kBorderRight, 15},
-            {r0, 0, kBorderBottom, 40}, {r1, 0, kBorderBottom, 25},
+            {r0, 0, kBorderLeft, 30}, {r0, 1, kBorderLeft, 15},  {r0, 0, kBorderTop, 20},    {r1, 0, kBorderTop, 40},
+            {r1, 1, kBorderTop, 60},  {r0, 0, kBorderRight, 15}, {r0, 0, kBorderBottom, 40}, {r1, 0, kBorderBottom, 25},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(c.Row->Cells[c.Cell].Borders[c.Side].Width, c.Width) << c.Cell << " " << c.Side;
