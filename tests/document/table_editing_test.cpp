@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "formats/read_state.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/undo_test_util.h"
 
@@ -457,6 +460,47 @@ TEST_F(TableEditingTest, BlocksOfCellsAndTheirMerges) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], &Row(1));
     EXPECT_EQ(rows[0]->Range, R(RowStart(1), 0, RowStart(2) - 1, 1));
+}
+
+// Tables of real documents: normalising each one leaves a sound table, and
+// undo and redo give back the dumps from before and after.
+TEST(TableEditingCorpus, NormalizingCorpusTablesUndoesExactly) {
+    const std::filesystem::path corpus = std::filesystem::path(VLX_CORPUS) / "rtf";
+    const char* const names[] = {"jsword__doc_apachepoi_simple-table.doc.rtf",
+                                 "jsword__doc_apachepoi_table-merges.doc.rtf",
+                                 "jsword__docx_pandoc_tables.docx.rtf",
+                                 "pandoc__table_nested.rtf",
+                                 "rtfpipe__RtfTestDocument.rtf",
+                                 "tika__testRTFVarious.rtf"};
+    int32_t tables = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::ifstream in(corpus / name, std::ios::binary);
+        const std::string rtf((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(rtf.empty());
+        auto doc = CreateHiddenDoc();
+        TDocOpeningOptions options;
+        InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
+        ASSERT_NE(doc->Open(options), 0);
+        for (int32_t i = 0; i < doc->Pars.Count; ++i) {
+            if (!doc->IsTablePar(i) || (i > 0 && doc->SameTable(i - 1, i))) continue;
+            ++tables;
+            const std::string before = DumpDocument(*doc, kDumpNoTimes);
+            InOperation(*doc, [&] { doc->NormalizeTable(i); });
+            const std::string after = DumpDocument(*doc, kDumpNoTimes);
+            if (doc->CanUndo()) {
+                doc->Undo(false);
+                EXPECT_EQ(DumpDocument(*doc, kDumpNoTimes), before);
+                doc->Redo();
+                EXPECT_EQ(DumpDocument(*doc, kDumpNoTimes), after);
+            }
+            // Normalising again finds nothing to do.
+            const int32_t operations = doc->Operations.Count;
+            if (i < doc->Pars.Count && doc->IsTablePar(i)) InOperation(*doc, [&] { doc->NormalizeTable(i); });
+            EXPECT_EQ(doc->Operations.Count, operations);
+        }
+    }
+    EXPECT_GT(tables, 6);
 }
 
 }  // namespace
