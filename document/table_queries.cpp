@@ -312,8 +312,10 @@ TCompoundFragment* TDocTableQueries::CellsInColumnSpan(const TDocRange& table, i
 void TDocTableQueries::NthCellRange(int32_t r, int32_t n, TDocRange& range) const {
     const TDoc& doc = Doc();
     int32_t p = r;
+    // A row with fewer cells than asked gives its end paragraph.
     for (int32_t k = 0; k <= n && p < doc.Pars.Count; ++k) {
         GetCellRange(p, range);
+        if (IsRowEndPar(range.Start.Par)) break;
         p = range.End.Par + 1;
     }
 }

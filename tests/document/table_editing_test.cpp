@@ -184,6 +184,13 @@ TEST_F(TableEditingTest, NormalizingRepairsTheTableAndUndoes) {
                  EXPECT_EQ(t.D.TableRows.Count, 2);
                  EXPECT_EQ(t.Row(0).Cells[0].MergeFirst, 0);
              }},
+            {"a covered cell the row has no paragraph for ends its merge",
+             [](TTableDoc& t) {
+                 t.Row(1).CellCount = 4;
+                 t.Row(1).Cells[3].RightEdge = 4000;
+                 t.Row(1).Cells[3].Merged = 1;
+             },
+             -1, 0, [](TTableDoc& t) { EXPECT_EQ(t.Row(1).Cells[3].Merged, 0); }},
             {"paddings follow the first row", [](TTableDoc& t) { t.Row(2).DefaultMargins[0] = 200; }, -1, 0,
              [](TTableDoc& t) { EXPECT_EQ(t.Row(2).DefaultMargins[0], 0); }},
     };
