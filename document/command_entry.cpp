@@ -18,6 +18,8 @@
 #include "document/selection.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 
@@ -38,6 +40,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdFormatShapes: return 35;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: return kUndoLockSelection;
+        // ---- tables ----
+        case kCmdFormatRows:
+        case kCmdDistributeRowsEvenly:
+        case kCmdDistributeColumnsEvenly: return 61;
+        case kCmdTableFixUp: return 40;
         default: return 0;
     }
 }
@@ -149,6 +156,28 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
                 doc.FormatShapes(shapes, int32_t(value), nullptr, int32_t(arg));
             break;
         }
+        // ---- tables ----
+        case kCmdFormatRows: {
+            const auto& request = Required<TFormatRowsParams>(data, "The row formats are missing");
+            TStateFlag normalize(doc, kStateNormalizeAfterRowFormat, (flags & 1) != 0);
+            doc.FormatRows(request);
+            break;
+        }
+        case kCmdDistributeRowsEvenly:
+        case kCmdDistributeColumnsEvenly: {
+            const std::u16string reason =
+                    code == kCmdDistributeRowsEvenly ? doc.DistributeRowsBlocker() : doc.DistributeColumnsBlocker();
+            if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
+            if (code == kCmdDistributeRowsEvenly)
+                doc.DistributeRowsEvenly();
+            else
+                doc.DistributeColumnsEvenly();
+            break;
+        }
+        case kCmdTableFixUp:
+            CheckParIndex(doc, data);
+            doc.AlignRowsToRowAbove(int32_t(data));
+            break;
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -181,6 +210,11 @@ bool CommandAvailable(uint8_t code) {
         case kCmdStartOvertypeMultiSelection:
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: return true;
+        // ---- tables ----
+        case kCmdFormatRows:
+        case kCmdDistributeRowsEvenly:
+        case kCmdDistributeColumnsEvenly:
+        case kCmdTableFixUp: return true;
         default: return false;
     }
 }

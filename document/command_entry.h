@@ -37,9 +37,13 @@ enum TDocCommand : uint8_t {
     kCmdChangeSectionBreak = 43,     // Data paragraph ending in a section break, Value break kind
     kCmdHyphenationOptions = 49,     // Data options (THyphOptions*)
     kCmdFormatPicture = 56,          // Data colour depth n: at most 2^(n+1) colours per picture
-    kCmdDocumentProperties = 79,     // Data properties (TDocProps*)
-    kCmdLockSelection = 81,          // Data locked-range fields to unlock (TList*), or 0 to lock the selection
-    kCmdSetNoteSeparator = 82,       // Data separator flags
+    kCmdFormatRows = 63,             // Data request (TFormatRowsParams*), Flags 1: normalise the table after
+    kCmdDistributeRowsEvenly = 68,
+    kCmdDistributeColumnsEvenly = 69,
+    kCmdTableFixUp = 76,          // Data the first paragraph of a row: its rows take the edges of the row above
+    kCmdDocumentProperties = 79,  // Data properties (TDocProps*)
+    kCmdLockSelection = 81,       // Data locked-range fields to unlock (TList*), or 0 to lock the selection
+    kCmdSetNoteSeparator = 82,    // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,
     // Data shapes (std::vector<TShape*>*), Value mode (TFormatShapesMode),
     // Arg the new properties (std::vector<TShapeProps>*) or the move

@@ -792,11 +792,39 @@ public:
     void FormatAutoList(const TAutoList& list, std::unique_ptr<TAutoList> definition);
 
     // ---- table editing (table_editing.cpp) ----
-    // Applies new row formats as one step (nothing when all are equal).
+    // Applies new row formats as one step (nothing when all are equal):
+    // the cell alignment first, the edges snapped to the table's grid;
+    // under kStateNormalizeAfterRowFormat the table is normalised after.
     void FormatRows(const TFormatRowsParams& request);
-    // Repairs the table holding paragraph i; bit 0 of the result is set when
-    // rows were deleted.
+    // FormatRows for one row, without cell alignment and positions.
+    void FormatRow(TTableRow& row, int32_t tablePar, const TTableRow& block);
+    // Repairs the table holding paragraph i: edges on the grid, paddings of
+    // the first row, vertical merges whole, no fully covered row, header
+    // rows at the top. Bit 0 of the result is set when rows were deleted.
+    // Nothing while kStateNoTableNormalize is held.
     int32_t NormalizeTable(int32_t i);
+    // The rows from the row starting at paragraph i to the table's end take
+    // the edges of the row above when they match it closely enough.
+    void AlignRowsToRowAbove(int32_t i);
+    // Gives the selected rows (all rows of the caret's table without a
+    // selection) one height, from their laid-out heights.
+    void DistributeRowsEvenly();
+    // Spreads the cells of the selected block (every row of the caret's
+    // table without a selection) evenly over their span; the result of the
+    // table's normalisation.
+    int32_t DistributeColumnsEvenly();
+    // Why the two commands cannot run on the selection now; empty when they
+    // can.
+    std::u16string DistributeRowsBlocker() const;
+    std::u16string DistributeColumnsBlocker() const;
+    // Per row: the laid-out height, the content height (both summed over
+    // the row's laid-out parts) and the number of parts.
+    struct TRowHeights {
+        int32_t Height = 0;
+        int32_t Content = 0;
+        int32_t Parts = 0;
+    };
+    std::vector<TRowHeights> MeasureRowHeights(const std::vector<TTableRow*>& rows);
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);

@@ -11,6 +11,7 @@
 // read the document's paragraphs through it.
 
 #include <cstdint>
+#include <vector>
 
 namespace vlx {
 
@@ -44,13 +45,43 @@ public:
     int32_t TableLastPar(int32_t i) const;
     bool SameTable(int32_t i, int32_t j) const;
     bool IsVMergeContinuation(int32_t i) const;
+    // Cell n (0-based) of the row whose first paragraph is r.
+    void NthCellRange(int32_t r, int32_t n, TDocRange& range) const;
+    // A cell range of one paragraph holding only its end mark.
+    bool IsEmptyCell(const TDocRange& range) const;
+    // For a paragraph of a covered cell, the first paragraph of the cell
+    // where its merge starts (the table's first paragraph when none is
+    // found); otherwise i.
+    int32_t VMergeOriginPar(int32_t i) const;
+    // When the cell of i starts a vertical merge: the indexes of the covered
+    // cells continuing it, one per following row, in row order; else none.
+    void VMergeContinuationCells(int32_t i, std::vector<int32_t>& cells) const;
+    // The sorted distinct edges (row left edges and cell right edges) of the
+    // table of paragraph i, or of the given rows. With merge, edges within
+    // the tolerance of each other are one: the more frequent stays (the
+    // smaller on equal counts).
+    std::vector<int32_t> GetTableGrid(int32_t i, const std::vector<TTableRow*>* rows, bool merge) const;
+    // The table of the selection start (the caret without a selection).
+    void CurrentTableRows(TList* rows, TDocRange& range) const;
+    // The rows the selection touches (the caret's row without one), each
+    // once in order of appearance, with their Range stored.
+    std::vector<TTableRow*> SelectedRows() const;
+    // The first paragraphs of the cells the selection touches, each once.
+    std::vector<int32_t> SelectedCellStarts() const;
     // A new fragment (the caller releases it) cut at row boundaries, the
     // rows' end paragraphs left out.
     TCompoundFragment* SplitRangesAtRows(const TCompoundFragment& fragment) const;
+    // Widens the ranges to whole cells, one range per cell; ranges starting
+    // in the same cell are joined.
+    void ExpandRangesToCells(TCompoundFragment& fragment) const;
     // A new fragment (the caller releases it) of the cells of the table's
     // rows fromRow..toRow (0-based; kUndefined32 for all) that meet x1..x2.
     TCompoundFragment* CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
                                          int32_t toRow) const;
+    // A new fragment (the caller releases it): the selection as a
+    // rectangular block of whole cells in consecutive rows, or one empty
+    // range when it is not one.
+    TCompoundFragment* SelectedCellBlock() const;
 
     TDocTableQueries(const TDocTableQueries&) = delete;
     TDocTableQueries& operator=(const TDocTableQueries&) = delete;
@@ -60,6 +91,33 @@ private:
     TDocTableQueries() = default;
     // The document these questions are asked of.
     const TDoc& Doc() const;
+
+    // Look-ups that made long walks, kept until the paragraphs or the rows
+    // change (TDoc::ClearTableCaches): rows and cells spanning more than
+    // kCachedSpan paragraphs, and every table with its rows. Searched from
+    // the most recent entry back; each holds at most kCacheEntries entries.
+    struct TCachedSpan {
+        int32_t First = 0;
+        int32_t Last = 0;
+        int32_t Index = 0;  // cells: the cell's index in its row
+    };
+    struct TCachedTable {
+        int32_t First = 0;
+        int32_t Last = 0;
+        std::vector<TTableRow*> Rows;
+    };
+    static constexpr int32_t kCachedSpan = 64;
+    static constexpr size_t kCacheEntries = 32;
+    mutable std::vector<TCachedSpan> RowRangeCache;
+    mutable std::vector<TCachedSpan> CellRangeCache;
+    mutable std::vector<TCachedTable> TableRangeCache;
+    // The paragraph count the caches were filled at: a different count
+    // means they are stale whoever forgot to clear them.
+    mutable int32_t CachedParCount = -1;
+    void CheckCaches() const;
+    const TCachedSpan* FindSpan(const std::vector<TCachedSpan>& cache, int32_t i) const;
+    const TCachedTable* FindTable(int32_t i) const;
+    void DropCaches() const;
 };
 
 }  // namespace vlx

@@ -31,8 +31,6 @@ void TDoc::RenumberParsFrom(int32_t i) {
     for (int32_t k = std::max(i, 0); k < Pars.Count; ++k) Par(k)->CachedIndex = k;
 }
 
-void TDoc::ClearTableCaches() {}
-
 void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }
 
 void TDoc::RestartSpellCheckIfIdle() { RestartSpellCheck(); }

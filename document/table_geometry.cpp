@@ -28,6 +28,12 @@ int32_t SnapToEdges(int32_t x, const TList& edges) {
     return x;
 }
 
+int32_t SnapToEdges(int32_t x, std::span<const int32_t> edges) {
+    for (size_t i = edges.size(); i-- > 0;)
+        if (AlmostEqual(edges[i], x)) return edges[i];
+    return x;
+}
+
 void CopyCellBorders(const TTableCell& cell, TTableCell& target) {
     std::copy(std::begin(cell.Borders), std::end(cell.Borders), std::begin(target.Borders));
 }
@@ -36,7 +42,7 @@ void SetAllCellBorders(TTableCell& cell) {
     std::fill(std::begin(cell.Borders) + 1, std::end(cell.Borders), cell.Borders[0]);
 }
 
-void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths) {
+void FillAutoCellWidths(TList& rows, int32_t width, bool keepWidths) {
     for (int32_t r = 0; r < rows.Count; ++r) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         const int32_t n = CellCountOf(row);

@@ -3,6 +3,7 @@
 // and table layout. Lengths are twips.
 
 #include <cstdint>
+#include <span>
 
 #include "foundation/format_records.h"
 
@@ -22,6 +23,7 @@ inline int32_t DeltaBeyondTolerance(int32_t a, int32_t b) { return AlmostEqual(a
 // The first value of edges (integers), searched from the last item, that is
 // AlmostEqual to x; x when none is.
 int32_t SnapToEdges(int32_t x, const TList& edges);
+int32_t SnapToEdges(int32_t x, std::span<const int32_t> edges);
 
 void CopyCellBorders(const TTableCell& cell, TTableCell& target);
 void SetAllCellBorders(TTableCell& cell);
@@ -29,7 +31,7 @@ void SetAllCellBorders(TTableCell& cell);
 // Gives equal widths to the cells of rows with unplaced cells, rescales rows
 // of relative width to the first row's preferred width, and records the
 // width every row was fitted to. rows holds TTableRow objects.
-void DistributeRowWidths(TList& rows, int32_t width, bool keepWidths);
+void FillAutoCellWidths(TList& rows, int32_t width, bool keepWidths);
 
 // Which of two touching cell borders is drawn: 1 a, -1 b, 0 no preference.
 // The cells, when given, break ties between equally wide borders.

@@ -8,6 +8,8 @@
 // table whose last row was never closed ends where its table paragraphs end.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "document/document.h"
 #include "document/layout/table_row.h"
@@ -46,7 +48,50 @@ bool TDocTableQueries::IsRowEndPar(int32_t i) const {
     return IsTablePar(i) && doc.Par(i)->Length == 1 && doc.Par(i)->LastChar() == kPlainRowEnd;
 }
 
+// ---- the caches ----
+
+void TDocTableQueries::DropCaches() const {
+    RowRangeCache.clear();
+    CellRangeCache.clear();
+    TableRangeCache.clear();
+    CachedParCount = Doc().Pars.Count;
+}
+
+void TDocTableQueries::CheckCaches() const {
+    if (CachedParCount != Doc().Pars.Count) DropCaches();
+}
+
+const TDocTableQueries::TCachedSpan* TDocTableQueries::FindSpan(const std::vector<TCachedSpan>& cache,
+                                                                int32_t i) const {
+    CheckCaches();
+    for (size_t k = cache.size(); k-- > 0;)
+        if (cache[k].First <= i && i <= cache[k].Last) return &cache[k];
+    return nullptr;
+}
+
+const TDocTableQueries::TCachedTable* TDocTableQueries::FindTable(int32_t i) const {
+    CheckCaches();
+    for (size_t k = TableRangeCache.size(); k-- > 0;)
+        if (TableRangeCache[k].First <= i && i <= TableRangeCache[k].Last) return &TableRangeCache[k];
+    return nullptr;
+}
+
+namespace {
+
+template <class T>
+void Remember(std::vector<T>& cache, T entry, size_t limit) {
+    if (cache.size() >= limit) cache.erase(cache.begin());
+    cache.push_back(std::move(entry));
+}
+
+}  // namespace
+
+void TDoc::ClearTableCaches() { DropCaches(); }
+
+// ---- one paragraph ----
+
 int32_t TDocTableQueries::CellIndexOfPar(int32_t i) const {
+    if (const TCachedSpan* cell = FindSpan(CellRangeCache, i)) return cell->Index;
     const TDoc& doc = Doc();
     const int32_t first = doc.StoryFirstPar(doc.StoryOfPar(i));
     int32_t n = 0;
@@ -57,6 +102,10 @@ int32_t TDocTableQueries::CellIndexOfPar(int32_t i) const {
 
 void TDocTableQueries::GetCellRange(int32_t i, TDocRange& range) const {
     const TDoc& doc = Doc();
+    if (const TCachedSpan* cell = FindSpan(CellRangeCache, i)) {
+        MakeDocRange(cell->First, 0, cell->Last, doc.Par(cell->Last)->Length, range);
+        return;
+    }
     const int32_t story = doc.StoryOfPar(i);
     const int32_t storyFirst = doc.StoryFirstPar(story);
     const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
@@ -66,6 +115,8 @@ void TDocTableQueries::GetCellRange(int32_t i, TDocRange& range) const {
     int32_t last = i;
     while (last < storyLast && IsTablePar(last + 1) && !EndsCellOrRow(*doc.Par(last))) ++last;
     MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
+    if (last - first > kCachedSpan)
+        Remember(CellRangeCache, TCachedSpan{first, last, CellIndexOfPar(first)}, kCacheEntries);
 }
 
 int32_t TDocTableQueries::CellFirstPar(int32_t i) const {
@@ -101,6 +152,10 @@ void TDocTableQueries::GetCellEdges(int32_t i, int32_t& left, int32_t& right) co
 
 void TDocTableQueries::GetRowRange(int32_t i, TDocRange& range) const {
     const TDoc& doc = Doc();
+    if (const TCachedSpan* row = FindSpan(RowRangeCache, i)) {
+        MakeDocRange(row->First, 0, row->Last, doc.Par(row->Last)->Length, range);
+        return;
+    }
     const int32_t story = doc.StoryOfPar(i);
     const int32_t storyFirst = doc.StoryFirstPar(story);
     const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
@@ -109,6 +164,7 @@ void TDocTableQueries::GetRowRange(int32_t i, TDocRange& range) const {
     int32_t end = i;
     while (!IsRowEndPar(end) && end < storyLast && IsTablePar(end + 1)) ++end;
     MakeDocRange(first, 0, end, doc.Par(end)->Length, range);
+    if (end - first > kCachedSpan) Remember(RowRangeCache, TCachedSpan{first, end, 0}, kCacheEntries);
 }
 
 int32_t TDocTableQueries::RowFirstPar(int32_t i) const {
@@ -133,28 +189,37 @@ TTableRow* TDocTableQueries::TableRowOf(int32_t i) const {
     return HandleTo<TTableRow>(THandle(EscapeValue(par.Text->Data + at)));
 }
 
-void TDocTableQueries::GetTableRange(int32_t i, TDocRange& range) const {
-    const TDoc& doc = Doc();
-    const int32_t story = doc.StoryOfPar(i);
-    const int32_t storyFirst = doc.StoryFirstPar(story);
-    const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
-    int32_t first = i;
-    while (first > storyFirst && IsTablePar(first - 1)) --first;
-    int32_t last = i;
-    while (last < storyLast && IsTablePar(last + 1)) ++last;
-    MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
-}
+void TDocTableQueries::GetTableRange(int32_t i, TDocRange& range) const { GetTableRows(i, nullptr, range); }
 
 void TDocTableQueries::GetTableRows(int32_t i, TList* rows, TDocRange& range) const {
-    GetTableRange(i, range);
-    if (!rows || !IsTablePar(i)) return;
-    for (int32_t p = range.Start.Par; p <= range.End.Par;) {
-        const int32_t end = RowEndPar(p);
-        if (TTableRow* row = TableRowOf(end)) rows->Add(row);
-        // A row that is never closed ends the table.
-        if (end < p) break;
-        p = end + 1;
+    const TDoc& doc = Doc();
+    const TCachedTable* table = IsTablePar(i) ? FindTable(i) : nullptr;
+    if (!table) {
+        const int32_t story = doc.StoryOfPar(i);
+        const int32_t storyFirst = doc.StoryFirstPar(story);
+        const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
+        int32_t first = i;
+        while (first > storyFirst && IsTablePar(first - 1)) --first;
+        int32_t last = i;
+        while (last < storyLast && IsTablePar(last + 1)) ++last;
+        if (!IsTablePar(i)) {
+            MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
+            return;
+        }
+        TCachedTable entry{first, last, {}};
+        for (int32_t p = first; p <= last;) {
+            const int32_t end = RowEndPar(p);
+            if (TTableRow* row = TableRowOf(end)) entry.Rows.push_back(row);
+            // A row that is never closed ends the table.
+            if (end < p) break;
+            p = end + 1;
+        }
+        Remember(TableRangeCache, std::move(entry), kCacheEntries);
+        table = &TableRangeCache.back();
     }
+    MakeDocRange(table->First, 0, table->Last, doc.Par(table->Last)->Length, range);
+    if (rows)
+        for (TTableRow* row : table->Rows) rows->Add(row);
 }
 
 int32_t TDocTableQueries::TableFirstPar(int32_t i) const {
@@ -242,6 +307,294 @@ TCompoundFragment* TDocTableQueries::CellsInColumnSpan(const TDocRange& table, i
     }
     if (result->Count() == 0) result->Clear();
     return result.release();
+}
+
+void TDocTableQueries::NthCellRange(int32_t r, int32_t n, TDocRange& range) const {
+    const TDoc& doc = Doc();
+    int32_t p = r;
+    // A row with fewer cells than asked gives its end paragraph.
+    for (int32_t k = 0; k <= n && p < doc.Pars.Count; ++k) {
+        GetCellRange(p, range);
+        if (IsRowEndPar(range.Start.Par)) break;
+        p = range.End.Par + 1;
+    }
+}
+
+bool TDocTableQueries::IsEmptyCell(const TDocRange& range) const {
+    return range.Start.Par == range.End.Par && Doc().Par(range.Start.Par)->Length == 1;
+}
+
+namespace {
+
+// The index of the row's cell whose right edge is the same as x; -1.
+int32_t CellAtEdge(const TTableRow& row, int32_t x) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c)
+        if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
+    return -1;
+}
+
+bool IsCovered(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
+
+}  // namespace
+
+int32_t TDocTableQueries::VMergeOriginPar(int32_t i) const {
+    if (!IsVMergeContinuation(i)) return i;
+    int32_t left, right;
+    GetCellEdges(i, left, right);
+    const int32_t tableFirst = TableFirstPar(i);
+    for (int32_t p = RowFirstPar(i) - 1; p >= tableFirst;) {
+        const int32_t rowFirst = RowFirstPar(p);
+        const TTableRow* row = TableRowOf(p);
+        const int32_t c = row ? CellAtEdge(*row, right) : -1;
+        if (c < 0) break;
+        if (row->Cells[c].MergeFirst) {
+            TDocRange cell;
+            NthCellRange(rowFirst, c, cell);
+            return cell.Start.Par;
+        }
+        if (!row->Cells[c].Merged) break;
+        p = rowFirst - 1;
+    }
+    return tableFirst;
+}
+
+void TDocTableQueries::VMergeContinuationCells(int32_t i, std::vector<int32_t>& cells) const {
+    cells.clear();
+    if (!IsTablePar(i) || IsRowEndPar(i)) return;
+    const TTableRow* row = TableRowOf(i);
+    const int32_t index = CellIndexOfPar(i);
+    if (!row || index >= CellCountOf(*row) || !row->Cells[index].MergeFirst) return;
+    const int32_t right = row->Cells[index].RightEdge;
+    const int32_t last = TableLastPar(i);
+    for (int32_t p = RowEndPar(i) + 1; p <= last && IsTablePar(p); p = RowEndPar(p) + 1) {
+        const TTableRow* next = TableRowOf(p);
+        const int32_t c = next ? CellAtEdge(*next, right) : -1;
+        if (c < 0 || !IsCovered(next->Cells[c])) break;
+        cells.push_back(c);
+    }
+}
+
+std::vector<int32_t> TDocTableQueries::GetTableGrid(int32_t i, const std::vector<TTableRow*>* rows, bool merge) const {
+    std::vector<TTableRow*> own;
+    if (!rows) {
+        TList list;
+        TDocRange range;
+        GetTableRows(i, &list, range);
+        for (int32_t k = 0; k < list.Count; ++k) own.push_back(list.ItemAs<TTableRow>(k));
+        rows = &own;
+    }
+    // Distinct values with their counts, ascending.
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    auto add = [&](int32_t x) {
+        if (x == kUndefined32) return;
+        auto at = std::lower_bound(edges.begin(), edges.end(), std::pair<int32_t, int32_t>{x, INT32_MIN});
+        if (at != edges.end() && at->first == x)
+            ++at->second;
+        else
+            edges.insert(at, {x, 1});
+    };
+    for (const TTableRow* row : *rows) {
+        add(row->LeftEdge);
+        for (int32_t c = 0; c < CellCountOf(*row); ++c) add(row->Cells[c].RightEdge);
+    }
+    if (merge) {
+        // From the largest down: of two neighbours within the tolerance the
+        // less frequent goes (the larger on equal counts), and the walk
+        // goes on below the pair.
+        for (size_t k = edges.size(); k >= 2;) {
+            if (!AlmostEqual(edges[k - 1].first, edges[k - 2].first)) {
+                --k;
+                continue;
+            }
+            const bool dropUpper = edges[k - 1].second <= edges[k - 2].second;
+            edges.erase(edges.begin() + std::ptrdiff_t(dropUpper ? k - 1 : k - 2));
+            k = k >= 2 ? k - 2 : 0;
+        }
+    }
+    std::vector<int32_t> grid;
+    grid.reserve(edges.size());
+    for (const auto& e : edges) grid.push_back(e.first);
+    return grid;
+}
+
+void TDocTableQueries::CurrentTableRows(TList* rows, TDocRange& range) const {
+    GetTableRows(Doc().SelStartPos().Par, rows, range);
+}
+
+namespace {
+
+// The selection's ranges, or the caret as one range.
+std::vector<TDocRange> SelectionRanges(const TDoc& doc) {
+    std::vector<TDocRange> ranges;
+    if (doc.HasSelection())
+        for (const TDocRange& r : doc.Selection->Ranges()) ranges.push_back(r);
+    else
+        ranges.push_back({doc.Caret, doc.Caret});
+    return ranges;
+}
+
+}  // namespace
+
+std::vector<TTableRow*> TDocTableQueries::SelectedRows() const {
+    const TDoc& doc = Doc();
+    std::vector<TTableRow*> rows;
+    for (const TDocRange& r : SelectionRanges(doc)) {
+        const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
+        for (int32_t p = std::max(r.Start.Par, 0); p <= last;) {
+            if (!IsTablePar(p)) {
+                ++p;
+                continue;
+            }
+            TDocRange range;
+            GetRowRange(p, range);
+            TTableRow* row = TableRowOf(p);
+            if (row && std::find(rows.begin(), rows.end(), row) == rows.end()) {
+                row->Range = range;
+                rows.push_back(row);
+            }
+            p = range.End.Par + 1;
+        }
+    }
+    return rows;
+}
+
+std::vector<int32_t> TDocTableQueries::SelectedCellStarts() const {
+    const TDoc& doc = Doc();
+    std::vector<int32_t> starts;
+    std::vector<TDocRange> ranges;
+    if (doc.HasSelection()) {
+        TPooledFragment cut(SplitRangesAtRows(*doc.Selection));
+        for (const TDocRange& r : cut->Ranges()) ranges.push_back(r);
+    } else {
+        ranges.push_back({doc.Caret, doc.Caret});
+    }
+    for (const TDocRange& r : ranges) {
+        const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
+        for (int32_t p = std::max(r.Start.Par, 0); p <= last;) {
+            if (!IsTablePar(p) || IsRowEndPar(p)) {
+                ++p;
+                continue;
+            }
+            TDocRange cell;
+            GetCellRange(p, cell);
+            if (std::find(starts.begin(), starts.end(), cell.Start.Par) == starts.end())
+                starts.push_back(cell.Start.Par);
+            p = cell.End.Par + 1;
+        }
+    }
+    return starts;
+}
+
+void TDocTableQueries::ExpandRangesToCells(TCompoundFragment& fragment) const {
+    const TDoc& doc = Doc();
+    for (int32_t i = fragment.Count() - 1; i >= 0; --i) {
+        TDocRange r = *fragment.GetRange(i);
+        if (r.Start.Par < 0 || r.End.Par >= doc.Pars.Count || !IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par))
+            continue;
+        if (i > 0) {
+            TDocRange& previous = *fragment.GetRange(i - 1);
+            if (IsTablePar(previous.Start.Par) && SameCell(previous.Start.Par, r.Start.Par)) {
+                if (PosAfter(r.End, previous.End)) previous.End = r.End;
+                fragment.Delete(i);
+                continue;
+            }
+        }
+        // One range per cell from the start's cell to the end's.
+        std::vector<TDocRange> cells;
+        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
+            TDocRange cell;
+            GetCellRange(p, cell);
+            cells.push_back(cell);
+            p = cell.End.Par + 1;
+        }
+        *fragment.GetRange(i) = cells.front();
+        for (size_t k = 1; k < cells.size(); ++k) fragment.Insert(i + int32_t(k), cells[k]);
+    }
+}
+
+TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
+    const TDoc& doc = Doc();
+    TPooledFragment empty(AcquireFragment());
+    empty->Clear();
+    if (!doc.HasSelection()) return empty.release();
+    TPooledFragment block(SplitRangesAtRows(*doc.Selection));
+    if (IsEmptyFragment(block.get())) return block.release();
+    auto fail = [&] { return empty.release(); };
+
+    // Whole cells only.
+    for (const TDocRange& r : block->Ranges()) {
+        if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par) || IsRowEndPar(r.End.Par)) return fail();
+        if (r.Start.Offset != 0 || CellFirstPar(r.Start.Par) != r.Start.Par) return fail();
+        if (r.End.Offset != doc.Par(r.End.Par)->Length || doc.Par(r.End.Par)->LastChar() != kPlainCellEnd)
+            return fail();
+    }
+    // Ranges of one row that only covered cells separate are one.
+    for (int32_t i = block->Count() - 1; i > 0; --i) {
+        const TDocRange r = *block->GetRange(i);
+        TDocRange& previous = *block->GetRange(i - 1);
+        int32_t covered = 0;
+        for (int32_t p = r.Start.Par - 1; p > previous.End.Par && IsVMergeContinuation(p); --p) ++covered;
+        if (r.Start.Par - covered == previous.End.Par + 1) {
+            previous.End = r.End;
+            block->Delete(i);
+        }
+    }
+    block->Normalize();
+    // The covered cells below the merges that start in the block belong
+    // to it.
+    bool mergeMet = false;
+    std::vector<TDocRange> added;
+    for (const TDocRange& r : block->Ranges()) {
+        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
+            TDocRange cell;
+            GetCellRange(p, cell);
+            const TTableRow* row = TableRowOf(p);
+            const int32_t c = CellIndexOfPar(p);
+            if (row && c < CellCountOf(*row) && row->Cells[c].MergeFirst) {
+                mergeMet = true;
+                std::vector<int32_t> below;
+                VMergeContinuationCells(p, below);
+                int32_t rowFirst = RowEndPar(p) + 1;
+                for (const int32_t k : below) {
+                    TDocRange covered;
+                    NthCellRange(rowFirst, k, covered);
+                    added.push_back(covered);
+                    rowFirst = RowEndPar(rowFirst) + 1;
+                }
+            }
+            p = cell.End.Par + 1;
+        }
+    }
+    for (const TDocRange& r : added) block->Add(r);
+    block->Normalize();
+
+    bool severalCells = false;
+    for (const TDocRange& r : block->Ranges()) severalCells |= !SameCell(r.Start.Par, r.End.Par);
+    if (!severalCells) return fail();
+
+    // Consecutive rows; the first range without covered cells; with merges,
+    // the same cells in every row.
+    auto edgesOf = [&](const TDocRange& r) {
+        std::vector<int32_t> edges;
+        int32_t left, right;
+        GetCellEdges(r.Start.Par, left, right);
+        edges.push_back(left);
+        for (int32_t p = r.Start.Par; p <= r.End.Par; p = CellLastPar(p) + 1) {
+            GetCellEdges(p, left, right);
+            edges.push_back(right);
+        }
+        return edges;
+    };
+    const TDocRange first = *block->GetRange(0);
+    for (int32_t p = first.Start.Par; p <= first.End.Par; p = CellLastPar(p) + 1)
+        if (IsVMergeContinuation(p)) return fail();
+    const std::vector<int32_t> firstEdges = edgesOf(first);
+    for (int32_t i = 1; i < block->Count(); ++i) {
+        const TDocRange& r = *block->GetRange(i);
+        if (RowFirstPar(r.Start.Par) != RowEndPar(block->GetRange(i - 1)->End.Par) + 1) return fail();
+        if (mergeMet && edgesOf(r) != firstEdges) return fail();
+    }
+    return block.release();
 }
 
 // Headings do not collapse yet: no block is hidden, and a paragraph is

@@ -186,13 +186,15 @@ public:
     void Undo() override;
 };
 
-// What TFormatRowsOperation is made from. The rows are handles; each new
-// format is a row record whose format values are copied (the caller keeps
-// the records).
+// What TFormatRowsOperation (and TDoc::FormatRows) is made from. The rows
+// are handles; each new format is a row record whose format values are
+// copied (the caller keeps the records). CellAlignment, when not -1, is
+// the paragraph alignment TDoc::FormatRows gives the selected cells; the
+// table paragraph is any paragraph of the rows' table.
 struct TFormatRowsParams {
     std::vector<THandle> Rows;
     std::vector<const TTableRow*> NewFormats;
-    int32_t Extra = 0;
+    int32_t CellAlignment = -1;
     int32_t TablePar = 0;
     TPoint UndoScroll;  // twips, relative to the line of Pos
     TPoint RedoScroll;
@@ -205,6 +207,9 @@ struct TFormatRowsParams {
 int32_t RowFormatValueCount();
 int32_t GetRowFormatValue(const TTableRow& row, int32_t index);
 void SetRowFormatValue(TTableRow& row, int32_t index, int32_t value);
+// The width of a table: the largest last cell edge less the smallest left
+// edge of its rows; 0 when no row has a placed cell.
+int32_t TableWidthOf(const std::vector<TTableRow*>& rows);
 
 // Changes the formats of table rows: the differences between each row's
 // format and its new format, as (value, index) pairs followed by a (count,
@@ -214,15 +219,23 @@ public:
     TFormatRowsOperation(TDoc& doc, const TFormatRowsParams& params);
 
     std::vector<THandle> Rows;
-    int32_t Extra = 0;
     int32_t TablePar = 0;
     TPoint UndoScroll;
     TPoint RedoScroll;
     TDocPos Pos;
     std::vector<int32_t> Changes;
+    // The relative widths of the table's rows that the first run
+    // recomputed from the new edges, as (row handle, value) pairs exchanged
+    // with the rows' on every later run.
+    std::vector<std::pair<THandle, int32_t>> Widths;
+    bool WidthsTaken = false;
+    bool Applied = false;  // the rows hold the new formats
 
     bool Empty() const { return Changes.empty(); }
     void Undo() override;
+
+private:
+    void ExchangeTableWidths();
 };
 
 // Applies the defined attributes of a character format (an offset into the

@@ -459,25 +459,31 @@ void TFastReplaceOperation2::Undo() {
 
 namespace {
 
-constexpr int32_t kRowHeaderValues = 12;
-constexpr int32_t kBorderValues = 7;
-constexpr int32_t kCellValues = 9 + 4 * kBorderValues;
+// The row-properties block as 32-bit values: the row's own values, its six
+// borders, then kMaxRowCells cells of kCellValues values each. Derived and
+// cached data (index, range, fitted widths, links, layout's border values)
+// are left out.
+constexpr int32_t kBorderValues = 4;  // width, style, colour, spacing
+constexpr int32_t kRowOwnValues = 17;
+constexpr int32_t kRowHeaderValues = kRowOwnValues + 6 * kBorderValues;
+constexpr int32_t kCellOwnValues = 13;
+constexpr int32_t kCellValues = kCellOwnValues + 4 * kBorderValues;
 
-int32_t* CellBorderValue(TTableCell& c, int32_t k) {
-    TBorder& b = c.Borders[k / kBorderValues];
-    switch (k % kBorderValues) {
+template <class Border>
+auto* BorderValue(Border& b, int32_t k) {
+    switch (k) {
         case 0: return &b.Width;
         case 1: return &b.Style;
         case 2: return &b.Color;
-        case 3: return &b.Spacing;
-        default: return &b.Extra[k % kBorderValues - 4];
+        default: return &b.Spacing;
     }
 }
 
-// Calls f with a reference to the value: an int32_t or a uint8_t.
-template <class F>
-void VisitRowValue(TTableRow& r, int32_t i, F&& f) {
-    if (i < kRowHeaderValues) {
+// Calls f with a reference to the value (an int32_t or a uint8_t, const
+// when the row is): reading never makes a row store cells it lacks.
+template <class Row, class F>
+void VisitRowValue(Row& r, int32_t i, F&& f) {
+    if (i < kRowOwnValues) {
         switch (i) {
             case 0: return f(r.Alignment);
             case 1: return f(r.LeftEdge);
@@ -490,11 +496,20 @@ void VisitRowValue(TTableRow& r, int32_t i, F&& f) {
             case 8: return f(r.CellCount);
             case 9: return f(r.RelativeWidth);
             case 10: return f(r.NoBreak);
-            default: return f(r.HeaderRow);
+            case 11: return f(r.HeaderRow);
+            case 12: return f(r.WidthType);
+            case 13: return f(r.PreferredWidth);
+            case 14: return f(r.BackgroundColor);
+            case 15: return f(r.PatternColor);
+            default: return f(r.ShadingPercent);
         }
     }
+    if (i < kRowHeaderValues) {
+        i -= kRowOwnValues;
+        return f(*BorderValue(r.Borders[i / kBorderValues], i % kBorderValues));
+    }
     i -= kRowHeaderValues;
-    TTableCell& c = r.Cells[i / kCellValues];
+    auto& c = r.Cells[i / kCellValues];
     const int32_t k = i % kCellValues;
     switch (k) {
         case 0: return f(c.RightEdge);
@@ -506,7 +521,13 @@ void VisitRowValue(TTableRow& r, int32_t i, F&& f) {
         case 6: return f(c.MergeFirst);
         case 7: return f(c.Merged);
         case 8: return f(c.Shading);
-        default: return f(*CellBorderValue(c, k - 9));
+        case 9: return f(c.PatternColor);
+        case 10: return f(c.ShadingPercent);
+        case 11: return f(c.RelativeWidth);
+        case 12: return f(c.Span);
+        default:
+            return f(*BorderValue(c.Borders[(k - kCellOwnValues) / kBorderValues],
+                                  (k - kCellOwnValues) % kBorderValues));
     }
 }
 
@@ -516,7 +537,7 @@ int32_t RowFormatValueCount() { return kRowHeaderValues + kMaxRowCells * kCellVa
 
 int32_t GetRowFormatValue(const TTableRow& row, int32_t index) {
     int32_t v = 0;
-    VisitRowValue(const_cast<TTableRow&>(row), index, [&](auto& value) { v = int32_t(value); });
+    VisitRowValue(row, index, [&](const auto& value) { v = int32_t(value); });
     return v;
 }
 
@@ -524,10 +545,21 @@ void SetRowFormatValue(TTableRow& row, int32_t index, int32_t value) {
     VisitRowValue(row, index, [&](auto& slot) { slot = static_cast<std::remove_reference_t<decltype(slot)>>(value); });
 }
 
+int32_t TableWidthOf(const std::vector<TTableRow*>& rows) {
+    int32_t left = INT32_MAX;
+    int32_t right = INT32_MIN;
+    for (const TTableRow* row : rows) {
+        const int32_t n = CellCountOf(*row);
+        if (n == 0 || row->Cells[n - 1].RightEdge == kUndefined32) continue;
+        left = std::min(left, row->LeftEdge);
+        right = std::max(right, row->Cells[n - 1].RightEdge);
+    }
+    return right > left ? int32_t(std::min<int64_t>(int64_t(right) - left, INT32_MAX)) : 0;
+}
+
 TFormatRowsOperation::TFormatRowsOperation(TDoc& doc, const TFormatRowsParams& params)
     : TSubOperation(doc),
       Rows(params.Rows),
-      Extra(params.Extra),
       TablePar(params.TablePar),
       UndoScroll(params.UndoScroll),
       RedoScroll(params.RedoScroll),
@@ -555,6 +587,10 @@ TFormatRowsOperation::TFormatRowsOperation(TDoc& doc, const TFormatRowsParams& p
 void TFormatRowsOperation::Undo() {
     TDoc& doc = Doc;
     if (TablePar >= 0 && TablePar < doc.Pars.Count) doc.InvalidateFromPar(TablePar);
+    // The widths follow the edges: taken back before the edges, put in
+    // after them.
+    const bool applied = Applied;
+    if (applied) ExchangeTableWidths();
     const int32_t values = RowFormatValueCount();
     for (size_t k = Changes.size(); k >= 2;) {
         const int32_t count = Changes[k - 2];
@@ -572,6 +608,8 @@ void TFormatRowsOperation::Undo() {
         }
         if (row) row->Changed = 1;
     }
+    if (!applied) ExchangeTableWidths();
+    Applied = !applied;
     TPostActions& post = doc.CurrentPostActions();
     const TPoint& target = doc.State(kStateUndoing) ? UndoScroll : RedoScroll;
     post.ScrollX = target.X;
@@ -579,6 +617,34 @@ void TFormatRowsOperation::Undo() {
     post.ScrollPos = Pos;
     doc.ClearTableCaches();
     MarkListLabelsStale(doc);
+}
+
+void TFormatRowsOperation::ExchangeTableWidths() {
+    TDoc& doc = Doc;
+    if (WidthsTaken) {
+        for (auto& [handle, width] : Widths)
+            if (TTableRow* row = HandleTo<TTableRow>(handle)) std::swap(row->TableWidth, width);
+        return;
+    }
+    // The first run: rows of a relative width keep the share of the
+    // available width that the table's new width takes.
+    WidthsTaken = true;
+    doc.ClearTableCaches();
+    if (TablePar < 0 || TablePar >= doc.Pars.Count || !doc.IsTablePar(TablePar)) return;
+    TList list;
+    TDocRange range;
+    doc.GetTableRows(TablePar, &list, range);
+    std::vector<TTableRow*> rows;
+    for (int32_t k = 0; k < list.Count; ++k) rows.push_back(list.ItemAs<TTableRow>(k));
+    if (rows.empty() || rows.front()->FittedWidth <= 0) return;
+    const int64_t width = TableWidthOf(rows);
+    const auto relative = int32_t(
+            std::min<int64_t>((width * 5000 + rows.front()->FittedWidth / 2) / rows.front()->FittedWidth, INT32_MAX));
+    for (TTableRow* row : rows) {
+        if (row->TableWidth == 0 || row->TableWidth == relative) continue;
+        Widths.emplace_back(row->Handle, row->TableWidth);
+        row->TableWidth = relative;
+    }
 }
 
 // ---- the style sheet ----

@@ -12,10 +12,14 @@
 #include "foundation/folders.h"
 #include "foundation/memory.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/resources.h"
 
 namespace vlx {
 
 namespace {
+
+// The default table that comes with the program, among its resources.
+constexpr const char* kShippedDefaultTable = "tables/Default Table.rtf";
 
 bool IsFile(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -70,12 +74,18 @@ std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats) {
         CopyFirstTable(*open, *rows, formats);
         return rows;
     }
-    if (!IsFile(path)) return rows;
     auto doc = CreateHiddenDoc();
     TDocOpeningOptions options;
-    options.Source = kSourceFile;
-    options.Format = kFormatDetect;
-    options.FileName = path;
+    if (IsFile(path)) {
+        options.Source = kSourceFile;
+        options.Format = kFormatDetect;
+        options.FileName = path;
+    } else if (const platform::TEmbeddedFile* shipped = platform::FindEmbeddedFile(kShippedDefaultTable)) {
+        // No file of the user's own: the table the program ships.
+        InitOpenRtfFromMemory(options, shipped->Data, int32_t(shipped->Size));
+    } else {
+        return rows;
+    }
     if (doc->Open(options)) CopyFirstTable(*doc, *rows, formats);
     return rows;
 }

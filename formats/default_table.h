@@ -1,7 +1,8 @@
 #pragma once
 // The default table: the rows of the first table of "Default Table.rtf" in
-// the home folder, which new tables take their row and cell properties and
-// their cells' first formats from.
+// the home folder (else of the copy among the program's resources), which
+// new tables take their row and cell properties and their cells' first
+// formats from.
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,9 @@ inline constexpr int32_t kCellFormatPairSize = 40 + 92;
 // freed afterwards. With formats, the block receives for every cell's first
 // paragraph, in order, its paragraph format and its character format at
 // offset 0 (kCellFormatPairSize bytes each), and each row's cell records
-// name their pair by its offset (TTableCell::FormatPair). Without the file,
-// or without a table in it, the list is empty.
+// name their pair by its offset (TTableCell::FormatPair). Without the file
+// the default table the program ships is read (one row of three cells with
+// single borders); without a table in the file the list is empty.
 std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats);
 
 }  // namespace vlx

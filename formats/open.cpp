@@ -357,6 +357,7 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             TidyEnd(doc, state, options);
             AppendStories(doc, state);
             doc.FieldIndex().MarkStale();
+            doc.ClearTableCaches();
             RunRepairs(doc, state, format);
             SettleCaret(doc, state);
             if (state.TablesRead) FixTables(doc, state);

@@ -743,6 +743,10 @@ void NormalizeTableBorder(TBorder& border, const TBorder* fallback) {
         border.Width = 120;
 }
 
+// The inside borders of a row record, after its four outer ones.
+constexpr int32_t kRowInsideH = 4;
+constexpr int32_t kRowInsideV = 5;
+
 void FixTables(TDoc& doc, bool insertedContent) {
     TStateFlag noNormalize(doc, kStateNoTableNormalize), tableEdit(doc, kStateTableEditRunning);
     if (insertedContent) {
@@ -761,6 +765,7 @@ void FixTables(TDoc& doc, bool insertedContent) {
             }
         }
     }
+    doc.ClearTableCaches();
     // The tables: runs of rows whose end paragraphs follow each other
     // without a paragraph outside a table between them.
     std::vector<std::vector<TTableRow*>> tables;
@@ -809,8 +814,24 @@ void FixTables(TDoc& doc, bool insertedContent) {
             if (row.HeightRule == 0 && allContinue) row.HeightRule = 180;
             if (r > 0) row.HeaderRow = previousHeader && row.HeaderRow && anyContinues ? 1 : 0;
             previousHeader = row.HeaderRow != 0;
-            for (int32_t c = 0; c < row.CellCount; ++c)
-                for (TBorder& b : row.Cells[c].Borders) NormalizeTableBorder(b, nullptr);
+            // Full shading in a pattern colour is that colour.
+            if (row.ShadingPercent == 10000 && row.PatternColor != kUndefined32) row.BackgroundColor = row.PatternColor;
+            // Unset cell borders take the row's: its outer borders at the
+            // table's edges, its inside borders elsewhere.
+            const bool firstRow = r == 0;
+            const bool lastRow = r + 1 == rows.size();
+            for (int32_t c = 0; c < row.CellCount; ++c) {
+                TTableCell& cell = row.Cells[c];
+                if (cell.ShadingPercent == 10000 && cell.PatternColor != kUndefined32) cell.Shading = cell.PatternColor;
+                const bool lastCell = c + 1 == row.CellCount;
+                const TBorder* fallbacks[4] = {
+                        &row.Borders[c == 0 ? kBorderLeft : kRowInsideV],
+                        &row.Borders[firstRow ? kBorderTop : kRowInsideH],
+                        &row.Borders[lastCell ? kBorderRight : kRowInsideV],
+                        &row.Borders[lastRow ? kBorderBottom : kRowInsideH],
+                };
+                for (int32_t k = 0; k < 4; ++k) NormalizeTableBorder(cell.Borders[k], fallbacks[k]);
+            }
             const int32_t width = row.CellCount ? row.Cells[row.CellCount - 1].RightEdge - row.LeftEdge : 0;
             if (r > 0 && width == firstWidth) row.TableWidth = first.TableWidth;
             row.Changed = 1;

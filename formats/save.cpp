@@ -18,11 +18,14 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
+#include "document/layout/table_row.h"
 #include "document/paragraph.h"
+#include "document/table_geometry.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/rtf/rtf_writer.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
+#include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/ui_texts.h"
@@ -107,6 +110,22 @@ bool WritesTables(TDoc& doc, const TDocSavingOptions& options) {
     doc.GetCellRange(first, cell);
     return !(options.Range.End.Par < cell.End.Par ||
              (options.Range.End.Par == cell.End.Par && options.Range.End.Offset < cell.End.Offset));
+}
+
+// Rows whose cells were never placed get equal cells over the first
+// section's text width, so that the file holds real edges.
+void PlaceUnplacedCells(TDoc& doc) {
+    if (doc.Sections.Count == 0) return;
+    TList rows;
+    for (int32_t i = 0; i < doc.TableRows.Count; ++i) {
+        TTableRow* row = doc.TableRows.Item(i);
+        for (int32_t c = 0; c < CellCountOf(*row); ++c)
+            if (row->Cells[c].RightEdge == kUndefined32) {
+                rows.Add(row);
+                break;
+            }
+    }
+    if (rows.Count > 0) FillAutoCellWidths(rows, doc.Sections.Item(0)->PageParams[kTextWidth], true);
 }
 
 }  // namespace
@@ -391,6 +410,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     {
         const TNormalViewScope view(*this);
         out.WriteTables = WritesTables(*this, options);
+        if (out.WriteTables) PlaceUnplacedCells(*this);
         result = RunWriter(*this, out);
         if (result == kSaveDone && toFile) {
             try {

@@ -173,7 +173,7 @@ void TTableLayout::CollectRows() {
             if (!row) {
                 if (fallback == spare.size()) spare.push_back(std::make_unique<TTableRow>());
                 row = spare[fallback++].get();
-                const int32_t cells = std::clamp(CellsOfRange(Doc, r), 1, kMaxRowCells - 1);
+                const int32_t cells = std::clamp(CellsOfRange(Doc, r), 1, kMaxRowCells);
                 if (row->CellCount != cells) {
                     row->CellCount = cells;
                     for (int32_t c = 0; c < cells; ++c) row->Cells[c].RightEdge = (c + 1) * kFallbackCellWidth;

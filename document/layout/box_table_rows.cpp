@@ -137,7 +137,7 @@ void ResolveHorizontalGridLines(TList& rows) {
 
 void TBox::DistributeRowWidths(TDoc& doc, TList& rows, int32_t width, bool keepWidths) {
     (void)doc;  // no document option switches percentage fitting off yet
-    vlx::DistributeRowWidths(rows, width, keepWidths);
+    FillAutoCellWidths(rows, width, keepWidths);
 }
 
 void TBox::PrepareTableRows(TDoc& doc, int32_t width, TList& rows) {

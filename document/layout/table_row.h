@@ -18,7 +18,9 @@
 
 namespace vlx {
 
-inline constexpr int32_t kMaxRowCells = 64;
+// A row holds at most this many cells; operations that add cells check it
+// first.
+inline constexpr int32_t kMaxRowCells = 63;
 
 // A cell border is the border record followed by three values that layout
 // derives from the table's borders; they live in the record's Extra slots.

@@ -18,7 +18,6 @@ namespace {
 using W = TRtfWord;
 
 constexpr int32_t kMaxCellEdge = 31680;
-constexpr int32_t kMaxReadCells = 63;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(v, hi)); }
 
@@ -407,7 +406,7 @@ bool ApplyTableWord(TRtfTableState& state, TRtfWord word, int32_t param, int32_t
 void AddRowCell(TRtfTableState& state, int32_t rightEdge) {
     state.Disarm();
     TTableRow& row = *state.Row;
-    if (row.CellCount >= kMaxReadCells) return;
+    if (row.CellCount >= kMaxRowCells) return;
     TTableCell& cell = state.Cell;
     cell.RightEdge = std::min(rightEdge, kMaxCellEdge);
     row.Cells[row.CellCount++] = cell;
@@ -415,7 +414,7 @@ void AddRowCell(TRtfTableState& state, int32_t rightEdge) {
 }
 
 void AddMissingRowCells(TTableRow& row, int32_t marks) {
-    while (row.CellCount < marks && row.CellCount < kMaxReadCells) {
+    while (row.CellCount < marks && row.CellCount < kMaxRowCells) {
         TTableCell cell;
         InitCellRecord(cell);
         int32_t before = row.CellCount > 0 ? row.Cells[row.CellCount - 1].RightEdge : row.LeftEdge;

@@ -75,7 +75,7 @@ TEST(TableGeometry, BorderConflicts) {
     for (const auto& c : cases) EXPECT_EQ(CompareCellBorders(c.a, c.b, c.cellA, c.cellB), c.result) << i++;
 }
 
-TEST(TableGeometry, DistributeRowWidths) {
+TEST(TableGeometry, FillAutoCellWidths) {
     auto a = std::make_unique<TTableRow>();
     a->LeftEdge = 100;
     a->CellCount = 3;
@@ -90,7 +90,7 @@ TEST(TableGeometry, DistributeRowWidths) {
     rows.Add(a.get());
     rows.Add(b.get());
 
-    DistributeRowWidths(rows, 3000, false);
+    FillAutoCellWidths(rows, 3000, false);
     EXPECT_EQ(a->Cells[0].RightEdge, 1100);
     EXPECT_EQ(a->Cells[1].RightEdge, 2100);
     EXPECT_EQ(a->Cells[2].RightEdge, 3100);
@@ -102,14 +102,14 @@ TEST(TableGeometry, DistributeRowWidths) {
     // A preferred width of 50 % scales the rows of relative width.
     a->TableWidth = 2500;
     b->RelativeWidth = 1;
-    DistributeRowWidths(rows, 3000, false);
+    FillAutoCellWidths(rows, 3000, false);
     // a = 1500, b = 100, c = 3000 (a's last edge 3100 - 100).
     EXPECT_EQ(b->Cells[0].RightEdge, 100 + 450);
     EXPECT_EQ(b->Cells[1].RightEdge, 100 + 950);
     EXPECT_EQ(b->PercentWidth, 1500);
     EXPECT_EQ(a->Cells[2].RightEdge, 3100);  // not of relative width
     // Applied once: the same width again changes nothing.
-    DistributeRowWidths(rows, 3000, false);
+    FillAutoCellWidths(rows, 3000, false);
     EXPECT_EQ(b->Cells[1].RightEdge, 1050);
 }
 

@@ -125,7 +125,7 @@ TEST_F(TDefaultTableTest, TheOpenDocumentIsUsedAndKept) {
     EXPECT_NE(rows->Item(0)->Handle, open->TableRows.Item(0)->Handle);
 }
 
-TEST_F(TDefaultTableTest, WithoutTheFileOrATableTheListIsEmpty) {
+TEST_F(TDefaultTableTest, WithoutATableInTheFileTheListIsEmpty) {
     const std::string noTable[] = {"", "{\\rtf1 just text\\par}", "plain text"};
     for (const std::string& content : noTable) {
         SCOPED_TRACE(content);
@@ -135,11 +135,26 @@ TEST_F(TDefaultTableTest, WithoutTheFileOrATableTheListIsEmpty) {
         EXPECT_EQ(LoadDefaultTableRows(&formats)->Count, 0);
         EXPECT_EQ(formats.Size, 0);
     }
-    std::filesystem::remove(Root / "Default Table.rtf");
+}
+
+// Without a file of the user's own the program's shipped table is read:
+// one row of three cells framed by single borders.
+TEST_F(TDefaultTableTest, WithoutTheFileTheShippedTableIsRead) {
     TMemory formats;
-    formats.AppendInt(1);
-    EXPECT_EQ(LoadDefaultTableRows(&formats)->Count, 0);
-    EXPECT_EQ(formats.Size, 0);
+    auto rows = LoadDefaultTableRows(&formats);
+    ASSERT_EQ(rows->Count, 1);
+    const TTableRow& row = *rows->Item(0);
+    ASSERT_EQ(row.CellCount, 3);
+    EXPECT_EQ(row.LeftEdge, -108);
+    EXPECT_EQ(row.Cells[2].RightEdge, 9231);
+    EXPECT_EQ(formats.Size, 3 * kCellFormatPairSize);
+    for (int32_t c = 0; c < 3; ++c)
+        for (const TBorder& b : row.Cells[c].Borders) {
+            EXPECT_EQ(b.Style, 1) << c;
+            EXPECT_EQ(b.Width, 10) << c;
+        }
+    EXPECT_EQ(ParFormatAt(formats, 0).InTable, 1);
+    EXPECT_EQ(CharFormatAt(formats, 0)[kCharSize], 24);
 }
 
 }  // namespace

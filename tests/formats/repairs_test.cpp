@@ -371,6 +371,45 @@ TEST(Repairs, TablesAreNormalised) {
     ExpectConsistent(fx.Doc);
 }
 
+// Unset cell borders take the row's: the outer borders at the table's
+// edges, the inside ones elsewhere; full shading in a pattern colour is that
+// colour.
+TEST(Repairs, CellBordersFallBackToTheRowsAndPatternShadingIsTheBackground) {
+    TTableFixture fx;
+    TTableRow* r0 = fx.AddRow({1000, 2000});
+    TTableRow* r1 = fx.AddRow({1000, 2000});
+    fx.AddText();
+    for (TTableRow* r : {r0, r1}) {
+        r->Borders[kBorderLeft] = {30, 1, 0};
+        r->Borders[kBorderTop] = {20, 1, 0};
+        r->Borders[kBorderBottom] = {25, 1, 0};
+        r->Borders[4] = {40, 1, 0};  // inside horizontal
+        r->Borders[5] = {15, 1, 0};  // inside vertical
+    }
+    r1->Cells[1].Borders[kBorderTop] = {60, 1, 0};  // set: kept
+    r0->ShadingPercent = 10000;
+    r0->PatternColor = 0x0000FF;
+    r1->Cells[0].ShadingPercent = 10000;
+    r1->Cells[0].PatternColor = 0x00FF00;
+    FixTables(fx.Doc, false);
+    struct TCase {
+        TTableRow* Row;
+        int32_t Cell;
+        int32_t Side;
+        int32_t Width;
+    };
+    const TCase cases[] = {
+            {r0, 0, kBorderLeft, 30}, {r0, 1, kBorderLeft, 15},  {r0, 0, kBorderTop, 20},    {r1, 0, kBorderTop, 40},
+            {r1, 1, kBorderTop, 60},  {r0, 0, kBorderRight, 15}, {r0, 0, kBorderBottom, 40}, {r1, 0, kBorderBottom, 25},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.Row->Cells[c.Cell].Borders[c.Side].Width, c.Width) << c.Cell << " " << c.Side;
+    EXPECT_EQ(r0->Cells[1].Borders[kBorderRight].Style, kNoBorderStyle);  // the row has no right border
+    EXPECT_EQ(r0->BackgroundColor, 0x0000FF);
+    EXPECT_EQ(r1->Cells[0].Shading, 0x00FF00);
+    EXPECT_EQ(r1->BackgroundColor, kAutoColor);
+}
+
 TEST(Repairs, InsertedTableParagraphsWithoutRowEndLeaveTheTable) {
     TTableFixture fx;
     fx.AddRow({1000});
