@@ -36,6 +36,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDocumentProperties: return 62;
         case kCmdSetNoteSeparator: return 41;
         case kCmdFormatShapes: return 35;
+        // page settings and styles
+        case kCmdPageSettings: return kUndoPageSettings;
+        case kCmdApplyStyle: return kUndoApplyStyle;
+        case kCmdFormatStyleList: return kUndoApplyStyle;
+        case kCmdUpdateStyle: return 27;
         default: return 0;
     }
 }
@@ -152,6 +157,21 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
                 doc.StateFlags[kStateOvertypeMultiSelection] = 1;
             break;
+        // page settings and styles
+        case kCmdPageSettings:
+            doc.FormatPage(Required<TPageParams>(data, "The page settings are missing"),
+                           reinterpret_cast<const TDocRange*>(value));
+            break;
+        case kCmdApplyStyle: doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, value != 0, int32_t(data)); break;
+        case kCmdFormatStyleList: {
+            // The operation owns the change from here on, refused or not.
+            std::unique_ptr<TFormatStyleListInfo> info(reinterpret_cast<TFormatStyleListInfo*>(data));
+            if (!info) throw EEditRefused("The style-sheet change is missing");
+            if (info->Styles && info->Styles->Count > 0) doc.CurrentOperation->Kind = kUndoFormatStyles;
+            doc.FormatStyleList(nullptr, nullptr, std::move(info));
+            break;
+        }
+        case kCmdUpdateStyle: doc.UpdateStyle(int32_t(data), value != 0); break;
         default: break;
     }
 }
@@ -174,7 +194,12 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDocumentProperties:
         case kCmdSetNoteSeparator:
         case kCmdFormatShapes:
-        case kCmdStartOvertypeMultiSelection: return true;
+        case kCmdStartOvertypeMultiSelection:
+        // page settings and styles
+        case kCmdPageSettings:
+        case kCmdApplyStyle:
+        case kCmdFormatStyleList:
+        case kCmdUpdateStyle: return true;
         default: return false;
     }
 }
