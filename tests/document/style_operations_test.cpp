@@ -166,7 +166,7 @@ TEST(ApplyStyle, TheTextKeepsWhatVariesAndTheStyleDoesNotSet) {
     const TCase cases[] = {{u"Body", 0, 1}, {u"Strong", 1, 1}, {u"Light", 0, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Style, c.Style + 5));
-        TStyleDoc d("\\pard\\s1 Plain {\\b bold} text\\par\\pard\\s1\\fs40 All large\\par");
+        TStyleDoc d("\\pard\\s0 Plain {\\b bold} text\\par\\pard\\s0\\fs40 All large\\par");
         const int32_t bold = d.Find(0, u"bold");
         d.CaretAt(0, 2);
         d.PerformAndCheckUndo([&] { d.Doc.PerformCmdValue(kCmdApplyStyle, d.Style(c.Style), 1); });
@@ -189,6 +189,7 @@ TEST(ApplyStyle, HyperlinksKeepTheirLookOutsideATableOfContents) {
             "{\\fldrslt {\\cf3\\ul Entry}}}}}\\par");
     const int32_t here = d.Find(0, u"here");
     const int32_t blue = d.Attr(0, here, kCharColor);
+    const int32_t underline = d.Attr(0, here, kCharUnderline);
     const int32_t red = d.Doc.Styles.Style(d.Style(u"Red"))->CharFormat[kCharColor];
     ASSERT_NE(blue, red);
     d.Doc.Selection->Clear();
@@ -196,7 +197,8 @@ TEST(ApplyStyle, HyperlinksKeepTheirLookOutsideATableOfContents) {
     d.PerformAndCheckUndo([&] { d.Doc.PerformCmdValue(kCmdApplyStyle, d.Style(u"Red"), 1); });
     EXPECT_EQ(d.Attr(0, 0, kCharColor), red);
     EXPECT_EQ(d.Attr(0, here, kCharColor), blue);
-    EXPECT_EQ(d.Attr(0, here, kCharUnderline), d.Attr(0, here + 1, kCharUnderline));
+    EXPECT_EQ(d.Attr(0, here, kCharUnderline), underline);
+    EXPECT_EQ(d.Attr(0, d.Find(0, u"now"), kCharColor), red);
     const int32_t entry = d.Find(1, u"Entry");
     EXPECT_EQ(d.Attr(1, entry, kCharColor), red);
 }
