@@ -469,6 +469,8 @@ void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* 
             FormatAutoList(*AutoLists.Item(k), std::move(definition));
     }
     info->Lists.clear();
+    // A sheet made elsewhere may carry links that leave it or go round.
+    if (newSheet) info->Styles->RepairLinks();
     if (newSheet) TSubOperation::Do(std::make_unique<TFormatStyleListOperation>(*this, std::move(info)));
     if (apply >= 0) ApplyStyle(selection, range, nullptr, nullptr, true, apply);
     StoreSelectionInPostActions();

@@ -21,8 +21,8 @@
 namespace vlx {
 namespace {
 
-// Styles: Body (plain), Strong (bold on), Light (bold off), Red (red and
-// underlined); colour 2 red, 3 blue.
+// Styles: Body (plain), Strong (bold on), Light (bold off, set after
+// reading), Red (red and underlined); colour 2 red, 3 blue.
 const char* const kHead =
         "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
         "\\red0\\green0\\blue255;}{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 Body;}{\\s2\\b\\sbasedon0 Strong;}"
@@ -36,11 +36,15 @@ struct TStyleDoc {
     explicit TStyleDoc(const std::string& body) {
         InstallListDescriptions();
         EXPECT_NE(ReadRtfText(Doc, std::string(kHead) + body + "}"), 0);
+        // The reader leaves out what equals the defaults.
+        Doc.Styles.Style(Style(u"Light"))->CharFormat[kCharBold] = 0;
         Doc.Form = &Window;
     }
     ~TStyleDoc() { Doc.Form = nullptr; }
 
-    std::string Dump() { return DumpDocument(Doc, kDumpNoTimes); }
+    // Undoing a format change gives back the values of the text, not
+    // always escapes without effect nor their order among field markers.
+    std::string Dump() { return DumpDocument(Doc, kDumpNoTimes | kDumpEscapeChanges); }
     int32_t Style(const char16_t* name) const { return Doc.Styles.IndexOfName(name); }
     // The attribute of the character at pos.
     int32_t Attr(int32_t par, int32_t pos, int32_t attr) const {
