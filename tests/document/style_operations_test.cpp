@@ -207,6 +207,19 @@ TEST(ApplyStyle, HyperlinksKeepTheirLookOutsideATableOfContents) {
     EXPECT_EQ(d.Attr(1, entry, kCharColor), red);
 }
 
+TEST(ApplyStyle, NoteMarksKeepTheirVerticalPosition) {
+    TStyleDoc d("\\pard\\s1 Note{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Text.\\par}} {\\super up}\\par");
+    TStyle& red = *d.Doc.Styles.Style(d.Style(u"Red"));
+    red.CharFormat[kCharVerticalScript] = 0;
+    const int32_t mark = d.Find(0, u"Note") + 4;
+    const int32_t up = d.Find(0, u"up");
+    ASSERT_EQ(d.Attr(0, mark, kCharVerticalScript), 1);
+    d.CaretAt(0, 0);
+    d.PerformAndCheckUndo([&] { d.Doc.PerformCmdValue(kCmdApplyStyle, d.Style(u"Red"), 1); });
+    EXPECT_EQ(d.Attr(0, mark, kCharVerticalScript), 1);
+    EXPECT_EQ(d.Attr(0, up, kCharVerticalScript), 0);
+}
+
 TEST(ApplyStyle, WithoutFormatsOnlyTheIndexChanges) {
     TStyleDoc d("\\pard\\s1\\qc Plain {\\b bold} text\\par");
     const std::string before = d.Dump();
@@ -219,11 +232,22 @@ TEST(ApplyStyle, WithoutFormatsOnlyTheIndexChanges) {
     EXPECT_EQ(d.Dump(), before);
 }
 
-TEST(ApplyStyle, AStyleThatIsNotThereIsRefusedAndAgainAppliedAddsNothing) {
+TEST(ApplyStyle, BadArgumentsAreRefusedAndAStyleAppliedAgainAddsNothing) {
     TStyleDoc d("\\pard\\s1 Plain {\\b bold} text\\par");
     const std::string before = d.Dump();
     EXPECT_THROW(d.Doc.PerformCmdValue(kCmdApplyStyle, d.Doc.Styles.Count, 1), EEditRefused);
     EXPECT_THROW(d.Doc.PerformCmdValue(kCmdApplyStyle, -2, 1), EEditRefused);
+    EXPECT_THROW(d.Doc.PerformCmdData(kCmdFormatStyleList, 0), EEditRefused);
+    EXPECT_THROW(d.Doc.PerformCmdData(kCmdPageSettings, 0), EEditRefused);
+    TPageParams request;
+    ClearPageParams(request);
+    request[kMarginTop] = 100;
+    TDocRange outside;
+    MakeDocRange(0, 0, d.Doc.Pars.Count + 2, 0, outside);
+    EXPECT_THROW(d.Doc.PerformCmdValue(kCmdPageSettings, Ptr(&request), Ptr(&outside)), EEditRefused);
+    auto info = std::make_unique<TFormatStyleListInfo>(d.Doc.Styles);
+    info->ApplyStyle = d.Doc.Styles.Count + 5;
+    EXPECT_THROW(d.Doc.PerformCmdData(kCmdFormatStyleList, Ptr(info.release())), EEditRefused);
     EXPECT_EQ(d.Dump(), before);
     EXPECT_FALSE(d.Doc.CanUndo());
     d.CaretAt(0, 0);
@@ -260,6 +284,18 @@ TEST(FormatStyleList, ChangedStylesReachTheirParagraphsAsTheFlagsSay) {
         EXPECT_EQ(d.Doc.Par(1)->Format.Style, d.Style(u"Strong"));
         EXPECT_EQ(d.Attr(1, 0, kCharBold), 1);
     }
+}
+
+TEST(FormatStyleList, TheCaretParagraphCanTakeItsStyleAgain) {
+    TStyleDoc d("\\pard\\s1 Body text\\par\\pard\\s0\\i Slanted\\par");
+    auto info = std::make_unique<TFormatStyleListInfo>(d.Doc.Styles);
+    info->Styles->Style(d.Style(u"Body"))->ParFormat.Alignment = 2;
+    info->MarkChanged(d.Style(u"Body"));
+    info->Flags = kStyleListReapplyCaretStyle;
+    d.CaretAt(1, 2);
+    d.PerformAndCheckUndo([&] { d.Doc.PerformCmdData(kCmdFormatStyleList, Ptr(info.release())); });
+    EXPECT_EQ(d.Doc.Par(0)->Format.Alignment, 2);
+    EXPECT_EQ(d.Attr(1, 0, kCharItalic), 0);
 }
 
 TEST(FormatStyleList, NewListDefinitionsReplaceThoseThatDiffer) {
