@@ -33,9 +33,15 @@ const char* const kHead =
 struct TStyleDoc {
     TDoc Doc;
     TDocForm Window{Doc};
-    explicit TStyleDoc(const std::string& body) {
+    // The body goes after the head with the test styles; a whole document
+    // is read as it is.
+    explicit TStyleDoc(const std::string& body, bool whole = false) {
         InstallListDescriptions();
-        EXPECT_NE(ReadRtfText(Doc, std::string(kHead) + body + "}"), 0);
+        EXPECT_NE(ReadRtfText(Doc, whole ? body : std::string(kHead) + body + "}"), 0);
+        // Laid out as an open document is: layout drops the escapes that
+        // no position follows.
+        Doc.PaginateToEnd();
+        if (whole) return;
         // The reader leaves out what equals the defaults.
         Doc.Styles.Style(Style(u"Light"))->CharFormat[kCharBold] = 0;
         Doc.Form = &Window;
@@ -44,7 +50,11 @@ struct TStyleDoc {
 
     // Undoing a format change gives back the values of the text, not
     // always escapes without effect nor their order among field markers.
-    std::string Dump() { return DumpDocument(Doc, kDumpNoTimes | kDumpEscapeChanges); }
+    // Indexed, as a command leaves it: the field list in index order.
+    std::string Dump() {
+        Doc.RebuildFieldIndex();
+        return DumpDocument(Doc, kDumpNoTimes | kDumpEscapeChanges);
+    }
     int32_t Style(const char16_t* name) const { return Doc.Styles.IndexOfName(name); }
     // The attribute of the character at pos.
     int32_t Attr(int32_t par, int32_t pos, int32_t attr) const {
@@ -332,6 +342,29 @@ TEST(FormatStyleList, AListStyleResolvesToItsLevelIndents) {
     EXPECT_EQ(p.LeftIndent, 900);
     ResolveStyleFormats(body, nullptr, &p, 0);
     EXPECT_EQ(p.LeftIndent, 100);
+}
+
+TEST(FormatStyleList, CorpusDocumentsRestyledAndUndone) {
+    for (const char* name :
+         {"rtfpipe__rtf2xml_bullet_list.rtf", "tika__testRTFHyperlinkAndStyles.rtf", "pandoc__footnote.rtf",
+          "jsword__doc_apachepoi_table-merges.doc.rtf", "rtfpipe__rtf2xml_nested_lists_indents_word.rtf"}) {
+        SCOPED_TRACE(name);
+        TStyleDoc d(ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + name), true);
+        TDoc& doc = d.Doc;
+        doc.Form = &d.Window;
+        const int32_t last = doc.StoryParCounts[kStoryMain] - 1;
+        ASSERT_GE(last, 0);
+        doc.Selection->Clear();
+        MakeDocRange(0, 0, last, doc.Par(last)->Length, *doc.Selection->GetRange(0));
+        const int32_t heading = doc.Styles.IndexOfBuiltIn(kStyleHeading1);
+        if (heading >= 0) {
+            EXPECT_NO_THROW(d.PerformAndCheckUndo([&] { doc.PerformCmdValue(kCmdApplyStyle, heading, 1); }));
+        }
+        auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
+        info->Styles->Style(kStyleNormal)->CharFormat[kCharItalic] = 1;
+        info->MarkChanged(kStyleNormal);
+        EXPECT_NO_THROW(d.PerformAndCheckUndo([&] { doc.PerformCmdData(kCmdFormatStyleList, Ptr(info.release())); }));
+    }
 }
 
 // ---- redefining a style from the caret ----
