@@ -672,21 +672,34 @@ void TFormatStyleListOperation::Redo() {
                                                                             : TRestyleMode::KeepDifferences;
         }
         TNestedOperation nested(doc);
-        // Runs of paragraphs with one old style.
-        for (int32_t i = 0; i < doc.Pars.Count;) {
-            const int32_t o = doc.Par(i)->Format.Style;
-            int32_t last = i;
-            while (last + 1 < doc.Pars.Count && doc.Par(last + 1)->Format.Style == o) ++last;
-            if (o >= 0 && o < old.Count && !untouched[size_t(o)])
-                RestyleParagraphs(doc, i, last, map[size_t(o)], modes[size_t(o)], old.Style(o));
-            i = last + 1;
-        }
-        if (Info->Flags & kStyleListReapplyCaretStyle) {
-            if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count) {
-                const int32_t style = doc.Par(doc.Caret.Par)->Format.Style;
-                if (doc.Styles.ValidIndex(style)) doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, true, style);
-                doc.CurParFormat = doc.Par(doc.Caret.Par)->Format;
+        try {
+            // Runs of paragraphs with one old style.
+            for (int32_t i = 0; i < doc.Pars.Count;) {
+                const int32_t o = doc.Par(i)->Format.Style;
+                int32_t last = i;
+                while (last + 1 < doc.Pars.Count && doc.Par(last + 1)->Format.Style == o) ++last;
+                if (o >= 0 && o < old.Count && !untouched[size_t(o)])
+                    RestyleParagraphs(doc, i, last, map[size_t(o)], modes[size_t(o)], old.Style(o));
+                i = last + 1;
             }
+            if (Info->Flags & kStyleListReapplyCaretStyle) {
+                if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count) {
+                    const int32_t style = doc.Par(doc.Caret.Par)->Format.Style;
+                    if (doc.Styles.ValidIndex(style)) doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, true, style);
+                    doc.CurParFormat = doc.Par(doc.Caret.Par)->Format;
+                }
+            }
+        } catch (...) {
+            // A paragraph that cannot be restyled (damaged text) leaves the
+            // document as it was: the restyling done so far and the sheet go
+            // back before the failure goes on.
+            const std::unique_ptr<TOperation> partial = nested.Close();
+            {
+                TStateFlag undoing(doc, kStateUndoing);
+                for (int32_t k = partial ? partial->Count - 1 : -1; k >= 0; --k) partial->Step(k)->Undo();
+            }
+            ExchangeStyleLists(doc.Styles, *Info->Styles);
+            throw;
         }
         Nested = nested.Close();
         Nested->Kind = kUndoFormatStyles;

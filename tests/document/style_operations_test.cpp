@@ -308,6 +308,22 @@ TEST(FormatStyleList, TheCaretParagraphCanTakeItsStyleAgain) {
     EXPECT_EQ(d.Attr(1, 0, kCharItalic), 0);
 }
 
+TEST(FormatStyleList, ADamagedParagraphLeavesTheSheetAndTheTextAsTheyWere) {
+    TStyleDoc d("\\pard\\s1 One\\par\\pard\\s0 Two\\par\\pard\\s1 Three\\par");
+    const int32_t body = d.Style(u"Body");
+    const int32_t boldBefore = d.Doc.Styles.Style(body)->CharFormat[kCharBold];
+    // A lone code unit 1 cannot stand in text.
+    const uint8_t bad[2] = {1, 0};
+    d.Doc.Par(2)->Text->Insert(bad, 0, 2);
+    auto info = std::make_unique<TFormatStyleListInfo>(d.Doc.Styles);
+    info->Styles->Style(body)->CharFormat[kCharBold] = 1;
+    info->MarkChanged(body);
+    EXPECT_THROW(d.Doc.PerformCmdData(kCmdFormatStyleList, Ptr(info.release())), EDamagedParagraph);
+    EXPECT_EQ(d.Doc.Styles.Style(body)->CharFormat[kCharBold], boldBefore);
+    EXPECT_EQ(d.Attr(0, 0, kCharBold), 0);
+    EXPECT_FALSE(d.Doc.CanUndo());
+}
+
 TEST(FormatStyleList, NewListDefinitionsReplaceThoseThatDiffer) {
     TStyleDoc d("\\pard\\s1 Text\\par");
     TAutoList* list = d.Doc.AutoLists.Add(CreateAutoList());
