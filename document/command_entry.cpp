@@ -45,6 +45,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: return 61;
         case kCmdTableFixUp: return 40;
+        // page settings and styles
+        case kCmdPageSettings: return kUndoPageSettings;
+        case kCmdApplyStyle: return kUndoApplyStyle;
+        case kCmdFormatStyleList: return kUndoApplyStyle;
+        case kCmdUpdateStyle: return 27;
         default: return 0;
     }
 }
@@ -185,6 +190,21 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             break;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: doc.LockSelection(reinterpret_cast<const TList*>(data)); break;
+        // page settings and styles
+        case kCmdPageSettings:
+            doc.FormatPage(Required<TPageParams>(data, "The page settings are missing"),
+                           reinterpret_cast<const TDocRange*>(value));
+            break;
+        case kCmdApplyStyle: doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, value != 0, int32_t(data)); break;
+        case kCmdFormatStyleList: {
+            // The operation owns the change from here on, refused or not.
+            std::unique_ptr<TFormatStyleListInfo> info(reinterpret_cast<TFormatStyleListInfo*>(data));
+            if (!info) throw EEditRefused("The style-sheet change is missing");
+            if (info->Styles && info->Styles->Count > 0) doc.CurrentOperation->Kind = kUndoFormatStyles;
+            doc.FormatStyleList(nullptr, nullptr, std::move(info));
+            break;
+        }
+        case kCmdUpdateStyle: doc.UpdateStyle(int32_t(data), value != 0); break;
         default: break;
     }
 }
@@ -215,6 +235,11 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly:
         case kCmdTableFixUp: return true;
+        // page settings and styles
+        case kCmdPageSettings:
+        case kCmdApplyStyle:
+        case kCmdFormatStyleList:
+        case kCmdUpdateStyle: return true;
         default: return false;
     }
 }

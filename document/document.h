@@ -756,6 +756,14 @@ public:
     // Installs a changed style sheet and its list definitions; owns info.
     void FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
                          std::unique_ptr<TFormatStyleListInfo> info);
+    // Gives the sections that the range (else the selection) touches the
+    // defined values of the request (ClearPageParams marks the others),
+    // kept inside the page.
+    void FormatPage(const TPageParams& request, const TDocRange* range);
+    // Redefines the style (-1: the caret paragraph's) from the formats at
+    // the caret; with takeFormats its paragraphs take the new formats, else
+    // they keep theirs.
+    void UpdateStyle(int32_t style, bool takeFormats);
 
     // ---- built-in styles, heading levels, locked ranges (builtin_styles.cpp) ----
     // The index of the document's style with that built-in id (0 Normal, 1

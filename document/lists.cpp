@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
+#include "foundation/format_attributes.h"
 #include "foundation/format_description.h"
 #include "foundation/number_format.h"
 
@@ -191,6 +192,17 @@ void InstallListDescriptions() {
     ListKindHook = [](int32_t list) {
         const TAutoList* found = HandleTo<TAutoList>(THandle(list));
         return found ? found->Kind() : -1;
+    };
+    ListLevelIndentsHook = [](int32_t list, int32_t level, int16_t& firstIndent, int16_t& leftIndent) {
+        const TAutoList* found = HandleTo<TAutoList>(THandle(list));
+        if (!found) return false;
+        const TParFormat& f = found->LevelOf(level).LabelParFormat;
+        const bool hasFirst = !IsParAttrUndefined(f, kParFirstIndent);
+        const bool hasLeft = !IsParAttrUndefined(f, kParLeftIndent);
+        if (!hasFirst && !hasLeft) return false;
+        firstIndent = hasFirst ? f.FirstIndent : int16_t(0);
+        leftIndent = hasLeft ? f.LeftIndent : int16_t(0);
+        return true;
     };
 }
 

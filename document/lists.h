@@ -159,7 +159,9 @@ bool ParseManualListLabel(std::u16string_view text, std::u16string& templ, std::
                           std::vector<int32_t>& values);
 
 // Lets the description of formats in words name the kind of a paragraph's
-// list (ListKindHook, foundation/format_description.h). Run at start-up.
+// list (ListKindHook, foundation/format_description.h) and the style sheets
+// find a list level's indents (ListLevelIndentsHook,
+// foundation/style_sheets.h). Run at start-up.
 void InstallListDescriptions();
 
 }  // namespace vlx

@@ -1,26 +1,568 @@
-// Page settings and style operations of the document.
+// Page settings and style operations of the document: the page settings of
+// sections, applying a style, installing a changed style sheet and
+// redefining a style from the formatting at the caret.
 
+#include "document/style_operations.h"
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
+#include "document/field_index.h"
+#include "document/insert_delete.h"
+#include "document/lists.h"
 #include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "document/state_flags.h"
 #include "document/undo_steps.h"
 #include "foundation/format_attributes.h"
 #include "foundation/style_sheets.h"
 
 namespace vlx {
 
-void TDoc::ApplyStyle(const TCompoundFragment* selection, const TDocRange* range, const TParFormat* /*parFormat*/,
-                      const TCharFormat* /*charFormat*/, bool /*withFormats*/, int32_t style) {
-    TParFormat format = UndefinedParFormat();
-    SetParAttr(format, kParStyle, style);
-    FormatParagraphs(selection, range, format);
+namespace {
+
+constexpr uint32_t Bit(int32_t n) { return 1u << n; }
+
+// ---- ranges ----
+
+void CheckRanges(const TDoc& doc, const TCompoundFragment& ranges) {
+    for (const TDocRange& r : ranges.Ranges())
+        for (const TDocPos* p : {&r.Start, &r.End})
+            if (p->Par < 0 || p->Par >= doc.Pars.Count || p->Offset < 0 || p->Offset > doc.Par(p->Par)->Length)
+                throw EEditRefused("A position lies outside the document");
 }
 
-void TDoc::FormatStyleList(const TCompoundFragment* /*selection*/, const TDocRange* /*range*/,
+// The ranges a style or page operation works on: a copy of the range when
+// one is given, else of the selection (the document's when none is given),
+// sorted with overlaps merged; the caret when they are empty.
+TPooledFragment WorkingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range) {
+    const TCompoundFragment& source = selection ? *selection : *doc.Selection;
+    TPooledFragment ranges(FragmentFromRangeOrClone(source, range));
+    ranges->Normalize();
+    if (ranges->Count() == 0 || IsEmptyFragment(ranges.get())) {
+        ranges->Clear();
+        MakeRangeFromPositions(doc.Caret, doc.Caret, *ranges->GetRange(0));
+    }
+    CheckRanges(doc, *ranges);
+    return ranges;
+}
+
+// ---- the text scan of a paragraph ----
+
+// Characters that the scan for varying attributes passes over: what they
+// look like does not show their formatting.
+bool IsBlank(char16_t c) {
+    return c == u'\t' || c == 0x0B || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
+           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// Of the special characters, those whose look shows their formatting.
+bool IsVisibleSpecial(uint8_t kind) {
+    return kind == kCharNonBreakingHyphen || kind == kCharOptionalHyphen || kind == kCharNoteNumber;
+}
+
+// The fields open at a point of the text that decide how a style reaches
+// the text there: hyperlinks keep their colour and underline unless a
+// table of contents holds them, note marks their vertical position.
+struct TFieldState {
+    int32_t Links = 0;
+    int32_t Tocs = 0;
+    int32_t Notes = 0;
+
+    void Count(const TField& f, int32_t d) {
+        if (f.Class == kFieldInstruction && f.Type == kFieldTypeHyperlink)
+            Links += d;
+        else if (f.Class == kFieldInstruction && f.Type == kFieldTypeToc)
+            Tocs += d;
+        else if (f.Class == kFieldNoteMark || f.Class == kFieldNoteNumber)
+            Notes += d;
+    }
+    bool InLink() const { return Links > 0 && Tocs <= 0; }
+    bool InNote() const { return Notes > 0; }
+};
+
+// The fields that are open where paragraph p starts.
+TFieldState EnclosingFields(TDoc& doc, int32_t p) {
+    TFieldState state;
+    if (doc.Fields.Count == 0) return state;
+    TDocRange at;
+    MakeCollapsedRange(p, 0, at);
+    TList* fields = doc.FieldIndex().FieldsInRange(at);
+    for (int32_t i = 0; i < fields->Count; ++i) {
+        const TField* f = fields->Get<TField*>(i);
+        if (f->Range.Start.Par < p && f->Range.End.Par >= p) state.Count(*f, 1);
+    }
+    RecycleList(fields);
+    return state;
+}
+
+// The byte offset just behind the end marker of the paragraph's drop cap;
+// 0 without one.
+int32_t DropCapEndByte(TDoc& doc, const TPar& par, int32_t p) {
+    if (!(par.Flags & kParHasDropCap)) return 0;
+    const TField* cap = doc.FieldIndex().DropCapOfPar(p);
+    if (!cap) return 0;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd &&
+            THandle(EscapeValue(t.Data + at)) == cap->Handle)
+            return at + size;
+        at += size;
+    }
+    return 0;
+}
+
+// Gives text the character formats of a style, paragraph by paragraph:
+// AddPar scans a paragraph and notes what each of its parts must get,
+// Apply formats them. The scans all run before the first change, so that
+// the field index they read stays current.
+class TStyleApplier {
+public:
+    explicit TStyleApplier(TDoc& doc) : Doc(doc) {}
+
+    TCharFormat Full{};  // the style's full character format
+    TCharFormat Own{};   // what the style (with its bases) sets; undefined elsewhere
+    // With a reference (the old style's format), every attribute in which
+    // the text differs from it keeps the text's values.
+    const TCharFormat* Reference = nullptr;
+
+    void AddPar(int32_t p);
+    void Apply() {
+        for (const TChange& c : Changes) Doc.FormatFont(nullptr, &c.Range, c.Format);
+        Changes.clear();
+    }
+
+private:
+    // A part of the paragraph between hyperlink and note-mark boundaries.
+    struct TSegment {
+        int32_t Start = 0;
+        int32_t End = 0;
+        bool Link = false;
+        bool Note = false;
+        bool HasPos = false;
+        TCharFormat First{};  // the values at its first position
+        uint32_t Mixed = 0;   // attributes that take other values further on
+    };
+    struct TChange {
+        TDocRange Range;
+        TCharFormat Format;
+    };
+
+    void OpenSegment(int32_t pos) {
+        if (!Segments.empty() && !Segments.back().HasPos) Segments.pop_back();
+        if (!Segments.empty()) Segments.back().End = pos;
+        TSegment s;
+        s.Start = s.End = pos;
+        s.Link = Fields.InLink();
+        s.Note = Fields.InNote();
+        Segments.push_back(s);
+    }
+
+    TDoc& Doc;
+    std::vector<TSegment> Segments;
+    std::vector<TChange> Changes;
+    TFieldState Fields;
+    int32_t LastPar = -2;
+};
+
+void TStyleApplier::AddPar(int32_t p) {
+    TPar& par = *Doc.Par(p);
+    // The field state runs on from the paragraph before; a paragraph that
+    // does not follow the last one asks the field index.
+    if (p != LastPar + 1) Fields = EnclosingFields(Doc, p);
+    LastPar = p;
+    const TMemory& t = *par.Text;
+    const int32_t startByte = DropCapEndByte(Doc, par, p);
+
+    TCharFormat current = DefaultCharFormat();
+    TCharFormat previous{};  // at the last character whose look shows its format
+    bool hasPrevious = false;
+    uint32_t sincePrevious = 0;  // attributes set since that character
+    uint32_t sincePos = 0;       // attributes set since the last position
+    uint32_t varying = 0;
+    uint32_t differs = 0;
+    uint32_t differsNow = 0;
+    if (Reference)
+        for (int32_t n = 0; n < kCharAttrCount; ++n)
+            if (current[n] != (*Reference)[n]) differsNow |= Bit(n);
+    Segments.clear();
+    int32_t pos = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        const uint8_t* item = t.Data + at;
+        bool shows = false;
+        if (size == kEscapeSize) {
+            const uint8_t code = EscapeCode(item);
+            const int32_t value = EscapeValue(item);
+            if (IsAttributeCode(code)) {
+                if (current[code] != value) {
+                    current[code] = value;
+                    sincePrevious |= Bit(code);
+                    sincePos |= Bit(code);
+                    if (Reference) {
+                        if (value != (*Reference)[code])
+                            differsNow |= Bit(code);
+                        else
+                            differsNow &= ~Bit(code);
+                    }
+                }
+                at += size;
+                continue;
+            }
+            if (IsFieldMarkerCode(code)) {
+                if (const TField* f = HandleTo<TField>(THandle(value))) {
+                    const bool link = Fields.InLink();
+                    const bool note = Fields.InNote();
+                    Fields.Count(*f, code == kEscFieldStart ? 1 : -1);
+                    if (!Segments.empty() && (link != Fields.InLink() || note != Fields.InNote())) OpenSegment(pos);
+                }
+                at += size;
+                continue;
+            }
+            shows = code == kEscObject || (code == kEscSpecialChar && IsVisibleSpecial(uint8_t(value & 0xFF)));
+        } else {
+            shows = !IsBlank(char16_t(ReadUnit(item)));
+        }
+        // A position.
+        if (at >= startByte) {
+            if (Segments.empty()) OpenSegment(pos);
+            TSegment& s = Segments.back();
+            if (!s.HasPos) {
+                s.First = current;
+                s.HasPos = true;
+            } else {
+                for (uint32_t bits = sincePos; bits;) {
+                    const int32_t n = __builtin_ctz(bits);
+                    bits &= bits - 1;
+                    if (current[n] != s.First[n]) s.Mixed |= Bit(n);
+                }
+            }
+            sincePos = 0;
+            if (shows) {
+                if (hasPrevious) {
+                    for (uint32_t bits = sincePrevious; bits;) {
+                        const int32_t n = __builtin_ctz(bits);
+                        bits &= bits - 1;
+                        if (current[n] != previous[n]) varying |= Bit(n);
+                        previous[n] = current[n];
+                    }
+                } else {
+                    previous = current;
+                    hasPrevious = true;
+                }
+                sincePrevious = 0;
+                differs |= differsNow;
+            }
+        } else {
+            sincePos = sincePrevious = 0;
+        }
+        ++pos;
+        at += size;
+    }
+    if (!Segments.empty() && !Segments.back().HasPos) Segments.pop_back();
+    if (!Segments.empty()) Segments.back().End = pos;
+
+    for (const TSegment& s : Segments) {
+        TChange change;
+        MakeParRange(p, s.Start, s.End, change.Range);
+        TCharFormat& f = change.Format;
+        f = Full;
+        for (int32_t n = 0; n < kCharAttrCount; ++n)
+            if (((varying & Bit(n)) && Own[n] == kUndefined32) || (differs & Bit(n))) f[n] = kUndefined32;
+        if (s.Link) f[kCharUnderline] = f[kCharColor] = kUndefined32;
+        if (s.Note) f[kCharVerticalScript] = kUndefined32;
+        // A part that already has every value adds no step.
+        bool needed = false;
+        for (int32_t n = 0; n < kCharAttrCount && !needed; ++n)
+            needed = f[n] != kUndefined32 && ((s.Mixed & Bit(n)) || s.First[n] != f[n]);
+        if (needed) Changes.push_back(change);
+    }
+}
+
+// The formats that a style gives text and paragraphs.
+void ResolveTarget(const TStyleList& sheet, int32_t style, TStyleApplier& applier, TParFormat& par) {
+    const TStyle& s = *sheet.Style(style);
+    ResolveStyleFormats(s, &applier.Own, nullptr, kResolveFromUndefined);
+    ResolveStyleFormats(s, &applier.Full, &par, kResolveListIndents);
+    SetParAttr(par, kParStyle, style);
+}
+
+// The paragraph format that target leaves of a paragraph that differed from
+// its old style (reference): those attributes keep the paragraph's values.
+// Indents and line spacing go in pairs.
+TParFormat KeptParFormat(const TParFormat& target, const TParFormat& current, const TParFormat& reference) {
+    TParFormat f = target;
+    auto differs = [&](int32_t n) { return GetParAttr(current, n) != GetParAttr(reference, n); };
+    for (int32_t n = 0; n < kParAttrCount; ++n)
+        if (n != kParStyle && differs(n)) ClearParAttr(f, n);
+    for (const auto& [a, b] : {std::pair{kParFirstIndent, kParLeftIndent}, std::pair{kParLineSpacing, kParLineRule}})
+        if (differs(a) || differs(b)) {
+            ClearParAttr(f, a);
+            ClearParAttr(f, b);
+        }
+    return f;
+}
+
+// ---- page settings ----
+
+bool Given(int32_t v) { return v != kUndefined32; }
+bool GivenByte(const TPageParams& p, int32_t offset) { return p.ByteAt(offset) != uint8_t(kUndefined8); }
+
+// Lays the defined values of the request over a section's page record.
+void ApplyPageRequest(TPageParams& p, const TPageParams& request) {
+    // One direction: the extent and the two margins across it.
+    auto across = [&](int32_t extent, int32_t low, int32_t high) {
+        if (Given(request[extent]) && Given(request[low]) && Given(request[high])) {
+            p[extent] = request[extent];
+            p[low] = request[low];
+            p[high] = request[high];
+            return;
+        }
+        if (Given(request[extent])) p[extent] = request[extent];
+        if (Given(request[low])) p[low] = std::max(0, std::min(request[low], p[extent] - p[high] - kMinTextExtent));
+        if (Given(request[high])) p[high] = std::max(0, std::min(request[high], p[extent] - p[low] - kMinTextExtent));
+    };
+    across(kPageWidth, kMarginLeft, kMarginRight);
+    across(kPageHeight, kMarginTop, kMarginBottom);
+    const int32_t distanceLimit = int32_t(int64_t(std::max(p[kPageHeight], 0)) * 40 / 100);
+    for (const int32_t n : {kHeaderDistance, kFooterDistance})
+        if (Given(request[n])) p[n] = std::clamp(request[n], 0, distanceLimit);
+    for (const int32_t offset : {kMirrorMarginsByte, kOddEvenHeadersByte, kTitlePageByte, kSuppressEndnotesByte})
+        if (GivenByte(request, offset)) p.SetByteAt(offset, request.ByteAt(offset));
+    for (const int32_t n : {kLineNumberStep, kLineNumberDistance, kLineNumberStart, kLineNumberRestart})
+        if (Given(request[n])) p[n] = request[n];
+    if (GivenByte(request, kPageOrientationByte)) {
+        const uint8_t orientation = request.ByteAt(kPageOrientationByte);
+        p.SetByteAt(kPageOrientationByte, orientation);
+        if ((!Given(request[kPageWidth]) || !Given(request[kPageHeight])) &&
+            ((orientation == 0 && p[kPageHeight] < p[kPageWidth]) ||
+             (orientation == 1 && p[kPageWidth] < p[kPageHeight])))
+            std::swap(p[kPageWidth], p[kPageHeight]);
+    }
+    // Whatever the request held, the record stays a page that can be laid
+    // out (values inside the limits are left as they are).
+    ClampPageParams(p);
+    p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
+}
+
+// ---- lists ----
+
+// Adds a list definition to the document; undo takes it out again.
+class TAddAutoListOperation final : public TSubOperation {
+public:
+    TAddAutoListOperation(TDoc& doc, std::unique_ptr<TAutoList> list)
+        : TSubOperation(doc), List(list->Handle), Held(std::move(list)) {}
+
+    THandle List;
+    std::unique_ptr<TAutoList> Held;  // the list while it is out of the document
+
+    void Undo() override {
+        if (Held) {
+            Doc.AutoLists.Add(std::move(Held));
+        } else {
+            const int32_t i = Doc.AutoLists.IndexOf(HandleTo<TAutoList>(List));
+            if (i >= 0) Held = Doc.AutoLists.Extract(i);
+        }
+        MarkListLabelsStale(Doc);
+    }
+};
+
+}  // namespace
+
+// ---- restyling after a change of the sheet ----
+
+void RestyleParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t style, TRestyleMode mode,
+                       const TStyle* oldStyle) {
+    first = std::max(first, 0);
+    last = std::min(last, doc.Pars.Count - 1);
+    if (!doc.Styles.ValidIndex(style) || first > last) return;
+    TDocRange range;
+    MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
+    if (mode == TRestyleMode::IndexOnly) {
+        TParFormat f = UndefinedParFormat();
+        SetParAttr(f, kParStyle, style);
+        doc.FormatParagraphs(nullptr, &range, f);
+        return;
+    }
+    if (mode == TRestyleMode::TakeFormats || !oldStyle) {
+        doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, style);
+        return;
+    }
+    TStyleApplier applier(doc);
+    TParFormat par;
+    ResolveTarget(doc.Styles, style, applier, par);
+    TCharFormat oldChar;
+    TParFormat oldPar;
+    ResolveStyleFormats(*oldStyle, &oldChar, &oldPar, kResolveListIndents);
+    applier.Reference = &oldChar;
+    for (int32_t p = first; p <= last; ++p) applier.AddPar(p);
+    applier.Apply();
+    // The paragraphs in runs that get the same format.
+    int32_t runStart = first;
+    TParFormat runFormat = KeptParFormat(par, doc.Par(first)->Format, oldPar);
+    for (int32_t p = first + 1; p <= last + 1; ++p) {
+        TParFormat f{};
+        if (p <= last) {
+            f = KeptParFormat(par, doc.Par(p)->Format, oldPar);
+            if (SameParFormat(f, runFormat)) continue;
+        }
+        TDocRange run;
+        MakeDocRange(runStart, 0, p - 1, 0, run);
+        doc.FormatParagraphs(nullptr, &run, runFormat);
+        runStart = p;
+        runFormat = f;
+    }
+}
+
+// ---- the operations ----
+
+void TDoc::ApplyStyle(const TCompoundFragment* selection, const TDocRange* range, const TParFormat* parFormat,
+                      const TCharFormat* charFormat, bool withFormats, int32_t style) {
+    if (!Styles.ValidIndex(style)) throw EEditRefused("The style does not exist");
+    TPooledFragment ranges = WorkingRanges(*this, selection, range);
+    if (!withFormats) {
+        TParFormat f = UndefinedParFormat();
+        SetParAttr(f, kParStyle, style);
+        FormatParagraphs(ranges.get(), nullptr, f);
+        return;
+    }
+    TStyleApplier applier(*this);
+    TParFormat par;
+    ResolveTarget(Styles, style, applier, par);
+    if (charFormat) applier.Full = *charFormat;
+    if (parFormat) {
+        par = *parFormat;
+        SetParAttr(par, kParStyle, style);
+    }
+    PendingTypingFormat = false;
+    // Every paragraph that a range touches, each once, as a whole.
+    int32_t done = -1;
+    for (const TDocRange& r : ranges->Ranges()) {
+        const int32_t last = std::max(r.Start.Par, r.End.Par);
+        for (int32_t p = std::max(std::min(r.Start.Par, r.End.Par), done + 1); p <= last; ++p) applier.AddPar(p);
+        done = std::max(done, last);
+    }
+    applier.Apply();
+    FormatParagraphs(ranges.get(), nullptr, par);
+}
+
+void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
                            std::unique_ptr<TFormatStyleListInfo> info) {
-    if (!info || !info->Styles || info->Styles->Count == 0) return;
-    TSubOperation::Do(std::make_unique<TFormatStyleListOperation>(*this, std::move(info)));
+    if (!info) return;
+    const bool newSheet = info->Styles && info->Styles->Count > 0;
+    const int32_t apply = info->ApplyStyle;
+    if (apply >= 0 && !(newSheet ? info->Styles->ValidIndex(apply) : Styles.ValidIndex(apply)))
+        throw EEditRefused("The style does not exist");
+    if (apply >= 0) WorkingRanges(*this, selection, range);  // refuses bad ranges before any change
+
+    const int32_t lists = std::min(int32_t(info->Lists.size()), AutoLists.Count);
+    for (int32_t k = 0; k < lists; ++k) {
+        std::unique_ptr<TAutoList>& definition = info->Lists[size_t(k)];
+        if (definition && !AutoLists.Item(k)->SameAs(*definition, 0))
+            FormatAutoList(*AutoLists.Item(k), std::move(definition));
+    }
+    info->Lists.clear();
+    // A sheet made elsewhere may carry links that leave it or go round.
+    if (newSheet) info->Styles->RepairLinks();
+    if (newSheet) TSubOperation::Do(std::make_unique<TFormatStyleListOperation>(*this, std::move(info)));
+    if (apply >= 0) ApplyStyle(selection, range, nullptr, nullptr, true, apply);
+    StoreSelectionInPostActions();
+    if (!PendingTypingFormat) StateFlags[kStateKeepCharFormat] = 0;
+}
+
+void TDoc::FormatPage(const TPageParams& request, const TDocRange* range) {
+    TPooledFragment ranges = WorkingRanges(*this, nullptr, range);
+    std::unique_ptr<TList> sections(SectionsInSelection(*ranges));
+    auto step = std::make_unique<TChangePageParamsOperation>(*this);
+    bool changed = false;
+    for (int32_t i = 0; i < sections->Count; ++i) {
+        const TSection& section = *sections->ItemAs<TSection>(i);
+        TPageParams params = section.PageParams;
+        ApplyPageRequest(params, request);
+        changed = changed || std::memcmp(&params, &section.PageParams, sizeof params) != 0;
+        step->Add(section, params);
+    }
+    if (!changed) return;
+    TSubOperation::Do(std::move(step));
+    CurrentPostActions().Caret = Caret;
+}
+
+void TDoc::UpdateStyle(int32_t style, bool takeFormats) {
+    if (style == -1) style = GetParAttr(CurParFormat, kParStyle);
+    if (style < 0) return;
+    if (!Styles.ValidIndex(style)) throw EEditRefused("The style does not exist");
+    const TStyle& s = *Styles.Style(style);
+    TParFormat par = CurParFormat;
+    TCharFormat chars = CurCharFormat;
+
+    // Only what differs from the base style stays.
+    TCharFormat baseChars = DefaultCharFormat();
+    TParFormat basePar = DefaultParFormat();
+    if (Styles.ValidIndex(s.BaseStyle) && s.BaseStyle != style)
+        ResolveStyleFormats(*Styles.Style(s.BaseStyle), &baseChars, &basePar, 0);
+    for (int32_t n = 0; n < kCharAttrCount; ++n)
+        if (chars[n] == baseChars[n]) chars[n] = kUndefined32;
+    auto same = [&](int32_t n) { return GetParAttr(par, n) == GetParAttr(basePar, n); };
+    const bool sameIndents = same(kParFirstIndent) && same(kParLeftIndent);
+    const bool sameSpacing = same(kParLineSpacing) && same(kParLineRule);
+    for (int32_t n = 0; n < kParAttrCount; ++n) {
+        const bool pair = n == kParFirstIndent || n == kParLeftIndent;
+        const bool spacing = n == kParLineSpacing || n == kParLineRule;
+        if (pair ? sameIndents : spacing ? sameSpacing : same(n)) ClearParAttr(par, n);
+    }
+    if (IsHeadingStyle(s)) SetParAttr(par, kParOutlineLevel, s.BuiltIn - kStyleHeading1);
+    SetParAttr(par, kParStyle, style);
+
+    auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+    const int32_t listHandle = GetParAttr(CurParFormat, kParList);
+    TAutoList* list =
+            listHandle != kUndefined32 && listHandle != 0 ? HandleTo<TAutoList>(THandle(listHandle)) : nullptr;
+    if (list && AutoLists.Contains(list)) {
+        const int32_t rawLevel = GetParAttr(CurParFormat, kParListLevel);
+        const int32_t level = list->EffectiveLevel(rawLevel == kUndefined32 ? 0 : rawLevel);
+        for (const int32_t n : {kParFirstIndent, kParLeftIndent})
+            if (IsParAttrUndefined(par, n)) SetParAttr(par, n, GetParAttr(basePar, n));
+        const TParFormat& levelFormat = list->Levels[level].LabelParFormat;
+        const bool sameAsLevel = GetParAttr(levelFormat, kParFirstIndent) == GetParAttr(par, kParFirstIndent) &&
+                                 GetParAttr(levelFormat, kParLeftIndent) == GetParAttr(par, kParLeftIndent);
+        // Paragraphs of other styles that use the list themselves keep its
+        // indents: the style then gets a list of its own.
+        bool shared = false;
+        for (int32_t i = 0; i < Pars.Count && !shared; ++i) {
+            const TParFormat& f = Par(i)->Format;
+            shared = f.List == listHandle && f.Style != style &&
+                     !(Styles.ValidIndex(f.Style) && StyleHasList(*Styles.Style(f.Style)));
+        }
+        if (!sameAsLevel || shared) {
+            std::unique_ptr<TAutoList> copy = CloneAutoList(*list);
+            TParFormat& lf = copy->Levels[level].LabelParFormat;
+            CopyParAttr(lf, kParFirstIndent, par);
+            CopyParAttr(lf, kParLeftIndent, par);
+            if (shared) {
+                SetParAttr(par, kParList, int32_t(copy->Handle));
+                TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(copy)));
+            } else {
+                FormatAutoList(*list, std::move(copy));
+            }
+        }
+    }
+    chars[kCharLanguage] = kUndefined32;
+    ClearParAttr(par, kParInTable);
+    ClearParAttr(par, kParCollapsed);
+
+    TStyle& edited = *info->Styles->Style(style);
+    edited.ParFormat = par;
+    edited.CharFormat = chars;
+    info->MarkChanged(style);
+    info->Flags = takeFormats ? kStyleListTakeNewFormats : kStyleListKeepFormatting;
+    FormatStyleList(nullptr, nullptr, std::move(info));
 }
 
 }  // namespace vlx

@@ -271,9 +271,25 @@ public:
     void Redo() override;
 };
 
+// What TFormatStyleListInfo::Flags asks for.
+enum TStyleListFlags : uint8_t {
+    // Afterwards the caret paragraph's style is applied again, with its
+    // formats, to the selection, and the typing formats are read again.
+    kStyleListReapplyCaretStyle = 1,
+    // Paragraphs of changed styles keep their formatting: only their style
+    // index is renewed.
+    kStyleListKeepFormatting = 2,
+    // Paragraphs of changed styles take the new style's formats, losing
+    // their own differences from the old style.
+    kStyleListTakeNewFormats = 4,
+};
+
 // The information of a style-sheet change: the new sheet, the old index of
 // each of its styles (-1 for a new style), the names of the changed styles
-// and what to do after.
+// and what to do after. Without kStyleListKeepFormatting and
+// kStyleListTakeNewFormats the paragraphs of changed styles take the new
+// formats but keep the attributes in which they differed from the old
+// style.
 class TFormatStyleListInfo {
 public:
     explicit TFormatStyleListInfo(const TStyleList& current);
@@ -282,8 +298,13 @@ public:
     std::unique_ptr<TStyleList> Styles;
     std::vector<int32_t> OldIndex;
     std::vector<std::u16string> Changed;
-    bool SetTypingStyle = false;
-    bool UpdateFromSelection = false;
+    // New definitions of the document's lists, one per entry of
+    // TDoc::AutoLists in the same order; empty when the lists stay.
+    std::vector<std::unique_ptr<TAutoList>> Lists;
+    // The style applied with its formats to the selection afterwards; -1
+    // none.
+    int32_t ApplyStyle = -1;
+    uint8_t Flags = 0;  // TStyleListFlags
 
     // Adds the style and every style based on it, directly or indirectly.
     void MarkChanged(int32_t index);

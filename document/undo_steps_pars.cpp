@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "document/content_stream.h"
 #include "document/field.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/style_operations.h"
 #include "document/undo_steps.h"
 #include "foundation/format_attributes.h"
 #include "foundation/style_sheets.h"
@@ -660,6 +662,13 @@ void ExchangeStyleLists(TStyleList& a, TStyleList& b) {
     for (int32_t i = 0; i < b.Count; ++i) b.Style(i)->Owner = &b;
 }
 
+// The document's look-ups of style formats start again; the outline and
+// the style controls follow.
+void StyleSheetChanged(TDoc& doc) {
+    doc.NormalCharFormat[0] = -1;
+    doc.StateFlags[kStateDocMapStale] = 1;
+}
+
 }  // namespace
 
 TFormatStyleListInfo::TFormatStyleListInfo(const TStyleList& current) : Styles(std::make_unique<TStyleList>()) {
@@ -700,40 +709,77 @@ void TFormatStyleListOperation::Redo() {
             const int32_t o = Info->OldIndex[size_t(k)];
             if (o >= 0 && o < old.Count) map[size_t(o)] = k;
         }
+        // What each old style's paragraphs get: a style that kept its
+        // index and is unchanged leaves them alone, one that only moved
+        // renews the index, a changed or deleted one is applied again as
+        // the flags say.
+        std::vector<TRestyleMode> modes(size_t(old.Count), TRestyleMode::IndexOnly);
+        std::vector<bool> untouched(size_t(old.Count), false);
         for (int32_t o = 0; o < old.Count; ++o) {
-            if (map[size_t(o)] >= 0) continue;
-            TList chain;
-            old.BaseChain(o, chain);
-            int32_t target = 0;
-            for (int32_t c = 0; c < chain.Count; ++c)
-                if (map[size_t(chain.Get<int32_t>(c))] >= 0) {
-                    target = map[size_t(chain.Get<int32_t>(c))];
-                    break;
-                }
-            map[size_t(o)] = target;
+            const bool kept = map[size_t(o)] >= 0;
+            if (!kept) {
+                TList chain;
+                old.BaseChain(o, chain);
+                int32_t target = 0;
+                for (int32_t c = 0; c < chain.Count; ++c)
+                    if (map[size_t(chain.Get<int32_t>(c))] >= 0) {
+                        target = map[size_t(chain.Get<int32_t>(c))];
+                        break;
+                    }
+                map[size_t(o)] = target;
+            }
+            const int32_t target = map[size_t(o)];
+            const bool changed =
+                    !kept || (doc.Styles.ValidIndex(target) && Info->IsChanged(doc.Styles.Style(target)->Name));
+            if (!changed || (Info->Flags & kStyleListKeepFormatting))
+                untouched[size_t(o)] = target == o;
+            else
+                modes[size_t(o)] = (Info->Flags & kStyleListTakeNewFormats) ? TRestyleMode::TakeFormats
+                                                                            : TRestyleMode::KeepDifferences;
         }
         TNestedOperation nested(doc);
-        auto step = std::make_unique<TFormatParsOperation>(doc);
-        for (int32_t i = 0; i < doc.Pars.Count; ++i) {
-            const int32_t o = doc.Par(i)->Format.Style;
-            if (o < 0 || o >= old.Count || map[size_t(o)] == o) continue;
-            TParFormat f = UndefinedParFormat();
-            f.Style = int16_t(map[size_t(o)]);
-            step->AddPar(i, f);
+        try {
+            // Runs of paragraphs with one old style.
+            for (int32_t i = 0; i < doc.Pars.Count;) {
+                const int32_t o = doc.Par(i)->Format.Style;
+                int32_t last = i;
+                while (last + 1 < doc.Pars.Count && doc.Par(last + 1)->Format.Style == o) ++last;
+                if (o >= 0 && o < old.Count && !untouched[size_t(o)])
+                    RestyleParagraphs(doc, i, last, map[size_t(o)], modes[size_t(o)], old.Style(o));
+                i = last + 1;
+            }
+            if (Info->Flags & kStyleListReapplyCaretStyle) {
+                if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count) {
+                    const int32_t style = doc.Par(doc.Caret.Par)->Format.Style;
+                    if (doc.Styles.ValidIndex(style)) doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, true, style);
+                    doc.CurParFormat = doc.Par(doc.Caret.Par)->Format;
+                }
+            }
+        } catch (...) {
+            // A paragraph that cannot be restyled (damaged text) leaves the
+            // document as it was: the restyling done so far and the sheet go
+            // back before the failure goes on.
+            const std::unique_ptr<TOperation> partial = nested.Close();
+            {
+                TStateFlag undoing(doc, kStateUndoing);
+                for (int32_t k = partial ? partial->Count - 1 : -1; k >= 0; --k) partial->Step(k)->Undo();
+            }
+            ExchangeStyleLists(doc.Styles, *Info->Styles);
+            throw;
         }
-        if (!step->Empty()) TSubOperation::Do(std::move(step));
         Nested = nested.Close();
+        Nested->Kind = kUndoFormatStyles;
     } else if (Nested) {
         Nested->Redo();
     }
     ++RunCount;
-    doc.StateFlags[kStateDocMapStale] = 1;
+    StyleSheetChanged(doc);
 }
 
 void TFormatStyleListOperation::Undo() {
     if (Nested) Nested->Undo();
     ExchangeStyleLists(Doc.Styles, *Info->Styles);
-    Doc.StateFlags[kStateDocMapStale] = 1;
+    StyleSheetChanged(Doc);
 }
 
 // ---- tab settings ----

@@ -162,8 +162,10 @@ bool StyleHasList(const TStyle& style) {
     return !IsParAttrUndefined(style.ParFormat, kParList) && style.ParFormat.List != 0;
 }
 
-bool ListLevelIndents(int32_t /*list*/, int32_t /*level*/, int16_t& /*firstIndent*/, int16_t& /*leftIndent*/) {
-    return false;
+bool (*ListLevelIndentsHook)(int32_t list, int32_t level, int16_t& firstIndent, int16_t& leftIndent) = nullptr;
+
+bool ListLevelIndents(int32_t list, int32_t level, int16_t& firstIndent, int16_t& leftIndent) {
+    return ListLevelIndentsHook && ListLevelIndentsHook(list, level, firstIndent, leftIndent);
 }
 
 // ---- resolution ----

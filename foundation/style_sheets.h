@@ -180,8 +180,12 @@ bool IsHeadingStyle(const TStyle& style);
 bool StyleHasList(const TStyle& style);
 
 // The indents of a list level (paragraph attributes 0 and 1); false when
-// the list or the level sets none.
+// the list or the level sets none. The lists answer through
+// ListLevelIndentsHook; while it is not set no list has indents.
 bool ListLevelIndents(int32_t list, int32_t level, int16_t& firstIndent, int16_t& leftIndent);
+// Set by the lists (InstallListDescriptions, document/lists.h): the indents
+// of level `level` of the list with handle `list`.
+extern bool (*ListLevelIndentsHook)(int32_t list, int32_t level, int16_t& firstIndent, int16_t& leftIndent);
 
 class TStyleManager final {
 public:

@@ -1,0 +1,26 @@
+#pragma once
+// Restyling paragraphs after a change of the style sheet: the part of the
+// style operations (TDoc::ApplyStyle and friends, document.h) that the
+// style-sheet step calls on its first run.
+
+#include <cstdint>
+
+namespace vlx {
+
+class TDoc;
+class TStyle;
+
+// What a restyled paragraph keeps of its own formatting.
+enum class TRestyleMode : uint8_t {
+    IndexOnly,        // only the style index changes
+    KeepDifferences,  // the new style's formats, except where the text differed from the old style
+    TakeFormats,      // the new style's formats, as TDoc::ApplyStyle gives them
+};
+
+// Gives paragraphs first..last the style `style` of the document's sheet;
+// with KeepDifferences oldStyle (resolved through its own sheet) tells what
+// the paragraphs' own formatting is.
+void RestyleParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t style, TRestyleMode mode,
+                       const TStyle* oldStyle);
+
+}  // namespace vlx
