@@ -20,16 +20,6 @@ namespace vlx {
 
 namespace {
 
-// The ranges an operation works on: a copy of the range when one is given,
-// else of the selection (the document's when none is given), sorted with
-// overlapping ranges merged.
-TPooledFragment WorkingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range) {
-    const TCompoundFragment& source = selection ? *selection : *doc.Selection;
-    TPooledFragment ranges(FragmentFromRangeOrClone(source, range));
-    ranges->Normalize();
-    return ranges;
-}
-
 // Nothing is selected: no range, or only empty ones.
 bool NothingSelected(const TCompoundFragment& f) {
     for (const TDocRange& r : f.Ranges())
@@ -83,6 +73,20 @@ int64_t RoundHalfAway(int64_t num, int64_t den) {
 
 }  // namespace
 
+TPooledFragment FormattingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range) {
+    const TCompoundFragment& source = selection ? *selection : *doc.Selection;
+    TPooledFragment ranges(FragmentFromRangeOrClone(source, range));
+    ranges->Normalize();
+    if (!range && NothingSelected(*ranges)) {
+        // An empty selection stands for the caret.
+        TDocRange caret;
+        MakeDocRange(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset, caret);
+        ranges->SetCount(0);
+        ranges->Add(caret);
+    }
+    return ranges;
+}
+
 std::span<const int32_t> FontSizeList() { return GeneralOptions.FontSizes; }
 
 int32_t StepCharValue(int32_t attr, int32_t value, int32_t step) {
@@ -126,9 +130,9 @@ void TDoc::FormatFont(const TCompoundFragment* selection, const TDocRange* range
     if (IsCharFormatEmpty(f)) return;
     ResolveExclusiveAttributes(f);
 
-    TPooledFragment ranges = WorkingRanges(*this, selection, range);
+    TPooledFragment ranges = FormattingRanges(*this, selection, range);
     if (NothingSelected(*ranges)) {
-        const TDocPos pos = ranges->Count() > 0 ? ranges->GetRange(0)->Start : Caret;
+        const TDocPos pos = ranges->GetRange(0)->Start;
         const bool languageMenu = (flags & kFormatFontLanguageMenu) != 0;
         if ((EditOptions.Flags & kEditFormatWithoutSelection) != 0 || languageMenu) {
             CheckPos(pos);
@@ -180,7 +184,7 @@ void TDoc::FormatFont(const TCompoundFragment* selection, const TDocRange* range
 
 void TDoc::FormatParagraphs(const TCompoundFragment* selection, const TDocRange* range, const TParFormat& format) {
     if (IsParFormatEmpty(format)) return;
-    TPooledFragment ranges = WorkingRanges(*this, selection, range);
+    TPooledFragment ranges = FormattingRanges(*this, selection, range);
     const bool pairDefinedFirst = !IsParAttrUndefined(format, kParFirstIndent);
     const bool pairDefinedLeft = !IsParAttrUndefined(format, kParLeftIndent);
     for (const TDocRange& r : ranges->Ranges()) {
@@ -220,7 +224,7 @@ void TDoc::FormatParagraphs(const TCompoundFragment* selection, const TDocRange*
 
 void TDoc::StepCharAttribute(const TCompoundFragment* selection, int32_t step, int32_t attr) {
     if (attr != kCharSize && attr != kCharSpacing && attr != kCharVerticalOffset) return;
-    TPooledFragment ranges = WorkingRanges(*this, selection, nullptr);
+    TPooledFragment ranges = FormattingRanges(*this, selection, nullptr);
     TCharFormat f = UndefinedCharFormat();
     if (NothingSelected(*ranges)) {
         int32_t value = CurCharFormat[attr];
@@ -291,12 +295,7 @@ void TDoc::StepCharAttribute(const TCompoundFragment* selection, int32_t step, i
 // ---- back to the style's formats ----
 
 void TDoc::ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which) {
-    TPooledFragment ranges = WorkingRanges(*this, selection, range);
-    if (ranges->Count() == 0) {
-        TDocRange caret;
-        MakeDocRange(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset, caret);
-        ranges->Add(caret);
-    }
+    TPooledFragment ranges = FormattingRanges(*this, selection, range);
     struct TGroup {
         TDocRange Range;
         int32_t Style;

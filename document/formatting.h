@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "document/layout/table_row.h"
+#include "document/selection.h"
 
 namespace vlx {
+
+class TDoc;
 
 // What TDoc::StepParagraphProperty steps.
 enum TParagraphStepMode : int32_t {
@@ -41,6 +44,12 @@ inline constexpr int32_t kFormatFontLanguageMenu = 2;
 inline constexpr int32_t kStepToSmallerSize = -2000;
 inline constexpr int32_t kStepToLargerSize = 2000;
 inline constexpr int32_t kSizeScaleBase = 2000;
+
+// The ranges a formatting operation works on: a copy of the range when one
+// is given, else of the selection (the document's when none is given),
+// sorted with overlapping ranges merged; an empty selection becomes the
+// empty range at the caret.
+TPooledFragment FormattingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range);
 
 // The predefined font sizes in half points, ascending, without duplicates,
 // each 2..2000 (the setting "FontSizes", else 8 to 72 points).

@@ -97,13 +97,7 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
                                  int32_t mode) {
     if (mode < kStepLeftIndent || mode > kStepDemoteListItem) return;
     const bool listMode = mode >= kStepPromoteListItem;
-    TPooledFragment ranges(FragmentFromRangeOrClone(selection ? *selection : *Selection, range));
-    ranges->Normalize();
-    if (ranges->Count() == 0) {
-        TDocRange caret;
-        MakeDocRange(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset, caret);
-        ranges->Add(caret);
-    }
+    TPooledFragment ranges = FormattingRanges(*this, selection, range);
     struct TGroup {
         int32_t First, Last;
     };

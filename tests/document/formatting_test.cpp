@@ -43,7 +43,12 @@ struct TFmtDoc {
         return DumpDocument(Doc, kDumpNoTimes);
     }
     void Select(int32_t p0, int32_t o0, int32_t p1, int32_t o1) { Doc.SelectRange(p0, o0, 0, o1, p1); }
-    void Caret(int32_t par, int32_t offset) { Doc.PlaceCaretAt(par, offset, 0, kLineEarlier); }
+    void Caret(int32_t par, int32_t offset) {
+        Doc.ClearSelection(0);
+        Doc.PlaceCaretAt(par, offset, 0, kLineEarlier);
+        EXPECT_FALSE(Doc.HasSelection());
+        EXPECT_TRUE(SameDocPos(Doc.Caret, TDocPos{par, offset, 0, 0}));
+    }
     // Character attribute of the character at (par, offset).
     int32_t Char(int32_t par, int32_t offset, int32_t attr) {
         TCharFormat f;
@@ -257,7 +262,7 @@ TEST(Formatting, IndentsAreSetAsTheLeftmostLine) {
 }
 
 TEST(Formatting, ParagraphFormatSkipsUnchangedAndKeepsRowsInTheirTable) {
-    TFmtDoc d("\\trowd\\cellx2000 a\\cell\\row\\pard after\\par");
+    TFmtDoc d("\\trowd\\cellx2000\\intbl a\\cell\\row\\pard after\\par");
     ASSERT_TRUE(d.Doc.IsRowEndPar(1));
     d.Select(0, 0, 2, 2);
     d.UndoesAndRedoes([&] { d.Pars(ParWith({{kParAlignment, 1}, {kParInTable, 0}})); });
@@ -367,12 +372,13 @@ TEST(Formatting, BrushAppliesFormatsOrTheNamedStyle) {
     d.Caret(2, 1);
     d.Doc.PerformCmd(kCmdFormatBrush);
     EXPECT_EQ(d.ParFmt(2).Style, 1);
+    EXPECT_EQ(d.ParFmt(1).Style, 0);
     SetBrushCharFormat(UndefinedCharFormat());
     SetBrushParFormat(UndefinedParFormat(), u"");
 }
 
 TEST(Formatting, BrushCopiesCellFormatsOfItsRows) {
-    TFmtDoc d("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\pard after\\par");
+    TFmtDoc d("\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard after\\par");
     auto model = std::make_unique<TTableRow>();
     model->CellCount = 1;
     model->Cells[0].RightEdge = 1000;
@@ -383,7 +389,7 @@ TEST(Formatting, BrushCopiesCellFormatsOfItsRows) {
     d.Select(0, 0, 1, 1);
     d.UndoesAndRedoes([&] { d.Doc.PerformCmd(kCmdFormatBrush); });
     const TTableRow* row = d.Doc.TableRowOf(0);
-    ASSERT_NE(row, nullptr) << d.Dump();
+    ASSERT_NE(row, nullptr) << d.Doc.RowEndPar(0) << " " << d.Doc.IsRowEndPar(2) << " " << (d.Doc.TableRowOf(2) != nullptr) << " " << d.Doc.IsTablePar(0);
     for (int32_t cell = 0; cell < 2; ++cell) {
         EXPECT_EQ(row->Cells[cell].VerticalAlignment, 2);
         EXPECT_EQ(row->Cells[cell].Shading, 0x00FF00);
@@ -460,11 +466,16 @@ TEST(Formatting, BadArgumentsAreRefusedAndChangeNothing) {
     EXPECT_THROW(d.Doc.PerformCmdArgs(kCmdStepParagraphAttr, 360, 8, 0), EEditRefused);
     EXPECT_EQ(d.Dump(), before);
     EXPECT_EQ(d.Doc.Operations.Count, 0);
-    // The end mark of the only, empty paragraph takes a format.
-    TFmtDoc empty("");
-    empty.Select(0, 0, 0, 1);
-    empty.Font(bold);
-    EXPECT_EQ(empty.Doc.Operations.Count, 1) << empty.Dump();
+    // An empty document has nothing to format, with or without the option.
+    for (const bool option : {false, true}) {
+        TFormatWithoutSelection without(option);
+        TFmtDoc empty("");
+        const std::string blank = empty.Dump();
+        empty.Select(0, 0, 0, 1);
+        empty.Font(bold);
+        empty.Doc.PerformCmdValue(kCmdStepFontSize, kCharSize, 2);
+        EXPECT_EQ(empty.Dump(), blank);
+    }
 }
 
 TEST(Formatting, FieldStepIsMadeUnapplied) {
