@@ -119,8 +119,8 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (arg < kStepLeftIndent || arg > kStepDemoteListItem)
                 throw EEditRefused("The paragraph property cannot be stepped");
             if (arg >= kStepPromoteListItem) doc.CurrentOperation->Kind = 57;
-            doc.StepParagraphProperty(nullptr, RangeArg(doc, value),
-                                      int32_t(std::clamp<intptr_t>(data, -31680, 31680)), int32_t(arg));
+            doc.StepParagraphProperty(nullptr, RangeArg(doc, value), int32_t(std::clamp<intptr_t>(data, -31680, 31680)),
+                                      int32_t(arg));
             break;
         case kCmdInsertTextAtCaret: {
             const auto& content = Required<TMemory>(data, "There is no content to insert");

@@ -760,8 +760,7 @@ public:
     void ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which);
     // Steps indents, paragraph spacing or list levels (TParagraphStepMode);
     // step in twips for the indents.
-    void StepParagraphProperty(const TCompoundFragment* selection, const TDocRange* range, int32_t step,
-                               int32_t mode);
+    void StepParagraphProperty(const TCompoundFragment* selection, const TDocRange* range, int32_t step, int32_t mode);
     // The document takes the default tab stop and the selection's
     // paragraphs (the caret paragraph without one) the tab-set index.
     void FormatTabs(int32_t defaultTabStop, int32_t tabSet);

@@ -64,6 +64,16 @@ void ResolveExclusiveAttributes(TCharFormat& f) {
     }
 }
 
+// The range of the values that go by steps.
+int32_t ClampCharValue(int32_t attr, int64_t v) {
+    switch (attr) {
+        case kCharSize: return int32_t(std::clamp<int64_t>(v, 2, 2000));
+        case kCharSpacing: return int32_t(std::clamp<int64_t>(v, -20000, 20000));
+        case kCharVerticalOffset: return int32_t(std::clamp<int64_t>(v, -1000, 1000));
+        default: return int32_t(v);
+    }
+}
+
 // A value rounded to the nearest integer, halves away from zero.
 int64_t RoundHalfAway(int64_t num, int64_t den) {
     const int64_t q = (num < 0 ? -num : num) * 2 + den;
@@ -109,13 +119,10 @@ int32_t StepCharValue(int32_t attr, int32_t value, int32_t step) {
                 // the product overflows 32 bits for large steps.
                 n = RoundHalfAway(v * (int64_t(step) - kSizeScaleBase), 100);
             }
-            return int32_t(std::clamp<int64_t>(n, 2, 2000));
+            return ClampCharValue(attr, n);
         }
-        case kCharSpacing: {
-            const int64_t even = RoundHalfAway(v, 2) * 2;
-            return int32_t(std::clamp<int64_t>(even + step, -20000, 20000));
-        }
-        case kCharVerticalOffset: return int32_t(std::clamp<int64_t>(v + step, -1000, 1000));
+        case kCharSpacing: return ClampCharValue(attr, RoundHalfAway(v, 2) * 2 + step);
+        case kCharVerticalOffset: return ClampCharValue(attr, v + step);
         default: return value;
     }
 }
@@ -129,6 +136,10 @@ void TDoc::FormatFont(const TCompoundFragment* selection, const TDocRange* range
     if (f[kCharHighlight] == kNoHighlight) f[kCharHighlight] = kUndefined32;
     if (IsCharFormatEmpty(f)) return;
     ResolveExclusiveAttributes(f);
+    // Sizes, spacing and offsets out of range are clamped, as the steps
+    // clamp them.
+    for (const int32_t attr : {kCharSize, kCharSpacing, kCharVerticalOffset})
+        if (f[attr] != kUndefined32) f[attr] = ClampCharValue(attr, f[attr]);
 
     TPooledFragment ranges = FormattingRanges(*this, selection, range);
     if (NothingSelected(*ranges)) {
@@ -143,9 +154,8 @@ void TDoc::FormatFont(const TCompoundFragment* selection, const TDocRange* range
                 MakeDocRange(span.Pos.Par, span.Pos.Offset, span.Pos.Par, span.Pos.Offset + span.Length, word);
             }
             const bool hasLength = !IsCollapsedRange(word) && word.Start.Par == pos.Par && word.End.Par == pos.Par;
-            const bool inside = withLanguage
-                                        ? word.Start.Offset <= pos.Offset && pos.Offset <= word.End.Offset
-                                        : word.Start.Offset < pos.Offset && pos.Offset < word.End.Offset;
+            const bool inside = withLanguage ? word.Start.Offset <= pos.Offset && pos.Offset <= word.End.Offset
+                                             : word.Start.Offset < pos.Offset && pos.Offset < word.End.Offset;
             if (hasLength && inside) {
                 ranges->Clear();
                 ranges->Add(word);
@@ -259,9 +269,19 @@ void TDoc::StepCharAttribute(const TCompoundFragment* selection, int32_t step, i
             int32_t pos = 0;
             auto flush = [&](int32_t end) {
                 if (end <= runStart) return;
+                const int32_t stepped = StepCharValue(attr, runValue, step);
+                // A run that goes on from the end of the paragraph before
+                // with the same value joins it: one step instead of two.
+                if (runStart == 0 && !runs.empty()) {
+                    TDocRange& last = runs.back().Range;
+                    if (runs.back().Value == stepped && last.End.Par == p - 1 && last.End.Offset == ParLength(p - 1)) {
+                        MakeDocPos(p, end, last.End);
+                        return;
+                    }
+                }
                 TDocRange run;
                 MakeDocRange(p, runStart, p, end, run);
-                runs.push_back({run, StepCharValue(attr, runValue, step)});
+                runs.push_back({run, stepped});
             };
             for (int32_t at = 0; at < t.Size && pos < to;) {
                 const int32_t size = ItemSizeAt(t, at);

@@ -150,7 +150,8 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
                 if (next < 0 || next > 8) continue;
                 // A style linked to the list gives way to the style of the
                 // next level.
-                if (const TStyle* style = StyleAt(cur.Style); style && GetParAttr(style->ParFormat, kParList) == cur.List) {
+                if (const TStyle* style = StyleAt(cur.Style);
+                    style && GetParAttr(style->ParFormat, kParList) == cur.List) {
                     const int32_t other = Styles.IndexOfListStyle(cur.List, next);
                     if (other >= 0) {
                         ApplyStyle(nullptr, &groupRange, nullptr, nullptr, true, other);

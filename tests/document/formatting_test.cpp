@@ -10,8 +10,8 @@
 
 #include "document/command_entry.h"
 #include "document/doc_form.h"
-#include "document/field.h"
 #include "document/document.h"
+#include "document/field.h"
 #include "document/insert_delete.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
@@ -188,6 +188,24 @@ TEST(Formatting, EmptyParagraphTakesTheFormatOnItsEndMark) {
     EXPECT_EQ(d.Char(1, 0, kCharItalic), 1);
 }
 
+TEST(Formatting, ValuesOutOfRangeAreClamped) {
+    struct TCase {
+        int32_t Attr, Given, Stored;
+    };
+    const TCase cases[] = {
+            {kCharSize, 0, 2},
+            {kCharSize, 4000, 2000},
+            {kCharSpacing, 99999, 20000},
+            {kCharVerticalOffset, -5000, -1000},
+    };
+    for (const TCase& c : cases) {
+        TFmtDoc d("text\\par");
+        d.Select(0, 0, 0, 4);
+        d.Font(CharWith({{c.Attr, c.Given}}));
+        EXPECT_EQ(d.Char(0, 2, c.Attr), c.Stored) << c.Attr << " " << c.Given;
+    }
+}
+
 // ---- stepping sizes, spacing and offsets ----
 
 TEST(Formatting, StepCharValueFollowsTheSizeListAndClamps) {
@@ -200,13 +218,13 @@ TEST(Formatting, StepCharValueFollowsTheSizeListAndClamps) {
             {kCharSize, 21, kStepToLargerSize, 22},
             {kCharSize, 21, kStepToSmallerSize, 20},
             {kCharSize, 16, kStepToSmallerSize, 16},
-            {kCharSize, 2, -2, 2},                       // 1 point stays 1 point
-            {kCharSize, 20, 1999, 2000},                 // plain steps up to the limit
-            {kCharSize, 20, kSizeScaleBase + 150, 30},   // 150 %
-            {kCharSize, 25, kSizeScaleBase + 50, 13},    // 12.5 rounds away from zero
-            {kCharSize, 2000, INT32_MAX, 2000},          // the product needs 64 bits
-            {kCharSize, 2000, INT32_MIN, 2},             // a negative scale
-            {kCharSpacing, 3, 2, 6},                     // 3 rounds to 4 first
+            {kCharSize, 2, -2, 2},                      // 1 point stays 1 point
+            {kCharSize, 20, 1999, 2000},                // plain steps up to the limit
+            {kCharSize, 20, kSizeScaleBase + 150, 30},  // 150 %
+            {kCharSize, 25, kSizeScaleBase + 50, 13},   // 12.5 rounds away from zero
+            {kCharSize, 2000, INT32_MAX, 2000},         // the product needs 64 bits
+            {kCharSize, 2000, INT32_MIN, 2},            // a negative scale
+            {kCharSpacing, 3, 2, 6},                    // 3 rounds to 4 first
             {kCharSpacing, -3, -2, -6},
             {kCharSpacing, 19999, 2, 20000},
             {kCharVerticalOffset, 999, 1, 1000},
@@ -240,9 +258,9 @@ TEST(Formatting, MixedSizesGrowRunByRun) {
 
 TEST(Formatting, IndentsAreSetAsTheLeftmostLine) {
     struct TCase {
-        int32_t First, Left;          // the paragraph's
-        TParFormat Given;             // what is asked
-        int32_t NewFirst, NewLeft;    // what it gets
+        int32_t First, Left;        // the paragraph's
+        TParFormat Given;           // what is asked
+        int32_t NewFirst, NewLeft;  // what it gets
     };
     const TCase cases[] = {
             {-360, 720, ParWith({{kParLeftIndent, 0}}), -360, 360},
@@ -284,7 +302,7 @@ TEST(Formatting, ParagraphStepsClampAndGroup) {
             {"\\li0", kIndentStep, kStepLeftIndent, 0, 360, 0, 0},
             {"\\li200", -kIndentStep, kStepLeftIndent, 0, 0, 0, 0},
             {"\\fi-720\\li720", -kIndentStep, kStepLeftIndent, -720, 720, 0, 0},  // hanging line stays visible
-            {"\\li9200", kIndentStep, kStepLeftIndent, 0, 9360, 0, 0},           // the text width
+            {"\\li9200", kIndentStep, kStepLeftIndent, 0, 9360, 0, 0},            // the text width
             {"\\fi0\\li720", kIndentStep, kStepFirstLineOutdent, -360, 1080, 0, 0},
             {"\\sb30", 0, kStepLessSpaceBefore, 0, 0, 0, 0},
             {"\\sbauto1", 0, kStepMoreSpaceBefore, 0, 0, 340, 0},
@@ -333,7 +351,8 @@ TEST(Formatting, DemotingASingleLevelListMakesItMultiLevel) {
 }
 
 TEST(Formatting, ResetToStyleDropsDirectFormatting) {
-    TFmtDoc d("{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b Title;}}\\pard\\s1\\qr\\li500 {\\i styled}\\par\\pard next\\par");
+    TFmtDoc d(
+            "{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b Title;}}\\pard\\s1\\qr\\li500 {\\i styled}\\par\\pard next\\par");
     d.Select(0, 0, 0, 6);
     d.UndoesAndRedoes([&] { d.Doc.PerformCmdArgs(kCmdResetFormat, 0, 1, 0); });
     EXPECT_EQ(d.Char(0, 1, kCharItalic), 0);
@@ -389,7 +408,8 @@ TEST(Formatting, BrushCopiesCellFormatsOfItsRows) {
     d.Select(0, 0, 1, 1);
     d.UndoesAndRedoes([&] { d.Doc.PerformCmd(kCmdFormatBrush); });
     const TTableRow* row = d.Doc.TableRowOf(0);
-    ASSERT_NE(row, nullptr) << d.Doc.RowEndPar(0) << " " << d.Doc.IsRowEndPar(2) << " " << (d.Doc.TableRowOf(2) != nullptr) << " " << d.Doc.IsTablePar(0);
+    ASSERT_NE(row, nullptr) << d.Doc.RowEndPar(0) << " " << d.Doc.IsRowEndPar(2) << " "
+                            << (d.Doc.TableRowOf(2) != nullptr) << " " << d.Doc.IsTablePar(0);
     for (int32_t cell = 0; cell < 2; ++cell) {
         EXPECT_EQ(row->Cells[cell].VerticalAlignment, 2);
         EXPECT_EQ(row->Cells[cell].Shading, 0x00FF00);
@@ -436,8 +456,8 @@ TEST_F(ShrinkPageCount, LowersTheSizeUntilAPageGoes) {
 
 TEST_F(ShrinkPageCount, RefusesWhenNoSizeLowersThePageCount) {
     const std::string cases[] = {
-            Paragraphs(48, "\\fs2"),                      // already the smallest size
-            "\\fs24 one\\page two\\page three\\par",     // pages held by breaks
+            Paragraphs(48, "\\fs2"),                  // already the smallest size
+            "\\fs24 one\\page two\\page three\\par",  // pages held by breaks
     };
     for (const std::string& body : cases) {
         Messages.clear();
