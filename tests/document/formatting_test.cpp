@@ -21,6 +21,7 @@
 #include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "tests/document/undo_test_util.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -186,6 +187,28 @@ TEST(Formatting, EmptyParagraphTakesTheFormatOnItsEndMark) {
     d.Caret(1, 0);
     d.UndoesAndRedoes([&] { d.Font(CharWith({{kCharItalic, 1}})); });
     EXPECT_EQ(d.Char(1, 0, kCharItalic), 1);
+}
+
+TEST(Formatting, WholeDocumentAcrossTablesNotesAndHeadersUndoes) {
+    test::TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    const std::string before = test::Fingerprint(doc, u.List.get());
+    const TDocRange all = doc.WholeDocRange();
+    TPooledFragment fragment(FragmentFromRange(all));
+    test::InOperation(doc, [&] {
+        doc.FormatFont(nullptr, &all, CharWith({{kCharBold, 1}, {kCharSize, 30}}));
+        doc.FormatParagraphs(nullptr, &all, ParWith({{kParAlignment, 1}, {kParLeftIndent, 360}}));
+        doc.StepCharAttribute(fragment.get(), 2, kCharSize);
+        doc.StepParagraphProperty(nullptr, &all, kIndentStep, kStepLeftIndent);
+    });
+    const std::string after = test::Fingerprint(doc, u.List.get());
+    EXPECT_NE(after, before);
+    for (int32_t round = 0; round < 2; ++round) {
+        doc.Undo();
+        EXPECT_EQ(test::Fingerprint(doc, u.List.get()), before);
+        doc.Redo();
+        EXPECT_EQ(test::Fingerprint(doc, u.List.get()), after);
+    }
 }
 
 TEST(Formatting, ValuesOutOfRangeAreClamped) {
