@@ -181,6 +181,18 @@ TEST(Formatting, FontWithoutSelectionFormatsTheWordOrTheTypingFormat) {
     }
 }
 
+TEST(Formatting, LanguageFromTheSpellingMenuTakesTheWordFromItsEdges) {
+    TFormatWithoutSelection option(false);
+    for (const int32_t offset : {6, 10}) {
+        TFmtDoc d("alpha beta\\par");
+        d.Caret(0, offset);
+        d.Font(CharWith({{kCharLanguage, 1031}}), kFormatFontLanguageMenu);
+        EXPECT_EQ(d.Char(0, 6, kCharLanguage), 1031) << offset;
+        EXPECT_EQ(d.Char(0, 9, kCharLanguage), 1031) << offset;
+        EXPECT_NE(d.Char(0, 4, kCharLanguage), 1031) << offset;
+    }
+}
+
 TEST(Formatting, EmptyParagraphTakesTheFormatOnItsEndMark) {
     TFormatWithoutSelection option(true);
     TFmtDoc d("one\\par\\par three\\par");
