@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
@@ -20,6 +21,9 @@
 #include "foundation/format.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "foundation/format_records.h"
+#include "foundation/message_boxes.h"
+#include "foundation/tab_tables.h"
 
 namespace vlx {
 
@@ -27,6 +31,15 @@ namespace {
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
+        // character and paragraph formatting
+        case kCmdFormatParagraph: return 5;
+        case kCmdFormatFont: return 9;
+        case kCmdStepFontSize: return 9;
+        case kCmdFormatBrush: return 10;
+        case kCmdShrinkPageCount: return 4;
+        case kCmdFormatTabs: return 6;
+        case kCmdResetFormat: return 9;
+        case kCmdStepParagraphAttr: return 5;
         case kCmdInsertTextAtCaret: return 15;
         case kCmdTypeText: return 15;
         case kCmdDeleteText: return 20;
@@ -66,8 +79,63 @@ void CheckParIndex(const TDoc& doc, intptr_t i) {
     if (i < 0 || i >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
 }
 
-void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
+// The selection argument of a command: none means the document's.
+const TCompoundFragment* SelectionArg(intptr_t p) { return reinterpret_cast<const TCompoundFragment*>(p); }
+
+// A range argument, checked against the document.
+const TDocRange* RangeArg(const TDoc& doc, intptr_t p) {
+    const auto* range = reinterpret_cast<const TDocRange*>(p);
+    if (range) doc.CheckRange(*range, false);
+    return range;
+}
+
+void CheckSelectionArg(const TDoc& doc, const TCompoundFragment* selection) {
+    if (!selection) return;
+    for (const TDocRange& r : selection->Ranges()) doc.CheckRange(r, false);
+}
+
+// Runs the command; true when it could not do its work and Perform shows
+// its message once the operation has ended.
+bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
     switch (code) {
+        // ---- character and paragraph formatting ----
+        case kCmdFormatParagraph: {
+            const auto& format = Required<TParFormat>(arg, "The paragraph format is missing");
+            CheckSelectionArg(doc, SelectionArg(data));
+            doc.FormatParagraphs(SelectionArg(data), RangeArg(doc, value), format);
+            break;
+        }
+        case kCmdFormatFont: {
+            const auto& format = Required<TCharFormat>(arg, "The character format is missing");
+            CheckSelectionArg(doc, SelectionArg(data));
+            doc.FormatFont(SelectionArg(data), RangeArg(doc, value), format, flags);
+            break;
+        }
+        case kCmdStepFontSize:
+            if (data != kCharSize && data != kCharSpacing && data != kCharVerticalOffset)
+                throw EEditRefused("Only the size, spacing and offset of characters go by steps");
+            doc.StepCharAttribute(nullptr, int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), int32_t(data));
+            break;
+        case kCmdFormatBrush: doc.ApplyFormatBrush(); break;
+        case kCmdShrinkPageCount: return !doc.ShrinkPageCount();
+        case kCmdFormatTabs:
+            if (data <= 0 || data > 31680) throw EEditRefused("The default tab stop is out of range");
+            if (value != TFormatTabsOperation::kNoTabTable && (value < 0 || value >= TabManager().Count()))
+                throw EEditRefused("The tab stops are not known");
+            doc.FormatTabs(int32_t(data), int32_t(value));
+            break;
+        case kCmdResetFormat:
+            CheckSelectionArg(doc, SelectionArg(data));
+            if (!arg) doc.CurrentOperation->Kind = 5;
+            doc.ResetToStyleFormat(SelectionArg(data), RangeArg(doc, value), int32_t(arg != 0));
+            break;
+        case kCmdStepParagraphAttr:
+            if (arg < kStepLeftIndent || arg > kStepDemoteListItem)
+                throw EEditRefused("The paragraph property cannot be stepped");
+            if (arg >= kStepPromoteListItem) doc.CurrentOperation->Kind = 57;
+            doc.StepParagraphProperty(nullptr, RangeArg(doc, value), int32_t(std::clamp<intptr_t>(data, -31680, 31680)),
+                                      int32_t(arg));
+            break;
         case kCmdInsertTextAtCaret: {
             const auto& content = Required<TMemory>(data, "There is no content to insert");
             doc.StateFlags[kStateRecordEditPositions] = 1;
@@ -207,6 +275,7 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
         case kCmdUpdateStyle: doc.UpdateStyle(int32_t(data), value != 0); break;
         default: break;
     }
+    return false;
 }
 
 }  // namespace
@@ -216,6 +285,15 @@ ECommandNotAvailable::ECommandNotAvailable(int32_t code)
 
 bool CommandAvailable(uint8_t code) {
     switch (code) {
+        // character and paragraph formatting
+        case kCmdFormatParagraph:
+        case kCmdFormatFont:
+        case kCmdStepFontSize:
+        case kCmdFormatBrush:
+        case kCmdShrinkPageCount:
+        case kCmdFormatTabs:
+        case kCmdResetFormat:
+        case kCmdStepParagraphAttr:
         case kCmdInsertTextAtCaret:
         case kCmdTypeText:
         case kCmdDeleteText:
@@ -265,8 +343,9 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
 
     BeginOperation(0)->Kind = KindOf(code);
     std::unique_ptr<TOperation> op;
+    bool refusedWithMessage = false;
     try {
-        RunHandler(*this, code, data, flags, arg, value);
+        refusedWithMessage = RunHandler(*this, code, data, flags, arg, value);
         op = PopOperation();
     } catch (...) {
         // Handlers refuse bad input before they change anything; whatever a
@@ -316,6 +395,8 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
     // without a window, leaves no history entry.
     op.reset();
     finish();
+    if (refusedWithMessage && code == kCmdShrinkPageCount)
+        ShowMsg("Cannot shrink page count.", kMsgInformation, kButtonsOK);
 }
 
 }  // namespace vlx

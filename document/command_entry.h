@@ -11,13 +11,13 @@ namespace vlx {
 // A selection argument of 0 means the document's selection; a range
 // argument (TDocRange*), when given, wins over the selection.
 enum TDocCommand : uint8_t {
-    kCmdPageSettings = 0,     // Data requested page record (TPageParams*), Value range (TDocRange*)
-    kCmdFormatParagraph = 1,  // Data selection, Value range, Arg paragraph format (TParFormat*)
-    kCmdFormatFont = 2,       // Data selection, Value range, Flags, Arg character format (TCharFormat*)
-    kCmdStepFontSize = 3,     // Data attribute (1 size, 19 spacing, 20 offset), Value step
-    kCmdFormatBrush = 4,
-    kCmdShrinkPageCount = 5,
-    kCmdFormatTabs = 6,          // Data default tab stop, Value tab-set index
+    kCmdPageSettings = 0,        // Data requested page record (TPageParams*), Value range (TDocRange*)
+    kCmdFormatParagraph = 1,     // Data selection, Value range, Arg paragraph format (TParFormat*)
+    kCmdFormatFont = 2,          // Data selection, Value range, Flags, Arg character format (TCharFormat*)
+    kCmdStepFontSize = 3,        // Data attribute (1 size, 19 spacing, 20 offset), Value step
+    kCmdFormatBrush = 4,         // no arguments: the Format Brush on the selection
+    kCmdShrinkPageCount = 5,     // no arguments; "Cannot shrink page count." when it cannot
+    kCmdFormatTabs = 6,          // Data default tab stop, Value tab-set index (0x8000 leaves the paragraphs')
     kCmdResetFormat = 7,         // Data selection, Value range, Arg 0 paragraph, else character format
     kCmdStepParagraphAttr = 8,   // Data step (twips), Value range, Arg mode (TParagraphStepMode)
     kCmdApplyStyle = 9,          // Data style index, Value nonzero: with the style's formats

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,12 @@ public:
 // template), multi-level.
 std::unique_ptr<TAutoList> CreateAutoList();
 std::unique_ptr<TAutoList> CloneAutoList(const TAutoList& source);
+// The list gallery: program-wide list definitions sorted by kind (0
+// bulleted, 1 numbered, 2 multi-level), loaded once on first use
+// (document/list_gallery.cpp). ignoreStored skips the gallery kept in the
+// settings.
+void LoadListGallery(bool ignoreStored);
+std::span<const std::unique_ptr<TAutoList>> ListGallery(int32_t kind);
 
 inline bool IsBulletNumberKind(int32_t code) { return code >= kNumberBullet && code != kNumberNone; }
 inline bool IsNumberKind(int32_t code) { return !IsBulletNumberKind(code); }

@@ -189,6 +189,7 @@ struct TEditOptions {
 inline constexpr int32_t kEditDropFiles = 0x1;
 inline constexpr int32_t kEditGroupUndo = 0x2;
 inline constexpr int32_t kEditUndoAfterSave = 0x4;
+inline constexpr int32_t kEditFormatWithoutSelection = 0x80;  // font commands without a selection format the word
 inline constexpr int32_t kEditKeepClipboardHistory = 0x0800;
 
 // --------------------------------------------------------------- LoadSave

@@ -50,6 +50,12 @@ bool IsFile(const std::u16string& path) {
 
 TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t /*language*/, bool /*load*/) { return nullptr; }
 
+bool TSpellcheckManager::WordAtCaret(TDoc& /*doc*/, const TDocPos& /*pos*/, TDocRange& /*range*/,
+                                     int32_t /*language*/) {
+    // Without checkers there is no word of the checker's own.
+    return false;
+}
+
 int32_t TSpellcheckManager::NormalizeLanguage(int32_t language) {
     if (language < 0 || language > 0xFFFF) return 0;
     const int32_t primary = language & 0x3FF, sublanguage = language >> 10;

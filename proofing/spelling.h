@@ -15,6 +15,8 @@
 namespace vlx {
 
 class TDoc;
+struct TDocPos;
+struct TDocRange;
 
 class TSpellchecker {
 public:
@@ -40,6 +42,10 @@ public:
     std::u16string HyphenationFile(int32_t language) const;
     // The languages whose dictionary has no hyphenation patterns.
     std::vector<int32_t> LanguagesWithoutHyphenation;
+    // The word the spelling checker of the language sees at the position,
+    // into range; false when it finds none (the caller then takes the
+    // document's own word).
+    bool WordAtCaret(TDoc& doc, const TDocPos& pos, TDocRange& range, int32_t language);
 };
 
 TSpellcheckManager& SpellcheckManager();
