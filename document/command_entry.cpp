@@ -142,7 +142,7 @@ void RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
         case kCmdMoveParagraphs: doc.MoveParagraphs(int32_t(data)); break;
         case kCmdChangeCase:
             if (arg < kCaseKeyboardLayout || arg > kCaseHeading) throw EEditRefused("The case kind is not known");
-            if (doc.CurrentOperation) doc.CurrentOperation->Kind = uint8_t(28 + arg);
+            doc.PendingUndoKind = uint8_t(28 + arg);
             doc.ChangeCase(nullptr, reinterpret_cast<const TDocRange*>(value),
                            reinterpret_cast<const TLayoutRequest*>(data), flags, int32_t(arg));
             break;

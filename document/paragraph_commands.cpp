@@ -240,9 +240,11 @@ void TDoc::JoinParagraphs(int32_t first, int32_t last) {
     if (last - first > 50)
         progress = std::make_unique<TProgress>(last - first, FormatW(TxtW(TText::PerformingProgress), {UndoName(24)}));
     // Pairs that cannot be joined count as separated, as a blank paragraph
-    // separates them: a cell, row or section end, or a table row after it.
+    // separates them: a cell, row or section end, and text beside a table.
     auto joinable = [&](int32_t p) {
-        return EndsWithParMark(*Par(p)) && !IsRowEndPar(p + 1) && !IsBlankPar(*Par(p)) && !IsBlankPar(*Par(p + 1));
+        const bool table = IsTablePar(p);
+        return EndsWithParMark(*Par(p)) && table == IsTablePar(p + 1) && (!table || SameCell(p, p + 1)) &&
+               !IsBlankPar(*Par(p)) && !IsBlankPar(*Par(p + 1));
     };
     bool any = false;
     for (int32_t p = first; p < last && !any; ++p) any = joinable(p);
