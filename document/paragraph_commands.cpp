@@ -80,6 +80,31 @@ bool EndsWithParMark(const TPar& par) { return par.LastChar() == kCharParEnd; }
 
 bool EndsCell(const TPar& par) { return par.LastChar() == kPlainCellEnd; }
 
+// Whether a field marker of the paragraph has its partner in another
+// paragraph: exchanging such a paragraph with another could put a field's
+// end before its start.
+bool HasCrossingFieldMarker(const TPar& par) {
+    const TMemory& t = *par.Text;
+    if (!(par.Flags & kParHasFieldMarkers) && (par.Flags & kParRunsResolved)) return false;
+    std::vector<std::pair<int32_t, int32_t>> open;  // handle, markers seen
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != 2) {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (code == kEscFieldStart || code == kEscFieldEnd) {
+                const int32_t handle = EscapeValue(t.Data + at);
+                auto it = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.first == handle; });
+                if (it == open.end())
+                    open.emplace_back(handle, 1);
+                else
+                    ++it->second;
+            }
+        }
+        at += n;
+    }
+    return std::any_of(open.begin(), open.end(), [](const auto& e) { return e.second < 2; });
+}
+
 // ---- progress ----
 
 class TProgress {
@@ -325,7 +350,10 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
     if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
     bool sorted = false;
     // A paragraph that ends a section keeps its place: its break belongs
-    // to the section's place in the text. It ends the block before it.
+    // to the section's place in the text. It ends the block before it. A
+    // block holding a field that runs from one paragraph into another
+    // (a bookmark over paragraphs, a note of several paragraphs) stays as it
+    // is: sorting could put the field's end before its start.
     auto fixed = [&](int32_t i) { return IsRowEndPar(i) || EndsCell(*Par(i)) || Par(i)->SectionBreak() != nullptr; };
     for (int32_t i = first; i <= last;) {
         if (fixed(i)) {
@@ -339,7 +367,9 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
         } else {
             while (end < last && !IsTablePar(end + 1) && !Par(end + 1)->SectionBreak()) ++end;
         }
-        if (end > i) {
+        bool crossing = false;
+        for (int32_t k = i; k <= end && !crossing && end > i; ++k) crossing = HasCrossingFieldMarker(*Par(k));
+        if (end > i && !crossing) {
             auto step = std::make_unique<TSortParsOperation>(*this);
             step->FirstPar = i;
             step->LastPar = end;

@@ -143,6 +143,8 @@ TEST(SortParagraphs, OrdersByTheLinguisticComparisonInBothDirections) {
             {Pars({"b", "B", "a", "A", "c"}), 1, "c|B|b|A|a"},
             {Pars({"co-op", "coop", "cob"}), 0, "cob|coop|co-op"},
             {Pars({"x10", "x9", "x1"}), 0, "x1|x10|x9"},
+            // A bookmark from one paragraph into another keeps its block as it is.
+            {"{\\*\\bkmkstart m}b\\par a{\\*\\bkmkend m}\\par c\\par", 0, "b|a|c"},
     };
     for (const TCase& c : cases) {
         TCmdDoc d(c.Body);
