@@ -303,9 +303,9 @@ void TDoc::JoinParagraphs(int32_t first, int32_t last) {
 void TDoc::SplitParagraphs(int32_t first, int32_t last) {
     if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
     if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
-    if (first == last && (!(Par(first)->Flags & kParLaidOut) || !Par(first)->Lines || Par(first)->Lines->Count == 0))
-        PaginateToPar(last);
-    if (first == last && (!Par(first)->Lines || Par(first)->Lines->Count < 2)) return;
+    // A single paragraph is split only as it is shown: laid out with lines.
+    if (first == last && (!(Par(first)->Flags & kParLaidOut) || !Par(first)->Lines || Par(first)->Lines->Count < 2))
+        return;
 
     TPooledFragment kept(CloneFragment(*Selection));
     const TDocPos keptCaret = Caret;

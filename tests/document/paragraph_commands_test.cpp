@@ -416,6 +416,31 @@ TEST(SplitParagraphs, EveryLaidOutLineBecomesAParagraph) {
     }
 }
 
+TEST(ParagraphCommands, AnEmptyDocumentAndAFrenchHeadingAreHandled) {
+    TCmdDoc empty("");
+    const std::string before = empty.Dump();
+    const TDocRange nothing{};
+    empty.Doc.PerformCmdValue(kCmdJoinParagraphs, 0, 0);
+    empty.Doc.PerformCmdValue(kCmdSplitParagraphs, 0, 0);
+    empty.Doc.PerformCmdArgs(kCmdSortParagraphs, 0, 1, 0);
+    empty.Doc.PerformCmdData(kCmdMoveParagraphs, 1);
+    empty.Doc.PerformCmdData(kCmdMoveParagraphs, -1);
+    empty.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, kCaseUpper, reinterpret_cast<intptr_t>(&nothing));
+    empty.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, kCaseHeading, 0);
+    empty.Doc.PerformCmdData(kCmdFormatPicture, 3);
+    EXPECT_EQ(empty.Dump(), before);
+    EXPECT_EQ(empty.Doc.Operations.Count, 0);
+
+    // In French an apostrophe separates the elided article from the word.
+    TCmdDoc french("{\\lang1036 l'homme d'affaires\\par}{\\lang1033 it's done\\par}");
+    for (const int32_t p : {0, 1}) {
+        const TDocRange range{{p, 0, 0, 0}, {p, french.Doc.Par(p)->Length - 1, 0, 0}};
+        french.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, kCaseHeading, reinterpret_cast<intptr_t>(&range));
+    }
+    EXPECT_EQ(french.Text(0), u"L'Homme D'Affaires");
+    EXPECT_EQ(french.Text(1), u"It's Done");
+}
+
 // ---- pictures ----
 
 TEST(ReducePictureQuality, SelectedPicturesGetAtMostTheColoursAsked) {
