@@ -531,7 +531,10 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
         TDocRange r = *range;
         if (IsCollapsedRange(r)) {
             if (!DocSettings.FormatWithoutSelection) return;
-            r = atCaret(r.Start);
+            // The sentence just typed: the one before the position.
+            TDocPos at = r.Start;
+            if (kind == kCaseSentence && at.Offset > 0) --at.Offset;
+            r = atCaret(at);
             keepSelection = false;
         }
         *ranges->GetRange(0) = r;

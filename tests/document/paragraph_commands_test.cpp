@@ -222,12 +222,18 @@ TEST(MoveParagraphs, RowsMoveWholeAndTheRefusalsChangeNothing) {
     d.Run([&] { d.Doc.PerformCmdData(kCmdMoveParagraphs, -1); });
     EXPECT_EQ(d.Main(), "A|r2||B|r1||N\x10");
 
+    // Down: a paragraph goes after the whole row that follows it.
+    d.Doc.Caret = TDocPos{0, 0, 0, 0};
+    d.Run([&] { d.Doc.PerformCmdData(kCmdMoveParagraphs, 1); });
+    EXPECT_EQ(d.Main(), "r2||A|B|r1||N\x10");
+    EXPECT_EQ(d.Doc.Caret.Par, 2);
+
     const std::string before = d.Dump();
     const int32_t note = d.Doc.StoryFirstPar(kStoryFootnotes);
     d.Doc.Caret = TDocPos{note, 1, 0, 0};
     d.Doc.PerformCmdData(kCmdMoveParagraphs, -1);
     d.Doc.Caret = TDocPos{0, 0, 0, 0};
-    d.Select(0, 0, 0, 1);
+    d.Select(2, 0, 2, 1);
     d.Doc.Selection->Add(TDocRange{{3, 0, 0, 0}, {3, 1, 0, 0}});
     d.Doc.PerformCmdData(kCmdMoveParagraphs, 1);
     ASSERT_EQ(d.Messages.size(), 2u);
@@ -303,6 +309,15 @@ TEST(ChangeCase, FormatsAndMarksStayAndTheSelectionIsKeptOnRequest) {
     d.Run([&] { d.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, kCaseUpper, 0); });
     EXPECT_EQ(d.Text(1), u"NEXT line");
     EXPECT_THROW(d.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, 6, 0), EEditRefused);
+    // A collapsed range changes nothing, unless the option takes the word
+    // there (or, for sentences, the sentence before it).
+    const TDocRange at{{1, 7, 0, 0}, {1, 7, 0, 0}};
+    d.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, kCaseUpper, reinterpret_cast<intptr_t>(&at));
+    EXPECT_EQ(d.Text(1), u"NEXT line");
+    DocSettings.FormatWithoutSelection = true;
+    d.Doc.PerformCmdFlags(kCmdChangeCase, 0, 0, kCaseUpper, reinterpret_cast<intptr_t>(&at));
+    DocSettings.FormatWithoutSelection = false;
+    EXPECT_EQ(d.Text(1), u"NEXT LINE");
 }
 
 TEST(ChangeCase, CycleThroughCasePicksTheNextKind) {
