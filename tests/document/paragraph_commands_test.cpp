@@ -372,6 +372,22 @@ TEST_F(KeyboardLayoutConversion, TextTakesTheKeysOfTheLayoutBeforeAndItsLanguage
     EXPECT_EQ(d.Text(0), u"Ghbdtn, vbh");
 }
 
+TEST_F(KeyboardLayoutConversion, TheManagerListsTheLayoutsAndFindsThemByLanguage) {
+    TLayoutManager& m = LayoutManager();
+    m.Load();
+    ASSERT_GE(m.Count(), 4);
+    EXPECT_EQ(m.Layout(m.CurrentIndex()), platform::user::LayoutByName("us"));
+    EXPECT_EQ(m.Layout(m.IndexOfLanguage(0x0407)), platform::user::LayoutByName("de"));
+    EXPECT_EQ(m.IndexOfLanguage(0x0C0C), m.CurrentIndex());  // no layout of that language
+    EXPECT_EQ(m.Layout(-1), nullptr);
+    EXPECT_EQ(m.Layout(m.Count()), nullptr);
+    const HKL us = platform::user::LayoutByName("us");
+    const HKL ru = platform::user::LayoutByName("ru");
+    EXPECT_EQ(TLayoutManager::CharInLayout(u'Q', us, ru), u'Й');
+    EXPECT_EQ(TLayoutManager::CharInLayout(u'Ж', ru, us), u':');
+    EXPECT_EQ(TLayoutManager::CharInLayout(u'€', us, ru), u'€');  // no key on us
+}
+
 TEST_F(KeyboardLayoutConversion, TheDialogChoosesOrCancelsAndOneLayoutIsRefused) {
     TCmdDoc d("qwerty\\par");
     const std::string before = d.Dump();
