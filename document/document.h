@@ -153,15 +153,19 @@ struct THyphOptions {
 // Display and edit options that the document reads and whose bits in the
 // option words are not named yet; their defaults for now.
 struct TDocSettings {
-    bool ShowInactiveText = true;         // display option: dim the story that is not edited
-    bool EditReadOnly = false;            // edit option: read-only documents may be edited
-    bool SpotlightSuspended = false;      // global option that suspends the spotlight
-    bool SpotlightCentres = false;        // the spotlight's centring option
-    bool RememberViewModes = false;       // keep the view mode as the new-document setting
-    bool NoHeadersFooters = false;        // print layout lays out no headers and footers
-    bool KeepShapeRects = false;          // pagination keeps the shapes' requested rectangles
-    bool SmartCutPaste = true;            // edit option "Smart Cut & Paste": spaces follow edits at word edges
-    bool FormatWithoutSelection = false;  // commands on a collapsed range take the word (or sentence) there
+    bool ShowInactiveText = true;     // display option: dim the story that is not edited
+    bool EditReadOnly = false;        // edit option: read-only documents may be edited
+    bool SpotlightSuspended = false;  // global option that suspends the spotlight
+    bool SpotlightCentres = false;    // the spotlight's centring option
+    bool RememberViewModes = false;   // keep the view mode as the new-document setting
+    bool NoHeadersFooters = false;    // print layout lays out no headers and footers
+    bool KeepShapeRects = false;      // pagination keeps the shapes' requested rectangles
+
+    // Edit option "Smart Cut & Paste": spaces follow edits at word edges.
+    bool SmartCutPaste = true;
+    // Edit option "Format without selection": commands on a collapsed range
+    // take the word (or sentence) there.
+    bool FormatWithoutSelection = false;
 };
 extern TDocSettings DocSettings;
 

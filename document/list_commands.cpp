@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "document/document.h"
-#include "document/lists.h"
 #include "document/operations.h"
+#include "document/lists.h"
 #include "document/undo_steps.h"
 
 namespace vlx {
