@@ -44,7 +44,13 @@ uint8_t KindOf(uint8_t code) {
         case kCmdTypeText: return 15;
         case kCmdDeleteText: return 20;
         case kCmdReplaceText: return 15;
+        // ---- paragraph and text commands ----
+        case kCmdJoinParagraphs: return 24;
+        case kCmdSplitParagraphs: return 25;
         case kCmdSortParagraphs: return 26;
+        case kCmdMoveParagraphs: return 58;
+        case kCmdChangeCase: return 28;  // 28 + the kind, set by the handler
+        case kCmdFormatPicture: return 35;
         case kCmdChangeDefaultLanguage: return 39;
         case kCmdChangeSectionBreak: return 49;
         case kCmdHyphenationOptions: return 56;
@@ -78,6 +84,30 @@ std::span<const uint8_t> TextBytes(const TMemory& m) { return {m.Data, size_t(st
 void CheckParIndex(const TDoc& doc, intptr_t i) {
     if (i < 0 || i >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
 }
+
+// After sorting: neighbouring paragraphs of first..last with the same text
+// are offered for selection; on Yes the second of each pair is selected.
+void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
+    std::vector<int32_t> seconds;
+    for (int32_t p = first; p < last; ++p) {
+        if (doc.IsRowEndPar(p) || doc.IsRowEndPar(p + 1)) continue;
+        TDocRange a = doc.ParRange(p);
+        TDocRange b = doc.ParRange(p + 1);
+        --a.End.Offset;
+        --b.End.Offset;
+        if (doc.TextBetween(a, 0) == doc.TextBetween(b, 0)) seconds.push_back(p + 1);
+    }
+    if (seconds.empty()) return;
+    if (ShowMsg("The current selection includes several paragraphs with identical text. Would you like "
+                "Vellumix to select all the duplicate items?",
+                kMsgConfirmation, kButtonsYesNo) != kResultYes)
+        return;
+    TCompoundFragment& selection = *doc.CurrentPostActions().Selection;
+    selection.Clear();
+    *selection.GetRange(0) = doc.ParRange(seconds[0]);
+    for (size_t k = 1; k < seconds.size(); ++k) selection.Add(doc.ParRange(seconds[k]));
+}
+
 
 // The selection argument of a command: none means the document's.
 const TCompoundFragment* SelectionArg(intptr_t p) { return reinterpret_cast<const TCompoundFragment*>(p); }
@@ -174,26 +204,31 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             doc.ReplaceWithText(start, end, flags, TextBytes(text));
             break;
         }
-        case kCmdSortParagraphs: {
+        // ---- paragraph and text commands ----
+        case kCmdJoinParagraphs:
             CheckParIndex(doc, data);
             CheckParIndex(doc, value);
-            const int32_t first = int32_t(data);
-            const int32_t last = int32_t(value);
-            if (last <= first) break;
-            // Only plain paragraphs of one story are sorted: section breaks
-            // and table rows keep their places.
-            if (doc.StoryOfPar(first) != doc.StoryOfPar(last))
-                throw EEditRefused("The range crosses from one story into another");
-            for (int32_t i = first; i <= last; ++i)
-                if (doc.IsTablePar(i) || doc.Par(i)->SectionBreak())
-                    throw EEditRefused("Paragraphs with tables or section breaks cannot be sorted");
-            auto step = std::make_unique<TSortParsOperation>(doc);
-            step->FirstPar = first;
-            step->LastPar = last;
-            step->Descending = arg ? 1 : 0;
-            TSubOperation::Do(std::move(step));
+            doc.JoinParagraphs(int32_t(data), int32_t(value));
             break;
-        }
+        case kCmdSplitParagraphs:
+            CheckParIndex(doc, data);
+            CheckParIndex(doc, value);
+            doc.SplitParagraphs(int32_t(data), int32_t(value));
+            break;
+        case kCmdSortParagraphs:
+            CheckParIndex(doc, data);
+            CheckParIndex(doc, value);
+            if (doc.SortParagraphs(int32_t(data), int32_t(value), arg ? 1 : 0))
+                OfferDuplicateSelection(doc, int32_t(data), int32_t(value));
+            break;
+        case kCmdMoveParagraphs: doc.MoveParagraphs(int32_t(data)); break;
+        case kCmdChangeCase:
+            if (arg < kCaseKeyboardLayout || arg > kCaseHeading) throw EEditRefused("The case kind is not known");
+            doc.PendingUndoKind = uint8_t(28 + arg);
+            doc.ChangeCase(nullptr, reinterpret_cast<const TDocRange*>(value),
+                           reinterpret_cast<const TLayoutRequest*>(data), flags, int32_t(arg));
+            break;
+        case kCmdFormatPicture: doc.ReducePictureQuality(int32_t(data)); break;
         case kCmdChangeDefaultLanguage: doc.ChangeDefaultLanguage(int32_t(data)); break;
         case kCmdChangeSectionBreak: {
             CheckParIndex(doc, data);
@@ -298,7 +333,13 @@ bool CommandAvailable(uint8_t code) {
         case kCmdTypeText:
         case kCmdDeleteText:
         case kCmdReplaceText:
+        // ---- paragraph and text commands ----
+        case kCmdJoinParagraphs:
+        case kCmdSplitParagraphs:
         case kCmdSortParagraphs:
+        case kCmdMoveParagraphs:
+        case kCmdChangeCase:
+        case kCmdFormatPicture:
         case kCmdChangeDefaultLanguage:
         case kCmdChangeSectionBreak:
         case kCmdHyphenationOptions:

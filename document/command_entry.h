@@ -32,7 +32,9 @@ enum TDocCommand : uint8_t {
     kCmdSplitParagraphs = 20,  // Data first paragraph, Value last
     kCmdSortParagraphs = 21,   // Data first paragraph, Value last, Arg 1 descending
     kCmdMoveParagraphs = 22,   // Data direction (negative up, else down)
-    kCmdChangeCase = 23,  // Data keyboard-layout request (kind 0), Value range, Flags (bit 1 keep selection), Arg kind
+    // Data keyboard-layout request (TLayoutRequest*, kind 0), Value range,
+    // Flags (kChangeCaseKeepSelection), Arg kind (TCaseKind)
+    kCmdChangeCase = 23,
     kCmdChangeDefaultLanguage = 24,  // Data language
     kCmdChangeSectionBreak = 43,     // Data paragraph ending in a section break, Value break kind
     kCmdHyphenationOptions = 49,     // Data options (THyphOptions*)

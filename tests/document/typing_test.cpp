@@ -395,7 +395,7 @@ TEST(CommandEntry, ServedCommandsRecordOneUndoableOperation) {
     doc.PerformCmdData(kCmdSetNoteSeparator, doc.NoteSeparator);
     EXPECT_EQ(doc.Operations.Count, 3);
     EXPECT_EQ(doc.OperationAt(0)->Name(), u"sort paragraphs");
-    EXPECT_THROW(doc.PerformCmdArgs(kCmdSortParagraphs, 6, 0, 9), EEditRefused);  // a table row inside
+    EXPECT_THROW(doc.PerformCmdArgs(kCmdSortParagraphs, 6, 0, doc.Pars.Count - 1), EEditRefused);  // across stories
     doc.UndoAll();
     EXPECT_EQ(t.Print(), before);
 }

@@ -1,0 +1,694 @@
+// The paragraph and text commands: joining, splitting, sorting and moving
+// paragraphs, the case commands (with the retyping of text typed on the
+// wrong keyboard layout), reducing the colours of pictures, and the two
+// step builders that move paragraphs and change an end mark.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/insert_delete.h"
+#include "document/layout/line.h"
+#include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/selection_formats.h"
+#include "document/undo_steps.h"
+#include "foundation/format.h"
+#include "foundation/format_attributes.h"
+#include "foundation/keyboard_layouts.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pictures/colour_reduction.h"
+#include "foundation/pictures/png_image.h"
+#include "foundation/streams.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
+#include "platform/locale/chartype.h"
+#include "platform/locale/languages.h"
+#include "platform/locale/mapping.h"
+#include "platform/user/user_api.h"
+
+namespace vlx {
+
+namespace {
+
+// ---- the text of a paragraph ----
+
+// A paragraph's positions with their plain-text units, and which of them
+// are text units (the others are tabs, marks and objects held by escapes).
+struct TParUnits {
+    std::u16string Units;
+    std::vector<bool> IsText;
+};
+
+void ReadParUnits(const TPar& par, TParUnits& out) {
+    const TMemory& t = *par.Text;
+    out.Units.clear();
+    out.IsText.clear();
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == 2) {
+            out.Units.push_back(char16_t(ReadUnit(t.Data + at)));
+            out.IsText.push_back(true);
+        } else if (IsPositionCode(EscapeCode(t.Data + at))) {
+            out.Units.push_back(PlainUnitOf(EscapeCode(t.Data + at), EscapeValue(t.Data + at)));
+            out.IsText.push_back(false);
+        }
+        at += n;
+    }
+}
+
+// Blank: nothing but spaces of the kinds below before the end mark.
+bool IsBlankUnit(char16_t c) {
+    return c == 0x000B || c == 0x0020 || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+bool IsBlankPar(TPar& par) {
+    const TPlainText plain(par);
+    for (int32_t k = 0; k + 1 < par.Length; ++k)
+        if (!IsBlankUnit(plain.Text[k])) return false;
+    return true;
+}
+
+// The paragraph ends with a plain paragraph mark (not a cell, row or
+// section end), so that the next one can be joined to it.
+bool EndsWithParMark(const TPar& par) { return par.LastChar() == kCharParEnd; }
+
+bool EndsCell(const TPar& par) { return par.LastChar() == kPlainCellEnd; }
+
+// Whether a field marker of the paragraph has its partner in another
+// paragraph: exchanging such a paragraph with another could put a field's
+// end before its start.
+bool HasCrossingFieldMarker(const TPar& par) {
+    const TMemory& t = *par.Text;
+    if (!(par.Flags & kParHasFieldMarkers) && (par.Flags & kParRunsResolved)) return false;
+    std::vector<std::pair<int32_t, int32_t>> open;  // handle, markers seen
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != 2) {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (code == kEscFieldStart || code == kEscFieldEnd) {
+                const int32_t handle = EscapeValue(t.Data + at);
+                auto it = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.first == handle; });
+                if (it == open.end())
+                    open.emplace_back(handle, 1);
+                else
+                    ++it->second;
+            }
+        }
+        at += n;
+    }
+    return std::any_of(open.begin(), open.end(), [](const auto& e) { return e.second < 2; });
+}
+
+// ---- progress ----
+
+class TProgress {
+public:
+    TProgress(int32_t maximum, std::u16string_view caption) {
+        TUndoWindowServices& s = UndoWindowServices();
+        if (!s.BeginProgress || s.ProgressShowing) return;
+        s.BeginProgress(maximum, caption);
+        Shown = true;
+    }
+    ~TProgress() {
+        if (Shown && UndoWindowServices().EndProgress) UndoWindowServices().EndProgress(false);
+    }
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+    void Set(int32_t position) const {
+        if (Shown && UndoWindowServices().SetProgress) UndoWindowServices().SetProgress(position);
+    }
+
+private:
+    bool Shown = false;
+};
+
+// ---- case conversion ----
+
+char16_t MapCase(LCID locale, DWORD flags, char16_t c) {
+    WCHAR out = c;
+    const WCHAR in = c;
+    if (LCMapStringW(locale, flags, &in, 1, &out, 1) != 1) return c;
+    return char16_t(out);
+}
+
+// Whether apostrophes separate words in the language (French, Italian).
+bool ApostropheSeparates(int32_t language) {
+    const int32_t primary = language & 0x3FF;
+    return primary == 0x0C || primary == 0x10;
+}
+
+bool IsApostrophe(char16_t c) { return c == u'\'' || c == 0x2019; }
+
+class TCaseConverter {
+public:
+    TCaseConverter(int32_t kind, int32_t language) : Kind(kind), Apostrophes(ApostropheSeparates(language)) {
+        Locale = language > 0 && language < 0x10000 ? LCID(language) : LOCALE_USER_DEFAULT;
+        if (LCMapStringW(Locale, LCMAP_UPPERCASE, u"a", 1, nullptr, 0) <= 0) Locale = LOCALE_USER_DEFAULT;
+    }
+
+    char16_t Upper(char16_t c) const { return MapCase(Locale, LCMAP_UPPERCASE, c); }
+    char16_t Lower(char16_t c) const { return MapCase(Locale, LCMAP_LOWERCASE, c); }
+
+    // Converts the units of one sentence (kinds 4 and 5) or any stretch of
+    // text (kinds 1 to 3) in place.
+    void Convert(std::u16string& s) const {
+        switch (Kind) {
+            case kCaseUpper:
+                for (char16_t& c : s) c = Upper(c);
+                break;
+            case kCaseLower:
+                for (char16_t& c : s) c = Lower(c);
+                break;
+            case kCaseInvert:
+                for (char16_t& c : s) {
+                    const char16_t lower = Lower(c);
+                    c = lower != c ? lower : Upper(c);
+                }
+                break;
+            case kCaseSentence:
+            case kCaseHeading: ConvertSentence(s); break;
+            default: break;
+        }
+    }
+
+private:
+    bool IsWordChar(const std::u16string& s, size_t i) const {
+        const char16_t c = s[i];
+        if (IsCharAlphaNumericW(c)) return true;
+        // An apostrophe inside a word belongs to it, except in languages in
+        // which it separates an elided article from the word.
+        return !Apostrophes && IsApostrophe(c) && i > 0 && i + 1 < s.size() && IsCharAlphaNumericW(s[i - 1]) &&
+               IsCharAlphaNumericW(s[i + 1]);
+    }
+
+    void ConvertSentence(std::u16string& s) const {
+        bool hasLower = false;
+        for (const char16_t c : s)
+            if (IsCharLowerW(c)) hasLower = true;
+        bool firstDone = false;
+        for (size_t i = 0; i < s.size();) {
+            if (!IsWordChar(s, i)) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            bool allCaps = true;
+            bool anyLetter = false;
+            while (end < s.size() && IsWordChar(s, end)) {
+                if (IsCharAlphaW(s[end])) {
+                    anyLetter = true;
+                    if (!IsCharUpperW(s[end])) allCaps = false;
+                }
+                ++end;
+            }
+            const bool keep = hasLower && anyLetter && allCaps;
+            if (!keep) {
+                const bool capitalise = Kind == kCaseHeading || !firstDone;
+                bool first = true;
+                for (size_t k = i; k < end; ++k) {
+                    if (first && IsCharAlphaNumericW(s[k])) {
+                        s[k] = capitalise ? Upper(s[k]) : Lower(s[k]);
+                        first = false;
+                    } else {
+                        s[k] = Lower(s[k]);
+                    }
+                }
+            }
+            firstDone = true;
+            i = end;
+        }
+    }
+
+    int32_t Kind;
+    bool Apostrophes;
+    LCID Locale = LOCALE_USER_DEFAULT;
+};
+
+// The step that puts the converted units of paragraph p in place: one
+// exchange from the first changed text unit to the last.
+void ReplaceChangedUnits(TDoc& doc, int32_t p, const TParUnits& before, const std::u16string& after) {
+    int32_t first = -1;
+    int32_t last = -1;
+    for (size_t k = 0; k < after.size(); ++k)
+        if (before.IsText[k] && after[k] != before.Units[k]) {
+            if (first < 0) first = int32_t(k);
+            last = int32_t(k);
+        }
+    if (first < 0) return;
+    std::u16string text;
+    for (int32_t k = first; k <= last; ++k)
+        if (before.IsText[size_t(k)]) text.push_back(after[size_t(k)]);
+    TSubOperation::Do(std::make_unique<TFastReplaceOperation>(doc, p, first, std::move(text)));
+}
+
+// ---- moving paragraphs ----
+
+void RefuseMove(TDoc& doc, const char* message) {
+    ShowMsg(message, kMsgInformation, kButtonsOK);
+    doc.StateFlags[kStateMessageShown] = 1;
+}
+
+}  // namespace
+
+// ---- joining ----
+
+void TDoc::JoinParagraphs(int32_t first, int32_t last) {
+    if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+    std::unique_ptr<TProgress> progress;
+    if (last - first > 50)
+        progress = std::make_unique<TProgress>(last - first, FormatW(TxtW(TText::PerformingProgress), {UndoName(24)}));
+    // Pairs that cannot be joined count as separated, as a blank paragraph
+    // separates them: a cell, row or section end, and text beside a table.
+    auto joinable = [&](int32_t p) {
+        const bool table = IsTablePar(p);
+        return EndsWithParMark(*Par(p)) && table == IsTablePar(p + 1) && (!table || SameCell(p, p + 1)) &&
+               !IsBlankPar(*Par(p)) && !IsBlankPar(*Par(p + 1));
+    };
+    bool any = false;
+    for (int32_t p = first; p < last && !any; ++p) any = joinable(p);
+    if (!any) return;
+
+    TStateFlag noRepaint(*this, kStateNoSelectionRepaint);
+    ClearSelection(0);
+    const int32_t smart = DocSettings.SmartCutPaste ? kDeleteSmartSpaces : 0;
+    int32_t p = first;
+    int32_t end = last;
+    while (p < end) {
+        if (joinable(p)) {
+            TDocPos from;
+            TDocPos to;
+            MakeDocPos(p, Par(p)->Length - 1, from);
+            MakeDocPos(p + 1, 0, to);
+            DeleteRange(from, smart, to);
+            --end;
+            if (progress) progress->Set(last - end);
+        } else {
+            ++p;
+        }
+    }
+    TPostActions& post = CurrentPostActions();
+    post.Selection->SetRange(first, 0, end, std::max(Par(end)->Length - 1, 0));
+    MakeDocPos(first, 0, post.Caret);
+}
+
+// ---- splitting ----
+
+void TDoc::SplitParagraphs(int32_t first, int32_t last) {
+    if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+    // A single paragraph is split only as it is shown: laid out with lines.
+    if (first == last && (!(Par(first)->Flags & kParLaidOut) || !Par(first)->Lines || Par(first)->Lines->Count < 2))
+        return;
+
+    TPooledFragment kept(CloneFragment(*Selection));
+    const TDocPos keptCaret = Caret;
+    TStateFlag noRepaint(*this, kStateNoSelectionRepaint);
+    ClearSelection(0);
+    PaginateToPar(last);
+    const uint8_t flags = DocSettings.SmartCutPaste ? kInsertSmartSpaces : 0;
+    static const char16_t kBreak[] = u"\r";
+    const std::span<const uint8_t> breakBytes(reinterpret_cast<const uint8_t*>(kBreak), 2);
+    int32_t added = 0;
+    for (int32_t p = last; p >= first; --p) {
+        TPar& par = *Par(p);
+        if (!par.Lines || par.Lines->Count < 2 || IsRowEndPar(p)) continue;
+        std::vector<int32_t> starts;
+        for (int32_t k = 1; k < par.Lines->Count; ++k) {
+            const int32_t at = par.Lines->Get<TLine*>(k)->First;
+            if (at > 0 && at < par.Length - 1 && (starts.empty() || at > starts.back())) starts.push_back(at);
+        }
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            TDocPos pos;
+            MakeDocPos(p, *it, pos);
+            InsertText(breakBytes, pos, flags);
+            ++added;
+        }
+    }
+    TPostActions& post = CurrentPostActions();
+    if (added == 0) {
+        Selection->Assign(*kept);
+        Caret = keptCaret;
+        StoreSelectionInPostActions();
+        return;
+    }
+    const int32_t end = last + added;
+    MakeDocPos(end, std::max(Par(end)->Length - 1, 0), post.Caret);
+    post.Selection->SetRange(first, 0, end, std::max(Par(end)->Length - 1, 0));
+}
+
+// ---- sorting ----
+
+bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
+    if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+    bool sorted = false;
+    // A paragraph that ends a section keeps its place: its break belongs
+    // to the section's place in the text. It ends the block before it. A
+    // block holding a field that runs from one paragraph into another
+    // (a bookmark over paragraphs, a note of several paragraphs) stays as it
+    // is: sorting could put the field's end before its start.
+    auto fixed = [&](int32_t i) { return IsRowEndPar(i) || EndsCell(*Par(i)) || Par(i)->SectionBreak() != nullptr; };
+    for (int32_t i = first; i <= last;) {
+        if (fixed(i)) {
+            ++i;
+            continue;
+        }
+        int32_t end = i;
+        if (IsTablePar(i)) {
+            // To the end of the cell: the paragraph with the cell-end mark.
+            while (end < last && !EndsCell(*Par(end)) && !IsRowEndPar(end + 1)) ++end;
+        } else {
+            while (end < last && !IsTablePar(end + 1) && !Par(end + 1)->SectionBreak()) ++end;
+        }
+        bool crossing = false;
+        for (int32_t k = i; k <= end && !crossing && end > i; ++k) crossing = HasCrossingFieldMarker(*Par(k));
+        if (end > i && !crossing) {
+            auto step = std::make_unique<TSortParsOperation>(*this);
+            step->FirstPar = i;
+            step->LastPar = end;
+            step->Descending = order == 1 ? 1 : 0;
+            TSubOperation::Do(std::move(step));
+            sorted = true;
+        }
+        i = end + 1;
+    }
+    if (sorted) {
+        TPostActions& post = CurrentPostActions();
+        MakeDocPos(std::clamp(Caret.Par, 0, Pars.Count - 1), 0, post.Caret);
+        post.Selection->SetRange(first, 0, last, std::max(Par(last)->Length - 1, 0));
+    }
+    SortNoteTexts();
+    return sorted;
+}
+
+// ---- the step builders ----
+
+void TDoc::MoveParagraphsTo(int32_t first, int32_t last, int32_t target) {
+    if (first < 0 || last >= Pars.Count || first > last || target < 0 || target > Pars.Count ||
+        (target > first && target <= last))
+        throw EEditRefused("The paragraphs to move lie outside the document");
+    auto step = std::make_unique<TMoveParsOperation>(*this);
+    step->From = first;
+    step->Count = last - first + 1;
+    step->To = target;
+    step->FieldSafe = 1;
+    TSubOperation::Do(std::move(step));
+    SortNoteTexts();
+}
+
+void TDoc::SetMarkKind(int32_t par, int32_t pos, uint8_t kind) {
+    if (par < 0 || par >= Pars.Count) throw EEditRefused("A position lies outside the document");
+    TSubOperation::Do(std::make_unique<TFastReplaceOperation2>(*this, par, pos, kind));
+}
+
+// ---- moving ----
+
+void TDoc::MoveParagraphs(int32_t direction) {
+    const bool ranges = HasSelection();
+    const TDocPos anchor = ranges ? Selection->GetRange(0)->Start : Caret;
+    CheckPos(anchor);
+    const int32_t story = StoryOfPar(anchor.Par);
+    if (story == kStoryFootnotes || story == kStoryEndnotes)
+        return RefuseMove(*this, "This operation is not possible on footnotes/endnotes.");
+    if (story == kStoryHeaderFooter) return RefuseMove(*this, "This operation is not possible on headers/footers.");
+    if (ranges && Selection->Count() > 1) {
+        if (SelectionInTable()) return RefuseMove(*this, "This operation is not possible on tables.");
+        return RefuseMove(*this,
+                          "Currently, a number of non-contiguous fragments are selected in this document. This "
+                          "operation cannot be applied to such a multiple selection.\r\rPlease, select a single "
+                          "fragment and try again.");
+    }
+    int32_t first = anchor.Par;
+    int32_t last = anchor.Par;
+    if (ranges) {
+        const TDocRange r = *Selection->GetRange(0);
+        CheckRange(r, true);
+        first = r.Start.Par;
+        last = r.End.Par;
+        if (r.End.Offset == 0 && last > first) --last;
+    }
+    const bool tableBlock = IsTablePar(first) || IsTablePar(last);
+    // A block never cuts a row: its ends take in their whole rows.
+    if (IsTablePar(first)) first = RowFirstPar(first);
+    if (IsTablePar(last)) last = RowEndPar(last);
+    const int32_t storyFirst = StoryFirstPar(story);
+    const int32_t storyLast = StoryLastPar(story);
+    if (first < storyFirst || last > storyLast) return;
+    const int32_t count = last - first + 1;
+
+    int32_t to = 0;
+    if (direction < 0) {
+        if (first <= storyFirst) return;
+        int32_t t = first - 1;
+        while (t > storyFirst && IsParHidden(t)) --t;
+        if (IsTablePar(t)) t = RowFirstPar(t);
+        // The paragraph before the block would end the story: it must be a
+        // plain paragraph, not a table row or a section's end.
+        if (last == storyLast && (IsTablePar(first - 1) || Par(first - 1)->SectionBreak())) return;
+        to = t;
+    } else {
+        if (last >= storyLast) return;
+        int32_t n = last + 1;
+        if (IsTablePar(n)) n = RowEndPar(n);
+        int32_t after = n + 1;
+        while (after <= storyLast && IsParHidden(after)) ++after;
+        // The block would end the story: its last paragraph must not end a
+        // section or a table row.
+        if (after > storyLast && (Par(last)->SectionBreak() || IsTablePar(last))) return;
+        to = after;
+    }
+
+    const TDocPos caret = Caret;
+    MoveParagraphsTo(first, last, to);
+    const int32_t newFirst = direction < 0 ? to : to - count;
+    const int32_t newLast = newFirst + count - 1;
+    if (ranges || tableBlock) {
+        Selection->SetRange(newFirst, 0, newLast, ParLength(newLast));
+        if (direction < 0)
+            MakeDocPos(newFirst, 0, Caret);
+        else
+            MakeDocPos(newLast, ParLength(newLast), Caret);
+    } else {
+        MakeDocPos(newFirst + (caret.Par - first), caret.Offset, Caret);
+    }
+    StoreSelectionInPostActions();
+    // Each table touched is repaired: at the target and at both ends of the
+    // block (the latest index first, so the earlier ones stay valid).
+    std::vector<int32_t> touched = {direction < 0 ? newLast + 1 : newFirst - 1, newFirst, newLast};
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it)
+        if (*it >= 0 && *it < Pars.Count && IsTablePar(*it)) NormalizeTable(*it);
+}
+
+// ---- case ----
+
+int32_t TDoc::CycleCaseKind() const {
+    std::u16string text;
+    if (HasSelection()) {
+        for (const TDocRange& r : Selection->Ranges()) text += TextBetween(r, 0);
+    } else {
+        text = RangeText(WordAt(Caret), 0);
+    }
+    bool lower = false;
+    bool upper = false;
+    for (const char16_t c : text) {
+        if (IsCharLowerW(c)) lower = true;
+        if (IsCharUpperW(c)) upper = true;
+    }
+    if (lower && !upper) return kCaseHeading;
+    if (upper && !lower) return kCaseLower;
+    return kCaseUpper;
+}
+
+void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range, const TLayoutRequest* request,
+                      int32_t flags, int32_t kind) {
+    if (kind < kCaseKeyboardLayout || kind > kCaseHeading) throw EEditRefused("The case kind is not known");
+    const TDocPos caret = Caret;
+    TPooledFragment started(CloneFragment(*Selection));
+
+    // The ranges.
+    TPooledFragment ranges(AcquireFragment());
+    bool keepSelection = (flags & kChangeCaseKeepSelection) != 0;
+    auto atCaret = [&](const TDocPos& pos) {
+        TDocRange r;
+        if (kind == kCaseSentence) {
+            r = SentenceAt(pos);
+        } else {
+            SpanToRange(WordAt(pos), r);
+        }
+        return r;
+    };
+    if (range) {
+        CheckRange(*range, true);
+        TDocRange r = *range;
+        if (IsCollapsedRange(r)) {
+            if (!DocSettings.FormatWithoutSelection) return;
+            // The sentence just typed: the one before the position.
+            TDocPos at = r.Start;
+            if (kind == kCaseSentence && at.Offset > 0) --at.Offset;
+            r = atCaret(at);
+            keepSelection = false;
+        }
+        *ranges->GetRange(0) = r;
+    } else {
+        const TCompoundFragment& from = selection ? *selection : *Selection;
+        if (IsEmptyFragment(&from)) {
+            CheckPos(Caret);
+            *ranges->GetRange(0) = atCaret(Caret);
+        } else {
+            ranges->Assign(from);
+        }
+    }
+    for (const TDocRange& r : ranges->Ranges()) CheckRange(r, true);
+
+    // The layouts of a keyboard-layout conversion.
+    HKL source = nullptr;
+    HKL target = nullptr;
+    if (kind == kCaseKeyboardLayout) {
+        TLayoutManager& layouts = LayoutManager();
+        layouts.Load();
+        if (layouts.Count() < 2) {
+            const std::string name = Utf16ToUtf8(UndoName(uint8_t(28 + kind)));
+            ShowMsg(vlx::Format("The \"%s\" operation requires at least two keyboard layouts to be installed.", {name}),
+                    kMsgInformation, kButtonsOK);
+            StateFlags[kStateMessageShown] = 1;
+            return;
+        }
+        const int32_t mode = request ? request->Mode : 0;
+        auto before = [&](int32_t i) { return i > 0 ? i - 1 : layouts.Count() - 1; };
+        int32_t from = layouts.CurrentIndex();
+        int32_t to = before(from);
+        if (mode == 1) {
+            const TDocRange& r0 = *ranges->GetRange(0);
+            from = layouts.IndexOfLanguage(CharAttrAt(r0.Start, kCharLanguage));
+            to = before(from);
+        } else if (mode == 2) {
+            from = request->Source;
+            to = request->Target;
+        }
+        source = layouts.Layout(from);
+        target = layouts.Layout(to);
+        if (mode == 1 && !ChooseKeyboardLayouts(source, target)) return;
+        if (!source || !target || layouts.IndexOf(source) < 0 || layouts.IndexOf(target) < 0)
+            throw EEditRefused("The keyboard layout is not installed");
+        if (source == target) return;
+    }
+
+    TParUnits units;
+    std::u16string converted;
+    for (TDocRange r : ranges->Ranges()) {
+        // The end comes back over a final paragraph mark and over the starts
+        // of paragraphs.
+        while (r.End.Par > r.Start.Par && r.End.Offset == 0) MakeDocPos(r.End.Par - 1, ParLength(r.End.Par - 1), r.End);
+        if (r.End.Offset >= ParLength(r.End.Par)) r.End.Offset = std::max(ParLength(r.End.Par) - 1, 0);
+        if (CompareDocPos(r.Start, r.End) >= 0) continue;
+        const TCaseConverter converter(kind, CharAttrAt(r.Start, kCharLanguage));
+        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+            int32_t from = 0;
+            int32_t to = 0;
+            RangeInPar(r, p, from, to);
+            ReadParUnits(*Par(p), units);
+            from = std::clamp(from, 0, int32_t(units.Units.size()));
+            to = std::clamp(to, from, int32_t(units.Units.size()));
+            if (from == to) continue;
+            converted = units.Units;
+            if (kind == kCaseKeyboardLayout) {
+                for (int32_t k = from; k < to; ++k)
+                    if (units.IsText[size_t(k)])
+                        converted[size_t(k)] = TLayoutManager::CharInLayout(converted[size_t(k)], source, target);
+            } else if (kind == kCaseSentence || kind == kCaseHeading) {
+                // Sentence by sentence, each clipped to the range.
+                for (int32_t at = from; at < to;) {
+                    TDocPos pos;
+                    MakeDocPos(p, at, pos);
+                    const TDocRange sentence = SentenceAt(pos);
+                    int32_t end = sentence.End.Par == p ? sentence.End.Offset : to;
+                    if (end <= at) end = to;
+                    end = std::min(end, to);
+                    std::u16string part = converted.substr(size_t(at), size_t(end - at));
+                    converter.Convert(part);
+                    converted.replace(size_t(at), part.size(), part);
+                    at = end;
+                }
+            } else {
+                std::u16string part = converted.substr(size_t(from), size_t(to - from));
+                converter.Convert(part);
+                converted.replace(size_t(from), part.size(), part);
+            }
+            ReplaceChangedUnits(*this, p, units, converted);
+        }
+    }
+
+    if (kind == kCaseKeyboardLayout) {
+        TCharFormat language = UndefinedCharFormat();
+        language[kCharLanguage] = int32_t(reinterpret_cast<uintptr_t>(target) & 0xFFFF);
+        for (const TDocRange& r : ranges->Ranges())
+            if (!IsCollapsedRange(r)) FormatFont(nullptr, &r, language);
+        ActivateKeyboardLayout(target, 0);
+    }
+
+    Caret = caret;
+    TPostActions& post = CurrentPostActions();
+    post.Caret = caret;
+    if (keepSelection)
+        post.Selection->Assign(*started);
+    else
+        post.Selection->Clear();
+}
+
+// ---- pictures ----
+
+void TDoc::ReducePictureQuality(int32_t depth) {
+    if (depth < 0 || depth > 7) throw EEditRefused("The colour depth lies outside 0..7");
+    const int32_t colours = 1 << (depth + 1);
+    TList found;
+    CollectSelectedShapes(&found, nullptr, kShapesSelectedToo | kShapesPictures);
+    std::vector<TShape*> shapes;
+    for (int32_t i = 0; i < found.Count; ++i) {
+        TShape* shape = found.Get<TShape*>(i);
+        if (!shape || !shape->Graphic || shape->IsHorizontalRule() ||
+            std::find(shapes.begin(), shapes.end(), shape) != shapes.end())
+            continue;
+        if (shape->Graphic->ColorCount() > colours) shapes.push_back(shape);
+    }
+    if (shapes.empty()) return;
+
+    RecordShapeSelection();
+    const int32_t total = int32_t(shapes.size());
+    TProgress progress(total,
+                       total == 1 ? u"Processing image ..." : FormatW(u"Processing image %d of %d ...", {1, total}));
+    for (int32_t n = 0; n < total; ++n) {
+        TShape& shape = *shapes[size_t(n)];
+        progress.Set(n);
+        std::unique_ptr<TBitmap> bitmap = shape.Graphic->CreateBitmap();
+        if (!bitmap) continue;
+        std::unique_ptr<TBitmap> reduced(QuantizeColors(bitmap.get(), depth, false));
+        if (!reduced) continue;
+        TPNGImage png;
+        png.Assign(reduced.get());
+        TMemoryStream stream;
+        png.SaveToStream(stream);
+        auto picture = std::make_unique<TDocGraphic>(&shape);
+        if (!picture->AssignData(
+                    std::span<const uint8_t>(static_cast<const uint8_t*>(stream.Memory), size_t(stream.Size))))
+            continue;
+        picture->Kind = kPicturePng;
+        picture->ColorCountCache = colours;
+        const int32_t par = shape.AnchorPar ? Pars.IndexOf(shape.AnchorPar) : -1;
+        auto step = std::make_unique<TChangeShapeGraphicOperation>(*this, shape.Handle, par);
+        step->Picture = std::move(picture);
+        TSubOperation::Do(std::move(step));
+    }
+    StoreSelectionInPostActions();
+    RecordShapeSelection();
+}
+
+}  // namespace vlx
