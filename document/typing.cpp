@@ -217,6 +217,15 @@ void DeleteForReplace(TDoc& doc, const TDocPos& start, const TDocPos& end, int32
     if (start.Offset == 0) doc.FormatBeforeCaret = doc.RangeEdgeFormats[1];
 }
 
+// Takes out the field markers crossing a range that is replaced, unless
+// state flag kStateFieldsLeftAlone is set: by the rules of deleting a
+// range, or of typing at a point when the range is empty. They go back
+// behind the new text.
+TCrossingFields CrossingReplacement(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    TStateFlag typing(doc, kStateTypingText);
+    return TCrossingFields(doc, start, end, CompareDocPos(start, end) >= 0, !doc.State(kStateFieldsLeftAlone));
+}
+
 }  // namespace
 
 void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, int32_t flags, int32_t parBreaks,
@@ -227,9 +236,11 @@ void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, i
     KeepStoryEndMark(start, end, flags);
     {
         TStateFlag replacing(*this, kStateReplacing);
+        TCrossingFields crossing = CrossingReplacement(*this, start, end);
         DeleteForReplace(*this, start, end, flags);
         TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
         InsertContent(content, start, uint8_t(flags), uint8_t(StoryOfPar(start.Par)), parBreaks);
+        crossing.PutBack(Caret, Caret);
     }
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
@@ -243,6 +254,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
     const int32_t highlight = TypingFormat[kCharHighlight];
     {
         TStateFlag replacing(*this, kStateReplacing);
+        TCrossingFields crossing = CrossingReplacement(*this, start, end);
         DeleteForReplace(*this, start, end, flags);
         if (!State(kStateTypingFormatLocked) && CompareDocPos(start, end) < 0) {
             TypingFormat = RangeEdgeFormats[0];
@@ -253,6 +265,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
         }
         TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
         InsertText(text, start, uint8_t(flags));
+        crossing.PutBack(Caret, Caret);
     }
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
