@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "document/content_stream.h"
@@ -136,12 +137,6 @@ struct TFieldInRange {
     TDocPos End;
 };
 
-TFieldInRange* FindEntry(std::vector<TFieldInRange>& fields, const TField* f) {
-    for (TFieldInRange& e : fields)
-        if (e.Field == f) return &e;
-    return nullptr;
-}
-
 }  // namespace
 
 void TDoc::MoveFieldMarker(TField& field, int32_t par, int32_t markersBefore, uint8_t present, uint8_t which,
@@ -211,16 +206,18 @@ void TDoc::DetachFieldMarkers(const TDocPos& start, const TDocPos& endIn, bool i
     std::vector<TFoundMarker> markers;
     CollectMarkers(*this, from, end, markers);
     if (markers.empty()) return;
-    std::vector<TFieldInRange> fields;
+    // A deletion may hold many fields: they are found by hash.
+    std::unordered_map<const TField*, TFieldInRange> fields;
+    fields.reserve(markers.size());
     for (const TFoundMarker& m : markers) {
-        TFieldInRange* e = FindEntry(fields, m.Field);
-        if (!e) e = &fields.emplace_back(TFieldInRange{m.Field, 0, {}, {}});
-        e->Bits |= m.Which == 0 ? 1 : 2;
-        (m.Which == 0 ? e->Start : e->End) = m.Pos;
+        TFieldInRange& e = fields[m.Field];
+        e.Field = m.Field;
+        e.Bits |= m.Which == 0 ? 1 : 2;
+        (m.Which == 0 ? e.Start : e.End) = m.Pos;
     }
 
     for (const TFoundMarker& m : markers) {
-        TFieldInRange& e = *FindEntry(fields, m.Field);
+        TFieldInRange& e = fields[m.Field];
         if (e.Bits == 0) continue;  // removed whole already
         TField& f = *m.Field;
         const bool both = e.Bits == 3;
@@ -379,7 +376,13 @@ void TDoc::SortNoteTexts() {
 
 TCrossingFields::TCrossingFields(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserting, bool active)
     : Doc(doc), Depth(doc.DetachedMarkers.size()), Open(active) {
-    if (Open) Doc.DetachFieldMarkers(start, end, inserting);
+    if (!Open) return;
+    try {
+        Doc.DetachFieldMarkers(start, end, inserting);
+    } catch (...) {
+        Doc.DetachedMarkers.resize(Depth);
+        throw;
+    }
 }
 
 TCrossingFields::~TCrossingFields() {

@@ -92,24 +92,9 @@ bool MarkerPos(const TDoc& doc, const TField& field, uint8_t code, TDocPos& pos)
 // Moves a marker (code 28 or 29) of a field to another position, behind
 // the escapes standing there.
 void MoveMarker(TDoc& doc, TField& field, uint8_t code, const TDocPos& from, const TDocPos& to) {
-    const uint8_t which =
-            code == kEscFieldStart ? TInsDelFieldOperation::kStartMarker : TInsDelFieldOperation::kEndMarker;
-    auto out = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
-    out->Which = which;
-    out->State = 1;
-    (which == TInsDelFieldOperation::kStartMarker ? out->StartPos : out->EndPos) = from;
-    TSubOperation::Do(std::move(out));
-    auto in = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
-    in->Which = which;
-    in->State = 0;
-    if (which == TInsDelFieldOperation::kStartMarker) {
-        in->StartPos = to;
-        in->StartBefore = TInsDelFieldOperation::kBehindAll;
-    } else {
-        in->EndPos = to;
-        in->EndBefore = TInsDelFieldOperation::kBehindAll;
-    }
-    TSubOperation::Do(std::move(in));
+    const uint8_t which = code == kEscFieldStart ? 0 : 1;
+    doc.MoveFieldMarker(field, from.Par, 0, 1, which, from.Offset);
+    doc.MoveFieldMarker(field, to.Par, TInsDelFieldOperation::kBehindAll, 0, which, to.Offset);
 }
 
 // Typed text goes to every marker, the last first; each marker's end

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "document/command_entry.h"
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
@@ -213,6 +215,30 @@ const TMarkerCase kMarkerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldMarkersAcrossEdits, ::testing::ValuesIn(kMarkerCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FieldMarkerCommands, TypingAndDeletingCarryTheMarkersAndUndoPutsThemBack) {
+    TMarkedDoc m("ab[1cd]1ef¶", {kLink});
+    TDoc& doc = *m.Doc;
+    // With a window, as far as the command entry is concerned: commands
+    // leave history entries.
+    TDocForm window(doc);
+    doc.Form = &window;
+    const std::string original = m.Show();
+    doc.Caret = P(0, 2);
+    TMemory x;
+    x.AppendWideString(u"X");
+    doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&x), 0);
+    EXPECT_EQ(m.Show(), "abX[1cd]1ef¶");
+    TDocPos start = P(0, 1);
+    TDocPos end = P(0, 4);
+    doc.Perform(kCmdDeleteText, 0, 0, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
+    EXPECT_EQ(m.Show(), "a[1d]1ef¶");
+    doc.Undo();
+    EXPECT_EQ(m.Show(), "abX[1cd]1ef¶");
+    doc.Undo();
+    EXPECT_EQ(m.Show(), original);
+    doc.Form = nullptr;
+}
 
 TEST(FieldMarkerSteps, NewMarkersEncloseFieldsAtTheSamePlacesAndRemovalIsOneStep) {
     TMarkedDoc m("a[1b]1c¶", {kLink, kMark});
