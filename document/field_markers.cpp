@@ -338,8 +338,7 @@ void TDoc::SortNoteTexts() {
             if (endPar < r.Start.Par || endPar > last) continue;
             const TField* mark = f->Linked;
             const bool hasRef = mark && mark->Class == kFieldNoteMark && mark->IndexPos >= 0 &&
-                                Fields.IndexOf(const_cast<TField*>(mark)) >= 0 &&
-                                Fields.IndexOf(const_cast<TField*>(mark)) < indexed;
+                                mark->IndexPos < indexed && Fields.Item(mark->IndexPos) == mark;
             notes.push_back({r.Start.Par, endPar - r.Start.Par + 1, hasRef ? mark->Range.Start : TDocPos{}, hasRef});
         }
         // Blocks that overlap cannot be moved as blocks: leave the story alone.
