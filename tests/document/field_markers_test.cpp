@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "foundation/encoding.h"
 #include "foundation/format_attributes.h"
 #include "tests/document/undo_test_util.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -302,6 +305,81 @@ TEST(FieldMarkerSteps, DeletingAReferenceMarkAtTheRangeStartDeletesItsNote) {
     m.Fields[1]->Linked = m.Fields[0];
     ExpectEdit(
             m, [](TDoc& d) { d.DeleteRange(P(0, 1), 0, P(0, 2)); }, "ab¶#[3Q¶]3");
+}
+
+// Every field of the list has its start marker in the text and, at or
+// behind it, its end marker.
+void ExpectWholeFields(const TDoc& doc) {
+    std::map<THandle, std::pair<TDocPos, TDocPos>> found;
+    std::map<THandle, int32_t> seen;
+    for (int32_t p = 0; p < doc.Pars.Count; ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        int32_t position = 0;
+        for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+            if (ItemSizeAt(t, at) != kEscapeSize) {
+                ++position;
+                continue;
+            }
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsFieldMarkerCode(code)) {
+                const THandle h = THandle(EscapeValue(t.Data + at));
+                (code == kEscFieldStart ? found[h].first : found[h].second) = P(p, position);
+                seen[h] |= code == kEscFieldStart ? 1 : 2;
+            }
+            if (IsPositionCode(code)) ++position;
+        }
+    }
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        const THandle h = doc.Fields.Item(i)->Handle;
+        ASSERT_EQ(seen[h], 3) << "field " << i << " of class " << int(doc.Fields.Item(i)->Class);
+        EXPECT_LE(CompareDocPos(found[h].first, found[h].second), 0) << "field " << i;
+    }
+}
+
+// Corpus documents with bookmarks, hyperlinks, fields and notes: random
+// deletions and insertions in the main text keep every field whole, and
+// undo and redo give back the documents before and after.
+TEST(FieldMarkersInCorpus, RandomEditsKeepFieldsWholeAndUndoRestoresThem) {
+    const std::string folder = std::string(VLX_CORPUS) + "/rtf/";
+    int32_t edited = 0;
+    for (const char* file : {"pandoc__bookmark.rtf", "pandoc__link.rtf", "rtfpipe__rtf2xml_Hyperlink.rtf",
+                             "jsword__doc_apachepoi_test-fields.doc.rtf", "jsword__doc_apachepoi_footnote.doc.rtf"}) {
+        SCOPED_TRACE(file);
+        if (!std::filesystem::exists(folder + file)) continue;
+        TDoc doc;
+        ASSERT_NE(ReadRtfText(doc, ReadFileBytes(folder + file)), 0);
+        ExpectWholeFields(doc);
+        std::mt19937 rng(11);
+        const std::vector<uint8_t> typed = Bytes(u"xy");
+        for (int32_t step = 0; step < 40; ++step) {
+            const int32_t last = doc.StoryLastPar(kStoryMain);
+            auto pick = [&](int32_t par) {
+                return P(par, std::uniform_int_distribution<int32_t>(0, doc.Par(par)->Length - 1)(rng));
+            };
+            TDocPos a = pick(std::uniform_int_distribution<int32_t>(0, last)(rng));
+            TDocPos b = pick(std::uniform_int_distribution<int32_t>(a.Par, std::min(a.Par + 2, last))(rng));
+            if (CompareDocPos(b, a) < 0) std::swap(a, b);
+            const int32_t kind = step % 2;
+            const std::string before = DumpDocument(doc);
+            try {
+                InOperation(doc, [&] {
+                    if (kind == 0) doc.DeleteRange(a, 0, b);
+                    if (kind == 1) doc.InsertText(typed, a, 0);
+                });
+            } catch (const EEditRefused&) {
+                continue;
+            }
+            ExpectWholeFields(doc);
+            const std::string after = DumpDocument(doc);
+            if (after == before) continue;  // an empty range: no operation recorded
+            ++edited;
+            doc.Undo();
+            ASSERT_EQ(DumpDocument(doc), before) << "undo of step " << step;
+            doc.Redo();
+            ASSERT_EQ(DumpDocument(doc), after) << "redo of step " << step;
+        }
+    }
+    EXPECT_GT(edited, 40);
 }
 
 }  // namespace
