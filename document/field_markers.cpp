@@ -222,7 +222,10 @@ void TDoc::DetachFieldMarkers(const TDocPos& start, const TDocPos& endIn, bool i
         TField& f = *m.Field;
         const bool both = e.Bits == 3;
         const bool startsAtStart = (e.Bits & 1) && SamePos(e.Start, from);
-        const bool endsAtEnd = (e.Bits & 2) && SamePos(e.End, end);
+        // An end marker behind a paragraph mark stands where the next
+        // paragraph starts.
+        const bool endsAtEnd = (e.Bits & 2) && (SamePos(e.End, end) || (end.Offset == 0 && e.End.Par + 1 == end.Par &&
+                                                                        e.End.Offset >= Par(e.End.Par)->Length));
         // A field wholly inside the range goes with the deleted text.
         if (both && !startsAtStart && !endsAtEnd) continue;
         TMarkerAction action = MarkerAction(*this, f, m.Which, both, inserting);
