@@ -308,9 +308,11 @@ public:
     void FreeModel();
     // A visible bookmark of that name, case ignored.
     bool BookmarkExists(std::u16string_view name) const;
-    // Removes both markers of the field from the text, takes it out of the
-    // field list and frees it; a field that is not in the list is skipped.
-    void RemoveField(TField* field);
+    // Removes both markers of the field from the text (wherever they
+    // stand), takes it out of the field list and frees it, without an undo
+    // step: the readers' repairs after loading. A field that is not in the
+    // list is skipped. RemoveField (field_markers.cpp) is the recorded one.
+    void RemoveFieldUnrecorded(TField* field);
 
     // ---- construction ----
     // Makes the document an empty new document ready for editing.
@@ -876,8 +878,49 @@ public:
 
     // ---- field markers across edits (field_markers.cpp) ----
     // Puts the note texts of both note stories back into the order of their
-    // reference marks (nothing while markers are taken out).
+    // reference marks (nothing while markers are taken out or state flag
+    // kStateNoNoteSort is set).
     void SortNoteTexts();
+    // One recorded step for one marker of the field (which: 0 start, 1
+    // end): present 1 takes it out of (par, offset); present 0 puts it in
+    // there behind markersBefore of the escapes standing at the position
+    // (0 in front of all, INT32_MAX behind all).
+    void MoveFieldMarker(TField& field, int32_t par, int32_t markersBefore, uint8_t present, uint8_t which,
+                         int32_t offset);
+    // Puts both markers of a field of the document (AdoptField) into the
+    // text as one recorded step: the start in front of every marker at its
+    // position, the end behind every marker at its position, so that the
+    // field encloses fields that begin or end at the same places.
+    void InsertFieldMarkersAt(TField& field, int32_t startPar, int32_t endOffset, int32_t endPar, int32_t startOffset);
+    // Removes both markers of the field as one recorded step (a shape
+    // anchor's shape also leaves the drawing order and is marked deleted)
+    // and keeps the selection in the post-actions record. A field that is
+    // not in the field list is skipped. Outside an operation the removal is
+    // not recorded (RemoveFieldUnrecorded).
+    void RemoveField(TField* field);
+    // Before an edit: takes out the markers at and between start and end
+    // that must survive the edit (or removes their fields whole), by the
+    // rules for inserting at a point (start = end, inserting) or deleting a
+    // range. Every call is paired with ReattachFieldMarkers.
+    void DetachFieldMarkers(const TDocPos& start, const TDocPos& end, bool inserting);
+    // After the edit: puts the markers of the last DetachFieldMarkers back,
+    // behind every marker there: a marker that stood at first goes back to
+    // first, every other one to second.
+    void ReattachFieldMarkers(const TDocPos& first, const TDocPos& second);
+    // Runs move, which reorders paragraphs, with the markers of note and
+    // header/footer texts standing at offset 0 of paragraph par taken out
+    // and put back at offset 0 of the paragraph that stands there after
+    // it. Not recorded: an undo step calls it from its own Undo.
+    void KeepParStartMarkers(int32_t par, const std::function<void()>& move);
+    // A marker taken out by DetachFieldMarkers and where it stood.
+    struct TDetachedMarker {
+        THandle Field = kNoHandle;
+        uint8_t Which = 0;  // 0 start, 1 end
+        TDocPos Pos;
+    };
+    // One list per DetachFieldMarkers not yet reattached, innermost last;
+    // while any is open, note texts are not sorted.
+    std::vector<std::vector<TDetachedMarker>> DetachedMarkers;
 
     // ---- lists (list_commands.cpp) ----
     // The list takes the new definition as one step; its paragraphs follow.

@@ -98,7 +98,7 @@ bool TDoc::BookmarkExists(std::u16string_view name) const {
     return false;
 }
 
-void TDoc::RemoveField(TField* field) {
+void TDoc::RemoveFieldUnrecorded(TField* field) {
     if (!field || Fields.IndexOf(field) < 0) return;
     const int32_t handle = int32_t(field->Handle);
     for (int32_t p = 0; p < Pars.Count; ++p) {

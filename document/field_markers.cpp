@@ -1,11 +1,402 @@
 // Field markers across edits: which markers an insertion or deletion takes
-// out and puts back, and the order of note texts after their reference
+// out and puts back, the recorded steps that move, insert and remove a
+// field's markers, and the order of note texts after their reference
 // marks moved.
 
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "document/content_stream.h"
 #include "document/document.h"
+#include "document/field.h"
+#include "document/field_index.h"
+#include "document/insert_delete.h"
+#include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/undo_steps.h"
+#include "foundation/format_attributes.h"
+#include "foundation/handles.h"
 
 namespace vlx {
 
-void TDoc::SortNoteTexts() {}
+namespace {
+
+// A field marker found in the text: its field, which marker (0 start, 1
+// end) and the position it stands at.
+struct TFoundMarker {
+    TField* Field = nullptr;
+    uint8_t Which = 0;
+    TDocPos Pos;
+};
+
+bool SamePos(const TDocPos& a, const TDocPos& b) { return a.Par == b.Par && a.Offset == b.Offset; }
+
+// Every marker standing at a position from start to end (both included),
+// in text order.
+void CollectMarkers(const TDoc& doc, const TDocPos& start, const TDocPos& end, std::vector<TFoundMarker>& out) {
+    for (int32_t p = std::max(start.Par, 0); p <= std::min(end.Par, doc.Pars.Count - 1); ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        const bool first = p == start.Par;
+        const bool last = p == end.Par;
+        int32_t position = 0;
+        for (int32_t at = 0; at < t.Size;) {
+            if (last && position > end.Offset) break;
+            const int32_t n = ItemSizeAt(t, at);
+            if (n == kEscapeSize) {
+                const uint8_t code = EscapeCode(t.Data + at);
+                if (IsFieldMarkerCode(code) && (!first || position >= start.Offset)) {
+                    if (TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at))))
+                        out.push_back({f, uint8_t(code == kEscFieldEnd ? 1 : 0), TDocPos{p, position, 0, 0}});
+                }
+                if (IsPositionCode(code)) ++position;
+            } else {
+                ++position;
+            }
+            at += n;
+        }
+    }
+}
+
+// Where a field's marker stands, searching the paragraphs from `from` to
+// `last`.
+bool FindMarkerFrom(const TDoc& doc, const TField& field, uint8_t which, int32_t from, TDocPos& pos,
+                    int32_t last = INT32_MAX) {
+    const uint8_t wanted = which == 0 ? kEscFieldStart : kEscFieldEnd;
+    for (int32_t p = std::max(from, 0); p < doc.Pars.Count && p <= last; ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        int32_t position = 0;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t n = ItemSizeAt(t, at);
+            if (n == kEscapeSize) {
+                const uint8_t code = EscapeCode(t.Data + at);
+                if (code == wanted && THandle(EscapeValue(t.Data + at)) == field.Handle) {
+                    pos = TDocPos{p, position, 0, 0};
+                    return true;
+                }
+                if (IsPositionCode(code)) ++position;
+            } else {
+                ++position;
+            }
+            at += n;
+        }
+    }
+    return false;
+}
+
+bool IsBookmarkLike(const TField& f) {
+    return f.Class == kFieldBookmark || (f.Class == kFieldInstruction && f.Type == kFieldTypeIndexEntry);
+}
+
+enum class TMarkerAction { Leave, Keep, Remove };
+
+// What an edit does with one marker in its range, before the rule that
+// turns kept markers of covered fields into removals.
+TMarkerAction MarkerAction(const TDoc& doc, const TField& f, uint8_t which, bool both, bool inserting) {
+    const bool wholeStory = doc.State(kStateWholeStoryDeleted);
+    if (f.Class == kFieldShapeAnchor) {
+        if (inserting)
+            return (doc.State(kStateStoryBlockInsert) || doc.State(kStateTypingText)) && !wholeStory
+                           ? TMarkerAction::Keep
+                           : TMarkerAction::Leave;
+        return wholeStory ? TMarkerAction::Leave : TMarkerAction::Keep;
+    }
+    if (inserting) {
+        if (IsBookmarkLike(f))
+            return doc.State(kStateTypingText) && (which == 0 || both) ? TMarkerAction::Keep : TMarkerAction::Leave;
+        // Inserted text lands behind the markers at its position: an end
+        // marker left there keeps the text out of its field.
+        if (which == 1) return TMarkerAction::Leave;
+        if (doc.State(kStateStoryBlockInsert)) return TMarkerAction::Keep;
+        switch (f.Class) {
+            case kFieldInstruction:
+            case kFieldNoteMark:
+            case kFieldNoteNumber: return TMarkerAction::Keep;
+            case kFieldDropCap: return doc.State(kStateTypingText) ? TMarkerAction::Keep : TMarkerAction::Leave;
+            default: return TMarkerAction::Leave;
+        }
+    }
+    // Moving paragraphs back only carries note and header/footer texts.
+    if (doc.State(kStateMovingParsBack))
+        return !IsBookmarkLike(f) && (f.Class == kFieldNoteText || f.Class == kFieldHeaderFooter)
+                       ? TMarkerAction::Keep
+                       : TMarkerAction::Leave;
+    return TMarkerAction::Keep;
+}
+
+// The per-field bits of one detach: 1 start marker in range, 2 end marker
+// in range; cleared when the field was removed whole.
+struct TFieldInRange {
+    TField* Field = nullptr;
+    uint8_t Bits = 0;
+    TDocPos Start;
+    TDocPos End;
+};
+
+}  // namespace
+
+void TDoc::MoveFieldMarker(TField& field, int32_t par, int32_t markersBefore, uint8_t present, uint8_t which,
+                           int32_t offset) {
+    auto step = std::make_unique<TInsDelFieldOperation>(*this, field.Handle);
+    step->Which = which == 0 ? TInsDelFieldOperation::kStartMarker : TInsDelFieldOperation::kEndMarker;
+    step->State = present ? 1 : 0;
+    const TDocPos pos{par, offset, 0, 0};
+    if (which == 0) {
+        step->StartPos = pos;
+        step->StartBefore = markersBefore;
+    } else {
+        step->EndPos = pos;
+        step->EndBefore = markersBefore;
+    }
+    TSubOperation::Do(std::move(step));
+}
+
+void TDoc::InsertFieldMarkersAt(TField& field, int32_t startPar, int32_t endOffset, int32_t endPar,
+                                int32_t startOffset) {
+    auto step = std::make_unique<TInsDelFieldOperation>(*this, field.Handle);
+    step->State = 0;
+    if (field.Class == kFieldShapeAnchor) step->Options = TInsDelFieldOperation::kShapeAnchor;
+    step->StartPos = TDocPos{startPar, startOffset, 0, 0};
+    step->StartBefore = 0;
+    step->EndPos = TDocPos{endPar, endOffset, 0, 0};
+    step->EndBefore = TInsDelFieldOperation::kBehindAll;
+    TSubOperation::Do(std::move(step));
+}
+
+void TDoc::RemoveField(TField* field) {
+    if (!field || Fields.IndexOf(field) < 0) return;
+    if (!CurrentOperation) {
+        RemoveFieldUnrecorded(field);
+        return;
+    }
+    TDocPos start;
+    TDocPos end;
+    if (!FindMarkerFrom(*this, *field, 0, 0, start) || !FindMarkerFrom(*this, *field, 1, start.Par, end)) {
+        // A field with a marker missing cannot be put back by undo.
+        RemoveFieldUnrecorded(field);
+        return;
+    }
+    auto step = std::make_unique<TInsDelFieldOperation>(*this, field->Handle);
+    step->State = 1;
+    step->StartPos = start;
+    step->EndPos = end;
+    if (field->Class == kFieldShapeAnchor) {
+        step->Options = TInsDelFieldOperation::kShapeAnchor;
+        if (auto* shape = dynamic_cast<TShape*>(field->Object)) RemoveShapeFromOrder(*shape);
+    }
+    TSubOperation::Do(std::move(step));
+    TPostActions& post = CurrentPostActions();
+    if (post.Selection) post.Selection->Assign(*Selection);
+}
+
+void TDoc::DetachFieldMarkers(const TDocPos& start, const TDocPos& endIn, bool inserting) {
+    DetachedMarkers.emplace_back();
+    if (Fields.Count == 0) return;
+    // The end of a paragraph is the start of the next one of its story.
+    TDocPos end{endIn.Par, endIn.Offset, 0, 0};
+    if (end.Par >= 0 && end.Par < Pars.Count && end.Offset >= Par(end.Par)->Length &&
+        end.Par < StoryLastPar(StoryOfPar(end.Par)))
+        end = TDocPos{end.Par + 1, 0, 0, 0};
+    const TDocPos from{start.Par, start.Offset, 0, 0};
+
+    std::vector<TFoundMarker> markers;
+    CollectMarkers(*this, from, end, markers);
+    if (markers.empty()) return;
+    // A deletion may hold many fields: they are found by hash.
+    std::unordered_map<const TField*, TFieldInRange> fields;
+    fields.reserve(markers.size());
+    for (const TFoundMarker& m : markers) {
+        TFieldInRange& e = fields[m.Field];
+        e.Field = m.Field;
+        e.Bits |= m.Which == 0 ? 1 : 2;
+        (m.Which == 0 ? e.Start : e.End) = m.Pos;
+    }
+
+    for (const TFoundMarker& m : markers) {
+        TFieldInRange& e = fields[m.Field];
+        if (e.Bits == 0) continue;  // removed whole already
+        TField& f = *m.Field;
+        const bool both = e.Bits == 3;
+        const bool startsAtStart = (e.Bits & 1) && SamePos(e.Start, from);
+        // An end marker behind a paragraph mark stands where the next
+        // paragraph starts.
+        const bool endsAtEnd = (e.Bits & 2) && (SamePos(e.End, end) || (end.Offset == 0 && e.End.Par + 1 == end.Par &&
+                                                                        e.End.Offset >= Par(e.End.Par)->Length));
+        // A field wholly inside the range goes with the deleted text.
+        if (both && !startsAtStart && !endsAtEnd) continue;
+        TMarkerAction action = MarkerAction(*this, f, m.Which, both, inserting);
+        if (action == TMarkerAction::Keep && !inserting && f.Class != kFieldShapeAnchor) {
+            // A field whose text the deletion takes goes whole; one that
+            // exactly covers the deleted text stays (empty) with state
+            // flag kStateFieldKeepsMarkers.
+            const bool covered =
+                    (both && !SamePos(e.Start, e.End)) || (startsAtStart && from.Offset == 0 && end.Par > from.Par);
+            if (covered &&
+                (startsAtStart != endsAtEnd || (startsAtStart && endsAtEnd && !State(kStateFieldKeepsMarkers))))
+                action = TMarkerAction::Remove;
+        }
+        if (action == TMarkerAction::Leave) continue;
+        if (action == TMarkerAction::Keep) {
+            DetachedMarkers.back().push_back({f.Handle, m.Which, m.Pos});
+            MoveFieldMarker(f, m.Pos.Par, 0, 1, m.Which, m.Pos.Offset);
+            continue;
+        }
+        // Remove: both markers leave as one step.
+        TDocPos fieldEnd = e.End;
+        if (!(e.Bits & 2) && !FindMarkerFrom(*this, f, 1, end.Par, fieldEnd)) continue;
+        auto step = std::make_unique<TInsDelFieldOperation>(*this, f.Handle);
+        step->State = 1;
+        step->StartPos = e.Start;
+        step->EndPos = fieldEnd;
+        TSubOperation::Do(std::move(step));
+        e.Bits = 0;
+    }
+}
+
+void TDoc::ReattachFieldMarkers(const TDocPos& first, const TDocPos& second) {
+    if (DetachedMarkers.empty()) return;
+    const std::vector<TDetachedMarker> list = std::move(DetachedMarkers.back());
+    DetachedMarkers.pop_back();
+    for (const TDetachedMarker& m : list) {
+        TField* f = HandleTo<TField>(m.Field);
+        if (!f) continue;
+        TDocPos to = SamePos(m.Pos, first) ? first : second;
+        to = TDocPos{to.Par, to.Offset, 0, 0};
+        // A field does not end at the start of a paragraph: its end goes
+        // behind the previous paragraph mark, except for an index entry or
+        // a shape anchor, whose place is that point, and for a field that
+        // starts in that paragraph (its end would come before its start).
+        if (m.Which == 1 && to.Offset == 0 && to.Par > 0 && to.Par < Pars.Count &&
+            to.Par > StoryFirstPar(StoryOfPar(to.Par))) {
+            TDocPos fieldStart;
+            const bool exempt = (FindMarkerFrom(*this, *f, 0, to.Par, fieldStart, to.Par)) ||
+                                (f->Class == kFieldInstruction && f->Type == kFieldTypeIndexEntry) ||
+                                f->Class == kFieldShapeAnchor;
+            if (!exempt) to = TDocPos{to.Par - 1, Par(to.Par - 1)->Length, 0, 0};
+        }
+        MoveFieldMarker(*f, to.Par, TInsDelFieldOperation::kBehindAll, 0, m.Which, to.Offset);
+    }
+    CurrentPostActions().Caret = Caret;
+}
+
+void TDoc::KeepParStartMarkers(int32_t par, const std::function<void()>& move) {
+    std::vector<std::pair<uint8_t, THandle>> taken;
+    if (par >= 0 && par < Pars.Count && Fields.Count > 0) {
+        TMemory& t = *Par(par)->Text;
+        for (int32_t at = 0; at < t.Size;) {
+            const int32_t n = ItemSizeAt(t, at);
+            if (n != kEscapeSize) break;
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsPositionCode(code)) break;
+            const TField* f = IsFieldMarkerCode(code) ? HandleTo<TField>(THandle(EscapeValue(t.Data + at))) : nullptr;
+            if (f && (f->Class == kFieldNoteText || f->Class == kFieldHeaderFooter)) {
+                taken.emplace_back(code, f->Handle);
+                t.Delete(at, kEscapeSize);
+                continue;
+            }
+            at += n;
+        }
+        if (!taken.empty()) ParTextChanged(*Par(par));
+    }
+    move();
+    if (taken.empty()) return;
+    TMemory& t = *Par(par)->Text;
+    int32_t at = 0;
+    while (at < t.Size && ItemSizeAt(t, at) == kEscapeSize && !IsPositionCode(EscapeCode(t.Data + at)) &&
+           IsFieldMarkerCode(EscapeCode(t.Data + at)))
+        at += kEscapeSize;
+    for (const auto& [code, handle] : taken) {
+        InsertCodeEscape(t, at, code, int32_t(handle));
+        at += kEscapeSize;
+    }
+    ParTextChanged(*Par(par));
+    StateFlags[kStateFieldIndexStale] = 1;
+}
+
+void TDoc::SortNoteTexts() {
+    if (!DetachedMarkers.empty() || State(kStateNoNoteSort)) return;
+    for (const int32_t story : {kStoryFootnotes, kStoryEndnotes}) {
+        if (StoryParCounts[story] <= 0) continue;
+        RebuildFieldIndex();
+        const int32_t first = StoryFirstPar(story);
+        const int32_t last = StoryLastPar(story);
+        struct TNote {
+            int32_t Par;
+            int32_t Count;
+            TDocPos Ref;
+            bool HasRef;
+        };
+        std::vector<TNote> notes;
+        const int32_t indexed = std::min(FieldIndex().IndexedCount, Fields.Count);
+        for (int32_t i = 0; i < indexed; ++i) {
+            const TField* f = Fields.Item(i);
+            if (f->Class != kFieldNoteText) continue;
+            const TDocRange& r = f->Range;
+            if (r.Start.Par < first || r.Start.Par > last || r.Start.Offset != 0) continue;
+            const int32_t endPar = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
+            if (endPar < r.Start.Par || endPar > last) continue;
+            const TField* mark = f->Linked;
+            const bool hasRef = mark && mark->Class == kFieldNoteMark && mark->IndexPos >= 0 &&
+                                mark->IndexPos < indexed && Fields.Item(mark->IndexPos) == mark;
+            notes.push_back({r.Start.Par, endPar - r.Start.Par + 1, hasRef ? mark->Range.Start : TDocPos{}, hasRef});
+        }
+        // Blocks that overlap cannot be moved as blocks: leave the story alone.
+        bool sound = true;
+        for (size_t k = 1; k < notes.size(); ++k)
+            if (notes[k].Par < notes[k - 1].Par + notes[k - 1].Count) sound = false;
+        if (!sound || notes.size() < 2) continue;
+        std::vector<size_t> order(notes.size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+        // Notes without a reference mark keep their order behind the others.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const TNote& x = notes[a];
+            const TNote& y = notes[b];
+            if (x.HasRef != y.HasRef) return x.HasRef;
+            return x.HasRef && CompareDocPos(x.Ref, y.Ref) < 0;
+        });
+        int32_t target = first;
+        for (const size_t k : order) {
+            TNote& note = notes[k];
+            if (note.Par != target) {
+                auto step = std::make_unique<TMoveParsOperation>(*this);
+                step->From = note.Par;
+                step->Count = note.Count;
+                step->To = target;
+                TSubOperation::Do(std::move(step));
+                for (TNote& other : notes)
+                    if (&other != &note && other.Par >= target && other.Par < note.Par) other.Par += note.Count;
+                note.Par = target;
+            }
+            target += note.Count;
+        }
+    }
+}
+
+TCrossingFields::TCrossingFields(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserting, bool active)
+    : Doc(doc), Depth(doc.DetachedMarkers.size()), Open(active) {
+    if (!Open) return;
+    try {
+        Doc.DetachFieldMarkers(start, end, inserting);
+    } catch (...) {
+        Doc.DetachedMarkers.resize(Depth);
+        throw;
+    }
+}
+
+TCrossingFields::~TCrossingFields() {
+    // The edit failed: the operation's steps are taken back, and with them
+    // the markers' removal; only the list goes.
+    if (Open && Doc.DetachedMarkers.size() > Depth) Doc.DetachedMarkers.resize(Depth);
+}
+
+void TCrossingFields::PutBack(const TDocPos& first, const TDocPos& second) {
+    if (!Open) return;
+    Open = false;
+    Doc.ReattachFieldMarkers(first, second);
+}
 
 }  // namespace vlx

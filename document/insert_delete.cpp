@@ -112,6 +112,20 @@ void CheckTableRange(const TDoc& doc, const TDocPos& start, const TDocPos& end) 
     if (!startsRow || !endsRow) throw EEditRefused("The deletion would cut a table row apart");
 }
 
+std::vector<TField*> FieldsWhollyIn(const TMemory& content, uint8_t fieldClass);
+
+// Takes out the field markers crossing an insertion point, unless the
+// caller took them out already; a paragraph break inserted counts as
+// typing (bookmarks starting there stay behind the new text).
+TCrossingFields CrossingInsertion(TDoc& doc, const TDocPos& pos, int32_t parBreaks) {
+    doc.PushStateIf(kStateTypingText, parBreaks > 0);
+    struct TPop {
+        TDoc& Doc;
+        ~TPop() { Doc.PopState(); }
+    } pop{doc};
+    return TCrossingFields(doc, pos, pos, true, !doc.State(kStateFieldsTakenOut));
+}
+
 // The command's handler asked for edit positions and no smart-space
 // adjustment is running.
 uint8_t RecordsEditPositions(const TDoc& doc) {
@@ -151,8 +165,10 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     step->RecordEditPos = RecordsEditPositions(doc);
     step->Story = story;
     TInsDelOperation* raw = step.get();
+    TCrossingFields crossing = CrossingInsertion(doc, pos, parBreaks);
     TSubOperation::Do(std::move(step));
     const TDocPos after = raw->PosAfter;
+    crossing.PutBack(after, after);
     TDocPos caret;
     caret.Par = after.Par;
     caret.Offset = after.Offset;
@@ -179,6 +195,9 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
         else
             post.Selection->Clear();
     }
+    // A reference mark inserted may stand before the marks of notes whose
+    // texts come first.
+    if (!FieldsWhollyIn(content, kFieldNoteMark).empty()) doc.SortNoteTexts();
     return caret;
 }
 
@@ -301,6 +320,35 @@ void RemoveAnchoredShapes(TDoc& doc, int32_t first, int32_t last) {
     }
 }
 
+// The note reference marks whose both markers stand in start..end.
+std::vector<TField*> NoteMarksWhollyIn(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    std::vector<THandle> opened;
+    std::vector<TField*> whole;
+    for (int32_t p = start.Par; p <= std::min(end.Par, doc.Pars.Count - 1); ++p) {
+        const TMemory& t = *doc.Par(p)->Text;
+        int32_t position = 0;
+        for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+            const bool afterStart = p > start.Par || position >= start.Offset;
+            const bool beforeEnd = p < end.Par || position <= end.Offset;
+            if (!beforeEnd) break;
+            if (ItemSizeAt(t, at) != kEscapeSize) {
+                ++position;
+                continue;
+            }
+            const uint8_t code = EscapeCode(t.Data + at);
+            const THandle h = THandle(EscapeValue(t.Data + at));
+            if (code == kEscFieldStart && afterStart && (p < end.Par || position < end.Offset)) {
+                opened.push_back(h);
+            } else if (code == kEscFieldEnd && std::find(opened.begin(), opened.end(), h) != opened.end()) {
+                TField* f = HandleTo<TField>(h);
+                if (f && f->Class == kFieldNoteMark) whole.push_back(f);
+            }
+            if (IsPositionCode(code)) ++position;
+        }
+    }
+    return whole;
+}
+
 // Deletes the texts of notes whose reference marks went: each note text
 // that is followed by another paragraph of its story goes whole. A note
 // text that ends its story stays (the editing operations bring the
@@ -378,10 +426,13 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags) {
     step->RecordEditPos = RecordsEditPositions(doc);
     step->RelinkObjects = (flags & kDeleteKeepObjects) ? 0 : 1;
     step->Story = uint8_t(story);
-    TInsDelOperation* raw = step.get();
-    TSubOperation::Do(std::move(step));
+    // The note marks go before the crossing fields are taken out: a mark
+    // at the range's edge leaves as a whole field, not with the text.
     std::vector<TField*> noteMarks;
-    if (!((flags & kDeleteKeepNotes) && story == kStoryMain)) noteMarks = FieldsWhollyIn(raw->Content, kFieldNoteMark);
+    if (!((flags & kDeleteKeepNotes) && story == kStoryMain)) noteMarks = NoteMarksWhollyIn(doc, start, end);
+    TCrossingFields crossing(doc, start, end, false, !doc.State(kStateReplacing));
+    TSubOperation::Do(std::move(step));
+    crossing.PutBack(start, start);
 
     doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
     if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);

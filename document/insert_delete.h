@@ -5,6 +5,7 @@
 // across stories and deletions that would cut a table row apart are
 // refused with EEditRefused before anything changes.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -67,6 +68,25 @@ enum TInsertTextOptions : uint8_t {
     // A page break, the code unit 0 and one break-kind byte make a section
     // break. Text from outside never carries this option.
     kTextSectionMarkers = 0x01,
+};
+
+// The field markers that cross an edit, taken out for the edit's lifetime
+// (TDoc::DetachFieldMarkers) when active; PutBack puts them back
+// (TDoc::ReattachFieldMarkers). Should the edit fail before that, only the
+// list of taken-out markers goes: the failed operation's steps are taken
+// back, and with them the markers' removal.
+class TCrossingFields {
+public:
+    TCrossingFields(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserting, bool active);
+    ~TCrossingFields();
+    TCrossingFields(const TCrossingFields&) = delete;
+    TCrossingFields& operator=(const TCrossingFields&) = delete;
+    void PutBack(const TDocPos& first, const TDocPos& second);
+
+private:
+    TDoc& Doc;
+    size_t Depth;
+    bool Open;
 };
 
 // Inserts a content stream at pos of the given story; parBreaks is the

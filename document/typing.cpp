@@ -92,24 +92,9 @@ bool MarkerPos(const TDoc& doc, const TField& field, uint8_t code, TDocPos& pos)
 // Moves a marker (code 28 or 29) of a field to another position, behind
 // the escapes standing there.
 void MoveMarker(TDoc& doc, TField& field, uint8_t code, const TDocPos& from, const TDocPos& to) {
-    const uint8_t which =
-            code == kEscFieldStart ? TInsDelFieldOperation::kStartMarker : TInsDelFieldOperation::kEndMarker;
-    auto out = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
-    out->Which = which;
-    out->State = 1;
-    (which == TInsDelFieldOperation::kStartMarker ? out->StartPos : out->EndPos) = from;
-    TSubOperation::Do(std::move(out));
-    auto in = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
-    in->Which = which;
-    in->State = 0;
-    if (which == TInsDelFieldOperation::kStartMarker) {
-        in->StartPos = to;
-        in->StartBefore = TInsDelFieldOperation::kBehindAll;
-    } else {
-        in->EndPos = to;
-        in->EndBefore = TInsDelFieldOperation::kBehindAll;
-    }
-    TSubOperation::Do(std::move(in));
+    const uint8_t which = code == kEscFieldStart ? 0 : 1;
+    doc.MoveFieldMarker(field, from.Par, 0, 1, which, from.Offset);
+    doc.MoveFieldMarker(field, to.Par, TInsDelFieldOperation::kBehindAll, 0, which, to.Offset);
 }
 
 // Typed text goes to every marker, the last first; each marker's end
@@ -217,6 +202,15 @@ void DeleteForReplace(TDoc& doc, const TDocPos& start, const TDocPos& end, int32
     if (start.Offset == 0) doc.FormatBeforeCaret = doc.RangeEdgeFormats[1];
 }
 
+// Takes out the field markers crossing a range that is replaced, unless
+// state flag kStateFieldsLeftAlone is set: by the rules of deleting a
+// range, or of typing at a point when the range is empty. They go back
+// behind the new text.
+TCrossingFields CrossingReplacement(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    TStateFlag typing(doc, kStateTypingText);
+    return TCrossingFields(doc, start, end, CompareDocPos(start, end) >= 0, !doc.State(kStateFieldsLeftAlone));
+}
+
 }  // namespace
 
 void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, int32_t flags, int32_t parBreaks,
@@ -227,9 +221,11 @@ void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, i
     KeepStoryEndMark(start, end, flags);
     {
         TStateFlag replacing(*this, kStateReplacing);
+        TCrossingFields crossing = CrossingReplacement(*this, start, end);
         DeleteForReplace(*this, start, end, flags);
         TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
         InsertContent(content, start, uint8_t(flags), uint8_t(StoryOfPar(start.Par)), parBreaks);
+        crossing.PutBack(Caret, Caret);
     }
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
@@ -243,6 +239,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
     const int32_t highlight = TypingFormat[kCharHighlight];
     {
         TStateFlag replacing(*this, kStateReplacing);
+        TCrossingFields crossing = CrossingReplacement(*this, start, end);
         DeleteForReplace(*this, start, end, flags);
         if (!State(kStateTypingFormatLocked) && CompareDocPos(start, end) < 0) {
             TypingFormat = RangeEdgeFormats[0];
@@ -253,6 +250,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
         }
         TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
         InsertText(text, start, uint8_t(flags));
+        crossing.PutBack(Caret, Caret);
     }
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }

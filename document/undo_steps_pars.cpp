@@ -166,7 +166,7 @@ void TMoveParsOperation::Undo() {
         throw EContentStream("The paragraphs to move lie outside their story");
     const int32_t low = std::min(From, To);
     doc.InvalidateFromPar(std::min(low, doc.Pars.Count - 1));
-    if (From + Count != To && Count > 0) {
+    auto move = [&] {
         // The paragraphs move: they leave and enter the list without being freed.
         TList& pars = doc.Pars.List();
         std::vector<intptr_t> block(pars.Items + From, pars.Items + From + Count);
@@ -186,6 +186,16 @@ void TMoveParsOperation::Undo() {
             To = oldFrom + Count;
         }
         for (const intptr_t p : block) ParTextChanged(*reinterpret_cast<TPar*>(p));
+    };
+    if (From + Count != To && Count > 0) {
+        // Note and header/footer texts that start at the first paragraph
+        // touched keep starting there.
+        if (FieldSafe) {
+            TStateFlag back(doc, kStateMovingParsBack);
+            doc.KeepParStartMarkers(low, move);
+        } else {
+            move();
+        }
     }
     doc.RenumberParsFrom(low);
     if (CrossStory) {
