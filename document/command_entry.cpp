@@ -19,11 +19,11 @@
 #include "document/selection.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
-#include "foundation/ui_texts.h"
-#include "foundation/unicode.h"
 #include "foundation/format_records.h"
 #include "foundation/message_boxes.h"
 #include "foundation/tab_tables.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 
@@ -107,7 +107,6 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
     *selection.GetRange(0) = doc.ParRange(seconds[0]);
     for (size_t k = 1; k < seconds.size(); ++k) selection.Add(doc.ParRange(seconds[k]));
 }
-
 
 // The selection argument of a command: none means the document's.
 const TCompoundFragment* SelectionArg(intptr_t p) { return reinterpret_cast<const TCompoundFragment*>(p); }

@@ -354,7 +354,15 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
     // block holding a field that runs from one paragraph into another
     // (a bookmark over paragraphs, a note of several paragraphs) stays as it
     // is: sorting could put the field's end before its start.
-    auto fixed = [&](int32_t i) { return IsRowEndPar(i) || EndsCell(*Par(i)) || Par(i)->SectionBreak() != nullptr; };
+    // A main text whose last paragraph has no paragraph mark (a file that
+    // ended without one) keeps that paragraph last: moved up, it would run
+    // into the paragraph after it.
+    const int32_t mainEnd = StoryLastPar(kStoryMain) >= 0 && Par(StoryLastPar(kStoryMain))->LastChar() != kCharParEnd
+                                    ? StoryLastPar(kStoryMain)
+                                    : -1;
+    auto fixed = [&](int32_t i) {
+        return IsRowEndPar(i) || EndsCell(*Par(i)) || Par(i)->SectionBreak() != nullptr || i == mainEnd;
+    };
     for (int32_t i = first; i <= last;) {
         if (fixed(i)) {
             ++i;
@@ -365,7 +373,7 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
             // To the end of the cell: the paragraph with the cell-end mark.
             while (end < last && !EndsCell(*Par(end)) && !IsRowEndPar(end + 1)) ++end;
         } else {
-            while (end < last && !IsTablePar(end + 1) && !Par(end + 1)->SectionBreak()) ++end;
+            while (end < last && !IsTablePar(end + 1) && !Par(end + 1)->SectionBreak() && end + 1 != mainEnd) ++end;
         }
         bool crossing = false;
         for (int32_t k = i; k <= end && !crossing && end > i; ++k) crossing = HasCrossingFieldMarker(*Par(k));

@@ -1373,6 +1373,9 @@ int32_t ReadRtf(TDocReadState& state) {
 
         while (More(r) && *r.P() != '{') ++r.P();
         if (More(r)) ReadRtfGroup(r, false);
+        // A file may end without a paragraph mark: the tab stops and borders
+        // read for its last paragraph belong to it all the same.
+        if (state.Par) RtfInternPending(r, state.Par->Format);
         CloseOpenFields(state);
         FinishRtfSections(r);
         return 1;

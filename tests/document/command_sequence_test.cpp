@@ -143,7 +143,7 @@ const std::vector<TCommandRow> kCommands = {
              return "title=\"" + r.Pick<std::string>({"x", "two words", "\u00e9t\u00e9"}) + "\" keywords=k" +
                     Num(r.Below(9));
          }},
-        {"lock-selection", [](TRandom&) { return std::string(); }},
+        {"lock-selection", [](TRandom&) { return std::string(); }, "RTF keeps no locked ranges"},
         {"set-note-separator", [](TRandom& r) { return "flags=" + Num(r.Below(4)); },
          "RTF has no word for the kind of note separator"},
         {"format-shapes",

@@ -48,7 +48,10 @@ struct TCmdDoc {
     std::u16string Text(int32_t par) {
         TPar& p = *Doc.Par(par);
         const TPlainText plain(p);
-        return std::u16string(plain.Text, size_t(std::max(p.Length - 1, 0)));
+        // Without its end mark; the last paragraph of a file may have none.
+        const bool marked = p.LastChar() == kCharParEnd || p.LastChar() == kPlainSectionBreak ||
+                            p.LastChar() == kPlainCellEnd || p.LastChar() == kPlainRowEnd;
+        return std::u16string(plain.Text, size_t(std::max(p.Length - (marked ? 1 : 0), 0)));
     }
     // The main story's paragraphs as UTF-8, joined by "|".
     std::string Main() {
@@ -145,6 +148,9 @@ TEST(SortParagraphs, OrdersByTheLinguisticComparisonInBothDirections) {
             {Pars({"x10", "x9", "x1"}), 0, "x1|x10|x9"},
             // A bookmark from one paragraph into another keeps its block as it is.
             {"{\\*\\bkmkstart m}b\\par a{\\*\\bkmkend m}\\par c\\par", 0, "b|a|c"},
+            // A last paragraph without a paragraph mark stays last.
+            {"b\\par a\\par c", 0, "a|b|c"},
+            {"b\\par c\\par a", 0, "b|c|a"},
     };
     for (const TCase& c : cases) {
         TCmdDoc d(c.Body);

@@ -190,6 +190,18 @@ TEST(RtfReader, StylesAndTabStops) {
     EXPECT_EQ(parTabs->Count, 1);
 }
 
+// A file that ends without a paragraph mark: its last paragraph keeps the
+// tab stops and borders given for it.
+TEST(RtfReader, TheLastParagraphWithoutAMarkKeepsItsTabsAndBorders) {
+    auto doc = ReadRtfText(R"({\rtf1\ansi a\par \tx127\tqc\tx5652\brdrt\brdrs\brdrw10 b})");
+    ASSERT_EQ(doc->StoryParCounts[kStoryMain], 2);
+    const TTabTable* tabs = TabManager().Table(doc->Par(1)->Format.TabTable);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->Count, 2);
+    EXPECT_NE(doc->Par(1)->Format.Borders, 0);
+    EXPECT_EQ(doc->Par(0)->Format.TabTable, 0);
+}
+
 // A chain of 2,000 styles, each based on the next, numbered out of order and
 // with one number given twice (the first style of that number counts): the
 // links follow the numbers, and each style's formats are those its chain
