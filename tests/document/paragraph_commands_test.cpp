@@ -49,9 +49,8 @@ struct TCmdDoc {
         TPar& p = *Doc.Par(par);
         const TPlainText plain(p);
         // Without its end mark; the last paragraph of a file may have none.
-        const bool marked = p.LastChar() == kCharParEnd || p.LastChar() == kPlainSectionBreak ||
-                            p.LastChar() == kPlainCellEnd || p.LastChar() == kPlainRowEnd;
-        return std::u16string(plain.Text, size_t(std::max(p.Length - (marked ? 1 : 0), 0)));
+        const bool unmarked = par == Doc.StoryLastPar(kStoryMain) && p.LastChar() != kCharParEnd;
+        return std::u16string(plain.Text, size_t(std::max(p.Length - (unmarked ? 0 : 1), 0)));
     }
     // The main story's paragraphs as UTF-8, joined by "|".
     std::string Main() {
