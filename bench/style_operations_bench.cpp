@@ -23,6 +23,8 @@ using namespace vlx;
 constexpr int32_t kParagraphs = 20000;
 
 void Build(TDoc& doc) {
+    // A new document's style sheet, then the paragraphs in place of its one.
+    doc.InitNewDocument();
     doc.Pars.Clear();
     for (int32_t& c : doc.StoryParCounts) c = 0;
     for (int32_t i = 0; i < kParagraphs; ++i) {
@@ -51,7 +53,9 @@ void BM_ApplyStyleToWholeDocument(benchmark::State& state) {
     for (auto _ : state) {
         TDoc doc;
         Build(doc);
-        const int32_t heading = doc.Styles.IndexOfBuiltIn(kStyleHeading1);
+        doc.BeginOperation(kUndoFormatStyles);
+        const int32_t heading = doc.EnsureBuiltInStyle(kStyleHeading1);
+        doc.EndOperation(doc.PopOperation());
         TDocRange range;
         WholeText(doc, range);
         auto start = std::chrono::steady_clock::now();

@@ -282,7 +282,20 @@ void TStyleApplier::AddPar(int32_t p) {
         bool needed = false;
         for (int32_t n = 0; n < kCharAttrCount && !needed; ++n)
             needed = f[n] != kUndefined32 && ((s.Mixed & Bit(n)) || s.First[n] != f[n]);
-        if (needed) Changes.push_back(change);
+        if (!needed) continue;
+        // A part that goes on where the last one ended, through a paragraph
+        // mark, with the same format joins it: one step for a run of
+        // paragraphs instead of one each.
+        if (!Changes.empty()) {
+            TChange& last = Changes.back();
+            const TDocPos& end = last.Range.End;
+            if (change.Range.Start.Offset == 0 && end.Par == p - 1 && end.Offset == Doc.Par(end.Par)->Length &&
+                SameCharFormat(last.Format, f)) {
+                last.Range.End = change.Range.End;
+                continue;
+            }
+        }
+        Changes.push_back(change);
     }
 }
 

@@ -98,8 +98,8 @@ void TDoc::InvalidateFromPar(int32_t i) {
     TPostActions& post = CurrentPostActions();
     const bool headerFooter = StoryOfPar(i) == kStoryHeaderFooter;
     int32_t page = -1;
-    if (PageCount() == 0) {
-        // Nothing is laid out: pages are built from the start anyway.
+    if (PageCount() == 0 || post.FirstPage == 0) {
+        // Nothing is laid out, or pages are rebuilt from the start anyway.
     } else if (headerFooter) {
         page = PageOfHeaderFooterPar(*this, i);
     } else {
@@ -107,7 +107,17 @@ void TDoc::InvalidateFromPar(int32_t i) {
         const int32_t story = StoryOfPar(i);
         int32_t p = std::clamp(NearestVisiblePar(i), 0, Pars.Count - 1);
         const int32_t first = StoryFirstPar(story);
-        while (p > first && StoryOfPar(p - 1) == story && Par(p - 1)->Format.KeepWithNext) --p;
+        // A chain of such paragraphs longer than a page is broken anyway, so
+        // the walk stops on the page before the paragraph's own: formatting
+        // a long run of headings stays linear.
+        const int32_t own = PageOfFirstLine(*this, p);
+        for (int32_t steps = 1; p > first && StoryOfPar(p - 1) == story && Par(p - 1)->Format.KeepWithNext; ++steps) {
+            --p;
+            if (own > 0 && steps % 64 == 0) {
+                const int32_t at = PageOfFirstLine(*this, p);
+                if (at >= 0 && at < own - 1) break;
+            }
+        }
         // A table row is laid out whole, after the row above it.
         if (IsTablePar(p)) {
             int32_t end = RowEndPar(p);
