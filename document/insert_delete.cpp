@@ -320,6 +320,8 @@ void RemoveAnchoredShapes(TDoc& doc, int32_t first, int32_t last) {
     }
 }
 
+}  // namespace
+
 // The note reference marks whose both markers stand in start..end.
 std::vector<TField*> NoteMarksWhollyIn(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
     std::vector<THandle> opened;
@@ -399,6 +401,8 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
         }
     }
 }
+
+namespace {
 
 bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags) {
     const TDocPos& start = plan.Start;

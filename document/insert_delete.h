@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "document/position.h"
 #include "foundation/exception.h"
@@ -17,6 +18,7 @@ namespace vlx {
 
 class TDoc;
 class TCompoundFragment;
+class TField;
 
 class EEditRefused final : public Exception {
 public:
@@ -96,6 +98,13 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
 
 // Deletes start..end (one story). Returns whether something was deleted.
 bool DeleteRange(TDoc& doc, const TDocPos& start, int32_t flags, const TDocPos& end);
+
+// The note reference marks whose both markers stand in start..end.
+std::vector<TField*> NoteMarksWhollyIn(const TDoc& doc, const TDocPos& start, const TDocPos& end);
+// Deletes the texts of notes whose reference marks went (found by
+// NoteMarksWhollyIn before they did); a note text that ends its story
+// stays. The caret is kept.
+void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks);
 
 // Deletes every range of the fragment, the last first (empty ones
 // skipped). Every range is checked before anything changes. Returns

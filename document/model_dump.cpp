@@ -90,7 +90,8 @@ public:
     std::string Row(int32_t handle) {
         TTableRow* r = HandleTo<TTableRow>(THandle(handle));
         if (!r) return "gone";
-        const int32_t i = Doc ? Doc->TableRows.IndexOf(r) : -1;
+        const auto it = RowNumbers.find(r);
+        const int32_t i = it != RowNumbers.end() ? it->second : -1;
         return i >= 0 ? Format("R%d", {i}) : "R?" + NumberOf('R', r);
     }
     std::string Shape(int32_t handle) { return ShapeName(HandleTo<TShape>(THandle(handle))); }
@@ -133,6 +134,9 @@ public:
     // those it leaves out.
     std::map<const TField*, int32_t> FieldNumbers;
     std::vector<int32_t> ParNumbers;
+    // The rows of the document in the dump's order, and their numbers.
+    std::vector<const TTableRow*> RowOrder;
+    std::map<const TTableRow*, int32_t> RowNumbers;
     int32_t ParCount = 0;
 
 private:
@@ -411,6 +415,16 @@ private:
             const TField* f = Doc.Fields.Item(i);
             Names.FieldNumbers[f] = leftOutField.count(f) ? -1 : n++;
         }
+        // Rows in the order of the list; as written, in the order the text
+        // holds them (the writer writes each at its row end), the others
+        // after them.
+        if (Options & kDumpRowsAsWritten)
+            for (int32_t i = 0; i < Doc.Pars.Count; ++i)
+                if (const TTableRow* r = Doc.IsRowEndPar(i) ? Doc.TableRowOf(i) : nullptr)
+                    if (Names.RowNumbers.emplace(r, int32_t(Names.RowOrder.size())).second) Names.RowOrder.push_back(r);
+        for (int32_t i = 0; i < Doc.TableRows.Count; ++i)
+            if (Names.RowNumbers.emplace(Doc.TableRows.Item(i), int32_t(Names.RowOrder.size())).second)
+                Names.RowOrder.push_back(Doc.TableRows.Item(i));
     }
 
     void Document() {
@@ -628,8 +642,8 @@ private:
         static constexpr const char* kRowSides[] = {"left", "top", "right", "bottom", "inside-h", "inside-v"};
         static constexpr const char* kCellSides[] = {"left", "top", "right", "bottom"};
         Line(0, Format("rows: %d", {Doc.TableRows.Count}));
-        for (int32_t i = 0; i < Doc.TableRows.Count; ++i) {
-            const TTableRow& r = *Doc.TableRows.Item(i);
+        for (int32_t i = 0; i < int32_t(Names.RowOrder.size()); ++i) {
+            const TTableRow& r = *Names.RowOrder[size_t(i)];
             std::string head =
                     Format("R%d: left %d, gap %d, height %d, align %d, width %d",
                            {i, r.LeftEdge, r.DefaultMargins[kBorderLeft], r.HeightRule, r.Alignment, r.TableWidth});

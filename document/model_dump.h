@@ -64,7 +64,7 @@ inline constexpr int32_t kDumpPicturesAsWritten = 32;
 // Table rows show only what the writer writes of them: no row borders, no
 // pattern colours and shading percentages, no preferred width type; a cell
 // with padding of its own shows all four sides, taking the row's padding
-// where it has none.
+// where it has none. Rows are numbered in the order the text holds them.
 inline constexpr int32_t kDumpRowsAsWritten = 64;
 // The character-style attribute (attribute 8) is left out of escapes and
 // formats: the writer never writes it.

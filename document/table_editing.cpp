@@ -14,6 +14,7 @@
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/text_support.h"
@@ -119,6 +120,11 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
         if (!row || !inTable.contains(row) || !block) throw EEditRefused("A row to format is not in the table");
         if (block->CellCount < 0 || block->CellCount > kMaxRowCells)
             throw EEditRefused("This operation would exceed the maximum number of columns in a table row.");
+        // Edges as far out as a page reaches, which is what a file can hold.
+        bool inside = std::abs(block->LeftEdge) <= kMaxPageSize;
+        for (int32_t c = 0; c < CellCountOf(*block) && inside; ++c)
+            inside = block->Cells[c].RightEdge == kUndefined32 || std::abs(block->Cells[c].RightEdge) <= kMaxPageSize;
+        if (!inside) throw EEditRefused("A row edge lies beyond the page");
     }
     if (request.CellAlignment < -1 || request.CellAlignment > 3) throw EEditRefused("The cell alignment is not known");
 

@@ -211,6 +211,23 @@ TCrossingFields CrossingReplacement(TDoc& doc, const TDocPos& start, const TDocP
     return TCrossingFields(doc, start, end, CompareDocPos(start, end) >= 0, !doc.State(kStateFieldsLeftAlone));
 }
 
+// Where the markers that stood at the start of a replaced range go back:
+// there, so that a field ending just before the range does not take in the
+// new text; when nothing is replaced they follow the typing rules, behind
+// the new text.
+TDocPos MarkersAtStartGoTo(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    return CompareDocPos(start, end) < 0 ? TDocPos{start.Par, start.Offset, 0, 0} : doc.Caret;
+}
+
+// The deletion of a replaced range leaves the note texts alone: the marks
+// at its edges have left with the crossing fields before it. The texts of
+// the note marks that stood in the range go once the new text is in.
+void DeleteReplacedNoteTexts(TDoc& doc, const std::vector<TField*>& marks, int32_t flags) {
+    const int32_t story = doc.StoryOfPar(doc.Caret.Par);
+    if (marks.empty() || ((flags & kDeleteKeepNotes) && story == kStoryMain)) return;
+    DeleteNoteTexts(doc, marks);
+}
+
 }  // namespace
 
 void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, int32_t flags, int32_t parBreaks,
@@ -221,11 +238,13 @@ void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, i
     KeepStoryEndMark(start, end, flags);
     {
         TStateFlag replacing(*this, kStateReplacing);
+        const std::vector<TField*> noteMarks = NoteMarksWhollyIn(*this, start, end);
         TCrossingFields crossing = CrossingReplacement(*this, start, end);
         DeleteForReplace(*this, start, end, flags);
         TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
         InsertContent(content, start, uint8_t(flags), uint8_t(StoryOfPar(start.Par)), parBreaks);
-        crossing.PutBack(Caret, Caret);
+        crossing.PutBack(MarkersAtStartGoTo(*this, start, end), Caret);
+        DeleteReplacedNoteTexts(*this, noteMarks, flags);
     }
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
@@ -239,6 +258,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
     const int32_t highlight = TypingFormat[kCharHighlight];
     {
         TStateFlag replacing(*this, kStateReplacing);
+        const std::vector<TField*> noteMarks = NoteMarksWhollyIn(*this, start, end);
         TCrossingFields crossing = CrossingReplacement(*this, start, end);
         DeleteForReplace(*this, start, end, flags);
         if (!State(kStateTypingFormatLocked) && CompareDocPos(start, end) < 0) {
@@ -250,7 +270,8 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
         }
         TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
         InsertText(text, start, uint8_t(flags));
-        crossing.PutBack(Caret, Caret);
+        crossing.PutBack(MarkersAtStartGoTo(*this, start, end), Caret);
+        DeleteReplacedNoteTexts(*this, noteMarks, flags);
     }
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }

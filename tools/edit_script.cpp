@@ -17,10 +17,12 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/shape.h"
+#include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/table_geometry.h"
 #include "document/undo_steps.h"
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
@@ -155,6 +157,8 @@ constexpr TChoice kWrapSides[] = {{"both", 0}, {"left", 1}, {"right", 2}, {"larg
 constexpr TChoice kOrderMoves[] = {
         {"forward", kShapeForward}, {"backward", kShapeBackward}, {"front", kShapeToFront}, {"back", kShapeToBack}};
 constexpr TChoice kUnlock[] = {{"all", 1}};
+constexpr TChoice kRowAlignments[] = {{"left", 0}, {"centre", 1}, {"right", 2}};
+constexpr TChoice kCellAlignments[] = {{"top", 0}, {"centre", 1}, {"bottom", 2}};
 
 // The character attributes by readable name; the size in points.
 constexpr TKey kCharKeys[] = {
@@ -627,6 +631,51 @@ void RunFormatShapes(TRun& run, const TArgs& args) {
                 kFormatShapesProps);
 }
 
+// The rows of the selection (the caret's row without one) in the table of
+// the first of them; none outside tables.
+std::vector<TTableRow*> RowsToFormat(const TDoc& doc, int32_t& tablePar) {
+    std::vector<TTableRow*> rows;
+    for (TTableRow* row : doc.SelectedRows()) {
+        if (rows.empty())
+            tablePar = doc.TableFirstPar(row->Range.Start.Par);
+        else if (!doc.SameTable(tablePar, row->Range.Start.Par))
+            continue;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void RunFormatRows(TRun& run, const TArgs& args) {
+    TFormatRowsParams request;
+    const std::vector<TTableRow*> rows = RowsToFormat(run.Doc, request.TablePar);
+    if (rows.empty()) Bad("format-rows needs the caret or the selection in a table");
+    std::vector<std::unique_ptr<TTableRow>> formats;
+    for (TTableRow* row : rows) {
+        auto format = std::make_unique<TTableRow>();
+        CopyRowRecord(*format, *row);
+        format->Alignment = args.Choice("align", format->Alignment);
+        format->LeftEdge = args.Int("left-edge", format->LeftEdge);
+        format->HeightRule = args.Int("height", format->HeightRule);
+        format->NoBreak = uint8_t(args.Int("no-break", format->NoBreak));
+        format->HeaderRow = uint8_t(args.Int("header-row", format->HeaderRow));
+        if (args.Has("cell-valign"))
+            for (int32_t c = 0; c < CellCountOf(*format); ++c)
+                format->Cells[c].VerticalAlignment = uint8_t(args.Choice("cell-valign", 0));
+        request.Rows.push_back(row->Handle);
+        request.NewFormats.push_back(format.get());
+        formats.push_back(std::move(format));
+    }
+    request.CellAlignment = args.Choice("cell-align", -1);
+    request.Pos = run.Doc.Caret;
+    run.Perform(kCmdFormatRows, reinterpret_cast<intptr_t>(&request), args.Int("normalize", 0));
+}
+
+void RunTableFixUp(TRun& run, const TArgs&) {
+    const int32_t par = run.SelectedPars().first;
+    if (!run.Doc.IsTablePar(par)) Bad("table-fix-up needs the caret or the selection in a table");
+    run.Perform(kCmdTableFixUp, run.Doc.RowFirstPar(par));
+}
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -645,6 +694,16 @@ constexpr TKey kHyphKeys[] = {
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
+constexpr TKey kRowKeys[] = {
+        {"align", TKind::Choice, 0, kRowAlignments},
+        {"left-edge", TKind::Int},
+        {"height", TKind::Int},
+        {"no-break", TKind::Bool},
+        {"header-row", TKind::Bool},
+        {"cell-valign", TKind::Choice, 0, kCellAlignments},
+        {"cell-align", TKind::Choice, 0, kAlignments},
+        {"normalize", TKind::Bool},
+};
 
 // Every command a script can perform, in code order: its name, code, keys
 // and the function that builds its parameters.
@@ -679,6 +738,10 @@ const std::vector<TCommand>& Commands() {
             {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak, "kind"},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
+            {"format-rows", kCmdFormatRows, {kRowKeys}, RunFormatRows},
+            {"distribute-rows", kCmdDistributeRowsEvenly, {}, RunPlain},
+            {"distribute-columns", kCmdDistributeColumnsEvenly, {}, RunPlain},
+            {"table-fix-up", kCmdTableFixUp, {}, RunTableFixUp},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},

@@ -36,6 +36,7 @@
 #include "document/field.h"
 #include "document/layout/box.h"
 #include "document/layout/shape.h"
+#include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/encrypt/encrypt.h"
@@ -473,6 +474,9 @@ int Render(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
+    // The document services the program installs at start-up that work
+    // without a window: a style with a list takes its level's indents.
+    InstallListDescriptions();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];

@@ -17,6 +17,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
+#include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/save.h"
@@ -63,12 +64,14 @@ int32_t Sometimes(TRandom& r, int32_t usual, std::initializer_list<int32_t> extr
     return r.Below(8) == 0 ? r.Pick(extremes) : usual;
 }
 
-// One command of the test: its script name, random options for it, and why
-// RTF cannot hold its change (empty when it can).
+// One command of the test: its script name, random options for it, why
+// RTF cannot hold its change (empty when it can), and whether it works on
+// table rows (its selection is then mostly made in a table).
 struct TCommandRow {
     const char* Name;
     std::function<std::string(TRandom&)> Options;
     const char* RtfCannotHold = "";
+    bool InTable = false;
 };
 
 const std::vector<TCommandRow> kCommands = {
@@ -138,6 +141,22 @@ const std::vector<TCommandRow> kCommands = {
          }},
         {"format-picture", [](TRandom& r) { return "depth=" + Num(r.Between(0, 4)); }},
         // A tab in a title does not come back from RTF: titles are single lines.
+        // No header-row: reading a file keeps a header row below another
+        // one only when it continues a vertical merge, so most second
+        // header rows do not come back from RTF.
+        {"format-rows",
+         [](TRandom& r) {
+             return "align=" + r.Pick<std::string>({"left", "centre", "right"}) +
+                    " height=" + Num(r.Pick({0, 400, -600})) +
+                    " left-edge=" + Num(Sometimes(r, r.Between(-200, 600), {-40000, 40000})) +
+                    (r.Coin() ? " cell-valign=" + r.Pick<std::string>({"top", "centre", "bottom"}) : "") +
+                    (r.Coin() ? " cell-align=" + r.Pick<std::string>({"left", "right", "justify"}) : "") +
+                    " no-break=" + Bit(r) + " normalize=" + Bit(r);
+         },
+         "", true},
+        {"distribute-rows", [](TRandom&) { return std::string(); }, "", true},
+        {"distribute-columns", [](TRandom&) { return std::string(); }, "", true},
+        {"table-fix-up", [](TRandom&) { return std::string(); }, "", true},
         {"document-properties",
          [](TRandom& r) {
              return "title=\"" + r.Pick<std::string>({"x", "two words", "\u00e9t\u00e9"}) + "\" keywords=k" +
@@ -176,15 +195,25 @@ TDocPos RandomPos(TDoc& doc, TRandom& r, int32_t story) {
     return TDocPos{par, r.Below(doc.ParLength(par) + 1), 0, 0};
 }
 
-// Ranges that hold or touch a note's reference mark, reach a section break
-// or cross from one note, header or footer text into another are not
-// selected until edits follow the field-marker rules: today deleting or
-// typing over a note's mark leaves the note's text behind without its mark,
-// text typed just before the mark goes inside the mark's field, deleting a
-// section break leaves the removed section's header and footer texts
-// behind, and deleting across note, header or footer texts leaves marks and
-// sections naming texts that are gone. Ranges outside the main text stay
-// within one paragraph.
+// Whether the note text of the reference mark ends its story. Deleting a
+// mark deletes its note text, but not the last one of its story: the
+// deletion does not yet take out a story's last paragraphs.
+bool NoteTextEndsItsStory(TDoc& doc, const TField& mark) {
+    if (!mark.Linked || doc.Fields.IndexOf(mark.Linked) < 0) return true;
+    TDocRange text;
+    doc.FieldIndex().GetFieldRange(*mark.Linked, text);
+    const int32_t last = text.End.Offset == 0 && text.End.Par > text.Start.Par ? text.End.Par - 1 : text.End.Par;
+    return last >= doc.StoryLastPar(doc.StoryOfPar(text.Start.Par));
+}
+
+// Ranges that reach a section break, hold a reference mark whose note text
+// ends its story, or cross from one note, header or footer text into
+// another are not selected until deletion takes out the texts that go with
+// them: deleting a section break leaves the removed section's header and
+// footer texts behind, the last note text of a story stays behind its
+// deleted mark, and deleting across note, header or footer texts leaves
+// marks and sections naming texts that are gone. Ranges outside the main
+// text stay within one paragraph.
 bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
     if (CompareDocPos(b, a) < 0) std::swap(a, b);
     if (a.Par != b.Par && doc.StoryOfPar(a.Par) != kStoryMain) return true;
@@ -195,7 +224,8 @@ bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
         if (f.Class != kFieldNoteMark) continue;
         TDocRange mark;
         doc.FieldIndex().GetFieldRange(f, mark);
-        if (CompareDocPos(a, mark.End) <= 0 && CompareDocPos(mark.Start, b) <= 0) return true;
+        if (CompareDocPos(a, mark.End) < 0 && CompareDocPos(mark.Start, b) < 0 && NoteTextEndsItsStory(doc, f))
+            return true;
     }
     return false;
 }
@@ -222,6 +252,25 @@ std::string RandomSelection(TDoc& doc, TRandom& r) {
     for (const TDocPos& p : positions)
         line += Format(" %s:%d:%d", {std::string(kStoryWords[story]), p.Par - first, p.Offset});
     return line;
+}
+
+// For a table command: mostly a caret or a range within one table of the
+// main text; otherwise, or in a document without tables, any selection.
+std::string RandomSelectionFor(const TCommandRow& row, TDoc& doc, TRandom& r) {
+    std::vector<int32_t> pars;
+    const int32_t first = doc.StoryFirstPar(kStoryMain);
+    for (int32_t i = first; row.InTable && i < first + doc.StoryParCounts[kStoryMain]; ++i)
+        if (doc.IsTablePar(i)) pars.push_back(i);
+    if (pars.empty() || r.Below(4) == 0) return RandomSelection(doc, r);
+    const int32_t p = pars[size_t(r.Below(int32_t(pars.size())))];
+    std::vector<int32_t> same;
+    for (const int32_t q : pars)
+        if (doc.SameTable(p, q)) same.push_back(q);
+    const int32_t q = r.Coin() ? p : same[size_t(r.Below(int32_t(same.size())))];
+    const TDocPos a{p, r.Below(doc.ParLength(p) + 1), 0, 0};
+    const TDocPos b{q, r.Below(doc.ParLength(q) + 1), 0, 0};
+    if (AvoidedRange(doc, a, b)) return RandomSelection(doc, r);
+    return Format("select %d:%d %d:%d", {a.Par - first, a.Offset, b.Par - first, b.Offset});
 }
 
 std::string RtfOf(TDoc& doc) {
@@ -253,6 +302,7 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
     // writer names the author instead, which the reader takes as the last
     // one to save.
     const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    InstallListDescriptions();  // as the program does at start-up
     TRandom r(20261215);
     int32_t recorded = 0;
     for (const char* name : kDocuments) {
@@ -268,8 +318,8 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
         for (int32_t step = 0; step < kStepsPerDocument; ++step) {
             const TCommandRow& row = *served[size_t(r.Below(int32_t(served.size())))];
             const std::string options = row.Options(r);
-            const std::string lines =
-                    RandomSelection(doc, r) + "\nperform " + row.Name + (options.empty() ? "" : " " + options) + "\n";
+            const std::string lines = RandomSelectionFor(row, doc, r) + "\nperform " + row.Name +
+                                      (options.empty() ? "" : " " + options) + "\n";
             script += lines;
             SCOPED_TRACE(std::string(name) + ", script:\n" + script);
 

@@ -222,6 +222,7 @@ const TMarkerCase kMarkerCases[] = {
         // Replacing a range.
         {"ReplacingALinkStart", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 1), P(0, 3), u"XY", "aXY[1d]1ef¶"},
         {"ReplacingALinkEnd", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 3), P(0, 5), u"XY", "ab[1cXY]1f¶"},
+        {"ReplacingJustBehindANoteMark", "a[1*]1bc¶", {kNoteMark}, kReplace, P(0, 2), P(0, 3), u"X", "a[1*]1Xc¶"},
         {"ReplacingAtABookmarkStart", "a[1b]1c¶", {kMark}, kReplace, P(0, 1), P(0, 1), u"X", "aX[1b]1c¶"},
 };
 
@@ -308,12 +309,23 @@ TEST(FieldMarkerSteps, NoteTextsFollowTheOrderOfTheirMarks) {
     doc.DetachedMarkers.clear();
 }
 
-TEST(FieldMarkerSteps, DeletingAReferenceMarkAtTheRangeStartDeletesItsNote) {
-    TMarkedDoc m("a[1*]1b¶#[2P¶]2/[3Q¶]3", {kNoteMark, kNoteText, kNoteText});
-    m.Fields[0]->Linked = m.Fields[1];
-    m.Fields[1]->Linked = m.Fields[0];
-    ExpectEdit(
-            m, [](TDoc& d) { d.DeleteRange(P(0, 1), 0, P(0, 2)); }, "ab¶#[3Q¶]3");
+TEST(FieldMarkerSteps, DeletingOrTypingOverAReferenceMarkDeletesItsNote) {
+    const std::vector<uint8_t> typed = Bytes(u"X");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        TMarkedDoc m("a[1*]1b¶#[2P¶]2/[3Q¶]3", {kNoteMark, kNoteText, kNoteText});
+        m.Fields[0]->Linked = m.Fields[1];
+        m.Fields[1]->Linked = m.Fields[0];
+        ExpectEdit(
+                m,
+                [&](TDoc& d) {
+                    if (replace)
+                        d.ReplaceWithText(P(0, 1), P(0, 2), 0, typed);
+                    else
+                        d.DeleteRange(P(0, 1), 0, P(0, 2));
+                },
+                replace ? "aXb¶#[3Q¶]3" : "ab¶#[3Q¶]3");
+    }
 }
 
 // Every field of the list has its start marker in the text and, at or

@@ -281,6 +281,9 @@ TEST_F(TableEditingTest, FormatRowsAlignsTheSelectedCellsAndRefusesForeignRows) 
     block.CellCount = kMaxRowCells + 1;
     request.Rows = {Row(0).Handle};
     EXPECT_THROW(D.PerformCmdData(kCmdFormatRows, reinterpret_cast<intptr_t>(&request)), EEditRefused);
+    block.CellCount = 2;
+    block.LeftEdge = -40000;  // beyond any page
+    EXPECT_THROW(D.PerformCmdData(kCmdFormatRows, reinterpret_cast<intptr_t>(&request)), EEditRefused);
     EXPECT_EQ(Dump(), before);
 }
 
