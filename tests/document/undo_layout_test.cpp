@@ -1,0 +1,67 @@
+// Undo after the view laid the edited text out again: the history must
+// still find and give back what the edit changed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/command_entry.h"
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/lists.h"
+#include "document/model_dump.h"
+#include "document/paragraph.h"
+#include "foundation/style_sheets.h"
+#include "tests/formats/rtf_read_util.h"
+
+namespace vlx {
+namespace {
+
+// A document read from RTF, laid out and shown in a window, with its whole
+// main text selected.
+struct TShownDoc {
+    TDoc Doc;
+    TDocForm Window{Doc};
+    explicit TShownDoc(const std::string& rtf) {
+        InstallListDescriptions();
+        EXPECT_NE(ReadRtfText(Doc, rtf), 0);
+        Doc.PaginateToEnd();
+        Doc.Form = &Window;
+        const int32_t last = Doc.StoryParCounts[kStoryMain] - 1;
+        Doc.Selection->Clear();
+        MakeDocRange(0, 0, last, Doc.Par(last)->Length, *Doc.Selection->GetRange(0));
+    }
+    ~TShownDoc() { Doc.Form = nullptr; }
+    // Undo gives back the values of the text, not the escapes without
+    // effect that layout drops.
+    std::string Dump() {
+        Doc.RebuildFieldIndex();
+        return DumpDocument(Doc, kDumpNoTimes | kDumpEscapeChanges);
+    }
+};
+
+// Giving "Heading 1" with its formats takes away the right-aligned dotted
+// tab stops of contents entries; laying the text out again rewrites how
+// each tab is aligned. Undo must still recognise the text.
+TEST(UndoAfterLayout, StyleThatChangesTabStopsIsUndone) {
+    const std::string inCode =
+            "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}}"
+            "\\pard\\tqr\\tldot\\tx8000 Entry one\\tab 1\\par\\pard\\tqr\\tldot\\tx8000 Entry two\\tab 2\\par}";
+    const std::string corpus = ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/rtfpipe__rtf2xml_toc.rtf");
+    for (const std::string* rtf : {&inCode, &corpus}) {
+        TShownDoc d(*rtf);
+        const int32_t heading = d.Doc.Styles.IndexOfBuiltIn(kStyleHeading1);
+        ASSERT_GE(heading, 0);
+        const std::string before = d.Dump();
+        d.Doc.PerformCmdValue(kCmdApplyStyle, heading, 1);
+        const std::string after = d.Dump();
+        ASSERT_NE(after, before);
+        ASSERT_NO_THROW(d.Doc.Undo());
+        EXPECT_EQ(d.Dump(), before);
+        d.Doc.Redo();
+        EXPECT_EQ(d.Dump(), after);
+    }
+}
+
+}  // namespace
+}  // namespace vlx
