@@ -11,6 +11,7 @@
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
+#include "foundation/memory.h"
 #include "foundation/style_sheets.h"
 #include "tests/formats/rtf_read_util.h"
 
@@ -60,6 +61,47 @@ TEST(UndoAfterLayout, StyleThatChangesTabStopsIsUndone) {
         EXPECT_EQ(d.Dump(), before);
         d.Doc.Redo();
         EXPECT_EQ(d.Dump(), after);
+    }
+}
+
+// Replacing text whose range starts or ends where the character format
+// changes, then undoing after the view laid the text out: the exact
+// escapes come back (compared without folding escapes that change
+// nothing, so that a duplicated or lost escape shows).
+TEST(UndoAfterLayout, ReplacingAtFormatChangesGivesBackTheExactEscapes) {
+    for (const char* name : {"rtfpipe__Issue46.rtf", "pandoc__formatting.rtf", "tika__testRTFHyperlinkAndStyles.rtf"}) {
+        SCOPED_TRACE(name);
+        TShownDoc d(ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + name));
+        TDoc& doc = d.Doc;
+        int32_t checked = 0;
+        for (int32_t p = 0; p < doc.StoryParCounts[kStoryMain] && checked < 12; ++p) {
+            const int32_t length = doc.Par(p)->Length;
+            TCharFormat previous;
+            TCharFormat current;
+            doc.Par(p)->RawCharFormatAt(1, previous);
+            for (int32_t at = 1; at + 1 < length && checked < 12; ++at) {
+                doc.Par(p)->RawCharFormatAt(at + 1, current);
+                const bool change = DumpCharFormat(current, &previous) != "";
+                previous = current;
+                if (!change) continue;
+                ++checked;
+                // Starting at the change, then ending at it.
+                for (const auto& [from, to] : {std::pair{at, std::min(at + 2, length - 1)}, std::pair{0, at}}) {
+                    TDocPos start{p, from, 0, 0};
+                    TDocPos end{p, to, 0, 0};
+                    TMemory text;
+                    text.AppendWideString(checked % 2 ? u"tab\tstop" : u"\u00e9t\u00e9 \u4e2d");
+                    doc.RebuildFieldIndex();
+                    const std::string before = DumpDocument(doc, kDumpNoTimes);
+                    doc.PerformCmdFlags(kCmdReplaceText, reinterpret_cast<intptr_t>(&start), 0,
+                                        reinterpret_cast<intptr_t>(&text), reinterpret_cast<intptr_t>(&end));
+                    doc.Undo();
+                    doc.RebuildFieldIndex();
+                    ASSERT_EQ(DumpDocument(doc, kDumpNoTimes), before) << p << ":" << from << ".." << to;
+                }
+            }
+        }
+        EXPECT_GT(checked, 0);
     }
 }
 
