@@ -687,6 +687,11 @@ void ParTextChanged(TPar& par);
 // that begin at a byte offset of paragraph text. Run resolution changes
 // only such runs of escapes, never text units or positions.
 int32_t EscapeRunEnd(const TMemory& text, int32_t at);
+// Whether two items of n bytes (a text unit or one escape) hold the same
+// position. Line filling writes the resolved alignment and leader of a tab
+// into its escape; that byte belongs to the layout, not to the text, and
+// does not count.
+bool SamePositionItem(const uint8_t* a, const uint8_t* b, int32_t n);
 // Gives the paragraphs from first to last the attributes that format
 // defines, as one TFormatParsOperation; false when nothing changed.
 bool FormatParRange(TDoc& doc, int32_t first, int32_t last, const TParFormat& format);

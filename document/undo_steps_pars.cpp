@@ -367,7 +367,8 @@ void TFormatFontOperation::Redo() {
 void TFormatFontOperation::Undo() {
     TDoc& doc = Doc;
     // The ranges are found by position: run resolution may have dropped
-    // escapes since, but never positions. The old bytes take the place of
+    // escapes since, but never positions, and layout may have rewritten a
+    // tab's resolved alignment (SamePositionItem). The old bytes take the place of
     // the range with the escapes at its end; the positions in it must be
     // the same units and objects as before.
     struct TPlace {
@@ -395,7 +396,7 @@ void TFormatFontOperation::Undo() {
                 break;
             }
             const int32_t n = ItemSizeAt(t, a);
-            same = b + n <= oldSize && a + n <= to && std::memcmp(t.Data + a, old + b, size_t(n)) == 0;
+            same = b + n <= oldSize && a + n <= to && SamePositionItem(t.Data + a, old + b, n);
             a += n;
             b += n;
         }
