@@ -52,8 +52,7 @@ int32_t EscapeRunEnd(const TMemory& text, int32_t at) {
 
 bool SamePositionItem(const uint8_t* a, const uint8_t* b, int32_t n) {
     if (std::memcmp(a, b, size_t(n)) == 0) return true;
-    // The byte above a tab's kind in its escape's value is the layout's.
-    constexpr int32_t kTabLayoutByte = 4;
+    // A tab escape's layout byte may differ (see kTabLayoutByte).
     if (n != kEscapeSize || ReadUnit(a) != 0 || EscapeCode(a) != kEscSpecialChar) return false;
     if ((EscapeValue(a) & 0xFF) != kCharTab) return false;
     return std::memcmp(a, b, kTabLayoutByte) == 0 &&

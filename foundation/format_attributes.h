@@ -80,6 +80,11 @@ enum TEscapeCode : uint8_t {
     kEscFieldEnd = 29,      // value: handle of the same TField
 };
 
+// The byte of a tab's escape above its kind: line filling writes the
+// resolved alignment and leader of the tab's stop there (alignment + 16 *
+// leader) for the painter. It is layout state, not text.
+inline constexpr int32_t kTabLayoutByte = 4;
+
 inline bool IsAttributeCode(uint8_t code) { return code < kEscSpecialChar; }
 inline bool IsPositionCode(uint8_t code) { return code >= kEscSpecialChar && code <= kEscObject; }
 inline bool IsFieldMarkerCode(uint8_t code) { return code == kEscFieldStart || code == kEscFieldEnd; }

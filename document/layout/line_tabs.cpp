@@ -40,7 +40,7 @@ bool TLineFiller::AddTab() {
     const TTabStop stop = ParTabStopAfter(Par, UnitsToTwips(end + 1), L.First == 0 || Par.OnlyBreaksBefore(L.First));
     // The painter reads the resolved alignment and leader from the escape.
     if (L.StreamLength + kEscapeSize <= Bytes)
-        const_cast<uint8_t*>(Text)[L.StreamLength + 4] = uint8_t(stop.Alignment + 16 * stop.Leader);
+        const_cast<uint8_t*>(Text)[L.StreamLength + kTabLayoutByte] = uint8_t(stop.Alignment + 16 * stop.Leader);
 
     const int32_t stopX = TwipsToUnits(stop.Position);
     const int32_t distance = std::max(0, stopX - end);
