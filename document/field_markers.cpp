@@ -66,26 +66,7 @@ void CollectMarkers(const TDoc& doc, const TDocPos& start, const TDocPos& end, s
 // `last`.
 bool FindMarkerFrom(const TDoc& doc, const TField& field, uint8_t which, int32_t from, TDocPos& pos,
                     int32_t last = INT32_MAX) {
-    const uint8_t wanted = which == 0 ? kEscFieldStart : kEscFieldEnd;
-    for (int32_t p = std::max(from, 0); p < doc.Pars.Count && p <= last; ++p) {
-        const TMemory& t = *doc.Par(p)->Text;
-        int32_t position = 0;
-        for (int32_t at = 0; at < t.Size;) {
-            const int32_t n = ItemSizeAt(t, at);
-            if (n == kEscapeSize) {
-                const uint8_t code = EscapeCode(t.Data + at);
-                if (code == wanted && THandle(EscapeValue(t.Data + at)) == field.Handle) {
-                    pos = TDocPos{p, position, 0, 0};
-                    return true;
-                }
-                if (IsPositionCode(code)) ++position;
-            } else {
-                ++position;
-            }
-            at += n;
-        }
-    }
-    return false;
+    return FindFieldMarker(doc, field.Handle, which == 0 ? kEscFieldStart : kEscFieldEnd, from, last, pos);
 }
 
 bool IsBookmarkLike(const TField& f) {

@@ -281,29 +281,6 @@ std::vector<TField*> FieldsWhollyIn(const TMemory& content, uint8_t fieldClass) 
     return whole;
 }
 
-// Where a field's marker (code 28 or 29) stands in the paragraphs first..last.
-bool FindMarker(TDoc& doc, THandle field, uint8_t code, int32_t first, int32_t last, TDocPos& pos) {
-    for (int32_t p = std::max(first, 0); p <= std::min(last, doc.Pars.Count - 1); ++p) {
-        const TMemory& t = *doc.Par(p)->Text;
-        int32_t position = 0;
-        for (int32_t at = 0; at < t.Size;) {
-            const int32_t n = ItemSizeAt(t, at);
-            if (n == kEscapeSize) {
-                const uint8_t c = EscapeCode(t.Data + at);
-                if (c == code && THandle(EscapeValue(t.Data + at)) == field) {
-                    pos = TDocPos{p, position, 0, 0};
-                    return true;
-                }
-                if (IsPositionCode(c)) ++position;
-            } else {
-                ++position;
-            }
-            at += n;
-        }
-    }
-    return false;
-}
-
 // The shapes anchored in the paragraphs first..last leave the z-order.
 void RemoveAnchoredShapes(TDoc& doc, int32_t first, int32_t last) {
     for (int32_t p = first; p <= last; ++p) {
@@ -366,8 +343,8 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
             if (doc.StoryParCounts[story] == 0) continue;
             TDocPos s;
             TDocPos e;
-            if (!FindMarker(doc, text->Handle, kEscFieldStart, first, last, s) || s.Offset != 0 ||
-                !FindMarker(doc, text->Handle, kEscFieldEnd, s.Par, last, e))
+            if (!FindFieldMarker(doc, text->Handle, kEscFieldStart, first, last, s) || s.Offset != 0 ||
+                !FindFieldMarker(doc, text->Handle, kEscFieldEnd, s.Par, last, e))
                 continue;
             if (e.Par >= last) continue;
             ranges.emplace_back(s.Par, e.Par);
@@ -793,6 +770,17 @@ bool TDoc::DeleteRange(const TDocPos& start, int32_t flags, const TDocPos& end) 
 
 TDocPos TDoc::InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options) {
     return vlx::InsertText(*this, text, pos, flags, options);
+}
+
+bool FindFieldMarker(const TDoc& doc, THandle field, uint8_t code, int32_t first, int32_t last, TDocPos& pos) {
+    for (int32_t p = std::max(first, 0); p <= std::min(last, doc.Pars.Count - 1); ++p) {
+        const int32_t at = EscapePosition(*doc.Par(p), code, int32_t(field));
+        if (at >= 0) {
+            pos = TDocPos{p, at, 0, 0};
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vlx

@@ -12,6 +12,7 @@
 
 #include "document/position.h"
 #include "foundation/exception.h"
+#include "foundation/handles.h"
 #include "foundation/memory.h"
 
 namespace vlx {
@@ -105,6 +106,10 @@ std::vector<TField*> NoteMarksWhollyIn(const TDoc& doc, const TDocPos& start, co
 // NoteMarksWhollyIn before they did); a note text that ends its story
 // stays. The caret is kept.
 void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks);
+
+// Where a field's marker (code 28 or 29) stands in the paragraphs
+// first..last; false when it is not there.
+bool FindFieldMarker(const TDoc& doc, THandle field, uint8_t code, int32_t first, int32_t last, TDocPos& pos);
 
 // Deletes every range of the fragment, the last first (empty ones
 // skipped). Every range is checked before anything changes. Returns

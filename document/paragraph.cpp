@@ -35,6 +35,23 @@ char16_t PlainUnitOf(uint8_t code, int32_t value) {
     }
 }
 
+int32_t EscapePosition(const TPar& par, uint8_t code, int32_t value) {
+    const TMemory& t = *par.Text;
+    int32_t position = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == kEscapeSize) {
+            const uint8_t c = EscapeCode(t.Data + at);
+            if (c == code && EscapeValue(t.Data + at) == value) return position;
+            if (IsPositionCode(c)) ++position;
+        } else {
+            ++position;
+        }
+        at += n;
+    }
+    return -1;
+}
+
 // ---- word index and saved layout ----
 
 TParWords::TParWords() : Items(NewWideStringList()), Sorted(NewWideStringList()) {}

@@ -359,4 +359,8 @@ int32_t ItemSizeBefore(const TMemory& text, int32_t end);
 // The plain-text unit of a position-taking escape.
 char16_t PlainUnitOf(uint8_t code, int32_t value);
 
+// The position (in characters) of the escape with this code and value in the
+// paragraph's text; -1 when the text has none.
+int32_t EscapePosition(const TPar& par, uint8_t code, int32_t value);
+
 }  // namespace vlx

@@ -28,23 +28,9 @@ namespace {
 // first.
 bool ObjectPos(const TDoc& doc, const TShape& shape, TDocPos& pos) {
     auto scan = [&](int32_t p) {
-        const TMemory& t = *doc.Par(p)->Text;
-        int32_t position = 0;
-        for (int32_t at = 0; at < t.Size;) {
-            const int32_t n = ItemSizeAt(t, at);
-            if (n == kEscapeSize) {
-                const uint8_t code = EscapeCode(t.Data + at);
-                if (code == kEscObject && THandle(EscapeValue(t.Data + at)) == shape.Handle) {
-                    MakeDocPos(p, position, pos);
-                    return true;
-                }
-                if (IsPositionCode(code)) ++position;
-            } else {
-                ++position;
-            }
-            at += n;
-        }
-        return false;
+        const int32_t at = EscapePosition(*doc.Par(p), kEscObject, int32_t(shape.Handle));
+        if (at >= 0) MakeDocPos(p, at, pos);
+        return at >= 0;
     };
     // The recorded paragraph may have gone: it is only compared, never read.
     const int32_t hint = shape.AnchorPar ? doc.Pars.IndexOf(shape.AnchorPar) : -1;
