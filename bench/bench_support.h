@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include "document/document.h"
+#include "document/paragraph.h"
 #include "formats/open.h"
 
 namespace vlx {
@@ -33,6 +34,25 @@ inline bool OpenRtfInMemory(TDoc& doc, std::string_view rtf) {
 }
 
 namespace bench {
+
+// Puts `paragraphs` paragraphs in place of the main text, each one sentence
+// with a bold phrase in it. A new document's style sheet and sections come
+// first when newDocument is set.
+inline void FillWithBoldPhraseParagraphs(TDoc& doc, int32_t paragraphs, bool newDocument) {
+    if (newDocument) doc.InitNewDocument();
+    doc.Pars.Clear();
+    for (int32_t& c : doc.StoryParCounts) c = 0;
+    for (int32_t i = 0; i < paragraphs; ++i) {
+        TPar* p = doc.AddPar(kStoryMain);
+        p->AppendText(u"The quick brown fox jumps over the lazy dog, ");
+        p->AppendCode(kCharBold, 1);
+        p->AppendText(u"again and again");
+        p->AppendCode(kCharBold, 0);
+        p->AppendText(u" until the paragraph ends.");
+        p->AppendSpecialChar(kCharParEnd);
+    }
+    doc.RenumberParsFrom(0);
+}
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when absent.
 inline int64_t StatusBytes(const char* field) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -22,22 +23,7 @@ using namespace vlx;
 
 constexpr int32_t kParagraphs = 20000;
 
-void Build(TDoc& doc) {
-    // A new document's style sheet, then the paragraphs in place of its one.
-    doc.InitNewDocument();
-    doc.Pars.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    for (int32_t i = 0; i < kParagraphs; ++i) {
-        TPar* p = doc.AddPar(kStoryMain);
-        p->AppendText(u"The quick brown fox jumps over the lazy dog, ");
-        p->AppendCode(kCharBold, 1);
-        p->AppendText(u"again and again");
-        p->AppendCode(kCharBold, 0);
-        p->AppendText(u" until the paragraph ends.");
-        p->AppendSpecialChar(kCharParEnd);
-    }
-    doc.RenumberParsFrom(0);
-}
+void Build(TDoc& doc) { bench::FillWithBoldPhraseParagraphs(doc, kParagraphs, true); }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

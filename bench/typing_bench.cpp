@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 
+#include "bench/bench_support.h"
 #include "document/command_entry.h"
 #include "document/doc_form.h"
 #include "document/document.h"
@@ -23,21 +24,7 @@ using namespace vlx;
 constexpr int32_t kParagraphs = 1000;
 constexpr int32_t kKeystrokes = 10000;
 
-void Build(TDoc& doc) {
-    doc.InitNewDocument();
-    doc.Pars.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    for (int32_t i = 0; i < kParagraphs; ++i) {
-        TPar* p = doc.AddPar(kStoryMain);
-        p->AppendText(u"The quick brown fox jumps over the lazy dog, ");
-        p->AppendCode(kCharBold, 1);
-        p->AppendText(u"again and again");
-        p->AppendCode(kCharBold, 0);
-        p->AppendText(u" until the paragraph ends.");
-        p->AppendSpecialChar(kCharParEnd);
-    }
-    doc.RenumberParsFrom(0);
-}
+void Build(TDoc& doc) { bench::FillWithBoldPhraseParagraphs(doc, kParagraphs, true); }
 
 void BM_TypeTenThousandCharacters(benchmark::State& state) {
     const std::u16string_view words = u"lorem ipsum dolor sit amet, consectetur adipiscing elit. ";

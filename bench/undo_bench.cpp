@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/bench_support.h"
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/operations.h"
@@ -27,20 +28,7 @@ using namespace vlx;
 constexpr int32_t kParagraphs = 1000;
 constexpr int32_t kOperations = 100000;
 
-void Build(TDoc& doc) {
-    doc.Pars.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    for (int32_t i = 0; i < kParagraphs; ++i) {
-        TPar* p = doc.AddPar(kStoryMain);
-        p->AppendText(u"The quick brown fox jumps over the lazy dog, ");
-        p->AppendCode(kCharBold, 1);
-        p->AppendText(u"again and again");
-        p->AppendCode(kCharBold, 0);
-        p->AppendText(u" until the paragraph ends.");
-        p->AppendSpecialChar(kCharParEnd);
-    }
-    doc.RenumberParsFrom(0);
-}
+void Build(TDoc& doc) { bench::FillWithBoldPhraseParagraphs(doc, kParagraphs, false); }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
