@@ -810,8 +810,9 @@ void TFormatTabsOperation::Undo() {
             TNestedOperation nested(doc);
             TParFormat f = UndefinedParFormat();
             f.TabTable = int16_t(TabTable);
-            for (const TDocRange& r : Targets->Ranges())
-                FormatParRange(doc, std::min(r.Start.Par, r.End.Par), std::max(r.Start.Par, r.End.Par), f);
+            // Through the paragraph formatting, so that a row's end mark
+            // keeps the default format as it does for every paragraph format.
+            doc.FormatParagraphs(Targets.get(), nullptr, f);
             Nested = nested.Close();
             Targets.reset();
         }

@@ -21,6 +21,7 @@
 #include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "foundation/tab_tables.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/formats/rtf_read_util.h"
 
@@ -406,6 +407,19 @@ TEST(Formatting, TabsChangeTheDefaultStopAndTheParagraphs) {
     EXPECT_EQ(d.Doc.DefaultTabStop, 360);
     EXPECT_THROW(d.Doc.PerformCmdValue(kCmdFormatTabs, 0, 0), EEditRefused);
     EXPECT_THROW(d.Doc.PerformCmdValue(kCmdFormatTabs, 720, 30000), EEditRefused);
+}
+
+TEST(Formatting, TabStopsReachTheParagraphsButNotARowsEndMark) {
+    TFmtDoc d("\\trowd\\cellx2000\\intbl a\\cell\\row\\pard after\\par");
+    ASSERT_TRUE(d.Doc.IsRowEndPar(1));
+    TTabTable stops;
+    AddTabStop(stops, 1440, kTabLeft, 0);
+    const int32_t set = TabManager().FindOrAddTable(stops);
+    d.Select(0, 0, 2, 2);
+    d.UndoesAndRedoes([&] { d.Doc.PerformCmdValue(kCmdFormatTabs, d.Doc.DefaultTabStop, set); });
+    EXPECT_EQ(d.ParFmt(0).TabTable, set);
+    EXPECT_EQ(d.ParFmt(2).TabTable, set);
+    EXPECT_EQ(d.ParFmt(1).TabTable, DefaultParFormat().TabTable);
 }
 
 // ---- the Format Brush ----
