@@ -843,29 +843,29 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+namespace {
+
+// Moves the point by the window's client origin, towards the screen (sign 1)
+// or towards the client area (sign -1).
+BOOL OffsetByClientOrigin(HWND hwnd, POINT* point, int32_t sign) {
     POINT o;
     if (!hwnd) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (!ClientOrigin(hwnd, o) || !point) return FALSE;
-    point->x = Wrapped(point->x, o.x);
-    point->y = Wrapped(point->y, o.y);
+    // Negated in unsigned arithmetic, so that no origin overflows.
+    const auto along = [sign](int v) { return sign > 0 ? v : int(0u - uint32_t(v)); };
+    point->x = Wrapped(point->x, along(o.x));
+    point->y = Wrapped(point->y, along(o.y));
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    POINT o;
-    if (!hwnd) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    if (!ClientOrigin(hwnd, o) || !point) return FALSE;
-    point->x = Wrapped(point->x, -o.x);
-    point->y = Wrapped(point->y, -o.y);
-    return TRUE;
-}
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return OffsetByClientOrigin(hwnd, point, 1); }
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return OffsetByClientOrigin(hwnd, point, -1); }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     POINT a, b;
