@@ -85,6 +85,9 @@ void CheckParIndex(const TDoc& doc, intptr_t i) {
     if (i < 0 || i >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
 }
 
+// The optional question whether to select paragraphs of identical text.
+constexpr uint8_t kDuplicateParagraphsMessageId = 36;
+
 // After sorting: neighbouring paragraphs of first..last with the same text
 // are offered for selection; on Yes the second of each pair is selected.
 void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
@@ -98,9 +101,9 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
         if (doc.TextBetween(a, 0) == doc.TextBetween(b, 0)) seconds.push_back(p + 1);
     }
     if (seconds.empty()) return;
-    if (ShowMsg("The current selection includes several paragraphs with identical text. Would you like "
-                "Vellumix to select all the duplicate items?",
-                kMsgConfirmation, kButtonsYesNo) != kResultYes)
+    if (ShowOptionalMsgFmt("The current selection includes several paragraphs with identical text. Would you "
+                           "like Vellumix to select all the duplicate items?",
+                           u"", kMsgConfirmation, kDuplicateParagraphsMessageId) != kResultYes)
         return;
     TCompoundFragment& selection = *doc.CurrentPostActions().Selection;
     selection.Clear();
