@@ -345,6 +345,21 @@ void TDoc::SplitParagraphs(int32_t first, int32_t last) {
 
 // ---- sorting ----
 
+namespace {
+
+// The story's last paragraph when it is open (a file that ended without a
+// paragraph mark leaves it so); -1 otherwise. It must stay last: moved
+// up, it would run into the paragraph after it, and a paragraph moved
+// behind it would join it.
+int32_t OpenLastPar(const TDoc& doc, int32_t story) {
+    const int32_t last = doc.StoryLastPar(story);
+    if (last < doc.StoryFirstPar(story) || last >= doc.Pars.Count) return -1;
+    const char16_t c = doc.Par(last)->LastChar();
+    return c == kCharParEnd || c == kPlainSectionBreak || c == kPlainCellEnd || c == kPlainRowEnd ? -1 : last;
+}
+
+}  // namespace
+
 bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
     if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
     if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
@@ -354,12 +369,7 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
     // block holding a field that runs from one paragraph into another
     // (a bookmark over paragraphs, a note of several paragraphs) stays as it
     // is: sorting could put the field's end before its start.
-    // A main text whose last paragraph has no paragraph mark (a file that
-    // ended without one) keeps that paragraph last: moved up, it would run
-    // into the paragraph after it.
-    const int32_t mainEnd = StoryLastPar(kStoryMain) >= 0 && Par(StoryLastPar(kStoryMain))->LastChar() != kCharParEnd
-                                    ? StoryLastPar(kStoryMain)
-                                    : -1;
+    const int32_t mainEnd = OpenLastPar(*this, kStoryMain);
     auto fixed = [&](int32_t i) {
         return IsRowEndPar(i) || EndsCell(*Par(i)) || Par(i)->SectionBreak() != nullptr || i == mainEnd;
     };
@@ -460,6 +470,7 @@ void TDoc::MoveParagraphs(int32_t direction) {
         // The paragraph before the block would end the story: it must be a
         // plain paragraph, not a table row or a section's end.
         if (last == storyLast && (IsTablePar(first - 1) || Par(first - 1)->SectionBreak())) return;
+        if (last == OpenLastPar(*this, story)) return;
         to = t;
     } else {
         if (last >= storyLast) return;
@@ -470,6 +481,7 @@ void TDoc::MoveParagraphs(int32_t direction) {
         // The block would end the story: its last paragraph must not end a
         // section or a table row.
         if (after > storyLast && (Par(last)->SectionBreak() || IsTablePar(last))) return;
+        if (after > storyLast && OpenLastPar(*this, story) >= 0) return;
         to = after;
     }
 

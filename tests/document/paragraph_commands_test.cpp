@@ -213,6 +213,24 @@ TEST(MoveParagraphs, MovesTheBlockOverItsNeighbour) {
     }
 }
 
+// A file that ends without a paragraph mark leaves its last paragraph open:
+// it stays last, so that no paragraph runs into another.
+TEST(MoveParagraphs, AnOpenLastParagraphStaysLast) {
+    struct TCase {
+        int32_t Caret;
+        int32_t Direction;
+        const char* Expected;
+    };
+    const TCase cases[] = {{2, -1, "A|B|C"}, {1, 1, "A|B|C"}, {0, 1, "B|A|C"}};
+    for (const TCase& c : cases) {
+        TCmdDoc d("A\\par B\\par C");
+        d.Doc.Caret = TDocPos{c.Caret, 0, 0, 0};
+        d.Run([&] { d.Doc.PerformCmdData(kCmdMoveParagraphs, c.Direction); });
+        EXPECT_EQ(d.Main(), c.Expected) << c.Caret << " " << c.Direction;
+        EXPECT_EQ(d.Doc.StoryParCounts[kStoryMain], 3);
+    }
+}
+
 TEST(MoveParagraphs, RowsMoveWholeAndTheRefusalsChangeNothing) {
     TCmdDoc d(
             "A\\par \\trowd\\cellx2000\\intbl r1\\cell\\row\\pard \\trowd\\cellx2000\\intbl r2\\cell\\row\\pard B\\par "
