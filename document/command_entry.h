@@ -36,13 +36,55 @@ enum TDocCommand : uint8_t {
     // Flags (kChangeCaseKeepSelection), Arg kind (TCaseKind)
     kCmdChangeCase = 23,
     kCmdChangeDefaultLanguage = 24,  // Data language
-    kCmdChangeSectionBreak = 43,     // Data paragraph ending in a section break, Value break kind
-    kCmdHyphenationOptions = 49,     // Data options (THyphOptions*)
-    kCmdFormatPicture = 56,          // Data colour depth n: at most 2^(n+1) colours per picture
-    kCmdFormatRows = 63,             // Data request (TFormatRowsParams*), Flags 1: normalise the table after
+    kCmdInsertBookmark = 28,         // Data name (const std::u16string*): a bookmark of that name is replaced
+    kCmdRemoveBookmark = 29,         // Data name (const std::u16string*)
+    // Data field (TField*), Arg new text (const std::u16string*), Value undo
+    // name (0: "format bookmarks" for a bookmark, else "update fields")
+    kCmdEditFieldText = 32,
+    kCmdDeactivateHyperlink = 33,  // the hyperlink at the selection
+    kCmdDeactivateSelectedHyperlinks = 34,
+    // Data instruction (const std::u16string*), Arg shown text (const
+    // std::u16string*, 0 for the address)
+    kCmdInsertHyperlink = 35,
+    kCmdHyperlinkTextsToAddresses = 36,
+    kCmdRemoveTocField = 38,      // the first table-of-contents field of the selection
+    kCmdInsertFieldAtCaret = 39,  // Data field (TField*, ownership passes)
+    // Data kind, Arg switches (const std::u16string*, 0 for none), Value out
+    // field (TField**, may be 0)
+    kCmdInsertFieldOfKind = 40,
+    kCmdRemoveFields = 42,        // Data fields (const TList*), removed last first
+    kCmdChangeSectionBreak = 43,  // Data paragraph ending in a section break, Value break kind
+    kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)
+    kCmdSetFieldProps = 50,       // Data changes (const std::vector<TFieldPropsChange>*)
+    kCmdApplyList = 51,           // Data list (TAutoList*)
+    kCmdRemoveListFormat = 52,
+    kCmdRemoveList = 53,           // Data list (TAutoList*)
+    kCmdRestartList = 54,          // Data list (TAutoList*)
+    kCmdConvertListToText = 55,    // Data list (TAutoList*)
+    kCmdFormatPicture = 56,        // Data colour depth n: at most 2^(n+1) colours per picture
+    kCmdChangeListLabelSize = 57,  // Data direction (positive larger, negative smaller)
+    // Data list (TAutoList*), Arg new definition (TAutoList*, ownership passes)
+    kCmdFormatAutoList = 58,
+    // Data rows, Value columns, Flags 1: join a table above, Arg template
+    // rows (const TList* of TTableRow, 0 for none)
+    kCmdInsertTable = 61,
+    kCmdNextCellOrNewRow = 62,  // Data paragraph
+    kCmdFormatRows = 63,        // Data request (TFormatRowsParams*), Flags 1: normalise the table after
+    kCmdMergeCells = 64,
+    kCmdSplitCells = 65,  // Data columns, Value rows (1 to 63 each; both also kept as the split dimensions)
+    kCmdSplitTable = 66,
+    kCmdDeleteCells = 67,  // Data kind: 0 cells shifting up, 1 cells shifting left, 2 rows, 3 table
     kCmdDistributeRowsEvenly = 68,
     kCmdDistributeColumnsEvenly = 69,
+    kCmdInsertRowOrColumnAt = 70,  // reads the document's TableInsertState
+    kCmdInsertRowsAbove = 71,
+    kCmdInsertRowsBelow = 72,
+    kCmdInsertColumnsLeft = 73,
+    kCmdInsertColumnsRight = 74,
+    kCmdInsertCells = 75,         // Data 1 shift cells down, 0 shift cells right
     kCmdTableFixUp = 76,          // Data the first paragraph of a row: its rows take the edges of the row above
+    kCmdTableToText = 77,         // Data separator (0 for the kept TableTextSeparator)
+    kCmdTextToTable = 78,         // Data columns, Value rows, Arg separator (2 paragraphs, 9 tabs, 44 commas, ...)
     kCmdDocumentProperties = 79,  // Data properties (TDocProps*)
     kCmdLockSelection = 81,       // Data locked-range fields to unlock (TList*), or 0 to lock the selection
     kCmdSetNoteSeparator = 82,    // Data separator flags
@@ -51,6 +93,7 @@ enum TDocCommand : uint8_t {
     // Arg the new properties (std::vector<TShapeProps>*) or the move
     // (TShapeOrderMove)
     kCmdFormatShapes = 85,
+    kCmdSortTableRows = 87,  // keys and case option from the kept sort options
     kLastDocCommand = 87,
 };
 

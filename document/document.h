@@ -922,6 +922,12 @@ public:
     // while any is open, note texts are not sorted.
     std::vector<std::vector<TDetachedMarker>> DetachedMarkers;
 
+    // ---- field operations (field_operations.cpp) ----
+
+    // ---- bookmarks (bookmarks.cpp) ----
+
+    // ---- hyperlinks and the link history (hyperlinks.cpp) ----
+
     // ---- lists (list_commands.cpp) ----
     // The list takes the new definition as one step; its paragraphs follow.
     void FormatAutoList(const TAutoList& list, std::unique_ptr<TAutoList> definition);
@@ -960,6 +966,21 @@ public:
         int32_t Parts = 0;
     };
     std::vector<TRowHeights> MeasureRowHeights(const std::vector<TTableRow*>& rows);
+
+    // ---- inserting tables, rows, columns and cells (table_insert.cpp) ----
+    // The record of new row r (0-based) of a new table of n rows and the
+    // given number of cells, when no template rows are given: the default
+    // row block, with the properties of the default table template's rows
+    // and cells when it has rows.
+    std::unique_ptr<TTableRow> NewTableRow(int32_t r, int32_t n, int32_t columns);
+
+    // ---- merging, splitting and deleting cells (table_cells.cpp) ----
+
+    // ---- converting between text and tables (table_convert.cpp) ----
+
+    // ---- sorting table rows (table_sort.cpp) ----
+
+    // ---- moves between cells and section joins (table_moves.cpp) ----
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);

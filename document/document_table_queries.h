@@ -82,6 +82,9 @@ public:
     // rectangular block of whole cells in consecutive rows, or one empty
     // range when it is not one.
     TCompoundFragment* SelectedCellBlock() const;
+    // What the selection is in its table: 0 none (not in one table, or
+    // text), 1 a block of cells, 2 whole rows, 3 the whole table.
+    int32_t TableSelectionKind() const;
 
     TDocTableQueries(const TDocTableQueries&) = delete;
     TDocTableQueries& operator=(const TDocTableQueries&) = delete;

@@ -605,4 +605,19 @@ bool TDoc::IsParHidden(int32_t i) const { return IsVMergeContinuation(i); }
 
 int32_t TDoc::NearestVisiblePar(int32_t i) const { return i; }
 
+int32_t TDocTableQueries::TableSelectionKind() const {
+    const TDoc& doc = Doc();
+    if (!doc.SelectionInTable()) return 0;
+    if (!doc.HasSelection()) {
+        const int32_t i = doc.Caret.Par;
+        const TTableRow* row = TableRowOf(i);
+        if (!row || CellCountOf(*row) != 1) return 0;
+        return RowFirstPar(i) == TableFirstPar(i) && RowEndPar(i) == TableLastPar(i) ? 3 : 2;
+    }
+    TPooledFragment cut(SplitRangesAtRows(*doc.Selection));
+    if (IsEmptyFragment(cut.get())) return 0;
+    TPooledFragment block(SelectedCellBlock());
+    return IsEmptyFragment(block.get()) ? 0 : 1;
+}
+
 }  // namespace vlx

@@ -16,6 +16,7 @@
 #include "document/undo_steps.h"
 #include "formats/read_state.h"
 #include "tests/document/caret_test_support.h"
+#include "tests/document/table_test_support.h"
 #include "tests/document/undo_test_util.h"
 
 namespace vlx {
@@ -26,105 +27,6 @@ using test::Fill;
 using test::InOperation;
 using test::Txt;
 using testing_support::R;
-
-// A table of rows x cells empty cells (one paragraph each, cell c ending at
-// (c + 1) * 1000), then a plain paragraph. Row r starts at paragraph
-// r * (cells + 1).
-class TTableDoc {
-public:
-    // text: the cell (row * cells + cell) that holds text, -1 none.
-    void Build(int32_t rows, int32_t cells, int32_t text = -1) {
-        Cells = cells;
-        std::vector<int32_t> edges;
-        for (int32_t c = 0; c < cells; ++c) edges.push_back((c + 1) * 1000);
-        for (int32_t r = 0; r < rows; ++r)
-            AddRow(0, edges, text >= r * cells && text < (r + 1) * cells ? text % cells : -1);
-        T.Text(u"after");
-        D.ClearTableCaches();
-    }
-    // A row at the end of the main text with these edges.
-    void AddRow(int32_t left, const std::vector<int32_t>& edges, int32_t text = -1) {
-        TTableRow* row = D.TableRows.Add(std::make_unique<TTableRow>());
-        row->CellCount = int32_t(edges.size());
-        row->LeftEdge = left;
-        for (size_t c = 0; c < edges.size(); ++c) {
-            row->Cells[int32_t(c)].RightEdge = edges[c];
-            TPar* par = D.AddPar(kStoryMain);
-            if (int32_t(c) == text)
-                Fill(*par, {Txt(u"pasted"), Esc(kEscCellEnd, 0)});
-            else
-                Fill(*par, {Esc(kEscCellEnd, 0)});
-            par->Format.InTable = 1;
-        }
-        TPar* end = D.AddPar(kStoryMain);
-        Fill(*end, {Esc(kEscRowEnd, row->Handle)});
-        end->Format.InTable = 1;
-    }
-    TTableRow& Row(int32_t r) { return *D.TableRows.Item(r); }
-    int32_t RowStart(int32_t r) const { return r * (Cells + 1); }
-    int32_t CellPar(int32_t r, int32_t c) const { return RowStart(r) + c; }
-    std::string Dump() { return DumpDocument(D, kDumpNoTimes); }
-
-    // Runs the edit as one operation and checks that undo gives the dump
-    // from before and redo the dump after.
-    void EditAndCheckUndo(const std::function<void()>& edit) {
-        const std::string before = Dump();
-        InOperation(D, edit);
-        const std::string after = Dump();
-        if (!D.CanUndo()) return;
-        D.Undo(false);
-        EXPECT_EQ(Dump(), before);
-        D.Redo();
-        EXPECT_EQ(Dump(), after);
-    }
-
-    // What a normalised table guarantees.
-    void ExpectNormalized() {
-        const std::vector<int32_t> grid = D.GetTableGrid(0, nullptr, false);
-        TList list;
-        TDocRange range;
-        D.GetTableRows(0, &list, range);
-        for (int32_t r = 0; r < list.Count; ++r) {
-            SCOPED_TRACE(r);
-            const TTableRow& row = *list.ItemAs<TTableRow>(r);
-            const TTableRow* above = r > 0 ? list.ItemAs<TTableRow>(r - 1) : nullptr;
-            const TTableRow* below = r + 1 < list.Count ? list.ItemAs<TTableRow>(r + 1) : nullptr;
-            bool allCovered = true;
-            for (int32_t c = 0; c < row.CellCount; ++c) {
-                const TTableCell& cell = row.Cells[c];
-                // Edges on the grid: no two edges of the table within the
-                // tolerance of each other.
-                for (const int32_t e : grid)
-                    EXPECT_TRUE(e == cell.RightEdge || !AlmostEqual(e, cell.RightEdge)) << e << " " << cell.RightEdge;
-                const bool covered = cell.Merged && !cell.MergeFirst;
-                allCovered &= covered;
-                auto at = [&](const TTableRow* other) -> const TTableCell* {
-                    if (!other) return nullptr;
-                    for (int32_t k = 0; k < other->CellCount; ++k)
-                        if (AlmostEqual(other->Cells[k].RightEdge, cell.RightEdge)) return &other->Cells[k];
-                    return nullptr;
-                };
-                if (covered) {
-                    ASSERT_NE(at(above), nullptr) << c;
-                    EXPECT_TRUE(at(above)->Merged) << c;
-                }
-                if (cell.MergeFirst) {
-                    const TTableCell* next = at(below);
-                    ASSERT_NE(next, nullptr) << c;
-                    EXPECT_TRUE(next->Merged && !next->MergeFirst) << c;
-                }
-            }
-            EXPECT_FALSE(allCovered && row.CellCount > 0);
-            if (row.HeaderRow && above) {
-                EXPECT_TRUE(above->HeaderRow);
-            }
-        }
-    }
-
-    test::TCaretDoc T;
-    TDoc& D = T.Doc;
-    int32_t Cells = 0;
-};
 
 class TableEditingTest : public testing::Test, public TTableDoc {};
 
