@@ -925,6 +925,10 @@ public:
     // ---- field operations (field_operations.cpp) ----
 
     // ---- bookmarks (bookmarks.cpp) ----
+    // Moves the caret to the bookmark of that name (case ignored), or
+    // selects its text with select; a followed link field joins the link
+    // history. False when no such bookmark exists.
+    bool GoToBookmark(std::u16string_view name, bool select, TField* linkField);
 
     // ---- hyperlinks and the link history (hyperlinks.cpp) ----
 
