@@ -443,6 +443,10 @@ void TDoc::ApplyStyle(const TCompoundFragment* selection, const TDocRange* range
     if (!withFormats) {
         TParFormat f = UndefinedParFormat();
         SetParAttr(f, kParStyle, style);
+        // A paragraph of a heading style is a heading of its level in the
+        // outline, as reading a file makes it.
+        const TStyle& s = *Styles.Style(style);
+        if (IsHeadingStyle(s)) SetParAttr(f, kParOutlineLevel, s.BuiltIn - kStyleHeading1);
         FormatParagraphs(ranges.get(), nullptr, f);
         return;
     }

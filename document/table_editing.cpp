@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -161,6 +162,7 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
     const std::vector<int32_t> grid = GetTableGrid(tablePar, nullptr, true);
     std::vector<std::unique_ptr<TTableRow>> blocks;
     TFormatRowsParams snapped = request;
+    std::unordered_map<const TTableRow*, TTableRow*> newBlockOf;
     for (size_t k = 0; k < count; ++k) {
         auto block = CopyOf(*request.NewFormats[k]);
         block->LeftEdge = SnapToEdges(block->LeftEdge, grid);
@@ -168,7 +170,45 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
             if (block->Cells[c].RightEdge != kUndefined32)
                 block->Cells[c].RightEdge = SnapToEdges(block->Cells[c].RightEdge, grid);
         snapped.NewFormats[k] = block.get();
+        newBlockOf[HandleTo<TTableRow>(request.Rows[k])] = block.get();
         blocks.push_back(std::move(block));
+    }
+    // A covered cell is part of the merged cell above it and wears its
+    // look: alignment, shading, padding and side borders, as a file read
+    // back gives it. Rows below a changed merge follow it.
+    const TTableRow* above = nullptr;
+    for (TTableRow* row : tableRows) {
+        auto found = newBlockOf.find(row);
+        const TTableRow* current = found != newBlockOf.end() ? found->second : row;
+        if (above) {
+            for (int32_t c = 0; c < CellCountOf(*current); ++c) {
+                if (!IsCovered(current->Cells[c])) continue;
+                const int32_t m = CellAtEdge(*above, current->Cells[c].RightEdge);
+                if (m < 0 || !above->Cells[m].Merged) continue;
+                const TTableCell& head = above->Cells[m];
+                const TTableCell& cell = current->Cells[c];
+                if (cell.VerticalAlignment == head.VerticalAlignment && cell.Shading == head.Shading &&
+                    std::equal(std::begin(cell.Margins), std::end(cell.Margins), std::begin(head.Margins)) &&
+                    SameBorder(cell.Borders[kBorderLeft], head.Borders[kBorderLeft]) &&
+                    SameBorder(cell.Borders[kBorderRight], head.Borders[kBorderRight]))
+                    continue;
+                if (found == newBlockOf.end()) {
+                    auto block = CopyOf(*row);
+                    snapped.Rows.push_back(row->Handle);
+                    snapped.NewFormats.push_back(block.get());
+                    found = newBlockOf.emplace(row, block.get()).first;
+                    blocks.push_back(std::move(block));
+                    current = found->second;
+                }
+                TTableCell& target = found->second->Cells[c];
+                target.VerticalAlignment = head.VerticalAlignment;
+                target.Shading = head.Shading;
+                std::copy(std::begin(head.Margins), std::end(head.Margins), std::begin(target.Margins));
+                target.Borders[kBorderLeft] = head.Borders[kBorderLeft];
+                target.Borders[kBorderRight] = head.Borders[kBorderRight];
+            }
+        }
+        above = current;
     }
     auto step = std::make_unique<TFormatRowsOperation>(*this, snapped);
     if (step->Empty()) return;

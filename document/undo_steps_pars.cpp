@@ -328,6 +328,11 @@ void TFormatFontOperation::Redo() {
         change.Old.assign(t.Data + span.From, t.Data + (span.ToEnd ? t.Size : EscapeRunEnd(t, span.To)));
         TCharFormat inForce;
         CharFormatAtOffset(t, span.To, inForce);
+        // Values already in force where the range starts need no escape:
+        // run resolution would drop it later, so that the text would
+        // differ with when the paragraph was last laid out.
+        TCharFormat before;
+        CharFormatAtOffset(t, span.From, before);
         for (int32_t at = span.From; at < span.To;) {
             const int32_t n = ItemSizeAt(t, at);
             if (n == kEscapeSize) {
@@ -341,7 +346,8 @@ void TFormatFontOperation::Redo() {
         int32_t to = span.To - int32_t(change.Removed.size()) * kEscapeSize;
         TMemory escapes;
         for (int32_t n = 0; n < kCharAttrCount; ++n)
-            if (applied[n] != kUndefined32) AppendCodeEscape(escapes, uint8_t(n), applied[n]);
+            if (applied[n] != kUndefined32 && applied[n] != before[n])
+                AppendCodeEscape(escapes, uint8_t(n), applied[n]);
         t.Insert(escapes.Data, span.From, escapes.Size);
         for (int32_t k = 0; k < escapes.Size; k += kEscapeSize) change.Added.push_back(span.From + k);
         to += escapes.Size;

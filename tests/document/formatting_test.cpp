@@ -130,6 +130,24 @@ TEST(Formatting, ConflictingAttributesKeepTheHighestNumbered) {
     }
 }
 
+TEST(Formatting, ValuesAlreadyInForceGetNoEscape) {
+    // Small capitals switch capitals off; the text has them off already,
+    // so only the small capitals are written, whether or not the paragraph
+    // has been laid out since: undo and redo give the same text.
+    TFmtDoc d("one two three\\par");
+    d.Dump();
+    d.Select(0, 4, 0, 7);
+    TCharFormat f = UndefinedCharFormat();
+    f[kCharSmallCaps] = 1;
+    d.Font(f);
+    const std::string text = DumpDocument(d.Doc, kDumpNoTimes);
+    EXPECT_EQ(text.find("{caps 0}"), std::string::npos) << text;
+    EXPECT_NE(text.find("{small-caps 1}"), std::string::npos) << text;
+    d.Doc.Undo();
+    d.Doc.Redo();
+    EXPECT_EQ(DumpDocument(d.Doc, kDumpNoTimes), text);
+}
+
 TEST(Formatting, FontOnRangesUndoesAndAnyHighlightIsLeftAlone) {
     TFmtDoc d("one two three\\par {\\highlight0 four} five\\par");
     d.Doc.Selection->Clear();

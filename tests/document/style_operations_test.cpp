@@ -196,6 +196,22 @@ TEST(ApplyStyle, TheTextKeepsWhatVariesAndTheStyleDoesNotSet) {
     }
 }
 
+TEST(ApplyStyle, WithoutItsFormatsAHeadingStyleStillMakesAHeading) {
+    TStyleDoc d(
+            "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0 Normal;}{\\s1\\b\\sbasedon0 heading "
+            "2;}}\\pard\\s0 One\\par\\pard\\s0 Two\\par}",
+            true);
+    d.Doc.Form = &d.Window;  // recorded
+    const int32_t heading = d.Style(u"heading 2");
+    ASSERT_GE(heading, 0);
+    d.CaretAt(0, 1);
+    d.PerformAndCheckUndo([&] { d.Doc.PerformCmdValue(kCmdApplyStyle, heading, 0); });
+    EXPECT_EQ(d.Doc.Par(0)->Format.Style, heading);
+    EXPECT_EQ(d.Doc.Par(0)->Format.OutlineLevel, 1);  // as a file read back gives it
+    EXPECT_EQ(d.Doc.Par(1)->Format.OutlineLevel, 9);
+    EXPECT_EQ(d.Attr(0, 0, kCharBold), 0);  // the formats stay the text's own
+}
+
 TEST(ApplyStyle, HyperlinksKeepTheirLookOutsideATableOfContents) {
     TStyleDoc d(
             "\\pard\\s1 See {\\field{\\*\\fldinst HYPERLINK \"http://a.example\"}{\\fldrslt {\\cf3\\ul here}}} now\\par"

@@ -158,6 +158,42 @@ TEST_F(TableEditingTest, FormatRowsSnapsRecordsOnceAndRecomputesRelativeWidths) 
     EXPECT_EQ(Row(1).TableWidth, 2500);
 }
 
+TEST_F(TableEditingTest, CoveredCellsWearTheLookOfTheirMerge) {
+    // Cell 1 merged over three rows. Formatting the middle row alone, or
+    // the merge's first row alone, leaves every covered cell looking like
+    // the merge's first cell, as reading the table back from a file makes
+    // them.
+    Build(3, 3);
+    Row(0).Cells[1].MergeFirst = Row(0).Cells[1].Merged = 1;
+    Row(1).Cells[1].Merged = Row(2).Cells[1].Merged = 1;
+    D.ClearTableCaches();
+    struct TCase {
+        int32_t Row;
+        uint8_t Alignment;
+        int32_t Shading;
+    };
+    for (const TCase c : {TCase{1, 2, 0x0000FF}, TCase{0, 1, 0x00FF00}}) {
+        SCOPED_TRACE(c.Row);
+        TTableRow block;
+        CopyRowRecord(block, Row(c.Row));
+        block.Cells[1].VerticalAlignment = c.Alignment;
+        block.Cells[1].Shading = c.Shading;
+        block.Cells[1].Margins[0] = 90;
+        TFormatRowsParams request;
+        request.Rows = {Row(c.Row).Handle};
+        request.NewFormats = {&block};
+        request.TablePar = 0;
+        EditAndCheckUndo([&] { D.FormatRows(request); });
+        const TTableCell& head = Row(0).Cells[1];
+        for (int32_t r = 1; r < 3; ++r) {
+            EXPECT_EQ(Row(r).Cells[1].VerticalAlignment, head.VerticalAlignment) << r;
+            EXPECT_EQ(Row(r).Cells[1].Shading, head.Shading) << r;
+            EXPECT_EQ(Row(r).Cells[1].Margins[0], head.Margins[0]) << r;
+        }
+        EXPECT_EQ(head.Shading, c.Row == 0 ? c.Shading : kAutoColor);
+    }
+}
+
 TEST_F(TableEditingTest, FormatRowsAlignsTheSelectedCellsAndRefusesForeignRows) {
     Build(2, 2);
     D.Selection->SetRange(CellPar(0, 1), 0, CellPar(1, 0), 1);
