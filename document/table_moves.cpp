@@ -94,7 +94,7 @@ int32_t AddRowAfterTable(TDoc& doc, int32_t i) {
         throw EEditRefused("No row can be added to a table that ends its story");
     const TTableRow* source = doc.TableRowOf(i);
     if (!source) throw EEditRefused("The table row has no record");
-    const int32_t model = doc.IsRowEndPar(i) ? doc.RowEndPar(i) - 1 : doc.CellFirstPar(i);
+    const int32_t model = doc.CellFirstPar(doc.IsRowEndPar(i) ? i - 1 : i);
     const int32_t cells = CellCountOf(*source);
     if (cells == 0) throw EEditRefused("The table row has no cells");
 
