@@ -64,6 +64,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: return 61;
         case kCmdTableFixUp: return 40;
+        // moves between cells
+        case kCmdNextCellOrNewRow: return kUndoFormatTable;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -288,6 +290,11 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             CheckParIndex(doc, data);
             doc.AlignRowsToRowAbove(int32_t(data));
             break;
+        // moves between cells
+        case kCmdNextCellOrNewRow:
+            CheckParIndex(doc, data);
+            doc.NextCellOrNewRow(int32_t(data));
+            break;
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -356,6 +363,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly:
         case kCmdTableFixUp: return true;
+        // moves between cells
+        case kCmdNextCellOrNewRow: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

@@ -985,6 +985,26 @@ public:
     // ---- sorting table rows (table_sort.cpp) ----
 
     // ---- moves between cells and section joins (table_moves.cpp) ----
+    // Tab moves between cells. A move into a covered cell enters the merged
+    // cell it belongs to: MergedCellEntry keeps that cell's first paragraph
+    // and CoveredCellPar the covered cell's paragraph, so that the next move
+    // from the merged cell goes on from the covered cell's row. Both are
+    // read only while the caret is in the very merged cell they name.
+    int32_t MergedCellEntry = -1;
+    int32_t CoveredCellPar = -1;
+    // Moves to the next cell of the table of paragraph i (the first cell of
+    // the next row after a row's last cell); after the table's last cell a
+    // new row copying the last one's properties is added and the caret goes
+    // into it. The target cell's text is selected (the caret alone in an
+    // empty cell).
+    void NextCellOrNewRow(int32_t i);
+    // Moves to the previous cell (the last cell of the previous row from a
+    // row's first cell) and selects it as NextCellOrNewRow does; nothing
+    // moves from the table's first cell. Returns the paragraph moved to.
+    int32_t SelectPreviousCell(int32_t i);
+    // While the caret stands on a row's end paragraph it moves to the start
+    // of the next shown paragraph (called before typing). Reports false.
+    bool StepOffRowEnd();
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);

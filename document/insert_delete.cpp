@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -381,10 +382,85 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
 
 namespace {
 
-bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags) {
+// The tables a deletion changed the rows of, by a paragraph in or next to
+// them, repaired once every range is gone.
+class TTableRepairs {
+public:
+    // Before deleting start..end: remembers the paragraph at the start, and
+    // the one before it, when the range takes more than the inside of one
+    // cell and meets a table or stands between two paragraphs that do.
+    void Note(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
+        if (end.Par <= start.Par) return;
+        if (doc.IsTablePar(start.Par) && doc.IsTablePar(end.Par) && doc.SameCell(start.Par, end.Par)) return;
+        const int32_t storyFirst = doc.StoryFirstPar(doc.StoryOfPar(start.Par));
+        bool meets = false;
+        for (int32_t i = std::max(start.Par - 1, storyFirst); i <= end.Par && !meets; ++i) meets = doc.IsTablePar(i);
+        if (!meets) return;
+        Pars.push_back(start.Par);
+        if (start.Par > storyFirst) Pars.push_back(start.Par - 1);
+    }
+    // A deletion in front of the remembered paragraphs moved them.
+    void Shift(const TDocPos& start, const TDocPos& end) {
+        const int32_t removed = end.Par - start.Par;
+        for (int32_t& p : Pars)
+            if (p > start.Par) p = std::max(start.Par, p - removed);
+    }
+    // Normalises each remembered table once, the last first (a table that
+    // loses rows moves only the paragraphs behind it).
+    void Run(TDoc& doc) {
+        std::sort(Pars.begin(), Pars.end(), std::greater<>());
+        int32_t doneFirst = -1;
+        for (const int32_t p : Pars) {
+            if (p < 0 || p >= doc.Pars.Count || !doc.IsTablePar(p)) continue;
+            const int32_t first = doc.TableFirstPar(p);
+            if (first == doneFirst) continue;
+            doneFirst = first;
+            doc.NormalizeTable(p);
+        }
+        Pars.clear();
+    }
+
+private:
+    std::vector<int32_t> Pars;
+};
+
+// Under the delete command, a range that covers exactly whole cells of one
+// table (from a cell's start to a cell's end, its end-of-cell mark
+// included) empties those cells instead: cells receives the content of
+// each, without its end-of-cell mark, in document order. False for any
+// other range.
+bool WholeCellContents(const TDoc& doc, TDocPos start, TDocPos end, std::vector<TDocRange>& cells) {
+    cells.clear();
+    if (!doc.State(kStateDeleteCommand) || doc.Pars.Count == 0) return false;
+    if (end.Par == doc.Pars.Count && end.Offset == 0) MakeDocPos(end.Par - 1, doc.Par(end.Par - 1)->Length, end);
+    if (start.Par < 0 || start.Par >= doc.Pars.Count || end.Par < 0 || end.Par >= doc.Pars.Count) return false;
+    // The start of a paragraph stands for the end of the one before it.
+    if (end.Offset == 0 && end.Par > start.Par) MakeDocPos(end.Par - 1, doc.Par(end.Par - 1)->Length, end);
+    if (start.Offset != 0 || !doc.IsTablePar(start.Par) || doc.IsRowEndPar(start.Par) ||
+        doc.CellFirstPar(start.Par) != start.Par)
+        return false;
+    const TPar& last = *doc.Par(end.Par);
+    if (!doc.IsTablePar(end.Par) || last.LastChar() != kPlainCellEnd || end.Offset < last.Length) return false;
+    if (!doc.SameTable(start.Par, end.Par)) return false;
+    for (int32_t p = start.Par; p <= end.Par;) {
+        if (doc.IsRowEndPar(p)) {
+            ++p;
+            continue;
+        }
+        TDocRange cell;
+        doc.GetCellRange(p, cell);
+        --cell.End.Offset;
+        if (PosBefore(cell.Start, cell.End)) cells.push_back(cell);
+        p = cell.End.Par + 1;
+    }
+    return true;
+}
+
+bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs& repairs) {
     const TDocPos& start = plan.Start;
     const TDocPos& end = plan.End;
     const int32_t story = doc.StoryOfPar(start.Par);
+    repairs.Note(doc, start, end);
 
     // Joining from inside a paragraph: the joined paragraph keeps the
     // format of the first one.
@@ -427,10 +503,57 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags) {
 
 }  // namespace
 
+namespace {
+
+// Checks a range, or under the delete command each cell content of a range
+// of whole cells, and appends its plans.
+void PlanRange(const TDoc& doc, const TDocPos& start, int32_t flags, const TDocPos& end,
+               std::vector<TDeletePlan>& plans, std::vector<int32_t>& planFlags) {
+    std::vector<TDocRange> cells;
+    if (!WholeCellContents(doc, start, end, cells)) {
+        plans.push_back(PlanDelete(doc, start, flags, end));
+        planFlags.push_back(flags);
+        return;
+    }
+    for (const TDocRange& cell : cells) {
+        plans.push_back(PlanDelete(doc, cell.Start, flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange), cell.End));
+        planFlags.push_back(flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange));
+    }
+}
+
+// Deletes the planned ranges from the last to the first, then repairs the
+// tables whose rows they changed. The delete command's flag is off
+// meanwhile: the cells of a whole-cell range are emptied one by one.
+bool RunPlans(TDoc& doc, const std::vector<TDeletePlan>& plans, const std::vector<int32_t>& planFlags) {
+    TTableRepairs repairs;
+    bool deleted = false;
+    {
+        TStateFlag cellByCell(doc, kStateDeleteCommand, false);
+        TStateFlag noNormalize(doc, kStateNoTableNormalize);
+        for (size_t k = plans.size(); k-- > 0;) {
+            TDeletePlan plan = plans[k];
+            if (plan.Empty) continue;
+            // A range reaching behind the caret that an earlier deletion
+            // left is pulled back to it.
+            if (deleted) {
+                if (PosAfter(plan.End, doc.Caret)) plan.End = TDocPos{doc.Caret.Par, doc.Caret.Offset, 0, 0};
+                if (!PosBefore(plan.Start, plan.End)) continue;
+            }
+            repairs.Shift(plan.Start, plan.End);
+            deleted = DeleteCore(doc, plan, planFlags[k], repairs) || deleted;
+        }
+    }
+    repairs.Run(doc);
+    return deleted;
+}
+
+}  // namespace
+
 bool DeleteRange(TDoc& doc, const TDocPos& start, int32_t flags, const TDocPos& end) {
-    const TDeletePlan plan = PlanDelete(doc, start, flags, end);
-    if (plan.Empty) return false;
-    return DeleteCore(doc, plan, flags);
+    std::vector<TDeletePlan> plans;
+    std::vector<int32_t> planFlags;
+    PlanRange(doc, start, flags, end, plans, planFlags);
+    return RunPlans(doc, plans, planFlags);
 }
 
 bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags) {
@@ -438,7 +561,7 @@ bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags) {
     doc.NormalizeSelection(*ranges);
     // Every range is checked before the first one goes.
     std::vector<TDeletePlan> plans;
-    std::vector<int32_t> rangeFlags;
+    std::vector<int32_t> planFlags;
     for (const TDocRange& r : ranges->Ranges()) {
         if (IsCollapsedRange(r)) continue;
         int32_t f = flags;
@@ -446,22 +569,9 @@ bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags) {
             f &= ~kDeleteSmartSpaces;
             if (doc.IsWholeWordRange(r)) f |= kDeleteSmartSpaces;
         }
-        plans.push_back(PlanDelete(doc, r.Start, f, r.End));
-        rangeFlags.push_back(f);
+        PlanRange(doc, r.Start, f, r.End, plans, planFlags);
     }
-    bool deleted = false;
-    for (size_t k = plans.size(); k-- > 0;) {
-        TDeletePlan plan = plans[k];
-        if (plan.Empty) continue;
-        // A range reaching behind the caret that an earlier deletion left
-        // is pulled back to it.
-        if (deleted) {
-            if (PosAfter(plan.End, doc.Caret)) plan.End = TDocPos{doc.Caret.Par, doc.Caret.Offset, 0, 0};
-            if (!PosBefore(plan.Start, plan.End)) continue;
-        }
-        deleted = DeleteCore(doc, plan, rangeFlags[k]) || deleted;
-    }
-    return deleted;
+    return RunPlans(doc, plans, planFlags);
 }
 
 // ---- smart spaces ----

@@ -605,19 +605,133 @@ bool TDoc::IsParHidden(int32_t i) const { return IsVMergeContinuation(i); }
 
 int32_t TDoc::NearestVisiblePar(int32_t i) const { return i; }
 
+namespace {
+
+// The range starts at a cell's start and ends at a cell's end, its
+// end-of-cell mark included.
+bool IsWholeCellRange(const TDocTableQueries& q, const TDoc& doc, const TDocRange& r) {
+    if (r.Start.Offset != 0 || !q.IsTablePar(r.Start.Par) || !q.IsTablePar(r.End.Par)) return false;
+    if (q.IsRowEndPar(r.Start.Par) || q.CellFirstPar(r.Start.Par) != r.Start.Par) return false;
+    const TPar& last = *doc.Par(r.End.Par);
+    return last.LastChar() == kPlainCellEnd && r.End.Offset >= last.Length;
+}
+
+}  // namespace
+
 int32_t TDocTableQueries::TableSelectionKind() const {
     const TDoc& doc = Doc();
     if (!doc.SelectionInTable()) return 0;
+    // The rows of the selection's table, by their first paragraphs.
+    const int32_t anchor = doc.HasSelection() ? doc.Selection->GetRange(0)->Start.Par : doc.Caret.Par;
+    if (!IsTablePar(anchor)) return 0;
+    std::vector<int32_t> rowFirsts;
+    const int32_t tableLast = TableLastPar(anchor);
+    for (int32_t p = TableFirstPar(anchor); p <= tableLast;) {
+        rowFirsts.push_back(p);
+        const int32_t end = RowEndPar(p);
+        if (end < p) break;
+        p = end + 1;
+    }
+    auto rowNumber = [&](int32_t par) {
+        const int32_t first = RowFirstPar(par);
+        return int32_t(std::lower_bound(rowFirsts.begin(), rowFirsts.end(), first) - rowFirsts.begin());
+    };
+
     if (!doc.HasSelection()) {
-        const int32_t i = doc.Caret.Par;
-        const TTableRow* row = TableRowOf(i);
+        const TTableRow* row = TableRowOf(anchor);
         if (!row || CellCountOf(*row) != 1) return 0;
-        return RowFirstPar(i) == TableFirstPar(i) && RowEndPar(i) == TableLastPar(i) ? 3 : 2;
+        return rowFirsts.size() > 1 ? 2 : 3;
     }
     TPooledFragment cut(SplitRangesAtRows(*doc.Selection));
+    if (IsEmptyFragment(cut.get())) return doc.Selection->Count() == int32_t(rowFirsts.size()) ? 3 : 2;
+
+    // Ranges ending at a cell's end take in the covered cells beside them
+    // in their row.
+    TPooledFragment widened(CloneFragment(*doc.Selection));
+    bool moved = false;
+    for (TDocRange& r : widened->Ranges()) {
+        if (r.End.Par < 0 || r.End.Par >= doc.Pars.Count || !IsTablePar(r.End.Par)) continue;
+        const TPar& endPar = *doc.Par(r.End.Par);
+        if (endPar.LastChar() != kPlainCellEnd || r.End.Offset < endPar.Length) continue;
+        const int32_t rowEnd = RowEndPar(r.End.Par);
+        while (r.Start.Par > 0 && IsVMergeContinuation(r.Start.Par - 1) && RowEndPar(r.Start.Par - 1) == rowEnd &&
+               RowEndPar(r.Start.Par) == rowEnd) {
+            MakeDocPos(r.Start.Par - 1, 0, r.Start);
+            moved = true;
+        }
+        while (r.End.Par + 1 < rowEnd && IsVMergeContinuation(r.End.Par + 1)) {
+            MakeDocPos(r.End.Par + 1, doc.Par(r.End.Par + 1)->Length, r.End);
+            moved = true;
+        }
+    }
+    if (moved) cut.reset(SplitRangesAtRows(*widened));
     if (IsEmptyFragment(cut.get())) return 0;
-    TPooledFragment block(SelectedCellBlock());
-    return IsEmptyFragment(block.get()) ? 0 : 1;
+
+    // Whole rows.
+    bool wholeRows = true;
+    std::vector<int32_t> rows;
+    for (const TDocRange& r : cut->Ranges()) {
+        TDocRange row;
+        GetRowRange(r.Start.Par, row);
+        const int32_t last = row.End.Par - 1;
+        if (r.Start.Par != row.Start.Par || r.Start.Offset != 0 || r.End.Par != last ||
+            r.End.Offset < doc.Par(last)->Length) {
+            wholeRows = false;
+            break;
+        }
+        if (std::find(rows.begin(), rows.end(), row.Start.Par) == rows.end()) rows.push_back(row.Start.Par);
+    }
+    if (wholeRows) return rows.size() == rowFirsts.size() ? 3 : 2;
+
+    // A block: the cells of the selected rows in the column span of the
+    // first row's ranges are exactly the cells selected.
+    bool wholeCells = true;
+    std::vector<int32_t> selected;
+    for (const TDocRange& r : cut->Ranges()) {
+        if (!IsWholeCellRange(*this, doc, r)) {
+            wholeCells = false;
+            break;
+        }
+        for (int32_t p = r.Start.Par; p <= r.End.Par; p = CellLastPar(p) + 1)
+            if (!IsRowEndPar(p)) selected.push_back(CellFirstPar(p));
+    }
+    if (wholeCells) {
+        const TDocRange& first = *cut->GetRange(0);
+        const int32_t firstRow = RowFirstPar(first.Start.Par);
+        const int32_t fromRow = rowNumber(first.Start.Par);
+        const int32_t toRow = rowNumber(cut->GetRange(cut->Count() - 1)->End.Par);
+        TDocRange table;
+        GetTableRange(anchor, table);
+        std::vector<int32_t> gathered;
+        int32_t takenFirst = -1;
+        int32_t takenLast = -1;
+        for (const TDocRange& r : cut->Ranges()) {
+            if (RowFirstPar(r.Start.Par) != firstRow) break;
+            if (r.Start.Par >= takenFirst && r.End.Par <= takenLast) continue;
+            takenFirst = CellFirstPar(r.Start.Par);
+            takenLast = CellLastPar(r.End.Par);
+            int32_t x1, right, left, x2;
+            GetCellEdges(r.Start.Par, x1, right);
+            GetCellEdges(r.End.Par, left, x2);
+            TPooledFragment cells(CellsInColumnSpan(table, fromRow, x1, x2, toRow));
+            for (const TDocRange& c : cells->Ranges())
+                if (!IsCollapsedRange(c) && !IsRowEndPar(c.Start.Par)) gathered.push_back(c.Start.Par);
+        }
+        std::sort(selected.begin(), selected.end());
+        selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+        std::sort(gathered.begin(), gathered.end());
+        gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
+        if (!selected.empty() && gathered == selected) return 1;
+    }
+
+    // Whole cells of one single-cell row: that row.
+    if (doc.IsCellSelection(cut.get())) {
+        const TDocPos& a = cut->GetRange(0)->Start;
+        const TDocPos& b = cut->GetRange(cut->Count() - 1)->End;
+        const TTableRow* row = TableRowOf(a.Par);
+        if (SameCell(a.Par, b.Par) && row && CellCountOf(*row) == 1) return 2;
+    }
+    return 0;
 }
 
 }  // namespace vlx

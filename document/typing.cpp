@@ -35,16 +35,6 @@ TTypingWindowState TypingWindowState;
 
 namespace {
 
-// The caret moves off a table row's end paragraph to the start of the
-// next paragraph, past paragraphs that continue a vertical merge.
-TDocPos OffRowEnd(const TDoc& doc, TDocPos pos) {
-    while (pos.Par + 1 < doc.Pars.Count && doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par)) {
-        pos = TDocPos{pos.Par + 1, 0, 0, 0};
-        while (pos.Par + 1 < doc.Pars.Count && doc.IsVMergeContinuation(pos.Par)) ++pos.Par;
-    }
-    return pos;
-}
-
 TDocPos CheckedCaret(const TDoc& doc) {
     const TDocPos caret = doc.Caret;
     if (caret.Par < 0 || caret.Par >= doc.Pars.Count || caret.Offset < 0 || caret.Offset >= doc.Par(caret.Par)->Length)
@@ -132,7 +122,8 @@ void TDoc::TypeText(std::span<const uint8_t> text, int32_t flags) {
         ReplaceWithText(r.Start, r.End, flags, text);
         return;
     }
-    const TDocPos caret = OffRowEnd(*this, CheckedCaret(*this));
+    StepOffRowEnd();
+    const TDocPos caret = CheckedCaret(*this);
     UpdateTypingFormat(caret, false);
     const TDocPos end = InsertText(text, caret, uint8_t(flags));
     const size_t units = text.size() / 2;
@@ -175,7 +166,8 @@ TDocPos TDoc::InsertContentAtCaret(const TMemory& content, int32_t parBreaks, ui
         ReplaceRangeWithContent(r.Start, r.End, flags, parBreaks, content);
         return Caret;
     }
-    const TDocPos caret = OffRowEnd(*this, CheckedCaret(*this));
+    StepOffRowEnd();
+    const TDocPos caret = CheckedCaret(*this);
     return InsertContent(content, caret, flags, uint8_t(StoryOfPar(caret.Par)), parBreaks);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/bookmark_names.h"
+#include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
@@ -747,9 +748,92 @@ void NormalizeTableBorder(TBorder& border, const TBorder* fallback) {
 constexpr int32_t kRowInsideH = 4;
 constexpr int32_t kRowInsideV = 5;
 
+namespace {
+
+// The byte offset of the row-end escape in a paragraph's text; -1 none.
+int32_t RowEndEscapeAt(const TMemory& text) {
+    for (int32_t at = 0; at < text.Size;) {
+        const int32_t n = ItemSizeAt(text, at);
+        if (n <= 0) return -1;
+        if (n == kEscapeSize && EscapeCode(text.Data + at) == kEscRowEnd) return at;
+        at += n;
+    }
+    return -1;
+}
+
+// The text from byte offset from on holds the end marker of a note text or
+// a header or footer text.
+bool HoldsTextBlockEnd(const TMemory& text, int32_t from) {
+    for (int32_t at = from; at < text.Size;) {
+        const int32_t n = ItemSizeAt(text, at);
+        if (n <= 0) return false;
+        if (n == kEscapeSize && EscapeCode(text.Data + at) == kEscFieldEnd) {
+            const TField* f = HandleTo<TField>(THandle(EscapeValue(text.Data + at)));
+            if (f && (f->Class == kFieldNoteText || f->Class == kFieldHeaderFooter)) return true;
+        }
+        at += n;
+    }
+    return false;
+}
+
+void TextChanged(TPar& par) {
+    par.Length = CountTextPositions(par.Text->Data, par.Text->Size, false);
+    par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
+}
+
+// Inserted content: a row end is a paragraph of the row-end mark alone.
+// What else its paragraph held moves to a new paragraph after it (its
+// format without the table mark: what stood before the mark, a paragraph
+// mark, what followed the mark) when the row end ends its story or carries
+// the end of a note or header/footer text, so that the table never ends a
+// story and the text block keeps its end; otherwise it moves to the front
+// of the next paragraph of the story.
+void SeparateRowEnds(TDoc& doc) {
+    for (int32_t story = kStoryCount - 1; story >= 0; --story) {
+        if (doc.StoryParCounts[story] <= 0) continue;
+        const int32_t first = doc.StoryFirstPar(story);
+        const int32_t last = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
+        for (int32_t i = last; i >= first; --i) {
+            TPar& par = *doc.Par(i);
+            TMemory& text = *par.Text;
+            const int32_t at = RowEndEscapeAt(text);
+            if (at < 0) continue;
+            const int32_t behind = at + kEscapeSize;
+            const bool blockEnd = HoldsTextBlockEnd(text, behind);
+            const bool newPar = i == last || blockEnd;
+            if (!newPar && at == 0 && behind == text.Size) continue;
+            TMemory moved;
+            moved.AssignData(text.Data, at);
+            if (newPar) AppendCodeEscape(moved, kEscSpecialChar, kCharParEnd);
+            moved.Insert(text.Data + behind, moved.Size, text.Size - behind);
+            text.Delete(behind, text.Size - behind);
+            text.Delete(0, at);
+            TextChanged(par);
+            if (newPar) {
+                TPar* added = doc.Pars.Insert(i + 1, doc.NewPar());
+                added->CachedIndex = i + 1;
+                added->Format = par.Format;
+                added->Format.InTable = 0;
+                added->Text->Assign(moved);
+                TextChanged(*added);
+                ++doc.StoryParCounts[story];
+                doc.SectionsChanged();
+            } else {
+                TPar& next = *doc.Par(i + 1);
+                next.Text->Insert(moved.Data, 0, moved.Size);
+                TextChanged(next);
+            }
+            doc.StateFlags[kStateFieldIndexStale] = 1;
+        }
+    }
+}
+
+}  // namespace
+
 void FixTables(TDoc& doc, bool insertedContent) {
     TStateFlag noNormalize(doc, kStateNoTableNormalize), tableEdit(doc, kStateTableEditRunning);
     if (insertedContent) {
+        SeparateRowEnds(doc);
         // Table paragraphs that no row end follows within their story leave
         // the table.
         for (int32_t story = 0; story < kStoryCount; ++story) {

@@ -676,6 +676,13 @@ void RunTableFixUp(TRun& run, const TArgs&) {
     run.Perform(kCmdTableFixUp, run.Doc.RowFirstPar(par));
 }
 
+// Tab in a table: from the cell of the selection's start.
+void RunNextCell(TRun& run, const TArgs&) {
+    const int32_t par = run.SelectedPars().first;
+    if (!run.Doc.IsTablePar(par)) Bad("next-cell needs the caret or the selection in a table");
+    run.Perform(kCmdNextCellOrNewRow, par);
+}
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -738,6 +745,7 @@ const std::vector<TCommand>& Commands() {
             {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak, "kind"},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
+            {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},
             {"format-rows", kCmdFormatRows, {kRowKeys}, RunFormatRows},
             {"distribute-rows", kCmdDistributeRowsEvenly, {}, RunPlain},
             {"distribute-columns", kCmdDistributeColumnsEvenly, {}, RunPlain},

@@ -1,7 +1,8 @@
 // Random sequences of document commands on random selections of corpus
 // documents, each run as an edit-script line through the command entry.
 // After every step one undo gives back the document from before it and one
-// redo the document after it; every intermediate document saved as RTF
+// redo the document after it; the tables stay sound (every row closed,
+// normalised) after every step; every intermediate document saved as RTF
 // reads back as the same document. Commands the command entry does not
 // serve yet are skipped: a command joins the test with one row of kCommands.
 
@@ -24,6 +25,7 @@
 #include "foundation/format.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
+#include "tests/document/table_test_support.h"
 #include "tests/formats/rtf_read_util.h"
 #include "tools/edit_script.h"
 
@@ -75,6 +77,7 @@ struct TCommandRow {
 };
 
 const std::vector<TCommandRow> kCommands = {
+        {"next-cell", [](TRandom&) { return std::string(); }, "", true},
         {"page-settings",
          [](TRandom& r) {
              return "margin-left=" + Num(Sometimes(r, r.Between(360, 2880), {0, 40000})) +
@@ -335,6 +338,7 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
                 script += "# refused: " + std::string(e.what()) + "\n";
             }
             const std::string after = DumpDocument(doc, kCompared);
+            ASSERT_EQ(TableFaults(doc), "") << "the tables are not sound";
             if (failed || doc.UndoIndex == undoIndex) {
                 ASSERT_EQ(doc.UndoIndex, undoIndex);
                 ASSERT_EQ(after, before) << "a change left no history entry";

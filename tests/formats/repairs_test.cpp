@@ -422,6 +422,53 @@ TEST(Repairs, InsertedTableParagraphsWithoutRowEndLeaveTheTable) {
     EXPECT_EQ(fx.Doc.Par(0)->Format.InTable, 1);
 }
 
+// Inserted content: a row end is its mark alone. What else its paragraph
+// held moves to a new paragraph after it when the row end ends its story or
+// carries the end of a header/footer text; otherwise to the front of the
+// next paragraph.
+TEST(Repairs, InsertedRowEndsStandAloneAndNeverEndTheirStory) {
+    struct TCase {
+        const char* Name;
+        bool Leading;    // "x" and a bold code before the mark
+        bool BlockEnd;   // a header/footer text's end marker after it
+        bool TextAfter;  // a paragraph follows in the story
+        int32_t Pars;    // paragraphs of the story after
+        int32_t NextLength;
+    };
+    const TCase cases[] = {
+            {"a bare row end ending the story", false, false, false, 3, 1},
+            {"a row end with text ending the story", true, false, false, 3, 2},
+            {"a row end carrying a text block's end", true, true, true, 4, 2},
+            {"a row end with text before another paragraph", true, false, true, 3, 7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTableFixture fx;
+        TField block(kFieldHeaderFooter, 0);
+        fx.Doc.Fields.Add(&block);
+        fx.AddRow({1000});
+        TPar& end = *fx.Doc.Par(1);
+        if (c.Leading) {
+            end.Text->SetSize(0);
+            end.Length = 0;
+            end.AppendCode(kCharBold, 1);
+            end.AppendText(u"x");
+            end.AppendCode(kEscRowEnd, int32_t(fx.Rows[0]->Handle));
+        }
+        if (c.BlockEnd) end.AppendCode(kEscFieldEnd, int32_t(block.Handle));
+        if (c.TextAfter) fx.AddText();
+        FixTables(fx.Doc, true);
+        ASSERT_EQ(fx.Doc.StoryParCounts[kStoryMain], c.Pars);
+        EXPECT_EQ(fx.Doc.Par(1)->Length, 1);
+        EXPECT_EQ(fx.Doc.Par(1)->Text->Size, 9);  // the row-end code alone
+        EXPECT_TRUE(fx.Doc.IsRowEndPar(1));
+        const TPar& next = *fx.Doc.Par(2);
+        EXPECT_EQ(next.Format.InTable, 0);
+        EXPECT_EQ(next.Length, c.NextLength);
+        fx.Doc.Fields.Remove(&block);
+    }
+}
+
 // ---- pictures
 
 TEST(Repairs, PicturesAreRecognisedBySignature) {

@@ -1,0 +1,193 @@
+// Moves of the caret from cell to cell (the Tab keys), the row added by Tab
+// in a table's last cell, and the step off a row's end paragraph before
+// typing.
+//
+// A covered cell (one that continues a vertical merge) is never shown: a
+// move into it enters the merged cell at the top of the merge instead. The
+// document remembers that cell (MergedCellEntry) and the covered cell it
+// stands for (CoveredCellPar), so that the next move continues from the row
+// the caret came from rather than from the merge's first row.
+
+#include <memory>
+
+#include "document/content_stream.h"
+#include "document/document.h"
+#include "document/insert_delete.h"
+#include "document/layout/table_row.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/table_geometry.h"
+#include "document/text_support.h"
+#include "foundation/format_attributes.h"
+#include "foundation/format_records.h"
+
+namespace vlx {
+
+namespace {
+
+void CheckTablePar(const TDoc& doc, int32_t i) {
+    if (!doc.IsTablePar(i)) throw EEditRefused("The paragraph is not in a table");
+    if (!doc.IsRowEndPar(doc.TableLastPar(i))) throw EEditRefused("The table's last row is not closed");
+}
+
+// Where a move from paragraph i starts: from the remembered covered cell
+// when i is in the merged cell that was entered from it, else i.
+int32_t MoveOrigin(const TDoc& doc, int32_t i) {
+    if (doc.IsRowEndPar(i) || doc.CellFirstPar(i) != doc.MergedCellEntry) return i;
+    const int32_t covered = doc.CoveredCellPar;
+    // Remembered values that no longer fit the table (an edit moved the
+    // paragraphs) are ignored.
+    if (!doc.IsTablePar(covered) || !doc.SameTable(i, covered) || !doc.IsVMergeContinuation(covered) ||
+        doc.VMergeOriginPar(covered) != doc.MergedCellEntry)
+        return i;
+    return covered;
+}
+
+// A covered target is replaced by the merged cell it belongs to, and the
+// entry is remembered. False when the merge's origin is itself covered (a
+// broken merge): the caller moves on from there.
+bool EnterMergedCell(TDoc& doc, int32_t& target, int32_t coveredPar) {
+    if (!doc.IsVMergeContinuation(target)) return true;
+    doc.CoveredCellPar = coveredPar;
+    target = doc.VMergeOriginPar(target);
+    doc.MergedCellEntry = target;
+    return !doc.IsVMergeContinuation(target);
+}
+
+// Selects the cell's text without its end-of-cell mark, the caret at its
+// start; an empty cell gets the caret alone.
+void SelectCell(TDoc& doc, int32_t i) {
+    TDocRange cell;
+    doc.GetCellRange(i, cell);
+    const int32_t last = cell.End.Par;
+    const int32_t endOffset = doc.Par(last)->Length - 1;
+    if (doc.IsEmptyCell(cell)) {
+        doc.ClearSelection(kSelectNoRefresh);
+        doc.PlaceCaretAt(cell.Start.Par, 0, kCaretCollapse, kLineEarlier);
+    } else {
+        doc.SelectRange(cell.Start.Par, 0, 0, endOffset, last);
+        doc.PlaceCaretAt(cell.Start.Par, 0, 0, kLineEarlier);
+    }
+    doc.Repaint();
+}
+
+// The character format at the start of paragraph i.
+TCharFormat FormatAtStart(const TDoc& doc, int32_t i) {
+    const TMemory& text = *doc.Par(i)->Text;
+    TCharFormat format;
+    int32_t at = PosBoundary(text, 0);
+    // The attribute escapes in front of the first character apply to it.
+    while (at < text.Size && ItemSizeAt(text, at) == kEscapeSize && IsAttributeCode(EscapeCode(text.Data + at)))
+        at += kEscapeSize;
+    CharFormatAtOffset(text, at, format);
+    return format;
+}
+
+// Adds a row after the table of paragraph i: the row properties of i's row
+// without vertical merges, one empty paragraph per cell with the formats of
+// i's cell (the last cell when i is the row's end). Returns the new row's
+// first paragraph.
+int32_t AddRowAfterTable(TDoc& doc, int32_t i) {
+    const int32_t tableLast = doc.TableLastPar(i);
+    const int32_t story = doc.StoryOfPar(i);
+    if (tableLast + 1 >= doc.Pars.Count || doc.StoryOfPar(tableLast + 1) != story)
+        throw EEditRefused("No row can be added to a table that ends its story");
+    const TTableRow* source = doc.TableRowOf(i);
+    if (!source) throw EEditRefused("The table row has no record");
+    const int32_t model = doc.CellFirstPar(doc.IsRowEndPar(i) ? i - 1 : i);
+    const int32_t cells = CellCountOf(*source);
+    if (cells == 0) throw EEditRefused("The table row has no cells");
+
+    auto row = std::make_unique<TTableRow>();
+    CopyRowRecord(*row, *source);
+    row->CellCount = cells;
+    for (int32_t c = 0; c < cells; ++c) row->Cells[c].MergeFirst = row->Cells[c].Merged = 0;
+    row->Changed = 1;
+
+    const TCharFormat chars = FormatAtStart(doc, model);
+    TParFormat cellFormat = doc.Par(model)->Format;
+    cellFormat.InTable = 1;
+    TMemory content;
+    for (int32_t c = 0; c < cells; ++c) {
+        const TCharFormat& plain = DefaultCharFormat();
+        for (int32_t n = 0; n < kCharAttrCount; ++n)
+            if (chars[n] != plain[n]) AppendCodeEscape(content, uint8_t(n), chars[n]);
+        AppendCodeEscape(content, kEscCellEnd, 0);
+        AppendStreamBreak(content, &cellFormat);
+    }
+    AppendCodeEscape(content, kEscRowEnd, int32_t(row->Handle));
+    AppendStreamBreak(content, &TableCellParFormat());
+    // The insertion step owns the row from here on (and frees it should the
+    // insertion fail).
+    row.release();
+    InsertContent(doc, content, TDocPos{tableLast + 1, 0, 0, 0}, 0, uint8_t(story), cells + 1);
+    return tableLast + 1;
+}
+
+}  // namespace
+
+void TDoc::NextCellOrNewRow(int32_t i) {
+    CheckTablePar(*this, i);
+    int32_t from = MoveOrigin(*this, i);
+    // A broken merge can send the walk back where it was; each start is
+    // visited at most once per paragraph of the table.
+    const int32_t tableFirst = TableFirstPar(from);
+    const int32_t limit = TableLastPar(from) - tableFirst + 2;
+    for (int32_t round = 0; round < limit; ++round) {
+        const int32_t rowEnd = RowEndPar(from);
+        const bool lastInRow = IsRowEndPar(from) || CellLastPar(from) + 1 == rowEnd;
+        if (lastInRow && rowEnd == TableLastPar(from)) {
+            const int32_t first = AddRowAfterTable(*this, from);
+            MergedCellEntry = CoveredCellPar = -1;
+            Selection->Clear();
+            Caret = TDocPos{first, 0, 0, 0};
+            TPostActions& post = CurrentPostActions();
+            post.Caret = Caret;
+            if (post.Selection) post.Selection->Clear();
+            return;
+        }
+        int32_t target = IsRowEndPar(from) ? from + 1 : CellLastPar(from) + 1;
+        if (IsRowEndPar(target)) ++target;
+        const int32_t covered = CellFirstPar(target);
+        if (EnterMergedCell(*this, target, covered)) {
+            SelectCell(*this, target);
+            return;
+        }
+        from = target;
+    }
+}
+
+int32_t TDoc::SelectPreviousCell(int32_t i) {
+    CheckTablePar(*this, i);
+    int32_t from = MoveOrigin(*this, i);
+    const int32_t tableFirst = TableFirstPar(from);
+    const int32_t limit = TableLastPar(from) - tableFirst + 2;
+    for (int32_t round = 0; round < limit; ++round) {
+        const int32_t cellFirst = IsRowEndPar(from) ? from : CellFirstPar(from);
+        if (cellFirst == tableFirst) return tableFirst;
+        // The previous cell: before a row's first cell lies the previous
+        // row's end, and before that its last cell.
+        int32_t previous = cellFirst - 1;
+        while (previous > tableFirst && IsRowEndPar(previous)) --previous;
+        int32_t target = CellFirstPar(previous);
+        if (EnterMergedCell(*this, target, CellLastPar(previous))) {
+            SelectCell(*this, target);
+            return target;
+        }
+        from = target;
+    }
+    return from;
+}
+
+bool TDoc::StepOffRowEnd() {
+    while (Caret.Par >= 0 && Caret.Par + 1 < Pars.Count && IsRowEndPar(Caret.Par) &&
+           StoryOfPar(Caret.Par + 1) == StoryOfPar(Caret.Par)) {
+        int32_t next = Caret.Par + 1;
+        while (next + 1 < Pars.Count && IsVMergeContinuation(next)) ++next;
+        Caret = TDocPos{next, 0, 0, 0};
+        SelectionChanged();
+    }
+    return false;
+}
+
+}  // namespace vlx
