@@ -64,6 +64,14 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: return 61;
         case kCmdTableFixUp: return 40;
+        // inserting tables, rows, columns and cells
+        case kCmdInsertTable:
+        case kCmdInsertRowOrColumnAt:
+        case kCmdInsertRowsAbove:
+        case kCmdInsertRowsBelow:
+        case kCmdInsertColumnsLeft:
+        case kCmdInsertColumnsRight:
+        case kCmdInsertCells: return 61;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -288,6 +296,18 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             CheckParIndex(doc, data);
             doc.AlignRowsToRowAbove(int32_t(data));
             break;
+        // inserting tables, rows, columns and cells
+        case kCmdInsertTable:
+            doc.InsertTable(int32_t(std::clamp<intptr_t>(data, INT32_MIN, INT32_MAX)),
+                            int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), (flags & 1) != 0,
+                            reinterpret_cast<const TList*>(arg));
+            break;
+        case kCmdInsertRowOrColumnAt: doc.InsertRowOrColumnAt(); break;
+        case kCmdInsertRowsAbove:
+        case kCmdInsertRowsBelow: doc.InsertRows(code == kCmdInsertRowsAbove); break;
+        case kCmdInsertColumnsLeft:
+        case kCmdInsertColumnsRight: doc.InsertColumns(code == kCmdInsertColumnsLeft, nullptr, false); break;
+        case kCmdInsertCells: doc.InsertCells(data != 0); break;
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -356,6 +376,14 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly:
         case kCmdTableFixUp: return true;
+        // inserting tables, rows, columns and cells
+        case kCmdInsertTable:
+        case kCmdInsertRowOrColumnAt:
+        case kCmdInsertRowsAbove:
+        case kCmdInsertRowsBelow:
+        case kCmdInsertColumnsLeft:
+        case kCmdInsertColumnsRight:
+        case kCmdInsertCells: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:
