@@ -210,13 +210,18 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
     const int32_t sourceFirst = RowStartOf(doc, tablePar, &source);
     if (sourceFirst < 0) throw EEditRefused("The row to copy is not in the table");
     int32_t at;
+    // A table that ends its story has no paragraph after it to insert at:
+    // the new row goes before the last row, which then moves behind it.
+    int32_t lastRow = -1;
     if (before) {
         at = RowStartOf(doc, tablePar, before);
         if (at < 0) throw EEditRefused("The row to insert before is not in the table");
     } else {
         at = doc.TableLastPar(tablePar) + 1;
-        if (at >= doc.Pars.Count || doc.StoryOfPar(at) != doc.StoryOfPar(tablePar) || doc.IsTablePar(at))
-            throw EEditRefused("No paragraph follows the table");
+        if (at >= doc.Pars.Count || doc.StoryOfPar(at) != doc.StoryOfPar(tablePar) || doc.IsTablePar(at)) {
+            if (!doc.IsRowEndPar(at - 1)) throw EEditRefused("The table's last row is not closed");
+            at = lastRow = doc.RowFirstPar(at - 1);
+        }
     }
     auto row = std::make_unique<TTableRow>();
     CopyRowRecord(*row, source);
@@ -238,7 +243,11 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
     AppendRowEnd(stream, *row, chars, doc.Par(sourceEnd)->Format);
     doc.InsertContent(stream, TDocPos{at, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(at)), cells + 1);
     row.release();  // the document's row list holds it now
-    return at;
+    if (lastRow < 0) return at;
+    const int32_t lastFirst = at + cells + 1;
+    const int32_t lastEnd = doc.RowEndPar(lastFirst);
+    doc.MoveParagraphsTo(lastFirst, lastEnd, at);
+    return at + (lastEnd - lastFirst + 1);
 }
 
 std::vector<TTableRow*> RowsOfStarts(const TDoc& doc, const std::vector<int32_t>& starts) {
@@ -722,15 +731,19 @@ void TDoc::InsertRowOrColumnAt() {
     if (!IsTablePar(state.TablePar)) throw EEditRefused("No table is named for the insertion");
     const int32_t tablePar = state.TablePar;
     if (state.Kind != 1) {
-        if (InsertColumnAtBorder(*this, tablePar, state.X)) NormalizeTable(tablePar);
+        if (InsertColumnAtBorder(*this, tablePar, state.X)) {
+            NormalizeTable(tablePar);
+            ClearPostSelection(*this);
+        }
         return;
     }
     TTableRow* source = HandleTo<TTableRow>(state.Source);
     TTableRow* before = state.Before == kNoHandle ? nullptr : HandleTo<TTableRow>(state.Before);
     if (!source || (state.Before != kNoHandle && !before)) throw EEditRefused("The row to insert is not known");
     const int32_t at = InsertRowCopy(*this, tablePar, *source, before);
-    SetCaret(*this, TDocPos{at, 0, 0, 0});
-    NormalizeTable(at);
+    const int32_t deleted = NormalizeTable(at);
+    // Rows the repair deleted may lie above the new row.
+    if (!(deleted & 1)) SetCaret(*this, TDocPos{at, 0, 0, 0});
 }
 
 int32_t TDoc::InsertRows(bool above) {
@@ -974,7 +987,15 @@ void TDoc::InsertCells(bool down) {
         TStateFlag hold(*this, kStateNoTableNormalize);
         PushCellsDown(*this, tableFirst);
     }
-    NormalizeTable(tableFirst);
+    // The new empty cells stay selected unless the repair deleted rows.
+    TPooledFragment emptied(AcquireFragment());
+    emptied->Assign(*CurrentPostActions().Selection);
+    const int32_t deleted = NormalizeTable(tableFirst);
+    TCompoundFragment& selection = *CurrentPostActions().Selection;
+    if (deleted & 1)
+        selection.Clear();
+    else
+        selection.Assign(*emptied);
 }
 
 }  // namespace vlx

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +17,11 @@
 #include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "foundation/value_scope.h"
 #include "tests/document/table_test_support.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -453,6 +457,44 @@ TEST_F(TableInsertTest, PushingDownTwoRowsMovesTheColumnTwoRows) {
     D.SelectionChanged();
     Command(kCmdInsertCells, 1);
     EXPECT_EQ(Grid(D, 0), "0|1000 |2000 r0c1 / 0|1000 |2000 r1c1 / 0|1000 r0c0|2000  / 0|1000 r1c0|2000  / ");
+}
+
+// ---- corpus tables ----
+
+// The tables of corpus documents take a row, a column and pushed-down
+// cells, stay normalised, and save and reopen as they are.
+TEST(TableInsertCorpus, EditedTablesSaveAndReopenEqual) {
+    const std::filesystem::path corpus = std::filesystem::path(VLX_CORPUS) / "rtf";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus";
+    // Saving names the user as the last one to save.
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    const char* const files[] = {"pandoc__table_simple.rtf", "jsword__doc_apachepoi_table-merges.doc.rtf",
+                                 "jsword__docx_pandoc_tables.docx.rtf"};
+    const std::function<void(TDoc&)> edits[] = {
+            [](TDoc& d) { d.InsertRows(false); },
+            [](TDoc& d) { d.InsertColumns(false, nullptr, false); },
+            [](TDoc& d) { d.InsertCells(true); },
+    };
+    for (const char* file : files)
+        for (size_t e = 0; e < std::size(edits); ++e) {
+            SCOPED_TRACE(std::string(file) + " edit " + std::to_string(e));
+            TDoc doc(false);
+            ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / file).string())), 0);
+            doc.PaginateToEnd();
+            int32_t cell = 0;
+            while (cell < doc.Pars.Count && !doc.IsTablePar(cell)) ++cell;
+            ASSERT_LT(cell, doc.Pars.Count);
+            doc.Selection->Clear();
+            doc.Caret = TDocPos{cell, 0, 0, 0};
+            doc.SelectionChanged();
+            test::InOperation(doc, [&] { edits[e](doc); });
+            EXPECT_EQ(TableFaults(doc), "");
+            doc.PaginateToEnd();
+            TDoc reopened(false);
+            ASSERT_NE(ReadRtfText(reopened, SavedRtf(doc)), 0);
+            reopened.PaginateToEnd();
+            EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+        }
 }
 
 }  // namespace
