@@ -1,14 +1,15 @@
 // Inserting a row into a table of 2,000 rows of four cells: the caret in
-// the middle row, one row inserted below it as one command, then undone.
+// the middle row, one row inserted below it as one operation (the table's
+// normalisation included), then undone outside the timing.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 
-#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
+#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 
@@ -49,7 +50,10 @@ void BM_InsertRowIntoLongTable(benchmark::State& state) {
     for (auto _ : state) {
         doc.Selection->Clear();
         doc.Caret = TDocPos{(kRows / 2) * (kCells + 1), 0, 0, 0};
-        doc.Perform(kCmdInsertRowsBelow, 0, 0, 0, 0, 0);
+        doc.SelectionChanged();
+        doc.BeginOperation(kUndoOperation);
+        benchmark::DoNotOptimize(doc.InsertRows(false));
+        doc.EndOperation(doc.PopOperation());
         state.PauseTiming();
         doc.Undo(false);
         state.ResumeTiming();
