@@ -66,6 +66,14 @@ uint8_t KindOf(uint8_t code) {
         case kCmdTableFixUp: return 40;
         // moves between cells
         case kCmdNextCellOrNewRow: return kUndoFormatTable;
+        // inserting tables, rows, columns and cells
+        case kCmdInsertTable:
+        case kCmdInsertRowOrColumnAt:
+        case kCmdInsertRowsAbove:
+        case kCmdInsertRowsBelow:
+        case kCmdInsertColumnsLeft:
+        case kCmdInsertColumnsRight:
+        case kCmdInsertCells: return 61;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -295,6 +303,18 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             CheckParIndex(doc, data);
             doc.NextCellOrNewRow(int32_t(data));
             break;
+        // inserting tables, rows, columns and cells
+        case kCmdInsertTable:
+            doc.InsertTable(int32_t(std::clamp<intptr_t>(data, INT32_MIN, INT32_MAX)),
+                            int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), (flags & 1) != 0,
+                            reinterpret_cast<const TList*>(arg));
+            break;
+        case kCmdInsertRowOrColumnAt: doc.InsertRowOrColumnAt(); break;
+        case kCmdInsertRowsAbove:
+        case kCmdInsertRowsBelow: doc.InsertRows(code == kCmdInsertRowsAbove); break;
+        case kCmdInsertColumnsLeft:
+        case kCmdInsertColumnsRight: doc.InsertColumns(code == kCmdInsertColumnsLeft, nullptr, false); break;
+        case kCmdInsertCells: doc.InsertCells(data != 0); break;
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -365,6 +385,14 @@ bool CommandAvailable(uint8_t code) {
         case kCmdTableFixUp: return true;
         // moves between cells
         case kCmdNextCellOrNewRow: return true;
+        // inserting tables, rows, columns and cells
+        case kCmdInsertTable:
+        case kCmdInsertRowOrColumnAt:
+        case kCmdInsertRowsAbove:
+        case kCmdInsertRowsBelow:
+        case kCmdInsertColumnsLeft:
+        case kCmdInsertColumnsRight:
+        case kCmdInsertCells: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

@@ -47,6 +47,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "document/table_insert.h"
 #include "foundation/date_time.h"
 #include "foundation/format_records.h"
 #include "foundation/geometry.h"
@@ -977,6 +978,29 @@ public:
     // row block, with the properties of the default table template's rows
     // and cells when it has rows.
     std::unique_ptr<TTableRow> NewTableRow(int32_t r, int32_t n, int32_t columns);
+    // A new table of rows x columns (1..16384 and 1..63) at the end of the
+    // selection (the caret): never glued to the text before it, nor to a
+    // table above unless join is set; an ordinary paragraph stays after it.
+    // With templateRows (TTableRow objects) row r copies the r-th of them.
+    void InsertTable(int32_t rows, int32_t columns, bool join, const TList* templateRows);
+    // Rows above or below the selected rows, one per selected row, each a
+    // copy of the run's first (above) or last (below) row. The result of
+    // the table's normalisation.
+    int32_t InsertRows(bool above);
+    // A row or a column where TableInsertState asks for it.
+    void InsertRowOrColumnAt();
+    // Columns left or right of the selected cells (after the rows' last
+    // cells on row-end marks); with a fragment only its row, its ranges
+    // being the cells. False, with nothing changed, when a row would get
+    // more cells than it can hold (the message shown unless checkOnly);
+    // checkOnly answers without changing anything.
+    bool InsertColumns(bool left, const TCompoundFragment* fragment, bool checkOnly);
+    // New empty cells that push the selected cells down or right.
+    void InsertCells(bool down);
+    // Whether the table under the pointer can take one more column; shows
+    // the limit message when not.
+    bool CanAddColumn();
+    TTableInsertState TableInsertState;
 
     // ---- merging, splitting and deleting cells (table_cells.cpp) ----
 

@@ -666,7 +666,10 @@ private:
             int32_t before = r.LeftEdge;
             for (int32_t c = 0; c < CellCountOf(r); ++c) {
                 const TTableCell& cell = r.Cells[c];
-                std::string text = Format("cell %d: right %d, width %d", {c, cell.RightEdge, cell.RightEdge - before});
+                // Edges not yet placed are far from the left edge: the width wraps
+                // rather than overflows.
+                const auto width = int32_t(uint32_t(cell.RightEdge) - uint32_t(before));
+                std::string text = Format("cell %d: right %d, width %d", {c, cell.RightEdge, width});
                 before = cell.RightEdge;
                 if (cell.MergeFirst)
                     text += ", merge first";

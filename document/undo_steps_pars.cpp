@@ -657,8 +657,8 @@ void TFormatRowsOperation::ExchangeTableWidths() {
     for (int32_t k = 0; k < list.Count; ++k) rows.push_back(list.ItemAs<TTableRow>(k));
     if (rows.empty() || rows.front()->FittedWidth <= 0) return;
     const int64_t width = TableWidthOf(rows);
-    const auto relative = int32_t(
-            std::min<int64_t>((width * 5000 + rows.front()->FittedWidth / 2) / rows.front()->FittedWidth, INT32_MAX));
+    const auto relative = int32_t(std::min<int64_t>(
+            (width * 5000 + rows.front()->FittedWidth / 2) / rows.front()->FittedWidth, kMaxRelativeTableWidth));
     for (TTableRow* row : rows) {
         if (row->TableWidth == 0 || row->TableWidth == relative) continue;
         Widths.emplace_back(row->Handle, row->TableWidth);

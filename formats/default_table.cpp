@@ -7,6 +7,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
+#include "document/table_insert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
@@ -88,6 +89,56 @@ std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats) {
     }
     if (doc->Open(options)) CopyFirstTable(*doc, *rows, formats);
     return rows;
+}
+
+namespace {
+
+// The file the kept template was read from: its name, size and time, or
+// none for the shipped table.
+struct TTemplateSource {
+    std::u16string Path;
+    bool Exists = false;
+    uint64_t Size = 0;
+    uint64_t Time = 0;
+    bool operator==(const TTemplateSource&) const = default;
+};
+
+TTemplateSource SourceOf(const std::u16string& path) {
+    TTemplateSource source;
+    source.Path = path;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return source;
+    FindClose(find);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return source;
+    source.Exists = true;
+    source.Size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    source.Time = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return source;
+}
+
+std::shared_ptr<const TDefaultTableTemplate> ReadTemplate() {
+    auto t = std::make_shared<TDefaultTableTemplate>();
+    t->Rows = LoadDefaultTableRows(&t->Formats);
+    return t;
+}
+
+}  // namespace
+
+void InstallDefaultTable() {
+    DefaultTableTemplateHook = []() -> std::shared_ptr<const TDefaultTableTemplate> {
+        static std::shared_ptr<const TDefaultTableTemplate> kept;
+        static TTemplateSource keptSource;
+        const std::u16string path = DefaultTablePath();
+        // A document open in a window may have changed since it was saved.
+        if (OpenDocumentOfFile && OpenDocumentOfFile(path)) return ReadTemplate();
+        const TTemplateSource source = SourceOf(path);
+        if (!kept || !(source == keptSource)) {
+            kept = ReadTemplate();
+            keptSource = source;
+        }
+        return kept;
+    };
 }
 
 }  // namespace vlx

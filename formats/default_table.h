@@ -30,4 +30,10 @@ inline constexpr int32_t kCellFormatPairSize = 40 + 92;
 // single borders); without a table in the file the list is empty.
 std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats);
 
+// Puts the default table behind DefaultTableTemplateHook, the way new
+// tables reach it: the open document of the file is read each time; the
+// file (or the shipped table) is read again only when its size or time
+// changed. The start-up calls it; tests that insert tables may too.
+void InstallDefaultTable();
+
 }  // namespace vlx

@@ -683,6 +683,21 @@ void RunNextCell(TRun& run, const TArgs&) {
     run.Perform(kCmdNextCellOrNewRow, par);
 }
 
+void RunInsertTable(TRun& run, const TArgs& args) {
+    run.Perform(kCmdInsertTable, args.Int("rows", 1), args.Int("join", 0), 0, args.Int("columns", 1));
+}
+
+void RunInsertCells(TRun& run, const TArgs& args) { run.Perform(kCmdInsertCells, args.Int("down", 0)); }
+
+// A column at a border of the caret's table, as a click on the border's
+// handle asks for it.
+void RunInsertColumnAt(TRun& run, const TArgs& args) {
+    const int32_t par = run.SelectedPars().first;
+    if (!run.Doc.IsTablePar(par)) Bad("insert-column-at needs the caret or the selection in a table");
+    run.Doc.TableInsertState = TTableInsertState{0, par, args.Int("x", 0), kNoHandle, kNoHandle};
+    run.Perform(kCmdInsertRowOrColumnAt);
+}
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -701,6 +716,9 @@ constexpr TKey kHyphKeys[] = {
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
+constexpr TKey kInsertTableKeys[] = {{"rows", TKind::Int}, {"columns", TKind::Int}, {"join", TKind::Bool}};
+constexpr TKey kInsertCellKeys[] = {{"down", TKind::Bool}};
+constexpr TKey kBorderKeys[] = {{"x", TKind::Int}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -746,9 +764,16 @@ const std::vector<TCommand>& Commands() {
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},
+            {"insert-table", kCmdInsertTable, {kInsertTableKeys}, RunInsertTable, "columns"},
             {"format-rows", kCmdFormatRows, {kRowKeys}, RunFormatRows},
             {"distribute-rows", kCmdDistributeRowsEvenly, {}, RunPlain},
             {"distribute-columns", kCmdDistributeColumnsEvenly, {}, RunPlain},
+            {"insert-column-at", kCmdInsertRowOrColumnAt, {kBorderKeys}, RunInsertColumnAt, "x"},
+            {"insert-rows-above", kCmdInsertRowsAbove, {}, RunPlain},
+            {"insert-rows-below", kCmdInsertRowsBelow, {}, RunPlain},
+            {"insert-columns-left", kCmdInsertColumnsLeft, {}, RunPlain},
+            {"insert-columns-right", kCmdInsertColumnsRight, {}, RunPlain},
+            {"insert-cells", kCmdInsertCells, {kInsertCellKeys}, RunInsertCells},
             {"table-fix-up", kCmdTableFixUp, {}, RunTableFixUp},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},

@@ -39,6 +39,7 @@
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
+#include "formats/default_table.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
 #include "formats/save.h"
@@ -477,6 +478,8 @@ int Run(int argc, char** argv) {
     // The document services the program installs at start-up that work
     // without a window: a style with a list takes its level's indents.
     InstallListDescriptions();
+    // New tables take the rows of the default table.
+    InstallDefaultTable();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];

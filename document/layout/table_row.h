@@ -22,6 +22,11 @@ namespace vlx {
 // first.
 inline constexpr int32_t kMaxRowCells = 63;
 
+// A table's preferred width relative to the width available to it is kept
+// within ten times that width (fiftieths of a percent; 5000 is all of it):
+// the row formats compute no more, and the readers take no more.
+inline constexpr int32_t kMaxRelativeTableWidth = 50000;
+
 // A cell border is the border record followed by three values that layout
 // derives from the table's borders; they live in the record's Extra slots.
 enum TCellBorderValue : int32_t {

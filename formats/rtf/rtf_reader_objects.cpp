@@ -394,7 +394,7 @@ bool ApplyTableWord(TRtfTableState& state, TRtfWord word, int32_t param, int32_t
         case W::Trftswidth: row.WidthType = param; break;
         case W::Trwwidth:
             row.PreferredWidth = row.WidthType == 2 ? param : 0;
-            if (row.WidthType == 2) row.TableWidth = Clamp(param, 0, 5000);
+            if (row.WidthType == 2) row.TableWidth = Clamp(param, 0, kMaxRelativeTableWidth);
             break;
         case W::Trhdr: row.HeaderRow = 1; break;
         case W::Trkeep: row.NoBreak = 1; break;

@@ -160,6 +160,17 @@ const std::vector<TCommandRow> kCommands = {
         {"distribute-rows", [](TRandom&) { return std::string(); }, "", true},
         {"distribute-columns", [](TRandom&) { return std::string(); }, "", true},
         {"table-fix-up", [](TRandom&) { return std::string(); }, "", true},
+        {"insert-table",
+         [](TRandom& r) {
+             return "rows=" + Num(r.Between(1, 3)) + " columns=" + Num(Sometimes(r, r.Between(1, 4), {0, 64})) +
+                    " join=" + Bit(r);
+         }},
+        {"insert-rows-above", [](TRandom&) { return std::string(); }, "", true},
+        {"insert-rows-below", [](TRandom&) { return std::string(); }, "", true},
+        {"insert-columns-left", [](TRandom&) { return std::string(); }, "", true},
+        {"insert-columns-right", [](TRandom&) { return std::string(); }, "", true},
+        {"insert-cells", [](TRandom& r) { return "down=" + Bit(r); }, "", true},
+        {"insert-column-at", [](TRandom& r) { return "x=" + Num(r.Between(0, 8000)); }, "", true},
         {"document-properties",
          [](TRandom& r) {
              return "title=\"" + r.Pick<std::string>({"x", "two words", "\u00e9t\u00e9"}) + "\" keywords=k" +

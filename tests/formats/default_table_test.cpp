@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
+#include "document/table_insert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
@@ -155,6 +157,28 @@ TEST_F(TDefaultTableTest, WithoutTheFileTheShippedTableIsRead) {
         }
     EXPECT_EQ(ParFormatAt(formats, 0).InTable, 1);
     EXPECT_EQ(CharFormatAt(formats, 0)[kCharSize], 24);
+}
+
+// New tables reach the default table through the hook: the shipped one
+// without a file, the file once it is there, and the file again when it
+// changes.
+TEST_F(TDefaultTableTest, NewTablesTakeTheDefaultTablesRows) {
+    InstallDefaultTable();
+    auto leftEdgeOfNewTable = [] {
+        auto doc = CreateHiddenDoc();
+        doc->InitNewDocument();
+        doc->Caret = TDocPos{0, 0, 0, 0};
+        doc->Perform(kCmdInsertTable, 1, 0, 0, 0, 2);
+        doc->ClearTableCaches();
+        const TTableRow* row = doc->TableRowOf(0);
+        return row ? row->LeftEdge : -1;
+    };
+    EXPECT_EQ(leftEdgeOfNewTable(), -108);
+    Put("Default Table.rtf", kTableRtf);
+    EXPECT_EQ(leftEdgeOfNewTable(), 100);
+    Put("Default Table.rtf", "{\\rtf1\\trowd\\trleft300\\cellx5000\\pard\\intbl x\\cell\\row\\pard\\par}");
+    EXPECT_EQ(leftEdgeOfNewTable(), 300);
+    DefaultTableTemplateHook = nullptr;
 }
 
 }  // namespace

@@ -214,6 +214,18 @@ TEST(RtfReaderTables, SeventyColumnsKeepSixtyThreeCells) {
     EXPECT_EQ(Text(*doc, 63), u"c\u00B6");  // the 64th mark is a paragraph mark
 }
 
+// A table wider than the width available to it keeps its relative width
+// (fiftieths of a percent), within ten times that width.
+TEST(RtfReaderTables, RelativeWidthsBeyondTheAvailableWidthAreKept) {
+    const int32_t cases[][2] = {{2500, 2500}, {7500, 7500}, {50000, 50000}, {900000, 50000}, {-5, 0}};
+    for (const auto& [given, kept] : cases) {
+        auto doc = Read("{\\rtf1\\trowd\\trftsWidth2\\trwWidth" + std::to_string(given) +
+                        "\\cellx1000\\intbl x\\cell\\row\\pard p\\par}");
+        ASSERT_EQ(doc->TableRows.Count, 1);
+        EXPECT_EQ(doc->TableRows.Item(0)->TableWidth, kept) << given;
+    }
+}
+
 TEST(RtfReaderTables, BorderWordsTakeOneValueEach) {
     auto doc =
             Read("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\trbrdrb\\brdrs\\brdrw10\\brdrdb\\brdrcf1"

@@ -4,6 +4,7 @@
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
 #include "document/operations/clipboard_manager.h"
+#include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
 #include "foundation/colour_manager.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -18,6 +19,7 @@ void InstallServices() {
     InstallListDescriptions();
     InstallBackups();
     InstallLangPackReader();
+    InstallDefaultTable();
 }
 
 }  // namespace vlx

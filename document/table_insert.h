@@ -1,0 +1,47 @@
+#pragma once
+// Inserting table structure: what the insertions share with their callers.
+// The default table template is read by the file formats, a layer above
+// this one; they install DefaultTableTemplateHook at start-up.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation/handles.h"
+#include "foundation/memory.h"
+#include "foundation/owned_list.h"
+
+namespace vlx {
+
+class TTableRow;
+
+// What every operation that would give a row more cells than it can hold
+// says (an information message) before it changes nothing.
+inline constexpr const char* kRowCellLimitMessage =
+        "This operation would exceed the maximum number of columns in a table row.";
+
+// The rows of the default table and, for every template cell, its first
+// paragraph's format and its character format: Formats holds a 40-byte
+// paragraph format and a 92-byte character format at each cell's
+// TTableCell::FormatPair (-1 none).
+struct TDefaultTableTemplate {
+    std::unique_ptr<TOwnedList<TTableRow>> Rows;
+    TMemory Formats;
+};
+
+// The default table template; the formats layer sets it (InstallDefaultTable).
+// While it is not set, or it answers none, new tables take the default row
+// block.
+extern std::function<std::shared_ptr<const TDefaultTableTemplate>()> DefaultTableTemplateHook;
+
+// Where a table border handle under the pointer asks for a new row or
+// column (set by the document window, and by the row insertion itself).
+struct TTableInsertState {
+    int32_t Kind = 0;            // 1 a row, otherwise a column
+    int32_t TablePar = -1;       // a paragraph of the table
+    int32_t X = 0;               // a column: the border's position (twips)
+    THandle Source = kNoHandle;  // a row: the row to copy
+    THandle Before = kNoHandle;  // a row: the row to insert before; none after the table
+};
+
+}  // namespace vlx
