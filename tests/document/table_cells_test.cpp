@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,11 +11,14 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "formats/save.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/table_test_support.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -398,6 +402,81 @@ TEST_F(TableCellsTest, TheCommandsRefuseBadArgumentsAndRunThroughPerform) {
     D.PerformCmdData(kCmdDeleteCells, 2);
     EXPECT_EQ(Shape(), "a|b|c/g|h|i");
     EXPECT_EQ(TableFaults(D), "");
+}
+
+// Tables of real documents: merging the first two cells of the first row,
+// splitting the first cell into two columns and deleting the first cell
+// leave sound tables, undo and redo give back the dumps, and the document
+// saved as RTF reads back the same.
+TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
+    const std::filesystem::path corpus = std::filesystem::path(VLX_CORPUS) / "rtf";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus";
+    const char* const names[] = {"jsword__doc_apachepoi_simple-table.doc.rtf",
+                                 "jsword__doc_apachepoi_table-merges.doc.rtf", "jsword__docx_pandoc_tables.docx.rtf",
+                                 "pandoc__table_simple.rtf", "rtfpipe__RtfTestDocument.rtf"};
+    const std::function<void(TDoc&, int32_t)> commands[] = {
+            [](TDoc& doc, int32_t first) {
+                TDocRange second;
+                doc.NthCellRange(first, 1, second);
+                doc.Selection->SetRange(first, 0, second.End.Par, doc.ParLength(second.End.Par));
+                doc.SelectionChanged();
+                TDoc::TMergeRegion region;
+                doc.CheckMergeCells(region);
+                if (region.Ok) doc.MergeCells();
+            },
+            [](TDoc& doc, int32_t first) {
+                doc.Caret = TDocPos{first, 0, 0, 0};
+                TDoc::SplitDimensions() = {2, 1};
+                doc.SplitCells();
+            },
+            [](TDoc& doc, int32_t first) {
+                doc.Caret = TDocPos{first, 0, 0, 0};
+                doc.DeleteCells(1);
+            },
+    };
+    // Saving names the user as the last one to save.
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    int32_t edits = 0;
+    for (const char* name : names) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(name);
+            TDoc doc(false);
+            ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / name).string())), 0);
+            doc.PaginateToEnd();
+            std::vector<int32_t> tables;
+            for (int32_t i = 0; i < doc.Pars.Count; ++i)
+                if (doc.IsTablePar(i) && (i == 0 || !doc.SameTable(i - 1, i)) && doc.StoryOfPar(i) == kStoryMain)
+                    tables.push_back(i);
+            for (size_t k = tables.size(); k-- > 0;) {
+                const TTableRow* row = doc.TableRowOf(tables[k]);
+                if (!row || row->CellCount < 2 || doc.IsVMergeContinuation(tables[k])) continue;
+                const std::string before = DumpDocument(doc, kDumpNoTimes);
+                test::InOperation(doc, [&] { command(doc, tables[k]); });
+                EXPECT_EQ(TableFaults(doc), "");
+                const std::string after = DumpDocument(doc, kDumpNoTimes);
+                if (!doc.CanUndo()) continue;
+                ++edits;
+                doc.Undo(false);
+                EXPECT_EQ(DumpDocument(doc, kDumpNoTimes), before);
+                doc.Redo();
+                EXPECT_EQ(DumpDocument(doc, kDumpNoTimes), after);
+            }
+            TMemory out;
+            TDocSavingOptions options;
+            options.ToMemory = 1;
+            options.Dest = &out;
+            options.Format = kFormatRtf;
+            options.Range = doc.MainTextRange();
+            ASSERT_EQ(doc.Save(options), kSaveDone);
+            TDoc reopened(false);
+            ASSERT_NE(
+                    ReadRtfText(reopened, std::string_view(reinterpret_cast<const char*>(out.Data), size_t(out.Size))),
+                    0);
+            reopened.PaginateToEnd();
+            EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+        }
+    }
+    EXPECT_GT(edits, 10);
 }
 
 }  // namespace
