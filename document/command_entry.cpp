@@ -13,6 +13,7 @@
 #include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
+#include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -74,6 +75,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdInsertColumnsLeft:
         case kCmdInsertColumnsRight:
         case kCmdInsertCells: return 61;
+        // ---- merging, splitting and deleting cells ----
+        case kCmdMergeCells:
+        case kCmdSplitCells:
+        case kCmdSplitTable:
+        case kCmdDeleteCells: return 61;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -315,6 +321,32 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
         case kCmdInsertColumnsLeft:
         case kCmdInsertColumnsRight: doc.InsertColumns(code == kCmdInsertColumnsLeft, nullptr, false); break;
         case kCmdInsertCells: doc.InsertCells(data != 0); break;
+        // ---- merging, splitting and deleting cells ----
+        case kCmdMergeCells: {
+            TDoc::TMergeRegion region;
+            doc.CheckMergeCells(region);
+            if (!region.Ok)
+                throw EEditRefused(
+                        Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(TDoc::MergeReasonText(region.Reason))}));
+            doc.MergeCells();
+            break;
+        }
+        case kCmdSplitCells:
+            if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
+            if (data < 1 || data > kMaxRowCells || value < 1 || value > kMaxRowCells)
+                throw EEditRefused("A cell splits into 1 to 63 columns and rows");
+            TDoc::SplitDimensions() = {int32_t(data), int32_t(value)};
+            doc.SplitCells();
+            break;
+        case kCmdSplitTable:
+            if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
+            doc.SplitTable();
+            break;
+        case kCmdDeleteCells:
+            if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
+            if (data < 0 || data > 3) throw EEditRefused("The kind of deletion is not known");
+            doc.DeleteCells(int32_t(data));
+            break;
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -393,6 +425,11 @@ bool CommandAvailable(uint8_t code) {
         case kCmdInsertColumnsLeft:
         case kCmdInsertColumnsRight:
         case kCmdInsertCells: return true;
+        // ---- merging, splitting and deleting cells ----
+        case kCmdMergeCells:
+        case kCmdSplitCells:
+        case kCmdSplitTable:
+        case kCmdDeleteCells: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

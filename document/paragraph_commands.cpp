@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/insert_delete.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
@@ -258,6 +259,26 @@ void RefuseMove(TDoc& doc, const char* message) {
 
 // ---- joining ----
 
+namespace {
+
+// A note text or a header or footer text starts in the paragraph: its
+// field's start marker stands in front of the paragraph's first position.
+bool StartsStoryText(const TPar& par) {
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize || IsPositionCode(EscapeCode(t.Data + at))) return false;
+        if (EscapeCode(t.Data + at) == kEscFieldStart) {
+            const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            if (f && (f->Class == kFieldNoteText || f->Class == kFieldHeaderFooter)) return true;
+        }
+        at += n;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TDoc::JoinParagraphs(int32_t first, int32_t last) {
     if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
     if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
@@ -265,11 +286,12 @@ void TDoc::JoinParagraphs(int32_t first, int32_t last) {
     if (last - first > 50)
         progress = std::make_unique<TProgress>(last - first, FormatW(TxtW(TText::PerformingProgress), {UndoName(24)}));
     // Pairs that cannot be joined count as separated, as a blank paragraph
-    // separates them: a cell, row or section end, and text beside a table.
+    // separates them: a cell, row or section end, text beside a table, and
+    // the end of a note or header or footer text before the next one.
     auto joinable = [&](int32_t p) {
         const bool table = IsTablePar(p);
         return EndsWithParMark(*Par(p)) && table == IsTablePar(p + 1) && (!table || SameCell(p, p + 1)) &&
-               !IsBlankPar(*Par(p)) && !IsBlankPar(*Par(p + 1));
+               !IsBlankPar(*Par(p)) && !IsBlankPar(*Par(p + 1)) && !StartsStoryText(*Par(p + 1));
     };
     bool any = false;
     for (int32_t p = first; p < last && !any; ++p) any = joinable(p);

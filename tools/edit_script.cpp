@@ -159,6 +159,7 @@ constexpr TChoice kOrderMoves[] = {
 constexpr TChoice kUnlock[] = {{"all", 1}};
 constexpr TChoice kRowAlignments[] = {{"left", 0}, {"centre", 1}, {"right", 2}};
 constexpr TChoice kCellAlignments[] = {{"top", 0}, {"centre", 1}, {"bottom", 2}};
+constexpr TChoice kCellDeletions[] = {{"up", 0}, {"left", 1}, {"rows", 2}, {"table", 3}};
 
 // The character attributes by readable name; the size in points.
 constexpr TKey kCharKeys[] = {
@@ -697,6 +698,13 @@ void RunInsertColumnAt(TRun& run, const TArgs& args) {
     run.Doc.TableInsertState = TTableInsertState{0, par, args.Int("x", 0), kNoHandle, kNoHandle};
     run.Perform(kCmdInsertRowOrColumnAt);
 }
+// ---- merging, splitting and deleting cells ----
+void RunSplitCells(TRun& run, const TArgs& args) {
+    const TDoc::TSplitDimensions kept = TDoc::SplitDimensions();
+    run.Perform(kCmdSplitCells, args.Int("columns", kept.Columns), 0, 0, args.Int("rows", kept.Rows));
+}
+
+void RunDeleteCells(TRun& run, const TArgs& args) { run.Perform(kCmdDeleteCells, args.Choice("kind", 0)); }
 
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
@@ -719,6 +727,8 @@ constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
 constexpr TKey kInsertTableKeys[] = {{"rows", TKind::Int}, {"columns", TKind::Int}, {"join", TKind::Bool}};
 constexpr TKey kInsertCellKeys[] = {{"down", TKind::Bool}};
 constexpr TKey kBorderKeys[] = {{"x", TKind::Int}};
+constexpr TKey kSplitCellKeys[] = {{"columns", TKind::Int}, {"rows", TKind::Int}};
+constexpr TKey kDeleteCellKeys[] = {{"kind", TKind::Choice, 0, kCellDeletions}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -766,6 +776,10 @@ const std::vector<TCommand>& Commands() {
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},
             {"insert-table", kCmdInsertTable, {kInsertTableKeys}, RunInsertTable, "columns"},
             {"format-rows", kCmdFormatRows, {kRowKeys}, RunFormatRows},
+            {"merge-cells", kCmdMergeCells, {}, RunPlain},
+            {"split-cells", kCmdSplitCells, {kSplitCellKeys}, RunSplitCells},
+            {"split-table", kCmdSplitTable, {}, RunPlain},
+            {"delete-cells", kCmdDeleteCells, {kDeleteCellKeys}, RunDeleteCells, "kind"},
             {"distribute-rows", kCmdDistributeRowsEvenly, {}, RunPlain},
             {"distribute-columns", kCmdDistributeColumnsEvenly, {}, RunPlain},
             {"insert-column-at", kCmdInsertRowOrColumnAt, {kBorderKeys}, RunInsertColumnAt, "x"},

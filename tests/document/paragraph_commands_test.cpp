@@ -132,6 +132,16 @@ TEST(JoinParagraphs, TablesAndBadRangesAreLeftAlone) {
     EXPECT_EQ(d.Dump(), before);
 }
 
+TEST(JoinParagraphs, HeaderAndFooterTextsStaySeparate) {
+    TCmdDoc d("Body\\par {\\header Head\\par}{\\footer Foot\\par}");
+    const int32_t first = d.Doc.StoryFirstPar(kStoryHeaderFooter);
+    ASSERT_EQ(d.Doc.StoryParCounts[kStoryHeaderFooter], 2);
+    const std::string before = d.Dump();
+    d.Run([&] { d.Doc.PerformCmdValue(kCmdJoinParagraphs, first, first + 1); });
+    EXPECT_EQ(d.Dump(), before);
+    EXPECT_EQ(d.Doc.Operations.Count, 0);
+}
+
 // ---- sorting ----
 
 TEST(SortParagraphs, OrdersByTheLinguisticComparisonInBothDirections) {

@@ -1,0 +1,875 @@
+// Changing the cell structure of a table: merging a block of cells into one,
+// splitting cells into columns and rows, deleting cells, rows or the whole
+// table, and splitting a table in two before a row.
+//
+// The paragraphs and the row records change in separate steps: a cell's
+// paragraphs are regrouped by turning end marks between paragraph marks and
+// end-of-cell marks and by moving whole paragraphs, and the records are
+// stored through FormatRow/FormatRows. Every command ends with the table's
+// normalisation.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "document/document.h"
+#include "document/insert_delete.h"
+#include "document/layout/box.h"
+#include "document/layout/table_row.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/table_geometry.h"
+#include "document/text_support.h"
+#include "document/undo_steps.h"
+#include "foundation/format_attributes.h"
+#include "foundation/format_records.h"
+#include "foundation/list.h"
+#include "foundation/message_boxes.h"
+#include "foundation/numeric.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr char kLimitMessage[] = "This operation would exceed the maximum number of columns in a table row.";
+
+bool IsCovered(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
+
+// The index of the row's cell whose right edge is the same as x; -1.
+int32_t CellAtEdge(const TTableRow& row, int32_t x) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c)
+        if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
+    return -1;
+}
+
+int32_t LeftEdgeOfCell(const TTableRow& row, int32_t c) { return c == 0 ? row.LeftEdge : row.Cells[c - 1].RightEdge; }
+
+std::unique_ptr<TTableRow> CopyOf(const TTableRow& row) {
+    auto copy = std::make_unique<TTableRow>();
+    CopyRowRecord(*copy, row);
+    return copy;
+}
+
+// The first paragraphs of the rows of the table holding paragraph i.
+std::vector<int32_t> TableRowStarts(const TDoc& doc, int32_t i) {
+    TDocRange table;
+    doc.GetTableRange(i, table);
+    std::vector<int32_t> starts;
+    for (int32_t p = table.Start.Par; p <= table.End.Par && doc.IsTablePar(p);) {
+        starts.push_back(p);
+        const int32_t end = doc.RowEndPar(p);
+        if (end < p || !doc.IsRowEndPar(end)) break;
+        p = end + 1;
+    }
+    return starts;
+}
+
+// The first paragraph of the row after the row holding paragraph p, or -1
+// at the table's end.
+int32_t NextRowStart(const TDoc& doc, int32_t p) {
+    const int32_t next = doc.RowEndPar(p) + 1;
+    return next < doc.Pars.Count && doc.SameTable(p, next) ? next : -1;
+}
+
+int32_t EndMarkPos(const TDoc& doc, int32_t par) { return doc.Par(par)->Length - 1; }
+
+bool EndsCell(const TDoc& doc, int32_t par) { return doc.Par(par)->LastChar() == kPlainCellEnd; }
+
+// An empty cell paragraph for a content stream: the character format, the
+// end-of-cell mark and a break with the paragraph format.
+void AppendEmptyCell(TMemory& stream, const TCharFormat& chars, TParFormat par) {
+    par.InTable = 1;
+    AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
+    AppendCodeEscape(stream, kEscCellEnd, 0);
+    AppendParBreakRecord(stream, par);
+}
+
+// Removes the paragraphs first..last, a whole cell, from its row; the
+// row's other cells keep their paragraphs. The row record is the caller's.
+void DeleteCellPars(TDoc& doc, int32_t first, int32_t last) {
+    if (!doc.IsRowEndPar(last + 1)) {
+        // The cell's paragraphs join the next cell, whose first paragraph
+        // keeps its format, and go with the joining mark.
+        doc.SetMarkKind(last, EndMarkPos(doc, last), 2);
+        vlx::DeleteRange(doc, TDocPos{first, 0}, kDeleteKeepLastFormat, TDocPos{last + 1, 0});
+    } else if (first > doc.RowFirstPar(first)) {
+        // The row's last cell: the previous cell's last paragraph takes the
+        // cell's end mark.
+        doc.SetMarkKind(first - 1, EndMarkPos(doc, first - 1), 2);
+        vlx::DeleteRange(doc, TDocPos{first - 1, EndMarkPos(doc, first - 1)}, 0, TDocPos{last, EndMarkPos(doc, last)});
+    }
+}
+
+// The empty cell paragraph e and the cell first..last below it (e < first)
+// change places; the empty paragraph's new index.
+int32_t SwapEmptyCellDown(TDoc& doc, int32_t e, int32_t first, int32_t last) {
+    const int32_t count = last - first + 1;
+    doc.MoveParagraphsTo(first, last, e);
+    doc.MoveParagraphsTo(e + count, e + count, last + 1);
+    return last;
+}
+
+// Moves the paragraphs first..last out of their cell into the cell whose
+// first paragraph is target (after them in the document): they go in front
+// of its paragraphs, and an empty cell's placeholder paragraph goes. The
+// giving cell keeps at least the paragraph before first.
+void MoveParsIntoCell(TDoc& doc, int32_t first, int32_t last, int32_t target) {
+    TDocRange cell;
+    doc.GetCellRange(target, cell);
+    const bool emptyTarget = doc.IsEmptyCell(cell);
+    if (EndsCell(doc, last)) {
+        doc.SetMarkKind(first - 1, EndMarkPos(doc, first - 1), 4);
+        doc.SetMarkKind(last, EndMarkPos(doc, last), 2);
+    }
+    doc.MoveParagraphsTo(first, last, target);
+    const int32_t moved = target - 1;
+    if (emptyTarget) vlx::DeleteRange(doc, TDocPos{moved, EndMarkPos(doc, moved)}, 0, TDocPos{target, 0});
+}
+
+// Shares of p paragraphs over n pieces: piece a gets p div n, one more for
+// the first p mod n pieces, at least 1.
+std::vector<int32_t> Shares(int32_t p, int32_t n) {
+    std::vector<int32_t> shares(static_cast<size_t>(n));
+    for (int32_t a = 0; a < n; ++a) shares[size_t(a)] = std::max(1, p / n + (a < p % n ? 1 : 0));
+    return shares;
+}
+
+// Inserts n empty cells right after the cell ending with paragraph last,
+// with the given formats. The cell's own paragraphs stay where they are.
+void AddEmptyCellsAfter(TDoc& doc, int32_t last, int32_t n, const TCharFormat& chars, const TParFormat& format) {
+    if (n <= 0) return;
+    // The new marks go in front of the cell's end mark, which then closes
+    // the last new cell: a row's end paragraph takes no insertion.
+    TMemory stream;
+    AppendCodeEscape(stream, kEscCellEnd, 0);
+    AppendParBreakRecord(stream, doc.Par(last)->Format);
+    for (int32_t k = 1; k < n; ++k) AppendEmptyCell(stream, chars, format);
+    AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
+    vlx::InsertContent(doc, stream, TDocPos{last, EndMarkPos(doc, last)}, 0, uint8_t(doc.StoryOfPar(last)), n);
+}
+
+// The laid-out height of a cell (twips), 0 when layout has no box for it.
+int32_t LaidOutCellHeight(TDoc& doc, const TTableRow& row, int32_t c, int32_t tablePar) {
+    doc.PaginateToPar(std::min(doc.TableLastPar(tablePar) + 1, doc.Pars.Count - 1));
+    const TTableCell* wanted = &row.Cells[c];
+    for (int32_t pg = 0; pg < doc.PageCount(); ++pg) {
+        std::vector<TBox*> stack{doc.PageAt(pg)};
+        while (!stack.empty()) {
+            TBox* box = stack.back();
+            stack.pop_back();
+            if (box->Kind == kKindCellBox && static_cast<const TCellBox*>(box)->Cell == wanted) return box->Height();
+            for (int32_t k = 0; k < box->ChildCount(); ++k) stack.push_back(box->Child(k));
+        }
+    }
+    return 0;
+}
+
+void ClearPostSelection(TDoc& doc) {
+    doc.CurrentPostActions().Selection->Clear();
+    doc.Selection->Clear();
+}
+
+void CaretAfterEdit(TDoc& doc, int32_t par) {
+    const TDocPos pos{std::clamp(par, 0, doc.Pars.Count - 1), 0, 0, 0};
+    doc.Caret = pos;
+    doc.CurrentPostActions().Caret = pos;
+}
+
+}  // namespace
+
+TDoc::TSplitDimensions& TDoc::SplitDimensions() {
+    static TSplitDimensions dimensions;
+    return dimensions;
+}
+
+std::u16string TDoc::MergeReasonText(int32_t reason) {
+    switch (reason) {
+        case 8: return u"the selected fragment in the active document contains only \"end of row\" characters";
+        case 46: return u"selected cells cannot be merged";
+        default: return u"the current selection doesn't contain multiple cells";
+    }
+}
+
+// ---- merging ----
+
+void TDoc::CheckMergeCells(TMergeRegion& region) const {
+    region = TMergeRegion{};
+    if (!HasSelection() || !SelectionInTable()) return;
+    TPooledFragment cut(SplitRangesAtRows(*Selection));
+    if (IsEmptyFragment(cut.get())) {
+        region.Reason = 8;
+        return;
+    }
+    const int32_t firstCell = CellFirstPar(cut->GetRange(0)->Start.Par);
+    bool single = true;
+    for (const TDocRange& r : cut->Ranges())
+        single = single && IsTablePar(r.Start.Par) && IsTablePar(r.End.Par) && CellFirstPar(r.Start.Par) == firstCell &&
+                 CellFirstPar(r.End.Par) == firstCell;
+    if (single) return;
+    region.Reason = 46;
+    region.Ok = 1;
+
+    // The rows' positions in the table; a merged cell spans the rows of its
+    // covered cells, which is where layout draws its box.
+    const std::vector<int32_t> starts = TableRowStarts(*this, firstCell);
+    auto rowIndexOf = [&](int32_t par) {
+        const auto at = std::lower_bound(starts.begin(), starts.end(), RowFirstPar(par));
+        return at != starts.end() && *at == RowFirstPar(par) ? int32_t(at - starts.begin()) : -1;
+    };
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> rows;
+    int32_t lastListed = -1;
+    auto add = [&](int32_t index, int32_t left, int32_t right) {
+        if (index < 0) {
+            region.Ok = 0;
+            return;
+        }
+        if (lastListed >= 0 && index > lastListed + 1) region.Ok = 0;
+        auto& spans = rows[index];
+        const std::pair<int32_t, int32_t> span{left, right};
+        if (std::find(spans.begin(), spans.end(), span) == spans.end())
+            spans.insert(std::upper_bound(spans.begin(), spans.end(), span), span);
+        lastListed = std::max(lastListed, index);
+    };
+    for (const TDocRange& r : cut->Ranges()) {
+        if (!SameTable(r.Start.Par, firstCell) || !SameTable(r.End.Par, firstCell)) {
+            region.Ok = 0;
+            break;
+        }
+        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
+            TDocRange cell;
+            GetCellRange(p, cell);
+            p = cell.End.Par + 1;
+            if (IsRowEndPar(cell.Start.Par)) continue;
+            const TTableRow* row = TableRowOf(cell.Start.Par);
+            const int32_t c = CellIndexOfPar(cell.Start.Par);
+            if (!row || c >= CellCountOf(*row) || IsCovered(row->Cells[c])) continue;
+            const int32_t left = LeftEdgeOfCell(*row, c);
+            const int32_t right = row->Cells[c].RightEdge;
+            const int32_t index = rowIndexOf(cell.Start.Par);
+            add(index, left, right);
+            if (row->Cells[c].MergeFirst) {
+                std::vector<int32_t> below;
+                VMergeContinuationCells(cell.Start.Par, below);
+                for (size_t k = 0; k < below.size(); ++k) add(index + 1 + int32_t(k), left, right);
+            }
+        }
+    }
+    if (rows.empty()) region.Ok = 0;
+    if (!region.Ok) return;
+    const auto& firstSpans = rows.begin()->second;
+    const int32_t left = firstSpans.front().first;
+    const int32_t right = firstSpans.back().second;
+    for (const auto& [index, spans] : rows) {
+        if (spans.front().first != left || spans.back().second != right) region.Ok = 0;
+        for (size_t k = 1; k < spans.size(); ++k)
+            if (spans[k].first != spans[k - 1].second) region.Ok = 0;
+    }
+    if (!region.Ok) return;
+    region.Left = left;
+    region.Right = right;
+    region.FirstRow = rows.begin()->first;
+    region.LastRow = rows.rbegin()->first;
+}
+
+void TDoc::MergeCells() {
+    TStateFlag merging(*this, kStateTableEditRunning);
+    TMergeRegion region;
+    CheckMergeCells(region);
+    if (!region.Ok) return;
+    TPooledFragment cut(SplitRangesAtRows(*Selection));
+    const int32_t remembered = cut->GetRange(0)->Start.Par;
+    const int32_t tableFirst = TableFirstPar(remembered);
+    const std::vector<int32_t> starts = TableRowStarts(*this, tableFirst);
+    if (region.LastRow >= int32_t(starts.size())) return;
+    const int32_t rowCount = region.LastRow - region.FirstRow + 1;
+
+    struct TRowMerge {
+        TTableRow* Row;
+        std::unique_ptr<TTableRow> Block;
+        int32_t First;  // the merge's first and last cell
+        int32_t Last;
+        int32_t Height;  // the height the row keeps, 0 none
+    };
+    std::vector<TRowMerge> merges;
+    for (int32_t k = region.FirstRow; k <= region.LastRow; ++k) {
+        TTableRow* row = TableRowOf(starts[size_t(k)]);
+        if (!row || CellCountOf(*row) == 0) return;
+        const int32_t n = CellCountOf(*row);
+        int32_t last = n - 1;
+        for (int32_t c = 0; c < n; ++c)
+            if (AlmostEqual(row->Cells[c].RightEdge, region.Right)) {
+                last = c;
+                break;
+            }
+        int32_t first = 0;
+        for (int32_t c = 0; c < n; ++c)
+            if (DeltaBeyondTolerance(row->Cells[c].RightEdge, region.Left) > 0) {
+                first = c;
+                break;
+            }
+        first = std::min(first, last);
+        // A row whose cells all end up merged keeps its laid-out height.
+        int32_t height = 0;
+        if (row->HeightRule == 0 && rowCount > 1) {
+            bool outsideMerged = true;
+            for (int32_t c = 0; c < n; ++c)
+                if ((c < first || c > last) && !row->Cells[c].Merged) outsideMerged = false;
+            for (int32_t c = first; outsideMerged && c <= last; ++c)
+                if (!row->Cells[c].Merged) {
+                    height = LaidOutCellHeight(*this, *row, c, tableFirst);
+                    break;
+                }
+        }
+        merges.push_back({row, CopyOf(*row), first, last, height});
+    }
+
+    // The rows from the last: the texts of the merged cells flow together
+    // into the first cell of the merge.
+    for (int32_t k = rowCount; k-- > 0;) {
+        TRowMerge& m = merges[size_t(k)];
+        const int32_t rowFirst = starts[size_t(region.FirstRow + k)];
+        TTableRow& block = *m.Block;
+        if (m.Height > 0) block.HeightRule = m.Height;
+        if (m.Last > m.First) {
+            bool kept = false;
+            for (int32_t c = m.Last; c >= m.First; --c) {
+                TDocRange cell;
+                NthCellRange(rowFirst, c, cell);
+                const bool empty = IsEmptyCell(cell) && !(Par(cell.Start.Par)->Flags & kParFlowsAround);
+                if (empty && !(c == m.First && !kept)) {
+                    DeleteCellPars(*this, cell.Start.Par, cell.End.Par);
+                    continue;
+                }
+                if (kept) SetMarkKind(cell.End.Par, EndMarkPos(*this, cell.End.Par), 2);
+                kept = true;
+            }
+            block.Cells[m.First].RightEdge = block.Cells[m.Last].RightEdge;
+            if (k == 0) block.Cells[m.First].Borders[kBorderRight] = block.Cells[m.Last].Borders[kBorderRight];
+            const int32_t n = CellCountOf(block);
+            const int32_t gone = m.Last - m.First;
+            for (int32_t c = m.Last + 1; c < n; ++c) block.Cells[c - gone] = block.Cells[c];
+            for (int32_t c = n - gone; c < n; ++c) block.Cells[c] = TTableCell{};
+            block.CellCount = n - gone;
+        }
+        block.Cells[m.First].Merged = 1;
+        block.Cells[m.First].MergeFirst = k == 0 ? 1 : 0;
+    }
+    const TBorder bottom = merges.back().Block->Cells[merges.back().First].Borders[kBorderBottom];
+    for (int32_t k = 0; k + 1 < rowCount; ++k)
+        merges[size_t(k)].Block->Cells[merges[size_t(k)].First].Borders[kBorderBottom] = bottom;
+
+    TFormatRowsParams request;
+    request.TablePar = tableFirst;
+    request.Pos = Caret;
+    for (const TRowMerge& m : merges) {
+        request.Rows.push_back(m.Row->Handle);
+        request.NewFormats.push_back(m.Block.get());
+    }
+    FormatRows(request);
+
+    // The lower rows' texts move up into the merged cell.
+    for (int32_t k = 1; k < rowCount; ++k) {
+        const std::vector<int32_t> now = TableRowStarts(*this, tableFirst);
+        TDocRange top, lower;
+        NthCellRange(now[size_t(region.FirstRow)], merges[0].First, top);
+        NthCellRange(now[size_t(region.FirstRow + k)], merges[size_t(k)].First, lower);
+        if (IsRowEndPar(top.Start.Par) || IsRowEndPar(lower.Start.Par) || IsEmptyCell(lower)) continue;
+        if (IsEmptyCell(top)) {
+            SwapEmptyCellDown(*this, top.Start.Par, lower.Start.Par, lower.End.Par);
+            continue;
+        }
+        SetMarkKind(top.End.Par, EndMarkPos(*this, top.End.Par), 2);
+        TCharFormat chars;
+        CharFormatAt(TDocPos{lower.Start.Par, 0, 0, 0}, chars);
+        TMemory stream;
+        AppendEmptyCell(stream, chars, Par(lower.Start.Par)->Format);
+        vlx::InsertContent(*this, stream, TDocPos{lower.Start.Par, 0, 0, 0}, 0, uint8_t(StoryOfPar(lower.Start.Par)),
+                           1);
+        // The lower cell's paragraphs, now after the new empty one.
+        MoveParagraphsTo(lower.Start.Par + 1, lower.End.Par + 1, top.End.Par + 1);
+    }
+
+    NormalizeTable(tableFirst);
+    ClearPostSelection(*this);
+    if (remembered < Pars.Count && IsTablePar(remembered) && !IsRowEndPar(remembered)) {
+        const int32_t cell = VMergeOriginPar(CellFirstPar(remembered));
+        CaretAfterEdit(*this, cell);
+    } else {
+        CaretAfterEdit(*this, std::min(tableFirst, Pars.Count - 1));
+    }
+}
+
+// ---- splitting ----
+
+bool TDoc::InsertRowAfterForSplit(int32_t r, int32_t x) {
+    if (r <= 0 || r >= Pars.Count || !IsRowEndPar(r - 1) || StoryOfPar(r) != StoryOfPar(r - 1)) return false;
+    TTableRow* above = TableRowOf(r - 1);
+    if (!above || CellCountOf(*above) == 0) return false;
+    const int32_t aboveFirst = RowFirstPar(r - 1);
+    const int32_t n = CellCountOf(*above);
+
+    auto row = CopyOf(*above);
+    row->CellCount = n;
+    for (int32_t c = 0; c < n; ++c) {
+        TTableCell& cell = row->Cells[c];
+        const bool atX = AlmostEqual(cell.RightEdge, x);
+        cell.Merged = atX ? 0 : 1;
+        cell.MergeFirst = 0;
+    }
+    TCharFormat chars;
+    CharFormatAt(TDocPos{aboveFirst, 0, 0, 0}, chars);
+    const TParFormat& format = Par(aboveFirst)->Format;
+    TMemory stream;
+    for (int32_t c = 0; c < n; ++c) AppendEmptyCell(stream, chars, format);
+    AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
+    // The insertion step owns the new row from here on.
+    AppendCodeEscape(stream, kEscRowEnd, int32_t(row.release()->Handle));
+    AppendParBreakRecord(stream, TableCellParFormat());
+    vlx::InsertContent(*this, stream, TDocPos{r, 0, 0, 0}, 0, uint8_t(StoryOfPar(r)), n + 1);
+
+    auto block = CopyOf(*above);
+    for (int32_t c = 0; c < n; ++c) {
+        TTableCell& cell = block->Cells[c];
+        if (!cell.Merged && !AlmostEqual(cell.RightEdge, x)) cell.Merged = cell.MergeFirst = 1;
+    }
+    FormatRow(*above, aboveFirst, *block);
+    return true;
+}
+
+void TDoc::SplitCellIntoColumns(int32_t i, int32_t columns) {
+    if (columns < 2 || !IsTablePar(i) || IsRowEndPar(i)) return;
+    // The cell and the covered cells continuing it, from the bottom.
+    std::vector<int32_t> cells{CellFirstPar(i)};
+    std::vector<int32_t> below;
+    VMergeContinuationCells(i, below);
+    for (int32_t p = RowEndPar(i) + 1, k = 0; k < int32_t(below.size()); ++k, p = RowEndPar(p) + 1) {
+        TDocRange cell;
+        NthCellRange(p, below[size_t(k)], cell);
+        cells.push_back(cell.Start.Par);
+    }
+    for (size_t k = cells.size(); k-- > 0;) {
+        const int32_t first = cells[k];
+        TTableRow* row = TableRowOf(first);
+        const int32_t c = CellIndexOfPar(first);
+        if (!row || c >= CellCountOf(*row) || CellCountOf(*row) + columns - 1 > kMaxRowCells) continue;
+        TDocRange range;
+        GetCellRange(first, range);
+        const int32_t pars = range.End.Par - range.Start.Par + 1;
+
+        // The paragraphs: pieces of consecutive paragraphs, end marks at the
+        // pieces' ends; pieces beyond the paragraphs get empty cells.
+        const std::vector<int32_t> shares = Shares(pars, columns);
+        int32_t end = first - 1;
+        for (int32_t a = 0; a + 1 < columns; ++a) {
+            end += shares[size_t(a)];
+            if (end >= range.End.Par) break;
+            SetMarkKind(end, EndMarkPos(*this, end), 4);
+        }
+        if (pars < columns) {
+            TCharFormat chars;
+            CharFormatAt(TDocPos{first, 0, 0, 0}, chars);
+            AddEmptyCellsAfter(*this, range.End.Par, columns - pars, chars, Par(first)->Format);
+        }
+
+        // The record: C - 1 copies of the cell after it, the width shared.
+        auto block = CopyOf(*row);
+        const int32_t n = CellCountOf(*row);
+        const int32_t added = columns - 1;
+        for (int32_t e = n - 1; e > c; --e) block->Cells[e + added] = row->Cells[e];
+        for (int32_t e = 1; e <= added; ++e) block->Cells[c + e] = row->Cells[c];
+        const int32_t right = row->Cells[c].RightEdge;
+        const int32_t left = LeftEdgeOfCell(*row, c);
+        if (right != kUndefined32 && left != kUndefined32) {
+            const int32_t w = int32_t((int64_t(right) - left) / columns);
+            for (int32_t e = 0; e < columns; ++e) block->Cells[c + e].RightEdge = right - (columns - 1 - e) * w;
+        }
+        block->CellCount = n + added;
+        FormatRow(*row, first, *block);
+    }
+}
+
+bool TDoc::SplitCells() {
+    const TSplitDimensions dims = SplitDimensions();
+    const int32_t columns = std::clamp(dims.Columns, 1, kMaxRowCells);
+    const int32_t rowsWanted = std::clamp(dims.Rows, 1, kMaxRowCells);
+    if (columns == 1 && rowsWanted == 1) return true;
+    std::vector<int32_t> starts;
+    for (const int32_t s : SelectedCellStarts())
+        if (IsTablePar(s) && !IsRowEndPar(s) && !IsVMergeContinuation(s)) starts.push_back(s);
+    if (starts.empty()) return true;
+
+    // Every row that gets cells must hold them: checked before any change.
+    if (columns > 1) {
+        std::map<int32_t, int32_t> added;  // row first paragraph -> new cells
+        for (const int32_t s : starts) {
+            added[RowFirstPar(s)] += columns - 1;
+            std::vector<int32_t> below;
+            VMergeContinuationCells(s, below);
+            for (int32_t p = RowEndPar(s) + 1, k = 0; k < int32_t(below.size()); ++k, p = RowEndPar(p) + 1)
+                added[p] += columns - 1;
+        }
+        for (const auto& [rowFirst, n] : added) {
+            const TTableRow* row = TableRowOf(rowFirst);
+            if (row && CellCountOf(*row) + n > kMaxRowCells) {
+                ShowMsg(kLimitMessage, kMsgInformation, kButtonsOK);
+                return false;
+            }
+        }
+    }
+
+    const int32_t tableFirst = TableFirstPar(starts.front());
+    TStateFlag splitting(*this, kStateTableEditRunning);
+    TPooledFragment selection(AcquireFragment());
+    selection->SetCount(0);
+    {
+        TStateFlag noNormalize(*this, kStateNoTableNormalize);
+        // What the post-action selection covers: per split cell, its rows (by
+        // record) and its horizontal extent.
+        struct TCovered {
+            std::vector<const TTableRow*> Rows;
+            int32_t Left;
+            int32_t Right;
+        };
+        std::vector<TCovered> covered;
+        for (size_t k = starts.size(); k-- > 0;) {
+            const int32_t s = starts[k];
+            TTableRow* row = TableRowOf(s);
+            const int32_t ci = CellIndexOfPar(s);
+            if (!row || ci >= CellCountOf(*row)) continue;
+            const int32_t x = row->Cells[ci].RightEdge;
+            TCovered extent{{}, LeftEdgeOfCell(*row, ci), x};
+            std::vector<int32_t> pieceCells{s};  // first paragraphs of the pieces' cells
+
+            if (rowsWanted > 1) {
+                std::vector<int32_t> below;
+                VMergeContinuationCells(s, below);
+                const int32_t span = 1 + int32_t(below.size());
+                std::vector<int32_t> spanRows{RowFirstPar(s)};
+                for (int32_t j = 1; j < span; ++j) spanRows.push_back(RowEndPar(spanRows.back()) + 1);
+                // Rows enough for the pieces, after the rows of the span, from
+                // the bottom so that the rows above keep their places.
+                if (span < rowsWanted) {
+                    for (int32_t j = span; j-- > 0;) {
+                        const int32_t more =
+                                span == 1 ? rowsWanted - 1
+                                          : (rowsWanted - span) / span + (j < (rowsWanted - span) % span ? 1 : 0);
+                        int32_t at = spanRows[size_t(j)];
+                        for (int32_t m = 0; m < more; ++m) {
+                            if (!InsertRowAfterForSplit(RowEndPar(at) + 1, x)) break;
+                            at = RowEndPar(at) + 1;
+                        }
+                    }
+                }
+                const int32_t rowsAfter = std::max(rowsWanted - 1, span - 1);
+                std::vector<int32_t> rowsNow{RowFirstPar(s)};
+                for (int32_t j = 0; j < rowsAfter; ++j) {
+                    const int32_t next = NextRowStart(*this, rowsNow.back());
+                    if (next < 0) break;
+                    rowsNow.push_back(next);
+                }
+                TDocRange cell;
+                GetCellRange(s, cell);
+                const int32_t pars = cell.End.Par - cell.Start.Par + 1;
+                const std::vector<int32_t> shares = Shares(pars, rowsWanted);
+                int32_t piece = 1;
+                const int32_t spanNow = int32_t(rowsNow.size());
+                for (int32_t j = 1; j < spanNow && piece <= rowsWanted - 1; ++j) {
+                    bool starts = spanNow <= rowsWanted;
+                    if (!starts) {
+                        const double here = double(j) * rowsWanted / spanNow;
+                        const double next = double(j + 1) * rowsWanted / spanNow;
+                        starts = Round(here) == piece &&
+                                 !(Round(next) == piece && std::fabs(piece - next) <= std::fabs(piece - here));
+                    }
+                    if (!starts) continue;
+                    TTableRow* pieceRow = TableRowOf(rowsNow[size_t(j)]);
+                    const int32_t pc = pieceRow ? CellAtEdge(*pieceRow, x) : -1;
+                    if (pc < 0) continue;
+                    auto block = CopyOf(*pieceRow);
+                    block->Cells[pc].MergeFirst = block->Cells[pc].Merged = 1;
+                    FormatRow(*pieceRow, rowsNow[size_t(j)], *block);
+                    TDocRange target;
+                    NthCellRange(rowsNow[size_t(j)], pc, target);
+                    // The piece's paragraphs follow piece 0's share in the cell.
+                    TDocRange source;
+                    GetCellRange(s, source);
+                    const int32_t left = source.End.Par - source.Start.Par + 1;
+                    if (left > shares[0]) {
+                        const int32_t from = s + shares[0];
+                        const int32_t to = std::min(from + shares[size_t(piece)] - 1, source.End.Par);
+                        MoveParsIntoCell(*this, from, to, target.Start.Par);
+                    }
+                    ++piece;
+                }
+                // The pieces' first paragraphs, after the moves.
+                rowsNow.assign(1, RowFirstPar(s));
+                for (int32_t j = 0; j < rowsAfter; ++j) {
+                    const int32_t next = NextRowStart(*this, rowsNow.back());
+                    if (next < 0) break;
+                    rowsNow.push_back(next);
+                }
+                for (size_t j = 1; j < rowsNow.size(); ++j) {
+                    const TTableRow* r = TableRowOf(rowsNow[j]);
+                    const int32_t pc = r ? CellAtEdge(*r, x) : -1;
+                    if (pc < 0 || !r->Cells[pc].MergeFirst) continue;
+                    TDocRange target;
+                    NthCellRange(rowsNow[j], pc, target);
+                    pieceCells.push_back(target.Start.Par);
+                }
+                for (const int32_t p : rowsNow) extent.Rows.push_back(TableRowOf(p));
+            } else {
+                extent.Rows.push_back(row);
+                std::vector<int32_t> below;
+                VMergeContinuationCells(s, below);
+                for (int32_t p = RowEndPar(s) + 1, j = 0; j < int32_t(below.size()); ++j, p = RowEndPar(p) + 1)
+                    extent.Rows.push_back(TableRowOf(p));
+            }
+            if (columns > 1)
+                for (size_t j = pieceCells.size(); j-- > 0;) SplitCellIntoColumns(pieceCells[j], columns);
+            covered.push_back(std::move(extent));
+        }
+
+        // The split cells with all their pieces, and the caret at the first.
+        for (const int32_t p : TableRowStarts(*this, tableFirst)) {
+            const TTableRow* row = TableRowOf(p);
+            if (!row) continue;
+            for (const TCovered& c : covered) {
+                if (std::find(c.Rows.begin(), c.Rows.end(), row) == c.Rows.end()) continue;
+                for (int32_t e = 0; e < CellCountOf(*row); ++e) {
+                    if (DeltaBeyondTolerance(LeftEdgeOfCell(*row, e), c.Left) < 0 ||
+                        DeltaBeyondTolerance(row->Cells[e].RightEdge, c.Right) > 0)
+                        continue;
+                    TDocRange cell;
+                    NthCellRange(p, e, cell);
+                    if (!IsRowEndPar(cell.Start.Par)) selection->Add(cell);
+                }
+            }
+        }
+        CaretAfterEdit(*this, starts.front());
+        if (selection->Count() > 0) {
+            selection->Normalize();
+            CurrentPostActions().Selection->Assign(*selection);
+        }
+    }
+    if (NormalizeTable(tableFirst) & 1) ClearPostSelection(*this);
+    return true;
+}
+
+// ---- splitting the table ----
+
+void TDoc::SplitTable() {
+    const int32_t at = SelStartPos().Par;
+    if (!IsTablePar(at)) return;
+    const int32_t rowFirst = RowFirstPar(at);
+    TTableRow* row = TableRowOf(rowFirst);
+    if (!row) return;
+    // Covered cells start merges of their own: the merges above end here.
+    const int32_t tableFirst = TableFirstPar(rowFirst);
+    bool changed = false;
+    auto block = CopyOf(*row);
+    for (int32_t c = 0; c < CellCountOf(*row); ++c) {
+        if (!IsCovered(row->Cells[c])) continue;
+        for (int32_t p = rowFirst - 1; p >= tableFirst && IsTablePar(p); p = RowFirstPar(p) - 1) {
+            const TTableRow* above = TableRowOf(p);
+            const int32_t m = above ? CellAtEdge(*above, row->Cells[c].RightEdge) : -1;
+            if (m < 0) break;
+            if (!above->Cells[m].MergeFirst) continue;
+            const int32_t right = block->Cells[c].RightEdge;
+            block->Cells[c] = above->Cells[m];
+            block->Cells[c].RightEdge = right;
+            break;
+        }
+        block->Cells[c].MergeFirst = block->Cells[c].Merged = 1;
+        changed = true;
+    }
+    if (changed) {
+        FormatRow(*row, rowFirst, *block);
+        NormalizeTable(tableFirst);
+    }
+    // A paragraph break in front of the row: the new paragraph is an
+    // ordinary one.
+    const int32_t first = RowFirstPar(rowFirst);
+    TParFormat format = Par(first)->Format;
+    format.InTable = 0;
+    TCharFormat chars;
+    CharFormatAt(TDocPos{first, 0, 0, 0}, chars);
+    TMemory stream;
+    AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
+    AppendCodeEscape(stream, kEscSpecialChar, kCharParEnd);
+    AppendParBreakRecord(stream, format);
+    vlx::InsertContent(*this, stream, TDocPos{first, 0, 0, 0}, 0, uint8_t(StoryOfPar(first)), 1);
+    CaretAfterEdit(*this, first);
+    ClearPostSelection(*this);
+}
+
+// ---- deleting ----
+
+void TDoc::DeleteCells(int32_t kind) {
+    const int32_t at = SelStartPos().Par;
+    if (!IsTablePar(at) || kind < 0 || kind > 3) return;
+    const int32_t tableFirst = TableFirstPar(at);
+    bool tableGone = false;
+    {
+        TStateFlag noNormalize(*this, kStateNoTableNormalize);
+        TStateFlag editing(*this, kStateTableEditRunning);
+        auto wholeRow = [&](int32_t p) {
+            TDocRange row;
+            GetRowRange(p, row);
+            return row;
+        };
+        if (kind == 2 || kind == 3) {
+            TPooledFragment doomed(AcquireFragment());
+            doomed->SetCount(0);
+            if (kind == 3) {
+                TDocRange table;
+                GetTableRange(at, table);
+                doomed->Add(table);
+            } else if (HasSelection()) {
+                TPooledFragment cut(SplitRangesAtRows(*Selection));
+                const TCompoundFragment& ranges = IsEmptyFragment(cut.get()) ? *Selection : *cut;
+                for (const TDocRange& r : ranges.Ranges()) {
+                    if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par)) continue;
+                    doomed->Add(TDocRange{wholeRow(r.Start.Par).Start, wholeRow(r.End.Par).End});
+                }
+            } else {
+                doomed->Add(wholeRow(Caret.Par));
+            }
+            if (doomed->Count() == 0) return;
+            doomed->Normalize();
+            TDocRange table;
+            GetTableRange(at, table);
+            tableGone = doomed->Count() == 1 && doomed->GetRange(0)->Start.Par == table.Start.Par &&
+                        doomed->GetRange(0)->End.Par == table.End.Par;
+            const int32_t caretPar = doomed->GetRange(0)->Start.Par;
+            DeleteRanges(*this, *doomed, 0);
+            CaretAfterEdit(*this, caretPar);
+        } else {
+            TPooledFragment ranges(AcquireFragment());
+            if (HasSelection()) {
+                TPooledFragment cut(SplitRangesAtRows(*Selection));
+                ranges->Assign(*cut);
+            } else {
+                ranges->SetRange(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
+            }
+            // Row ends are no cells.
+            for (int32_t k = ranges->Count(); k-- > 0;) {
+                const TDocRange r = *ranges->GetRange(k);
+                if (!IsTablePar(r.Start.Par) || IsRowEndPar(r.Start.Par) || !SameTable(r.Start.Par, at)) {
+                    if (ranges->Count() > 1)
+                        ranges->Delete(k);
+                    else
+                        return;
+                }
+            }
+            NormalizeSelection(*ranges);
+            ExpandRangesToCells(*ranges);
+            if (kind == 1) {
+                // A merged cell goes with the covered cells below it.
+                const int32_t count = ranges->Count();
+                for (int32_t k = 0; k < count; ++k) {
+                    const int32_t p = ranges->GetRange(k)->Start.Par;
+                    std::vector<int32_t> below;
+                    VMergeContinuationCells(p, below);
+                    for (int32_t q = RowEndPar(p) + 1, j = 0; j < int32_t(below.size()); ++j, q = RowEndPar(q) + 1) {
+                        TDocRange cell;
+                        NthCellRange(q, below[size_t(j)], cell);
+                        ranges->Add(cell);
+                    }
+                }
+                ranges->Normalize();
+                ExpandRangesToCells(*ranges);
+            }
+            // Runs of cells that fill a row are the row.
+            struct TItem {
+                TDocRange Range;
+                bool Row;
+            };
+            std::vector<TItem> items;
+            for (int32_t k = 0; k < ranges->Count();) {
+                const TDocRange r = *ranges->GetRange(k);
+                const int32_t rowFirst = RowFirstPar(r.Start.Par);
+                const int32_t rowEnd = RowEndPar(r.Start.Par);
+                if (r.Start.Par == rowFirst && r.Start.Offset == 0) {
+                    int32_t j = k;
+                    while (j + 1 < ranges->Count() &&
+                           ranges->GetRange(j + 1)->Start.Par <= ranges->GetRange(j)->End.Par + 1 &&
+                           ranges->GetRange(j + 1)->Start.Par < rowEnd)
+                        ++j;
+                    if (ranges->GetRange(j)->End.Par >= rowEnd - 1) {
+                        items.push_back({wholeRow(r.Start.Par), true});
+                        k = j + 1;
+                        continue;
+                    }
+                }
+                items.push_back({r, false});
+                ++k;
+            }
+            if (items.empty()) return;
+            const int32_t caretPar = items.front().Range.Start.Par;
+            int32_t caretAfter = caretPar;
+            for (size_t k = items.size(); k-- > 0;) {
+                const TItem& item = items[k];
+                const int32_t first = item.Range.Start.Par;
+                if (item.Row) {
+                    vlx::DeleteRange(*this, TDocPos{first, 0}, 0,
+                                     TDocPos{item.Range.End.Par, ParLength(item.Range.End.Par)});
+                    continue;
+                }
+                const int32_t last = item.Range.End.Par;
+                TTableRow* row = TableRowOf(first);
+                const int32_t c = CellIndexOfPar(first);
+                if (!row || c >= CellCountOf(*row)) continue;
+                if (kind == 1) {
+                    // The row gets narrower; the later cells keep their widths.
+                    auto block = CopyOf(*row);
+                    const int32_t n = CellCountOf(*row);
+                    const int32_t right = row->Cells[c].RightEdge;
+                    const int32_t left = LeftEdgeOfCell(*row, c);
+                    const int32_t width = right == kUndefined32 || left == kUndefined32 ? 0 : right - left;
+                    for (int32_t e = c + 1; e < n; ++e) {
+                        block->Cells[e - 1] = row->Cells[e];
+                        if (block->Cells[e - 1].RightEdge != kUndefined32) block->Cells[e - 1].RightEdge -= width;
+                    }
+                    block->Cells[n - 1] = TTableCell{};
+                    block->CellCount = n - 1;
+                    const int32_t rowFirst = RowFirstPar(first);
+                    DeleteCellPars(*this, first, last);
+                    FormatRow(*row, rowFirst, *block);
+                    continue;
+                }
+                // Shifting up: the deleted cell's text goes, and its empty
+                // cell sinks to the bottom of its column while the cells
+                // below (same left edge, same right edge, not covered) move
+                // up one row.
+                const int32_t left = LeftEdgeOfCell(*row, c);
+                const int32_t right = row->Cells[c].RightEdge;
+                if (ParLength(last) > 1 || last > first)
+                    vlx::DeleteRange(*this, TDocPos{first, 0}, 0, TDocPos{last, EndMarkPos(*this, last)});
+                int32_t empty = first;
+                for (int32_t p = NextRowStart(*this, empty); p >= 0; p = NextRowStart(*this, p)) {
+                    const TTableRow* r = TableRowOf(p);
+                    int32_t e = 0;
+                    while (r && e < CellCountOf(*r) &&
+                           !(LeftEdgeOfCell(*r, e) == left && AlmostEqual(r->Cells[e].RightEdge, right) &&
+                             !IsCovered(r->Cells[e])))
+                        ++e;
+                    if (!r || e >= CellCountOf(*r)) continue;
+                    TDocRange below;
+                    NthCellRange(p, e, below);
+                    if (IsRowEndPar(below.Start.Par)) continue;
+                    empty = SwapEmptyCellDown(*this, empty, below.Start.Par, below.End.Par);
+                    p = RowFirstPar(empty);
+                }
+                caretAfter = first;
+            }
+            CaretAfterEdit(*this, kind == 0 ? caretAfter : std::min(caretPar, Pars.Count - 1));
+        }
+    }
+    if (!tableGone && tableFirst < Pars.Count && IsTablePar(tableFirst)) NormalizeTable(tableFirst);
+    ClearPostSelection(*this);
+}
+
+}  // namespace vlx
