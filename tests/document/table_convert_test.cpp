@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +17,13 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "formats/save.h"
 #include "foundation/format_attributes.h"
+#include "foundation/settings.h"
 #include "foundation/tab_tables.h"
+#include "foundation/value_scope.h"
 #include "tests/document/table_test_support.h"
+#include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -291,6 +296,63 @@ TEST_F(TableConvertTest, ConvertingMiddleRowsLeavesTwoTables) {
     EditAndCheckUndo([&] { D.TableToText(2); });
     EXPECT_EQ(Shape(D), "r0c0|r0c1|#r1c0/r1c1/r2c0/r2c1/r3c0|r3c1|#after/");
     ExpectNormalized();
+}
+
+// The first table of corpus documents becomes text and a table again; each
+// state saves and reads back equal, and undo gives the document back.
+TEST(TableConvertCorpus, TablesBecomeTextAndTablesAgainAndSurviveSaving) {
+    const std::filesystem::path corpus = std::filesystem::path(VLX_CORPUS) / "rtf";
+    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus";
+    // Saving names the user as the last one to save.
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    auto roundTrip = [](TDoc& doc) {
+        TDoc reopened(false);
+        ASSERT_NE(ReadRtfText(reopened, SavedRtf(doc)), 0);
+        reopened.PaginateToEnd();
+        EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+    };
+    for (const char* name : {"pandoc__table_simple.rtf", "jsword__doc_apachepoi_simple-table.doc.rtf",
+                             "jsword__doc_apachepoi_table-merges.doc.rtf", "pandoc__table_error_codes.rtf"}) {
+        SCOPED_TRACE(name);
+        TDoc doc(false);
+        ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / name).string())), 0);
+        doc.PaginateToEnd();
+        const std::string original = DumpDocument(doc, kDumpNoTimes);
+        const std::u16string kept = doc.Props.LastSavedBy;
+        int32_t first = 0;
+        while (first < doc.Pars.Count && !doc.IsTablePar(first)) ++first;
+        ASSERT_LT(first, doc.Pars.Count);
+        const TTableRow& row = *doc.TableRowOf(first);
+        const int32_t columns = row.CellCount;
+        int32_t rows = 0;
+        for (int32_t p = first; doc.IsTablePar(p); p = doc.RowEndPar(p) + 1) ++rows;
+
+        doc.Caret = TDocPos{first, 0, 0, 0};
+        if (doc.TableLastPar(first) == doc.StoryLastPar(kStoryMain)) {
+            // A table that ends its story has no paragraph to become the
+            // last one: the conversion is refused, the document unchanged.
+            EXPECT_THROW(test::InOperation(doc, [&] { doc.TableToText(9); }), EEditRefused);
+            EXPECT_EQ(DumpDocument(doc, kDumpNoTimes), original);
+            continue;
+        }
+        test::InOperation(doc, [&] { doc.TableToText(9); });
+        EXPECT_FALSE(doc.IsTablePar(first));
+        doc.PaginateToEnd();
+        roundTrip(doc);
+
+        doc.Selection->SetRange(first, 0, first + rows - 1, doc.Par(first + rows - 1)->Length - 1);
+        test::InOperation(doc, [&] { doc.TextToTable(columns, rows, 9); });
+        EXPECT_EQ(TableFaults(doc), "");
+        EXPECT_EQ(doc.TableRowOf(first)->CellCount, columns);
+        doc.PaginateToEnd();
+        roundTrip(doc);
+
+        doc.UndoAll();
+        doc.PaginateToEnd();
+        // Saving named the last one to save, which undo leaves.
+        doc.Props.LastSavedBy = kept;
+        EXPECT_EQ(DumpDocument(doc, kDumpNoTimes), original);
+    }
 }
 
 // ---- drop caps ----
