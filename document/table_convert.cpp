@@ -112,11 +112,12 @@ std::unique_ptr<TTableRow> RowFromTemplate(const TTableRow& model, int32_t colum
             }
             const int64_t p = width * (k + 1);
             const int64_t q = p >= 0 ? (p + columns / 2) / columns : -((-p + columns / 2) / columns);
-            row->Cells[k].RightEdge = int32_t(model.LeftEdge + q);
+            row->Cells[k].RightEdge = int32_t(std::clamp<int64_t>(model.LeftEdge + q, -kMaxPageSize, kMaxPageSize));
         }
         // Slots beyond the new count hold nothing.
         for (int32_t k = columns; k < n; ++k) row->Cells[k] = TTableCell{};
     }
+    row->CellCount = columns;
     for (int32_t k = 0; k < columns; ++k) row->Cells[k].MergeFirst = row->Cells[k].Merged = 0;
     return row;
 }
@@ -296,7 +297,8 @@ void TDoc::TextToTable(int32_t columns, int32_t rows, uint16_t separator) {
             }
             for (int32_t p = cur; p <= rowLast; ++p) SetMarkKind(p, Par(p)->Length - 1, kMarkCellEnd);
 
-            std::unique_ptr<TTableRow> row = model ? RowFromTemplate(*model, columns) : NewTableRow(r, rows, columns);
+            std::unique_ptr<TTableRow> row =
+                    model && CellCountOf(*model) > 0 ? RowFromTemplate(*model, columns) : NewTableRow(r, rows, columns);
             AppendRowEnd(*this, rowLast, missing, std::move(row));
             const int32_t rowEnd = rowLast + missing + 1;
             last += missing + 1;

@@ -170,6 +170,26 @@ TEST_F(TableConvertTest, RowsBelowATableTakeItsRowSpreadOverTheirColumns) {
     ExpectNormalized();
 }
 
+TEST_F(TableConvertTest, OddRowsAboveStillGiveSoundRows) {
+    std::vector<int32_t> wide;
+    for (int32_t c = 0; c < kMaxRowCells; ++c) wide.push_back((c + 1) * 100);
+    const std::vector<std::vector<int32_t>> aboves = {wide, {1000, 1000, 1000}, {500, 200}, {-300}};
+    for (const std::vector<int32_t>& edges : aboves) {
+        SCOPED_TRACE(edges.size());
+        TTableDoc t;
+        t.AddRow(0, edges);
+        t.T.Text(u"x,y");
+        t.T.Text(u"tail");
+        const int32_t text = int32_t(edges.size()) + 1;
+        t.D.Selection->SetRange(text, 0, text, 3);
+        EditLaidOut(t, [&] { t.D.TextToTable(2, 1, 44); });
+        const TTableRow& row = *t.D.TableRowOf(text + 2);
+        EXPECT_EQ(row.CellCount, 2);
+        EXPECT_EQ(t.D.CellIndexOfPar(text + 2), 2);
+        t.ExpectNormalized();
+    }
+}
+
 TEST_F(TableConvertTest, BreaksBecomeLineBreaksAndSectionBreaksGo) {
     TSection* first = D.NewSection(0);
     first->PageNumberStart = 7;
