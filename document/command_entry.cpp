@@ -80,6 +80,10 @@ uint8_t KindOf(uint8_t code) {
         case kCmdSplitCells:
         case kCmdSplitTable:
         case kCmdDeleteCells: return 61;
+        // converting between text and tables, section formats
+        case kCmdTextToTable:
+        case kCmdTableToText: return 61;
+        case kCmdAssignSectionFormat: return 41;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -347,6 +351,25 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (data < 0 || data > 3) throw EEditRefused("The kind of deletion is not known");
             doc.DeleteCells(int32_t(data));
             break;
+        // converting between text and tables, section formats
+        case kCmdTextToTable:
+            if (data < 1 || data > kMaxRowCells)
+                throw EEditRefused("This operation would exceed the maximum number of columns in a table row.");
+            if (value < 1) throw EEditRefused("A table has at least one row");
+            if (arg < 0 || arg > 0xFFFF) throw EEditRefused("The separator is not known");
+            doc.TextToTable(int32_t(data), int32_t(std::min<intptr_t>(value, INT32_MAX)), uint16_t(arg));
+            break;
+        case kCmdTableToText:
+            if (data < 0 || data > 0xFFFF) throw EEditRefused("The separator is not known");
+            doc.TableToText(data ? uint16_t(data) : TDoc::TableTextSeparator);
+            break;
+        case kCmdAssignSectionFormat: {
+            const int32_t count = doc.Sections.Count;
+            if (data < 0 || data >= count || value < 0 || value >= count)
+                throw EEditRefused("The section is not in the document");
+            doc.AssignSectionFormat(*doc.Sections.Item(int32_t(data)), *doc.Sections.Item(int32_t(value)));
+            break;
+        }
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -430,6 +453,10 @@ bool CommandAvailable(uint8_t code) {
         case kCmdSplitCells:
         case kCmdSplitTable:
         case kCmdDeleteCells: return true;
+        // converting between text and tables, section formats
+        case kCmdTextToTable:
+        case kCmdTableToText:
+        case kCmdAssignSectionFormat: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

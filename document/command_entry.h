@@ -54,6 +54,8 @@ enum TDocCommand : uint8_t {
     kCmdInsertFieldOfKind = 40,
     kCmdRemoveFields = 42,        // Data fields (const TList*), removed last first
     kCmdChangeSectionBreak = 43,  // Data paragraph ending in a section break, Value break kind
+    // Data target section index, Value source section index
+    kCmdAssignSectionFormat = 45,
     kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)
     kCmdSetFieldProps = 50,       // Data changes (const std::vector<TFieldPropsChange>*)
     kCmdApplyList = 51,           // Data list (TAutoList*)

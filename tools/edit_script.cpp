@@ -706,6 +706,28 @@ void RunSplitCells(TRun& run, const TArgs& args) {
 
 void RunDeleteCells(TRun& run, const TArgs& args) { run.Perform(kCmdDeleteCells, args.Choice("kind", 0)); }
 
+// The separator of a conversion between text and tables: "paragraphs",
+// "tabs", "commas" or one character.
+uint16_t SeparatorArg(const TArgs& args, uint16_t otherwise) {
+    if (!args.Has("separator")) return otherwise;
+    const std::u16string v = args.Text("separator");
+    if (v == u"paragraphs") return 2;
+    if (v == u"tabs") return 9;
+    if (v == u"commas") return 44;
+    if (v.size() != 1) Bad("separator= takes paragraphs, tabs, commas or one character");
+    return uint16_t(v[0]);
+}
+
+void RunTextToTable(TRun& run, const TArgs& args) {
+    run.Perform(kCmdTextToTable, args.Int("columns", 2), 0, SeparatorArg(args, 9), args.Int("rows", 1));
+}
+
+void RunTableToText(TRun& run, const TArgs& args) { run.Perform(kCmdTableToText, SeparatorArg(args, 0)); }
+
+void RunAssignSectionFormat(TRun& run, const TArgs& args) {
+    run.Perform(kCmdAssignSectionFormat, args.Int("target", 0), 0, 0, args.Int("source", 0));
+}
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -729,6 +751,9 @@ constexpr TKey kInsertCellKeys[] = {{"down", TKind::Bool}};
 constexpr TKey kBorderKeys[] = {{"x", TKind::Int}};
 constexpr TKey kSplitCellKeys[] = {{"columns", TKind::Int}, {"rows", TKind::Int}};
 constexpr TKey kDeleteCellKeys[] = {{"kind", TKind::Choice, 0, kCellDeletions}};
+constexpr TKey kTextToTableKeys[] = {{"columns", TKind::Int}, {"rows", TKind::Int}, {"separator", TKind::Text}};
+constexpr TKey kTableToTextKeys[] = {{"separator", TKind::Text}};
+constexpr TKey kAssignSectionKeys[] = {{"target", TKind::Int}, {"source", TKind::Int}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -771,6 +796,7 @@ const std::vector<TCommand>& Commands() {
             {"change-case", kCmdChangeCase, {kCaseKeys}, RunChangeCase, "kind"},
             {"change-default-language", kCmdChangeDefaultLanguage, {kLanguageKeys}, RunDefaultLanguage, "language"},
             {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak, "kind"},
+            {"assign-section-format", kCmdAssignSectionFormat, {kAssignSectionKeys}, RunAssignSectionFormat},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},
@@ -789,6 +815,8 @@ const std::vector<TCommand>& Commands() {
             {"insert-columns-right", kCmdInsertColumnsRight, {}, RunPlain},
             {"insert-cells", kCmdInsertCells, {kInsertCellKeys}, RunInsertCells},
             {"table-fix-up", kCmdTableFixUp, {}, RunTableFixUp},
+            {"table-to-text", kCmdTableToText, {kTableToTextKeys}, RunTableToText},
+            {"text-to-table", kCmdTextToTable, {kTextToTableKeys}, RunTextToTable},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},

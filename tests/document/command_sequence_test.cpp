@@ -138,6 +138,10 @@ const std::vector<TCommandRow> kCommands = {
              return "language=" + Num(r.Pick({1031, 1036, 2057}));
          }},
         {"change-section-break", [](TRandom& r) { return "kind=" + Num(r.Between(0, 4)); }},
+        // Two sections then share their header and footer texts, which a
+        // file gives each section a copy of.
+        {"assign-section-format", [](TRandom& r) { return "target=" + Num(r.Below(3)) + " source=" + Num(r.Below(3)); },
+         "a file gives each section its own header and footer texts"},
         {"hyphenation-options",
          [](TRandom& r) {
              return "auto=" + Bit(r) + " zone=" + Num(r.Between(100, 720)) + " limit=" + Num(r.Below(4));
@@ -171,6 +175,16 @@ const std::vector<TCommandRow> kCommands = {
         {"insert-columns-right", [](TRandom&) { return std::string(); }, "", true},
         {"insert-cells", [](TRandom& r) { return "down=" + Bit(r); }, "", true},
         {"insert-column-at", [](TRandom& r) { return "x=" + Num(r.Between(0, 8000)); }, "", true},
+        {"table-to-text",
+         [](TRandom& r) {
+             return "separator=" + r.Pick<std::string>({"paragraphs", "tabs", "commas", "-"});
+         },
+         "", true},
+        {"text-to-table",
+         [](TRandom& r) {
+             return "columns=" + Num(Sometimes(r, r.Between(1, 4), {0, 63, 64})) + " rows=" + Num(r.Between(1, 5)) +
+                    " separator=" + r.Pick<std::string>({"paragraphs", "tabs", "commas", "x"});
+         }},
         {"document-properties",
          [](TRandom& r) {
              return "title=\"" + r.Pick<std::string>({"x", "two words", "\u00e9t\u00e9"}) + "\" keywords=k" +

@@ -100,6 +100,8 @@ TEST(EditScript, ALineThatFailsStopsTheRunAndSaysWhy) {
             {"perform format-shapes order=front", "line 1: format-shapes needs shapes= or selected shapes"},
             {"select 0:0 0:1\nperform type-text text=x\nperform sort-paragraphs\nredo",
              "line 4: there is nothing to redo"},
+            {"perform text-to-table separator=ab",
+             "line 1: separator= takes paragraphs, tabs, commas or one character"},
     };
     for (const TCase& c : cases) {
         TScriptDoc d;
@@ -122,6 +124,20 @@ TEST(EditScript, ALineThatFailsStopsTheRunAndSaysWhy) {
         EXPECT_EQ(message, "line 3: " + name + Format(": The document command %d is not available", {code}));
         EXPECT_EQ(d.Text(0), "Zbc def");
     }
+}
+
+TEST(EditScript, TextBecomesATableAndTextAgain) {
+    TScriptDoc d;
+    RunEditScript(d.Doc, "select 0:0 1:11\nperform text-to-table columns=2 rows=2 separator=\" \"");
+    EXPECT_EQ(d.Text(0), "abc");
+    EXPECT_EQ(d.Text(1), "def");
+    EXPECT_EQ(d.Text(3), "second");
+    EXPECT_EQ(d.Text(4), "line");
+    EXPECT_TRUE(d.Doc.IsRowEndPar(5));
+    RunEditScript(d.Doc, "select 0:0\nperform table-to-text separator=commas");
+    EXPECT_EQ(d.Text(0), "abc,def");
+    EXPECT_EQ(d.Text(1), "second,line");
+    EXPECT_FALSE(d.Doc.IsTablePar(0));
 }
 
 TEST(EditScript, SelectMakesRangesInTheNamedStoryAndPlacesTheCaret) {
