@@ -64,6 +64,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: return 61;
         case kCmdTableFixUp: return 40;
+        // ---- sorting table rows ----
+        case kCmdSortTableRows: return kUndoFormatTable;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -288,6 +290,13 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             CheckParIndex(doc, data);
             doc.AlignRowsToRowAbove(int32_t(data));
             break;
+        // ---- sorting table rows ----
+        case kCmdSortTableRows: {
+            const std::u16string reason = doc.SortTableRowsBlocker();
+            if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
+            doc.SortTableRows();
+            break;
+        }
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -356,6 +365,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly:
         case kCmdTableFixUp: return true;
+        // ---- sorting table rows ----
+        case kCmdSortTableRows: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:
