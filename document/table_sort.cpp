@@ -339,6 +339,9 @@ std::vector<TTableRow*> TDoc::RowsToSort() const {
         }
     }
     std::erase_if(rows, [](const TTableRow* row) { return row->HeaderRow != 0; });
+    // In the order of the text, whatever the order of the selected ranges.
+    std::sort(rows.begin(), rows.end(),
+              [](const TTableRow* a, const TTableRow* b) { return a->Range.Start.Par < b->Range.Start.Par; });
     return rows;
 }
 
@@ -363,7 +366,12 @@ std::u16string TDoc::SortTableRowsBlocker() const {
 }
 
 void TDoc::SortTableRows() {
-    const std::vector<TTableRow*> rows = RowsToSort();
+    std::vector<TTableRow*> rows = RowsToSort();
+    // Rows move only within the table of the first one.
+    if (!rows.empty()) {
+        const int32_t table = rows.front()->Range.Start.Par;
+        std::erase_if(rows, [&](const TTableRow* row) { return !SameTable(table, row->Range.Start.Par); });
+    }
     if (rows.size() < 2) return;
     TRowSort sort;
     for (const int8_t key : TableSortKeys().Keys) {

@@ -291,6 +291,16 @@ TEST(SortTableRows, OnlyTheSelectedRowsAndTheyStaySelected) {
     EXPECT_EQ(r.Start.Offset, 0);
     EXPECT_EQ(r.End.Par, 7);
     EXPECT_EQ(r.End.Offset, 1);
+
+    // Rows 2 and 0 selected in that order: the unselected row between them
+    // goes after them.
+    TSortDoc apart(TableRtf({{"d"}, {"c"}, {"b"}, {"a"}}));
+    apart.Doc.Selection->SetRange(4, 0, 4, 1);
+    TDocRange first;
+    MakeDocRange(0, 0, 0, 1, first);
+    apart.Doc.Selection->Add(first);
+    apart.Sort();
+    EXPECT_EQ(apart.Rows(), "b|d|c|a");
 }
 
 TEST(SortTableRows, RefusedWithItsReasonBeforeAnyChange) {
