@@ -84,6 +84,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdTextToTable:
         case kCmdTableToText: return 61;
         case kCmdAssignSectionFormat: return 41;
+        // ---- sorting table rows ----
+        case kCmdSortTableRows: return kUndoFormatTable;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -368,6 +370,11 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (data < 0 || data >= count || value < 0 || value >= count)
                 throw EEditRefused("The section is not in the document");
             doc.AssignSectionFormat(*doc.Sections.Item(int32_t(data)), *doc.Sections.Item(int32_t(value)));
+        // ---- sorting table rows ----
+        case kCmdSortTableRows: {
+            const std::u16string reason = doc.SortTableRowsBlocker();
+            if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
+            doc.SortTableRows();
             break;
         }
         case kCmdStartOvertypeMultiSelection:
@@ -457,6 +464,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdTextToTable:
         case kCmdTableToText:
         case kCmdAssignSectionFormat: return true;
+        // ---- sorting table rows ----
+        case kCmdSortTableRows: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

@@ -1079,6 +1079,15 @@ public:
     void AssignSectionFormat(TSection& target, const TSection& source);
 
     // ---- sorting table rows (table_sort.cpp) ----
+    // The rows to sort: the selected rows, or without a selection every row
+    // of the caret's table; header rows are left out. Each with its Range
+    // stored.
+    std::vector<TTableRow*> RowsToSort() const;
+    // Why the rows cannot be sorted now; empty when they can.
+    std::u16string SortTableRowsBlocker() const;
+    // Sorts RowsToSort by the kept keys (TableSortKeys, document/table_sort.h)
+    // by moving their paragraphs; records no step when they are in order.
+    void SortTableRows();
 
     // ---- moves between cells and section joins (table_moves.cpp) ----
     // Tab moves between cells. A move into a covered cell enters the merged

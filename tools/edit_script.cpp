@@ -23,10 +23,12 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
+#include "document/table_sort.h"
 #include "document/undo_steps.h"
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
 #include "foundation/format_attributes.h"
+#include "foundation/settings.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
@@ -728,6 +730,29 @@ void RunAssignSectionFormat(TRun& run, const TArgs& args) {
     run.Perform(kCmdAssignSectionFormat, args.Int("target", 0), 0, 0, args.Int("source", 0));
 }
 
+// Sorting table rows: the keys and the case option are kept for later
+// sorts, as the Sort Rows dialog keeps them.
+void RunSortTableRows(TRun& run, const TArgs& args) {
+    if (const std::string* v = args.Find("keys")) {
+        const std::vector<int32_t> columns = ListValue(*v);
+        if (columns.empty() || columns.size() > size_t(kSortKeyCount)) Bad("keys are one to three column numbers");
+        std::array<int8_t, kSortKeyCount> keys = {0, 0, 0};
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (columns[k] == 0 || columns[k] < -kMaxRowCells || columns[k] > kMaxRowCells)
+                Bad("a key is a column number from 1 to 63, negative for descending");
+            keys[k] = int8_t(columns[k]);
+        }
+        TableSortKeys().Keys = keys;
+    }
+    if (args.Has("case-sensitive")) {
+        if (args.Int("case-sensitive", 0))
+            GeneralOptions.FlagsDOff |= kFlagsDOffSortCaseSensitive;
+        else
+            GeneralOptions.FlagsDOff &= ~kFlagsDOffSortCaseSensitive;
+    }
+    run.Perform(kCmdSortTableRows);
+}
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -754,6 +779,7 @@ constexpr TKey kDeleteCellKeys[] = {{"kind", TKind::Choice, 0, kCellDeletions}};
 constexpr TKey kTextToTableKeys[] = {{"columns", TKind::Int}, {"rows", TKind::Int}, {"separator", TKind::Text}};
 constexpr TKey kTableToTextKeys[] = {{"separator", TKind::Text}};
 constexpr TKey kAssignSectionKeys[] = {{"target", TKind::Int}, {"source", TKind::Int}};
+constexpr TKey kSortRowKeys[] = {{"keys", TKind::List}, {"case-sensitive", TKind::Bool}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -822,6 +848,7 @@ const std::vector<TCommand>& Commands() {
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},
             {"start-overtype-multi-selection", kCmdStartOvertypeMultiSelection, {}, RunPlain},
             {"format-shapes", kCmdFormatShapes, {kShapeKeys}, RunFormatShapes},
+            {"sort-table-rows", kCmdSortTableRows, {kSortRowKeys}, RunSortTableRows},
     };
     return commands;
 }

@@ -199,6 +199,12 @@ const std::vector<TCommandRow> kCommands = {
                                             : "scale-x=" + Num(r.Between(20, 200)) +
                                                       " wrap=" + r.Pick<std::string>({"square", "inline"}));
          }},
+        {"sort-table-rows",
+         [](TRandom& r) {
+             return "keys=" + Num(r.Pick({1, -1, 2, -2, 3})) + (r.Coin() ? "," + Num(r.Pick({1, -2, 3})) : "") +
+                    " case-sensitive=" + Bit(r);
+         },
+         "", true},
 };
 
 const char* const kDocuments[] = {

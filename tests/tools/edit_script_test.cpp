@@ -17,6 +17,9 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/table_sort.h"
+#include "foundation/settings.h"
+#include "foundation/value_scope.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -186,6 +189,24 @@ TEST(EditScript, AFixtureScriptEditsAndUndoesThroughTheCommandEntry) {
     EXPECT_EQ(ErrorOf("undo", &d.Doc), "line 1: there is nothing to undo");
     RunEditScript(d.Doc, "redo 4");
     EXPECT_EQ(d.Dump(), after);
+}
+
+TEST(EditScript, SortTableRowsKeepsItsKeysAndChecksThem) {
+    const TValueScope keys(TableSortKeys().Keys, std::array<int8_t, kSortKeyCount>{1, 0, 0});
+    const TValueScope flags(GeneralOptions.FlagsDOff, GeneralOptions.FlagsDOff);
+    TScriptDoc d(
+            "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell 2\\cell\\row "
+            "\\trowd\\cellx1000\\cellx2000\\pard\\intbl B\\cell 1\\cell\\row "
+            "\\trowd\\cellx1000\\cellx2000\\pard\\intbl b\\cell 1\\cell\\row \\pard after\\par}");
+    RunEditScript(d.Doc, "select 0:0\nperform sort-table-rows keys=-2,1 case-sensitive=1");
+    EXPECT_EQ(d.Text(0) + d.Text(3) + d.Text(6), "abB");
+    EXPECT_EQ(TableSortKeys().Keys, (std::array<int8_t, kSortKeyCount>{-2, 1, 0}));
+    EXPECT_NE(GeneralOptions.FlagsDOff & kFlagsDOffSortCaseSensitive, 0);
+    // The kept keys serve the next sort.
+    RunEditScript(d.Doc, "undo\nperform sort-table-rows");
+    EXPECT_EQ(d.Text(0) + d.Text(3) + d.Text(6), "abB");
+    for (const char* bad : {"keys=0", "keys=1,2,3,4", "keys=64"})
+        EXPECT_NE(ErrorOf(std::string("perform sort-table-rows ") + bad, &d.Doc), "") << bad;
 }
 
 }  // namespace
