@@ -387,6 +387,7 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             std::unique_ptr<TField> field(given);
             if (field->Class == kFieldBookmark) {
                 CheckBookmarkName(field->Text);
+                if (doc.BookmarkExists(field->Text)) throw EEditRefused("A bookmark of that name exists");
             } else if (field->Class == kFieldInstruction) {
                 if (!IsInsertableFieldKind(field->Type)) throw EEditRefused("The field kind is not known");
                 CheckInstructionText(field->Text);

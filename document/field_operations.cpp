@@ -105,6 +105,8 @@ void TDoc::RemoveTocField(TField& toc) {
         if (CompareDocPos(range.Start, r.Start) <= 0 && CompareDocPos(r.Start, range.End) < 0) inside.push_back(f);
     }
     for (auto it = inside.rbegin(); it != inside.rend(); ++it) RemoveField(*it);
+    // The cache named the removed table of contents.
+    StateFlags[kStateSelectionFieldsValid] = 0;
 }
 
 void TDoc::SetFieldProps(const std::vector<TFieldPropsChange>& changes) {

@@ -224,7 +224,8 @@ TEST(FieldOperations, BadFieldsAreRefused) {
     d.ExpectRefused([&] {
         d.Doc.PerformCmdData(kCmdInsertFieldAtCaret, Ptr(std::make_unique<TField>(kFieldNoteText, 0).release()));
     });
-    d.ExpectRefused([&] { d.Doc.PerformCmdData(kCmdInsertFieldAtCaret, Ptr(CreateBookmark(u"two words").release())); });
+    for (const char16_t* name : {u"two words", u"HERE"})
+        d.ExpectRefused([&] { d.Doc.PerformCmdData(kCmdInsertFieldAtCaret, Ptr(CreateBookmark(name).release())); });
     // Behind the paragraph mark.
     d.CaretAt(0, d.Doc.ParLength(0));
     d.ExpectRefused([&] { d.Doc.PerformCmdData(kCmdInsertFieldOfKind, kFieldTypePage); });
