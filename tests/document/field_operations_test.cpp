@@ -338,6 +338,44 @@ TEST(Bookmarks, ListInDocumentOrderOrByName) {
     EXPECT_EQ(names(), "Alpha mid zeta ");
 }
 
+TEST(Bookmarks, SortedNamesFollowEveryChange) {
+    // Forty bookmarks, some names differing only in case.
+    std::string body;
+    for (int32_t i = 0; i < 40; ++i) {
+        const std::string name = std::string(1, char((i % 2 ? 'a' : 'A') + (i * 7) % 26)) + std::to_string(i % 13);
+        body += "{\\*\\bkmkstart " + name + "}x{\\*\\bkmkend " + name + "}";
+    }
+    TFieldDoc d(body + "\\par");
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        d.Doc.RebuildFieldIndex();
+        const TStringList& order = *d.Doc.FieldIndex().BookmarkNames;
+        const TStringList& sorted = *d.Doc.FieldIndex().SortedBookmarkNames;
+        ASSERT_EQ(sorted.Count, order.Count);
+        for (int32_t i = 1; i < sorted.Count; ++i)
+            EXPECT_LE(sorted.CompareW(sorted.StringsW[i - 1], sorted.StringsW[i], TStrings::TCompare::WithoutCase), 0);
+        for (int32_t i = 0; i < order.Count; ++i) {
+            const int32_t at = sorted.IndexOfObject(order.GetObject(i));
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(sorted.StringsW[at], order.StringsW[i]);
+        }
+    };
+    check("reading");
+    const std::u16string name = u"M1";
+    d.CaretAt(0, 5);
+    d.Doc.PerformCmdData(kCmdInsertBookmark, Ptr(&name));
+    check("one made");
+    const std::u16string renamed = u"b3";
+    d.Doc.PerformCmdArgs(kCmdEditFieldText, Ptr(d.Named(u"M1")), Ptr(&renamed), 0);
+    check("one renamed over another");
+    TList all;
+    for (int32_t i = 0; i < d.Doc.Fields.Count; i += 2) all.Add(d.Doc.Fields.Item(i));
+    d.Doc.PerformCmdData(kCmdRemoveFields, Ptr(&all));
+    check("half removed");
+    d.Doc.Undo();
+    check("half back");
+}
+
 TEST(Bookmarks, SuggestedNames) {
     struct TCase {
         const char* Body;
