@@ -36,4 +36,10 @@ bool MakeValidBookmarkName(std::u16string& name) {
     return changed;
 }
 
+bool IsValidBookmarkName(std::u16string_view name) {
+    if (name.empty()) return false;
+    std::u16string copy(name);
+    return !MakeValidBookmarkName(copy);
+}
+
 }  // namespace vlx

@@ -2,6 +2,7 @@
 // Bookmark names: what a bookmark may be called.
 
 #include <string>
+#include <string_view>
 
 namespace vlx {
 
@@ -9,5 +10,8 @@ namespace vlx {
 // backslash, braces), and a leading digit, by "_"; true when anything
 // changed.
 bool MakeValidBookmarkName(std::u16string& name);
+// A name a bookmark may be given: not empty, and nothing that
+// MakeValidBookmarkName would replace.
+bool IsValidBookmarkName(std::u16string_view name);
 
 }  // namespace vlx

@@ -1,23 +1,198 @@
-// Bookmarks: making, naming, finding and removing them.
+// Bookmarks: making, naming, finding and going to them.
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "document/bookmark_names.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_operations.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/text_ranges.h"
+#include "document/undo_steps.h"
+#include "foundation/char_classes.h"
+#include "foundation/format.h"
+#include "foundation/settings.h"
+#include "foundation/strings.h"
+#include "foundation/unicode.h"
 
 namespace vlx {
 
+namespace {
+
+// At most this many characters of text make a suggested name.
+constexpr size_t kSuggestedNameText = 40;
+
+bool IsQuotation(char16_t ch) {
+    switch (ch) {
+        case 0x0022:
+        case 0x0027:
+        case 0x0060:
+        case 0x00AB:
+        case 0x00BB:
+        case 0x2018:
+        case 0x2019:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E: return true;
+        default: return false;
+    }
+}
+
+// The name followed by "_n" for n = from, from + 1, ... until no visible
+// bookmark has it.
+std::u16string FreeNumberedName(const TDoc& doc, std::u16string_view name, int32_t from) {
+    for (int32_t n = from;; ++n) {
+        std::u16string candidate(name);
+        candidate += Utf8ToUtf16(Format("_%d", {n}));
+        if (!doc.BookmarkExists(candidate)) return candidate;
+    }
+}
+
+// Up to limit characters of the range's text, special characters as
+// blanks, read paragraph by paragraph only as far as needed.
+std::u16string LeadingText(const TDoc& doc, const TDocRange& range, size_t limit) {
+    std::u16string text;
+    for (int32_t p = range.Start.Par; p <= range.End.Par && text.size() < limit; ++p) {
+        int32_t from = 0;
+        int32_t to = 0;
+        doc.RangeInPar(range, p, from, to);
+        to = int32_t(std::min<int64_t>(to, int64_t(from) + int64_t(limit - text.size())));
+        if (to > from) text += doc.RangeText(TDocSpan{TDocPos{p, from, 0, 0}, to - from}, kTextSpecialsAsSpaces);
+    }
+    if (text.size() > limit) text.resize(limit);
+    return text;
+}
+
+}  // namespace
+
+bool TDoc::BookmarkExists(std::u16string_view name) const {
+    if (!State(kStateReading)) RebuildFieldIndex();
+    int32_t at;
+    return FieldIndex().SortedBookmarkNames->FindW(name, at);
+}
+
+const TStringList& TDoc::BookmarkList() {
+    RebuildFieldIndex();
+    return (GeneralOptions.Flags & kGeneralBookmarksByName) ? *FieldIndex().SortedBookmarkNames
+                                                            : *FieldIndex().BookmarkNames;
+}
+
+std::u16string TDoc::SuggestBookmarkName(const TDocRange& rangeIn) {
+    CheckRange(rangeIn, false);
+    TDocRange range = rangeIn;
+    if (IsCollapsedRange(range)) {
+        // The caret's sentence, from the caret on.
+        const TDocRange sentence = SentenceAt(range.Start);
+        if (CompareDocPos(sentence.End, range.Start) > 0) range.End = sentence.End;
+    }
+    std::u16string name = LeadingText(*this, range, kSuggestedNameText);
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c == u' '; })) {
+        // The list label of the range's first paragraph.
+        Par(range.Start.Par)->ListLabelText(name);
+        if (!name.empty() && ParLength(range.Start.Par) > 1) name += u' ';
+        if (name.size() > kSuggestedNameText) name.resize(kSuggestedNameText);
+    }
+    for (char16_t& c : name)
+        if (IsWordDelimiter(c) || IsQuotation(c)) c = u'_';
+    if (!name.empty() && name[0] >= u'0' && name[0] <= u'9') name.insert(name.begin(), u'_');
+    // What else no name may hold (controls, backslash, braces).
+    MakeValidBookmarkName(name);
+    while (!name.empty() && name.back() == u'_') name.pop_back();
+    if (!name.empty() && !BookmarkExists(name)) return name;
+    // "Bookmark_%d" counts from 1 as the numbered forms of a name do.
+    return FreeNumberedName(*this, name.empty() ? std::u16string_view(u"Bookmark") : name, 1);
+}
+
+TField* TDoc::InsertBookmark(std::u16string_view name) {
+    std::vector<TDocRange> ranges;
+    if (HasSelection())
+        for (const TDocRange& r : Selection->Ranges()) ranges.push_back(r);
+    else
+        ranges.push_back(TDocRange{Caret, Caret});
+    for (const TDocRange& r : ranges) CheckRange(r, true);
+    TField* first = nullptr;
+    for (const TDocRange& r : ranges) {
+        const std::u16string own = first ? FreeNumberedName(*this, name, 2) : std::u16string(name);
+        TField* field = AdoptField(CreateBookmark(own));
+        if (!first) first = field;
+        // Around every marker at both ends: the bookmark encloses fields
+        // that start or end at the same places.
+        InsertFieldMarkersAt(*field, r.Start.Par, r.End.Offset, r.End.Par, r.Start.Offset);
+    }
+    TPostActions& post = CurrentPostActions();
+    if (post.Selection) post.Selection->Assign(*Selection);
+    return first;
+}
+
+namespace {
+
+// Going to a bookmark found: the caret to its start, or its text selected.
+void GoToBookmarkField(TDoc& doc, const TField& bookmark, bool select) {
+    if (doc.HeaderFooterText) RunUiCommand(doc, kUiCmdLeaveHeaderFooter);
+    doc.FollowIntoOtherPane();
+    const TDocRange range = doc.FieldRange(bookmark);
+    // The view shows the end first, so that a bookmark shorter than the
+    // window is wholly visible once the caret is at its start.
+    TStateFlag keepView(doc, kStateKeepView);
+    doc.PlaceCaretAtPosNextLine(range.End, kCaretCollapse);
+    if (select) doc.SelectDocRange(range, 0);
+    doc.ScrollCaretIntoView(doc.CaretPlacementMode());
+    doc.InvalidateSpotlight();
+    doc.PlaceCaretAtPos(range.Start, select ? 0u : uint32_t(kCaretCollapse));
+}
+
+TField* BookmarkAt(const TStringList& marks, int32_t k) { return static_cast<TField*>(marks.GetObject(k)); }
+
+}  // namespace
+
 bool TDoc::GoToBookmark(std::u16string_view name, bool select, TField* linkField) {
-    (void)linkField;
     RebuildFieldIndex();
     TField* bookmark = FieldIndex().FindBookmark(name);
     if (!bookmark) return false;
-    if (select)
-        SelectDocRange(bookmark->Range, 0);
-    else
-        PlaceCaretAtPos(bookmark->Range.Start, kCaretCollapse);
+    GoToBookmarkField(*this, *bookmark, select);
+    // The link history belongs to the hyperlinks: a followed link field
+    // joins it there.
+    (void)linkField;
     return true;
+}
+
+bool TDoc::GoToPreviousBookmark() {
+    RebuildFieldIndex();
+    const TStringList& marks = *FieldIndex().BookmarkNames;
+    if (marks.Count == 0) return false;
+    const TDocPos from = HasSelection() ? Selection->GetRange(0)->Start : Caret;
+    // The first bookmark that does not end before the selection; the one
+    // before it, or around to the last.
+    int32_t k = 0;
+    while (k < marks.Count && CompareDocPos(FieldRange(*BookmarkAt(marks, k)).End, from) < 0) ++k;
+    GoToBookmarkField(*this, *BookmarkAt(marks, k == 0 ? marks.Count - 1 : k - 1), false);
+    return true;
+}
+
+bool TDoc::GoToNextBookmark() {
+    RebuildFieldIndex();
+    const TStringList& marks = *FieldIndex().BookmarkNames;
+    if (marks.Count == 0) return false;
+    const TDocPos from = HasSelection() ? Selection->GetRange(0)->End : Caret;
+    // The first bookmark that starts after the reference, or around to the
+    // first.
+    int32_t target = 0;
+    for (int32_t k = 0; k < marks.Count; ++k)
+        if (CompareDocPos(FieldRange(*BookmarkAt(marks, k)).Start, from) > 0) {
+            target = k;
+            break;
+        }
+    GoToBookmarkField(*this, *BookmarkAt(marks, target), false);
+    return true;
+}
+
+void TDoc::FollowIntoOtherPane() {
+    // No window is split yet: there is no other pane to follow.
 }
 
 }  // namespace vlx

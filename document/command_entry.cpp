@@ -9,7 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "document/bookmark_names.h"
 #include "document/document.h"
+#include "document/field.h"
+#include "document/field_operations.h"
 #include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
@@ -29,6 +32,11 @@
 namespace vlx {
 
 namespace {
+
+// Undo kinds of the field and bookmark commands: "format bookmarks",
+// "update fields".
+constexpr uint8_t kUndoBookmarks = 42;
+constexpr uint8_t kUndoFieldUpdate = 48;
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
@@ -86,6 +94,15 @@ uint8_t KindOf(uint8_t code) {
         case kCmdAssignSectionFormat: return 41;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return kUndoFormatTable;
+        // ---- fields and bookmarks ----
+        case kCmdInsertBookmark:
+        case kCmdRemoveBookmark: return kUndoBookmarks;
+        case kCmdEditFieldText: return kUndoFieldUpdate;  // the handler names a bookmark's
+        case kCmdRemoveTocField:
+        case kCmdRemoveFields: return kUndoRemoveFields;
+        case kCmdInsertFieldAtCaret:
+        case kCmdInsertFieldOfKind: return kUndoInsertField;
+        case kCmdSetFieldProps: return kUndoFieldUpdate;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -146,6 +163,34 @@ const TDocRange* RangeArg(const TDoc& doc, intptr_t p) {
 void CheckSelectionArg(const TDoc& doc, const TCompoundFragment* selection) {
     if (!selection) return;
     for (const TDocRange& r : selection->Ranges()) doc.CheckRange(r, false);
+}
+
+// ---- fields and bookmarks ----
+
+// A field of the document given by a command argument; anything else is
+// refused before it is read.
+TField& DocumentField(const TDoc& doc, intptr_t p) {
+    auto* field = reinterpret_cast<TField*>(p);
+    if (!field || doc.Fields.IndexOf(field) < 0) throw EEditRefused("The field is not in the document");
+    return *field;
+}
+
+void CheckBookmarkName(std::u16string_view name) {
+    if (!IsValidBookmarkName(name)) throw EEditRefused("The bookmark name is not valid");
+}
+
+// An instruction or switches: one line of text, no control characters.
+void CheckInstructionText(std::u16string_view text) {
+    for (const char16_t c : text)
+        if (c < 32) throw EEditRefused("A field instruction cannot hold control characters");
+}
+
+// New markers go at the caret: inside the paragraph, before its mark,
+// never in the paragraph that ends a table row.
+void CheckFieldCaret(const TDoc& doc) {
+    doc.CheckPos(doc.Caret);
+    if (doc.Caret.Offset >= doc.ParLength(doc.Caret.Par) || doc.IsRowEndPar(doc.Caret.Par))
+        throw EEditRefused("A field cannot start at the caret");
 }
 
 // Runs the command; true when it could not do its work and Perform shows
@@ -384,6 +429,96 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             break;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: doc.LockSelection(reinterpret_cast<const TList*>(data)); break;
+        // ---- fields and bookmarks ----
+        case kCmdInsertBookmark: {
+            const auto& name = Required<std::u16string>(data, "The bookmark name is missing");
+            CheckBookmarkName(name);
+            CheckSelectionArg(doc, doc.Selection.get());
+            doc.CheckPos(doc.Caret);
+            if (TField* old = doc.FieldIndex().FindBookmark(name)) doc.RemoveField(old);
+            doc.InsertBookmark(name);
+            break;
+        }
+        case kCmdRemoveBookmark:
+            if (TField* bookmark =
+                        doc.FieldIndex().FindBookmark(Required<std::u16string>(data, "The bookmark name is missing")))
+                doc.RemoveField(bookmark);
+            break;
+        case kCmdEditFieldText: {
+            TField& field = DocumentField(doc, data);
+            const auto& text = Required<std::u16string>(arg, "The field's new text is missing");
+            if (field.Class == kFieldBookmark) {
+                CheckBookmarkName(text);
+            } else if (field.Class == kFieldInstruction) {
+                CheckInstructionText(text);
+            } else {
+                throw EEditRefused("Only instruction fields and bookmarks have a text to edit");
+            }
+            if (value > 0 && value < kUndoKindCount)
+                doc.CurrentOperation->Kind = uint8_t(value);
+            else if (field.Class == kFieldBookmark)
+                doc.CurrentOperation->Kind = kUndoBookmarks;
+            if (field.Class == kFieldBookmark)
+                if (TField* old = doc.FieldIndex().FindBookmark(text); old && old != &field) doc.RemoveField(old);
+            doc.EditFieldText(field, text);
+            break;
+        }
+        case kCmdRemoveTocField:
+            doc.CollectSelectionFields(kFieldTypeToc);
+            if (doc.FieldIndex().Selection.Tocs.Count > 0)
+                doc.RemoveTocField(*doc.FieldIndex().Selection.Tocs.ItemAs<TField>(0));
+            break;
+        case kCmdInsertFieldAtCaret: {
+            auto* given = reinterpret_cast<TField*>(data);
+            if (!given) throw EEditRefused("The field to insert is missing");
+            // A field of the document stays the document's.
+            if (doc.Fields.IndexOf(given) >= 0) throw EEditRefused("The field is in the document already");
+            std::unique_ptr<TField> field(given);
+            if (field->Class == kFieldBookmark) {
+                CheckBookmarkName(field->Text);
+                if (doc.BookmarkExists(field->Text)) throw EEditRefused("A bookmark of that name exists");
+            } else if (field->Class == kFieldInstruction) {
+                if (!IsInsertableFieldKind(field->Type)) throw EEditRefused("The field kind is not known");
+                CheckInstructionText(field->Text);
+            } else {
+                throw EEditRefused("Only instruction fields and bookmarks are inserted at the caret");
+            }
+            CheckFieldCaret(doc);
+            doc.InsertFieldAtCaret(std::move(field));
+            break;
+        }
+        case kCmdInsertFieldOfKind: {
+            if (data < 0 || data > 255 || !IsInsertableFieldKind(uint8_t(data)))
+                throw EEditRefused("The field kind is not known");
+            const auto* switches = reinterpret_cast<const std::u16string*>(arg);
+            if (switches) CheckInstructionText(*switches);
+            CheckFieldCaret(doc);
+            TField* field = doc.InsertFieldOfKind(uint8_t(data), switches ? *switches : std::u16string());
+            doc.UpdateFields(nullptr, doc.FieldRange(*field), TFieldKindSet{int32_t(data)});
+            const TDocPos end = doc.FieldRange(*field).End;
+            doc.Caret = TDocPos{end.Par, end.Offset, 0, 0};
+            doc.CurrentPostActions().Caret = doc.Caret;
+            if (auto* out = reinterpret_cast<TField**>(value)) *out = field;
+            break;
+        }
+        case kCmdRemoveFields: {
+            const auto& fields = Required<TList>(data, "The fields to remove are missing");
+            // Fields that are not the document's are skipped.
+            for (int32_t i = fields.Count - 1; i >= 0; --i) doc.RemoveField(fields.ItemAs<TField>(i));
+            break;
+        }
+        case kCmdSetFieldProps: {
+            const auto& changes =
+                    Required<std::vector<TFieldPropsChange>>(data, "The changes of the fields are missing");
+            for (const TFieldPropsChange& change : changes) {
+                const TField& field = DocumentField(doc, reinterpret_cast<intptr_t>(change.Field));
+                if (field.Class != kFieldInstruction) throw EEditRefused("Only instruction fields have a kind");
+                if (!IsInsertableFieldKind(change.Kind)) throw EEditRefused("The field kind is not known");
+                CheckInstructionText(change.Switches);
+            }
+            doc.SetFieldProps(changes);
+            break;
+        }
         // page settings and styles
         case kCmdPageSettings:
             doc.FormatPage(Required<TPageParams>(data, "The page settings are missing"),
@@ -440,6 +575,15 @@ bool CommandAvailable(uint8_t code) {
         case kCmdStartOvertypeMultiSelection:
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: return true;
+        // ---- fields and bookmarks ----
+        case kCmdInsertBookmark:
+        case kCmdRemoveBookmark:
+        case kCmdEditFieldText:
+        case kCmdRemoveTocField:
+        case kCmdInsertFieldAtCaret:
+        case kCmdInsertFieldOfKind:
+        case kCmdRemoveFields:
+        case kCmdSetFieldProps: return true;
         // ---- tables ----
         case kCmdFormatRows:
         case kCmdDistributeRowsEvenly:

@@ -67,6 +67,7 @@ class TPdfWriter;
 class TCompoundFragment;
 class TDocForm;
 class TField;
+struct TFieldPropsChange;
 class TInsDelFieldOperation;
 class TFormatStyleListInfo;
 struct TFormatRowsParams;
@@ -307,7 +308,9 @@ public:
     // What the destructor and ClearContent free, in that order.
     void FreeHistory();
     void FreeModel();
-    // A visible bookmark of that name, case ignored.
+    // A visible bookmark of that name, case ignored (bookmarks.cpp). The
+    // index is rebuilt first, except while the document is read: the
+    // reader keeps the sorted names itself.
     bool BookmarkExists(std::u16string_view name) const;
     // Removes both markers of the field from the text (wherever they
     // stand), takes it out of the field list and frees it, without an undo
@@ -924,12 +927,56 @@ public:
     std::vector<std::vector<TDetachedMarker>> DetachedMarkers;
 
     // ---- field operations (field_operations.cpp) ----
+    // Puts a field of the document's own making (class and text set) into
+    // the text at the caret as one step, empty, behind every marker
+    // standing there. Returns it.
+    TField* InsertFieldAtCaret(std::unique_ptr<TField> field);
+    // Types the placeholder ("a" for a word count, "?" for every other
+    // kind) at the caret and makes a field of the kind around it, its
+    // instruction the kind's keyword and the switches (when any). The caret
+    // goes behind the field. Returns it.
+    TField* InsertFieldOfKind(uint8_t kind, std::u16string_view switches);
+    // Gives the field (instruction or bookmark name) a new text as one
+    // step.
+    void EditFieldText(TField& field, std::u16string_view text);
+    // Removes the first table of contents of the selection and the page
+    // references and hyperlinks that start inside it; the text stays.
+    void RemoveTocField(TField& toc);
+    // Gives each field its kind and an instruction of the kind's keyword
+    // and its switches, last first, each then updated.
+    void SetFieldProps(const std::vector<TFieldPropsChange>& changes);
+    // Recomputes every instruction field of one of the kinds that meets
+    // the selection (or the range when no selection is given), as steps of
+    // the open operation.
+    void UpdateFields(const TCompoundFragment* selection, const TDocRange& range, const TFieldKindSet& kinds);
+    // The instruction of a new field: the kind's keyword, then a blank and
+    // the switches when there are any.
+    static std::u16string FieldInstruction(uint8_t kind, std::u16string_view switches);
 
     // ---- bookmarks (bookmarks.cpp) ----
+    // The names of the visible bookmarks (object: the TField), in document
+    // order or, with the general option kGeneralBookmarksByName, sorted.
+    const TStringList& BookmarkList();
+    // The name that a new bookmark of the range is offered: its text (the
+    // caret's sentence from the caret on for an empty range) or the list
+    // label of its paragraph, made a valid name that no bookmark has yet.
+    std::u16string SuggestBookmarkName(const TDocRange& range);
+    // A bookmark of that name around each range of the selection (the
+    // caret without one); the second and later ranges take the name and
+    // "_2", "_3" or the next free number. Returns the first.
+    TField* InsertBookmark(std::u16string_view name);
     // Moves the caret to the bookmark of that name (case ignored), or
     // selects its text with select; a followed link field joins the link
     // history. False when no such bookmark exists.
     bool GoToBookmark(std::u16string_view name, bool select, TField* linkField);
+    // To the bookmark before the selection, after the last one the first
+    // and before the first the last; no selection, no history entry.
+    // False without bookmarks.
+    bool GoToPreviousBookmark();
+    bool GoToNextBookmark();
+    // A split window whose panes follow jumps shows the jump in its other
+    // pane too.
+    void FollowIntoOtherPane();
 
     // ---- hyperlinks and the link history (hyperlinks.cpp) ----
 

@@ -1,6 +1,5 @@
-// The document's shapes, the bookmark look-up by name and the removal of a
-// field's markers: the parts the readers need of the shape, bookmark and
-// field operations.
+// The document's shapes and the removal of a field's markers: the parts
+// the readers need of the shape and field operations.
 
 #include <algorithm>
 
@@ -11,7 +10,6 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "foundation/format_attributes.h"
-#include "platform/locale/nls.h"
 
 namespace vlx {
 
@@ -85,17 +83,6 @@ TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
     Fields.Add(field.get());
     StateFlags[kStateFieldIndexStale] = 1;
     return field.release();
-}
-
-bool TDoc::BookmarkExists(std::u16string_view name) const {
-    for (int32_t i = 0; i < Fields.Count; ++i) {
-        const TField* f = Fields.Item(i);
-        if (!f || f->Class != kFieldBookmark || f->IsHiddenBookmark() || f->Text.size() != name.size()) continue;
-        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, f->Text.data(), int(f->Text.size()), name.data(),
-                           int(name.size())) == CSTR_EQUAL)
-            return true;
-    }
-    return false;
 }
 
 void TDoc::RemoveFieldUnrecorded(TField* field) {

@@ -1,6 +1,8 @@
 #include "document/field_index.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -82,6 +84,49 @@ public:
 private:
     std::vector<TField*> Items;
 };
+
+// Brings the sorted bookmark names up to date with the names in document
+// order (object: the field). Entries whose field still has that name stay
+// where they are; a few changed ones are taken out and put in where they
+// belong, so that making or removing one bookmark costs no sorting; many
+// changes sort all names anew.
+void SyncSortedNames(const TStringList& names, TStringList& sorted) {
+    const int32_t n = names.Count;
+    std::unordered_map<const void*, int32_t> place;
+    place.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) place.emplace(names.GetObject(i), i);
+    std::vector<uint8_t> kept(size_t(n), 0);
+    std::vector<int32_t> stale;
+    for (int32_t i = 0; i < sorted.Count; ++i) {
+        const auto it = place.find(sorted.GetObject(i));
+        if (it != place.end() && !kept[size_t(it->second)] && sorted.StringsW[i] == names.StringsW[it->second])
+            kept[size_t(it->second)] = 1;
+        else
+            stale.push_back(i);
+    }
+    const size_t added = size_t(std::count(kept.begin(), kept.end(), uint8_t(0)));
+    const size_t changes = stale.size() + added;
+    if (changes <= 16 || changes * 8 <= size_t(n)) {
+        for (auto it = stale.rbegin(); it != stale.rend(); ++it) sorted.Delete(*it);
+        for (int32_t i = 0; i < n; ++i)
+            if (!kept[size_t(i)]) sorted.AddObjectW(names.StringsW[i], names.GetObject(i));
+        return;
+    }
+    // Sorted as the list compares, then appended in that order. Of equal
+    // names the later one goes first, as adding them one by one puts it.
+    const TStrings::TCompare mode = sorted.Ordinal         ? TStrings::TCompare::Ordinal
+                                    : sorted.CaseSensitive ? TStrings::TCompare::WithCase
+                                                           : TStrings::TCompare::WithoutCase;
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.rbegin(), order.rend(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return sorted.CompareW(names.StringsW[a], names.StringsW[b], mode) < 0;
+    });
+    sorted.Clear();
+    sorted.Sorted = 0;
+    for (const int32_t i : order) sorted.AddObjectW(names.StringsW[i], names.GetObject(i));
+    sorted.Sorted = 1;
+}
 
 }  // namespace
 
@@ -239,9 +284,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
     for (int32_t i = 0; i < fields.Count; ++i) fields.SetItem(i, ordered[size_t(i)]);
     if (bookmarksChanged || BookmarkNames->Count != bookmarkCount) {
         while (BookmarkNames->Count > bookmarkCount) BookmarkNames->Delete(BookmarkNames->Count - 1);
-        SortedBookmarkNames->Clear();
-        for (int32_t i = 0; i < bookmarkCount; ++i)
-            SortedBookmarkNames->AddObjectW(BookmarkNames->StringsW[i], BookmarkNames->GetObject(i));
+        SyncSortedNames(*BookmarkNames, *SortedBookmarkNames);
     }
     LockedFields.SetCount(lockedCount);
 }

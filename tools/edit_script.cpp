@@ -16,6 +16,7 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_operations.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -753,6 +754,82 @@ void RunSortTableRows(TRun& run, const TArgs& args) {
     run.Perform(kCmdSortTableRows);
 }
 
+// ---- fields and bookmarks ----
+
+// The instruction fields of the document in document order: fields=
+// and field= count them from 0.
+TField* InstructionField(TDoc& doc, int32_t n) {
+    doc.RebuildFieldIndex();
+    for (int32_t i = 0, k = 0; i < doc.FieldIndex().IndexedCount; ++i) {
+        TField* f = doc.Fields.Item(i);
+        if (f->Class == kFieldInstruction && k++ == n) return f;
+    }
+    Bad(Format("there is no field %d", {n}));
+}
+
+std::vector<TField*> InstructionFields(TDoc& doc, const TArgs& args) {
+    std::vector<TField*> fields;
+    if (const std::string* v = args.Find("fields"))
+        for (const int32_t n : ListValue(*v)) fields.push_back(InstructionField(doc, n));
+    return fields;
+}
+
+void RunBookmarkByName(TRun& run, const TArgs& args) {
+    const std::u16string name = args.Text("name");
+    run.Perform(args.Command.Code, reinterpret_cast<intptr_t>(&name));
+}
+
+// A new instruction (field=) or a bookmark's new name (bookmark=).
+void RunEditFieldText(TRun& run, const TArgs& args) {
+    TField* field = nullptr;
+    if (args.Has("bookmark")) {
+        field = run.Doc.FieldIndex().FindBookmark(args.Text("bookmark"));
+        if (!field) Bad("there is no such bookmark");
+    } else {
+        field = InstructionField(run.Doc, args.Int("field", 0));
+    }
+    const std::u16string text = args.Text("text");
+    run.Perform(kCmdEditFieldText, reinterpret_cast<intptr_t>(field), 0, reinterpret_cast<intptr_t>(&text));
+}
+
+// An empty field of the kind at the caret, its instruction text= or the
+// kind's keyword.
+void RunInsertFieldAtCaret(TRun& run, const TArgs& args) {
+    const int32_t kind = args.Int("kind", 0);
+    if (kind < 0 || kind > 255) Bad("the field kind is not known");
+    std::unique_ptr<TField> field = CreateFieldOfType(uint8_t(kind));
+    field->Text = args.Has("text") ? args.Text("text") : TDoc::FieldInstruction(uint8_t(kind), u"");
+    run.Perform(kCmdInsertFieldAtCaret, reinterpret_cast<intptr_t>(field.release()));
+}
+
+void RunInsertFieldOfKind(TRun& run, const TArgs& args) {
+    const std::u16string switches = args.Text("switches");
+    run.Perform(kCmdInsertFieldOfKind, args.Int("kind", 0), 0,
+                args.Has("switches") ? reinterpret_cast<intptr_t>(&switches) : 0);
+}
+
+void RunRemoveFields(TRun& run, const TArgs& args) {
+    TList list;
+    for (TField* f : InstructionFields(run.Doc, args)) list.Add(f);
+    run.Perform(kCmdRemoveFields, reinterpret_cast<intptr_t>(&list));
+}
+
+void RunSetFieldProps(TRun& run, const TArgs& args) {
+    std::vector<TFieldPropsChange> changes;
+    const int32_t kind = args.Int("kind", 0);
+    if (kind < 0 || kind > 255) Bad("the field kind is not known");
+    for (TField* f : InstructionFields(run.Doc, args))
+        changes.push_back(TFieldPropsChange{f, uint8_t(kind), args.Text("switches")});
+    run.Perform(kCmdSetFieldProps, reinterpret_cast<intptr_t>(&changes));
+}
+
+constexpr TKey kBookmarkKeys[] = {{"name", TKind::Text}};
+constexpr TKey kFieldTextKeys[] = {{"field", TKind::Int}, {"bookmark", TKind::Text}, {"text", TKind::Text}};
+constexpr TKey kFieldAtCaretKeys[] = {{"kind", TKind::Int}, {"text", TKind::Text}};
+constexpr TKey kFieldKindKeys[] = {{"kind", TKind::Int}, {"switches", TKind::Text}};
+constexpr TKey kFieldListKeys[] = {{"fields", TKind::List}};
+constexpr TKey kFieldPropsKeys[] = {{"fields", TKind::List}, {"kind", TKind::Int}, {"switches", TKind::Text}};
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -849,6 +926,15 @@ const std::vector<TCommand>& Commands() {
             {"start-overtype-multi-selection", kCmdStartOvertypeMultiSelection, {}, RunPlain},
             {"format-shapes", kCmdFormatShapes, {kShapeKeys}, RunFormatShapes},
             {"sort-table-rows", kCmdSortTableRows, {kSortRowKeys}, RunSortTableRows},
+            // fields and bookmarks
+            {"insert-bookmark", kCmdInsertBookmark, {kBookmarkKeys}, RunBookmarkByName, "name"},
+            {"remove-bookmark", kCmdRemoveBookmark, {kBookmarkKeys}, RunBookmarkByName, "name"},
+            {"edit-field-text", kCmdEditFieldText, {kFieldTextKeys}, RunEditFieldText, "text"},
+            {"remove-toc-field", kCmdRemoveTocField, {}, RunPlain},
+            {"insert-field", kCmdInsertFieldAtCaret, {kFieldAtCaretKeys}, RunInsertFieldAtCaret, "kind"},
+            {"insert-field-of-kind", kCmdInsertFieldOfKind, {kFieldKindKeys}, RunInsertFieldOfKind, "kind"},
+            {"remove-fields", kCmdRemoveFields, {kFieldListKeys}, RunRemoveFields, "fields"},
+            {"set-field-props", kCmdSetFieldProps, {kFieldPropsKeys}, RunSetFieldProps, "kind"},
     };
     return commands;
 }

@@ -205,6 +205,35 @@ const std::vector<TCommandRow> kCommands = {
                     " case-sensitive=" + Bit(r);
          },
          "", true},
+        // fields and bookmarks
+        {"insert-bookmark",
+         [](TRandom& r) {
+             return "name=" + r.Pick<std::string>({"mark", "Mark", "m_2", "Zeta"});
+         }},
+        {"remove-bookmark",
+         [](TRandom& r) {
+             return "name=" + r.Pick<std::string>({"mark", "Zeta"});
+         }},
+        {"edit-field-text",
+         [](TRandom& r) {
+             return r.Coin() ? "bookmark=mark text=" + r.Pick<std::string>({"Zeta", "renamed"})
+                             : "field=" + Num(r.Below(3)) + " text=\"PAGE \\\\* roman\"";
+         }},
+        {"remove-toc-field", [](TRandom&) { return std::string(); }},
+        {"insert-field",
+         [](TRandom& r) {
+             return "kind=" + Num(r.Pick({17, 31, 33}));
+         },
+         "the reader gives a field without a result one"},
+        {"insert-field-of-kind",
+         [](TRandom& r) {
+             return "kind=" + Num(r.Pick({27, 29, 33})) + (r.Coin() ? " switches=\"\\\\* Upper\"" : "");
+         }},
+        {"remove-fields", [](TRandom& r) { return "fields=" + Num(r.Below(3)); }},
+        {"set-field-props",
+         [](TRandom& r) {
+             return "fields=" + Num(r.Below(3)) + " kind=" + Num(r.Pick({26, 33, 65}));
+         }},
 };
 
 const char* const kDocuments[] = {
