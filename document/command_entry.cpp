@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/formatting.h"
+#include "document/hyperlinks.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
@@ -64,6 +66,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: return 61;
         case kCmdTableFixUp: return 40;
+        // ---- hyperlinks ----
+        case kCmdDeactivateHyperlink: return 43;  // "format hyperlinks"
+        case kCmdDeactivateSelectedHyperlinks: return 44;
+        case kCmdInsertHyperlink:
+        case kCmdHyperlinkTextsToAddresses: return 43;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -293,6 +300,21 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
                 doc.StateFlags[kStateOvertypeMultiSelection] = 1;
             break;
+        // ---- hyperlinks ----
+        case kCmdDeactivateHyperlink:
+            if (TField* link = doc.FieldAtSelection(nullptr, kFieldTypeHyperlink)) doc.DeactivateHyperlink(*link);
+            break;
+        case kCmdDeactivateSelectedHyperlinks: doc.DeactivateSelectedHyperlinks(); break;
+        case kCmdInsertHyperlink: {
+            const auto& instruction = Required<std::u16string>(data, "The hyperlink's instruction is missing");
+            CheckHyperlinkInstruction(instruction);
+            // The links at the selection make way for the new one.
+            const std::vector<TField*> old = SelectedHyperlinks(doc);
+            for (size_t k = old.size(); k-- > 0;) doc.RemoveField(old[k]);
+            doc.InsertHyperlink(instruction, reinterpret_cast<const std::u16string*>(arg));
+            break;
+        }
+        case kCmdHyperlinkTextsToAddresses: doc.HyperlinkTextsToAddresses(); break;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: doc.LockSelection(reinterpret_cast<const TList*>(data)); break;
         // page settings and styles
@@ -356,6 +378,11 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly:
         case kCmdTableFixUp: return true;
+        // ---- hyperlinks ----
+        case kCmdDeactivateHyperlink:
+        case kCmdDeactivateSelectedHyperlinks:
+        case kCmdInsertHyperlink:
+        case kCmdHyperlinkTextsToAddresses: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

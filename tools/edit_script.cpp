@@ -16,6 +16,7 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_instructions.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -595,6 +596,17 @@ void RunLockSelection(TRun& run, const TArgs& args) {
     run.Perform(kCmdLockSelection, reinterpret_cast<intptr_t>(&locks));
 }
 
+// ---- hyperlinks ----
+// A link to an address, a bookmark or both, with an optional screen tip,
+// over the selection or over the shown text.
+void RunInsertHyperlink(TRun& run, const TArgs& args) {
+    std::u16string instruction;
+    BuildHyperlinkField(args.Text("address"), args.Text("bookmark"), args.Text("tip"), instruction);
+    const std::u16string shown = args.Text("text");
+    run.Perform(kCmdInsertHyperlink, reinterpret_cast<intptr_t>(&instruction), 0,
+                args.Has("text") ? reinterpret_cast<intptr_t>(&shown) : 0);
+}
+
 void RunNoteSeparator(TRun& run, const TArgs& args) { run.Perform(kCmdSetNoteSeparator, args.Int("flags", 0)); }
 
 void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
@@ -694,6 +706,8 @@ constexpr TKey kHyphKeys[] = {
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
+constexpr TKey kHyperlinkKeys[] = {
+        {"address", TKind::Text}, {"bookmark", TKind::Text}, {"tip", TKind::Text}, {"text", TKind::Text}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -742,6 +756,10 @@ const std::vector<TCommand>& Commands() {
             {"distribute-rows", kCmdDistributeRowsEvenly, {}, RunPlain},
             {"distribute-columns", kCmdDistributeColumnsEvenly, {}, RunPlain},
             {"table-fix-up", kCmdTableFixUp, {}, RunTableFixUp},
+            {"deactivate-hyperlink", kCmdDeactivateHyperlink, {}, RunPlain},
+            {"deactivate-hyperlinks", kCmdDeactivateSelectedHyperlinks, {}, RunPlain},
+            {"insert-hyperlink", kCmdInsertHyperlink, {kHyperlinkKeys}, RunInsertHyperlink},
+            {"hyperlink-texts-to-addresses", kCmdHyperlinkTextsToAddresses, {}, RunPlain},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},
