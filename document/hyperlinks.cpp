@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -237,60 +238,92 @@ bool IsProgramFile(std::u16string_view path) {
 
 // ---- links showing their address ----
 
-TAddressLinks::TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end) : Doc(doc) {
-    if (doc.Fields.Count == 0) return;
-    // The links lie within one paragraph: those of the edit's first and last
-    // paragraph, found by their markers (the field index may be stale while
-    // text is typed, and is not rebuilt for every character).
-    for (const int32_t p : {start.Par, end.Par}) {
-        if (p < 0 || p >= doc.Pars.Count) continue;
-        const TMemory& t = *doc.Par(p)->Text;
-        std::vector<std::pair<TField*, int32_t>> open;
-        int32_t position = 0;
-        for (int32_t at = 0; at < t.Size;) {
-            const int32_t n = ItemSizeAt(t, at);
-            if (n == kEscapeSize) {
-                const uint8_t code = EscapeCode(t.Data + at);
-                if (IsFieldMarkerCode(code)) {
-                    TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
-                    if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeHyperlink) {
-                        if (code == kEscFieldStart) {
-                            open.emplace_back(f, position);
-                        } else {
-                            for (const auto& [field, from] : open) {
-                                if (field != f) continue;
-                                const TDocRange link{{p, from, 0, 0}, {p, position, 0, 0}};
-                                const bool meets = CompareDocPos(link.Start, end) <= 0 &&
-                                                   CompareDocPos(start, link.End) <= 0;
-                                const bool takenWhole = CompareDocPos(start, end) < 0 &&
-                                                        CompareDocPos(start, link.Start) <= 0 &&
-                                                        CompareDocPos(link.End, end) <= 0;
-                                if (meets && !takenWhole && doc.TextBetween(link, 0) == AddressText(*f))
-                                    Links.push_back(f->Handle);
-                            }
+namespace {
+
+// A hyperlink lying wholly in one paragraph: its offsets and shown text.
+struct TParLink {
+    TField* Field = nullptr;
+    int32_t Start = 0;
+    int32_t End = 0;
+    std::u16string Text;
+};
+
+// The hyperlinks of paragraph p, read from its markers and characters
+// alone: typing runs this for every character, so neither the field index
+// nor the paragraph's runs are brought up to date for it. Special
+// characters show as U+FFFC, which no address holds.
+std::vector<TParLink> LinksOfPar(const TDoc& doc, int32_t p) {
+    std::vector<TParLink> links;
+    if (p < 0 || p >= doc.Pars.Count) return links;
+    const TMemory& t = *doc.Par(p)->Text;
+    std::vector<TParLink> open;
+    int32_t position = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) {
+            char16_t c;
+            std::memcpy(&c, t.Data + at, sizeof c);
+            for (TParLink& link : open) link.Text += c;
+            ++position;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsFieldMarkerCode(code)) {
+                TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeHyperlink) {
+                    if (code == kEscFieldStart) {
+                        open.push_back({f, position, position, {}});
+                    } else {
+                        const auto it = std::find_if(open.begin(), open.end(),
+                                                     [f](const TParLink& link) { return link.Field == f; });
+                        if (it != open.end()) {
+                            it->End = position;
+                            links.push_back(std::move(*it));
+                            open.erase(it);
                         }
                     }
                 }
-                if (IsPositionCode(code)) ++position;
-            } else {
+            }
+            if (IsPositionCode(code)) {
+                for (TParLink& link : open) link.Text += u'\uFFFC';
                 ++position;
             }
-            at += n;
+        }
+        at += n;
+    }
+    return links;
+}
+
+}  // namespace
+
+TAddressLinks::TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end) : Doc(doc), Par(start.Par) {
+    if (doc.Fields.Count == 0) return;
+    // The links of the edit's first and last paragraph; the last one joins
+    // the first when a deletion takes the paragraph marks between them.
+    for (const int32_t p : {start.Par, end.Par}) {
+        for (const TParLink& link : LinksOfPar(doc, p)) {
+            const TDocPos from{p, link.Start, 0, 0};
+            const TDocPos to{p, link.End, 0, 0};
+            const bool meets = CompareDocPos(from, end) <= 0 && CompareDocPos(start, to) <= 0;
+            const bool takenWhole =
+                    CompareDocPos(start, end) < 0 && CompareDocPos(start, from) <= 0 && CompareDocPos(to, end) <= 0;
+            if (meets && !takenWhole && link.Text == AddressText(*link.Field)) Links.push_back(link.Field->Handle);
         }
         if (start.Par == end.Par) break;
     }
 }
 
 void TAddressLinks::Update() {
-    for (const THandle h : Links) {
-        TField* link = HandleTo<TField>(h);
-        if (!IsLiveField(Doc, link)) continue;
-        const std::u16string shown = Doc.TextBetween(Doc.FieldRange(*link), 0);
-        if (shown.empty() || shown == AddressText(*link)) continue;
+    if (Links.empty()) return;
+    for (const TParLink& link : LinksOfPar(Doc, Par)) {
+        const THandle h = link.Field->Handle;
+        if (std::find(Links.begin(), Links.end(), h) == Links.end()) continue;
+        if (link.Text.empty() || link.Text == AddressText(*link.Field)) continue;
+        if (std::any_of(link.Text.begin(), link.Text.end(), [](char16_t c) { return c == u'\uFFFC'; })) continue;
+        const std::u16string& shown = link.Text;
         std::u16string address;
         std::u16string bookmark;
         std::u16string tip;
-        ParseHyperlinkField(link->Text, address, bookmark, &tip);
+        ParseHyperlinkField(link.Field->Text, address, bookmark, &tip);
         const std::u16string anchor = u"#" + bookmark;
         if (!bookmark.empty() && shown.size() > anchor.size() && shown.ends_with(anchor)) {
             address = shown.substr(0, shown.size() - anchor.size());

@@ -73,6 +73,7 @@ public:
 
 private:
     TDoc& Doc;
+    int32_t Par;  // where the links stand after the edit
     std::vector<THandle> Links;
 };
 
