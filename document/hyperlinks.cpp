@@ -80,7 +80,8 @@ bool HasExtensionOf(std::u16string_view name, std::initializer_list<std::u16stri
     const size_t dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos || name.find(u'/', dot) != std::u16string_view::npos) return false;
     const std::u16string_view ext = name.substr(dot);
-    return std::any_of(extensions.begin(), extensions.end(), [&](std::u16string_view e) { return SameAsciiText(ext, e); });
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::u16string_view e) { return SameAsciiText(ext, e); });
 }
 
 // The keyword of an instruction: its first word.
@@ -223,10 +224,11 @@ TLinkTarget ClassifyLinkAddress(std::u16string_view address, std::u16string_view
 }
 
 bool IsProgramFile(std::u16string_view path) {
-    if (HasExtensionOf(path, {u".desktop", u".sh",  u".bash", u".zsh", u".csh", u".ksh", u".run", u".bin",
-                              u".appimage", u".exe", u".com", u".bat", u".cmd", u".msi", u".scr", u".pif",
-                              u".ps1", u".vbs", u".vbe", u".js", u".jse", u".wsf", u".wsh", u".hta", u".jar",
-                              u".py", u".pl", u".rb", u".lnk", u".url", u".deb", u".rpm", u".flatpakref"}))
+    if (HasExtensionOf(path,
+                       {u".desktop", u".sh",  u".bash", u".zsh", u".csh", u".ksh",       u".run", u".bin", u".appimage",
+                        u".exe",     u".com", u".bat",  u".cmd", u".msi", u".scr",       u".pif", u".ps1", u".vbs",
+                        u".vbe",     u".js",  u".jse",  u".wsf", u".wsh", u".hta",       u".jar", u".py",  u".pl",
+                        u".rb",      u".lnk", u".url",  u".deb", u".rpm", u".flatpakref"}))
         return true;
     namespace fs = std::filesystem;
     std::error_code error;

@@ -114,8 +114,7 @@ std::u16string Instruction(std::u16string_view address, std::u16string_view book
 }
 
 void Insert(TDoc& doc, const std::u16string& instr, const std::u16string* shown) {
-    doc.PerformCmdArgs(kCmdInsertHyperlink, reinterpret_cast<intptr_t>(&instr), reinterpret_cast<intptr_t>(shown),
-                       0);
+    doc.PerformCmdArgs(kCmdInsertHyperlink, reinterpret_cast<intptr_t>(&instr), reinterpret_cast<intptr_t>(shown), 0);
 }
 
 // ---- making links ----
@@ -128,20 +127,34 @@ TEST(Hyperlinks, InsertedLinksCoverTheSelectionOrTheTypedText) {
         const char16_t* Address;
         const char16_t* Bookmark;
         const std::u16string* Shown;
-        const char* Text;                        // the paragraph after
-        std::vector<std::string> LinkTexts;      // in document order
+        const char* Text;                    // the paragraph after
+        std::vector<std::string> LinkTexts;  // in document order
     } cases[] = {
-            {"address typed at the caret", {}, u"http://example.org", u"", nullptr, "One http://example.orgtwo three",
+            {"address typed at the caret",
+             {},
+             u"http://example.org",
+             u"",
+             nullptr,
+             "One http://example.orgtwo three",
              {"http://example.org"}},
             {"bookmark typed at the caret", {}, u"", u"Top", nullptr, "One #Toptwo three", {"#Top"}},
             {"shown text at the caret", {}, u"www.example.org", u"", &click, "One Clicktwo three", {"Click"}},
             {"selection kept", {Range(0, 4, 7)}, u"http://example.org", u"", nullptr, "One two three", {"two"}},
-            {"shown text over the selection", {Range(0, 4, 7)}, u"http://example.org", u"", &click,
-             "One Click three", {"Click"}},
-            {"two ranges", {Range(0, 0, 3), Range(0, 8, 13)}, u"", u"Top", nullptr, "One two three",
-             {"One", "three"}},
-            {"shown text over two ranges", {Range(0, 0, 3), Range(0, 8, 13)}, u"http://a.org", u"", &click,
-             "Click two Click", {"Click", "Click"}},
+            {"shown text over the selection",
+             {Range(0, 4, 7)},
+             u"http://example.org",
+             u"",
+             &click,
+             "One Click three",
+             {"Click"}},
+            {"two ranges", {Range(0, 0, 3), Range(0, 8, 13)}, u"", u"Top", nullptr, "One two three", {"One", "three"}},
+            {"shown text over two ranges",
+             {Range(0, 0, 3), Range(0, 8, 13)},
+             u"http://a.org",
+             u"",
+             &click,
+             "Click two Click",
+             {"Click", "Click"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -184,12 +197,12 @@ TEST(Hyperlinks, AnInsertedLinkReplacesTheLinksAtTheSelection) {
 TEST(Hyperlinks, BadInstructionsAreRefusedWithTheDocumentUnchanged) {
     const std::u16string cases[] = {
             u"",
-            u"\"http://example.org\"",                // no keyword
-            u"PAGEREF Top",                           // another field
-            u"HYPERLINK",                             // neither address nor bookmark
-            u"HYPERLINK \"\" \\o \"tip\"",            // the same with a tip
+            u"\"http://example.org\"",                                        // no keyword
+            u"PAGEREF Top",                                                   // another field
+            u"HYPERLINK",                                                     // neither address nor bookmark
+            u"HYPERLINK \"\" \\o \"tip\"",                                    // the same with a tip
             u"HYPERLINK \"http://a" + std::u16string(1, u'\0') + u"b.org\"",  // a zero character
-            u"HYPERLINK \"http://a.org\r\"",          // a paragraph break
+            u"HYPERLINK \"http://a.org\r\"",                                  // a paragraph break
     };
     TLinkDoc d("One two\\par");
     d.Select({Range(0, 0, 3)});
@@ -423,7 +436,8 @@ protected:
         Root = fs::path(::testing::TempDir()) / ("vlx_links_" + std::to_string(getpid()));
         fs::remove_all(Root);
         fs::create_directories(Root / "sub");
-        for (const char* name : {"notes.txt", "sub/page.htm", "tool.desktop", "letter.rtf"}) std::ofstream(Root / name) << "x";
+        for (const char* name : {"notes.txt", "sub/page.htm", "tool.desktop", "letter.rtf"})
+            std::ofstream(Root / name) << "x";
         std::ofstream(Root / "run") << "#!/bin/sh\n";
         fs::permissions(Root / "run", fs::perms::owner_all);
     }
@@ -472,10 +486,10 @@ TEST_F(THyperlinkFiles, LocalFilesOpenOnlyAfterAQuestionAndNeverPrograms) {
 TEST_F(THyperlinkFiles, ALinkIntoAnOpenDocumentGoesToItsBookmark) {
     TLinkDoc target(R"(Intro {\*\bkmkstart End}end{\*\bkmkend End}\par)");
     const std::u16string name = Utf8ToUtf16((Root / "letter.rtf").string());
-    const TValueScope open(OpenDocumentOfFile, std::function<TDoc*(std::u16string_view)>(
-                                                       [&](std::u16string_view file) -> TDoc* {
-                                                           return file == name ? &target.Doc : nullptr;
-                                                       }));
+    const TValueScope open(OpenDocumentOfFile,
+                           std::function<TDoc*(std::u16string_view)>([&](std::u16string_view file) -> TDoc* {
+                               return file == name ? &target.Doc : nullptr;
+                           }));
     TLinkDoc d("x\\par");
     d.Doc.FileName = Utf8ToUtf16((Root / "doc.rtf").string());
     TField link(kFieldInstruction, kFieldTypeHyperlink);
