@@ -14,6 +14,7 @@
 #include "document/field.h"
 #include "document/field_operations.h"
 #include "document/formatting.h"
+#include "document/hyperlinks.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
@@ -103,6 +104,11 @@ uint8_t KindOf(uint8_t code) {
         case kCmdInsertFieldAtCaret:
         case kCmdInsertFieldOfKind: return kUndoInsertField;
         case kCmdSetFieldProps: return kUndoFieldUpdate;
+        // ---- hyperlinks ----
+        case kCmdDeactivateHyperlink: return 43;  // "format hyperlinks"
+        case kCmdDeactivateSelectedHyperlinks: return 44;
+        case kCmdInsertHyperlink:
+        case kCmdHyperlinkTextsToAddresses: return 43;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -427,6 +433,21 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
                 doc.StateFlags[kStateOvertypeMultiSelection] = 1;
             break;
+        // ---- hyperlinks ----
+        case kCmdDeactivateHyperlink:
+            if (TField* link = doc.FieldAtSelection(nullptr, kFieldTypeHyperlink)) doc.DeactivateHyperlink(*link);
+            break;
+        case kCmdDeactivateSelectedHyperlinks: doc.DeactivateSelectedHyperlinks(); break;
+        case kCmdInsertHyperlink: {
+            const auto& instruction = Required<std::u16string>(data, "The hyperlink's instruction is missing");
+            CheckHyperlinkInstruction(instruction);
+            // The links at the selection make way for the new one.
+            const std::vector<TField*> old = SelectedHyperlinks(doc);
+            for (size_t k = old.size(); k-- > 0;) doc.RemoveField(old[k]);
+            doc.InsertHyperlink(instruction, reinterpret_cast<const std::u16string*>(arg));
+            break;
+        }
+        case kCmdHyperlinkTextsToAddresses: doc.HyperlinkTextsToAddresses(); break;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: doc.LockSelection(reinterpret_cast<const TList*>(data)); break;
         // ---- fields and bookmarks ----
@@ -610,6 +631,11 @@ bool CommandAvailable(uint8_t code) {
         case kCmdAssignSectionFormat: return true;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return true;
+        // ---- hyperlinks ----
+        case kCmdDeactivateHyperlink:
+        case kCmdDeactivateSelectedHyperlinks:
+        case kCmdInsertHyperlink:
+        case kCmdHyperlinkTextsToAddresses: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

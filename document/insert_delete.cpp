@@ -7,11 +7,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/hyperlinks.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -166,6 +168,9 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     step->RecordEditPos = RecordsEditPositions(doc);
     step->Story = story;
     TInsDelOperation* raw = step.get();
+    // Links showing their address take text typed into them as the address.
+    std::optional<TAddressLinks> addressLinks;
+    if (parBreaks == 0) addressLinks.emplace(doc, pos, pos);
     TCrossingFields crossing = CrossingInsertion(doc, pos, parBreaks);
     TSubOperation::Do(std::move(step));
     const TDocPos after = raw->PosAfter;
@@ -196,6 +201,7 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
         else
             post.Selection->Clear();
     }
+    if (addressLinks) addressLinks->Update();
     // A reference mark inserted may stand before the marks of notes whose
     // texts come first.
     if (!FieldsWhollyIn(content, kFieldNoteMark).empty()) doc.SortNoteTexts();
@@ -487,6 +493,7 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs
     // at the range's edge leaves as a whole field, not with the text.
     std::vector<TField*> noteMarks;
     if (!((flags & kDeleteKeepNotes) && story == kStoryMain)) noteMarks = NoteMarksWhollyIn(doc, start, end);
+    TAddressLinks addressLinks(doc, start, end);
     TCrossingFields crossing(doc, start, end, false, !doc.State(kStateReplacing));
     TSubOperation::Do(std::move(step));
     crossing.PutBack(start, start);
@@ -494,6 +501,7 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs
     doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
     if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);
     if (!noteMarks.empty() && !doc.State(kStateReplacing)) DeleteNoteTexts(doc, noteMarks);
+    addressLinks.Update();
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = doc.Caret;
     post.Caret.Line = 0;

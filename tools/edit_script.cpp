@@ -17,6 +17,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_operations.h"
+#include "document/field_instructions.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -599,6 +600,17 @@ void RunLockSelection(TRun& run, const TArgs& args) {
     run.Perform(kCmdLockSelection, reinterpret_cast<intptr_t>(&locks));
 }
 
+// ---- hyperlinks ----
+// A link to an address, a bookmark or both, with an optional screen tip,
+// over the selection or over the shown text.
+void RunInsertHyperlink(TRun& run, const TArgs& args) {
+    std::u16string instruction;
+    BuildHyperlinkField(args.Text("address"), args.Text("bookmark"), args.Text("tip"), instruction);
+    const std::u16string shown = args.Text("text");
+    run.Perform(kCmdInsertHyperlink, reinterpret_cast<intptr_t>(&instruction), 0,
+                args.Has("text") ? reinterpret_cast<intptr_t>(&shown) : 0);
+}
+
 void RunNoteSeparator(TRun& run, const TArgs& args) { run.Perform(kCmdSetNoteSeparator, args.Int("flags", 0)); }
 
 void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
@@ -857,6 +869,8 @@ constexpr TKey kTextToTableKeys[] = {{"columns", TKind::Int}, {"rows", TKind::In
 constexpr TKey kTableToTextKeys[] = {{"separator", TKind::Text}};
 constexpr TKey kAssignSectionKeys[] = {{"target", TKind::Int}, {"source", TKind::Int}};
 constexpr TKey kSortRowKeys[] = {{"keys", TKind::List}, {"case-sensitive", TKind::Bool}};
+constexpr TKey kHyperlinkKeys[] = {
+        {"address", TKind::Text}, {"bookmark", TKind::Text}, {"tip", TKind::Text}, {"text", TKind::Text}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -920,6 +934,10 @@ const std::vector<TCommand>& Commands() {
             {"table-fix-up", kCmdTableFixUp, {}, RunTableFixUp},
             {"table-to-text", kCmdTableToText, {kTableToTextKeys}, RunTableToText},
             {"text-to-table", kCmdTextToTable, {kTextToTableKeys}, RunTextToTable},
+            {"deactivate-hyperlink", kCmdDeactivateHyperlink, {}, RunPlain},
+            {"deactivate-hyperlinks", kCmdDeactivateSelectedHyperlinks, {}, RunPlain},
+            {"insert-hyperlink", kCmdInsertHyperlink, {kHyperlinkKeys}, RunInsertHyperlink},
+            {"hyperlink-texts-to-addresses", kCmdHyperlinkTextsToAddresses, {}, RunPlain},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},

@@ -180,6 +180,10 @@ void ReadNote(TRtfReadState& r) {
         AppendFieldCode(*r.Read.Par, kEscFieldStart, *text);
         ReadRtfGroupContent(r, false);
         TPar& last = *story.Last();
+        // The note's last paragraph ends with the group, without a paragraph
+        // mark: the tab stops and borders read for it are its own, not the
+        // host paragraph's.
+        RtfInternPending(r, last.Format);
         last.Format.InTable = 0;
         last.AppendSpecialChar(kCharParEnd);
         AppendFieldCode(last, kEscFieldEnd, *text);

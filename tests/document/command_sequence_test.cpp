@@ -137,6 +137,16 @@ const std::vector<TCommandRow> kCommands = {
          [](TRandom& r) {
              return "language=" + Num(r.Pick({1031, 1036, 2057}));
          }},
+        // hyperlinks
+        {"deactivate-hyperlink", [](TRandom&) { return std::string(); }},
+        {"deactivate-hyperlinks", [](TRandom&) { return std::string(); }},
+        {"insert-hyperlink",
+         [](TRandom& r) {
+             return r.Pick<std::string>({"address=http://example.org/a", "address=someone@example.org", "bookmark=Top",
+                                         "address=www.example.org bookmark=part"}) +
+                    (r.Coin() ? " text=\"" + Words(r) + "\"" : "") + (r.Below(4) == 0 ? " tip=\"a tip\"" : "");
+         }},
+        {"hyperlink-texts-to-addresses", [](TRandom&) { return std::string(); }},
         {"change-section-break", [](TRandom& r) { return "kind=" + Num(r.Between(0, 4)); }},
         // Two sections then share their header and footer texts, which a
         // file gives each section a copy of.

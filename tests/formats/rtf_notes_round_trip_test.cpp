@@ -15,6 +15,7 @@
 
 #include "document/document.h"
 #include "document/model_dump.h"
+#include "document/paragraph.h"
 #include "formats/repairs.h"
 #include "formats/save.h"
 #include "foundation/format_records.h"
@@ -146,6 +147,18 @@ TEST_F(RtfNotesRoundTrip, DefaultParagraphFontEndsTheReferenceStyle) {
     EXPECT_EQ(note.rfind("{cstyle"), note.rfind("{cstyle -1}")) << note;
     const std::string next = ParLine(Second, 1);
     EXPECT_EQ(next.find("cstyle"), std::string::npos) << next;
+}
+
+TEST_F(RtfNotesRoundTrip, TabStopsOfANotesLastParagraphStayInTheNote) {
+    // The note ends with its group, without a paragraph mark.
+    RoundTrip(
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\plain Text\\chftn"
+            "{\\footnote\\pard\\plain\\tx2183\\tx5619{\\up6\\chftn} First note.} more.\\par}");
+    for (TDoc* doc : {&First, &Second}) {
+        EXPECT_EQ(doc->Par(0)->Format.TabTable, 0);
+        EXPECT_NE(doc->Par(doc->StoryFirstPar(kStoryFootnotes))->Format.TabTable, 0);
+    }
+    EXPECT_EQ(Save2, Save1);
 }
 
 TEST_F(RtfNotesRoundTrip, CorpusNoteStylesSaveTheSameAgain) {

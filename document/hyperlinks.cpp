@@ -1,0 +1,632 @@
+// Hyperlinks: making, deactivating and following them, their texts shown
+// as addresses, links to bookmarks that are gone, and the back and forward
+// history of followed links.
+
+#include "document/hyperlinks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/field_instructions.h"
+#include "document/insert_delete.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/text_ranges.h"
+#include "document/undo_steps.h"
+#include "foundation/format.h"
+#include "foundation/format_attributes.h"
+#include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "foundation/shell_helpers.h"
+#include "foundation/style_sheets.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
+#include "platform/shell/shell_open.h"
+
+namespace vlx {
+
+std::function<TDoc*(std::u16string_view fileName)> OpenLinkedDocument;
+
+namespace {
+
+// The optional question after links to missing bookmarks were found.
+constexpr uint8_t kBrokenLinksMessageId = 31;
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+bool IsControlChar(char16_t c) { return c < 0x20 || c == 0x7F; }
+
+std::u16string_view TrimBlanks(std::u16string_view text) {
+    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    return text;
+}
+
+// The scheme in front of an address ("http" of "http://..."), empty when
+// there is none. A drive letter is no scheme, nor is a host name followed
+// by its port ("www.example.org:8080").
+std::u16string_view SchemeOf(std::u16string_view text) {
+    size_t n = 0;
+    while (n < text.size()) {
+        const char16_t c = text[n];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (n == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))) break;
+        ++n;
+    }
+    if (n < 2 || n >= text.size() || text[n] != u':') return {};
+    const std::u16string_view scheme = text.substr(0, n);
+    if (scheme.find(u'.') != std::u16string_view::npos && n + 1 < text.size() && text[n + 1] >= u'0' &&
+        text[n + 1] <= u'9')
+        return {};
+    return scheme;
+}
+
+bool HasExtensionOf(std::u16string_view name, std::initializer_list<std::u16string_view> extensions) {
+    const size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || name.find(u'/', dot) != std::u16string_view::npos) return false;
+    const std::u16string_view ext = name.substr(dot);
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::u16string_view e) { return SameAsciiText(ext, e); });
+}
+
+// The keyword of an instruction: its first word.
+std::u16string_view KeywordOf(std::u16string_view instruction) {
+    instruction = TrimBlanks(instruction);
+    return instruction.substr(0, std::min(instruction.find(u' '), instruction.size()));
+}
+
+// A text that goes into the paragraphs as it is shown: control characters
+// (which would break paragraphs or be dropped) become blanks.
+std::u16string ShownText(std::u16string_view text) {
+    std::u16string shown(text);
+    std::replace_if(shown.begin(), shown.end(), IsControlChar, u' ');
+    return shown;
+}
+
+std::vector<uint8_t> TextBytes(std::u16string_view text) {
+    std::vector<uint8_t> bytes(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = uint8_t(text[i] & 0xFF);
+        bytes[2 * i + 1] = uint8_t(text[i] >> 8);
+    }
+    return bytes;
+}
+
+// The address a link shows as text: the address, and "#" and the bookmark.
+std::u16string AddressText(const TField& link) {
+    std::u16string address;
+    std::u16string bookmark;
+    ParseHyperlinkField(link.Text, address, bookmark);
+    AppendUrlAnchor(address, bookmark);
+    return address;
+}
+
+// A field of the document whose markers are in the text.
+bool IsLiveField(TDoc& doc, const TField* field) {
+    if (!field) return false;
+    doc.RebuildFieldIndex();
+    const int32_t at = doc.Fields.IndexOf(const_cast<TField*>(field));
+    return at >= 0 && at < doc.FieldIndex().IndexedCount;
+}
+
+TField* LiveHistoryEntry(TDoc& doc, int32_t i) {
+    if (i < 0 || i >= int32_t(doc.LinkHistory.size())) return nullptr;
+    TField* field = HandleTo<TField>(doc.LinkHistory[size_t(i)]);
+    return IsLiveField(doc, field) ? field : nullptr;
+}
+
+// Ends the editing of a header or footer: the caret goes back to the main
+// text with the next placement.
+void LeaveHeaderFooterEditing(TDoc& doc) {
+    if (!doc.HeaderFooterText) return;
+    doc.HeaderFooterText = nullptr;
+    doc.Selection->Clear();
+    doc.SelectedShapes.Clear();
+    doc.RestartSpellCheck();
+}
+
+void ShowCannotOpen(std::u16string_view name) {
+    ShowMsg(vlx::Format(Txt(TText::UnableToOpenHyperlink), {Utf16ToUtf8(name)}), kMsgError, kButtonsOK);
+}
+
+// A web or mail address to the desktop's handler.
+void OpenAddress(const TLinkTarget& target) {
+    const intptr_t code =
+            reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", target.Text.c_str(), nullptr, nullptr, 1));
+    if (code > 32) return;
+    if (target.Kind == TLinkTargetKind::Mail) {
+        ShowMsg(Txt(TText::ErrorLaunchingMailClient), kMsgError, kButtonsOK);
+        return;
+    }
+    if (LinkServices().CopyText) LinkServices().CopyText(target.Text);
+    ShowMsg(vlx::Format(Txt(TText::ErrorLaunchingBrowser), {Utf16ToUtf8(target.Text)}), kMsgError, kButtonsOK);
+}
+
+}  // namespace
+
+// ---- what links are and may open ----
+
+TCharFormat HyperlinkCharFormat() {
+    TCharFormat format = UndefinedCharFormat();
+    format[kCharUnderline] = EditOptions.HLinkULine;
+    format[kCharColor] = EditOptions.HLinkColor;
+    return format;
+}
+
+std::vector<TField*> SelectedHyperlinks(TDoc& doc) {
+    // Found afresh: the selection may have changed since the window last
+    // refreshed the cache.
+    doc.CollectSelectionFields(kFieldTypeHyperlink);
+    const TList& links = doc.FieldIndex().Selection.Hyperlinks;
+    std::vector<TField*> out;
+    out.reserve(size_t(links.Count));
+    for (int32_t i = 0; i < links.Count; ++i) out.push_back(links.Get<TField*>(i));
+    return out;
+}
+
+void CheckHyperlinkInstruction(std::u16string_view instruction) {
+    if (!SameAsciiText(KeywordOf(instruction), u"HYPERLINK"))
+        throw EEditRefused("The instruction is not a hyperlink's");
+    if (std::any_of(instruction.begin(), instruction.end(), IsControlChar))
+        throw EEditRefused("The hyperlink's instruction holds control characters");
+    std::u16string address;
+    std::u16string bookmark;
+    ParseHyperlinkField(instruction, address, bookmark);
+    if (TrimBlanks(address).empty() && bookmark.empty())
+        throw EEditRefused("The hyperlink has neither an address nor a bookmark");
+}
+
+TLinkTarget ClassifyLinkAddress(std::u16string_view address, std::u16string_view bookmark) {
+    const std::u16string_view text = TrimBlanks(address);
+    if (text.empty()) return {};
+    // A zero character would cut the address short on its way to the
+    // system, so that what was checked is not what opens.
+    const auto hasControl = [](std::u16string_view s) { return std::any_of(s.begin(), s.end(), IsControlChar); };
+    if (hasControl(text) || hasControl(bookmark)) return {TLinkTargetKind::Refused, {}};
+    const auto withAnchor = [&](std::u16string url) {
+        AppendUrlAnchor(url, bookmark);
+        return url;
+    };
+    const std::u16string_view scheme = SchemeOf(text);
+    if (!scheme.empty()) {
+        if (SameAsciiText(scheme, u"http") || SameAsciiText(scheme, u"https"))
+            return {TLinkTargetKind::Web, withAnchor(std::u16string(text))};
+        if (SameAsciiText(scheme, u"mailto")) return {TLinkTargetKind::Mail, withAnchor(std::u16string(text))};
+        if (SameAsciiText(scheme, u"file")) {
+            std::string path;
+            if (!platform::PathOfFileUri(Utf16ToUtf8(text), path)) return {TLinkTargetKind::Refused, {}};
+            return {TLinkTargetKind::File, Utf8ToUtf16(path)};
+        }
+        return {TLinkTargetKind::Refused, {}};
+    }
+    const bool pathLike = text.front() == u'/' || text.front() == u'.' || text.front() == u'~';
+    if (!pathLike && IsInternetAddress(text)) {
+        if (text.find(u'@') != std::u16string_view::npos && text.find(u"//") == std::u16string_view::npos)
+            return {TLinkTargetKind::Mail, withAnchor(u"mailto:" + std::u16string(text))};
+        return {TLinkTargetKind::Web, withAnchor(u"http://" + std::u16string(text))};
+    }
+    return {TLinkTargetKind::File, std::u16string(text)};
+}
+
+bool IsProgramFile(std::u16string_view path) {
+    if (HasExtensionOf(path,
+                       {u".desktop", u".sh",  u".bash", u".zsh", u".csh", u".ksh",       u".run", u".bin", u".appimage",
+                        u".exe",     u".com", u".bat",  u".cmd", u".msi", u".scr",       u".pif", u".ps1", u".vbs",
+                        u".vbe",     u".js",  u".jse",  u".wsf", u".wsh", u".hta",       u".jar", u".py",  u".pl",
+                        u".rb",      u".lnk", u".url",  u".deb", u".rpm", u".flatpakref"}))
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(fs::path(Utf16ToUtf8(path)), error);
+    if (error || !fs::is_regular_file(status)) return false;
+    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return (status.permissions() & exec) != fs::perms::none;
+}
+
+// ---- links showing their address ----
+
+namespace {
+
+// A hyperlink lying wholly in one paragraph: its offsets and shown text.
+struct TParLink {
+    TField* Field = nullptr;
+    int32_t Start = 0;
+    int32_t End = 0;
+    std::u16string Text;
+};
+
+// The hyperlinks of paragraph p, read from its markers and characters
+// alone: typing runs this for every character, so neither the field index
+// nor the paragraph's runs are brought up to date for it. Special
+// characters show as U+FFFC, which no address holds.
+std::vector<TParLink> LinksOfPar(const TDoc& doc, int32_t p) {
+    std::vector<TParLink> links;
+    if (p < 0 || p >= doc.Pars.Count) return links;
+    const TMemory& t = *doc.Par(p)->Text;
+    std::vector<TParLink> open;
+    int32_t position = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) {
+            char16_t c;
+            std::memcpy(&c, t.Data + at, sizeof c);
+            for (TParLink& link : open) link.Text += c;
+            ++position;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsFieldMarkerCode(code)) {
+                TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeHyperlink) {
+                    if (code == kEscFieldStart) {
+                        open.push_back({f, position, position, {}});
+                    } else {
+                        const auto it = std::find_if(open.begin(), open.end(),
+                                                     [f](const TParLink& link) { return link.Field == f; });
+                        if (it != open.end()) {
+                            it->End = position;
+                            links.push_back(std::move(*it));
+                            open.erase(it);
+                        }
+                    }
+                }
+            }
+            if (IsPositionCode(code)) {
+                for (TParLink& link : open) link.Text += u'\uFFFC';
+                ++position;
+            }
+        }
+        at += n;
+    }
+    return links;
+}
+
+}  // namespace
+
+TAddressLinks::TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end) : Doc(doc), Par(start.Par) {
+    if (doc.Fields.Count == 0) return;
+    // The links of the edit's first and last paragraph; the last one joins
+    // the first when a deletion takes the paragraph marks between them.
+    for (const int32_t p : {start.Par, end.Par}) {
+        for (const TParLink& link : LinksOfPar(doc, p)) {
+            const TDocPos from{p, link.Start, 0, 0};
+            const TDocPos to{p, link.End, 0, 0};
+            const bool meets = CompareDocPos(from, end) <= 0 && CompareDocPos(start, to) <= 0;
+            const bool takenWhole =
+                    CompareDocPos(start, end) < 0 && CompareDocPos(start, from) <= 0 && CompareDocPos(to, end) <= 0;
+            if (meets && !takenWhole && link.Text == AddressText(*link.Field)) Links.push_back(link.Field->Handle);
+        }
+        if (start.Par == end.Par) break;
+    }
+}
+
+void TAddressLinks::Update() {
+    if (Links.empty()) return;
+    for (const TParLink& link : LinksOfPar(Doc, Par)) {
+        const THandle h = link.Field->Handle;
+        if (std::find(Links.begin(), Links.end(), h) == Links.end()) continue;
+        if (link.Text.empty() || link.Text == AddressText(*link.Field)) continue;
+        if (std::any_of(link.Text.begin(), link.Text.end(), [](char16_t c) { return c == u'\uFFFC'; })) continue;
+        const std::u16string& shown = link.Text;
+        std::u16string address;
+        std::u16string bookmark;
+        std::u16string tip;
+        ParseHyperlinkField(link.Field->Text, address, bookmark, &tip);
+        const std::u16string anchor = u"#" + bookmark;
+        if (!bookmark.empty() && shown.size() > anchor.size() && shown.ends_with(anchor)) {
+            address = shown.substr(0, shown.size() - anchor.size());
+        } else if (address.empty() && shown.starts_with(u"#")) {
+            bookmark = shown.substr(1);
+        } else {
+            address = shown;
+            bookmark.clear();
+        }
+        std::u16string instruction;
+        BuildHyperlinkField(address, bookmark, tip, instruction);
+        TSubOperation::Do(
+                std::make_unique<TChangeFieldPropsOperation>(Doc, h, kFieldTypeHyperlink, std::move(instruction)));
+    }
+}
+
+void RemoveFromLinkHistory(TDoc& doc, const TField* field) {
+    if (!field) return;
+    for (int32_t i = int32_t(doc.LinkHistory.size()) - 1; i >= 0; --i) {
+        if (doc.LinkHistory[size_t(i)] != field->Handle) continue;
+        doc.LinkHistory.erase(doc.LinkHistory.begin() + i);
+        if (i <= doc.LinkHistoryIndex) --doc.LinkHistoryIndex;
+    }
+}
+
+void TDoc::ForgetField(TField* field) {
+    RemoveFromLinkHistory(*this, field);
+    Index.ForgetField(field);
+}
+
+// ---- the hyperlink at the selection ----
+
+TField* TDoc::FieldAtSelection(TDocRange* range, uint8_t kind) {
+    TDocPos pos = Caret;
+    if (HasSelection() && !PosInFragment(Caret, *Selection)) pos = Selection->GetRange(0)->Start;
+    return FindFieldAt(pos, range, nullptr, kind, kFieldInstruction);
+}
+
+void TDoc::DeactivateHyperlink(TField& field) {
+    const TDocRange range = FieldRange(field);
+    RemoveField(&field);
+
+    // The text takes the underline and colour of the text it stands in.
+    TCharFormat reference;
+    const int32_t endLength = ParLength(range.End.Par);
+    const TStyle* style = Par(range.Start.Par)->Style();
+    if (range.Start.Offset == 0 && range.End.Offset >= endLength - 1 && style) {
+        ResolveStyleFormats(*style, &reference, nullptr, 0);
+    } else if (range.Start.Offset == 0) {
+        CharFormatInPar(range.End.Par, std::min(range.End.Offset + 1, endLength), reference);
+    } else {
+        CharFormatInPar(range.Start.Par, range.Start.Offset, reference);
+    }
+    TCharFormat format = UndefinedCharFormat();
+    format[kCharUnderline] = reference[kCharUnderline];
+    format[kCharColor] = reference[kCharColor];
+    if (!IsCollapsedRange(range)) FormatFont(nullptr, &range, format, 1);
+    CurrentPostActions().Selection->Clear();
+}
+
+void TDoc::DeactivateSelectedHyperlinks() {
+    TPooledFragment kept(CloneFragment(*Selection));
+    const TDocPos caret = Caret;
+    const std::vector<TField*> links = SelectedHyperlinks(*this);
+    for (size_t k = links.size(); k-- > 0;)
+        if (IsLiveField(*this, links[k])) DeactivateHyperlink(*links[k]);
+    TPostActions& post = CurrentPostActions();
+    post.Selection->Assign(*kept);
+    post.Caret = caret;
+    post.Caret.Line = 0;
+}
+
+// ---- making links ----
+
+void TDoc::InsertHyperlink(std::u16string_view instruction, const std::u16string* shownText) {
+    CheckHyperlinkInstruction(instruction);
+    std::u16string address;
+    std::u16string bookmark;
+    ParseHyperlinkField(instruction, address, bookmark);
+    std::u16string shown;
+    if (shownText && !shownText->empty()) {
+        shown = ShownText(*shownText);
+    } else {
+        shown = ShownText(address);
+        AppendUrlAnchor(shown, ShownText(bookmark));
+    }
+    const std::vector<uint8_t> shownBytes = TextBytes(shown);
+
+    TPooledFragment ranges(CloneFragment(*Selection));
+    const bool selected = HasSelection();
+    if (!selected) {
+        ranges->Clear();
+        *ranges->GetRange(0) = TDocRange{Caret, Caret};
+    }
+    Selection->Clear();
+    const TCharFormat linkFormat = HyperlinkCharFormat();
+    for (int32_t k = ranges->Count() - 1; k >= 0; --k) {
+        const TDocRange r = *ranges->GetRange(k);
+        TDocRange link = r;
+        if (!selected || (shownText && !shownText->empty())) {
+            // A link that covers exactly the replaced text keeps its markers.
+            TStateFlag keepMarkers(*this, kStateFieldKeepsMarkers);
+            ReplaceWithText(r.Start, r.End, 0, shownBytes);
+            link = TDocRange{TDocPos{r.Start.Par, r.Start.Offset, 0, 0}, TDocPos{Caret.Par, Caret.Offset, 0, 0}};
+        }
+        auto field = std::make_unique<TField>(kFieldInstruction, kFieldTypeHyperlink);
+        field->Text = std::u16string(instruction);
+        TField* made = AdoptField(std::move(field));
+        auto step = std::make_unique<TInsDelFieldOperation>(*this, made->Handle);
+        step->State = 0;
+        step->StartPos = link.Start;
+        step->StartBefore = TInsDelFieldOperation::kBehindAll;
+        step->EndPos = link.End;
+        step->EndBefore = TInsDelFieldOperation::kBehindAll;
+        TSubOperation::Do(std::move(step));
+        if (!IsCollapsedRange(link)) FormatFont(nullptr, &link, linkFormat, 1);
+    }
+    TPostActions& post = CurrentPostActions();
+    post.Caret = Caret;
+    post.Caret.Line = 0;
+    post.Selection->Clear();
+}
+
+void TDoc::HyperlinkTextsToAddresses() {
+    const std::vector<TField*> links = SelectedHyperlinks(*this);
+    for (size_t k = links.size(); k-- > 0;) {
+        TField& link = *links[k];
+        if (!IsLiveField(*this, &link)) continue;
+        const std::u16string text = ShownText(AddressText(link));
+        const TDocRange range = FieldRange(link);
+        if (RangeHasNoteEnd(range)) {
+            ShowMsg("This operation is not possible when the selection includes the last paragraph mark of a "
+                    "footnote/endnote.",
+                    kMsgInformation, kButtonsOK);
+            continue;
+        }
+        if (text.empty() || TextBetween(range, 0) == text) continue;
+        // The link keeps its markers around the new text, which keeps the
+        // format of the text it replaces.
+        TStateFlag language(*this, kStateLanguageUnchanged);
+        TStateFlag linksStay(*this, kStateHyperlinksLeftAlone);
+        TStateFlag keepMarkers(*this, kStateFieldKeepsMarkers);
+        ReplaceWithText(range.Start, range.End, 0, TextBytes(text));
+    }
+}
+
+// ---- links to missing bookmarks ----
+
+int32_t TDoc::SelectBrokenHyperlinks() {
+    RebuildFieldIndex();
+    std::vector<TDocRange> broken;
+    for (int32_t i = 0; i < FieldIndex().IndexedCount; ++i) {
+        const TField& f = *Fields.Item(i);
+        if (f.Class != kFieldInstruction || f.Type != kFieldTypeHyperlink) continue;
+        std::u16string address;
+        std::u16string bookmark;
+        ParseHyperlinkField(f.Text, address, bookmark);
+        if (!address.empty() || bookmark.empty() || FieldIndex().FindBookmark(bookmark)) continue;
+        const TDocRange range = FieldRange(f);
+        if (StoryOfPar(range.Start.Par) == kStoryHeaderFooter) continue;
+        broken.push_back(range);
+    }
+    if (broken.empty()) return 0;
+    if (ShowOptionalMsgFmt("One or several hyperlinks in this document are referring to bookmarks that no longer "
+                           "exist. Would you like Vellumix to select these hyperlinks?\r\rWhen they are selected, "
+                           "you can deactivate, or delete them all at one go.\r\rIf you want to deal with these "
+                           "hyperlinks one by one, do no forget to format the multiple selection in any suitable way "
+                           "first so that you do not lose track of the hyperlinks.",
+                           u"", kMsgConfirmation, kBrokenLinksMessageId) != kResultYes)
+        return int32_t(broken.size());
+    LeaveHeaderFooterEditing(*this);
+    TPooledFragment ranges(AcquireFragment());
+    *ranges->GetRange(0) = broken[0];
+    for (size_t k = 1; k < broken.size(); ++k) ranges->Add(broken[k]);
+    ranges->Normalize();
+    Selection->Assign(*ranges);
+    {
+        TStateFlag intoView(*this, kStateScrollStoreOnly);
+        PlaceCaret(ranges->GetRange(0)->Start, kCaretNoDisplay);
+        ScrollCaretIntoView(0);
+    }
+    SelectionChanged();
+    Repaint();
+    RequestUiRefresh();
+    return int32_t(broken.size());
+}
+
+// ---- following links ----
+
+void TDoc::FollowHyperlink(TField& field) {
+    if (field.Class != kFieldInstruction || field.Type != kFieldTypeHyperlink) return;
+    std::u16string address;
+    std::u16string bookmark;
+    ParseHyperlinkField(field.Text, address, bookmark);
+    const TLinkTarget target = ClassifyLinkAddress(address, bookmark);
+    if (target.Kind == TLinkTargetKind::None) {
+        // GoToBookmark enters the link into the history; pushing the current
+        // entry again adds nothing.
+        if (!bookmark.empty() && GoToBookmark(bookmark, false, &field)) PushLinkHistory(field);
+        return;
+    }
+    if (target.Kind == TLinkTargetKind::Web || target.Kind == TLinkTargetKind::Mail) {
+        OpenAddress(target);
+        return;
+    }
+    if (target.Kind == TLinkTargetKind::Refused) {
+        ShowCannotOpen(TrimBlanks(address));
+        return;
+    }
+
+    // A local file: a relative name belongs to the document's folder, which
+    // is not made current.
+    namespace fs = std::filesystem;
+    fs::path path(Utf16ToUtf8(target.Text));
+    if (path.is_relative()) {
+        if (FileName.empty()) {
+            ShowCannotOpen(target.Text);
+            return;
+        }
+        path = fs::path(Utf16ToUtf8(FileName)).parent_path() / path;
+    }
+    const std::u16string name = Utf8ToUtf16(path.lexically_normal().string());
+    if (!bookmark.empty() && OpenDocumentOfFile) {
+        if (TDoc* open = OpenDocumentOfFile(name)) {
+            if (LinkServices().ActivateOpenDocument) LinkServices().ActivateOpenDocument(name);
+            if (open->GoToBookmark(bookmark, false, open == this ? &field : nullptr) && open == this)
+                PushLinkHistory(field);
+            return;
+        }
+    }
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        ShowCannotOpen(name);
+        return;
+    }
+    if (IsProgramFile(name)) {
+        ShowMsg(vlx::Format("\"%s\" is a program or script. Hyperlinks do not start programs.", {Utf16ToUtf8(name)}),
+                kMsgError, kButtonsOK);
+        return;
+    }
+    if (ShowMsg(vlx::Format(Txt(TText::OpeningFileWarning), {Utf16ToUtf8(name)}), kMsgConfirmation, kButtonsYesNo) !=
+        kResultYes)
+        return;
+    if (IsDocumentFile(name) && OpenLinkedDocument) {
+        if (TDoc* opened = OpenLinkedDocument(name); opened && !bookmark.empty())
+            opened->GoToBookmark(bookmark, false, nullptr);
+        return;
+    }
+    if (reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", name.c_str(), nullptr, nullptr, 1)) <= 32)
+        ShowCannotOpen(name);
+}
+
+// ---- the link history ----
+
+void TDoc::PushLinkHistory(TField& field) {
+    if (State(kStateWalkingLinkHistory)) return;
+    if (LinkHistoryIndex >= 0 && LinkHistoryIndex < int32_t(LinkHistory.size()) &&
+        LinkHistory[size_t(LinkHistoryIndex)] == field.Handle)
+        return;
+    ++LinkHistoryIndex;
+    LinkHistory.resize(size_t(LinkHistoryIndex));
+    LinkHistory.push_back(field.Handle);
+}
+
+void TDoc::LinkHistoryBack() {
+    int32_t i = std::min(LinkHistoryIndex, int32_t(LinkHistory.size()) - 1);
+    while (i >= 0 && !LiveHistoryEntry(*this, i)) --i;
+    if (i < 0) return;
+    LeaveHeaderFooterEditing(*this);
+    TField& link = *LiveHistoryEntry(*this, i);
+    const TDocPos start = FieldRange(link).Start;
+    if (StoryOfPar(start.Par) != kStoryHeaderFooter) PlaceCaretAtPos(start, kCaretCollapse);
+    LinkHistoryIndex = i - 1;
+    RequestUiRefresh();
+}
+
+void TDoc::LinkHistoryForward() {
+    int32_t i = std::max(LinkHistoryIndex + 1, 0);
+    while (i < int32_t(LinkHistory.size()) && !LiveHistoryEntry(*this, i)) ++i;
+    if (i >= int32_t(LinkHistory.size())) return;
+    TField& link = *LiveHistoryEntry(*this, i);
+    {
+        TStateFlag walking(*this, kStateWalkingLinkHistory);
+        bool viaLink = false;
+        bool markFormat = false;
+        std::u16string bookmark;
+        if (link.Class == kFieldInstruction && link.Type == kFieldTypePageRef && link.IsHyperlinkRef()) {
+            ParsePageRefField(link.Text, viaLink, markFormat, bookmark);
+            GoToBookmark(bookmark, false, nullptr);
+        } else if (link.Class == kFieldInstruction && link.Type == kFieldTypeNoteRef && link.IsHyperlinkRef()) {
+            const TField* mark = link.ReferencedNoteMark(FieldIndex());
+            if (mark && mark->Linked && IsLiveField(*this, mark->Linked)) {
+                PlaceCaretAtPos(FieldRange(*mark->Linked).Start, kCaretCollapse);
+                ScrollCaretIntoView(CaretPlacementMode());
+            }
+        } else {
+            FollowHyperlink(link);
+        }
+    }
+    LinkHistoryIndex = i;
+    RequestUiRefresh();
+}
+
+}  // namespace vlx
