@@ -13,6 +13,7 @@
 #include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
+#include "document/lists.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -64,6 +65,14 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly: return 61;
         case kCmdTableFixUp: return 40;
+        // ---- lists ----
+        case kCmdApplyList:
+        case kCmdRemoveListFormat:
+        case kCmdRemoveList:
+        case kCmdRestartList:
+        case kCmdConvertListToText:
+        case kCmdChangeListLabelSize:
+        case kCmdFormatAutoList: return kUndoLists;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -109,6 +118,13 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
     selection.Clear();
     *selection.GetRange(0) = doc.ParRange(seconds[0]);
     for (size_t k = 1; k < seconds.size(); ++k) selection.Add(doc.ParRange(seconds[k]));
+}
+
+// A list argument: one of the document's list definitions.
+TAutoList& DocList(const TDoc& doc, intptr_t p) {
+    auto* list = reinterpret_cast<TAutoList*>(p);
+    if (!list || !doc.AutoLists.Contains(list)) throw EEditRefused("The list does not belong to the document");
+    return *list;
 }
 
 // The selection argument of a command: none means the document's.
@@ -288,6 +304,24 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             CheckParIndex(doc, data);
             doc.AlignRowsToRowAbove(int32_t(data));
             break;
+        // ---- lists ----
+        case kCmdApplyList: doc.ApplyList(DocList(doc, data)); break;
+        case kCmdRemoveListFormat: doc.RemoveListFormat(); break;
+        case kCmdRemoveList: doc.RemoveList(DocList(doc, data)); break;
+        case kCmdRestartList: doc.RestartList(DocList(doc, data)); break;
+        case kCmdConvertListToText: doc.ConvertListToText(DocList(doc, data)); break;
+        case kCmdChangeListLabelSize:
+            if (data == 0) throw EEditRefused("The direction of the label size change is missing");
+            doc.ChangeListLabelSize(data > 0 ? 1 : 0);
+            break;
+        case kCmdFormatAutoList: {
+            // The new definition is the command's from here on, refused or not.
+            std::unique_ptr<TAutoList> definition(reinterpret_cast<TAutoList*>(arg));
+            const TAutoList& list = DocList(doc, data);
+            if (!definition) throw EEditRefused("The new list definition is missing");
+            doc.FormatAutoList(list, std::move(definition));
+            break;
+        }
         case kCmdStartOvertypeMultiSelection:
             doc.StartOvertypeMultiSelection();
             if (doc.CurrentOperation && doc.CurrentOperation->Count > 0)
@@ -356,6 +390,14 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDistributeRowsEvenly:
         case kCmdDistributeColumnsEvenly:
         case kCmdTableFixUp: return true;
+        // ---- lists ----
+        case kCmdApplyList:
+        case kCmdRemoveListFormat:
+        case kCmdRemoveList:
+        case kCmdRestartList:
+        case kCmdConvertListToText:
+        case kCmdChangeListLabelSize:
+        case kCmdFormatAutoList: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:
