@@ -1,5 +1,5 @@
 #pragma once
-// The list commands' shared pieces: the scopes of TDoc::ParsOfList, the
+// What the list commands share: the scopes of TDoc::ParsOfList, the
 // recognition of labels typed by hand at a paragraph's start, and the
 // bullets-and-numbering dialog that edits a style's list, which the
 // formatting dialogs install.

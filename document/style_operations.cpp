@@ -462,7 +462,8 @@ void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* 
     // Definitions beyond the document's lists are new lists (a style given
     // a list of its own).
     for (size_t k = size_t(lists); k < info->Lists.size(); ++k)
-        if (info->Lists[k]) TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(info->Lists[k])));
+        if (info->Lists[k])
+            TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(info->Lists[k])));
     info->Lists.clear();
     // A sheet made elsewhere may carry links that leave it or go round.
     if (newSheet) info->Styles->RepairLinks();

@@ -170,8 +170,12 @@ const std::vector<TCommandRow> kCommands = {
         {"remove-list-format", [](TRandom&) { return std::string(); }},
         {"remove-list", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); }},
         {"restart-list", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); }},
-        {"convert-list-to-text", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); }},
-        {"change-list-label-size", [](TRandom& r) { return "step=" + r.Pick<std::string>({"smaller", "larger"}); }},
+        {"convert-list-to-text", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); },
+         "a bullet of a symbol font made text (U+F0B7) reads back from RTF as U+00B7"},
+        {"change-list-label-size",
+         [](TRandom& r) {
+             return "step=" + r.Pick<std::string>({"smaller", "larger"});
+         }},
         {"format-auto-list",
          [](TRandom& r) {
              return "list=" + Num(r.Below(4)) + " level=" + Num(r.Below(9)) +

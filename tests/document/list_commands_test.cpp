@@ -249,6 +249,14 @@ TEST_F(ListCommandsTest, EnterOnAnEmptyItemEndsTheListWithPlainIndents) {
     EXPECT_EQ(D.Par(3)->Format.LeftIndent, 300);
 }
 
+TEST_F(ListCommandsTest, BackspaceAtAListItemStartTakesTheFormatBefore) {
+    TAutoList& list = Numbered();
+    Build({{u"", 300}, {u"a", 720, 0}}, {&list});
+    EditAndCheckUndo([&] { D.DeleteRange(TDocPos{0, 0, 0, 0}, kDeleteBackspace, TDocPos{1, 0, 0, 0}); });
+    EXPECT_EQ(Written(), "a");
+    EXPECT_EQ(D.Par(0)->Format.LeftIndent, 300);
+}
+
 TEST_F(ListCommandsTest, RemoveListFreesStylesAndParagraphs) {
     TAutoList& list = Numbered();
     TAutoList& other = Numbered();
