@@ -695,6 +695,7 @@ TAutoList& ListArgument(TRun& run, const TArgs& args) {
     }
     if (args.Has("new")) {
         const int32_t kind = args.Choice("new", 0);
+        LoadListGallery(false);
         const auto gallery = ListGallery(kind);
         if (gallery.empty()) Bad("the list gallery has no list of that kind");
         return *doc.AutoLists.Add(CloneAutoList(*gallery.front()));
