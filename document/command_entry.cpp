@@ -18,6 +18,7 @@
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -109,6 +110,14 @@ uint8_t KindOf(uint8_t code) {
         case kCmdDeactivateSelectedHyperlinks: return 44;
         case kCmdInsertHyperlink:
         case kCmdHyperlinkTextsToAddresses: return 43;
+        // ---- lists ----
+        case kCmdApplyList:
+        case kCmdRemoveListFormat:
+        case kCmdRemoveList:
+        case kCmdRestartList:
+        case kCmdConvertListToText:
+        case kCmdChangeListLabelSize:
+        case kCmdFormatAutoList: return kUndoLists;
         // page settings and styles
         case kCmdPageSettings: return kUndoPageSettings;
         case kCmdApplyStyle: return kUndoApplyStyle;
@@ -154,6 +163,13 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
     selection.Clear();
     *selection.GetRange(0) = doc.ParRange(seconds[0]);
     for (size_t k = 1; k < seconds.size(); ++k) selection.Add(doc.ParRange(seconds[k]));
+}
+
+// A list argument: one of the document's list definitions.
+TAutoList& DocList(const TDoc& doc, intptr_t p) {
+    auto* list = reinterpret_cast<TAutoList*>(p);
+    if (!list || !doc.AutoLists.Contains(list)) throw EEditRefused("The list does not belong to the document");
+    return *list;
 }
 
 // The selection argument of a command: none means the document's.
@@ -426,6 +442,22 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             const std::u16string reason = doc.SortTableRowsBlocker();
             if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
             doc.SortTableRows();
+        // ---- lists ----
+        case kCmdApplyList: doc.ApplyList(DocList(doc, data)); break;
+        case kCmdRemoveListFormat: doc.RemoveListFormat(); break;
+        case kCmdRemoveList: doc.RemoveList(DocList(doc, data)); break;
+        case kCmdRestartList: doc.RestartList(DocList(doc, data)); break;
+        case kCmdConvertListToText: doc.ConvertListToText(DocList(doc, data)); break;
+        case kCmdChangeListLabelSize:
+            if (data == 0) throw EEditRefused("The direction of the label size change is missing");
+            doc.ChangeListLabelSize(data > 0 ? 1 : 0);
+            break;
+        case kCmdFormatAutoList: {
+            // The new definition is the command's from here on, refused or not.
+            std::unique_ptr<TAutoList> definition(reinterpret_cast<TAutoList*>(arg));
+            const TAutoList& list = DocList(doc, data);
+            if (!definition) throw EEditRefused("The new list definition is missing");
+            doc.FormatAutoList(list, std::move(definition));
             break;
         }
         case kCmdStartOvertypeMultiSelection:
@@ -636,6 +668,14 @@ bool CommandAvailable(uint8_t code) {
         case kCmdDeactivateSelectedHyperlinks:
         case kCmdInsertHyperlink:
         case kCmdHyperlinkTextsToAddresses: return true;
+        // ---- lists ----
+        case kCmdApplyList:
+        case kCmdRemoveListFormat:
+        case kCmdRemoveList:
+        case kCmdRestartList:
+        case kCmdConvertListToText:
+        case kCmdChangeListLabelSize:
+        case kCmdFormatAutoList: return true;
         // page settings and styles
         case kCmdPageSettings:
         case kCmdApplyStyle:

@@ -1028,8 +1028,67 @@ public:
     void LinkHistoryForward();
 
     // ---- lists (list_commands.cpp) ----
-    // The list takes the new definition as one step; its paragraphs follow.
+    // The list commands work on the selected paragraphs (the caret's
+    // paragraph without a selection) inside the open operation; the labels
+    // follow when the lists are renumbered after the command.
+    //
+    // Puts the selected paragraphs into the list: runs of paragraphs with
+    // text (all of them when every one is empty) or with a list, whose style
+    // carries no list, take the list and the indents of their level, and
+    // lose a label typed by hand at their start. In a multi-level list, 2 to
+    // 8 distinct indents of plain paragraphs become levels 0, 1, ...
+    void ApplyList(TAutoList& list);
+    // Takes the selected list paragraphs out of their lists, with the
+    // indents of a neighbouring plain paragraph of their style.
+    void RemoveListFormat();
+    // RemoveListFormat for the paragraphs first..last.
+    void RemoveListFormatOfPars(int32_t first, int32_t last);
+    // Every style and paragraph of the document loses the list.
+    void RemoveList(TAutoList& list);
+    // Applies a new copy of the list to the selection, so that it numbers
+    // from the start values again, keeping each level's common formats.
+    void RestartList(TAutoList& list);
+    // The labels of the list's paragraphs become text at their starts; the
+    // paragraphs then leave the list.
+    void ConvertListToText(TAutoList& list);
+    // Grows (direction 1) or shrinks (0) the label font of each level of
+    // the selected list paragraphs by 15 percent, at least 2 points, within
+    // 4 to 72 points. True when a size changes; with apply the new sizes
+    // are recorded.
+    bool ChangeListLabelSize(int32_t direction, bool apply = true);
+    // The list takes the new definition as one step; its paragraphs are
+    // put into it again and take the indents of levels whose indents
+    // changed.
     void FormatAutoList(const TAutoList& list, std::unique_ptr<TAutoList> definition);
+    // True when the caret paragraph's style carries no list; otherwise asks
+    // whether to edit the style's list (and does on Yes) and is false.
+    bool CheckListNotStyleControlled();
+    // Edits the list format of a style in the bullets-and-numbering dialog
+    // (RunListDialog) and installs the result as a style-sheet change.
+    void EditStyleListFormat(int32_t style);
+    // Whole-paragraph ranges of the list's paragraphs, in order; scope
+    // (TListScope, document/list_commands.h) 3 the header/footer story
+    // only, 0 main text and notes, any other value all. The caller owns
+    // the fragment.
+    TCompoundFragment* ParsOfList(const TAutoList& list, int32_t scope) const;
+    // Per level (nine entries each) the paragraph format (style, list and
+    // level undefined) and the character format shared by all the list's paragraphs of that
+    // level; undefined where they differ.
+    void ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars, std::vector<TCharFormat>& chars);
+    // The list has paragraphs and every one of them (of that level, unless
+    // the list is single-level or the level is kUndefined32) lies in a
+    // selected paragraph.
+    bool ListCoversSelection(const TAutoList& list, int32_t level) const;
+    bool ListUsedByStyle(const TAutoList& list) const;
+    // A list of the document identical to the given one that the given
+    // paragraphs (the selected ones when none) may continue; none when no
+    // neighbouring list qualifies.
+    TAutoList* FindListToContinue(const TAutoList& list, const TCompoundFragment* pars);
+    // After a paste: each pending list that has a list to continue is
+    // replaced by it on its paragraphs; the pending lists are forgotten.
+    void ContinuePendingLists();
+    // Handles of lists made by a paste that may join an existing list.
+    std::vector<THandle> PendingLists;
 
     // ---- table editing (table_editing.cpp) ----
     // Applies new row formats as one step (nothing when all are equal):

@@ -468,9 +468,11 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs
     const int32_t story = doc.StoryOfPar(start.Par);
     repairs.Note(doc, start, end);
 
-    // Joining from inside a paragraph: the joined paragraph keeps the
-    // format of the first one.
-    if (!(flags & kDeleteKeepLastFormat) && start.Offset > 0 && end.Par > start.Par) {
+    // Joining from inside a paragraph, or Backspace at the start of a list
+    // paragraph: the joined paragraph keeps the format of the first one.
+    const bool backspaceIntoList =
+            (flags & kDeleteBackspace) && end.Offset == 0 && end.Par > start.Par && doc.Par(end.Par)->Format.List != 0;
+    if (!(flags & kDeleteKeepLastFormat) && (start.Offset > 0 || backspaceIntoList) && end.Par > start.Par) {
         auto format = std::make_unique<TFormatParsOperation>(doc);
         if (format->AddPar(end.Par, doc.Par(start.Par)->Format)) TSubOperation::Do(std::move(format));
     }

@@ -365,28 +365,6 @@ void ApplyPageRequest(TPageParams& p, const TPageParams& request) {
     p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
 }
 
-// ---- lists ----
-
-// Adds a list definition to the document; undo takes it out again.
-class TAddAutoListOperation final : public TSubOperation {
-public:
-    TAddAutoListOperation(TDoc& doc, std::unique_ptr<TAutoList> list)
-        : TSubOperation(doc), List(list->Handle), Held(std::move(list)) {}
-
-    THandle List;
-    std::unique_ptr<TAutoList> Held;  // the list while it is out of the document
-
-    void Undo() override {
-        if (Held) {
-            Doc.AutoLists.Add(std::move(Held));
-        } else {
-            const int32_t i = Doc.AutoLists.IndexOf(HandleTo<TAutoList>(List));
-            if (i >= 0) Held = Doc.AutoLists.Extract(i);
-        }
-        MarkListLabelsStale(Doc);
-    }
-};
-
 }  // namespace
 
 // ---- restyling after a change of the sheet ----
@@ -485,6 +463,11 @@ void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* 
         if (definition && !AutoLists.Item(k)->SameAs(*definition, 0))
             FormatAutoList(*AutoLists.Item(k), std::move(definition));
     }
+    // Definitions beyond the document's lists are new lists (a style given
+    // a list of its own).
+    for (size_t k = size_t(lists); k < info->Lists.size(); ++k)
+        if (info->Lists[k])
+            TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(info->Lists[k])));
     info->Lists.clear();
     // A sheet made elsewhere may carry links that leave it or go round.
     if (newSheet) info->Styles->RepairLinks();

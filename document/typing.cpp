@@ -147,12 +147,11 @@ void TDoc::TypeText(std::span<const uint8_t> text, int32_t flags) {
             auto step = std::make_unique<TFormatParsOperation>(*this);
             if (step->AddPar(end.Par, format)) TSubOperation::Do(std::move(step));
         }
-        // Enter on an empty list item ends the list.
+        // Enter on an empty list item ends the list: both paragraphs leave
+        // it with the indents of a plain neighbour.
         const TPar& before = *Par(end.Par - 1);
         if (before.Length == 1 && before.Format.List != 0 && StoryOfPar(end.Par - 1) == StoryOfPar(end.Par)) {
-            TParFormat format = UndefinedParFormat();
-            format.List = 0;
-            FormatParRange(*this, end.Par - 1, end.Par, format);
+            RemoveListFormatOfPars(end.Par - 1, end.Par);
             Selection->Clear();
             CurrentPostActions().Selection->Clear();
         }

@@ -300,6 +300,7 @@ public:
     std::vector<std::u16string> Changed;
     // New definitions of the document's lists, one per entry of
     // TDoc::AutoLists in the same order; empty when the lists stay.
+    // Entries beyond the document's lists are added as new lists.
     std::vector<std::unique_ptr<TAutoList>> Lists;
     // The style applied with its formats to the selection afterwards; -1
     // none.
@@ -404,6 +405,16 @@ public:
     THandle List;
     int32_t Level;
     TListLevel Format;
+    void Undo() override;
+};
+
+// Adds a list definition to the document; undo takes it out again.
+class TAddAutoListOperation final : public TSubOperation {
+public:
+    TAddAutoListOperation(TDoc& doc, std::unique_ptr<TAutoList> list)
+        : TSubOperation(doc), List(list->Handle), Held(std::move(list)) {}
+    THandle List;
+    std::unique_ptr<TAutoList> Held;  // the list while it is out of the document
     void Undo() override;
 };
 

@@ -371,6 +371,16 @@ void TFormatListLevelOperation::Undo() {
     MarkListLabelsStale(Doc);
 }
 
+void TAddAutoListOperation::Undo() {
+    if (Held) {
+        Doc.AutoLists.Add(std::move(Held));
+    } else {
+        const int32_t i = Doc.AutoLists.IndexOf(HandleTo<TAutoList>(List));
+        if (i >= 0) Held = Doc.AutoLists.Extract(i);
+    }
+    MarkListLabelsStale(Doc);
+}
+
 void TFormatAutoListOperation::Undo() {
     TAutoList* list = HandleTo<TAutoList>(List);
     if (list && Definition) {

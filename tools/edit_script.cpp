@@ -20,6 +20,7 @@
 #include "document/field_instructions.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -842,6 +843,59 @@ constexpr TKey kFieldKindKeys[] = {{"kind", TKind::Int}, {"switches", TKind::Tex
 constexpr TKey kFieldListKeys[] = {{"fields", TKind::List}};
 constexpr TKey kFieldPropsKeys[] = {{"fields", TKind::List}, {"kind", TKind::Int}, {"switches", TKind::Text}};
 
+// ---- lists ----
+
+constexpr TChoice kListKinds[] = {{"bulleted", 0}, {"numbered", 1}, {"outline", 2}};
+constexpr TChoice kLabelSizeSteps[] = {{"smaller", -1}, {"larger", 1}};
+
+// The list a line names: list=N, the document's list N; new=KIND, a copy
+// of the gallery's first list of that kind added to the document (as the
+// list dialog adds the list it made); else the list of the caret's
+// paragraph.
+TAutoList& ListArgument(TRun& run, const TArgs& args) {
+    TDoc& doc = run.Doc;
+    if (args.Has("list")) {
+        const int32_t i = args.Int("list", -1);
+        if (i < 0 || i >= doc.AutoLists.Count) Bad(Format("there is no list %d", {i}));
+        return *doc.AutoLists.Item(i);
+    }
+    if (args.Has("new")) {
+        const int32_t kind = args.Choice("new", 0);
+        LoadListGallery(false);
+        const auto gallery = ListGallery(kind);
+        if (gallery.empty()) Bad("the list gallery has no list of that kind");
+        return *doc.AutoLists.Add(CloneAutoList(*gallery.front()));
+    }
+    const int32_t par = run.SelectedPars().first;
+    TAutoList* list = par >= 0 && par < doc.Pars.Count && doc.Par(par)->Format.List != 0
+                              ? HandleTo<TAutoList>(THandle(doc.Par(par)->Format.List))
+                              : nullptr;
+    if (!list) Bad("name the list with list= or new=, or put the caret in a list");
+    return *list;
+}
+
+void RunListCommand(TRun& run, const TArgs& args) {
+    run.Perform(args.Command.Code, reinterpret_cast<intptr_t>(&ListArgument(run, args)));
+}
+
+void RunLabelSize(TRun& run, const TArgs& args) { run.Perform(kCmdChangeListLabelSize, args.Choice("step", 0)); }
+
+// A new definition for a list: the level's start number, first-line and
+// left indents, and the single-level switch.
+void RunFormatAutoList(TRun& run, const TArgs& args) {
+    TAutoList& list = ListArgument(run, args);
+    const int32_t level = args.Int("level", 0);
+    if (level < 0 || level >= kListLevelCount) Bad(Format("level is 0 to 8, not %d", {level}));
+    std::unique_ptr<TAutoList> definition = CloneAutoList(list);
+    TListLevel& l = definition->Levels[level];
+    l.StartAt = args.Int("start", l.StartAt);
+    if (args.Has("first-indent")) l.LabelParFormat.FirstIndent = int16_t(args.Int("first-indent", 0));
+    if (args.Has("left-indent")) l.LabelParFormat.LeftIndent = int16_t(args.Int("left-indent", 0));
+    definition->SingleLevel = uint8_t(args.Int("single-level", definition->SingleLevel));
+    run.Perform(kCmdFormatAutoList, reinterpret_cast<intptr_t>(&list), 0,
+                reinterpret_cast<intptr_t>(definition.release()));
+}
+
 constexpr TKey kStepKeys[] = {{"attr", TKind::Choice, 0, kStepAttrs}, {"step", TKind::Int}};
 constexpr TKey kTabKeys[] = {{"default", TKind::Int}, {"stops", TKind::Tabs}};
 constexpr TKey kResetKeys[] = {{"paragraph", TKind::Bool}};
@@ -871,6 +925,13 @@ constexpr TKey kAssignSectionKeys[] = {{"target", TKind::Int}, {"source", TKind:
 constexpr TKey kSortRowKeys[] = {{"keys", TKind::List}, {"case-sensitive", TKind::Bool}};
 constexpr TKey kHyperlinkKeys[] = {
         {"address", TKind::Text}, {"bookmark", TKind::Text}, {"tip", TKind::Text}, {"text", TKind::Text}};
+constexpr TKey kListKeys[] = {{"list", TKind::Int}, {"new", TKind::Choice, 0, kListKinds}};
+constexpr TKey kLabelSizeKeys[] = {{"step", TKind::Choice, 0, kLabelSizeSteps}};
+constexpr TKey kListFormatKeys[] = {{"level", TKind::Int},
+                                    {"start", TKind::Int},
+                                    {"first-indent", TKind::Int},
+                                    {"left-indent", TKind::Int},
+                                    {"single-level", TKind::Bool}};
 constexpr TKey kRowKeys[] = {
         {"align", TKind::Choice, 0, kRowAlignments},
         {"left-edge", TKind::Int},
@@ -918,6 +979,14 @@ const std::vector<TCommand>& Commands() {
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},
             {"insert-table", kCmdInsertTable, {kInsertTableKeys}, RunInsertTable, "columns"},
+            // lists
+            {"apply-list", kCmdApplyList, {kListKeys}, RunListCommand},
+            {"remove-list-format", kCmdRemoveListFormat, {}, RunPlain},
+            {"remove-list", kCmdRemoveList, {kListKeys}, RunListCommand},
+            {"restart-list", kCmdRestartList, {kListKeys}, RunListCommand},
+            {"convert-list-to-text", kCmdConvertListToText, {kListKeys}, RunListCommand},
+            {"change-list-label-size", kCmdChangeListLabelSize, {kLabelSizeKeys}, RunLabelSize, "step"},
+            {"format-auto-list", kCmdFormatAutoList, {kListKeys, kListFormatKeys}, RunFormatAutoList},
             {"format-rows", kCmdFormatRows, {kRowKeys}, RunFormatRows},
             {"merge-cells", kCmdMergeCells, {}, RunPlain},
             {"split-cells", kCmdSplitCells, {kSplitCellKeys}, RunSplitCells},

@@ -203,6 +203,23 @@ const std::vector<TCommandRow> kCommands = {
         {"lock-selection", [](TRandom&) { return std::string(); }, "RTF keeps no locked ranges"},
         {"set-note-separator", [](TRandom& r) { return "flags=" + Num(r.Below(4)); },
          "RTF has no word for the kind of note separator"},
+        // lists: the document's list N, or the caret paragraph's list
+        {"apply-list", [](TRandom& r) { return "list=" + Num(r.Below(4)); }},
+        {"remove-list-format", [](TRandom&) { return std::string(); }},
+        {"remove-list", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); }},
+        {"restart-list", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); }},
+        {"convert-list-to-text", [](TRandom& r) { return r.Coin() ? std::string() : "list=" + Num(r.Below(4)); },
+         "a bullet of a symbol font made text (U+F0B7) reads back from RTF as U+00B7"},
+        {"change-list-label-size",
+         [](TRandom& r) {
+             return "step=" + r.Pick<std::string>({"smaller", "larger"});
+         }},
+        {"format-auto-list",
+         [](TRandom& r) {
+             return "list=" + Num(r.Below(4)) + " level=" + Num(r.Below(9)) +
+                    " start=" + Num(Sometimes(r, r.Between(1, 9), {0, -3, 32767})) +
+                    " left-indent=" + Num(r.Between(0, 2880));
+         }},
         {"format-shapes",
          [](TRandom& r) {
              return "shapes=0 " + (r.Coin() ? "order=" + r.Pick<std::string>({"forward", "back"})

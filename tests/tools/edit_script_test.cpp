@@ -14,6 +14,7 @@
 
 #include "document/command_entry.h"
 #include "document/document.h"
+#include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -207,6 +208,27 @@ TEST(EditScript, SortTableRowsKeepsItsKeysAndChecksThem) {
     EXPECT_EQ(d.Text(0) + d.Text(3) + d.Text(6), "abB");
     for (const char* bad : {"keys=0", "keys=1,2,3,4", "keys=64"})
         EXPECT_NE(ErrorOf(std::string("perform sort-table-rows ") + bad, &d.Doc), "") << bad;
+}
+
+TEST(EditScript, ListCommandsNameTheirListByIndexGalleryKindOrCaret) {
+    TScriptDoc d("{\\rtf1 1. abc\\par 2. second\\par third\\par}");
+    TDoc& doc = d.Doc;
+    EXPECT_EQ(ErrorOf("select 0:0\nperform restart-list", &doc),
+              "line 2: name the list with list= or new=, or put the caret in a list");
+    EXPECT_EQ(ErrorOf("perform apply-list list=3", &doc), "line 1: there is no list 3");
+    RunEditScript(doc, "select 0:0 1:2\nperform apply-list new=numbered");
+    ASSERT_EQ(doc.AutoLists.Count, 1);
+    EXPECT_EQ(d.Text(0), "abc");  // the typed numbers went
+    EXPECT_EQ(d.Text(1), "second");
+    EXPECT_EQ(doc.Par(1)->Format.List, int32_t(doc.AutoLists.Item(0)->Handle));
+    RunEditScript(doc, "select 2:0\nperform apply-list list=0\nselect 1:0\nperform restart-list");
+    EXPECT_EQ(doc.AutoLists.Count, 2);
+    EXPECT_EQ(doc.Par(1)->Format.List, int32_t(doc.AutoLists.Item(1)->Handle));
+    EXPECT_EQ(doc.Par(2)->Format.List, int32_t(doc.AutoLists.Item(0)->Handle));
+    RunEditScript(doc, "perform format-auto-list level=0 start=4\nperform remove-list list=0");
+    EXPECT_EQ(doc.AutoLists.Item(1)->Levels[0].StartAt, 4);
+    EXPECT_EQ(doc.Par(0)->Format.List, 0);
+    EXPECT_EQ(doc.Par(2)->Format.List, 0);
 }
 
 }  // namespace
