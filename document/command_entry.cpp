@@ -437,11 +437,15 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (data < 0 || data >= count || value < 0 || value >= count)
                 throw EEditRefused("The section is not in the document");
             doc.AssignSectionFormat(*doc.Sections.Item(int32_t(data)), *doc.Sections.Item(int32_t(value)));
+            break;
+        }
         // ---- sorting table rows ----
         case kCmdSortTableRows: {
             const std::u16string reason = doc.SortTableRowsBlocker();
             if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
             doc.SortTableRows();
+            break;
+        }
         // ---- lists ----
         case kCmdApplyList: doc.ApplyList(DocList(doc, data)); break;
         case kCmdRemoveListFormat: doc.RemoveListFormat(); break;
