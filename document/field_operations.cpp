@@ -28,7 +28,19 @@ TRunUiCommand& RunUiCommandHook() {
 }
 
 void RunUiCommand(TDoc& doc, int32_t command) {
-    if (const TRunUiCommand& hook = RunUiCommandHook()) hook(doc, command);
+    if (const TRunUiCommand& hook = RunUiCommandHook()) {
+        hook(doc, command);
+        return;
+    }
+    // Without a window, leaving header and footer editing forgets the
+    // edited text, its selection and its selected shapes: the caret goes
+    // back to the main text with its next placement.
+    if (command == kUiCmdLeaveHeaderFooter && doc.HeaderFooterText) {
+        doc.HeaderFooterText = nullptr;
+        doc.Selection->Clear();
+        doc.SelectedShapes.Clear();
+        doc.RestartSpellCheck();
+    }
 }
 
 bool IsInsertableFieldKind(uint8_t kind) { return kind <= 95 && FieldTypeName(kind) != "?"; }
@@ -86,7 +98,23 @@ TField* TDoc::InsertFieldOfKind(uint8_t kind, std::u16string_view switches) {
 }
 
 void TDoc::EditFieldText(TField& field, std::u16string_view text) {
-    TSubOperation::Do(std::make_unique<TEditFieldOperation>(*this, field.Handle, std::u16string(text)));
+    // An instruction whose keyword names another kind makes the field one
+    // of that kind: the kind always follows the keyword, as reading the
+    // field back from a file finds it.
+    int32_t kind = -1;
+    if (field.Class == kFieldInstruction) {
+        const size_t start = text.find_first_not_of(u" \t");
+        if (start != std::u16string_view::npos) {
+            const std::u16string_view rest = text.substr(start);
+            const size_t end = rest[0] == u'=' ? 1 : rest.find_first_of(u" \t");
+            kind = FieldTypeOfKeyword(Utf16ToUtf8(rest.substr(0, end)));
+        }
+    }
+    if (kind >= 0 && kind != field.Type)
+        TSubOperation::Do(
+                std::make_unique<TChangeFieldPropsOperation>(*this, field.Handle, uint8_t(kind), std::u16string(text)));
+    else
+        TSubOperation::Do(std::make_unique<TEditFieldOperation>(*this, field.Handle, std::u16string(text)));
     TPostActions& post = CurrentPostActions();
     if (post.Selection) post.Selection->Assign(*Selection);
 }

@@ -141,6 +141,8 @@ std::u16string EnglishStyleName(int32_t index);
 // Field type names (UTF-8) with their ids, and "E" and "EX" for index
 // entries (4).
 const TStringList& FieldTypeList();
+// The field type a keyword names in that list (case ignored), -1 for none.
+int32_t FieldTypeOfKeyword(std::string_view keyword);
 // The built-in style names of the user interface's language, from their
 // text cells (UTF-16), object = style index.
 const TStringList& StyleNameList();

@@ -224,6 +224,14 @@ const TStringList& FieldTypeList() {
     return *list;
 }
 
+int32_t FieldTypeOfKeyword(std::string_view keyword) {
+    const TStringList& types = FieldTypeList();
+    int32_t index;
+    if (keyword.empty() || !types.Find(std::string(keyword), index)) return -1;
+    const int32_t type = int32_t(reinterpret_cast<intptr_t>(types.GetObject(index)));
+    return type >= 0 && type < kFieldTypeCount ? type : -1;
+}
+
 const TStringList& StyleNameList() {
     static const std::unique_ptr<TStringList> list = [] {
         auto l = NewSortedWideList(false);

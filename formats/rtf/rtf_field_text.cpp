@@ -73,11 +73,8 @@ int32_t NormaliseFieldInstruction(std::u16string& instr) {
     size_t keyEnd = instr[0] == u'=' ? 1 : instr.find(u' ');
     if (keyEnd == std::u16string::npos) keyEnd = instr.size();
     const std::string key = Utf16ToUtf8(std::u16string_view(instr).substr(0, keyEnd));
-    const TStringList& types = FieldTypeList();
-    int32_t index;
-    if (!types.Find(key, index)) return -1;
-    const int32_t type = ObjectCode(types, index);
-    if (type < 0 || type >= kFieldTypeCount) return -1;
+    const int32_t type = FieldTypeOfKeyword(key);
+    if (type < 0) return -1;
 
     size_t letters = 0;
     while (letters < instr.size() && IsAsciiLetter(instr[letters])) ++letters;

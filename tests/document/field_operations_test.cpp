@@ -249,6 +249,19 @@ TEST(FieldOperations, EditedTextsAreKeptAsGiven) {
     }
 }
 
+TEST(FieldOperations, AnEditedKeywordGivesTheFieldItsKind) {
+    // The kind follows the instruction's keyword, as a file read back
+    // gives it; undo brings both back.
+    TFieldDoc d(kLinkAndMark);
+    TField* link = d.OfKind(kFieldTypeHyperlink);
+    const std::u16string page = u"  page \\* roman";
+    d.PerformAndCheckUndo(kUndoFieldUpdate, [&] { d.Doc.PerformCmdArgs(kCmdEditFieldText, Ptr(link), Ptr(&page), 0); });
+    EXPECT_EQ(link->Type, kFieldTypePage);
+    EXPECT_EQ(link->Text, page);
+    d.Doc.Undo();
+    EXPECT_EQ(link->Type, kFieldTypeHyperlink);
+}
+
 TEST(FieldOperations, RenamedBookmarkTakesThePlaceOfItsNamesake) {
     TFieldDoc d("{\\*\\bkmkstart One}a{\\*\\bkmkend One}b{\\*\\bkmkstart Two}c{\\*\\bkmkend Two}\\par");
     const std::u16string name = u"two";
