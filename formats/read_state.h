@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/format_records.h"
@@ -110,8 +111,12 @@ struct TDocReadState {
     TList OpenFields;                 // fields whose end has not been read, in the order they opened
     TList FieldsToRemove;             // fields to remove after loading
     TOwnedList<TAutoList> AutoLists;  // the definitions of the automatic lists read
-    TStyleList CharStyles;            // the character styles read
-    TTabTable PendingTabs;            // tab stops being collected
+    // Set by a reader whose styles hold list numbers (RTF's \\ls) rather
+    // than lists: each number with the document list it stands for.
+    bool StyleListsAreNumbers = false;
+    std::vector<std::pair<int32_t, THandle>> ListNumbers;
+    TStyleList CharStyles;  // the character styles read
+    TTabTable PendingTabs;  // tab stops being collected
     TBorderSet PendingBorders{};
     TParFormat DefaultParFormat{};
     TCharFormat DefaultCharFormat{};

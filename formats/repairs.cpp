@@ -983,6 +983,13 @@ void FixStyleList(TDoc& doc, TDocReadState& state) {
     repair.OwnValues = state.StylesOwnValues;
     repair.DefaultChars = state.DefaultCharFormat;
     repair.DefaultPars = state.DefaultParFormat;
+    if (state.StyleListsAreNumbers)
+        repair.ListOfNumber = [&state](int32_t number) {
+            // The last list given the number wins, as for paragraphs.
+            for (auto it = state.ListNumbers.rbegin(); it != state.ListNumbers.rend(); ++it)
+                if (it->first == number) return int32_t(it->second);
+            return 0;
+        };
     FixStyleList(doc, repair);
 }
 

@@ -860,7 +860,14 @@ void DispatchRtfControlWord(TRtfReadState& r, TCharFormat& chars, TParFormat& pa
             par.OutlineLevel = int8_t(v < 0 || v > 9 ? 9 : v);
             return;
         }
-        case W::Ls: RtfApplyListNumber(r, par, r.Param()); return;
+        case W::Ls:
+            // A style's list number waits for the list tables, which come
+            // after the style sheet.
+            if (r.Flags & kRtfStyleSheet)
+                par.List = std::max(r.Param(), 0);
+            else
+                RtfApplyListNumber(r, par, r.Param());
+            return;
         case W::Ilvl: par.ListLevel = int8_t(std::clamp(r.Param(), 0, 8)); return;
         case W::Intbl:
             if (r.Doc.OpenOptions.NoTables) return;
@@ -1378,6 +1385,9 @@ int32_t ReadRtf(TDocReadState& state) {
         if (state.Par) RtfInternPending(r, state.Par->Format);
         CloseOpenFields(state);
         FinishRtfSections(r);
+        state.StyleListsAreNumbers = true;
+        for (const TRtfListInfo& list : r.DocLists)
+            for (const int32_t number : list.Numbers) state.ListNumbers.emplace_back(number, list.List->Handle);
         return 1;
     } catch (const EAbort&) {
         return 0;

@@ -273,6 +273,25 @@ TEST(RtfReader, FontNameInItsCharacterSet) {
     EXPECT_EQ(ParTexts(*doc).find("{font \"\u0410\u0440\u0438\u0430\u043b\"}"), 0u);
 }
 
+TEST(RtfReader, AStylesListNumberFindsItsListAfterTheStyleSheet) {
+    // The style sheet comes before the list tables: a style's \\ls is
+    // resolved once they are read; a number no list has gives no list.
+    auto doc = ReadRtfText(
+            R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\stylesheet{\s0 Normal;}{\s1\ls2\ilvl1 Listed;}{\s2\ls9 Lost;}})"
+            R"({\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}})"
+            R"({\listlevel\levelnfc4{\leveltext\'02\'01.;}{\levelnumbers\'01;}}\listid200}})"
+            R"({\*\listoverridetable{\listoverride\listid200\ls2}})"
+            R"(\pard\s1 a\par\pard\s2 b\par})");
+    ASSERT_EQ(doc->AutoLists.Count, 1);
+    const TAutoList* list = doc->AutoLists.Item(0);
+    const TStyle& listed = *doc->Styles.Style(doc->Styles.IndexOfName(u"Listed"));
+    EXPECT_EQ(listed.ParFormat.List, int32_t(list->Handle));
+    EXPECT_EQ(listed.ParFormat.ListLevel, 1);
+    EXPECT_EQ(doc->Styles.Style(doc->Styles.IndexOfName(u"Lost"))->ParFormat.List, 0);
+    EXPECT_EQ(doc->Par(0)->Format.List, int32_t(list->Handle));  // the paragraph takes its style's list
+    EXPECT_EQ(doc->Par(1)->Format.List, 0);
+}
+
 TEST(RtfReader, ListsAndOverrides) {
     auto doc = ReadRtfText(
             R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\*\listtable)"
