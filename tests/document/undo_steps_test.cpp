@@ -982,10 +982,10 @@ TEST(FormatFont, AppliesToTheRangeAndKeepsTheRest) {
     EXPECT_EQ(ParText(doc, 0), original);
 }
 
-// Applying a value the text already has adds escapes that change nothing;
-// run resolution drops them before the undo, which still gives back the
-// exact text.
-TEST(FormatFont, UndoAfterRunResolutionDroppedTheAddedEscapes) {
+// Applying a value the text already has adds no escape that changes
+// nothing, so run resolution finds nothing to drop, and undo after it
+// still gives back the exact text.
+TEST(FormatFont, ValuesAlreadyInForceAddNoEscapesAndUndoStaysExact) {
     TUndoDoc f;
     TDoc& doc = *f.Doc;
     const std::string before = Fingerprint(doc, f.List.get());
@@ -1001,7 +1001,7 @@ TEST(FormatFont, UndoAfterRunResolutionDroppedTheAddedEscapes) {
     const int32_t size = doc.Par(0)->Text->Size;
     for (int32_t round = 0; round < 2; ++round) {
         for (int32_t p = 0; p < doc.Pars.Count; ++p) doc.Par(p)->ResolveRuns();
-        EXPECT_LT(doc.Par(0)->Text->Size, size);
+        EXPECT_EQ(doc.Par(0)->Text->Size, size);
         doc.Undo();
         EXPECT_EQ(FirstDifference(Fingerprint(doc, f.List.get()), before), "") << round;
         doc.Redo();
