@@ -155,9 +155,8 @@ bool TDoc::GoToBookmark(std::u16string_view name, bool select, TField* linkField
     TField* bookmark = FieldIndex().FindBookmark(name);
     if (!bookmark) return false;
     GoToBookmarkField(*this, *bookmark, select);
-    // The link history belongs to the hyperlinks: a followed link field
-    // joins it there.
-    (void)linkField;
+    if (linkField) PushLinkHistory(*linkField);
+    LastVisitedBookmark = bookmark->Handle;
     return true;
 }
 

@@ -1020,6 +1020,8 @@ public:
     // kStateWalkingLinkHistory).
     std::vector<THandle> LinkHistory;
     int32_t LinkHistoryIndex = -1;
+    // The bookmark last gone to (GoToBookmark).
+    THandle LastVisitedBookmark = kNoHandle;
     void PushLinkHistory(TField& field);
     // Back: the caret returns to the link followed last that is still in
     // the document. Forward: the next such link is followed again. Both do

@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
+#include "document/field_operations.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -130,14 +131,8 @@ TField* LiveHistoryEntry(TDoc& doc, int32_t i) {
     return IsLiveField(doc, field) ? field : nullptr;
 }
 
-// Ends the editing of a header or footer: the caret goes back to the main
-// text with the next placement.
 void LeaveHeaderFooterEditing(TDoc& doc) {
-    if (!doc.HeaderFooterText) return;
-    doc.HeaderFooterText = nullptr;
-    doc.Selection->Clear();
-    doc.SelectedShapes.Clear();
-    doc.RestartSpellCheck();
+    if (doc.HeaderFooterText) RunUiCommand(doc, kUiCmdLeaveHeaderFooter);
 }
 
 void ShowCannotOpen(std::u16string_view name) {
@@ -522,9 +517,8 @@ void TDoc::FollowHyperlink(TField& field) {
     ParseHyperlinkField(field.Text, address, bookmark);
     const TLinkTarget target = ClassifyLinkAddress(address, bookmark);
     if (target.Kind == TLinkTargetKind::None) {
-        // GoToBookmark enters the link into the history; pushing the current
-        // entry again adds nothing.
-        if (!bookmark.empty() && GoToBookmark(bookmark, false, &field)) PushLinkHistory(field);
+        // Going to the bookmark enters the link into the history.
+        if (!bookmark.empty()) GoToBookmark(bookmark, false, &field);
         return;
     }
     if (target.Kind == TLinkTargetKind::Web || target.Kind == TLinkTargetKind::Mail) {
@@ -551,8 +545,7 @@ void TDoc::FollowHyperlink(TField& field) {
     if (!bookmark.empty() && OpenDocumentOfFile) {
         if (TDoc* open = OpenDocumentOfFile(name)) {
             if (LinkServices().ActivateOpenDocument) LinkServices().ActivateOpenDocument(name);
-            if (open->GoToBookmark(bookmark, false, open == this ? &field : nullptr) && open == this)
-                PushLinkHistory(field);
+            open->GoToBookmark(bookmark, false, open == this ? &field : nullptr);
             return;
         }
     }
