@@ -310,9 +310,10 @@ TEST_F(TableConvertTest, TextToTableAndBackGivesTheText) {
 TEST_F(TableConvertTest, ConvertingMiddleRowsLeavesTwoTables) {
     T.Table(4, 2);
     T.Text(u"after");
-    // Rows 1 and 2, whole.
-    Select(3, 0, 7, 4);
-    if (D.TableSelectionKind() != 2) GTEST_SKIP() << "the selection kind does not tell whole rows yet";
+    // Rows 1 and 2, whole: up to the end of row 2's end mark.
+    Select(3, 0, 8, 1);
+    D.SelectionChanged();  // the formats at the selection say it is in a table
+    ASSERT_EQ(D.TableSelectionKind(), 2);
     EditAndCheckUndo([&] { D.TableToText(2); });
     EXPECT_EQ(Shape(D), "r0c0|r0c1|#r1c0/r1c1/r2c0/r2c1/r3c0|r3c1|#after/");
     ExpectNormalized();
