@@ -155,7 +155,9 @@ void TDoc::ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars
         if (par.Format.List != handle || par.IsLabel()) continue;
         const int32_t level = list.EffectiveLevel(par.Format.ListLevel);
         TParFormat pf = par.Format;
-        for (const int32_t n : {kParStyle, kParList, kParListLevel}) ClearParAttr(pf, n);
+        // Which table and which collapsed block a paragraph lies in is its
+        // place, not a format of its list level.
+        for (const int32_t n : {kParStyle, kParList, kParListLevel, kParInTable, kParCollapsed}) ClearParAttr(pf, n);
         // The character format common to the whole text, where it differs
         // from the format at the paragraph's end.
         TCharFormat cf;

@@ -174,6 +174,18 @@ const std::vector<TCommandRow> kCommands = {
         {"distribute-rows", [](TRandom&) { return std::string(); }, "", true},
         {"distribute-columns", [](TRandom&) { return std::string(); }, "", true},
         {"table-fix-up", [](TRandom&) { return std::string(); }, "", true},
+        {"merge-cells", [](TRandom&) { return std::string(); }, "", true},
+        {"split-cells",
+         [](TRandom& r) {
+             return "columns=" + Num(Sometimes(r, r.Between(1, 3), {0, 63, 64})) + " rows=" + Num(r.Between(1, 3));
+         },
+         "", true},
+        {"split-table", [](TRandom&) { return std::string(); }, "", true},
+        {"delete-cells",
+         [](TRandom& r) {
+             return "kind=" + r.Pick<std::string>({"up", "left", "rows", "table"});
+         },
+         "", true},
         {"insert-table",
          [](TRandom& r) {
              return "rows=" + Num(r.Between(1, 3)) + " columns=" + Num(Sometimes(r, r.Between(1, 4), {0, 64})) +

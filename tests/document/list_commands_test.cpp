@@ -284,6 +284,21 @@ TEST_F(ListCommandsTest, RestartListNumbersACopyFromTheStart) {
     EXPECT_EQ(D.AutoLists.Count, lists);
 }
 
+TEST_F(ListCommandsTest, LevelFormatsLeaveOutWhereTheParagraphsLie) {
+    // Every paragraph of the list lies in a table: the level's common
+    // format still says nothing of tables, so that restarting the list
+    // cannot move paragraphs into or out of one.
+    TAutoList& list = Numbered();
+    Build({{u"a", 0, 0}, {u"b", 0, 0}}, {&list});
+    for (int32_t i = 0; i < 2; ++i) D.Par(i)->Format.InTable = 1;
+    std::vector<TParFormat> pars;
+    std::vector<TCharFormat> chars;
+    D.ListLevelFormats(list, pars, chars);
+    EXPECT_TRUE(IsParAttrUndefined(pars[0], kParInTable));
+    EXPECT_TRUE(IsParAttrUndefined(pars[0], kParCollapsed));
+    EXPECT_EQ(GetParAttr(pars[0], kParLeftIndent), 0);  // what they share stays
+}
+
 TEST_F(ListCommandsTest, ConvertListToTextWritesTheLabelsIntoTheText) {
     TAutoList& list = Numbered();
     Build({{u"a", 720, 0}, {u"b", 720, 0}, {u"c"}}, {&list});
