@@ -165,6 +165,8 @@ void TMoveParsOperation::Undo() {
     if (CrossStory && (FromStory >= kStoryCount || ToStory >= kStoryCount || doc.StoryParCounts[FromStory] < Count))
         throw EContentStream("The paragraphs to move lie outside their story");
     const int32_t low = std::min(From, To);
+    // Only the paragraphs between the two places change their indexes.
+    const int32_t high = std::max(From + Count, To);
     doc.InvalidateFromPar(std::min(low, doc.Pars.Count - 1));
     auto move = [&] {
         // The paragraphs move: they leave and enter the list without being freed.
@@ -197,7 +199,7 @@ void TMoveParsOperation::Undo() {
             move();
         }
     }
-    doc.RenumberParsFrom(low);
+    for (int32_t k = low; k < high && k < doc.Pars.Count; ++k) doc.Par(k)->CachedIndex = k;
     if (CrossStory) {
         doc.StoryParCounts[FromStory] -= Count;
         doc.StoryParCounts[ToStory] += Count;
