@@ -42,6 +42,9 @@ public:
     // paragraph carries no record adds none).
     void GetTableRows(int32_t i, TList* rows, TDocRange& range) const;
     int32_t TableFirstPar(int32_t i) const;
+    // The first paragraphs of the rows of the table holding paragraph i, in
+    // order; the walk ends at a row that no row end closes.
+    std::vector<int32_t> TableRowStarts(int32_t i) const;
     int32_t TableLastPar(int32_t i) const;
     bool SameTable(int32_t i, int32_t j) const;
     bool IsVMergeContinuation(int32_t i) const;

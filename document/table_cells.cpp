@@ -47,26 +47,6 @@ int32_t CellAtEdge(const TTableRow& row, int32_t x) {
 
 int32_t LeftEdgeOfCell(const TTableRow& row, int32_t c) { return c == 0 ? row.LeftEdge : row.Cells[c - 1].RightEdge; }
 
-std::unique_ptr<TTableRow> CopyOf(const TTableRow& row) {
-    auto copy = std::make_unique<TTableRow>();
-    CopyRowRecord(*copy, row);
-    return copy;
-}
-
-// The first paragraphs of the rows of the table holding paragraph i.
-std::vector<int32_t> TableRowStarts(const TDoc& doc, int32_t i) {
-    TDocRange table;
-    doc.GetTableRange(i, table);
-    std::vector<int32_t> starts;
-    for (int32_t p = table.Start.Par; p <= table.End.Par && doc.IsTablePar(p);) {
-        starts.push_back(p);
-        const int32_t end = doc.RowEndPar(p);
-        if (end < p || !doc.IsRowEndPar(end)) break;
-        p = end + 1;
-    }
-    return starts;
-}
-
 // The first paragraph of the row after the row holding paragraph p, or -1
 // at the table's end.
 int32_t NextRowStart(const TDoc& doc, int32_t p) {
@@ -214,7 +194,7 @@ void TDoc::CheckMergeCells(TMergeRegion& region) const {
 
     // The rows' positions in the table; a merged cell spans the rows of its
     // covered cells, which is where layout draws its box.
-    const std::vector<int32_t> starts = TableRowStarts(*this, firstCell);
+    const std::vector<int32_t> starts = TableRowStarts(firstCell);
     auto rowIndexOf = [&](int32_t par) {
         const auto at = std::lower_bound(starts.begin(), starts.end(), RowFirstPar(par));
         return at != starts.end() && *at == RowFirstPar(par) ? int32_t(at - starts.begin()) : -1;
@@ -282,7 +262,7 @@ void TDoc::MergeCells() {
     TPooledFragment cut(SplitRangesAtRows(*Selection));
     const int32_t remembered = cut->GetRange(0)->Start.Par;
     const int32_t tableFirst = TableFirstPar(remembered);
-    const std::vector<int32_t> starts = TableRowStarts(*this, tableFirst);
+    const std::vector<int32_t> starts = TableRowStarts(tableFirst);
     if (region.LastRow >= int32_t(starts.size())) return;
     const int32_t rowCount = region.LastRow - region.FirstRow + 1;
 
@@ -323,7 +303,7 @@ void TDoc::MergeCells() {
                     break;
                 }
         }
-        merges.push_back({row, CopyOf(*row), first, last, height});
+        merges.push_back({row, CopyOfRow(*row), first, last, height});
     }
 
     // The rows from the last: the texts of the merged cells flow together
@@ -372,7 +352,7 @@ void TDoc::MergeCells() {
 
     // The lower rows' texts move up into the merged cell.
     for (int32_t k = 1; k < rowCount; ++k) {
-        const std::vector<int32_t> now = TableRowStarts(*this, tableFirst);
+        const std::vector<int32_t> now = TableRowStarts(tableFirst);
         TDocRange top, lower;
         NthCellRange(now[size_t(region.FirstRow)], merges[0].First, top);
         NthCellRange(now[size_t(region.FirstRow + k)], merges[size_t(k)].First, lower);
@@ -411,7 +391,7 @@ bool TDoc::InsertRowAfterForSplit(int32_t r, int32_t x) {
     const int32_t aboveFirst = RowFirstPar(r - 1);
     const int32_t n = CellCountOf(*above);
 
-    auto row = CopyOf(*above);
+    auto row = CopyOfRow(*above);
     row->CellCount = n;
     for (int32_t c = 0; c < n; ++c) {
         TTableCell& cell = row->Cells[c];
@@ -430,7 +410,7 @@ bool TDoc::InsertRowAfterForSplit(int32_t r, int32_t x) {
     AppendParBreakRecord(stream, TableCellParFormat());
     vlx::InsertContent(*this, stream, TDocPos{r, 0, 0, 0}, 0, uint8_t(StoryOfPar(r)), n + 1);
 
-    auto block = CopyOf(*above);
+    auto block = CopyOfRow(*above);
     for (int32_t c = 0; c < n; ++c) {
         TTableCell& cell = block->Cells[c];
         if (!cell.Merged && !AlmostEqual(cell.RightEdge, x)) cell.Merged = cell.MergeFirst = 1;
@@ -475,7 +455,7 @@ void TDoc::SplitCellIntoColumns(int32_t i, int32_t columns) {
         }
 
         // The record: C - 1 copies of the cell after it, the width shared.
-        auto block = CopyOf(*row);
+        auto block = CopyOfRow(*row);
         const int32_t n = CellCountOf(*row);
         const int32_t added = columns - 1;
         for (int32_t e = n - 1; e > c; --e) block->Cells[e + added] = row->Cells[e];
@@ -588,7 +568,7 @@ bool TDoc::SplitCells() {
                     TTableRow* pieceRow = TableRowOf(rowsNow[size_t(j)]);
                     const int32_t pc = pieceRow ? CellAtEdge(*pieceRow, x) : -1;
                     if (pc < 0) continue;
-                    auto block = CopyOf(*pieceRow);
+                    auto block = CopyOfRow(*pieceRow);
                     block->Cells[pc].MergeFirst = block->Cells[pc].Merged = 1;
                     FormatRow(*pieceRow, rowsNow[size_t(j)], *block);
                     TDocRange target;
@@ -633,7 +613,7 @@ bool TDoc::SplitCells() {
         }
 
         // The split cells with all their pieces, and the caret at the first.
-        for (const int32_t p : TableRowStarts(*this, tableFirst)) {
+        for (const int32_t p : TableRowStarts(tableFirst)) {
             const TTableRow* row = TableRowOf(p);
             if (!row) continue;
             for (const TCovered& c : covered) {
@@ -669,7 +649,7 @@ void TDoc::SplitTable() {
     // Covered cells start merges of their own: the merges above end here.
     const int32_t tableFirst = TableFirstPar(rowFirst);
     bool changed = false;
-    auto block = CopyOf(*row);
+    auto block = CopyOfRow(*row);
     for (int32_t c = 0; c < CellCountOf(*row); ++c) {
         if (!IsCovered(row->Cells[c])) continue;
         for (int32_t p = rowFirst - 1; p >= tableFirst && IsTablePar(p); p = RowFirstPar(p) - 1) {
@@ -824,7 +804,7 @@ void TDoc::DeleteCells(int32_t kind) {
                 if (!row || c >= CellCountOf(*row)) continue;
                 if (kind == 1) {
                     // The row gets narrower; the later cells keep their widths.
-                    auto block = CopyOf(*row);
+                    auto block = CopyOfRow(*row);
                     const int32_t n = CellCountOf(*row);
                     const int32_t right = row->Cells[c].RightEdge;
                     const int32_t left = LeftEdgeOfCell(*row, c);

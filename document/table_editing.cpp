@@ -75,26 +75,6 @@ std::vector<TTableRow*> RowsOf(const TDoc& doc, int32_t i) {
     return rows;
 }
 
-// The first paragraphs of the table's rows, in order.
-std::vector<int32_t> RowStarts(const TDoc& doc, int32_t i) {
-    TDocRange table;
-    doc.GetTableRange(i, table);
-    std::vector<int32_t> starts;
-    for (int32_t p = table.Start.Par; p <= table.End.Par && doc.IsTablePar(p);) {
-        starts.push_back(p);
-        const int32_t end = doc.RowEndPar(p);
-        if (end < p) break;
-        p = end + 1;
-    }
-    return starts;
-}
-
-std::unique_ptr<TTableRow> CopyOf(const TTableRow& row) {
-    auto copy = std::make_unique<TTableRow>();
-    CopyRowRecord(*copy, row);
-    return copy;
-}
-
 // Whether the two blocks hold the same row properties.
 bool SameBlock(const TTableRow& a, const TTableRow& b) {
     for (int32_t i = 0; i < RowFormatValueCount(); ++i)
@@ -136,7 +116,7 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
             // The selection within the cells of the table's rows.
             TPooledFragment cells(AcquireFragment());
             cells->SetCount(0);
-            for (const int32_t first : RowStarts(*this, tablePar)) {
+            for (const int32_t first : TableRowStarts(tablePar)) {
                 const int32_t end = RowEndPar(first);
                 if (end <= first) continue;
                 TDocRange row;
@@ -164,7 +144,7 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
     TFormatRowsParams snapped = request;
     std::unordered_map<const TTableRow*, TTableRow*> newBlockOf;
     for (size_t k = 0; k < count; ++k) {
-        auto block = CopyOf(*request.NewFormats[k]);
+        auto block = CopyOfRow(*request.NewFormats[k]);
         block->LeftEdge = SnapToEdges(block->LeftEdge, grid);
         for (int32_t c = 0; c < CellCountOf(*block); ++c)
             if (block->Cells[c].RightEdge != kUndefined32)
@@ -193,7 +173,7 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
                     SameBorder(cell.Borders[kBorderRight], head.Borders[kBorderRight]))
                     continue;
                 if (found == newBlockOf.end()) {
-                    auto block = CopyOf(*row);
+                    auto block = CopyOfRow(*row);
                     snapped.Rows.push_back(row->Handle);
                     snapped.NewFormats.push_back(block.get());
                     found = newBlockOf.emplace(row, block.get()).first;
@@ -236,7 +216,7 @@ int32_t TDoc::NormalizeTable(int32_t i) {
     const std::vector<int32_t> grid = GetTableGrid(i, nullptr, true);
 
     // Rows whose every cell is covered go, from the last up.
-    const std::vector<int32_t> starts = RowStarts(*this, tableFirst);
+    const std::vector<int32_t> starts = TableRowStarts(tableFirst);
     for (size_t k = starts.size(); k-- > 0;) {
         const TTableRow* row = TableRowOf(starts[k]);
         if (!row || CellCountOf(*row) == 0) continue;
@@ -251,7 +231,7 @@ int32_t TDoc::NormalizeTable(int32_t i) {
     }
     if (tableFirst >= Pars.Count || !IsTablePar(tableFirst)) return result;
 
-    const std::vector<int32_t> rowStarts = RowStarts(*this, tableFirst);
+    const std::vector<int32_t> rowStarts = TableRowStarts(tableFirst);
     std::vector<TTableRow*> rows;
     for (const int32_t p : rowStarts) rows.push_back(TableRowOf(p));
     const TTableRow* firstRow = rows.empty() ? nullptr : rows.front();
@@ -261,7 +241,7 @@ int32_t TDoc::NormalizeTable(int32_t i) {
     for (size_t r = 0; r < rows.size(); ++r) {
         TTableRow* row = rows[r];
         if (!row) continue;
-        blocks[r] = CopyOf(*row);
+        blocks[r] = CopyOfRow(*row);
         TTableRow* block = blocks[r].get();
         const int32_t n = CellCountOf(*block);
         block->CellCount = n;
@@ -378,7 +358,7 @@ void TDoc::AlignRowsToRowAbove(int32_t i) {
     const int32_t oldLast = model.Cells[n - 1].RightEdge;
     const int32_t newLast = above->Cells[aboveCells - 1].RightEdge;
     for (TTableRow* row : rows) {
-        auto block = CopyOf(*row);
+        auto block = CopyOfRow(*row);
         block->LeftEdge = above->LeftEdge;
         if (aboveCells == n) {
             for (int32_t c = 0; c < n; ++c) block->Cells[c].RightEdge = above->Cells[c].RightEdge;
@@ -460,7 +440,7 @@ namespace {
 std::vector<TTableRow*> RowsToDistribute(const TDoc& doc) {
     if (!doc.HasSelection()) {
         std::vector<TTableRow*> rows;
-        for (const int32_t p : RowStarts(doc, doc.Caret.Par)) {
+        for (const int32_t p : doc.TableRowStarts(doc.Caret.Par)) {
             TTableRow* row = doc.TableRowOf(p);
             if (!row) continue;
             doc.GetRowRange(p, row->Range);
@@ -477,7 +457,7 @@ std::u16string TDoc::DistributeRowsBlocker() const {
     const TDocPos at = SelStartPos();
     if (!IsTablePar(at.Par)) return u"the selection is not in a table";
     if (!HasSelection()) {
-        if (RowStarts(*this, at.Par).size() < 2) return u"the table contains a single row";
+        if (TableRowStarts(at.Par).size() < 2) return u"the table contains a single row";
         return {};
     }
     TPooledFragment cut(SplitRangesAtRows(*Selection));
@@ -567,7 +547,7 @@ void TDoc::DistributeRowsEvenly() {
     request.TablePar = rows.front()->Range.Start.Par;
     request.Pos = Caret;
     for (TTableRow* row : rows) {
-        auto block = CopyOf(*row);
+        auto block = CopyOfRow(*row);
         // "Exactly" stays exactly; automatic becomes "at least".
         block->HeightRule = row->HeightRule < 0 ? -common : common;
         request.Rows.push_back(row->Handle);
@@ -593,7 +573,7 @@ int32_t TDoc::DistributeColumnsEvenly() {
         for (const TDocRange& r : block->Ranges())
             spans.push_back({RowFirstPar(r.End.Par), CellIndexOfPar(r.Start.Par), CellIndexOfPar(r.End.Par)});
     } else {
-        for (const int32_t p : RowStarts(*this, tablePar))
+        for (const int32_t p : TableRowStarts(tablePar))
             if (const TTableRow* row = TableRowOf(p)) spans.push_back({p, 0, CellCountOf(*row) - 1});
     }
     const int32_t tableFirst = TableFirstPar(tablePar);
@@ -604,7 +584,7 @@ int32_t TDoc::DistributeColumnsEvenly() {
     for (const TSpan& span : spans) {
         TTableRow* row = TableRowOf(span.RowFirst);
         if (!row || span.First < 0 || span.Last >= CellCountOf(*row) || span.Last <= span.First) continue;
-        auto block = CopyOf(*row);
+        auto block = CopyOfRow(*row);
         const int32_t a = LeftEdgeOfCell(*row, span.First);
         const int32_t b = row->Cells[span.Last].RightEdge;
         const int32_t n = span.Last - span.First + 1;

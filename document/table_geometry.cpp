@@ -102,6 +102,12 @@ int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell*
     return Brightness(b.Color) > Brightness(a.Color) ? 1 : -1;
 }
 
+std::unique_ptr<TTableRow> CopyOfRow(const TTableRow& source) {
+    auto copy = std::make_unique<TTableRow>();
+    CopyRowRecord(*copy, source);
+    return copy;
+}
+
 void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
     dest.RowIndex = source.RowIndex;
     dest.Range = source.Range;

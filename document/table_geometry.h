@@ -3,6 +3,7 @@
 // and table layout. Lengths are twips.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "foundation/format_records.h"
@@ -40,5 +41,7 @@ int32_t CompareCellBorders(const TBorder& a, const TBorder& b, const TTableCell*
 // Copies every value of a row record but its handle and its links to the
 // neighbouring rows (those belong to the row's place in its table).
 void CopyRowRecord(TTableRow& dest, const TTableRow& source);
+// A new row record holding such a copy.
+std::unique_ptr<TTableRow> CopyOfRow(const TTableRow& source);
 
 }  // namespace vlx

@@ -123,25 +123,11 @@ TParFormat CellParFormat(TParFormat format) {
     return format;
 }
 
-// The first paragraphs of the table's rows, in order.
-std::vector<int32_t> RowStartsOf(const TDoc& doc, int32_t i) {
-    TDocRange table;
-    doc.GetTableRange(i, table);
-    std::vector<int32_t> starts;
-    for (int32_t p = table.Start.Par; p <= table.End.Par && doc.IsTablePar(p);) {
-        starts.push_back(p);
-        const int32_t end = doc.RowEndPar(p);
-        if (end < p || !doc.IsRowEndPar(end)) break;
-        p = end + 1;
-    }
-    return starts;
-}
-
 // The first paragraph of the row with this record in the table of
 // paragraph i; -1 when the table has no such row.
 int32_t RowStartOf(const TDoc& doc, int32_t i, const TTableRow* row) {
     if (!row) return -1;
-    for (const int32_t p : RowStartsOf(doc, i))
+    for (const int32_t p : doc.TableRowStarts(i))
         if (doc.TableRowOf(p) == row) return p;
     return -1;
 }
@@ -260,12 +246,6 @@ std::vector<TTableRow*> RowsOfStarts(const TDoc& doc, const std::vector<int32_t>
     return rows;
 }
 
-std::unique_ptr<TTableRow> CopyOf(const TTableRow& row) {
-    auto copy = std::make_unique<TTableRow>();
-    CopyRowRecord(*copy, row);
-    return copy;
-}
-
 void StoreBlocks(TDoc& doc, int32_t tablePar, const std::vector<TTableRow*>& rows,
                  const std::vector<std::unique_ptr<TTableRow>>& blocks) {
     TFormatRowsParams request;
@@ -283,7 +263,7 @@ void StoreBlocks(TDoc& doc, int32_t tablePar, const std::vector<TTableRow*>& row
 // table of paragraph tablePar. False when a row would get too many cells.
 bool InsertColumnAtBorder(TDoc& doc, int32_t tablePar, int32_t x) {
     const int32_t tableFirst = doc.TableFirstPar(tablePar);
-    const std::vector<int32_t> starts = RowStartsOf(doc, tableFirst);
+    const std::vector<int32_t> starts = doc.TableRowStarts(tableFirst);
     const std::vector<TTableRow*> rows = RowsOfStarts(doc, starts);
     if (rows.empty()) throw EEditRefused("The table has no rows");
     for (const TTableRow* row : rows)
@@ -363,7 +343,7 @@ bool InsertColumnAtBorder(TDoc& doc, int32_t tablePar, int32_t x) {
     std::vector<std::unique_ptr<TTableRow>> blocks(rows.size());
     int32_t caretPar = -1;
     for (size_t r = rows.size(); r-- > 0;) {
-        auto block = CopyOf(*rows[r]);
+        auto block = CopyOfRow(*rows[r]);
         TTableRow& b = *block;
         const int32_t count = CellCountOf(b);
         if (DeltaBeyondTolerance(b.LeftEdge, x) > 0) {
@@ -454,7 +434,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
     }
     doc.ExpandRangesToCells(*cells);
     // The selected cells by row and index; covered cells are not selected.
-    std::vector<int32_t> starts = RowStartsOf(doc, tableFirst);
+    std::vector<int32_t> starts = doc.TableRowStarts(tableFirst);
     std::vector<std::pair<int32_t, int32_t>> selected;
     for (const TDocRange& r : cells->Ranges()) {
         if (!doc.IsTablePar(r.Start.Par) || doc.IsRowEndPar(r.Start.Par)) continue;
@@ -476,13 +456,13 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
     if (!last) throw EEditRefused("A row of the table has no record");
     for (int32_t i = 0; i < k; ++i) InsertRowCopy(doc, tableFirst, *last, nullptr);
 
-    starts = RowStartsOf(doc, tableFirst);
+    starts = doc.TableRowStarts(tableFirst);
     const std::vector<TTableRow*> rows = RowsOfStarts(doc, starts);
     std::vector<std::unique_ptr<TTableRow>> blocks;
     std::vector<std::vector<uint8_t>> marks;
     bool placed = true;
     for (size_t r = 0; r < rows.size(); ++r) {
-        blocks.push_back(CopyOf(*rows[r]));
+        blocks.push_back(CopyOfRow(*rows[r]));
         // The record counts the cells the paragraphs hold.
         blocks.back()->CellCount = std::min(CellsOfRow(doc, starts[r]), kMaxRowCells);
         placed &= IsPlaced(*blocks.back());
@@ -545,7 +525,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
                         if (placed) row.Cells[count].RightEdge = row.Cells[count - 1].RightEdge + width;
                         rowMarks.push_back(kEmpty);
                         chosen[size_t(rr)].push_back(0);
-                        starts = RowStartsOf(doc, tableFirst);
+                        starts = doc.TableRowStarts(tableFirst);
                         pick = count;
                     }
                     path.emplace_back(rr, pick);
@@ -570,7 +550,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
                     const int32_t e = CellStart(doc, starts[size_t(lr)], lc);
                     if (doc.CellLastPar(e) != e) throw EEditRefused("A cell on the way is not empty");
                     SwapDown(doc, upperFirst, upperLast, e);
-                    starts = RowStartsOf(doc, tableFirst);
+                    starts = doc.TableRowStarts(tableFirst);
                     marks[size_t(ur)][size_t(uc)] = kEmpty;
                 }
             }
@@ -687,7 +667,7 @@ void TDoc::InsertTable(int32_t rows, int32_t columns, bool join, const TList* te
         std::unique_ptr<TTableRow> row;
         const TTableRow* chosen = nullptr;
         if (templateRows) {
-            row = CopyOf(*templateRows->ItemAs<TTableRow>(r));
+            row = CopyOfRow(*templateRows->ItemAs<TTableRow>(r));
         } else {
             row = NewTableRow(r, rows, columns);
             if (tmpl) chosen = tmpl->Rows->Item(TemplateIndex(r, rows, tmpl->Rows->Count));
@@ -797,7 +777,7 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool chec
         cut->Assign(*fragment);
         onRowEnds = IsRowEndPar(anyPar);
     } else {
-        starts = RowStartsOf(*this, tableFirst);
+        starts = TableRowStarts(tableFirst);
         if (HasSelection()) {
             cut.reset(SplitRangesAtRows(*Selection));
             onRowEnds = IsEmptyFragment(cut.get());
@@ -891,7 +871,7 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool chec
         for (size_t r = rows.size(); r-- > 0;) {
             const int32_t at = slots[r];
             if (at < 0) continue;
-            auto block = CopyOf(*rows[r]);
+            auto block = CopyOfRow(*rows[r]);
             TTableRow& b = *block;
             const int32_t count = CellCountOf(b);
             const int32_t model = onRowEnds ? count - 1 : left ? std::min(at, count - 1) : at - 1;

@@ -624,14 +624,7 @@ int32_t TDocTableQueries::TableSelectionKind() const {
     // The rows of the selection's table, by their first paragraphs.
     const int32_t anchor = doc.HasSelection() ? doc.Selection->GetRange(0)->Start.Par : doc.Caret.Par;
     if (!IsTablePar(anchor)) return 0;
-    std::vector<int32_t> rowFirsts;
-    const int32_t tableLast = TableLastPar(anchor);
-    for (int32_t p = TableFirstPar(anchor); p <= tableLast;) {
-        rowFirsts.push_back(p);
-        const int32_t end = RowEndPar(p);
-        if (end < p) break;
-        p = end + 1;
-    }
+    const std::vector<int32_t> rowFirsts = TableRowStarts(anchor);
     auto rowNumber = [&](int32_t par) {
         const int32_t first = RowFirstPar(par);
         return int32_t(std::lower_bound(rowFirsts.begin(), rowFirsts.end(), first) - rowFirsts.begin());
@@ -732,6 +725,19 @@ int32_t TDocTableQueries::TableSelectionKind() const {
         if (SameCell(a.Par, b.Par) && row && CellCountOf(*row) == 1) return 2;
     }
     return 0;
+}
+
+std::vector<int32_t> TDocTableQueries::TableRowStarts(int32_t i) const {
+    TDocRange table;
+    GetTableRange(i, table);
+    std::vector<int32_t> starts;
+    for (int32_t p = table.Start.Par; p <= table.End.Par && IsTablePar(p);) {
+        starts.push_back(p);
+        const int32_t end = RowEndPar(p);
+        if (end < p || !IsRowEndPar(end)) break;
+        p = end + 1;
+    }
+    return starts;
 }
 
 }  // namespace vlx
