@@ -21,6 +21,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "foundation/font_manager.h"
 #include "foundation/format.h"
@@ -39,22 +40,7 @@ bool RunListDialog(TDoc& doc, TListDialogRequest& request) {
 
 namespace {
 
-bool IsTypedBullet(char16_t c) {
-    switch (c) {
-        case u'*':
-        case u'>':
-        case 0x2022:
-        case 0x000C:
-        case 0x000F:
-        case u'-':
-        case 0x2010:
-        case 0x2011:
-        case 0x2013:
-        case 0x2014:
-        case 0x2015: return true;
-        default: return false;
-    }
-}
+bool IsTypedBullet(char16_t c) { return c == u'*' || c == u'>' || c == 0x2022 || IsDashChar(c); }
 
 bool IsLabelGap(char16_t c) { return c == u'\t' || c == u' '; }
 

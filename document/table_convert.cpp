@@ -22,6 +22,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
+#include "document/text_support.h"
 #include "foundation/format_attributes.h"
 #include "foundation/format_records.h"
 #include "foundation/list.h"
@@ -44,22 +45,7 @@ bool ValidSeparator(uint16_t s) {
     return s == kSeparatorParagraphs || s == kSeparatorTabs || (s >= 32 && (s < 0xD800 || s > 0xDFFF));
 }
 
-// The dashes that all count as "-" when "-" separates.
-bool IsDash(char16_t u) {
-    switch (u) {
-        case 0x000C:
-        case 0x000F:
-        case u'-':
-        case 0x2010:
-        case 0x2011:
-        case 0x2013:
-        case 0x2014:
-        case 0x2015: return true;
-        default: return false;
-    }
-}
-
-bool IsSeparator(char16_t u, uint16_t separator) { return separator == u'-' ? IsDash(u) : u == separator; }
+bool IsSeparator(char16_t u, uint16_t separator) { return separator == u'-' ? IsDashChar(u) : u == separator; }
 
 std::span<const uint8_t> UnitBytes(const char16_t& u) { return {reinterpret_cast<const uint8_t*>(&u), 2}; }
 

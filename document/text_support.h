@@ -24,6 +24,23 @@ inline bool PosAfter(const TDocPos& a, const TDocPos& b) { return CompareDocPos(
 // column, line and page break.
 inline bool IsBreakUnit(char16_t c) { return c >= 2 && c <= 8; }
 
+// The characters that count as a dash where users type one: the hyphen,
+// the non-breaking and optional hyphens (codes 12 and 15 of plain text)
+// and the Unicode dashes from U+2010 to U+2015 but U+2012.
+inline bool IsDashChar(char16_t c) {
+    switch (c) {
+        case 0x000C:
+        case 0x000F:
+        case u'-':
+        case 0x2010:
+        case 0x2011:
+        case 0x2013:
+        case 0x2014:
+        case 0x2015: return true;
+        default: return false;
+    }
+}
+
 // The plain text of a paragraph with the offsets of its symbol-font
 // characters, for the life of the object.
 class TParText {
