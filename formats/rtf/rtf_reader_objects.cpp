@@ -264,13 +264,15 @@ void TRtfTableState::NewRow() {
     SetRow(std::move(row));
 }
 
+// Borders start unset (style 0): a cell border the file does not give
+// takes the row's border on its side once the table is read, and a row
+// border the file does not give becomes no border.
 void InitCellRecord(TTableCell& cell) {
     cell = TTableCell{};
     cell.RightEdge = kUndefined32;
     cell.Shading = kAutoColor;
     for (TBorder& b : cell.Borders) {
         b = TBorder{};
-        b.Style = kNoBorderStyle;
         b.Color = kAutoColor;
     }
 }
@@ -281,7 +283,6 @@ void InitTableRow(TTableRow& row) {
     row.ShadingPercent = kUndefined32;
     for (TBorder& b : row.Borders) {
         b = TBorder{};
-        b.Style = kNoBorderStyle;
         b.Color = kAutoColor;
     }
 }

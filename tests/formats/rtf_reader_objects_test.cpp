@@ -202,6 +202,36 @@ TEST(RtfReaderTables, RowsCellsAndMarks) {
     EXPECT_FALSE(doc->Par(8)->Format.InTable);
 }
 
+TEST(RtfReaderTables, CellBordersNotGivenTakeTheRowsBorders) {
+    // Row borders single 15 outside, double 2 inside; the first cell says
+    // no top border, the second gives its own left border. A double border
+    // of width 2 reads as a single border of width 10.
+    auto doc =
+            Read("{\\rtf1\\trowd\\trbrdrt\\brdrs\\brdrw15\\trbrdrl\\brdrs\\brdrw15\\trbrdrb\\brdrs\\brdrw15"
+                 "\\trbrdrr\\brdrs\\brdrw15\\trbrdrh\\brdrdb\\brdrw2\\trbrdrv\\brdrdb\\brdrw2"
+                 "\\clbrdrt\\brdrnone\\cellx1000\\clbrdrl\\brdrs\\brdrw30\\cellx2000"
+                 "\\intbl A\\cell B\\cell\\row\\pard after\\par}");
+    ASSERT_EQ(doc->TableRows.Count, 1);
+    const TTableRow& row = *doc->TableRows.Item(0);
+    struct TCase {
+        int32_t Cell, Side, Style, Width;
+    };
+    const TCase cases[] = {
+            {0, kBorderTop, kNoBorderStyle, 0},  // said none
+            {0, kBorderLeft, 1, 15},             // the row's left border
+            {0, kBorderRight, 1, 10},            // the inside vertical one, made single
+            {0, kBorderBottom, 1, 15},           // the row's bottom: one row only
+            {1, kBorderLeft, 1, 30},             // its own
+            {1, kBorderTop, 1, 15},
+            {1, kBorderRight, 1, 15},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << c.Cell << " side " << c.Side);
+        EXPECT_EQ(row.Cells[c.Cell].Borders[c.Side].Style, c.Style);
+        EXPECT_EQ(row.Cells[c.Cell].Borders[c.Side].Width, c.Width);
+    }
+}
+
 TEST(RtfReaderTables, SeventyColumnsKeepSixtyThreeCells) {
     std::string rtf = "{\\rtf1\\trowd";
     for (int i = 1; i <= 70; ++i) rtf += "\\cellx" + std::to_string(i * 100);
