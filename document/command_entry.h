@@ -36,8 +36,11 @@ enum TDocCommand : uint8_t {
     // Flags (kChangeCaseKeepSelection), Arg kind (TCaseKind)
     kCmdChangeCase = 23,
     kCmdChangeDefaultLanguage = 24,  // Data language
-    kCmdInsertBookmark = 28,         // Data name (const std::u16string*): a bookmark of that name is replaced
-    kCmdRemoveBookmark = 29,         // Data name (const std::u16string*)
+    // Data range (TDocRange*, 0 for the selection), Arg values (TSectFormat*
+    // request: break 255, columns 0x80000000 keep)
+    kCmdApplySectionFormat = 27,
+    kCmdInsertBookmark = 28,  // Data name (const std::u16string*): a bookmark of that name is replaced
+    kCmdRemoveBookmark = 29,  // Data name (const std::u16string*)
     // Data field (TField*), Arg new text (const std::u16string*), Value undo
     // name (0: "format bookmarks" for a bookmark, else "update fields")
     kCmdEditFieldText = 32,
@@ -52,8 +55,9 @@ enum TDocCommand : uint8_t {
     // Data kind, Arg switches (const std::u16string*, 0 for none), Value out
     // field (TField**, may be 0)
     kCmdInsertFieldOfKind = 40,
-    kCmdRemoveFields = 42,        // Data fields (const TList*), removed last first
-    kCmdChangeSectionBreak = 43,  // Data paragraph ending in a section break, Value break kind
+    kCmdRemoveFields = 42,          // Data fields (const TList*), removed last first
+    kCmdChangeSectionBreak = 43,    // Data paragraph ending in a section break, Value break kind
+    kCmdToggleSameAsPrevious = 44,  // the header or footer being edited
     // Data target section index, Value source section index
     kCmdAssignSectionFormat = 45,
     kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)
@@ -67,6 +71,8 @@ enum TDocCommand : uint8_t {
     kCmdChangeListLabelSize = 57,  // Data direction (positive larger, negative smaller)
     // Data list (TAutoList*), Arg new definition (TAutoList*, ownership passes)
     kCmdFormatAutoList = 58,
+    kCmdInsertNote = 59,    // Data options (TNoteOptions*)
+    kCmdConvertNotes = 60,  // Data note text blocks (const TList* of TField), 0 for the selection's
     // Data rows, Value columns, Flags 1: join a table above, Arg template
     // rows (const TList* of TTableRow, 0 for none)
     kCmdInsertTable = 61,
@@ -95,6 +101,10 @@ enum TDocCommand : uint8_t {
     // Arg the new properties (std::vector<TShapeProps>*) or the move
     // (TShapeOrderMove)
     kCmdFormatShapes = 85,
+    // Data fields (const TList* of TField, 0 for the selection's), Arg
+    // request (TDropCapRequest*, 0 removes), Value font name (const
+    // std::u16string*, may be 0)
+    kCmdSetDropCaps = 86,
     kCmdSortTableRows = 87,  // keys and case option from the kept sort options
     kLastDocCommand = 87,
 };

@@ -1029,6 +1029,12 @@ public:
     void LinkHistoryBack();
     void LinkHistoryForward();
 
+    // ---- footnotes and endnotes (note_operations.cpp) ----
+
+    // ---- section formats, headers and footers (section_operations.cpp) ----
+
+    // ---- drop caps (drop_caps.cpp) ----
+
     // ---- lists (list_commands.cpp) ----
     // The list commands work on the selected paragraphs (the caret's
     // paragraph without a selection) inside the open operation; the labels
