@@ -39,6 +39,7 @@ namespace {
 // "update fields".
 constexpr uint8_t kUndoBookmarks = 42;
 constexpr uint8_t kUndoFieldUpdate = 48;
+constexpr uint8_t kUndoNotes = 59;  // "footnotes/endnotes"
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
@@ -96,6 +97,9 @@ uint8_t KindOf(uint8_t code) {
         case kCmdAssignSectionFormat: return 41;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return kUndoFormatTable;
+        // ---- footnotes and endnotes ----
+        case kCmdInsertNote:
+        case kCmdConvertNotes: return kUndoNotes;
         // ---- fields and bookmarks ----
         case kCmdInsertBookmark:
         case kCmdRemoveBookmark: return kUndoBookmarks;
@@ -439,6 +443,20 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             doc.AssignSectionFormat(*doc.Sections.Item(int32_t(data)), *doc.Sections.Item(int32_t(value)));
             break;
         }
+        // ---- footnotes and endnotes ----
+        case kCmdInsertNote: doc.InsertNote(Required<TInsertNote_Options>(data, "The note options are missing")); break;
+        case kCmdConvertNotes: {
+            std::vector<TField*> blocks;
+            if (data) {
+                const auto& list = *reinterpret_cast<const TList*>(data);
+                for (int32_t i = 0; i < list.Count; ++i) blocks.push_back(list.ItemAs<TField>(i));
+            } else {
+                blocks = doc.SelectedNoteTexts();
+            }
+            if (blocks.empty()) throw EEditRefused("No note is selected");
+            doc.ConvertNotes(blocks);
+            break;
+        }
         // ---- sorting table rows ----
         case kCmdSortTableRows: {
             const std::u16string reason = doc.SortTableRowsBlocker();
@@ -665,6 +683,9 @@ bool CommandAvailable(uint8_t code) {
         case kCmdTextToTable:
         case kCmdTableToText:
         case kCmdAssignSectionFormat: return true;
+        // ---- footnotes and endnotes ----
+        case kCmdInsertNote:
+        case kCmdConvertNotes: return true;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return true;
         // ---- hyperlinks ----

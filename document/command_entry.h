@@ -71,7 +71,7 @@ enum TDocCommand : uint8_t {
     kCmdChangeListLabelSize = 57,  // Data direction (positive larger, negative smaller)
     // Data list (TAutoList*), Arg new definition (TAutoList*, ownership passes)
     kCmdFormatAutoList = 58,
-    kCmdInsertNote = 59,    // Data options (TNoteOptions*)
+    kCmdInsertNote = 59,    // Data options (TInsertNote_Options*)
     kCmdConvertNotes = 60,  // Data note text blocks (const TList* of TField), 0 for the selection's
     // Data rows, Value columns, Flags 1: join a table above, Arg template
     // rows (const TList* of TTableRow, 0 for none)

@@ -110,6 +110,14 @@ struct TLayoutRequest {
     int32_t Target = 0;
 };
 
+// ---- notes ----
+// What a new footnote or endnote shows as its mark.
+struct TInsertNote_Options {
+    std::u16string CustomMark;  // empty: the automatic note number
+    std::u16string SymbolFont;  // face of a custom mark given as a symbol; empty for none
+    uint8_t NoteKind = 1;       // 1 footnote, 2 endnote (the story of the note text)
+};
+
 // ---- stories ----
 enum TStory : int32_t {
     kStoryMain = 0,
@@ -1030,6 +1038,26 @@ public:
     void LinkHistoryForward();
 
     // ---- footnotes and endnotes (note_operations.cpp) ----
+    // Each works inside the open operation and only adds steps to it.
+    //
+    // Replaces the selection (or inserts at the caret) by a note reference
+    // mark and puts the note's text, its number mark and a blank, in a new
+    // first paragraph of the note story; the caret goes behind the blank.
+    // Refused before any change in a note, a header or a footer.
+    void InsertNote(const TInsertNote_Options& options);
+    // Makes each note text block (class 2) of the other kind: its
+    // paragraphs take the other note text style and move to the start of
+    // the other note story; then the note texts are sorted again.
+    void ConvertNotes(const std::vector<TField*>& blocks);
+    // The note text blocks of the selection: those of the reference marks
+    // wholly in its ranges, else the one the caret stands in.
+    std::vector<TField*> SelectedNoteTexts();
+    // Gives the sections of first..last (paragraphs of the main story) the
+    // footnote and endnote settings and the document the two reference
+    // formats (footnote, endnote), reformatting the marks of a kind whose
+    // format changed. Records nothing when nothing changes.
+    void FormatNotes(int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                     const TCharFormat (&formats)[2]);
 
     // ---- section formats, headers and footers (section_operations.cpp) ----
 

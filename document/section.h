@@ -31,6 +31,8 @@ struct TNoteSettings {
     int32_t NumberFormat = 0;  // a FormatNumberInStyle style: 0 decimal, 2 lower roman, ...
     int32_t Start = 1;
     uint8_t Restart = 0;
+
+    bool operator==(const TNoteSettings&) const = default;
 };
 
 // ---- the page parameter record ----

@@ -1,0 +1,278 @@
+// Footnotes and endnotes: inserting a note, converting notes between the
+// two kinds and changing the note settings of sections. A note is three
+// fields: the reference mark (class 3) in the main text, the note text
+// block (class 2) that encloses the note's paragraphs in the footnote or
+// endnote story, and the number mark (class 4) at the start of the block.
+// The mark and the block point at each other.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/insert_delete.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/undo_steps.h"
+#include "foundation/char_classes.h"
+#include "foundation/format_attributes.h"
+
+namespace vlx {
+
+namespace {
+
+// The built-in style of the note texts of a story (1 footnotes, 2
+// endnotes), made sure to exist; -1 when it cannot be.
+int32_t NoteTextStyle(TDoc& doc, int32_t story) {
+    int32_t at = 0;
+    if (!EnglishStyleNameList().FindW(story == kStoryEndnotes ? u"Endnote Text" : u"Footnote Text", at)) return -1;
+    const int32_t builtIn = int32_t(reinterpret_cast<intptr_t>(EnglishStyleNameList().GetObject(at)));
+    return doc.EnsureBuiltInStyle(builtIn);
+}
+
+// The mark's text in a content stream: the custom text, or the automatic
+// note number character.
+void AppendMarkText(TMemory& stream, const std::u16string& custom) {
+    if (custom.empty()) {
+        AppendCodeEscape(stream, kEscSpecialChar, kCharNoteNumber);
+        return;
+    }
+    for (const char16_t c : custom) stream.AppendWord(uint16_t(c));
+}
+
+// Where the field's start and end markers stand in its story; false when
+// either is missing.
+bool FindFieldInStory(const TDoc& doc, const TField& field, int32_t story, TDocRange& range) {
+    const int32_t first = doc.StoryFirstPar(story);
+    const int32_t last = first + doc.StoryParCounts[story] - 1;
+    if (last < first) return false;
+    return FindFieldMarker(doc, field.Handle, kEscFieldStart, first, last, range.Start) &&
+           FindFieldMarker(doc, field.Handle, kEscFieldEnd, range.Start.Par, last, range.End);
+}
+
+void CheckCustomMark(const std::u16string& mark) {
+    // Control characters would be read as the stream's own codes.
+    for (const char16_t c : mark)
+        if (c < 32) throw EEditRefused("A note's mark cannot hold control characters");
+}
+
+}  // namespace
+
+void TDoc::InsertNote(const TInsertNote_Options& options) {
+    if (options.NoteKind != kStoryFootnotes && options.NoteKind != kStoryEndnotes)
+        throw EEditRefused("The kind of note is not known");
+    CheckCustomMark(options.CustomMark);
+    // A note's reference belongs in the main text: never in a note, a
+    // header or a footer, whatever the caller has checked.
+    const TDocPos at = HasSelection() ? Selection->GetRange(0)->Start : Caret;
+    CheckPos(at);
+    if (StoryOfPar(at.Par) != kStoryMain || (HasSelection() && SelectionStory() != kStoryMain))
+        throw EEditRefused("A note can only be inserted in the main text");
+    const int32_t story = options.NoteKind;
+    const int32_t style = NoteTextStyle(*this, story);
+    if (style < 0) throw EEditRefused("The note text style is not known");
+
+    // The two fields travel in the content streams until the insertions
+    // link them into the document; until then they are this function's.
+    std::unique_ptr<TField> markOwner = CreateFieldOfClass(kFieldNoteMark);
+    std::unique_ptr<TField> blockOwner = CreateFieldOfClass(kFieldNoteText);
+    std::unique_ptr<TField> numberOwner = CreateFieldOfClass(kFieldNoteNumber);
+    TField* mark = markOwner.get();
+    TField* block = blockOwner.get();
+    TField* number = numberOwner.get();
+    // Once in the text the document frees them with itself, unless an undo
+    // step frees them first.
+    for (const TField* f : {mark, block, number}) AdoptedFields.Add(f->Handle);
+    if (options.CustomMark.empty()) mark->FieldFlags |= kFieldAutoNumbered;
+    block->NoteKind = uint8_t(story == kStoryEndnotes ? 1 : 0);
+    mark->Linked = block;
+    block->Linked = mark;
+    const TCharFormat& refFormat = NoteFormats[block->NoteKind];
+
+    // The reference: mark start, the reference format, the mark's text,
+    // mark end; the insertion restores the format behind it.
+    TMemory reference;
+    AppendCodeEscape(reference, kEscFieldStart, int32_t(mark->Handle));
+    AppendCharFormatCodes(reference, refFormat, nullptr);
+    AppendMarkText(reference, options.CustomMark);
+    AppendCodeEscape(reference, kEscFieldEnd, int32_t(mark->Handle));
+    {
+        TStateFlag noSort(*this, kStateNoNoteSort);
+        InsertContentAtCaret(reference, 0, 0);
+    }
+    markOwner.release();
+
+    // The note's paragraph: block start, number mark around the mark's
+    // text, a blank, the paragraph end, block end.
+    TMemory text;
+    AppendCodeEscape(text, kEscFieldStart, int32_t(block->Handle));
+    AppendCodeEscape(text, kEscFieldStart, int32_t(number->Handle));
+    AppendMarkText(text, options.CustomMark);
+    AppendCodeEscape(text, kEscFieldEnd, int32_t(number->Handle));
+    text.AppendWord(u' ');
+    AppendCodeEscape(text, kEscSpecialChar, kCharParEnd);
+    AppendCodeEscape(text, kEscFieldEnd, int32_t(block->Handle));
+    TParFormat parFormat = DefaultParFormat();
+    parFormat.Style = int16_t(style);
+    AppendParBreakRecord(text, parFormat);
+
+    // A story without paragraphs cannot take an insertion, so the
+    // paragraph is made in front of the main text's last paragraph and
+    // moved to the start of the note story from there.
+    {
+        TStateFlag blockInsert(*this, kStateStoryBlockInsert);
+        TStateFlag noSort(*this, kStateNoNoteSort);
+        const int32_t host = StoryLastPar(kStoryMain);
+        InsertContent(text, TDocPos{host, 0, 0, 0}, 0, kStoryMain, 1);
+        blockOwner.release();
+        numberOwner.release();
+        auto move = std::make_unique<TMoveParsOperation>(*this);
+        move->From = host;
+        move->Count = 1;
+        move->To = StoryFirstPar(story);
+        move->CrossStory = 1;
+        move->FromStory = kStoryMain;
+        move->ToStory = uint8_t(story);
+        TSubOperation::Do(std::move(move));
+    }
+    SortNoteTexts();
+
+    TDocRange blockRange;
+    if (!FindFieldInStory(*this, *block, story, blockRange)) throw EEditRefused("The note's text was not placed");
+    const int32_t markLength = std::max<int32_t>(1, int32_t(options.CustomMark.size()));
+    const TDocRange whole{{blockRange.Start.Par, 0, 0, 0}, {blockRange.Start.Par, 2 + markLength, 0, 0}};
+    ApplyStyle(nullptr, &whole, nullptr, nullptr, true, style);
+    const TDocRange markRange{{blockRange.Start.Par, 0, 0, 0}, {blockRange.Start.Par, markLength, 0, 0}};
+    FormatFont(nullptr, &markRange, refFormat);
+
+    Caret = TDocPos{blockRange.Start.Par, markLength + 1, 0, 0};
+    Selection->Clear();
+    TPostActions& post = CurrentPostActions();
+    post.Caret = Caret;
+    post.Selection->Clear();
+}
+
+std::vector<TField*> TDoc::SelectedNoteTexts() {
+    std::vector<TField*> blocks;
+    if (HasSelection()) {
+        for (int32_t i = 0; i < Selection->Count(); ++i) {
+            const TDocRange r = *Selection->GetRange(i);
+            if (StoryOfPar(r.Start.Par) != kStoryMain) continue;
+            for (TField* mark : NoteMarksWhollyIn(*this, r.Start, r.End))
+                if (mark->Linked && std::find(blocks.begin(), blocks.end(), mark->Linked) == blocks.end())
+                    blocks.push_back(mark->Linked);
+        }
+        if (!blocks.empty()) return blocks;
+    }
+    const int32_t story = CaretStory();
+    if (story != kStoryFootnotes && story != kStoryEndnotes) return blocks;
+    for (int32_t i = 0; i < Fields.Count; ++i) {
+        TField* f = Fields.Item(i);
+        TDocRange r;
+        if (f->Class != kFieldNoteText || !FindFieldInStory(*this, *f, story, r)) continue;
+        if (CompareDocPos(r.Start, Caret) <= 0 && CompareDocPos(Caret, r.End) <= 0) {
+            blocks.push_back(f);
+            break;
+        }
+    }
+    return blocks;
+}
+
+void TDoc::ConvertNotes(const std::vector<TField*>& blocks) {
+    // Every block is checked before anything changes.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const TField* b = blocks[i];
+        if (!b || Fields.IndexOf(b) < 0 || b->Class != kFieldNoteText)
+            throw EEditRefused("A note to convert is not a note of the document");
+        if (std::find(blocks.begin(), blocks.begin() + ptrdiff_t(i), b) != blocks.begin() + ptrdiff_t(i))
+            throw EEditRefused("A note is named twice");
+        TDocRange r;
+        if (!FindFieldInStory(*this, *b, b->NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes, r))
+            throw EEditRefused("A note's text is not in its note story");
+    }
+    if (blocks.empty()) return;
+    {
+        TStateFlag noSort(*this, kStateNoNoteSort);
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+            TField& b = **it;
+            const int32_t from = b.NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes;
+            const int32_t to = from == kStoryEndnotes ? kStoryFootnotes : kStoryEndnotes;
+            TDocRange r;
+            if (!FindFieldInStory(*this, b, from, r)) throw EEditRefused("A note's text is not in its note story");
+            const int32_t style = NoteTextStyle(*this, to);
+            if (style >= 0) ApplyStyle(nullptr, &r, nullptr, nullptr, false, style);
+            auto move = std::make_unique<TMoveParsOperation>(*this);
+            move->From = r.Start.Par;
+            move->Count = r.End.Par - r.Start.Par + 1;
+            move->To = StoryFirstPar(to);
+            move->CrossStory = 1;
+            move->FromStory = uint8_t(from);
+            move->ToStory = uint8_t(to);
+            TSubOperation::Do(std::move(move));
+        }
+        auto flip = std::make_unique<TConvertNotesOperation>(*this);
+        for (const TField* b : blocks) flip->Notes.push_back(b->Handle);
+        TSubOperation::Do(std::move(flip));
+    }
+    SortNoteTexts();
+    TDocRange first;
+    const TField& b = *blocks.front();
+    if (FindFieldInStory(*this, b, b.NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes, first)) {
+        Caret = TDocPos{first.Start.Par, first.Start.Offset, 0, 0};
+        Selection->Clear();
+        TPostActions& post = CurrentPostActions();
+        post.Caret = Caret;
+        post.Selection->Clear();
+    }
+}
+
+void TDoc::FormatNotes(int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                       const TCharFormat (&formats)[2]) {
+    const int32_t mainLast = StoryLastPar(kStoryMain);
+    if (first < 0 || last < first || last > mainLast) throw EEditRefused("The sections lie outside the main text");
+    // 1. The marks of a kind whose reference format changed take the new
+    // one: reference marks everywhere, number marks in that note story.
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        if (SameCharFormat(formats[kind], NoteFormats[kind])) continue;
+        std::vector<TDocRange> ranges;
+        const int32_t story = kind == 1 ? kStoryEndnotes : kStoryFootnotes;
+        for (int32_t i = 0; i < Fields.Count; ++i) {
+            const TField* f = Fields.Item(i);
+            TDocRange r;
+            if (f->Class == kFieldNoteMark && f->Linked && f->Linked->NoteKind == kind) {
+                if (FindFieldInStory(*this, *f, kStoryMain, r)) ranges.push_back(r);
+            } else if (f->Class == kFieldNoteNumber && FindFieldInStory(*this, *f, story, r)) {
+                ranges.push_back(r);
+            }
+        }
+        for (const TDocRange& r : ranges) FormatFont(nullptr, &r, formats[kind]);
+    }
+    // 2. The settings of the sections and the formats, as one step when
+    // anything differs.
+    RebuildSectionIndex();
+    auto step = std::make_unique<TFormatNotesOperation>(*this);
+    step->FirstPar = first;
+    step->LastPar = last;
+    const int32_t firstSection = SectionOfPar(first)->Number;
+    const int32_t lastSection = SectionOfPar(last)->Number;
+    bool changed = false;
+    for (int32_t n = firstSection; n <= lastSection && n < SectionLookup.Count; ++n) {
+        const TSection* s = SectionLookup.Item(n);
+        changed = changed || s->FootnoteSettings != footnotes || s->EndnoteSettings != endnotes;
+        step->Settings.emplace_back(footnotes, endnotes);
+    }
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        step->NoteFormats[kind] = formats[kind];
+        changed = changed || !SameCharFormat(formats[kind], NoteFormats[kind]);
+    }
+    if (!changed) return;
+    TSubOperation::Do(std::move(step));
+    TPostActions& post = CurrentPostActions();
+    post.Caret = Caret;
+    post.Selection->Assign(*Selection);
+}
+
+}  // namespace vlx

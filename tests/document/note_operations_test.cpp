@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/command_entry.h"
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/insert_delete.h"
+#include "document/model_dump.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "foundation/list.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
+#include "foundation/value_scope.h"
+#include "tests/formats/rtf_read_util.h"
+
+namespace vlx {
+namespace {
+
+// A document read from RTF, with a window so that its commands are
+// recorded.
+struct TNoteDoc {
+    TDoc Doc;
+    TDocForm Window{Doc};
+    explicit TNoteDoc(const std::string& body) {
+        EXPECT_NE(ReadRtfText(Doc, "{\\rtf1\\ansi " + body + "}"), 0);
+        Doc.Form = &Window;
+    }
+    ~TNoteDoc() { Doc.Form = nullptr; }
+
+    std::string Dump() {
+        Doc.PaginateToEnd();
+        return DumpDocument(Doc, kDumpNoTimes);
+    }
+    void Caret(int32_t par, int32_t offset) {
+        Doc.Selection->Clear();
+        Doc.Caret = TDocPos{par, offset, 0, 0};
+    }
+    // Runs the command as one "footnotes/endnotes" operation that undo
+    // takes back and redo repeats, and that saving as RTF keeps.
+    void Perform(uint8_t code, intptr_t data) {
+        const std::string before = Dump();
+        const int32_t operations = Doc.Operations.Count;
+        Doc.PerformCmdData(code, data);
+        ASSERT_EQ(Doc.Operations.Count, operations + 1);
+        EXPECT_EQ(UndoName(Doc.Operations.Item(operations)->Kind), u"footnotes/endnotes");
+        const std::string after = Dump();
+        Doc.Undo();
+        EXPECT_EQ(Dump(), before);
+        Doc.Redo();
+        EXPECT_EQ(Dump(), after);
+
+        // Saved as RTF and read back, every story has the same text. (The
+        // reader makes no number mark fields, so the dumps differ there.)
+        const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+        TNoteDoc reopened("");
+        ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(Doc)), 0);
+        for (int32_t story = kStoryMain; story <= kStoryEndnotes; ++story)
+            EXPECT_EQ(reopened.Story(story), Story(story)) << story;
+    }
+    // The paragraphs of a story in order: their plain text without the
+    // paragraph marks, joined by "|".
+    std::string Story(int32_t story) {
+        std::string out;
+        const int32_t first = Doc.StoryFirstPar(story);
+        for (int32_t p = first; p < first + Doc.StoryParCounts[story]; ++p) {
+            const TPlainText plain(*Doc.Par(p));
+            if (p > first) out += "|";
+            out += Utf16ToUtf8(std::u16string(plain.Text, size_t(Doc.Par(p)->Length - 1)));
+        }
+        return out;
+    }
+    std::vector<TField*> FieldsOfClass(uint8_t fieldClass) {
+        std::vector<TField*> out;
+        for (int32_t i = 0; i < Doc.Fields.Count; ++i)
+            if (Doc.Fields.Item(i)->Class == fieldClass) out.push_back(Doc.Fields.Item(i));
+        return out;
+    }
+};
+
+TEST(InsertNote, FootnotesAndEndnotesWithAndWithoutCustomMarks) {
+    struct TCase {
+        uint8_t Kind;
+        std::u16string Mark;
+        bool Selected;  // "Hello" is selected and replaced by the mark
+        std::string Main;
+        std::string Note;
+    };
+    // The automatic number shows as a special character in plain text.
+    const TCase cases[] = {
+            {1, u"", false, "Hello\x01 world.", "\x01 "},
+            {2, u"", false, "Hello\x01 world.", "\x01 "},
+            {1, u"*", true, "* world.", "* "},
+            {2, u"ab", false, "Helloab world.", "ab "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TNoteDoc d("Hello world.\\par Second.\\par");
+        if (c.Selected) {
+            d.Doc.Selection->SetRange(0, 0, 0, 5);
+            d.Doc.Caret = TDocPos{0, 5, 0, 0};
+        } else {
+            d.Caret(0, 5);
+        }
+        TInsertNote_Options options;
+        options.NoteKind = c.Kind;
+        options.CustomMark = c.Mark;
+        d.Perform(kCmdInsertNote, intptr_t(&options));
+        EXPECT_EQ(d.Doc.StoryParCounts[c.Kind], 1);
+        EXPECT_EQ(d.Doc.StoryParCounts[3 - c.Kind], 0);
+        const TPlainText main(*d.Doc.Par(0));
+        std::string text = Utf16ToUtf8(std::u16string(main.Text, size_t(d.Doc.Par(0)->Length - 1)));
+        for (char& ch : text)
+            if (ch < 32) ch = 1;
+        std::string note = d.Story(c.Kind);
+        for (char& ch : note)
+            if (ch < 32) ch = 1;
+        EXPECT_EQ(text, c.Main);
+        EXPECT_EQ(note, c.Note);
+        // The caret stands behind the mark and the blank of the note.
+        const int32_t markLength = std::max<int32_t>(1, int32_t(c.Mark.size()));
+        EXPECT_EQ(d.Doc.Caret.Par, d.Doc.StoryFirstPar(c.Kind));
+        EXPECT_EQ(d.Doc.Caret.Offset, markLength + 1);
+        // The mark and the text point at each other.
+        const std::vector<TField*> marks = d.FieldsOfClass(kFieldNoteMark);
+        ASSERT_EQ(marks.size(), 1u);
+        ASSERT_NE(marks[0]->Linked, nullptr);
+        EXPECT_EQ(marks[0]->Linked->Linked, marks[0]);
+        EXPECT_EQ(marks[0]->Linked->NoteKind, c.Kind - 1);
+        EXPECT_EQ((marks[0]->FieldFlags & kFieldAutoNumbered) != 0, c.Mark.empty());
+        EXPECT_EQ(d.FieldsOfClass(kFieldNoteNumber).size(), 1u);
+        // The note text has its style.
+        const int32_t notePar = d.Doc.StoryFirstPar(c.Kind);
+        EXPECT_EQ(d.Doc.StyleAt(d.Doc.Par(notePar)->Format.Style)->Name,
+                  c.Kind == 1 ? u"Footnote Text" : u"Endnote Text");
+    }
+}
+
+TEST(InsertNote, NotesFollowTheOrderOfTheirMarks) {
+    TNoteDoc d("First.\\par Second.\\par");
+    TInsertNote_Options options;
+    options.CustomMark = u"b";
+    d.Caret(1, 6);
+    d.Perform(kCmdInsertNote, intptr_t(&options));
+    options.CustomMark = u"a";
+    d.Caret(0, 5);
+    d.Perform(kCmdInsertNote, intptr_t(&options));
+    EXPECT_EQ(d.Story(kStoryFootnotes), "a |b ");
+}
+
+TEST(InsertNote, RefusedInsideNotesHeadersAndFootersAndForBadOptions) {
+    TNoteDoc d("Body.{\\footnote \\chftn  Note text.}\\par{\\header Head.\\par}");
+    ASSERT_GT(d.Doc.StoryParCounts[kStoryFootnotes], 0);
+    ASSERT_GT(d.Doc.StoryParCounts[kStoryHeaderFooter], 0);
+    const std::string before = d.Dump();
+    struct TCase {
+        int32_t Story;
+        uint8_t Kind;
+        std::u16string Mark;
+    };
+    const TCase cases[] = {
+            {kStoryFootnotes, 1, u""},
+            {kStoryHeaderFooter, 2, u""},
+            {kStoryMain, 0, u""},
+            {kStoryMain, 3, u""},
+            {kStoryMain, 1, std::u16string(u"a\x1D", 2)},
+    };
+    for (const TCase& c : cases) {
+        d.Caret(d.Doc.StoryFirstPar(c.Story), 1);
+        TInsertNote_Options options;
+        options.NoteKind = c.Kind;
+        options.CustomMark = c.Mark;
+        EXPECT_THROW(d.Doc.PerformCmdData(kCmdInsertNote, intptr_t(&options)), EEditRefused) << c.Story;
+        EXPECT_EQ(d.Dump(), before);
+    }
+}
+
+TEST(ConvertNotes, OneOrAllNotesChangeKindAndStory) {
+    TNoteDoc d("One.\\par Two.\\par Three.\\par");
+    TInsertNote_Options options;
+    for (int32_t p = 2; p >= 0; --p) {
+        options.CustomMark = std::u16string(1, char16_t(u'a' + p));
+        d.Caret(p, 3);
+        d.Perform(kCmdInsertNote, intptr_t(&options));
+    }
+    ASSERT_EQ(d.Story(kStoryFootnotes), "a |b |c ");
+    // The second note becomes an endnote; its text moves and takes the
+    // endnote style.
+    std::vector<TField*> marks = d.FieldsOfClass(kFieldNoteMark);
+    TField* second = nullptr;
+    for (TField* m : marks)
+        if (m->Linked && d.Doc.FieldRange(*m).Start.Par == 1) second = m->Linked;
+    ASSERT_NE(second, nullptr);
+    TList one;
+    one.Add(second);
+    d.Perform(kCmdConvertNotes, intptr_t(&one));
+    EXPECT_EQ(d.Story(kStoryFootnotes), "a |c ");
+    EXPECT_EQ(d.Story(kStoryEndnotes), "b ");
+    EXPECT_EQ(second->NoteKind, 1);
+    EXPECT_EQ(d.Doc.StyleAt(d.Doc.Par(d.Doc.StoryFirstPar(kStoryEndnotes))->Format.Style)->Name, u"Endnote Text");
+    // Converting all: the endnote comes back, the footnotes go, and each
+    // story stays in the order of the marks.
+    TList all;
+    for (TField* f : d.FieldsOfClass(kFieldNoteText)) all.Add(f);
+    d.Perform(kCmdConvertNotes, intptr_t(&all));
+    EXPECT_EQ(d.Story(kStoryFootnotes), "b ");
+    EXPECT_EQ(d.Story(kStoryEndnotes), "a |c ");
+    // A list naming something that is not a note changes nothing.
+    const std::string before = d.Dump();
+    TList bad;
+    bad.Add(marks[0]);
+    EXPECT_THROW(d.Doc.PerformCmdData(kCmdConvertNotes, intptr_t(&bad)), EEditRefused);
+    EXPECT_EQ(d.Dump(), before);
+}
+
+TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
+    TNoteDoc d("Body.\\par");
+    TInsertNote_Options options;
+    d.Caret(0, 4);
+    d.Perform(kCmdInsertNote, intptr_t(&options));
+    options.NoteKind = 2;
+    d.Caret(0, 2);
+    d.Perform(kCmdInsertNote, intptr_t(&options));
+
+    TDoc& doc = d.Doc;
+    const int32_t last = doc.StoryLastPar(kStoryMain);
+    TSection& section = *doc.SectionOfPar(0);
+    TCharFormat formats[2] = {doc.NoteFormats[0], doc.NoteFormats[1]};
+    // The same settings record nothing.
+    int32_t operations = doc.Operations.Count;
+    doc.BeginOperation(kUndoOperation);
+    doc.FormatNotes(0, last, section.FootnoteSettings, section.EndnoteSettings, formats);
+    doc.EndOperation(doc.PopOperation());
+    EXPECT_EQ(doc.Operations.Count, operations);
+
+    // New settings and a bold footnote reference format.
+    TNoteSettings footnotes = section.FootnoteSettings;
+    footnotes.NumberFormat = 9;
+    TNoteSettings endnotes = section.EndnoteSettings;
+    endnotes.NumberFormat = 1;
+    formats[0][kCharBold] = 1;
+    const std::string before = d.Dump();
+    doc.BeginOperation(kUndoOperation);
+    doc.FormatNotes(0, last, footnotes, endnotes, formats);
+    doc.EndOperation(doc.PopOperation());
+    ASSERT_EQ(doc.Operations.Count, operations + 1);
+    EXPECT_EQ(section.FootnoteSettings.NumberFormat, 9);
+    EXPECT_EQ(section.EndnoteSettings.NumberFormat, 1);
+    EXPECT_EQ(doc.NoteFormats[0][kCharBold], 1);
+    // Footnote marks are bold now, endnote marks are not.
+    for (TField* mark : d.FieldsOfClass(kFieldNoteMark)) {
+        TCharFormat f;
+        doc.MergedCharFormat(doc.FieldRange(*mark), f);
+        EXPECT_EQ(f[kCharBold], mark->Linked->NoteKind == 0 ? 1 : 0);
+    }
+    doc.Undo();
+    EXPECT_EQ(d.Dump(), before);
+}
+
+}  // namespace
+}  // namespace vlx
