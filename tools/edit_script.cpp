@@ -162,6 +162,7 @@ constexpr TChoice kWrapSides[] = {{"both", 0}, {"left", 1}, {"right", 2}, {"larg
 constexpr TChoice kOrderMoves[] = {
         {"forward", kShapeForward}, {"backward", kShapeBackward}, {"front", kShapeToFront}, {"back", kShapeToBack}};
 constexpr TChoice kUnlock[] = {{"all", 1}};
+constexpr TChoice kNoteKinds[] = {{"footnote", 1}, {"endnote", 2}};
 constexpr TChoice kRowAlignments[] = {{"left", 0}, {"centre", 1}, {"right", 2}};
 constexpr TChoice kCellAlignments[] = {{"top", 0}, {"centre", 1}, {"bottom", 2}};
 constexpr TChoice kCellDeletions[] = {{"up", 0}, {"left", 1}, {"rows", 2}, {"table", 3}};
@@ -614,6 +615,27 @@ void RunInsertHyperlink(TRun& run, const TArgs& args) {
 
 void RunNoteSeparator(TRun& run, const TArgs& args) { run.Perform(kCmdSetNoteSeparator, args.Int("flags", 0)); }
 
+// ---- footnotes and endnotes ----
+void RunInsertNote(TRun& run, const TArgs& args) {
+    TInsertNote_Options options;
+    options.NoteKind = uint8_t(args.Choice("kind", 1));
+    options.CustomMark = args.Text("mark");
+    run.Perform(kCmdInsertNote, reinterpret_cast<intptr_t>(&options));
+}
+
+// The selection's notes, or with all every note of the document.
+void RunConvertNotes(TRun& run, const TArgs& args) {
+    if (!args.Int("all", 0)) {
+        run.Perform(kCmdConvertNotes);
+        return;
+    }
+    TList blocks;
+    for (TField* f : run.Doc.Fields)
+        if (f->Class == kFieldNoteText) blocks.Add(f);
+    if (blocks.Count == 0) Bad("there is no note");
+    run.Perform(kCmdConvertNotes, reinterpret_cast<intptr_t>(&blocks));
+}
+
 void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
 
 // The shapes by their index in the document (the selected shapes when none
@@ -914,6 +936,8 @@ constexpr TKey kHyphKeys[] = {
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
+constexpr TKey kInsertNoteKeys[] = {{"kind", TKind::Choice, 0, kNoteKinds}, {"mark", TKind::Text}};
+constexpr TKey kConvertNoteKeys[] = {{"all", TKind::Bool}};
 constexpr TKey kInsertTableKeys[] = {{"rows", TKind::Int}, {"columns", TKind::Int}, {"join", TKind::Bool}};
 constexpr TKey kInsertCellKeys[] = {{"down", TKind::Bool}};
 constexpr TKey kBorderKeys[] = {{"x", TKind::Int}};
@@ -1010,6 +1034,8 @@ const std::vector<TCommand>& Commands() {
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},
+            {"insert-note", kCmdInsertNote, {kInsertNoteKeys}, RunInsertNote},
+            {"convert-notes", kCmdConvertNotes, {kConvertNoteKeys}, RunConvertNotes},
             {"start-overtype-multi-selection", kCmdStartOvertypeMultiSelection, {}, RunPlain},
             {"format-shapes", kCmdFormatShapes, {kShapeKeys}, RunFormatShapes},
             {"sort-table-rows", kCmdSortTableRows, {kSortRowKeys}, RunSortTableRows},
