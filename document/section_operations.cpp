@@ -91,14 +91,31 @@ TEditedSlot FindEditedSlot(TDoc& doc, TSection* pageSection) {
     return {};
 }
 
+// The first and last paragraph of a header or footer block, found from its
+// markers in the header and footer story; false when a marker is missing.
+bool BlockPars(const TDoc& doc, const TField& block, int32_t& first, int32_t& last) {
+    const int32_t storyFirst = doc.StoryFirstPar(kStoryHeaderFooter);
+    const int32_t storyLast = doc.StoryLastPar(kStoryHeaderFooter);
+    TDocPos s;
+    TDocPos e;
+    if (storyLast < storyFirst || !FindFieldMarker(doc, block.Handle, kEscFieldStart, storyFirst, storyLast, s) ||
+        !FindFieldMarker(doc, block.Handle, kEscFieldEnd, s.Par, storyLast, e))
+        return false;
+    first = s.Par;
+    last = e.Par;
+    return true;
+}
+
 // The paragraphs of a header or footer block as a content stream without
 // the markers of fields (their shown text stays), with in-line pictures
 // copied and table marks left out: paragraph marks and their formats
 // otherwise as they are.
 void BlockTextStream(TDoc& doc, const TField& block, TMemory& stream, int32_t& parBreaks) {
     parBreaks = 0;
-    const TDocRange& range = doc.FieldRange(block);
-    for (int32_t i = range.Start.Par; i <= range.End.Par && i < doc.Pars.Count; ++i) {
+    int32_t first = 0;
+    int32_t last = -1;
+    if (!BlockPars(doc, block, first, last)) return;
+    for (int32_t i = first; i <= last; ++i) {
         TPar& par = *doc.Par(i);
         const TMemory& t = *par.Text;
         for (int32_t at = 0; at < t.Size;) {
@@ -251,11 +268,11 @@ void TDoc::ToggleSameAsPrevious() {
         // The section's own block goes; the slot shows the previous one.
         refs[slot] = nullptr;
         SetSectionHeaderRefs(*pageSection, refs);
-        const TDocRange range = FieldRange(*edited);
-        const int32_t lastOfStory = StoryLastPar(kStoryHeaderFooter);
+        int32_t first = 0;
+        int32_t last = -1;
         const TDocPos caret = Caret;
-        if (range.End.Par < lastOfStory)
-            DeleteRange(TDocPos{range.Start.Par, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{range.End.Par + 1, 0, 0, 0});
+        if (BlockPars(*this, *edited, first, last) && last < StoryLastPar(kStoryHeaderFooter))
+            DeleteRange(TDocPos{first, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{last + 1, 0, 0, 0});
         Caret = caret;
         for (TSection* s = PreviousPageSection(*this, *pageSection); s && !now; s = PreviousPageSection(*this, *s))
             now = s->HeaderFooter[slot];
@@ -265,6 +282,7 @@ void TDoc::ToggleSameAsPrevious() {
     TPostActions& post = CurrentPostActions();
     if (post.Selection) post.Selection->Clear();
     if (now) {
+        RebuildFieldIndex();
         post.Caret = FieldRange(*now).Start;
         Caret = post.Caret;
     }
