@@ -95,6 +95,9 @@ uint8_t KindOf(uint8_t code) {
         case kCmdTextToTable:
         case kCmdTableToText: return 61;
         case kCmdAssignSectionFormat: return 41;
+        // ---- sections, headers and footers ----
+        case kCmdApplySectionFormat: return kUndoFormatSections;
+        case kCmdToggleSameAsPrevious: return kUndoSameAsPrevious;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return kUndoFormatTable;
         // ---- footnotes and endnotes ----
@@ -325,15 +328,11 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             break;
         case kCmdFormatPicture: doc.ReducePictureQuality(int32_t(data)); break;
         case kCmdChangeDefaultLanguage: doc.ChangeDefaultLanguage(int32_t(data)); break;
-        case kCmdChangeSectionBreak: {
+        case kCmdChangeSectionBreak:
             CheckParIndex(doc, data);
-            const TSection* section = doc.Par(int32_t(data))->SectionBreak();
-            if (!section) throw EEditRefused("No section break ends the paragraph");
             if (value < 0 || value > 4) throw EEditRefused("The section break kind is not known");
-            if (section->Format.BreakByte() != uint8_t(value))
-                TSubOperation::Do(std::make_unique<TChangeSectBreakOperation>(doc, int32_t(data), int32_t(value)));
+            doc.SetSectionBreakKind(int32_t(data), int32_t(value));
             break;
-        }
         case kCmdHyphenationOptions: {
             const auto& options = Required<THyphOptions>(data, "The hyphenation options are missing");
             const THyphOptions& now = doc.HyphOptions;
@@ -436,6 +435,12 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (data < 0 || data > 0xFFFF) throw EEditRefused("The separator is not known");
             doc.TableToText(data ? uint16_t(data) : TDoc::TableTextSeparator);
             break;
+        // ---- sections, headers and footers ----
+        case kCmdApplySectionFormat:
+            doc.ApplySectionFormat(reinterpret_cast<const TDocRange*>(data),
+                                   Required<TSectionFormat>(arg, "The section format is missing"));
+            break;
+        case kCmdToggleSameAsPrevious: doc.ToggleSameAsPrevious(); break;
         case kCmdAssignSectionFormat: {
             const int32_t count = doc.Sections.Count;
             if (data < 0 || data >= count || value < 0 || value >= count)
@@ -686,6 +691,9 @@ bool CommandAvailable(uint8_t code) {
         // ---- footnotes and endnotes ----
         case kCmdInsertNote:
         case kCmdConvertNotes: return true;
+        // ---- sections, headers and footers ----
+        case kCmdApplySectionFormat:
+        case kCmdToggleSameAsPrevious: return true;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return true;
         // ---- hyperlinks ----

@@ -1060,6 +1060,35 @@ public:
                      const TCharFormat (&formats)[2]);
 
     // ---- section formats, headers and footers (section_operations.cpp) ----
+    // Gives every section that the range (else the selection, else the
+    // caret) touches the request's section format block as one recorded
+    // step: a request whose column count is kKeepSectionValue keeps each
+    // section's own block, a break kind of 255 keeps each section's break
+    // kind, EqualColumns and ColumnLine kKeepSectionValue keep the
+    // section's own value. EqualColumns -1 asks for custom widths unless
+    // the section already has several equal columns; columns that turn
+    // custom start from the equal widths of their page. The selection goes
+    // to the post-actions record.
+    void ApplySectionFormat(const TDocRange* range, const TSectionFormat& values);
+    // The break kind (0..4) of the section whose break ends paragraph par;
+    // records nothing when it already has that kind.
+    void SetSectionBreakKind(int32_t par, int32_t kind);
+    // The section's six header and footer references (none for a slot
+    // that uses the previous section's) as one recorded step.
+    void SetSectionHeaderRefs(TSection& section, TField* const (&refs)[kHeaderFooterSlots]);
+    // "Same as Previous" of the header or footer being edited: a block
+    // linked to the previous section's becomes the section's own copy of
+    // it; an own block is deleted and the slot links to the previous one.
+    // The block that then shows becomes the one being edited.
+    void ToggleSameAsPrevious();
+    // Whether the header or footer being edited is the previous section's
+    // that the section of its page shows ("Same as Previous" checked);
+    // false when none is being edited.
+    bool HeaderFooterSameAsPrevious();
+    // Makes sure the styles "Header" and "Footer" exist; those taken from
+    // the program's own definitions get a centred tab at half the text
+    // width and a right tab at the full text width of the first section.
+    void ImportHeaderFooterStyles();
 
     // ---- drop caps (drop_caps.cpp) ----
 

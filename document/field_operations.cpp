@@ -27,6 +27,16 @@ TRunUiCommand& RunUiCommandHook() {
     return hook;
 }
 
+TIsCommandChecked& IsCommandCheckedHook() {
+    static TIsCommandChecked hook;
+    return hook;
+}
+
+bool IsCommandChecked(TDoc& doc, int32_t command) {
+    if (const TIsCommandChecked& hook = IsCommandCheckedHook()) return hook(doc, command);
+    return command == kUiCmdSameAsPrevious && doc.HeaderFooterSameAsPrevious();
+}
+
 void RunUiCommand(TDoc& doc, int32_t command) {
     if (const TRunUiCommand& hook = RunUiCommandHook()) {
         hook(doc, command);

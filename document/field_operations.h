@@ -39,4 +39,15 @@ using TRunUiCommand = std::function<void(TDoc& doc, int32_t command)>;
 TRunUiCommand& RunUiCommandHook();
 void RunUiCommand(TDoc& doc, int32_t command);
 
+// The "Same as Previous" toggle of header and footer editing.
+inline constexpr int32_t kUiCmdSameAsPrevious = 7340;
+
+// The checked state of a command of the program's command manager for the
+// document. The command manager installs IsCommandCheckedHook; until then
+// "Same as Previous" answers from the document and every other command is
+// unchecked.
+using TIsCommandChecked = std::function<bool(TDoc& doc, int32_t command)>;
+TIsCommandChecked& IsCommandCheckedHook();
+bool IsCommandChecked(TDoc& doc, int32_t command);
+
 }  // namespace vlx

@@ -58,6 +58,7 @@ enum TUndoKind : uint8_t {
     kUndoRemoveFields = 47,
     kUndoChangeSectionBreak = 49,
     kUndoHeaderFooter = 50,
+    kUndoSameAsPrevious = 51,
     kUndoPageNumbers = 52,
     kUndoHyphenation = 56,
     kUndoLists = 57,

@@ -116,6 +116,22 @@ int32_t GetColumnBounds(const TSectionFormat& format, const TPageParams& params,
     return halfGap;
 }
 
+void FillEqualColumns(TSectionFormat& format, const TPageParams& params) {
+    const int32_t n = format.ColumnCount;
+    if (n < 1 || n > kMaxColumns)
+        throw ESectionError(Format("A section has %d columns; a section holds 1 to %d columns.", {n, kMaxColumns}));
+    TSectionFormat equal = format;
+    equal.EqualColumns = 1;
+    TColumnBounds bounds;
+    for (int32_t c = 0; c < n; ++c) {
+        GetColumnBounds(equal, params, c, bounds);
+        TColumnEntry& entry = format.Columns[c];
+        entry.Position = bounds.X;
+        entry.Width = bounds.Width;
+        entry.GapAfter = c == n - 1 ? 0 : bounds.GapAfter;
+    }
+}
+
 // ---- the section ----
 
 TSection::TSection(TDoc* doc) : Doc(doc) { Handle = RegisterHandleOf(this); }

@@ -99,6 +99,10 @@ void ClampPageParams(TPageParams& params);
 // ---- the section format block ----
 
 inline constexpr int32_t kMaxColumns = 64;
+// In a section format request: keep the section's own value (column
+// count: its whole block), and keep the section's own break kind.
+inline constexpr int32_t kKeepSectionValue = INT32_MIN;
+inline constexpr int32_t kKeepBreakKind = 255;
 
 // One entry of the column table (unequal columns). The last two values are
 // filled by GetColumnBounds on output: the ruler's left and right bounds.
@@ -147,6 +151,12 @@ struct TColumnBounds {
 // Raises ESectionError for a column count outside 1..64 or a column outside
 // the count.
 int32_t GetColumnBounds(const TSectionFormat& format, const TPageParams& params, int32_t column, TColumnBounds& bounds);
+
+// Fills the column table with the equal-width layout of the block's column
+// count on that page (the widths and gaps that equal columns take), so that
+// the columns keep their places when they become custom ones. Raises
+// ESectionError for a column count outside 1..64.
+void FillEqualColumns(TSectionFormat& format, const TPageParams& params);
 
 // Page geometry of a section in one kind of unit (layout units or device
 // pixels), derived from its page parameters by TDoc::UpdateUnits.

@@ -762,6 +762,18 @@ void RunTextToTable(TRun& run, const TArgs& args) {
 
 void RunTableToText(TRun& run, const TArgs& args) { run.Perform(kCmdTableToText, SeparatorArg(args, 0)); }
 
+// The columns and break kinds of the selected sections; what is not given
+// stays as each section has it.
+void RunFormatSections(TRun& run, const TArgs& args) {
+    TSectionFormat values;
+    values.ColumnCount = args.Int("columns", kKeepSectionValue);
+    values.EqualColumns = args.Int("equal", kKeepSectionValue);
+    values.ColumnGap = args.Int("gap", values.ColumnGap);
+    values.ColumnLine = args.Int("line", kKeepSectionValue);
+    values.BreakKind = args.Int("break", kKeepBreakKind);
+    run.Perform(kCmdApplySectionFormat, 0, 0, reinterpret_cast<intptr_t>(&values));
+}
+
 void RunAssignSectionFormat(TRun& run, const TArgs& args) {
     run.Perform(kCmdAssignSectionFormat, args.Int("target", 0), 0, 0, args.Int("source", 0));
 }
@@ -945,6 +957,11 @@ constexpr TKey kSplitCellKeys[] = {{"columns", TKind::Int}, {"rows", TKind::Int}
 constexpr TKey kDeleteCellKeys[] = {{"kind", TKind::Choice, 0, kCellDeletions}};
 constexpr TKey kTextToTableKeys[] = {{"columns", TKind::Int}, {"rows", TKind::Int}, {"separator", TKind::Text}};
 constexpr TKey kTableToTextKeys[] = {{"separator", TKind::Text}};
+constexpr TKey kFormatSectionsKeys[] = {{"columns", TKind::Int},
+                                        {"equal", TKind::Int},
+                                        {"gap", TKind::Int},
+                                        {"line", TKind::Int},
+                                        {"break", TKind::Int}};
 constexpr TKey kAssignSectionKeys[] = {{"target", TKind::Int}, {"source", TKind::Int}};
 constexpr TKey kSortRowKeys[] = {{"keys", TKind::List}, {"case-sensitive", TKind::Bool}};
 constexpr TKey kHyperlinkKeys[] = {
@@ -999,6 +1016,8 @@ const std::vector<TCommand>& Commands() {
             {"change-default-language", kCmdChangeDefaultLanguage, {kLanguageKeys}, RunDefaultLanguage, "language"},
             {"change-section-break", kCmdChangeSectionBreak, {kBreakKeys}, RunSectionBreak, "kind"},
             {"assign-section-format", kCmdAssignSectionFormat, {kAssignSectionKeys}, RunAssignSectionFormat},
+            {"format-sections", kCmdApplySectionFormat, {kFormatSectionsKeys}, RunFormatSections},
+            {"same-as-previous", kCmdToggleSameAsPrevious, {}, RunPlain},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},

@@ -148,6 +148,13 @@ const std::vector<TCommandRow> kCommands = {
          }},
         {"hyperlink-texts-to-addresses", [](TRandom&) { return std::string(); }},
         {"change-section-break", [](TRandom& r) { return "kind=" + Num(r.Between(0, 4)); }},
+        {"format-sections",
+         [](TRandom& r) {
+             return (r.Coin() ? "columns=" + Num(Sometimes(r, r.Between(1, 4), {0, 100})) + " " : std::string()) +
+                    "equal=" + Num(r.Between(-1, 1)) + (r.Coin() ? " line=" + Bit(r) : "") +
+                    (r.Coin() ? " break=" + Num(r.Between(0, 4)) : "");
+         },
+         "a file gives one column no custom width and no line between columns"},
         // Two sections then share their header and footer texts, which a
         // file gives each section a copy of.
         {"assign-section-format", [](TRandom& r) { return "target=" + Num(r.Below(3)) + " source=" + Num(r.Below(3)); },
