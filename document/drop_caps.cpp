@@ -193,6 +193,11 @@ void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16
         // One letter: a character outside the basic plane is two units.
         letters = CharUnitsAt(plain.Text, 0, length);
         record = request;
+        // "Keep" has nothing to keep on a new drop cap: the usual values.
+        const TDropCapRequest usual;
+        if (record.Kind == TDropCapRequest::kKeep8) record.Kind = usual.Kind;
+        if (record.Lines == TDropCapRequest::kKeep8) record.Lines = usual.Lines;
+        if (record.Distance == TDropCapRequest::kKeep16) record.Distance = usual.Distance;
         TCharFormat at;
         CharFormatInPar(i, 0, at);
         lettersFormat[kCharFont] = at[kCharFont];
