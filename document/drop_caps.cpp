@@ -163,6 +163,32 @@ TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCap
     return f;
 }
 
+// A drop cap over the first letters would cross another field: one that
+// ends within or right after the letters (it began in front of the drop
+// cap's start) or begins inside them. Bookmarks may overlap anything.
+bool LettersCrossAField(const TPar& par, int32_t letters) {
+    const TMemory& t = *par.Text;
+    int32_t pos = 0;
+    for (int32_t at = 0; at < t.Size && pos <= letters;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize) {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsPositionCode(code)) {
+                ++pos;
+            } else if (IsFieldMarkerCode(code)) {
+                const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                const bool relevant = f && f->Class != kFieldBookmark;
+                if (relevant && code == kEscFieldEnd && pos >= 1) return true;
+                if (relevant && code == kEscFieldStart && pos >= 1 && pos < letters) return true;
+            }
+        } else {
+            ++pos;
+        }
+        at += size;
+    }
+    return false;
+}
+
 bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !doc.IsTablePar(i); }
 
 }  // namespace
@@ -210,6 +236,7 @@ void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16
         for (int32_t c = 0; c < letters; ++c)
             if (plain.Text[c] < u' ') return;
     }
+    if (LettersCrossAField(par, letters)) return;
     if (fontName && !fontName->empty()) {
         if (TRegFont* face = FontManager().FindRegFont(*fontName, 1)) lettersFormat[kCharFont] = int32_t(face->Handle);
     }

@@ -175,6 +175,7 @@ TEST(DropCaps, PlacesWithoutADropCapAreLeftAlone) {
             {"{\\rtf1 first\\par\\par}", 1},                                        // an empty paragraph
             {"{\\rtf1 A\\par}", 0},                                                 // nothing after the letter
             {"{\\rtf1 \\tab tab first\\par}", 0},                                   // a control character
+            {"{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} pages\\par}", 0},   // a field of one letter
             {"{\\rtf1 {\\header Header text here\\par}body\\par}", -1},             // a header
             {"{\\rtf1 \\trowd\\cellx2000\\intbl cell text\\cell\\row x\\par}", 0},  // a table cell
     };
