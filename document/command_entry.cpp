@@ -71,6 +71,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdFormatShapes: return 35;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: return kUndoLockSelection;
+        // ---- drop caps ----
+        case kCmdSetDropCaps: return kUndoDropCaps;
         // ---- tables ----
         case kCmdFormatRows:
         case kCmdDistributeRowsEvenly:
@@ -132,6 +134,16 @@ uint8_t KindOf(uint8_t code) {
         case kCmdUpdateStyle: return 27;
         default: return 0;
     }
+}
+
+// A drop cap is in the text (1) or in the margin (2) and spans 1 to 10
+// lines at a distance that is not negative; "keep" values pass.
+void CheckDropCapRequest(const TDropCapRequest& r) {
+    constexpr uint8_t keep8 = TDropCapRequest::kKeep8;
+    if (r.Kind != keep8 && (r.Kind < 1 || r.Kind > 2)) throw EEditRefused("The drop cap kind is not known");
+    if (r.Lines != keep8 && (r.Lines < 1 || r.Lines > 10)) throw EEditRefused("A drop cap spans 1 to 10 lines");
+    if (r.Distance != TDropCapRequest::kKeep16 && r.Distance < 0)
+        throw EEditRefused("The distance of a drop cap from the text is not negative");
 }
 
 template <typename T>
@@ -509,6 +521,14 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
         case kCmdHyperlinkTextsToAddresses: doc.HyperlinkTextsToAddresses(); break;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: doc.LockSelection(reinterpret_cast<const TList*>(data)); break;
+        // ---- drop caps ----
+        case kCmdSetDropCaps: {
+            const auto* request = reinterpret_cast<const TDropCapRequest*>(arg);
+            if (request) CheckDropCapRequest(*request);
+            doc.SetDropCaps(reinterpret_cast<const TList*>(data), request,
+                            reinterpret_cast<const std::u16string*>(value));
+            break;
+        }
         // ---- fields and bookmarks ----
         case kCmdInsertBookmark: {
             const auto& name = Required<std::u16string>(data, "The bookmark name is missing");
@@ -655,6 +675,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdStartOvertypeMultiSelection:
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: return true;
+        // ---- drop caps ----
+        case kCmdSetDropCaps: return true;
         // ---- fields and bookmarks ----
         case kCmdInsertBookmark:
         case kCmdRemoveBookmark:

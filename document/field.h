@@ -83,6 +83,17 @@ public:
     int32_t Height = 0;    // exact height of its line, twips
 };
 
+// What SetDropCaps asks for: the record a new drop cap takes whole; for an
+// existing drop cap, the kind, lines and distance that are not "keep".
+struct TDropCapRequest {
+    static constexpr uint8_t kKeep8 = 0x80;
+    static constexpr int16_t kKeep16 = INT16_MIN;  // 0x8000
+    uint8_t Kind = 1;
+    uint8_t Lines = 3;
+    int16_t Distance = 0;
+    int32_t Height = 0;
+};
+
 class TField final : public TObject {
 public:
     TField() { Handle = RegisterHandleOf(this); }

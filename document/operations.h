@@ -67,6 +67,7 @@ enum TUndoKind : uint8_t {
     kUndoFormatTable = 61,
     kUndoDocumentProperties = 62,
     kUndoLockSelection = 64,
+    kUndoDropCaps = 67,
     kUndoFastNavigation = 66,
 };
 

@@ -125,7 +125,9 @@ void TDoc::TypeText(std::span<const uint8_t> text, int32_t flags) {
     StepOffRowEnd();
     const TDocPos caret = CheckedCaret(*this);
     UpdateTypingFormat(caret, false);
+    SuspendDropCap(caret);
     const TDocPos end = InsertText(text, caret, uint8_t(flags));
+    RestoreDropCap();
     const size_t units = text.size() / 2;
     char16_t first = 0;
     if (units > 0) std::memcpy(&first, text.data(), 2);
@@ -247,6 +249,9 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
     KeepStoryEndMark(start, end, flags);
     UpdateTypingFormat(start, true);
     const int32_t highlight = TypingFormat[kCharHighlight];
+    // Text typed into a drop cap's letters: the drop cap is taken out for
+    // the edit and put back over as many letters afterwards.
+    SuspendDropCap(start);
     {
         TStateFlag replacing(*this, kStateReplacing);
         const std::vector<TField*> noteMarks = NoteMarksWhollyIn(*this, start, end);
@@ -264,6 +269,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
         crossing.PutBack(MarkersAtStartGoTo(*this, start, end), Caret);
         DeleteReplacedNoteTexts(*this, noteMarks, flags);
     }
+    RestoreDropCap();
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
 

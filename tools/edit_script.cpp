@@ -602,6 +602,23 @@ void RunLockSelection(TRun& run, const TArgs& args) {
     run.Perform(kCmdLockSelection, reinterpret_cast<intptr_t>(&locks));
 }
 
+// Makes drop caps (kind, lines, distance; values left out stay as they
+// are on an existing drop cap) at the selection or caret, or with
+// remove=1 removes the ones there.
+void RunSetDropCaps(TRun& run, const TArgs& args) {
+    if (args.Int("remove", 0)) {
+        run.Perform(kCmdSetDropCaps);
+        return;
+    }
+    TDropCapRequest request;
+    request.Kind = uint8_t(args.Int("kind", TDropCapRequest::kKeep8));
+    request.Lines = uint8_t(args.Int("lines", TDropCapRequest::kKeep8));
+    request.Distance = int16_t(args.Int("distance", TDropCapRequest::kKeep16));
+    const std::u16string font = args.Text("font");
+    run.Perform(kCmdSetDropCaps, 0, 0, reinterpret_cast<intptr_t>(&request),
+                font.empty() ? 0 : reinterpret_cast<intptr_t>(&font));
+}
+
 // ---- hyperlinks ----
 // A link to an address, a bookmark or both, with an optional screen tip,
 // over the selection or over the shown text.
@@ -947,6 +964,11 @@ constexpr TKey kHyphKeys[] = {
         {"auto", TKind::Bool}, {"capitals", TKind::Bool}, {"zone", TKind::Int}, {"limit", TKind::Int}};
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
+constexpr TKey kDropCapKeys[] = {{"kind", TKind::Int},
+                                 {"lines", TKind::Int},
+                                 {"distance", TKind::Int},
+                                 {"font", TKind::Text},
+                                 {"remove", TKind::Bool}};
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
 constexpr TKey kInsertNoteKeys[] = {{"kind", TKind::Choice, 0, kNoteKinds}, {"mark", TKind::Text}};
 constexpr TKey kConvertNoteKeys[] = {{"all", TKind::Bool}};
@@ -1052,6 +1074,7 @@ const std::vector<TCommand>& Commands() {
             {"hyperlink-texts-to-addresses", kCmdHyperlinkTextsToAddresses, {}, RunPlain},
             {"document-properties", kCmdDocumentProperties, {kPropKeys}, RunDocumentProperties},
             {"lock-selection", kCmdLockSelection, {kLockKeys}, RunLockSelection},
+            {"set-drop-caps", kCmdSetDropCaps, {kDropCapKeys}, RunSetDropCaps},
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},
             {"insert-note", kCmdInsertNote, {kInsertNoteKeys}, RunInsertNote},
             {"convert-notes", kCmdConvertNotes, {kConvertNoteKeys}, RunConvertNotes},

@@ -672,8 +672,49 @@ void ReadSectionBreak(TRtfReadState& r) {
     StartNextParagraph(r);
 }
 
+// At a paragraph mark: a paragraph read under drop-cap words (in the text
+// or in the margin) that holds text, in the main text outside a table,
+// becomes the drop cap's letters: a drop-cap field encloses its text and
+// the paragraph goes on with the next one's text.
+bool ReadDropCap(TRtfReadState& r) {
+    TPar* par = r.Read.Par;
+    const TDoc& doc = r.Doc;
+    const TRtfDropCap& cap = r.DropCap;
+    if ((cap.Kind != 1 && cap.Kind != 2) || !par || par->Length <= 0 || par->Format.InTable ||
+        (r.Flags & (kRtfInNote | kRtfInHeaderFooter | kRtfStyleSheet)) || r.InHeaderTable ||
+        doc.OpenOptions.NoStories || doc.OpenOptions.NoSections)
+        return false;
+    auto field = CreateFieldOfClass(kFieldDropCap);
+    auto* data = new TDropCapData;
+    data->Kind = uint8_t(cap.Kind);
+    data->Lines = uint8_t(std::clamp(cap.Lines, 1, 10));
+    data->Distance = int16_t(std::clamp(cap.Distance, 0, int32_t(INT16_MAX)));
+    if (par->Format.LineRule == 0 && par->Format.LineSpacing < 0) data->Height = par->Format.LineSpacing;
+    field->Object = data;
+    TField* f = r.Doc.AdoptField(std::move(field));
+    // The start marker goes behind the escapes in front of the first
+    // letter, so that the letters' format stands where an edit puts it.
+    const TMemory& t = *par->Text;
+    int32_t at = 0;
+    while (at + kEscapeSize <= t.Size && ReadUnit(t.Data + at) == 0 && !IsPositionCode(EscapeCode(t.Data + at)))
+        at += kEscapeSize;
+    TMemory start;
+    AppendCodeEscape(start, kEscFieldStart, int32_t(f->Handle));
+    par->Text->Insert(start.Data, at, start.Size);
+    par->AppendCode(kEscFieldEnd, int32_t(f->Handle));
+    par->Flags |= kParHasDropCap;
+    r.Flags |= kRtfDropCapContinues;
+    return true;
+}
+
 void ReadParagraphMark(TRtfReadState& r) {
     if (r.Skipping() || (r.Flags & kRtfFieldInstruction)) return;
+    if (ReadDropCap(r)) {
+        // The words of the drop cap's paragraph end with it.
+        r.DropCap = TRtfDropCap{};
+        RtfNewParagraph(r);
+        return;
+    }
     RtfAppendSpecial(r, kCharParEnd);
     RtfNewParagraph(r);
 }

@@ -13,6 +13,7 @@
 #include "formats/rtf/rtf_writer_state.h"
 #include "formats/save.h"
 #include "foundation/font_manager.h"
+#include "foundation/format.h"
 #include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
 #include "foundation/value_scope.h"
@@ -274,14 +275,7 @@ void TRtfWriter::WriteListLabel(TPar& par) {
     CurCharset = savedCharset;
 }
 
-void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
-    if (i < 0 || i >= Doc.Pars.Count) return;
-    TPar& par = *Doc.Par(i);
-    const TMemory& t = *par.Text;
-    const int32_t length = par.Length;
-    if (end < 0 || end > length) end = length;
-    start = std::clamp(start, 0, end);
-
+void TRtfWriter::WriteParStart(TPar& par, int32_t i, int32_t start) {
     // A row definition in front of the first paragraph of a row.
     if (Out.WriteTables && !InListText && par.Format.InTable == 1 &&
         (i == Range.Start.Par || i == Doc.RowFirstPar(i)) && Doc.TableRowOf(i))
@@ -303,7 +297,26 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
     }
     if (!Out.WriteTables) format.InTable = 0;
     WriteParFormat(format);
+}
 
+void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
+    if (i < 0 || i >= Doc.Pars.Count) return;
+    TPar& par = *Doc.Par(i);
+    const TMemory& t = *par.Text;
+    const int32_t length = par.Length;
+    if (end < 0 || end > length) end = length;
+    start = std::clamp(start, 0, end);
+
+    // A drop cap's letters go out as a paragraph of their own in front of
+    // the rest of the paragraph, in place of the paragraph's own format.
+    TField* dropCap = nullptr;
+    if (start == 0 && !(Flags & soTextOnly) && (par.Flags & kParHasDropCap) && !InListText)
+        dropCap = Doc.FieldIndex().DropCapOfPar(i);
+    if (dropCap) {
+        WriteDropCapPar(par, *dropCap);
+    } else {
+        WriteParStart(par, i, start);
+    }
     // The character state at the start.
     TCharFormat f = DefaultCharFormat();
     int32_t at = 0;
@@ -649,7 +662,50 @@ void TRtfWriter::WriteFieldStart(TField* f, TPar& par, int32_t after, const TCha
     OpenFields.push_back(f);
 }
 
+void TRtfWriter::WriteDropCapPar(TPar& par, TField& cap) {
+    const auto* data = dynamic_cast<const TDropCapData*>(cap.Object);
+    const uint8_t kind = data ? data->Kind : 1;
+    const int32_t lines = data ? data->Lines : 3;
+    const int32_t distance = data ? data->Distance : 0;
+    const int32_t height = data ? data->Height : 0;
+    Word(TRtfWord::Pard);
+    Value(TRtfWord::Sl, height);
+    Value(TRtfWord::Slmult, 0);
+    Value(TRtfWord::Li, par.Format.LeftIndent);
+    if (par.Format.PageBreakBefore == 1) Word(TRtfWord::Pagebb);
+    Word(TRtfWord::Keepn);
+    Phrase("\\pvpara");
+    Value(TRtfWord::Dropcapli, lines);
+    Value(TRtfWord::Dropcapt, kind);
+    if (kind == 2) Phrase("\\phpg");
+    if (distance > 0) {
+        Value(TRtfWord::Dxfrtext, distance);
+        Phrase(Format("\\dfrmtxtx%d\\dfrmtxty0", {distance}));
+    }
+    // What the reader holds after these words.
+    TParFormat written = DefaultParFormat();
+    written.LineSpacing = int16_t(height);
+    written.LineRule = 0;
+    written.LeftIndent = par.Format.LeftIndent;
+    written.PageBreakBefore = par.Format.PageBreakBefore == 1 ? 1 : 0;
+    written.KeepWithNext = 1;
+    CurPar = written;
+    OpenDropCap = &cap;
+    DropCapRest = par.Format;
+    DropCapRest.PageBreakBefore = 0;
+    if (!Out.WriteTables) DropCapRest.InTable = 0;
+}
+
 void TRtfWriter::WriteFieldEnd(TField* f, int32_t /*parIndex*/) {
+    if (f && f == OpenDropCap) {
+        // The letters' paragraph ends; the rest takes the paragraph's format.
+        OpenDropCap = nullptr;
+        Word(TRtfWord::Par);
+        Word(TRtfWord::Pard);
+        CurPar = DefaultParFormat();
+        WriteParFormat(DropCapRest);
+        return;
+    }
     const auto it = std::find(OpenFields.rbegin(), OpenFields.rend(), f);
     // A field opened outside the note or header being written does not end
     // inside its group.

@@ -145,6 +145,14 @@ public:
     size_t OpenFieldsFloor = 0;
     bool InStylesheet = false;
     bool WholePar = false;  // the paragraph being walked is written from its start to its end
+    // The drop cap whose letters are being written as a paragraph of their
+    // own, and the format of the paragraph that follows its end.
+    TField* OpenDropCap = nullptr;
+    TParFormat DropCapRest{};
+    void WriteDropCapPar(TPar& par, TField& cap);
+    // The row definition, list label and paragraph format in front of a
+    // paragraph's text.
+    void WriteParStart(TPar& par, int32_t i, int32_t start);
     bool InListTable = false;
     bool InListText = false;
     bool InSymbolResult = false;
