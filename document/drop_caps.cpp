@@ -348,6 +348,11 @@ void TDoc::SetDropCaps(const TList* fields, const TDropCapRequest* request, cons
 void TDoc::SuspendDropCap(const TDocPos& pos) {
     SuspendedDropCap.Active = false;
     if (pos.Par < 0 || pos.Par >= Pars.Count) return;
+    // Every keystroke comes here: a paragraph without a drop cap costs no
+    // field index rebuild.
+    TPar& par = *Par(pos.Par);
+    par.ResolveRuns();
+    if (!(par.Flags & kParHasDropCap)) return;
     RebuildFieldIndex();
     TField* field = DropCapAt(*this, pos.Par);
     if (!field) return;
