@@ -252,7 +252,11 @@ struct TParLink {
 std::vector<TParLink> LinksOfPar(const TDoc& doc, int32_t p) {
     std::vector<TParLink> links;
     if (p < 0 || p >= doc.Pars.Count) return links;
-    const TMemory& t = *doc.Par(p)->Text;
+    // Edits call this for the paragraphs they touch: a paragraph known to
+    // hold no field markers is not walked.
+    const TPar& par = *doc.Par(p);
+    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return links;
+    const TMemory& t = *par.Text;
     std::vector<TParLink> open;
     int32_t position = 0;
     for (int32_t at = 0; at < t.Size;) {
