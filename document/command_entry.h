@@ -25,13 +25,15 @@ enum TDocCommand : uint8_t {
     kCmdUpdateStyle = 11,        // Data style index (-1 the caret paragraph's), Value nonzero: paragraphs take it
     kCmdInsertTextAtCaret = 12,  // Data content stream (TMemory*), Value paragraph breaks, Arg flags
     kCmdTypeText = 13,           // Data UTF-16 text (TMemory*), Value flags
+    kCmdPaste = 14,              // Data paste request (TPasteData*)
     kCmdDeleteText =
             16,  // Data selection (TCompoundFragment*) or none, Value start (TDocPos*), Flags, Arg end (TDocPos*)
-    kCmdReplaceText = 17,      // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
-    kCmdJoinParagraphs = 19,   // Data first paragraph, Value last
-    kCmdSplitParagraphs = 20,  // Data first paragraph, Value last
-    kCmdSortParagraphs = 21,   // Data first paragraph, Value last, Arg 1 descending
-    kCmdMoveParagraphs = 22,   // Data direction (negative up, else down)
+    kCmdReplaceText = 17,         // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
+    kCmdCopyOrMoveFragment = 18,  // Data fragment request (arguments set by the paste work)
+    kCmdJoinParagraphs = 19,      // Data first paragraph, Value last
+    kCmdSplitParagraphs = 20,     // Data first paragraph, Value last
+    kCmdSortParagraphs = 21,      // Data first paragraph, Value last, Arg 1 descending
+    kCmdMoveParagraphs = 22,      // Data direction (negative up, else down)
     // Data keyboard-layout request (TLayoutRequest*, kind 0), Value range,
     // Flags (kChangeCaseKeepSelection), Arg kind (TCaseKind)
     kCmdChangeCase = 23,
@@ -44,22 +46,29 @@ enum TDocCommand : uint8_t {
     // Data field (TField*), Arg new text (const std::u16string*), Value undo
     // name (0: "format bookmarks" for a bookmark, else "update fields")
     kCmdEditFieldText = 32,
+    kCmdInsertIndexEntries = 30,   // arguments set by the index work
+    kCmdEditIndexEntry = 31,       // arguments set by the index work
     kCmdDeactivateHyperlink = 33,  // the hyperlink at the selection
     kCmdDeactivateSelectedHyperlinks = 34,
     // Data instruction (const std::u16string*), Arg shown text (const
     // std::u16string*, 0 for the address)
     kCmdInsertHyperlink = 35,
     kCmdHyperlinkTextsToAddresses = 36,
+    kCmdGenerateToc = 37,         // arguments set by the table-of-contents work
     kCmdRemoveTocField = 38,      // the first table-of-contents field of the selection
     kCmdInsertFieldAtCaret = 39,  // Data field (TField*, ownership passes)
     // Data kind, Arg switches (const std::u16string*, 0 for none), Value out
     // field (TField**, may be 0)
     kCmdInsertFieldOfKind = 40,
+    kCmdUpdateFields = 41,          // arguments set by the field-update work
     kCmdRemoveFields = 42,          // Data fields (const TList*), removed last first
     kCmdChangeSectionBreak = 43,    // Data paragraph ending in a section break, Value break kind
     kCmdToggleSameAsPrevious = 44,  // the header or footer being edited
     // Data target section index, Value source section index
     kCmdAssignSectionFormat = 45,
+    kCmdInsertSymbol = 46,        // arguments set by the insert-commands work
+    kCmdSetPageNumbering = 47,    // arguments set by the insert-commands work
+    kCmdInsertEnvelope = 48,      // arguments set by the insert-commands work
     kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)
     kCmdSetFieldProps = 50,       // Data changes (const std::vector<TFieldPropsChange>*)
     kCmdApplyList = 51,           // Data list (TAutoList*)
@@ -94,6 +103,7 @@ enum TDocCommand : uint8_t {
     kCmdTableToText = 77,         // Data separator (0 for the kept TableTextSeparator)
     kCmdTextToTable = 78,         // Data columns, Value rows, Arg separator (2 paragraphs, 9 tabs, 44 commas, ...)
     kCmdDocumentProperties = 79,  // Data properties (TDocProps*)
+    kCmdGenerateIndex = 80,       // arguments set by the index work
     kCmdLockSelection = 81,       // Data locked-range fields to unlock (TList*), or 0 to lock the selection
     kCmdSetNoteSeparator = 82,    // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,

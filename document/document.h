@@ -1363,6 +1363,20 @@ public:
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();
 
+    // ---- inserting a loaded document and picture files (insert_document.cpp) ----
+
+    // ---- paste and copying fragments (paste.cpp) ----
+
+    // ---- insert commands: symbols, files, page numbering, envelopes, hyphenation (insert_commands.cpp) ----
+
+    // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
+
+    // ---- field values and field update (field_update.cpp) ----
+
+    // ---- tables of contents (table_of_contents.cpp) ----
+
+    // ---- index entries and index generation (index_generation.cpp) ----
+
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);
     // The text of the "Word count" message and its caption.

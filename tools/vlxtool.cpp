@@ -44,6 +44,7 @@
 #include "formats/open.h"
 #include "formats/save.h"
 #include "formats/text/text_writer.h"
+#include "formats/transfer.h"
 #include "foundation/back_buffer.h"
 #include "foundation/colour_manager.h"
 #include "foundation/numeric.h"
@@ -480,6 +481,8 @@ int Run(int argc, char** argv) {
     InstallListDescriptions();
     // New tables take the rows of the default table.
     InstallDefaultTable();
+    // Pasting and inserting documents read and write content as file data.
+    InstallDocumentTransfer();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];

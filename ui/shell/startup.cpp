@@ -6,6 +6,7 @@
 #include "document/operations/clipboard_manager.h"
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
+#include "formats/transfer.h"
 #include "foundation/colour_manager.h"
 #include "ui/docwindow/doc_dispatcher.h"
 
@@ -20,6 +21,7 @@ void InstallServices() {
     InstallBackups();
     InstallLangPackReader();
     InstallDefaultTable();
+    InstallDocumentTransfer();
 }
 
 }  // namespace vlx
