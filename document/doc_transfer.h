@@ -23,8 +23,7 @@ struct TDocTransfer {
     // memory block of size bytes. format: the file format code, or any
     // value above 6 to detect it (a memory block is read in the format
     // given). Nonzero when the document was read.
-    std::function<int32_t(TDoc& doc, std::u16string_view fileName, const uint8_t* data, int32_t size,
-                          int32_t format)>
+    std::function<int32_t(TDoc& doc, std::u16string_view fileName, const uint8_t* data, int32_t size, int32_t format)>
             Load;
     // Appends the range of the document, written in the format (0 RTF), to
     // out; flags are the writers' save flags. 0 written, 2 failed.

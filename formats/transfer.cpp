@@ -32,8 +32,7 @@ void InstallDocumentTransfer() {
         }
         return doc.Open(options);
     };
-    transfer.SaveRange = [](TDoc& doc, const TDocRange& range, int32_t format, uint8_t flags,
-                            TMemory& out) -> uint8_t {
+    transfer.SaveRange = [](TDoc& doc, const TDocRange& range, int32_t format, uint8_t flags, TMemory& out) -> uint8_t {
         TDocSavingOptions options;
         options.ToMemory = 1;
         options.Flags = flags;
