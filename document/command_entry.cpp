@@ -15,6 +15,7 @@
 #include "document/field_operations.h"
 #include "document/formatting.h"
 #include "document/hyperlinks.h"
+#include "document/insert_commands.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
@@ -102,6 +103,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdToggleSameAsPrevious: return kUndoSameAsPrevious;
         // ---- sorting table rows ----
         case kCmdSortTableRows: return kUndoFormatTable;
+        // ---- insert commands ----
+        case kCmdSetPageNumbering: return kUndoPageNumbers;
         // ---- footnotes and endnotes ----
         case kCmdInsertNote:
         case kCmdConvertNotes: return kUndoNotes;
@@ -634,6 +637,12 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             break;
         }
         case kCmdUpdateStyle: doc.UpdateStyle(int32_t(data), value != 0); break;
+        // ---- insert commands ----
+        case kCmdSetPageNumbering:
+            // The page-number fields of the sections follow the new numbering.
+            if (doc.SetPageNumbering(Required<TPageNumbering>(data, "The page numbering is missing")))
+                doc.UpdateFields(nullptr, PageNumberingRange(doc), TFieldKindSet{kFieldTypePage, kFieldTypePageRef});
+            break;
         default: break;
     }
     return false;
@@ -736,6 +745,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdApplyStyle:
         case kCmdFormatStyleList:
         case kCmdUpdateStyle: return true;
+        // ---- insert commands ----
+        case kCmdSetPageNumbering: return true;
         default: return false;
     }
 }

@@ -67,7 +67,7 @@ enum TDocCommand : uint8_t {
     // Data target section index, Value source section index
     kCmdAssignSectionFormat = 45,
     kCmdInsertSymbol = 46,        // arguments set by the insert-commands work
-    kCmdSetPageNumbering = 47,    // arguments set by the insert-commands work
+    kCmdSetPageNumbering = 47,    // Data page numbering (TPageNumbering*)
     kCmdInsertEnvelope = 48,      // arguments set by the insert-commands work
     kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)
     kCmdSetFieldProps = 50,       // Data changes (const std::vector<TFieldPropsChange>*)

@@ -81,6 +81,7 @@ class TKerningPairs;
 class TRegFont;
 class TShape;
 struct TPasteData;
+struct TPageNumbering;
 class TShapeProps;
 class TSharedFont;
 class TSplitView_PaneData;
@@ -1391,6 +1392,9 @@ public:
                             const TDocPos& drop, int32_t flags);
 
     // ---- insert commands: symbols, files, page numbering, envelopes, hyphenation (insert_commands.cpp) ----
+    // Gives the selected sections (or the caret's) the page numbering, as
+    // one step; false when every section had it already.
+    bool SetPageNumbering(const TPageNumbering& numbering);
 
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
 

@@ -18,6 +18,7 @@
 #include "document/field.h"
 #include "document/field_instructions.h"
 #include "document/field_operations.h"
+#include "document/insert_commands.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
@@ -159,6 +160,8 @@ constexpr TChoice kCases[] = {{"layout", 0}, {"upper", 1},    {"lower", 2},
 constexpr TChoice kWraps[] = {{"inline", 0}, {"top-bottom", 1}, {"square", 2},
                               {"none", 3},   {"tight", 4},      {"through", 5}};
 constexpr TChoice kWrapSides[] = {{"both", 0}, {"left", 1}, {"right", 2}, {"larger", 3}};
+constexpr TChoice kPageNumberStyles[] = {
+        {"decimal", 0}, {"lower-letter", 1}, {"upper-letter", 2}, {"lower-roman", 3}, {"upper-roman", 4}};
 constexpr TChoice kOrderMoves[] = {
         {"forward", kShapeForward}, {"backward", kShapeBackward}, {"front", kShapeToFront}, {"back", kShapeToBack}};
 constexpr TChoice kUnlock[] = {{"all", 1}};
@@ -569,6 +572,15 @@ void RunSectionBreak(TRun& run, const TArgs& args) {
     run.Perform(kCmdChangeSectionBreak, run.SelectedPars().second, 0, 0, args.Int("kind", 0));
 }
 
+// Page numbering of the selected sections (or the caret's): the style and
+// the first number (-1, the default, continues from the section before).
+void RunPageNumbering(TRun& run, const TArgs& args) {
+    TPageNumbering numbering;
+    numbering.NumberStyle = uint8_t(args.Choice("style", 0));
+    numbering.Start = args.Int("start", -1);
+    run.Perform(kCmdSetPageNumbering, reinterpret_cast<intptr_t>(&numbering));
+}
+
 void RunHyphenation(TRun& run, const TArgs& args) {
     THyphOptions options = run.Doc.HyphOptions;
     options.Auto = uint8_t(args.Int("auto", options.Auto));
@@ -963,6 +975,7 @@ constexpr TKey kBreakKeys[] = {{"kind", TKind::Int}};
 constexpr TKey kHyphKeys[] = {
         {"auto", TKind::Bool}, {"capitals", TKind::Bool}, {"zone", TKind::Int}, {"limit", TKind::Int}};
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
+constexpr TKey kPageNumberingKeys[] = {{"style", TKind::Choice, 0, kPageNumberStyles}, {"start", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
 constexpr TKey kDropCapKeys[] = {{"kind", TKind::Int},
                                  {"lines", TKind::Int},
@@ -1040,6 +1053,7 @@ const std::vector<TCommand>& Commands() {
             {"assign-section-format", kCmdAssignSectionFormat, {kAssignSectionKeys}, RunAssignSectionFormat},
             {"format-sections", kCmdApplySectionFormat, {kFormatSectionsKeys}, RunFormatSections},
             {"same-as-previous", kCmdToggleSameAsPrevious, {}, RunPlain},
+            {"set-page-numbering", kCmdSetPageNumbering, {kPageNumberingKeys}, RunPageNumbering},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},

@@ -159,6 +159,12 @@ const std::vector<TCommandRow> kCommands = {
         // file gives each section a copy of.
         {"assign-section-format", [](TRandom& r) { return "target=" + Num(r.Below(3)) + " source=" + Num(r.Below(3)); },
          "a file gives each section its own header and footer texts"},
+        {"set-page-numbering",
+         [](TRandom& r) {
+             return "style=" +
+                    r.Pick<std::string>({"decimal", "lower-letter", "upper-letter", "lower-roman", "upper-roman"}) +
+                    " start=" + Num(Sometimes(r, r.Between(-1, 20), {-5}));
+         }},
         {"hyphenation-options",
          [](TRandom& r) {
              return "auto=" + Bit(r) + " zone=" + Num(r.Between(100, 720)) + " limit=" + Num(r.Below(4));
