@@ -32,6 +32,4 @@ int32_t PictureTypeOfFile(std::u16string_view fileName) {
     return kPictureFileDetect;
 }
 
-bool IsPictureFile(std::u16string_view fileName) { return PictureTypeOfFile(fileName) != kPictureFileDetect; }
-
 }  // namespace vlx
