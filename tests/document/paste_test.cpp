@@ -261,6 +261,58 @@ TEST_F(PasteTest, PasteModes) {
     }
 }
 
+// Pasting with the caret in a table: a whole table goes in as new rows
+// above the caret's row; other content stays in the caret's cell.
+TEST_F(PasteTest, PasteIntoTables) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000 c\\cell "
+            "d\\cell\\row\\pard after\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int32_t Rows;                   // table rows after
+        const char16_t* FirstCellText;  // what the caret's paragraph starts with after
+        int32_t CellPars;               // pasted paragraphs that stand in the cell
+    };
+    const std::vector<TCase> cases = {
+            {"a table as new rows", "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 X\\cell Y\\cell\\row\\pard\\par}", 3,
+             u"X\r\n", 0},
+            {"text into the cell", "{\\rtf1\\ansi New}", 2, u"New", 0},
+            {"paragraphs into the cell", "{\\rtf1\\ansi One\\par Two\\par}", 2, u"One", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        // The caret at the start of the second row's first cell ("c").
+        int32_t cellPar = -1;
+        for (int32_t p = 0; p < doc->Pars.Count && cellPar < 0; ++p)
+            if (doc->TextBetween(doc->ParRange(p), 0) == u"c\r\n") cellPar = p;
+        ASSERT_GE(cellPar, 0);
+        doc->Caret = TDocPos{cellPar, 0, 0, 0};
+        doc->Selection->Clear();
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, c.Content);
+        int32_t rows = 0;
+        for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) rows += doc->IsRowEndPar(p) ? 1 : 0;
+        EXPECT_EQ(rows, c.Rows);
+        EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\r\n");
+        EXPECT_EQ(doc->TextBetween(doc->ParRange(cellPar), 0).substr(0, 3), c.FirstCellText);
+        for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p)
+            if (doc->TextBetween(doc->ParRange(p), 0).find(u"after") != std::u16string::npos)
+                EXPECT_FALSE(doc->IsTablePar(p));
+        int32_t inCell = 0;
+        for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) {
+            const std::u16string t = doc->TextBetween(doc->ParRange(p), 0);
+            if (t.find(u"One") != std::u16string::npos || t.find(u"Two") != std::u16string::npos) {
+                EXPECT_TRUE(doc->IsTablePar(p));
+                ++inCell;
+            }
+        }
+        EXPECT_EQ(inCell, c.CellPars);
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
 // The clipboard: its rich text wins over its text; text alone is typed.
 TEST_F(PasteTest, ClipboardRichTextAndText) {
     for (const bool withRtf : {true, false}) {
