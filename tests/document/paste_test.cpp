@@ -298,8 +298,9 @@ TEST_F(PasteTest, PasteIntoTables) {
         EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\r\n");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(cellPar), 0).substr(0, 3), c.FirstCellText);
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p)
-            if (doc->TextBetween(doc->ParRange(p), 0).find(u"after") != std::u16string::npos)
+            if (doc->TextBetween(doc->ParRange(p), 0).find(u"after") != std::u16string::npos) {
                 EXPECT_FALSE(doc->IsTablePar(p));
+            }
         int32_t inCell = 0;
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) {
             const std::u16string t = doc->TextBetween(doc->ParRange(p), 0);
