@@ -11,6 +11,7 @@
 #include "document/command_entry.h"
 #include "document/doc_transfer.h"
 #include "document/document.h"
+#include "document/paragraph.h"
 #include "document/paste.h"
 #include "document/position.h"
 #include "document/selection.h"
