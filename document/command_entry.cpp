@@ -22,6 +22,7 @@
 #include "document/lists.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/paste.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
@@ -108,6 +109,11 @@ uint8_t KindOf(uint8_t code) {
         // ---- footnotes and endnotes ----
         case kCmdInsertNote:
         case kCmdConvertNotes: return kUndoNotes;
+        // ---- paste, copying fragments, symbols ----
+        case kCmdPaste:
+        case kCmdCopyOrMoveFragment: return kUndoPaste;
+        case kCmdInsertSymbol:
+            return 16;  // "insert symbol"
         // ---- fields and bookmarks ----
         case kCmdInsertBookmark:
         case kCmdRemoveBookmark: return kUndoBookmarks;
@@ -465,6 +471,19 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
         }
         // ---- footnotes and endnotes ----
         case kCmdInsertNote: doc.InsertNote(Required<TInsertNote_Options>(data, "The note options are missing")); break;
+        // ---- paste, copying fragments, symbols ----
+        case kCmdPaste: doc.Paste(Required<TPasteData>(data, "The paste request is missing")); break;
+        case kCmdCopyOrMoveFragment: {
+            const auto& r = Required<TFragmentRequest>(data, "The fragment request is missing");
+            doc.CopyOrMoveFragment(r.Selection, r.Start, r.End, r.Drop, r.Flags);
+            break;
+        }
+        case kCmdInsertSymbol: {
+            if (data <= 0 || data > 0xFFFF) throw EEditRefused("The character to insert is not valid");
+            const auto* font = reinterpret_cast<const std::u16string*>(arg);
+            doc.InsertSymbol(int32_t(data), font ? std::u16string_view(*font) : std::u16string_view());
+            break;
+        }
         case kCmdConvertNotes: {
             std::vector<TField*> blocks;
             if (data) {
@@ -722,6 +741,10 @@ bool CommandAvailable(uint8_t code) {
         // ---- footnotes and endnotes ----
         case kCmdInsertNote:
         case kCmdConvertNotes: return true;
+        // ---- paste, copying fragments, symbols ----
+        case kCmdPaste:
+        case kCmdCopyOrMoveFragment:
+        case kCmdInsertSymbol: return true;
         // ---- sections, headers and footers ----
         case kCmdApplySectionFormat:
         case kCmdToggleSameAsPrevious: return true;

@@ -29,7 +29,7 @@ enum TDocCommand : uint8_t {
     kCmdDeleteText =
             16,  // Data selection (TCompoundFragment*) or none, Value start (TDocPos*), Flags, Arg end (TDocPos*)
     kCmdReplaceText = 17,         // Data start (TDocPos*), Value end (TDocPos*), Flags, Arg UTF-16 text (TMemory*)
-    kCmdCopyOrMoveFragment = 18,  // Data fragment request (arguments set by the paste work)
+    kCmdCopyOrMoveFragment = 18,  // Data fragment request (const TFragmentRequest*)
     kCmdJoinParagraphs = 19,      // Data first paragraph, Value last
     kCmdSplitParagraphs = 20,     // Data first paragraph, Value last
     kCmdSortParagraphs = 21,      // Data first paragraph, Value last, Arg 1 descending
@@ -66,7 +66,7 @@ enum TDocCommand : uint8_t {
     kCmdToggleSameAsPrevious = 44,  // the header or footer being edited
     // Data target section index, Value source section index
     kCmdAssignSectionFormat = 45,
-    kCmdInsertSymbol = 46,        // arguments set by the insert-commands work
+    kCmdInsertSymbol = 46,        // Data character code, Arg font name (const std::u16string*, 0 none)
     kCmdSetPageNumbering = 47,    // Data page numbering (TPageNumbering*)
     kCmdInsertEnvelope = 48,      // arguments set by the insert-commands work
     kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)

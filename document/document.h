@@ -197,6 +197,9 @@ public:
     void Add(THandle field) { Handles.push_back(field); }
     // Frees the fields that still exist, in the order they came.
     void Clear();
+    // Hands the handles that picked chooses over to another list (fields
+    // moving into another document with the text that holds them).
+    void MoveTo(TAdoptedFields& other, const std::function<bool(THandle)>& picked);
 
 private:
     std::vector<THandle> Handles;
@@ -1390,6 +1393,14 @@ public:
     // start to end) to the drop position, or moves it (flag 0x2000).
     void CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
                             const TDocPos& drop, int32_t flags);
+    // Command 46: the character pasted at the caret (over the selection) in
+    // the font, when one is named; text typed next keeps the format of
+    // before.
+    void InsertSymbol(int32_t code, std::u16string_view fontName);
+    // A file pasted (command 14): a picture as a shape, any other file
+    // opened in the format (7 detects it) and inserted with its styles,
+    // lists, notes, headers and footers.
+    void InsertFile(std::u16string_view fileName, int32_t format);
 
     // ---- insert commands: symbols, files, page numbering, envelopes, hyphenation (insert_commands.cpp) ----
     // Gives the selected sections (or the caret's) the page numbering, as

@@ -75,6 +75,14 @@ void TAdoptedFields::Clear() {
     Handles.clear();
 }
 
+void TAdoptedFields::MoveTo(TAdoptedFields& other, const std::function<bool(THandle)>& picked) {
+    std::erase_if(Handles, [&](THandle h) {
+        if (!picked(h)) return false;
+        other.Handles.push_back(h);
+        return true;
+    });
+}
+
 TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
     if (!field) return nullptr;
     // The handle first: should the field list then fail to grow, the field

@@ -1,24 +1,522 @@
 #include "document/paste.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "document/command_entry.h"
+#include "document/content_stream.h"
+#include "document/doc_transfer.h"
 #include "document/document.h"
+#include "document/field.h"
+#include "document/insert_delete.h"
+#include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/state_flags.h"
+#include "document/text_ranges.h"
+#include "foundation/font_manager.h"
+#include "foundation/format_attributes.h"
+#include "foundation/memory.h"
+#include "foundation/pictures/picture_files.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
-// Pasting is not built yet: the command is not available.
-void TDoc::Paste(const TPasteData& /*data*/) { throw ECommandNotAvailable(kCmdPaste); }
+namespace {
 
-// Until pasting exists a copy carries the fragment's plain text only (no
-// formats, fields or objects), and nothing can be moved.
-void TDoc::CopyOrMoveFragment(const TCompoundFragment* /*selection*/, const TDocPos& start, const TDocPos& end,
+// How long a paste waits for the clipboard to be free.
+constexpr DWORD kClipboardTimeout = 10000;
+
+// The program's drop state: a dragged fragment is being dropped, and the
+// pasted content ends up selected.
+bool DropInProgress = false;
+
+// What the clipboard offered, read while it was open. Until the clipboard
+// manager exists the paste reads its Unicode text and "Rich Text Format".
+struct TClipboardContent {
+    bool Opened = false;
+    bool HasRtf = false;
+    bool HasText = false;
+    std::string Rtf;
+    std::u16string Text;
+};
+
+bool OpenClipboardWithTimeout() {
+    const DWORD start = GetTickCount();
+    while (!OpenClipboard(nullptr))
+        if (GetTickCount() - start >= kClipboardTimeout) return false;
+    return true;
+}
+
+std::string BlockBytes(HANDLE block) {
+    std::string out;
+    if (!block) return out;
+    const size_t size = GlobalSize(block);
+    if (const void* p = GlobalLock(block)) out.assign(static_cast<const char*>(p), size);
+    GlobalUnlock(block);
+    return out;
+}
+
+TClipboardContent ReadClipboard() {
+    TClipboardContent c;
+    if (!OpenClipboardWithTimeout()) return c;
+    c.Opened = true;
+    const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+    if (rtf && IsClipboardFormatAvailable(rtf)) {
+        c.Rtf = BlockBytes(GetClipboardData(rtf));
+        // The block ends at its terminating zero.
+        if (const size_t zero = c.Rtf.find('\0'); zero != std::string::npos) c.Rtf.resize(zero);
+        c.HasRtf = !c.Rtf.empty();
+    }
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+        const std::string bytes = BlockBytes(GetClipboardData(CF_UNICODETEXT));
+        c.Text.resize(bytes.size() / 2);
+        if (!c.Text.empty()) std::memcpy(c.Text.data(), bytes.data(), c.Text.size() * 2);
+        if (const size_t zero = c.Text.find(u'\0'); zero != std::u16string::npos) c.Text.resize(zero);
+        c.HasText = true;
+    }
+    CloseClipboard();
+    return c;
+}
+
+// The result of loading the content into a hidden document.
+struct TLoaded {
+    std::unique_ptr<TDoc> Doc;
+    bool Empty = true;
+    bool Picture = false;
+    bool Tables = false;
+    bool WholeTable = false;
+    bool AsText = false;
+    std::u16string Text;  // the content as text, when AsText
+    int32_t ParBreaks = 0;
+};
+
+std::span<const uint8_t> Utf16Bytes(const std::u16string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size() * 2};
+}
+
+// The main text of a loaded document as plain text (paragraphs ended by
+// CR LF), without its last paragraph mark.
+std::u16string MainText(TDoc& doc) {
+    std::u16string text;
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    const int32_t closed = ParBreaksRead(doc);
+    for (int32_t p = 0; p < count; ++p) {
+        TDocRange r = doc.ParRange(p);
+        if (p < closed) r.End.Offset = std::max(0, r.End.Offset - 1);
+        text += doc.TextBetween(r, kTextKeepNbsp | kTextKeepHyphens);
+        if (p + 1 < count) text += u"\r\n";
+    }
+    return text;
+}
+
+// Fills in the flags of a loaded document.
+void Examine(TLoaded& load) {
+    TDoc& doc = *load.Doc;
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    load.ParBreaks = ParBreaksRead(doc);
+    // One paragraph with no position before its mark is nothing.
+    load.Empty = count <= 0 || (count == 1 && doc.Par(0)->Length - load.ParBreaks <= 0);
+    if (load.Empty) return;
+    for (int32_t p = 0; p < count; ++p)
+        if (doc.IsTablePar(p)) load.Tables = true;
+    // One table from the first paragraph to the last (before the closing
+    // empty paragraph).
+    if (load.Tables && doc.IsTablePar(0)) {
+        int32_t last = count - 1;
+        if (!doc.IsTablePar(last) && doc.Par(last)->Length <= 1) --last;
+        bool whole = last >= 0 && doc.IsRowEndPar(last);
+        for (int32_t p = 0; p <= last && whole; ++p) whole = doc.IsTablePar(p);
+        load.WholeTable = whole;
+    }
+}
+
+// Reads a block of RTF or a file into a new hidden document; a reader that
+// fails or throws gives an empty load.
+bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, std::u16string_view fileName, const uint8_t* data,
+              int32_t size, int32_t format) {
+    load.Doc = CreateHiddenDoc();
+    load.Doc->OpenOptions = restrictions;
+    TDocTransfer& transfer = DocTransfer();
+    if (!transfer.Load) return false;
+    int32_t result = 0;
+    try {
+        result = transfer.Load(*load.Doc, fileName, data, size, format);
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    if (!result) {
+        load.Doc = CreateHiddenDoc();
+        return false;
+    }
+    Examine(load);
+    return true;
+}
+
+}  // namespace
+
+// Loads the request's content. The clipboard has been read already.
+namespace {
+
+struct TPasteRun {
+    TDoc& Doc;
+    const TPasteData& Data;
+    TClipboardContent Clip;
+    // What the place pasted into cannot hold.
+    TDocOpenFlags Restrictions{};
+
+    void SetRestrictions(const std::vector<TDocRange>& ranges) {
+        TDocOpenFlags& r = Restrictions;
+        r.SuppressOpenError = 1;
+        const int32_t par = std::clamp(Doc.Caret.Par, 0, Doc.Pars.Count - 1);
+        const int32_t story = Doc.StoryOfPar(par);
+        r.NoStories = story != kStoryMain;
+        r.NoBookmarks = story == kStoryHeaderFooter;
+        r.NoShapes = story == kStoryFootnotes || story == kStoryEndnotes;
+        bool inTable = (ranges.empty() || (Data.Options & kPasteAtCaret)) && Doc.IsTablePar(par);
+        for (const TDocRange& range : ranges) inTable = inTable || Doc.IsTablePar(range.Start.Par);
+        r.NoSections = inTable;
+    }
+
+    TLoaded Load(bool asText) {
+        TLoaded load;
+        load.AsText = asText;
+        switch (Data.Source) {
+            case kPasteFromFile: {
+                if (PictureTypeOfFile(Data.Name) != kPictureFileDetect) {
+                    load.Doc = CreateHiddenDoc();
+                    load.Doc->InitNewDocument();
+                    if (TShape* shape = load.Doc->CreateShapeFromFile(Data.Name, 7, 0)) {
+                        TMemory stream;
+                        AppendCodeEscape(stream, kEscObject, int32_t(shape->Handle));
+                        load.Doc->BeginOperation(kUndoOperation);
+                        load.Doc->InsertContent(stream, TDocPos{0, 0, 0, 0}, 0, kStoryMain, 0);
+                        load.Doc->PopOperation();
+                        load.Picture = true;
+                        Examine(load);
+                        load.ParBreaks = 0;
+                    }
+                    return load;
+                }
+                LoadInto(load, Restrictions, Data.Name, nullptr, 0, Data.FileFormat);
+                break;
+            }
+            case kPasteRtfBlock:
+                if (Data.Data) LoadInto(load, Restrictions, u"", Data.Data->Data, Data.Data->Size, 0);
+                break;
+            case kPasteCharacter: {
+                load.Doc = CreateHiddenDoc();
+                TDoc& hidden = *load.Doc;
+                hidden.InitNewDocument();
+                hidden.TypingFormat = Doc.TypingFormat;
+                // Style indexes are the target's: the character takes the
+                // formats, not the style.
+                hidden.TypingFormat[kCharStyle] = -1;
+                if (!Data.Name.empty())
+                    if (TRegFont* font = FontManager().FindRegFont(Data.Name, 1))
+                        hidden.TypingFormat[kCharFont] = int32_t(font->Handle);
+                const char16_t c = char16_t(Data.CharCode);
+                hidden.BeginOperation(kUndoOperation);
+                hidden.InsertText(std::span(reinterpret_cast<const uint8_t*>(&c), 2), TDocPos{0, 0, 0, 0}, 0);
+                hidden.PopOperation();
+                Examine(load);
+                // The character goes in without the paragraph mark.
+                load.ParBreaks = 0;
+                break;
+            }
+            default:
+                if (Clip.HasRtf && !asText) {
+                    LoadInto(load, Restrictions, u"", reinterpret_cast<const uint8_t*>(Clip.Rtf.data()),
+                             int32_t(Clip.Rtf.size()), 0);
+                    if (!load.Empty) break;
+                }
+                // Rich text that reads as nothing is pasted as text.
+                load = TLoaded{};
+                load.AsText = true;
+                load.Text = Clip.Text;
+                load.Empty = Clip.Text.empty();
+                return load;
+        }
+        if (!load.Doc) load.Doc = CreateHiddenDoc();
+        if (asText && !load.Empty) {
+            load.Text = MainText(*load.Doc);
+            load.Empty = load.Text.empty();
+        }
+        if (!load.Empty && Doc.DefaultLanguage != 0) {
+            TCharFormat language = UndefinedCharFormat();
+            language[kCharLanguage] = Doc.DefaultLanguage;
+            const TDocRange whole = load.Doc->MainTextRange();
+            load.Doc->FormatFont(nullptr, &whole, language);
+        }
+        return load;
+    }
+
+    // Smart spacing applies to a file, to a block that is one plain
+    // fragment, and not to pictures.
+    uint8_t InsertFlags(const TLoaded& load) const {
+        if (!DocSettings.SmartCutPaste || load.Picture) return 0;
+        if (Data.Source == kPasteRtfBlock && (Data.Options & kPasteNotOneFragment)) return 0;
+        if (Data.Source == kPasteCharacter) return 0;
+        return kInsertSmartSpaces;
+    }
+
+    // Plain paste over start..end (a collapsed range inserts).
+    void PastePlain(TLoaded& load, const TDocPos& start, const TDocPos& end, bool inTable) {
+        if (load.AsText) {
+            if (load.Text.empty()) return;
+            std::optional<TStateFlag> clipboard;
+            if (Data.Source == kPasteFromClipboard) clipboard.emplace(Doc, kStateClipboardText);
+            Doc.ReplaceWithText(start, end, 0, Utf16Bytes(load.Text));
+            return;
+        }
+        TDoc& hidden = *load.Doc;
+        // Content pasted into a cell stays in the cell.
+        if (inTable && !load.Tables)
+            for (int32_t p = 0; p < hidden.StoryParCounts[kStoryMain]; ++p) hidden.Par(p)->Format.InTable = 1;
+        TMemory stream;
+        int32_t breaks = load.ParBreaks;
+        Doc.PrepareInsertion(hidden, breaks, stream);
+        if (stream.Size == 0) return;
+        // A table starting the content starts a paragraph of its own.
+        if (load.Tables && hidden.StoryParCounts[kStoryMain] > 0 && start.Offset > 0 && !inTable) {
+            TMemory withBreak;
+            AppendCodeEscape(withBreak, kEscSpecialChar, kCharParEnd);
+            AppendStreamBreak(withBreak, &Doc.Par(start.Par)->Format);
+            withBreak.Append(stream.Data, stream.Size);
+            stream.Swap(withBreak);
+            ++breaks;
+        }
+        const uint8_t flags = uint8_t(InsertFlags(load) | (DropInProgress ? kInsertSelect : 0));
+        if (CompareDocPos(start, end) < 0)
+            Doc.ReplaceRangeWithContent(start, end, flags, breaks, stream);
+        else
+            Doc.InsertContent(stream, start, flags, uint8_t(Doc.StoryOfPar(start.Par)), breaks);
+    }
+};
+
+// The selection holds the last paragraph mark of a note text.
+bool SelectionTakesNoteEnd(const TDoc& doc, const std::vector<TDocRange>& ranges) {
+    for (const TDocRange& r : ranges) {
+        const int32_t story = doc.StoryOfPar(r.End.Par);
+        if (story != kStoryFootnotes && story != kStoryEndnotes) continue;
+        if (r.End.Offset < doc.Par(r.End.Par)->Length) continue;
+        const int32_t next = r.End.Par + 1;
+        if (next > doc.StoryLastPar(story)) return true;
+        // The next paragraph starts another note's text.
+        if (TField* f = doc.FindFieldOfClassAt(TDocPos{next, 0, 0, 0}, kFieldNoteText))
+            if (doc.FieldRange(*f).Start.Par == next) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TDoc::Paste(const TPasteData& data) {
+    if (data.Source > kPasteCharacter) throw EEditRefused("The paste source is not known");
+    switch (data.Command) {
+        case kPastePlain:
+        case kPasteAsEnvironment:
+        case kPasteNewRows:
+        case kPasteNewColumns:
+        case kPasteCells:
+        case kPasteCellContents: break;
+        default: throw EEditRefused("The paste variant is not known");
+    }
+    if (data.Source == kPasteRtfBlock && !data.Data) throw EEditRefused("The block to paste is missing");
+    if (data.Source == kPasteCharacter && (data.CharCode <= 0 || data.CharCode > 0xFFFF))
+        throw EEditRefused("The character to insert is not valid");
+
+    std::vector<TDocRange> ranges;
+    if (HasSelection())
+        for (const TDocRange& r : Selection->Ranges())
+            if (CompareDocPos(r.Start, r.End) != 0) ranges.push_back(r);
+    if (!(data.Options & kPasteAtCaret) && SelectionTakesNoteEnd(*this, ranges))
+        throw EEditRefused(
+                "This operation is not possible when the selection includes the last paragraph mark of a "
+                "footnote/endnote.");
+
+    TPasteRun run{*this, data, {}};
+    run.SetRestrictions(ranges);
+    bool asText = false;
+    if (data.Source == kPasteFromClipboard) {
+        if (data.Format == 15) return;  // file lists come with the clipboard manager
+        run.Clip = ReadClipboard();
+        if (!run.Clip.Opened) return;
+        asText = data.Command == kPasteAsEnvironment || data.Format == 13 || !run.Clip.HasRtf;
+        if (!run.Clip.HasRtf && !run.Clip.HasText) return;
+    } else if (data.Command == kPasteAsEnvironment) {
+        asText = true;
+    }
+    TLoaded load = run.Load(asText);
+    if (load.Empty) return;
+
+    // The mode.
+    int32_t mode = data.Command;
+    const TDocPos caret = Caret;
+    const bool caretInTable = caret.Par >= 0 && caret.Par < Pars.Count && IsTablePar(caret.Par);
+    if (mode == kPastePlain && !load.AsText &&
+        ((ranges.empty() && caretInTable) || ((data.Options & kPasteAtCaret) && caretInTable))) {
+        if (load.Tables && !AtRowEnd() && load.WholeTable)
+            mode = kPasteNewRows;
+        else
+            mode = kPasteCellContents;
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && ranges.size() > 1) {
+        mode = kPasteEachRange;
+    }
+    if (mode == kPasteNewColumns || mode == kPasteCells || (mode == kPasteNewRows && !caretInTable))
+        throw EEditRefused("This paste into a table is not available");
+
+    TStateFlag clip(*this, kStateClipCollectionPaste);
+    switch (mode) {
+        case kPasteNewRows: {
+            TDocRange row;
+            GetRowRange(caret.Par, row);
+            Selection->Clear();
+            run.PastePlain(load, row.Start, row.Start, false);
+            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            break;
+        }
+        case kPasteEachRange: {
+            // Each range gets its own copy of the content, the last first so
+            // that the earlier ranges keep their places.
+            Selection->Clear();
+            std::sort(ranges.begin(), ranges.end(),
+                      [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
+            for (size_t k = ranges.size(); k-- > 0;) {
+                TLoaded piece = k + 1 == ranges.size() ? std::move(load) : run.Load(asText);
+                if (piece.Empty) break;
+                run.PastePlain(piece, ranges[k].Start, ranges[k].End, IsTablePar(ranges[k].Start.Par));
+            }
+            break;
+        }
+        default: {
+            TDocPos start = caret;
+            TDocPos end = caret;
+            if (!ranges.empty() && !(data.Options & kPasteAtCaret)) {
+                start = ranges.front().Start;
+                end = ranges.front().End;
+            }
+            if (data.Options & kPasteAtCaret) Selection->Clear();
+            StepOffRowEnd();
+            if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = Caret;
+            run.PastePlain(load, start, end, IsTablePar(start.Par));
+            break;
+        }
+    }
+    ContinuePendingLists();
+}
+
+void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
                               const TDocPos& drop, int32_t flags) {
-    if (flags & 0x2000) throw ECommandNotAvailable(kCmdCopyOrMoveFragment);
-    std::u16string text = TextBetween(TDocRange{start, end}, 0);
-    std::erase_if(text, [](char16_t c) { return c < 0x20 && c != u'\t'; });
-    if (text.empty()) return;
-    InsertText(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size() * 2), drop, 0);
+    std::vector<TDocRange> ranges;
+    if (selection) {
+        for (const TDocRange& r : selection->Ranges())
+            if (CompareDocPos(r.Start, r.End) < 0) ranges.push_back(r);
+    } else {
+        ranges.push_back(TDocRange{start, end});
+    }
+    CheckPos(drop);
+    for (const TDocRange& r : ranges) CheckRange(r, true);
+    std::erase_if(ranges, [](const TDocRange& r) { return CompareDocPos(r.Start, r.End) >= 0; });
+    if (ranges.empty()) return;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
+    const bool move = (flags & 0x2000) != 0;
+    // Moving onto a place inside the fragment does nothing.
+    for (const TDocRange& r : ranges)
+        if (CompareDocPos(r.Start, drop) <= 0 && CompareDocPos(drop, r.End) <= 0 && move) return;
+    if (!DocTransfer().SaveRange) throw EEditRefused("The fragment cannot be copied");
+    if (move && ranges.size() > 1) throw EEditRefused("Only one range can be moved at a time");
+
+    // Each range as an RTF block.
+    std::vector<TMemory> blocks(ranges.size());
+    const uint8_t saveFlags = uint8_t(0x01 | ((flags & 0x400) ? 0x10 : 0));
+    for (size_t k = 0; k < ranges.size(); ++k)
+        if (DocTransfer().SaveRange(*this, ranges[k], 0, saveFlags, blocks[k]) != 0 || blocks[k].Size == 0)
+            throw EEditRefused("The fragment cannot be copied");
+
+    TPasteData data;
+    data.Source = kPasteRtfBlock;
+    data.Options = uint8_t(kPasteAtCaret | (ranges.size() > 1 ? kPasteNotOneFragment : 0));
+    data.Command = kPastePlain;
+    TDocPos at = drop;
+    const TDocRange moved = ranges.front();
+    const bool dropAfter = move && CompareDocPos(drop, moved.End) > 0;
+    if (dropAfter) {
+        // The fragment goes first; the drop position follows the text that
+        // closes up behind it.
+        DeleteRange(moved.Start, flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange), moved.End);
+        if (drop.Par == moved.End.Par) {
+            at.Par = moved.Start.Par;
+            at.Offset = moved.Start.Offset + drop.Offset - moved.End.Offset;
+        } else {
+            at.Par -= moved.End.Par - moved.Start.Par;
+        }
+    }
+    Selection->Clear();
+    Caret = at;
+    // A fragment behind the drop position keeps its distance from the end
+    // of its paragraph (same paragraph) or of the document.
+    const TDocRange moved0 = moved;
+    int32_t fromEnd[2][2] = {};
+    if (move && !dropAfter)
+        for (int32_t e = 0; e < 2; ++e) {
+            const TDocPos& p = e == 0 ? moved0.Start : moved0.End;
+            fromEnd[e][0] = StoryLastPar(StoryOfPar(p.Par)) - p.Par;
+            fromEnd[e][1] = Par(p.Par)->Length - p.Offset;
+        }
+    {
+        const bool dropping = DropInProgress;
+        DropInProgress = (flags & 2) != 0;
+        struct TRestore {
+            bool Value;
+            ~TRestore() { DropInProgress = Value; }
+        } restore{dropping};
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            data.Data = &blocks[k];
+            Paste(data);
+        }
+    }
+    if (move && !dropAfter) {
+        TDocPos p[2];
+        for (int32_t e = 0; e < 2; ++e) {
+            p[e].Par = StoryLastPar(StoryOfPar(moved0.Start.Par)) - fromEnd[e][0];
+            p[e].Offset = Par(p[e].Par)->Length - fromEnd[e][1];
+        }
+        const TDocPos caretAfter = Caret;
+        DeleteRange(p[0], flags & (kDeleteSmartSpaces | kDeleteSmartPerRange), p[1]);
+        Caret = caretAfter;
+        CurrentPostActions().Caret = caretAfter;
+    }
+}
+
+void TDoc::InsertSymbol(int32_t code, std::u16string_view fontName) {
+    TPasteData data;
+    data.Source = kPasteCharacter;
+    data.Command = kPastePlain;
+    data.CharCode = code;
+    data.Name = std::u16string(fontName);
+    const TCharFormat before = TypingFormat;
+    Paste(data);
+    // Text typed next has the format of before the symbol.
+    TypingFormat = before;
+}
+
+void TDoc::InsertFile(std::u16string_view fileName, int32_t format) {
+    if (fileName.empty()) throw EEditRefused("The file name is missing");
+    TPasteData data;
+    data.Source = kPasteFromFile;
+    data.Command = kPastePlain;
+    data.FileFormat = format;
+    data.Name = std::u16string(fileName);
+    Paste(data);
 }
 
 }  // namespace vlx

@@ -9,11 +9,6 @@
 
 namespace vlx {
 
-TDocTransfer& DocTransfer() {
-    static TDocTransfer transfer;
-    return transfer;
-}
-
 void InstallDocumentTransfer() {
     TDocTransfer& transfer = DocTransfer();
     transfer.Load = [](TDoc& doc, std::u16string_view fileName, const uint8_t* data, int32_t size,

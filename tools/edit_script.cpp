@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
 
@@ -24,6 +26,7 @@
 #include "document/lists.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/paste.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
@@ -667,6 +670,47 @@ void RunConvertNotes(TRun& run, const TArgs& args) {
 
 void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
 
+// ---- paste, copying fragments, symbols, files ----
+// The RTF of a file pasted as a block, in one of the paste variants.
+void RunPasteRtf(TRun& run, const TArgs& args) {
+    const std::string name = Utf16ToUtf8(args.Text("file"));
+    std::ifstream in(name, std::ios::binary);
+    if (!in) Bad("cannot read \"" + name + "\"");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    TMemory block;
+    block.AssignData(bytes.data(), int32_t(bytes.size()));
+    TPasteData data;
+    data.Source = kPasteRtfBlock;
+    data.Data = &block;
+    data.Command = args.Choice("mode", kPastePlain);
+    data.Options = uint8_t(args.Int("at-caret", 0) ? kPasteAtCaret : 0);
+    run.Perform(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+}
+
+void RunInsertFile(TRun& run, const TArgs& args) {
+    TPasteData data;
+    data.Source = kPasteFromFile;
+    data.Name = args.Text("file");
+    data.FileFormat = args.Int("format", 7);
+    run.Perform(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+}
+
+void RunInsertSymbol(TRun& run, const TArgs& args) {
+    const std::u16string font = args.Text("font");
+    run.Perform(kCmdInsertSymbol, args.Int("code", 0), 0, args.Has("font") ? reinterpret_cast<intptr_t>(&font) : 0);
+}
+
+// The selection copied (or moved) to a paragraph and offset.
+void RunCopyFragment(TRun& run, const TArgs& args) {
+    if (!run.Doc.HasSelection()) Bad("copy-fragment needs a selection");
+    TPooledFragment selection(CloneFragment(*run.Doc.Selection));
+    TFragmentRequest request;
+    request.Selection = selection.get();
+    request.Drop = TDocPos{args.Int("par", 0), args.Int("offset", 0), 0, 0};
+    request.Flags = (args.Int("move", 0) ? 0x2000 : 0) | (args.Int("text-only", 0) ? 0x400 : 0);
+    run.Perform(kCmdCopyOrMoveFragment, reinterpret_cast<intptr_t>(&request));
+}
+
 // The shapes by their index in the document (the selected shapes when none
 // are named), with new properties or a move in the drawing order.
 void RunFormatShapes(TRun& run, const TArgs& args) {
@@ -985,6 +1029,15 @@ constexpr TKey kDropCapKeys[] = {{"kind", TKind::Int},
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
 constexpr TKey kInsertNoteKeys[] = {{"kind", TKind::Choice, 0, kNoteKinds}, {"mark", TKind::Text}};
 constexpr TKey kConvertNoteKeys[] = {{"all", TKind::Bool}};
+constexpr TChoice kPasteModes[] = {{"plain", kPastePlain},  {"environment", kPasteAsEnvironment},
+                                   {"rows", kPasteNewRows}, {"columns", kPasteNewColumns},
+                                   {"cells", kPasteCells},  {"cell-contents", kPasteCellContents}};
+constexpr TKey kPasteRtfKeys[] = {
+        {"file", TKind::Text}, {"mode", TKind::Choice, 0, kPasteModes}, {"at-caret", TKind::Bool}};
+constexpr TKey kInsertFileKeys[] = {{"file", TKind::Text}, {"format", TKind::Int}};
+constexpr TKey kInsertSymbolKeys[] = {{"code", TKind::Int}, {"font", TKind::Text}};
+constexpr TKey kCopyFragmentKeys[] = {
+        {"par", TKind::Int}, {"offset", TKind::Int}, {"move", TKind::Bool}, {"text-only", TKind::Bool}};
 constexpr TKey kInsertTableKeys[] = {{"rows", TKind::Int}, {"columns", TKind::Int}, {"join", TKind::Bool}};
 constexpr TKey kInsertCellKeys[] = {{"down", TKind::Bool}};
 constexpr TKey kBorderKeys[] = {{"x", TKind::Int}};
@@ -1092,6 +1145,10 @@ const std::vector<TCommand>& Commands() {
             {"set-note-separator", kCmdSetNoteSeparator, {kSeparatorKeys}, RunNoteSeparator, "flags"},
             {"insert-note", kCmdInsertNote, {kInsertNoteKeys}, RunInsertNote},
             {"convert-notes", kCmdConvertNotes, {kConvertNoteKeys}, RunConvertNotes},
+            {"paste-rtf", kCmdPaste, {kPasteRtfKeys}, RunPasteRtf, "file"},
+            {"insert-file", kCmdPaste, {kInsertFileKeys}, RunInsertFile, "file"},
+            {"insert-symbol", kCmdInsertSymbol, {kInsertSymbolKeys}, RunInsertSymbol, "code"},
+            {"copy-fragment", kCmdCopyOrMoveFragment, {kCopyFragmentKeys}, RunCopyFragment, "par"},
             {"start-overtype-multi-selection", kCmdStartOvertypeMultiSelection, {}, RunPlain},
             {"format-shapes", kCmdFormatShapes, {kShapeKeys}, RunFormatShapes},
             {"sort-table-rows", kCmdSortTableRows, {kSortRowKeys}, RunSortTableRows},

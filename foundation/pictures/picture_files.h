@@ -21,7 +21,8 @@ enum TPictureFileType : int32_t {
 // The picture type code of a file by its extension (letters in any case);
 // kPictureFileDetect for any other extension.
 int32_t PictureTypeOfFile(std::u16string_view fileName);
-// Whether a file's extension names a picture at all: IsPictureFile
-// (foundation/shell_helpers.h).
+// Whether a file's extension names a picture: IsPictureFile
+// (foundation/shell_helpers.h); a type the reader knows: PictureTypeOfFile
+// below kPictureFileDetect.
 
 }  // namespace vlx

@@ -282,6 +282,18 @@ const std::vector<TCommandRow> kCommands = {
              return "kind=" + Num(r.Pick({27, 29, 33})) + (r.Coin() ? " switches=\"\\\\* Upper\"" : "");
          }},
         {"remove-fields", [](TRandom& r) { return "fields=" + Num(r.Below(3)); }},
+        // paste, symbols, fragments
+        {"insert-symbol",
+         [](TRandom& r) {
+             return "code=" + Num(r.Pick({65, 0x3A9, 9, 0xA0, 0x2011})) + (r.Coin() ? " font=Arial" : "");
+         }},
+        {"paste-rtf",
+         [](TRandom& r) {
+             return "file=" + std::string(VLX_CORPUS) + "/rtf/" +
+                    r.Pick<std::string>(
+                            {"pandoc__formatting.rtf", "pandoc__footnote.rtf", "pandoc__table_simple.rtf"}) +
+                    (r.Coin() ? " at-caret=1" : "") + (r.Below(4) == 0 ? " mode=environment" : "");
+         }},
         {"set-field-props",
          [](TRandom& r) {
              return "fields=" + Num(r.Below(3)) + " kind=" + Num(r.Pick({26, 33, 65}));
