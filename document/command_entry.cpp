@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_operations.h"
+#include "document/field_update.h"
 #include "document/formatting.h"
 #include "document/hyperlinks.h"
 #include "document/insert_commands.h"
@@ -123,6 +124,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdInsertFieldAtCaret:
         case kCmdInsertFieldOfKind: return kUndoInsertField;
         case kCmdSetFieldProps: return kUndoFieldUpdate;
+        // ---- field update ----
+        case kCmdUpdateFields: return kUndoFieldUpdate;
         // ---- hyperlinks ----
         case kCmdDeactivateHyperlink: return 43;  // "format hyperlinks"
         case kCmdDeactivateSelectedHyperlinks: return 44;
@@ -641,6 +644,24 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             doc.SetFieldProps(changes);
             break;
         }
+        // ---- field update ----
+        case kCmdUpdateFields: {
+            const auto* kinds = reinterpret_cast<const TFieldKindSet*>(data);
+            const auto* given = reinterpret_cast<const TCompoundFragment*>(arg);
+            TPooledFragment ranges(AcquireFragment());
+            if (given && !IsEmptyFragment(given)) {
+                ranges->Assign(*given);
+            } else if (doc.HasSelection()) {
+                ranges->Assign(*doc.Selection);
+            } else {
+                // The body and the notes.
+                const int32_t last = std::clamp(doc.StoryFirstPar(kStoryHeaderFooter), 1, doc.Pars.Count) - 1;
+                ranges->SetRange(0, 0, last, doc.Par(last)->Length);
+            }
+            for (const TDocRange& r : ranges->Ranges()) doc.CheckRange(r, false);
+            doc.UpdateFields(ranges.get(), *ranges->GetRange(0), kinds ? *kinds : AutomaticFieldKinds());
+            break;
+        }
         // page settings and styles
         case kCmdPageSettings:
             doc.FormatPage(Required<TPageParams>(data, "The page settings are missing"),
@@ -713,7 +734,9 @@ bool CommandAvailable(uint8_t code) {
         case kCmdInsertFieldAtCaret:
         case kCmdInsertFieldOfKind:
         case kCmdRemoveFields:
-        case kCmdSetFieldProps: return true;
+        case kCmdSetFieldProps:
+        // ---- field update ----
+        case kCmdUpdateFields: return true;
         // ---- tables ----
         case kCmdFormatRows:
         case kCmdDistributeRowsEvenly:

@@ -60,7 +60,10 @@ enum TDocCommand : uint8_t {
     // Data kind, Arg switches (const std::u16string*, 0 for none), Value out
     // field (TField**, may be 0)
     kCmdInsertFieldOfKind = 40,
-    kCmdUpdateFields = 41,          // arguments set by the field-update work
+    // Data kinds (const TFieldKindSet*, 0 for the kinds the program computes
+    // itself), Arg ranges (const TCompoundFragment*, 0 for the selection,
+    // or the body and the notes when nothing is selected)
+    kCmdUpdateFields = 41,
     kCmdRemoveFields = 42,          // Data fields (const TList*), removed last first
     kCmdChangeSectionBreak = 43,    // Data paragraph ending in a section break, Value break kind
     kCmdToggleSameAsPrevious = 44,  // the header or footer being edited

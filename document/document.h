@@ -69,6 +69,8 @@ class TDocForm;
 class TField;
 struct TDropCapRequest;
 struct TFieldPropsChange;
+struct TField_UpdatedValue_Info;
+struct TFieldUpdateRun;
 class TInsDelFieldOperation;
 class TFormatStyleListInfo;
 struct TFormatRowsParams;
@@ -1410,6 +1412,35 @@ public:
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
 
     // ---- field values and field update (field_update.cpp) ----
+    // The result of one field as it would be now (document/field_update.h).
+    void ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFieldUpdateRun& run);
+    // Paginates to the end, runs the update-fields command over the
+    // selection or range with the automatic kinds and paginates again;
+    // nothing when the document has no fields.
+    void UpdateAutomaticFields(const TCompoundFragment* selection, const TDocRange& range);
+    // The idle-time update of header and footer fields that depend on page
+    // counts: the counts are cached and the pages built again with them.
+    // Unless forced, a document of 1000 pages or more waits until the user
+    // has been idle for 30 seconds.
+    void UpdateFieldsAfterPagination(bool forced);
+    // In print layout, with page-count fields in headers or footers:
+    // paginates to the end and brings those fields up to date.
+    void UpdatePageCountFields(bool force);
+    // The section whose numbers a field update run uses; none outside runs.
+    TSection* FieldSection = nullptr;
+    // The page number (page index + 1) while a header/footer is laid out
+    // for one page.
+    int32_t FieldPageNumber = 0;
+    // The counts header and footer fields show: the page count (0 none
+    // yet), the words and characters of the main text, each section's page
+    // count (by section index).
+    int32_t CachedPageCount = 0;
+    int32_t CachedWordCount = 0;
+    int32_t CachedCharCount = 0;
+    std::vector<int32_t> CachedSectionPages;
+    // When the user last acted on the document (GetTickCount64 time); 0
+    // never. The main window sets it.
+    uint64_t LastUserActionTick = 0;
 
     // ---- tables of contents (table_of_contents.cpp) ----
 

@@ -43,6 +43,4 @@ void TDoc::ChangeDefaultLanguage(int32_t language) {
 
 void TDoc::FinishTypedCharAnimation() {}
 
-void TDoc::UpdateHeaderFooterFields(TField* /*headerFooter*/) {}
-
 }  // namespace vlx

@@ -9,6 +9,7 @@
 #include "foundation/font_manager.h"
 #include "foundation/format_records.h"
 #include "foundation/strings.h"
+#include "foundation/style_sheets.h"
 #include "platform/locale/languages.h"
 #include "platform/locale/localeinfo.h"
 
@@ -537,6 +538,28 @@ bool ParseStyleRefField(const TStyleNameLookup& styles, std::u16string_view inst
     }
     if (style >= 0) name = styles.NameOf(style);
     return fromBottom;
+}
+
+namespace {
+
+// A style sheet answering the look-ups of a STYLEREF field.
+class TStyleSheetLookup final : public TStyleNameLookup {
+public:
+    explicit TStyleSheetLookup(const TStyleList& styles) : Styles(styles) {}
+    int32_t IndexOfName(std::u16string_view name) const override { return Styles.IndexOfName(name); }
+    std::u16string NameOf(int32_t index) const override {
+        return Styles.ValidIndex(index) ? Styles.Style(index)->Name : std::u16string();
+    }
+
+private:
+    const TStyleList& Styles;
+};
+
+}  // namespace
+
+bool ParseStyleRefField(const TStyleList& styles, std::u16string_view instr, int32_t& style, bool& numberFlag,
+                        std::u16string& name) {
+    return ParseStyleRefField(TStyleSheetLookup(styles), instr, style, numberFlag, name);
 }
 
 namespace {

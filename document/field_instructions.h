@@ -14,6 +14,8 @@
 
 namespace vlx {
 
+class TStyleList;
+
 // One token after the keyword. A switch is an unquoted token of two
 // characters starting with a backslash; a quoted token is always an
 // argument, so that a quoted "\l" is a name, not a switch.
@@ -140,6 +142,9 @@ public:
 // style. style is its index and name its stored name, or -1 and the name
 // as written.
 bool ParseStyleRefField(const TStyleNameLookup& styles, std::u16string_view instr, int32_t& style, bool& numberFlag,
+                        std::u16string& name);
+// The same with a document's style sheet.
+bool ParseStyleRefField(const TStyleList& styles, std::u16string_view instr, int32_t& style, bool& numberFlag,
                         std::u16string& name);
 // \h hyperlink, \p relative position; the first argument is the bookmark.
 void ParsePageRefField(std::u16string_view instr, bool& hyperlink, bool& relative, std::u16string& bookmark);

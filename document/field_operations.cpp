@@ -150,16 +150,15 @@ void TDoc::RemoveTocField(TField& toc) {
 void TDoc::SetFieldProps(const std::vector<TFieldPropsChange>& changes) {
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
         TField& field = *it->Field;
+        // A field inside one changed before it went with that one's old
+        // result when it was updated.
+        RebuildFieldIndex();
+        if (field.IndexPos < 0 || field.IndexPos >= FieldIndex().IndexedCount) continue;
         TSubOperation::Do(std::make_unique<TChangeFieldPropsOperation>(*this, field.Handle, it->Kind,
                                                                        FieldInstruction(it->Kind, it->Switches)));
         StateFlags[kStateSelectionFieldsValid] = 0;
         UpdateFields(nullptr, FieldRange(field), TFieldKindSet{it->Kind});
     }
-}
-
-void TDoc::UpdateFields(const TCompoundFragment* /*selection*/, const TDocRange& /*range*/,
-                        const TFieldKindSet& /*kinds*/) {
-    // Field values are not computed yet: every field keeps its result.
 }
 
 }  // namespace vlx

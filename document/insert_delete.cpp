@@ -167,13 +167,15 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     step->RelinkObjects = (flags & kInsertKeepObjects) ? 0 : 1;
     step->RecordEditPos = RecordsEditPositions(doc);
     step->Story = story;
-    TInsDelOperation* raw = step.get();
     // Links showing their address take text typed into them as the address.
     std::optional<TAddressLinks> addressLinks;
     if (parBreaks == 0) addressLinks.emplace(doc, pos, pos);
     TCrossingFields crossing = CrossingInsertion(doc, pos, parBreaks);
-    TSubOperation::Do(std::move(step));
-    const TDocPos after = raw->PosAfter;
+    // The position after the insertion is read before the step goes to the
+    // open operation, which frees it while recording is suspended.
+    step->Redo();
+    const TDocPos after = step->PosAfter;
+    doc.AddSubOperation(std::move(step));
     crossing.PutBack(after, after);
     TDocPos caret;
     caret.Par = after.Par;

@@ -18,6 +18,7 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/field_operations.h"
 #include "document/insert_commands.h"
@@ -943,12 +944,23 @@ void RunSetFieldProps(TRun& run, const TArgs& args) {
     run.Perform(kCmdSetFieldProps, reinterpret_cast<intptr_t>(&changes));
 }
 
+// The fields of the kinds listed (else of every kind the program computes)
+// in the selection, or in the body and the notes.
+void RunUpdateFields(TRun& run, const TArgs& args) {
+    TFieldKindSet kinds;
+    const std::string* listed = args.Find("kinds");
+    if (listed)
+        for (const int32_t k : ListValue(*listed)) kinds.Add(k);
+    run.Perform(kCmdUpdateFields, listed ? reinterpret_cast<intptr_t>(&kinds) : 0);
+}
+
 constexpr TKey kBookmarkKeys[] = {{"name", TKind::Text}};
 constexpr TKey kFieldTextKeys[] = {{"field", TKind::Int}, {"bookmark", TKind::Text}, {"text", TKind::Text}};
 constexpr TKey kFieldAtCaretKeys[] = {{"kind", TKind::Int}, {"text", TKind::Text}};
 constexpr TKey kFieldKindKeys[] = {{"kind", TKind::Int}, {"switches", TKind::Text}};
 constexpr TKey kFieldListKeys[] = {{"fields", TKind::List}};
 constexpr TKey kFieldPropsKeys[] = {{"fields", TKind::List}, {"kind", TKind::Int}, {"switches", TKind::Text}};
+constexpr TKey kUpdateFieldKeys[] = {{"kinds", TKind::List}};
 
 // ---- lists ----
 
@@ -1161,6 +1173,8 @@ const std::vector<TCommand>& Commands() {
             {"insert-field-of-kind", kCmdInsertFieldOfKind, {kFieldKindKeys}, RunInsertFieldOfKind, "kind"},
             {"remove-fields", kCmdRemoveFields, {kFieldListKeys}, RunRemoveFields, "fields"},
             {"set-field-props", kCmdSetFieldProps, {kFieldPropsKeys}, RunSetFieldProps, "kind"},
+            // field update
+            {"update-fields", kCmdUpdateFields, {kUpdateFieldKeys}, RunUpdateFields},
     };
     return commands;
 }

@@ -175,6 +175,9 @@ int Convert(int argc, char** argv) {
 int Text(const char* path) {
     auto doc = OpenFile(path);
     if (!doc) return 1;
+    // The fields the program computes show their values for the laid-out
+    // document.
+    doc->UpdateAutomaticFields(nullptr, doc->MainTextRange());
     const std::string text = BodyText(*doc);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

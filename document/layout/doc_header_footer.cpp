@@ -192,13 +192,6 @@ void TDoc::LayOutHeaderFooter(TPage& page, int32_t kind) {
     box->ReleaseChildren();
 }
 
-void TDoc::UpdatePageFields(TField* /*field*/, int32_t /*pageIndex*/, TDocRange& range) {
-    // The page-dependent fields keep their stored results until field
-    // updating computes them per page; the range takes in its last
-    // paragraph whole.
-    if (range.End.Par >= 0 && range.End.Par < Pars.Count) range.End.Offset = Par(range.End.Par)->Length;
-}
-
 void TPage::RelayoutHeaderFooter(TField* field) {
     if (!Doc || !field || !Section) return;
     const bool header = field == HeaderField && HeaderBox;

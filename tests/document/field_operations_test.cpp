@@ -139,9 +139,9 @@ TEST(FieldOperations, FieldOfKindSurroundsItsPlaceholder) {
         const char* Shown;
     };
     const TCase cases[] = {
-            {kFieldTypeNumWords, nullptr, "ab[NUMWORDS|a]c"},
-            {kFieldTypePage, nullptr, "ab[PAGE|?]c"},
-            {kFieldTypeDate, u"\\@ \"d MMMM yyyy\"", "ab[DATE \\@ \"d MMMM yyyy\"|?]c"},
+            {kFieldTypeNumWords, nullptr, "ab[NUMWORDS|1]c"},
+            {kFieldTypePage, nullptr, "ab[PAGE|1]c"},
+            {kFieldTypeDate, u"\\@ \"'day'\"", "ab[DATE \\@ \"'day'\"|day]c"},
             {kFieldTypeListNum, u"", "ab[LISTNUM|?]c"},
     };
     for (const TCase& c : cases) {
@@ -157,7 +157,7 @@ TEST(FieldOperations, FieldOfKindSurroundsItsPlaceholder) {
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->Type, c.Kind);
         // The caret stands behind the field.
-        EXPECT_EQ(d.Doc.Caret.Offset, 3);
+        EXPECT_EQ(d.Doc.Caret.Offset, d.Doc.FieldRange(*made).End.Offset);
         EXPECT_EQ(d.Doc.FindFieldAt(TDocPos{0, 2, 0, 0}, nullptr, nullptr, kAnyFieldKind, kAnyFieldClass), made);
     }
 }
@@ -165,8 +165,9 @@ TEST(FieldOperations, FieldOfKindSurroundsItsPlaceholder) {
 TEST(FieldOperations, FieldOfKindReplacesTheSelection) {
     TFieldDoc d("abcdef\\par");
     d.Select({TDocRange{{0, 1, 0, 0}, {0, 4, 0, 0}}});
-    d.Doc.PerformCmdValue(kCmdInsertFieldOfKind, kFieldTypeTime, 0);
-    EXPECT_EQ(d.Show(), "a[TIME|?]ef");
+    const std::u16string switches = u"\\@ \"'now'\"";
+    d.Doc.PerformCmdArgs(kCmdInsertFieldOfKind, kFieldTypeTime, Ptr(&switches), 0);
+    EXPECT_EQ(d.Show(), "a[TIME \\@ \"'now'\"|now]ef");
     EXPECT_FALSE(d.Doc.HasSelection());
 }
 
@@ -188,14 +189,16 @@ TEST(FieldOperations, FieldsNestAHundredDeep) {
     EXPECT_EQ(depth, 101);
 
     std::vector<TFieldPropsChange> changes;
-    TList all;
-    for (int32_t i = 0; i < d.Doc.Fields.Count; ++i) {
+    for (int32_t i = 0; i < d.Doc.Fields.Count; ++i)
         changes.push_back({d.Doc.Fields.Item(i), kFieldTypeSection, u"\\* \"unbalanced"});
-        all.Add(d.Doc.Fields.Item(i));
-    }
     d.PerformAndCheckUndo(kUndoFieldUpdate, [&] { d.Doc.PerformCmdData(kCmdSetFieldProps, Ptr(&changes)); });
+    // Each field's new result took in the fields inside it.
+    EXPECT_EQ(d.Show(), "[SECTION \\* \"unbalanced|1]");
+    d.Doc.RebuildFieldIndex();
+    TList all;
+    for (int32_t i = 0; i < d.Doc.FieldIndex().IndexedCount; ++i) all.Add(d.Doc.Fields.Item(i));
     d.PerformAndCheckUndo(kUndoRemoveFields, [&] { d.Doc.PerformCmdData(kCmdRemoveFields, Ptr(&all)); });
-    EXPECT_EQ(d.Show(), std::string(100, 'a') + "?" + std::string(100, 'b'));
+    EXPECT_EQ(d.Show(), "1");
 }
 
 TEST(FieldOperations, FieldAtCaretGoesBehindTheMarkersThere) {
@@ -310,7 +313,7 @@ TEST(FieldOperations, FieldPropsChangeKindAndSwitches) {
     std::vector<TFieldPropsChange> changes{{d.OfKind(kFieldTypePage), kFieldTypeSection, u"\\* roman"},
                                            {d.OfKind(kFieldTypeNumPages), kFieldTypeSectionPages, u""}};
     d.PerformAndCheckUndo(kUndoFieldUpdate, [&] { d.Doc.PerformCmdData(kCmdSetFieldProps, Ptr(&changes)); });
-    EXPECT_EQ(d.Show(), "[SECTION \\* roman|1] of [SECTIONPAGES|9]");
+    EXPECT_EQ(d.Show(), "[SECTION \\* roman|i] of [SECTIONPAGES|1]");
     EXPECT_EQ(changes[0].Field->Type, kFieldTypeSection);
 
     // One bad entry refuses them all.
