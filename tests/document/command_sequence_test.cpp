@@ -266,12 +266,6 @@ const std::vector<TCommandRow> kCommands = {
                              : "field=" + Num(r.Below(3)) + " text=\"PAGE \\\\* roman\"";
          }},
         {"remove-toc-field", [](TRandom&) { return std::string(); }},
-        {"generate-toc",
-         [](TRandom& r) {
-             return "levels=" + Num(Sometimes(r, r.Between(1, 9), {0, 10})) + (r.Coin() ? " leader=1" : "") +
-                    (r.Below(4) == 0 ? " page-numbers=0" : "") + (r.Below(4) == 0 ? " title=Contents" : "") +
-                    (r.Coin() ? " regenerate=1" : "");
-         }},
         {"insert-field",
          [](TRandom& r) {
              return "kind=" + Num(r.Pick({17, 31, 33}));

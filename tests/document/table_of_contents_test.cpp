@@ -25,6 +25,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "foundation/format_attributes.h"
+#include "foundation/message_boxes.h"
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
@@ -278,6 +279,34 @@ TEST(TableOfContents, BadOptionsAreRefusedBeforeAnyChange) {
         EXPECT_THROW(d.Doc.PerformCmdData(kCmdGenerateToc, reinterpret_cast<intptr_t>(o)), EEditRefused);
     EXPECT_EQ(d.Dump(), before);
     EXPECT_FALSE(d.Doc.CanUndo());
+}
+
+// Removing the table keeps its text; on Yes its bookmarks (the table's own
+// and those its links go to) go too, in the same undo step.
+TEST(TableOfContents, RemovingTheTableOffersToRemoveItsBookmarks) {
+    for (const int32_t answer : {kResultYes, kResultNo}) {
+        TTocDoc d(kHeadings);
+        d.Doc.Caret = TDocPos{0, 0, 0, 0};
+        d.Generate(TTOC_Options{});
+        std::vector<std::string> asked;
+        MessageBoxHook = [&](std::string_view text, uint8_t, uint16_t) {
+            asked.emplace_back(text);
+            return answer;
+        };
+        const std::string before = d.Dump();
+        d.Doc.Caret = TDocPos{1, 2, 0, 0};
+        d.Doc.PerformCmd(kCmdRemoveTocField);
+        MessageBoxHook = nullptr;
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(d.Show(0), answer == kResultYes ? "Alpha ?" : "[_Table_Of_Contents|Alpha ?");
+        EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypeToc), 0);
+        EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), 0);
+        EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypeHyperlink), 0);
+        // The headings' three bookmarks and the table's.
+        EXPECT_EQ(d.CountFields(kFieldBookmark, 0), answer == kResultYes ? 0 : 4);
+        d.Doc.Undo();
+        EXPECT_EQ(d.Dump(), before);
+    }
 }
 
 // Many headings: the table is made in one pass (the benchmark shows the
