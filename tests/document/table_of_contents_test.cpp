@@ -55,8 +55,8 @@ const char* const kHeadings =
 struct TTocDoc {
     TDoc Doc;
     TDocForm Window{Doc};
-    explicit TTocDoc(const std::string& body) {
-        EXPECT_NE(ReadRtfText(Doc, "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + std::string(kStyles) + body + "}"), 0);
+    explicit TTocDoc(const std::string& body, const char* styles = kStyles) {
+        EXPECT_NE(ReadRtfText(Doc, "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + std::string(styles) + body + "}"), 0);
         Doc.PaginateToEnd();
         Doc.Form = &Window;
     }
@@ -263,6 +263,22 @@ TEST(TableOfContents, EntriesOfNumberedFieldAndTableHeadings) {
     EXPECT_EQ(d.Show(1), "[HYPERLINK \\l \"Page_1\"|Page 1 [PAGEREF Page_1|?]]");
     EXPECT_EQ(d.Show(2), "[HYPERLINK \\l \"In_cell\"|In cell [PAGEREF In_cell|?]]]]");
     EXPECT_EQ(d.StyleName(2), u"TOC 2");
+}
+
+// A missing TOC style is made from the one above it, 240 twips further in.
+TEST(TableOfContents, AMissingLevelIsIndentedBeyondTheLevelAbove) {
+    TTocDoc d("\\pard\\plain\\s1\\outlinelevel0 One\\par\\pard\\plain\\s2\\outlinelevel1 Two\\par",
+              "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 heading 1;}{\\s2\\outlinelevel1 heading 2;}"
+              "{\\s9\\li500\\i toc 1;}}");
+    ASSERT_GE(d.Doc.Styles.IndexOfBuiltIn(kStyleTOC1), 0);
+    ASSERT_LT(d.Doc.Styles.IndexOfBuiltIn(kStyleTOC1 + 1), 0);
+    d.Doc.Caret = TDocPos{0, 0, 0, 0};
+    d.GenerateAndCheck(TTOC_Options{});
+    EXPECT_EQ(d.StyleName(1), u"TOC 2");
+    EXPECT_EQ(d.Doc.Par(0)->Format.LeftIndent, 500);
+    EXPECT_EQ(d.Doc.Par(1)->Format.LeftIndent, 740);
+    const TStyle& two = *d.Doc.Styles.Style(d.Doc.Styles.IndexOfBuiltIn(kStyleTOC1 + 1));
+    EXPECT_EQ(two.CharFormat[kCharItalic], 1);
 }
 
 TEST(TableOfContents, BadOptionsAreRefusedBeforeAnyChange) {
