@@ -43,14 +43,18 @@ bool IsQuotation(char16_t ch) {
     }
 }
 
-// The name followed by "_n" for n = from, from + 1, ... until no visible
-// bookmark has it.
-std::u16string FreeNumberedName(const TDoc& doc, std::u16string_view name, int32_t from) {
+// The name followed by "_n" for n = from, from + 1, ... until the name is
+// not taken.
+std::u16string FreeNumberedName(const TBookmarkNameTaken& taken, std::u16string_view name, int32_t from) {
     for (int32_t n = from;; ++n) {
         std::u16string candidate(name);
         candidate += Utf8ToUtf16(Format("_%d", {n}));
-        if (!doc.BookmarkExists(candidate)) return candidate;
+        if (!taken(candidate)) return candidate;
     }
+}
+
+std::u16string FreeNumberedName(const TDoc& doc, std::u16string_view name, int32_t from) {
+    return FreeNumberedName([&doc](std::u16string_view n) { return doc.BookmarkExists(n); }, name, from);
 }
 
 // Up to limit characters of the range's text, special characters as
@@ -82,7 +86,11 @@ const TStringList& TDoc::BookmarkList() {
                                                             : *FieldIndex().BookmarkNames;
 }
 
-std::u16string TDoc::SuggestBookmarkName(const TDocRange& rangeIn) {
+std::u16string TDoc::SuggestBookmarkName(const TDocRange& range) {
+    return SuggestBookmarkName(range, [this](std::u16string_view n) { return BookmarkExists(n); });
+}
+
+std::u16string TDoc::SuggestBookmarkName(const TDocRange& rangeIn, const TBookmarkNameTaken& taken) {
     CheckRange(rangeIn, false);
     TDocRange range = rangeIn;
     if (IsCollapsedRange(range)) {
@@ -103,9 +111,9 @@ std::u16string TDoc::SuggestBookmarkName(const TDocRange& rangeIn) {
     // What else no name may hold (controls, backslash, braces).
     MakeValidBookmarkName(name);
     while (!name.empty() && name.back() == u'_') name.pop_back();
-    if (!name.empty() && !BookmarkExists(name)) return name;
+    if (!name.empty() && !taken(name)) return name;
     // "Bookmark_%d" counts from 1 as the numbered forms of a name do.
-    return FreeNumberedName(*this, name.empty() ? std::u16string_view(u"Bookmark") : name, 1);
+    return FreeNumberedName(taken, name.empty() ? std::u16string_view(u"Bookmark") : name, 1);
 }
 
 TField* TDoc::InsertBookmark(std::u16string_view name) {

@@ -12,6 +12,7 @@
 #include "document/bookmark_names.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_instructions.h"
 #include "document/field_operations.h"
 #include "document/field_update.h"
 #include "document/formatting.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr uint8_t kUndoBookmarks = 42;
 constexpr uint8_t kUndoFieldUpdate = 48;
 constexpr uint8_t kUndoNotes = 59;  // "footnotes/endnotes"
+constexpr uint8_t kUndoTableOfContents = 45;
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
@@ -126,6 +128,8 @@ uint8_t KindOf(uint8_t code) {
         case kCmdSetFieldProps: return kUndoFieldUpdate;
         // ---- field update ----
         case kCmdUpdateFields: return kUndoFieldUpdate;
+        // ---- tables of contents ----
+        case kCmdGenerateToc: return kUndoTableOfContents;
         // ---- hyperlinks ----
         case kCmdDeactivateHyperlink: return 43;  // "format hyperlinks"
         case kCmdDeactivateSelectedHyperlinks: return 44;
@@ -244,6 +248,43 @@ void CheckFieldCaret(const TDoc& doc) {
     doc.CheckPos(doc.Caret);
     if (doc.Caret.Offset >= doc.ParLength(doc.Caret.Par) || doc.IsRowEndPar(doc.Caret.Par))
         throw EEditRefused("A field cannot start at the caret");
+}
+
+// ---- tables of contents ----
+
+// Levels 1 to 9, a leader of 0 to 3 (255: the paragraphs' own), and texts
+// without control characters.
+void CheckTocOptions(const TTOC_Options& options) {
+    if (options.Levels < 1 || options.Levels > 9) throw EEditRefused("A table of contents has 1 to 9 levels");
+    if ((options.RightNumberValue < 0 || options.RightNumberValue > 3) && options.RightNumberValue != 255)
+        throw EEditRefused("The tab leader is not known");
+    for (const std::u16string* text : {&options.StyleList, &options.Bookmark, &options.Separator})
+        CheckInstructionText(*text);
+}
+
+// The optional question whether a removed table's bookmarks go too.
+constexpr uint8_t kRemoveTocBookmarksMessageId = 12;
+
+// The bookmarks of a table of contents: those its hyperlinks go to (links
+// with a bookmark and no address) and those starting at its start.
+std::vector<TField*> TocBookmarks(TDoc& doc, const TField& toc) {
+    const TDocRange range = doc.FieldRange(toc);
+    std::vector<TField*> marks;
+    auto add = [&marks](TField* f) {
+        if (f && std::find(marks.begin(), marks.end(), f) == marks.end()) marks.push_back(f);
+    };
+    for (int32_t i = 0; i < doc.FieldIndex().IndexedCount; ++i) {
+        TField* f = doc.Fields.Item(i);
+        const TDocRange& r = doc.FieldRange(*f);
+        if (f->Class == kFieldBookmark && SameDocPos(r.Start, range.Start)) add(f);
+        if (f->Class != kFieldInstruction || f->Type != kFieldTypeHyperlink) continue;
+        if (CompareDocPos(r.Start, range.Start) < 0 || CompareDocPos(r.Start, range.End) >= 0) continue;
+        std::u16string address;
+        std::u16string bookmark;
+        ParseHyperlinkField(f->Text, address, bookmark);
+        if (address.empty() && !bookmark.empty()) add(doc.FieldIndex().FindBookmark(bookmark));
+    }
+    return marks;
 }
 
 // Runs the command; true when it could not do its work and Perform shows
@@ -588,11 +629,20 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             doc.EditFieldText(field, text);
             break;
         }
-        case kCmdRemoveTocField:
+        case kCmdRemoveTocField: {
             doc.CollectSelectionFields(kFieldTypeToc);
-            if (doc.FieldIndex().Selection.Tocs.Count > 0)
-                doc.RemoveTocField(*doc.FieldIndex().Selection.Tocs.ItemAs<TField>(0));
+            if (doc.FieldIndex().Selection.Tocs.Count == 0) break;
+            TField& toc = *doc.FieldIndex().Selection.Tocs.ItemAs<TField>(0);
+            const std::vector<TField*> marks = TocBookmarks(doc, toc);
+            doc.RemoveTocField(toc);
+            if (marks.empty() ||
+                ShowOptionalMsgFmt("Vellumix is removing a Table of Contents.\r\rWould you like the corresponding "
+                                   "bookmarks to be removed too?",
+                                   u"", kMsgConfirmation, kRemoveTocBookmarksMessageId) != kResultYes)
+                break;
+            for (TField* mark : marks) doc.RemoveField(mark);
             break;
+        }
         case kCmdInsertFieldAtCaret: {
             auto* given = reinterpret_cast<TField*>(data);
             if (!given) throw EEditRefused("The field to insert is missing");
@@ -660,6 +710,15 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             }
             for (const TDocRange& r : ranges->Ranges()) doc.CheckRange(r, false);
             doc.UpdateFields(ranges.get(), *ranges->GetRange(0), kinds ? *kinds : AutomaticFieldKinds());
+            break;
+        }
+        // ---- tables of contents ----
+        case kCmdGenerateToc: {
+            const auto& options = Required<TTOC_Options>(data, "The table of contents options are missing");
+            CheckTocOptions(options);
+            doc.GenerateToc(options);
+            // The page numbers of the new entries, in the same step.
+            doc.UpdateTocPageReferences();
             break;
         }
         // page settings and styles
@@ -737,6 +796,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdSetFieldProps:
         // ---- field update ----
         case kCmdUpdateFields: return true;
+        // ---- tables of contents ----
+        case kCmdGenerateToc: return true;
         // ---- tables ----
         case kCmdFormatRows:
         case kCmdDistributeRowsEvenly:

@@ -54,7 +54,9 @@ enum TDocCommand : uint8_t {
     // std::u16string*, 0 for the address)
     kCmdInsertHyperlink = 35,
     kCmdHyperlinkTextsToAddresses = 36,
-    kCmdGenerateToc = 37,         // arguments set by the table-of-contents work
+    // Data options (const TTOC_Options*): a table of contents at the caret,
+    // or the one there replaced
+    kCmdGenerateToc = 37,
     kCmdRemoveTocField = 38,      // the first table-of-contents field of the selection
     kCmdInsertFieldAtCaret = 39,  // Data field (TField*, ownership passes)
     // Data kind, Arg switches (const std::u16string*, 0 for none), Value out

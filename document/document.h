@@ -93,6 +93,10 @@ class TTableRow;
 struct DocStatistics;
 struct TDocOpeningOptions;
 struct TDocSavingOptions;
+struct TTOC_Options;
+
+// Whether a bookmark name counts as taken.
+using TBookmarkNameTaken = std::function<bool(std::u16string_view name)>;
 
 // ---- the case commands ----
 enum TCaseKind : int32_t {
@@ -978,6 +982,10 @@ public:
     // caret's sentence from the caret on for an empty range) or the list
     // label of its paragraph, made a valid name that no bookmark has yet.
     std::u16string SuggestBookmarkName(const TDocRange& range);
+    // The same with the names that count as taken given by the caller, who
+    // names many bookmarks in a row without a look-up in the field index
+    // for each.
+    std::u16string SuggestBookmarkName(const TDocRange& range, const TBookmarkNameTaken& taken);
     // A bookmark of that name around each range of the selection (the
     // caret without one); the second and later ranges take the name and
     // "_2", "_3" or the next free number. Returns the first.
@@ -1443,6 +1451,35 @@ public:
     uint64_t LastUserActionTick = 0;
 
     // ---- tables of contents (table_of_contents.cpp) ----
+    // Each works inside the open operation and only adds steps to it.
+    //
+    // Command 37: makes a table of contents of the main text's headings at
+    // the start of the caret's paragraph (the end of the last selected
+    // range), or replaces the one found there: per heading an entry with
+    // the heading's text, a hyperlink to a bookmark on the heading and a
+    // page reference to it, all inside a TOC field that a bookmark marks.
+    // Without headings the field holds a message paragraph instead.
+    void GenerateToc(TTOC_Options options);
+    // Paginates as far as the headings of the table of contents before the
+    // caret and updates its page references.
+    void UpdateTocPageReferences();
+    // Adds the entry of the heading paragraph into the (empty) entry
+    // paragraph, then a paragraph break after it, and gives the entry the
+    // TOC style of its level (1..9). A heading without a bookmark gets one
+    // whose name is suggested against taken. Returns the bookmark's name.
+    std::u16string AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
+                               const TBookmarkNameTaken& taken);
+    // The page-number layout of the table of contents in the range: page
+    // numbers, right alignment and the leader of its right tab.
+    void ReadTocLayout(const TDocRange& range, TTOC_Options& options);
+    // Takes "TOC Title" and "TOC 1" to "TOC n" from the style sheets given
+    // (a template's, then the default template's) and creates those still
+    // missing, each level indented 240 twips deeper than the one above.
+    void ImportTocStyles(const TStyleList* templateStyles, const TStyleList* defaultStyles, int32_t levels,
+                         bool regenerate);
+    // Redefines "TOC Title" and each TOC style from the first paragraph of
+    // the range that has it.
+    void RefreshTocStyles(const TDocRange& range);
 
     // ---- index entries and index generation (index_generation.cpp) ----
 

@@ -65,8 +65,12 @@ struct TTOC_Options {
     bool RightNumbers = false;     // \r followed by a digit 1..4
     int32_t RightNumberValue = 0;  // that digit - 1, 0..3
     std::u16string Bookmark;       // \b
-    bool HasSeparator = false;     // \e
+    bool HasSeparator = false;     // \e: the title
     std::u16string Separator;
+    // Not in the instruction: regenerate an existing table with its own
+    // instruction; the template file that TOC styles come from.
+    bool Regenerate = false;
+    std::u16string Template;
 
     bool operator==(const TTOC_Options&) const = default;
 };

@@ -669,6 +669,22 @@ void RunConvertNotes(TRun& run, const TArgs& args) {
     run.Perform(kCmdConvertNotes, reinterpret_cast<intptr_t>(&blocks));
 }
 
+// A table of contents at the caret (or the one there replaced).
+void RunGenerateToc(TRun& run, const TArgs& args) {
+    TTOC_Options options;
+    options.Levels = args.Int("levels", options.Levels);
+    options.StyleList = args.Text("styles");
+    options.UseOutlineLevels = args.Int("outline", 1) != 0;
+    options.PageNumbers = args.Int("page-numbers", 1) != 0;
+    options.RightNumbers = args.Has("leader");
+    options.RightNumberValue = args.Int("leader", 0);
+    options.Bookmark = args.Text("bookmark");
+    options.Separator = args.Text("title");
+    options.HasSeparator = !options.Separator.empty();
+    options.Regenerate = args.Int("regenerate", 0) != 0;
+    run.Perform(kCmdGenerateToc, reinterpret_cast<intptr_t>(&options));
+}
+
 void RunPlain(TRun& run, const TArgs& args) { run.Perform(args.Command.Code); }
 
 // ---- paste, copying fragments, symbols, files ----
@@ -1040,6 +1056,9 @@ constexpr TKey kDropCapKeys[] = {{"kind", TKind::Int},
                                  {"remove", TKind::Bool}};
 constexpr TKey kSeparatorKeys[] = {{"flags", TKind::Int}};
 constexpr TKey kInsertNoteKeys[] = {{"kind", TKind::Choice, 0, kNoteKinds}, {"mark", TKind::Text}};
+constexpr TKey kTocKeys[] = {{"levels", TKind::Int},        {"styles", TKind::Text},    {"outline", TKind::Bool},
+                             {"page-numbers", TKind::Bool}, {"leader", TKind::Int},     {"bookmark", TKind::Text},
+                             {"title", TKind::Text},        {"regenerate", TKind::Bool}};
 constexpr TKey kConvertNoteKeys[] = {{"all", TKind::Bool}};
 constexpr TChoice kPasteModes[] = {{"plain", kPastePlain},  {"environment", kPasteAsEnvironment},
                                    {"rows", kPasteNewRows}, {"columns", kPasteNewColumns},
@@ -1169,6 +1188,7 @@ const std::vector<TCommand>& Commands() {
             {"remove-bookmark", kCmdRemoveBookmark, {kBookmarkKeys}, RunBookmarkByName, "name"},
             {"edit-field-text", kCmdEditFieldText, {kFieldTextKeys}, RunEditFieldText, "text"},
             {"remove-toc-field", kCmdRemoveTocField, {}, RunPlain},
+            {"generate-toc", kCmdGenerateToc, {kTocKeys}, RunGenerateToc},
             {"insert-field", kCmdInsertFieldAtCaret, {kFieldAtCaretKeys}, RunInsertFieldAtCaret, "kind"},
             {"insert-field-of-kind", kCmdInsertFieldOfKind, {kFieldKindKeys}, RunInsertFieldOfKind, "kind"},
             {"remove-fields", kCmdRemoveFields, {kFieldListKeys}, RunRemoveFields, "fields"},
