@@ -28,6 +28,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/format_records.h"
 #include "foundation/message_boxes.h"
@@ -45,6 +46,7 @@ constexpr uint8_t kUndoBookmarks = 42;
 constexpr uint8_t kUndoFieldUpdate = 48;
 constexpr uint8_t kUndoNotes = 59;  // "footnotes/endnotes"
 constexpr uint8_t kUndoTableOfContents = 45;
+constexpr uint8_t kUndoIndex = 63;  // "index"
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
@@ -130,6 +132,10 @@ uint8_t KindOf(uint8_t code) {
         case kCmdUpdateFields: return kUndoFieldUpdate;
         // ---- tables of contents ----
         case kCmdGenerateToc: return kUndoTableOfContents;
+        // ---- index entries and index generation ----
+        case kCmdInsertIndexEntry:
+        case kCmdMarkAllIndexEntries:
+        case kCmdGenerateIndex: return kUndoIndex;
         // ---- hyperlinks ----
         case kCmdDeactivateHyperlink: return 43;  // "format hyperlinks"
         case kCmdDeactivateSelectedHyperlinks: return 44;
@@ -285,6 +291,13 @@ std::vector<TField*> TocBookmarks(TDoc& doc, const TField& toc) {
         if (address.empty() && !bookmark.empty()) add(doc.FieldIndex().FindBookmark(bookmark));
     }
     return marks;
+// An instruction of the kind: one line whose keyword names the kind.
+void CheckInstructionOfKind(std::u16string_view text, uint8_t kind) {
+    CheckInstructionText(text);
+    const size_t start = text.find_first_not_of(u' ');
+    const std::u16string_view rest = start == std::u16string_view::npos ? std::u16string_view() : text.substr(start);
+    const std::u16string_view keyword = rest.substr(0, rest.find(u' '));
+    if (FieldTypeOfKeyword(Utf16ToUtf8(keyword)) != kind) throw EEditRefused("The instruction is of another kind");
 }
 
 // Runs the command; true when it could not do its work and Perform shows
@@ -719,6 +732,31 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             doc.GenerateToc(options);
             // The page numbers of the new entries, in the same step.
             doc.UpdateTocPageReferences();
+        // ---- index entries and index generation ----
+        case kCmdInsertIndexEntry: {
+            const auto& instruction = Required<std::u16string>(data, "The index entry's instruction is missing");
+            CheckInstructionOfKind(instruction, kFieldTypeIndexEntry);
+            CheckSelectionArg(doc, doc.Selection.get());
+            doc.CheckPos(doc.Caret);
+            doc.InsertIndexEntry(instruction);
+            break;
+        }
+        case kCmdMarkAllIndexEntries: {
+            const auto& texts = Required<std::vector<std::u16string>>(data, "The texts to mark are missing");
+            const auto& instructions =
+                    Required<std::vector<std::u16string>>(arg, "The index entries' instructions are missing");
+            if (texts.size() != instructions.size()) throw EEditRefused("Each text to mark needs its instruction");
+            for (const std::u16string& instruction : instructions)
+                CheckInstructionOfKind(instruction, kFieldTypeIndexEntry);
+            doc.MarkAllIndexEntries(texts, instructions);
+            break;
+        }
+        case kCmdGenerateIndex: {
+            const auto& instruction = Required<std::u16string>(data, "The index instruction is missing");
+            CheckInstructionOfKind(instruction, kFieldTypeIndex);
+            CheckSelectionArg(doc, doc.Selection.get());
+            doc.CheckPos(doc.Caret);
+            doc.GenerateIndexCommand(instruction);
             break;
         }
         // page settings and styles
@@ -798,6 +836,10 @@ bool CommandAvailable(uint8_t code) {
         case kCmdUpdateFields: return true;
         // ---- tables of contents ----
         case kCmdGenerateToc: return true;
+        // ---- index entries and index generation ----
+        case kCmdInsertIndexEntry:
+        case kCmdMarkAllIndexEntries:
+        case kCmdGenerateIndex: return true;
         // ---- tables ----
         case kCmdFormatRows:
         case kCmdDistributeRowsEvenly:

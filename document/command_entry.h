@@ -46,8 +46,12 @@ enum TDocCommand : uint8_t {
     // Data field (TField*), Arg new text (const std::u16string*), Value undo
     // name (0: "format bookmarks" for a bookmark, else "update fields")
     kCmdEditFieldText = 32,
-    kCmdInsertIndexEntries = 30,   // arguments set by the index work
-    kCmdEditIndexEntry = 31,       // arguments set by the index work
+    // Data XE instruction (const std::u16string*): an entry at each
+    // selected range
+    kCmdInsertIndexEntry = 30,
+    // Data texts, Arg XE instructions (const std::vector<std::u16string>*
+    // each, one instruction per text): entries at the texts' occurrences
+    kCmdMarkAllIndexEntries = 31,
     kCmdDeactivateHyperlink = 33,  // the hyperlink at the selection
     kCmdDeactivateSelectedHyperlinks = 34,
     // Data instruction (const std::u16string*), Arg shown text (const
@@ -108,7 +112,7 @@ enum TDocCommand : uint8_t {
     kCmdTableToText = 77,         // Data separator (0 for the kept TableTextSeparator)
     kCmdTextToTable = 78,         // Data columns, Value rows, Arg separator (2 paragraphs, 9 tabs, 44 commas, ...)
     kCmdDocumentProperties = 79,  // Data properties (TDocProps*)
-    kCmdGenerateIndex = 80,       // arguments set by the index work
+    kCmdGenerateIndex = 80,       // Data INDEX instruction (const std::u16string*)
     kCmdLockSelection = 81,       // Data locked-range fields to unlock (TList*), or 0 to lock the selection
     kCmdSetNoteSeparator = 82,    // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,

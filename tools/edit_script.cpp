@@ -978,6 +978,33 @@ constexpr TKey kFieldListKeys[] = {{"fields", TKind::List}};
 constexpr TKey kFieldPropsKeys[] = {{"fields", TKind::List}, {"kind", TKind::Int}, {"switches", TKind::Text}};
 constexpr TKey kUpdateFieldKeys[] = {{"kinds", TKind::List}};
 
+// ---- index entries and index generation ----
+
+// An XE field with the instruction at each selected range.
+void RunInsertIndexEntry(TRun& run, const TArgs& args) {
+    const std::u16string instruction = args.Text("instruction");
+    run.Perform(kCmdInsertIndexEntry, reinterpret_cast<intptr_t>(&instruction));
+}
+
+// An XE field with the instruction at the first whole-word occurrence of
+// the text in each paragraph.
+void RunMarkIndexEntries(TRun& run, const TArgs& args) {
+    const std::vector<std::u16string> texts = {args.Text("text")};
+    const std::vector<std::u16string> instructions = {args.Text("instruction")};
+    run.Perform(kCmdMarkAllIndexEntries, reinterpret_cast<intptr_t>(&texts), 0,
+                reinterpret_cast<intptr_t>(&instructions));
+}
+
+// The index at the caret (over the index standing there), "INDEX" without
+// an instruction.
+void RunGenerateIndex(TRun& run, const TArgs& args) {
+    const std::u16string instruction = args.Has("instruction") ? args.Text("instruction") : u"INDEX";
+    run.Perform(kCmdGenerateIndex, reinterpret_cast<intptr_t>(&instruction));
+}
+
+constexpr TKey kIndexEntryKeys[] = {{"instruction", TKind::Text}};
+constexpr TKey kMarkIndexKeys[] = {{"text", TKind::Text}, {"instruction", TKind::Text}};
+
 // ---- lists ----
 
 constexpr TChoice kListKinds[] = {{"bulleted", 0}, {"numbered", 1}, {"outline", 2}};
@@ -1195,6 +1222,10 @@ const std::vector<TCommand>& Commands() {
             {"set-field-props", kCmdSetFieldProps, {kFieldPropsKeys}, RunSetFieldProps, "kind"},
             // field update
             {"update-fields", kCmdUpdateFields, {kUpdateFieldKeys}, RunUpdateFields},
+            // index entries and index generation
+            {"insert-index-entry", kCmdInsertIndexEntry, {kIndexEntryKeys}, RunInsertIndexEntry, "instruction"},
+            {"mark-index-entries", kCmdMarkAllIndexEntries, {kMarkIndexKeys}, RunMarkIndexEntries, "text"},
+            {"generate-index", kCmdGenerateIndex, {kIndexEntryKeys}, RunGenerateIndex},
     };
     return commands;
 }

@@ -1,0 +1,64 @@
+#pragma once
+// Index entries (XE fields) and the generated index (an INDEX field around
+// its paragraphs): what TDoc's index operations (index_generation.cpp)
+// take, and the pieces of index building that stand on their own: the
+// sort order of entry texts, the page lists and the letter headings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlx {
+
+class TField;
+
+// General "Flags": the index entry list is sorted by the entries'
+// instructions instead of kept in document order.
+inline constexpr int32_t kGeneralSortIndexEntries = 0x40000;
+
+// An index entry and the page index its start was laid out on.
+struct TIndexEntryPage {
+    TField* Field = nullptr;
+    int32_t Page = 0;
+};
+
+// The rounds that command 80 builds the index at most while the new index
+// keeps moving entries to other pages; the last result is kept.
+inline constexpr int32_t kMaxIndexRounds = 4;
+
+// An entry text as the index uses it: each "::" read as ":", colons at
+// both ends taken away.
+std::u16string IndexEntryText(std::u16string_view text);
+
+// Compares two entry texts level by level (the texts split at colons),
+// each level with the language's collation (string sort); an entry that
+// ends where the other goes on comes first. Negative, 0 or positive.
+int32_t CompareIndexEntries(const std::vector<std::u16string_view>& a, const std::vector<std::u16string_view>& b,
+                            uint32_t language);
+
+// The letter heading of an entry text: its first character upper-cased
+// and reduced to its base letter; 0 for an empty text.
+char16_t IndexHeadingLetter(std::u16string_view text);
+
+// One item of an entry's page list: pages First..Last (indexes of laid-out
+// pages), or an error text when Error is not empty.
+struct TIndexPageRecord {
+    int32_t First = 0;
+    int32_t Last = 0;
+    int32_t Position = 0;  // the entry's order in the document, for ties
+    bool Bold = false;
+    bool Italic = false;
+    std::u16string Error;
+};
+
+// Sorts the records by first page, last page and position, and merges
+// records with the same first and last page into the first of them.
+void SortAndMergePageRecords(std::vector<TIndexPageRecord>& records);
+
+// A page number of a section's numbering: the 1-based page number shifted
+// so that the numbering's first page (index firstPage) shows start,
+// computed in 64 bits and kept inside the 32-bit range.
+int32_t RestartedPageNumber(int32_t page, int32_t start, int32_t firstPage);
+
+}  // namespace vlx
