@@ -1,0 +1,206 @@
+// Section settings by apply-to mode, header and footer editing, and page
+// numbers in the headers or footers.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/insert_delete.h"
+#include "document/layout/box.h"
+#include "document/model_dump.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "foundation/format_attributes.h"
+#include "foundation/message_boxes.h"
+#include "foundation/style_sheets.h"
+#include "tests/document/table_test_support.h"
+#include "tests/formats/rtf_read_util.h"
+
+namespace vlx {
+namespace {
+
+const char* const kThreePars =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+        "one\\par two\\par three\\par four\\par}";
+
+// A table of three rows between two paragraphs.
+const char* const kTable =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 before\\par"
+        "\\trowd\\cellx3000\\cellx6000\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx3000\\cellx6000\\intbl c\\cell d\\cell\\row"
+        "\\trowd\\cellx3000\\cellx6000\\intbl e\\cell f\\cell\\row"
+        "\\pard after\\par}";
+
+struct THfDoc {
+    TDoc Doc;
+    TDocForm Window{Doc};
+    explicit THfDoc(const std::string& rtf = kThreePars) {
+        EXPECT_NE(ReadRtfText(Doc, rtf), 0);
+        Doc.Form = &Window;
+        Doc.PaginateToEnd();
+    }
+    ~THfDoc() { Doc.Form = nullptr; }
+    std::string Dump() { return DumpDocument(Doc, kDumpNoTimes); }
+    TSection& Sect(int32_t i) { return *Doc.Sections.Item(i); }
+
+    // Runs the change, which must record one operation of that undo kind;
+    // undo gives back the dump from before, redo the dump after, and the
+    // document saved as RTF reads back the same.
+    void Check(uint8_t kind, const std::function<void()>& change) {
+        const std::string before = Dump();
+        const int32_t ops = Doc.Operations.Count;
+        change();
+        ASSERT_EQ(Doc.Operations.Count, ops + 1);
+        EXPECT_EQ(Doc.Operations.Last()->Kind, kind);
+        Doc.PaginateToEnd();
+        const std::string after = Dump();
+        Doc.Undo(false);
+        EXPECT_EQ(Dump(), before);
+        Doc.Redo();
+        Doc.PaginateToEnd();
+        EXPECT_EQ(Dump(), after);
+        TDoc reopened(false);
+        ASSERT_NE(ReadRtfText(reopened, SavedRtf(Doc)), 0);
+        reopened.PaginateToEnd();
+        EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(Doc, kDumpRtfRoundTrip));
+    }
+};
+
+TDoc::TSectionSettings Columns(int32_t count) {
+    TDoc::TSectionSettings s;
+    s.Kind = TDoc::kSectionColumns;
+    s.Columns.BreakKind = kKeepBreakKind;
+    s.Columns.ColumnCount = count;
+    s.Columns.EqualColumns = 1;
+    s.Columns.ColumnLine = kKeepSectionValue;
+    return s;
+}
+
+void Select(TDoc& doc, const TDocRange& r) {
+    doc.Selection->Clear();
+    *doc.Selection->GetRange(0) = r;
+    doc.Caret = r.End;
+}
+
+// ---- section settings by apply-to mode ----
+
+TEST(FormatSections, EachModeChoosesItsSectionsAndPutsBreaksWhereNeeded) {
+    struct TCase {
+        const char* Name;
+        int32_t Mode;
+        int32_t CaretPar;  // -1: paragraphs 1..2 selected
+        int32_t Sections;
+        int32_t Columns[3];  // per section
+    };
+    const TCase cases[] = {
+            {"whole document", kApplyWholeDocument, 2, 1, {2}},
+            {"this point forward", kApplyThisPointForward, 2, 2, {1, 2}},
+            {"this point forward from the start", kApplyThisPointForward, 0, 1, {2}},
+            {"selected text", kApplySelectedText, -1, 3, {1, 2, 1}},
+            {"this section", kApplyThisSection, 3, 1, {2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THfDoc d;
+        const int32_t pars = d.Doc.Pars.Count;
+        if (c.CaretPar >= 0) {
+            d.Doc.Selection->Clear();
+            d.Doc.Caret = TDocPos{c.CaretPar, 1, 0, 0};
+        } else {
+            Select(d.Doc, TDocRange{{1, 1, 0, 0}, {2, 2, 0, 0}});
+        }
+        d.Check(kUndoFormatSections, [&] { EXPECT_TRUE(d.Doc.FormatSections(c.Mode, nullptr, Columns(2))); });
+        ASSERT_EQ(d.Doc.Sections.Count, c.Sections);
+        EXPECT_EQ(d.Doc.Pars.Count, pars + c.Sections - 1);  // one paragraph per new break
+        for (int32_t s = 0; s < c.Sections; ++s) EXPECT_EQ(d.Sect(s).Format.ColumnCount, c.Columns[s]) << s;
+        // The selection still covers the same text.
+        if (c.CaretPar < 0) {
+            EXPECT_EQ(d.Doc.RangeTextMulti(*d.Doc.Selection->GetRange(0), 0), u"wo\r\nth");
+        }
+    }
+}
+
+TEST(FormatSections, NewPageSettingsStartANewPage) {
+    THfDoc d;
+    d.Doc.Selection->Clear();
+    d.Doc.Caret = TDocPos{2, 0, 0, 0};
+    TDoc::TSectionSettings s;
+    s.Kind = TDoc::kSectionPage;
+    ClearPageParams(s.Page);
+    s.Page[kPageWidth] = 15840;
+    s.Page[kPageHeight] = 12240;
+    d.Check(kUndoPageSettings, [&] { d.Doc.FormatSections(kApplyThisPointForward, nullptr, s); });
+    ASSERT_EQ(d.Doc.Sections.Count, 2);
+    EXPECT_EQ(d.Sect(0).PageParams[kPageWidth], 12240);
+    EXPECT_EQ(d.Sect(1).PageParams[kPageWidth], 15840);
+    EXPECT_TRUE(d.Sect(0).Format.StartsPage());
+    d.Doc.PaginateToEnd();
+    EXPECT_EQ(d.Doc.PageCount(), 2);
+}
+
+TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
+    THfDoc d(kTable);
+    int32_t row2 = -1;
+    for (int32_t i = 0; i < d.Doc.Pars.Count && row2 < 0; ++i)
+        if (d.Doc.RangeTextMulti(d.Doc.ParRange(i), 0).starts_with(u"c")) row2 = i;
+    ASSERT_GT(row2, 0);
+    ASSERT_TRUE(d.Doc.IsTablePar(row2));
+    d.Doc.Selection->Clear();
+    d.Doc.Caret = TDocPos{row2 + 1, 0, 0, 0};  // the second cell of the row
+    d.Check(kUndoFormatSections,
+            [&] { EXPECT_TRUE(d.Doc.FormatSections(kApplyThisPointForward, nullptr, Columns(2))); });
+    EXPECT_EQ(TableFaults(d.Doc), "");
+    ASSERT_EQ(d.Doc.Sections.Count, 2);
+    // The break stands alone between the two tables.
+    EXPECT_FALSE(d.Doc.IsTablePar(row2));
+    EXPECT_NE(d.Doc.Par(row2)->SectionBreak(), nullptr);
+    EXPECT_TRUE(d.Doc.IsTablePar(row2 - 1));
+    EXPECT_TRUE(d.Doc.IsTablePar(row2 + 1));
+    EXPECT_FALSE(d.Doc.SameTable(row2 - 1, row2 + 1));
+    EXPECT_EQ(d.Sect(1).Format.ColumnCount, 2);
+    EXPECT_EQ(d.Sect(0).Format.ColumnCount, 1);
+}
+
+TEST(FormatSections, NoteSettingsGoToTheChosenSections) {
+    THfDoc d;
+    TDoc::TSectionSettings s;
+    s.Kind = TDoc::kSectionNotes;
+    s.Footnotes = d.Sect(0).FootnoteSettings;
+    s.Endnotes = d.Sect(0).EndnoteSettings;
+    s.Footnotes.NumberFormat = 2;
+    s.Footnotes.Start = 5;
+    s.NoteFormats[0] = d.Doc.NoteFormats[0];
+    s.NoteFormats[1] = d.Doc.NoteFormats[1];
+    d.Check(kUndoNotes, [&] { d.Doc.FormatSections(kApplyWholeDocument, nullptr, s); });
+    EXPECT_EQ(d.Sect(0).FootnoteSettings, s.Footnotes);
+}
+
+TEST(FormatSections, RefusesBadRequestsBeforeAnyChange) {
+    THfDoc d;
+    d.Doc.Selection->Clear();
+    d.Doc.Caret = TDocPos{2, 0, 0, 0};
+    const std::string before = d.Dump();
+    for (const int32_t count : {0, 100, -1}) {
+        EXPECT_THROW(d.Doc.FormatSections(kApplyThisPointForward, nullptr, Columns(count)), EEditRefused) << count;
+    }
+    EXPECT_THROW(d.Doc.FormatSections(9, nullptr, Columns(2)), EEditRefused);
+    TDoc::TSectionSettings bad = Columns(2);
+    bad.Kind = 7;
+    EXPECT_THROW(d.Doc.FormatSections(kApplyWholeDocument, nullptr, bad), EEditRefused);
+    const TDocRange outside{{0, 0, 0, 0}, {d.Doc.Pars.Count + 3, 0, 0, 0}};
+    EXPECT_THROW(d.Doc.FormatSections(kApplySelectedText, &outside, Columns(2)), EEditRefused);
+    EXPECT_EQ(d.Dump(), before);
+    EXPECT_EQ(d.Doc.Operations.Count, 0);
+    // Nothing to change records nothing.
+    EXPECT_FALSE(d.Doc.FormatSections(kApplyWholeDocument, nullptr, Columns(1)));
+    EXPECT_EQ(d.Doc.Operations.Count, 0);
+}
+
+}  // namespace
+}  // namespace vlx
