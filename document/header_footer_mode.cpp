@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -525,15 +526,22 @@ int32_t TDoc::HeaderFooterCaretLine() {
     const TPage& page = *PageAt(HeaderFooterPage);
     if (page.FooterField != HeaderFooterText || !page.FooterBox) return 0;
     if (Caret.Par < 0 || Caret.Par >= Pars.Count) return 0;
-    const TBox& box = *page.FooterBox;
+    // The lines of the footer's boxes in order.
     const TPar* par = Par(Caret.Par);
-    for (int32_t i = 0; i < box.Lines.Count; ++i) {
-        const TLine* line = box.LineAt(i);
-        if (!line || line->Par != par) continue;
-        const bool lastOfPar = line->First + line->Count >= par->Length;
-        if (Caret.Offset >= line->First && (Caret.Offset < line->First + line->Count || lastOfPar)) return i;
-    }
-    return 0;
+    int32_t counted = 0;
+    int32_t found = -1;
+    std::function<void(const TBox&)> walk = [&](const TBox& box) {
+        for (int32_t i = 0; i < box.Lines.Count && found < 0; ++i, ++counted) {
+            const TLine* line = box.LineAt(i);
+            if (!line || line->Par != par) continue;
+            const bool lastOfPar = line->First + line->Count >= par->Length;
+            if (Caret.Offset >= line->First && (Caret.Offset < line->First + line->Count || lastOfPar)) found = counted;
+        }
+        for (int32_t k = 0; k < box.ChildCount() && found < 0; ++k)
+            if (const TBox* child = box.Child(k)) walk(*child);
+    };
+    walk(*page.FooterBox);
+    return std::max(found, 0);
 }
 
 TDoc::TPageNumbersDialog& TDoc::PageNumbersDialogHook() {

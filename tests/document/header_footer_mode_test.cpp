@@ -19,6 +19,7 @@
 #include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/style_sheets.h"
+#include "foundation/value_scope.h"
 #include "tests/document/table_test_support.h"
 #include "tests/formats/rtf_read_util.h"
 
@@ -51,8 +52,10 @@ struct THfDoc {
 
     // Runs the change, which must record one operation of that undo kind;
     // undo gives back the dump from before, redo the dump after, and the
-    // document saved as RTF reads back the same.
-    void Check(uint8_t kind, const std::function<void()>& change) {
+    // document saved as RTF reads back the same (or passes sameAfterRtf:
+    // RTF gives the fields of a header in another order).
+    void Check(uint8_t kind, const std::function<void()>& change,
+               const std::function<void(TDoc& reopened)>& sameAfterRtf = nullptr) {
         const std::string before = Dump();
         const int32_t ops = Doc.Operations.Count;
         change();
@@ -68,7 +71,10 @@ struct THfDoc {
         TDoc reopened(false);
         ASSERT_NE(ReadRtfText(reopened, SavedRtf(Doc)), 0);
         reopened.PaginateToEnd();
-        EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(Doc, kDumpRtfRoundTrip));
+        if (sameAfterRtf)
+            sameAfterRtf(reopened);
+        else
+            EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(Doc, kDumpRtfRoundTrip));
     }
 };
 
@@ -200,6 +206,194 @@ TEST(FormatSections, RefusesBadRequestsBeforeAnyChange) {
     // Nothing to change records nothing.
     EXPECT_FALSE(d.Doc.FormatSections(kApplyWholeDocument, nullptr, Columns(1)));
     EXPECT_EQ(d.Doc.Operations.Count, 0);
+}
+
+// ---- header and footer editing ----
+
+const TDocPos kNoReturn{kUndefined32, 0, 0, 0};
+
+std::u16string StyleNameOf(TDoc& doc, const TField& block) {
+    const int32_t style = doc.Par(doc.FieldRange(block).Start.Par)->Format.Style;
+    return doc.Styles.ValidIndex(style) ? doc.Styles.Style(style)->Name : u"";
+}
+
+TEST(HeaderFooterMode, EnteringGivesTheFirstSectionItsSixTextsAsOneOperation) {
+    THfDoc d;
+    d.Doc.Selection->Clear();
+    d.Doc.Caret = TDocPos{1, 2, 0, 0};
+    d.Check(kUndoHeaderFooter, [&] {
+        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        ASSERT_TRUE(d.Doc.HeaderFooterMode());
+        EXPECT_EQ(d.Doc.HeaderFooterText, d.Sect(0).HeaderFooter[kHeaderOdd]);
+        EXPECT_EQ(d.Doc.HeaderFooterPage, 0);
+        EXPECT_EQ(d.Doc.StoryOfPar(d.Doc.Caret.Par), kStoryHeaderFooter);
+        // Leaving puts the caret back.
+        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        EXPECT_FALSE(d.Doc.HeaderFooterMode());
+        EXPECT_EQ(d.Doc.Caret.Par, 1);
+        EXPECT_EQ(d.Doc.Caret.Offset, 2);
+    });
+    EXPECT_EQ(d.Doc.StoryParCounts[kStoryHeaderFooter], kHeaderFooterSlots);
+    for (int32_t k = 0; k < kHeaderFooterSlots; ++k) {
+        const TField* block = d.Sect(0).HeaderFooter[k];
+        ASSERT_NE(block, nullptr) << k;
+        EXPECT_EQ(StyleNameOf(d.Doc, *block), IsHeaderSlot(k) ? u"Header" : u"Footer") << k;
+    }
+    // Entering again finds every text there: nothing is recorded.
+    const int32_t ops = d.Doc.Operations.Count;
+    d.Doc.ToggleHeaderFooterMode(d.Sect(0).HeaderFooter[kFooterOdd], 0, kNoReturn);
+    EXPECT_EQ(d.Doc.Operations.Count, ops);
+    EXPECT_EQ(d.Doc.HeaderFooterText, d.Sect(0).HeaderFooter[kFooterOdd]);
+    // Undone while editing: the texts go and the editing ends.
+    d.Doc.Undo();
+    EXPECT_FALSE(d.Doc.HeaderFooterMode());
+    EXPECT_EQ(d.Doc.StoryParCounts[kStoryHeaderFooter], 0);
+}
+
+TEST(HeaderFooterMode, RefreshLeavesWhenThePageNoLongerShowsTheText) {
+    THfDoc d;
+    d.Doc.Selection->Clear();
+    d.Doc.Caret = TDocPos{0, 0, 0, 0};
+    d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+    ASSERT_TRUE(d.Doc.HeaderFooterMode());
+    // The page's own header: the caret stays where it was put.
+    TField* header = d.Doc.HeaderFooterText;
+    d.Doc.Caret.Offset = 0;
+    d.Doc.RefreshHeaderFooterMode();
+    EXPECT_EQ(d.Doc.HeaderFooterText, header);
+    // An even-page header is not shown on the first page.
+    d.Doc.EnterHeaderFooterMode(d.Sect(0).HeaderFooter[kHeaderEven], 0);
+    EXPECT_EQ(d.Doc.HeaderFooterText, d.Sect(0).HeaderFooter[kHeaderEven]);
+    d.Doc.RefreshHeaderFooterMode();
+    EXPECT_FALSE(d.Doc.HeaderFooterMode());
+    EXPECT_EQ(d.Doc.StoryOfPar(d.Doc.Caret.Par), kStoryMain);
+}
+
+TEST(HeaderFooterMode, CaretLineCountsTheLinesOfTheEditedFooter) {
+    THfDoc d("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\footer one\\par two\\par}body\\par}");
+    TField* footer = d.Sect(0).HeaderFooter[kFooterOdd];
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(d.Doc.HeaderFooterCaretLine(), 0);
+    d.Doc.EnterHeaderFooterMode(footer, 0);
+    ASSERT_EQ(d.Doc.HeaderFooterText, footer);
+    const TDocRange r = d.Doc.FieldRange(*footer);
+    d.Doc.Caret = TDocPos{r.Start.Par + 1, 1, 0, 0};
+    EXPECT_EQ(d.Doc.HeaderFooterCaretLine(), 1);
+    d.Doc.Caret = TDocPos{r.Start.Par, 1, 0, 0};
+    EXPECT_EQ(d.Doc.HeaderFooterCaretLine(), 0);
+}
+
+// ---- page numbers ----
+
+// The PAGE fields in a header or footer text and the alignment of its
+// first paragraph.
+struct TNumberText {
+    int32_t PageFields = 0;
+    int32_t Alignment = -1;
+    std::u16string Text;
+};
+
+TNumberText NumberText(TDoc& doc, const TField* block) {
+    TNumberText t;
+    if (!block) return t;
+    const TDocRange r = doc.FieldRange(*block);
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        const TField* f = doc.Fields.Item(i);
+        if (f->Class != kFieldInstruction || f->Type != kFieldTypePage) continue;
+        if (PosInRangeInclusive(doc.FieldRange(*f).Start, r)) ++t.PageFields;
+    }
+    t.Alignment = GetParAttr(doc.Par(r.Start.Par)->Format, kParAlignment);
+    t.Text = doc.RangeTextMulti(r, 0);
+    return t;
+}
+
+TEST(PageNumbers, APageFieldGoesIntoEachTextOfThePositionWithItsAlignment) {
+    struct TCase {
+        const char* Name;
+        int32_t Position, Alignment;
+        bool FirstPage;
+        int32_t Slots[3];    // odd, even, first page
+        int32_t Aligned[2];  // odd, even
+    };
+    const TCase cases[] = {
+            {"top right with the first page", 0, 2, true, {kHeaderOdd, kHeaderEven, kHeaderFirst}, {2, 2}},
+            {"bottom inside", 1, 3, false, {kFooterOdd, kFooterEven, -1}, {0, 2}},
+            {"bottom outside", 1, 4, true, {kFooterOdd, kFooterEven, kFooterFirst}, {2, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THfDoc d;
+        TDoc::TPageNumbersParams params{c.Position, c.Alignment, c.FirstPage};
+        d.Check(
+                kUndoPageNumbers, [&] { EXPECT_TRUE(d.Doc.InsertPageNumbers(params)); },
+                [&](TDoc& reopened) {
+                    EXPECT_EQ(reopened.Sections.Item(0)->PageParams.ByteAt(kTitlePageByte), c.FirstPage ? 0 : 1);
+                    for (const int32_t k : c.Slots) {
+                        if (k < 0) continue;
+                        const TNumberText a = NumberText(d.Doc, d.Sect(0).HeaderFooter[k]);
+                        const TNumberText b = NumberText(reopened, reopened.Sections.Item(0)->HeaderFooter[k]);
+                        EXPECT_EQ(b.PageFields, a.PageFields) << k;
+                        EXPECT_EQ(b.Alignment, a.Alignment) << k;
+                        EXPECT_EQ(b.Text, a.Text) << k;
+                    }
+                });
+        EXPECT_EQ(d.Sect(0).PageParams.ByteAt(kTitlePageByte), c.FirstPage ? 0 : 1);
+        for (int32_t n = 0; n < 3; ++n) {
+            if (c.Slots[n] < 0) continue;
+            const TNumberText t = NumberText(d.Doc, d.Sect(0).HeaderFooter[c.Slots[n]]);
+            EXPECT_EQ(t.PageFields, 1) << n;
+            if (n < 2) {
+                EXPECT_EQ(t.Alignment, c.Aligned[n]) << n;
+            }
+        }
+        // The other position's texts stay empty.
+        const int32_t other = c.Position == 0 ? kFooterOdd : kHeaderOdd;
+        EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[other]).PageFields, 0);
+        if (!c.FirstPage) {
+            EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[kFooterFirst]).PageFields, 0);
+        }
+        // Numbers again replace those there.
+        d.Doc.InsertPageNumbers(params);
+        EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[c.Slots[0]]).PageFields, 1);
+    }
+}
+
+TEST(PageNumbers, RefusedWithTheMessageWhenAHeaderHoldsText) {
+    THfDoc d("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\header Top\\par}body\\par}");
+    std::string shown;
+    const TValueScope hook(MessageBoxHook, std::function<int32_t(std::string_view, uint8_t, uint16_t)>(
+                                                   [&](std::string_view text, uint8_t, uint16_t) {
+                                                       shown = std::string(text);
+                                                       return kResultOK;
+                                                   }));
+    const std::string before = d.Dump();
+    EXPECT_FALSE(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{0, 1, true}));
+    EXPECT_EQ(d.Dump(), before);
+    EXPECT_EQ(d.Doc.Operations.Count, 0);
+    EXPECT_TRUE(shown.starts_with("This document contains one or more nonempty headers or footers."));
+    EXPECT_NE(shown.find("\r\rTo insert a page number, please\r\r a) activate the \"View | Header and Footer\" mode,"
+                         "\r b) place the caret"),
+              std::string::npos);
+    // Footers are free: the numbers go there.
+    shown.clear();
+    EXPECT_TRUE(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{1, 1, true}));
+    EXPECT_EQ(shown, "");
+    // Bad parameters are refused.
+    EXPECT_THROW(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{2, 1, true}), EEditRefused);
+    EXPECT_THROW(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{0, 5, true}), EEditRefused);
+}
+
+TEST(PageNumbers, TheDialogGivesTheParameters) {
+    THfDoc d;
+    EXPECT_FALSE(d.Doc.InsertPageNumbers());  // no dialog: nothing happens
+    const TValueScope dialog(TDoc::PageNumbersDialogHook(),
+                             TDoc::TPageNumbersDialog([](TDoc&, TDoc::TPageNumbersParams& p) {
+                                 p.Position = 0;
+                                 p.Alignment = 1;
+                                 return true;
+                             }));
+    EXPECT_TRUE(d.Doc.InsertPageNumbers());
+    EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[kHeaderOdd]).Alignment, 1);
 }
 
 }  // namespace
