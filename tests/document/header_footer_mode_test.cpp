@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "document/command_entry.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
@@ -394,6 +395,56 @@ TEST(PageNumbers, TheDialogGivesTheParameters) {
                              }));
     EXPECT_TRUE(d.Doc.InsertPageNumbers());
     EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[kHeaderOdd]).Alignment, 1);
+}
+
+// ---- deleting section breaks ----
+
+// Two columns and a header and footer in the first section; a wider page
+// with a footer of its own in the second.
+const char* const kMergedSections =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+        "\\sectd\\cols2{\\header Top\\par}{\\footer First foot\\par}one\\par two\\sect"
+        "\\sectd\\sbkpage\\pgwsxn15840{\\footer Second foot\\par}three\\par four\\par}";
+
+std::u16string TextOf(TDoc& doc, const TField* block) {
+    return block ? doc.RangeTextMulti(doc.FieldRange(*block), 0) : u"(none)";
+}
+
+void DeleteText(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    doc.PerformCmdArgs(kCmdDeleteText, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
+}
+
+TEST(DeleteSectionBreak, TheJoinedSectionTakesTheHeadersItLacksAndTheOthersGo) {
+    THfDoc d(kMergedSections);
+    ASSERT_EQ(d.Doc.Sections.Count, 2);
+    const int32_t breakPar = d.Sect(0).LastPar;
+    ASSERT_NE(d.Doc.Par(breakPar)->SectionBreak(), nullptr);
+    const int32_t storyPars = d.Doc.StoryParCounts[kStoryHeaderFooter];
+    const std::u16string top = TextOf(d.Doc, d.Sect(0).HeaderFooter[kHeaderOdd]);
+    const std::u16string second = TextOf(d.Doc, d.Sect(1).HeaderFooter[kFooterOdd]);
+    d.Check(kUndoDeleteText, [&] {
+        DeleteText(d.Doc, TDocPos{breakPar, d.Doc.Par(breakPar)->Length - 1, 0, 0}, TDocPos{breakPar + 1, 0, 0, 0});
+    });
+    ASSERT_EQ(d.Doc.Sections.Count, 1);
+    EXPECT_EQ(TextOf(d.Doc, d.Sect(0).HeaderFooter[kHeaderOdd]), top);
+    EXPECT_EQ(TextOf(d.Doc, d.Sect(0).HeaderFooter[kFooterOdd]), second);
+    // The first section's footer text left with it.
+    EXPECT_EQ(d.Doc.StoryParCounts[kStoryHeaderFooter], storyPars - 1);
+    // In the middle of the text the section behind keeps its own setup.
+    EXPECT_EQ(d.Sect(0).PageParams[kPageWidth], 15840);
+    EXPECT_EQ(d.Sect(0).Format.ColumnCount, 1);
+}
+
+TEST(DeleteSectionBreak, ToTheEndOfTheTextTheFirstSectionsSetupStays) {
+    THfDoc d(kMergedSections);
+    ASSERT_EQ(d.Doc.Sections.Count, 2);
+    const int32_t last = d.Doc.StoryLastPar(kStoryMain);
+    d.Check(kUndoDeleteText, [&] {
+        DeleteText(d.Doc, TDocPos{0, 2, 0, 0}, TDocPos{last, d.Doc.Par(last)->Length, 0, 0});
+    });
+    ASSERT_EQ(d.Doc.Sections.Count, 1);
+    EXPECT_EQ(d.Sect(0).Format.ColumnCount, 2);
+    EXPECT_EQ(d.Sect(0).PageParams[kPageWidth], 12240);
 }
 
 }  // namespace
