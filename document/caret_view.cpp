@@ -341,6 +341,8 @@ bool TDoc::PrevCharPos(TDocPos& pos) const {
 }
 
 void TDoc::Relayout() {
+    // Header and footer editing ends: its page is built anew.
+    if (HeaderFooterText) ToggleHeaderFooterMode(nullptr, 0, TDocPos{kUndefined32, 0, 0, 0});
     DiscardLines();
     ClearPages();
     if (Pars.Count == 0) return;

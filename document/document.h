@@ -1419,6 +1419,78 @@ public:
     bool SetPageNumbering(const TPageNumbering& numbering);
 
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
+    // What FormatSections gives the chosen sections: page settings (the
+    // defined values of Page, ClearPageParams marking the others), the
+    // section format block Columns (a request as ApplySectionFormat takes
+    // it) or the note settings and the two note reference formats.
+    enum TSectionSettingsKind : int32_t {
+        kSectionColumns = 0,
+        kSectionNotes = 1,
+        kSectionPage = 2,
+    };
+    struct TSectionSettings {
+        int32_t Kind = kSectionPage;
+        TPageParams Page{};
+        TSectionFormat Columns;
+        TNoteSettings Footnotes;
+        TNoteSettings Endnotes;
+        TCharFormat NoteFormats[2] = {DefaultCharFormat(), DefaultCharFormat()};
+    };
+    // Applies the settings to the sections that the apply-to mode (TApplyTo)
+    // chooses, as one operation recorded in a document with a window:
+    // "This point forward" and "Selected text" first put section breaks
+    // where the chosen text does not start or end a section (a table there
+    // is split first). range, when given, is the text to apply to. True
+    // when something changed. Refuses a bad mode, range or request before
+    // any change.
+    bool FormatSections(int32_t mode, const TDocRange* range, const TSectionSettings& settings);
+
+    // Header and footer editing. Entering: the caret is remembered, the
+    // view goes to print layout, the first section gets a text of its own
+    // ("Header" or "Footer" style) for each of its six slots that has none
+    // (one recorded operation), then the given text (none: the header of
+    // the caret's page) is edited on page pageIndex. Leaving: the caret
+    // goes back to the remembered place, or to returnTo when it is given
+    // (kUndefined32 in its paragraph means none).
+    void ToggleHeaderFooterMode(TField* field, int32_t pageIndex, const TDocPos& returnTo);
+    bool HeaderFooterMode() const { return HeaderFooterText != nullptr; }
+    // Makes field (none: the header of the caret's page, else its footer)
+    // the edited text on page pageIndex and puts the caret at its start.
+    void EnterHeaderFooterMode(TField* field, int32_t pageIndex);
+    // After a change: leaves the mode when the edited text is no longer its
+    // page's header or footer, else edits it again, keeping the caret when
+    // it still lies in the text.
+    void RefreshHeaderFooterMode();
+    // The caret's line within the edited footer's box; 0 otherwise.
+    int32_t HeaderFooterCaretLine();
+    // Scrolls the edited header or footer into view (the window's part).
+    void ScrollToHeaderFooter();
+    // Gives each of the first section's six header and footer slots that
+    // has no text a text of its own: an empty paragraph in the "Header" or
+    // "Footer" style at the start of the header and footer story. Works
+    // inside the open operation; true when it added texts.
+    bool CreateMissingHeaderFooters();
+
+    // Page numbers. The dialog's results: Position 0 top (headers) or 1
+    // bottom (footers); Alignment 0 left, 1 centred, 2 right, 3 inside, 4
+    // outside; whether the first page shows its number.
+    struct TPageNumbersParams {
+        int32_t Position = 1;
+        int32_t Alignment = 2;
+        bool FirstPage = true;
+    };
+    // The "Insert Page Numbers" dialog: fills the record and answers true
+    // on OK. The dialogs install it; without it the command does nothing.
+    using TPageNumbersDialog = std::function<bool(TDoc& doc, TPageNumbersParams& params)>;
+    static TPageNumbersDialog& PageNumbersDialogHook();
+    // Runs the dialog, then inserts the page numbers it asks for.
+    bool InsertPageNumbers();
+    // Puts a PAGE field into every header (or footer) text of the sections
+    // that the parameters name, emptied first, as one recorded operation.
+    // Refused with the information message, changing nothing, when one of
+    // those texts holds anything but a PAGE field. True when it changed
+    // the document.
+    bool InsertPageNumbers(const TPageNumbersParams& params);
 
     // ---- field values and field update (field_update.cpp) ----
     // The result of one field as it would be now (document/field_update.h).

@@ -17,6 +17,7 @@
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
@@ -390,6 +391,130 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
 
 namespace {
 
+// Deletes the header and footer texts whose markers stand in the header
+// and footer story, each from the start of its first paragraph; texts of
+// consecutive paragraphs go as one range, the last first. A text that ends
+// its story stays (as a note text does).
+void DeleteHeaderFooterTexts(TDoc& doc, const std::vector<TField*>& blocks) {
+    const int32_t story = kStoryHeaderFooter;
+    if (doc.StoryParCounts[story] == 0) return;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    const int32_t first = doc.StoryFirstPar(story);
+    const int32_t last = doc.StoryLastPar(story);
+    for (const TField* block : blocks) {
+        TDocPos s;
+        TDocPos e;
+        if (!FindFieldMarker(doc, block->Handle, kEscFieldStart, first, last, s) || s.Offset != 0 ||
+            !FindFieldMarker(doc, block->Handle, kEscFieldEnd, s.Par, last, e) || e.Par >= last)
+            continue;
+        ranges.emplace_back(s.Par, e.Par);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int32_t, int32_t>> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+        const TDocPos caret = doc.Caret;
+        const TDeletePlan plan =
+                PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{it->second + 1, 0, 0, 0});
+        if (!plan.Empty) {
+            auto step = std::make_unique<TInsDelOperation>(doc);
+            step->Mode = 1;
+            step->StartPar = plan.Start.Par;
+            step->StartOffset = plan.Start.Offset;
+            step->EndPar = plan.End.Par;
+            step->EndOffset = plan.End.Offset;
+            step->ParBreaks = plan.End.Par - plan.Start.Par;
+            step->Story = uint8_t(story);
+            TSubOperation::Do(std::move(step));
+        }
+        doc.Caret = caret;
+    }
+}
+
+// Sections whose breaks a deletion in the main text takes out. A break
+// ends the section that holds it, so the text in front of it joins the
+// section behind: that one takes over each header and footer the first
+// section of the range has and it lacks; when the deletion reaches the end
+// of the main text it also takes the first section's columns and page
+// setup (the text that stays is that section's). The header and footer
+// texts of the sections that left go with them.
+class TSectionMerge {
+public:
+    void Before(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+        TSection* first = doc.SectionOfPar(start.Par);
+        TSection* last = doc.SectionOfPar(end.Par);
+        if (!first || !last || first == last) return;
+        First = first;
+        Last = last;
+        FirstFormat = first->Format;
+        FirstPage = first->PageParams;
+        ReachesEnd = end.Par >= doc.StoryLastPar(kStoryMain);
+        for (int32_t i = 0; i < doc.Sections.Count; ++i) Old.push_back(doc.Sections.Item(i));
+        THandle firstRefs[kHeaderFooterSlots];
+        THandle lastRefs[kHeaderFooterSlots];
+        bool moved = false;
+        for (int32_t k = 0; k < kHeaderFooterSlots; ++k) {
+            firstRefs[k] = first->HeaderFooter[k] ? first->HeaderFooter[k]->Handle : kNoHandle;
+            lastRefs[k] = last->HeaderFooter[k] ? last->HeaderFooter[k]->Handle : kNoHandle;
+            if (firstRefs[k] != kNoHandle && lastRefs[k] == kNoHandle) {
+                lastRefs[k] = firstRefs[k];
+                firstRefs[k] = kNoHandle;
+                moved = true;
+            }
+        }
+        if (!moved) return;
+        TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, *last, lastRefs));
+        TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, *first, firstRefs));
+    }
+
+    void After(TDoc& doc) {
+        if (!First) return;
+        doc.RebuildSectionIndex();
+        if (ReachesEnd && doc.Sections.IndexOf(Last) >= 0) {
+            if (std::memcmp(&FirstFormat, &Last->Format, sizeof FirstFormat) != 0) {
+                auto format = std::make_unique<TFormatSectOperation>(doc);
+                format->Sections.push_back(Last->Handle);
+                format->Formats.push_back(FirstFormat);
+                TSubOperation::Do(std::move(format));
+            }
+            if (std::memcmp(&FirstPage, &Last->PageParams, sizeof FirstPage) != 0) {
+                auto page = std::make_unique<TChangePageParamsOperation>(doc);
+                page->Add(*Last, FirstPage);
+                TSubOperation::Do(std::move(page));
+            }
+        }
+        if (doc.Sections.Count == int32_t(Old.size())) return;
+        // The texts of the sections that left, unless a section that stays
+        // shows them.
+        std::vector<TField*> gone;
+        for (const TSection* s : Old) {
+            if (doc.Sections.IndexOf(s) >= 0) continue;
+            for (TField* block : s->HeaderFooter) {
+                if (!block || doc.Fields.IndexOf(block) < 0 || std::find(gone.begin(), gone.end(), block) != gone.end())
+                    continue;
+                bool shown = false;
+                for (int32_t i = 0; i < doc.Sections.Count && !shown; ++i)
+                    for (const TField* f : doc.Sections.Item(i)->HeaderFooter) shown = shown || f == block;
+                if (!shown) gone.push_back(block);
+            }
+        }
+        if (!gone.empty()) DeleteHeaderFooterTexts(doc, gone);
+    }
+
+private:
+    TSection* First = nullptr;
+    TSection* Last = nullptr;
+    TSectionFormat FirstFormat;
+    TPageParams FirstPage{};
+    bool ReachesEnd = false;
+    std::vector<const TSection*> Old;
+};
+
 // The tables a deletion changed the rows of, by a paragraph in or next to
 // them, repaired once every range is gone.
 class TTableRepairs {
@@ -498,9 +623,13 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs
     std::vector<TField*> noteMarks;
     if (!((flags & kDeleteKeepNotes) && story == kStoryMain)) noteMarks = NoteMarksWhollyIn(doc, start, end);
     TAddressLinks addressLinks(doc, start, end);
+    TSectionMerge sections;
+    if (story == kStoryMain && !(flags & kDeleteNoSectionMerge) && end.Par > start.Par)
+        sections.Before(doc, start, end);
     TCrossingFields crossing(doc, start, end, false, !doc.State(kStateReplacing));
     TSubOperation::Do(std::move(step));
     crossing.PutBack(start, start);
+    sections.After(doc);
 
     doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
     if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);

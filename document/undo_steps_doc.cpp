@@ -12,6 +12,7 @@
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
 #include "foundation/format_attributes.h"
+#include "foundation/tab_tables.h"
 
 namespace vlx {
 
@@ -21,6 +22,13 @@ void RequestSectionControlsRefresh(TDoc& doc) { doc.RequestUiRefresh(); }
 
 void InvalidateAll(TDoc& doc) {
     if (doc.Pars.Count > 0) doc.InvalidateFromPar(0);
+}
+
+// After the page settings or the sections changed: the cached tab table
+// (its width) and a zoom that fits the page follow the new pages.
+void PageSetupChanged(TDoc& doc) {
+    TabManager().ResetCache();
+    doc.SetZoomMode(doc.ZoomMode);
 }
 
 bool SameNoteSettings(const TNoteSettings& a, const TNoteSettings& b) {
@@ -85,6 +93,7 @@ void TChangePageParamsOperation::Undo() {
     }
     doc.SectionsChanged();
     doc.UpdateUnits();
+    PageSetupChanged(doc);
     doc.CurrentPostActions().FirstPage = 0;
     doc.StoreSelectionInPostActions();
 }
@@ -129,6 +138,7 @@ void TFormatSectOperation::Undo() {
         }
     }
     doc.SectionsChanged();
+    PageSetupChanged(doc);
     RequestSectionControlsRefresh(doc);
 }
 
