@@ -202,6 +202,12 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
             post.Selection->Clear();
     }
     if (addressLinks) addressLinks->Update();
+    // A drop cap the new text broke up or enclosed goes. While the caller
+    // holds the crossing fields, it validates once they are back.
+    if (!doc.State(kStateFieldsTakenOut)) {
+        doc.ValidateDropCaps(pos.Par);
+        if (caret.Par != pos.Par) doc.ValidateDropCaps(caret.Par);
+    }
     // A reference mark inserted may stand before the marks of notes whose
     // texts come first.
     if (!FieldsWhollyIn(content, kFieldNoteMark).empty()) doc.SortNoteTexts();
@@ -504,6 +510,8 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs
     if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);
     if (!noteMarks.empty() && !doc.State(kStateReplacing)) DeleteNoteTexts(doc, noteMarks);
     addressLinks.Update();
+    // A replacement validates once its crossing fields are back.
+    if (!(flags & kDeleteKeepObjects) && !doc.State(kStateReplacing)) doc.ValidateDropCaps(doc.Caret.Par);
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = doc.Caret;
     post.Caret.Line = 0;
