@@ -216,6 +216,54 @@ TEST(ConvertNotes, OneOrAllNotesChangeKindAndStory) {
     EXPECT_EQ(d.Dump(), before);
 }
 
+// Deleting reference marks deletes their note texts, the texts that end
+// their story too, which may leave the story without paragraphs. Undo
+// brings them back, and the document saves and reads back with its notes.
+TEST(DeleteNotes, DeletedMarksTakeTheirTextsAlongUpToTheStoryEnd) {
+    const struct {
+        const char* Name;
+        TDocPos Start, End;
+        std::string Footnotes, Endnotes;
+    } cases[] = {
+            {"the first footnote", {0, 0, 0, 0}, {0, 4, 0, 0}, "# b", "# c"},
+            {"the last footnote", {1, 0, 0, 0}, {1, 4, 0, 0}, "# a", "# c"},
+            {"both footnotes", {0, 2, 0, 0}, {1, 4, 0, 0}, "", "# c"},
+            {"the only endnote", {2, 0, 0, 0}, {2, 6, 0, 0}, "# a|# b", ""},
+            {"every note", {0, 0, 0, 0}, {2, 6, 0, 0}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNoteDoc d(
+                "One{\\footnote \\chftn  a}.\\par Two{\\footnote \\chftn  b}.\\par "
+                "Three{\\footnote\\ftnalt \\chftn  c}.\\par End.\\par");
+        auto notes = [&](int32_t story) {
+            std::string text = d.Story(story);
+            for (char& ch : text)
+                if (ch > 0 && ch < 32) ch = '#';
+            return text;
+        };
+        ASSERT_EQ(notes(kStoryFootnotes), "# a|# b");
+        ASSERT_EQ(notes(kStoryEndnotes), "# c");
+        const std::string before = d.Dump();
+        TDocPos start = c.Start;
+        TDocPos end = c.End;
+        d.Doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end),
+                              reinterpret_cast<intptr_t>(&start));
+        EXPECT_EQ(notes(kStoryFootnotes), c.Footnotes);
+        EXPECT_EQ(notes(kStoryEndnotes), c.Endnotes);
+        EXPECT_EQ(d.FieldsOfClass(kFieldNoteText).size(), d.FieldsOfClass(kFieldNoteMark).size());
+        const std::string after = d.Dump();
+        TNoteDoc reopened("");
+        ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(d.Doc)), 0);
+        EXPECT_EQ(reopened.Story(kStoryFootnotes), d.Story(kStoryFootnotes));
+        EXPECT_EQ(reopened.Story(kStoryEndnotes), d.Story(kStoryEndnotes));
+        d.Doc.Undo();
+        EXPECT_EQ(d.Dump(), before);
+        d.Doc.Redo();
+        EXPECT_EQ(d.Dump(), after);
+    }
+}
+
 TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
     TNoteDoc d("Body.\\par");
     TInsertNote_Options options;
