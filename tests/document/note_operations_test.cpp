@@ -53,13 +53,16 @@ struct TNoteDoc {
         Doc.Redo();
         EXPECT_EQ(Dump(), after);
 
-        // Saved as RTF and read back, every story has the same text. (The
-        // reader makes no number mark fields, so the dumps differ there.)
+        // Saved as RTF and read back, the notes come back whole: marks of
+        // several characters, number marks and every story's text.
         const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
         TNoteDoc reopened("");
         ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(Doc)), 0);
         for (int32_t story = kStoryMain; story <= kStoryEndnotes; ++story)
             EXPECT_EQ(reopened.Story(story), Story(story)) << story;
+        reopened.Doc.PaginateToEnd();
+        Doc.PaginateToEnd();
+        EXPECT_EQ(DumpDocument(reopened.Doc, kDumpRtfRoundTrip), DumpDocument(Doc, kDumpRtfRoundTrip));
     }
     // The paragraphs of a story in order: their plain text without the
     // paragraph marks, joined by "|".
