@@ -58,6 +58,18 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
 
     const TDocPos old = Caret;
     Caret = pos;
+    // At the end of a drop cap's letters the caret stands on the first line
+    // of the text beside them, not behind the large letters.
+    if (Caret.Line == 0) {
+        TPar& par = *Par(Caret.Par);
+        if ((par.Flags & kParHasDropCap) && par.LineCount() > 1) {
+            RebuildFieldIndex();
+            if (TField* cap = FieldIndex().DropCapOfPar(Caret.Par)) {
+                const TDocRange& range = FieldRange(*cap);
+                if (range.End.Par == Caret.Par && range.End.Offset == Caret.Offset) Caret.Line = 1;
+            }
+        }
+    }
     if (!HasSelection()) flags &= ~uint32_t(kCaretCollapse);
     if (flags & kCaretCollapse) ClearSelection(kSelectNoRefresh);
     // The caret shape and scrolling follow the caret unless told not to;

@@ -1130,6 +1130,13 @@ public:
     // more than that), then forgets it.
     void SuspendDropCap(const TDocPos& pos);
     void RestoreDropCap();
+    // Removes the drop caps touching paragraph i that cannot stand: one
+    // that spans paragraphs, does not start the paragraph or covers all of
+    // it, one outside the main text or in a table, one holding a break or
+    // control character, and a second one in the same paragraph. Every
+    // insertion and deletion asks; a paragraph without field markers costs
+    // nothing.
+    void ValidateDropCaps(int32_t i);
     struct TSuspendedDropCap {
         bool Active = false;
         int32_t Par = 0;
@@ -1336,11 +1343,6 @@ public:
     // also set a tab stop at every cell's right edge). The converted text is
     // selected afterwards.
     void TableToText(uint16_t separator);
-    // Removes the drop caps touching paragraph i that cannot stand: one
-    // that spans paragraphs, does not start the paragraph or covers all of
-    // it, one outside the main text or in a table, one holding a break or
-    // control character, and a second one in the same paragraph.
-    void DropInvalidDropCaps(int32_t i);
     // (section_operations.cpp) The target section takes the source
     // section's formatting: format block, page record, header and footer
     // references, page numbering and note settings; one recorded step.

@@ -387,4 +387,52 @@ void TDoc::RestoreDropCap() {
     FormatFont(nullptr, &range, s.Format);
 }
 
+namespace {
+
+// Whether the paragraph holds a marker of a drop-cap field: only then can
+// a drop cap of it be wrong, and only then is the field index asked.
+bool HoldsDropCapMarker(TPar& par) {
+    par.ResolveRuns();
+    if (!(par.Flags & kParHasFieldMarkers)) return false;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at))) {
+            const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            if (f && f->Class == kFieldDropCap) return true;
+        }
+        at += size;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TDoc::ValidateDropCaps(int32_t i) {
+    if (i < 0 || i >= Pars.Count || !HoldsDropCapMarker(*Par(i))) return;
+    TList found;
+    FieldIndex().CollectFieldsInRanges(nullptr, ParRange(i), found, kAnyFieldKind, kFieldDropCap);
+    if (found.Count == 0) return;
+    const bool placeForDropCap = IsDropCapPlace(*this, i);
+    std::vector<TField*> remove;
+    int32_t startingHere = 0;
+    for (int32_t k = 0; k < found.Count; ++k) {
+        TField* f = found.ItemAs<TField>(k);
+        const TDocRange range = FieldRange(*f);
+        bool bad = !placeForDropCap || range.Start.Par != range.End.Par || range.Start.Offset != 0;
+        if (!bad) {
+            TPar& p = *Par(range.Start.Par);
+            bad = range.End.Offset >= p.Length - 1;
+            TPlainText plain(p);
+            for (int32_t c = range.Start.Offset; c < range.End.Offset && c < p.Length && !bad; ++c)
+                bad = plain.Text[c] < u' ';
+        }
+        // A second drop cap starting in the paragraph goes.
+        if (!bad && range.Start.Par == i && ++startingHere > 1) bad = true;
+        if (bad) remove.push_back(f);
+    }
+    for (TField* f : remove) RemoveField(f);
+    if (!remove.empty()) RebuildFieldIndex();
+}
+
 }  // namespace vlx

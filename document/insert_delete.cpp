@@ -205,6 +205,12 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
             post.Selection->Clear();
     }
     if (addressLinks) addressLinks->Update();
+    // A drop cap the new text broke up or enclosed goes. While the caller
+    // holds the crossing fields, it validates once they are back.
+    if (!doc.State(kStateFieldsTakenOut)) {
+        doc.ValidateDropCaps(pos.Par);
+        if (caret.Par != pos.Par) doc.ValidateDropCaps(caret.Par);
+    }
     // A reference mark inserted may stand before the marks of notes whose
     // texts come first.
     if (!FieldsWhollyIn(content, kFieldNoteMark).empty()) doc.SortNoteTexts();
@@ -338,10 +344,38 @@ std::vector<TField*> NoteMarksWhollyIn(const TDoc& doc, const TDocPos& start, co
     return whole;
 }
 
-// Deletes the texts of notes whose reference marks went: each note text
-// that is followed by another paragraph of its story goes whole. A note
-// text that ends its story stays (the editing operations bring the
-// removal of a story's last paragraphs).
+namespace {
+
+// Deletes the paragraphs first..last of a note story, which end it. A
+// story's last paragraph mark cannot go within the story, so the
+// paragraphs move in front of the main text's last paragraph first (as a
+// new note's paragraph comes in) and go there; undo moves them back.
+void DeleteStoryEnd(TDoc& doc, int32_t story, int32_t first, int32_t last) {
+    TStateFlag noSort(doc, kStateNoNoteSort);
+    const int32_t count = last - first + 1;
+    auto move = std::make_unique<TMoveParsOperation>(doc);
+    move->From = first;
+    move->Count = count;
+    move->To = doc.StoryLastPar(kStoryMain);
+    move->CrossStory = 1;
+    move->FromStory = uint8_t(story);
+    move->ToStory = kStoryMain;
+    const int32_t host = move->To;
+    TSubOperation::Do(std::move(move));
+    auto step = std::make_unique<TInsDelOperation>(doc);
+    step->Mode = 1;
+    step->StartPar = host;
+    step->StartOffset = 0;
+    step->EndPar = host + count;
+    step->EndOffset = 0;
+    step->ParBreaks = count;
+    step->Story = kStoryMain;
+    TSubOperation::Do(std::move(step));
+}
+
+}  // namespace
+
+// Deletes the texts of notes whose reference marks went, each whole.
 void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
     for (const int32_t story : {kStoryEndnotes, kStoryFootnotes}) {
         std::vector<std::pair<int32_t, int32_t>> ranges;  // first and last paragraph of each text
@@ -356,7 +390,6 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
             if (!FindFieldMarker(doc, text->Handle, kEscFieldStart, first, last, s) || s.Offset != 0 ||
                 !FindFieldMarker(doc, text->Handle, kEscFieldEnd, s.Par, last, e))
                 continue;
-            if (e.Par >= last) continue;
             ranges.emplace_back(s.Par, e.Par);
         }
         std::sort(ranges.begin(), ranges.end());
@@ -370,6 +403,12 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
         }
         for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
             const TDocPos caret = doc.Caret;
+            if (it->second >= doc.StoryLastPar(story)) {
+                DeleteStoryEnd(doc, story, it->first, it->second);
+                // The main text's paragraphs keep their places.
+                doc.Caret = caret;
+                continue;
+            }
             const TDeletePlan plan = PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat,
                                                 TDocPos{it->second + 1, 0, 0, 0});
             if (!plan.Empty) {
@@ -635,6 +674,8 @@ bool DeleteCore(TDoc& doc, const TDeletePlan& plan, int32_t flags, TTableRepairs
     if ((flags & kDeleteSmartSpaces) && !wholePars) AdjustSmartSpaces(doc, start);
     if (!noteMarks.empty() && !doc.State(kStateReplacing)) DeleteNoteTexts(doc, noteMarks);
     addressLinks.Update();
+    // A replacement validates once its crossing fields are back.
+    if (!(flags & kDeleteKeepObjects) && !doc.State(kStateReplacing)) doc.ValidateDropCaps(doc.Caret.Par);
     TPostActions& post = doc.CurrentPostActions();
     post.Caret = doc.Caret;
     post.Caret.Line = 0;

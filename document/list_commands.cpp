@@ -142,8 +142,10 @@ void TDoc::ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars
         const int32_t level = list.EffectiveLevel(par.Format.ListLevel);
         TParFormat pf = par.Format;
         // Which table and which collapsed block a paragraph lies in is its
-        // place, not a format of its list level.
-        for (const int32_t n : {kParStyle, kParList, kParListLevel, kParInTable, kParCollapsed}) ClearParAttr(pf, n);
+        // place, and its outline level its rank among the headings, not a
+        // format of its list level.
+        for (const int32_t n : {kParStyle, kParList, kParListLevel, kParInTable, kParCollapsed, kParOutlineLevel})
+            ClearParAttr(pf, n);
         // The character format common to the whole text, where it differs
         // from the format at the paragraph's end.
         TCharFormat cf;

@@ -303,7 +303,7 @@ void TDoc::TextToTable(int32_t columns, int32_t rows, uint16_t separator) {
         ClearTableCaches();
 
         // Drop caps cannot stand in a table.
-        for (int32_t p = tableLast; p >= first; --p) DropInvalidDropCaps(p);
+        for (int32_t p = tableLast; p >= first; --p) ValidateDropCaps(p);
     }
     // Rows joined to a table above or below share its grid.
     NormalizeTable(first);
@@ -411,36 +411,6 @@ void TDoc::TableToText(uint16_t separator) {
     post.Caret = Caret;
     post.Selection->SetRange(first, 0, textLast, Par(textLast)->Length);
     post.Selection->Normalize();
-}
-
-// ---- drop caps ----
-
-void TDoc::DropInvalidDropCaps(int32_t i) {
-    if (i < 0 || i >= Pars.Count) return;
-    TList found;
-    FieldIndex().CollectFieldsInRanges(nullptr, ParRange(i), found, kAnyFieldKind, kFieldDropCap);
-    if (found.Count == 0) return;
-    const bool placeForDropCap = StoryOfPar(i) == kStoryMain && !IsTablePar(i);
-    std::vector<TField*> remove;
-    int32_t startingHere = 0;
-    for (int32_t k = 0; k < found.Count; ++k) {
-        TField* f = found.ItemAs<TField>(k);
-        const TDocRange range = FieldRange(*f);
-        bool bad = !placeForDropCap || range.Start.Par != range.End.Par || range.Start.Offset != 0;
-        if (!bad) {
-            TPar& p = *Par(range.Start.Par);
-            bad = range.End.Offset >= p.Length - 1;
-            TPlainText plain(p);
-            for (int32_t c = range.Start.Offset; c < range.End.Offset && c < p.Length && !bad; ++c) {
-                const char16_t u = plain.Text[c];
-                bad = u < 9 || (u >= 10 && u <= 13);
-            }
-        }
-        // A second drop cap starting in the paragraph goes.
-        if (!bad && range.Start.Par == i && ++startingHere > 1) bad = true;
-        if (bad) remove.push_back(f);
-    }
-    for (TField* f : remove) RemoveField(f);
 }
 
 }  // namespace vlx

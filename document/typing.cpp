@@ -221,6 +221,13 @@ void DeleteReplacedNoteTexts(TDoc& doc, const std::vector<TField*>& marks, int32
     DeleteNoteTexts(doc, marks);
 }
 
+// After a replacement, with its crossing fields back: the drop caps of the
+// start and caret paragraphs that no longer stand go.
+void ValidateReplacedDropCaps(TDoc& doc, const TDocPos& start) {
+    doc.ValidateDropCaps(start.Par);
+    if (doc.Caret.Par != start.Par) doc.ValidateDropCaps(doc.Caret.Par);
+}
+
 }  // namespace
 
 void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, int32_t flags, int32_t parBreaks,
@@ -229,6 +236,9 @@ void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, i
     CheckPos(start);
     CheckPos(end);
     KeepStoryEndMark(start, end, flags);
+    // Content pasted over a drop cap's letters: the drop cap is taken out
+    // and put back over as many letters, as for typed text.
+    SuspendDropCap(start);
     {
         TStateFlag replacing(*this, kStateReplacing);
         const std::vector<TField*> noteMarks = NoteMarksWhollyIn(*this, start, end);
@@ -239,6 +249,8 @@ void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, i
         crossing.PutBack(MarkersAtStartGoTo(*this, start, end), Caret);
         DeleteReplacedNoteTexts(*this, noteMarks, flags);
     }
+    RestoreDropCap();
+    ValidateReplacedDropCaps(*this, start);
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
 
@@ -270,6 +282,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
         DeleteReplacedNoteTexts(*this, noteMarks, flags);
     }
     RestoreDropCap();
+    ValidateReplacedDropCaps(*this, start);
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
 

@@ -416,6 +416,8 @@ done:
         r.CharStyleNumbers.push_back(number);
         charLinks.push_back(entryLinks);
         if (SameAsciiNoCase(name, u"Hyperlink")) r.HyperlinkStyle = s.CharStyles.Count - 1;
+        if (SameAsciiNoCase(name, u"Footnote Reference")) r.NoteReferenceStyles[0] = number;
+        if (SameAsciiNoCase(name, u"Endnote Reference")) r.NoteReferenceStyles[1] = number;
         if (SameAsciiNoCase(name, u"Default Paragraph Font") && !r.NoCharStyleNumber) r.NoCharStyleNumber = number;
         return;
     }

@@ -157,6 +157,82 @@ void ReadHeaderFooter(TRtfReadState& r, int32_t slot) {
     story.MoveParsTo(r.Read.HeaderFooterPars);
 }
 
+bool IsNoteReferenceStyle(const TRtfReadState& r, int32_t style) {
+    return style >= 0 && (style == r.NoteReferenceStyles[0] || style == r.NoteReferenceStyles[1]);
+}
+
+// The first position of the run of positions written in a note reference
+// style that ends the paragraph's text (the mark text the writer puts in
+// that style); -1 when the text does not end in such a run. Field markers
+// end a run.
+int32_t ReferenceRunStart(const TRtfReadState& r, const TPar& par) {
+    const TMemory& t = *par.Text;
+    int32_t style = -1;
+    int32_t pos = 0;
+    int32_t runStart = -1;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize) {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (code == kCharStyle) {
+                style = EscapeValue(t.Data + at);
+            } else if (IsFieldMarkerCode(code)) {
+                runStart = -1;
+            } else if (IsPositionCode(code)) {
+                if (!IsNoteReferenceStyle(r, style))
+                    runStart = -1;
+                else if (runStart < 0)
+                    runStart = pos;
+                ++pos;
+            }
+        } else {
+            if (!IsNoteReferenceStyle(r, style))
+                runStart = -1;
+            else if (runStart < 0)
+                runStart = pos;
+            ++pos;
+        }
+        at += size;
+    }
+    return IsNoteReferenceStyle(r, style) ? runStart : -1;
+}
+
+// Encloses the mark text at the start of a note's first paragraph (its
+// positions in a note reference style, right after the text block's start)
+// in a number mark field, as the note was written.
+void MarkNoteNumber(TRtfReadState& r, TPar& par, const TField& block) {
+    TMemory& t = *par.Text;
+    int32_t style = -1;
+    int32_t startByte = -1;
+    int32_t endByte = -1;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        bool position = size != kEscapeSize;
+        if (size == kEscapeSize) {
+            const uint8_t code = EscapeCode(t.Data + at);
+            const int32_t value = EscapeValue(t.Data + at);
+            if (code == kCharStyle) {
+                style = value;
+                if (endByte >= 0 && !IsNoteReferenceStyle(r, style)) break;
+            } else if (code == kEscFieldStart && startByte < 0 && value == int32_t(block.Handle)) {
+                startByte = at + size;
+            } else if (IsFieldMarkerCode(code) || (code == kEscSpecialChar && value == kCharParEnd)) {
+                break;
+            }
+            position = IsPositionCode(code);
+        }
+        if (position) {
+            if (startByte < 0 || !IsNoteReferenceStyle(r, style)) break;
+            endByte = at + size;
+        }
+        at += size;
+    }
+    if (startByte < 0 || endByte < 0) return;
+    TField* number = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteNumber));
+    InsertCodeEscape(t, endByte, kEscFieldEnd, int32_t(number->Handle));
+    InsertCodeEscape(t, startByte, kEscFieldStart, int32_t(number->Handle));
+}
+
 void ReadNote(TRtfReadState& r) {
     if (r.Doc.OpenOptions.NoStories || InStory(r) || r.Skipping() || r.InHeaderTable) {
         SkipRtfGroupRest(r);
@@ -167,7 +243,14 @@ void ReadNote(TRtfReadState& r) {
     if (host.Length == 0) host.AppendSpecialChar(kCharNoteNumber);
     TField* mark = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteMark));
     if (host.LastChar() == kCharNoteNumber) mark->FieldFlags |= kFieldAutoNumbered;
-    InsertCodeEscape(*host.Text, host.OffsetOfPos(host.Length - 1), kEscFieldStart, int32_t(mark->Handle));
+    // The mark is the last character, or the whole run of characters in a
+    // note reference style before the note (a custom mark of several).
+    int32_t markStart = host.Length - 1;
+    if (!(mark->FieldFlags & kFieldAutoNumbered)) {
+        const int32_t run = ReferenceRunStart(r, host);
+        if (run >= 0 && run < markStart) markStart = run;
+    }
+    InsertCodeEscape(*host.Text, host.OffsetOfPos(markStart), kEscFieldStart, int32_t(mark->Handle));
     AppendFieldCode(host, kEscFieldEnd, *mark);
 
     TField* text = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteText));
@@ -177,8 +260,11 @@ void ReadNote(TRtfReadState& r) {
     {
         TStoryScope story(r, kRtfInNote);
         r.Flags &= uint16_t(~kRtfEndnote);
-        AppendFieldCode(*r.Read.Par, kEscFieldStart, *text);
+        // The text begins with the block's start, before the character
+        // formatting that carries into it, as the writer's reset puts it.
+        InsertCodeEscape(*r.Read.Par->Text, 0, kEscFieldStart, int32_t(text->Handle));
         ReadRtfGroupContent(r, false);
+        if (story.Pars().Count > 0) MarkNoteNumber(r, *story.Pars().Item(0), *text);
         TPar& last = *story.Last();
         // The note's last paragraph ends with the group, without a paragraph
         // mark: the tab stops and borders read for it are its own, not the

@@ -193,6 +193,9 @@ struct TRtfReadState {
     // stands for no character style (a note reference ends with it); none
     // when the style sheet has no such entry.
     std::optional<int32_t> NoCharStyleNumber;
+    // The RTF numbers of the "Footnote Reference" and "Endnote Reference"
+    // character styles, -1 none: a note's mark text is written in them.
+    int32_t NoteReferenceStyles[2] = {-1, -1};
 
     // ---- the body ----
     // A header table is being read (TRtfHeaderScope): the body is closed.

@@ -450,7 +450,6 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
         if (item.Size == 0) break;
         if (item.IsChar) {
             WriteTextChar(item.Char);
-            WritePendingNote();
             runStart = true;
             at += 2;
             continue;
@@ -530,10 +529,7 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
             continue;
         }
         switch (code) {
-            case kEscSpecialChar:
-                WriteSpecialChar(item.Value & 0xFF);
-                WritePendingNote();
-                break;
+            case kEscSpecialChar: WriteSpecialChar(item.Value & 0xFF); break;
             case kEscSectionBreak: {
                 TSection* ended = HandleTo<TSection>(THandle(item.Value));
                 Word(TRtfWord::Sect);
@@ -602,6 +598,9 @@ void TRtfWriter::WalkPar(TPar& par, int32_t i, int32_t at, int32_t endByte, int3
         CurChar = groupChar;
         CurCharset = groupCharset;
     }
+    // A note follows its whole mark, at the mark's end; a part written that
+    // stops inside the mark still carries the note.
+    WritePendingNote();
 }
 
 // ---------------------------------------------------------------- fields

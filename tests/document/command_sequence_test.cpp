@@ -298,6 +298,20 @@ const std::vector<TCommandRow> kCommands = {
          [](TRandom& r) {
              return "fields=" + Num(r.Below(3)) + " kind=" + Num(r.Pick({26, 33, 65}));
          }},
+        // notes, headers and drop caps
+        {"insert-note",
+         [](TRandom& r) {
+             return "kind=" + r.Pick<std::string>({"footnote", "endnote"}) +
+                    (r.Below(3) == 0 ? " mark=" + r.Pick<std::string>({"*", "ab"}) : "");
+         }},
+        {"convert-notes", [](TRandom& r) { return "all=" + Bit(r); }},
+        {"same-as-previous", [](TRandom&) { return std::string(); }},
+        {"set-drop-caps",
+         [](TRandom& r) {
+             return r.Below(5) == 0 ? std::string("remove=1")
+                                    : "kind=" + Num(r.Between(1, 2)) + " lines=" + Num(r.Between(2, 5)) +
+                                              " distance=" + Num(r.Pick({0, 72, 144}));
+         }},
 };
 
 const char* const kDocuments[] = {
@@ -322,38 +336,17 @@ TDocPos RandomPos(TDoc& doc, TRandom& r, int32_t story) {
     return TDocPos{par, r.Below(doc.ParLength(par) + 1), 0, 0};
 }
 
-// Whether the note text of the reference mark ends its story. Deleting a
-// mark deletes its note text, but not the last one of its story: the
-// deletion does not yet take out a story's last paragraphs.
-bool NoteTextEndsItsStory(TDoc& doc, const TField& mark) {
-    if (!mark.Linked || doc.Fields.IndexOf(mark.Linked) < 0) return true;
-    TDocRange text;
-    doc.FieldIndex().GetFieldRange(*mark.Linked, text);
-    const int32_t last = text.End.Offset == 0 && text.End.Par > text.Start.Par ? text.End.Par - 1 : text.End.Par;
-    return last >= doc.StoryLastPar(doc.StoryOfPar(text.Start.Par));
-}
-
-// Ranges that reach a section break, hold a reference mark whose note text
-// ends its story, or cross from one note, header or footer text into
-// another are not selected until deletion takes out the texts that go with
-// them: deleting a section break leaves the removed section's header and
-// footer texts behind, the last note text of a story stays behind its
-// deleted mark, and deleting across note, header or footer texts leaves
-// marks and sections naming texts that are gone. Ranges outside the main
-// text stay within one paragraph.
+// Ranges that reach a section break or cross from one note, header or
+// footer text into another are not selected until deletion takes out the
+// texts that go with them: deleting a section break leaves the removed
+// section's header and footer texts behind, and deleting across note,
+// header or footer texts leaves marks and sections naming texts that are
+// gone. Ranges outside the main text stay within one paragraph.
 bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
     if (CompareDocPos(b, a) < 0) std::swap(a, b);
     if (a.Par != b.Par && doc.StoryOfPar(a.Par) != kStoryMain) return true;
     for (int32_t i = a.Par; i <= b.Par; ++i)
         if (doc.Par(i)->SectionBreak()) return true;
-    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
-        const TField& f = *doc.Fields.Item(i);
-        if (f.Class != kFieldNoteMark) continue;
-        TDocRange mark;
-        doc.FieldIndex().GetFieldRange(f, mark);
-        if (CompareDocPos(a, mark.End) < 0 && CompareDocPos(mark.Start, b) < 0 && NoteTextEndsItsStory(doc, f))
-            return true;
-    }
     return false;
 }
 

@@ -246,6 +246,73 @@ TEST(DropCaps, TypedTextKeepsTheNumberOfLettersAndUndoesWhole) {
     }
 }
 
+// Edits that leave a drop cap where it cannot stand remove it in the same
+// step; those that keep it standing keep it. Undo brings back the drop cap.
+TEST(DropCaps, EditsRemoveADropCapThatNoLongerStands) {
+    enum TEdit { kInsert, kDelete, kPaste };
+    const struct {
+        const char* Name;
+        TEdit Edit;
+        TDocPos Start, End;
+        std::u16string Text;  // inserted or pasted; "\r" a paragraph break
+        bool Stays;
+    } cases[] = {
+            {"a paragraph break after the letter", kInsert, {1, 1, 0, 0}, {1, 1, 0, 0}, u"\r", false},
+            {"text after the letter", kInsert, {1, 4, 0, 0}, {1, 4, 0, 0}, u"more", true},
+            {"everything after the letter", kDelete, {1, 1, 0, 0}, {1, 19, 0, 0}, u"", false},
+            {"joined to the paragraph before", kDelete, {0, 5, 0, 0}, {1, 0, 0, 0}, u"", false},
+            {"a word after the letter", kDelete, {1, 1, 0, 0}, {1, 4, 0, 0}, u"", true},
+            {"a letter pasted over the letter", kPaste, {1, 0, 0, 0}, {1, 1, 0, 0}, u"Q", true},
+            {"a tab pasted over the letter", kPaste, {1, 0, 0, 0}, {1, 1, 0, 0}, u"\tQ", false},
+            {"a paragraph pasted over the letter", kPaste, {1, 0, 0, 0}, {1, 1, 0, 0}, u"Q\rR", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRtfDoc d("{\\rtf1 first\\par Dropped caps run on\\par last\\par}");
+        d.Make(1, Request(1, 3, 0));
+        ASSERT_NE(d.Cap(1), nullptr);
+        const std::string before = d.Dump();
+        test::TStream stream;
+        for (const char16_t u : c.Text) {
+            if (u == u'\r')
+                stream.Code(kEscSpecialChar, kCharParEnd).Break();
+            else if (u == u'\t')
+                stream.Code(kEscSpecialChar, kCharTab);
+            else
+                stream.Text(std::u16string(1, u));
+        }
+        TDocPos start = c.Start;
+        TDocPos end = c.End;
+        d.Doc.Selection->Clear();
+        if (c.Edit == kDelete) {
+            d.Doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end),
+                                  reinterpret_cast<intptr_t>(&start));
+        } else {
+            if (c.Edit == kPaste) d.Doc.Selection->SetRange(start.Par, start.Offset, end.Par, end.Offset);
+            d.Doc.Caret = start;
+            d.Doc.PerformCmdArgs(kCmdInsertTextAtCaret, reinterpret_cast<intptr_t>(&stream.Bytes), 0, stream.Breaks);
+        }
+        d.Doc.RebuildFieldIndex();
+        int32_t caps = 0;
+        for (int32_t k = 0; k < d.Doc.Fields.Count; ++k) caps += d.Doc.Fields.Item(k)->Class == kFieldDropCap;
+        EXPECT_EQ(caps, c.Stays ? 1 : 0);
+        if (c.Stays) {
+            EXPECT_EQ(d.Letters(1), 1);
+        }
+        d.Doc.Undo();
+        EXPECT_EQ(d.Dump(), before);
+    }
+}
+
+// The caret at the end of the letters stands on the line beside them.
+TEST(DropCaps, TheCaretAtTheLettersEndGoesOnTheSecondLine) {
+    TRtfDoc d(kText);
+    d.Make(0, Request(1, 3, 0));
+    d.Doc.PaginateToEnd();
+    d.Doc.PlaceCaretAt(0, 1, 0, 0);
+    EXPECT_EQ(d.Doc.Caret.Line, 1);
+}
+
 TEST(DropCapsRtf, ADropCapParagraphJoinsTheNextAndComesBackAfterASave) {
     const std::string rtf =
             "{\\rtf1 \\pard\\sl-960\\slmult0\\keepn\\dropcapli3\\dropcapt1\\dxfrtext60{\\fs96 D}\\par"

@@ -299,6 +299,18 @@ TEST_F(ListCommandsTest, LevelFormatsLeaveOutWhereTheParagraphsLie) {
     EXPECT_EQ(GetParAttr(pars[0], kParLeftIndent), 0);  // what they share stays
 }
 
+TEST_F(ListCommandsTest, RestartingAListKeepsAHeadingsOutlineLevel) {
+    // The level's format comes from body-text members; a heading brought
+    // into the list by the restart stays a heading of its rank.
+    TAutoList& list = Numbered();
+    Build({{u"a", 0, 0}, {u"b", 0, 0}, {u"c"}}, {&list});
+    D.Par(2)->Format.OutlineLevel = 1;
+    Select(1, 2);
+    EditAndCheckUndo([&] { D.RestartList(list); });
+    EXPECT_EQ(D.Par(2)->Format.OutlineLevel, 1);
+    EXPECT_EQ(D.Par(2)->Format.List, D.Par(1)->Format.List);
+}
+
 TEST_F(ListCommandsTest, ConvertListToTextWritesTheLabelsIntoTheText) {
     TAutoList& list = Numbered();
     Build({{u"a", 720, 0}, {u"b", 720, 0}, {u"c"}}, {&list});

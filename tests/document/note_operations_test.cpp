@@ -53,13 +53,16 @@ struct TNoteDoc {
         Doc.Redo();
         EXPECT_EQ(Dump(), after);
 
-        // Saved as RTF and read back, every story has the same text. (The
-        // reader makes no number mark fields, so the dumps differ there.)
+        // Saved as RTF and read back, the notes come back whole: marks of
+        // several characters, number marks and every story's text.
         const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
         TNoteDoc reopened("");
         ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(Doc)), 0);
         for (int32_t story = kStoryMain; story <= kStoryEndnotes; ++story)
             EXPECT_EQ(reopened.Story(story), Story(story)) << story;
+        reopened.Doc.PaginateToEnd();
+        Doc.PaginateToEnd();
+        EXPECT_EQ(DumpDocument(reopened.Doc, kDumpRtfRoundTrip), DumpDocument(Doc, kDumpRtfRoundTrip));
     }
     // The paragraphs of a story in order: their plain text without the
     // paragraph marks, joined by "|".
@@ -214,6 +217,54 @@ TEST(ConvertNotes, OneOrAllNotesChangeKindAndStory) {
     bad.Add(marks[0]);
     EXPECT_THROW(d.Doc.PerformCmdData(kCmdConvertNotes, intptr_t(&bad)), EEditRefused);
     EXPECT_EQ(d.Dump(), before);
+}
+
+// Deleting reference marks deletes their note texts, the texts that end
+// their story too, which may leave the story without paragraphs. Undo
+// brings them back, and the document saves and reads back with its notes.
+TEST(DeleteNotes, DeletedMarksTakeTheirTextsAlongUpToTheStoryEnd) {
+    const struct {
+        const char* Name;
+        TDocPos Start, End;
+        std::string Footnotes, Endnotes;
+    } cases[] = {
+            {"the first footnote", {0, 0, 0, 0}, {0, 4, 0, 0}, "# b", "# c"},
+            {"the last footnote", {1, 0, 0, 0}, {1, 4, 0, 0}, "# a", "# c"},
+            {"both footnotes", {0, 2, 0, 0}, {1, 4, 0, 0}, "", "# c"},
+            {"the only endnote", {2, 0, 0, 0}, {2, 6, 0, 0}, "# a|# b", ""},
+            {"every note", {0, 0, 0, 0}, {2, 6, 0, 0}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNoteDoc d(
+                "One{\\footnote \\chftn  a}.\\par Two{\\footnote \\chftn  b}.\\par "
+                "Three{\\footnote\\ftnalt \\chftn  c}.\\par End.\\par");
+        auto notes = [&](int32_t story) {
+            std::string text = d.Story(story);
+            for (char& ch : text)
+                if (ch > 0 && ch < 32) ch = '#';
+            return text;
+        };
+        ASSERT_EQ(notes(kStoryFootnotes), "# a|# b");
+        ASSERT_EQ(notes(kStoryEndnotes), "# c");
+        const std::string before = d.Dump();
+        TDocPos start = c.Start;
+        TDocPos end = c.End;
+        d.Doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end),
+                              reinterpret_cast<intptr_t>(&start));
+        EXPECT_EQ(notes(kStoryFootnotes), c.Footnotes);
+        EXPECT_EQ(notes(kStoryEndnotes), c.Endnotes);
+        EXPECT_EQ(d.FieldsOfClass(kFieldNoteText).size(), d.FieldsOfClass(kFieldNoteMark).size());
+        const std::string after = d.Dump();
+        TNoteDoc reopened("");
+        ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(d.Doc)), 0);
+        EXPECT_EQ(reopened.Story(kStoryFootnotes), d.Story(kStoryFootnotes));
+        EXPECT_EQ(reopened.Story(kStoryEndnotes), d.Story(kStoryEndnotes));
+        d.Doc.Undo();
+        EXPECT_EQ(d.Dump(), before);
+        d.Doc.Redo();
+        EXPECT_EQ(d.Dump(), after);
+    }
 }
 
 TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {

@@ -413,7 +413,7 @@ TEST_F(TableConvertTest, DropCapsThatCannotStandAreRemoved) {
         par->AppendSpecialChar(kCharParEnd);
         t.T.Text(u"next", c.Story);
         const int32_t i = par->Index();
-        t.EditAndCheckUndo([&] { t.D.DropInvalidDropCaps(i); });
+        t.EditAndCheckUndo([&] { t.D.ValidateDropCaps(i); });
         EXPECT_EQ(t.D.Fields.IndexOf(cap) >= 0, c.Stays);
     }
 
@@ -425,7 +425,7 @@ TEST_F(TableConvertTest, DropCapsThatCannotStandAreRemoved) {
                 Esc(kEscFieldStart, two->Handle), Txt(u"B"), Esc(kEscFieldEnd, two->Handle), Txt(u"cd")});
     par->AppendSpecialChar(kCharParEnd);
     T.Text(u"next");
-    test::InOperation(D, [&] { D.DropInvalidDropCaps(0); });
+    test::InOperation(D, [&] { D.ValidateDropCaps(0); });
     EXPECT_GE(D.Fields.IndexOf(one), 0);
     EXPECT_LT(D.Fields.IndexOf(two), 0);
 }
