@@ -291,6 +291,8 @@ std::vector<TField*> TocBookmarks(TDoc& doc, const TField& toc) {
         if (address.empty() && !bookmark.empty()) add(doc.FieldIndex().FindBookmark(bookmark));
     }
     return marks;
+}
+
 // An instruction of the kind: one line whose keyword names the kind.
 void CheckInstructionOfKind(std::u16string_view text, uint8_t kind) {
     CheckInstructionText(text);
@@ -732,6 +734,8 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             doc.GenerateToc(options);
             // The page numbers of the new entries, in the same step.
             doc.UpdateTocPageReferences();
+            break;
+        }
         // ---- index entries and index generation ----
         case kCmdInsertIndexEntry: {
             const auto& instruction = Required<std::u16string>(data, "The index entry's instruction is missing");
