@@ -14,6 +14,7 @@
 #include "document/field.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
+#include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -22,6 +23,7 @@
 #include "foundation/font_manager.h"
 #include "foundation/format_attributes.h"
 #include "foundation/memory.h"
+#include "foundation/message_boxes.h"
 #include "foundation/pictures/picture_files.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/global_memory.h"
@@ -122,7 +124,8 @@ void Examine(TLoaded& load) {
     TDoc& doc = *load.Doc;
     const int32_t count = doc.StoryParCounts[kStoryMain];
     load.ParBreaks = ParBreaksRead(doc);
-    // One paragraph with no position before its mark is nothing.
+    // One paragraph with no position before its mark (when it has one) is
+    // nothing.
     load.Empty = count <= 0 || (count == 1 && doc.Par(0)->Length - load.ParBreaks <= 0);
     if (load.Empty) return;
     for (int32_t p = 0; p < count; ++p)
@@ -160,11 +163,8 @@ bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, std::u16string_v
     return true;
 }
 
-}  // namespace
-
-// Loads the request's content. The clipboard has been read already.
-namespace {
-
+// One paste at work: loading its content (the clipboard has been read
+// already) and inserting it.
 struct TPasteRun {
     TDoc& Doc;
     const TPasteData& Data;
@@ -370,8 +370,19 @@ void TDoc::Paste(const TPasteData& data) {
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && ranges.size() > 1) {
         mode = kPasteEachRange;
     }
-    if (mode == kPasteNewColumns || mode == kPasteCells || (mode == kPasteNewRows && !caretInTable))
+    if (mode == kPasteNewColumns || mode == kPasteCells) {
+        // A row takes at most 63 cells: the caret's row with the content's
+        // first row must fit.
+        const TTableRow* row = caretInTable ? TableRowOf(caret.Par) : nullptr;
+        const TTableRow* first = load.Tables && load.Doc ? load.Doc->TableRowOf(0) : nullptr;
+        if (row && first && CellCountOf(*row) + CellCountOf(*first) > kMaxRowCells) {
+            ShowMsg("This operation would exceed the maximum number of columns in a table row.", kMsgInformation,
+                    kButtonsOK);
+            return;
+        }
         throw EEditRefused("This paste into a table is not available");
+    }
+    if (mode == kPasteNewRows && !caretInTable) throw EEditRefused("This paste into a table is not available");
 
     TStateFlag clip(*this, kStateClipCollectionPaste);
     switch (mode) {

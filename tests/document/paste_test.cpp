@@ -314,6 +314,28 @@ TEST_F(PasteTest, PasteIntoTables) {
     }
 }
 
+// New columns or cells that would give a row more than 63 cells change
+// nothing.
+TEST_F(PasteTest, TooManyColumnsChangeNothing) {
+    std::string wide = "{\\rtf1\\ansi\\trowd";
+    for (int32_t i = 1; i <= 62; ++i) wide += "\\cellx" + std::to_string(100 * i);
+    wide += "\\intbl";
+    for (int32_t i = 1; i <= 62; ++i) wide += " x\\cell";
+    wide += "\\row\\pard\\par}";
+    const std::string row =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row\\pard\\par}";
+    for (const int32_t command : {kPasteNewColumns, kPasteCells}) {
+        TTarget doc(wide);
+        ASSERT_TRUE(doc->IsTablePar(0)) << DumpDocument(*doc, 0);
+        doc->Caret = TDocPos{0, 0, 0, 0};
+        doc->Selection->Clear();
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, row, command);
+        EXPECT_EQ(DumpDocument(*doc, kDump), before);
+        EXPECT_LT(doc->UndoIndex, 0);
+    }
+}
+
 // The clipboard: its rich text wins over its text; text alone is typed.
 TEST_F(PasteTest, ClipboardRichTextAndText) {
     for (const bool withRtf : {true, false}) {
