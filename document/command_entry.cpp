@@ -47,6 +47,7 @@ constexpr uint8_t kUndoFieldUpdate = 48;
 constexpr uint8_t kUndoNotes = 59;  // "footnotes/endnotes"
 constexpr uint8_t kUndoTableOfContents = 45;
 constexpr uint8_t kUndoIndex = 63;  // "index"
+constexpr uint8_t kUndoEnvelope = 53;
 
 uint8_t KindOf(uint8_t code) {
     switch (code) {
@@ -111,6 +112,7 @@ uint8_t KindOf(uint8_t code) {
         case kCmdSortTableRows: return kUndoFormatTable;
         // ---- insert commands ----
         case kCmdSetPageNumbering: return kUndoPageNumbers;
+        case kCmdInsertEnvelope: return kUndoEnvelope;
         // ---- footnotes and endnotes ----
         case kCmdInsertNote:
         case kCmdConvertNotes: return kUndoNotes;
@@ -784,6 +786,14 @@ bool RunHandler(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t 
             if (doc.SetPageNumbering(Required<TPageNumbering>(data, "The page numbering is missing")))
                 doc.UpdateFields(nullptr, PageNumberingRange(doc), TFieldKindSet{kFieldTypePage, kFieldTypePageRef});
             break;
+        case kCmdInsertEnvelope: {
+            const auto& address = Required<std::u16string>(data, "The delivery address is missing");
+            if (address.empty()) throw EEditRefused("The delivery address is missing");
+            const auto* sender = reinterpret_cast<const std::u16string*>(value);
+            doc.StateFlags[kStateRecordEditPositions] = 1;
+            doc.InsertEnvelope(address, sender ? *sender : std::u16string(), arg != 0);
+            break;
+        }
         default: break;
     }
     return false;
@@ -899,7 +909,8 @@ bool CommandAvailable(uint8_t code) {
         case kCmdFormatStyleList:
         case kCmdUpdateStyle: return true;
         // ---- insert commands ----
-        case kCmdSetPageNumbering: return true;
+        case kCmdSetPageNumbering:
+        case kCmdInsertEnvelope: return true;
         default: return false;
     }
 }

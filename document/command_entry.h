@@ -75,9 +75,11 @@ enum TDocCommand : uint8_t {
     kCmdToggleSameAsPrevious = 44,  // the header or footer being edited
     // Data target section index, Value source section index
     kCmdAssignSectionFormat = 45,
-    kCmdInsertSymbol = 46,        // Data character code, Arg font name (const std::u16string*, 0 none)
-    kCmdSetPageNumbering = 47,    // Data page numbering (TPageNumbering*)
-    kCmdInsertEnvelope = 48,      // arguments set by the insert-commands work
+    kCmdInsertSymbol = 46,      // Data character code, Arg font name (const std::u16string*, 0 none)
+    kCmdSetPageNumbering = 47,  // Data page numbering (TPageNumbering*)
+    // Data delivery address (const std::u16string*), Value return address
+    // (const std::u16string*, 0 for none), Arg 1: reuse an empty section
+    kCmdInsertEnvelope = 48,
     kCmdHyphenationOptions = 49,  // Data options (THyphOptions*)
     kCmdSetFieldProps = 50,       // Data changes (const std::vector<TFieldPropsChange>*)
     kCmdApplyList = 51,           // Data list (TAutoList*)

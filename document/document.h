@@ -1419,6 +1419,12 @@ public:
     // Gives the selected sections (or the caret's) the page numbering, as
     // one step; false when every section had it already.
     bool SetPageNumbering(const TPageNumbering& numbering);
+    // Adds an envelope as a section of its own at the caret (a new section
+    // unless the caret is in the empty first paragraph of a section that may
+    // be reused): the envelope's page size, landscape, no margins, the
+    // envelope styles, and the return address (may be empty) and the
+    // delivery address at their places.
+    void InsertEnvelope(std::u16string_view address, std::u16string_view returnAddress, bool reuse);
 
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
     // What FormatSections gives the chosen sections: page settings (the

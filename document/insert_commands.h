@@ -12,6 +12,7 @@
 namespace vlx {
 
 class TDoc;
+class TStyleList;
 
 // Page numbering of a section: the number style (0 decimal, 1 lower-case
 // letters, 2 upper-case letters, 3 lower-case roman, 4 upper-case roman)
@@ -27,5 +28,14 @@ inline constexpr uint8_t kMaxPageNumberStyle = 4;
 // selection (or of the caret); the whole main text while a header or
 // footer is edited.
 TDocRange PageNumberingRange(TDoc& doc);
+
+// The built-in indexes of the envelope styles.
+inline constexpr int32_t kStyleEnvelopeAddress = 36;
+inline constexpr int32_t kStyleEnvelopeReturn = 37;
+
+// The style sheet the envelope styles are imported from: for now the
+// program's own definitions of "Envelope Address" and "Envelope Return" on
+// the default sheet.
+const TStyleList& EnvelopeStyleDocument();
 
 }  // namespace vlx

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <span>
@@ -48,6 +49,13 @@ public:
     }
     int32_t Write(const void*, int32_t) override { return 0; }
 };
+
+// Only regular files are read: no folders, devices or pipes (a pipe without
+// a writer would hold the reader forever). Links count by what they lead to.
+bool IsRegularFile(const std::u16string& fileName) {
+    std::error_code ec;
+    return !fileName.empty() && std::filesystem::is_regular_file(std::filesystem::path(fileName), ec) && !ec;
+}
 
 platform::TFileHandle OpenForReading(const std::u16string& fileName) {
     return platform::TFileHandle(
@@ -267,9 +275,7 @@ TShape* TDoc::CreateShapeFromFile(std::u16string_view fileName, int32_t type, in
     const std::u16string name(fileName);
     TShape* added = nullptr;
     std::vector<uint8_t> head;
-    const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        ReadHead(name, kSignatureBytes, head)) {
+    if (IsRegularFile(name) && ReadHead(name, kSignatureBytes, head)) {
         auto shape = std::make_unique<TShape>(this);
         if (type < kPictureFileBmp || type > kPictureFileSvg) type = DetectPictureType(head, name);
         TDocGraphic& graphic = *shape->Graphic;

@@ -585,6 +585,19 @@ void RunPageNumbering(TRun& run, const TArgs& args) {
     run.Perform(kCmdSetPageNumbering, reinterpret_cast<intptr_t>(&numbering));
 }
 
+// An envelope section at the caret; "\n" in the addresses ends a line.
+void RunInsertEnvelope(TRun& run, const TArgs& args) {
+    auto lines = [](std::u16string text) {
+        std::u16string out;
+        for (const char16_t c : text) out += c == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, c);
+        return out;
+    };
+    const std::u16string address = lines(args.Text("address"));
+    const std::u16string sender = lines(args.Text("sender"));
+    run.Perform(kCmdInsertEnvelope, reinterpret_cast<intptr_t>(&address), 0, args.Int("reuse", 0),
+                args.Has("sender") ? reinterpret_cast<intptr_t>(&sender) : 0);
+}
+
 void RunHyphenation(TRun& run, const TArgs& args) {
     THyphOptions options = run.Doc.HyphOptions;
     options.Auto = uint8_t(args.Int("auto", options.Auto));
@@ -1074,6 +1087,7 @@ constexpr TKey kBreakKeys[] = {{"kind", TKind::Int}};
 constexpr TKey kHyphKeys[] = {
         {"auto", TKind::Bool}, {"capitals", TKind::Bool}, {"zone", TKind::Int}, {"limit", TKind::Int}};
 constexpr TKey kPictureKeys[] = {{"depth", TKind::Int}};
+constexpr TKey kEnvelopeKeys[] = {{"address", TKind::Text}, {"sender", TKind::Text}, {"reuse", TKind::Bool}};
 constexpr TKey kPageNumberingKeys[] = {{"style", TKind::Choice, 0, kPageNumberStyles}, {"start", TKind::Int}};
 constexpr TKey kLockKeys[] = {{"unlock", TKind::Choice, 0, kUnlock}};
 constexpr TKey kDropCapKeys[] = {{"kind", TKind::Int},
@@ -1165,6 +1179,7 @@ const std::vector<TCommand>& Commands() {
             {"format-sections", kCmdApplySectionFormat, {kFormatSectionsKeys}, RunFormatSections},
             {"same-as-previous", kCmdToggleSameAsPrevious, {}, RunPlain},
             {"set-page-numbering", kCmdSetPageNumbering, {kPageNumberingKeys}, RunPageNumbering},
+            {"insert-envelope", kCmdInsertEnvelope, {kEnvelopeKeys}, RunInsertEnvelope, "address"},
             {"hyphenation-options", kCmdHyphenationOptions, {kHyphKeys}, RunHyphenation},
             {"format-picture", kCmdFormatPicture, {kPictureKeys}, RunFormatPicture, "depth"},
             {"next-cell", kCmdNextCellOrNewRow, {}, RunNextCell},

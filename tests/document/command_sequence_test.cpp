@@ -165,6 +165,12 @@ const std::vector<TCommandRow> kCommands = {
                     r.Pick<std::string>({"decimal", "lower-letter", "upper-letter", "lower-roman", "upper-roman"}) +
                     " start=" + Num(Sometimes(r, r.Between(-1, 20), {-5}));
          }},
+        {"insert-envelope",
+         [](TRandom& r) {
+             return "address=\"" + Words(r) + "\\n" + Words(r) + "\"" +
+                    (r.Coin() ? " sender=\"" + Words(r) + "\"" : std::string()) + (r.Coin() ? " reuse=1" : "");
+         },
+         "a file gives the header and footer texts in the order of their sections"},
         {"hyphenation-options",
          [](TRandom& r) {
              return "auto=" + Bit(r) + " zone=" + Num(r.Between(100, 720)) + " limit=" + Num(r.Below(4));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -212,6 +213,10 @@ TEST_F(PictureFilesTest, DamagedHugeAndForeignFilesMakeNoShape) {
     }
     EXPECT_EQ(Doc.CreateShapeFromFile(Utf8ToUtf16((Dir / "missing.png").string()), 7, 1), nullptr);
     EXPECT_EQ(Doc.CreateShapeFromFile(Utf8ToUtf16(Dir.string()), 7, 1), nullptr);
+    // A pipe without a writer is not waited for.
+    const fs::path pipe = Dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(Doc.CreateShapeFromFile(Utf8ToUtf16(pipe.string()), 7, 1), nullptr);
     EXPECT_EQ(Doc.Shapes.Count, 0);
     EXPECT_EQ(PictureMemoryTotal, Total);
 }
