@@ -267,6 +267,33 @@ TEST(DeleteNotes, DeletedMarksTakeTheirTextsAlongUpToTheStoryEnd) {
     }
 }
 
+// Text typed at the very start of a note's text goes into the note, and
+// redo gives back what the edit made.
+TEST(DeleteNotes, TextTypedAtTheStartOfANoteStaysInIt) {
+    TNoteDoc d("Hello world.\\par");
+    d.Caret(0, 5);
+    TInsertNote_Options options;
+    options.NoteKind = 2;
+    d.Perform(kCmdInsertNote, intptr_t(&options));
+    const int32_t notePar = d.Doc.StoryFirstPar(kStoryEndnotes);
+    const std::string before = d.Dump();
+    TDocPos at{notePar, 0, 0, 0};
+    d.Caret(notePar, 0);
+    TMemory typed;
+    typed.AppendWideString(u"xy");
+    d.Doc.PerformCmdFlags(kCmdReplaceText, reinterpret_cast<intptr_t>(&at), 0, reinterpret_cast<intptr_t>(&typed),
+                          reinterpret_cast<intptr_t>(&at));
+    const std::string after = d.Dump();
+    d.Doc.RebuildFieldIndex();
+    const std::vector<TField*> blocks = d.FieldsOfClass(kFieldNoteText);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(d.Doc.FieldRange(*blocks[0]).Start.Offset, 0);
+    d.Doc.Undo();
+    EXPECT_EQ(d.Dump(), before);
+    d.Doc.Redo();
+    EXPECT_EQ(d.Dump(), after);
+}
+
 TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
     TNoteDoc d("Body.\\par");
     TInsertNote_Options options;
