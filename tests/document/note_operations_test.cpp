@@ -292,6 +292,12 @@ TEST(DeleteNotes, TextTypedAtTheStartOfANoteStaysInIt) {
     EXPECT_EQ(d.Dump(), before);
     d.Doc.Redo();
     EXPECT_EQ(d.Dump(), after);
+    // Saved and read back, the number mark behind the typed text is one.
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    TNoteDoc reopened("");
+    ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(d.Doc)), 0);
+    reopened.Doc.PaginateToEnd();
+    EXPECT_EQ(DumpDocument(reopened.Doc, kDumpRtfRoundTrip), DumpDocument(d.Doc, kDumpRtfRoundTrip));
 }
 
 TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
