@@ -300,6 +300,27 @@ TEST(DeleteNotes, TextTypedAtTheStartOfANoteStaysInIt) {
     EXPECT_EQ(DumpDocument(reopened.Doc, kDumpRtfRoundTrip), DumpDocument(d.Doc, kDumpRtfRoundTrip));
 }
 
+// A note whose reference stands in a table cell or in hidden text is
+// inserted, saved and deleted with its reference like any other.
+TEST(DeleteNotes, ReferencesInACellOrHiddenText) {
+    for (const char* body : {"\\trowd\\cellx3000\\cellx6000\\intbl Cell one\\cell two\\cell\\row\\pard End.\\par",
+                             "{\\v Hidden words} shown.\\par End.\\par"}) {
+        SCOPED_TRACE(body);
+        TNoteDoc d(body);
+        d.Caret(0, 4);
+        TInsertNote_Options options;
+        options.NoteKind = 1;
+        d.Perform(kCmdInsertNote, intptr_t(&options));
+        ASSERT_EQ(d.Doc.StoryParCounts[kStoryFootnotes], 1);
+        TDocPos start{0, 2, 0, 0};
+        TDocPos end{0, 6, 0, 0};
+        d.Doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end),
+                              reinterpret_cast<intptr_t>(&start));
+        EXPECT_EQ(d.Doc.StoryParCounts[kStoryFootnotes], 0);
+        EXPECT_TRUE(d.FieldsOfClass(kFieldNoteText).empty());
+    }
+}
+
 TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
     TNoteDoc d("Body.\\par");
     TInsertNote_Options options;
