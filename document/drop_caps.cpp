@@ -391,9 +391,10 @@ namespace {
 
 // Whether the paragraph holds a marker of a drop-cap field: only then can
 // a drop cap of it be wrong, and only then is the field index asked.
-bool HoldsDropCapMarker(TPar& par) {
-    par.ResolveRuns();
-    if (!(par.Flags & kParHasFieldMarkers)) return false;
+bool HoldsDropCapMarker(const TPar& par) {
+    // Resolving the runs here would tidy the text outside the edit's
+    // steps: the flag counts only when the runs are resolved already.
+    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return false;
     const TMemory& t = *par.Text;
     for (int32_t at = 0; at < t.Size;) {
         const int32_t size = ItemSizeAt(t, at);

@@ -147,6 +147,11 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     ApplyStyle(nullptr, &whole, nullptr, nullptr, true, style);
     const TDocRange markRange{{blockRange.Start.Par, 0, 0, 0}, {blockRange.Start.Par, markLength, 0, 0}};
     FormatFont(nullptr, &markRange, refFormat);
+    // The format goes in at the very start of the paragraph; the block's
+    // start stays first, so that text typed at the note's start is the
+    // note's.
+    MoveFieldMarker(*block, blockRange.Start.Par, 0, 1, 0, 0);
+    MoveFieldMarker(*block, blockRange.Start.Par, 0, 0, 0, 0);
 
     Caret = TDocPos{blockRange.Start.Par, markLength + 1, 0, 0};
     Selection->Clear();

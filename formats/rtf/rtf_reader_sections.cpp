@@ -197,12 +197,14 @@ int32_t ReferenceRunStart(const TRtfReadState& r, const TPar& par) {
     return IsNoteReferenceStyle(r, style) ? runStart : -1;
 }
 
-// Encloses the mark text at the start of a note's first paragraph (its
-// positions in a note reference style, right after the text block's start)
-// in a number mark field, as the note was written.
+// Encloses the mark text of a note's first paragraph (the first run of
+// positions in a note reference style after the text block's start, as
+// the writer puts the number mark) in a number mark field.
 void MarkNoteNumber(TRtfReadState& r, TPar& par, const TField& block) {
     TMemory& t = *par.Text;
     int32_t style = -1;
+    int32_t afterBlock = -1;     // the byte behind the block's start
+    int32_t afterPosition = -1;  // the byte behind the last position before the run
     int32_t startByte = -1;
     int32_t endByte = -1;
     for (int32_t at = 0; at < t.Size;) {
@@ -213,17 +215,24 @@ void MarkNoteNumber(TRtfReadState& r, TPar& par, const TField& block) {
             const int32_t value = EscapeValue(t.Data + at);
             if (code == kCharStyle) {
                 style = value;
-                if (endByte >= 0 && !IsNoteReferenceStyle(r, style)) break;
-            } else if (code == kEscFieldStart && startByte < 0 && value == int32_t(block.Handle)) {
-                startByte = at + size;
-            } else if (IsFieldMarkerCode(code) || (code == kEscSpecialChar && value == kCharParEnd)) {
+                if (startByte >= 0 && !IsNoteReferenceStyle(r, style)) break;
+            } else if (code == kEscFieldStart && afterBlock < 0 && value == int32_t(block.Handle)) {
+                afterBlock = afterPosition = at + size;
+            } else if (IsFieldMarkerCode(code)) {
+                if (startByte >= 0) break;
+            } else if (code == kEscSpecialChar && value == kCharParEnd) {
                 break;
             }
             position = IsPositionCode(code);
         }
-        if (position) {
-            if (startByte < 0 || !IsNoteReferenceStyle(r, style)) break;
-            endByte = at + size;
+        if (position && afterBlock >= 0) {
+            if (IsNoteReferenceStyle(r, style)) {
+                if (startByte < 0) startByte = afterPosition;
+                endByte = at + size;
+            } else if (startByte >= 0) {
+                break;
+            }
+            afterPosition = at + size;
         }
         at += size;
     }

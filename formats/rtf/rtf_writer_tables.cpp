@@ -319,7 +319,9 @@ void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
     Value(TRtfWord::Trgaph, gap);
     Value(TRtfWord::Trleft, row->LeftEdge);
     if (row->HeightRule != 0) Value(TRtfWord::Trrh, row->HeightRule);
-    if (row->TableWidth != 0 && wholeRow) {
+    // A row outside the range (in a note or header written with it) is
+    // written whole.
+    if (row->TableWidth != 0 && (wholeRow || !inRange)) {
         Phrase("\\trftsWidth2");
         Value(TRtfWord::Trwwidth, row->TableWidth);
     }

@@ -267,6 +267,60 @@ TEST(DeleteNotes, DeletedMarksTakeTheirTextsAlongUpToTheStoryEnd) {
     }
 }
 
+// Text typed at the very start of a note's text goes into the note, and
+// redo gives back what the edit made.
+TEST(DeleteNotes, TextTypedAtTheStartOfANoteStaysInIt) {
+    TNoteDoc d("Hello world.\\par");
+    d.Caret(0, 5);
+    TInsertNote_Options options;
+    options.NoteKind = 2;
+    d.Perform(kCmdInsertNote, intptr_t(&options));
+    const int32_t notePar = d.Doc.StoryFirstPar(kStoryEndnotes);
+    const std::string before = d.Dump();
+    TDocPos at{notePar, 0, 0, 0};
+    d.Caret(notePar, 0);
+    TMemory typed;
+    typed.AppendWideString(u"xy");
+    d.Doc.PerformCmdFlags(kCmdReplaceText, reinterpret_cast<intptr_t>(&at), 0, reinterpret_cast<intptr_t>(&typed),
+                          reinterpret_cast<intptr_t>(&at));
+    const std::string after = d.Dump();
+    d.Doc.RebuildFieldIndex();
+    const std::vector<TField*> blocks = d.FieldsOfClass(kFieldNoteText);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(d.Doc.FieldRange(*blocks[0]).Start.Offset, 0);
+    d.Doc.Undo();
+    EXPECT_EQ(d.Dump(), before);
+    d.Doc.Redo();
+    EXPECT_EQ(d.Dump(), after);
+    // Saved and read back, the number mark behind the typed text is one.
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
+    TNoteDoc reopened("");
+    ASSERT_NE(ReadRtfText(reopened.Doc, SavedRtf(d.Doc)), 0);
+    reopened.Doc.PaginateToEnd();
+    EXPECT_EQ(DumpDocument(reopened.Doc, kDumpRtfRoundTrip), DumpDocument(d.Doc, kDumpRtfRoundTrip));
+}
+
+// A note whose reference stands in a table cell or in hidden text is
+// inserted, saved and deleted with its reference like any other.
+TEST(DeleteNotes, ReferencesInACellOrHiddenText) {
+    for (const char* body : {"\\trowd\\cellx3000\\cellx6000\\intbl Cell one\\cell two\\cell\\row\\pard End.\\par",
+                             "{\\v Hidden words} shown.\\par End.\\par"}) {
+        SCOPED_TRACE(body);
+        TNoteDoc d(body);
+        d.Caret(0, 4);
+        TInsertNote_Options options;
+        options.NoteKind = 1;
+        d.Perform(kCmdInsertNote, intptr_t(&options));
+        ASSERT_EQ(d.Doc.StoryParCounts[kStoryFootnotes], 1);
+        TDocPos start{0, 2, 0, 0};
+        TDocPos end{0, 6, 0, 0};
+        d.Doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end),
+                              reinterpret_cast<intptr_t>(&start));
+        EXPECT_EQ(d.Doc.StoryParCounts[kStoryFootnotes], 0);
+        EXPECT_TRUE(d.FieldsOfClass(kFieldNoteText).empty());
+    }
+}
+
 TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
     TNoteDoc d("Body.\\par");
     TInsertNote_Options options;

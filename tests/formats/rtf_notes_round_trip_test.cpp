@@ -14,6 +14,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/layout/table_row.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/repairs.h"
@@ -91,6 +92,19 @@ std::string ParLine(TDoc& doc, int32_t par) {
     const size_t at = dump.find(key);
     if (at == std::string::npos) return {};
     return dump.substr(at, dump.find('\n', at) - at);
+}
+
+// A table in a note keeps its width: the row is written whole though the
+// note lies outside the main text being saved.
+TEST_F(RtfNotesRoundTrip, ATableInANoteKeepsItsWidth) {
+    RoundTrip(
+            "{\\rtf1\\ansi Text\\chftn{\\footnote\\pard\\plain\\chftn  \\trowd\\trftsWidth2\\trwWidth5000"
+            "\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard after} more.\\par}");
+    ASSERT_EQ(First.TableRows.Count, 1);
+    ASSERT_EQ(Second.TableRows.Count, 1);
+    EXPECT_EQ(First.TableRows.Item(0)->TableWidth, 5000);
+    EXPECT_EQ(Second.TableRows.Item(0)->TableWidth, 5000);
+    EXPECT_EQ(DumpDocument(Second, kDumpRtfRoundTrip), DumpDocument(First, kDumpRtfRoundTrip));
 }
 
 TEST_F(RtfNotesRoundTrip, PlainNotesSaveTheSameBytesAgain) {
