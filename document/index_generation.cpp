@@ -20,6 +20,7 @@
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_instructions.h"
+#include "document/field_update.h"
 #include "document/insert_delete.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -386,11 +387,6 @@ void SortAndMergePageRecords(std::vector<TIndexPageRecord>& records) {
         merged.push_back(std::move(r));
     }
     records = std::move(merged);
-}
-
-int32_t RestartedPageNumber(int32_t page, int32_t start, int32_t firstPage) {
-    const int64_t number = int64_t(page) + 1 + int64_t(start) - (int64_t(firstPage) + 1);
-    return int32_t(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
 }
 
 // ---- the entry list ----

@@ -56,9 +56,5 @@ struct TIndexPageRecord {
 // records with the same first and last page into the first of them.
 void SortAndMergePageRecords(std::vector<TIndexPageRecord>& records);
 
-// A page number of a section's numbering: the 1-based page number shifted
-// so that the numbering's first page (index firstPage) shows start,
-// computed in 64 bits and kept inside the 32-bit range.
-int32_t RestartedPageNumber(int32_t page, int32_t start, int32_t firstPage);
 
 }  // namespace vlx
