@@ -315,19 +315,16 @@ bool NoteTextEndsItsStory(TDoc& doc, const TField& mark) {
     return last >= doc.StoryLastPar(doc.StoryOfPar(text.Start.Par));
 }
 
-// Ranges that reach a section break, hold a reference mark whose note text
-// ends its story, or cross from one note, header or footer text into
-// another are not selected until deletion takes out the texts that go with
-// them: deleting a section break leaves the removed section's header and
-// footer texts behind, the last note text of a story stays behind its
-// deleted mark, and deleting across note, header or footer texts leaves
-// marks and sections naming texts that are gone. Ranges outside the main
+// Ranges that hold a reference mark whose note text ends its story, or
+// cross from one note, header or footer text into another are not selected
+// until deletion takes out the texts that go with them: the last note text
+// of a story stays behind its deleted mark, and deleting across note,
+// header or footer texts leaves marks and sections naming texts that are
+// gone. Ranges outside the main
 // text stay within one paragraph.
 bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
     if (CompareDocPos(b, a) < 0) std::swap(a, b);
     if (a.Par != b.Par && doc.StoryOfPar(a.Par) != kStoryMain) return true;
-    for (int32_t i = a.Par; i <= b.Par; ++i)
-        if (doc.Par(i)->SectionBreak()) return true;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
         const TField& f = *doc.Fields.Item(i);
         if (f.Class != kFieldNoteMark) continue;
