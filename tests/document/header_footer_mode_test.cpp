@@ -151,6 +151,23 @@ TEST(FormatSections, NewPageSettingsStartANewPage) {
     EXPECT_EQ(d.Doc.PageCount(), 2);
 }
 
+TEST(FormatSections, AZoomThatFitsThePageFollowsItsNewWidth) {
+    THfDoc d;
+    d.Doc.StateFlags[kStateNoWindow] = 0;
+    d.Window.ClientWidth = 1000;
+    d.Window.ClientHeight = 800;
+    d.Doc.SetZoomMode(kZoomPageWidth);
+    const int32_t narrow = d.Doc.Zoom;
+    TDoc::TSectionSettings s;
+    s.Kind = TDoc::kSectionPage;
+    ClearPageParams(s.Page);
+    s.Page[kPageWidth] = 2 * 12240;
+    d.Doc.FormatSections(kApplyWholeDocument, nullptr, s);
+    EXPECT_LT(d.Doc.Zoom, narrow);
+    d.Doc.Undo();
+    EXPECT_EQ(d.Doc.Zoom, narrow);
+}
+
 TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     THfDoc d(kTable);
     int32_t row2 = -1;
