@@ -256,6 +256,11 @@ bool TDoc::FormatSections(int32_t mode, const TDocRange* range, const TSectionSe
         if (mode != kApplyWholeDocument && StoryOfPar(r.Start.Par) != kStoryMain)
             throw EEditRefused("Section settings apply to the main text");
     }
+    // "This point forward" and "This section" start from the caret.
+    if (!range && (mode == kApplyThisPointForward || mode == kApplyThisSection)) {
+        CheckPos(Caret);
+        if (StoryOfPar(Caret.Par) != kStoryMain) throw EEditRefused("Section settings apply to the main text");
+    }
     const int32_t mainLast = StoryLastPar(kStoryMain);
     const uint8_t undoKind = settings.Kind == kSectionColumns ? kUndoFormatSections
                              : settings.Kind == kSectionNotes ? kUndoNotes
@@ -273,7 +278,7 @@ bool TDoc::FormatSections(int32_t mode, const TDocRange* range, const TSectionSe
     } else if (mode == kApplyWholeDocument) {
         targets.push_back(TDocRange{TDocPos{0, 0, 0, 0}, ParEnd(*this, mainLast)});
     } else if (mode == kApplyThisPointForward) {
-        int32_t par = ranges.front().Start.Par;
+        int32_t par = Caret.Par;
         if (IsTablePar(par)) par = RowFirstPar(par);
         if (!StartsSection(*this, par)) {
             InsertSectionBreakBefore(*this, par, breakKind);
@@ -282,7 +287,7 @@ bool TDoc::FormatSections(int32_t mode, const TDocRange* range, const TSectionSe
         }
         targets.push_back(TDocRange{TDocPos{par, 0, 0, 0}, ParEnd(*this, StoryLastPar(kStoryMain))});
     } else if (mode == kApplyThisSection) {
-        const TSection* section = SectionOfPar(ranges.front().Start.Par);
+        const TSection* section = SectionOfPar(Caret.Par);
         const TDocPos first{section->FirstPar, 0, 0, 0};
         targets.push_back(TDocRange{first, first});
     } else {

@@ -37,14 +37,15 @@ enum TInsertFlags : uint8_t {
 // Flags of DeleteRange.
 enum TDeleteFlags : int32_t {
     kDeleteKeepObjects = 0x4,
-    kDeleteKeepLastFormat = 0x8,     // the joined paragraph keeps the last one's format
-    kDeleteKeepNotes = 0x10,         // no note texts deleted (main text)
-    kDeleteSmartSpaces = 0x40,       // apply the smart-space rule at the junction
-    kDeleteSmartPerRange = 0x80,     // decide 0x40 per range: on when neither end cuts a word
-    kDeleteKey = 0x100,              // the Delete key
-    kDeleteNoParMark = 0x200,        // never extend the range over a paragraph mark
-    kDeleteBackspace = 0x800,        // the Backspace key
-    kDeleteNoSectionMerge = 0x1000,  // sections losing their breaks keep their headers and page setup as they are
+    kDeleteKeepLastFormat = 0x8,  // the joined paragraph keeps the last one's format
+    kDeleteKeepNotes = 0x10,      // no note texts deleted (main text)
+    kDeleteSmartSpaces = 0x40,    // apply the smart-space rule at the junction
+    kDeleteSmartPerRange = 0x80,  // decide 0x40 per range: on when neither end cuts a word
+    kDeleteKey = 0x100,           // the Delete key
+    kDeleteNoParMark = 0x200,     // never extend the range over a paragraph mark
+    kDeleteBackspace = 0x800,     // the Backspace key
+    // Sections losing their breaks keep their headers and page setup.
+    kDeleteNoSectionMerge = 0x1000,
 };
 
 // What AdjustSmartSpaces did at a position.

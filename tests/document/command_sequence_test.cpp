@@ -342,17 +342,12 @@ TDocPos RandomPos(TDoc& doc, TRandom& r, int32_t story) {
     return TDocPos{par, r.Below(doc.ParLength(par) + 1), 0, 0};
 }
 
-// Ranges that reach a section break or cross from one note, header or
-// footer text into another are not selected until deletion takes out the
-// texts that go with them: deleting a section break leaves the removed
-// section's header and footer texts behind, and deleting across note,
-// header or footer texts leaves marks and sections naming texts that are
-// gone. Ranges outside the main text stay within one paragraph.
+// Ranges that cross from one note, header or footer text into another are
+// not selected: deleting across them leaves marks and sections naming texts
+// that are gone. Ranges outside the main text stay within one paragraph.
 bool AvoidedRange(TDoc& doc, TDocPos a, TDocPos b) {
     if (CompareDocPos(b, a) < 0) std::swap(a, b);
     if (a.Par != b.Par && doc.StoryOfPar(a.Par) != kStoryMain) return true;
-    for (int32_t i = a.Par; i <= b.Par; ++i)
-        if (doc.Par(i)->SectionBreak()) return true;
     return false;
 }
 

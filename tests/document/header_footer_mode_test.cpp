@@ -151,6 +151,23 @@ TEST(FormatSections, NewPageSettingsStartANewPage) {
     EXPECT_EQ(d.Doc.PageCount(), 2);
 }
 
+TEST(FormatSections, AZoomThatFitsThePageFollowsItsNewWidth) {
+    THfDoc d;
+    d.Doc.StateFlags[kStateNoWindow] = 0;
+    d.Window.ClientWidth = 1000;
+    d.Window.ClientHeight = 800;
+    d.Doc.SetZoomMode(kZoomPageWidth);
+    const int32_t narrow = d.Doc.Zoom;
+    TDoc::TSectionSettings s;
+    s.Kind = TDoc::kSectionPage;
+    ClearPageParams(s.Page);
+    s.Page[kPageWidth] = 2 * 12240;
+    d.Doc.FormatSections(kApplyWholeDocument, nullptr, s);
+    EXPECT_LT(d.Doc.Zoom, narrow);
+    d.Doc.Undo();
+    EXPECT_EQ(d.Doc.Zoom, narrow);
+}
+
 TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     THfDoc d(kTable);
     int32_t row2 = -1;
@@ -445,6 +462,44 @@ TEST(DeleteSectionBreak, ToTheEndOfTheTextTheFirstSectionsSetupStays) {
     ASSERT_EQ(d.Doc.Sections.Count, 1);
     EXPECT_EQ(d.Sect(0).Format.ColumnCount, 2);
     EXPECT_EQ(d.Sect(0).PageParams[kPageWidth], 12240);
+}
+
+// ---- documents of the corpus ----
+
+std::string CorpusRtf(const char* name) { return ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + name); }
+
+TEST(HeaderFooterCorpus, SectionsOfARealDocumentTakeColumnsAndItsHeadersRefuseNumbers) {
+    const std::string sections = CorpusRtf("rtfpipe__phprtflite_document_sections.rtf");
+    const std::string headers = CorpusRtf("rtfpipe__rtf2xml_headers_footers.rtf");
+    if (sections.empty() || headers.empty()) GTEST_SKIP() << "no corpus";
+    {
+        THfDoc d(sections);
+        ASSERT_GT(d.Doc.Sections.Count, 1);
+        d.Check(kUndoFormatSections,
+                [&] { EXPECT_TRUE(d.Doc.FormatSections(kApplyWholeDocument, nullptr, Columns(3))); });
+        for (int32_t s = 0; s < d.Doc.Sections.Count; ++s) EXPECT_EQ(d.Sect(s).Format.ColumnCount, 3) << s;
+    }
+    {
+        THfDoc d(headers);
+        int32_t shown = 0;
+        const TValueScope hook(MessageBoxHook, std::function<int32_t(std::string_view, uint8_t, uint16_t)>(
+                                                       [&](std::string_view, uint8_t, uint16_t) {
+                                                           ++shown;
+                                                           return kResultOK;
+                                                       }));
+        const std::string before = d.Dump();
+        EXPECT_FALSE(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{0, 1, true}));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(d.Dump(), before);
+        // Its headers are edited in place: entering and leaving the mode
+        // keeps the text.
+        d.Doc.Selection->Clear();
+        d.Doc.Caret = TDocPos{0, 0, 0, 0};
+        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        EXPECT_TRUE(d.Doc.HeaderFooterMode());
+        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        EXPECT_FALSE(d.Doc.HeaderFooterMode());
+    }
 }
 
 }  // namespace
