@@ -43,12 +43,13 @@ std::span<const uint8_t> Utf16Bytes(std::u16string_view text) {
 
 bool IsTocStyle(const TStyle& style) { return style.BuiltIn >= kStyleTOC1 && style.BuiltIn <= kStyleTOC9; }
 
-// The style's own outline level, resolved through its bases; 9 (body
-// text) when none sets one.
+// The style's own outline level, resolved through its bases; without one
+// a heading style's level, else 9 (body text).
 int32_t ResolvedOutlineLevel(const TStyle& style) {
     TParFormat format = UndefinedParFormat();
     ResolveStyleFormats(style, nullptr, &format, kResolveFromUndefined);
-    return IsParAttrUndefined(format, kParOutlineLevel) ? 9 : format.OutlineLevel;
+    if (!IsParAttrUndefined(format, kParOutlineLevel)) return format.OutlineLevel;
+    return IsHeadingStyle(style) ? style.BuiltIn - kStyleHeading1 : 9;
 }
 
 int32_t ResolvedLeftIndent(const TStyle& style) {
