@@ -204,7 +204,9 @@ void TDoc::LockSelection(const TList* fields) {
 
 void TDoc::RefuseLockedEdit(const TDocPos& start, const TDocPos& end) const {
     // Documents without locked ranges pay only for a look at the field
-    // list, not for bringing the index up to date.
+    // list, not for bringing the index up to date; those that never had
+    // one not even for that.
+    if (!MayHaveLockedFields) return;
     bool any = false;
     for (int32_t i = 0; i < Fields.Count && !any; ++i) any = Fields.Item(i)->Class == kFieldLocked;
     if (!any) return;

@@ -159,6 +159,7 @@ void TDoc::ClearContent() {
     HeaderFooterText = nullptr;
     FreeModel();
     Fields.Clear();
+    MayHaveLockedFields = false;
     Index.Clear();
     Styles.FreeObjects();
 

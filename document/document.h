@@ -258,6 +258,9 @@ public:
     // The fields of the document, in the order of their start markers after
     // each rebuild of the field index; AdoptField and undo steps free them.
     TRefList<TField> Fields;
+    // Set when a locked-range field was adopted since the field list was
+    // last cleared: without one no edit needs the locked-range check.
+    bool MayHaveLockedFields = false;
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
     TDocForm* Form = nullptr;
     TDocProps Props;
@@ -1545,8 +1548,8 @@ public:
     // caret and updates its page references.
     void UpdateTocPageReferences();
     // Adds the entry of the heading paragraph into the (empty) entry
-    // paragraph, then a paragraph break after it, and gives the entry the
-    // TOC style of its level (1..9). A heading without a bookmark gets one
+    // paragraph, which GenerateToc made together with the paragraph after
+    // it, and gives the entry the TOC style of its level (1..9). A heading without a bookmark gets one
     // whose name is suggested against taken. Returns the bookmark's name.
     std::u16string AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
                                const TBookmarkNameTaken& taken);

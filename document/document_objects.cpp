@@ -89,6 +89,7 @@ TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
     // goes and its handle reads as gone.
     AdoptedFields.Add(field->Handle);
     Fields.Add(field.get());
+    if (field->Class == kFieldLocked) MayHaveLockedFields = true;
     StateFlags[kStateFieldIndexStale] = 1;
     return field.release();
 }

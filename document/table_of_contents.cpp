@@ -43,12 +43,13 @@ std::span<const uint8_t> Utf16Bytes(std::u16string_view text) {
 
 bool IsTocStyle(const TStyle& style) { return style.BuiltIn >= kStyleTOC1 && style.BuiltIn <= kStyleTOC9; }
 
-// The style's own outline level, resolved through its bases; 9 (body
-// text) when none sets one.
+// The style's own outline level, resolved through its bases; without one
+// a heading style's level, else 9 (body text).
 int32_t ResolvedOutlineLevel(const TStyle& style) {
     TParFormat format = UndefinedParFormat();
     ResolveStyleFormats(style, nullptr, &format, kResolveFromUndefined);
-    return IsParAttrUndefined(format, kParOutlineLevel) ? 9 : format.OutlineLevel;
+    if (!IsParAttrUndefined(format, kParOutlineLevel)) return format.OutlineLevel;
+    return IsHeadingStyle(style) ? style.BuiltIn - kStyleHeading1 : 9;
 }
 
 int32_t ResolvedLeftIndent(const TStyle& style) {
@@ -177,12 +178,10 @@ std::u16string TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, 
         if (k > 0 && BecomesBlank(c)) InsertText(Utf16Bytes(u" "), at, 0);
     }
 
-    // 4. The separator, the page number's placeholder, the paragraph break.
+    // 4. The separator and the page number's placeholder.
     const int32_t textEnd = ParLength(entry) - 1;
-    std::u16string tail;
-    if (options.PageNumbers) tail = options.RightNumbers ? u"\t?" : u" ?";
-    tail += u'\r';
-    InsertText(Utf16Bytes(tail), TDocPos{entry, textEnd, 0, 0}, 0);
+    if (options.PageNumbers)
+        InsertText(Utf16Bytes(options.RightNumbers ? u"\t?" : u" ?"), TDocPos{entry, textEnd, 0, 0}, 0);
 
     // 5. The page reference around the placeholder.
     if (options.PageNumbers) {
@@ -331,22 +330,26 @@ void TDoc::GenerateToc(TTOC_Options options) {
         int32_t levels = fromStyleList ? 9 : highest;
         if (fromStyleList) levels = *std::max_element(styleLevels.begin(), styleLevels.end());
         ImportTocStyles(nullptr, nullptr, levels, options.Regenerate);
+        // The paragraphs of all entries and the empty one after them are
+        // made at once, so that the text after the position moves once and
+        // not once per entry.
+        const int32_t made = int32_t(headings.size()) + 1;
         const int16_t headingStyle = Par(insertPar)->Format.Style;
         {
             TStateFlag language(*this, kStateLanguageUnchanged);
             DetachFieldMarkers(insertAt, insertAt, true);
             TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
-            InsertText(Utf16Bytes(u"\r"), insertAt, 0);
-            const TDocPos next{insertPar + 1, 0, 0, 0};
+            InsertText(Utf16Bytes(std::u16string(size_t(made), u'\r')), insertAt, 0);
+            const TDocPos next{insertPar + made, 0, 0, 0};
             ReattachFieldMarkers(next, next);
         }
-        const TDocRange emptyPar = ParRange(insertPar);
-        ApplyStyle(nullptr, &emptyPar, nullptr, nullptr, true, kStyleNormal);
-        if (Par(insertPar + 1)->Format.Style != headingStyle) {
-            const TDocRange moved = ParRange(insertPar + 1);
+        const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
+        ApplyStyle(nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
+        if (Par(insertPar + made)->Format.Style != headingStyle) {
+            const TDocRange moved = ParRange(insertPar + made);
             ApplyStyle(nullptr, &moved, nullptr, nullptr, true, headingStyle);
         }
-        added = 1;
+        added = made;
         if (options.HasSeparator && !options.Separator.empty()) {
             std::u16string title = options.Separator;
             std::erase_if(title, [](char16_t c) { return c < 0x20; });
@@ -379,7 +382,6 @@ void TDoc::GenerateToc(TTOC_Options options) {
             const std::u16string name = AddTocEntry(heading, entryPar, h.Level, options, isTaken);
             if (!isTaken(name)) taken->AddW(name);
             ++entryPar;
-            ++added;
         }
     } else {
         // 8. The message instead of entries.

@@ -266,9 +266,11 @@ TEST(TableOfContents, EntriesOfNumberedFieldAndTableHeadings) {
 }
 
 // A missing TOC style is made from the one above it, 240 twips further in.
+// Heading styles count at their level without an outline level of their
+// own.
 TEST(TableOfContents, AMissingLevelIsIndentedBeyondTheLevelAbove) {
-    TTocDoc d("\\pard\\plain\\s1\\outlinelevel0 One\\par\\pard\\plain\\s2\\outlinelevel1 Two\\par",
-              "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 heading 1;}{\\s2\\outlinelevel1 heading 2;}"
+    TTocDoc d("\\pard\\plain\\s1 One\\par\\pard\\plain\\s2 Two\\par",
+              "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}"
               "{\\s9\\li500\\i toc 1;}}");
     ASSERT_GE(d.Doc.Styles.IndexOfBuiltIn(kStyleTOC1), 0);
     ASSERT_LT(d.Doc.Styles.IndexOfBuiltIn(kStyleTOC1 + 1), 0);
