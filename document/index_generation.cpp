@@ -6,7 +6,6 @@
 #include "document/index_generation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -129,8 +128,7 @@ void SplitLevels(TIndexItem& item) {
 // and the content stream.
 class TIndexBuilder {
 public:
-    TIndexBuilder(TDoc& doc, const TIndexOptions& options, uint32_t language)
-        : Doc(doc), Options(options), Language(language) {}
+    TIndexBuilder(TDoc& doc, uint32_t language) : Doc(doc), Language(language) {}
 
     // The page number shown for a laid-out page index, in the numbering
     // and the number style of its section.
@@ -182,7 +180,6 @@ public:
     }
 
     TDoc& Doc;
-    const TIndexOptions& Options;
     uint32_t Language;
     bool InTable = false;
     TField* Field = nullptr;
@@ -539,7 +536,7 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
         CharFormatAt(pos, at);
         if (at[kCharLanguage] > 0 && at[kCharLanguage] <= 0xFFFF) language = uint32_t(at[kCharLanguage]);
     }
-    TIndexBuilder b(*this, options, language);
+    TIndexBuilder b(*this, language);
     b.InTable = IsTablePar(pos.Par);
 
     // 3. The entries that take part.
