@@ -47,7 +47,8 @@ void BM_GenerateIndexOfFiveThousandEntries(benchmark::State& state) {
         doc->BeginOperation(kUndoOperation);
         doc->GenerateIndexCommand(u"INDEX \\h \"A\"");
         doc->EndOperation(doc->PopOperation());
-        benchmark::DoNotOptimize(doc->Pars.Count);
+        state.counters["paragraphs"] = doc->Pars.Count;
+        state.counters["pages"] = doc->PageCount();
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();

@@ -6,7 +6,6 @@
 #include "document/index_generation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,8 +129,7 @@ void SplitLevels(TIndexItem& item) {
 // and the content stream.
 class TIndexBuilder {
 public:
-    TIndexBuilder(TDoc& doc, const TIndexOptions& options, uint32_t language)
-        : Doc(doc), Options(options), Language(language) {}
+    TIndexBuilder(TDoc& doc, uint32_t language) : Doc(doc), Language(language) {}
 
     // The page number shown for a laid-out page index, in the numbering
     // and the number style of its section.
@@ -183,7 +181,6 @@ public:
     }
 
     TDoc& Doc;
-    const TIndexOptions& Options;
     uint32_t Language;
     bool InTable = false;
     TField* Field = nullptr;
@@ -535,7 +532,7 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
         CharFormatAt(pos, at);
         if (at[kCharLanguage] > 0 && at[kCharLanguage] <= 0xFFFF) language = uint32_t(at[kCharLanguage]);
     }
-    TIndexBuilder b(*this, options, language);
+    TIndexBuilder b(*this, language);
     b.InTable = IsTablePar(pos.Par);
 
     // 3. The entries that take part.
@@ -595,9 +592,16 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
 
     // 6. The old index goes with its text.
     if (old) {
+        const int32_t story = StoryOfPar(pos.Par);
         const TDocRange range = FieldRange(*old);
         RemoveField(old);
         if (!IsCollapsedRange(range)) vlx::DeleteRange(*this, range.Start, 0, range.End);
+        // An index that ended its story took the paragraph before it along
+        // to keep the story's last mark: the position moves back into the
+        // story.
+        const int32_t last = StoryLastPar(story);
+        if (pos.Par > last) pos = TDocPos{last, ParLength(last) - 1, 0, 0};
+        pos.Offset = std::clamp(pos.Offset, 0, std::max(ParLength(pos.Par) - 1, 0));
         CheckPos(pos);
     }
 
@@ -700,7 +704,10 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     for (size_t k = 0; k < paras.size(); ++k) b.AddParagraph(paras[k].Style, paras[k].Text, k + 1 == paras.size());
 
     // 9. In at the position.
-    UpdateTypingFormat(pos, false);
+    // The selection only named the place; the old index may have taken it.
+    Selection->Clear();
+    Caret = pos;
+    UpdateTypingFormat(pos, true);
     InsertContent(b.Stream, pos, 0, uint8_t(StoryOfPar(pos.Par)), b.Paragraphs);
     owner.release();
     TPostActions& post = CurrentPostActions();

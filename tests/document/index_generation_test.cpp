@@ -297,6 +297,17 @@ TEST(IndexGeneration, BadEntriesAndNoEntries) {
     EXPECT_EQ(d.IndexText(), "a\nb\t1\nOpen \\b\t1\nx\t1\n");
 }
 
+TEST(IndexGeneration, AnIndexEndingTheDocumentIsReplaced) {
+    TIndexDoc d("\\pard one\\par{\\field{\\*\\fldinst INDEX}{\\fldrslt\\pard old\\par\\pard older}}");
+    ASSERT_NE(d.Index(), nullptr);
+    d.Entry(0, 0, u"XE \"One\"");
+    d.CaretAt(d.Doc.FieldRange(*d.Index()).Start.Par, 1);
+    d.PerformAndCheckUndo([&] { d.Generate(u"INDEX"); });
+    EXPECT_EQ(d.IndexText(), "One, 1\n");
+    EXPECT_EQ(d.Doc.TextBetween(d.Doc.ParRange(0), 0).substr(0, 3), u"one");
+    d.ExpectRoundTrip();
+}
+
 TEST(IndexGeneration, FiftyThousandEntries) {
     // A thousand texts, fifty entries each, over twenty paragraphs.
     std::string body;
