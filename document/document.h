@@ -1518,6 +1518,11 @@ public:
     // In print layout, with page-count fields in headers or footers:
     // paginates to the end and brings those fields up to date.
     void UpdatePageCountFields(bool force);
+    // Puts back the results the header/footer text's computed fields had
+    // before UpdatePageFields gave them a page's values: pagination lays the
+    // text out for each page only to measure it, and the text keeps one
+    // state whatever page was laid out last.
+    void RestorePageFields(TField* field);
     // The section whose numbers a field update run uses; none outside runs.
     TSection* FieldSection = nullptr;
     // The page number (page index + 1) while a header/footer is laid out

@@ -490,7 +490,7 @@ namespace {
 void CollectFieldUpdate(TDoc& doc, TField_UpdatedValue_Info& info, std::vector<TQueuedUpdate>& queue) {
     const std::u16string current = doc.RangeTextMulti(info.FieldRange, 0);
     info.Value = ResultText(info.Value);
-    if (info.Value.empty()) info.Value = u"(None)";
+    if (info.Value.empty() && !doc.State(kStateRestoringFieldTexts)) info.Value = u"(None)";
     TCharFormat first;
     FirstResultFormat(doc, info.FieldRange, first);
     bool formatDiffers = false;
@@ -722,6 +722,22 @@ void TDoc::UpdateAutomaticFields(const TCompoundFragment* selection, const TDocR
 
 // ---------------------------------------------------- headers and footers
 
+namespace {
+
+// Keeps the results of the computed fields of the range in their stored
+// results, for RestorePageFields.
+void KeepPageFieldResults(TDoc& doc, const TDocRange& range) {
+    doc.RebuildFieldIndex();
+    TList fields;
+    doc.CollectFieldsInRanges(nullptr, range, fields, kAnyFieldKind, kFieldInstruction);
+    for (int32_t i = 0; i < fields.Count; ++i) {
+        TField* f = fields.ItemAs<TField>(i);
+        if (f && AutomaticFieldKinds().Contains(f->Type)) f->StoredResult = doc.RangeTextMulti(doc.FieldRange(*f), 0);
+    }
+}
+
+}  // namespace
+
 void TDoc::UpdatePageFields(TField* field, int32_t pageIndex, TDocRange& range) {
     if (field && Pars.Count > 0 && range.Start.Par >= 0 && range.Start.Par < Pars.Count) {
         PushState(kStateHeaderFooterPage);
@@ -750,11 +766,26 @@ void TDoc::UpdatePageFields(TField* field, int32_t pageIndex, TDocRange& range) 
             }
         } back{*this, keptNumber, keptSection, caret};
         TSuspendUndo suspended(*this);
+        KeepPageFieldResults(*this, range);
         UpdateFields(nullptr, range, AutomaticFieldKinds());
         range = FieldRange(*field);
     }
     // The range takes in its last paragraph whole.
     if (range.End.Par >= 0 && range.End.Par < Pars.Count) range.End.Offset = Par(range.End.Par)->Length;
+}
+
+void TDoc::RestorePageFields(TField* field) {
+    if (!field || Fields.IndexOf(field) < 0) return;
+    RebuildFieldIndex();
+    TStateFlag page(*this, kStateHeaderFooterPage);
+    TStateFlag restoring(*this, kStateRestoringFieldTexts);
+    TStateFlag keepSelection(*this, kStateKeepFieldSelection);
+    const TDocPos caret = Caret;
+    {
+        TSuspendUndo suspended(*this);
+        UpdateFields(nullptr, FieldRange(*field), AutomaticFieldKinds());
+    }
+    Caret = caret;
 }
 
 void TDoc::UpdateHeaderFooterFields(TField* headerFooter) {

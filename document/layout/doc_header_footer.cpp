@@ -190,6 +190,7 @@ void TDoc::LayOutHeaderFooter(TPage& page, int32_t kind) {
     if (page.Shapes.Count > 0) page.MakeShapeRectsPageRelative();
     // The text is laid out again for each page when it is painted.
     box->ReleaseChildren();
+    RestorePageFields(field);
 }
 
 void TPage::RelayoutHeaderFooter(TField* field) {

@@ -284,7 +284,8 @@ TEST(SameAsPrevious, UnlinkingCopiesThePreviousHeaderAndLinkingDeletesTheCopy) {
     EXPECT_EQ(d.Sect(1).HeaderFooter[kHeaderOdd], nullptr);
     EXPECT_EQ(d.Doc.HeaderFooterText, previous);
     EXPECT_LT(d.Doc.StoryParCounts[kStoryHeaderFooter], storyPars);
-    EXPECT_EQ(BlockText(d.Doc, *previous), text);
+    // Edited on the second section's page, its page number is that page's.
+    EXPECT_EQ(BlockText(d.Doc, *previous), u"Top 2\r\n");
     EXPECT_TRUE(IsCommandChecked(d.Doc, kUiCmdSameAsPrevious));
 }
 
