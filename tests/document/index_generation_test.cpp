@@ -17,6 +17,7 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_update.h"
 #include "document/index_generation.h"
 #include "document/insert_delete.h"
 #include "document/model_dump.h"
