@@ -24,6 +24,7 @@
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "formats/transfer.h"
 #include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/style_sheets.h"
@@ -56,6 +57,8 @@ struct TTocDoc {
     TDoc Doc;
     TDocForm Window{Doc};
     explicit TTocDoc(const std::string& body, const char* styles = kStyles) {
+        // Headings are copied into the entries through an RTF block.
+        InstallDocumentTransfer();
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + std::string(styles) + body + "}"), 0);
         Doc.PaginateToEnd();
         Doc.Form = &Window;
