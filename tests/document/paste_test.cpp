@@ -26,6 +26,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/user_api.h"
+#include "tests/document/table_test_support.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -310,6 +311,131 @@ TEST_F(PasteTest, PasteIntoTables) {
             }
         }
         EXPECT_EQ(inCell, c.CellPars);
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
+// The texts of the main text's table, a row per string, cells joined by
+// '|'; and the right edges of each row's cells.
+std::vector<std::u16string> RowTexts(TDoc& doc) {
+    std::vector<std::u16string> rows;
+    doc.ClearTableCaches();
+    for (const int32_t start : doc.TableRowStarts(0)) {
+        std::u16string row;
+        for (int32_t p = start; p < doc.RowEndPar(start); p = doc.CellLastPar(p) + 1) {
+            const int32_t last = doc.CellLastPar(p);
+            if (p > start) row += u"|";
+            row += doc.TextBetween(TDocRange{{p, 0, 0, 0}, {last, doc.Par(last)->Length - 1, 0, 0}}, 0);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<int32_t> RowEdges(TDoc& doc, int32_t row) {
+    std::vector<int32_t> edges;
+    const TTableRow* record = doc.TableRowOf(doc.TableRowStarts(0).at(size_t(row)));
+    for (int32_t c = 0; record && c < CellCountOf(*record); ++c) edges.push_back(record->Cells[c].RightEdge);
+    return edges;
+}
+
+// Cells pasted over the cells from the caret's on, or as new columns
+// before the caret's cell; rows the table lacks are appended.
+TEST_F(PasteTest, PasteCellsAndColumns) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
+    const std::string oneRow =
+            "{\\rtf1\\ansi\\trowd\\clcbpat2\\cellx1000\\cellx2500\\intbl X\\cell {\\b Y}\\cell\\row\\pard\\par}";
+    const std::string twoRows =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2500\\intbl X\\cell Y\\cell\\row\\trowd\\cellx1000\\cellx2500"
+            "\\intbl Z\\cell W\\cell\\row\\pard\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int32_t Command;
+        const char16_t* CaretCell;  // the text of the caret's cell
+        std::vector<std::u16string> Rows;
+        int32_t EdgesRow;  // the row whose right edges are checked
+        std::vector<int32_t> Edges;
+    };
+    const std::vector<TCase> cases = {
+            {"cells over a row", oneRow, kPasteCells, u"c", {u"a|b", u"X|Y"}, 1, {2000, 4000}},
+            {"cells past the row's end", oneRow, kPasteCells, u"d", {u"a|b", u"c|X|Y"}, 1, {2000, 4000, 5500}},
+            {"cells with rows appended", twoRows, kPasteCells, u"c", {u"a|b", u"X|Y", u"Z|W"}, 2, {2000, 4000}},
+            {"columns before the caret's cell", oneRow, kPasteNewColumns, u"b", {u"a|X|Y|b", u"c|d"}, 0,
+             {2000, 3000, 4500, 6500}},
+            {"columns at the row's start with rows appended", twoRows, kPasteNewColumns, u"c",
+             {u"a|b", u"X|Y|c|d", u"Z|W||"}, 1, {1000, 2500, 4500, 6500}},
+            {"a block of cells copied from a table, into the first row", "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
+             kPastePlain, u"b", {u"a|X|Y|b", u"c|d"}, 0, {2000, 3000, 4500, 6500}},
+            {"a block of cells copied from a table, below the first row", "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
+             kPastePlain, u"c", {u"a|b", u"X|Y"}, 1, {2000, 4000}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        int32_t caretPar = -1;
+        for (int32_t p = 0; p < doc->Pars.Count && caretPar < 0; ++p)
+            if (doc->TextBetween(doc->ParRange(p), 0) == std::u16string(c.CaretCell) + u"\r\n") caretPar = p;
+        ASSERT_GE(caretPar, 0);
+        doc->Caret = TDocPos{caretPar, 0, 0, 0};
+        doc->Selection->Clear();
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, c.Content, c.Command);
+        EXPECT_EQ(RowTexts(*doc), c.Rows);
+        EXPECT_EQ(RowEdges(*doc, c.EdgesRow), c.Edges);
+        EXPECT_EQ(TableFaults(*doc), "");
+        EXPECT_EQ(doc->TextBetween(doc->ParRange(doc->StoryParCounts[kStoryMain] - 1), 0), u"after\r\n");
+        // The pasted cells keep their text formats and take the content
+        // cells' properties.
+        for (int32_t p = 0; p < doc->Pars.Count; ++p)
+            if (doc->TextBetween(doc->ParRange(p), 0) == u"Y\r\n" && c.Content == oneRow) {
+                TCharFormat merged;
+                doc->MergedCharFormat(TDocRange{{p, 0, 0, 0}, {p, 1, 0, 0}}, merged);
+                EXPECT_NE(merged[kCharBold], 0);
+            }
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
+// Text pasted over whole cells of several cells: a paragraph, or a
+// tab-separated value, per cell, repeated when the cells outnumber them.
+TEST_F(PasteTest, PasteTextIntoSelectedCells) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row\\pard "
+            "after\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int32_t LastCell;  // the selection covers cells 0..LastCell
+        std::vector<std::u16string> Rows;
+    };
+    const std::vector<TCase> cases = {
+            {"three tab-separated values into three cells", "{\\rtf1\\ansi one\\tab {\\b two}\\tab three\\par}", 2,
+             {u"one|two|three"}},
+            {"two paragraphs repeated over three cells", "{\\rtf1\\ansi one\\par two\\par}", 2, {u"one|two|one"}},
+            {"paragraphs with and without tabs are not split", "{\\rtf1\\ansi x\\tab y\\par z\\par}", 1,
+             {u"x\ty|z|c"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        const int32_t last = c.LastCell;
+        doc->Selection->Clear();
+        *doc->Selection->GetRange(0) = TDocRange{{0, 0, 0, 0}, {last, doc->Par(last)->Length, 0, 0}};
+        doc->Caret = TDocPos{last, doc->Par(last)->Length, 0, 0};
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, c.Content);
+        EXPECT_EQ(RowTexts(*doc), c.Rows);
+        EXPECT_EQ(TableFaults(*doc), "");
+        EXPECT_EQ(doc->StoryParCounts[kStoryMain], 5);
+        for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(doc->IsTablePar(p));
+        if (c.Rows.front() == u"one|two|three") {
+            TCharFormat merged;
+            doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 3, 0, 0}}, merged);
+            EXPECT_NE(merged[kCharBold], 0);
+        }
         ExpectUndoRedo(*doc, before);
     }
 }
