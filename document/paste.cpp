@@ -456,8 +456,7 @@ struct TPasteRun {
             const int32_t end = hidden.RowEndPar(start);
             for (int32_t p = start; p < end && int32_t(row.Cells.size()) < kMaxRowCells;) {
                 const int32_t last = hidden.CellLastPar(p);
-                row.Cells.push_back(
-                        TDocRange{{p, 0, 0, 0}, {last, std::max(0, hidden.Par(last)->Length - 1), 0, 0}});
+                row.Cells.push_back(TDocRange{{p, 0, 0, 0}, {last, std::max(0, hidden.Par(last)->Length - 1), 0, 0}});
                 p = last + 1;
             }
             if (!row.Cells.empty()) rows.push_back(std::move(row));
@@ -490,8 +489,7 @@ struct TPasteRun {
         const TTableRow* row0 = Doc.TableRowOf(caretRow);
         if (found == starts.end() || !row0) throw EEditRefused("The caret's row is not in its table");
         const size_t r0 = size_t(found - starts.begin());
-        const int32_t column =
-                Doc.IsRowEndPar(caret.Par) ? CellsOfRow(Doc, caretRow) : Doc.CellIndexOfPar(caret.Par);
+        const int32_t column = Doc.IsRowEndPar(caret.Par) ? CellsOfRow(Doc, caretRow) : Doc.CellIndexOfPar(caret.Par);
         // The limit: the target's cells (from the caret's cell on, for
         // cells) with the content row's cells.
         for (size_t k = 0; k < content.size(); ++k) {
@@ -683,8 +681,7 @@ void TDoc::Paste(const TPasteData& data) {
         else
             mode = kPasteCellContents;
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
-               !load.WholeTable && TableSelectionKind() != 0 &&
-               !SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
+               !load.WholeTable && IsCellSelection() && !SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
         // Whole cells selected across cells: a piece of text per cell.
         mode = kPasteTextIntoCells;
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && ranges.size() > 1) {

@@ -343,7 +343,8 @@ std::vector<int32_t> RowEdges(TDoc& doc, int32_t row) {
 // before the caret's cell; rows the table lacks are appended.
 TEST_F(PasteTest, PasteCellsAndColumns) {
     const std::string table =
-            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
             "c\\cell d\\cell\\row\\pard after\\par}";
     const std::string oneRow =
             "{\\rtf1\\ansi\\trowd\\clcbpat2\\cellx1000\\cellx2500\\intbl X\\cell {\\b Y}\\cell\\row\\pard\\par}";
@@ -363,14 +364,34 @@ TEST_F(PasteTest, PasteCellsAndColumns) {
             {"cells over a row", oneRow, kPasteCells, u"c", {u"a|b", u"X|Y"}, 1, {2000, 4000}},
             {"cells past the row's end", oneRow, kPasteCells, u"d", {u"a|b", u"c|X|Y"}, 1, {2000, 4000, 5500}},
             {"cells with rows appended", twoRows, kPasteCells, u"c", {u"a|b", u"X|Y", u"Z|W"}, 2, {2000, 4000}},
-            {"columns before the caret's cell", oneRow, kPasteNewColumns, u"b", {u"a|X|Y|b", u"c|d"}, 0,
+            {"columns before the caret's cell",
+             oneRow,
+             kPasteNewColumns,
+             u"b",
+             {u"a|X|Y|b", u"c|d"},
+             0,
              {2000, 3000, 4500, 6500}},
-            {"columns at the row's start with rows appended", twoRows, kPasteNewColumns, u"c",
-             {u"a|b", u"X|Y|c|d", u"Z|W||"}, 1, {1000, 2500, 4500, 6500}},
-            {"a block of cells copied from a table, into the first row", "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
-             kPastePlain, u"b", {u"a|X|Y|b", u"c|d"}, 0, {2000, 3000, 4500, 6500}},
-            {"a block of cells copied from a table, below the first row", "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
-             kPastePlain, u"c", {u"a|b", u"X|Y"}, 1, {2000, 4000}},
+            {"columns at the row's start with rows appended",
+             twoRows,
+             kPasteNewColumns,
+             u"c",
+             {u"a|b", u"X|Y|c|d", u"Z|W||"},
+             1,
+             {1000, 2500, 4500, 6500}},
+            {"a block of cells copied from a table, into the first row",
+             "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
+             kPastePlain,
+             u"b",
+             {u"a|X|Y|b", u"c|d"},
+             0,
+             {2000, 3000, 4500, 6500}},
+            {"a block of cells copied from a table, below the first row",
+             "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
+             kPastePlain,
+             u"c",
+             {u"a|b", u"X|Y"},
+             1,
+             {2000, 4000}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -412,11 +433,12 @@ TEST_F(PasteTest, PasteTextIntoSelectedCells) {
         std::vector<std::u16string> Rows;
     };
     const std::vector<TCase> cases = {
-            {"three tab-separated values into three cells", "{\\rtf1\\ansi one\\tab {\\b two}\\tab three\\par}", 2,
+            {"three tab-separated values into three cells",
+             "{\\rtf1\\ansi one\\tab {\\b two}\\tab three\\par}",
+             2,
              {u"one|two|three"}},
             {"two paragraphs repeated over three cells", "{\\rtf1\\ansi one\\par two\\par}", 2, {u"one|two|one"}},
-            {"paragraphs with and without tabs are not split", "{\\rtf1\\ansi x\\tab y\\par z\\par}", 1,
-             {u"x\ty|z|c"}},
+            {"paragraphs with and without tabs are not split", "{\\rtf1\\ansi x\\tab y\\par z\\par}", 1, {u"x\ty|z|c"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
