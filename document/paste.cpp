@@ -289,6 +289,13 @@ struct TPasteRun {
             for (int32_t p = 0; p < hidden.StoryParCounts[kStoryMain]; ++p) hidden.Par(p)->Format.InTable = 1;
         TMemory stream;
         int32_t breaks = load.ParBreaks;
+        // Whole rows going in at the start of a row join its table: the
+        // empty paragraph closing the content stays behind.
+        const int32_t count = hidden.StoryParCounts[kStoryMain];
+        if (load.WholeTable && count > 1 && Doc.IsTablePar(start.Par) && start.Offset == 0 &&
+            Doc.RowFirstPar(start.Par) == start.Par && !hidden.IsTablePar(count - 1) &&
+            hidden.Par(count - 1)->Length <= 1)
+            breaks = std::min(breaks, count - 1);
         Doc.PrepareInsertion(hidden, breaks, stream);
         if (stream.Size == 0) return;
         // A table starting the content starts a paragraph of its own.
@@ -400,22 +407,7 @@ struct TPasteRun {
         const size_t pieces = flat.AsText ? texts.size() : parts.size();
         if (pieces == 0) return;
 
-        // The target cells, in order.
-        TPooledFragment cut(AcquireFragment());
-        cut->Clear();
-        for (size_t k = 0; k < ranges.size(); ++k)
-            if (k == 0)
-                *cut->GetRange(0) = ranges[k];
-            else
-                cut->Add(ranges[k]);
-        TPooledFragment cells(Doc.SplitRangesAtRows(*cut));
-        Doc.ExpandRangesToCells(*cells);
-        std::vector<int32_t> firsts;
-        for (const TDocRange& r : cells->Ranges())
-            if (Doc.IsTablePar(r.Start.Par) && !Doc.IsRowEndPar(r.Start.Par) && !Doc.IsVMergeContinuation(r.Start.Par))
-                firsts.push_back(Doc.CellFirstPar(r.Start.Par));
-        std::sort(firsts.begin(), firsts.end());
-        firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+        const std::vector<int32_t> firsts = TargetCells(ranges, false);
         for (size_t k = firsts.size(); k-- > 0;) {
             const int32_t last = Doc.CellLastPar(firsts[k]);
             const TDocPos from{firsts[k], 0, 0, 0};
@@ -462,6 +454,78 @@ struct TPasteRun {
             if (!row.Cells.empty()) rows.push_back(std::move(row));
         }
         return rows;
+    }
+
+    // The first paragraphs of the cells the ranges touch, in order; the
+    // covered cells of vertical merges only with covered.
+    std::vector<int32_t> TargetCells(const std::vector<TDocRange>& ranges, bool covered) const {
+        std::vector<int32_t> firsts;
+        if (ranges.empty()) return firsts;
+        TPooledFragment cut(AcquireFragment());
+        cut->Clear();
+        *cut->GetRange(0) = ranges.front();
+        for (size_t k = 1; k < ranges.size(); ++k) cut->Add(ranges[k]);
+        TPooledFragment cells(Doc.SplitRangesAtRows(*cut));
+        Doc.ExpandRangesToCells(*cells);
+        for (const TDocRange& r : cells->Ranges())
+            if (Doc.IsTablePar(r.Start.Par) && !Doc.IsRowEndPar(r.Start.Par) &&
+                (covered || !Doc.IsVMergeContinuation(r.Start.Par)))
+                firsts.push_back(Doc.CellFirstPar(r.Start.Par));
+        std::sort(firsts.begin(), firsts.end());
+        firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+        return firsts;
+    }
+
+    // A table into the selected cells: the content's cells in row order,
+    // one per selected cell, taken again from the first when the cells
+    // outnumber them. Each cell takes the content cell's properties but
+    // keeps its edge, and its text is replaced by the content cell's.
+    void PasteTableIntoCells(TLoaded& load, const std::vector<TDocRange>& ranges) {
+        TDoc& hidden = *load.Doc;
+        std::vector<TDocRange> texts;
+        std::vector<const TTableCell*> records;
+        for (const TContentRow& row : ContentRows(hidden))
+            for (size_t j = 0; j < row.Cells.size(); ++j) {
+                texts.push_back(row.Cells[j]);
+                records.push_back(&row.Row->Cells[int32_t(j)]);
+            }
+        const std::vector<int32_t> firsts = TargetCells(ranges, true);
+        if (texts.empty() || firsts.empty()) return;
+        TFormatRowsParams request;
+        request.TablePar = Doc.TableFirstPar(firsts.front());
+        request.Pos = Doc.Caret;
+        std::vector<std::unique_ptr<TTableRow>> blocks;
+        for (size_t k = 0; k < firsts.size(); ++k) {
+            TTableRow* row = Doc.TableRowOf(firsts[k]);
+            const int32_t index = Doc.CellIndexOfPar(firsts[k]);
+            if (!row || index < 0 || index >= CellCountOf(*row)) continue;
+            const auto at = std::find(request.Rows.begin(), request.Rows.end(), row->Handle);
+            TTableRow* block;
+            if (at == request.Rows.end()) {
+                blocks.push_back(CopyOfRow(*row));
+                block = blocks.back().get();
+                request.Rows.push_back(row->Handle);
+                request.NewFormats.push_back(block);
+            } else {
+                block = blocks[size_t(at - request.Rows.begin())].get();
+            }
+            TTableCell& cell = block->Cells[index];
+            const int32_t keep = cell.RightEdge;
+            cell = *records[k % records.size()];
+            cell.RightEdge = keep;
+        }
+        {
+            TStateFlag noNormalize(Doc, kStateNoTableNormalize);
+            if (!request.Rows.empty()) Doc.FormatRows(request);
+            for (size_t k = firsts.size(); k-- > 0;) {
+                const int32_t last = Doc.CellLastPar(firsts[k]);
+                const TDocPos from{firsts[k], 0, 0, 0};
+                const TDocPos to{last, std::max(0, Doc.Par(last)->Length - 1), 0, 0};
+                PastePart(hidden, texts[k % texts.size()], from, to);
+            }
+        }
+        Doc.Caret = TDocPos{firsts.front(), 0, 0, 0};
+        Doc.CurrentPostActions().Caret = Doc.Caret;
     }
 
     // The width of cell c of a content row; an unplaced cell counts as an
@@ -665,6 +729,7 @@ void TDoc::Paste(const TPasteData& data) {
 
     // The mode.
     int32_t mode = data.Command;
+    bool rowsOverRows = false;
     const TDocPos caret = Caret;
     const bool caretInTable = caret.Par >= 0 && caret.Par < Pars.Count && IsTablePar(caret.Par);
     if (mode == kPastePlain && !load.AsText &&
@@ -680,6 +745,19 @@ void TDoc::Paste(const TPasteData& data) {
             mode = kPasteNewRows;
         else
             mode = kPasteCellContents;
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
+               load.WholeTable) {
+        // Rows copied over one range of whole rows replace them; any other
+        // table goes into the selected cells.
+        const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
+        const TDocRange& only = ranges.front();
+        const int32_t lastPar = only.End.Offset == 0 ? only.End.Par - 1 : only.End.Par;
+        const bool overRows = (kind == 2 || kind == 3) && ranges.size() == 1 && only.Start.Offset == 0 &&
+                              RowFirstPar(only.Start.Par) == only.Start.Par && lastPar >= only.Start.Par &&
+                              IsRowEndPar(lastPar) && SameTable(only.Start.Par, lastPar) &&
+                              (only.End.Offset == 0 || only.End.Offset >= Par(lastPar)->Length);
+        mode = overRows ? kPastePlain : kPasteTableIntoCells;
+        rowsOverRows = overRows;
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
                !load.WholeTable && IsCellSelection() && !SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
         // Whole cells selected across cells: a piece of text per cell.
@@ -705,6 +783,12 @@ void TDoc::Paste(const TPasteData& data) {
             GetRowRange(caret.Par, row);
             Selection->Clear();
             run.PastePlain(load, row.Start, row.Start, false);
+            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            break;
+        }
+        case kPasteTableIntoCells: {
+            Selection->Clear();
+            run.PasteTableIntoCells(load, ranges);
             NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
             break;
         }
@@ -739,6 +823,11 @@ void TDoc::Paste(const TPasteData& data) {
             run.PastePlain(load, start, end, IsTablePar(start.Par));
             break;
         }
+    }
+    // Whole rows pasted over whole rows leave the table to repair.
+    if (rowsOverRows) {
+        const int32_t at = std::min(ranges.front().Start.Par, Pars.Count - 1);
+        if (IsTablePar(at)) NormalizeTable(at);
     }
     ContinuePendingLists();
 }

@@ -266,8 +266,9 @@ TEST_F(PasteTest, PasteModes) {
 // above the caret's row; other content stays in the caret's cell.
 TEST_F(PasteTest, PasteIntoTables) {
     const std::string table =
-            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000 c\\cell "
-            "d\\cell\\row\\pard after\\par}";
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
     struct TCase {
         const char* Name;
         std::string Content;
@@ -276,8 +277,8 @@ TEST_F(PasteTest, PasteIntoTables) {
         int32_t CellPars;               // pasted paragraphs that stand in the cell
     };
     const std::vector<TCase> cases = {
-            {"a table as new rows", "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 X\\cell Y\\cell\\row\\pard\\par}", 3,
-             u"X\r\n", 0},
+            {"a table as new rows",
+             "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl X\\cell Y\\cell\\row\\pard\\par}", 3, u"X\r\n", 0},
             {"text into the cell", "{\\rtf1\\ansi New}", 2, u"New", 0},
             {"paragraphs into the cell", "{\\rtf1\\ansi One\\par Two\\par}", 2, u"One", 2},
     };
@@ -293,9 +294,10 @@ TEST_F(PasteTest, PasteIntoTables) {
         doc->Selection->Clear();
         const std::string before = DumpDocument(*doc, kDump);
         PasteRtf(*doc, c.Content);
-        int32_t rows = 0;
-        for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) rows += doc->IsRowEndPar(p) ? 1 : 0;
-        EXPECT_EQ(rows, c.Rows);
+        // One table still.
+        doc->ClearTableCaches();
+        EXPECT_EQ(int32_t(doc->TableRowStarts(0).size()), c.Rows) << DumpDocument(*doc, 0);
+        EXPECT_EQ(TableFaults(*doc), "");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\r\n");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(cellPar), 0).substr(0, 3), c.FirstCellText);
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p)
@@ -457,6 +459,58 @@ TEST_F(PasteTest, PasteTextIntoSelectedCells) {
             TCharFormat merged;
             doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 3, 0, 0}}, merged);
             EXPECT_NE(merged[kCharBold], 0);
+        }
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
+// A whole table pasted over selected cells fills them in the content's
+// cell order, again from the first when the cells outnumber it; rows copied
+// as rows replace one range of whole rows.
+TEST_F(PasteTest, PasteTableIntoSelectedCells) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
+    const std::string content =
+            "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\\trowd\\clcbpat2\\cellx1000\\cellx2500\\intbl "
+            "X\\cell Y\\cell\\row\\pard\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        TDocRange Range;
+        std::vector<std::u16string> Rows;
+    };
+    const std::vector<TCase> cases = {
+            {"two cells of a row", "{\\rtf1\\ansi" + content, {{0, 0, 0, 0}, {1, 2, 0, 0}}, {u"X|Y", u"c|d"}},
+            {"four cells take the content twice",
+             "{\\rtf1\\ansi" + content,
+             {{0, 0, 0, 0}, {4, 2, 0, 0}},
+             {u"X|Y", u"X|Y"}},
+            {"one cell takes the first", "{\\rtf1\\ansi" + content, {{4, 0, 0, 0}, {4, 2, 0, 0}}, {u"a|b", u"c|X"}},
+            {"rows copied as rows over a whole row",
+             "{\\rtf1\\ansi\\tblseltype2" + content,
+             {{0, 0, 0, 0}, {3, 0, 0, 0}},
+             {u"X|Y", u"c|d"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        doc->Selection->Clear();
+        *doc->Selection->GetRange(0) = c.Range;
+        doc->Caret = c.Range.End;
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, c.Content);
+        EXPECT_EQ(RowTexts(*doc), c.Rows) << DumpDocument(*doc, 0);
+        EXPECT_EQ(TableFaults(*doc), "");
+        // The cells that took X take its shading.
+        for (const int32_t start : doc->TableRowStarts(0)) {
+            const TTableRow* row = doc->TableRowOf(start);
+            ASSERT_NE(row, nullptr);
+            for (int32_t p = start, cell = 0; p < doc->RowEndPar(start); p = doc->CellLastPar(p) + 1, ++cell) {
+                const bool x = doc->TextBetween(doc->ParRange(p), 0) == u"X\r\n";
+                EXPECT_EQ(row->Cells[cell].Shading != kAutoColor, x) << cell;
+            }
         }
         ExpectUndoRedo(*doc, before);
     }
