@@ -432,15 +432,26 @@ TEST_F(PasteTest, PasteTextIntoSelectedCells) {
         const char* Name;
         std::string Content;
         int32_t LastCell;  // the selection covers cells 0..LastCell
+        bool Clipboard;    // Content is plain text on the clipboard
         std::vector<std::u16string> Rows;
     };
     const std::vector<TCase> cases = {
             {"three tab-separated values into three cells",
              "{\\rtf1\\ansi one\\tab {\\b two}\\tab three\\par}",
              2,
+             false,
              {u"one|two|three"}},
-            {"two paragraphs repeated over three cells", "{\\rtf1\\ansi one\\par two\\par}", 2, {u"one|two|one"}},
-            {"paragraphs with and without tabs are not split", "{\\rtf1\\ansi x\\tab y\\par z\\par}", 1, {u"x\ty|z|c"}},
+            {"two paragraphs repeated over three cells",
+             "{\\rtf1\\ansi one\\par two\\par}",
+             2,
+             false,
+             {u"one|two|one"}},
+            {"clipboard text into three cells", "one\ttwo\tthree\r\n", 2, true, {u"one|two|three"}},
+            {"paragraphs with and without tabs are not split",
+             "{\\rtf1\\ansi x\\tab y\\par z\\par}",
+             1,
+             false,
+             {u"x\ty|z|c"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -450,12 +461,25 @@ TEST_F(PasteTest, PasteTextIntoSelectedCells) {
         *doc->Selection->GetRange(0) = TDocRange{{0, 0, 0, 0}, {last, doc->Par(last)->Length, 0, 0}};
         doc->Caret = TDocPos{last, doc->Par(last)->Length, 0, 0};
         const std::string before = DumpDocument(*doc, kDump);
-        PasteRtf(*doc, c.Content);
+        if (c.Clipboard) {
+            const std::u16string text(c.Content.begin(), c.Content.end());
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            HGLOBAL t = GlobalAlloc(GHND, (text.size() + 1) * 2);
+            std::memcpy(GlobalLock(t), text.c_str(), (text.size() + 1) * 2);
+            GlobalUnlock(t);
+            SetClipboardData(CF_UNICODETEXT, t);
+            CloseClipboard();
+            TPasteData data;
+            doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+        } else {
+            PasteRtf(*doc, c.Content);
+        }
         EXPECT_EQ(RowTexts(*doc), c.Rows);
         EXPECT_EQ(TableFaults(*doc), "");
         EXPECT_EQ(doc->StoryParCounts[kStoryMain], 5);
         for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(doc->IsTablePar(p));
-        if (c.Rows.front() == u"one|two|three") {
+        if (!c.Clipboard && c.Rows.front() == u"one|two|three") {
             TCharFormat merged;
             doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 3, 0, 0}}, merged);
             EXPECT_NE(merged[kCharBold], 0);
