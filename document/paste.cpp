@@ -555,11 +555,13 @@ struct TPasteRun {
         const size_t r0 = size_t(found - starts.begin());
         const int32_t column = Doc.IsRowEndPar(caret.Par) ? CellsOfRow(Doc, caretRow) : Doc.CellIndexOfPar(caret.Par);
         // The limit: the target's cells (from the caret's cell on, for
-        // cells) with the content row's cells.
+        // cells) with the content row's cells; cells also may not reach
+        // past the last cell a row holds.
         for (size_t k = 0; k < content.size(); ++k) {
             const int32_t target = r0 + k < starts.size() ? starts[r0 + k] : starts.back();
             const int32_t have = CellsOfRow(Doc, target) - (columns ? 0 : std::min(column, CellsOfRow(Doc, target)));
-            if (have + int32_t(content[k].Cells.size()) > kMaxRowCells) {
+            const int32_t m = int32_t(content[k].Cells.size());
+            if (have + m > kMaxRowCells || (!columns && column + m > kMaxRowCells)) {
                 ShowMsg(kRowCellLimitMessage, kMsgInformation, kButtonsOK);
                 return false;
             }

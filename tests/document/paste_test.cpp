@@ -550,10 +550,14 @@ TEST_F(PasteTest, TooManyColumnsChangeNothing) {
     wide += "\\row\\pard\\par}";
     const std::string row =
             "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row\\pard\\par}";
-    for (const int32_t command : {kPasteNewColumns, kPasteCells}) {
+    // Cells pasted on the row's end would go past the last cell a row
+    // holds.
+    const std::pair<int32_t, int32_t> cases[] = {{kPasteNewColumns, 0}, {kPasteCells, 0}, {kPasteCells, 62}};
+    for (const auto& [command, caretPar] : cases) {
         TTarget doc(wide);
         ASSERT_TRUE(doc->IsTablePar(0)) << DumpDocument(*doc, 0);
-        doc->Caret = TDocPos{0, 0, 0, 0};
+        ASSERT_TRUE(doc->IsRowEndPar(62));
+        doc->Caret = TDocPos{caretPar, 0, 0, 0};
         doc->Selection->Clear();
         const std::string before = DumpDocument(*doc, kDump);
         PasteRtf(*doc, row, command);
