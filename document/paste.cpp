@@ -274,8 +274,10 @@ struct TPasteRun {
         return kInsertSmartSpaces;
     }
 
-    // Plain paste over start..end (a collapsed range inserts).
-    void PastePlain(TLoaded& load, const TDocPos& start, const TDocPos& end, bool inTable, bool part = false) {
+    // Plain paste over start..end (a collapsed range inserts); parts and
+    // the ranges of a multiple selection go in without smart spacing.
+    void PastePlain(TLoaded& load, const TDocPos& start, const TDocPos& end, bool inTable,
+                    bool noSmartSpacing = false) {
         if (load.AsText) {
             if (load.Text.empty()) return;
             std::optional<TStateFlag> clipboard;
@@ -307,7 +309,7 @@ struct TPasteRun {
             stream.Swap(withBreak);
             ++breaks;
         }
-        const uint8_t flags = uint8_t((part ? 0 : InsertFlags(load)) | (DropInProgress ? kInsertSelect : 0));
+        const uint8_t flags = uint8_t((noSmartSpacing ? 0 : InsertFlags(load)) | (DropInProgress ? kInsertSelect : 0));
         if (CompareDocPos(start, end) < 0)
             Doc.ReplaceRangeWithContent(start, end, flags, breaks, stream);
         else
@@ -764,7 +766,11 @@ void TDoc::Paste(const TPasteData& data) {
                !load.WholeTable && IsCellSelection() && !SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
         // Whole cells selected across cells: a piece of text per cell.
         mode = kPasteTextIntoCells;
-    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && ranges.size() > 1) {
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) &&
+               (ranges.size() > 1 || (IsTablePar(ranges.front().Start.Par) &&
+                                      !SameCell(ranges.front().Start.Par, ranges.front().End.Par)))) {
+        // Several ranges, or one that crosses cells: range by range, cell
+        // by cell.
         mode = kPasteEachRange;
     }
     if ((mode == kPasteNewColumns || mode == kPasteCells) && (!caretInTable || !load.Tables || load.AsText))
@@ -805,10 +811,37 @@ void TDoc::Paste(const TPasteData& data) {
             Selection->Clear();
             std::sort(ranges.begin(), ranges.end(),
                       [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
-            for (size_t k = ranges.size(); k-- > 0;) {
-                TLoaded piece = k + 1 == ranges.size() ? std::move(load) : run.Load(asText);
+            // A range in a table goes cell by cell, each cell's piece
+            // before its end mark.
+            std::vector<TDocRange> pieces;
+            for (const TDocRange& r : ranges) {
+                if (!IsTablePar(r.Start.Par)) {
+                    pieces.push_back(r);
+                    continue;
+                }
+                TDocPos at = r.Start;
+                while (CompareDocPos(at, r.End) < 0 && at.Par < Pars.Count) {
+                    if (!IsTablePar(at.Par)) {
+                        pieces.push_back(TDocRange{at, r.End});
+                        break;
+                    }
+                    if (IsRowEndPar(at.Par)) {
+                        at = TDocPos{at.Par + 1, 0, 0, 0};
+                        continue;
+                    }
+                    const int32_t last = CellLastPar(at.Par);
+                    TDocPos end{last, std::max(0, Par(last)->Length - 1), 0, 0};
+                    if (CompareDocPos(r.End, end) < 0) end = r.End;
+                    if (!IsVMergeContinuation(at.Par) && CompareDocPos(at, end) < 0)
+                        pieces.push_back(TDocRange{at, end});
+                    at = TDocPos{last + 1, 0, 0, 0};
+                }
+            }
+            for (size_t k = pieces.size(); k-- > 0;) {
+                TLoaded piece = k + 1 == pieces.size() ? std::move(load) : run.Load(asText);
                 if (piece.Empty) break;
-                run.PastePlain(piece, ranges[k].Start, ranges[k].End, IsTablePar(ranges[k].Start.Par));
+                // Smart spacing belongs to the paste of one range.
+                run.PastePlain(piece, pieces[k].Start, pieces[k].End, IsTablePar(pieces[k].Start.Par), true);
             }
             break;
         }

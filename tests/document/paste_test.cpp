@@ -540,6 +540,44 @@ TEST_F(PasteTest, PasteTableIntoSelectedCells) {
     }
 }
 
+// Several ranges, in cells or not: each gets the content, the cells keep
+// their end marks.
+TEST_F(PasteTest, PasteOverRangesAcrossCells) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl aa\\cell bb\\cell cc\\cell\\row\\pard "
+            "after\\par}";
+    struct TCase {
+        const char* Name;
+        std::vector<TDocRange> Ranges;
+        std::vector<std::u16string> Rows;
+        const char16_t* After;
+    };
+    const std::vector<TCase> cases = {
+            {"ranges in two cells",
+             {{{0, 0, 0, 0}, {0, 1, 0, 0}}, {{2, 1, 0, 0}, {2, 2, 0, 0}}},
+             {u"Newa|bb|cNew"},
+             u"after\r\n"},
+            {"a range in a cell and one after the table",
+             {{{1, 0, 0, 0}, {1, 1, 0, 0}}, {{4, 0, 0, 0}, {4, 5, 0, 0}}},
+             {u"aa|Newb|cc"},
+             u"New\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        doc->Selection->Clear();
+        *doc->Selection->GetRange(0) = c.Ranges[0];
+        for (size_t k = 1; k < c.Ranges.size(); ++k) doc->Selection->Add(c.Ranges[k]);
+        doc->Caret = c.Ranges.back().End;
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, "{\\rtf1\\ansi New}");
+        EXPECT_EQ(RowTexts(*doc), c.Rows);
+        EXPECT_EQ(TableFaults(*doc), "");
+        EXPECT_EQ(doc->TextBetween(doc->ParRange(doc->StoryParCounts[kStoryMain] - 1), 0), c.After);
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
 // New columns or cells that would give a row more than 63 cells change
 // nothing.
 TEST_F(PasteTest, TooManyColumnsChangeNothing) {
