@@ -81,7 +81,8 @@ int32_t SlotAtBorder(const TTableRow& row, int32_t x) {
     return c < 0 ? -1 : c + 1;
 }
 
-// Moves the row's cells from index `from` on by dx (placed edges only).
+}  // namespace
+
 void ShiftCells(TTableRow& row, int32_t from, int32_t dx) {
     for (int32_t c = from; c < CellCountOf(row); ++c)
         if (row.Cells[c].RightEdge != kUndefined32)
@@ -89,8 +90,6 @@ void ShiftCells(TTableRow& row, int32_t from, int32_t dx) {
                     int32_t(std::clamp<int64_t>(int64_t(row.Cells[c].RightEdge) + dx, -kMaxPageSize, kMaxPageSize));
 }
 
-// Opens n slots at index in the row record, each a copy of the template
-// cell, and counts them.
 void OpenCellSlots(TTableRow& row, int32_t index, int32_t n, const TTableCell& model) {
     const int32_t count = CellCountOf(row);
     const TTableCell copy = model;
@@ -98,6 +97,8 @@ void OpenCellSlots(TTableRow& row, int32_t index, int32_t n, const TTableCell& m
     for (int32_t k = 0; k < n; ++k) row.Cells[index + k] = copy;
     row.CellCount = count + n;
 }
+
+namespace {
 
 // A new cell paragraph: its character format codes, the end-of-cell mark
 // and the break with its paragraph format.
@@ -132,8 +133,8 @@ int32_t RowStartOf(const TDoc& doc, int32_t i, const TTableRow* row) {
     return -1;
 }
 
-// The first paragraph of cell n of the row starting at rowFirst; the row's
-// end paragraph when the row has n cells or fewer.
+}  // namespace
+
 int32_t CellStart(const TDoc& doc, int32_t rowFirst, int32_t n) {
     const int32_t end = doc.RowEndPar(rowFirst);
     int32_t p = rowFirst;
@@ -141,13 +142,14 @@ int32_t CellStart(const TDoc& doc, int32_t rowFirst, int32_t n) {
     return std::min(p, end);
 }
 
-// The number of cells the paragraphs of the row starting at rowFirst hold.
 int32_t CellsOfRow(const TDoc& doc, int32_t rowFirst) {
     const int32_t end = doc.RowEndPar(rowFirst);
     int32_t n = 0;
     for (int32_t p = rowFirst; p < end; p = doc.CellLastPar(p) + 1) ++n;
     return n;
 }
+
+namespace {
 
 void ShowLimitMessage() { ShowMsg(kRowCellLimitMessage, kMsgInformation, kButtonsOK); }
 
@@ -163,10 +165,8 @@ void ClearPostSelection(TDoc& doc) {
     if (post.Selection) post.Selection->Clear();
 }
 
-// Inserts n empty cells at cell index `index` of the row starting at
-// rowFirst (after its last cell when index is its cell count), with the
-// given formats. Returns the first new cell's paragraph. The row record is
-// left to the caller.
+}  // namespace
+
 int32_t InsertEmptyCells(TDoc& doc, int32_t rowFirst, int32_t index, int32_t n, const TCharFormat& chars,
                          const TParFormat& par) {
     const int32_t at = CellStart(doc, rowFirst, index);
@@ -188,6 +188,8 @@ int32_t InsertEmptyCells(TDoc& doc, int32_t rowFirst, int32_t index, int32_t n, 
     doc.InsertContent(stream, TDocPos{last, doc.Par(last)->Length - 1, 0, 0}, 0, story, n);
     return last + 1;
 }
+
+namespace {
 
 // Inserts a copy of the source row before the row `before` (after the
 // table when none); the new cells are empty and take the formats of the

@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/memory.h"
 #include "foundation/owned_list.h"
 
 namespace vlx {
 
+class TDoc;
 class TTableRow;
+struct TTableCell;
 
 // What every operation that would give a row more cells than it can hold
 // says (an information message) before it changes nothing.
@@ -43,5 +46,23 @@ struct TTableInsertState {
     THandle Source = kNoHandle;  // a row: the row to copy
     THandle Before = kNoHandle;  // a row: the row to insert before; none after the table
 };
+
+// Moves the row record's cells from index `from` on by dx (placed edges
+// only).
+void ShiftCells(TTableRow& row, int32_t from, int32_t dx);
+// Opens n slots at index in the row record, each a copy of the template
+// cell, and counts them.
+void OpenCellSlots(TTableRow& row, int32_t index, int32_t n, const TTableCell& model);
+// The first paragraph of cell n of the row starting at rowFirst; the row's
+// end paragraph when the row has n cells or fewer.
+int32_t CellStart(const TDoc& doc, int32_t rowFirst, int32_t n);
+// The number of cells the paragraphs of the row starting at rowFirst hold.
+int32_t CellsOfRow(const TDoc& doc, int32_t rowFirst);
+// Inserts n empty cells at cell index `index` of the row starting at
+// rowFirst (after its last cell when index is its cell count), with the
+// given formats. Returns the first new cell's paragraph. The row record is
+// left to the caller.
+int32_t InsertEmptyCells(TDoc& doc, int32_t rowFirst, int32_t index, int32_t n, const TCharFormat& chars,
+                         const TParFormat& par);
 
 }  // namespace vlx

@@ -26,6 +26,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/user_api.h"
+#include "tests/document/table_test_support.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -265,8 +266,9 @@ TEST_F(PasteTest, PasteModes) {
 // above the caret's row; other content stays in the caret's cell.
 TEST_F(PasteTest, PasteIntoTables) {
     const std::string table =
-            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000 c\\cell "
-            "d\\cell\\row\\pard after\\par}";
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
     struct TCase {
         const char* Name;
         std::string Content;
@@ -275,8 +277,8 @@ TEST_F(PasteTest, PasteIntoTables) {
         int32_t CellPars;               // pasted paragraphs that stand in the cell
     };
     const std::vector<TCase> cases = {
-            {"a table as new rows", "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 X\\cell Y\\cell\\row\\pard\\par}", 3,
-             u"X\r\n", 0},
+            {"a table as new rows",
+             "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl X\\cell Y\\cell\\row\\pard\\par}", 3, u"X\r\n", 0},
             {"text into the cell", "{\\rtf1\\ansi New}", 2, u"New", 0},
             {"paragraphs into the cell", "{\\rtf1\\ansi One\\par Two\\par}", 2, u"One", 2},
     };
@@ -292,9 +294,10 @@ TEST_F(PasteTest, PasteIntoTables) {
         doc->Selection->Clear();
         const std::string before = DumpDocument(*doc, kDump);
         PasteRtf(*doc, c.Content);
-        int32_t rows = 0;
-        for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) rows += doc->IsRowEndPar(p) ? 1 : 0;
-        EXPECT_EQ(rows, c.Rows);
+        // One table still.
+        doc->ClearTableCaches();
+        EXPECT_EQ(int32_t(doc->TableRowStarts(0).size()), c.Rows) << DumpDocument(*doc, 0);
+        EXPECT_EQ(TableFaults(*doc), "");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\r\n");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(cellPar), 0).substr(0, 3), c.FirstCellText);
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p)
@@ -314,6 +317,267 @@ TEST_F(PasteTest, PasteIntoTables) {
     }
 }
 
+// The texts of the main text's table, a row per string, cells joined by
+// '|'; and the right edges of each row's cells.
+std::vector<std::u16string> RowTexts(TDoc& doc) {
+    std::vector<std::u16string> rows;
+    doc.ClearTableCaches();
+    for (const int32_t start : doc.TableRowStarts(0)) {
+        std::u16string row;
+        for (int32_t p = start; p < doc.RowEndPar(start); p = doc.CellLastPar(p) + 1) {
+            const int32_t last = doc.CellLastPar(p);
+            if (p > start) row += u"|";
+            row += doc.TextBetween(TDocRange{{p, 0, 0, 0}, {last, doc.Par(last)->Length - 1, 0, 0}}, 0);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<int32_t> RowEdges(TDoc& doc, int32_t row) {
+    std::vector<int32_t> edges;
+    const TTableRow* record = doc.TableRowOf(doc.TableRowStarts(0).at(size_t(row)));
+    for (int32_t c = 0; record && c < CellCountOf(*record); ++c) edges.push_back(record->Cells[c].RightEdge);
+    return edges;
+}
+
+// Cells pasted over the cells from the caret's on, or as new columns
+// before the caret's cell; rows the table lacks are appended.
+TEST_F(PasteTest, PasteCellsAndColumns) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
+    const std::string oneRow =
+            "{\\rtf1\\ansi\\trowd\\clcbpat2\\cellx1000\\cellx2500\\intbl X\\cell {\\b Y}\\cell\\row\\pard\\par}";
+    const std::string twoRows =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2500\\intbl X\\cell Y\\cell\\row\\trowd\\cellx1000\\cellx2500"
+            "\\intbl Z\\cell W\\cell\\row\\pard\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int32_t Command;
+        const char16_t* CaretCell;  // the text of the caret's cell
+        std::vector<std::u16string> Rows;
+        int32_t EdgesRow;  // the row whose right edges are checked
+        std::vector<int32_t> Edges;
+    };
+    const std::vector<TCase> cases = {
+            {"cells over a row", oneRow, kPasteCells, u"c", {u"a|b", u"X|Y"}, 1, {2000, 4000}},
+            {"cells past the row's end", oneRow, kPasteCells, u"d", {u"a|b", u"c|X|Y"}, 1, {2000, 4000, 5500}},
+            {"cells with rows appended", twoRows, kPasteCells, u"c", {u"a|b", u"X|Y", u"Z|W"}, 2, {2000, 4000}},
+            {"columns before the caret's cell",
+             oneRow,
+             kPasteNewColumns,
+             u"b",
+             {u"a|X|Y|b", u"c|d"},
+             0,
+             {2000, 3000, 4500, 6500}},
+            {"columns at the row's start with rows appended",
+             twoRows,
+             kPasteNewColumns,
+             u"c",
+             {u"a|b", u"X|Y|c|d", u"Z|W||"},
+             1,
+             {1000, 2500, 4500, 6500}},
+            {"a block of cells copied from a table, into the first row",
+             "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
+             kPastePlain,
+             u"b",
+             {u"a|X|Y|b", u"c|d"},
+             0,
+             {2000, 3000, 4500, 6500}},
+            {"a block of cells copied from a table, below the first row",
+             "{\\rtf1\\ansi\\tblseltype1" + oneRow.substr(11),
+             kPastePlain,
+             u"c",
+             {u"a|b", u"X|Y"},
+             1,
+             {2000, 4000}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        int32_t caretPar = -1;
+        for (int32_t p = 0; p < doc->Pars.Count && caretPar < 0; ++p)
+            if (doc->TextBetween(doc->ParRange(p), 0) == std::u16string(c.CaretCell) + u"\r\n") caretPar = p;
+        ASSERT_GE(caretPar, 0);
+        doc->Caret = TDocPos{caretPar, 0, 0, 0};
+        doc->Selection->Clear();
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, c.Content, c.Command);
+        EXPECT_EQ(RowTexts(*doc), c.Rows);
+        EXPECT_EQ(RowEdges(*doc, c.EdgesRow), c.Edges);
+        EXPECT_EQ(TableFaults(*doc), "");
+        EXPECT_EQ(doc->TextBetween(doc->ParRange(doc->StoryParCounts[kStoryMain] - 1), 0), u"after\r\n");
+        // The pasted cells keep their text formats and take the content
+        // cells' properties.
+        for (int32_t p = 0; p < doc->Pars.Count; ++p)
+            if (doc->TextBetween(doc->ParRange(p), 0) == u"Y\r\n" && c.Content == oneRow) {
+                TCharFormat merged;
+                doc->MergedCharFormat(TDocRange{{p, 0, 0, 0}, {p, 1, 0, 0}}, merged);
+                EXPECT_NE(merged[kCharBold], 0);
+            }
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
+// Text pasted over whole cells of several cells: a paragraph, or a
+// tab-separated value, per cell, repeated when the cells outnumber them.
+TEST_F(PasteTest, PasteTextIntoSelectedCells) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row\\pard "
+            "after\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int32_t LastCell;  // the selection covers cells 0..LastCell
+        bool Clipboard;    // Content is plain text on the clipboard
+        std::vector<std::u16string> Rows;
+    };
+    const std::vector<TCase> cases = {
+            {"three tab-separated values into three cells",
+             "{\\rtf1\\ansi one\\tab {\\b two}\\tab three\\par}",
+             2,
+             false,
+             {u"one|two|three"}},
+            {"two paragraphs repeated over three cells",
+             "{\\rtf1\\ansi one\\par two\\par}",
+             2,
+             false,
+             {u"one|two|one"}},
+            {"clipboard text into three cells", "one\ttwo\tthree\r\n", 2, true, {u"one|two|three"}},
+            {"paragraphs with and without tabs are not split",
+             "{\\rtf1\\ansi x\\tab y\\par z\\par}",
+             1,
+             false,
+             {u"x\ty|z|c"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        const int32_t last = c.LastCell;
+        doc->Selection->Clear();
+        *doc->Selection->GetRange(0) = TDocRange{{0, 0, 0, 0}, {last, doc->Par(last)->Length, 0, 0}};
+        doc->Caret = TDocPos{last, doc->Par(last)->Length, 0, 0};
+        const std::string before = DumpDocument(*doc, kDump);
+        if (c.Clipboard) {
+            const std::u16string text(c.Content.begin(), c.Content.end());
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            HGLOBAL t = GlobalAlloc(GHND, (text.size() + 1) * 2);
+            std::memcpy(GlobalLock(t), text.c_str(), (text.size() + 1) * 2);
+            GlobalUnlock(t);
+            SetClipboardData(CF_UNICODETEXT, t);
+            CloseClipboard();
+            TPasteData data;
+            doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+        } else {
+            PasteRtf(*doc, c.Content);
+        }
+        EXPECT_EQ(RowTexts(*doc), c.Rows);
+        EXPECT_EQ(TableFaults(*doc), "");
+        EXPECT_EQ(doc->StoryParCounts[kStoryMain], 5);
+        for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(doc->IsTablePar(p));
+        if (!c.Clipboard && c.Rows.front() == u"one|two|three") {
+            TCharFormat merged;
+            doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 3, 0, 0}}, merged);
+            EXPECT_NE(merged[kCharBold], 0);
+        }
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
+// A whole table pasted over selected cells fills them in the content's
+// cell order, again from the first when the cells outnumber it; rows copied
+// as rows replace one range of whole rows.
+TEST_F(PasteTest, PasteTableIntoSelectedCells) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
+    const std::string content =
+            "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\\trowd\\clcbpat2\\cellx1000\\cellx2500\\intbl "
+            "X\\cell Y\\cell\\row\\pard\\par}";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        TDocRange Range;
+        std::vector<std::u16string> Rows;
+    };
+    const std::vector<TCase> cases = {
+            {"two cells of a row", "{\\rtf1\\ansi" + content, {{0, 0, 0, 0}, {1, 2, 0, 0}}, {u"X|Y", u"c|d"}},
+            {"four cells take the content twice",
+             "{\\rtf1\\ansi" + content,
+             {{0, 0, 0, 0}, {4, 2, 0, 0}},
+             {u"X|Y", u"X|Y"}},
+            {"one cell takes the first", "{\\rtf1\\ansi" + content, {{4, 0, 0, 0}, {4, 2, 0, 0}}, {u"a|b", u"c|X"}},
+            {"rows copied as rows over a whole row",
+             "{\\rtf1\\ansi\\tblseltype2" + content,
+             {{0, 0, 0, 0}, {3, 0, 0, 0}},
+             {u"X|Y", u"c|d"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        doc->Selection->Clear();
+        *doc->Selection->GetRange(0) = c.Range;
+        doc->Caret = c.Range.End;
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, c.Content);
+        EXPECT_EQ(RowTexts(*doc), c.Rows) << DumpDocument(*doc, 0);
+        EXPECT_EQ(TableFaults(*doc), "");
+        // The cells that took X take its shading.
+        for (const int32_t start : doc->TableRowStarts(0)) {
+            const TTableRow* row = doc->TableRowOf(start);
+            ASSERT_NE(row, nullptr);
+            for (int32_t p = start, cell = 0; p < doc->RowEndPar(start); p = doc->CellLastPar(p) + 1, ++cell) {
+                const bool x = doc->TextBetween(doc->ParRange(p), 0) == u"X\r\n";
+                EXPECT_EQ(row->Cells[cell].Shading != kAutoColor, x) << cell;
+            }
+        }
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
+// Several ranges, in cells or not: each gets the content, the cells keep
+// their end marks.
+TEST_F(PasteTest, PasteOverRangesAcrossCells) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl aa\\cell bb\\cell cc\\cell\\row\\pard "
+            "after\\par}";
+    struct TCase {
+        const char* Name;
+        std::vector<TDocRange> Ranges;
+        std::vector<std::u16string> Rows;
+        const char16_t* After;
+    };
+    const std::vector<TCase> cases = {
+            {"ranges in two cells",
+             {{{0, 0, 0, 0}, {0, 1, 0, 0}}, {{2, 1, 0, 0}, {2, 2, 0, 0}}},
+             {u"Newa|bb|cNew"},
+             u"after\r\n"},
+            {"a range in a cell and one after the table",
+             {{{1, 0, 0, 0}, {1, 1, 0, 0}}, {{4, 0, 0, 0}, {4, 5, 0, 0}}},
+             {u"aa|Newb|cc"},
+             u"New\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc(table);
+        doc->Selection->Clear();
+        *doc->Selection->GetRange(0) = c.Ranges[0];
+        for (size_t k = 1; k < c.Ranges.size(); ++k) doc->Selection->Add(c.Ranges[k]);
+        doc->Caret = c.Ranges.back().End;
+        const std::string before = DumpDocument(*doc, kDump);
+        PasteRtf(*doc, "{\\rtf1\\ansi New}");
+        EXPECT_EQ(RowTexts(*doc), c.Rows);
+        EXPECT_EQ(TableFaults(*doc), "");
+        EXPECT_EQ(doc->TextBetween(doc->ParRange(doc->StoryParCounts[kStoryMain] - 1), 0), c.After);
+        ExpectUndoRedo(*doc, before);
+    }
+}
+
 // New columns or cells that would give a row more than 63 cells change
 // nothing.
 TEST_F(PasteTest, TooManyColumnsChangeNothing) {
@@ -324,10 +588,14 @@ TEST_F(PasteTest, TooManyColumnsChangeNothing) {
     wide += "\\row\\pard\\par}";
     const std::string row =
             "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell b\\cell c\\cell\\row\\pard\\par}";
-    for (const int32_t command : {kPasteNewColumns, kPasteCells}) {
+    // Cells pasted on the row's end would go past the last cell a row
+    // holds.
+    const std::pair<int32_t, int32_t> cases[] = {{kPasteNewColumns, 0}, {kPasteCells, 0}, {kPasteCells, 62}};
+    for (const auto& [command, caretPar] : cases) {
         TTarget doc(wide);
         ASSERT_TRUE(doc->IsTablePar(0)) << DumpDocument(*doc, 0);
-        doc->Caret = TDocPos{0, 0, 0, 0};
+        ASSERT_TRUE(doc->IsRowEndPar(62));
+        doc->Caret = TDocPos{caretPar, 0, 0, 0};
         doc->Selection->Clear();
         const std::string before = DumpDocument(*doc, kDump);
         PasteRtf(*doc, row, command);
