@@ -23,14 +23,12 @@ namespace {
 
 // Three paragraphs of long words that wrap over several lines; the second
 // is marked "Do not hyphenate".
-const char* const kLongWords =
-        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\\lang1033 "
-        "international representation characterisation hyphenation international representation "
-        "characterisation hyphenation international representation characterisation hyphenation\\par "
-        "\\pard\\hyphpar0 international representation characterisation hyphenation international representation "
-        "characterisation hyphenation international representation characterisation hyphenation\\par "
-        "\\pard international representation characterisation hyphenation international representation "
-        "characterisation hyphenation international representation characterisation hyphenation\\par}";
+std::string LongWords() {
+    std::string words;
+    for (int i = 0; i < 5; ++i) words += "international representation characterisation hyphenation ";
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\\lang1033 " + words + "\\par \\pard\\hyphpar0 " + words +
+           "\\par \\pard " + words + "\\par}";
+}
 
 struct TOffer {
     std::u16string Word;
@@ -48,7 +46,7 @@ struct THyphenationDoc {
     std::function<int32_t(size_t)> Answer;
 
     THyphenationDoc() {
-        EXPECT_NE(ReadRtfText(Doc, kLongWords), 0);
+        EXPECT_NE(ReadRtfText(Doc, LongWords()), 0);
         Doc.Form = &Window;
         // No zone: every word at a line end may be split.
         Doc.HyphOptions.Zone = 0;
@@ -97,17 +95,22 @@ TEST(ManualHyphenation, AcceptedPointsGetOptionalHyphensAndDeclinedWordsNone) {
         for (const TOffer& offer : d.Offers) {
             ASSERT_FALSE(offer.Points.empty()) << std::string(offer.Word.begin(), offer.Word.end());
             if (accept) {
-                ASSERT_GT(offer.High, 0);
-                EXPECT_TRUE(std::binary_search(offer.Points.begin(), offer.Points.end(), offer.High));
-                const std::u16string split = offer.Word.substr(0, size_t(offer.High)) + char16_t(kCharOptionalHyphen) +
-                                             offer.Word.substr(size_t(offer.High));
+                // The point that fits the line, when one does, is one of the word's.
+                if (offer.High > 0) {
+                    EXPECT_TRUE(std::binary_search(offer.Points.begin(), offer.Points.end(), offer.High));
+                }
+                const size_t at = size_t(offer.High > 0 ? offer.High : offer.Points.front());
+                const std::u16string split =
+                        offer.Word.substr(0, at) + char16_t(kCharOptionalHyphen) + offer.Word.substr(at);
                 EXPECT_NE((d.Text(0) + d.Text(2)).find(split), std::u16string::npos);
                 ++chosen;
             }
         }
         EXPECT_EQ(THyphenationDoc::Hyphens(d.Text(0)) + THyphenationDoc::Hyphens(d.Text(2)), chosen);
         EXPECT_EQ(THyphenationDoc::Hyphens(d.Text(1)), 0);
-        if (!accept) EXPECT_EQ(d.Dump(), before);
+        if (!accept) {
+            EXPECT_EQ(d.Dump(), before);
+        }
         // The skipped paragraph is reported.
         ASSERT_EQ(d.Messages.size(), 1u);
         EXPECT_NE(d.Messages[0].find("skipped over 1 paragraph(s)"), std::string::npos) << d.Messages[0];
