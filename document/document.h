@@ -477,6 +477,15 @@ public:
     // The line that the manual hyphenation session works on; -1 none.
     int32_t HyphenSessionPar = -1;
     int32_t HyphenSessionLine = -1;
+    // What layout found at the end of the session's line: the word that
+    // could be split there (positions in the paragraph; Start -1 none) and
+    // its points, each the position of the letter after which it may break.
+    struct THyphenSessionWord {
+        int32_t Start = -1;
+        int32_t End = -1;
+        std::vector<int32_t> Points;
+    };
+    THyphenSessionWord HyphenSessionWord;
 
     // ---- the field index (document/field_index.h) ----
     // The document's index over Fields. It caches what the text's markers
@@ -1428,6 +1437,13 @@ public:
     // envelope styles, and the return address (may be empty) and the
     // delivery address at their places.
     void InsertEnvelope(std::u16string_view address, std::u16string_view returnAddress, bool reuse);
+    // Applies the options as their own command, then offers each word that
+    // could be split at a line end of the selected ranges (or the caret's
+    // story) to the manual hyphenation dialog: the word loses its optional
+    // hyphens and gets one at the point chosen, each change an operation of
+    // its own. Paragraphs marked "Do not hyphenate" are skipped and counted
+    // in the closing message. False when the user cancelled.
+    bool HyphenateManually(const THyphOptions& options);
 
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
     // What FormatSections gives the chosen sections: page settings (the

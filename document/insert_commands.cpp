@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "document/command_entry.h"
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
@@ -21,8 +24,10 @@
 #include "foundation/format_attributes.h"
 #include "foundation/format_records.h"
 #include "foundation/list.h"
+#include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/style_sheets.h"
+#include "proofing/manual_hyphenation.h"
 
 namespace vlx {
 
@@ -240,6 +245,171 @@ void TDoc::InsertEnvelope(std::u16string_view address, std::u16string_view retur
                   std::max(0, part(height, options.DA_Top) - taken));
     PendingTypingFormat = false;
     CurrentPostActions().Caret = Caret;
+}
+
+// ---- the manual hyphenation pass ----
+
+namespace {
+
+// One word the layout offers at the end of a line: its letters (without
+// optional hyphens), where each letter stands, its points as letter counts
+// and the letters that fit the line.
+struct TOfferedWord {
+    int32_t Start = -1, End = -1;
+    int32_t Language = 0;
+    std::u16string Letters;
+    std::vector<int32_t> At;  // the paragraph position of each letter
+    std::vector<int32_t> Points;
+    int32_t Fits = 0;
+};
+
+// Lays the paragraph out at the page's text width with the session on its
+// line, and reads what the layout reports there; false when the paragraph
+// has no such line.
+bool QueryLine(TDoc& doc, int32_t p, int32_t line, TOfferedWord& word) {
+    TPar& par = *doc.Par(p);
+    TPageParams params;
+    const TDocPos caret = doc.Caret;
+    MakeDocPos(p, 0, doc.Caret);
+    doc.CaretPageParams(params);
+    doc.Caret = caret;
+    doc.HyphenSessionPar = p;
+    doc.HyphenSessionLine = line;
+    doc.HyphenSessionWord = TDoc::THyphenSessionWord{};
+    par.Reformat(true, std::max(params[kTextWidth], 1));
+    doc.HyphenSessionPar = doc.HyphenSessionLine = -1;
+    const bool exists = line < par.LineCount();
+    int32_t lineEnd = 0;
+    if (exists) lineEnd = par.LineAt(line)->First + par.LineAt(line)->Count;
+    par.Reformat(false, 0);
+    doc.InvalidateFromPar(p);
+    if (!exists) return false;
+    const TDoc::THyphenSessionWord& found = doc.HyphenSessionWord;
+    word = TOfferedWord{};
+    if (found.Start < 0 || found.End > par.Length) return true;
+    word.Start = found.Start;
+    word.End = found.End;
+    TCharFormat format;
+    par.RawCharFormatAt(found.Start, format);
+    word.Language = format[kCharLanguage];
+    const TPlainText plain(par);
+    for (int32_t k = found.Start; k < found.End; ++k) {
+        if (plain.Text[k] == kCharOptionalHyphen) continue;
+        word.Letters.push_back(plain.Text[k]);
+        word.At.push_back(k);
+    }
+    for (const int32_t point : found.Points) {
+        const auto it = std::find(word.At.begin(), word.At.end(), point);
+        if (it == word.At.end()) continue;
+        const int32_t letters = int32_t(it - word.At.begin()) + 1;
+        word.Points.push_back(letters);
+        if (point < lineEnd) word.Fits = letters;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TDoc::HyphenateManually(const THyphOptions& options) {
+    // The spelling option 0x80 is off while the pass runs.
+    const int32_t savedFlags = GeneralOptions.SCFlags;
+    GeneralOptions.SCFlags &= ~0x80;
+    struct TRestore {
+        int32_t Flags;
+        ~TRestore() { GeneralOptions.SCFlags = Flags; }
+    } restore{savedFlags};
+    THyphOptions applied = options;
+    PerformCmdData(kCmdHyphenationOptions, reinterpret_cast<intptr_t>(&applied));
+
+    std::vector<TDocRange> ranges;
+    if (Selection && !IsEmptyFragment(Selection.get())) {
+        for (int32_t i = 0; i < Selection->Count(); ++i) ranges.push_back(*Selection->GetRange(i));
+    } else {
+        const int32_t story = StoryOfPar(Caret.Par);
+        const int32_t last = StoryLastPar(story);
+        TDocRange all;
+        MakeDocPos(StoryFirstPar(story), 0, all.Start);
+        MakeDocPos(last, std::max(ParLength(last) - 1, 0), all.End);
+        ranges.push_back(all);
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const TDocRange& a, const TDocRange& b) {
+        return a.Start.Par != b.Start.Par ? a.Start.Par < b.Start.Par : a.Start.Offset < b.Start.Offset;
+    });
+
+    bool cancelled = false;
+    int32_t skipped = 0;
+    // Changes move the later ranges of the same paragraph.
+    int32_t shiftPar = -1, shift = 0;
+    for (const TDocRange& given : ranges) {
+        if (cancelled) break;
+        TDocRange range = given;
+        if (range.End.Par < range.Start.Par) std::swap(range.Start, range.End);
+        if (range.Start.Par == shiftPar) range.Start.Offset += shift;
+        if (range.End.Par == shiftPar) range.End.Offset += shift;
+        for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par && p < Pars.Count && !cancelled; ++p) {
+            if (IsParHidden(p)) continue;
+            if (Par(p)->Format.NoHyphenation) {
+                ++skipped;
+                continue;
+            }
+            const int32_t from = p == range.Start.Par ? range.Start.Offset : 0;
+            int32_t to = p == range.End.Par ? range.End.Offset : ParLength(p);
+            if (p != shiftPar) shiftPar = p, shift = 0;
+            TOfferedWord word;
+            for (int32_t line = 0; QueryLine(*this, p, line, word); ++line) {
+                if (word.Start < 0 || word.Start < from || word.Start >= to) continue;
+                TDocPos at;
+                MakeDocPos(p, word.Start, at);
+                Selection->Clear();
+                Caret = at;
+                int32_t chosen = 0;
+                if (!ShowManualHyphenationDialog(word.Letters, word.Language, word.Points, chosen, 1, word.Fits)) {
+                    cancelled = true;
+                    break;
+                }
+                // The word's own optional hyphens go, last first.
+                std::vector<int32_t> hyphens;
+                {
+                    const TPlainText plain(*Par(p));
+                    for (int32_t k = word.Start; k < word.End; ++k)
+                        if (plain.Text[k] == kCharOptionalHyphen) hyphens.push_back(k);
+                }
+                const int32_t removed = int32_t(hyphens.size());
+                for (auto it = hyphens.rbegin(); it != hyphens.rend(); ++it) {
+                    const int32_t k = *it;
+                    TDocPos a, b;
+                    MakeDocPos(p, k, a);
+                    MakeDocPos(p, k + 1, b);
+                    PerformCmdArgs(kCmdDeleteText, 0, reinterpret_cast<intptr_t>(&b), reinterpret_cast<intptr_t>(&a));
+                }
+                to -= removed;
+                shift -= removed;
+                if (chosen > 0 && chosen < int32_t(word.Letters.size())) {
+                    Selection->Clear();
+                    MakeDocPos(p, word.Start + chosen, Caret);
+                    TMemory hyphen;
+                    hyphen.AppendWideString(u"\u00AD");
+                    PerformCmdData(kCmdTypeText, reinterpret_cast<intptr_t>(&hyphen));
+                    ++to;
+                    ++shift;
+                }
+            }
+        }
+    }
+    Relayout();
+    if (!cancelled) {
+        if (skipped == 0) {
+            ShowMsg("Hyphenation is complete.", kMsgInformation, kButtonsOK);
+        } else {
+            ShowMsg("Hyphenation is complete.\r\rVellumix skipped over " + std::to_string(skipped) +
+                            " paragraph(s) which had the \"Do not hyphenate\" attribute set. If you now want to "
+                            "hyphenate these paragraphs either automatically or manually, you must first toggle the "
+                            "\"Do not hyphenate\" attribute off for these paragraphs (\"Format | Paragraph...\" "
+                            "dialog, \"Line and Page Breaks\" tab).",
+                    kMsgInformation, kButtonsOK);
+        }
+    }
+    return !cancelled;
 }
 
 }  // namespace vlx

@@ -139,6 +139,12 @@ bool TLineFiller::TryHyphenate() {
                 WordStart = start;
                 WordEnd = end;
                 PointsUsable = zoneAllows;
+                if (session) {
+                    // The manual pass reads the word and its points.
+                    Doc.HyphenSessionWord.Start = start;
+                    Doc.HyphenSessionWord.End = end;
+                    Doc.HyphenSessionWord.Points.assign(Points.begin(), Points.end());
+                }
                 return true;
             }
             Points.clear();
