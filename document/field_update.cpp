@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/command_entry.h"
+#include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
@@ -547,19 +548,71 @@ TDocPos ReplaceNonEmptyResult(TDoc& doc, const TDocRange& r, std::span<const uin
     return TDocPos{behind.Par, behind.Offset - 1, 0, 0};
 }
 
+// A field marker standing at a position: its field and which marker (0
+// start, 1 end).
+struct TMarkerAt {
+    THandle Field = kNoHandle;
+    uint8_t Which = 0;
+};
+
+// The field markers among the escapes standing at (par, offset), in text
+// order.
+std::vector<TMarkerAt> MarkersAt(const TDoc& doc, int32_t par, int32_t offset) {
+    std::vector<TMarkerAt> out;
+    const TMemory& t = *doc.Par(par)->Text;
+    for (int32_t at = PosBoundary(t, offset); at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize || IsPositionCode(EscapeCode(t.Data + at))) break;
+        const uint8_t code = EscapeCode(t.Data + at);
+        if (IsFieldMarkerCode(code))
+            out.push_back({THandle(EscapeValue(t.Data + at)), uint8_t(code == kEscFieldEnd ? 1 : 0)});
+        at += n;
+    }
+    return out;
+}
+
+// The markers of other fields standing at a position in front of (before)
+// or behind (!before) the field's own marker there.
+std::vector<TMarkerAt> MarkersBesideOwn(const std::vector<TMarkerAt>& at, THandle field, uint8_t which, bool before) {
+    const auto own = std::find_if(at.begin(), at.end(),
+                                  [&](const TMarkerAt& m) { return m.Field == field && m.Which == which; });
+    if (own == at.end()) return {};
+    return before ? std::vector<TMarkerAt>(at.begin(), own) : std::vector<TMarkerAt>(own + 1, at.end());
+}
+
 // The same for a result of one character, an empty one or one that spans
-// paragraphs:
-// both markers are taken out, the text replaced and the markers put back,
-// the start behind every marker at the start, the end in front of every
-// marker at the new end.
+// paragraphs: the field's markers are taken out, the text replaced and the
+// markers put back around the new text. The markers of other fields that
+// stand at the result's start in front of the field's start, and those at
+// its end behind the field's end (an enclosing field ending with it, a
+// header text starting with it), are taken out and put back in their
+// order: neither the deletion nor the insertion may move them to the other
+// side of the field's markers or of the new text.
 TDocPos ReplaceResultAround(TDoc& doc, TField& field, const TDocRange& r, std::span<const uint8_t> text) {
+    const std::vector<TMarkerAt> leading =
+            MarkersBesideOwn(MarkersAt(doc, r.Start.Par, r.Start.Offset), field.Handle, 0, true);
+    const std::vector<TMarkerAt> trailing =
+            MarkersBesideOwn(MarkersAt(doc, r.End.Par, r.End.Offset), field.Handle, 1, false);
+    const auto move = [&doc](const TMarkerAt& m, const TDocPos& pos, int32_t before, uint8_t present) {
+        if (TField* f = HandleTo<TField>(m.Field))
+            doc.MoveFieldMarker(*f, pos.Par, before, present, m.Which, pos.Offset);
+    };
+    for (const TMarkerAt& m : trailing) move(m, r.End, 0, 1);
     doc.MoveFieldMarker(field, r.End.Par, 0, 1, 1, r.End.Offset);
     doc.MoveFieldMarker(field, r.Start.Par, 0, 1, 0, r.Start.Offset);
+    for (const TMarkerAt& m : leading) move(m, r.Start, 0, 1);
     const TDocPos start{r.Start.Par, r.Start.Offset, 0, 0};
     if (CompareDocPos(r.Start, r.End) < 0) DeleteKeepingMarkers(doc, start, TDocPos{r.End.Par, r.End.Offset, 0, 0});
     const TDocPos end = doc.InsertText(text, start, 0);
-    doc.MoveFieldMarker(field, start.Par, TInsDelFieldOperation::kBehindAll, 0, 0, start.Offset);
-    doc.MoveFieldMarker(field, end.Par, 0, 0, 1, end.Offset);
+    // In front of the escapes at the start: the others first, then the
+    // field's start; the field's end in front of those at the new end
+    // (behind its start when the new text is empty), then the others.
+    int32_t before = 0;
+    for (const TMarkerAt& m : leading) move(m, start, before++, 0);
+    doc.MoveFieldMarker(field, start.Par, before++, 0, 0, start.Offset);
+    if (!SameDocPos(start, end)) before = 0;
+    doc.MoveFieldMarker(field, end.Par, before++, 0, 1, end.Offset);
+    for (const TMarkerAt& m : trailing) move(m, end, before++, 0);
     return end;
 }
 
@@ -616,6 +669,11 @@ void TDoc::UpdateFields(const TCompoundFragment* selection, const TDocRange& ran
         if (ViewMode != kViewPrintLayout) {
             EnterTempViewMode(kViewPrintLayout);
             switched = true;
+        } else if (const TPostActions& post = CurrentPostActions(); post.FirstPage != TPostActions::kNone) {
+            // The running operation's edits drop their pages only when its
+            // post-actions run: the pages from the first changed one are
+            // built again now, so that the numbers see the edits.
+            Paginate(post.FirstPage, 0x7FFFFFFF);
         }
         PaginateToEnd();
     }

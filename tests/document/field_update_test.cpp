@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "document/command_entry.h"
+#include "document/content_stream.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
@@ -211,6 +213,63 @@ TEST(FieldUpdate, KindSetAndEnclosedFields) {
     const std::vector<TField*> fields = nested.InstructionFields();
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(nested.Result(*fields[0]), "T");
+}
+
+// The first paragraph with its field and bookmark markers: "[" and the
+// field's text and "|" for a start marker, "]" for an end marker.
+std::string ShowMarkers(const TDoc& doc) {
+    std::string out;
+    const TMemory& t = *doc.Par(0)->Text;
+    for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+        if (ItemSizeAt(t, at) != kEscapeSize) {
+            char16_t c;
+            std::memcpy(&c, t.Data + at, 2);
+            out += Utf16ToUtf8(std::u16string_view(&c, 1));
+            continue;
+        }
+        const uint8_t code = EscapeCode(t.Data + at);
+        if (!IsFieldMarkerCode(code)) continue;
+        const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+        out += code == kEscFieldStart ? "[" + (f ? Utf16ToUtf8(f->Text) : "?") + "|" : "]";
+    }
+    return out;
+}
+
+// A result replaced where markers of other fields stand at its start or its
+// end: those markers keep their places and order, so that an enclosing
+// field or bookmark still holds the updated field, whatever the lengths of
+// the old and the new result.
+TEST(FieldUpdate, MarkersOfOtherFieldsAtTheResultsEdgesKeepTheirOrder) {
+    const std::string link = "{\\field{\\*\\fldinst HYPERLINK \\\\l \"x\"}{\\fldrslt ";
+    const struct TCase {
+        const char* Name;
+        std::string Body;
+        const char* Expected;
+    } cases[] = {
+            {"ends an enclosing field", link + "a " + Field("PAGE", "?") + "}}z", "[HYPERLINK \\l \"x\"|a [PAGE|1]]z"},
+            {"starts an enclosing field", link + Field("PAGE", "?") + " a}}z", "[HYPERLINK \\l \"x\"|[PAGE|1] a]z"},
+            {"is an enclosing field's whole result", link + Field("PAGE", "?") + "}}z",
+             "[HYPERLINK \\l \"x\"|[PAGE|1]]z"},
+            {"longer old result at the end", link + "a " + Field("PAGE", "old") + "}}z",
+             "[HYPERLINK \\l \"x\"|a [PAGE|1]]z"},
+            {"longer new result at the start", PageBreaks(3) + link + Field("PAGE \\* roman", "?") + "}}z",
+             "ppp[HYPERLINK \\l \"x\"|[PAGE \\* roman|iv]]z"},
+            {"inside a bookmark", "{\\*\\bkmkstart b}" + Field("PAGE", "?") + "{\\*\\bkmkend b}z", "[b|[PAGE|1]]z"},
+            {"a field ends where it starts", Field("TITLE", "t") + Field("PAGE", "?") + "z", "[TITLE|T][PAGE|1]z"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUpdateDoc d(Rtf(c.Body));
+        d.Doc.Props.Title = u"T";
+        const std::string before = d.Dump();
+        d.Update();
+        EXPECT_EQ(ShowMarkers(d.Doc), c.Expected);
+        const std::string after = d.Dump();
+        d.Doc.Undo();
+        EXPECT_EQ(d.Dump(), before);
+        d.Doc.Redo();
+        EXPECT_EQ(d.Dump(), after);
+    }
 }
 
 // A change between two numbers of one length is made in place; a longer

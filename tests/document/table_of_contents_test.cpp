@@ -21,6 +21,7 @@
 #include "document/field.h"
 #include "document/field_instructions.h"
 #include "document/insert_delete.h"
+#include "document/layout/box.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -30,6 +31,7 @@
 #include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "tests/document/undo_test_util.h"
 #include "tests/formats/rtf_read_util.h"
 
 namespace vlx {
@@ -92,6 +94,22 @@ struct TTocDoc {
         for (int32_t p = 0; p < Doc.StoryParCounts[kStoryMain]; ++p) out += (p > 0 ? "/" : "") + Show(p);
         return out;
     }
+    // The number of the print-layout page the paragraph's first line lies
+    // on, as page numbers count them (0 when it is on none).
+    int32_t PageOf(int32_t p) {
+        Doc.EnterTempViewMode(kViewPrintLayout);
+        Doc.PaginateToEnd();
+        const TPage* page = Doc.Par(p)->LineCount() > 0 ? PageOfLine(Doc.Par(p)->LineAt(0)) : nullptr;
+        const int32_t number = page ? page->Index + 1 : 0;
+        Doc.LeaveTempViewMode(true);
+        return number;
+    }
+    // The first paragraph of the main story shown as text; -1 when none is.
+    int32_t ParShowing(const std::string& text) const {
+        for (int32_t p = 0; p < Doc.StoryParCounts[kStoryMain]; ++p)
+            if (Show(p) == text) return p;
+        return -1;
+    }
     std::u16string StyleName(int32_t p) const { return Doc.Styles.Style(Doc.Par(p)->Format.Style)->Name; }
     int32_t CountFields(uint8_t fieldClass, uint8_t kind) const {
         int32_t n = 0;
@@ -125,9 +143,9 @@ struct TTocDoc {
 };
 
 const char* const kFirstToc =
-        "[_Table_Of_Contents|[TOC \\h \\o \"1-3\" \\u \\p \" \"|[HYPERLINK \\l \"Alpha\"|Alpha [PAGEREF Alpha|?]]"
-        "/[HYPERLINK \\l \"Beta_part\"|Beta part [PAGEREF Beta_part|?]]"
-        "/[HYPERLINK \\l \"Mark\"|Gamma [PAGEREF Mark|?]]]]"
+        "[_Table_Of_Contents|[TOC \\h \\o \"1-3\" \\u \\p \" \"|[HYPERLINK \\l \"Alpha\"|Alpha [PAGEREF Alpha|1]]"
+        "/[HYPERLINK \\l \"Beta_part\"|Beta part [PAGEREF Beta_part|1]]"
+        "/[HYPERLINK \\l \"Mark\"|Gamma [PAGEREF Mark|1]]]]"
         "//Intro."
         "/[Alpha|Alpha]/Body one./[Beta_part|Beta\\tpart]/[Mark|Gamma]/Deep//End.";
 
@@ -141,6 +159,24 @@ TEST(TableOfContents, EntriesLinkToBookmarksOnTheHeadingsAndReferToTheirPages) {
     // The caret stands at the table's end.
     EXPECT_EQ(d.Doc.Caret.Par, 3);
     EXPECT_EQ(d.Doc.Caret.Offset, 0);
+
+    // Headings on later pages: each entry shows its heading's page.
+    TTocDoc paged(
+            "\\pard\\plain Intro.\\par"
+            "\\pard\\plain\\s1\\outlinelevel0 Alpha\\par"
+            "\\pard\\plain One\\page Two\\par"
+            "\\pard\\plain\\s2\\outlinelevel1 Beta\\par"
+            "\\pard\\plain Three\\page Four\\page Five\\par"
+            "\\pard\\plain\\s1\\outlinelevel0 Gamma\\par");
+    paged.Doc.Caret = TDocPos{0, 0, 0, 0};
+    paged.GenerateAndCheck(TTOC_Options{});
+    EXPECT_EQ(paged.Show(0),
+              "[_Table_Of_Contents|[TOC \\h \\o \"1-3\" \\u \\p \" \"|"
+              "[HYPERLINK \\l \"Alpha\"|Alpha [PAGEREF Alpha|1]]");
+    EXPECT_EQ(paged.Show(1), "[HYPERLINK \\l \"Beta\"|Beta [PAGEREF Beta|2]]");
+    EXPECT_EQ(paged.Show(2), "[HYPERLINK \\l \"Gamma\"|Gamma [PAGEREF Gamma|4]]]]");
+    EXPECT_EQ(paged.PageOf(paged.ParShowing("[Beta|Beta]")), 2);
+    EXPECT_EQ(paged.PageOf(paged.ParShowing("[Gamma|Gamma]")), 4);
 }
 
 TEST(TableOfContents, RegeneratingReplacesTheTableAndKeepsItsInstructionAndLayout) {
@@ -179,6 +215,28 @@ TEST(TableOfContents, RegeneratingReplacesTheTableAndKeepsItsInstructionAndLayou
     EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), 4);
     EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypeHyperlink), 4);
 
+    // Page breaks in front of the second heading move it and the later
+    // ones to another page: regenerating shows the new numbers.
+    const int32_t body = d.ParShowing("Body one.");
+    ASSERT_GE(body, 0);
+    test::InOperation(d.Doc, [&] {
+        d.Doc.InsertText(test::Bytes(u"\f\f"), TDocPos{body, d.Doc.Par(body)->Length - 1, 0, 0}, 0);
+    });
+    const int32_t beta = d.PageOf(d.ParShowing("[Beta_part|Beta\\tpart]"));
+    EXPECT_EQ(beta, 3);
+    EXPECT_EQ(d.PageOf(d.ParShowing("[Mark|Gamma]")), beta);
+    d.Doc.Caret = TDocPos{1, 2, 0, 0};
+    d.GenerateAndCheck(again);
+    const auto shows = [&](int32_t p, const std::string& name, int32_t page) {
+        const std::string entry = d.Show(p);
+        EXPECT_NE(entry.find("[PAGEREF " + name + "|" + std::to_string(page) + "]"), std::string::npos) << entry;
+    };
+    shows(0, "Alpha", 1);
+    shows(1, "Beta_part", beta);
+    shows(2, "Mark", beta);
+    shows(3, "Deep", beta);
+    EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), 4);
+
     // Without regenerate the given options replace the old ones.
     d.Doc.Caret = TDocPos{1, 2, 0, 0};
     TTOC_Options plain;
@@ -202,7 +260,7 @@ TEST(TableOfContents, ASecondTableTakesTheNextBookmarkName) {
     d.GenerateAndCheck(TTOC_Options{});
     EXPECT_EQ(d.Show(last),
               "[_Table_Of_Contents_2|[TOC \\h \\o \"1-3\" \\u \\p \" \"|"
-              "[HYPERLINK \\l \"Alpha\"|Alpha [PAGEREF Alpha|?]]");
+              "[HYPERLINK \\l \"Alpha\"|Alpha [PAGEREF Alpha|1]]");
     // The headings kept their one bookmark each.
     EXPECT_EQ(d.CountFields(kFieldBookmark, 0), 5);
 }
@@ -260,11 +318,11 @@ TEST(TableOfContents, EntriesOfNumberedFieldAndTableHeadings) {
     d.GenerateAndCheck(TTOC_Options{});
     EXPECT_EQ(d.Show(0),
               "[_Table_Of_Contents|[TOC \\h \\o \"1-3\" \\u \\p \" \"|"
-              "[HYPERLINK \\l \"Numbered\"|1. Numbered [PAGEREF Numbered|?]]");
+              "[HYPERLINK \\l \"Numbered\"|1. Numbered [PAGEREF Numbered|1]]");
     // The copy carries the heading's text (its field's result, as long as
     // copies are plain text).
-    EXPECT_EQ(d.Show(1), "[HYPERLINK \\l \"Page_1\"|Page 1 [PAGEREF Page_1|?]]");
-    EXPECT_EQ(d.Show(2), "[HYPERLINK \\l \"In_cell\"|In cell [PAGEREF In_cell|?]]]]");
+    EXPECT_EQ(d.Show(1), "[HYPERLINK \\l \"Page_1\"|Page 1 [PAGEREF Page_1|1]]");
+    EXPECT_EQ(d.Show(2), "[HYPERLINK \\l \"In_cell\"|In cell [PAGEREF In_cell|1]]]]");
     EXPECT_EQ(d.StyleName(2), u"TOC 2");
 }
 
@@ -319,7 +377,7 @@ TEST(TableOfContents, RemovingTheTableOffersToRemoveItsBookmarks) {
         d.Doc.PerformCmd(kCmdRemoveTocField);
         MessageBoxHook = nullptr;
         ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(d.Show(0), answer == kResultYes ? "Alpha ?" : "[_Table_Of_Contents|Alpha ?");
+        EXPECT_EQ(d.Show(0), answer == kResultYes ? "Alpha 1" : "[_Table_Of_Contents|Alpha 1");
         EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypeToc), 0);
         EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), 0);
         EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypeHyperlink), 0);
@@ -341,11 +399,22 @@ TEST(TableOfContents, ManyHeadingsEachGetAnEntry) {
     d.Generate(TTOC_Options{});
     EXPECT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), kHeadingCount);
     EXPECT_EQ(d.CountFields(kFieldBookmark, 0), kHeadingCount + 1);
-    EXPECT_EQ(d.Show(0).find("[HYPERLINK \\l \"Same_title\"|Same title [PAGEREF Same_title|?]]") != std::string::npos,
-              true);
+    // The entries push the headings down: the first one is no longer on
+    // the first page.
+    const int32_t firstPage = d.PageOf(d.ParShowing("[Same_title|Same title]"));
+    EXPECT_GT(firstPage, 1);
+    EXPECT_NE(d.Show(0).find("[HYPERLINK \\l \"Same_title\"|Same title [PAGEREF Same_title|" +
+                             std::to_string(firstPage) + "]]"),
+              std::string::npos);
+    // The last entry shows the page the last heading (the last paragraph
+    // with text) lies on.
+    int32_t heading = d.Doc.StoryParCounts[kStoryMain] - 1;
+    while (heading > 0 && d.Doc.Par(heading)->Length <= 1) --heading;
+    const std::string page = std::to_string(d.PageOf(heading));
+    EXPECT_GT(d.PageOf(heading), firstPage);
     EXPECT_EQ(d.Show(kHeadingCount - 1), "[HYPERLINK \\l \"Same_title_" + std::to_string(kHeadingCount - 1) +
                                                  "\"|Same title [PAGEREF Same_title_" +
-                                                 std::to_string(kHeadingCount - 1) + "|?]]]]");
+                                                 std::to_string(kHeadingCount - 1) + "|" + page + "]]]]");
 }
 
 }  // namespace
