@@ -143,21 +143,6 @@ void CheckSettings(const TDoc::TSectionSettings& s) {
 
 // ---- header and footer texts ----
 
-// The first and last paragraph of a header or footer text, from its
-// markers in the header and footer story; false when one is missing.
-bool TextPars(const TDoc& doc, const TField& block, int32_t& first, int32_t& last) {
-    const int32_t storyFirst = doc.StoryFirstPar(kStoryHeaderFooter);
-    const int32_t storyLast = doc.StoryLastPar(kStoryHeaderFooter);
-    TDocPos s;
-    TDocPos e;
-    if (storyLast < storyFirst || !FindFieldMarker(doc, block.Handle, kEscFieldStart, storyFirst, storyLast, s) ||
-        !FindFieldMarker(doc, block.Handle, kEscFieldEnd, s.Par, storyLast, e))
-        return false;
-    first = s.Par;
-    last = e.Par;
-    return true;
-}
-
 // A position kept inside the document and out of the header and footer
 // story (where the caret returns to when editing ends).
 TDocPos ReturnPosition(const TDoc& doc, TDocPos p) {
@@ -184,7 +169,7 @@ bool IsPageField(const TField* f) { return f && f->Class == kFieldInstruction &&
 bool EmptyOrPageNumber(const TDoc& doc, const TField& block) {
     int32_t first = 0;
     int32_t last = -1;
-    if (!TextPars(doc, block, first, last)) return true;
+    if (!HeaderFooterTextPars(doc, block, first, last)) return true;
     int32_t inPage = 0;
     for (int32_t i = first; i <= last; ++i) {
         const TMemory& t = *doc.Par(i)->Text;
@@ -598,7 +583,8 @@ bool TDoc::InsertPageNumbers(const TPageNumbersParams& params) {
             TField* block = Sections.Item(i)->HeaderFooter[k];
             int32_t firstPar = 0;
             int32_t lastPar = -1;
-            if (!block || Fields.IndexOf(block) < 0 || !TextPars(*this, *block, firstPar, lastPar)) continue;
+            if (!block || Fields.IndexOf(block) < 0 || !HeaderFooterTextPars(*this, *block, firstPar, lastPar))
+                continue;
             // Emptied down to its last paragraph mark, then the number.
             const int32_t end = Par(lastPar)->Length - 1;
             if (lastPar > firstPar || end > 0)

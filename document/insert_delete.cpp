@@ -373,6 +373,42 @@ void DeleteStoryEnd(TDoc& doc, int32_t story, int32_t first, int32_t last) {
     TSubOperation::Do(std::move(step));
 }
 
+// Deletes whole texts of a story, given by their first and last paragraphs:
+// texts of consecutive paragraphs go as one range, the last first, and the
+// caret keeps its place in the main text. A range that ends the story is
+// taken out with the story's end.
+void DeleteParRanges(TDoc& doc, int32_t story, std::vector<std::pair<int32_t, int32_t>> ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int32_t, int32_t>> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+        const TDocPos caret = doc.Caret;
+        if (it->second >= doc.StoryLastPar(story)) {
+            DeleteStoryEnd(doc, story, it->first, it->second);
+        } else {
+            const TDeletePlan plan = PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat,
+                                                TDocPos{it->second + 1, 0, 0, 0});
+            if (!plan.Empty) {
+                auto step = std::make_unique<TInsDelOperation>(doc);
+                step->Mode = 1;
+                step->StartPar = plan.Start.Par;
+                step->StartOffset = plan.Start.Offset;
+                step->EndPar = plan.End.Par;
+                step->EndOffset = plan.End.Offset;
+                step->ParBreaks = plan.End.Par - plan.Start.Par;
+                step->Story = uint8_t(story);
+                TSubOperation::Do(std::move(step));
+            }
+        }
+        doc.Caret = caret;
+    }
+}
+
 }  // namespace
 
 // Deletes the texts of notes whose reference marks went, each whole.
@@ -392,39 +428,7 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks) {
                 continue;
             ranges.emplace_back(s.Par, e.Par);
         }
-        std::sort(ranges.begin(), ranges.end());
-        // Texts of consecutive notes go as one range, the last first.
-        std::vector<std::pair<int32_t, int32_t>> merged;
-        for (const auto& r : ranges) {
-            if (!merged.empty() && r.first <= merged.back().second + 1)
-                merged.back().second = std::max(merged.back().second, r.second);
-            else
-                merged.push_back(r);
-        }
-        for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-            const TDocPos caret = doc.Caret;
-            if (it->second >= doc.StoryLastPar(story)) {
-                DeleteStoryEnd(doc, story, it->first, it->second);
-                // The main text's paragraphs keep their places.
-                doc.Caret = caret;
-                continue;
-            }
-            const TDeletePlan plan = PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat,
-                                                TDocPos{it->second + 1, 0, 0, 0});
-            if (!plan.Empty) {
-                auto step = std::make_unique<TInsDelOperation>(doc);
-                step->Mode = 1;
-                step->StartPar = plan.Start.Par;
-                step->StartOffset = plan.Start.Offset;
-                step->EndPar = plan.End.Par;
-                step->EndOffset = plan.End.Offset;
-                step->ParBreaks = plan.End.Par - plan.Start.Par;
-                step->Story = uint8_t(story);
-                TSubOperation::Do(std::move(step));
-            }
-            // The caret stays in the main text: the note texts lie behind it.
-            doc.Caret = caret;
-        }
+        DeleteParRanges(doc, story, std::move(ranges));
     }
 }
 
@@ -448,31 +452,7 @@ void DeleteHeaderFooterTexts(TDoc& doc, const std::vector<TField*>& blocks) {
             continue;
         ranges.emplace_back(s.Par, e.Par);
     }
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<int32_t, int32_t>> merged;
-    for (const auto& r : ranges) {
-        if (!merged.empty() && r.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, r.second);
-        else
-            merged.push_back(r);
-    }
-    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-        const TDocPos caret = doc.Caret;
-        const TDeletePlan plan =
-                PlanDelete(doc, TDocPos{it->first, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{it->second + 1, 0, 0, 0});
-        if (!plan.Empty) {
-            auto step = std::make_unique<TInsDelOperation>(doc);
-            step->Mode = 1;
-            step->StartPar = plan.Start.Par;
-            step->StartOffset = plan.Start.Offset;
-            step->EndPar = plan.End.Par;
-            step->EndOffset = plan.End.Offset;
-            step->ParBreaks = plan.End.Par - plan.Start.Par;
-            step->Story = uint8_t(story);
-            TSubOperation::Do(std::move(step));
-        }
-        doc.Caret = caret;
-    }
+    DeleteParRanges(doc, story, std::move(ranges));
 }
 
 // Sections whose breaks a deletion in the main text takes out. A break
@@ -1073,6 +1053,19 @@ bool FindFieldMarker(const TDoc& doc, THandle field, uint8_t code, int32_t first
         }
     }
     return false;
+}
+
+bool HeaderFooterTextPars(const TDoc& doc, const TField& block, int32_t& first, int32_t& last) {
+    const int32_t storyFirst = doc.StoryFirstPar(kStoryHeaderFooter);
+    const int32_t storyLast = doc.StoryLastPar(kStoryHeaderFooter);
+    TDocPos s;
+    TDocPos e;
+    if (storyLast < storyFirst || !FindFieldMarker(doc, block.Handle, kEscFieldStart, storyFirst, storyLast, s) ||
+        !FindFieldMarker(doc, block.Handle, kEscFieldEnd, s.Par, storyLast, e))
+        return false;
+    first = s.Par;
+    last = e.Par;
+    return true;
 }
 
 }  // namespace vlx

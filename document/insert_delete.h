@@ -112,6 +112,9 @@ void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& marks);
 // Where a field's marker (code 28 or 29) stands in the paragraphs
 // first..last; false when it is not there.
 bool FindFieldMarker(const TDoc& doc, THandle field, uint8_t code, int32_t first, int32_t last, TDocPos& pos);
+// The first and last paragraph of a header or footer text, found from its
+// markers in the header and footer story; false when a marker is missing.
+bool HeaderFooterTextPars(const TDoc& doc, const TField& block, int32_t& first, int32_t& last);
 
 // Deletes every range of the fragment, the last first (empty ones
 // skipped). Every range is checked before anything changes. Returns

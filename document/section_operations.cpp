@@ -91,21 +91,6 @@ TEditedSlot FindEditedSlot(TDoc& doc, TSection* pageSection) {
     return {};
 }
 
-// The first and last paragraph of a header or footer block, found from its
-// markers in the header and footer story; false when a marker is missing.
-bool BlockPars(const TDoc& doc, const TField& block, int32_t& first, int32_t& last) {
-    const int32_t storyFirst = doc.StoryFirstPar(kStoryHeaderFooter);
-    const int32_t storyLast = doc.StoryLastPar(kStoryHeaderFooter);
-    TDocPos s;
-    TDocPos e;
-    if (storyLast < storyFirst || !FindFieldMarker(doc, block.Handle, kEscFieldStart, storyFirst, storyLast, s) ||
-        !FindFieldMarker(doc, block.Handle, kEscFieldEnd, s.Par, storyLast, e))
-        return false;
-    first = s.Par;
-    last = e.Par;
-    return true;
-}
-
 // The paragraphs of a header or footer block as a content stream without
 // the markers of fields (their shown text stays), with in-line pictures
 // copied and table marks left out: paragraph marks and their formats
@@ -114,7 +99,7 @@ void BlockTextStream(TDoc& doc, const TField& block, TMemory& stream, int32_t& p
     parBreaks = 0;
     int32_t first = 0;
     int32_t last = -1;
-    if (!BlockPars(doc, block, first, last)) return;
+    if (!HeaderFooterTextPars(doc, block, first, last)) return;
     for (int32_t i = first; i <= last; ++i) {
         TPar& par = *doc.Par(i);
         const TMemory& t = *par.Text;
@@ -271,7 +256,7 @@ void TDoc::ToggleSameAsPrevious() {
         int32_t first = 0;
         int32_t last = -1;
         const TDocPos caret = Caret;
-        if (BlockPars(*this, *edited, first, last) && last < StoryLastPar(kStoryHeaderFooter))
+        if (HeaderFooterTextPars(*this, *edited, first, last) && last < StoryLastPar(kStoryHeaderFooter))
             DeleteRange(TDocPos{first, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{last + 1, 0, 0, 0});
         Caret = caret;
         for (TSection* s = PreviousPageSection(*this, *pageSection); s && !now; s = PreviousPageSection(*this, *s))
