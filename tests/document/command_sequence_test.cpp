@@ -288,6 +288,10 @@ const std::vector<TCommandRow> kCommands = {
              return "kind=" + Num(r.Pick({27, 29, 33})) + (r.Coin() ? " switches=\"\\\\* Upper\"" : "");
          }},
         {"remove-fields", [](TRandom& r) { return "fields=" + Num(r.Below(3)); }},
+        {"update-fields",
+         [](TRandom& r) {
+             return r.Coin() ? std::string() : "kinds=" + Num(r.Pick({26, 29, 33}));
+         }},
         // paste, symbols, fragments
         {"insert-symbol",
          [](TRandom& r) {
