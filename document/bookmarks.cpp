@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/bookmark_names.h"
+#include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_operations.h"
@@ -116,6 +117,29 @@ std::u16string TDoc::SuggestBookmarkName(const TDocRange& rangeIn, const TBookma
     return FreeNumberedName(taken, name.empty() ? std::u16string_view(u"Bookmark") : name, 1);
 }
 
+namespace {
+
+// Whether the paragraph ends a note's or a header's or footer's text: its
+// end mark is the last of that text, which files do not write (the text's
+// group ends instead), so no bookmark can end behind it.
+bool EndsAStoryText(TDoc& doc, int32_t par) {
+    const int32_t story = doc.StoryOfPar(par);
+    if (story == kStoryMain) return false;
+    if (par == doc.StoryLastPar(story)) return true;
+    const TMemory& t = *doc.Par(par)->Text;
+    for (int32_t at = PosBoundary(t, doc.ParLength(par)); at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd)
+            if (const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                f && (f->Class == kFieldNoteText || f->Class == kFieldHeaderFooter))
+                return true;
+        at += n;
+    }
+    return false;
+}
+
+}  // namespace
+
 TField* TDoc::InsertBookmark(std::u16string_view name) {
     std::vector<TDocRange> ranges;
     if (HasSelection())
@@ -123,6 +147,11 @@ TField* TDoc::InsertBookmark(std::u16string_view name) {
     else
         ranges.push_back(TDocRange{Caret, Caret});
     for (const TDocRange& r : ranges) CheckRange(r, true);
+    for (TDocRange& r : ranges)
+        if (r.End.Offset > 0 && r.End.Offset == ParLength(r.End.Par) && EndsAStoryText(*this, r.End.Par)) {
+            --r.End.Offset;
+            if (CompareDocPos(r.Start, r.End) > 0) r.Start = r.End;
+        }
     TField* first = nullptr;
     for (const TDocRange& r : ranges) {
         const std::u16string own = first ? FreeNumberedName(*this, name, 2) : std::u16string(name);

@@ -141,8 +141,38 @@ int32_t LineHeightOf(const TParFormat& format, int32_t h, int32_t dpi) {
 // The drop-cap field at the start of paragraph i, found through the index.
 TField* DropCapAt(TDoc& doc, int32_t i) { return doc.FieldIndex().DropCapOfPar(i); }
 
+// How many escapes at the end of the paragraph's first letters the drop
+// cap's end goes behind: the attribute escapes and the ends of fields that
+// start inside the letters, up to the first other marker. Fields that start
+// there, or that enclose the drop cap's start, stay outside it: no field
+// crosses the drop cap, as a file could not hold that.
+int32_t DropCapEndSlot(const TMemory& t, int32_t letters) {
+    std::vector<int32_t> inside;  // fields starting behind the first position
+    int32_t pos = 0;
+    int32_t at = 0;
+    for (; at < t.Size && pos < letters;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == 2 || IsPositionCode(EscapeCode(t.Data + at)))
+            ++pos;
+        else if (pos > 0 && EscapeCode(t.Data + at) == kEscFieldStart)
+            inside.push_back(EscapeValue(t.Data + at));
+        at += n;
+    }
+    int32_t count = 0;
+    for (; at < t.Size; at += kEscapeSize, ++count) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) break;
+        const uint8_t code = EscapeCode(t.Data + at);
+        if (IsAttributeCode(code)) continue;
+        if (code != kEscFieldEnd || std::find(inside.begin(), inside.end(), EscapeValue(t.Data + at)) == inside.end())
+            break;
+    }
+    return count;
+}
+
 // Inserts the markers of a new drop-cap field over the paragraph's first
-// letters, both behind every marker already standing at their positions.
+// letters: the start behind every marker already standing there, the end
+// so that no field crosses it.
 TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCapRequest& record) {
     auto field = CreateFieldOfClass(kFieldDropCap);
     auto* data = new TDropCapData;
@@ -157,7 +187,7 @@ TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCap
     step->StartPos = TDocPos{i, 0, 0, 0};
     step->StartBefore = TInsDelFieldOperation::kBehindAll;
     step->EndPos = TDocPos{i, letters, 0, 0};
-    step->EndBefore = TInsDelFieldOperation::kBehindAll;
+    step->EndBefore = DropCapEndSlot(*doc.Par(i)->Text, letters);
     TSubOperation::Do(std::move(step));
     doc.RebuildFieldIndex();
     return f;

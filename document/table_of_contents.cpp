@@ -337,11 +337,12 @@ void TDoc::GenerateToc(TTOC_Options options) {
         const int16_t headingStyle = Par(insertPar)->Format.Style;
         {
             TStateFlag language(*this, kStateLanguageUnchanged);
-            DetachFieldMarkers(insertAt, insertAt, true);
+            // Dropped again when the insertion is refused.
+            TCrossingFields crossing(*this, insertAt, insertAt, true, true);
             TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
             InsertText(Utf16Bytes(std::u16string(size_t(made), u'\r')), insertAt, 0);
             const TDocPos next{insertPar + made, 0, 0, 0};
-            ReattachFieldMarkers(next, next);
+            crossing.PutBack(next, next);
         }
         const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
         ApplyStyle(nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);

@@ -299,15 +299,27 @@ int32_t FindMarker(const TMemory& text, int32_t pos, uint8_t code, THandle field
 
 void TInsDelFieldOperation::Remove(const TDocPos& pos, uint8_t code, int32_t& before) {
     TMemory& t = *Doc.Par(pos.Par)->Text;
-    const int32_t at = FindMarker(t, pos.Offset, code, Field, before);
+    // The count is taken once, when the marker first goes: later the text
+    // in front of it may differ by escapes without effect that layout has
+    // dropped meanwhile and that redoing the steps before brings back.
+    const uint8_t which = code == kEscFieldStart ? kStartMarker : kEndMarker;
+    int32_t found = 0;
+    const int32_t at = FindMarker(t, pos.Offset, code, Field, found);
+    if (!(Counted & which)) before = found;
+    Counted |= which;
     t.Delete(at, kEscapeSize);
     ParTextChanged(*Doc.Par(pos.Par));
 }
 
-void TInsDelFieldOperation::Insert(const TDocPos& pos, uint8_t code, int32_t before) {
+void TInsDelFieldOperation::Insert(const TDocPos& pos, uint8_t code, int32_t& before) {
     TMemory& t = *Doc.Par(pos.Par)->Text;
     const std::vector<int32_t> at = EscapesAt(t, pos.Offset);
     const size_t k = size_t(std::clamp(before, 0, int32_t(at.size())));
+    // The first insertion settles the count: redoing puts the marker back
+    // among the same escapes as when it was first inserted.
+    const uint8_t which = code == kEscFieldStart ? kStartMarker : kEndMarker;
+    if (!(Counted & which)) before = int32_t(k);
+    Counted |= which;
     const int32_t offset = k < at.size() ? at[k] : (at.empty() ? PosBoundary(t, pos.Offset) : at.back() + kEscapeSize);
     InsertCodeEscape(t, offset, code, int32_t(Field));
     ParTextChanged(*Doc.Par(pos.Par));

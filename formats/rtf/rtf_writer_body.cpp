@@ -299,7 +299,7 @@ void TRtfWriter::WriteParStart(TPar& par, int32_t i, int32_t start) {
     WriteParFormat(format);
 }
 
-void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
+void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end, bool markersAtEnd) {
     if (i < 0 || i >= Doc.Pars.Count) return;
     TPar& par = *Doc.Par(i);
     const TMemory& t = *par.Text;
@@ -364,12 +364,16 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end) {
     }
     WriteCharDiff(f);
 
-    // The end, extended over field ends that follow it.
+    // The end, extended over field ends that follow it (over every marker
+    // in front of a note text's end mark, which its group's end stands for).
     int32_t endByte = end >= length ? t.Size : (end > 0 ? par.OffsetAfterPos(end - 1) : 0);
     if (end < length) {
         for (;;) {
             const TItem item = ItemAt(t, endByte);
-            if (item.Size == 0 || item.IsChar || item.Code != kEscFieldEnd) break;
+            if (item.Size == 0 || item.IsChar) break;
+            if (item.Code != kEscFieldEnd &&
+                !(markersAtEnd && (IsFieldMarkerCode(item.Code) || IsAttributeCode(item.Code))))
+                break;
             endByte += item.Size;
         }
     }
@@ -781,7 +785,7 @@ void TRtfWriter::WriteNote(TField* mark) {
     const TValueScope inNote(InNoteStory, true);
     for (int32_t i = first; i <= last; ++i) {
         TPar* par = Doc.Par(i);
-        WriteRtfPar(i, 0, i == last ? std::max(par->Length - 1, 0) : -1);
+        WriteRtfPar(i, 0, i == last ? std::max(par->Length - 1, 0) : -1, i == last);
     }
     while (OpenFields.size() > openFields) WriteFieldEnd(OpenFields.back(), last);
     OpenFieldsFloor = outerFloor;

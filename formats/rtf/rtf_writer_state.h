@@ -102,7 +102,9 @@ public:
     void Body();
     void ResetState();
     void WriteSectionProps(TSection* s, bool first, const TSection* reference);
-    void WriteRtfPar(int32_t i, int32_t start, int32_t end);
+    // markersAtEnd: the field markers in front of the end are written too
+    // (the end mark of a note's text, which its group's end stands for).
+    void WriteRtfPar(int32_t i, int32_t start, int32_t end, bool markersAtEnd = false);
     void WalkPar(TPar& par, int32_t i, int32_t startByte, int32_t endByte, int32_t endPos);
     // carried: the format that the field's first character builds on
     // (CurChar when none).

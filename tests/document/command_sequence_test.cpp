@@ -288,6 +288,15 @@ const std::vector<TCommandRow> kCommands = {
              return "kind=" + Num(r.Pick({27, 29, 33})) + (r.Coin() ? " switches=\"\\\\* Upper\"" : "");
          }},
         {"remove-fields", [](TRandom& r) { return "fields=" + Num(r.Below(3)); }},
+        {"generate-toc",
+         [](TRandom& r) {
+             return "levels=" + Num(r.Between(1, 4)) + (r.Coin() ? " page-numbers=0" : "") +
+                    (r.Coin() ? " leader=" + Num(r.Between(0, 2)) : "") + (r.Below(3) == 0 ? " regenerate=1" : "");
+         }},
+        {"update-fields",
+         [](TRandom& r) {
+             return r.Coin() ? std::string() : "kinds=" + Num(r.Pick({26, 29, 33}));
+         }},
         // paste, symbols, fragments
         {"insert-symbol",
          [](TRandom& r) {

@@ -89,6 +89,25 @@ TEST(DropCaps, MakingOneEnlargesTheFirstLetterAndUndoRedoAndRtfKeepIt) {
     }
 }
 
+// A field that starts where the letters end stays outside the drop cap,
+// one that starts inside them ends inside it: no field crosses it.
+TEST(DropCaps, NoFieldCrossesTheLettersEnd) {
+    for (const char* body : {"B{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt ody}} text\\par",
+                             "B{\\super\\chftn{\\footnote\\ftnalt{\\super\\chftn} n}}ody text\\par"}) {
+        TRtfDoc d(std::string("{\\rtf1 ") + body + "}");
+        d.Make(0, Request(1, 3, 0));
+        ASSERT_EQ(d.Letters(0), 1) << body;
+        const TField* cap = d.Cap(0);
+        for (int32_t k = 0; k < d.Doc.Fields.Count; ++k) {
+            const TField* f = d.Doc.Fields.Item(k);
+            if (f == cap || d.Doc.StoryOfPar(d.Doc.FieldRange(*f).Start.Par) != kStoryMain) continue;
+            EXPECT_GE(CompareDocPos(d.Doc.FieldRange(*f).Start, d.Doc.FieldRange(*cap).End), 0) << body;
+        }
+        TRtfDoc reopened(SavedRtf(d.Doc));
+        EXPECT_EQ(DumpDocument(reopened.Doc, kDumpRtfRoundTrip), DumpDocument(d.Doc, kDumpRtfRoundTrip)) << body;
+    }
+}
+
 TEST(DropCaps, MoreLinesGiveALargerLetter) {
     int32_t last = 0;
     for (uint8_t lines = 2; lines <= 5; ++lines) {

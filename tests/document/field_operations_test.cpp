@@ -429,6 +429,27 @@ TEST(Bookmarks, EveryRangeGetsANameOfItsOwn) {
     EXPECT_EQ(d.Show(), "[Part_2|a] [Part|bb] [Part_3|cc] [Part_4|dd]");
 }
 
+// A note's text ends with its group in a file: a bookmark over the text's
+// end mark ends in front of it, so that saving keeps it.
+TEST(Bookmarks, ABookmarkEndsInFrontOfTheEndMarkOfANotesText) {
+    TFieldDoc d("a{\\footnote\\ftnalt n}b\\par");
+    const int32_t note = d.Doc.StoryFirstPar(kStoryEndnotes);
+    const int32_t length = d.Doc.ParLength(note);
+    d.Select({TDocRange{{note, length - 1, 0, 0}, {note, length, 0, 0}}});
+    const std::u16string name = u"End";
+    d.PerformAndCheckUndo(kUndoBookmarks, [&] { d.Doc.PerformCmdData(kCmdInsertBookmark, Ptr(&name)); });
+    const TField* mark = d.Named(name);
+    ASSERT_NE(mark, nullptr);
+    const TDocRange r = d.Doc.FieldRange(*mark);
+    EXPECT_EQ(std::tuple(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset),
+              std::tuple(note, length - 1, note, length - 1));
+    TDoc reopened(false);
+    ASSERT_NE(ReadRtfText(reopened, SavedRtf(d.Doc)), 0);
+    reopened.PaginateToEnd();
+    d.Doc.PaginateToEnd();
+    EXPECT_EQ(DumpDocument(reopened, kDumpRtfRoundTrip), DumpDocument(d.Doc, kDumpRtfRoundTrip));
+}
+
 TEST(Bookmarks, ABookmarkOfTheNameIsReplaced) {
     TFieldDoc d(kLinkAndMark);
     d.CaretAt(0, 0);

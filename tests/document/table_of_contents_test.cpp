@@ -360,6 +360,19 @@ TEST(TableOfContents, BadOptionsAreRefusedBeforeAnyChange) {
     EXPECT_FALSE(d.Doc.CanUndo());
 }
 
+// A table refused where it cannot go leaves the document as it was, with
+// no field markers held out of the text for a later edit to trip over.
+TEST(TableOfContents, ATableRefusedAtARowEndLeavesNoMarkersHeldOut) {
+    TTocDoc d(std::string("\\trowd\\cellx3000\\pard\\plain\\intbl A\\cell\\row") + kHeadings);
+    ASSERT_TRUE(d.Doc.IsTablePar(1));
+    const std::string before = d.Dump();
+    d.Doc.Caret = TDocPos{1, 0, 0, 0};
+    const TTOC_Options options;
+    EXPECT_THROW(d.Doc.PerformCmdData(kCmdGenerateToc, reinterpret_cast<intptr_t>(&options)), EEditRefused);
+    EXPECT_TRUE(d.Doc.DetachedMarkers.empty());
+    EXPECT_EQ(d.Dump(), before);
+}
+
 // Removing the table keeps its text; on Yes its bookmarks (the table's own
 // and those its links go to) go too, in the same undo step.
 TEST(TableOfContents, RemovingTheTableOffersToRemoveItsBookmarks) {

@@ -1078,6 +1078,33 @@ TEST(FieldMarkers, ANewEmptyBookmarkAndItsRemovalFreesTheField) {
     EXPECT_EQ(HandleTo<TField>(handle), nullptr);
 }
 
+// Layout drops the escapes without effect that an insertion brings; redoing
+// the insertion brings them back. A marker inserted behind them must come
+// back behind them, not behind as many escapes as undo found in the
+// resolved text.
+TEST(FieldMarkers, AMarkerComesBackInPlaceBehindEscapesThatLayoutDropped) {
+    TUndoDoc f;
+    TDoc& doc = *f.Doc;
+    auto* bookmark = new TField(kFieldBookmark, 0);
+    doc.BeginOperation(kUndoInsertField);
+    // Italic 0 is in force at the start already: run resolution drops it.
+    TSubOperation::Do(MakeInsert(doc, 0, 0, TStream().Code(kCharItalic, 0).Code(kCharBold, 1).Text(u"X")));
+    auto step = std::make_unique<TInsDelFieldOperation>(doc, bookmark->Handle);
+    step->State = 0;
+    MakeDocPos(0, 0, step->StartPos);
+    MakeDocPos(0, 1, step->EndPos);
+    step->StartBefore = step->EndBefore = TInsDelFieldOperation::kBehindAll;
+    TSubOperation::Do(std::move(step));
+    doc.EndOperation(doc.PopOperation());
+    doc.Par(0)->ResolveRuns();
+    const std::string done = ParText(doc, 0);
+    EXPECT_EQ(done.substr(0, 34), "{bold 1}{field F?0}X{/field F?0}He");
+    doc.Undo();
+    doc.Redo();
+    doc.Par(0)->ResolveRuns();
+    EXPECT_EQ(ParText(doc, 0), done);
+}
+
 // ---- stale references ----
 
 TEST(UndoSteps, StepsWhoseObjectIsGoneChangeNothing) {

@@ -87,6 +87,8 @@ const TCase kCases[] = {
          BS("B") "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a" PAGE("1") BE("B") "}}b", "[B{a{1}B]}b"},
         {"CrossesTwoFields", "a" PAGE("b" BS("B") "c") "d" PAGE("e" BE("B") "f") "g", "a{b[Bc}d{eB]f}g"},
         {"CrossesParagraphs", "a" PAGE("b" BS("B") "c") "\\par d" BE("B") "e", "a{b[Bc}|dB]e"},
+        // The end of a note's text is the end of its group.
+        {"EmptyAtTheEndOfANote", "a{\\footnote\\ftnalt n" BS("B") BE("B") "}b", "ab"},
 };
 
 #undef PAGE
