@@ -56,5 +56,4 @@ struct TIndexPageRecord {
 // records with the same first and last page into the first of them.
 void SortAndMergePageRecords(std::vector<TIndexPageRecord>& records);
 
-
 }  // namespace vlx
