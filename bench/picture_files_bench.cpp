@@ -21,10 +21,11 @@ using namespace vlx;
 
 constexpr int32_t kPictures = 1000;
 
-// A copy of the test fixture in the temporary folder.
+// A copy of the test fixture in the temporary folder. The fixture is found
+// through the source tree's absolute path: __FILE__ may be relative to the
+// build folder (ccache's base directory makes it so).
 std::u16string PictureFile(const char* name) {
-    const std::filesystem::path source =
-            std::filesystem::path(__FILE__).parent_path() / ".." / "tests" / "data" / "pictures" / name;
+    const std::filesystem::path source = std::filesystem::path(VLX_BENCH_TEST_DATA) / "pictures" / name;
     const std::filesystem::path target = std::filesystem::temp_directory_path() / (std::string("vlx-bench-") + name);
     std::error_code ec;
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);

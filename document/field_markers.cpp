@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -298,6 +299,77 @@ void TDoc::KeepParStartMarkers(int32_t par, const std::function<void()>& move) {
     StateFlags[kStateFieldIndexStale] = 1;
 }
 
+namespace {
+
+// A note text block of a note story while the blocks are put in the order
+// of their reference marks.
+struct TSortedNote {
+    int32_t Par;
+    int32_t Count;
+    TDocPos Ref;
+    bool HasRef;
+};
+
+void MoveNoteBlock(TDoc& doc, std::vector<TSortedNote>& notes, TSortedNote& note, int32_t to) {
+    auto step = std::make_unique<TMoveParsOperation>(doc);
+    step->From = note.Par;
+    step->Count = note.Count;
+    step->To = to;
+    TSubOperation::Do(std::move(step));
+    if (to < note.Par) {
+        for (TSortedNote& other : notes)
+            if (&other != &note && other.Par >= to && other.Par < note.Par) other.Par += note.Count;
+        note.Par = to;
+    } else {
+        for (TSortedNote& other : notes)
+            if (&other != &note && other.Par >= note.Par + note.Count && other.Par < to) other.Par -= note.Count;
+        note.Par = to - note.Count;
+    }
+}
+
+// Blocks that may stand apart: each goes to the next free place from the
+// story's first paragraph in turn, which packs them there.
+void PackNotesInOrder(TDoc& doc, int32_t first, std::vector<TSortedNote>& notes, const std::vector<size_t>& order) {
+    int32_t target = first;
+    for (const size_t k : order) {
+        TSortedNote& note = notes[k];
+        if (note.Par != target) MoveNoteBlock(doc, notes, note, target);
+        target += note.Count;
+    }
+}
+
+// Blocks that stand packed from the story's first paragraph in their
+// present order (notes is that order): the longest run of blocks already
+// in the wanted order stays, every other block goes behind the block that
+// precedes it in the wanted order. A new note moves once instead of moving
+// every block behind it.
+void MoveNotesIntoOrder(TDoc& doc, int32_t first, std::vector<TSortedNote>& notes, const std::vector<size_t>& order) {
+    const size_t n = order.size();
+    // Longest increasing subsequence of the present places, taken in the
+    // wanted order.
+    std::vector<size_t> tails;  // positions in order
+    std::vector<size_t> before(n, SIZE_MAX);
+    for (size_t j = 0; j < n; ++j) {
+        auto at = std::lower_bound(tails.begin(), tails.end(), order[j],
+                                   [&](size_t t, size_t value) { return order[t] < value; });
+        if (at != tails.begin()) before[j] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(j);
+        else
+            *at = j;
+    }
+    std::vector<bool> stays(n, false);
+    for (size_t j = tails.empty() ? SIZE_MAX : tails.back(); j != SIZE_MAX; j = before[j]) stays[j] = true;
+    for (size_t j = 0; j < n; ++j) {
+        if (stays[j]) continue;
+        TSortedNote& note = notes[order[j]];
+        const int32_t to = j == 0 ? first : notes[order[j - 1]].Par + notes[order[j - 1]].Count;
+        if (to != note.Par) MoveNoteBlock(doc, notes, note, to);
+    }
+}
+
+}  // namespace
+
 void TDoc::SortNoteTexts() {
     if (!DetachedMarkers.empty() || State(kStateNoNoteSort)) return;
     for (const int32_t story : {kStoryFootnotes, kStoryEndnotes}) {
@@ -305,13 +377,7 @@ void TDoc::SortNoteTexts() {
         RebuildFieldIndex();
         const int32_t first = StoryFirstPar(story);
         const int32_t last = StoryLastPar(story);
-        struct TNote {
-            int32_t Par;
-            int32_t Count;
-            TDocPos Ref;
-            bool HasRef;
-        };
-        std::vector<TNote> notes;
+        std::vector<TSortedNote> notes;
         const int32_t indexed = std::min(FieldIndex().IndexedCount, Fields.Count);
         for (int32_t i = 0; i < indexed; ++i) {
             const TField* f = Fields.Item(i);
@@ -334,26 +400,18 @@ void TDoc::SortNoteTexts() {
         for (size_t k = 0; k < order.size(); ++k) order[k] = k;
         // Notes without a reference mark keep their order behind the others.
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const TNote& x = notes[a];
-            const TNote& y = notes[b];
+            const TSortedNote& x = notes[a];
+            const TSortedNote& y = notes[b];
             if (x.HasRef != y.HasRef) return x.HasRef;
             return x.HasRef && CompareDocPos(x.Ref, y.Ref) < 0;
         });
-        int32_t target = first;
-        for (const size_t k : order) {
-            TNote& note = notes[k];
-            if (note.Par != target) {
-                auto step = std::make_unique<TMoveParsOperation>(*this);
-                step->From = note.Par;
-                step->Count = note.Count;
-                step->To = target;
-                TSubOperation::Do(std::move(step));
-                for (TNote& other : notes)
-                    if (&other != &note && other.Par >= target && other.Par < note.Par) other.Par += note.Count;
-                note.Par = target;
-            }
-            target += note.Count;
-        }
+        bool packed = notes.front().Par == first;
+        for (size_t k = 1; k < notes.size() && packed; ++k)
+            packed = notes[k].Par == notes[k - 1].Par + notes[k - 1].Count;
+        if (packed)
+            MoveNotesIntoOrder(*this, first, notes, order);
+        else
+            PackNotesInOrder(*this, first, notes, order);
     }
 }
 

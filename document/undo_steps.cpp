@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "document/content_stream.h"
 #include "document/field.h"
@@ -218,10 +219,14 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
     std::vector<TPending> restored;
     std::vector<TSection*> newSections;
     bool sectionsChanged = false;
+    // The first recorded slot of each object.
+    std::unordered_map<uint64_t, int32_t> slots;
+    slots.reserve(Slots.size());
+    auto keyOf = [](uint8_t kind, THandle h) { return (uint64_t(uint32_t(h)) << 8) | kind; };
+    for (const TSlot& s : Slots) slots.try_emplace(keyOf(s.Kind, s.Object), s.Index);
     auto slotOf = [&](uint8_t kind, THandle h) -> int32_t {
-        for (const TSlot& s : Slots)
-            if (s.Kind == kind && s.Object == h) return s.Index;
-        return -1;
+        const auto at = slots.find(keyOf(kind, h));
+        return at == slots.end() ? -1 : at->second;
     };
     ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
         const THandle h = THandle(value);
@@ -277,7 +282,13 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
         TList* List;
         TSlot Slot;
     };
-    std::vector<TFound> found;
+    struct TNamed {
+        TList* List;
+        TObject* Object;
+        uint8_t Code;
+        THandle Handle;
+    };
+    std::vector<TNamed> named;
     bool sectionsChanged = false;
     ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
         const THandle h = THandle(value);
@@ -304,18 +315,54 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
             }
             default: break;
         }
-        if (!list || !object) return;
-        const int32_t index = list->IndexOf(object);
-        if (index >= 0) found.push_back({list, {code, h, index}});
+        if (list && object) named.push_back({list, object, code, h});
     });
+    // Each object's index in its list: a few are looked up one by one, many
+    // through a table of the list made once (first occurrence, as IndexOf).
+    std::vector<TFound> found;
+    found.reserve(named.size());
+    std::unordered_map<const TList*, std::unordered_map<intptr_t, int32_t>> tables;
+    for (const TNamed& n : named) {
+        int32_t index = -1;
+        if (named.size() <= 16) {
+            index = n.List->IndexOf(n.Object);
+        } else {
+            auto [table, made] = tables.try_emplace(n.List);
+            if (made) {
+                table->second.reserve(size_t(n.List->Count));
+                for (int32_t i = 0; i < n.List->Count; ++i) table->second.try_emplace(n.List->Items[i], i);
+            }
+            const auto at = table->second.find(reinterpret_cast<intptr_t>(n.Object));
+            if (at != table->second.end()) index = at->second;
+        }
+        if (index >= 0) found.push_back({n.List, {n.Code, n.Handle, index}});
+    }
     // Take them out from the highest index down, so that the recorded
     // indexes are those of the list before the deletion.
     std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
         return a.List != b.List ? a.List < b.List : a.Slot.Index > b.Slot.Index;
     });
-    for (const TFound& f : found) {
-        f.List->Delete(f.Slot.Index);
-        Slots.push_back(f.Slot);
+    for (size_t first = 0; first < found.size();) {
+        TList& list = *found[first].List;
+        size_t last = first;
+        bool distinct = true;
+        while (last + 1 < found.size() && found[last + 1].List == &list) {
+            if (found[last + 1].Slot.Index == found[last].Slot.Index) distinct = false;
+            ++last;
+        }
+        if (distinct && last - first >= 16) {
+            // One pass closes every gap.
+            std::vector<bool> drop(size_t(list.Count), false);
+            for (size_t k = first; k <= last; ++k) drop[size_t(found[k].Slot.Index)] = true;
+            int32_t kept = 0;
+            for (int32_t i = 0; i < list.Count; ++i)
+                if (!drop[size_t(i)]) list.Items[kept++] = list.Items[i];
+            list.SetCount(kept);
+        } else {
+            for (size_t k = first; k <= last; ++k) list.Delete(found[k].Slot.Index);
+        }
+        for (size_t k = first; k <= last; ++k) Slots.push_back(found[k].Slot);
+        first = last + 1;
     }
     if (sectionsChanged) Doc.SectionsChanged();
 }

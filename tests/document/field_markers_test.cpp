@@ -309,6 +309,33 @@ TEST(FieldMarkerSteps, NoteTextsFollowTheOrderOfTheirMarks) {
     doc.DetachedMarkers.clear();
 }
 
+TEST(FieldMarkerSteps, NoteTextsOfManyNotesFollowTheOrderOfTheirMarks) {
+    // Marks 1 to 4 in the text, their note texts 5 to 8 in the story in
+    // another order; a paragraph that is no note text goes behind them.
+    const std::string sorted = "#[5A¶]5/[6B¶]6/[7C¶]7/[8D¶/E¶]8";
+    const struct {
+        const char* Notes;
+        std::string Expected;
+    } cases[] = {
+            {"#[8D¶/E¶]8/[7C¶]7/[6B¶]6/[5A¶]5", sorted}, {"#[6B¶]6/[7C¶]7/[8D¶/E¶]8/[5A¶]5", sorted},
+            {"#[8D¶/E¶]8/[5A¶]5/[6B¶]6/[7C¶]7", sorted}, {"#[5A¶]5/[7C¶]7/[6B¶]6/[8D¶/E¶]8", sorted},
+            {"#[7C¶]7/[8D¶/E¶]8/[5A¶]5/[6B¶]6", sorted}, {"#[6B¶]6/X¶/[5A¶]5/[7C¶]7/[8D¶/E¶]8", sorted + "/X¶"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Notes);
+        TMarkedDoc m(std::string("a[1*]1b[2*]2c[3*]3d[4*]4e¶") + c.Notes,
+                     {kNoteMark, kNoteMark, kNoteMark, kNoteMark, kNoteText, kNoteText, kNoteText, kNoteText});
+        for (size_t k = 0; k < 4; ++k) {
+            m.Fields[k]->Linked = m.Fields[k + 4];
+            m.Fields[k + 4]->Linked = m.Fields[k];
+        }
+        // The field list in text order, as the undo leaves it.
+        m.Doc->RebuildFieldIndex();
+        ExpectEdit(
+                m, [](TDoc& d) { d.SortNoteTexts(); }, "a[1*]1b[2*]2c[3*]3d[4*]4e¶" + c.Expected);
+    }
+}
+
 TEST(FieldMarkerSteps, DeletingOrTypingOverAReferenceMarkDeletesItsNote) {
     const std::vector<uint8_t> typed = Bytes(u"X");
     for (const bool replace : {false, true}) {
