@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include <malloc.h>
@@ -18,10 +20,42 @@
 #include <chrono>
 
 #include "document/document.h"
+#include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "formats/open.h"
 
 namespace vlx {
+
+// Replaces the document's text by one table of rows × cells, each cell one
+// paragraph holding text(row, cell) and each cell width wide, then the
+// paragraph that closes the table; shape(row, record) may change each row's
+// record after its edges are set.
+inline void BuildTableDoc(TDoc& doc, int32_t rows, int32_t cells, int32_t width,
+                          const std::function<std::u16string(int32_t, int32_t)>& text,
+                          const std::function<void(int32_t, TTableRow&)>& shape = {}) {
+    doc.Pars.Clear();
+    doc.TableRows.Clear();
+    for (int32_t& c : doc.StoryParCounts) c = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+        TTableRow* row = doc.TableRows.Add(std::make_unique<TTableRow>());
+        row->CellCount = cells;
+        for (int32_t c = 0; c < cells; ++c) row->Cells[c].RightEdge = (c + 1) * width;
+        if (shape) shape(r, *row);
+        for (int32_t c = 0; c < cells; ++c) {
+            TPar* p = doc.AddPar(kStoryMain);
+            p->AppendText(text(r, c));
+            p->AppendCode(kEscCellEnd, 0);
+            p->Format.InTable = 1;
+        }
+        TPar* end = doc.AddPar(kStoryMain);
+        end->AppendCode(kEscRowEnd, int32_t(row->Handle));
+        end->Format.InTable = 1;
+    }
+    TPar* after = doc.AddPar(kStoryMain);
+    after->AppendSpecialChar(kCharParEnd);
+    doc.RenumberParsFrom(0);
+    doc.ClearTableCaches();
+}
 
 // Opens `rtf` into `doc` from memory.
 inline bool OpenRtfInMemory(TDoc& doc, std::string_view rtf) {

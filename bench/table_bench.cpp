@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -21,29 +22,15 @@ using namespace vlx;
 constexpr int32_t kRows = 10000;
 constexpr int32_t kCells = 4;
 
+// Odd rows have their second edge 2 twips off and a merged last cell.
 void Build(TDoc& doc) {
-    doc.Pars.Clear();
-    doc.TableRows.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    for (int32_t r = 0; r < kRows; ++r) {
-        TTableRow* row = doc.TableRows.Add(std::make_unique<TTableRow>());
-        row->CellCount = kCells;
-        for (int32_t c = 0; c < kCells; ++c) row->Cells[c].RightEdge = (c + 1) * 1500 + (r % 2 == 1 && c == 1 ? 2 : 0);
-        if (r % 2 == 1) row->Cells[3].MergeFirst = row->Cells[3].Merged = 1;
-        for (int32_t c = 0; c < kCells; ++c) {
-            TPar* p = doc.AddPar(kStoryMain);
-            p->AppendText(u"cell");
-            p->AppendCode(kEscCellEnd, 0);
-            p->Format.InTable = 1;
-        }
-        TPar* end = doc.AddPar(kStoryMain);
-        end->AppendCode(kEscRowEnd, int32_t(row->Handle));
-        end->Format.InTable = 1;
-    }
-    TPar* after = doc.AddPar(kStoryMain);
-    after->AppendSpecialChar(kCharParEnd);
-    doc.RenumberParsFrom(0);
-    doc.ClearTableCaches();
+    BuildTableDoc(
+            doc, kRows, kCells, 1500, [](int32_t, int32_t) { return std::u16string(u"cell"); },
+            [](int32_t r, TTableRow& row) {
+                if (r % 2 == 0) return;
+                row.Cells[1].RightEdge += 2;
+                row.Cells[3].MergeFirst = row.Cells[3].Merged = 1;
+            });
 }
 
 void BM_NormalizeLongTable(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -21,27 +22,7 @@ constexpr int32_t kRows = 2000;
 constexpr int32_t kCells = 4;
 
 void Build(TDoc& doc) {
-    doc.Pars.Clear();
-    doc.TableRows.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    for (int32_t r = 0; r < kRows; ++r) {
-        TTableRow* row = doc.TableRows.Add(std::make_unique<TTableRow>());
-        row->CellCount = kCells;
-        for (int32_t c = 0; c < kCells; ++c) row->Cells[c].RightEdge = (c + 1) * 1500;
-        for (int32_t c = 0; c < kCells; ++c) {
-            TPar* p = doc.AddPar(kStoryMain);
-            p->AppendText(u"cell");
-            p->AppendCode(kEscCellEnd, 0);
-            p->Format.InTable = 1;
-        }
-        TPar* end = doc.AddPar(kStoryMain);
-        end->AppendCode(kEscRowEnd, int32_t(row->Handle));
-        end->Format.InTable = 1;
-    }
-    TPar* after = doc.AddPar(kStoryMain);
-    after->AppendSpecialChar(kCharParEnd);
-    doc.RenumberParsFrom(0);
-    doc.ClearTableCaches();
+    BuildTableDoc(doc, kRows, kCells, 1500, [](int32_t, int32_t) { return std::u16string(u"cell"); });
 }
 
 void BM_InsertRowIntoLongTable(benchmark::State& state) {

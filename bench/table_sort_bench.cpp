@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -24,33 +25,17 @@ constexpr int32_t kRows = 10000;
 constexpr int32_t kCells = 3;
 
 void Build(TDoc& doc) {
-    doc.Pars.Clear();
-    doc.TableRows.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    for (int32_t r = 0; r < kRows; ++r) {
-        TTableRow* row = doc.TableRows.Add(std::make_unique<TTableRow>());
-        row->CellCount = kCells;
-        for (int32_t c = 0; c < kCells; ++c) row->Cells[c].RightEdge = (c + 1) * 2000;
+    BuildTableDoc(doc, kRows, kCells, 2000, [](int32_t r, int32_t c) {
         // A permutation of 0..kRows-1 (7919 and kRows have no common factor).
         const int32_t amount = (r * 7919) % kRows;
-        for (int32_t c = 0; c < kCells; ++c) {
-            TPar* p = doc.AddPar(kStoryMain);
-            if (c == 1)
-                p->AppendText(Utf8ToUtf16("$" + std::to_string(amount / 10) + "," + std::to_string(100 + amount % 10) +
-                                          ".50"));
-            else
-                p->AppendText(u"item");
-            p->AppendCode(kEscCellEnd, 0);
-            p->Format.InTable = 1;
-        }
-        TPar* end = doc.AddPar(kStoryMain);
-        end->AppendCode(kEscRowEnd, int32_t(row->Handle));
-        end->Format.InTable = 1;
-    }
-    TPar* after = doc.AddPar(kStoryMain);
-    after->AppendSpecialChar(kCharParEnd);
-    doc.RenumberParsFrom(0);
-    doc.ClearTableCaches();
+        if (c != 1) return std::u16string(u"item");
+        std::string amountText = "$";
+        amountText += std::to_string(amount / 10);
+        amountText += ',';
+        amountText += std::to_string(100 + amount % 10);
+        amountText += ".50";
+        return Utf8ToUtf16(amountText);
+    });
     MakeDocPos(0, 0, doc.Caret);
 }
 
