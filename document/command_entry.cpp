@@ -30,11 +30,11 @@
 #include "document/undo_steps.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
-#include "foundation/format_records.h"
 #include "foundation/message_boxes.h"
 #include "foundation/tab_tables.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

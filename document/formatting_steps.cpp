@@ -17,8 +17,8 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/handles.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -21,12 +21,12 @@
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
 #include "foundation/char_classes.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_records.h"
+#include "graphics/style_sheets.h"
 #include "proofing/manual_hyphenation.h"
 
 namespace vlx {

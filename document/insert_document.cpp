@@ -24,9 +24,9 @@
 #include "document/section.h"
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/handles.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

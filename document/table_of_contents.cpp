@@ -21,12 +21,12 @@
 #include "document/undo_steps.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/strings.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

@@ -1,10 +1,10 @@
-#include "foundation/back_buffer.h"
+#include "graphics/back_buffer.h"
 
 #include <algorithm>
 #include <climits>
 #include <memory>
 
-#include "foundation/canvas.h"
+#include "graphics/canvas.h"
 #include "platform/gdi/dc.h"
 
 namespace vlx {

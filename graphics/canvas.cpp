@@ -1,4 +1,4 @@
-#include "foundation/canvas.h"
+#include "graphics/canvas.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "foundation/assert.h"
-#include "foundation/back_buffer.h"
-#include "foundation/drawing_helpers.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/unicode.h"
+#include "graphics/back_buffer.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/pictures/bitmaps.h"
 #include "platform/gdi/objects.h"
 #include "platform/user/user_api.h"
 

@@ -1,9 +1,9 @@
 // The canvas operations that draw pictures: they call the picture classes.
 
-#include "foundation/canvas.h"
+#include "graphics/canvas.h"
 
-#include "foundation/pictures/bitmaps.h"
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/bitmaps.h"
+#include "graphics/pictures/graphics.h"
 
 namespace vlx {
 

@@ -1,14 +1,14 @@
-#include "foundation/colour_manager.h"
+#include "graphics/colour_manager.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "foundation/canvas.h"
-#include "foundation/drawing_helpers.h"
 #include "foundation/format.h"
-#include "foundation/format_records.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/canvas.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

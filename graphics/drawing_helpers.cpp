@@ -1,4 +1,4 @@
-#include "foundation/drawing_helpers.h"
+#include "graphics/drawing_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/back_buffer.h"
-#include "foundation/canvas.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/back_buffer.h"
+#include "graphics/canvas.h"
+#include "graphics/pictures/bitmaps.h"
 #include "platform/user/user_api.h"
 
 namespace vlx {

@@ -1,4 +1,4 @@
-#include "foundation/font_files.h"
+#include "graphics/font_files.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 
 #include <unicode/uchar.h>
 
@@ -8,10 +8,7 @@
 #include <filesystem>
 #include <new>
 
-#include "foundation/back_buffer.h"
-#include "foundation/canvas.h"
 #include "foundation/folders.h"
-#include "foundation/font_files.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
@@ -19,6 +16,9 @@
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/back_buffer.h"
+#include "graphics/canvas.h"
+#include "graphics/font_files.h"
 
 namespace vlx {
 

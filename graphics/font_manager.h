@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/object.h"
+#include "graphics/format_records.h"
 #include "platform/gdi/gdi.h"
 
 namespace vlx {

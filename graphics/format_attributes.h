@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/format_records.h"
 #include "foundation/memory.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

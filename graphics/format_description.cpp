@@ -1,15 +1,15 @@
-#include "foundation/format_description.h"
+#include "graphics/format_description.h"
 
 #include <cstdlib>
 
-#include "foundation/colour_manager.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "foundation/units.h"
+#include "graphics/colour_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -1,11 +1,11 @@
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/memory.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -10,7 +10,7 @@
 // An attribute is undefined (not set, or different across a selection) when
 // it holds 0x80000000 in a 32-bit attribute, 0x8000 in a 16-bit one and 0x80
 // in an 8-bit one. Numbered access to the paragraph attributes, which have
-// three widths, is in foundation/format_attributes.h.
+// three widths, is in graphics/format_attributes.h.
 //
 // The shared tables and the default records belong to the UI thread.
 

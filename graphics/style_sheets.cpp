@@ -2,7 +2,7 @@
 // style's formats through its base styles, import between sheets and the
 // default sheet.
 
-#include "foundation/style_sheets.h"
+#include "graphics/style_sheets.h"
 
 #include <algorithm>
 #include <array>
@@ -12,15 +12,15 @@
 #include <utility>
 
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_description.h"
 #include "foundation/hot_key_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_description.h"
 #include "platform/locale/collation.h"
 
 namespace vlx {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "foundation/exception.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/object.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -33,13 +33,13 @@
 #include "document/table_geometry.h"
 #include "document/table_sort.h"
 #include "document/undo_steps.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

@@ -45,10 +45,10 @@
 #include "formats/save.h"
 #include "formats/text/text_writer.h"
 #include "formats/transfer.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
 #include "tools/edit_script.h"
 
 namespace {

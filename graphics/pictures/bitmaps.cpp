@@ -1,4 +1,4 @@
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/pictures/bitmaps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/graphics.h"
 
 namespace vlx {
 

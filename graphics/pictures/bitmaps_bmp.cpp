@@ -7,7 +7,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx {
 

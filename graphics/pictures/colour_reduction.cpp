@@ -1,17 +1,17 @@
-#include "foundation/pictures/colour_reduction.h"
+#include "graphics/pictures/colour_reduction.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
 
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
 
 namespace vlx {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx {
 

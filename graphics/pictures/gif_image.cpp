@@ -1,4 +1,4 @@
-#include "foundation/pictures/gif_image.h"
+#include "graphics/pictures/gif_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
-#include "foundation/pictures/colour_reduction.h"
+#include "graphics/pictures/colour_reduction.h"
 
 namespace vlx {
 

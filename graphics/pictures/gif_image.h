@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx {
 

@@ -1,13 +1,13 @@
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/graphics.h"
 
 #include <memory>
 
 #include "foundation/exception.h"
-#include "foundation/pictures/bitmaps.h"
-#include "foundation/pictures/gif_image.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
-#include "foundation/pictures/svg_image.h"
+#include "graphics/pictures/bitmaps.h"
+#include "graphics/pictures/gif_image.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
+#include "graphics/pictures/svg_image.h"
 
 namespace vlx {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/canvas.h"
 #include "foundation/streams.h"
+#include "graphics/canvas.h"
 
 namespace vlx {
 

@@ -1,6 +1,6 @@
 // Metafile pictures: enhanced metafiles and placeable Windows metafiles.
 
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/graphics.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "foundation/pictures/jpeg_image.h"
+#include "graphics/pictures/jpeg_image.h"
 
 // libjpeg's header needs the standard definitions first.
 #include <csetjmp>
@@ -13,7 +13,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/graphics.h"
 
 namespace vlx {
 

@@ -1,4 +1,4 @@
-#include "foundation/pictures/picture_files.h"
+#include "graphics/pictures/picture_files.h"
 
 #include <array>
 #include <string>

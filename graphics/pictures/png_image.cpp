@@ -1,4 +1,4 @@
-#include "foundation/pictures/png_image.h"
+#include "graphics/pictures/png_image.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/pictures/svg_image.h"
+#include "graphics/pictures/svg_image.h"
 
 #include <zlib.h>
 
@@ -7,8 +7,8 @@
 
 #include "foundation/exception.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/png_image.h"
 #include "foundation/ui_texts.h"
+#include "graphics/pictures/png_image.h"
 
 namespace vlx {
 

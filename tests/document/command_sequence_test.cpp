@@ -26,7 +26,7 @@
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "tests/document/table_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tools/edit_script.h"
 
 namespace vlx {

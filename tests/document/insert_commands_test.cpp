@@ -17,8 +17,8 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "foundation/settings.h"
-#include "foundation/style_sheets.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/style_sheets.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

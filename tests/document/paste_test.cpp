@@ -20,14 +20,14 @@
 #include "document/selection.h"
 #include "document/text_ranges.h"
 #include "formats/transfer.h"
-#include "foundation/format_attributes.h"
 #include "foundation/memory.h"
-#include "foundation/style_sheets.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/user_api.h"
 #include "tests/document/table_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -13,11 +13,11 @@
 #include "document/layout/shape.h"
 #include "document/section.h"
 #include "foundation/message_boxes.h"
-#include "foundation/pictures/bitmaps.h"
-#include "foundation/pictures/png_image.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/pictures/bitmaps.h"
+#include "graphics/pictures/png_image.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -18,12 +18,12 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "formats/save.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
 #include "foundation/value_scope.h"
+#include "graphics/format_attributes.h"
 #include "tests/document/table_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

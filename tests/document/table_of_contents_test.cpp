@@ -26,13 +26,13 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "formats/transfer.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "tests/document/undo_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

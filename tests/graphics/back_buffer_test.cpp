@@ -1,12 +1,12 @@
-#include "foundation/back_buffer.h"
+#include "graphics/back_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <memory>
 
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 
 namespace vlx::test {
 namespace {

@@ -2,7 +2,7 @@
 // caches, handles made on demand and deleted with their record, system
 // colours, and drawing through a canvas on a DIB.
 
-#include "foundation/canvas.h"
+#include "graphics/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "foundation/list.h"
 #include "foundation/numeric.h"
 #include "platform/gdi/objects.h"
-#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/gdi/gdi_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,11 +1,11 @@
-#include "foundation/colour_manager.h"
+#include "graphics/colour_manager.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/canvas.h"
-#include "foundation/drawing_helpers.h"
-#include "foundation/format_records.h"
 #include "foundation/unicode.h"
+#include "graphics/canvas.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/format_records.h"
 
 namespace vlx::test {
 namespace {

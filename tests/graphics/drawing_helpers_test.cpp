@@ -1,13 +1,13 @@
-#include "foundation/drawing_helpers.h"
+#include "graphics/drawing_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "foundation/back_buffer.h"
-#include "foundation/canvas.h"
-#include "foundation/colour_manager.h"
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/back_buffer.h"
+#include "graphics/canvas.h"
+#include "graphics/colour_manager.h"
+#include "graphics/pictures/bitmaps.h"
 #include "platform/gdi/objects.h"
 
 namespace vlx::test {

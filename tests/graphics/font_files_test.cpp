@@ -2,7 +2,7 @@
 // files of the installed families with their four styles, and subsets that
 // open again with the same glyphs and advances.
 
-#include "foundation/font_files.h"
+#include "graphics/font_files.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -20,7 +20,7 @@
 #include "foundation/memory.h"
 #include "foundation/unicode.h"
 #include "platform/gdi/gdi.h"
-#include "tests/platform/font_fixture.h"
+#include "tests/platform/gdi/font_fixture.h"
 
 namespace vlx {
 namespace {

@@ -5,7 +5,7 @@
 // every document any test reads registers its font names in the
 // process-wide one.
 
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "foundation/back_buffer.h"
-#include "foundation/canvas.h"
-#include "foundation/format_records.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
-#include "tests/platform/font_fixture.h"
+#include "graphics/back_buffer.h"
+#include "graphics/canvas.h"
+#include "graphics/format_records.h"
+#include "tests/platform/gdi/font_fixture.h"
 
 namespace vlx {
 namespace {

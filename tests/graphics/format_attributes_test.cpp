@@ -1,4 +1,4 @@
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 #include <gtest/gtest.h>
 

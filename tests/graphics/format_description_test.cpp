@@ -1,16 +1,16 @@
-#include "foundation/format_description.h"
+#include "graphics/format_description.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "foundation/units.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 namespace {

@@ -1,9 +1,9 @@
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 namespace {

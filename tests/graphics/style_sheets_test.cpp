@@ -1,4 +1,4 @@
-#include "foundation/style_sheets.h"
+#include "graphics/style_sheets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 namespace {

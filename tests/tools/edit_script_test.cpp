@@ -21,7 +21,7 @@
 #include "document/table_sort.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -7,7 +7,7 @@
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
 #include "formats/transfer.h"
-#include "foundation/colour_manager.h"
+#include "graphics/colour_manager.h"
 #include "ui/docwindow/doc_dispatcher.h"
 
 namespace vlx {

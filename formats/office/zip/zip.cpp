@@ -1,7 +1,7 @@
 // What the zip reader and writer share: the process-wide settings, the CRC
 // and the one rule for entry paths.
 
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 
 #include <zlib.h>
 

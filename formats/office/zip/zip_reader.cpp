@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
 #include "foundation/folders.h"

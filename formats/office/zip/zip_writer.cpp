@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "foundation/exception.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"

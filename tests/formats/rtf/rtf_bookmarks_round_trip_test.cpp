@@ -18,7 +18,7 @@
 #include "document/paragraph.h"
 #include "formats/save.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

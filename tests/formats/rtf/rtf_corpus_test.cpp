@@ -22,7 +22,7 @@
 #include "document/section.h"
 #include "foundation/char_classes.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

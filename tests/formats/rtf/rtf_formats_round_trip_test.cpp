@@ -15,10 +15,10 @@
 #include "document/document.h"
 #include "document/model_dump.h"
 #include "formats/save.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

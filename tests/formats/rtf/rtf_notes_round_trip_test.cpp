@@ -19,9 +19,9 @@
 #include "document/paragraph.h"
 #include "formats/repairs.h"
 #include "formats/save.h"
-#include "foundation/format_records.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/format_records.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

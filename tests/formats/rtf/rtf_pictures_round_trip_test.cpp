@@ -18,13 +18,13 @@
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "formats/save.h"
-#include "foundation/canvas.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/canvas.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

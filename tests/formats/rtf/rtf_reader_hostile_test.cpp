@@ -13,7 +13,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

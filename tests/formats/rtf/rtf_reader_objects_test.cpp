@@ -19,7 +19,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/file_utils.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -13,10 +13,10 @@
 #include "document/paragraph.h"
 #include "formats/open.h"
 #include "formats/read_state.h"
-#include "foundation/font_manager.h"
 #include "foundation/message_boxes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
+#include "graphics/font_manager.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 namespace {

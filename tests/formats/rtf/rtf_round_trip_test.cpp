@@ -13,7 +13,7 @@
 
 #include "document/document.h"
 #include "document/model_dump.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

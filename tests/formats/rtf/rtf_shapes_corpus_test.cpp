@@ -15,7 +15,7 @@
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

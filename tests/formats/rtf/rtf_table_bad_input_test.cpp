@@ -10,7 +10,7 @@
 #include "document/layout/table_row.h"
 #include "tests/document/table_test_support.h"
 #include "tests/document/undo_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

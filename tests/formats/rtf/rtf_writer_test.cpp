@@ -23,12 +23,12 @@
 #include "document/section.h"
 #include "formats/save.h"
 #include "formats/writer_output.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 namespace {

@@ -20,7 +20,7 @@
 #include "formats/save.h"
 #include "formats/text/text_encodings.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

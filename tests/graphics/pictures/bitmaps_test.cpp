@@ -1,4 +1,4 @@
-#include "foundation/pictures/bitmaps.h"
+#include "graphics/pictures/bitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/list.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,15 +1,15 @@
-#include "foundation/pictures/colour_reduction.h"
+#include "graphics/pictures/colour_reduction.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "foundation/colour_manager.h"
 #include "foundation/exception.h"
 #include "foundation/list.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "graphics/colour_manager.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,11 +1,11 @@
-#include "foundation/pictures/gif_image.h"
+#include "graphics/pictures/gif_image.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "foundation/exception.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "foundation/exception.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/colour_reduction.h"
-#include "foundation/pictures/jpeg_image.h"
 #include "foundation/unicode.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "graphics/pictures/colour_reduction.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

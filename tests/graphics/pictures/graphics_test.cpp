@@ -1,4 +1,4 @@
-#include "foundation/pictures/graphics.h"
+#include "graphics/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <typeinfo>
 
 #include "foundation/exception.h"
-#include "foundation/pictures/gif_image.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
-#include "foundation/pictures/svg_image.h"
 #include "foundation/unicode.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "graphics/pictures/gif_image.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
+#include "graphics/pictures/svg_image.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/streams.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx::testing_pictures {
 

@@ -1,4 +1,4 @@
-#include "foundation/pictures/png_image.h"
+#include "graphics/pictures/png_image.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "foundation/exception.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/pictures/svg_image.h"
+#include "graphics/pictures/svg_image.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/pictures/png_image.h"
-#include "tests/foundation/pictures/picture_test_util.h"
+#include "graphics/pictures/png_image.h"
+#include "tests/graphics/pictures/picture_test_util.h"
 
 namespace vlx {
 namespace {

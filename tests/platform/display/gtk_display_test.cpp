@@ -23,8 +23,8 @@
 #include "platform/shell/drop_files.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
-#include "tests/platform/clipboard_test_support.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/clipboard_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>

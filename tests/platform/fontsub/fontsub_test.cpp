@@ -17,7 +17,7 @@
 #include "platform/fontsub/fontsub.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_folders.h"
-#include "tests/platform/font_fixture.h"
+#include "tests/platform/gdi/font_fixture.h"
 
 namespace vlx::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
-#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/gdi/gdi_test_util.h"
 
 namespace vlx::platform::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/pixels.h"
-#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/gdi/gdi_test_util.h"
 
 namespace vlx::platform::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
-#include "tests/platform/font_fixture.h"
-#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/gdi/font_fixture.h"
+#include "tests/platform/gdi/gdi_test_util.h"
 
 // Text in the Symbol font when the face found for it has no symbol map: the
 // codes of the Symbol encoding are measured and drawn as the Unicode

@@ -8,7 +8,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/glyph_cache.h"
-#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/gdi/gdi_test_util.h"
 
 namespace vlx::platform::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/kernel/native_path.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/kernel/file_system.h"
 #include "platform/kernel/global_memory.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

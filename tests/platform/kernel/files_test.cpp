@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

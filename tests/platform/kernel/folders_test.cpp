@@ -1,7 +1,7 @@
 #include <set>
 
 #include "platform/kernel/folders.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

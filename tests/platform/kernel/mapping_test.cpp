@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "platform/kernel/mapping.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/kernel/kernel_objects.h"
 #include "platform/kernel/mapping.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

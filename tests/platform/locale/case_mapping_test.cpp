@@ -6,7 +6,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/languages.h"
-#include "tests/platform/locale_fixture.h"
+#include "tests/platform/locale/locale_fixture.h"
 
 namespace {
 

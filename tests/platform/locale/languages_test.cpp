@@ -8,7 +8,7 @@
 #include "platform/locale/codepages.h"
 #include "platform/locale/locale_internal.h"
 #include "platform/locale/localeinfo.h"
-#include "tests/platform/locale_fixture.h"
+#include "tests/platform/locale/locale_fixture.h"
 
 namespace {
 

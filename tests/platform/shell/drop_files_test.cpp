@@ -8,7 +8,7 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/shell/drop_files.h"
 #include "platform/user/user_api.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

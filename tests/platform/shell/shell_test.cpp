@@ -8,8 +8,8 @@
 #include "platform/shell/shortcuts.h"
 #include "platform/shell/special_folders.h"
 #include "platform/shell/trash.h"
-#include "tests/platform/kernel_test_support.h"
-#include "tests/platform/shell_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
+#include "tests/platform/shell/shell_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/shell/drop_files.h"
 #include "platform/user/user_api.h"
-#include "tests/platform/clipboard_test_support.h"
+#include "tests/platform/user/clipboard_test_support.h"
 
 namespace vlx::testing {
 namespace {

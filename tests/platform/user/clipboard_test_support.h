@@ -9,7 +9,7 @@
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/global_memory.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 

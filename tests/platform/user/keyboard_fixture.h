@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/user/keyboard_layout.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/gdi_api.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/display/display.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/errors.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

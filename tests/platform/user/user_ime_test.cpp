@@ -5,7 +5,7 @@
 
 #include "platform/user/ime.h"
 #include "platform/user/input.h"
-#include "tests/platform/keyboard_fixture.h"
+#include "tests/platform/user/keyboard_fixture.h"
 
 namespace vlx::testing {
 namespace {

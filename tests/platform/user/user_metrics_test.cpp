@@ -10,7 +10,7 @@
 #include "platform/gdi/objects.h"
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/user/input.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/ui_thread.h"
 #include "platform/user/window_manager.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 #include <algorithm>
 

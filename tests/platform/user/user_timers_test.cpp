@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/errors.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

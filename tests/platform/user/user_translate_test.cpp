@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/keyboard_fixture.h"
+#include "tests/platform/user/keyboard_fixture.h"
 
 namespace vlx::testing {
 namespace {

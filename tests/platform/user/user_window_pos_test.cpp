@@ -11,7 +11,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 // Rectangles compare and print in test messages (found by argument lookup).
 static bool operator==(const RECT& a, const RECT& b) {

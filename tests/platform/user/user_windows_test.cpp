@@ -12,7 +12,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/user/window_manager.h"
-#include "tests/platform/user_test_support.h"
+#include "tests/platform/user/user_test_support.h"
 
 namespace vlx::testing {
 namespace {

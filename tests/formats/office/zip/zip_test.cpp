@@ -1,4 +1,4 @@
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
