@@ -39,6 +39,7 @@
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
+#include "editing/commands.h"
 #include "formats/default_table.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
@@ -486,6 +487,8 @@ int Run(int argc, char** argv) {
     InstallDefaultTable();
     // Pasting and inserting documents read and write content as file data.
     InstallDocumentTransfer();
+    // Editing runs through the document commands.
+    InstallDocCommands();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];

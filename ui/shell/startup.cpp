@@ -4,6 +4,7 @@
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
 #include "document/operations/clipboard_manager.h"
+#include "editing/commands.h"
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
 #include "formats/transfer.h"
@@ -22,6 +23,7 @@ void InstallServices() {
     InstallLangPackReader();
     InstallDefaultTable();
     InstallDocumentTransfer();
+    InstallDocCommands();
 }
 
 }  // namespace vlx
