@@ -1,4 +1,4 @@
-#include "document/calculation.h"
+#include "editing/calculation.h"
 
 #include <algorithm>
 #include <charconv>

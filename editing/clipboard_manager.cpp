@@ -1,6 +1,6 @@
 // Stand-in until the clipboard exists: copying does nothing.
 
-#include "document/operations/clipboard_manager.h"
+#include "editing/clipboard_manager.h"
 
 #include "foundation/shell_helpers.h"
 

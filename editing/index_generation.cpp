@@ -3,7 +3,7 @@
 // generating the index (an INDEX field around its paragraphs) from the
 // entries and the pages they are laid out on.
 
-#include "document/index_generation.h"
+#include "editing/index_generation.h"
 
 #include <algorithm>
 #include <map>

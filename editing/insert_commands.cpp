@@ -1,7 +1,7 @@
 // The insert commands: page numbering of sections, envelopes added as a
 // section of their own, and the manual hyphenation pass.
 
-#include "document/insert_commands.h"
+#include "editing/insert_commands.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "document/paste.h"
+#include "editing/paste.h"
 
 #include <algorithm>
 #include <cstring>

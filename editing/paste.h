@@ -16,7 +16,7 @@ class TMemory;
 // The paragraph breaks that reading a document into doc gave: one for every
 // paragraph of its main text, less one when the last paragraph is open (the
 // content did not end with a paragraph mark). TDoc::PrepareInsertion takes
-// it (document/insert_document.cpp).
+// it (editing/insert_document.cpp).
 int32_t ParBreaksRead(const TDoc& doc);
 
 // Where the pasted content comes from.

@@ -5,7 +5,7 @@
 // any other by text in the comparison locale. The rows then move into their
 // order one paragraph-move step at a time, so that undo takes them back.
 
-#include "document/table_sort.h"
+#include "editing/table_sort.h"
 
 #include <algorithm>
 #include <charconv>

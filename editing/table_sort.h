@@ -1,6 +1,6 @@
 #pragma once
 // Sorting the rows of a table by up to three key columns (TDoc::SortTableRows
-// in document/table_sort.cpp): the keys kept while the program runs, the
+// in editing/table_sort.cpp): the keys kept while the program runs, the
 // conventions of a language for reading a key as a number or a date, and the
 // comparison of two rows.
 

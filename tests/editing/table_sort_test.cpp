@@ -16,7 +16,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/table_sort.h"
+#include "editing/table_sort.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "tests/document/table_test_support.h"

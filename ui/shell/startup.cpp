@@ -3,7 +3,7 @@
 #include "document/backups.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
-#include "document/operations/clipboard_manager.h"
+#include "editing/clipboard_manager.h"
 #include "editing/commands.h"
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
