@@ -13,7 +13,7 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "formats/read_state.h"
-#include "foundation/back_buffer.h"
+#include "graphics/back_buffer.h"
 #include "tests/support/layout_documents.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "foundation/format.h"
-#include "foundation/style_sheets.h"
 #include "foundation/unicode.h"
+#include "graphics/style_sheets.h"
 
 namespace {
 

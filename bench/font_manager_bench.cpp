@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace {
 

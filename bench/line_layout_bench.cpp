@@ -13,9 +13,9 @@
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
 #include "foundation/tab_tables.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 
 namespace {
 

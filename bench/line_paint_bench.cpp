@@ -15,7 +15,7 @@
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
 #include "formats/read_state.h"
-#include "foundation/back_buffer.h"
+#include "graphics/back_buffer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/paragraph.h"
-#include "document/paste.h"
 #include "document/position.h"
 #include "document/selection.h"
+#include "editing/paste.h"
 #include "formats/transfer.h"
 #include "foundation/memory.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "foundation/pictures/colour_reduction.h"
-#include "foundation/pictures/png_image.h"
+#include "graphics/pictures/colour_reduction.h"
+#include "graphics/pictures/png_image.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/writer_output.h"
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 
 namespace {
 

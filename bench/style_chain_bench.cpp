@@ -12,7 +12,7 @@
 #include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/open.h"
-#include "foundation/style_sheets.h"
+#include "graphics/style_sheets.h"
 
 namespace {
 

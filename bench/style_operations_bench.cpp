@@ -14,8 +14,8 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/position.h"
-#include "document/table_sort.h"
+#include "editing/table_sort.h"
 #include "foundation/unicode.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "document/typing.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace {
 

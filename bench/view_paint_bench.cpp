@@ -16,7 +16,7 @@
 #include "document/paragraph.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/layout_documents.h"
 
 namespace {

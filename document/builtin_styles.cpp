@@ -16,8 +16,8 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

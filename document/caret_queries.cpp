@@ -12,7 +12,7 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/text_support.h"
-#include "foundation/style_sheets.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

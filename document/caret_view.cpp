@@ -14,8 +14,8 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
-#include "foundation/font_manager.h"
 #include "foundation/settings.h"
+#include "graphics/font_manager.h"
 #include "platform/kernel/clock.h"
 
 namespace vlx {

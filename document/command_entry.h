@@ -1,6 +1,6 @@
 #pragma once
-// The document command codes of TDoc::Perform and its error for codes that
-// this document model does not serve yet.
+// The document command codes of TDoc::Perform, its table of handlers and its
+// error for codes that no handler serves.
 
 #include <cstdint>
 
@@ -135,7 +135,19 @@ public:
     explicit ECommandNotAvailable(int32_t code);
 };
 
-// Whether TDoc::Perform serves the code.
+class TDoc;
+
+// The handler of a command: it does the command's work inside the one
+// operation that TDoc::Perform opened, and answers true when it could not do
+// it, so that Perform shows the command's message once the operation has
+// ended.
+using TCommandHandler = bool (*)(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value);
+
+// Sets the handler of a code (nullptr takes it away). The editing layer
+// installs them at start-up (InstallDocCommands, editing/commands.h).
+void SetCommandHandler(uint8_t code, TCommandHandler handler);
+
+// Whether TDoc::Perform serves the code: whether it has a handler.
 bool CommandAvailable(uint8_t code);
 
 }  // namespace vlx

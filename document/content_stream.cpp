@@ -3,7 +3,7 @@
 #include "document/content_stream.h"
 
 #include "document/paragraph.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

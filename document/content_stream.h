@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "foundation/exception.h"
-#include "foundation/format_records.h"
 #include "foundation/memory.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

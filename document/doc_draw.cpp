@@ -3,8 +3,8 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
-#include "foundation/pictures/svg_image.h"
 #include "foundation/settings.h"
+#include "graphics/pictures/svg_image.h"
 
 namespace vlx {
 

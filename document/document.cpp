@@ -18,9 +18,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "foundation/exception.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
+#include "graphics/font_manager.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 

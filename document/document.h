@@ -49,13 +49,13 @@
 #include "document/state_flags.h"
 #include "document/table_insert.h"
 #include "foundation/date_time.h"
-#include "foundation/format_records.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/owned_list.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_records.h"
+#include "graphics/style_sheets.h"
 #include "platform/types.h"
 
 namespace vlx {

@@ -9,7 +9,7 @@
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

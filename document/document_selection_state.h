@@ -11,9 +11,9 @@
 
 #include "document/position.h"
 #include "document/selection.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/owned_list.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/format_records.h"
 #include "foundation/owned_list.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
 #include "foundation/strings.h"
-#include "foundation/style_sheets.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
+#include "graphics/style_sheets.h"
 #include "platform/locale/languages.h"
 #include "platform/locale/localeinfo.h"
 

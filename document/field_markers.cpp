@@ -20,8 +20,8 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/handles.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

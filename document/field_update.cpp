@@ -31,9 +31,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/system_routines.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "platform/kernel/clock.h"
 
 namespace vlx {

@@ -10,7 +10,7 @@
 #include "document/field_index.h"
 #include "document/position.h"
 #include "document/statistics.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -23,9 +23,9 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -7,8 +7,8 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/selection.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -12,8 +12,8 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
+#include "graphics/format_attributes.h"
 #include "proofing/spelling.h"
 
 namespace vlx {

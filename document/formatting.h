@@ -62,7 +62,7 @@ int32_t StepCharValue(int32_t attr, int32_t value, int32_t step);
 
 // The Format Brush: what "Copy all formatting" took and the brush applies.
 // Its character format, paragraph format and style name are the records of
-// foundation/format_attributes.h (BrushCharFormat, BrushParRecord), which
+// graphics/format_attributes.h (BrushCharFormat, BrushParRecord), which
 // the typing format reads too; the table part is here.
 struct TFormatBrush {
     std::vector<std::unique_ptr<TTableRow>> Rows;  // the rows copied, with their cells

@@ -21,9 +21,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

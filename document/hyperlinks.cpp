@@ -23,13 +23,13 @@
 #include "document/text_ranges.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
-#include "foundation/style_sheets.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "platform/shell/shell_open.h"
 
 namespace vlx {

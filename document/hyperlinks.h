@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "document/position.h"
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -22,10 +22,10 @@
 #include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_records.h"
 #include "platform/locale/localeinfo.h"
 #include "proofing/autocorrect.h"
 

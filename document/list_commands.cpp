@@ -23,12 +23,12 @@
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

@@ -11,11 +11,11 @@
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/number_format.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -6,9 +6,9 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_description.h"
 #include "foundation/number_format.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_description.h"
 
 namespace vlx {
 

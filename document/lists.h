@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/object.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 
@@ -166,9 +166,9 @@ bool ParseManualListLabel(std::u16string_view text, std::u16string& templ, std::
                           std::vector<int32_t>& values);
 
 // Lets the description of formats in words name the kind of a paragraph's
-// list (ListKindHook, foundation/format_description.h) and the style sheets
+// list (ListKindHook, graphics/format_description.h) and the style sheets
 // find a list level's indents (ListLevelIndentsHook,
-// foundation/style_sheets.h). Run at start-up.
+// graphics/style_sheets.h). Run at start-up.
 void InstallListDescriptions();
 
 }  // namespace vlx

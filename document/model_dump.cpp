@@ -16,12 +16,12 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

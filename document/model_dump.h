@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

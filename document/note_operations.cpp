@@ -18,7 +18,7 @@
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
 #include "foundation/char_classes.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

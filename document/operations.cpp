@@ -11,10 +11,10 @@
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // TPar: one paragraph of a document. Its text is a byte buffer of items: a
 // UTF-16 code unit other than 0 and 1 (two bytes, one position), or a 9-byte
-// escape (foundation/format_attributes.h). Escapes of codes 0..22 set a
+// escape (graphics/format_attributes.h). Escapes of codes 0..22 set a
 // character attribute from that point on; 23..27 are objects that take one
 // position; 28 and 29 mark a field's start and end. Before the first escape
 // the program's default character format is in force, so a paragraph's
@@ -25,12 +25,12 @@
 
 #include "document/position.h"
 #include "foundation/exception.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -10,7 +10,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 
 namespace vlx {
 

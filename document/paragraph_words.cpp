@@ -9,8 +9,8 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
 #include "foundation/strings.h"
+#include "graphics/font_manager.h"
 #include "proofing/spelling.h"
 
 namespace vlx {

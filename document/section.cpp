@@ -9,8 +9,8 @@
 #include "document/paragraph.h"
 #include "document/position.h"
 #include "foundation/format.h"
-#include "foundation/format_records.h"
 #include "foundation/numeric.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -11,7 +11,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

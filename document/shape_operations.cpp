@@ -17,7 +17,7 @@
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

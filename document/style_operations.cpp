@@ -20,8 +20,8 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

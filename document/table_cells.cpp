@@ -24,11 +24,11 @@
 #include "document/table_geometry.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/memory.h"
 #include "foundation/owned_list.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

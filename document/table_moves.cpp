@@ -18,8 +18,8 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/text_support.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_records.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

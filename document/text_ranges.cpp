@@ -11,12 +11,12 @@
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
 #include "foundation/number_format.h"
 #include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
 #include "platform/locale/chartype.h"
 #include "platform/locale/mapping.h"
 

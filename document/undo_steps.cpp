@@ -28,7 +28,7 @@
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -32,11 +32,11 @@
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "foundation/format_records.h"
 #include "foundation/geometry.h"
 #include "foundation/handles.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -11,8 +11,8 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -15,8 +15,8 @@
 #include "document/paragraph.h"
 #include "document/style_operations.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "platform/locale/collation.h"
 
 namespace vlx {

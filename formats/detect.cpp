@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "foundation/file_utils.h"
 
 namespace vlx {

@@ -12,7 +12,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/detect.h"
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "formats/password_prompt.h"
 #include "formats/repairs.h"
 #include "foundation/date_time.h"

@@ -11,7 +11,7 @@
 #include "document/field.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "platform/kernel/files.h"
 
 namespace vlx {

@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/owned_list.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
+#include "graphics/format_records.h"
+#include "graphics/style_sheets.h"
 #include "platform/types.h"
 
 namespace vlx {

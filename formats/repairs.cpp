@@ -20,8 +20,8 @@
 #include "document/table_geometry.h"
 #include "formats/read_state.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
+#include "graphics/format_attributes.h"
 #include "platform/locale/nls.h"
 
 namespace vlx {

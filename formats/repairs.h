@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -12,12 +12,12 @@
 #include "formats/save.h"
 #include "formats/text/text_encodings.h"
 #include "foundation/exception.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
 #include "foundation/handles.h"
 #include "foundation/message_boxes.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
 #include "platform/kernel/files.h"
 
 namespace vlx {

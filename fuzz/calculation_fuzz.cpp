@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "document/calculation.h"
+#include "editing/calculation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text(size / 2, u'\0');

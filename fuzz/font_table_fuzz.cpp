@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/font_files.h"
+#include "graphics/font_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vlx;

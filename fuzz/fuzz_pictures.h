@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "foundation/exception.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/streams.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx::fuzz {
 

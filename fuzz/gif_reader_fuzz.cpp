@@ -1,7 +1,7 @@
 // GIF files: blocks, extensions, colour tables and LZW data of every frame.
 
-#include "foundation/pictures/gif_image.h"
 #include "fuzz/fuzz_pictures.h"
+#include "graphics/pictures/gif_image.h"
 
 using namespace vlx;
 

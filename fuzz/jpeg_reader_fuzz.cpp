@@ -1,7 +1,7 @@
 // JPEG files through libjpeg: headers, sizes, scans and colour spaces.
 
-#include "foundation/pictures/jpeg_image.h"
 #include "fuzz/fuzz_pictures.h"
+#include "graphics/pictures/jpeg_image.h"
 
 using namespace vlx;
 

@@ -2,8 +2,8 @@
 // Malformed data ends in the silent abort, never in a crash or an
 // allocation beyond the picture limits.
 
-#include "foundation/pictures/png_image.h"
 #include "fuzz/fuzz_pictures.h"
+#include "graphics/pictures/png_image.h"
 
 using namespace vlx;
 

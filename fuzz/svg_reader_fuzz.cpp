@@ -1,7 +1,7 @@
 // SVG text handed to the SVG renderer: its size and drawing.
 
-#include "foundation/pictures/svg_image.h"
 #include "fuzz/fuzz_pictures.h"
+#include "graphics/pictures/svg_image.h"
 
 using namespace vlx;
 

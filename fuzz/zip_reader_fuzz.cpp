@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "foundation/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -39,16 +39,17 @@
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
+#include "editing/commands.h"
 #include "formats/default_table.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
 #include "formats/save.h"
 #include "formats/text/text_writer.h"
 #include "formats/transfer.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
 #include "tools/edit_script.h"
 
 namespace {
@@ -486,6 +487,8 @@ int Run(int argc, char** argv) {
     InstallDefaultTable();
     // Pasting and inserting documents read and write content as file data.
     InstallDocumentTransfer();
+    // Editing runs through the document commands.
+    InstallDocCommands();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];

@@ -23,12 +23,12 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
-#include "foundation/drawing_helpers.h"
 #include "foundation/format.h"
 #include "foundation/numeric.h"
 #include "foundation/ui_texts.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "graphics/drawing_helpers.h"
 
 namespace vlx {
 

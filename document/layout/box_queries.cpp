@@ -13,7 +13,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "foundation/drawing_helpers.h"
+#include "graphics/drawing_helpers.h"
 
 namespace vlx {
 

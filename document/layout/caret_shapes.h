@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "foundation/format_records.h"
 #include "foundation/geometry.h"
+#include "graphics/format_records.h"
 #include "platform/gdi/gdi.h"
 
 namespace vlx {

@@ -12,9 +12,9 @@
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/settings.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
 #include "platform/kernel/clock.h"
 
 namespace vlx {

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/geometry.h"
 #include "foundation/object.h"
+#include "graphics/format_records.h"
 #include "platform/types.h"
 
 namespace vlx {

@@ -20,13 +20,13 @@
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
-#include "foundation/drawing_helpers.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/pictures/bitmaps.h"
 #include "proofing/spelling.h"
 
 namespace vlx {

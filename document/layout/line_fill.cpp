@@ -15,10 +15,10 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/number_format.h"
 #include "foundation/numeric.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 #include "platform/locale/languages.h"
 #include "platform/locale/mapping.h"
 

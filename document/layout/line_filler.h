@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "document/layout/line.h"
-#include "foundation/format_records.h"
 #include "foundation/tab_tables.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -28,16 +28,16 @@
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/colour_modes.h"
-#include "foundation/drawing_helpers.h"
-#include "foundation/font_manager.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
 #include "foundation/ui_texts.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/font_manager.h"
+#include "graphics/pictures/bitmaps.h"
 
 namespace vlx {
 

@@ -27,16 +27,16 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "foundation/back_buffer.h"
 #include "foundation/char_classes.h"
-#include "foundation/colour_manager.h"
 #include "foundation/colour_modes.h"
-#include "foundation/drawing_helpers.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/format_records.h"
 #include "foundation/geometry.h"
+#include "graphics/format_records.h"
 #include "platform/gdi/gdi.h"
 
 namespace vlx {

@@ -17,10 +17,10 @@
 
 #include "document/document.h"
 #include "document/layout/doc_units.h"
-#include "foundation/back_buffer.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
 #include "foundation/numeric.h"
+#include "graphics/back_buffer.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -12,8 +12,8 @@
 
 #include "document/layout/box.h"
 #include "document/position.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "foundation/char_classes.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -23,9 +23,9 @@
 #include "document/section.h"
 #include "foundation/char_classes.h"
 #include "foundation/numeric.h"
-#include "foundation/pictures/png_image.h"
 #include "foundation/settings.h"
 #include "foundation/streams.h"
+#include "graphics/pictures/png_image.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/region.h"
 

@@ -12,9 +12,9 @@
 
 #include "document/position.h"
 #include "foundation/assert.h"
-#include "foundation/format_records.h"
 #include "foundation/handles.h"
 #include "foundation/object.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

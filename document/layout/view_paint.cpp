@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "document/document.h"
-#include "foundation/back_buffer.h"
-#include "foundation/drawing_helpers.h"
+#include "graphics/back_buffer.h"
+#include "graphics/drawing_helpers.h"
 
 namespace vlx {
 

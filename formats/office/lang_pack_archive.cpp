@@ -1,6 +1,6 @@
 #include "formats/office/lang_pack_archive.h"
 
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "foundation/language_packs.h"
 
 namespace vlx {

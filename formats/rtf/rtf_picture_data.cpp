@@ -10,11 +10,11 @@
 #include "formats/rtf/rtf_words.h"
 #include "foundation/compression.h"
 #include "foundation/exception.h"
-#include "foundation/pictures/graphics.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
-#include "foundation/pictures/svg_image.h"
 #include "foundation/streams.h"
+#include "graphics/pictures/graphics.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
+#include "graphics/pictures/svg_image.h"
 
 namespace vlx {
 

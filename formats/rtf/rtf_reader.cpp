@@ -11,9 +11,9 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/rtf/rtf_reader_state.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/system_routines.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {

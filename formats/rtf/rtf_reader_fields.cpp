@@ -17,7 +17,7 @@
 #include "formats/rtf/rtf_reader_state.h"
 #include "foundation/char_classes.h"
 #include "foundation/encoding.h"
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 
 namespace vlx {
 

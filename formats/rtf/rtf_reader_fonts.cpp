@@ -10,8 +10,8 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_reader_state.h"
-#include "foundation/font_manager.h"
 #include "foundation/strings.h"
+#include "graphics/font_manager.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {

@@ -10,7 +10,7 @@
 
 #include "document/layout/table_row.h"
 #include "formats/rtf/rtf_words.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

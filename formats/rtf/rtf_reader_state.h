@@ -33,8 +33,8 @@
 #include "formats/read_state.h"
 #include "formats/rtf/rtf_words.h"
 #include "foundation/exception.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -21,12 +21,12 @@
 #include "formats/rtf/rtf_writer_state.h"
 #include "formats/save.h"
 #include "foundation/date_time.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/value_scope.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {

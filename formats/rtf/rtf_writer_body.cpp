@@ -12,11 +12,11 @@
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
 #include "formats/save.h"
-#include "foundation/font_manager.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
 #include "foundation/value_scope.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -14,12 +14,12 @@
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
-#include "foundation/pictures/bitmaps.h"
-#include "foundation/pictures/graphics.h"
-#include "foundation/pictures/jpeg_image.h"
-#include "foundation/pictures/png_image.h"
-#include "foundation/pictures/svg_image.h"
 #include "foundation/streams.h"
+#include "graphics/pictures/bitmaps.h"
+#include "graphics/pictures/graphics.h"
+#include "graphics/pictures/jpeg_image.h"
+#include "graphics/pictures/png_image.h"
+#include "graphics/pictures/svg_image.h"
 #include "platform/gdi/metafile_api.h"
 
 namespace vlx {

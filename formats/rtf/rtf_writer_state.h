@@ -15,7 +15,7 @@
 #include "document/position.h"
 #include "formats/rtf/rtf_words.h"
 #include "formats/writer_output.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

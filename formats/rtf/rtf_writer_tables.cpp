@@ -8,10 +8,10 @@
 #include "document/paragraph.h"
 #include "formats/rtf/rtf_writer.h"
 #include "formats/rtf/rtf_writer_state.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/tab_tables.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "formats/text/text_encodings.h"
-#include "foundation/format_records.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 

@@ -15,7 +15,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

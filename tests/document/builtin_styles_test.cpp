@@ -14,10 +14,10 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "tests/document/undo_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -8,7 +8,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "foundation/settings.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

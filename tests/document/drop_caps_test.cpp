@@ -13,13 +13,13 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "foundation/canvas.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
+#include "graphics/canvas.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/text_api.h"
 #include "tests/document/undo_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

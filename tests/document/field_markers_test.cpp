@@ -24,9 +24,9 @@
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
 #include "foundation/encoding.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 #include "tests/document/undo_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -25,12 +25,12 @@
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/format_attributes.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

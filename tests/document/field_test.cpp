@@ -9,9 +9,9 @@
 #include "document/field_instructions.h"
 #include "foundation/date_formats.h"
 #include "foundation/date_time.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 #include "platform/locale/localeinfo.h"
 
 namespace vlx {

@@ -26,7 +26,7 @@
 #include "document/selection.h"
 #include "foundation/date_time.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

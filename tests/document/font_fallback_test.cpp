@@ -6,9 +6,9 @@
 
 #include "document/document.h"
 #include "document/paragraph.h"
-#include "foundation/font_manager.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
+#include "graphics/font_manager.h"
 
 namespace vlx {
 namespace {

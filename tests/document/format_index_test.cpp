@@ -5,8 +5,8 @@
 #include <random>
 
 #include "document/document.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
+#include "graphics/format_attributes.h"
 #include "tests/document/caret_test_support.h"
 
 namespace vlx {

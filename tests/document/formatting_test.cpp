@@ -18,12 +18,12 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
+#include "graphics/format_attributes.h"
 #include "tests/document/undo_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -17,12 +17,12 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "foundation/format_attributes.h"
 #include "foundation/message_boxes.h"
-#include "foundation/style_sheets.h"
 #include "foundation/value_scope.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "tests/document/table_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

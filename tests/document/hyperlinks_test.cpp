@@ -26,8 +26,8 @@
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
-#include "tests/formats/rtf_read_util.h"
-#include "tests/platform/shell_test_support.h"
+#include "tests/formats/rtf/rtf_read_util.h"
+#include "tests/platform/shell/shell_test_support.h"
 #include "tools/edit_script.h"
 
 namespace vlx {

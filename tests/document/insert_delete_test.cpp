@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/operations.h"
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 #include "tests/document/undo_test_util.h"
 
 namespace vlx {

@@ -12,8 +12,8 @@
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
-#include "foundation/format_attributes.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
 #include "tests/document/list_test_util.h"
 #include "tests/document/paragraph_test_util.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "proofing/manual_hyphenation.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

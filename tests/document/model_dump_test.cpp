@@ -11,8 +11,8 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/font_manager.h"
 #include "foundation/tab_tables.h"
+#include "graphics/font_manager.h"
 
 namespace vlx {
 namespace {

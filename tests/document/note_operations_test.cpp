@@ -15,7 +15,7 @@
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

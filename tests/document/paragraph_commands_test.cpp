@@ -20,7 +20,7 @@
 #include "foundation/unicode.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

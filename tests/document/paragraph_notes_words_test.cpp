@@ -8,9 +8,9 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/char_classes.h"
-#include "foundation/font_manager.h"
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
 #include "tests/document/paragraph_test_util.h"
 
 namespace vlx {

@@ -8,7 +8,7 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 #include "tests/document/paragraph_check.h"
 #include "tests/document/paragraph_test_util.h"
 

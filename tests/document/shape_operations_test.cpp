@@ -21,8 +21,8 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/format_attributes.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -14,9 +14,9 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/undo_steps.h"
-#include "foundation/format_attributes.h"
-#include "foundation/style_sheets.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -18,7 +18,7 @@
 #include "foundation/value_scope.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/table_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

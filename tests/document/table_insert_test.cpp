@@ -14,14 +14,14 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/table_insert.h"
-#include "foundation/format_records.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
+#include "graphics/format_records.h"
 #include "tests/document/table_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
-#include "foundation/font_manager.h"
+#include "graphics/font_manager.h"
 #include "tests/document/caret_test_support.h"
 
 namespace vlx {

@@ -12,8 +12,8 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "foundation/memory.h"
-#include "foundation/style_sheets.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/style_sheets.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "document/selection.h"
 #include "foundation/handles.h"
-#include "foundation/style_sheets.h"
+#include "graphics/style_sheets.h"
 #include "tests/document/paragraph_test_util.h"
 #include "tests/document/undo_test_util.h"
 

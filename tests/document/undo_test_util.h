@@ -22,8 +22,8 @@
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
-#include "foundation/format_attributes.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx::test {
 

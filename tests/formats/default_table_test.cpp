@@ -12,9 +12,9 @@
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
-#include "foundation/format_records.h"
 #include "foundation/memory.h"
-#include "tests/platform/kernel_test_support.h"
+#include "graphics/format_records.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

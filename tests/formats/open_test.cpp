@@ -18,7 +18,7 @@
 #include "document/paragraph.h"
 #include "formats/detect.h"
 #include "formats/encrypt/encrypt.h"
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "formats/open.h"
 #include "formats/password_prompt.h"
 #include "foundation/message_boxes.h"

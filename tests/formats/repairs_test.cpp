@@ -20,7 +20,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/read_state.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 namespace {

@@ -30,13 +30,13 @@
 #include "formats/encrypt/encrypt.h"
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
-#include "foundation/font_manager.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
 #include "platform/kernel/files.h"
 #include "tests/document/caret_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

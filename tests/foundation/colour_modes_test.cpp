@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/colour_manager.h"
 #include "foundation/strings.h"
+#include "graphics/colour_manager.h"
 #include "platform/gdi/objects.h"
 
 namespace vlx::test {

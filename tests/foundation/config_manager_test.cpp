@@ -13,7 +13,7 @@
 #include "platform/display/headless.h"
 #include "platform/gdi/dc.h"
 #include "tests/foundation/full_settings.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_system.h"
 #include "platform/kernel/folders.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

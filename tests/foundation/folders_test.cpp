@@ -6,7 +6,7 @@
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "platform/kernel/file_system.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "foundation/properties.h"
 #include "foundation/streams.h"
 #include "foundation/strings.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "foundation/folders.h"
 #include "foundation/strings.h"
-#include "tests/platform/kernel_test_support.h"
-#include "tests/platform/shell_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
+#include "tests/platform/shell/shell_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -7,13 +7,13 @@
 #include <map>
 
 #include "formats/office/lang_pack_archive.h"
-#include "formats/office/zip.h"
+#include "formats/office/zip/zip.h"
 #include "foundation/command_line.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/settings.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -5,8 +5,8 @@
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "platform/kernel/global_memory.h"
-#include "tests/platform/kernel_test_support.h"
-#include "tests/platform/shell_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
+#include "tests/platform/shell/shell_test_support.h"
 
 namespace vlx::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "document/paragraph.h"
 #include "foundation/settings.h"
 #include "tests/document/caret_test_support.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/box_tree.h"
 #include "tests/support/layout_documents.h"
 

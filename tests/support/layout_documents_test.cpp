@@ -10,7 +10,7 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
 
 namespace vlx {

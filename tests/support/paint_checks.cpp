@@ -7,7 +7,7 @@
 #include "document/layout/line.h"
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
-#include "foundation/back_buffer.h"
+#include "graphics/back_buffer.h"
 
 namespace vlx {
 

@@ -18,10 +18,10 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/table_sort.h"
+#include "editing/table_sort.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

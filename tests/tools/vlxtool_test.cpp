@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 extern char** environ;
 

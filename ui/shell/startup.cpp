@@ -3,11 +3,12 @@
 #include "document/backups.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
-#include "document/operations/clipboard_manager.h"
+#include "editing/clipboard_manager.h"
+#include "editing/commands.h"
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
 #include "formats/transfer.h"
-#include "foundation/colour_manager.h"
+#include "graphics/colour_manager.h"
 #include "ui/docwindow/doc_dispatcher.h"
 
 namespace vlx {
@@ -22,6 +23,7 @@ void InstallServices() {
     InstallLangPackReader();
     InstallDefaultTable();
     InstallDocumentTransfer();
+    InstallDocCommands();
 }
 
 }  // namespace vlx

@@ -6,9 +6,9 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/format_attributes.h"
 #include "foundation/settings.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/format_attributes.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/box_tree.h"
 
 namespace vlx {

@@ -11,7 +11,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "tests/document/paragraph_test_util.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {

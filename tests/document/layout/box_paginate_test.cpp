@@ -8,7 +8,7 @@
 #include "document/layout/line.h"
 #include "document/layout/paginator.h"
 #include "document/paragraph.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/box_tree.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/layout_documents.h"

@@ -19,9 +19,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/paint_checks.h"
 
 namespace vlx {

@@ -11,12 +11,12 @@
 
 #include "document/document.h"
 #include "document/section.h"
-#include "foundation/back_buffer.h"
-#include "foundation/canvas.h"
-#include "foundation/colour_manager.h"
-#include "foundation/font_manager.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
+#include "graphics/back_buffer.h"
+#include "graphics/canvas.h"
+#include "graphics/colour_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/pictures/bitmaps.h"
 #include "platform/user/user_api.h"
 
 namespace vlx {

@@ -11,7 +11,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/layout_documents.h"
 

@@ -11,13 +11,13 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
 #include "platform/display/headless.h"
 #include "platform/user/user_api.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/paint_checks.h"
 
 namespace vlx {

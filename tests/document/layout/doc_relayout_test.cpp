@@ -13,7 +13,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "foundation/memory.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/layout_documents.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
 #include "proofing/spelling.h"
-#include "tests/platform/kernel_test_support.h"
+#include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
 namespace {

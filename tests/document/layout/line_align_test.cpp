@@ -8,8 +8,8 @@
 #include "document/layout/line.h"
 #include "document/layout/line_filler.h"
 #include "document/paragraph.h"
-#include "foundation/format_records.h"
 #include "foundation/settings.h"
+#include "graphics/format_records.h"
 #include "tests/document/layout/line_test_support.h"
 #include "tests/document/paragraph_test_util.h"
 

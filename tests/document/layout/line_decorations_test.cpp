@@ -9,12 +9,12 @@
 #include "document/layout/line.h"
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
-#include "foundation/back_buffer.h"
-#include "foundation/drawing_helpers.h"
-#include "foundation/format_records.h"
 #include "foundation/settings.h"
+#include "graphics/back_buffer.h"
+#include "graphics/drawing_helpers.h"
+#include "graphics/format_records.h"
 #include "proofing/spelling.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/paint_checks.h"
 
 namespace vlx {

@@ -15,8 +15,8 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "foundation/char_classes.h"
-#include "foundation/format_attributes.h"
 #include "foundation/tab_tables.h"
+#include "graphics/format_attributes.h"
 #include "tests/document/paragraph_test_util.h"
 
 namespace vlx {

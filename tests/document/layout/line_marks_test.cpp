@@ -13,13 +13,13 @@
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
 #include "document/state_flags.h"
-#include "foundation/back_buffer.h"
-#include "foundation/colour_manager.h"
 #include "foundation/colour_modes.h"
-#include "foundation/font_manager.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/back_buffer.h"
+#include "graphics/colour_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/pictures/bitmaps.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/paint_checks.h"
 
 namespace vlx {

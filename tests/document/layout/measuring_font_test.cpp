@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "document/document.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_records.h"
 #include "foundation/numeric.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 namespace {

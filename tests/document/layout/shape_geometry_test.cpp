@@ -15,10 +15,10 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/canvas.h"
-#include "foundation/pictures/bitmaps.h"
 #include "foundation/settings.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/canvas.h"
+#include "graphics/pictures/bitmaps.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/box_tree.h"
 
 namespace vlx {

@@ -1,0 +1,364 @@
+// The stepped and whole-document formatting operations: indents, spacing
+// and list levels by steps, tab settings, the Format Brush and shrinking
+// the document by a page.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/formatting.h"
+#include "document/layout/table_row.h"
+#include "document/lists.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "document/table_geometry.h"
+#include "document/undo_steps.h"
+#include "foundation/handles.h"
+#include "graphics/format_attributes.h"
+
+namespace vlx {
+
+namespace {
+
+// The automatic paragraph spacing ("Auto"), and the value it counts as when
+// spacing grows.
+constexpr int32_t kAutoSpacing = -20;
+constexpr int32_t kAutoSpacingValue = 280;
+constexpr int32_t kSpacingStep = 60;
+
+// The text width and the page height of the section that holds the
+// paragraph's page.
+int32_t TextWidthAt(TDoc& doc, int32_t par) {
+    const TSection* s = doc.PageSectionOfPar(par);
+    if (!s) return 0;
+    const TPageParams& pp = s->PageParams;
+    return std::max(pp[kPageWidth] - pp[kMarginLeft] - pp[kMarginRight], 0);
+}
+
+int32_t PageHeightAt(TDoc& doc, int32_t par) {
+    const TSection* s = doc.PageSectionOfPar(par);
+    return s ? std::max(s->PageParams[kPageHeight], 0) : 0;
+}
+
+bool SectionStartsAt(const TDoc& doc, int32_t par) {
+    return par > 0 && doc.StoryOfPar(par - 1) == doc.StoryOfPar(par) && doc.Par(par - 1)->SectionBreak() != nullptr;
+}
+
+// Lays out again what the edits since the last call changed, to the end.
+void Repaginate(TDoc& doc) {
+    doc.FinishRelayoutInPlace();
+    const int32_t from = doc.CurrentPostActions().FirstPage;
+    if (from != TPostActions::kNone) doc.Paginate(std::max(from, 0), INT32_MAX);
+    doc.PaginateToEnd();
+}
+
+// The property that groups paragraphs for a mode.
+bool SameStepProperty(const TParFormat& a, const TParFormat& b, int32_t mode) {
+    switch (mode) {
+        case kStepLeftIndent:
+        case kStepFirstLineOutdent: return a.FirstIndent == b.FirstIndent && a.LeftIndent == b.LeftIndent;
+        case kStepLessSpaceBefore:
+        case kStepMoreSpaceBefore: return a.SpaceBefore == b.SpaceBefore;
+        case kStepLessSpaceAfter:
+        case kStepMoreSpaceAfter: return a.SpaceAfter == b.SpaceAfter;
+        default: return a.List == b.List && a.ListLevel == b.ListLevel;
+    }
+}
+
+int32_t LessSpacing(int32_t v) { return v == kAutoSpacing ? 0 : std::max(v - kSpacingStep, 0); }
+
+int32_t MoreSpacing(int32_t v, int32_t pageHeight) {
+    const int32_t from = v == kAutoSpacing ? kAutoSpacingValue : std::max(v, 0);
+    return std::min(from + kSpacingStep, pageHeight * 4 / 10);
+}
+
+// A multi-level definition of the gallery whose nine levels all show
+// bullets (or all numbers); none when the gallery has none.
+const TAutoList* GalleryMultiLevel(bool bullets) {
+    LoadListGallery(false);
+    for (const std::unique_ptr<TAutoList>& list : ListGallery(2)) {
+        bool fits = true;
+        for (int32_t n = 0; n < kListLevelCount && fits; ++n)
+            fits = bullets ? list->IsBulletLevel(n) : list->IsNumberedLevel(n);
+        if (fits) return list.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- indents, spacing and list levels by steps ----
+
+void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocRange* range, int32_t step,
+                                 int32_t mode) {
+    if (mode < kStepLeftIndent || mode > kStepDemoteListItem) return;
+    const bool listMode = mode >= kStepPromoteListItem;
+    TPooledFragment ranges = FormattingRanges(*this, selection, range);
+    struct TGroup {
+        int32_t First, Last;
+    };
+    std::vector<TGroup> groups;
+    for (const TDocRange& r : ranges->Ranges()) {
+        CheckRange(r, false);
+        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
+            int32_t last = p;
+            while (last < r.End.Par && SameStepProperty(Par(p)->Format, Par(last + 1)->Format, mode) &&
+                   (listMode || !SectionStartsAt(*this, last + 1)))
+                ++last;
+            groups.push_back({p, last});
+            p = last + 1;
+        }
+    }
+    for (const TGroup& g : groups) {
+        const TParFormat cur = Par(g.First)->Format;
+        TDocRange groupRange;
+        MakeDocRange(g.First, 0, g.Last, ParLength(g.Last), groupRange);
+        TParFormat f = UndefinedParFormat();
+        switch (mode) {
+            case kStepLeftIndent:
+            case kStepFirstLineOutdent: {
+                const int32_t width = TextWidthAt(*this, g.First);
+                int32_t left = int32_t(std::clamp<int64_t>(int64_t(cur.LeftIndent) + step, 0, width));
+                if (mode == kStepLeftIndent) {
+                    if (cur.FirstIndent < 0 && left < -cur.FirstIndent) left = -cur.FirstIndent;
+                    f.FirstIndent = cur.FirstIndent;
+                } else {
+                    // The first line stays where it was.
+                    f.FirstIndent = int16_t(std::clamp(cur.LeftIndent + cur.FirstIndent - left, -31680, 31680));
+                }
+                f.LeftIndent = int16_t(left);
+                break;
+            }
+            case kStepLessSpaceBefore: f.SpaceBefore = int16_t(LessSpacing(cur.SpaceBefore)); break;
+            case kStepLessSpaceAfter: f.SpaceAfter = int16_t(LessSpacing(cur.SpaceAfter)); break;
+            case kStepMoreSpaceBefore:
+                f.SpaceBefore = int16_t(MoreSpacing(cur.SpaceBefore, PageHeightAt(*this, g.First)));
+                break;
+            case kStepMoreSpaceAfter:
+                f.SpaceAfter = int16_t(MoreSpacing(cur.SpaceAfter, PageHeightAt(*this, g.First)));
+                break;
+            default: {
+                if (cur.List == 0) continue;
+                TAutoList* list = HandleTo<TAutoList>(THandle(cur.List));
+                if (!list) continue;
+                const int32_t level = list->SingleLevel ? 0 : std::clamp<int32_t>(cur.ListLevel, 0, 8);
+                const int32_t next = level + (mode == kStepPromoteListItem ? -1 : 1);
+                if (next < 0 || next > 8) continue;
+                // A style linked to the list gives way to the style of the
+                // next level.
+                if (const TStyle* style = StyleAt(cur.Style);
+                    style && GetParAttr(style->ParFormat, kParList) == cur.List) {
+                    const int32_t other = Styles.IndexOfListStyle(cur.List, next);
+                    if (other >= 0) {
+                        ApplyStyle(nullptr, &groupRange, nullptr, nullptr, true, other);
+                        continue;
+                    }
+                }
+                if (list->SingleLevel && next > 0) {
+                    // A single-level list becomes a multi-level one of the
+                    // same kind, its levels indented by steps.
+                    const TAutoList* model = GalleryMultiLevel(list->IsBulletLevel(0));
+                    if (!model) continue;
+                    std::unique_ptr<TAutoList> copy = CloneAutoList(*model);
+                    copy->Levels[0] = list->Levels[0];
+                    for (int32_t n = 0; n < kListLevelCount; ++n) {
+                        TParFormat& lf = copy->Levels[n].LabelParFormat;
+                        lf.LeftIndent = int16_t(std::clamp(cur.LeftIndent + kIndentStep * n, -31680, 31680));
+                        lf.FirstIndent = cur.FirstIndent;
+                    }
+                    FormatAutoList(*list, std::move(copy));
+                }
+                f.ListLevel = int8_t(next);
+                FillUndefinedParAttrs(f, list->LevelOf(next).LabelParFormat);
+                // The indents of the other paragraphs at that level, when
+                // they all agree.
+                bool found = false;
+                bool agree = true;
+                int16_t first = 0;
+                int16_t left = 0;
+                for (int32_t p = 0; p < Pars.Count && agree; ++p) {
+                    if (p >= g.First && p <= g.Last) continue;
+                    const TParFormat& o = Par(p)->Format;
+                    if (o.List != cur.List || o.ListLevel != next) continue;
+                    if (found && (o.FirstIndent != first || o.LeftIndent != left)) agree = false;
+                    first = o.FirstIndent;
+                    left = o.LeftIndent;
+                    found = true;
+                }
+                if (found && agree) {
+                    f.FirstIndent = first;
+                    f.LeftIndent = left;
+                }
+                ClearParAttr(f, kParList);
+                break;
+            }
+        }
+        FormatParagraphs(nullptr, &groupRange, f);
+    }
+}
+
+// ---- tab settings ----
+
+void TDoc::FormatTabs(int32_t defaultTabStop, int32_t tabSet) {
+    if (defaultTabStop == DefaultTabStop && tabSet == TFormatTabsOperation::kNoTabTable) return;
+    auto step = std::make_unique<TFormatTabsOperation>(*this);
+    step->DefaultTabStop = defaultTabStop;
+    step->TabTable = tabSet;
+    step->Targets.reset(SelectionOrCaretPar());
+    TSubOperation::Do(std::move(step));
+}
+
+// ---- the Format Brush ----
+
+TFormatBrush& FormatBrush() {
+    static TFormatBrush* brush = new TFormatBrush;
+    return *brush;
+}
+
+void TDoc::ApplyFormatBrush() {
+    TPooledFragment target(SelectionOrCaretPar());
+    const TBrushParRecord& par = BrushParRecord();
+    if (!par.Text.empty()) {
+        const int32_t style = Styles.IndexOfDisplayName(par.Text);
+        if (style >= 0) {
+            ApplyStyle(target.get(), nullptr, nullptr, nullptr, true, style);
+            return;
+        }
+    }
+    FormatFont(target.get(), nullptr, BrushCharFormat());
+    if (!IsParFormatEmpty(par.Format)) FormatParagraphs(target.get(), nullptr, par.Format);
+
+    const TFormatBrush& brush = FormatBrush();
+    if (brush.Rows.empty() || target->Count() == 0) return;
+    const int32_t tablePar = target->GetRange(0)->Start.Par;
+    for (const TDocRange& r : target->Ranges())
+        if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par) || !SameTable(tablePar, r.Start.Par) ||
+            !SameTable(tablePar, r.End.Par))
+            return;
+    const bool rowKind = brush.TableKind == 2 || brush.TableKind == 3;
+    if (!rowKind && AtRowEnd()) return;
+
+    // The cells touched, whole, row by row in order.
+    struct TRowCellsTouched {
+        TTableRow* Row;
+        std::vector<int32_t> Cells;
+    };
+    std::vector<TRowCellsTouched> touched;
+    for (const TDocRange& r : target->Ranges())
+        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+            if (IsRowEndPar(p)) continue;
+            TTableRow* row = TableRowOf(p);
+            if (!row) continue;
+            auto it = std::find_if(touched.begin(), touched.end(), [&](const auto& t) { return t.Row == row; });
+            if (it == touched.end()) it = touched.insert(touched.end(), TRowCellsTouched{row, {}});
+            std::vector<int32_t>& cells = it->Cells;
+            const int32_t cell = CellIndexOfPar(p);
+            if (cell >= 0 && std::find(cells.begin(), cells.end(), cell) == cells.end()) cells.push_back(cell);
+        }
+    if (touched.empty()) return;
+
+    std::vector<std::unique_ptr<TTableRow>> formats;
+    TFormatRowsParams request;
+    request.TablePar = tablePar;
+    request.Pos = target->GetRange(0)->Start;
+    for (size_t k = 0; k < touched.size(); ++k) {
+        const TTableRow& row = *touched[k].Row;
+        const TTableRow& model = *brush.Rows[std::min(k, brush.Rows.size() - 1)];
+        auto format = std::make_unique<TTableRow>();
+        CopyRowRecord(*format, row);
+        if (rowKind) {
+            format->LeftEdge = model.LeftEdge;
+            format->Alignment = model.Alignment;
+            format->NoBreak = model.NoBreak;
+            format->HeaderRow = model.HeaderRow;
+            std::copy(std::begin(model.DefaultMargins), std::end(model.DefaultMargins), format->DefaultMargins);
+        }
+        const int32_t modelCells = CellCountOf(model);
+        std::vector<int32_t> cells = touched[k].Cells;
+        std::sort(cells.begin(), cells.end());
+        for (size_t j = 0; j < cells.size() && modelCells > 0; ++j) {
+            const TTableCell& from = model.Cells[std::min(int32_t(j), modelCells - 1)];
+            if (from.Merged && !from.MergeFirst) continue;
+            TTableCell& to = format->Cells[cells[j]];
+            std::copy(std::begin(from.Margins), std::end(from.Margins), to.Margins);
+            to.VerticalAlignment = from.VerticalAlignment;
+            std::copy(std::begin(from.Borders), std::end(from.Borders), to.Borders);
+            to.Shading = from.Shading;
+            to.PatternColor = from.PatternColor;
+            to.ShadingPercent = from.ShadingPercent;
+        }
+        request.Rows.push_back(row.Handle);
+        request.NewFormats.push_back(format.get());
+        formats.push_back(std::move(format));
+    }
+    FormatRows(request);
+}
+
+// ---- shrinking by a page ----
+
+bool TDoc::ShrinkPageCount() {
+    PaginateToEnd();
+    TStateFlag held(*this, kStateRepaintHeld);
+    TOperation* op = CurrentOperation;
+    const int32_t recorded = op ? op->Count : 0;
+    auto takeBack = [&] {
+        if (!op) return;
+        TStateFlag undoing(*this, kStateUndoing);
+        for (int32_t i = op->Count - 1; i >= recorded; --i) {
+            op->Step(i)->Undo();
+            op->Delete(i);
+        }
+    };
+    const TDocRange main = MainTextRange();
+    TPooledFragment text(FragmentFromRange(main));
+    const int32_t pages = PageCount();
+    // A round can lower the page count only when text at the smallest size
+    // would: pages held by breaks, tables or pictures stay however small
+    // the text gets. One trial at the smallest size decides it before the
+    // rounds start, so that such a document is paginated three times, not
+    // once per half point.
+    {
+        TCharFormat smallest = UndefinedCharFormat();
+        smallest[kCharSize] = 2;
+        FormatFont(text.get(), nullptr, smallest);
+        Repaginate(*this);
+        const bool possible = PageCount() < pages;
+        takeBack();
+        if (!possible) {
+            Repaginate(*this);
+            return false;
+        }
+    }
+    // Each round lowers every run by a half point; it ends when the page
+    // count drops, and at the latest when all text reaches the smallest
+    // size or a round changes nothing.
+    for (;;) {
+        TCharFormat merged;
+        MergedCharFormat(main, merged);
+        const int32_t before = op ? op->Count : 0;
+        if (merged[kCharSize] != 2) StepCharAttribute(text.get(), -1, kCharSize);
+        if (merged[kCharSize] == 2 || (op && op->Count == before)) {
+            takeBack();
+            Repaginate(*this);
+            return false;
+        }
+        Repaginate(*this);
+        if (PageCount() < pages) break;
+    }
+    StoreSelectionInPostActions();
+    return true;
+}
+
+// ---- field steps for the field and note commands ----
+
+std::unique_ptr<TInsDelFieldOperation> TDoc::NewInsDelFieldOperation(TField& field, uint8_t present) {
+    auto step = std::make_unique<TInsDelFieldOperation>(*this, field.Handle);
+    step->State = present ? 1 : 0;
+    return step;
+}
+
+}  // namespace vlx

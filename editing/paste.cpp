@@ -1,0 +1,976 @@
+#include "editing/paste.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/command_entry.h"
+#include "document/content_stream.h"
+#include "document/doc_transfer.h"
+#include "document/document.h"
+#include "document/field.h"
+#include "document/insert_delete.h"
+#include "document/layout/shape.h"
+#include "document/layout/table_row.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "document/state_flags.h"
+#include "document/table_geometry.h"
+#include "document/table_insert.h"
+#include "document/text_ranges.h"
+#include "document/undo_steps.h"
+#include "foundation/memory.h"
+#include "foundation/message_boxes.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/pictures/picture_files.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/user/user_api.h"
+
+namespace vlx {
+
+namespace {
+
+// The writers' save flag of a copy (the document's saved state stays).
+constexpr uint8_t kSaveAsCopy = 0x01;
+
+// How long a paste waits for the clipboard to be free.
+constexpr DWORD kClipboardTimeout = 10000;
+
+// The program's drop state: a dragged fragment is being dropped, and the
+// pasted content ends up selected.
+bool DropInProgress = false;
+
+// What the clipboard offered, read while it was open. Until the clipboard
+// manager exists the paste reads its Unicode text and "Rich Text Format".
+struct TClipboardContent {
+    bool Opened = false;
+    bool HasRtf = false;
+    bool HasText = false;
+    std::string Rtf;
+    std::u16string Text;
+};
+
+bool OpenClipboardWithTimeout() {
+    const DWORD start = GetTickCount();
+    while (!OpenClipboard(nullptr))
+        if (GetTickCount() - start >= kClipboardTimeout) return false;
+    return true;
+}
+
+std::string BlockBytes(HANDLE block) {
+    std::string out;
+    if (!block) return out;
+    const size_t size = GlobalSize(block);
+    if (const void* p = GlobalLock(block)) out.assign(static_cast<const char*>(p), size);
+    GlobalUnlock(block);
+    return out;
+}
+
+TClipboardContent ReadClipboard() {
+    TClipboardContent c;
+    if (!OpenClipboardWithTimeout()) return c;
+    c.Opened = true;
+    const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+    if (rtf && IsClipboardFormatAvailable(rtf)) {
+        c.Rtf = BlockBytes(GetClipboardData(rtf));
+        // The block ends at its terminating zero.
+        if (const size_t zero = c.Rtf.find('\0'); zero != std::string::npos) c.Rtf.resize(zero);
+        c.HasRtf = !c.Rtf.empty();
+    }
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+        const std::string bytes = BlockBytes(GetClipboardData(CF_UNICODETEXT));
+        c.Text.resize(bytes.size() / 2);
+        if (!c.Text.empty()) std::memcpy(c.Text.data(), bytes.data(), c.Text.size() * 2);
+        if (const size_t zero = c.Text.find(u'\0'); zero != std::u16string::npos) c.Text.resize(zero);
+        c.HasText = true;
+    }
+    CloseClipboard();
+    return c;
+}
+
+// The result of loading the content into a hidden document.
+struct TLoaded {
+    std::unique_ptr<TDoc> Doc;
+    bool Empty = true;
+    bool Picture = false;
+    bool Tables = false;
+    bool WholeTable = false;
+    bool AsText = false;
+    std::u16string Text;  // the content as text, when AsText
+    int32_t ParBreaks = 0;
+};
+
+std::span<const uint8_t> Utf16Bytes(const std::u16string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size() * 2};
+}
+
+// The main text of a loaded document as plain text (paragraphs ended by
+// CR LF), without its last paragraph mark.
+std::u16string MainText(TDoc& doc) {
+    std::u16string text;
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    const int32_t closed = ParBreaksRead(doc);
+    for (int32_t p = 0; p < count; ++p) {
+        TDocRange r = doc.ParRange(p);
+        if (p < closed) r.End.Offset = std::max(0, r.End.Offset - 1);
+        text += doc.TextBetween(r, kTextKeepNbsp | kTextKeepHyphens);
+        if (p + 1 < count) text += u"\r\n";
+    }
+    return text;
+}
+
+// Fills in the flags of a loaded document.
+void Examine(TLoaded& load) {
+    TDoc& doc = *load.Doc;
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    load.ParBreaks = ParBreaksRead(doc);
+    // One paragraph with no position before its mark (when it has one) is
+    // nothing.
+    load.Empty = count <= 0 || (count == 1 && doc.Par(0)->Length - load.ParBreaks <= 0);
+    if (load.Empty) return;
+    for (int32_t p = 0; p < count; ++p)
+        if (doc.IsTablePar(p)) load.Tables = true;
+    // One table from the first paragraph to the last (before the closing
+    // empty paragraph).
+    if (load.Tables && doc.IsTablePar(0)) {
+        int32_t last = count - 1;
+        if (!doc.IsTablePar(last) && doc.Par(last)->Length <= 1) --last;
+        bool whole = last >= 0 && doc.IsRowEndPar(last);
+        for (int32_t p = 0; p <= last && whole; ++p) whole = doc.IsTablePar(p);
+        load.WholeTable = whole;
+    }
+}
+
+// Reads a block of RTF or a file into a new hidden document; a reader that
+// fails or throws gives an empty load.
+bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, std::u16string_view fileName, const uint8_t* data,
+              int32_t size, int32_t format) {
+    load.Doc = CreateHiddenDoc();
+    load.Doc->OpenOptions = restrictions;
+    TDocTransfer& transfer = DocTransfer();
+    if (!transfer.Load) return false;
+    int32_t result = 0;
+    try {
+        result = transfer.Load(*load.Doc, fileName, data, size, format);
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    if (!result) {
+        load.Doc = CreateHiddenDoc();
+        return false;
+    }
+    Examine(load);
+    return true;
+}
+
+// One paste at work: loading its content (the clipboard has been read
+// already) and inserting it.
+struct TPasteRun {
+    TDoc& Doc;
+    const TPasteData& Data;
+    TClipboardContent Clip;
+    // What the place pasted into cannot hold.
+    TDocOpenFlags Restrictions{};
+
+    void SetRestrictions(const std::vector<TDocRange>& ranges) {
+        TDocOpenFlags& r = Restrictions;
+        r.SuppressOpenError = 1;
+        const int32_t par = std::clamp(Doc.Caret.Par, 0, Doc.Pars.Count - 1);
+        const int32_t story = Doc.StoryOfPar(par);
+        r.NoStories = story != kStoryMain;
+        r.NoBookmarks = story == kStoryHeaderFooter;
+        r.NoShapes = story == kStoryFootnotes || story == kStoryEndnotes;
+        bool inTable = (ranges.empty() || (Data.Options & kPasteAtCaret)) && Doc.IsTablePar(par);
+        for (const TDocRange& range : ranges) inTable = inTable || Doc.IsTablePar(range.Start.Par);
+        r.NoSections = inTable;
+    }
+
+    TLoaded Load(bool asText) {
+        TLoaded load;
+        load.AsText = asText;
+        switch (Data.Source) {
+            case kPasteFromFile: {
+                if (PictureTypeOfFile(Data.Name) != kPictureFileDetect) {
+                    load.Doc = CreateHiddenDoc();
+                    load.Doc->InitNewDocument();
+                    if (TShape* shape = load.Doc->CreateShapeFromFile(Data.Name, 7, 0)) {
+                        TMemory stream;
+                        AppendCodeEscape(stream, kEscObject, int32_t(shape->Handle));
+                        load.Doc->BeginOperation(kUndoOperation);
+                        load.Doc->InsertContent(stream, TDocPos{0, 0, 0, 0}, 0, kStoryMain, 0);
+                        load.Doc->PopOperation();
+                        load.Picture = true;
+                        Examine(load);
+                        load.ParBreaks = 0;
+                    }
+                    return load;
+                }
+                LoadInto(load, Restrictions, Data.Name, nullptr, 0, Data.FileFormat);
+                break;
+            }
+            case kPasteRtfBlock:
+                if (Data.Data) LoadInto(load, Restrictions, u"", Data.Data->Data, Data.Data->Size, 0);
+                break;
+            case kPasteCharacter: {
+                load.Doc = CreateHiddenDoc();
+                TDoc& hidden = *load.Doc;
+                hidden.InitNewDocument();
+                hidden.TypingFormat = Doc.TypingFormat;
+                // Style indexes are the target's: the character takes the
+                // formats, not the style.
+                hidden.TypingFormat[kCharStyle] = -1;
+                if (!Data.Name.empty())
+                    if (TRegFont* font = FontManager().FindRegFont(Data.Name, 1))
+                        hidden.TypingFormat[kCharFont] = int32_t(font->Handle);
+                const char16_t c = char16_t(Data.CharCode);
+                hidden.BeginOperation(kUndoOperation);
+                hidden.InsertText(std::span(reinterpret_cast<const uint8_t*>(&c), 2), TDocPos{0, 0, 0, 0}, 0);
+                hidden.PopOperation();
+                Examine(load);
+                // The character goes in without the paragraph mark.
+                load.ParBreaks = 0;
+                break;
+            }
+            default:
+                if (Clip.HasRtf && !asText) {
+                    LoadInto(load, Restrictions, u"", reinterpret_cast<const uint8_t*>(Clip.Rtf.data()),
+                             int32_t(Clip.Rtf.size()), 0);
+                    if (!load.Empty) break;
+                }
+                // Rich text that reads as nothing is pasted as text.
+                load = TLoaded{};
+                load.AsText = true;
+                load.Text = Clip.Text;
+                load.Empty = Clip.Text.empty();
+                return load;
+        }
+        if (!load.Doc) load.Doc = CreateHiddenDoc();
+        if (asText && !load.Empty) {
+            load.Text = MainText(*load.Doc);
+            load.Empty = load.Text.empty();
+        }
+        if (!load.Empty && Doc.DefaultLanguage != 0) {
+            TCharFormat language = UndefinedCharFormat();
+            language[kCharLanguage] = Doc.DefaultLanguage;
+            const TDocRange whole = load.Doc->MainTextRange();
+            load.Doc->FormatFont(nullptr, &whole, language);
+        }
+        return load;
+    }
+
+    // Smart spacing applies to a file, to a block that is one plain
+    // fragment, and not to pictures.
+    uint8_t InsertFlags(const TLoaded& load) const {
+        if (!DocSettings.SmartCutPaste || load.Picture) return 0;
+        if (Data.Source == kPasteRtfBlock && (Data.Options & kPasteNotOneFragment)) return 0;
+        if (Data.Source == kPasteCharacter) return 0;
+        return kInsertSmartSpaces;
+    }
+
+    // Plain paste over start..end (a collapsed range inserts); parts and
+    // the ranges of a multiple selection go in without smart spacing.
+    void PastePlain(TLoaded& load, const TDocPos& start, const TDocPos& end, bool inTable,
+                    bool noSmartSpacing = false) {
+        if (load.AsText) {
+            if (load.Text.empty()) return;
+            std::optional<TStateFlag> clipboard;
+            if (Data.Source == kPasteFromClipboard) clipboard.emplace(Doc, kStateClipboardText);
+            Doc.ReplaceWithText(start, end, 0, Utf16Bytes(load.Text));
+            return;
+        }
+        TDoc& hidden = *load.Doc;
+        // Content pasted into a cell stays in the cell.
+        if (inTable && !load.Tables)
+            for (int32_t p = 0; p < hidden.StoryParCounts[kStoryMain]; ++p) hidden.Par(p)->Format.InTable = 1;
+        TMemory stream;
+        int32_t breaks = load.ParBreaks;
+        // Whole rows going in at the start of a row join its table: the
+        // empty paragraph closing the content stays behind.
+        const int32_t count = hidden.StoryParCounts[kStoryMain];
+        if (load.WholeTable && count > 1 && Doc.IsTablePar(start.Par) && start.Offset == 0 &&
+            Doc.RowFirstPar(start.Par) == start.Par && !hidden.IsTablePar(count - 1) &&
+            hidden.Par(count - 1)->Length <= 1)
+            breaks = std::min(breaks, count - 1);
+        Doc.PrepareInsertion(hidden, breaks, stream);
+        if (stream.Size == 0) return;
+        // A table starting the content starts a paragraph of its own.
+        if (load.Tables && hidden.StoryParCounts[kStoryMain] > 0 && start.Offset > 0 && !inTable) {
+            TMemory withBreak;
+            AppendCodeEscape(withBreak, kEscSpecialChar, kCharParEnd);
+            AppendStreamBreak(withBreak, &Doc.Par(start.Par)->Format);
+            withBreak.Append(stream.Data, stream.Size);
+            stream.Swap(withBreak);
+            ++breaks;
+        }
+        const uint8_t flags = uint8_t((noSmartSpacing ? 0 : InsertFlags(load)) | (DropInProgress ? kInsertSelect : 0));
+        if (CompareDocPos(start, end) < 0)
+            Doc.ReplaceRangeWithContent(start, end, flags, breaks, stream);
+        else
+            Doc.InsertContent(stream, start, flags, uint8_t(Doc.StoryOfPar(start.Par)), breaks);
+    }
+
+    // Puts a part of the loaded content over start..end of the target (a
+    // collapsed range inserts), inside a cell: the part is written as RTF
+    // and read again, so that it keeps its formats. A part with nothing in
+    // it only deletes.
+    void PastePart(TDoc& hidden, const TDocRange& part, const TDocPos& start, const TDocPos& end) {
+        TLoaded piece;
+        if (CompareDocPos(part.Start, part.End) < 0 && DocTransfer().SaveRange) {
+            TMemory block;
+            if (DocTransfer().SaveRange(hidden, part, 0, kSaveAsCopy, block) == 0 && block.Size > 0)
+                LoadInto(piece, Restrictions, u"", block.Data, block.Size, 0);
+        }
+        if (piece.Empty || !piece.Doc) {
+            if (CompareDocPos(start, end) < 0) Doc.DeleteRange(start, 0, end);
+            return;
+        }
+        PastePlain(piece, start, end, true, true);
+    }
+
+    // Text into the selected cells: each cell, the last first, gets one
+    // paragraph of the content (one tab-separated piece, when every
+    // paragraph holds a tab), taken again from the first when the cells
+    // outnumber them; covered cells of vertical merges are left out. The
+    // cells keep their paragraph formats and end marks; their old text
+    // goes.
+    void PasteTextIntoCells(const std::vector<TDocRange>& ranges, bool asText) {
+        Restrictions.NoTables = 1;
+        TLoaded flat = Load(asText);
+        Restrictions.NoTables = 0;
+        if (flat.Empty) return;
+        // The pieces: ranges of the loaded document, or texts.
+        std::vector<TDocRange> parts;
+        std::vector<std::u16string> texts;
+        if (flat.AsText) {
+            std::vector<std::u16string> lines;
+            std::u16string line;
+            for (size_t k = 0; k < flat.Text.size(); ++k) {
+                const char16_t c = flat.Text[k];
+                if (c == u'\r' || c == u'\n') {
+                    if (c == u'\r' && k + 1 < flat.Text.size() && flat.Text[k + 1] == u'\n') ++k;
+                    lines.push_back(std::move(line));
+                    line.clear();
+                } else {
+                    line += c;
+                }
+            }
+            if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+            const bool split = std::all_of(lines.begin(), lines.end(),
+                                           [](const std::u16string& l) { return l.find(u'\t') != l.npos; });
+            for (const std::u16string& l : lines) {
+                if (!split) {
+                    texts.push_back(l);
+                    continue;
+                }
+                size_t from = 0;
+                for (size_t tab; (tab = l.find(u'\t', from)) != l.npos; from = tab + 1)
+                    texts.push_back(l.substr(from, tab - from));
+                texts.push_back(l.substr(from));
+            }
+        } else {
+            TDoc& hidden = *flat.Doc;
+            const int32_t count = hidden.StoryParCounts[kStoryMain];
+            const int32_t closed = ParBreaksRead(hidden);
+            std::vector<TDocRange> pars;
+            for (int32_t p = 0; p < count; ++p) {
+                const int32_t length = hidden.Par(p)->Length - (p < closed ? 1 : 0);
+                // The empty paragraph closing the content is none.
+                if (p + 1 == count && p > 0 && length <= 0) break;
+                pars.push_back(TDocRange{{p, 0, 0, 0}, {p, std::max(0, length), 0, 0}});
+            }
+            bool split = !pars.empty();
+            std::vector<std::vector<int32_t>> tabs(pars.size());
+            for (size_t k = 0; k < pars.size(); ++k) {
+                TPar& par = *hidden.Par(pars[k].Start.Par);
+                for (int32_t pos = 0; pos < pars[k].End.Offset; ++pos)
+                    if (par.CharAt(pos) == kCharTab) tabs[k].push_back(pos);
+                split = split && !tabs[k].empty();
+            }
+            for (size_t k = 0; k < pars.size(); ++k) {
+                if (!split) {
+                    parts.push_back(pars[k]);
+                    continue;
+                }
+                TDocPos from = pars[k].Start;
+                for (const int32_t tab : tabs[k]) {
+                    parts.push_back(TDocRange{from, {from.Par, tab, 0, 0}});
+                    from.Offset = tab + 1;
+                }
+                parts.push_back(TDocRange{from, pars[k].End});
+            }
+        }
+        const size_t pieces = flat.AsText ? texts.size() : parts.size();
+        if (pieces == 0) return;
+
+        const std::vector<int32_t> firsts = TargetCells(ranges, false);
+        for (size_t k = firsts.size(); k-- > 0;) {
+            const int32_t last = Doc.CellLastPar(firsts[k]);
+            const TDocPos from{firsts[k], 0, 0, 0};
+            const TDocPos to{last, std::max(0, Doc.Par(last)->Length - 1), 0, 0};
+            if (flat.AsText) {
+                const std::u16string& text = texts[k % pieces];
+                if (text.empty()) {
+                    if (CompareDocPos(from, to) < 0) Doc.DeleteRange(from, 0, to);
+                } else {
+                    Doc.ReplaceWithText(from, to, 0, Utf16Bytes(text));
+                }
+            } else {
+                PastePart(*flat.Doc, parts[k % pieces], from, to);
+            }
+        }
+        if (!firsts.empty()) {
+            Doc.Caret = TDocPos{firsts.front(), 0, 0, 0};
+            Doc.CurrentPostActions().Caret = Doc.Caret;
+        }
+    }
+
+    // The cells of the content's first table, row by row: each cell's text
+    // without its end mark.
+    struct TContentRow {
+        const TTableRow* Row = nullptr;
+        std::vector<TDocRange> Cells;
+    };
+    static std::vector<TContentRow> ContentRows(TDoc& hidden) {
+        std::vector<TContentRow> rows;
+        int32_t first = 0;
+        const int32_t count = hidden.StoryParCounts[kStoryMain];
+        while (first < count && !hidden.IsTablePar(first)) ++first;
+        if (first >= count) return rows;
+        for (const int32_t start : hidden.TableRowStarts(first)) {
+            TContentRow row;
+            row.Row = hidden.TableRowOf(start);
+            if (!row.Row) continue;
+            const int32_t end = hidden.RowEndPar(start);
+            for (int32_t p = start; p < end && int32_t(row.Cells.size()) < kMaxRowCells;) {
+                const int32_t last = hidden.CellLastPar(p);
+                row.Cells.push_back(TDocRange{{p, 0, 0, 0}, {last, std::max(0, hidden.Par(last)->Length - 1), 0, 0}});
+                p = last + 1;
+            }
+            if (!row.Cells.empty()) rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // The first paragraphs of the cells the ranges touch, in order; the
+    // covered cells of vertical merges only with covered.
+    std::vector<int32_t> TargetCells(const std::vector<TDocRange>& ranges, bool covered) const {
+        std::vector<int32_t> firsts;
+        if (ranges.empty()) return firsts;
+        TPooledFragment cut(AcquireFragment());
+        cut->Clear();
+        *cut->GetRange(0) = ranges.front();
+        for (size_t k = 1; k < ranges.size(); ++k) cut->Add(ranges[k]);
+        TPooledFragment cells(Doc.SplitRangesAtRows(*cut));
+        Doc.ExpandRangesToCells(*cells);
+        for (const TDocRange& r : cells->Ranges())
+            if (Doc.IsTablePar(r.Start.Par) && !Doc.IsRowEndPar(r.Start.Par) &&
+                (covered || !Doc.IsVMergeContinuation(r.Start.Par)))
+                firsts.push_back(Doc.CellFirstPar(r.Start.Par));
+        std::sort(firsts.begin(), firsts.end());
+        firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+        return firsts;
+    }
+
+    // A table into the selected cells: the content's cells in row order,
+    // one per selected cell, taken again from the first when the cells
+    // outnumber them. Each cell takes the content cell's properties but
+    // keeps its edge, and its text is replaced by the content cell's.
+    void PasteTableIntoCells(TLoaded& load, const std::vector<TDocRange>& ranges) {
+        TDoc& hidden = *load.Doc;
+        std::vector<TDocRange> texts;
+        std::vector<const TTableCell*> records;
+        for (const TContentRow& row : ContentRows(hidden))
+            for (size_t j = 0; j < row.Cells.size(); ++j) {
+                texts.push_back(row.Cells[j]);
+                records.push_back(&row.Row->Cells[int32_t(j)]);
+            }
+        const std::vector<int32_t> firsts = TargetCells(ranges, true);
+        if (texts.empty() || firsts.empty()) return;
+        TFormatRowsParams request;
+        request.TablePar = Doc.TableFirstPar(firsts.front());
+        request.Pos = Doc.Caret;
+        std::vector<std::unique_ptr<TTableRow>> blocks;
+        for (size_t k = 0; k < firsts.size(); ++k) {
+            TTableRow* row = Doc.TableRowOf(firsts[k]);
+            const int32_t index = Doc.CellIndexOfPar(firsts[k]);
+            if (!row || index < 0 || index >= CellCountOf(*row)) continue;
+            const auto at = std::find(request.Rows.begin(), request.Rows.end(), row->Handle);
+            TTableRow* block;
+            if (at == request.Rows.end()) {
+                blocks.push_back(CopyOfRow(*row));
+                block = blocks.back().get();
+                request.Rows.push_back(row->Handle);
+                request.NewFormats.push_back(block);
+            } else {
+                block = blocks[size_t(at - request.Rows.begin())].get();
+            }
+            TTableCell& cell = block->Cells[index];
+            const int32_t keep = cell.RightEdge;
+            cell = *records[k % records.size()];
+            cell.RightEdge = keep;
+        }
+        {
+            TStateFlag noNormalize(Doc, kStateNoTableNormalize);
+            if (!request.Rows.empty()) Doc.FormatRows(request);
+            for (size_t k = firsts.size(); k-- > 0;) {
+                const int32_t last = Doc.CellLastPar(firsts[k]);
+                const TDocPos from{firsts[k], 0, 0, 0};
+                const TDocPos to{last, std::max(0, Doc.Par(last)->Length - 1), 0, 0};
+                PastePart(hidden, texts[k % texts.size()], from, to);
+            }
+        }
+        Doc.Caret = TDocPos{firsts.front(), 0, 0, 0};
+        Doc.CurrentPostActions().Caret = Doc.Caret;
+    }
+
+    // The width of cell c of a content row; an unplaced cell counts as an
+    // inch.
+    static int32_t ContentCellWidth(const TTableRow& row, int32_t c) {
+        const int32_t left = c == 0 ? row.LeftEdge : row.Cells[c - 1].RightEdge;
+        const int32_t right = row.Cells[c].RightEdge;
+        if (left == kUndefined32 || right == kUndefined32) return 1440;
+        return int32_t(std::clamp<int64_t>(int64_t(right) - left, 1, kMaxPageSize));
+    }
+
+    // The content's first table goes into the caret's table from the
+    // caret's row down: as new columns before the caret's cell (columns),
+    // or over the cells from the caret's cell on. Rows the table lacks are
+    // appended. False, with the limit message shown and nothing changed,
+    // when a row would get more cells than a row can hold.
+    bool PasteTableCells(TLoaded& load, const TDocPos& caret, bool columns) {
+        TDoc& hidden = *load.Doc;
+        const std::vector<TContentRow> content = ContentRows(hidden);
+        if (content.empty()) return true;
+        const int32_t tableFirst = Doc.TableFirstPar(caret.Par);
+        std::vector<int32_t> starts = Doc.TableRowStarts(tableFirst);
+        const int32_t caretRow = Doc.RowFirstPar(caret.Par);
+        const auto found = std::find(starts.begin(), starts.end(), caretRow);
+        const TTableRow* row0 = Doc.TableRowOf(caretRow);
+        if (found == starts.end() || !row0) throw EEditRefused("The caret's row is not in its table");
+        const size_t r0 = size_t(found - starts.begin());
+        const int32_t column = Doc.IsRowEndPar(caret.Par) ? CellsOfRow(Doc, caretRow) : Doc.CellIndexOfPar(caret.Par);
+        // The limit: the target's cells (from the caret's cell on, for
+        // cells) with the content row's cells; cells also may not reach
+        // past the last cell a row holds.
+        for (size_t k = 0; k < content.size(); ++k) {
+            const int32_t target = r0 + k < starts.size() ? starts[r0 + k] : starts.back();
+            const int32_t have = CellsOfRow(Doc, target) - (columns ? 0 : std::min(column, CellsOfRow(Doc, target)));
+            const int32_t m = int32_t(content[k].Cells.size());
+            if (have + m > kMaxRowCells || (!columns && column + m > kMaxRowCells)) {
+                ShowMsg(kRowCellLimitMessage, kMsgInformation, kButtonsOK);
+                return false;
+            }
+        }
+        // The insertion edge of new columns: the left edge of the caret's
+        // cell.
+        const int32_t edge = column == 0 ? row0->LeftEdge : row0->Cells[std::min(column, kMaxRowCells) - 1].RightEdge;
+
+        TStateFlag noNormalize(Doc, kStateNoTableNormalize);
+        TStateFlag tableEdit(Doc, kStateTableEditRunning);
+        // Rows the table lacks: copies of its last row, empty.
+        while (starts.size() < r0 + content.size()) {
+            TTableRow* last = Doc.TableRowOf(starts.back());
+            if (!last) throw EEditRefused("A row of the table has no record");
+            Doc.TableInsertState = TTableInsertState{1, tableFirst, 0, last->Handle, kNoHandle};
+            Doc.InsertRowOrColumnAt();
+            const size_t before = starts.size();
+            starts = Doc.TableRowStarts(tableFirst);
+            if (starts.size() <= before) throw EEditRefused("No row could be appended to the table");
+        }
+
+        // The cells each row takes, and the new row formats; from the last
+        // row up, so that the rows above keep their paragraphs.
+        std::vector<int32_t> firsts(content.size());
+        std::vector<std::unique_ptr<TTableRow>> blocks(content.size());
+        std::vector<THandle> handles(content.size());
+        for (size_t k = content.size(); k-- > 0;) {
+            const int32_t start = starts[r0 + k];
+            TTableRow* row = Doc.TableRowOf(start);
+            if (!row) throw EEditRefused("A row of the table has no record");
+            const TTableRow& source = *content[k].Row;
+            const int32_t m = int32_t(content[k].Cells.size());
+            const int32_t n = CellsOfRow(Doc, start);
+            auto block = CopyOfRow(*row);
+            TTableRow& b = *block;
+            b.CellCount = n;
+            int32_t at = n;
+            int32_t add = 0;
+            int32_t first = column;
+            if (columns) {
+                at = 0;
+                while (at < n && b.Cells[at].RightEdge != kUndefined32 &&
+                       (b.Cells[at].RightEdge < edge || AlmostEqual(b.Cells[at].RightEdge, edge)))
+                    ++at;
+                add = m;
+                first = at;
+            } else {
+                add = std::max(0, column + m - n);
+            }
+            if (add > 0) {
+                const int32_t model = std::clamp(at < n ? at : n - 1, 0, std::max(0, n - 1));
+                const int32_t modelLast = Doc.CellLastPar(CellStart(Doc, start, model));
+                TCharFormat chars;
+                Doc.CharFormatInPar(modelLast, std::max(0, Doc.Par(modelLast)->Length - 1), chars);
+                const TParFormat par = Doc.Par(modelLast)->Format;
+                const TTableCell modelCell = b.Cells[model];
+                const int32_t left = at == 0 ? b.LeftEdge : b.Cells[at - 1].RightEdge;
+                OpenCellSlots(b, at, add, modelCell);
+                int64_t x = left;
+                for (int32_t j = 0; j < add; ++j) {
+                    const int32_t c = at + j - first;
+                    x += ContentCellWidth(source, std::clamp(c, 0, m - 1));
+                    b.Cells[at + j].RightEdge =
+                            left == kUndefined32 ? kUndefined32 : int32_t(std::min<int64_t>(x, kMaxPageSize));
+                    b.Cells[at + j].Merged = b.Cells[at + j].MergeFirst = 0;
+                }
+                if (left != kUndefined32) ShiftCells(b, at + add, int32_t(std::min<int64_t>(x - left, kMaxPageSize)));
+                InsertEmptyCells(Doc, start, at, add, chars, par);
+            }
+            // The cells take the content cells' properties but keep their
+            // edges.
+            for (int32_t j = 0; j < m; ++j) {
+                TTableCell& cell = b.Cells[first + j];
+                const int32_t keep = cell.RightEdge;
+                cell = source.Cells[j];
+                cell.RightEdge = keep;
+            }
+            firsts[k] = first;
+            handles[k] = row->Handle;
+            blocks[k] = std::move(block);
+        }
+        TFormatRowsParams request;
+        request.TablePar = tableFirst;
+        request.Pos = caret;
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            request.Rows.push_back(handles[k]);
+            request.NewFormats.push_back(blocks[k].get());
+        }
+        Doc.FormatRows(request);
+
+        // The texts, from the last cell back.
+        starts = Doc.TableRowStarts(tableFirst);
+        TDocPos landing = caret;
+        for (size_t k = content.size(); k-- > 0;) {
+            const int32_t start = starts[r0 + k];
+            for (size_t j = content[k].Cells.size(); j-- > 0;) {
+                const int32_t cellFirst = CellStart(Doc, start, firsts[k] + int32_t(j));
+                if (Doc.IsRowEndPar(cellFirst)) continue;
+                const int32_t cellLast = Doc.CellLastPar(cellFirst);
+                const TDocPos from{cellFirst, 0, 0, 0};
+                const TDocPos to{cellLast, std::max(0, Doc.Par(cellLast)->Length - 1), 0, 0};
+                PastePart(hidden, content[k].Cells[j], from, to);
+                landing = from;
+            }
+        }
+        Doc.Caret = landing;
+        Doc.CurrentPostActions().Caret = landing;
+        return true;
+    }
+};
+
+// The selection holds the last paragraph mark of a note text.
+bool SelectionTakesNoteEnd(const TDoc& doc, const std::vector<TDocRange>& ranges) {
+    for (const TDocRange& r : ranges) {
+        const int32_t story = doc.StoryOfPar(r.End.Par);
+        if (story != kStoryFootnotes && story != kStoryEndnotes) continue;
+        if (r.End.Offset < doc.Par(r.End.Par)->Length) continue;
+        const int32_t next = r.End.Par + 1;
+        if (next > doc.StoryLastPar(story)) return true;
+        // The next paragraph starts another note's text.
+        if (TField* f = doc.FindFieldOfClassAt(TDocPos{next, 0, 0, 0}, kFieldNoteText))
+            if (doc.FieldRange(*f).Start.Par == next) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TDoc::Paste(const TPasteData& data) {
+    if (data.Source > kPasteCharacter) throw EEditRefused("The paste source is not known");
+    switch (data.Command) {
+        case kPastePlain:
+        case kPasteAsEnvironment:
+        case kPasteNewRows:
+        case kPasteNewColumns:
+        case kPasteCells:
+        case kPasteCellContents: break;
+        default: throw EEditRefused("The paste variant is not known");
+    }
+    if (data.Source == kPasteRtfBlock && !data.Data) throw EEditRefused("The block to paste is missing");
+    if (data.Source == kPasteCharacter && (data.CharCode <= 0 || data.CharCode > 0xFFFF))
+        throw EEditRefused("The character to insert is not valid");
+
+    std::vector<TDocRange> ranges;
+    if (HasSelection())
+        for (const TDocRange& r : Selection->Ranges())
+            if (CompareDocPos(r.Start, r.End) != 0) ranges.push_back(r);
+    if (!(data.Options & kPasteAtCaret) && SelectionTakesNoteEnd(*this, ranges))
+        throw EEditRefused(
+                "This operation is not possible when the selection includes the last paragraph mark of a "
+                "footnote/endnote.");
+
+    TPasteRun run{*this, data, {}};
+    run.SetRestrictions(ranges);
+    bool asText = false;
+    if (data.Source == kPasteFromClipboard) {
+        if (data.Format == 15) return;  // file lists come with the clipboard manager
+        run.Clip = ReadClipboard();
+        if (!run.Clip.Opened) return;
+        asText = data.Command == kPasteAsEnvironment || data.Format == 13 || !run.Clip.HasRtf;
+        if (!run.Clip.HasRtf && !run.Clip.HasText) return;
+    } else if (data.Command == kPasteAsEnvironment) {
+        asText = true;
+    }
+    TLoaded load = run.Load(asText);
+    if (load.Empty) return;
+
+    // The mode.
+    int32_t mode = data.Command;
+    bool rowsOverRows = false;
+    const TDocPos caret = Caret;
+    const bool caretInTable = caret.Par >= 0 && caret.Par < Pars.Count && IsTablePar(caret.Par);
+    if (mode == kPastePlain && !load.AsText &&
+        ((ranges.empty() && caretInTable) || ((data.Options & kPasteAtCaret) && caretInTable))) {
+        // By what the content was copied as in its table.
+        const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
+        const bool firstRow = caretInTable && RowFirstPar(caret.Par) == TableFirstPar(caret.Par);
+        if (load.Tables && (kind == 0 || kind == 1))
+            mode = kind == 1 && firstRow ? kPasteNewColumns : kPasteCells;
+        else if (load.Tables && (kind == 2 || kind == 3))
+            mode = IsRowEndPar(caret.Par) ? kPasteCells : kPasteNewRows;
+        else if (load.Tables && !AtRowEnd() && load.WholeTable)
+            mode = kPasteNewRows;
+        else
+            mode = kPasteCellContents;
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
+               load.WholeTable) {
+        // Rows copied over one range of whole rows replace them; any other
+        // table goes into the selected cells.
+        const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
+        const TDocRange& only = ranges.front();
+        const int32_t lastPar = only.End.Offset == 0 ? only.End.Par - 1 : only.End.Par;
+        const bool overRows = (kind == 2 || kind == 3) && ranges.size() == 1 && only.Start.Offset == 0 &&
+                              RowFirstPar(only.Start.Par) == only.Start.Par && lastPar >= only.Start.Par &&
+                              IsRowEndPar(lastPar) && SameTable(only.Start.Par, lastPar) &&
+                              (only.End.Offset == 0 || only.End.Offset >= Par(lastPar)->Length);
+        mode = overRows ? kPastePlain : kPasteTableIntoCells;
+        rowsOverRows = overRows;
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
+               !load.WholeTable && IsCellSelection() && !SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
+        // Whole cells selected across cells: a piece of text per cell.
+        mode = kPasteTextIntoCells;
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) &&
+               (ranges.size() > 1 || (IsTablePar(ranges.front().Start.Par) &&
+                                      !SameCell(ranges.front().Start.Par, ranges.front().End.Par)))) {
+        // Several ranges, or one that crosses cells: range by range, cell
+        // by cell.
+        mode = kPasteEachRange;
+    }
+    if ((mode == kPasteNewColumns || mode == kPasteCells) && (!caretInTable || !load.Tables || load.AsText))
+        throw EEditRefused("This paste into a table is not available");
+    if (mode == kPasteNewRows && !caretInTable) throw EEditRefused("This paste into a table is not available");
+
+    TStateFlag clip(*this, kStateClipCollectionPaste);
+    switch (mode) {
+        case kPasteNewColumns:
+        case kPasteCells: {
+            Selection->Clear();
+            if (!run.PasteTableCells(load, caret, mode == kPasteNewColumns)) return;
+            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            break;
+        }
+        case kPasteNewRows: {
+            TDocRange row;
+            GetRowRange(caret.Par, row);
+            Selection->Clear();
+            run.PastePlain(load, row.Start, row.Start, false);
+            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            break;
+        }
+        case kPasteTableIntoCells: {
+            Selection->Clear();
+            run.PasteTableIntoCells(load, ranges);
+            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            break;
+        }
+        case kPasteTextIntoCells: {
+            Selection->Clear();
+            run.PasteTextIntoCells(ranges, asText);
+            break;
+        }
+        case kPasteEachRange: {
+            // Each range gets its own copy of the content, the last first so
+            // that the earlier ranges keep their places.
+            Selection->Clear();
+            std::sort(ranges.begin(), ranges.end(),
+                      [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
+            // A range in a table goes cell by cell, each cell's piece
+            // before its end mark.
+            std::vector<TDocRange> pieces;
+            for (const TDocRange& r : ranges) {
+                if (!IsTablePar(r.Start.Par)) {
+                    pieces.push_back(r);
+                    continue;
+                }
+                TDocPos at = r.Start;
+                while (CompareDocPos(at, r.End) < 0 && at.Par < Pars.Count) {
+                    if (!IsTablePar(at.Par)) {
+                        pieces.push_back(TDocRange{at, r.End});
+                        break;
+                    }
+                    if (IsRowEndPar(at.Par)) {
+                        at = TDocPos{at.Par + 1, 0, 0, 0};
+                        continue;
+                    }
+                    const int32_t last = CellLastPar(at.Par);
+                    TDocPos end{last, std::max(0, Par(last)->Length - 1), 0, 0};
+                    if (CompareDocPos(r.End, end) < 0) end = r.End;
+                    if (!IsVMergeContinuation(at.Par) && CompareDocPos(at, end) < 0)
+                        pieces.push_back(TDocRange{at, end});
+                    at = TDocPos{last + 1, 0, 0, 0};
+                }
+            }
+            for (size_t k = pieces.size(); k-- > 0;) {
+                TLoaded piece = k + 1 == pieces.size() ? std::move(load) : run.Load(asText);
+                if (piece.Empty) break;
+                // Smart spacing belongs to the paste of one range.
+                run.PastePlain(piece, pieces[k].Start, pieces[k].End, IsTablePar(pieces[k].Start.Par), true);
+            }
+            break;
+        }
+        default: {
+            TDocPos start = caret;
+            TDocPos end = caret;
+            if (!ranges.empty() && !(data.Options & kPasteAtCaret)) {
+                start = ranges.front().Start;
+                end = ranges.front().End;
+            }
+            if (data.Options & kPasteAtCaret) Selection->Clear();
+            StepOffRowEnd();
+            if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = Caret;
+            run.PastePlain(load, start, end, IsTablePar(start.Par));
+            break;
+        }
+    }
+    // Whole rows pasted over whole rows leave the table to repair.
+    if (rowsOverRows) {
+        const int32_t at = std::min(ranges.front().Start.Par, Pars.Count - 1);
+        if (IsTablePar(at)) NormalizeTable(at);
+    }
+    ContinuePendingLists();
+}
+
+void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
+                              const TDocPos& drop, int32_t flags) {
+    std::vector<TDocRange> ranges;
+    if (selection) {
+        for (const TDocRange& r : selection->Ranges())
+            if (CompareDocPos(r.Start, r.End) < 0) ranges.push_back(r);
+    } else {
+        ranges.push_back(TDocRange{start, end});
+    }
+    CheckPos(drop);
+    for (const TDocRange& r : ranges) CheckRange(r, true);
+    std::erase_if(ranges, [](const TDocRange& r) { return CompareDocPos(r.Start, r.End) >= 0; });
+    if (ranges.empty()) return;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
+    const bool move = (flags & 0x2000) != 0;
+    // Moving onto a place inside the fragment does nothing.
+    for (const TDocRange& r : ranges)
+        if (CompareDocPos(r.Start, drop) <= 0 && CompareDocPos(drop, r.End) <= 0 && move) return;
+    if (!DocTransfer().SaveRange) throw EEditRefused("The fragment cannot be copied");
+    if (move && ranges.size() > 1) throw EEditRefused("Only one range can be moved at a time");
+
+    // Each range as an RTF block.
+    std::vector<TMemory> blocks(ranges.size());
+    const uint8_t saveFlags = uint8_t(kSaveAsCopy | ((flags & 0x400) ? 0x10 : 0));
+    for (size_t k = 0; k < ranges.size(); ++k)
+        if (DocTransfer().SaveRange(*this, ranges[k], 0, saveFlags, blocks[k]) != 0 || blocks[k].Size == 0)
+            throw EEditRefused("The fragment cannot be copied");
+
+    TPasteData data;
+    data.Source = kPasteRtfBlock;
+    data.Options = uint8_t(kPasteAtCaret | (ranges.size() > 1 ? kPasteNotOneFragment : 0));
+    data.Command = kPastePlain;
+    TDocPos at = drop;
+    const TDocRange moved = ranges.front();
+    const bool dropAfter = move && CompareDocPos(drop, moved.End) > 0;
+    if (dropAfter) {
+        // The fragment goes first; the drop position follows the text that
+        // closes up behind it.
+        DeleteRange(moved.Start, flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange), moved.End);
+        if (drop.Par == moved.End.Par) {
+            at.Par = moved.Start.Par;
+            at.Offset = moved.Start.Offset + drop.Offset - moved.End.Offset;
+        } else {
+            at.Par -= moved.End.Par - moved.Start.Par;
+        }
+    }
+    Selection->Clear();
+    Caret = at;
+    // A fragment behind the drop position keeps its distance from the end
+    // of its paragraph (same paragraph) or of the document.
+    const TDocRange moved0 = moved;
+    int32_t fromEnd[2][2] = {};
+    if (move && !dropAfter)
+        for (int32_t e = 0; e < 2; ++e) {
+            const TDocPos& p = e == 0 ? moved0.Start : moved0.End;
+            fromEnd[e][0] = StoryLastPar(StoryOfPar(p.Par)) - p.Par;
+            fromEnd[e][1] = Par(p.Par)->Length - p.Offset;
+        }
+    {
+        const bool dropping = DropInProgress;
+        DropInProgress = (flags & 2) != 0;
+        struct TRestore {
+            bool Value;
+            ~TRestore() { DropInProgress = Value; }
+        } restore{dropping};
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            data.Data = &blocks[k];
+            Paste(data);
+        }
+    }
+    if (move && !dropAfter) {
+        TDocPos p[2];
+        for (int32_t e = 0; e < 2; ++e) {
+            p[e].Par = StoryLastPar(StoryOfPar(moved0.Start.Par)) - fromEnd[e][0];
+            p[e].Offset = Par(p[e].Par)->Length - fromEnd[e][1];
+        }
+        const TDocPos caretAfter = Caret;
+        DeleteRange(p[0], flags & (kDeleteSmartSpaces | kDeleteSmartPerRange), p[1]);
+        Caret = caretAfter;
+        CurrentPostActions().Caret = caretAfter;
+    }
+}
+
+void TDoc::InsertSymbol(int32_t code, std::u16string_view fontName) {
+    TPasteData data;
+    data.Source = kPasteCharacter;
+    data.Command = kPastePlain;
+    data.CharCode = code;
+    data.Name = std::u16string(fontName);
+    const TCharFormat before = TypingFormat;
+    Paste(data);
+    // Text typed next has the format of before the symbol.
+    TypingFormat = before;
+}
+
+void TDoc::InsertFile(std::u16string_view fileName, int32_t format) {
+    if (fileName.empty()) throw EEditRefused("The file name is missing");
+    TPasteData data;
+    data.Source = kPasteFromFile;
+    data.Command = kPastePlain;
+    data.FileFormat = format;
+    data.Name = std::u16string(fileName);
+    Paste(data);
+}
+
+}  // namespace vlx

@@ -1,0 +1,616 @@
+// Tables of contents: generating and regenerating them from the headings
+// of the main text, their entries (a copy of the heading, a hyperlink to a
+// bookmark on the heading, a page reference to it), their page-number
+// layout and their styles "TOC Title" and "TOC 1" to "TOC 9".
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/field_instructions.h"
+#include "document/hyperlinks.h"
+#include "document/insert_delete.h"
+#include "document/operations.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/undo_steps.h"
+#include "foundation/char_classes.h"
+#include "foundation/format.h"
+#include "foundation/strings.h"
+#include "foundation/tab_tables.h"
+#include "foundation/ui_texts.h"
+#include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
+
+namespace vlx {
+
+namespace {
+
+// The copy option of the heading copy: the text with its formatting.
+constexpr int32_t kCopyWithFormatting = 0x400;
+// The message paragraph's font colour (dark red).
+constexpr int32_t kTocMessageColor = 0xC0;
+
+std::span<const uint8_t> Utf16Bytes(std::u16string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size() * 2};
+}
+
+bool IsTocStyle(const TStyle& style) { return style.BuiltIn >= kStyleTOC1 && style.BuiltIn <= kStyleTOC9; }
+
+// The style's own outline level, resolved through its bases; without one
+// a heading style's level, else 9 (body text).
+int32_t ResolvedOutlineLevel(const TStyle& style) {
+    TParFormat format = UndefinedParFormat();
+    ResolveStyleFormats(style, nullptr, &format, kResolveFromUndefined);
+    if (!IsParAttrUndefined(format, kParOutlineLevel)) return format.OutlineLevel;
+    return IsHeadingStyle(style) ? style.BuiltIn - kStyleHeading1 : 9;
+}
+
+int32_t ResolvedLeftIndent(const TStyle& style) {
+    TParFormat format = DefaultParFormat();
+    ResolveStyleFormats(style, nullptr, &format, 0);
+    return format.LeftIndent;
+}
+
+// The first bookmark whose start marker stands in the paragraph.
+TField* FirstBookmarkStartingIn(const TPar& par) {
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+        if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
+        TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+        if (f && f->Class == kFieldBookmark) return f;
+    }
+    return nullptr;
+}
+
+// Column, line and page breaks, tabs and note numbers leave an entry.
+bool LeavesEntry(char16_t c) { return (c >= kCharColumnBreak && c <= kCharTab) || c == kCharNoteNumber; }
+bool BecomesBlank(char16_t c) { return c >= kCharColumnBreak && c <= kCharTab; }
+
+// Object placeholders and the special characters before a heading's
+// first character stay out of its bookmark.
+bool IsPlaceholder(char16_t c) { return (c >= 2 && c <= 8) || c == kPlainObject; }
+
+// "_" and the user-interface name of tables of contents, made a bookmark
+// name: word delimiters, quotation characters and a leading digit become
+// "_".
+std::u16string TocBookmarkBase() {
+    std::u16string name = u"_" + TxtW(TText::UndoTableOfContents);
+    for (size_t i = 1; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (IsWordDelimiter(c) || c == u'"' || c == u'\'' || c == 0x201C || c == 0x201D || c == 0x2018 || c == 0x2019 ||
+            c == 0xAB || c == 0xBB)
+            name[i] = u'_';
+    }
+    if (name.size() > 1 && name[1] >= u'0' && name[1] <= u'9') name[1] = u'_';
+    return name;
+}
+
+// The width that right-aligned page numbers align to: the section's text
+// width, its first column's with several columns.
+int32_t TocTabWidth(TDoc& doc, int32_t par) {
+    const TSection* section = doc.SectionOfPar(par);
+    if (!section) return 0;
+    const int32_t text = section->PageParams[kTextWidth];
+    const TSectionFormat& f = section->Format;
+    if (f.ColumnCount <= 1) return text;
+    if (!f.EqualColumns) return f.Columns[0].Width;
+    const int64_t gaps = int64_t(f.ColumnGap) * (f.ColumnCount - 1);
+    return int32_t(std::max<int64_t>(0, (text - gaps) / f.ColumnCount));
+}
+
+// The message shown instead of entries: why there are none and how to
+// make headings.
+std::u16string NoEntriesMessage(const TDoc& doc, const TTOC_Options& options, bool bookmarkMissing,
+                                const std::vector<int32_t>& styleLevels, bool fromStyleList) {
+    std::string text;
+    const std::string bookmark = Utf16ToUtf8(options.Bookmark);
+    if (bookmarkMissing)
+        text = Format("The \"%s\" bookmark could not be found in this document.", {bookmark});
+    else if (!options.Bookmark.empty())
+        text = Format("No heading paragraphs can be found in the document fragment marked with bookmark \"%s\".",
+                      {bookmark});
+    else
+        text = "No heading paragraphs can be found in this document.";
+    std::string styles;
+    if (fromStyleList) {
+        for (size_t s = 0; s < styleLevels.size(); ++s) {
+            if (styleLevels[s] == 0) continue;
+            if (!styles.empty()) styles += ", ";
+            styles += Utf16ToUtf8(doc.Styles.Style(int32_t(s))->DisplayName);
+        }
+    } else {
+        styles = "commonly \"Heading 1\", \"Heading 2\", etc";
+    }
+    text += Format(" Please create headings by applying outline styles (%s).", {styles});
+    return Utf8ToUtf16(text);
+}
+
+}  // namespace
+
+// ---- entries ----
+
+std::u16string TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
+                                 const TBookmarkNameTaken& taken) {
+    // 1. The heading's bookmark: its first, else a new one over its text.
+    std::u16string name;
+    if (const TField* mark = FirstBookmarkStartingIn(*Par(heading))) {
+        name = mark->Text;
+    } else {
+        const int32_t textEnd = ParLength(heading) - 1;
+        int32_t from = 0;
+        while (from < textEnd && IsPlaceholder(Par(heading)->CharAt(from))) ++from;
+        const TDocRange range{TDocPos{heading, from, 0, 0}, TDocPos{heading, textEnd, 0, 0}};
+        name = SuggestBookmarkName(range, taken);
+        Selection->SetRange(heading, from, heading, textEnd);
+        Caret = range.Start;
+        InsertBookmark(name);
+        Selection->Clear();
+    }
+
+    // 2. The heading's text with its formatting, its list label in front.
+    const TDocPos entryStart{entry, 0, 0, 0};
+    const int32_t headingLength = ParLength(heading) - 1;
+    if (headingLength > 0) {
+        CopyOrMoveFragment(nullptr, TDocPos{heading, 0, 0, 0}, TDocPos{heading, headingLength, 0, 0}, entryStart,
+                           kCopyWithFormatting);
+    }
+    std::u16string label;
+    Par(heading)->ListLabelText(label);
+    if (!label.empty()) {
+        if (label.back() != u' ') label += u' ';
+        InsertText(Utf16Bytes(label), entryStart, 0);
+    }
+
+    // 3. Breaks, tabs and note numbers go; the breaks and tabs after the
+    // start leave a blank.
+    for (int32_t k = ParLength(entry) - 2; k >= 0; --k) {
+        const char16_t c = Par(entry)->CharAt(k);
+        if (!LeavesEntry(c)) continue;
+        const TDocPos at{entry, k, 0, 0};
+        DeleteRange(at, kDeleteNoParMark, TDocPos{entry, k + 1, 0, 0});
+        if (k > 0 && BecomesBlank(c)) InsertText(Utf16Bytes(u" "), at, 0);
+    }
+
+    // 4. The separator and the page number's placeholder.
+    const int32_t textEnd = ParLength(entry) - 1;
+    if (options.PageNumbers)
+        InsertText(Utf16Bytes(options.RightNumbers ? u"\t?" : u" ?"), TDocPos{entry, textEnd, 0, 0}, 0);
+
+    // 5. The page reference around the placeholder.
+    if (options.PageNumbers) {
+        TField* ref = AdoptField(CreateFieldOfType(kFieldTypePageRef));
+        ref->Text = u"PAGEREF " + name;
+        InsertFieldMarkersAt(*ref, entry, textEnd + 2, entry, textEnd + 1);
+    }
+
+    // 6. The whole entry links to the bookmark. The link encloses every
+    // field at the entry's ends, so that fields copied with the heading
+    // stay nested inside it.
+    const int32_t entryEnd = ParLength(entry) - 1;
+    if (entryEnd > 0) {
+        std::u16string instruction;
+        BuildHyperlinkField(u"", name, u"", instruction);
+        TField* link = AdoptField(std::make_unique<TField>(kFieldInstruction, kFieldTypeHyperlink));
+        link->Text = instruction;
+        InsertFieldMarkersAt(*link, entry, entryEnd, entry, 0);
+        const TDocRange linkRange{entryStart, TDocPos{entry, entryEnd, 0, 0}};
+        FormatFont(nullptr, &linkRange, HyperlinkCharFormat());
+    }
+
+    // 7. The TOC style of the level.
+    const int32_t style = EnsureBuiltInStyle(kStyleTOC1 + std::clamp(level, 1, 9) - 1);
+    if (style >= 0) {
+        const TDocRange range = ParRange(entry);
+        ApplyStyle(nullptr, &range, nullptr, nullptr, false, style);
+    }
+    return name;
+}
+
+// ---- generating ----
+
+void TDoc::GenerateToc(TTOC_Options options) {
+    // 1. The insertion position, and a table of contents already there.
+    TDocPos pos = HasSelection() ? Selection->GetRange(Selection->Count() - 1)->End : Caret;
+    pos.Page = pos.Line = 0;
+    CheckPos(pos);
+    if (StoryOfPar(pos.Par) != kStoryMain) throw EEditRefused("A table of contents goes into the main text");
+    TField* old = nullptr;
+    {
+        // The character before the position; at the start of a table of
+        // contents, the position itself.
+        TDocPos before = pos;
+        if (before.Offset > 0) {
+            --before.Offset;
+            old = FindFieldOfTypeAt(before, kFieldTypeToc);
+        } else if (before.Par > 0) {
+            --before.Par;
+            before.Offset = ParLength(before.Par) - 1;
+            old = FindFieldOfTypeAt(before, kFieldTypeToc);
+        }
+        if (!old) old = FindFieldOfTypeAt(pos, kFieldTypeToc);
+    }
+    Selection->Clear();
+
+    // 2. The old table goes: with regenerate it gives its instruction and
+    // layout first. Its own bookmark goes with it, so that the new table
+    // takes the same name.
+    int32_t insertPar = pos.Par;
+    std::u16string oldInstruction;
+    if (old) {
+        const TDocRange range = FieldRange(*old);
+        if (options.Regenerate) {
+            RefreshTocStyles(range);
+            oldInstruction = old->Text;
+            const bool regenerate = options.Regenerate;
+            std::u16string templateName = options.Template;
+            ParseTocField(oldInstruction, options);
+            options.Regenerate = regenerate;
+            options.Template = std::move(templateName);
+            ReadTocLayout(range, options);
+        }
+        const std::u16string base = TocBookmarkBase();
+        std::vector<TField*> marks;
+        for (int32_t i = 0; i < Fields.Count; ++i) {
+            TField* f = Fields.Item(i);
+            if (f->Class != kFieldBookmark || f->Text.compare(0, base.size(), base) != 0) continue;
+            const TDocRange& r = FieldRange(*f);
+            if (SameDocPos(r.Start, range.Start) && SameDocPos(r.End, range.End)) marks.push_back(f);
+        }
+        for (TField* f : marks) RemoveField(f);
+        insertPar = range.Start.Par;
+        const TDocPos start{insertPar, 0, 0, 0};
+        // An end behind a paragraph mark is the start of the next paragraph.
+        TDocPos end = range.End;
+        if (end.Offset >= ParLength(end.Par) && end.Par + 1 < Pars.Count) end = TDocPos{end.Par + 1, 0, 0, 0};
+        if (CompareDocPos(start, end) < 0) DeleteRange(start, kDeleteKeepLastFormat, end);
+        if (Fields.IndexOf(old) >= 0) RemoveField(old);
+    }
+
+    // 3. The TOC level of every style.
+    std::vector<int32_t> styleLevels;
+    const bool fromStyleList = !options.StyleList.empty() && Styles.ParseTocStyleLevels(options.StyleList, styleLevels);
+    int32_t highest = 0;
+    if (!fromStyleList) {
+        highest = !options.StyleList.empty() ? 3 : std::clamp(options.Levels, 1, 9);
+        styleLevels.assign(size_t(Styles.Count), 0);
+        for (int32_t s = 0; s < Styles.Count; ++s) {
+            const TStyle& style = *Styles.Style(s);
+            if (IsTocStyle(style) || style.BuiltIn == kStyleTOCTitle) continue;
+            const int32_t outline = ResolvedOutlineLevel(style);
+            if (outline < highest) styleLevels[size_t(s)] = outline + 1;
+        }
+    }
+
+    // 4, 5. The headings: the main text, or the bookmark's paragraphs.
+    const int32_t mainFirst = StoryFirstPar(kStoryMain);
+    int32_t first = mainFirst;
+    int32_t last = mainFirst + StoryParCounts[kStoryMain] - 1;
+    bool bookmarkMissing = false;
+    if (!options.Bookmark.empty()) {
+        if (const TField* mark = FieldIndex().FindBookmark(options.Bookmark)) {
+            const TDocRange& r = FieldRange(*mark);
+            first = r.Start.Par;
+            last = std::min(r.End.Par, last);
+        } else {
+            bookmarkMissing = true;
+            last = first - 1;
+        }
+    }
+    struct THeading {
+        int32_t Par;
+        int32_t Level;
+    };
+    std::vector<THeading> headings;
+    for (int32_t i = first; i <= last; ++i) {
+        TPar& par = *Par(i);
+        if (IsRowEndPar(i)) continue;
+        const int32_t style = par.Format.Style;
+        int32_t level = style >= 0 && size_t(style) < styleLevels.size() ? styleLevels[size_t(style)] : 0;
+        if (level == 0 && !fromStyleList && options.UseOutlineLevels && par.Format.OutlineLevel >= 0 &&
+            par.Format.OutlineLevel < highest)
+            level = par.Format.OutlineLevel + 1;
+        if (level == 0) continue;
+        if (par.Length <= 1 && !par.IsNumbered()) continue;
+        headings.push_back({i, level});
+    }
+
+    const TDocPos insertAt{insertPar, 0, 0, 0};
+    int32_t entryPar = insertPar;  // where the next entry goes
+    int32_t added = 0;             // paragraphs inserted before the headings after the position
+    if (!headings.empty()) {
+        // 6. The styles, an empty paragraph at the position (the markers
+        // there stay with the text after it) and the title.
+        int32_t levels = fromStyleList ? 9 : highest;
+        if (fromStyleList) levels = *std::max_element(styleLevels.begin(), styleLevels.end());
+        ImportTocStyles(nullptr, nullptr, levels, options.Regenerate);
+        // The paragraphs of all entries and the empty one after them are
+        // made at once, so that the text after the position moves once and
+        // not once per entry.
+        const int32_t made = int32_t(headings.size()) + 1;
+        const int16_t headingStyle = Par(insertPar)->Format.Style;
+        {
+            TStateFlag language(*this, kStateLanguageUnchanged);
+            // Dropped again when the insertion is refused.
+            TCrossingFields crossing(*this, insertAt, insertAt, true, true);
+            TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
+            InsertText(Utf16Bytes(std::u16string(size_t(made), u'\r')), insertAt, 0);
+            const TDocPos next{insertPar + made, 0, 0, 0};
+            crossing.PutBack(next, next);
+        }
+        const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
+        ApplyStyle(nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
+        if (Par(insertPar + made)->Format.Style != headingStyle) {
+            const TDocRange moved = ParRange(insertPar + made);
+            ApplyStyle(nullptr, &moved, nullptr, nullptr, true, headingStyle);
+        }
+        added = made;
+        if (options.HasSeparator && !options.Separator.empty()) {
+            std::u16string title = options.Separator;
+            std::erase_if(title, [](char16_t c) { return c < 0x20; });
+            title += u'\r';
+            InsertText(Utf16Bytes(title), insertAt, 0);
+            const int32_t style = EnsureBuiltInStyle(kStyleTOCTitle);
+            if (style >= 0) {
+                const TDocRange titlePar = ParRange(insertPar);
+                ApplyStyle(nullptr, &titlePar, nullptr, nullptr, true, style);
+            }
+            ++entryPar;
+            ++added;
+        }
+
+        // 7. The entries; the bookmark names in use are known up front, so
+        // that naming a heading's bookmark needs no look-up in the field
+        // index.
+        // A sorted list compares names as the field index does.
+        const std::unique_ptr<TStringList> taken(NewSortedWideStringList());
+        {
+            const TStringList& names = *FieldIndex().BookmarkNames;
+            for (int32_t k = 0; k < names.Count; ++k) taken->AddW(names.GetW(k));
+        }
+        const TBookmarkNameTaken isTaken = [&taken](std::u16string_view n) {
+            int32_t at;
+            return taken->FindW(n, at);
+        };
+        for (const THeading& h : headings) {
+            const int32_t heading = h.Par >= insertPar ? h.Par + added : h.Par;
+            const std::u16string name = AddTocEntry(heading, entryPar, h.Level, options, isTaken);
+            if (!isTaken(name)) taken->AddW(name);
+            ++entryPar;
+        }
+    } else {
+        // 8. The message instead of entries.
+        std::u16string message = NoEntriesMessage(*this, options, bookmarkMissing, styleLevels, fromStyleList);
+        message += u'\r';
+        InsertText(Utf16Bytes(message), insertAt, 0);
+        const TDocRange text{insertAt, TDocPos{insertPar, ParLength(insertPar) - 1, 0, 0}};
+        ApplyStyle(nullptr, &text, nullptr, nullptr, true, kStyleNormal);
+        TCharFormat format = UndefinedCharFormat();
+        format[kCharBold] = 1;
+        format[kCharColor] = kTocMessageColor;
+        FormatFont(nullptr, &text, format);
+        entryPar = insertPar + 1;
+    }
+
+    // 9. The range's styles' formats, right tabs for the page numbers.
+    // The range ends behind the mark of its last paragraph.
+    const TDocRange tocRange{insertAt, TDocPos{entryPar - 1, ParLength(entryPar - 1), 0, 0}};
+    if (!headings.empty()) {
+        ResetToStyleFormat(nullptr, &tocRange, 1);
+        ResetToStyleFormat(nullptr, &tocRange, 0);
+        if (options.PageNumbers && options.RightNumbers) {
+            for (int32_t i = insertPar; i < entryPar; ++i) {
+                const int32_t width = TocTabWidth(*this, i);
+                if (width < kMinTabPosition) continue;
+                const TTabTable* tabs = TabManager().Table(Par(i)->Format.TabTable);
+                int32_t leader = options.RightNumberValue;
+                if (leader == 255)
+                    leader = tabs && tabs->Count > 0 ? UnpackTabStop(tabs->Stop(tabs->Count - 1)).Leader : 1;
+                if (tabs && tabs->Count == 1) {
+                    const TTabStop stop = UnpackTabStop(tabs->Stop(0));
+                    if (stop.Alignment == kTabRight && stop.Position <= width && stop.Leader == leader) continue;
+                }
+                TTabTable right;
+                AddTabStop(right, width, kTabRight, leader);
+                TParFormat format = UndefinedParFormat();
+                SetParAttr(format, kParTabTable, TabManager().FindOrAddTable(right));
+                const TDocRange par = ParRange(i);
+                FormatParagraphs(nullptr, &par, format);
+            }
+        }
+        RefreshTocStyles(tocRange);
+    }
+
+    // 11. The empty paragraph that the old table left behind goes.
+    if (old && !headings.empty() && ParLength(entryPar) <= 1 && entryPar + 1 < mainFirst + StoryParCounts[kStoryMain])
+        DeleteRange(TDocPos{entryPar, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{entryPar + 1, 0, 0, 0});
+
+    // 10. The field around the range.
+    std::u16string instruction = oldInstruction;
+    if (instruction.empty()) BuildTocField(options, instruction);
+    TField* toc = AdoptField(CreateFieldOfType(kFieldTypeToc));
+    toc->Text = instruction;
+    InsertFieldMarkersAt(*toc, insertPar, tocRange.End.Offset, tocRange.End.Par, 0);
+
+    // 12. The table's bookmark: the first free one of the name, "_2", ...
+    std::u16string name = TocBookmarkBase();
+    if (BookmarkExists(name))
+        for (int32_t n = 2;; ++n) {
+            std::u16string numbered = name + Utf8ToUtf16(vlx::Format("_%d", {n}));
+            if (!BookmarkExists(numbered)) {
+                name = std::move(numbered);
+                break;
+            }
+        }
+    TField* mark = AdoptField(CreateBookmark(name));
+    InsertFieldMarkersAt(*mark, insertPar, tocRange.End.Offset, tocRange.End.Par, 0);
+
+    // 13. The caret at the table's end, no selection.
+    Caret = TDocPos{entryPar, 0, 0, 0};
+    Selection->Clear();
+    TPostActions& post = CurrentPostActions();
+    post.Caret = Caret;
+    if (post.Selection) post.Selection->Clear();
+    StateFlags[kStateSelectionFieldsValid] = 0;
+}
+
+void TDoc::UpdateTocPageReferences() {
+    if (Caret.Par <= 0 && Caret.Offset <= 0) return;
+    TDocPos before = Caret;
+    if (before.Offset > 0) {
+        --before.Offset;
+    } else {
+        --before.Par;
+        before.Offset = ParLength(before.Par) - 1;
+    }
+    const TField* toc = FindFieldOfTypeAt(before, kFieldTypeToc);
+    if (!toc) return;
+    const TDocRange range = FieldRange(*toc);
+    // The bookmark of the last page reference: every heading before it is
+    // laid out once it is.
+    const TField* lastRef = nullptr;
+    TList* inRange = FieldsInRange(range);
+    for (int32_t i = 0; i < inRange->Count; ++i) {
+        const TField* f = inRange->ItemAs<TField>(i);
+        if (f->Class != kFieldInstruction || f->Type != kFieldTypePageRef) continue;
+        const TDocRange& r = FieldRange(*f);
+        if (CompareDocPos(r.Start, range.Start) >= 0 && CompareDocPos(r.Start, range.End) < 0) lastRef = f;
+    }
+    RecycleList(inRange);
+    if (!lastRef) return;
+    bool hyperlink = false;
+    bool relative = false;
+    std::u16string bookmark;
+    ParsePageRefField(lastRef->Text, hyperlink, relative, bookmark);
+    if (const TField* mark = FieldIndex().FindBookmark(bookmark)) PaginateToPar(FieldRange(*mark).End.Par);
+    UpdateFields(nullptr, range, TFieldKindSet{kFieldTypePageRef});
+}
+
+// ---- layout and styles ----
+
+void TDoc::ReadTocLayout(const TDocRange& range, TTOC_Options& options) {
+    for (int32_t i = range.Start.Par; i <= range.End.Par && i < Pars.Count; ++i) {
+        const TPar& par = *Par(i);
+        const int32_t style = par.Format.Style;
+        if (!Styles.ValidIndex(style) || !IsTocStyle(*Styles.Style(style))) continue;
+        options.PageNumbers = false;
+        options.RightNumbers = false;
+        const TTabTable* tabs = TabManager().Table(par.Format.TabTable);
+        bool hasTab = false;
+        for (int32_t k = 0; k < par.Length - 1 && !hasTab; ++k) hasTab = Par(i)->CharAt(k) == kCharTab;
+        if (tabs && hasTab)
+            for (int32_t k = tabs->Count - 1; k >= 0; --k) {
+                const TTabStop stop = UnpackTabStop(tabs->Stop(k));
+                if (stop.Alignment != kTabRight) continue;
+                options.RightNumbers = true;
+                options.RightNumberValue = stop.Leader;
+                break;
+            }
+        TList* inRange = FieldsInRange(range);
+        for (int32_t k = 0; k < inRange->Count && !options.PageNumbers; ++k) {
+            const TField* f = inRange->ItemAs<TField>(k);
+            if (f->Class != kFieldInstruction || f->Type != kFieldTypePageRef) continue;
+            const TDocRange& r = FieldRange(*f);
+            options.PageNumbers = CompareDocPos(r.Start, range.Start) >= 0 && CompareDocPos(r.Start, range.End) < 0;
+        }
+        RecycleList(inRange);
+        return;
+    }
+}
+
+void TDoc::ImportTocStyles(const TStyleList* templateStyles, const TStyleList* defaultStyles, int32_t levels,
+                           bool regenerate) {
+    const int32_t n = std::clamp(levels, 1, 9);
+    std::vector<int32_t> wanted{kStyleTOCTitle};
+    for (int32_t k = 1; k <= n; ++k) wanted.push_back(kStyleTOC1 + k - 1);
+
+    // 1. From the templates: the template's replace same-named styles
+    // unless the table is regenerated.
+    for (const TStyleList* source : {templateStyles, defaultStyles}) {
+        if (!source) continue;
+        TImportStylesInfo import(source);
+        for (const int32_t builtIn : wanted) {
+            const int32_t at = source->IndexOfBuiltIn(builtIn);
+            if (at >= 0 && (Styles.IndexOfBuiltIn(builtIn) < 0 || (source == templateStyles && !regenerate)))
+                import.Queue.Add(at);
+        }
+        if (import.Queue.Count == 0) continue;
+        if (source == templateStyles && !regenerate) import.Options = kImportReplace;
+        auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+        info->Styles->ImportStyles(import, nullptr, false);
+        FormatStyleList(nullptr, nullptr, std::move(info));
+    }
+
+    // 2. The ones still missing, from the program's definitions: a level
+    // below an existing one takes that one's base, next style and formats,
+    // 240 twips further in.
+    bool missing = false;
+    for (const int32_t builtIn : wanted) missing |= Styles.IndexOfBuiltIn(builtIn) < 0;
+    if (!missing) return;
+    const TStyleList& builtIns = StyleManager().DefaultSheet();
+    auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+    TStyleList& sheet = *info->Styles;
+    const int32_t normalIndent = sheet.IndexOfBuiltIn(kStyleNormal) >= 0
+                                         ? ResolvedLeftIndent(*sheet.Style(sheet.IndexOfBuiltIn(kStyleNormal)))
+                                         : 0;
+    for (const int32_t builtIn : wanted) {
+        if (sheet.IndexOfBuiltIn(builtIn) >= 0) continue;
+        const int32_t from = builtIns.IndexOfBuiltIn(builtIn);
+        if (from < 0) continue;
+        TImportStylesInfo import(&builtIns);
+        import.Queue.Add(from);
+        sheet.ImportStyles(import, nullptr, false);
+        const int32_t at = sheet.IndexOfBuiltIn(builtIn);
+        if (at < 0 || builtIn == kStyleTOCTitle) continue;
+        TStyle& made = *sheet.Style(at);
+        const int32_t above = builtIn > kStyleTOC1 ? sheet.IndexOfBuiltIn(builtIn - 1) : -1;
+        if (above >= 0) {
+            const TStyle& upper = *sheet.Style(above);
+            made.BaseStyle = upper.BaseStyle;
+            made.NextStyle = upper.NextStyle;
+            made.CharFormat = upper.CharFormat;
+            TParFormat format = upper.ParFormat;
+            format.Style = int16_t(at);
+            format.LeftIndent = int16_t(std::clamp(ResolvedLeftIndent(upper) + 240, -31680, 31680));
+            made.ParFormat = format;
+        } else {
+            made.ParFormat.LeftIndent = int16_t(std::clamp((builtIn - kStyleTOC1) * 240 + normalIndent, -31680, 31680));
+        }
+    }
+    FormatStyleList(nullptr, nullptr, std::move(info));
+}
+
+void TDoc::RefreshTocStyles(const TDocRange& range) {
+    const TDocPos caret = Caret;
+    TPooledFragment selection(CloneFragment(*Selection));
+    const TParFormat parFormat = CurParFormat;
+    const TCharFormat charFormat = CurCharFormat;
+    TStateFlag noRepaint(*this, kStateNoSelectionRepaint);
+    std::vector<int32_t> order{kStyleTOCTitle};
+    for (int32_t builtIn = kStyleTOC9; builtIn >= kStyleTOC1; --builtIn) order.push_back(builtIn);
+    for (const int32_t builtIn : order) {
+        const int32_t style = Styles.IndexOfBuiltIn(builtIn);
+        if (style < 0) continue;
+        for (int32_t i = range.Start.Par; i <= range.End.Par && i < Pars.Count; ++i) {
+            if (Par(i)->Format.Style != style) continue;
+            Selection->SetRange(i, 0, i, ParLength(i) - 1);
+            Caret = TDocPos{i, 0, 0, 0};
+            CurParFormat = Par(i)->Format;
+            CharFormatInPar(i, 0, CurCharFormat);
+            UpdateStyle(style, false);
+            break;
+        }
+    }
+    Caret = caret;
+    Selection->Assign(*selection);
+    CurParFormat = parFormat;
+    CurCharFormat = charFormat;
+}
+
+}  // namespace vlx
