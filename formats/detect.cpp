@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string_view>
 
+#include "formats/office/wri/wri_reader.h"
 #include "formats/office/zip/zip.h"
 #include "foundation/file_utils.h"
 
@@ -93,11 +95,12 @@ bool TestDoc(TDocReadState& state) {
     return true;
 }
 
+// Write files of both layouts: Write's own and the older DOS one, which has
+// 0 at byte 96.
 bool TestWrite(const TDocReadState& state) {
     const std::string_view head = Head(state);
-    if (state.FileSize <= 0 || state.FileSize % 128 != 0 || head.size() < 98) return false;
-    const uint16_t id = Word16(head, 0);
-    return (id == 0xBE31 || id == 0xBE32) && Word16(head, 4) == 0xAB00 && Word16(head, 96) != 0;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+    return WriteLayoutOf(bytes, state.FileSize) != TWriteLayout::None;
 }
 
 }  // namespace

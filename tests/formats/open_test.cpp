@@ -111,10 +111,19 @@ TEST(OpenDocument, ReadsAnRtfFileAndNamesTheDocument) {
 
 TEST(OpenDocument, DetectionTests) {
     TTempDir dir;
-    std::string write(128 * 3, '\0');
-    write[0] = char(0x31), write[1] = char(0xBE), write[4] = char(0x00), write[5] = char(0xAB), write[96] = 1;
+    // Four pages: the header, the text up to byte 130, a character page and
+    // a paragraph page.
+    std::string write(128 * 4, '\0');
+    write[0] = char(0x31), write[1] = char(0xBE), write[4] = char(0x00), write[5] = char(0xAB);
+    write[14] = char(130), write[18] = 3, write[96] = 4;
     std::string write1000 = write;
     write1000.resize(1000);
+    std::string writeDos = write;  // the older DOS layout: no page count
+    writeDos[96] = 0;
+    std::string writePages = write;  // more pages than the file has
+    writePages[96] = 5;
+    std::string writeTextEnd = write;  // the text runs past the paragraph pages
+    writeTextEnd[14] = char(0x80), writeTextEnd[15] = 2;
     std::string cod = "987D Ttcad" + std::string(49, 'x');
     struct TCase {
         std::string Name, Bytes;
@@ -124,6 +133,9 @@ TEST(OpenDocument, DetectionTests) {
             {"six.rtf", "{\\rtf1", kFormatRtf},
             {"write.wri", write, kFormatWri},
             {"write1000.wri", write1000, kFormatTxt},
+            {"writedos.wri", writeDos, kFormatWri},
+            {"writepages.wri", writePages, kFormatTxt},
+            {"writetextend.wri", writeTextEnd, kFormatTxt},
             {"cod.cod", cod, kFormatCod},
             {"cod58.cod", cod.substr(0, 58), kFormatTxt},
             {"zip.zip", std::string("PK\3\4", 4) + std::string(100, 'z'), kFormatTxt},
@@ -432,9 +444,6 @@ const std::map<std::string, const char*> kOtherFormat = {
         {"formatcorpus__NEWSSLID.DOC", "Word 2: no compound file"},
         {"libwps__various_word20.doc", "Word 2: no compound file"},
         {"tika__testStarOffice-6.0-writer.sxw", "StarOffice Writer: another mimetype"},
-        {"formatcorpus__testWindowsWrite.wri", "Word for DOS: no text end at byte 96"},
-        {"poi__MSWriteOld.wri", "Word for DOS: no text end at byte 96"},
-        {"tika__testMSWriteFile.wri", "Word for DOS: no text end at byte 96"},
 };
 
 TEST(OpenCorpus, DetectionNamesEveryFormat) {
