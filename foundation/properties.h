@@ -43,7 +43,7 @@ struct TEvent {
         if (Code && Data) (Data->*Code)(args...);
     }
 };
-using TNotifyEvent = TEvent<TObject*>;
+using TNotifyMethod = TEvent<TObject*>;
 
 // One event handler of a form class's method table.
 class TMethodInfo {

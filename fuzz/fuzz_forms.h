@@ -51,7 +51,7 @@ public:
     uint32_t Style = 0;
     TFuzzControl* Buddy = nullptr;
     TStringList Items;
-    TNotifyEvent OnClick;
+    TNotifyMethod OnClick;
 };
 
 class TFuzzForm final : public TFuzzControl {

@@ -46,7 +46,7 @@ public:
     uint8_t Align = 0;
     uint32_t Anchors = 0;
     bool Visible = true;
-    TNotifyEvent OnClick;
+    TNotifyMethod OnClick;
     TEvent<TObject*, int32_t> OnKey;
 };
 
