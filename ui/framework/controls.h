@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/canvas.h"
 #include "foundation/component.h"
 #include "foundation/properties.h"
+#include "graphics/canvas.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user_api.h"
 #include "ui/framework/messages.h"

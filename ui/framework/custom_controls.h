@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/canvas.h"
+#include "graphics/canvas.h"
 #include "ui/framework/controls.h"
 
 namespace vlx {

@@ -15,10 +15,10 @@
 #include "document/paragraph.h"
 #include "formats/read_state.h"
 #include "foundation/exception.h"
-#include "foundation/font_manager.h"
-#include "foundation/format_attributes.h"
-#include "foundation/format_records.h"
 #include "foundation/tab_tables.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
+#include "graphics/format_records.h"
 #include "platform/locale/codepages.h"
 
 namespace vlx {

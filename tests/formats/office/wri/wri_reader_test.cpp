@@ -17,10 +17,10 @@
 #include "document/paragraph.h"
 #include "formats/office/wri/wri_reader.h"
 #include "formats/read_state.h"
-#include "foundation/font_manager.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
-#include "tests/formats/rtf_read_util.h"
+#include "graphics/font_manager.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {
