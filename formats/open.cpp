@@ -12,6 +12,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/detect.h"
+#include "formats/office/docx/docx_reader.h"
 #include "formats/office/zip.h"
 #include "formats/password_prompt.h"
 #include "formats/repairs.h"
@@ -61,8 +62,8 @@ int32_t Dispatch(TDocReadState& state, int32_t format) {
     switch (format) {
         case kFormatRtf:
         case kFormatCod: return ReadRtf(state);
+        case kFormatDocx: return ReadDocx(state);
         case kFormatDoc:
-        case kFormatDocx:
         case kFormatOdt:
         case kFormatWri:
         case kFormatClipboardHtml: ReadOtherFormat(format);
