@@ -12,6 +12,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/detect.h"
+#include "formats/office/docx/docx_reader.h"
 #include "formats/office/wri/wri_reader.h"
 #include "formats/office/zip/zip.h"
 #include "formats/password_prompt.h"
@@ -62,9 +63,9 @@ int32_t Dispatch(TDocReadState& state, int32_t format) {
     switch (format) {
         case kFormatRtf:
         case kFormatCod: return ReadRtf(state);
+        case kFormatDocx: return ReadDocx(state);
         case kFormatWri: return ReadWindowsWrite(state);
         case kFormatDoc:
-        case kFormatDocx:
         case kFormatOdt:
         case kFormatClipboardHtml: ReadOtherFormat(format);
         default: return ReadPlainText(state);

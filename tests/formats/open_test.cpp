@@ -244,7 +244,7 @@ TEST(OpenDocument, ErrorsSayWhy) {
             {locked, "Cannot open file", "Permission denied."},
             {deep, "Error opening document", "The document's groups are nested too deeply."},
             {doc, "Error opening document", "Reading documents in the \"MS Word DOC\" format is not available yet."},
-            {docx, "Error opening document", "Reading documents in the \"MS Word DOCX\" format is not available yet."},
+            {docx, "Error opening document", "The package holds no document part."},
     };
     for (const TCase& c : cases) {
         if (c.Path == locked && geteuid() == 0) continue;  // the superuser reads anything
@@ -463,7 +463,7 @@ TEST(OpenCorpus, DetectionNamesEveryFormat) {
 }
 
 TEST(OpenCorpus, OtherFormatsGiveTheOpeningError) {
-    for (const char* folder : {"doc", "docx", "odt"}) {
+    for (const char* folder : {"doc", "odt"}) {
         const auto files = CorpusFiles(folder);
         if (files.empty()) GTEST_SKIP() << "no corpus";
         TMessages messages;

@@ -41,6 +41,7 @@ struct z_stream_s;
 namespace vlx {
 
 class TFileStream;
+class TXML;
 
 inline constexpr uint32_t kZipLocalHeaderSignature = 0x04034b50;
 inline constexpr uint32_t kZipCentralHeaderSignature = 0x02014b50;
@@ -56,6 +57,11 @@ inline constexpr int32_t kZipBlockSize = 16384;
 inline constexpr int32_t kZipMaxEntries = 65535;
 // The largest entry the reader inflates.
 inline constexpr uint32_t kZipMaxEntrySize = uint32_t(1) << 30;
+// The largest XML part parsed into a tree: the biggest document parts of
+// real books are tens of megabytes, and a tree takes a few times its text.
+inline constexpr uint32_t kZipMaxXmlPartSize = uint32_t(128) << 20;
+// The most XML one package read may inflate in all.
+inline constexpr int64_t kZipMaxXmlPackageSize = int64_t(1) << 30;
 
 inline constexpr uint16_t kZipFlagEncrypted = 0x0001;
 inline constexpr uint16_t kZipFlagMaxCompression = 0x0002;
@@ -219,5 +225,14 @@ private:
     std::u16string baseFolder;   // the folder part of the prefix
     std::vector<ZipEntryRecord> records;
 };
+
+// Inflates the entry name (a full item path, either separator) and parses
+// it as XML (ParseXml): the root gets the name as its Path and is appended
+// to nodes (which the caller releases). XmlNullNode() when the entry is
+// missing, empty, larger than kZipMaxXmlPartSize, damaged or holds no
+// element; with inflatedTotal, also when the XML inflated so far (which it
+// counts) would pass kZipMaxXmlPackageSize.
+TXML* ParseZipEntryXml(const TUnpackedZip& zip, std::u16string_view name, TXML& nodes,
+                       int64_t* inflatedTotal = nullptr);
 
 }  // namespace vlx

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "formats/office/xml/xml_tree.h"
 #include "formats/office/zip/zip.h"
 #include "foundation/encoding.h"
 #include "foundation/exception.h"
@@ -297,6 +298,38 @@ bool TUnpackedZip::ExtractEntry(std::u16string_view name, std::u16string_view ta
     }
     if (target.empty()) entry->Extracted = 1;
     return true;
+}
+
+TXML* ParseZipEntryXml(const TUnpackedZip& zip, std::u16string_view name, TXML& nodes, int64_t* inflatedTotal) {
+    const ZipEntryRecord* entry = zip.FindEntry(name);
+    if (!entry || entry->UncompressedSize == 0 || entry->UncompressedSize > kZipMaxXmlPartSize ||
+        !PlausibleSizes(*entry))
+        return XmlNullNode();
+    if (inflatedTotal) {
+        if (*inflatedTotal + entry->UncompressedSize > kZipMaxXmlPackageSize) return XmlNullNode();
+        *inflatedTotal += entry->UncompressedSize;
+    }
+    TMemory* buffer = AcquireMemorySized(int32_t(entry->UncompressedSize) + 4);
+    TXML* root = nullptr;
+    try {
+        int32_t filled = 0;
+        const auto copy = [&](const uint8_t* block, uint32_t count) {
+            std::memcpy(buffer->Data + filled, block, count);
+            filled += int32_t(count);
+            return true;
+        };
+        if (UnpackEntry(*entry, copy)) {
+            std::memset(buffer->Data + filled, 0, 4);
+            root = ParseXml(buffer->Data);
+        }
+    } catch (const std::exception&) {
+        root = nullptr;
+    }
+    RecycleMemory(buffer);
+    if (!root) return XmlNullNode();
+    root->Path = ZipEntryPath(name);
+    nodes.Add(root);
+    return root;
 }
 
 }  // namespace vlx

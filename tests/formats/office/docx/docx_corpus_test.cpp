@@ -1,0 +1,264 @@
+// Every DOCX document of the corpus opens, and where the corpus holds the
+// text another program made of it (the producing word processor's plain
+// text, another converter's document tree, the source text), our
+// paragraphs match it, each document at least to its bar.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "formats/read_state.h"
+#include "formats/text/text_writer.h"
+#include "foundation/unicode.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = VLX_CORPUS;
+
+// Documents whose text matches fewer than all expected paragraphs: the
+// share each must reach and why it falls short. Every other document with
+// an expected text must match every paragraph.
+struct TTextBar {
+    const char* Document;
+    double Bar;
+    const char* Reason;
+};
+constexpr TTextBar kTextBars[] = {
+        {"pandoc__textbox_image.docx", 0.0,  // 0 of 8
+         "the text stands in a text box, which the body walk does not read yet"},
+        {"poi__comment.docx", 0.0,  // 0 of 3
+         "Word's text lists the comment; comments are not read"},
+        {"poi__Headers.docx", 0.0,  // 0 of 3
+         "Word's text lists the headers; headers and footers are not read yet"},
+        {"pandoc__notes.docx", 0.24,  // 2 of 8
+         "note marks and note texts are not read yet"},
+        {"pydocx__doc-odd-even-hdrs.docx", 0.49,  // 2 of 4
+         "Word's text lists the headers; headers and footers are not read yet"},
+        {"poi__60316.docx", 0.69,  // 14 of 20
+         "text boxes (holding content controls) and the first-page header and footer are not read yet"},
+        {"pydocx__sct-first-page-hdrftr.docx", 0.71,  // 5 of 7
+         "Word's text lists the headers; headers and footers are not read yet"},
+        {"poi__form_footnotes.docx", 0.92,  // 136 of 146
+         "text boxes, note marks and note texts are not read yet"},
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::unique_ptr<TDoc> Open(const fs::path& path, std::string& failure) {
+    auto doc = std::make_unique<TDoc>(false);
+    doc->OpenOptions.SuppressOpenError = 1;
+    doc->OpenOptions.NoFormatQuestion = 1;
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path.string());
+    if (doc->Open(options) && doc->Format == kFormatDocx) return doc;
+    failure = doc->FailureReason;
+    return nullptr;
+}
+
+// A paragraph as compared: spaces, tabs and controls collapsed, trimmed.
+std::string Normalise(std::u16string_view text) {
+    std::u16string out;
+    bool space = false;
+    for (const char16_t c : text) {
+        if (c == u'\uFEFF') continue;
+        if (c == u' ' || c == u'\t' || c == u'\u00A0' || c < 32) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += u' ';
+        space = false;
+        out += c;
+    }
+    return Utf16ToUtf8(out);
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> pars;
+    const std::u16string text = Utf8ToUtf16(bytes);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+        std::string par = Normalise(std::u16string_view(text).substr(start, i - start));
+        if (!par.empty()) pars.push_back(par);
+        start = i + 1;
+    }
+    return pars;
+}
+
+// The paragraphs of another converter's document tree: the words (Str)
+// and spaces of each line, which holds one block.
+std::vector<std::string> NativeParagraphs(const std::string& bytes) {
+    std::vector<std::string> pars;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        std::u16string text;
+        for (size_t at = 0; at < line.size();) {
+            if (line.compare(at, 5, "Str \"") == 0) {
+                at += 5;
+                std::string word;
+                while (at < line.size() && line[at] != '"') {
+                    if (line[at] == '\\' && at + 1 < line.size()) {
+                        ++at;
+                        if (std::isdigit(uint8_t(line[at]))) {
+                            uint32_t code = 0;
+                            while (at < line.size() && std::isdigit(uint8_t(line[at]))) code = code * 10 + (line[at++] - '0');
+                            word += Utf16ToUtf8(code > 0xFFFF ? u"?" : std::u16string(1, char16_t(code)));
+                            continue;
+                        }
+                    }
+                    word += line[at++];
+                }
+                text += Utf8ToUtf16(word);
+                ++at;
+            } else if (line.compare(at, 5, "Space") == 0 || line.compare(at, 9, "SoftBreak") == 0 ||
+                       line.compare(at, 9, "LineBreak") == 0) {
+                text += u' ';
+                at += 5;
+            } else {
+                ++at;
+            }
+        }
+        std::string par = Normalise(text);
+        if (!par.empty()) pars.push_back(par);
+    }
+    return pars;
+}
+
+// Our main text as lines, as a plain-text file has it: each paragraph with
+// its list label, line, page and column breaks ending lines too.
+std::vector<std::string> OurParagraphs(TDoc& doc) {
+    std::u16string text;
+    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        text += PlainListLabel(par);
+        const TPlainText plain(par);
+        for (int32_t k = 0; k < par.Length; ++k) {
+            const char16_t c = plain.Text[k];
+            const bool end = c == kCharParEnd || c == kCharLineBreak || c == kCharPageBreak ||
+                             c == kCharColumnBreak || c == kPlainSectionBreak || c == kPlainRowEnd;
+            text += end ? u'\n' : c;
+        }
+        text += u'\n';
+    }
+    return Lines(Utf16ToUtf8(text));
+}
+
+std::string WithoutLabel(const std::string& par) {
+    const size_t space = par.find(' ');
+    if (space == std::string::npos || space == 0 || space > 6) return par;
+    return par.substr(space + 1);
+}
+
+double Similarity(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return a == b ? 1.0 : 0.0;
+    if (a.size() > 4000 || b.size() > 4000) return a == b ? 1.0 : 0.0;
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return 1.0 - double(row[b.size()]) / double(std::max(a.size(), b.size()));
+}
+
+// The share of expected paragraphs found among ours (each of ours used
+// once): the same text, the same with or without a list label, or nine
+// tenths alike.
+double MatchShare(const std::vector<std::string>& expected, std::vector<std::string> ours,
+                  std::vector<std::string>& missing) {
+    if (expected.empty()) return 1.0;
+    int32_t found = 0;
+    for (const std::string& e : expected) {
+        auto it = std::find(ours.begin(), ours.end(), e);
+        if (it == ours.end())
+            it = std::find_if(ours.begin(), ours.end(),
+                              [&](const std::string& o) { return WithoutLabel(o) == WithoutLabel(e) || o == WithoutLabel(e); });
+        if (it == ours.end())
+            it = std::find_if(ours.begin(), ours.end(), [&](const std::string& o) { return Similarity(e, o) >= 0.9; });
+        if (it != ours.end()) {
+            ++found;
+            ours.erase(it);
+        } else {
+            missing.push_back(e);
+        }
+    }
+    return double(found) / double(expected.size());
+}
+
+// The expected text of a document: the word processor's, else the source
+// text, else another converter's tree; empty when the corpus has none.
+std::vector<std::string> Expected(const std::string& stem) {
+    const fs::path folder = kCorpus / "docx" / "expected";
+    if (fs::exists(folder / (stem + ".docx.word.txt"))) return Lines(ReadFile(folder / (stem + ".docx.word.txt")));
+    if (fs::exists(folder / (stem + ".txt"))) return Lines(ReadFile(folder / (stem + ".txt")));
+    if (fs::exists(folder / (stem + ".native"))) return NativeParagraphs(ReadFile(folder / (stem + ".native")));
+    return {};
+}
+
+TEST(DocxCorpus, EveryDocumentOpensAndItsTextMatchesTheExpectedText) {
+    if (!fs::exists(kCorpus / "docx")) GTEST_SKIP() << "no corpus";
+    struct TResult {
+        double Share;
+        std::string Name;
+        std::vector<std::string> Missing;
+    };
+    std::vector<TResult> results;
+    int32_t files = 0;
+    for (const auto& item : fs::directory_iterator(kCorpus / "docx")) {
+        if (!item.is_regular_file() || item.path().extension() != ".docx") continue;
+        ++files;
+        const std::string name = item.path().filename().string();
+        SCOPED_TRACE(name);
+        std::string failure;
+        std::unique_ptr<TDoc> doc = Open(item.path(), failure);
+        ASSERT_TRUE(doc) << failure;
+        const std::vector<std::string> expected = Expected(item.path().stem().string());
+        if (expected.empty()) continue;
+        TResult r{0.0, name, {}};
+        r.Share = MatchShare(expected, OurParagraphs(*doc), r.Missing);
+        results.push_back(std::move(r));
+    }
+    EXPECT_GT(files, 50);
+    std::sort(results.begin(), results.end(), [](const TResult& a, const TResult& b) { return a.Share < b.Share; });
+    std::string report = "share of expected paragraphs found, worst first:\n";
+    for (const TResult& r : results) {
+        report += "  " + std::to_string(r.Share) + " " + r.Name + " (" + std::to_string(r.Missing.size()) + " missing)";
+        if (!r.Missing.empty()) report += " (e.g. missing \"" + r.Missing[0].substr(0, 60) + "\")";
+        report += "\n";
+    }
+    std::cout << report;
+    for (const TResult& r : results) {
+        const auto known = std::find_if(std::begin(kTextBars), std::end(kTextBars),
+                                        [&](const TTextBar& b) { return r.Name == b.Document; });
+        if (known == std::end(kTextBars)) {
+            EXPECT_EQ(r.Share, 1.0) << r.Name << " misses paragraphs:\n" << report;
+            continue;
+        }
+        EXPECT_GE(r.Share, known->Bar) << r.Name << " (" << known->Reason << ")\n" << report;
+        EXPECT_LT(r.Share, 1.0) << r.Name << " matches every paragraph now: its row leaves the list of bars";
+    }
+}
+
+}  // namespace
+}  // namespace vlx
