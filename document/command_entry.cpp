@@ -144,6 +144,8 @@ std::array<TCommandHandler, kLastDocCommand + 1>& Handlers() {
     return handlers;
 }
 
+}  // namespace
+
 ECommandNotAvailable::ECommandNotAvailable(int32_t code)
     : Exception(Format("The document command %d is not available", {code})) {}
 
