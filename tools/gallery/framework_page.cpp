@@ -62,6 +62,11 @@ struct TPageHost final : TFrameworkHost {
     TWinControl* Form = nullptr;
     bool IsForm(const TComponent* c) const override { return c == Form; }
     void FocusControl(TWinControl*, TWinControl* control) override { ::SetFocus(control->GetHandle()); }
+    // The focus entering a control fires its OnEnter.
+    bool FormFocusChanged(TWinControl*, TWinControl* control) override {
+        control->Perform(FM_ENTER);
+        return true;
+    }
 };
 
 // Prints the controls' events.

@@ -377,6 +377,9 @@ public:
     TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent,
                                  bool editsOnly);
     void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+    // The control the form of this control focuses first: an edit target
+    // with TabStop, else any edit target; nullptr without a form.
+    TWinControl* SelectFirst();
     // Whether the control is an edit, list box or drop-down combo box that
     // takes typing (the first focus of a form prefers these).
     virtual bool IsEditTarget() const { return false; }

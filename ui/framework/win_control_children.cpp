@@ -340,4 +340,11 @@ void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTab
     if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, !checkTabStop, false)) next->SetFocus();
 }
 
+TWinControl* TWinControl::SelectFirst() {
+    TWinControl* form = FormOfControl(this);
+    if (!form) return nullptr;
+    TWinControl* found = form->FindNextControl(nullptr, true, true, false, true);
+    return found ? found : form->FindNextControl(nullptr, true, false, false, true);
+}
+
 }  // namespace vlx

@@ -113,6 +113,15 @@ TEST(FrameworkMessages, DeepTreesPassMessagesUpWithoutOverflow) {
     }
     inner->Changed();
     EXPECT_EQ(changes, 1);
+    // A broadcast goes down the same depth.
+    int seenAtLeaf = 0;
+    auto leafProc = inner->WindowProc;
+    inner->WindowProc = [&](TMessage& m) {
+        if (m.Msg == FM_SYSCOLORCHANGE) ++seenAtLeaf;
+        leafProc(m);
+    };
+    top->NotifyControls(FM_SYSCOLORCHANGE);
+    EXPECT_EQ(seenAtLeaf, 1);
     delete top;
 }
 
