@@ -118,6 +118,14 @@ TEST_F(FrameworkTree, RoutesTheMouseToWindowlessChildrenAlsoUnderCapture) {
     EXPECT_FALSE(block->GetMouseCapture());
 }
 
+TEST_F(FrameworkTree, TheCursorOfAWindowlessChildShowsOverIt) {
+    Show();
+    block->SetCursor(crHand);
+    hl::MouseMove(100 + 210, 100 + 160);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_EQ(form->CursorAt(250, 60), crNone);
+}
+
 TEST_F(FrameworkTree, TabWalksTheFocusAndWrapsAround) {
     Show();
     e1->SetFocus();
