@@ -641,6 +641,16 @@ void AppendBreak(TRtfReadState& r, uint8_t kind) {
 // force.
 void StartNextParagraph(TRtfReadState& r) {
     TPar* prev = r.Read.Par;
+    // A paragraph with an older-numbering label but no numbering of its own
+    // continues the list of the paragraph before.
+    if (r.NumberTextSeen && prev->Format.List == 0 && r.Read.ParList->Count >= 2) {
+        const TPar* before = r.Read.ParList->Item(r.Read.ParList->Count - 2);
+        if (before->Format.List != 0 && before->Format.List != kUndefined32) {
+            prev->Format.List = before->Format.List;
+            prev->Format.ListLevel = before->Format.ListLevel;
+        }
+    }
+    r.NumberTextSeen = false;
     RtfInternPending(r, prev->Format);
     // The finished text keeps only the room it fills: most paragraphs are
     // never edited, and an empty one would otherwise hold a block seven
@@ -1199,6 +1209,10 @@ void ReadRtfDestination(TRtfReadState& r, TRtfWord word) {
         case W::Listtable: ReadListTable(r); return;
         case W::Listoverridetable: ReadListOverrideTable(r); return;
         case W::Pn: ReadOldNumbering(r, r.Read.Par->Format); return;
+        case W::Pntext:
+            r.NumberTextSeen = true;
+            SkipRtfGroupRest(r);
+            return;
         case W::Ud: ReadRtfGroupContent(r, true); return;
         case W::Upr: ReadUnicodeAlternative(r); return;
         case W::Info:

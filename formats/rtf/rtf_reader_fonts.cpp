@@ -847,6 +847,7 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
     int32_t levelIndex = -1;
     std::string before, after;
     bool textGiven = false;
+    bool continuation = false;
     auto onGroup = [&] {
         const TRtfWord w = RtfEnterGroup(r);
         if (w == TRtfWord::Pntxtb) {
@@ -867,11 +868,24 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
                 level.NumberStyle = kNumberBullet;
                 levelIndex = 0;
                 break;
+            // A simple numbered paragraph; a continuation paragraph shows no
+            // number.
+            case TRtfWord::Pnlvlbody: levelIndex = 0; break;
+            case TRtfWord::Pnlvlcont: continuation = true; break;
+            case TRtfWord::Pndec: level.NumberStyle = kNumberDecimal; break;
+            case TRtfWord::Pnucrm: level.NumberStyle = kNumberUpperRoman; break;
+            case TRtfWord::Pnlcrm: level.NumberStyle = kNumberLowerRoman; break;
+            case TRtfWord::Pnucltr: level.NumberStyle = kNumberUpperLetter; break;
+            case TRtfWord::Pnlcltr: level.NumberStyle = kNumberLowerLetter; break;
             case TRtfWord::Pnprev: level.LegalNumbering = ToggleValue(t) ? 1 : 0; break;
             case TRtfWord::Pnstart: level.StartAt = ParamValue(t); break;
             default: break;
         }
     });
+    if (continuation) {
+        par.List = 0;
+        return;
+    }
     if (!textGiven || levelIndex < 0) return;
     auto toWide = [&](const std::string& bytes) {
         std::u16string w(bytes.size(), u'\0');

@@ -168,6 +168,8 @@ struct TRtfReadState {
     // The alignment and leader of the next tab stop.
     int32_t TabAlignment = 0;
     int32_t TabLeader = 0;
+    // The paragraph being read has an older-numbering label ({\pntext}).
+    bool NumberTextSeen = false;
 
     // ---- header tables ----
     std::vector<TDocFontInfo> Fonts;  // sorted by number once the table is read

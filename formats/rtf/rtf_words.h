@@ -142,10 +142,13 @@ namespace vlx {
     X(Pich, "pich") X(Pichgoal, "pichgoal") X(Picprop, "picprop") \
     X(Picscalex, "picscalex") X(Picscaley, "picscaley") X(Pict, "pict") \
     X(Picw, "picw") X(Picwgoal, "picwgoal") X(Plain, "plain") X(Pn, "pn") \
-    X(Pnf, "pnf") X(Pngblip, "pngblip") X(Pnhang, "pnhang") \
-    X(Pnindent, "pnindent") X(Pnlvl, "pnlvl") X(Pnlvlblt, "pnlvlblt") \
+    X(Pndec, "pndec") X(Pnf, "pnf") X(Pngblip, "pngblip") \
+    X(Pnhang, "pnhang") X(Pnindent, "pnindent") X(Pnlcltr, "pnlcltr") \
+    X(Pnlcrm, "pnlcrm") X(Pnlvl, "pnlvl") X(Pnlvlblt, "pnlvlblt") \
+    X(Pnlvlbody, "pnlvlbody") X(Pnlvlcont, "pnlvlcont") \
     X(Pnprev, "pnprev") X(Pnseclvl, "pnseclvl") X(Pnstart, "pnstart") \
     X(Pntext, "pntext") X(Pntxta, "pntxta") X(Pntxtb, "pntxtb") \
+    X(Pnucltr, "pnucltr") X(Pnucrm, "pnucrm") \
     X(Printim, "printim") X(Private1, "private1") X(Qc, "qc") X(Qj, "qj") \
     X(Ql, "ql") X(Qr, "qr") X(Rdblquote, "rdblquote") X(Red, "red") \
     X(Result, "result") X(Revtbl, "revtbl") X(Revtim, "revtim") X(Ri, "ri") \
@@ -211,7 +214,7 @@ enum class TRtfWord : int16_t {
 };
 
 inline constexpr int32_t kRtfWordCount = int32_t(TRtfWord::Count);
-static_assert(kRtfWordCount == 491);
+static_assert(kRtfWordCount == 498);
 
 // The text of every word, indexed by its TRtfWord value.
 inline constexpr std::array<std::string_view, kRtfWordCount> RtfControlWordTable = {

@@ -418,7 +418,7 @@ void TRtfWriter::StyleSheet() {
         const TStyle& s = *Doc.Styles.Style(i);
         CurCharset = kRtfWesternIndex;
         Open();
-        if (i > 0) Value(TRtfWord::S, i);
+        if (i > 0) Value(TRtfWord::S, RtfStyleNumber(i));
         if (s.HotKey != 0) {
             StarGroup(TRtfWord::Keycode);
             const int32_t shift = s.HotKey & 0xFF;
@@ -432,8 +432,8 @@ void TRtfWriter::StyleSheet() {
                 TextChar8(uint8_t(key));
             Close();
         }
-        if (Doc.Styles.ValidIndex(s.BaseStyle)) Value(TRtfWord::Sbasedon, s.BaseStyle);
-        Value(TRtfWord::Snext, Doc.Styles.ValidIndex(s.NextStyle) ? s.NextStyle : i);
+        if (Doc.Styles.ValidIndex(s.BaseStyle)) Value(TRtfWord::Sbasedon, RtfStyleNumber(s.BaseStyle));
+        Value(TRtfWord::Snext, RtfStyleNumber(Doc.Styles.ValidIndex(s.NextStyle) ? s.NextStyle : i));
 
         TCharFormat c = resolvedChars[size_t(i)];
         TParFormat p = resolvedPars[size_t(i)];
@@ -466,7 +466,7 @@ void TRtfWriter::StyleSheet() {
         Text16(name);
         Raw(";}");
     }
-    StyleCount = Doc.Styles.Count;
+    StyleCount = RtfStyleNumber(Doc.Styles.Count);
     if (!(Flags & soNoInfo)) {
         // The built-in character styles of note references.
         StarGroup(TRtfWord::Cs);

@@ -54,6 +54,17 @@ TItem ItemAt(const TMemory& t, int32_t at) {
     return item;
 }
 
+// The field's end stands in the paragraph's text after byte offset from.
+bool FieldEndsInPar(const TPar& par, int32_t from, const TField* f) {
+    const TMemory& t = *par.Text;
+    for (int32_t at = from;;) {
+        const TItem e = ItemAt(t, at);
+        if (e.Size == 0) return false;
+        if (!e.IsChar && e.Code == kEscFieldEnd && e.Value == int32_t(f->Handle)) return true;
+        at += e.Size;
+    }
+}
+
 // The section whose paragraphs hold main-text paragraph i.
 TSection* MainSectionOf(TDoc& doc, int32_t i) {
     for (int32_t k = 0; k < doc.Sections.Count; ++k) {
@@ -640,7 +651,10 @@ void TRtfWriter::WriteFieldStart(TField* f, TPar& par, int32_t after, const TCha
             Open();
             if (RegFontOf(THandle(next[kCharFont]))) Value(TRtfWord::F, FontNumber(next[kCharFont]));
             CurChar[kCharFont] = next[kCharFont];
-            if (f->Type == kFieldTypeSymbol) InSymbolResult = true;
+            // The reader makes a symbol's result from its instruction, so
+            // the result's text is left out; a result that holds paragraph
+            // ends is not a symbol's, and is written as it stands.
+            if (f->Type == kFieldTypeSymbol) InSymbolResult = FieldEndsInPar(par, after, f);
             break;
         }
         case kFieldBookmark:
@@ -730,7 +744,8 @@ void TRtfWriter::WriteFieldEnd(TField* f, int32_t /*parIndex*/) {
     }
     switch (f->Class) {
         case kFieldInstruction: {
-            InSymbolResult = false;
+            // A field inside a symbol's result does not end the symbol's.
+            if (f->Type == kFieldTypeSymbol) InSymbolResult = false;
             Raw("}}}}");
             if (SavedStates.empty()) break;
             const TSavedState saved = SavedStates.back();

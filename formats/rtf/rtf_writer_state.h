@@ -32,6 +32,12 @@ struct TBorder;
 inline constexpr int32_t kRtfCharsetCount = 9;
 inline constexpr int32_t kRtfWesternIndex = 3;
 
+// The number a style is written with: its index, except that 222 is never
+// used, since "\sbasedon222" means "no base style"; the styles from index
+// 222 on take the next number up.
+inline constexpr int32_t kRtfNoBaseStyleNumber = 222;
+inline int32_t RtfStyleNumber(int32_t index) { return index < kRtfNoBaseStyleNumber ? index : index + 1; }
+
 class TRtfWriter final {
 public:
     explicit TRtfWriter(DocWriterOutput& out);
@@ -162,7 +168,9 @@ public:
     bool InNoteStory = false;
     int32_t NoteDepth = 0;
     int32_t BlockDepth = 0;
-    int32_t StyleCount = 0;  // number of the "Default Paragraph Font" character style
+    // The number of the "Default Paragraph Font" character style; the note
+    // reference styles take the two numbers after it.
+    int32_t StyleCount = 0;
     int32_t FirstSectionWritten = -1;
     TSection* RangeSection = nullptr;
 

@@ -236,7 +236,7 @@ void TRtfWriter::WriteParAttrs(const TParFormat& f, const TParFormat& r, bool su
     }
     if (differs(kParContextualSpacing)) Toggle(TRtfWord::Contextualspace, f.ContextualSpacing != 0);
     if (differs(kParNoLineNumbers)) Toggle(TRtfWord::Noline, f.NoLineNumbers != 0);
-    if (!suppressStyle && differs(kParStyle) && f.Style >= 0) Value(TRtfWord::S, f.Style);
+    if (!suppressStyle && differs(kParStyle) && f.Style >= 0) Value(TRtfWord::S, RtfStyleNumber(f.Style));
     if (differs(kParOutlineLevel)) {
         const TStyle* style = Doc.Styles.ValidIndex(f.Style) ? Doc.Styles.Style(f.Style) : nullptr;
         if (InStylesheet || !style || f.Style == 0 || !IsHeadingStyle(*style))

@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "document/model_dump.h"
+#include "document/paragraph.h"
 #include "formats/save.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
@@ -117,6 +118,34 @@ TEST(RtfFormatsRoundTrip, ColourOfARestatedEscapeIsNotWritten) {
     const std::string s1 = SavedRtf(a);
     EXPECT_EQ(s1.find("\\red1\\green2\\blue3"), std::string::npos) << s1;
     EXPECT_NE(s1.find("\\red255\\green0\\blue0"), std::string::npos) << s1;
+}
+
+// "\\sbasedon222" means "no base": past 222 styles no style that another is
+// based on is written with that number, and every base comes back; a file
+// that uses 222 for "no base" reads as such.
+TEST(RtfFormatsRoundTrip, StylesPast222KeepTheirBases) {
+    const TFixedSaveClock clock;
+    std::string rtf = std::string(kHead) + "{\\stylesheet{\\f0 Normal;}";
+    for (int32_t i = 1; i <= 230; ++i)
+        rtf += "{\\s" + std::to_string(1000 + i) + "\\sbasedon" + std::to_string(i == 1 ? 0 : 999 + i) + " Style " +
+               std::to_string(i) + ";}";
+    rtf += "{\\s7\\sbasedon222 Free;}}\\pard\\s1225 a\\par\\pard\\s7 b\\par}";
+    TDoc a(false);
+    ASSERT_NE(ReadRtfText(a, rtf), 0);
+    ASSERT_EQ(a.Styles.Count, 232);
+    EXPECT_EQ(a.Styles.Style(231)->BaseStyle, -1);
+    const std::string s1 = SavedRtf(a);
+    EXPECT_EQ(s1.find("\\sbasedon222"), std::string::npos);
+    TDoc b(false);
+    ASSERT_NE(ReadRtfText(b, s1), 0);
+    ASSERT_EQ(b.Styles.Count, a.Styles.Count);
+    for (int32_t i = 1; i < a.Styles.Count; ++i) {
+        EXPECT_EQ(b.Styles.Style(i)->BaseStyle, i <= 230 ? i - 1 : -1) << i;
+        EXPECT_EQ(b.Styles.Style(i)->Name, a.Styles.Style(i)->Name);
+    }
+    EXPECT_EQ(b.Par(0)->Format.Style, 225);
+    EXPECT_EQ(FormatLines(a), FormatLines(b));
+    EXPECT_EQ(SavedRtf(b), s1);
 }
 
 }  // namespace

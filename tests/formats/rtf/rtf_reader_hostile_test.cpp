@@ -158,5 +158,33 @@ TEST_P(RtfSkippedBinaryTest, BinaryDataDoesNotEndTheGroup) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfSkippedBinaryTest, ::testing::ValuesIn(kSkippedBinaryCases), CaseName);
 
+// ---- style sheets ----
+
+// 32,767 styles whose bases are numbered from 222 on (some naming no style,
+// some making cycles): every base is a style or none, no chain comes back
+// to where it started, and the document saves and reads back.
+TEST(RtfHostileStyles, ThirtyTwoThousandStylesWithBasesFrom222) {
+    std::string rtf = "{\\rtf1{\\stylesheet{\\f0 Normal;}";
+    for (int32_t i = 1; i <= 32767; ++i)
+        rtf += "{\\s" + std::to_string(i) + "\\sbasedon" + std::to_string(222 + (i * 7919) % 40000) + " S" +
+               std::to_string(i) + ";}";
+    rtf += "}\\pard\\s32767 a\\par}";
+    TDoc doc(false);
+    OpenAndWalk(doc, rtf);
+    const int32_t count = doc.Styles.Count;
+    EXPECT_EQ(count, 0x7FFF);  // the most a style list takes
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t steps = 0;
+        for (int32_t s = doc.Styles.Style(i)->BaseStyle; s >= 0 && steps <= count; s = doc.Styles.Style(s)->BaseStyle) {
+            ASSERT_LT(s, count);
+            ++steps;
+        }
+        ASSERT_LE(steps, count) << "style " << i << " has a base cycle";
+    }
+    TDoc back(false);
+    ASSERT_NE(ReadRtfText(back, SavedRtf(doc)), 0);
+    EXPECT_EQ(back.Styles.Count, count);
+}
+
 }  // namespace
 }  // namespace vlx

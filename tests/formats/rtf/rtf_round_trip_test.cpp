@@ -113,5 +113,20 @@ TEST(RtfRoundTrip, CorpusDocumentsComeBackEqual) {
     EXPECT_GT(paths.size(), 50u);
 }
 
+// A SYMBOL field whose result holds a paragraph end comes back with the
+// same text and the same symbol.
+TEST(RtfRoundTrip, SymbolFieldWithAParagraphEndInItsResult) {
+    const TFixedSaveClock clock;
+    TDoc first(false);
+    ASSERT_NE(ReadRtfText(first, "{\\rtf1 a{\\field{\\*\\fldinst SYMBOL 183}{\\fldrslt old\\par new}} b\\par}"), 0);
+    const std::string saved = SavedRtf(first);
+    TDoc second(false);
+    ASSERT_NE(ReadRtfText(second, saved), 0);
+    const std::string before = DumpDocument(first, kDumpRtfRoundTrip);
+    EXPECT_NE(before.find("old{par}"), std::string::npos) << before;
+    EXPECT_EQ(before, DumpDocument(second, kDumpRtfRoundTrip)) << saved;
+    EXPECT_EQ(SavedRtf(second), saved);
+}
+
 }  // namespace
 }  // namespace vlx

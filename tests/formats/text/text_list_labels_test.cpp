@@ -141,6 +141,19 @@ TEST(TextListLabels, OpenedDocumentsWriteTheirLabels) {
              "\\pard{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}dot\\par\n"
              "\\pard plain\\par}",
              "1. one\n2. two\n(4) four\n* dot\nplain"},
+            {"the older numbering of common Windows editors: the body level, number formats, continuation "
+             "paragraphs and labels repeated without numbering",
+             "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+             "\\pard{\\pntext\\f0 1)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta)}}"
+             "\\fi-360\\li720 one\\par\n"
+             "{\\pntext\\f0 2)\\tab}two\\par\n"
+             "\\pard{\\pntext\\f0 3)\\tab}three\\par\n"
+             "\\pard{\\*\\pn\\pnlvlcont}more\\par\n"
+             "\\pard{\\pntext i.\\tab}{\\*\\pn\\pnlvlbody\\pnlcrm{\\pntxta .}}roman\\par\\pard x\\par\n"
+             "\\pard{\\pntext I.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}Roman\\par\\pard x\\par\n"
+             "\\pard{\\pntext a.\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta .}}letter\\par\\pard x\\par\n"
+             "\\pard{\\pntext A.\\tab}{\\*\\pn\\pnlvlbody\\pnucltr{\\pntxta .}}Letter\\par}",
+             "1) one\n2) two\n3) three\nmore\ni. roman\nx\nI. Roman\nx\na. letter\nx\nA. Letter"},
     };
     for (const TTextCase& c : cases) {
         SCOPED_TRACE(c.Name);
