@@ -61,7 +61,7 @@ int32_t Dispatch(TDocReadState& state, int32_t format) {
     switch (format) {
         case kFormatRtf:
         case kFormatCod: return ReadRtf(state);
-        case kFormatDoc:
+        case kFormatDoc: return ReadWordBinary(state);
         case kFormatDocx:
         case kFormatOdt:
         case kFormatWri:
