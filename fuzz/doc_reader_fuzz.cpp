@@ -28,7 +28,9 @@ std::vector<uint8_t> Wrap(const uint8_t* data, size_t size) {
         const char16_t* Name;
         const uint8_t* Data;
         size_t Size;
-    } streams[] = {{u"WordDocument", data, half}, {u"1Table", data + half, size - half}, {u"0Table", data + half, size - half}};
+    } streams[] = {{u"WordDocument", data, half},
+                   {u"1Table", data + half, size - half},
+                   {u"0Table", data + half, size - half}};
     for (const auto& s : streams) {
         IStream* stream = nullptr;
         if (storage->CreateStream(s.Name, 0x1012, 0, 0, &stream) != S_OK) continue;

@@ -31,7 +31,9 @@ constexpr uint8_t kTypeStream = 2;
 constexpr uint8_t kTypeRoot = 5;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -85,8 +87,7 @@ public:
         if (Writing && Dirty) {
             try {
                 Save();
-            } catch (const std::bad_alloc&) {
-            }
+            } catch (const std::bad_alloc&) {}
         }
         Bytes->Release();
         if (OwnedFile) CloseHandle(OwnedFile);
@@ -321,8 +322,7 @@ HRESULT TCompoundFile::ReadStream(TNode& node, uint64_t pos, uint8_t* out, uint3
             fileOffset = ((uint64_t(node.Chain[index]) + 1) << Shift) + inner;
             run = SectorSize - inner;
             // Neighbouring sectors are read in one go.
-            while (index + 1 < node.Chain.size() && node.Chain[index + 1] == node.Chain[index] + 1 &&
-                   run < cb - *got) {
+            while (index + 1 < node.Chain.size() && node.Chain[index + 1] == node.Chain[index] + 1 && run < cb - *got) {
                 ++index;
                 run += SectorSize;
             }
@@ -457,8 +457,7 @@ HRESULT TCompoundFile::Save() {
         } else {
             const uint32_t count = uint32_t((e.Size + kMiniSector - 1) / kMiniSector);
             e.Start = uint32_t(miniFat.size());
-            for (uint32_t k = 0; k < count; ++k)
-                miniFat.push_back(k + 1 < count ? e.Start + k + 1 : kEndOfChain);
+            for (uint32_t k = 0; k < count; ++k) miniFat.push_back(k + 1 < count ? e.Start + k + 1 : kEndOfChain);
             miniBytes += uint64_t(count) * kMiniSector;
         }
     }
@@ -709,7 +708,8 @@ HRESULT TOleStream::Stat(STATSTG* stat, DWORD flag) {
 
 class TOleEnum final : public TRefCounted<IEnumSTATSTG> {
 public:
-    TOleEnum(std::shared_ptr<TCompoundFile> file, std::vector<uint32_t> ids) : File(std::move(file)), Ids(std::move(ids)) {}
+    TOleEnum(std::shared_ptr<TCompoundFile> file, std::vector<uint32_t> ids)
+        : File(std::move(file)), Ids(std::move(ids)) {}
     HRESULT QueryInterface(const GUID_OLE& iid, void** object) override {
         if (!object) return E_POINTER;
         if (SameGuid(iid, IID_IUnknown)) {

@@ -26,7 +26,9 @@ bool SameGuid(const GUID_OLE& a, const GUID_OLE& b) {
            std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void Add16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -332,8 +334,8 @@ HRESULT TPropertyStorage::Commit(DWORD) {
     }
     out.insert(out.end(), values.begin(), values.end());
     IStream* stream = nullptr;
-    HRESULT hr = Storage->CreateStream(StreamNameOf(Id), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                       &stream);
+    HRESULT hr =
+            Storage->CreateStream(StreamNameOf(Id), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream);
     if (hr < 0) return hr;
     ULONG written = 0;
     hr = stream->Write(out.data(), ULONG(out.size()), &written);

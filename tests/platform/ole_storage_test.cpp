@@ -95,8 +95,8 @@ TPtr<IStorage> Open(const Bytes& file, HRESULT* result = nullptr) {
     ILockBytes* bytes = nullptr;
     CreateILockBytesOnMemory(file.data(), file.size(), &bytes);
     IStorage* storage = nullptr;
-    const HRESULT hr = StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                                  &storage);
+    const HRESULT hr =
+            StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage);
     bytes->Release();
     if (result) *result = hr;
     return TPtr<IStorage>(storage);
@@ -188,7 +188,8 @@ void ExpectValidDirectory(const Bytes& file) {
             const size_t at = (size_t(s) + 1) * 512 + k * 128;
             TRawEntry e{};
             const uint32_t nameBytes = file[at + 64] | file[at + 65] << 8;
-            for (uint32_t c = 0; c + 2 < nameBytes; c += 2) e.Name.push_back(char16_t(file[at + c] | file[at + c + 1] << 8));
+            for (uint32_t c = 0; c + 2 < nameBytes; c += 2)
+                e.Name.push_back(char16_t(file[at + c] | file[at + c + 1] << 8));
             e.Type = file[at + 66];
             e.Color = file[at + 67];
             e.Left = Get32(file, at + 68);
@@ -357,8 +358,8 @@ Bytes VersionFourFile(const Bytes& small, const Bytes& big) {
     for (uint32_t i = 0; i < miniCount; ++i) Put32(file, sector(2) + 4 * i, i + 1 < miniCount ? i + 1 : 0xFFFFFFFE);
     std::memcpy(file.data() + sector(3), small.data(), small.size());
     std::memcpy(file.data() + sector(4), big.data(), big.size());
-    auto entry = [&](uint32_t index, std::u16string name, uint8_t type, uint32_t left, uint32_t right,
-                     uint32_t child, uint32_t start, uint64_t size) {
+    auto entry = [&](uint32_t index, std::u16string name, uint8_t type, uint32_t left, uint32_t right, uint32_t child,
+                     uint32_t start, uint64_t size) {
         const size_t at = sector(1) + index * 128;
         for (size_t k = 0; k < name.size(); ++k) Put16(file, at + 2 * k, name[k]);
         Put16(file, at + 64, uint32_t(name.size() + 1) * 2);
@@ -502,27 +503,37 @@ TEST(OleStorage, HostileFilesFailWithoutHarm) {
             {"FAT sector past the end", [](Bytes& b) { Put32(b, 76, 0x00FFFFFF); }, false},
             {"directory chain loops", [&](Bytes& b) { Put32(b, fat + 4 * dirSector, dirSector); }, false},
             {"directory entry is its own child", [&](Bytes& b) { Put32(b, dir + 76, 0); }, false},
-            {"sibling points back", [&](Bytes& b) {
+            {"sibling points back",
+             [&](Bytes& b) {
                  for (uint32_t e = 1; e < 4; ++e) Put32(b, dir + e * 128 + 72, 1);
-             }, false},
-            {"DIFAT loops", [](Bytes& b) {
+             },
+             false},
+            {"DIFAT loops",
+             [](Bytes& b) {
                  Put32(b, 44, 200);
                  Put32(b, 68, 0);
                  Put32(b, 72, 5);
-             }, false},
+             },
+             false},
             {"stream chain loops", [&](Bytes& b) { Put32(b, fat + 4 * 3, 2); }, true},
-            {"stream size beyond its chain", [&](Bytes& b) {
+            {"stream size beyond its chain",
+             [&](Bytes& b) {
                  for (uint32_t e = 1; e < 4; ++e)
                      if (b[dir + e * 128] == 'A') Put32(b, dir + e * 128 + 120, 900000);
-             }, true},
-            {"stream shares the directory's sectors", [&](Bytes& b) {
+             },
+             true},
+            {"stream shares the directory's sectors",
+             [&](Bytes& b) {
                  for (uint32_t e = 1; e < 4; ++e)
                      if (b[dir + e * 128] == 'A') Put32(b, dir + e * 128 + 116, dirSector);
-             }, true},
-            {"mini chain loops", [&](Bytes& b) {
+             },
+             true},
+            {"mini chain loops",
+             [&](Bytes& b) {
                  const size_t miniFat = (size_t(Get32(b, 60)) + 1) * 512;
                  Put32(b, miniFat, 0);
-             }, true},
+             },
+             true},
             {"truncated", [](Bytes& b) { b.resize(1536); }, false},
     };
     for (const TCase& c : cases) {

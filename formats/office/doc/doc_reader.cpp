@@ -190,9 +190,9 @@ private:
     uint32_t CharRunStart = 1, CharRunEnd = 0;
     TCharFormat RunRecord{};
     TRunExtra RunExtra;
-    TCharFormat RunChars{};    // the effective format of the current run
-    TCharFormat Emitted{};     // what the paragraph's escapes say now
-    int32_t ParStyle = 0;      // the paragraph style the current run resolves against
+    TCharFormat RunChars{};  // the effective format of the current run
+    TCharFormat Emitted{};   // what the paragraph's escapes say now
+    int32_t ParStyle = 0;    // the paragraph style the current run resolves against
     const TPiece* CurrentPiece = nullptr;
     std::vector<TFieldLevel> FieldStack;
     int32_t SectionIndex = 0;
@@ -459,7 +459,7 @@ void TWordReader::ReadStyles() {
                 if (papx.Size >= 2) ApplyPapx(papx, Fib.Word97 ? 2 : 1, rec, true, 0);
                 if (rec.BorderSeen) rec.Format.Borders = int16_t(InternBorderSet(rec.Borders));
                 rec.Format.Style = int16_t(index);
-                                style->ParFormat = rec.Format;
+                style->ParFormat = rec.Format;
                 if (s.Base == 4095 && style->CharFormat[kCharSize] == kUndefined32) style->CharFormat[kCharSize] = 20;
             }
         }
@@ -526,8 +526,7 @@ void TWordReader::ReadProperties() {
                     } else {
                         const int n = MultiByteToWideChar(UINT(codePage), 0, text.data(), int(text.size()), nullptr, 0);
                         std::u16string out(size_t(std::max(n, 0)), u'\0');
-                        if (n > 0)
-                            MultiByteToWideChar(UINT(codePage), 0, text.data(), int(text.size()), out.data(), n);
+                        if (n > 0) MultiByteToWideChar(UINT(codePage), 0, text.data(), int(text.size()), out.data(), n);
                         *target = out;
                     }
                 }
@@ -794,7 +793,8 @@ void TWordReader::ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCha
         case 0x2A3E: {
             static const int32_t kKnown[] = {0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 20, 23, 25, 26, 27, 39, 43, 55};
             const int32_t kind = g.U8(o);
-            chars[kCharUnderline] = std::find(std::begin(kKnown), std::end(kKnown), kind) != std::end(kKnown) ? kind : 1;
+            chars[kCharUnderline] =
+                    std::find(std::begin(kKnown), std::end(kKnown), kind) != std::end(kKnown) ? kind : 1;
             return;
         }
         case 0x6877: chars[kCharUnderlineColor] = int32_t(g.U32(o)); return;
@@ -989,8 +989,8 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             cell.VAlign = uint8_t((flags >> 7) & 3);
             cell.Flags = (flags >> 14) == 1;
             for (int32_t side = 0; side < 4; ++side)
-                cell.Borders[side] = word97 ? Brc80(g.U32(tc + 4 + 4 * size_t(side)))
-                                            : Brc6(g.U16(tc + 2 + 2 * size_t(side)));
+                cell.Borders[side] =
+                        word97 ? Brc80(g.U32(tc + 4 + 4 * size_t(side))) : Brc6(g.U16(tc + 2 + 2 * size_t(side)));
         }
     };
     if (!Fib.Word97) {
@@ -1228,8 +1228,7 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
 
 // The FKP entry covering fc: the property list bytes (empty for none) and
 // the run's FC range.
-TDocBytes TWordReader::FkpEntry(const TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart,
-                                uint32_t& runEnd) {
+TDocBytes TWordReader::FkpEntry(const TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
     runStart = fc;
     runEnd = fc + 1;
     if (bte.Pages.empty()) return TDocBytes();
@@ -1650,9 +1649,8 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
 }
 
 void TWordReader::ReadMain() {
-    std::sort(Marks.begin(), Marks.end(), [](const TMark& a, const TMark& b) {
-        return a.Cp < b.Cp || (a.Cp == b.Cp && a.Kind > b.Kind);
-    });
+    std::sort(Marks.begin(), Marks.end(),
+              [](const TMark& a, const TMark& b) { return a.Cp < b.Cp || (a.Cp == b.Cp && a.Kind > b.Kind); });
     ApplySection(0, *Doc.FirstSection());
     State.Par = Doc.Par(0);
     Emitted = State.DefaultCharFormat;
@@ -1671,9 +1669,9 @@ void TWordReader::ReadNotes(bool endnotes) {
     const TDocBytes txt = Table(endnotes ? TWordFib::kEndTxt : TWordFib::kFndTxt);
     std::vector<TField*>& marks = NoteMarks[endnotes ? 1 : 0];
     if (txt.Size < 8 || marks.empty()) return;
-    const uint32_t storyStart = endnotes ? Fib.StoryLength[0] + Fib.StoryLength[1] + Fib.StoryLength[2] +
-                                                   Fib.StoryLength[3]
-                                         : Fib.StoryLength[0];
+    const uint32_t storyStart =
+            endnotes ? Fib.StoryLength[0] + Fib.StoryLength[1] + Fib.StoryLength[2] + Fib.StoryLength[3]
+                     : Fib.StoryLength[0];
     const size_t n = txt.Size / 4 - 1;
     TOwnedList<TPar>& target = endnotes ? State.EndnotePars : State.FootnotePars;
     for (size_t j = 0; j < n && j < marks.size(); ++j) {

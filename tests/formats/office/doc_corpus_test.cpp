@@ -85,8 +85,9 @@ struct TTextBar {
     const char* Reason;
 };
 constexpr TTextBar kTextBars[] = {
-        {"poi__61490.doc", 0.7, "list labels are not read yet: Word's text starts list paragraphs with them"},
-        {"poi__Lists.doc", 0.25, "list labels are not read yet: Word's text starts list paragraphs with them"},
+        {"poi__61490.doc", 0.85, "Word's text holds the headers and footers; vlxtool text the body"},
+        {"poi__Lists.doc", 0.55,
+         "bullets of the Symbol font: our labels show the font's character code, Word's text a bullet"},
         {"poi__DiffFirstPageHeadFoot.doc", 0.5, "Word's text holds the headers and footers; vlxtool text the body"},
         {"poi__HeaderFooterUnicode.doc", 0.8, "Word's text holds the headers and footers; vlxtool text the body"},
         {"poi__footnote.doc", 0.0,
@@ -190,9 +191,9 @@ TEST(DocCorpus, PropertiesEqualAnIndependentReader) {
         options.FileName = vlx::Utf8ToUtf16(entry.path().string());
         if (!doc->Open(options) || doc->Format != 1) continue;
         std::string codePage;
-        const std::pair<int, const std::u16string*> fields[] = {{2, &doc->Props.Title},   {3, &doc->Props.Subject},
-                                                                {4, &doc->Props.Author},  {5, &doc->Props.Keywords},
-                                                                {6, &doc->Props.Comments}, {8, &doc->Props.LastSavedBy}};
+        const std::pair<int, const std::u16string*> fields[] = {
+                {2, &doc->Props.Title},    {3, &doc->Props.Subject},  {4, &doc->Props.Author},
+                {5, &doc->Props.Keywords}, {6, &doc->Props.Comments}, {8, &doc->Props.LastSavedBy}};
         std::istringstream lines(listing);
         for (std::string line; std::getline(lines, line);) {
             const std::string prefix = "P SummaryInformation ";

@@ -251,7 +251,11 @@ TEST(DocReader, HostileTablesFailWithAReason) {
             {"fc/lcb past the table stream", nullptr, [](TFixture& f) { Put32(f.Word, 0x1A6, 0x7FFFFFFF); }},
             {"piece fc past the stream", nullptr,
              [](TFixture& f) { Put32(f.Table, 1 + 4 + 8 + 2, 0x40000000 | 0x7FFFFF00); }},
-            {"piece CPs fall", nullptr, [](TFixture& f) { Put32(f.Table, 5 + 4, 0); Put32(f.Table, 5, 3); }},
+            {"piece CPs fall", nullptr,
+             [](TFixture& f) {
+                 Put32(f.Table, 5 + 4, 0);
+                 Put32(f.Table, 5, 3);
+             }},
             {"FKP crun of 255",
              [](TFixture& f) {
                  Bytes page = CharPage(0x600, 0x604, Bytes{0x35, 0x08, 1});
