@@ -6,10 +6,12 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "formats/office/wri/wri_reader.h"
 #include "formats/office/zip/zip.h"
 #include "foundation/file_utils.h"
+#include "platform/ole/storage.h"
 
 namespace vlx {
 
@@ -83,14 +85,44 @@ bool TestOdt(TDocReadState& state) {
     return EntryText(*zip, MemberPath(state, "mimetype"), bytes) == kOdtMimeType;
 }
 
-// The Word test: a compound file. Its storage and the "WordDocument" stream
-// are read by the DOC reader, which comes with the compound-file reader.
+// The Word test: a compound file whose "WordDocument" stream starts with a
+// Word FIB (Word 6/95 or Word 97 and later). The storage is opened over the
+// handle the document already holds (or over the memory block), so neither
+// a read-only file nor one that others use needs a copy; when the test
+// passes, the storage and the FIB stay in the read state for the reader.
 bool TestDoc(TDocReadState& state) {
     if (state.WordTest != 0) return state.WordTest == 1;
     state.WordTest = 2;
     const std::string_view head = Head(state);
     if (state.FileSize < 512 || head.size() < 8 || std::memcmp(head.data(), kCompoundFileSignature, 8) != 0)
         return false;
+    ILockBytes* bytes = nullptr;
+    if (state.Options.Source == kSourceMemory)
+        CreateILockBytesOnMemory(state.Buffer->Data, head.size(), &bytes);
+    else
+        CreateILockBytesOnHandle(state.File, &bytes);
+    if (!bytes) return false;
+    IStorage* storage = nullptr;
+    const HRESULT hr = StgOpenStorageOnILockBytes(
+            bytes, nullptr, STGM_DIRECT_SWMR | STGM_SHARE_DENY_WRITE | STGM_READWRITE, nullptr, 0, &storage);
+    bytes->Release();
+    if (hr < 0 || !storage) return false;
+    std::vector<uint8_t> fib(kWordFibSize, 0);
+    IStream* stream = nullptr;
+    ULONG got = 0;
+    if (storage->OpenStream(u"WordDocument", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream) == S_OK) {
+        if (stream->Read(fib.data(), ULONG(fib.size()), &got) < 0) got = 0;
+        stream->Release();
+    }
+    const uint16_t ident = uint16_t(fib[0] | fib[1] << 8);
+    const uint16_t version = uint16_t(fib[2] | fib[3] << 8);
+    if (got < 4 || (ident != 0xA5DC && ident != 0xA5EC) || version <= 100) {
+        storage->Release();
+        return false;
+    }
+    if (state.WordStorage) state.WordStorage->Release();
+    state.WordStorage = storage;
+    state.WordFib = std::move(fib);
     state.WordTest = 1;
     return true;
 }

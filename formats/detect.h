@@ -16,6 +16,8 @@ inline constexpr int32_t kDetectionOrder[] = {0, 2, 4, 1, 3, 5};
 // The compound-file signature of DOC files.
 inline constexpr uint8_t kCompoundFileSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 inline constexpr uint32_t kZipLocalSignature = 0x04034B50;
+// The bytes of the Word FIB that the Word test copies.
+inline constexpr size_t kWordFibSize = 1536;
 
 // Runs the test of one format code; codes outside 0..5 always pass.
 bool DetectFormat(TDocReadState& state, int32_t format);

@@ -63,9 +63,9 @@ int32_t Dispatch(TDocReadState& state, int32_t format) {
     switch (format) {
         case kFormatRtf:
         case kFormatCod: return ReadRtf(state);
+        case kFormatDoc: return ReadWordBinary(state);
         case kFormatDocx: return ReadDocx(state);
         case kFormatWri: return ReadWindowsWrite(state);
-        case kFormatDoc:
         case kFormatOdt:
         case kFormatClipboardHtml: ReadOtherFormat(format);
         default: return ReadPlainText(state);

@@ -13,6 +13,7 @@
 #include "document/paragraph.h"
 #include "formats/office/zip/zip.h"
 #include "platform/kernel/files.h"
+#include "platform/ole/storage.h"
 
 namespace vlx {
 
@@ -29,6 +30,7 @@ TDocReadState::TDocReadState(TDoc& doc, TDocOpeningOptions& options) : Doc(doc),
 }
 
 TDocReadState::~TDocReadState() {
+    if (WordStorage) WordStorage->Release();
     if (Buffer) RecycleMemory(Buffer);
 }
 

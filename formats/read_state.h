@@ -27,6 +27,8 @@
 #include "graphics/style_sheets.h"
 #include "platform/types.h"
 
+class IStorage;
+
 namespace vlx {
 
 class TAutoList;
@@ -135,6 +137,7 @@ struct TDocReadState {
     // ---- detection and containers ----
     int32_t WordTest = 0;                   // 0 not tried, 1 passed, 2 failed
     std::vector<uint8_t> WordFib;           // the first 1536 bytes of the "WordDocument" stream
+    IStorage* WordStorage = nullptr;        // the compound file the Word test opened (released with the state)
     std::unique_ptr<TUnpackedZip> Package;  // the zip package opened on the file
     std::u16string PackageFolder;           // the temporary folder the package is bound to
     std::u16string TempCopy;                // a temporary copy of the file
@@ -203,6 +206,9 @@ std::u16string PackageFilePath(std::u16string_view member);
 // reader are caught by it, and the message of one that says why (any but
 // the silent abort) becomes the state's Failure.
 int32_t ReadRtf(TDocReadState& state);
+// The Word binary reader (Word 97 and later; Word 6/95 in part) over the
+// storage and FIB the Word test left in the state.
+int32_t ReadWordBinary(TDocReadState& state);
 int32_t ReadPlainText(TDocReadState& state);
 
 }  // namespace vlx

@@ -16,6 +16,7 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip
   unrtf
+  python3-olefile
   hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr wamerican-small
 )
 

@@ -24,6 +24,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
+#include "platform/ole/storage.h"
 
 namespace vlx {
 namespace {
@@ -197,13 +198,14 @@ TEST(OpenDocument, Failures) {
         int32_t result = -1;
         const std::string zip = dir.Write("zip.odt", std::string("PK\3\4", 4));
         const std::string cod = dir.Write("c.cod", "987D Ttcad" + std::string(60, 'x'));
+        // A file that starts as a compound file but holds none fails the
+        // Word test and is read as plain text.
         auto doc = OpenPath(dir.Write("w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) +
                                                        std::string(1024, '\0')),
                             kFormatDetect, &result);
-        EXPECT_EQ(result, 0);
-        EXPECT_FALSE(doc->FileHandle.IsOpen());
-        ASSERT_EQ(messages.Shown.size(), 1u);
-        EXPECT_NE(messages.Shown[0].find("Error opening document"), std::string::npos);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(doc->Format, kFormatTxt);
+        EXPECT_TRUE(messages.Shown.empty());
         messages.Shown.clear();
         OpenPath(cod, kFormatDetect, &result);
         EXPECT_EQ(result, 0);
@@ -220,8 +222,20 @@ TEST(OpenDocument, ErrorsSayWhy) {
     const std::string locked = dir.Write("locked.rtf", R"({\rtf1 x})");
     fs::permissions(locked, fs::perms::none);
     const std::string deep = dir.Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
-    const std::string doc = dir.Write(
-            "w.doc", std::string(reinterpret_cast<const char*>(kCompoundFileSignature), 8) + std::string(1024, '\0'));
+    // A Word file whose table stream is missing.
+    const std::string doc = (dir.Path / "w.doc").string();
+    {
+        IStorage* storage = nullptr;
+        ASSERT_EQ(StgCreateDocfile(Utf8ToUtf16(doc).c_str(), 0x1012, 0, &storage), S_OK);
+        IStream* stream = nullptr;
+        ASSERT_EQ(storage->CreateStream(u"WordDocument", 0x1012, 0, 0, &stream), S_OK);
+        std::string fib(1536, '\0');
+        fib[0] = char(0xEC), fib[1] = char(0xA5), fib[2] = char(193), fib[0x0B] = 0x02;
+        ULONG written = 0;
+        ASSERT_EQ(stream->Write(fib.data(), ULONG(fib.size()), &written), S_OK);
+        stream->Release();
+        storage->Release();
+    }
     const std::string docx = (dir.Path / "w.docx").string();
     {
         TZipFile zip;
@@ -243,7 +257,7 @@ TEST(OpenDocument, ErrorsSayWhy) {
             {(dir.Path / "folder.rtf").string(), "Cannot open file", "Is a directory."},
             {locked, "Cannot open file", "Permission denied."},
             {deep, "Error opening document", "The document's groups are nested too deeply."},
-            {doc, "Error opening document", "Reading documents in the \"MS Word DOC\" format is not available yet."},
+            {doc, "Error opening document", "The Word document is damaged: a stream is missing."},
             {docx, "Error opening document", "The package holds no document part."},
     };
     for (const TCase& c : cases) {

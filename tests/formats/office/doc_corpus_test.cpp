@@ -1,0 +1,217 @@
+// The Word documents of the corpus: the format test takes the Word 97 and
+// Word 6/95 files and no others, the encrypted one is refused with its
+// message, and `vlxtool text` of each matches the plain text its producing
+// word processor saved, paragraph by paragraph, up to a bar per document.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "formats/read_state.h"
+#include "foundation/unicode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = fs::path(VLX_CORPUS) / "doc";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs vlxtool; its standard output, the error stream appended when asked.
+std::string Tool(const std::string& args, int& status, bool withErrors = false) {
+    const std::string command = std::string(VLX_TOOL) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+// A paragraph as compared: spaces, tabs and controls collapsed, trimmed.
+std::string Normalise(std::u16string_view text) {
+    std::u16string out;
+    bool space = false;
+    for (char16_t c : text) {
+        if (c == u'\uFEFF') continue;
+        if (c == u' ' || c == u'\t' || c == u'\u00A0' || c < 32) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += u' ';
+        space = false;
+        out += c;
+    }
+    return vlx::Utf16ToUtf8(out);
+}
+
+std::vector<std::string> Paragraphs(const std::string& bytes) {
+    std::vector<std::string> pars;
+    const std::u16string text = vlx::Utf8ToUtf16(bytes);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n' && text[i] != u'\f') continue;
+        std::string par = Normalise(std::u16string_view(text).substr(start, i - start));
+        if (!par.empty()) pars.push_back(par);
+        start = i + 1;
+    }
+    return pars;
+}
+
+// The documents whose text matches fewer than all expected paragraphs: the
+// share each must reach and why it falls short.
+struct TTextBar {
+    const char* Document;
+    double Bar;
+    const char* Reason;
+};
+constexpr TTextBar kTextBars[] = {
+        {"poi__61490.doc", 0.85, "Word's text holds the headers and footers; vlxtool text the body"},
+        {"poi__Lists.doc", 0.55,
+         "bullets of the Symbol font: our labels show the font's character code, Word's text a bullet"},
+        {"poi__DiffFirstPageHeadFoot.doc", 0.5, "Word's text holds the headers and footers; vlxtool text the body"},
+        {"poi__HeaderFooterUnicode.doc", 0.8, "Word's text holds the headers and footers; vlxtool text the body"},
+        {"poi__footnote.doc", 0.0,
+         "Word's text shows note numbers and comment marks in the body and lists notes, comments and separators"},
+        {"poi__endingnote.doc", 0.0, "Word's text shows the note number in the body and lists notes and separators"},
+        {"poi__test-fields.doc", 0.0,
+         "Word's text shows note numbers and comment marks in the body; its DATE result is the saved one"},
+};
+
+double BarOf(const std::string& name) {
+    for (const TTextBar& b : kTextBars)
+        if (name == b.Document) return b.Bar;
+    return 1.0;
+}
+
+TEST(DocCorpus, FormatTestTakesWordFilesOnly) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    int32_t files = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        int status = 0;
+        const std::string info = Tool("info '" + entry.path().string() + "'", status, true);
+        if (name == "formatcorpus__NEWSSLID.DOC" || name == "libwps__various_word20.doc") {
+            EXPECT_EQ(info.find("format: DOC"), std::string::npos) << info.substr(0, 300);
+        } else if (name == "poi__password_tika_binaryrc4.doc") {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(info.find("because Vellumix doesn't support MS Word encrypted documents"), std::string::npos)
+                    << info.substr(0, 300);
+        } else {
+            EXPECT_EQ(status, 0) << info.substr(0, 300);
+        }
+    }
+    EXPECT_GT(files, 25);
+}
+
+TEST(DocCorpus, TextMatchesWhatWordSaved) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    int32_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus / "expected")) {
+        std::string expectedName = entry.path().filename().string();
+        std::string name;
+        if (expectedName.size() > 9 && expectedName.ends_with(".word.txt"))
+            name = expectedName.substr(0, expectedName.size() - 9);
+        else if (expectedName == "textract__raw_text.txt")
+            name = "textract__raw_text.doc";
+        else
+            continue;
+        SCOPED_TRACE(name);
+        int status = 0;
+        const std::string ours = Tool("text '" + (kCorpus / name).string() + "'", status);
+        ASSERT_EQ(status, 0);
+        const std::vector<std::string> expected = Paragraphs(ReadFile(entry.path()));
+        // Word writes each cell on a line of its own, vlxtool a row's cells
+        // on one line between tabs: both forms count.
+        std::vector<std::string> got = Paragraphs(ours);
+        std::string cells = ours;
+        std::replace(cells.begin(), cells.end(), '\t', '\n');
+        for (std::string& p : Paragraphs(cells)) got.push_back(std::move(p));
+        const std::multiset<std::string> have(got.begin(), got.end());
+        int32_t matched = 0;
+        std::string missing;
+        for (const std::string& p : expected) {
+            if (have.count(p))
+                ++matched;
+            else if (missing.size() < 400)
+                missing += "\n  " + p;
+        }
+        const double share = expected.empty() ? 1.0 : double(matched) / double(expected.size());
+        EXPECT_GE(share, BarOf(name)) << matched << " of " << expected.size() << "; missing:" << missing;
+        ++compared;
+    }
+    EXPECT_GT(compared, 15);
+}
+
+// The summary properties the reader takes equal what an independent reader
+// (python3-olefile) finds in the same files.
+TEST(DocCorpus, PropertiesEqualAnIndependentReader) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    int32_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "poi__password_tika_binaryrc4.doc") continue;
+        SCOPED_TRACE(name);
+        const std::string command = "python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" +
+                                    entry.path().string() + "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string listing;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) listing.append(buffer, n);
+        const int raw = pclose(pipe);
+        if (!WIFEXITED(raw) || WEXITSTATUS(raw) == 2) GTEST_SKIP() << "python3-olefile is not installed";
+        if (WEXITSTATUS(raw) != 0) continue;  // not a compound file
+        auto doc = std::make_unique<vlx::TDoc>(false);
+        vlx::TDocOpeningOptions options;
+        options.Source = vlx::kSourceFile;
+        options.FileName = vlx::Utf8ToUtf16(entry.path().string());
+        if (!doc->Open(options) || doc->Format != 1) continue;
+        std::string codePage;
+        const std::pair<int, const std::u16string*> fields[] = {
+                {2, &doc->Props.Title},    {3, &doc->Props.Subject},  {4, &doc->Props.Author},
+                {5, &doc->Props.Keywords}, {6, &doc->Props.Comments}, {8, &doc->Props.LastSavedBy}};
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string prefix = "P SummaryInformation ";
+            if (line.rfind(prefix, 0) != 0) continue;
+            const size_t space = line.find(' ', prefix.size());
+            if (space == std::string::npos) continue;
+            const int id = std::stoi(line.substr(prefix.size(), space - prefix.size()));
+            const std::string value = line.substr(space + 1);
+            if (id == 1) codePage = value;
+            const bool read = codePage == "65001" || (codePage >= "1250" && codePage <= "1257" && codePage.size() == 4);
+            for (const auto& [pid, field] : fields)
+                if (pid == id && read && !value.empty()) {
+                    EXPECT_EQ(vlx::Utf16ToUtf8(*field), value) << "property " << id;
+                    ++compared;
+                }
+        }
+    }
+    EXPECT_GT(compared, 10);
+}
+
+}  // namespace

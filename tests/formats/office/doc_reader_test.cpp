@@ -1,0 +1,301 @@
+// The Word binary reader on Word 97 files built here byte by byte: pieces
+// of fast-saved files, 8-bit text in other code pages, property pages and
+// hostile tables.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/layout/table_row.h"
+#include "document/paragraph.h"
+#include "formats/read_state.h"
+#include "foundation/unicode.h"
+#include "platform/ole/storage.h"
+
+namespace vlx {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, size_t at, uint32_t v) {
+    if (b.size() < at + 2) b.resize(at + 2);
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    if (b.size() < at + 4) b.resize(at + 4);
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+// One piece of text: 8-bit bytes or UTF-16 units, at a chosen place.
+struct TPieceSpec {
+    Bytes Text;  // as stored
+    bool Compressed;
+    uint32_t Fc;  // byte offset in "WordDocument"
+};
+
+// A Word 97 file: the FIB, the pieces' text, optional property pages and
+// table-stream blocks; edits may break anything before it is stored.
+struct TFixture {
+    std::vector<TPieceSpec> Pieces;
+    Bytes Word = Bytes(0x600, 0);
+    Bytes Table;
+    uint16_t Flags = 0x0200;  // fWhichTblStm
+
+    // Places a block into the table stream and points FIB pair `fib` at it.
+    void TableBlock(uint32_t fib, const Bytes& block) {
+        const uint32_t at = uint32_t(Table.size());
+        Append(Table, block);
+        Put32(Word, fib, at);
+        Put32(Word, fib + 4, uint32_t(block.size()));
+    }
+    // A 512-byte page at a page number of "WordDocument".
+    void Page(uint32_t pn, const Bytes& page) {
+        if (Word.size() < (pn + 1) * 512) Word.resize((pn + 1) * 512, 0);
+        std::memcpy(Word.data() + pn * 512, page.data(), 512);
+    }
+
+    Bytes Build(const std::function<void(TFixture&)>& breakIt = nullptr) {
+        uint32_t cp = 0;
+        Bytes plc, pcds;
+        for (const TPieceSpec& p : Pieces) {
+            if (Word.size() < p.Fc + p.Text.size()) Word.resize(p.Fc + p.Text.size(), 0);
+            std::memcpy(Word.data() + p.Fc, p.Text.data(), p.Text.size());
+            Put32(plc, plc.size(), cp);
+            cp += uint32_t(p.Compressed ? p.Text.size() : p.Text.size() / 2);
+            Bytes pcd(8, 0);
+            Put32(pcd, 2, p.Compressed ? (p.Fc * 2) | 0x40000000 : p.Fc);
+            Append(pcds, pcd);
+        }
+        Put32(plc, plc.size(), cp);
+        Append(plc, pcds);
+        Bytes clx{2};
+        Put32(clx, 1, uint32_t(plc.size()));
+        Append(clx, plc);
+        TableBlock(0x1A2, clx);
+        Put16(Word, 0, 0xA5EC);
+        Put16(Word, 2, 193);
+        Put16(Word, 0x0A, Flags | 0x0004);
+        Put32(Word, 0x18, 0x600);
+        Put32(Word, 0x4C, cp);
+        if (breakIt) breakIt(*this);
+        ILockBytes* bytes = nullptr;
+        CreateILockBytesInMemory(&bytes);
+        IStorage* storage = nullptr;
+        StgCreateDocfileOnILockBytes(bytes, 0x1012, 0, &storage);
+        for (const auto& [name, data] : {std::pair{u"WordDocument", &Word}, std::pair{u"1Table", &Table}}) {
+            IStream* stream = nullptr;
+            storage->CreateStream(name, 0x1012, 0, 0, &stream);
+            ULONG written = 0;
+            (void)stream->Write(data->data(), ULONG(data->size()), &written);
+            stream->Release();
+        }
+        storage->Commit(0);
+        storage->Release();
+        const uint8_t* out = nullptr;
+        size_t size = 0;
+        GetLockBytesMemory(bytes, &out, &size);
+        Bytes file(out, out + size);
+        bytes->Release();
+        return file;
+    }
+};
+
+Bytes Utf16(std::u16string_view text) {
+    Bytes b;
+    for (const char16_t c : text) {
+        b.push_back(uint8_t(c));
+        b.push_back(uint8_t(c >> 8));
+    }
+    return b;
+}
+Bytes Ansi(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A property page of one run [fcStart, fcEnd) holding one property list.
+Bytes CharPage(uint32_t fcStart, uint32_t fcEnd, const Bytes& grpprl) {
+    Bytes page(512, 0);
+    Put32(page, 0, fcStart);
+    Put32(page, 4, fcEnd);
+    page[8] = 200 / 2;  // the list at byte 200
+    page[200] = uint8_t(grpprl.size());
+    std::memcpy(page.data() + 201, grpprl.data(), grpprl.size());
+    page[511] = 1;
+    return page;
+}
+Bytes ParPage(uint32_t fcStart, uint32_t fcEnd, const Bytes& grpprl) {
+    Bytes page(512, 0);
+    Put32(page, 0, fcStart);
+    Put32(page, 4, fcEnd);
+    page[8] = 100 / 2;
+    page[100] = 0;
+    page[101] = uint8_t((grpprl.size() + 2 + 1) / 2);
+    Bytes list{0, 0};  // istd 0
+    Append(list, grpprl);
+    list.resize(size_t(page[101]) * 2, 0);
+    std::memcpy(page.data() + 102, list.data(), list.size());
+    page[511] = 1;
+    return page;
+}
+// A bte PLC of one entry.
+Bytes Bte(uint32_t fcStart, uint32_t fcEnd, uint32_t pn) {
+    Bytes b;
+    Put32(b, 0, fcStart);
+    Put32(b, 4, fcEnd);
+    Put32(b, 8, pn);
+    return b;
+}
+
+struct TReadResult {
+    int32_t Ok = 0;
+    std::string Failure;
+    std::vector<std::u16string> Pars;
+    std::unique_ptr<TDoc> Doc;
+};
+
+TReadResult Read(const Bytes& file) {
+    TReadResult r;
+    r.Doc = std::make_unique<TDoc>(false);
+    TDocOpeningOptions options;
+    options.Source = kSourceMemory;
+    options.Format = 1;
+    options.Data = file.data();
+    options.Size = int32_t(file.size());
+    r.Ok = r.Doc->Open(options);
+    r.Failure = r.Doc->FailureReason;
+    for (int32_t i = 0; i < r.Doc->StoryParCounts[kStoryMain]; ++i) {
+        TPar& par = *r.Doc->Par(i);
+        TPlainText plain(par);
+        std::u16string text(plain.Text, size_t(par.Length));
+        while (!text.empty() && text.back() < 32) text.pop_back();
+        r.Pars.push_back(text);
+    }
+    return r;
+}
+
+TEST(DocReader, FastSavedPiecesReadInCharacterOrder) {
+    TFixture f;
+    // The second piece lies before the first in the file, in UTF-16.
+    f.Pieces = {{Ansi("Hello "), true, 0x900}, {Utf16(u"w\u00F6rld\r"), false, 0x700}, {Ansi("next\r"), true, 0xA00}};
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 2u);
+    EXPECT_EQ(r.Pars[0], u"Hello w\u00F6rld");
+    EXPECT_EQ(r.Pars[1], u"next");
+}
+
+TEST(DocReader, EightBitTextTakesTheCodePageOfItsFont) {
+    TFixture f;
+    f.Pieces = {{Bytes{0xCF, 0xF0, 0xE8, '\r'}, true, 0x600}};
+    // One font of the Cyrillic character set (204), and a run that uses it.
+    Bytes ffn(4, 0);
+    Put32(ffn, 0, 1);
+    Bytes rec(40, 0);
+    rec[4] = 204;
+    Append(rec, Utf16(u"Arial"));
+    Append(rec, Bytes{0, 0});
+    rec[0] = uint8_t(rec.size() - 1);
+    Append(ffn, rec);
+    f.TableBlock(0x112, ffn);
+    f.Page(4, CharPage(0x600, 0x604, Bytes{0x4F, 0x4A, 0, 0}));
+    f.TableBlock(0xFA, Bte(0x600, 0x604, 4));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 1u);
+    EXPECT_EQ(r.Pars[0], u"\u041F\u0440\u0438");
+}
+
+TEST(DocReader, TableRowKeepsAtMostSixtyThreeCells) {
+    TFixture f;
+    f.Pieces = {{Ansi("a\x07\x07"), true, 0x600}};
+    // In table, row end, and a table definition of 255 cells.
+    Bytes grpprl{0x16, 0x24, 1, 0x17, 0x24, 1};
+    Bytes def{0x08, 0xD6};
+    // The count says 255 cells; the operand holds the edges of 100.
+    Bytes operand{255};
+    for (uint32_t i = 0; i <= 100; ++i) Put16(operand, operand.size(), i * 100);
+    Put16(def, 2, uint32_t(operand.size() + 1));
+    Append(def, operand);
+    Append(grpprl, def);
+    f.Page(4, ParPage(0x600, 0x603, grpprl));
+    f.TableBlock(0x102, Bte(0x600, 0x603, 4));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Doc->TableRows.Count, 1);
+    EXPECT_LE(r.Doc->TableRows.Item(0)->CellCount, 63);
+    EXPECT_GT(r.Doc->TableRows.Item(0)->CellCount, 0);
+}
+
+TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
+    TFixture f;
+    f.Flags |= 0x0100;
+    f.Pieces = {{Ansi("secret\r"), true, 0x600}};
+    const TReadResult r = Read(f.Build());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Failure.find("doesn't support MS Word encrypted documents"), std::string::npos) << r.Failure;
+}
+
+// Hostile tables: each fails the read with a reason, never a crash.
+TEST(DocReader, HostileTablesFailWithAReason) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TFixture&)> Setup;
+        std::function<void(TFixture&)> Break;
+    };
+    const TCase cases[] = {
+            {"fc/lcb past the table stream", nullptr, [](TFixture& f) { Put32(f.Word, 0x1A6, 0x7FFFFFFF); }},
+            {"piece fc past the stream", nullptr,
+             [](TFixture& f) { Put32(f.Table, 1 + 4 + 8 + 2, 0x40000000 | 0x7FFFFF00); }},
+            {"piece CPs fall", nullptr,
+             [](TFixture& f) {
+                 Put32(f.Table, 5 + 4, 0);
+                 Put32(f.Table, 5, 3);
+             }},
+            {"FKP crun of 255",
+             [](TFixture& f) {
+                 Bytes page = CharPage(0x600, 0x604, Bytes{0x35, 0x08, 1});
+                 page[511] = 255;
+                 f.Page(4, page);
+                 f.TableBlock(0xFA, Bte(0x600, 0x604, 4));
+             },
+             nullptr},
+            {"bte page past the end", [](TFixture& f) { f.TableBlock(0xFA, Bte(0x600, 0x604, 0x00FFFFFF)); }, nullptr},
+            {"property list outside its page",
+             [](TFixture& f) {
+                 Bytes page = CharPage(0x600, 0x604, Bytes{0x35, 0x08, 1});
+                 page[8] = 254;
+                 page[508] = 10;
+                 f.Page(4, page);
+                 f.TableBlock(0xFA, Bte(0x600, 0x604, 4));
+             },
+             nullptr},
+    };
+    for (const TCase& c : cases) {
+        TFixture f;
+        f.Pieces = {{Ansi("text\r"), true, 0x600}};
+        if (c.Setup) c.Setup(f);
+        const TReadResult r = Read(f.Build(c.Break));
+        EXPECT_FALSE(r.Ok) << c.Name;
+        EXPECT_FALSE(r.Failure.empty()) << c.Name;
+    }
+}
+
+TEST(DocReader, AMillionNestedFieldBeginsEndTheRead) {
+    TFixture f;
+    const size_t n = 1000000;
+    f.Pieces = {{Bytes(n, 0x13), true, 0x600}};
+    const uint32_t pn = uint32_t((0x600 + n) / 512 + 1);
+    f.Page(pn, CharPage(0x600, uint32_t(0x600 + n), Bytes{0x55, 0x08, 1}));  // special characters
+    f.TableBlock(0xFA, Bte(0x600, uint32_t(0x600 + n), pn));
+    const TReadResult r = Read(f.Build());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Failure.find("nest"), std::string::npos) << r.Failure;
+}
+
+}  // namespace
+}  // namespace vlx
