@@ -99,7 +99,8 @@ std::vector<uint8_t> StyleChainPackage(int32_t n) {
     styles += "</w:styles>";
     std::string body = "<w:document><w:body>";
     for (int32_t k = 0; k < 20; ++k)
-        body += "<w:p><w:pPr><w:pStyle w:val=\"s" + std::to_string(k) + "\"/></w:pPr><w:r><w:t>Styled</w:t></w:r></w:p>";
+        body += "<w:p><w:pPr><w:pStyle w:val=\"s" + std::to_string(k) +
+                "\"/></w:pPr><w:r><w:t>Styled</w:t></w:r></w:p>";
     body += "</w:body></w:document>";
     const std::string wp = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
     const std::string types = "<Types><Override PartName=\"/word/document.xml\" ContentType=\"" + wp +
