@@ -14,7 +14,7 @@ packages=(
   libxkbcommon-dev xkb-data
   libgtk-3-dev libxtst-dev xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
-  unzip zip
+  unzip zip libxml2-utils
   unrtf
   python3-olefile
   hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr wamerican-small

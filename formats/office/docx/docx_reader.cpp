@@ -65,8 +65,8 @@ TXML* ParsePart(TDocxReadState& s, std::u16string_view part, bool trim) {
     root->Path = part;
     const size_t slash = part.rfind(u'/');
     const std::u16string file(slash == std::u16string_view::npos ? part : part.substr(slash + 1));
-    root->Parent = ParseZipEntryXml(s.Zip, s.Prefix + FolderOf(part) + u"_rels/" + file + u".rels", *s.Trees,
-                                    &s.Inflated);
+    root->Parent =
+            ParseZipEntryXml(s.Zip, s.Prefix + FolderOf(part) + u"_rels/" + file + u".rels", *s.Trees, &s.Inflated);
     return root;
 }
 
@@ -185,7 +185,9 @@ void ReadDocxSettings(TDocxReadState& s) {
             case TDocxTag::HyphenationZone:
                 doc.HyphOptions.Zone = std::clamp(IntAttr(c, "w:val", 360), 0, 31680);
                 break;
-            case TDocxTag::MirrorMargins: first.PageParams.SetByteAt(kMirrorMarginsByte, uint8_t(DocxOnOff(c, false))); break;
+            case TDocxTag::MirrorMargins:
+                first.PageParams.SetByteAt(kMirrorMarginsByte, uint8_t(DocxOnOff(c, false)));
+                break;
             case TDocxTag::Zoom: {
                 const TDocxValue val = DocxValueCode(c.FindAttr("w:val"));
                 doc.ZoomMode = val == TDocxValue::BestFit    ? kZoomPageWidth
@@ -290,38 +292,61 @@ void ReadProperty(TDocxReadState& s, const TXML& c) {
         TDateTime value = 0;
         if (DocxDateToLocal(c.Text, value)) target = value;
     };
-    if (n == "dc:title") props.Title = c.Text;
-    else if (n == "dc:subject") props.Subject = c.Text;
-    else if (n == "dc:creator") props.Author = c.Text;
-    else if (n == "Manager") props.Manager = c.Text;
-    else if (n == "Company") props.Company = c.Text;
-    else if (n == "cp:category") props.Category = c.Text;
-    else if (n == "cp:keywords") props.Keywords = c.Text;
-    else if (n == "dc:description") props.Comments = c.Text;
-    else if (n == "cp:lastModifiedBy") props.LastSavedBy = c.Text;
-    else if (n == "cp:version") doc.FileInfo.Version = isNumber ? number : doc.FileInfo.Version;
-    else if (n == "dcterms:created") date(props.CreationTime);
-    else if (n == "dcterms:modified") date(props.ModificationTime);
-    else if (n == "cp:lastPrinted") date(doc.FileInfo.PrintTime);
-    else if (n == "Characters") doc.FileInfo.Chars = isNumber ? std::max(number, 0) : 0;
-    else if (n == "CharactersWithSpaces") doc.FileInfo.CharsWithSpaces = isNumber ? std::max(number, 0) : 0;
-    else if (n == "Words") doc.FileInfo.Words = isNumber ? std::max(number, 0) : 0;
-    else if (n == "Pages") doc.FileInfo.Pages = isNumber ? std::max(number, 0) : 0;
+    if (n == "dc:title")
+        props.Title = c.Text;
+    else if (n == "dc:subject")
+        props.Subject = c.Text;
+    else if (n == "dc:creator")
+        props.Author = c.Text;
+    else if (n == "Manager")
+        props.Manager = c.Text;
+    else if (n == "Company")
+        props.Company = c.Text;
+    else if (n == "cp:category")
+        props.Category = c.Text;
+    else if (n == "cp:keywords")
+        props.Keywords = c.Text;
+    else if (n == "dc:description")
+        props.Comments = c.Text;
+    else if (n == "cp:lastModifiedBy")
+        props.LastSavedBy = c.Text;
+    else if (n == "cp:version")
+        doc.FileInfo.Version = isNumber ? number : doc.FileInfo.Version;
+    else if (n == "dcterms:created")
+        date(props.CreationTime);
+    else if (n == "dcterms:modified")
+        date(props.ModificationTime);
+    else if (n == "cp:lastPrinted")
+        date(doc.FileInfo.PrintTime);
+    else if (n == "Characters")
+        doc.FileInfo.Chars = isNumber ? std::max(number, 0) : 0;
+    else if (n == "CharactersWithSpaces")
+        doc.FileInfo.CharsWithSpaces = isNumber ? std::max(number, 0) : 0;
+    else if (n == "Words")
+        doc.FileInfo.Words = isNumber ? std::max(number, 0) : 0;
+    else if (n == "Pages")
+        doc.FileInfo.Pages = isNumber ? std::max(number, 0) : 0;
     // The program's own values: a position or kind out of range is ignored.
-    else if (n == "vlx:caretPosPar") s.Read.CaretPar = isNumber ? std::max(number, 0) : 0;
-    else if (n == "vlx:caretPosChar") s.Read.CaretOffset = isNumber ? std::max(number, 0) : 0;
+    else if (n == "vlx:caretPosPar")
+        s.Read.CaretPar = isNumber ? std::max(number, 0) : 0;
+    else if (n == "vlx:caretPosChar")
+        s.Read.CaretOffset = isNumber ? std::max(number, 0) : 0;
     else if (n == "vlx:tblSelType")
         doc.FileInfo.TableSelectionKind = isNumber && number >= 1 && number <= 3 ? uint8_t(number) : 255;
-    else if (n == "vlx:wrtTarg") doc.FileInfo.WritingTarget = isNumber && number >= 0 ? number : 0;
-    else if (n == "vlx:wrtTargRelTo") doc.FileInfo.WritingTargetRelativeTo = isNumber && number >= 0 && number <= 255 ? number : 0;
-    else if (n == "vlx:wrtTargType") doc.FileInfo.WritingTargetType = isNumber && number >= 0 && number <= 255 ? number : 0;
+    else if (n == "vlx:wrtTarg")
+        doc.FileInfo.WritingTarget = isNumber && number >= 0 ? number : 0;
+    else if (n == "vlx:wrtTargRelTo")
+        doc.FileInfo.WritingTargetRelativeTo = isNumber && number >= 0 && number <= 255 ? number : 0;
+    else if (n == "vlx:wrtTargType")
+        doc.FileInfo.WritingTargetType = isNumber && number >= 0 && number <= 255 ? number : 0;
 }
 
 }  // namespace
 
 void ReadDocxProperties(TDocxReadState& s) {
     for (const char* kind : {"core-properties", "extended-properties"}) {
-        const std::string_view prefix = std::string_view(kind) == "core-properties" ? kPackagePrefix : kOfficeDocumentPrefix;
+        const std::string_view prefix =
+                std::string_view(kind) == "core-properties" ? kPackagePrefix : kOfficeDocumentPrefix;
         const TXML* part = FindPartByContentType(s, prefix, kind, false);
         // The first of repeated elements wins.
         for (int32_t i = part->ChildCount() - 1; i >= 0; --i) ReadProperty(s, *part->ChildAt(i));
@@ -351,7 +376,8 @@ namespace {
 // The note-separator flag of a kind is cleared when its separator note is
 // empty (no w:separator in any run).
 void ReadNoteSeparator(TDocxReadState& s, std::string_view kind, std::string_view element, uint8_t bit) {
-    const TXML* part = FindPartByContentType(s, kOfficeDocumentPrefix, std::string("wordprocessingml.").append(kind), true);
+    const TXML* part =
+            FindPartByContentType(s, kOfficeDocumentPrefix, std::string("wordprocessingml.").append(kind), true);
     for (int32_t i = 0; i < part->ChildCount(); ++i) {
         const TXML* note = part->ChildAt(i);
         if (note->Name != element || !note->WAttrIs("type", "separator")) continue;

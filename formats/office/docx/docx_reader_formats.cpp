@@ -69,7 +69,8 @@ void ReadDocxBorder(const TXML& element, TBorder& border) {
     }
     if (const char16_t* v = element.FindAttr("w:color")) border.Color = DocxTextToColor(v);
     int32_t space = 0;
-    if (IntAttr(element, "w:space", space)) border.Spacing = int32_t(std::clamp<int64_t>(int64_t(space) * 20, 0, kMaxBorderSpacing));
+    if (IntAttr(element, "w:space", space))
+        border.Spacing = int32_t(std::clamp<int64_t>(int64_t(space) * 20, 0, kMaxBorderSpacing));
 }
 
 void ReadDocxTabs(const TXML& tabs, TParFormat& format) {
@@ -222,8 +223,7 @@ void ReadDocxParProps(TDocxReadState& s, TParFormat& format, const TXML& pPr, bo
             default: break;
         }
     }
-    if (applyListLevel && format.List != kUndefined32 && format.List != 0 &&
-        format.ListLevel != int8_t(kUndefined8)) {
+    if (applyListLevel && format.List != kUndefined32 && format.List != 0 && format.ListLevel != int8_t(kUndefined8)) {
         if (auto* list = HandleTo<TAutoList>(THandle(format.List)))
             MergeBaseParFormat(format, list->LevelOf(format.ListLevel).LabelParFormat);
     }
@@ -302,7 +302,7 @@ void ReadDocxRunProps(TDocxReadState& s, TCharFormat& format, const TXML& rPr) {
                     s.EastAsian = eastAsia;
                 if (const char16_t* theme = c.FindAttr("w:asciiTheme")) {
                     const std::u16string_view t(theme);
-                    const std::u16string& face = t == u"minorHAnsi" ? s.MinorLatin
+                    const std::u16string& face = t == u"minorHAnsi"   ? s.MinorLatin
                                                  : t == u"majorHAnsi" ? s.MajorLatin
                                                                       : std::u16string();
                     if (!face.empty()) format[kCharFont] = int32_t(FontManager().FindRegFont(face, 1)->Handle);
@@ -328,7 +328,8 @@ void ApplyDocxRunFormat(TDocxReadState& s) {
         if (v == kUndefined32 && a != kCharStyle && runStyle) {
             const int32_t given = runStyle->CharFormat[a];
             if (given != kUndefined32) {
-                const bool toggle = (a >= kCharBold && a <= kCharDoubleStrike) || (a >= kCharSmallCaps && a <= kCharEngrave);
+                const bool toggle =
+                        (a >= kCharBold && a <= kCharDoubleStrike) || (a >= kCharSmallCaps && a <= kCharEngrave);
                 v = toggle ? (given ? 1 : 0) : given;
             }
         }

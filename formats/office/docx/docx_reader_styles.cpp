@@ -79,9 +79,7 @@ void ReadDocxListLevel(TDocxReadState& s, TAutoList& list, const TXML& lvl) {
                 level.NumberText = std::move(text);
                 break;
             }
-            case TDocxTag::LvlJc:
-                level.LabelAlignment = val == u"center" ? 1 : val == u"right" ? 2 : 0;
-                break;
+            case TDocxTag::LvlJc: level.LabelAlignment = val == u"center" ? 1 : val == u"right" ? 2 : 0; break;
             case TDocxTag::Suff:
                 level.FollowChar = val == u"nothing" ? kFollowNothing : val == u"space" ? kFollowSpace : kFollowTab;
                 break;

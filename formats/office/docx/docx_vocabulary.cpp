@@ -13,16 +13,14 @@ namespace vlx {
 
 namespace {
 
-constexpr std::string_view kElementNames[] = {
-        "",
+constexpr std::string_view kElementNames[] = {"",
 #define VLX_X(name, text) text,
-        VLX_DOCX_ELEMENTS(VLX_X)
+                                              VLX_DOCX_ELEMENTS(VLX_X)
 #undef VLX_X
 };
-constexpr std::string_view kValueNames[] = {
-        "",
+constexpr std::string_view kValueNames[] = {"",
 #define VLX_X(name, text) text,
-        VLX_DOCX_VALUES(VLX_X)
+                                            VLX_DOCX_VALUES(VLX_X)
 #undef VLX_X
 };
 static_assert(std::size(kElementNames) == kDocxElementCount + 1);
@@ -194,31 +192,33 @@ const TDocxNamedCode kDocxBorderStyles[27] = {
 };
 
 const TDocxNamedCode kDocxUnderlineKinds[18] = {
-        {"single", 1},       {"none", 0},        {"double", 3},        {"dotted", 4},         {"dash", 7},
-        {"wave", 11},        {"thick", 6},       {"words", 2},         {"wavyHeavy", 27},     {"wavyDouble", 43},
-        {"dottedHeavy", 20}, {"dotDotDash", 10}, {"dotDash", 9},       {"dashLongHeavy", 55}, {"dashLong", 39},
-        {"dashedHeavy", 23}, {"dashDotHeavy", 25}, {"dashDotDotHeavy", 26},
+        {"single", 1},       {"none", 0},           {"double", 3},
+        {"dotted", 4},       {"dash", 7},           {"wave", 11},
+        {"thick", 6},        {"words", 2},          {"wavyHeavy", 27},
+        {"wavyDouble", 43},  {"dottedHeavy", 20},   {"dotDotDash", 10},
+        {"dotDash", 9},      {"dashLongHeavy", 55}, {"dashLong", 39},
+        {"dashedHeavy", 23}, {"dashDotHeavy", 25},  {"dashDotDotHeavy", 26},
 };
 
 const TDocxNamedCode kDocxHighlightNames[17] = {
-        {"black", 0x000000},     {"blue", 0xFF0000},      {"cyan", 0xFFFF00},      {"darkBlue", 0x800000},
-        {"darkCyan", 0x808000},  {"darkGray", 0x808080},  {"darkGreen", 0x008000}, {"darkMagenta", 0x800080},
-        {"darkRed", 0x000080},   {"darkYellow", 0x008080}, {"green", 0x00FF00},    {"lightGray", 0xC0C0C0},
-        {"magenta", 0xFF00FF},   {"none", kAutoColor},    {"red", 0x0000FF},       {"white", 0xFFFFFF},
+        {"black", 0x000000},    {"blue", 0xFF0000},       {"cyan", 0xFFFF00},      {"darkBlue", 0x800000},
+        {"darkCyan", 0x808000}, {"darkGray", 0x808080},   {"darkGreen", 0x008000}, {"darkMagenta", 0x800080},
+        {"darkRed", 0x000080},  {"darkYellow", 0x008080}, {"green", 0x00FF00},     {"lightGray", 0xC0C0C0},
+        {"magenta", 0xFF00FF},  {"none", kAutoColor},     {"red", 0x0000FF},       {"white", 0xFFFFFF},
         {"yellow", 0x00FFFF},
 };
 
 const TDocxNamedCode kVmlColorNames[16] = {
-        {"black", 0x000000}, {"silver", 0xC0C0C0}, {"gray", 0x808080},   {"white", 0xFFFFFF},
-        {"maroon", 0x000080}, {"red", 0x0000FF},   {"purple", 0x800080}, {"fuchsia", 0xFF00FF},
-        {"green", 0x008000}, {"lime", 0x00FF00},   {"olive", 0x008080},  {"yellow", 0x00FFFF},
-        {"navy", 0x800000},  {"blue", 0xFF0000},   {"teal", 0x808000},   {"aqua", 0xFFFF00},
+        {"black", 0x000000},  {"silver", 0xC0C0C0}, {"gray", 0x808080},   {"white", 0xFFFFFF},
+        {"maroon", 0x000080}, {"red", 0x0000FF},    {"purple", 0x800080}, {"fuchsia", 0xFF00FF},
+        {"green", 0x008000},  {"lime", 0x00FF00},   {"olive", 0x008080},  {"yellow", 0x00FFFF},
+        {"navy", 0x800000},   {"blue", 0xFF0000},   {"teal", 0x808000},   {"aqua", 0xFFFF00},
 };
 
 const TDocxNamedCode kDocxNumberFormats[11] = {
-        {"bullet", 23},      {"cardinalText", 6}, {"decimal", 0},  {"decimalZero", 22},
-        {"lowerLetter", 4},  {"lowerRoman", 2},   {"none", 255},   {"ordinal", 5},
-        {"ordinalText", 7},  {"upperLetter", 3},  {"upperRoman", 1},
+        {"bullet", 23},     {"cardinalText", 6}, {"decimal", 0},    {"decimalZero", 22},
+        {"lowerLetter", 4}, {"lowerRoman", 2},   {"none", 255},     {"ordinal", 5},
+        {"ordinalText", 7}, {"upperLetter", 3},  {"upperRoman", 1},
 };
 
 namespace {

@@ -105,12 +105,9 @@ struct TDocxDefaultType {
     const char* ContentType;
 };
 inline constexpr TDocxDefaultType kDocxDefaultTypes[] = {
-        {"emf", "image/x-emf"},
-        {"jpeg", "image/jpeg"},
-        {"png", "image/png"},
-        {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
-        {"svg", "image/svg+xml"},
-        {"wmf", "image/x-wmf"},
+        {"emf", "image/x-emf"},     {"jpeg", "image/jpeg"},
+        {"png", "image/png"},       {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
+        {"svg", "image/svg+xml"},   {"wmf", "image/x-wmf"},
         {"xml", "application/xml"},
 };
 

@@ -93,6 +93,15 @@ bool IsNameChar(char32_t c) {
 // The bytes form an XML name (in valid UTF-8).
 bool IsXmlName(std::string_view name) {
     if (name.empty()) return false;
+    // ASCII names, nearly all of them, without copying.
+    bool ascii = true;
+    for (const char c : name) ascii &= uint8_t(c) < 0x80;
+    if (ascii) {
+        if (!IsNameStart(uint8_t(name[0]))) return false;
+        for (const char c : name.substr(1))
+            if (!IsNameChar(uint8_t(c))) return false;
+        return true;
+    }
     std::string copy(name);  // zero-terminated for the decoder
     const auto* p = reinterpret_cast<const uint8_t*>(copy.c_str());
     const uint8_t* end = p + copy.size();
@@ -162,7 +171,8 @@ private:
     static bool TrimInOdf(const std::string& name) {
         if (name == "text:a" || name == "text:h" || name == "text:p" || name == "text:span" || name == "text:bookmark")
             return false;
-        if (name.size() >= 15 && (name.compare(0, 15, "text:bookmark-e") == 0 || name.compare(0, 15, "text:bookmark-s") == 0))
+        if (name.size() >= 15 &&
+            (name.compare(0, 15, "text:bookmark-e") == 0 || name.compare(0, 15, "text:bookmark-s") == 0))
             return false;
         if (name.size() >= 14 && name.compare(0, 13, "text:ref-poin") == 0) return false;
         if (name.size() == 11 && (name.compare(0, 4, "numb") == 0 || name.compare(4, 4, "er:t") == 0)) return false;
@@ -220,8 +230,7 @@ private:
             return true;
         }
         const uint8_t* name = q;
-        while (q - name < 8 && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9')))
-            ++q;
+        while (q - name < 8 && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9'))) ++q;
         if (*q != ';' || q == name) return false;
         const std::string_view n(reinterpret_cast<const char*>(name), size_t(q - name));
         P = q + 1;

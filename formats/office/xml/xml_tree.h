@@ -70,7 +70,7 @@ public:
     // 1 inside xml:space="preserve"; on the root given to the writer, 1
     // switches on the xml:space rule.
     uint8_t PreserveSpace = 0;
-    std::u16string Path;  // a root's file path or zip entry name
+    std::u16string Path;     // a root's file path or zip entry name
     TXML* Parent = nullptr;  // set by readers that need it, not by the parser
     int32_t Kind = 0;        // 0 element; low byte set: a metadata comment
     int32_t Data1 = 0;       // for the use of a reader

@@ -117,7 +117,8 @@ std::vector<std::string> NativeParagraphs(const std::string& bytes) {
                         ++at;
                         if (std::isdigit(uint8_t(line[at]))) {
                             uint32_t code = 0;
-                            while (at < line.size() && std::isdigit(uint8_t(line[at]))) code = code * 10 + (line[at++] - '0');
+                            while (at < line.size() && std::isdigit(uint8_t(line[at])))
+                                code = code * 10 + (line[at++] - '0');
                             word += Utf16ToUtf8(code > 0xFFFF ? u"?" : std::u16string(1, char16_t(code)));
                             continue;
                         }
@@ -150,8 +151,8 @@ std::vector<std::string> OurParagraphs(TDoc& doc) {
         const TPlainText plain(par);
         for (int32_t k = 0; k < par.Length; ++k) {
             const char16_t c = plain.Text[k];
-            const bool end = c == kCharParEnd || c == kCharLineBreak || c == kCharPageBreak ||
-                             c == kCharColumnBreak || c == kPlainSectionBreak || c == kPlainRowEnd;
+            const bool end = c == kCharParEnd || c == kCharLineBreak || c == kCharPageBreak || c == kCharColumnBreak ||
+                             c == kPlainSectionBreak || c == kPlainRowEnd;
             text += end ? u'\n' : c;
         }
         text += u'\n';
@@ -192,8 +193,9 @@ double MatchShare(const std::vector<std::string>& expected, std::vector<std::str
     for (const std::string& e : expected) {
         auto it = std::find(ours.begin(), ours.end(), e);
         if (it == ours.end())
-            it = std::find_if(ours.begin(), ours.end(),
-                              [&](const std::string& o) { return WithoutLabel(o) == WithoutLabel(e) || o == WithoutLabel(e); });
+            it = std::find_if(ours.begin(), ours.end(), [&](const std::string& o) {
+                return WithoutLabel(o) == WithoutLabel(e) || o == WithoutLabel(e);
+            });
         if (it == ours.end())
             it = std::find_if(ours.begin(), ours.end(), [&](const std::string& o) { return Similarity(e, o) >= 0.9; });
         if (it != ours.end()) {

@@ -142,11 +142,13 @@ TEST(DocxReader, ReadsTheSettings) {
 
 TEST(DocxReader, AnEmptySeparatorNoteHidesTheSeparatorLine) {
     const std::string notes = std::string("<w:footnotes ") + kW + "><w:footnote w:type=\"separator\" w:id=\"-1\">";
-    auto empty = Open({{"word/document.xml", Body("<w:p/>")}, {"word/footnotes.xml", notes + "<w:p/></w:footnote></w:footnotes>"}});
+    auto empty = Open({{"word/document.xml", Body("<w:p/>")},
+                       {"word/footnotes.xml", notes + "<w:p/></w:footnote></w:footnotes>"}});
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->NoteSeparator, 2);
-    auto shown = Open({{"word/document.xml", Body("<w:p/>")},
-                       {"word/footnotes.xml", notes + "<w:p><w:r><w:separator/></w:r></w:p></w:footnote></w:footnotes>"}});
+    auto shown =
+            Open({{"word/document.xml", Body("<w:p/>")},
+                  {"word/footnotes.xml", notes + "<w:p><w:r><w:separator/></w:r></w:p></w:footnote></w:footnotes>"}});
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->NoteSeparator, 3);
 }
@@ -333,7 +335,7 @@ TEST_F(DocxProperties, ReadParagraphProperties) {
         SCOPED_TRACE(c.PPr);
         TParFormat f = UndefinedParFormat();
         ReadDocxParProps(s, f, *Parse(std::string("<w:pPr>") + c.PPr + "</w:pPr>"), false);
-        const int32_t expected = c.Expected == kUndefined16 ? GetParAttr(UndefinedParFormat(), c.Attr)
+        const int32_t expected = c.Expected == kUndefined16  ? GetParAttr(UndefinedParFormat(), c.Attr)
                                  : c.Expected == kUndefined8 ? GetParAttr(UndefinedParFormat(), c.Attr)
                                                              : c.Expected;
         EXPECT_EQ(GetParAttr(f, c.Attr), expected);

@@ -100,8 +100,7 @@ TEST_F(XmlTree, ParsesTheEdgeCases) {
             {"<!-- vlx:zoom=3 --><a><!-- vlx:caretPosPar=12 --><!--vlx:x=1--><!-- vlx:a--b=1 --></a>", false,
              "a(!vlx:caretPosPar\"12\")"},
             // Nothing of a document type is expanded or fetched.
-            {"<!DOCTYPE a [<!ENTITY e \"boom\"> <!ENTITY f SYSTEM \"file:///etc/passwd\">]><a>&e;&f;</a>", false,
-             "a"},
+            {"<!DOCTYPE a [<!ENTITY e \"boom\"> <!ENTITY f SYSTEM \"file:///etc/passwd\">]><a>&e;&f;</a>", false, "a"},
             // Repeated attributes and names that are no XML names are not taken.
             {"<a x=\"1\" x=\"2\" 1y=\"3\" z=\"4\"/>", false, "a[x=1,z=4]"},
             {"<a><1b>t</1b></a>", false, "a\"t\""},
@@ -153,13 +152,17 @@ TEST_F(XmlTree, WritesWellFormedText) {
     c->AddAttrW("v", u"x\n\"'\t<&");
     c->Text = u"q\"\n<";
     root->AddChild("d");
-    root->AddChildText("e", u"a\x01" u"b\xD800" u"c\xFFFE");
+    root->AddChildText("e",
+                       u"a\x01"
+                       u"b\xD800"
+                       u"c\xFFFE");
     TXML* comment = root->AddChildText("vlx:note", u"a--b");
     comment->Kind = 1;
     EXPECT_EQ(Written(*root),
               "<r><a>ab</a><b xml:space=\"preserve\"> ab</b>"
               "<c v=\"x&#xA;&quot;&apos;&#x9;&lt;&amp;\">q\"&#xA;&lt;</c><d/>"
-              "<e>ab\xEF\xBF\xBD" "c\xEF\xBF\xBD</e><!-- vlx:note=a- -b --></r>");
+              "<e>ab\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD</e><!-- vlx:note=a- -b --></r>");
     ReleaseXml(root);
 }
 
