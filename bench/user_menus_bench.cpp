@@ -84,8 +84,8 @@ void BM_Tile200Children(benchmark::State& state) {
                                        1000, nullptr, nullptr, nullptr, nullptr);
     CLIENTCREATESTRUCT ccs;
     ccs.idFirstChild = 0xFF00;
-    gClient = CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1580, 940,
-                              frame, nullptr, nullptr, &ccs);
+    gClient = CreateWindowExW(0, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1580, 940, frame,
+                              nullptr, nullptr, &ccs);
     for (int i = 0; i < 200; ++i)
         CreateMDIWindowW(u"VlxBenchChild", u"Doc", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, gClient, nullptr, 0);

@@ -76,8 +76,7 @@ std::vector<HWND> ZOrder(HWND client, bool skipDisabled = false) {
 void SetFrameTitle(TMdiClient& mdi) {
     if (!IsWindow(mdi.Frame)) return;
     std::u16string title = mdi.FrameTitle;
-    if (TWindow* child = WindowOf(mdi.Maximized); child && !child->Text.empty())
-        title += u" - [" + child->Text + u"]";
+    if (TWindow* child = WindowOf(mdi.Maximized); child && !child->Text.empty()) title += u" - [" + child->Text + u"]";
     mdi.Updating = true;
     DefWindowProcW(mdi.Frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
     mdi.Updating = false;
@@ -228,8 +227,7 @@ void ScrollClient(HWND client, int bar, WPARAM code) {
         TWindow* w = WindowOf(h);
         if (!w) continue;
         SetWindowPos(h, nullptr, w->Window.left + (bar == SB_HORZ ? delta : 0),
-                     w->Window.top + (bar == SB_VERT ? delta : 0), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                     w->Window.top + (bar == SB_VERT ? delta : 0), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     UpdateScrollBars(client);
 }
@@ -380,8 +378,8 @@ LRESULT CascadeOrTile(HWND client, UINT msg, UINT how) {
     HDWP defer = BeginDeferWindowPos(int(windows.size()));
     for (size_t i = 0; i < windows.size(); ++i) {
         const RECT& r = rects[i];
-        defer = DeferWindowPos(defer, windows[i], msg == WM_MDICASCADE ? HWND_TOP : nullptr, r.left, r.top,
-                               Width(r), Height(r), SWP_NOACTIVATE | (msg == WM_MDICASCADE ? 0 : SWP_NOZORDER));
+        defer = DeferWindowPos(defer, windows[i], msg == WM_MDICASCADE ? HWND_TOP : nullptr, r.left, r.top, Width(r),
+                               Height(r), SWP_NOACTIVATE | (msg == WM_MDICASCADE ? 0 : SWP_NOZORDER));
     }
     EndDeferWindowPos(defer);
     SendMessageW(client, WM_SETREDRAW, TRUE, 0);
@@ -394,8 +392,7 @@ HWND CreateChild(HWND client, const MDICREATESTRUCTW& cs) {
     TMdiClient* mdi = ClientOf(client);
     if (!mdi) return nullptr;
     DWORD style = cs.style | WS_CHILD | WS_CLIPSIBLINGS;
-    if (!mdi->AllChildStyles)
-        style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    if (!mdi->AllChildStyles) style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     const bool maximize = (style & WS_MAXIMIZE) || IsWindow(mdi->Maximized);
     style &= ~(WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE);
     int x = cs.x, y = cs.y, cx = cs.cx, cy = cs.cy;
@@ -597,9 +594,7 @@ LRESULT DefMDIChildProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!mdi) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
         case WM_CHILDACTIVATE: Activate(client, hwnd); return 0;
-        case WM_MOUSEACTIVATE:
-            Activate(client, hwnd);
-            return MA_ACTIVATE;
+        case WM_MOUSEACTIVATE: Activate(client, hwnd); return MA_ACTIVATE;
         case WM_SETFOCUS:
             if (mdi->Active != hwnd) Activate(client, hwnd);
             return 0;
@@ -676,9 +671,12 @@ BOOL TranslateMDISysAccel(HWND mdiClient, LPMSG msg) {
     const bool alt = (msg->lParam & (LPARAM(1) << 29)) != 0;
     WPARAM command = 0;
     LPARAM param = 0;
-    if (ctrl && !alt && vk == VK_F1 + 3) command = SC_CLOSE;
-    else if (ctrl && !alt && vk == VK_F1 + 5) command = shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
-    else if (alt && !ctrl && (vk == 0x6D || vk == 0xBD)) command = SC_KEYMENU, param = LPARAM(u'-');
+    if (ctrl && !alt && vk == VK_F1 + 3)
+        command = SC_CLOSE;
+    else if (ctrl && !alt && vk == VK_F1 + 5)
+        command = shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
+    else if (alt && !ctrl && (vk == 0x6D || vk == 0xBD))
+        command = SC_KEYMENU, param = LPARAM(u'-');
     if (!command) return FALSE;
     SendMessageW(mdi->Active, WM_SYSCOMMAND, command, param);
     return TRUE;

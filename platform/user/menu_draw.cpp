@@ -183,8 +183,9 @@ void PaintPopupItem(TMenu& menu, HWND owner, HDC hdc, const TMenuItem& item, REC
         return;
     }
     if (selected) FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-    const COLORREF text = selected && !disabled ? Sys(COLOR_HIGHLIGHTTEXT) : disabled ? Sys(COLOR_GRAYTEXT)
-                                                                                      : Sys(COLOR_MENUTEXT);
+    const COLORREF text = selected && !disabled ? Sys(COLOR_HIGHLIGHTTEXT)
+                          : disabled            ? Sys(COLOR_GRAYTEXT)
+                                                : Sys(COLOR_MENUTEXT);
     if (item.State & MFS_CHECKED) {
         const int side = std::min(Height(r), CheckColumn());
         const RECT box{r.left + (CheckColumn() - side) / 2, r.top + (Height(r) - side) / 2,

@@ -118,10 +118,14 @@ RECT PlaceRoot(TLoop& loop, TMenu& menu, POINT at, bool& scrolling) {
     const RECT work = WorkAreaAt(at);
     SIZE s = PopupSize(menu, work, 0, scrolling);
     int x = at.x, y = at.y;
-    if (loop.Flags & TPM_CENTERALIGN) x -= s.cx / 2;
-    else if (loop.Flags & TPM_RIGHTALIGN) x -= s.cx;
-    if (loop.Flags & TPM_VCENTERALIGN) y -= s.cy / 2;
-    else if (loop.Flags & TPM_BOTTOMALIGN) y -= s.cy;
+    if (loop.Flags & TPM_CENTERALIGN)
+        x -= s.cx / 2;
+    else if (loop.Flags & TPM_RIGHTALIGN)
+        x -= s.cx;
+    if (loop.Flags & TPM_VCENTERALIGN)
+        y -= s.cy / 2;
+    else if (loop.Flags & TPM_BOTTOMALIGN)
+        y -= s.cy;
     if (x + s.cx > work.right) x = (x - s.cx >= work.left) ? x - s.cx : work.right - s.cx;
     if (y + s.cy > work.bottom) y = (y - s.cy >= work.top) ? y - s.cy : work.bottom - s.cy;
     x = Clamp(x, work.left, work.right - s.cx);
@@ -317,8 +321,10 @@ void Select(TLoop& loop, size_t level, int index, bool mouse) {
     if (l.Selected == index) return;
     l.Selected = index;
     KeepVisible(l, *m);
-    if (l.Window) Repaint(l);
-    else RepaintBar(loop);
+    if (l.Window)
+        Repaint(l);
+    else
+        RepaintBar(loop);
     if (index >= 0 && size_t(index) < m->Items.size()) {
         const TMenuItem& item = m->Items[size_t(index)];
         const UINT id = item.SubMenu ? UINT(index) : item.Id;
@@ -651,7 +657,8 @@ void Handle(TLoop& loop, const MSG& m) {
         case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN:
         case WM_NCMBUTTONDOWN:
-            if (rightToo && (m.message == WM_RBUTTONDOWN || m.message == WM_NCRBUTTONDOWN)) return ButtonDown(loop, m.pt);
+            if (rightToo && (m.message == WM_RBUTTONDOWN || m.message == WM_NCRBUTTONDOWN))
+                return ButtonDown(loop, m.pt);
             if (HitTest(loop, m.pt).Level < 0) Cancel(loop);
             return;
         case WM_LBUTTONUP:
@@ -862,8 +869,7 @@ LRESULT DefMenuKey(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KEYDOWN:
             tTapKey = 0;
-            if (vk == VK_APPS)
-                SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+            if (vk == VK_APPS) SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
             return 0;
         case WM_SYSKEYUP:
         case WM_KEYUP:
@@ -910,8 +916,8 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     TLoopGuard guard{loop};
     Tell(loop, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     const POINT at{x, y};
-    const bool opened = Alive(loop) &&
-                        OpenPopup(loop, menu, 0, [&](TMenu& mm, bool& s) { return PlaceRoot(loop, mm, at, s); });
+    const bool opened =
+            Alive(loop) && OpenPopup(loop, menu, 0, [&](TMenu& mm, bool& s) { return PlaceRoot(loop, mm, at, s); });
     const UINT command = opened ? Run(loop) : 0;
     const UINT result = Finish(loop, command, (flags & TPM_RETURNCMD) != 0);
     if (flags & TPM_RETURNCMD) return BOOL(result);

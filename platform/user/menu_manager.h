@@ -47,9 +47,9 @@ struct TMenu {
     UINT MaxHeight = 0;
     DWORD HelpId = 0;
     ULONG_PTR MenuData = 0;
-    HWND Window = nullptr;     // the window a bar is attached to
-    HWND SystemOf = nullptr;   // a system menu: its window
-    HWND Popup = nullptr;   // the popup window showing the menu, while it shows
+    HWND Window = nullptr;    // the window a bar is attached to
+    HWND SystemOf = nullptr;  // a system menu: its window
+    HWND Popup = nullptr;     // the popup window showing the menu, while it shows
     bool LayoutValid = false;
     SIZE Extent{};  // the popup's content size (no frame), once laid out
 };

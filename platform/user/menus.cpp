@@ -404,7 +404,8 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     TMenuItem* it = MenuOf(menu) ? FindItem(menu, item, (flags & MF_BYPOSITION) != 0) : nullptr;
     if (!it) return UINT(-1);
     const UINT state = it->State | (it->Type & ~MFT_RIGHTORDER);
-    if (const TMenu* sub = MenuOf(it->SubMenu)) return (UINT(std::min<size_t>(sub->Items.size(), 255)) << 8) | (state & 0xFF) | MF_POPUP;
+    if (const TMenu* sub = MenuOf(it->SubMenu))
+        return (UINT(std::min<size_t>(sub->Items.size(), 255)) << 8) | (state & 0xFF) | MF_POPUP;
     return state;
 }
 
@@ -495,17 +496,19 @@ BOOL SetMenuInfo(HMENU menu, LPCMENUINFO info) {
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* rect) {
     TMenu* m = CheckedMenu(menu);
     if (!m || !rect || position >= m->Items.size()) return FALSE;
-    RECT r = m->Items[position].Rect;
     POINT origin{0, 0};
     if (m->Bar) {
         TWindow* w = WindowOf(hwnd ? hwnd : m->Window);
         if (!w) return FALSE;
+        if (!m->LayoutValid) LayoutMenuBar(*m, *w, MenuBarRect(*w));
+        if (!(m = MenuOf(menu)) || position >= m->Items.size()) return FALSE;
         origin = WindowOriginOnScreen(*w);
     } else if (m->Popup) {
         ClientToScreen(m->Popup, &origin);
     } else {
         return FALSE;
     }
+    RECT r = m->Items[position].Rect;
     OffsetRect(&r, origin.x, origin.y);
     *rect = r;
     return TRUE;

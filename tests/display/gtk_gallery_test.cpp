@@ -111,7 +111,8 @@ std::vector<int> Numbers(const std::string& line) {
     std::vector<int> out;
     std::string word;
     while (in >> word)
-        if (!word.empty() && (isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-')) out.push_back(std::atoi(word.c_str()));
+        if (!word.empty() && (isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+            out.push_back(std::atoi(word.c_str()));
     return out;
 }
 
@@ -122,9 +123,8 @@ protected:
     }
     // Gives the keyboard focus to the gallery's window named `title`.
     void Focus(const std::string& title) {
-        const std::string id =
-                Shell("for i in $(seq 50); do w=$(xdotool search --onlyvisible --name '^" + title +
-                    "$' 2>/dev/null | head -1); [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+        const std::string id = Shell("for i in $(seq 50); do w=$(xdotool search --onlyvisible --name '^" + title +
+                                     "$' 2>/dev/null | head -1); [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
         ASSERT_FALSE(id.empty());
         Shell("xdotool windowfocus --sync " + id);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -192,7 +192,8 @@ TEST_F(GtkDisplayGallery, TheCheckMarkAndTheArrowAreOnTheScreen) {
         return value;
     };
     // The window shows once painted: wait for the paper to turn white.
-    for (int i = 0; i < 100 && pixel(paper) != 0xFFFFFF; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && pixel(paper) != 0xFFFFFF; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pixel(paper), 0xFFFFFFul);
     EXPECT_EQ(pixel(check), 0ul);
     EXPECT_EQ(pixel(arrow), 0ul);

@@ -120,7 +120,8 @@ TEST_F(UserMdi, TwentyChildrenCascadeAndTileBothWays) {
     const HWND active = Active();
     EXPECT_EQ(GetWindow(gClient, GW_CHILD), active);
     std::vector<RECT> order;
-    for (HWND c = GetWindow(gClient, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) order.insert(order.begin(), ChildRect(c));
+    for (HWND c = GetWindow(gClient, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        order.insert(order.begin(), ChildRect(c));
     ASSERT_EQ(order.size(), 20u);
     const int size = std::min(20, perRun) - 1;
     for (size_t i = 0; i < order.size(); ++i) {

@@ -90,8 +90,8 @@ protected:
         On(WM_DRAWITEM, [this](HWND, WPARAM, LPARAM l) {
             const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
             Drawn.push_back(TDrawn{dis->itemID, dis->itemState});
-            FillRect(dis->hDC, &dis->rcItem, GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT
-                                                                                              : COLOR_MENU));
+            FillRect(dis->hDC, &dis->rcItem,
+                     GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_MENU));
             return LRESULT(1);
         });
     }
@@ -127,7 +127,7 @@ protected:
         PumpUntilIdle();
         std::vector<UINT> out;
         for (const auto& m : WindowLog().Of(Owner, {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT,
-                                                     WM_EXITMENULOOP, WM_COMMAND, WM_SYSCOMMAND}))
+                                                    WM_EXITMENULOOP, WM_COMMAND, WM_SYSCOMMAND}))
             if (out.empty() || out.back() != m.Msg) out.push_back(m.Msg);
         return out;
     }
@@ -263,7 +263,11 @@ TEST_F(UserMenus, WaysToChooseGiveOneCommandAfterTheLoopOrNone) {
              {kFirstId + 3}},  // position 2 is a separator
             {"mnemonic through WM_MENUCHAR", {[](HMENU) { Press('K'); }}, {kFirstId + 5}},
             {"Esc", {[](HMENU) { Press(VK_DOWN); }, [](HMENU) { Press(VK_ESCAPE); }}, {}},
-            {"click outside", {[](HMENU) { ClickAt(POINT{5, 5}); }}, {}},
+            {"click outside",
+             {[](HMENU) {
+                 ClickAt(POINT{5, 5});
+             }},
+             {}},
             {"a grey item", {[&](HMENU m) { ClickAt(itemCentre(m, 9)); }, [](HMENU) { Press(VK_ESCAPE); }}, {}},
     };
     for (const TWay& way : ways) {
@@ -310,8 +314,7 @@ TEST_F(UserMenus, OwnerDrawnPopupNearEachEdgeStaysOnTheWorkArea) {
                   }};
         Step = 0;
         TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, Owner, nullptr);
-        EXPECT_TRUE(Within(shown, work)) << shown.left << "," << shown.top << "," << shown.right << ","
-                                         << shown.bottom;
+        EXPECT_TRUE(Within(shown, work)) << shown.left << "," << shown.top << "," << shown.right << "," << shown.bottom;
         EXPECT_TRUE(Within(sub, work));
         // Two columns: 20 items and 20 items of 18 pixels, narrower than 40.
         EXPECT_LT(shown.bottom - shown.top, 40 * 18);
@@ -373,8 +376,7 @@ TEST_F(UserMenus, TheExclusionRectangleIsNeverCovered) {
         POINT At;
         UINT Flags;
     } cases[] = {
-            {{300, 300, 500, 340}, {300, 300}, TPM_VERTICAL},
-            {{300, 300, 500, 340}, {300, 300}, 0},
+            {{300, 300, 500, 340}, {300, 300}, TPM_VERTICAL},  {{300, 300, 500, 340}, {300, 300}, 0},
             {{0, 1000, 1920, 1040}, {10, 1000}, TPM_VERTICAL},  // no room below: above
             {{1800, 100, 1920, 900}, {1800, 100}, 0},           // no room right: left
             {{0, 300, 1920, 800}, {10, 300}, TPM_VERTICAL},     // neither side holds it: it scrolls
@@ -425,8 +427,8 @@ TEST_F(UserMenus, TheMessageOrderMatchesForEachWayIn) {
     using platform::headless::Key;
     // The way in is a WM_SYSCOMMAND (SC_MOUSEMENU or SC_KEYMENU) that
     // DefWindowProcW turns into the loop.
-    const std::vector<UINT> withPopup = {WM_SYSCOMMAND, WM_ENTERMENULOOP, WM_INITMENU,     WM_MENUSELECT,
-                                         WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND};
+    const std::vector<UINT> withPopup = {WM_SYSCOMMAND,    WM_ENTERMENULOOP, WM_INITMENU,     WM_MENUSELECT,
+                                         WM_INITMENUPOPUP, WM_MENUSELECT,    WM_EXITMENULOOP, WM_COMMAND};
     const std::vector<UINT> keyboard = withPopup;
     struct TWay {
         const char* Name;
@@ -436,16 +438,31 @@ TEST_F(UserMenus, TheMessageOrderMatchesForEachWayIn) {
         WPARAM Command;
     };
     const std::vector<TWay> ways = {
-            {"bar click", [&] { platform::headless::Click(Centre(fileRect).x, Centre(fileRect).y); },
-             {[] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }}, withPopup, 101},
-            {"Alt", [] { Key(VK_MENU, true), Key(VK_MENU, false); },
-             {[] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }}, keyboard, 101},
-            {"F10", [] { Key(VK_F10, true), Key(VK_F10, false); },
-             {[] { Press(VK_DOWN); }, [] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }}, keyboard, 102},
-            {"Alt+letter", [] { Key(VK_MENU, true), Key('F', true), Key('F', false), Key(VK_MENU, false); },
-             {[] { Press('S'); }}, withPopup, 102},
-            {"Alt+letter of a bar command", [] { Key(VK_MENU, true), Key('H', true), Key('H', false), Key(VK_MENU, false); },
-             {}, {WM_SYSCOMMAND, WM_ENTERMENULOOP, WM_INITMENU, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND}, 103},
+            {"bar click",
+             [&] { platform::headless::Click(Centre(fileRect).x, Centre(fileRect).y); },
+             {[] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }},
+             withPopup,
+             101},
+            {"Alt",
+             [] { Key(VK_MENU, true), Key(VK_MENU, false); },
+             {[] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }},
+             keyboard,
+             101},
+            {"F10",
+             [] { Key(VK_F10, true), Key(VK_F10, false); },
+             {[] { Press(VK_DOWN); }, [] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }},
+             keyboard,
+             102},
+            {"Alt+letter",
+             [] { Key(VK_MENU, true), Key('F', true), Key('F', false), Key(VK_MENU, false); },
+             {[] { Press('S'); }},
+             withPopup,
+             102},
+            {"Alt+letter of a bar command",
+             [] { Key(VK_MENU, true), Key('H', true), Key('H', false), Key(VK_MENU, false); },
+             {},
+             {WM_SYSCOMMAND, WM_ENTERMENULOOP, WM_INITMENU, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND},
+             103},
     };
     for (const TWay& way : ways) {
         SCOPED_TRACE(way.Name);
@@ -463,7 +480,7 @@ TEST_F(UserMenus, TheMessageOrderMatchesForEachWayIn) {
     WindowLog().Clear();
     TrackPopupMenu(file, 0, 300, 300, 0, Owner, nullptr);
     EXPECT_EQ(LoopMessages(), (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT,
-                                                  WM_EXITMENULOOP, WM_COMMAND}));
+                                                 WM_EXITMENULOOP, WM_COMMAND}));
     EXPECT_EQ(WindowLog().Of(Owner, {WM_ENTERMENULOOP}).front().WParam, WPARAM(TRUE));
 
     Script = {[] { Press('C'); }};

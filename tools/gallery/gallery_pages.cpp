@@ -112,8 +112,8 @@ HWND gClient = nullptr;
 
 void SayMdiState(HWND frame) {
     BOOL maximized = FALSE;
-    const auto active = reinterpret_cast<HWND>(
-            SendMessageW(gClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    const auto active =
+            reinterpret_cast<HWND>(SendMessageW(gClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
     WCHAR title[64] = {0};
     if (active) GetWindowTextW(active, title, 64);
     Say("mdi active %s maximized %d", Utf8(title).c_str(), maximized ? 1 : 0);
