@@ -82,6 +82,10 @@ public:
     virtual void SetCursorShape(HCURSOR) {}
     // The program moved the pointer (SetCursorPos).
     virtual void WarpPointer(POINT) {}
+    // A window took the mouse capture (nullptr: released): the desktop's
+    // pointer is grabbed meanwhile, so that a click outside the program
+    // reaches the capture window (a menu then closes).
+    virtual void CaptureChanged(HWND) {}
 
     // The desktop's clipboard. The default is a clipboard inside the process
     // (the headless display's; platform/display/headless_clipboard.cpp).

@@ -22,6 +22,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/user/input.h"
+#include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -278,7 +279,17 @@ public:
         auto* g = new TGtkWindow;
         g->Hwnd = hwnd;
         g->ClientOnly = (w->Style & WS_CAPTION) == WS_CAPTION;
-        g->Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        // Popups that never take the activation (menus) are override-redirect
+        // windows at screen coordinates; owned windows stay above their owner.
+        const bool popup = (w->Style & WS_POPUP) && (w->ExStyle & WS_EX_NOACTIVATE) && !g->ClientOnly;
+        g->Window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+        if (popup) {
+            gtk_window_set_accept_focus(GTK_WINDOW(g->Window), FALSE);
+            gtk_window_set_focus_on_map(GTK_WINDOW(g->Window), FALSE);
+            gtk_window_set_type_hint(GTK_WINDOW(g->Window), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+        }
+        if (auto owner = Windows_.find(w->Owner); w->Owner && owner != Windows_.end())
+            gtk_window_set_transient_for(GTK_WINDOW(g->Window), GTK_WINDOW(owner->second->Window));
         gtk_window_set_decorated(GTK_WINDOW(g->Window), g->ClientOnly);
         // Positions are those of what the window shows, not of the desktop's frame.
         gtk_window_set_gravity(GTK_WINDOW(g->Window), GDK_GRAVITY_STATIC);
@@ -319,6 +330,10 @@ public:
         TGtkWindow* g = it->second;
         Windows_.erase(it);
         if (Focus_ == g) Focus_ = nullptr;
+        if (Grabbed_ == g) {
+            gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
+            Grabbed_ = nullptr;
+        }
         gtk_im_context_set_client_window(g->Im, nullptr);
         g_object_unref(g->Im);
         gtk_widget_destroy(g->Window);
@@ -390,6 +405,24 @@ public:
             gdk_device_warp(pointer, gdk_display_get_default_screen(display), p.x, p.y);
     }
 
+    void CaptureChanged(HWND capture) override {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        if (!seat) return;
+        if (Grabbed_) {
+            gdk_seat_ungrab(seat);
+            Grabbed_ = nullptr;
+        }
+        user::TWindow* w = capture ? user::WindowOf(capture) : nullptr;
+        if (!w) return;
+        auto it = Windows_.find(user::TopLevelOf(*w).Handle);
+        GdkWindow* gw = it == Windows_.end() ? nullptr : gtk_widget_get_window(it->second->Area);
+        if (!gw || !gdk_window_is_visible(gw)) return;
+        if (gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr) ==
+            GDK_GRAB_SUCCESS)
+            Grabbed_ = it->second;
+    }
+
     TDesktopClipboard& Clipboard() override { return Clipboard_; }
 
     void CompositionCancelled() override {
@@ -398,10 +431,21 @@ public:
 
 private:
     // The top-left corner of what the GTK window shows, in the image.
+    // A decorated window shows its client area and, above it, its menu bar.
     static POINT Origin(const TGtkWindow& g, const user::TWindow& w) {
-        return g.ClientOnly ? user::ClientOriginInImage(w) : user::WindowOriginInImage(w);
+        if (!g.ClientOnly) return user::WindowOriginInImage(w);
+        POINT o = user::ClientOriginInImage(w);
+        const RECT bar = user::MenuBarRect(w);
+        if (bar.bottom > bar.top) o.y = user::WindowOriginInImage(w).y + bar.top;
+        return o;
     }
-    static RECT ShownRect(const TGtkWindow& g, const user::TWindow& w) { return g.ClientOnly ? w.Client : w.Window; }
+    static RECT ShownRect(const TGtkWindow& g, const user::TWindow& w) {
+        if (!g.ClientOnly) return w.Window;
+        RECT r = w.Client;
+        const RECT bar = user::MenuBarRect(w);
+        if (bar.bottom > bar.top) r.top = w.Window.top + bar.top;
+        return r;
+    }
     static POINT ScreenPoint(const TGtkWindow& g, double x, double y) {
         user::TWindow* w = user::WindowOf(g.Hwnd);
         if (!w) return POINT{int(x), int(y)};
@@ -636,6 +680,7 @@ private:
     std::atomic<bool> Woken_{false};
     std::unordered_map<HWND, TGtkWindow*> Windows_;
     TGtkWindow* Focus_ = nullptr;
+    TGtkWindow* Grabbed_ = nullptr;  // the window holding the pointer grab of the mouse capture
     TGtkClipboard Clipboard_;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -111,8 +112,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) != WA_INACTIVE && !(window->Style & WS_MINIMIZE)) SetFocus(hwnd);
             return 0;
         case WM_CANCELMODE:
+            MenuWindowGoing(hwnd);
             if (GetCapture() == hwnd) ReleaseCapture();
             return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_RBUTTONUP: return DefMenuKey(*window, msg, wParam, lParam);
         case WM_SHOWWINDOW: return DefShowWindow(*window, wParam, lParam);
         case WM_WINDOWPOSCHANGED: {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);

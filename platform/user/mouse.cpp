@@ -391,6 +391,7 @@ HWND SetCapture(HWND hwnd) {
     if (!OwnWindow(hwnd, ERROR_WINDOW_OF_OTHER_THREAD)) return nullptr;
     if (old == hwnd) return old;
     s.Capture = hwnd;
+    display::Display().CaptureChanged(hwnd);
     if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
@@ -399,6 +400,7 @@ BOOL ReleaseCapture() {
     auto& s = State();
     const HWND old = s.Capture;
     s.Capture = nullptr;
+    if (old) display::Display().CaptureChanged(nullptr);
     if (WindowOf(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

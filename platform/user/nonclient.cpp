@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/text_api.h"
 #include "platform/user/input.h"
+#include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -274,6 +275,8 @@ POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(l
 
 }  // namespace
 
+RECT MenuBarRect(const TWindow& window) { return LayoutOf(window).Menu; }
+
 LRESULT DefNcCalcSize(TWindow& window, WPARAM wParam, LPARAM lParam) {
     RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
     if (!r) return 0;
@@ -375,7 +378,11 @@ void DefNcPaint(TWindow& window, HRGN) {
         ReleaseDC(window.Handle, hdc);
         return;
     }
-    Fill(hdc, l.Menu, COLOR_MENU);
+    if (!IsEmpty(l.Menu)) PaintMenuBar(window, hdc, l.Menu);
+    if (keep->Destroyed) {
+        ReleaseDC(window.Handle, hdc);
+        return;
+    }
     RECT edge = l.EdgeOuter;
     if (window.ExStyle & WS_EX_CLIENTEDGE) DrawEdge(hdc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (window.ExStyle & WS_EX_STATICEDGE) DrawEdge(hdc, &edge, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
@@ -418,6 +425,11 @@ LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint) {
             break;
         }
         case HTHSCROLL: TrackWindowScrollBar(window, SB_HORZ, PointOf(screenPoint)); break;
+        case HTMENU: SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, screenPoint); break;
+        case HTSYSMENU:
+            if (window.Style & WS_SYSMENU)
+                SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | WPARAM(HTSYSMENU), screenPoint);
+            break;
         case HTVSCROLL: TrackWindowScrollBar(window, SB_VERT, PointOf(screenPoint)); break;
         default: break;
     }
@@ -447,6 +459,8 @@ LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_KEYMENU:
+        case SC_MOUSEMENU: MenuLoopFromSysCommand(window, command, lParam); break;
         case SC_MOVE:
         case SC_SIZE: {
             POINT start = PointOf(lParam);

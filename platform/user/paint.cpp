@@ -154,6 +154,10 @@ void Redraw(TWindow& w, const TRegion* area, UINT flags) {
             Redraw(*c, nullptr, childFlags);
             continue;
         }
+        const RECT bounds = area->Bounds();
+        const RECT& cw = c->Window;
+        if (cw.left >= bounds.right || bounds.left >= cw.right || cw.top >= bounds.bottom || bounds.top >= cw.bottom)
+            continue;  // cheap test first: most siblings lie elsewhere
         TRegion sub = area->Intersect(c->Window);
         if (sub.IsEmpty()) continue;
         if (sub.IsRect() && Inside(c->Window, sub.Bounds())) {

@@ -9,6 +9,7 @@
 #include "platform/display/display.h"
 #include "platform/kernel/errors.h"
 #include "platform/user/input.h"
+#include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -228,6 +229,8 @@ RECT DefaultOverlappedRect(int x, int y, int width, int height, bool defaultPosi
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    static const bool systemClasses = (RegisterMenuClasses(), true);
+    (void)systemClasses;
     auto cls = FindClass(className);
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -384,6 +387,7 @@ void FreeWindow(HWND hwnd) {
     ForgetCaret(hwnd);
     ForgetPaint(window);
     ForgetMouse(window);
+    ForgetMenus(window);
     RemoveQueuedMessages(hwnd);
     FreeProps(window);
     // Children a handler made during the destruction go with it.

@@ -1,0 +1,203 @@
+// vlxgallery on the GTK display under an X server (test.sh runs these
+// inside xvfb-run): xdotool's keys and clicks drive its menus and document
+// windows, and the lines it prints say what it received. Without an X
+// server the tests skip.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib's macros would clash with other headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// One run of the gallery: its printed lines, collected as they come.
+class TGallery {
+public:
+    explicit TGallery(const std::string& page) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        Pid_ = fork();
+        if (Pid_ == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            setenv("VLX_DISPLAY", "gtk", 1);
+            execl(VLX_GALLERY, VLX_GALLERY, page.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        Reader_ = std::thread([this, fd = fds[0]] {
+            FILE* in = fdopen(fd, "r");
+            char buffer[512];
+            while (in && fgets(buffer, sizeof buffer, in)) {
+                std::string line = buffer;
+                while (!line.empty() && line.back() == '\n') line.pop_back();
+                std::lock_guard lock(Lock_);
+                Lines_.push_back(line);
+            }
+            if (in) fclose(in);
+        });
+    }
+    ~TGallery() {
+        if (Pid_ > 0) {
+            kill(Pid_, SIGTERM);
+            waitpid(Pid_, nullptr, 0);
+        }
+        if (Reader_.joinable()) Reader_.join();
+    }
+    // The first line after `from` that starts with `prefix`, waiting up to
+    // five seconds; empty when none came. `from` moves past it.
+    std::string WaitFor(const std::string& prefix, size_t* from = nullptr) {
+        size_t start = from ? *from : 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard lock(Lock_);
+                for (size_t i = start; i < Lines_.size(); ++i)
+                    if (Lines_[i].rfind(prefix, 0) == 0) {
+                        if (from) *from = i + 1;
+                        return Lines_[i];
+                    }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    size_t Count() {
+        std::lock_guard lock(Lock_);
+        return Lines_.size();
+    }
+    bool Has(const std::string& prefix, size_t from) {
+        std::lock_guard lock(Lock_);
+        for (size_t i = from; i < Lines_.size(); ++i)
+            if (Lines_[i].rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+
+private:
+    pid_t Pid_ = -1;
+    std::thread Reader_;
+    std::mutex Lock_;
+    std::vector<std::string> Lines_;
+};
+
+std::vector<int> Numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<int> out;
+    std::string word;
+    while (in >> word)
+        if (!word.empty() && (isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+            out.push_back(std::atoi(word.c_str()));
+    return out;
+}
+
+class GtkDisplayGallery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+    }
+    // Gives the keyboard focus to the gallery's window named `title`.
+    void Focus(const std::string& title) {
+        const std::string id = Shell("for i in $(seq 50); do w=$(xdotool search --onlyvisible --name '^" + title +
+                                     "$' 2>/dev/null | head -1); [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+        ASSERT_FALSE(id.empty());
+        Shell("xdotool windowfocus --sync " + id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
+TEST_F(GtkDisplayGallery, AltFArrowsAndEnterChooseACommand) {
+    TGallery gallery("menus");
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("vlxgallery menus");
+    size_t from = gallery.Count();
+    Shell("xdotool key alt+f");
+    EXPECT_FALSE(gallery.WaitFor("initmenupopup", &from).empty());
+    Shell("xdotool key --delay 50 Down Down Return");
+    EXPECT_EQ(gallery.WaitFor("command", &from).substr(0, 11), "command 103");
+    EXPECT_FALSE(gallery.WaitFor("exitmenuloop").empty());
+}
+
+TEST_F(GtkDisplayGallery, AClickOnTheDesktopClosesTheContextMenuWithNoCommand) {
+    TGallery gallery("menus");
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("vlxgallery menus");
+    size_t from = gallery.Count();
+    Shell("xdotool mousemove 300 300 click 3");
+    ASSERT_FALSE(gallery.WaitFor("contextmenu", &from).empty());
+    const std::vector<int> popup = Numbers(gallery.WaitFor("popup-window", &from));
+    ASSERT_EQ(popup.size(), 4u);
+    Shell("xdotool mousemove 1200 950 click 1");
+    EXPECT_EQ(gallery.WaitFor("popup ", &from), "popup 0");
+    EXPECT_FALSE(gallery.Has("command", 0));
+}
+
+TEST_F(GtkDisplayGallery, AMaximisedChildIsClosedThroughTheMenuBar) {
+    TGallery gallery("mdi");
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("vlxgallery mdi");
+    size_t from = gallery.Count();
+    Shell("xdotool key --delay 100 alt+w x");
+    ASSERT_FALSE(gallery.WaitFor("mdi active Doc 3 maximized 1", &from).empty());
+    // The frame's bar: the child's icon, Window, minimise, restore, close.
+    const std::vector<int> close = Numbers(gallery.WaitFor("bar 4", &from));
+    ASSERT_EQ(close.size(), 5u);
+    const int x = (close[1] + close[3]) / 2, y = (close[2] + close[4]) / 2;
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    EXPECT_FALSE(gallery.WaitFor("closed Doc 3", &from).empty());
+    EXPECT_FALSE(gallery.WaitFor("mdi active Doc 2 maximized 1", &from).empty());
+}
+
+TEST_F(GtkDisplayGallery, TheCheckMarkAndTheArrowAreOnTheScreen) {
+    TGallery gallery("frame-controls");
+    const std::vector<int> check = Numbers(gallery.WaitFor("pixel check"));
+    const std::vector<int> arrow = Numbers(gallery.WaitFor("pixel arrow"));
+    const std::vector<int> paper = Numbers(gallery.WaitFor("pixel paper"));
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    ASSERT_EQ(check.size(), 2u);
+    ASSERT_EQ(arrow.size(), 2u);
+    ASSERT_EQ(paper.size(), 2u);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const auto pixel = [&](const std::vector<int>& p) {
+        XImage* image = XGetImage(x, DefaultRootWindow(x), p[0], p[1], 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    };
+    // The window shows once painted: wait for the paper to turn white.
+    for (int i = 0; i < 100 && pixel(paper) != 0xFFFFFF; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pixel(paper), 0xFFFFFFul);
+    EXPECT_EQ(pixel(check), 0ul);
+    EXPECT_EQ(pixel(arrow), 0ul);
+    XCloseDisplay(x);
+}
+
+}  // namespace

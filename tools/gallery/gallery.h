@@ -1,0 +1,39 @@
+#pragma once
+// vlxgallery: one page of what the window layer offers per run, chosen by
+// its name on the command line. Each page prints every command and result
+// its windows receive, one line each on the standard output, so that tests
+// driving it from outside (xdotool under a virtual X server) can follow.
+//
+// A page is a function that builds its windows and returns; the gallery
+// then runs the message loop until the page's window goes. Adding a page:
+// write its function and add a row to the table in vlxgallery.cpp.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/user/menu_api.h"
+#include "platform/user/user_api.h"
+
+namespace vlx::gallery {
+
+struct TPage {
+    const char* Name;
+    const char* About;
+    // Builds the page's windows; answers the main window (the gallery ends
+    // when it is destroyed) or nullptr when the page cannot show.
+    HWND (*Build)();
+};
+
+// Prints one line (printf style) and flushes it at once.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Utf8(std::u16string_view text);
+// The screen rectangles of a window's menu-bar items, printed as
+// "bar <index> <left> <top> <right> <bottom>".
+void SayMenuBar(HWND hwnd);
+
+// The pages.
+HWND BuildMenusPage();
+HWND BuildMdiPage();
+HWND BuildFrameControlsPage();
+
+}  // namespace vlx::gallery

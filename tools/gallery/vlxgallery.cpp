@@ -1,0 +1,66 @@
+// vlxgallery PAGE: shows one page of the window layer and prints what it
+// receives (see gallery.h). Without a page it lists the pages.
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/gdi/font.h"
+#include "tools/gallery/gallery.h"
+
+namespace vlx::gallery {
+
+namespace {
+
+const TPage kPages[] = {
+        {"menus", "a menu bar, sub-menus, check marks and a context menu", BuildMenusPage},
+        {"mdi", "a frame with document windows, its window menu and a maximised child", BuildMdiPage},
+        {"frame-controls", "frame controls and the glyphs of the Marlett face", BuildFrameControlsPage},
+};
+
+}  // namespace
+
+void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::putchar('\n');
+    std::fflush(stdout);
+}
+
+std::string Utf8(std::u16string_view text) { return platform::gdi::Utf16ToUtf8(text); }
+
+void SayMenuBar(HWND hwnd) {
+    HMENU bar = GetMenu(hwnd);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        RECT r;
+        if (GetMenuItemRect(hwnd, bar, UINT(i), &r)) Say("bar %d %d %d %d %d", i, r.left, r.top, r.right, r.bottom);
+    }
+}
+
+}  // namespace vlx::gallery
+
+int main(int argc, char** argv) {
+    using namespace vlx::gallery;
+    const TPage* page = nullptr;
+    for (const TPage& p : kPages)
+        if (argc > 1 && std::strcmp(argv[1], p.Name) == 0) page = &p;
+    if (!page) {
+        std::puts("usage: vlxgallery PAGE");
+        for (const TPage& p : kPages) std::printf("  %-16s %s\n", p.Name, p.About);
+        return 2;
+    }
+    const HWND main = page->Build();
+    if (!main) {
+        Say("failed %s", page->Name);
+        return 1;
+    }
+    Say("ready %s", page->Name);
+    MSG msg;
+    while (IsWindow(main) && GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    Say("end");
+    return 0;
+}
