@@ -1,0 +1,4 @@
+#include "high/b.h"
+#include "low/a.h"
+
+void TDoc::Open() {}
