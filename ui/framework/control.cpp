@@ -9,7 +9,6 @@
 #include "platform/kernel/folders.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/framework_host.h"
-#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 

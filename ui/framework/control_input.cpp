@@ -6,7 +6,6 @@
 #include "ui/framework/controls.h"
 #include "ui/framework/framework_host.h"
 #include "ui/framework/themes.h"
-#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 
@@ -21,7 +20,7 @@ TControl* GetCaptureControl() {
 
 void SetCaptureControl(TControl* control) {
     ReleaseCapture();
-    HotKeyManager().UnregisterEscHotKey();
+    if (THotKeyTarget* hotKeys = FrameworkHotKeys()) hotKeys->UnregisterEscHotKey();
     CaptureControl = nullptr;
     if (!control) return;
     if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
@@ -34,20 +33,21 @@ void SetCaptureControl(TControl* control) {
 
 void TWinControl::CaptureMouse() {
     SetCapture(GetHandle());
-    HotKeyManager().RegisterEscHotKey();
+    if (THotKeyTarget* hotKeys = FrameworkHotKeys()) hotKeys->RegisterEscHotKey();
 }
 
 void TWinControl::ReleaseMouse() {
     if (!WindowHandle || GetCapture() != WindowHandle) return;
     ReleaseCapture();
-    HotKeyManager().UnregisterEscHotKey();
+    if (THotKeyTarget* hotKeys = FrameworkHotKeys()) hotKeys->UnregisterEscHotKey();
 }
 
 bool TControl::GetMouseCapture() { return GetCaptureControl() == this; }
 
 void TControl::SetMouseCapture(bool value) {
     if (GetMouseCapture() != value) SetCaptureControl(value ? this : nullptr);
-    if (!value) HotKeyManager().UnregisterEscHotKey();
+    THotKeyTarget* hotKeys = FrameworkHotKeys();
+    if (!value && hotKeys) hotKeys->UnregisterEscHotKey();
 }
 
 TWinControl* FindControlAtScreenPos(POINT screen) {
@@ -355,7 +355,7 @@ void TWinControl::FNKeyDown(TMessage& m) {
     }
     if (HotKeysPassThrough && key != VK_RETURN && key != VK_DELETE) {
         TMessage keyMessage{WM_KEYDOWN, m.WParam, m.LParam, 0};
-        HotKeyManager().KeyDown(keyMessage);
+        if (THotKeyTarget* hotKeys = FrameworkHotKeys()) hotKeys->KeyDown(keyMessage);
         m.Result = keyMessage.Result;
         return;
     }
@@ -370,7 +370,7 @@ void TWinControl::FNSysKeyDown(TMessage& m) {
     if (TWinControl* form = FormOfControl(this); form && form->Perform(FM_DIALOGKEY, key, m.LParam) != 0) return;
     if (HotKeysPassThrough) {
         TMessage keyMessage{WM_SYSKEYDOWN, m.WParam, m.LParam, 0};
-        HotKeyManager().SysKeyDown(keyMessage);
+        if (THotKeyTarget* hotKeys = FrameworkHotKeys()) hotKeys->SysKeyDown(keyMessage);
         m.Result = keyMessage.Result;
         return;
     }
@@ -392,7 +392,7 @@ void TWinControl::FNSysChar(TMessage& m) {
     m.Result = form ? form->Perform(FM_DIALOGCHAR, m.WParam, m.LParam) : 0;
     if (m.Result == 0 && HotKeysPassThrough) {
         TMessage keyMessage{WM_SYSCHAR, m.WParam, m.LParam, 0};
-        HotKeyManager().SysChar(keyMessage);
+        if (THotKeyTarget* hotKeys = FrameworkHotKeys()) hotKeys->SysChar(keyMessage);
         m.Result = keyMessage.Result;
     }
 }

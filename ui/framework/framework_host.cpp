@@ -36,6 +36,7 @@ bool TFrameworkHost::IsDragging(const TControl*) const { return false; }
 namespace {
 
 TFrameworkHost* installed = nullptr;
+THotKeyTarget* hotKeys = nullptr;
 
 }  // namespace
 
@@ -45,5 +46,9 @@ TFrameworkHost& FrameworkHost() {
 }
 
 void SetFrameworkHost(TFrameworkHost* host) { installed = host; }
+
+THotKeyTarget* FrameworkHotKeys() { return hotKeys; }
+
+void SetFrameworkHotKeys(THotKeyTarget* target) { hotKeys = target; }
 
 }  // namespace vlx

@@ -67,6 +67,26 @@ public:
     virtual bool IsDragging(const TControl* control) const;
 };
 
+// The program's hot-key manager as the controls reach it: the Esc hot key
+// held while a control has the mouse capture, and the keys that controls
+// passing keys through hand on. The manager lives with the main window and
+// installs itself when it is made; until then nothing is registered and no
+// key is consumed.
+class THotKeyTarget {
+public:
+    virtual ~THotKeyTarget() = default;
+    virtual void RegisterEscHotKey() = 0;
+    virtual void UnregisterEscHotKey() = 0;
+    // Keys passed through by controls: Result non-zero when consumed.
+    virtual void KeyDown(TMessage& message) = 0;
+    virtual void SysKeyDown(TMessage& message) = 0;
+    virtual void SysChar(TMessage& message) = 0;
+};
+
+// The installed hot-key manager; nullptr while there is none.
+THotKeyTarget* FrameworkHotKeys();
+void SetFrameworkHotKeys(THotKeyTarget* target);
+
 // The installed host (the stand-in until one is installed).
 TFrameworkHost& FrameworkHost();
 // Installs a host (nullptr: the stand-in); the caller keeps it alive.

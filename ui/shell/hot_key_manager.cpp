@@ -5,8 +5,12 @@
 namespace vlx {
 
 THotKeyManager& HotKeyManager() {
-    static THotKeyManager manager;
-    return manager;
+    static THotKeyManager* manager = [] {
+        static THotKeyManager made;
+        SetFrameworkHotKeys(&made);
+        return &made;
+    }();
+    return *manager;
 }
 
 void THotKeyManager::RegisterEscHotKey() {

@@ -10,6 +10,7 @@
 #include "formats/transfer.h"
 #include "graphics/colour_manager.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 
@@ -24,6 +25,7 @@ void InstallServices() {
     InstallDefaultTable();
     InstallDocumentTransfer();
     InstallDocCommands();
+    HotKeyManager();
 }
 
 }  // namespace vlx

@@ -17,14 +17,12 @@
 #include "formats/detect.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/read_state.h"
-#include "formats/rtf/rtf_reader_objects.h"
-#include "formats/rtf/rtf_reader_state.h"
-#include "graphics/font_manager.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
-#include "graphics/style_sheets.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "graphics/style_sheets.h"
 #include "platform/locale/codepages.h"
 #include "platform/ole/property_set.h"
 #include "platform/ole/storage.h"
@@ -1370,8 +1368,11 @@ void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
 
 uint32_t TWordReader::CodePageOfRun() const {
     if (RunExtra.Charset == 2) return 1252;
-    const uint32_t cp = RtfCharsetCodePage(RunExtra.Charset);
-    return cp ? cp : 1252;
+    CHARSETINFO info{};
+    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(RunExtra.Charset))), &info, TCI_SRCCHARSET) &&
+        info.ciACP)
+        return info.ciACP;
+    return 1252;
 }
 
 void TWordReader::EmitCharFormat(bool whole) {

@@ -9,10 +9,10 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "formats/office/docx/docx_reader_state.h"
-#include "graphics/font_manager.h"
-#include "graphics/format_attributes.h"
 #include "foundation/system_routines.h"
 #include "foundation/tab_tables.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

@@ -18,9 +18,9 @@
 #include "document/section.h"
 #include "formats/office/docx/docx_reader_state.h"
 #include "formats/office/zip/zip.h"
-#include "graphics/format_attributes.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 namespace {
