@@ -124,4 +124,29 @@ inline int32_t CellCountOf(const TTableRow& row) {
     return row.CellCount < 0 ? 0 : row.CellCount < kMaxRowCells ? row.CellCount : kMaxRowCells;
 }
 
+// A fresh cell as a reader starts it: borders unset with automatic colours,
+// top alignment, no merge, automatic background, a span of 1, its right edge
+// not yet placed.
+inline void InitCellRecord(TTableCell& cell) {
+    cell = TTableCell{};
+    cell.RightEdge = kUndefined32;
+    cell.Shading = kAutoColor;
+    for (TBorder& b : cell.Borders) {
+        b = TBorder{};
+        b.Color = kAutoColor;
+    }
+}
+
+// A fresh row as a reader starts it: automatic colours for its six borders
+// and its background, undefined pattern colour and shading.
+inline void InitTableRow(TTableRow& row) {
+    row.BackgroundColor = kAutoColor;
+    row.PatternColor = kUndefined32;
+    row.ShadingPercent = kUndefined32;
+    for (TBorder& b : row.Borders) {
+        b = TBorder{};
+        b.Color = kAutoColor;
+    }
+}
+
 }  // namespace vlx

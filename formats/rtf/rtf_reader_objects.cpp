@@ -264,28 +264,9 @@ void TRtfTableState::NewRow() {
     SetRow(std::move(row));
 }
 
-// Borders start unset (style 0): a cell border the file does not give
-// takes the row's border on its side once the table is read, and a row
-// border the file does not give becomes no border.
-void InitCellRecord(TTableCell& cell) {
-    cell = TTableCell{};
-    cell.RightEdge = kUndefined32;
-    cell.Shading = kAutoColor;
-    for (TBorder& b : cell.Borders) {
-        b = TBorder{};
-        b.Color = kAutoColor;
-    }
-}
-
-void InitTableRow(TTableRow& row) {
-    row.BackgroundColor = kAutoColor;
-    row.PatternColor = kUndefined32;
-    row.ShadingPercent = kUndefined32;
-    for (TBorder& b : row.Borders) {
-        b = TBorder{};
-        b.Color = kAutoColor;
-    }
-}
+// Borders start unset (style 0; InitCellRecord, InitTableRow): a cell border
+// the file does not give takes the row's border on its side once the table
+// is read, and a row border the file does not give becomes no border.
 
 int32_t BorderStyleOfWord(TRtfWord word) {
     switch (word) {

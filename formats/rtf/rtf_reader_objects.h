@@ -101,14 +101,6 @@ struct TRtfTableState {
     void NewRow();
 };
 
-// The reader's cell record reset: no right edge yet, paddings undefined,
-// top alignment, no merge, automatic background, undefined pattern colour
-// and shading, automatic border colours, a span of 1.
-void InitCellRecord(TTableCell& cell);
-// A fresh row: automatic colours for its six borders and its background,
-// undefined pattern colour and shading.
-void InitTableRow(TTableRow& row);
-
 // A border value word (style, \brdrw, \brdrcf, \brsp) on the armed border;
 // colour is the colour-table value of the parameter. False when the word is
 // not one of them.
