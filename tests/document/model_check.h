@@ -42,7 +42,8 @@ inline std::string ModelFaults(TDoc& doc) {
                     const uint8_t code = EscapeCode(text.Data + at);
                     const THandle h = THandle(EscapeValue(text.Data + at));
                     if (code > kEscFieldEnd) fault(i, "escape code " + std::to_string(code));
-                    if (code == kEscSectionBreak && !HandleTo<TSection>(h)) fault(i, "a section break names no section");
+                    if (code == kEscSectionBreak && !HandleTo<TSection>(h))
+                        fault(i, "a section break names no section");
                     if (code == kEscRowEnd && !HandleTo<TTableRow>(h)) fault(i, "a row end names no row");
                     if (code == kEscObject && !HandleTo<TShape>(h)) fault(i, "an object names no shape");
                     if (code == kEscFieldStart || code == kEscFieldEnd) {
