@@ -13,9 +13,32 @@
 
 namespace vlx {
 
+namespace {
+
+// The largest coordinate or size of a shape, in twips (about 2,900 m): a
+// file's values are kept within it as the shape joins the document, so that
+// widths, sums and scalings of them stay within 32 bits.
+constexpr int32_t kMaxShapeCoordinate = 1 << 26;
+
+void ClampShapeGeometry(TShape& shape) {
+    auto clamp = [](int32_t& v) { v = std::clamp(v, -kMaxShapeCoordinate, kMaxShapeCoordinate); };
+    for (TRect* r : {&shape.Props.Bounds, &shape.Rect, &shape.PageRect, &shape.RequestedRect}) {
+        clamp(r->Left);
+        clamp(r->Top);
+        clamp(r->Right);
+        clamp(r->Bottom);
+    }
+    for (int32_t* v :
+         {&shape.Props.NaturalWidth, &shape.Props.NaturalHeight, &shape.PictureWidth, &shape.PictureHeight})
+        clamp(*v);
+}
+
+}  // namespace
+
 TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
     if (!shape) return nullptr;
     shape->Doc = this;
+    ClampShapeGeometry(*shape);
     // A picture that comes loaded counted itself when it was decoded
     // (TDocGraphic keeps the process's total); it goes again when the
     // pictures are over the budget.

@@ -210,7 +210,10 @@ void TDoc::DetachFieldMarkers(const TDocPos& start, const TDocPos& endIn, bool i
                                                                         e.End.Offset >= Par(e.End.Par)->Length));
         // A field wholly inside the range goes with the deleted text.
         if (both && !startsAtStart && !endsAtEnd) continue;
-        TMarkerAction action = MarkerAction(*this, f, m.Which, both, inserting);
+        // An empty field at the insertion point moves as a whole: its end
+        // goes where its start goes, never in front of it.
+        const uint8_t which = inserting && both && SamePos(e.Start, e.End) ? 0 : m.Which;
+        TMarkerAction action = MarkerAction(*this, f, which, both, inserting);
         if (action == TMarkerAction::Keep && !inserting && f.Class != kFieldShapeAnchor) {
             // A field whose text the deletion takes goes whole; one that
             // exactly covers the deleted text stays (empty) with state

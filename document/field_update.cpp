@@ -487,8 +487,21 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
 
 namespace {
 
+// A result that reaches from one table cell or row into another, or from
+// outside a table into it, cannot be replaced without cutting the table
+// apart: such a field keeps the result it shows.
+bool ResultCrossesTable(const TDoc& doc, const TDocRange& r) {
+    if (r.Start.Par == r.End.Par) return false;
+    const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
+    for (int32_t p = std::max(r.Start.Par, 0); p <= last; ++p)
+        if (doc.IsTablePar(p))
+            return !(doc.IsTablePar(r.Start.Par) && doc.IsTablePar(last) && doc.SameCell(r.Start.Par, last));
+    return false;
+}
+
 // Queues the computed value unless the field shows it already.
 void CollectFieldUpdate(TDoc& doc, TField_UpdatedValue_Info& info, std::vector<TQueuedUpdate>& queue) {
+    if (ResultCrossesTable(doc, info.FieldRange)) return;
     const std::u16string current = doc.RangeTextMulti(info.FieldRange, 0);
     info.Value = ResultText(info.Value);
     if (info.Value.empty() && !doc.State(kStateRestoringFieldTexts)) info.Value = u"(None)";

@@ -260,7 +260,11 @@ private:
             const TPar& par = *Doc.Par(i);
             if (par.Format.List != int32_t(List.Handle)) continue;
             const size_t level = size_t(List.EffectiveLevel(par.Format.ListLevel));
-            const std::pair<int16_t, int16_t> pair{par.Format.FirstIndent, par.Format.LeftIndent};
+            // Copied out first: the format is packed, and no reference may bind to
+            // its members.
+            const int16_t firstIndent = par.Format.FirstIndent;
+            const int16_t leftIndent = par.Format.LeftIndent;
+            const std::pair<int16_t, int16_t> pair{firstIndent, leftIndent};
             if (!Shared[level].Met) {
                 Shared[level] = {true, true, pair};
             } else if (Shared[level].Indents != pair) {

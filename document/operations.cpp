@@ -163,10 +163,19 @@ void TOperation::Undo() {
     }
     {
         TUndoProgress progress(Count, TText::UndoingProgress, Name());
-        for (int32_t i = Count - 1; i >= 0; --i) {
-            Doc.CurrentPostActions().ScrollX = TPostActions::kNone;
-            Step(i)->Undo();
-            progress.Advance();
+        int32_t i = Count - 1;
+        try {
+            for (; i >= 0; --i) {
+                Doc.CurrentPostActions().ScrollX = TPostActions::kNone;
+                Step(i)->Undo();
+                progress.Advance();
+            }
+        } catch (...) {
+            // A step that cannot be taken back leaves the operation done:
+            // the steps taken back before it are applied again.
+            TStateFlag redoing(Doc, kStateUndoing, false);
+            for (int32_t j = i + 1; j < Count; ++j) Step(j)->Redo();
+            throw;
         }
     }
     TPostActions& post = Doc.CurrentPostActions();
@@ -194,10 +203,18 @@ void TOperation::Redo() {
     }
     {
         TUndoProgress progress(Count, TText::RedoingProgress, Name());
-        for (int32_t i = 0; i < Count; ++i) {
-            Doc.CurrentPostActions().ScrollX = TPostActions::kNone;
-            Step(i)->Redo();
-            progress.Advance();
+        int32_t i = 0;
+        try {
+            for (; i < Count; ++i) {
+                Doc.CurrentPostActions().ScrollX = TPostActions::kNone;
+                Step(i)->Redo();
+                progress.Advance();
+            }
+        } catch (...) {
+            // Likewise a redo that fails leaves the operation undone.
+            TStateFlag undoing(Doc, kStateUndoing);
+            for (int32_t j = i - 1; j >= 0; --j) Step(j)->Undo();
+            throw;
         }
     }
     TPostActions& post = Doc.CurrentPostActions();
@@ -351,6 +368,37 @@ private:
     TDoc& Doc;
 };
 
+// Undoes (or redoes) c. When one of its steps fails, c is left as it was
+// and every operation this run undid (or redid) before it is applied
+// again (or taken back), so that the document and the undo index stand
+// where the run found them; the layout is rebuilt and the failure goes on
+// to the caller, which reports it.
+void UndoOrRollBack(TDoc& doc, TOperation& c, int32_t from, bool undoing) {
+    try {
+        if (undoing)
+            c.Undo();
+        else
+            c.Redo();
+        return;
+    } catch (...) {
+        try {
+            if (undoing) {
+                TStateFlag redoing(doc, kStateUndoing, false);
+                for (; doc.UndoIndex < from; ++doc.UndoIndex) doc.OperationAt(doc.UndoIndex + 1)->Redo();
+            } else {
+                TStateFlag undoingBack(doc, kStateUndoing);
+                for (; doc.UndoIndex > from; --doc.UndoIndex) doc.OperationAt(doc.UndoIndex)->Undo();
+            }
+        } catch (...) {}
+        doc.PostActions->Reset();
+        doc.InvalidateFromPar(0);
+        try {
+            doc.ApplyPostActions();
+        } catch (...) {}
+        throw;
+    }
+}
+
 }  // namespace
 
 void TDoc::Undo(bool applyPost) {
@@ -359,10 +407,11 @@ void TDoc::Undo(bool applyPost) {
     int32_t count = 0;
     int32_t separators = 0;
     TOperation* last = nullptr;
+    const int32_t from = UndoIndex;
     while (UndoIndex >= 0) {
         TOperation* c = OperationAt(UndoIndex);
         StateFlags[kStateKeepSelectedShapes] = 0;
-        c->Undo();
+        UndoOrRollBack(*this, *c, from, true);
         last = c;
         --UndoIndex;
         ++count;
@@ -399,10 +448,11 @@ void TDoc::Redo() {
     int32_t count = 0;
     int32_t separators = 0;
     TOperation* last = nullptr;
+    const int32_t from = UndoIndex;
     while (UndoIndex + 1 < Operations.Count) {
         TOperation* c = OperationAt(UndoIndex + 1);
         StateFlags[kStateKeepSelectedShapes] = 0;
-        c->Redo();
+        UndoOrRollBack(*this, *c, from, false);
         last = c;
         ++UndoIndex;
         ++count;
@@ -435,10 +485,11 @@ void TDoc::UndoAll() {
     TOperation* last = nullptr;
     {
         TUndoRun run(*this, true);
+        const int32_t from = UndoIndex;
         while (UndoIndex >= 0) {
             TOperation* c = OperationAt(UndoIndex);
             StateFlags[kStateKeepSelectedShapes] = 0;
-            c->Undo();
+            UndoOrRollBack(*this, *c, from, true);
             last = c;
             --UndoIndex;
         }
@@ -456,10 +507,11 @@ void TDoc::RedoAll() {
     TOperation* last = nullptr;
     {
         TUndoRun run(*this, false);
+        const int32_t from = UndoIndex;
         while (UndoIndex + 1 < Operations.Count) {
             TOperation* c = OperationAt(UndoIndex + 1);
             StateFlags[kStateKeepSelectedShapes] = 0;
-            c->Redo();
+            UndoOrRollBack(*this, *c, from, false);
             last = c;
             ++UndoIndex;
         }

@@ -1365,7 +1365,9 @@ void CheckLine(TEditScriptLine& line) {
     Bad("unknown command \"" + line.Verb + "\": select, perform, undo or redo");
 }
 
-TDocPos DocPosOf(const TDoc& doc, const TScriptPos& p) {
+// A range may end after a paragraph mark (it takes the mark); a caret
+// cannot stand there.
+TDocPos DocPosOf(const TDoc& doc, const TScriptPos& p, bool caret) {
     const int32_t first = doc.StoryFirstPar(p.Story);
     const int32_t count = doc.StoryParCounts[p.Story];
     if (p.Par >= count)
@@ -1374,6 +1376,9 @@ TDocPos DocPosOf(const TDoc& doc, const TScriptPos& p) {
     MakeDocPos(first + p.Par, p.Offset, pos);
     if (p.Offset > doc.ParLength(pos.Par))
         Bad(Format("paragraph %d has %d positions, not %d", {p.Par, doc.ParLength(pos.Par) + 1, p.Offset + 1}));
+    if (caret && p.Offset == doc.ParLength(pos.Par))
+        Bad(Format("%d:%d lies after the paragraph mark: the caret can stand at most at %d:%d",
+                   {p.Par, p.Offset, p.Par, p.Offset - 1}));
     return pos;
 }
 
@@ -1383,7 +1388,8 @@ void RunSelect(TDoc& doc, const TEditScriptLine& line) {
         return;
     }
     std::vector<TDocPos> positions;
-    for (const std::string& word : line.Words) positions.push_back(DocPosOf(doc, ParsePos(word)));
+    for (const std::string& word : line.Words)
+        positions.push_back(DocPosOf(doc, ParsePos(word), line.Words.size() == 1));
     if (positions.size() == 1) {
         doc.SelectRange(positions[0].Par, positions[0].Offset, 0, positions[0].Offset, positions[0].Par);
         doc.Caret = positions[0];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/insert_delete.h"
 #include "document/selection.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
@@ -71,6 +72,29 @@ TEST_F(Typing, UndoTakesAWordWithTheSeparatorInFrontOfIt) {
     EXPECT_EQ(Text(), "ab ");
     Doc.Redo();
     EXPECT_EQ(Text(), "ab cd");
+}
+
+// A step that cannot be taken back.
+class TFailingStep final : public TSubOperation {
+public:
+    using TSubOperation::TSubOperation;
+    void Undo() override { throw EEditRefused("The step cannot be taken back"); }
+};
+
+TEST_F(Typing, AnUndoThatFailsTakesBackNothingOfItsRunAndReportsIt) {
+    Type(u"ab");
+    // The first key's operation fails after the second one was undone with
+    // it (one word): both stay done.
+    Doc.OperationAt(0)->AddStep(std::make_unique<TFailingStep>(Doc));
+    EXPECT_THROW(Doc.Undo(), EEditRefused);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(Doc.UndoIndex, 1);
+    // The document goes on working.
+    Doc.Caret.Offset = 2;
+    Type(u" c");
+    EXPECT_EQ(Text(), "ab c");
+    Doc.Undo();
+    EXPECT_EQ(Text(), "ab");
 }
 
 TEST_F(Typing, UndoStartingAtASeparatorTakesTheWordInFrontOfIt) {

@@ -96,6 +96,9 @@ TEST(EditScript, ALineThatFailsStopsTheRunAndSaysWhy) {
     const TCase cases[] = {
             {"select 4:0", "line 1: the main story has 4 paragraphs, not 5"},
             {"select 0:0 0:9", "line 1: paragraph 0 has 9 positions, not 10"},
+            // after the paragraph mark
+            {"select 0:0 1:12\nselect 1:12\nperform insert-text text=abc",
+             "line 2: 1:12 lies after the paragraph mark: the caret can stand at most at 1:11"},
             {"select footnotes:0:0", "line 1: the footnotes story has 0 paragraphs, not 1"},
             {"undo", "line 1: there is nothing to undo"},
             {"select 0:0\nperform delete-text", "line 2: delete-text needs a selection"},
