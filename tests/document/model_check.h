@@ -15,7 +15,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
-#include "foundation/format_attributes.h"
+#include "graphics/format_attributes.h"
 
 namespace vlx {
 

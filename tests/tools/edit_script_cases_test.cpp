@@ -17,7 +17,7 @@
 #include "formats/transfer.h"
 #include "foundation/unicode.h"
 #include "tests/document/model_check.h"
-#include "tests/formats/rtf_read_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 #include "tools/edit_script.h"
 
 namespace vlx {
