@@ -25,6 +25,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/ole/storage.h"
+#include "tests/formats/office/doc/word_test_files.h"
 
 namespace vlx {
 namespace {
@@ -224,18 +225,7 @@ TEST(OpenDocument, ErrorsSayWhy) {
     const std::string deep = dir.Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
     // A Word file whose table stream is missing.
     const std::string doc = (dir.Path / "w.doc").string();
-    {
-        IStorage* storage = nullptr;
-        ASSERT_EQ(StgCreateDocfile(Utf8ToUtf16(doc).c_str(), 0x1012, 0, &storage), S_OK);
-        IStream* stream = nullptr;
-        ASSERT_EQ(storage->CreateStream(u"WordDocument", 0x1012, 0, 0, &stream), S_OK);
-        std::string fib(1536, '\0');
-        fib[0] = char(0xEC), fib[1] = char(0xA5), fib[2] = char(193), fib[0x0B] = 0x02;
-        ULONG written = 0;
-        ASSERT_EQ(stream->Write(fib.data(), ULONG(fib.size()), &written), S_OK);
-        stream->Release();
-        storage->Release();
-    }
+    ASSERT_TRUE(WriteWordFileWithoutTableStream(doc));
     const std::string docx = (dir.Path / "w.docx").string();
     {
         TZipFile zip;
@@ -477,7 +467,7 @@ TEST(OpenCorpus, DetectionNamesEveryFormat) {
 }
 
 TEST(OpenCorpus, OtherFormatsGiveTheOpeningError) {
-    for (const char* folder : {"doc", "odt"}) {
+    for (const char* folder : {"odt"}) {
         const auto files = CorpusFiles(folder);
         if (files.empty()) GTEST_SKIP() << "no corpus";
         TMessages messages;

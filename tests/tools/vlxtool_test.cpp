@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "tests/formats/office/doc/word_test_files.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 extern char** environ;
@@ -121,8 +122,8 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
     const std::string rtf = Write("a.rtf", "{\\rtf1 a\\par}");
     fs::create_directories(Dir / "folder.rtf");
     const std::string deep = Write("deep.rtf", "{\\rtf1 " + std::string(3000, '{') + std::string(3000, '}') + "}");
-    const std::string doc =
-            Write("w.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024, '\0'));
+    const std::string doc = (Dir / "w.doc").string();
+    ASSERT_TRUE(WriteWordFileWithoutTableStream(doc));
     const std::string locked = Write("locked.rtf", "{\\rtf1 x}");
     fs::permissions(locked, fs::perms::none);
     const std::string missing = (Dir / "missing.rtf").string();
@@ -138,8 +139,7 @@ TEST_F(VlxToolTest, FailuresSayWhy) {
             {{"convert", folder, rtf}, "cannot open " + folder + ": Is a directory."},
             {{"info", locked}, "cannot open " + locked + ": Permission denied."},
             {{"convert", deep, rtf}, "cannot open " + deep + ": The document's groups are nested too deeply."},
-            {{"convert", doc, rtf},
-             "cannot open " + doc + ": Reading documents in the \"MS Word DOC\" format is not available yet."},
+            {{"convert", doc, rtf}, "cannot open " + doc + ": The Word document is damaged: a stream is missing."},
             {{"convert", rtf, nowhere}, "cannot save " + nowhere + ": No such file or directory."},
             {{"convert", rtf, folder}, "cannot save " + folder + ": Is a directory."},
     };
