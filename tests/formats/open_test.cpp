@@ -24,7 +24,6 @@
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
-#include "platform/ole/storage.h"
 #include "tests/formats/office/doc/word_test_files.h"
 
 namespace vlx {
