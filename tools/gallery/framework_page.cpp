@@ -1,8 +1,10 @@
 #include "tools/gallery/framework_page.h"
 
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "tools/gallery/gallery.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
 #include "ui/framework/framework_host.h"
@@ -158,5 +160,38 @@ int RunFrameworkGalleryPage(HWND host, std::ostream& out) {
     SetFrameworkHost(nullptr);
     return exitCode;
 }
+
+namespace gallery {
+
+namespace {
+
+LRESULT CALLBACK FrameworkHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// The page's window; it prints where its client area starts on the screen
+// ("client X Y"), so that a test can aim at the controls, which stand at
+// fixed places in it.
+HWND BuildFrameworkPage() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FrameworkHostProc;
+    wc.lpszClassName = u"VlxGalleryFramework";
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, u"vlxgallery framework", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                100, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd) return nullptr;
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    Say("client %d %d", int(origin.x), int(origin.y));
+    return hwnd;
+}
+
+int RunFrameworkPage(HWND main) { return RunFrameworkGalleryPage(main, std::cout); }
+
+}  // namespace gallery
 
 }  // namespace vlx

@@ -7,6 +7,7 @@
 // A page is a function that builds its windows and returns; the gallery
 // then runs the message loop until the page's window goes. Adding a page:
 // write its function and add a row to the table in vlxgallery.cpp.
+// A page may run its own message loop (Run), as the control framework's does.
 
 #include <cstdio>
 #include <string>
@@ -22,6 +23,9 @@ struct TPage {
     // Builds the page's windows; answers the main window (the gallery ends
     // when it is destroyed) or nullptr when the page cannot show.
     HWND (*Build)();
+    // A page with a message loop of its own runs it here instead of the
+    // gallery's (nullptr: the gallery's); answers the exit code.
+    int (*Run)(HWND main) = nullptr;
 };
 
 // Prints one line (printf style) and flushes it at once.
@@ -35,5 +39,8 @@ void SayMenuBar(HWND hwnd);
 HWND BuildMenusPage();
 HWND BuildMdiPage();
 HWND BuildFrameControlsPage();
+// The control framework's page (tools/gallery/framework_page.h).
+HWND BuildFrameworkPage();
+int RunFrameworkPage(HWND main);
 
 }  // namespace vlx::gallery

@@ -15,6 +15,8 @@ const TPage kPages[] = {
         {"menus", "a menu bar, sub-menus, check marks and a context menu", BuildMenusPage},
         {"mdi", "a frame with document windows, its window menu and a maximised child", BuildMdiPage},
         {"frame-controls", "frame controls and the glyphs of the Marlett face", BuildFrameControlsPage},
+        {"framework", "a tree of the control framework's controls, aligned, with focus and clicks", BuildFrameworkPage,
+         RunFrameworkPage},
 };
 
 }  // namespace
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     Say("ready %s", page->Name);
+    if (page->Run) {
+        const int code = page->Run(main);
+        Say("end");
+        return code;
+    }
     MSG msg;
     while (IsWindow(main) && GetMessageW(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

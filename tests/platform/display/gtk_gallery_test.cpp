@@ -200,4 +200,24 @@ TEST_F(GtkDisplayGallery, TheCheckMarkAndTheArrowAreOnTheScreen) {
     XCloseDisplay(x);
 }
 
+TEST_F(GtkDisplayGallery, FrameworkControlsReportClicksAndTabsInOrder) {
+    TGallery gallery("framework");
+    const std::vector<int> client = Numbers(gallery.WaitFor("client"));
+    ASSERT_EQ(client.size(), 2u);
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("vlxgallery framework");
+    ASSERT_FALSE(gallery.WaitFor("enter Edit1").empty());
+    size_t from = gallery.Count();
+    // The block stands at 120,140 - 180,180 of the client area.
+    Shell("xdotool mousemove --sync " + std::to_string(client[0] + 150) + " " + std::to_string(client[1] + 160) +
+          " click 1");
+    EXPECT_FALSE(gallery.WaitFor("down Block", &from).empty());
+    EXPECT_FALSE(gallery.WaitFor("click Block", &from).empty());
+    EXPECT_FALSE(gallery.WaitFor("up Block", &from).empty());
+    Shell("xdotool key Tab");
+    EXPECT_FALSE(gallery.WaitFor("enter Edit2", &from).empty());
+    Shell("xdotool key Tab");
+    EXPECT_FALSE(gallery.WaitFor("enter Edit1", &from).empty());
+}
+
 }  // namespace
