@@ -165,7 +165,7 @@ namespace gallery {
 
 namespace {
 
-LRESULT CALLBACK FrameworkHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT FrameworkHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
