@@ -221,11 +221,12 @@ void Save(const std::filesystem::path& path, const Bytes& data) {
     fclose(f);
 }
 
-// What python3-olefile reads from a file: stream lines and property lines;
+// What python3-olefile reads from a file (run by the distribution's python3,
+// where the package installs it): stream lines and property lines;
 // false when olefile is not installed.
 bool IndependentListing(const std::filesystem::path& path, std::vector<std::string>& lines) {
     const std::string command =
-            "python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" + path.string() + "' 2>&1";
+            "/usr/bin/python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" + path.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
     char line[4096];

@@ -174,7 +174,7 @@ TEST(DocCorpus, PropertiesEqualAnIndependentReader) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name == "poi__password_tika_binaryrc4.doc") continue;
         SCOPED_TRACE(name);
-        const std::string command = "python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" +
+        const std::string command = "/usr/bin/python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" +
                                     entry.path().string() + "' 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
