@@ -146,6 +146,7 @@ private:
     void ReadMain();
     void ReadNotes(bool endnotes);
     void ReadHeaders();
+    void ReadStoryBlock(const TField& block, uint32_t cpStart, uint32_t cpEnd, int32_t story, TOwnedList<TPar>& target);
     void ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story);
     void HandleChar(char16_t c, uint32_t cp, uint32_t fc, int32_t story);
     void HandleSpecial(char16_t c, uint32_t cp, int32_t story);
@@ -1665,6 +1666,36 @@ void TWordReader::ReadMain() {
     CloseOpenFields(State);
 }
 
+// Reads the text between two character positions of a story into a block
+// of its own: its paragraphs open with the block's start marker and end with
+// its end marker, an empty last paragraph (not one ending a table row) goes,
+// and the paragraphs join target.
+void TWordReader::ReadStoryBlock(const TField& block, uint32_t cpStart, uint32_t cpEnd, int32_t story,
+                                 TOwnedList<TPar>& target) {
+    TOwnedList<TPar> list;
+    TPar* first = list.Add(Doc.NewPar());
+    TOwnedList<TPar>* savedList = State.ParList;
+    TPar* savedPar = State.Par;
+    State.ParList = &list;
+    State.Par = first;
+    first->AppendCode(kEscFieldStart, int32_t(block.Handle));
+    Emitted = State.DefaultCharFormat;
+    Doc.PushStateOff(kStateNoTables);
+    ReadRange(cpStart, cpEnd, story);
+    Doc.PopState();
+    FieldStack.clear();
+    CloseOpenFields(State);
+    State.ParList = savedList;
+    State.Par = savedPar;
+    if (list.Count >= 2 && list.Last()->Length == 0 && !list.Item(list.Count - 2)->Format.InTable)
+        list.Delete(list.Count - 1);
+    TPar& last = *list.Last();
+    last.Format.InTable = 0;
+    if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);
+    last.AppendCode(kEscFieldEnd, int32_t(block.Handle));
+    target.TakeAll(list);
+}
+
 // Reads each note text into its own block, linked with its reference mark.
 void TWordReader::ReadNotes(bool endnotes) {
     const TDocBytes txt = Table(endnotes ? TWordFib::kEndTxt : TWordFib::kFndTxt);
@@ -1675,34 +1706,15 @@ void TWordReader::ReadNotes(bool endnotes) {
                      : Fib.StoryLength[0];
     const size_t n = txt.Size / 4 - 1;
     TOwnedList<TPar>& target = endnotes ? State.EndnotePars : State.FootnotePars;
+    const uint32_t storyLength = Fib.StoryLength[endnotes ? 4 : 1];
     for (size_t j = 0; j < n && j < marks.size(); ++j) {
         uint32_t from = txt.U32(4 * j), to = txt.U32(4 * (j + 1));
-        if (to <= from) continue;
+        if (to <= from || to > storyLength) continue;
         TField* text = Doc.AdoptField(CreateFieldOfClass(kFieldNoteText));
         text->Linked = marks[j];
         marks[j]->Linked = text;
         text->NoteKind = endnotes ? 1 : 0;
-        TOwnedList<TPar> list;
-        TPar* first = list.Add(Doc.NewPar());
-        TOwnedList<TPar>* savedList = State.ParList;
-        TPar* savedPar = State.Par;
-        State.ParList = &list;
-        State.Par = first;
-        first->AppendCode(kEscFieldStart, int32_t(text->Handle));
-        Emitted = State.DefaultCharFormat;
-        Doc.PushStateOff(kStateNoTables);
-        ReadRange(storyStart + from, storyStart + to, 1);
-        Doc.PopState();
-        FieldStack.clear();
-        CloseOpenFields(State);
-        if (list.Count >= 2 && list.Last()->Length == 0) list.Delete(list.Count - 1);
-        TPar& last = *list.Last();
-        last.Format.InTable = 0;
-        if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);
-        last.AppendCode(kEscFieldEnd, int32_t(text->Handle));
-        target.TakeAll(list);
-        State.ParList = savedList;
-        State.Par = savedPar;
+        ReadStoryBlock(*text, storyStart + from, storyStart + to, 1, target);
     }
 }
 
@@ -1718,30 +1730,9 @@ void TWordReader::ReadHeaders() {
         uint32_t from = hdd.U32(4 * i), to = hdd.U32(4 * (i + 1));
         if (to <= from || to > Fib.StoryLength[2]) continue;
         auto block = CreateFieldOfClass(kFieldHeaderFooter);
-        TOwnedList<TPar> list;
-        TPar* first = list.Add(Doc.NewPar());
-        TOwnedList<TPar>* savedList = State.ParList;
-        TPar* savedPar = State.Par;
-        State.ParList = &list;
-        State.Par = first;
-        first->AppendCode(kEscFieldStart, int32_t(block->Handle));
-        Emitted = State.DefaultCharFormat;
-        Doc.PushStateOff(kStateNoTables);
-        ReadRange(storyStart + from, storyStart + to, 2);
-        Doc.PopState();
-        FieldStack.clear();
-        CloseOpenFields(State);
-        State.ParList = savedList;
-        State.Par = savedPar;
-        if (list.Count >= 2 && list.Last()->Length == 0 && !list.Item(list.Count - 2)->Format.InTable)
-            list.Delete(list.Count - 1);
-        TPar& last = *list.Last();
-        last.Format.InTable = 0;
-        if (last.LastChar() != kCharParEnd) last.AppendSpecialChar(kCharParEnd);
-        last.AppendCode(kEscFieldEnd, int32_t(block->Handle));
+        ReadStoryBlock(*block, storyStart + from, storyStart + to, 2, State.HeaderFooterPars);
         TField* field = Doc.AdoptField(std::move(block));
         Doc.Sections.Item(int32_t(section))->HeaderFooter[slot] = field;
-        State.HeaderFooterPars.TakeAll(list);
     }
 }
 
