@@ -778,15 +778,8 @@ public:
     HRESULT CreateStream(LPCWSTR name, DWORD mode, DWORD, DWORD, IStream** out) override {
         if (!out) return STG_E_INVALIDPOINTER;
         *out = nullptr;
-        if (!ValidName(name)) return STG_E_INVALIDNAME;
-        if (!File->Writing) return STG_E_ACCESSDENIED;
-        const std::u16string key(name);
-        uint32_t id = File->Find(Node, key);
-        if (id != kNoStream) {
-            if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-            File->Nodes[id].Removed = true;
-        }
-        id = File->NewNode(Node, key, kTypeStream);
+        uint32_t id = kNoStream;
+        if (const HRESULT hr = NewChild(name, mode, kTypeStream, id); hr != S_OK) return hr;
         *out = new TOleStream(File, id);
         return S_OK;
     }
@@ -803,15 +796,8 @@ public:
     HRESULT CreateStorage(LPCWSTR name, DWORD mode, DWORD, DWORD, IStorage** out) override {
         if (!out) return STG_E_INVALIDPOINTER;
         *out = nullptr;
-        if (!ValidName(name)) return STG_E_INVALIDNAME;
-        if (!File->Writing) return STG_E_ACCESSDENIED;
-        const std::u16string key(name);
-        uint32_t id = File->Find(Node, key);
-        if (id != kNoStream) {
-            if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-            File->Nodes[id].Removed = true;
-        }
-        id = File->NewNode(Node, key, kTypeStorage);
+        uint32_t id = kNoStream;
+        if (const HRESULT hr = NewChild(name, mode, kTypeStorage, id); hr != S_OK) return hr;
         *out = new TOleStorage(File, id);
         return S_OK;
     }
@@ -855,6 +841,21 @@ public:
     void OwnFile(HANDLE handle) { File->OwnedFile = handle; }
 
 private:
+    // Makes a child of the given type named name; an existing one of that
+    // name is replaced only with STGM_CREATE.
+    HRESULT NewChild(LPCWSTR name, DWORD mode, uint8_t type, uint32_t& id) {
+        if (!ValidName(name)) return STG_E_INVALIDNAME;
+        if (!File->Writing) return STG_E_ACCESSDENIED;
+        const std::u16string key(name);
+        id = File->Find(Node, key);
+        if (id != kNoStream) {
+            if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+            File->Nodes[id].Removed = true;
+        }
+        id = File->NewNode(Node, key, type);
+        return S_OK;
+    }
+
     std::shared_ptr<TCompoundFile> File;
     uint32_t Node;
 };
