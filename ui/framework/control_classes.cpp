@@ -5,6 +5,7 @@
 
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
+#include "ui/framework/forms.h"
 
 namespace vlx {
 
@@ -74,7 +75,8 @@ const TClassInfo& THintWindow::ClassInfo() {
 
 void RegisterFrameworkClasses() {
     static const TClassInfo* const classes[] = {&TGraphicControl::ClassInfo(), &TCustomControl::ClassInfo(),
-                                                &THintWindow::ClassInfo()};
+                                                &THintWindow::ClassInfo(), &TScrollBox::ClassInfo(),
+                                                &TForm::ClassInfo()};
     RegisterFormClasses(classes);
 }
 
