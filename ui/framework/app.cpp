@@ -10,6 +10,7 @@
 #include "platform/user/menu_api.h"
 #include "platform/user/ui_thread.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/menus.h"
 
 namespace vlx {
 
@@ -36,9 +37,7 @@ public:
         if (theApp) theApp->ControlDestroying(control);
     }
     HWND AppWindow() override { return theApp ? theApp->Handle : nullptr; }
-    bool IsForm(const TComponent* component) const override {
-        return dynamic_cast<const TForm*>(component) != nullptr;
-    }
+    bool IsForm(const TComponent* component) const override { return dynamic_cast<const TForm*>(component) != nullptr; }
     bool FormFocusChanged(TWinControl* form, TWinControl* control) override {
         auto* f = dynamic_cast<TForm*>(form);
         return f ? f->FocusChanged(control) : true;
@@ -71,6 +70,13 @@ public:
             case WM_SYSCHAR: return f->DoKeyPress(m);
             default: return false;
         }
+    }
+    bool PopupMenu(TComponent* menu, TControl* popupComponent, POINT screen) override {
+        auto* popup = dynamic_cast<TPopupMenu*>(menu);
+        if (!popup) return false;
+        popup->PopupComponent = popupComponent;
+        popup->Popup(screen.x, screen.y);
+        return true;
     }
     void SendCancelMode(TWinControl* form, TControl* sender) override {
         if (auto* f = dynamic_cast<TForm*>(form)) f->CancelModes(sender);
@@ -119,9 +125,9 @@ TApp::TApp() {
         wc.lpszClassName = u"TApp";
         RegisterClassW(&wc);
     }
-    Handle = CreateWindowExW(0, u"TApp", u"", WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_CLIPSIBLINGS |
-                                                      WS_MINIMIZEBOX,
-                             0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    Handle = CreateWindowExW(0, u"TApp", u"",
+                             WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_CLIPSIBLINGS | WS_MINIMIZEBOX, 0, 0,
+                             0, 0, nullptr, nullptr, instance, nullptr);
     if (Handle) AttachWindowProc(Handle, windowProc);
     SetFrameworkHost(&AppHost());
 }
@@ -244,7 +250,8 @@ void TApp::Restore() {
     if (!Handle || !IsIconic(Handle)) return;
     SetActiveWindow(Handle);
     ShowWindow(Handle, SW_RESTORE);
-    if (MainForm && MainForm->WindowHandle && IsIconic(MainForm->WindowHandle) && !IsWindowVisible(MainForm->WindowHandle))
+    if (MainForm && MainForm->WindowHandle && IsIconic(MainForm->WindowHandle) &&
+        !IsWindowVisible(MainForm->WindowHandle))
         ShowWindow(MainForm->WindowHandle, SW_SHOWNORMAL);
     RestoreTopmosts();
     if (FocusedControl && FocusedControl->WindowHandle) ::SetFocus(FocusedControl->WindowHandle);

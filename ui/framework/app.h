@@ -38,10 +38,10 @@ class TForm;
 // hint.
 struct THintInfo {
     TControl* HintControl = nullptr;
-    bool ShowAbove = false;             // above the control's client area
-    bool ShowBeside = false;            // right of the control
-    bool BesideAtCursorHeight = false;  // with ShowBeside: top at the cursor (else the client top)
-    bool KeepPosition = false;          // the rectangle stays where the hint window put it
+    bool ShowAbove = false;                       // above the control's client area
+    bool ShowBeside = false;                      // right of the control
+    bool BesideAtCursorHeight = false;            // with ShowBeside: top at the cursor (else the client top)
+    bool KeepPosition = false;                    // the rectangle stays where the hint window put it
     const TClassInfo* HintWindowClass = nullptr;  // THintWindow's or a derived class's
     POINT HintPos{};                              // screen position
     int32_t HintMaxWidth = 0;

@@ -6,6 +6,7 @@
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/menus.h"
 
 namespace vlx {
 
@@ -75,8 +76,9 @@ const TClassInfo& THintWindow::ClassInfo() {
 
 void RegisterFrameworkClasses() {
     static const TClassInfo* const classes[] = {&TGraphicControl::ClassInfo(), &TCustomControl::ClassInfo(),
-                                                &THintWindow::ClassInfo(), &TScrollBox::ClassInfo(),
-                                                &TForm::ClassInfo()};
+                                                &THintWindow::ClassInfo(),     &TScrollBox::ClassInfo(),
+                                                &TForm::ClassInfo(),           &TMainMenu::ClassInfo(),
+                                                &TPopupMenu::ClassInfo(),      &TMenuItem::ClassInfo()};
     RegisterFormClasses(classes);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/kernel/folders.h"
 #include "platform/user/menu_api.h"
 #include "ui/framework/app.h"
+#include "ui/framework/menus.h"
 
 namespace vlx {
 
@@ -175,7 +176,7 @@ TScrollingWinControl::~TScrollingWinControl() {
 const TClassInfo& TScrollingWinControl::ClassInfo() {
     static const TPropInfo props[] = {
             OrdinalSetter<&TScrollingWinControl::SetAutoScrollProperty>("AutoScroll", TPropKind::Enumeration,
-                                                                         &kBooleanEnum),
+                                                                        &kBooleanEnum),
     };
     static const TClassInfo info{"TScrollingWinControl", &TWinControl::ClassInfo(), props};
     return info;
@@ -183,9 +184,8 @@ const TClassInfo& TScrollingWinControl::ClassInfo() {
 
 const TMessageTable& TScrollingWinControl::Messages() {
     using S = TScrollingWinControl;
-    static const TMessageTable table(&TWinControl::Messages(),
-                                     {On<&S::WMSize>(WM_SIZE), On<&S::WMHScroll>(WM_HSCROLL),
-                                      On<&S::WMVScroll>(WM_VSCROLL)});
+    static const TMessageTable table(&TWinControl::Messages(), {On<&S::WMSize>(WM_SIZE), On<&S::WMHScroll>(WM_HSCROLL),
+                                                                On<&S::WMVScroll>(WM_VSCROLL)});
     return table;
 }
 
@@ -292,11 +292,11 @@ void TScrollingWinControl::WMSize(TMessage& m) {
 }
 
 void TScrollingWinControl::WMHScroll(TMessage& m) {
-    if (!HorzScrollBar->HandleScroll(m)) DefaultHandler(m);
+    if (!HorzScrollBar->HandleScroll(m)) WMReflectedControlMsg(m);
 }
 
 void TScrollingWinControl::WMVScroll(TMessage& m) {
-    if (!VertScrollBar->HandleScroll(m)) DefaultHandler(m);
+    if (!VertScrollBar->HandleScroll(m)) WMReflectedControlMsg(m);
 }
 
 // ---------------------------------------------------------------- TScrollBox
@@ -322,9 +322,9 @@ const TClassInfo& TScrollBox::ClassInfo() {
 
 const TMessageTable& TScrollBox::Messages() {
     using S = TScrollBox;
-    static const TMessageTable table(&TScrollingWinControl::Messages(),
-                                     {On<&S::WMSize>(WM_SIZE), On<&S::WMNCHitTest>(WM_NCHITTEST),
-                                      On<&S::WMGetDlgCode>(WM_GETDLGCODE)});
+    static const TMessageTable table(
+            &TScrollingWinControl::Messages(),
+            {On<&S::WMSize>(WM_SIZE), On<&S::WMNCHitTest>(WM_NCHITTEST), On<&S::WMGetDlgCode>(WM_GETDLGCODE)});
     return table;
 }
 
@@ -347,8 +347,8 @@ void TScrollBox::WMGetDlgCode(TMessage& m) { m.Result = DLGC_WANTARROWS; }
 
 namespace {
 
-constexpr std::string_view kBorderStyleNames[] = {"bsNone",       "bsSingle", "bsSizeable", "bsDialog",
-                                                  "bsToolWindow", "bsSizeToolWin"};
+constexpr std::string_view kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                                  "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 constexpr std::string_view kFormStyleNames[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
 const TEnumInfo kBorderStyleEnum{kBorderStyleNames};
 const TEnumInfo kFormStyleEnum{kFormStyleNames};
@@ -398,6 +398,7 @@ TForm::~TForm() {
 const TClassInfo& TForm::ClassInfo() {
     static const TPropInfo props[] = {
             ComponentField<&TForm::ActiveControl>("ActiveControl"),
+            ComponentField<&TForm::Menu>("Menu"),
             OrdinalSetter<&TForm::SetBorderStyleProperty>("BorderStyle", TPropKind::Enumeration, &kBorderStyleEnum),
             OrdinalSetter<&TForm::SetClientWidth>("ClientWidth"),
             OrdinalSetter<&TForm::SetClientHeight>("ClientHeight"),
@@ -418,13 +419,13 @@ const TMessageTable& TForm::Messages() {
     static const TMessageTable table(
             &TScrollingWinControl::Messages(),
             {On<&F::WMNCCreate>(WM_NCCREATE), On<&F::WMDestroy>(WM_DESTROY), On<&F::WMActivate>(WM_ACTIVATE),
-             On<&F::WMClose>(WM_CLOSE), On<&F::WMQueryEndSession>(WM_QUERYENDSESSION),
-             On<&F::WMSizeForm>(WM_SIZE), On<&F::WMSysCommandForm>(WM_SYSCOMMAND),
-             On<&F::WMShowWindow>(WM_SHOWWINDOW), On<&F::WMEnterMenuLoop>(WM_ENTERMENULOOP),
-             On<&F::WMNCActivate>(WM_NCACTIVATE), On<&F::FMActivate>(FM_ACTIVATE),
-             On<&F::FMDeactivate>(FM_DEACTIVATE), On<&F::FMDialogKey>(FM_DIALOGKEY),
+             On<&F::WMClose>(WM_CLOSE), On<&F::WMQueryEndSession>(WM_QUERYENDSESSION), On<&F::WMSizeForm>(WM_SIZE),
+             On<&F::WMSysCommandForm>(WM_SYSCOMMAND), On<&F::WMShowWindow>(WM_SHOWWINDOW),
+             On<&F::WMEnterMenuLoop>(WM_ENTERMENULOOP), On<&F::WMNCActivate>(WM_NCACTIVATE),
+             On<&F::FMActivate>(FM_ACTIVATE), On<&F::FMDeactivate>(FM_DEACTIVATE), On<&F::FMDialogKey>(FM_DIALOGKEY),
              On<&F::FMShowingChangedForm>(FM_SHOWINGCHANGED), On<&F::FMRelease>(FM_RELEASE),
-             On<&F::FMAppSysCommand>(FM_APPSYSCOMMAND)});
+             On<&F::FMAppSysCommand>(FM_APPSYSCOMMAND), On<&F::WMCommand>(WM_COMMAND),
+             On<&F::WMInitMenuPopup>(WM_INITMENUPOPUP)});
     return table;
 }
 
@@ -489,6 +490,32 @@ void TForm::ChangeScale(int32_t m, int32_t d) {
 void TForm::Loaded() {
     TScrollingWinControl::Loaded();
     if (ActiveControl && !ActiveControl->CanFocus()) ActiveControl = nullptr;
+    if (Menu) {
+        TMainMenu* menu = Menu;
+        Menu = nullptr;
+        SetMenu(menu);
+    }
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+    if (Menu == menu) return;
+    Menu = menu;
+    if (!WindowHandle || FormStyle == fsMDIChild) return;
+    HMENU handle = menu ? menu->GetHandle() : nullptr;
+    if (::GetMenu(WindowHandle) != handle) {
+        ::SetMenu(WindowHandle, handle);
+        DrawMenuBar(WindowHandle);
+    }
+}
+
+void TForm::WMCommand(TMessage& m) {
+    if (m.LParam == 0 && Menu && Menu->DispatchCommand(LOWORD(m.WParam))) return;
+    WMReflectedControlMsg(m);
+}
+
+void TForm::WMInitMenuPopup(TMessage& m) {
+    if (Menu) Menu->DispatchPopup(reinterpret_cast<HMENU>(m.WParam));
+    DefaultHandler(m);
 }
 
 void TForm::SetClientWidth(int32_t value) {
@@ -574,7 +601,8 @@ void TForm::CreateWindowHandle(const TCreateParams& params) {
     mcs.cy = params.Height;
     mcs.style = params.Style;
     mcs.lParam = reinterpret_cast<LPARAM>(params.Param);
-    HWND made = reinterpret_cast<HWND>(SendMessageW(frame->ClientHandle, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    HWND made =
+            reinterpret_cast<HWND>(SendMessageW(frame->ClientHandle, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
     if (!made) {
         WindowHandle = nullptr;
         return;
@@ -591,16 +619,17 @@ void TForm::CreateWnd() {
         ccs.idFirstChild = 0xFF00;
         RECT r{};
         ::GetClientRect(WindowHandle, &r);
-        ClientHandle = CreateWindowExW(WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr,
-                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_GROUP |
-                                               WS_TABSTOP | MDIS_ALLCHILDSTYLES,
-                                       0, 0, r.right, r.bottom, WindowHandle, nullptr, GetModuleHandleW(nullptr), &ccs);
+        ClientHandle = CreateWindowExW(
+                WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr,
+                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_GROUP | WS_TABSTOP | MDIS_ALLCHILDSTYLES,
+                0, 0, r.right, r.bottom, WindowHandle, nullptr, GetModuleHandleW(nullptr), &ccs);
         if (ClientHandle) {
             clientDefProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(ClientHandle, GWLP_WNDPROC));
             clientProc = BindWindowProc([this](TMessage& m) { ClientWndProc(m); });
             AttachWindowProc(ClientHandle, clientProc);
         }
     }
+    if (Menu && FormStyle != fsMDIChild) ::SetMenu(WindowHandle, Menu->GetHandle());
     if (FormStyle == fsStayOnTop)
         SetWindowPos(WindowHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -666,7 +695,8 @@ RECT TForm::GetClientRect() {
     WindowState = state;
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, params.Style, WindowHandle && GetMenu(WindowHandle) ? TRUE : FALSE, params.ExStyle);
-    return RECT{0, 0, std::max(0, Width - (frame.right - frame.left)), std::max(0, Height - (frame.bottom - frame.top))};
+    return RECT{0, 0, std::max(0, Width - (frame.right - frame.left)),
+                std::max(0, Height - (frame.bottom - frame.top))};
 }
 
 void TForm::DefaultHandler(TMessage& m) {
@@ -1166,7 +1196,11 @@ void TForm::WMNCCreate(TMessage& m) {
 }
 
 void TForm::WMDestroy(TMessage& m) {
-    if (FormStyle != fsMDIChild && WindowHandle) SendMessageW(WindowHandle, WM_SETICON, ICON_BIG, 0);
+    if (FormStyle != fsMDIChild && WindowHandle) {
+        SendMessageW(WindowHandle, WM_SETICON, ICON_BIG, 0);
+        // The menu outlives the window.
+        if (Menu) ::SetMenu(WindowHandle, nullptr);
+    }
     DefaultHandler(m);
 }
 
@@ -1228,8 +1262,8 @@ TForm* TForm::ActiveMDIChild() {
 int32_t TForm::MDIChildCount() {
     TApp* app = Application();
     if (FormStyle != fsMDIForm || !ClientHandle || !app) return 0;
-    return int32_t(std::count_if(app->Forms.begin(), app->Forms.end(),
-                                 [](TForm* f) { return f->FormStyle == fsMDIChild; }));
+    return int32_t(
+            std::count_if(app->Forms.begin(), app->Forms.end(), [](TForm* f) { return f->FormStyle == fsMDIChild; }));
 }
 
 TForm* TForm::MDIChild(int32_t index) {

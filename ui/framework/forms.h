@@ -30,6 +30,7 @@
 namespace vlx {
 
 class TScrollingWinControl;
+class TMainMenu;
 
 // ---------------------------------------------------------------- scrolling
 class TControlScrollBar final : public TPersistent {
@@ -187,6 +188,8 @@ public:
     void SetClientWidth(int32_t value);
     void SetClientHeight(int32_t value);
     void SetActiveControl(TWinControl* control);
+    // The form's menu bar (a component of the form); nullptr takes it away.
+    void SetMenu(TMainMenu* menu);
     TWinControl* GetActiveControl() const { return ActiveControl; }
 
     // ---- timers: WM_TIMER reaches the form
@@ -239,6 +242,8 @@ public:
     void WMSysCommandForm(TMessage& m);
     void WMShowWindow(TMessage& m);
     void WMEnterMenuLoop(TMessage& m);
+    void WMCommand(TMessage& m);
+    void WMInitMenuPopup(TMessage& m);
     void WMNCActivate(TMessage& m);
     void FMActivate(TMessage& m);
     void FMDeactivate(TMessage& m);
@@ -260,6 +265,7 @@ public:
     bool Active = false;
     TFormStyle FormStyle = fsNormal;
     TControlCanvas* Canvas = nullptr;
+    TMainMenu* Menu = nullptr;
     TModalResult ModalResult = mrNone;
     HWND ClientHandle = nullptr;
     TNotifyMethod OnActivate;

@@ -127,10 +127,10 @@ TEST_F(FrameworkForms, AThirteenPixelFontLeavesTheFormASixteenPixelOneScalesIt) 
 
 TEST_F(FrameworkForms, BadTextFormsAreRefusedWhole) {
     const std::string cases[] = {
-            "object TestDialog: TTestDialog\n  Width = 10\n",                                  // truncated
-            "object TestDialog: TTestDialog\n  object A: TNoSuchClass\n  end\nend\n",          // unknown class
-            "object TestDialog: TTestDialog\n  Width = 'x\nend\n",                            // broken string
-            "object TestDialog: TTestDialog\n" + std::string(200, '(') + "\nend\n",            // deep
+            "object TestDialog: TTestDialog\n  Width = 10\n",                          // truncated
+            "object TestDialog: TTestDialog\n  object A: TNoSuchClass\n  end\nend\n",  // unknown class
+            "object TestDialog: TTestDialog\n  Width = 'x\nend\n",                     // broken string
+            "object TestDialog: TTestDialog\n" + std::string(200, '(') + "\nend\n",    // deep
     };
     for (const std::string& text : cases) {
         TestForms()["TTestDialog"] = text;

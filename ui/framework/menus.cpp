@@ -1,0 +1,654 @@
+#include "ui/framework/menus.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "foundation/exception.h"
+#include "foundation/numeric.h"
+#include "foundation/unicode.h"
+#include "platform/user/user_api.h"
+#include "ui/framework/app.h"
+#include "ui/framework/forms.h"
+
+namespace vlx {
+
+namespace {
+
+// ---- the pool of menu ids: entry i is taken while an item holds id i.
+// Id 0 is never handed out (it is no command).
+std::vector<bool>& CommandPool() {
+    static std::vector<bool> pool{true};
+    return pool;
+}
+int32_t poolInUse = 0;
+
+uint16_t TakeCommandId() {
+    auto& pool = CommandPool();
+    auto it = std::find(pool.begin(), pool.end(), false);
+    size_t index = size_t(it - pool.begin());
+    if (it == pool.end()) {
+        if (pool.size() > 0xFFFF) throw Exception("Too many menu items");
+        pool.push_back(true);
+    } else {
+        *it = true;
+    }
+    ++poolInUse;
+    return uint16_t(index);
+}
+
+void FreeCommandId(uint16_t id) {
+    auto& pool = CommandPool();
+    if (id && id < pool.size() && pool[id]) {
+        pool[id] = false;
+        --poolInUse;
+    }
+}
+
+// ---- the popup list
+std::vector<TPopupMenu*>& PopupMenus() {
+    static std::vector<TPopupMenu*> list;
+    return list;
+}
+HWND popupWindow = nullptr;
+bool inMenuLoop = false;
+TControl* lastPopupComponent = nullptr;
+
+void PopupListProc(TMessage& m);
+
+}  // namespace
+
+int32_t CommandPoolInUse() { return poolInUse; }
+
+HWND PopupListWindow() {
+    if (!popupWindow || !IsWindow(popupWindow)) popupWindow = CreateUtilityWindow(&PopupListProc);
+    return popupWindow;
+}
+
+TControl* LastPopupComponent() { return lastPopupComponent; }
+
+// ---------------------------------------------------------------- TMenuItem
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) { Command = TakeCommandId(); }
+
+TMenuItem::~TMenuItem() {
+    MarkDestroying();
+    if (Parent) Parent->Remove(this);
+    if (Handle) {
+        // Sub-menus go with it: forget their handles too.
+        DestroyMenu(Handle);
+        ClearHandles();
+    }
+    std::vector<TMenuItem*> children;
+    children.swap(Items);
+    for (TMenuItem* child : children) {
+        child->Parent = nullptr;
+        delete child;
+    }
+    FreeCommandId(Command);
+}
+
+void TMenuItem::ClearHandles() {
+    Handle = nullptr;
+    for (TMenuItem* child : Items) child->ClearHandles();
+}
+
+TMenuItem* NewMenuItem(uint8_t kind) {
+    auto* item = new TMenuItem(nullptr);
+    item->Kind = kind;
+    return item;
+}
+
+HMENU TMenuItem::GetHandle() {
+    if (!Handle) {
+        Handle = Kind == 1 ? CreateMenu() : CreatePopupMenu();
+        for (TMenuItem* child : Items) child->AppendTo(Handle);
+    }
+    return Handle;
+}
+
+void TMenuItem::AppendTo(HMENU menu) {
+    if (!Visible) return;
+    std::u16string caption = Utf8ToUtf16(Caption);
+    MENUITEMINFOW info{};
+    info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
+    info.fType = (IsSeparator() ? MFT_SEPARATOR : MFT_STRING) | (Break == 1 ? MFT_MENUBARBREAK : 0) |
+                 (Break == 2 ? MFT_MENUBREAK : 0);
+    info.fState = (Enabled ? 0 : MFS_DISABLED) | (Checked ? MFS_CHECKED : 0) | (Default ? MFS_DEFAULT : 0);
+    info.wID = Command;
+    info.hSubMenu = Items.empty() ? nullptr : GetHandle();
+    info.dwTypeData = caption.data();
+    info.cch = UINT(caption.size());
+    InsertMenuItemW(menu, UINT(GetMenuItemCount(menu) < 0 ? 0 : GetMenuItemCount(menu)), TRUE, &info);
+}
+
+void TMenuItem::RebuildHandle() {
+    if (!Handle) return;
+    while (GetMenuItemCount(Handle) > 0) RemoveMenu(Handle, 0, MF_BYPOSITION);
+    for (TMenuItem* child : Items) child->AppendTo(Handle);
+    for (auto it = Items.rbegin(); it != Items.rend(); ++it) (*it)->RebuildHandle();
+}
+
+void TMenuItem::Insert(int32_t index, TMenuItem* item) {
+    if (!item || item == this) return;
+    for (TMenuItem* p = this; p; p = p->Parent)
+        if (p == item) throw Exception("A menu item cannot hold its own parent");
+    if (item->Parent) item->Parent->Remove(item);
+    index = std::clamp(index, 0, GetCount());
+    Items.insert(Items.begin() + index, item);
+    item->Parent = this;
+    if (Items.size() == 1 && Parent && Parent->Handle)
+        Parent->RebuildHandle();
+    else if (Handle)
+        RebuildHandle();
+}
+
+void TMenuItem::Delete(int32_t index) {
+    if (index < 0 || index >= GetCount()) return;
+    TMenuItem* item = Items[size_t(index)];
+    Items.erase(Items.begin() + index);
+    item->Parent = nullptr;
+    if (Handle && !IsDestroying()) RebuildHandle();
+}
+
+void TMenuItem::Remove(TMenuItem* item) { Delete(IndexOf(item)); }
+
+int32_t TMenuItem::IndexOf(const TMenuItem* item) const {
+    auto it = std::find(Items.begin(), Items.end(), item);
+    return it == Items.end() ? -1 : int32_t(it - Items.begin());
+}
+
+TMenuItem* TMenuItem::InsertSeparator(int32_t index) {
+    TMenuItem* item = NewMenuItem(Kind);
+    item->Caption = "-";
+    Insert(index == INT32_MAX ? GetCount() : index, item);
+    return item;
+}
+
+void TMenuItem::SetEnabled(bool value) {
+    if (Enabled == value) return;
+    Enabled = value;
+    if (Parent && Parent->Handle)
+        EnableMenuItem(Parent->Handle, Command, MF_BYCOMMAND | (value ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
+}
+
+void TMenuItem::SetWideCaption(std::u16string_view value) { Caption = Utf16ToUtf8(value); }
+
+std::u16string TMenuItem::GetWideCaption() const { return Utf8ToUtf16(Caption); }
+
+void TMenuItem::SetParentComponent(TComponent* parent) {
+    if (auto* menu = dynamic_cast<TMenu*>(parent))
+        menu->Items->Add(this);
+    else if (auto* item = dynamic_cast<TMenuItem*>(parent))
+        item->Add(this);
+}
+
+void TMenuItem::Click() { OnClick(this); }
+
+// ---------------------------------------------------------------- TMenu
+
+TMenu::TMenu(TComponent* owner, uint8_t kind) : TComponent(owner), Items(NewMenuItem(kind)) {}
+
+TMenu::~TMenu() {
+    MarkDestroying();
+    delete Items;
+    Items = nullptr;
+}
+
+void TMenu::Clear() {
+    while (Items->GetCount()) delete Items->GetItem(Items->GetCount() - 1);
+}
+
+namespace {
+
+template <class Match>
+TMenuItem* FindDepthFirst(TMenuItem* item, Match&& match) {
+    if (match(item)) return item;
+    for (TMenuItem* child : item->Items)
+        if (TMenuItem* found = FindDepthFirst(child, match)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TMenuItem* TMenu::FindItemByPoolId(uint16_t command) const {
+    return FindDepthFirst(Items, [command](TMenuItem* i) { return i->Command == command; });
+}
+
+TMenuItem* TMenu::FindItemByHandle(HMENU handle) const {
+    if (!handle) return nullptr;
+    return FindDepthFirst(Items, [handle](TMenuItem* i) { return i->Handle == handle; });
+}
+
+bool TMenu::DispatchCommand(uint16_t command) {
+    TMenuItem* item = FindItemByPoolId(command);
+    if (!item || item == Items) return false;
+    item->Click();
+    return true;
+}
+
+bool TMenu::DispatchPopup(HMENU menu) {
+    TMenuItem* item = FindItemByHandle(menu);
+    if (!item) return false;
+    item->Click();
+    return true;
+}
+
+// ---------------------------------------------------------------- TPopupMenu
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner, 0) {
+    Items->OnClick = {static_cast<TNotifyMethod::TCode>(&TPopupMenu::DoPopup), this};
+    PopupMenus().push_back(this);
+}
+
+TPopupMenu::~TPopupMenu() {
+    auto& list = PopupMenus();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (PopupComponent == lastPopupComponent) lastPopupComponent = nullptr;
+}
+
+void TPopupMenu::DoPopup(TObject*) {
+    OnPopup(this);
+    Items->RebuildHandle();
+}
+
+POINT TPopupMenu::PopupPosition(int32_t x, int32_t y) {
+    int32_t total = 0, column = 0, height = 0, columnHeight = 0;
+    const int32_t margin = 6;
+    HDC dc = GetDC(nullptr);
+    for (TMenuItem* item : Items->Items) {
+        if (!item->Visible) continue;
+        int32_t h = item->IsSeparator() ? ScaleUI(8) : GetSystemMetrics(SM_CYMENU) + 1;
+        int32_t w = ScaleUI(7) + ScaleUI(15);
+        if (!item->IsSeparator() && dc) {
+            std::u16string text = item->GetWideCaption();
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+            w += size.cx;
+        }
+        if (item->Break) {
+            total += ScaleUI(6) + column;
+            column = w;
+            height = std::max(height, ScaleUI(6) + columnHeight);
+            columnHeight = h;
+        } else {
+            column = std::max(column, w + 2 * margin);
+            columnHeight += h;
+        }
+    }
+    if (dc) ReleaseDC(nullptr, dc);
+    total += ScaleUI(10) + column;
+    height = std::max(height, ScaleUI(6) + columnHeight);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    x = std::min(x, work.right - total);
+    if (PopupComponent) {
+        const int32_t clientTop = PopupComponent->ClientToScreen(POINT{0, 0}).y;
+        if (clientTop - work.top > height && y + height > work.bottom) y = clientTop - height;
+    }
+    return POINT{x, y};
+}
+
+void TPopupMenu::Popup(int32_t x, int32_t y) {
+    auto alive = std::make_shared<bool>(true);
+    DoPopup(this);
+    if (Items->Items.empty()) return;
+    POINT at = PopupPosition(x, y);
+    TrackPopupMenu(Items->GetHandle(), TPM_RIGHTBUTTON, at.x, at.y, 0, PopupListWindow(), nullptr);
+}
+
+namespace {
+
+void PopupListProc(TMessage& m) {
+    auto defaultHandling = [&] { m.Result = DefWindowProcW(popupWindow, m.Msg, m.WParam, m.LParam); };
+    std::vector<TPopupMenu*> menus = PopupMenus();
+    switch (m.Msg) {
+        case WM_COMMAND:
+            for (TPopupMenu* menu : menus)
+                if (menu->DispatchCommand(LOWORD(m.WParam))) return;
+            break;
+        case WM_INITMENUPOPUP:
+            for (TPopupMenu* menu : menus)
+                if (menu->DispatchPopup(reinterpret_cast<HMENU>(m.WParam))) return;
+            break;
+        case WM_MENUCHAR: {
+            HMENU handle = reinterpret_cast<HMENU>(m.LParam);
+            const char16_t key = char16_t(LOWORD(m.WParam));
+            for (TPopupMenu* menu : menus) {
+                TMenuItem* item = menu->Items->Handle == handle ? menu->Items : menu->FindItemByHandle(handle);
+                if (!item) continue;
+                m.Result = 0;
+                int32_t position = 0;
+                for (TMenuItem* child : item->Items) {
+                    if (!child->Visible) continue;
+                    if (IsMnemonicKey(key, child->Caption)) {
+                        if (child->Enabled) m.Result = MAKELRESULT(position, MNC_EXECUTE);
+                        return;
+                    }
+                    ++position;
+                }
+                return;
+            }
+            break;
+        }
+        case WM_ENTERMENULOOP: inMenuLoop = true; break;
+        case WM_EXITMENULOOP:
+            for (TPopupMenu* menu : menus) {
+                if (!menu->PopupComponent) continue;
+                menu->PopupComponent->Invalidate();
+                lastPopupComponent = menu->PopupComponent;
+                menu->PopupComponent = nullptr;
+            }
+            inMenuLoop = false;
+            break;
+        default: break;
+    }
+    defaultHandling();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shortcuts
+
+uint16_t ShortCut(uint16_t key, TShiftState shift) {
+    if (key & 0xFF00) return 0;
+    uint16_t value = key;
+    if (shift & ssShift) value += 0x2000;
+    if (shift & ssCtrl) value += 0x4000;
+    if (shift & ssAlt) value += 0x8000;
+    return value;
+}
+
+std::string KeyName(uint16_t key) {
+    UINT scan = MapVirtualKeyExW(key, 0, GetKeyboardLayout(0));
+    if (scan) {
+        char16_t buffer[256] = {};
+        int length = GetKeyNameTextW(LONG(scan << 16), buffer, 255);
+        if (length > 0) return Utf16ToUtf8(std::u16string_view(buffer, size_t(std::min(length, 255))));
+    }
+    if (!key) return {};
+    UINT c = MapVirtualKeyExW(key, 2, GetKeyboardLayout(0));
+    return c ? Utf16ToUtf8(std::u16string(1, char16_t(c & 0xFFFF))) : std::string();
+}
+
+std::string ShortCutToText(uint16_t shortCut) {
+    const uint16_t key = shortCut & 0xFF;
+    std::string text;
+    switch (key) {
+        case 8: text = "BkSp"; break;
+        case 9: text = "Tab"; break;
+        case 13: text = "Enter"; break;
+        case 19: text = "Pause"; break;
+        case 27: text = "Esc"; break;
+        case 32: text = "Space"; break;
+        case 33: text = "PgUp"; break;
+        case 34: text = "PgDn"; break;
+        case 35: text = "End"; break;
+        case 36: text = "Home"; break;
+        case 37: text = "Left"; break;
+        case 38: text = "Up"; break;
+        case 39: text = "Right"; break;
+        case 40: text = "Down"; break;
+        case 45: text = "Ins"; break;
+        case 46: text = "Del"; break;
+        case 12: text = "5 (NumPad)"; break;
+        case 106: text = "*"; break;
+        case 107: text = "+"; break;
+        case 109: text = "-"; break;
+        case 111: text = "/"; break;
+        default:
+            if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90))
+                text = std::string(1, char(key));
+            else if (key >= 96 && key <= 105)
+                text = std::string(1, char('0' + key - 96));
+            else if (key >= 112 && key <= 135)
+                text = "F" + std::to_string(key - 111);
+            else
+                text = KeyName(key);
+    }
+    if (text.empty()) return {};
+    if (key >= 96 && key <= 111 && key != 108 && key != 110) text += " (NumPad)";
+    if (shortCut & 0x2000) text = "Shift+" + text;
+    if (shortCut & 0x8000) text = "Alt+" + text;
+    if (shortCut & 0x4000) text = "Ctrl+" + text;
+    return text;
+}
+
+// ---------------------------------------------------------------- menu data
+
+bool ValidateMenuData(std::span<const uint8_t> data) {
+    std::vector<bool> itemAtLevel{false};
+    size_t pos = 0;
+    while (pos < data.size()) {
+        const uint8_t b = data[pos];
+        if (b == 254) {
+            if (!itemAtLevel.back() || int32_t(itemAtLevel.size()) >= kMaxMenuDataDepth) return false;
+            itemAtLevel.push_back(false);
+            ++pos;
+        } else if (b == 255) {
+            if (itemAtLevel.size() == 1) return false;  // closes a level never opened
+            itemAtLevel.pop_back();
+            ++pos;
+        } else {
+            if (data.size() - pos < size_t(b) + 5) return false;
+            itemAtLevel.back() = true;
+            pos += size_t(b) + 5;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+int32_t ReadInt32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+int32_t sharedLoadDepth = 0;
+
+}  // namespace
+
+bool ReadMenuData(TMenuItem* parent, std::span<const uint8_t> data, const TMenuSources* sources) {
+    if (!parent || !ValidateMenuData(data)) return false;
+    std::vector<TMenuItem*> levels{parent};
+    std::vector<std::pair<TMenuItem*, int32_t>> shared;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        const uint8_t b = data[pos];
+        if (b == 254) {
+            levels.push_back(levels.back()->Items.back());
+            ++pos;
+        } else if (b == 255) {
+            levels.pop_back();
+            ++pos;
+        } else {
+            TMenuItem* owner = levels.back();
+            TMenuItem* item = NewMenuItem(parent->Kind);
+            item->Caption.assign(reinterpret_cast<const char*>(data.data() + pos + 1), b);
+            item->CommandId = ReadInt32(data.data() + pos + 1 + b);
+            owner->Add(item);
+            if (sources && (item->CommandId == kPasteOptionsCommand || item->CommandId == kCellAlignmentCommand) &&
+                sharedLoadDepth < 4) {
+                const bool paste = item->CommandId == kPasteOptionsCommand;
+                item->Caption = paste ? "Pa&ste Options" : "Cell Alignment";
+                ++sharedLoadDepth;
+                LoadMenuInto(item, paste ? "PASTEOPTIONS" : "CELLALIGN", *sources);
+                --sharedLoadDepth;
+                shared.push_back({item, item->GetCount()});
+            }
+            pos += size_t(b) + 5;
+        }
+    }
+    // A shared sub-menu wins over children listed in the data.
+    for (auto& [item, count] : shared)
+        while (item->GetCount() > count) delete item->GetItem(item->GetCount() - 1);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> ConvertMenuText(std::string_view text) {
+    std::vector<uint8_t> out;
+    std::vector<size_t> indents;  // the indentation of each open level
+    bool any = false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (size_t semicolon = line.find(';'); semicolon != std::string_view::npos) line = line.substr(0, semicolon);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            if (end == text.size()) break;
+            continue;
+        }
+        size_t indent = 0;
+        while (indent < line.size() && line[indent] == ' ') ++indent;
+        if (!any) {
+            if (indent != 0) return std::nullopt;  // children of no item
+            indents.push_back(0);
+        } else if (indent > indents.back()) {
+            if (int32_t(indents.size()) >= kMaxMenuDataDepth) return std::nullopt;
+            out.push_back(254);
+            indents.push_back(indent);
+        } else {
+            while (indent < indents.back()) {
+                indents.pop_back();
+                out.push_back(255);
+                if (indents.empty()) return std::nullopt;
+            }
+            // An indentation between two open levels belongs to neither.
+            if (indent != indents.back()) return std::nullopt;
+        }
+        std::string_view rest = line.substr(indent);
+        std::string_view caption = rest;
+        int32_t id = 0;
+        if (size_t tilde = rest.find('~'); tilde != std::string_view::npos) {
+            caption = rest.substr(0, tilde);
+            std::string_view number = rest.substr(tilde + 1);
+            while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) number.remove_prefix(1);
+            while (!number.empty() && (number.back() == ' ' || number.back() == '\t')) number.remove_suffix(1);
+            if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+            auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
+            if (number.empty() || ec != std::errc() || p != number.data() + number.size()) return std::nullopt;
+        }
+        if (caption.empty() || caption.size() > 253) return std::nullopt;
+        out.push_back(uint8_t(caption.size()));
+        out.insert(out.end(), caption.begin(), caption.end());
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(uint32_t(id) >> shift));
+        any = true;
+        if (end == text.size()) break;
+    }
+    return out;
+}
+
+bool LoadMenuText(TMenu* menu, std::string_view name, const TMenuSources& sources) {
+    if (sources.PackText) {
+        if (std::optional<std::string> text = sources.PackText(name)) {
+            if (auto data = ConvertMenuText(*text); data && ValidateMenuData(*data))
+                return ReadMenuData(menu->Items, *data, &sources);
+        }
+    }
+    if (!sources.Resource) return false;
+    std::span<const uint8_t> data = sources.Resource(name);
+    return !data.empty() && ReadMenuData(menu->Items, data, &sources);
+}
+
+bool LoadMenuInto(TMenuItem* item, std::string_view name, const TMenuSources& sources) {
+    TMenu loaded(nullptr, item->Kind);
+    if (!LoadMenuText(&loaded, name, sources)) return false;
+    std::vector<TMenuItem*> items = loaded.Items->Items;
+    for (size_t i = 0; i < items.size(); ++i) item->Insert(int32_t(i), items[i]);
+    return true;
+}
+
+namespace {
+
+TMenuItem* FindByCommand(TMenuItem* item, int32_t commandId) {
+    for (auto it = item->Items.rbegin(); it != item->Items.rend(); ++it)
+        if (TMenuItem* found = FindByCommand(*it, commandId)) return found;
+    return item->CommandId == commandId ? item : nullptr;
+}
+
+}  // namespace
+
+TMenuItem* FindMenuItemByCommand(TMenu* menu, int32_t commandId) {
+    if (!menu || commandId == 0) return nullptr;
+    return FindByCommand(menu->Items, commandId);
+}
+
+TMenuItem* CloneMenuItem(TMenuItem* parent, const TMenuItem* source) {
+    TMenuItem* copy = NewMenuItem(parent->Kind);
+    copy->Caption = source->Caption;
+    copy->Checked = source->Checked;
+    copy->Enabled = source->Enabled;
+    copy->Default = source->Default;
+    copy->Visible = source->Visible;
+    copy->CommandId = source->CommandId;
+    copy->OnClick = source->OnClick;
+    copy->ImageIndex = source->ImageIndex;
+    copy->GlyphIndex = source->GlyphIndex;
+    copy->Break = source->Break;
+    copy->PlainWhenDisabled = source->PlainWhenDisabled;
+    copy->Tag = source->Tag;
+    parent->Add(copy);
+    for (const TMenuItem* child : source->Items) CloneMenuItem(copy, child);
+    return copy;
+}
+
+TPopupMenu* CombineMenus(TComponent* owner, std::span<TPopupMenu* const> menus) {
+    auto* combined = new TPopupMenu(owner);
+    size_t count = menus.size();
+    while (count > 0 && !menus[count - 1]) --count;
+    for (size_t i = 0; i < count; ++i) {
+        TPopupMenu* menu = menus[i];
+        if (!menu) {
+            combined->Items->InsertSeparator(INT32_MAX);
+            continue;
+        }
+        menu->OnPopup(menu);
+        for (const TMenuItem* item : menu->Items->Items) CloneMenuItem(combined->Items, item);
+    }
+    return combined;
+}
+
+// ---------------------------------------------------------------- classes
+
+namespace {
+
+template <class T>
+TComponent* Make(TComponent* owner) {
+    return new T(owner);
+}
+
+}  // namespace
+
+const TClassInfo& TMenuItem::ClassInfo() {
+    static const TPropInfo props[] = {
+            StringSetter<&TMenuItem::SetCaptionProperty>("Caption"),
+            OrdinalField<&TMenuItem::Checked>("Checked", TPropKind::Enumeration, &kBooleanEnum),
+            OrdinalField<&TMenuItem::Enabled>("Enabled", TPropKind::Enumeration, &kBooleanEnum),
+            OrdinalField<&TMenuItem::Default>("Default", TPropKind::Enumeration, &kBooleanEnum),
+            OrdinalField<&TMenuItem::Visible>("Visible", TPropKind::Enumeration, &kBooleanEnum),
+            OrdinalField<&TMenuItem::CommandId>("CommandId"),
+            EventField<&TMenuItem::OnClick>("OnClick"),
+    };
+    static const TClassInfo info{"TMenuItem", &TComponent::ClassInfo(), props, {}, {}, &Make<TMenuItem>};
+    return info;
+}
+
+const TClassInfo& TMenu::ClassInfo() {
+    static const TClassInfo info{"TMenu", &TComponent::ClassInfo()};
+    return info;
+}
+
+const TClassInfo& TMainMenu::ClassInfo() {
+    static const TClassInfo info{"TMainMenu", &TMenu::ClassInfo(), {}, {}, {}, &Make<TMainMenu>};
+    return info;
+}
+
+const TClassInfo& TPopupMenu::ClassInfo() {
+    static const TPropInfo props[] = {EventField<&TPopupMenu::OnPopup>("OnPopup")};
+    static const TClassInfo info{"TPopupMenu", &TMenu::ClassInfo(), props, {}, {}, &Make<TPopupMenu>};
+    return info;
+}
+
+}  // namespace vlx
