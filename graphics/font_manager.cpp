@@ -19,6 +19,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/canvas.h"
 #include "graphics/font_files.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -286,6 +287,8 @@ int32_t TFontManager::AddPrivateFontFolder(std::u16string_view folder) {
             ++added;
         }
     }
+    // The program's windows hear of the new faces as of any font change.
+    if (added > 0) PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
     return added;
 }
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/exception.h"
 #include "foundation/message_boxes.h"
+#include "foundation/unicode.h"
+#include "graphics/font_manager.h"
+#include "tests/platform/gdi/font_fixture.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/framework/app.h"
 #include "ui/framework/forms.h"
@@ -38,6 +43,7 @@ class TLoggingForm : public TForm {
 public:
     using TForm::TForm;
     void WndProc(TMessage& m) override {
+        if (m.Msg == WM_FONTCHANGE) ++FontChanges;
         if (m.Msg == WM_SYSCOMMAND) {
             SysCommands.push_back(m.WParam & 0xFFF0);
             if ((m.WParam & 0xFFF0) == SC_KEYMENU) return;
@@ -45,6 +51,7 @@ public:
         TForm::WndProc(m);
     }
     std::vector<WPARAM> SysCommands;
+    int FontChanges = 0;
 };
 
 class FrameworkApp : public ::testing::Test {
@@ -215,6 +222,25 @@ TEST_F(FrameworkApp, AltLetterInAMenuLessSecondaryFormOpensTheMainFormsMenu) {
     hl::PumpUntilIdle();
     SendMessageW(secondary->WindowHandle, WM_SYSCOMMAND, SC_KEYMENU, 'f');
     EXPECT_EQ(main->SysCommands, (std::vector<WPARAM>{SC_KEYMENU}));
+}
+
+TEST_F(FrameworkApp, PrivateFontsReachTheMainFormAsAFontChange) {
+    auto* main = new TLoggingForm(nullptr);
+    app->MainForm = main;
+    main->Show();
+    hl::PumpUntilIdle();
+    const auto folder = std::filesystem::temp_directory_path() / "vlx_framework_private_fonts";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(test::WriteFileBytes((folder / "face.otf").string(),
+                                     test::BuildCffFont(u"Vlx Framework Face", 0, {{u'A', 600}})));
+    {
+        TFontManager fonts;
+        EXPECT_EQ(fonts.AddPrivateFontFolder(Utf8ToUtf16(folder.string())), 1);
+        app->ProcessMessages();
+    }
+    EXPECT_GE(main->FontChanges, 1);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrameworkApp, ExceptionsAreReported) {

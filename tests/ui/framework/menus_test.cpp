@@ -83,8 +83,12 @@ TEST(FrameworkMenus, ShortCutsAndTheirTexts) {
     EXPECT_EQ(ShortCut(65, ssCtrl | ssShift), 0x6041);
     EXPECT_EQ(ShortCut(0x141, ssCtrl), 0);
     const std::pair<uint16_t, std::string> cases[] = {
-            {0x6041, "Ctrl+Shift+A"}, {0x4000 | 46, "Ctrl+Del"},    {0x8000 | 115, "Alt+F4"},
-            {0x2000 | 96, "Shift+0 (NumPad)"}, {0xE000 | 27, "Ctrl+Alt+Shift+Esc"}, {13, "Enter"},
+            {0x6041, "Ctrl+Shift+A"},
+            {0x4000 | 46, "Ctrl+Del"},
+            {0x8000 | 115, "Alt+F4"},
+            {0x2000 | 96, "Shift+0 (NumPad)"},
+            {0xE000 | 27, "Ctrl+Alt+Shift+Esc"},
+            {13, "Enter"},
             {107, "+ (NumPad)"},
     };
     for (auto& [value, text] : cases) EXPECT_EQ(ShortCutToText(value), text) << value;
@@ -200,12 +204,12 @@ TEST(FrameworkMenus, MenuTextsAreConvertedWithIndentationAndTildes) {
     EXPECT_EQ(read("Plain\n"), "Plain~0");
     EXPECT_EQ(read("A~ -7 \r\n"), "A~-7");
     // Bad texts.
-    EXPECT_EQ(read("~5\n"), "refused");                             // empty caption
-    EXPECT_EQ(read("A~x\n"), "refused");                            // no integer
-    EXPECT_EQ(read("A~99999999999\n"), "refused");                  // past 32 bits
-    EXPECT_EQ(read(std::string(254, 'c') + "~1\n"), "refused");     // caption over 253 bytes
-    EXPECT_EQ(read("  A~1\n"), "refused");                          // children of nothing
-    EXPECT_EQ(read("A~1\n    B~2\n  C~3\n"), "refused");            // a level never opened
+    EXPECT_EQ(read("~5\n"), "refused");                          // empty caption
+    EXPECT_EQ(read("A~x\n"), "refused");                         // no integer
+    EXPECT_EQ(read("A~99999999999\n"), "refused");               // past 32 bits
+    EXPECT_EQ(read(std::string(254, 'c') + "~1\n"), "refused");  // caption over 253 bytes
+    EXPECT_EQ(read("  A~1\n"), "refused");                       // children of nothing
+    EXPECT_EQ(read("A~1\n    B~2\n  C~3\n"), "refused");         // a level never opened
     std::string deep;
     for (int i = 0; i < 40; ++i) deep += std::string(size_t(i), ' ') + "x~1\n";
     EXPECT_EQ(read(deep), "refused");
@@ -254,7 +258,8 @@ TEST(FrameworkMenus, SharedSubMenusWinAndBadPackTextsFallBack) {
 TEST(FrameworkMenus, CombinedMenusSeparateTheirParts) {
     TPopupMenu a(nullptr), b(nullptr);
     TClicks clicks;
-    for (auto [menu, caption, id] : {std::tuple{&a, "Cut", 1}, std::tuple{&a, "Copy", 2}, std::tuple{&b, "Spell", 70000}}) {
+    for (auto [menu, caption, id] :
+         {std::tuple{&a, "Cut", 1}, std::tuple{&a, "Copy", 2}, std::tuple{&b, "Spell", 70000}}) {
         auto* item = NewMenuItem(0);
         item->Caption = caption;
         item->CommandId = id;
