@@ -19,6 +19,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/canvas.h"
 #include "graphics/font_files.h"
+#include "platform/gdi/font.h"
 #include "platform/user/user_api.h"
 
 namespace vlx {
@@ -142,7 +143,12 @@ void TRegFont::EnsureCoverage() {
 bool TRegFont::Covers(char32_t c) {
     EnsureCoverage();
     if (std::binary_search(Covered.begin(), Covered.end(), c)) return true;
-    return Symbol && c >= 0xF000 && std::binary_search(Covered.begin(), Covered.end(), c - 0xF000);
+    if (!Symbol) return false;
+    if (c >= 0xF000 && std::binary_search(Covered.begin(), Covered.end(), c - 0xF000)) return true;
+    // A substitute face with Unicode codes (the system's stand-in for Symbol)
+    // shows the code's character, as drawing does.
+    const char32_t u = platform::gdi::SymbolFaceCharToUnicode(Name, c);
+    return u != 0 && std::binary_search(Covered.begin(), Covered.end(), u);
 }
 
 const std::vector<uint16_t>& TRegFont::CoveredGlyphs() {

@@ -48,7 +48,8 @@ public:
     std::vector<char32_t> Covered;
     void EnsureCoverage();
     // The font has a glyph for c; a symbol font also covers c >= U+F000
-    // when it covers c - 0xF000.
+    // when it covers c - 0xF000, and a code of the Symbol or Wingdings
+    // encoding when its substitute covers the code's Unicode character.
     bool Covers(char32_t c);
     // The glyph ids of the covered characters, parallel to Covered, read on
     // first need (for embedding fonts in exported files).

@@ -17,7 +17,15 @@ packages=(
   unzip zip libxml2-utils
   unrtf
   python3-olefile
-  hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr wamerican-small
+  wamerican-small fonts-opensymbol
+  # Hyphenation patterns of every language Debian packages them for.
+  hyphen-af hyphen-as hyphen-be hyphen-bg hyphen-bn hyphen-ca hyphen-cs hyphen-da
+  hyphen-de hyphen-el hyphen-en-gb hyphen-en-us hyphen-es hyphen-fr hyphen-gl
+  hyphen-gu hyphen-hi hyphen-hr hyphen-hu hyphen-id hyphen-is hyphen-it hyphen-kn
+  hyphen-lt hyphen-lv hyphen-ml hyphen-mn hyphen-mr hyphen-nl hyphen-no hyphen-or
+  hyphen-pa hyphen-pl hyphen-pt-br hyphen-pt-pt hyphen-ro hyphen-ru hyphen-sk
+  hyphen-sl hyphen-sr hyphen-sv hyphen-ta hyphen-te hyphen-th hyphen-uk hyphen-zu
+  myspell-et
 )
 
 missing=()

@@ -130,6 +130,13 @@ char32_t WingdingsEncodingToUnicode(char32_t c) {
     return it != std::end(kWingdings) && it->Code == c ? char32_t(it->Unicode) : 0;
 }
 
+char32_t SymbolFaceCharToUnicode(std::u16string_view faceName, char32_t c) {
+    const std::u16string name = LowerAscii(std::u16string(faceName));
+    if (name == u"symbol") return SymbolEncodingToUnicode(c);
+    if (name == u"wingdings") return WingdingsEncodingToUnicode(c);
+    return 0;
+}
+
 // ---- metrics of a face at a size
 
 BYTE RealizedCharset(const TFaceMetrics& m, BYTE requested) {

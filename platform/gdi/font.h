@@ -278,6 +278,10 @@ char32_t SymbolEncodingToUnicode(char32_t c);
 // bullets and marks (squares, diamonds, arrows, checks, circles); 0 for
 // the others.
 char32_t WingdingsEncodingToUnicode(char32_t c);
+// The Unicode character a code of the symbol face named faceName (Symbol or
+// Wingdings, in any case) stands for, for a substitute face with Unicode
+// codes to show; 0 for undefined codes and for every other face.
+char32_t SymbolFaceCharToUnicode(std::u16string_view faceName, char32_t c);
 
 // The text metrics of a face at an em size, as a logical font asks for it.
 TEXTMETRICW ComputeTextMetrics(const TFaceMetrics& m, const LOGFONTW& logFont, double em, double scaleX, bool synthBold,

@@ -304,6 +304,61 @@ TEST(Hyphenation, TheConvertedEnglishAndGermanPatternsHyphenate) {
     manager.Clear();
 }
 
+TEST(Hyphenation, ALanguageWithoutItsOwnPatternsTakesThoseOfItsPrimaryLanguage) {
+    const std::pair<int32_t, int32_t> cases[] = {
+            {0x0C07, 0x0407}, {0x040A, 0x0C0A}, {0x080A, 0x0C0A}, {0x0C0C, 0x040C}, {0x0445, 0x0845},
+            {0x0814, 0x0814}, {0x0816, 0x0816}, {0x081A, 0x081A}, {0x141A, 0x041A}, {0x1409, 0x0809},
+            {0x1009, 0x0409}, {0x0411, 0},      {0x0400, 0},      {0x10000, 0},     {-1, 0},
+    };
+    for (const auto& [language, normalised] : cases)
+        EXPECT_EQ(TSpellcheckManager::NormalizeLanguage(language), normalised) << std::hex << language;
+}
+
+// Every language whose patterns the distribution packages hyphenates a word
+// of its own; the points are those its patterns give (checked against the
+// pattern files by hand).
+TEST(Hyphenation, EveryPackagedLanguageHyphenates) {
+    struct TCase {
+        int32_t language;
+        std::u16string_view word, expected;
+    };
+    const std::vector<TCase> cases = {
+            {0x0436, u"wiskundige", u"wis-kun-di-ge"},    {0x044D, u"অসমীয়াভাষা", u"অস-মী-য়া-ভা-ষা"},
+            {0x0423, u"беларуская", u"бе-ла-ру-с-кая"},   {0x0402, u"българския", u"бъл-гар-с-кия"},
+            {0x0845, u"বাংলাদেশের", u"বাং-লা-দে-শের"},    {0x0403, u"universitat", u"u-ni-ver-si-tat"},
+            {0x0405, u"republika", u"re-pub-li-ka"},      {0x0406, u"computeren", u"com-pu-te-ren"},
+            {0x0408, u"ελληνικά", u"ελ-λη-νι-κά"},        {0x0C0A, u"biblioteca", u"bi-blio-te-ca"},
+            {0x0425, u"raamatukogu", u"raa-ma-tu-ko-gu"}, {0x040C, u"bibliothèque", u"bi-blio-thèque"},
+            {0x0456, u"biblioteca", u"bi-blio-te-ca"},    {0x0447, u"ગુજરાતીભાષા", u"ગુ-જ-રા-તી-ભા-ષા"},
+            {0x0439, u"हिन्दुस्तान", u"हि-न्दु-स्तान"},         {0x041A, u"knjižnica", u"knjiž-ni-ca"},
+            {0x040E, u"könyvtárban", u"könyv-tár-ban"},   {0x0421, u"perpustakaan", u"per-pus-ta-ka-an"},
+            {0x040F, u"bókasafnið", u"bóka-safn-ið"},     {0x0410, u"biblioteca", u"bi-blio-te-ca"},
+            {0x044B, u"ಕನ್ನಡಭಾಷೆ", u"ಕನ್ನ-ಡ-ಭಾ-ಷೆ"},          {0x0427, u"biblioteka", u"bi-b-lio-te-ka"},
+            {0x0426, u"bibliotēka", u"bib-lio-tē-ka"},    {0x044C, u"മലയാളഭാഷ", u"മല-യാ-ള-ഭാഷ"},
+            {0x0450, u"монголчууд", u"мон-гол-чууд"},     {0x044E, u"महाराष्ट्रातील", u"महा-रा-ष्ट्रा-तील"},
+            {0x0414, u"biblioteket", u"bi-blio-te-ket"},  {0x0814, u"biblioteket", u"bi-blio-te-ket"},
+            {0x0413, u"bibliotheek", u"bi-bli-o-theek"},  {0x0448, u"ଓଡ଼ିଆଭାଷା", u"ଓଡ଼ି-ଆ-ଭା-ଷା"},
+            {0x0446, u"ਪੰਜਾਬੀਭਾਸ਼ਾ", u"ਪੰਜਾ-ਬੀ-ਭਾ-ਸ਼ਾ"},      {0x0415, u"biblioteka", u"bi-blio-te-ka"},
+            {0x0416, u"biblioteca", u"bi-bli-o-te-ca"},   {0x0816, u"biblioteca", u"bi-bli-o-te-ca"},
+            {0x0418, u"bibliotecă", u"bi-bli-o-te-că"},   {0x0419, u"библиотека", u"биб-лио-те-ка"},
+            {0x041B, u"knižnica", u"kniž-ni-ca"},         {0x0424, u"knjižnica", u"knji-žni-ca"},
+            {0x241A, u"biblioteka", u"bi-bli-o-te-ka"},   {0x281A, u"библиотека", u"би-бли-о-те-ка"},
+            {0x041D, u"biblioteket", u"bib-li-o-te-ket"}, {0x0449, u"தமிழ்நாடு", u"தமிழ்-நா-டு"},
+            {0x044A, u"తెలుగుభాష", u"తె-లు-గు-భాష"},          {0x041E, u"ภาษาไทยของเรา", u"ภา-ษา-ไทยของ-เรา"},
+            {0x0422, u"бібліотека", u"бі-б-ліо-те-ка"},   {0x0435, u"umfundisi", u"umfu-ndi-si"},
+    };
+    THyphManager& manager = THyphManager::Instance();
+    manager.Clear();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(Exists(PatternFile(c.language))) << "run scripts/install-deps.sh and build";
+        TLangHyphData& data = manager.ForLanguage(c.language);
+        EXPECT_TRUE(data.HasPatterns());
+        EXPECT_EQ(Utf16ToUtf8(Hyphenated(data, c.word)), Utf16ToUtf8(c.expected));
+    }
+    manager.Clear();
+}
+
 TEST(Hyphenation, AnUnsupportedLanguageIsReportedOnceAndHasNoPatterns) {
     std::vector<std::string> posted;
     NotificationHook = [&](int32_t kind, std::string_view text) {
@@ -315,8 +370,8 @@ TEST(Hyphenation, AnUnsupportedLanguageIsReportedOnceAndHasNoPatterns) {
     manager.Clear();
     EXPECT_FALSE(manager.ForLanguage(0x0400).HasPatterns());  // no language: nothing to report
     EXPECT_TRUE(posted.empty());
-    EXPECT_FALSE(manager.ForLanguage(0x0419).HasPatterns());
-    EXPECT_FALSE(manager.ForLanguage(0x0410).HasPatterns());
+    EXPECT_FALSE(manager.ForLanguage(0x0411).HasPatterns());  // Japanese and Korean: no patterns
+    EXPECT_FALSE(manager.ForLanguage(0x0412).HasPatterns());
     EXPECT_EQ(posted.size(), 1u);
     const std::string first = posted.empty() ? std::string() : posted[0];
     EXPECT_TRUE(first.starts_with("The hyphenation module currently doesn't support the \"")) << first;
