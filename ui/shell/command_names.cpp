@@ -85,11 +85,11 @@ int32_t KeyCode(std::string_view name) {
     }
     if (name.substr(0, 5) == "VK 0x") return int32_t(std::strtol(std::string(name.substr(5)).c_str(), nullptr, 16));
     static constexpr std::pair<std::string_view, int32_t> kNames[] = {
-            {"Enter", 0x0D},         {"Tab", 0x09},           {"Delete", 0x2E},        {"Backspace", 0x08},
-            {"Insert", 0x2D},        {"Space", 0x20},         {"PageUp", 0x21},        {"PageDown", 0x22},
-            {"Left", 0x25},          {"Up", 0x26},            {"Right", 0x27},         {"Down", 0x28},
-            {"Clear", 0x0C},         {"VK_OEM_PLUS", 0xBB},   {"VK_OEM_COMMA", 0xBC},  {"VK_OEM_MINUS", 0xBD},
-            {"VK_OEM_PERIOD", 0xBE}, {"VK_OEM_4", 0xDB},      {"VK_OEM_6", 0xDD}};
+            {"Enter", 0x0D},         {"Tab", 0x09},         {"Delete", 0x2E},       {"Backspace", 0x08},
+            {"Insert", 0x2D},        {"Space", 0x20},       {"PageUp", 0x21},       {"PageDown", 0x22},
+            {"Left", 0x25},          {"Up", 0x26},          {"Right", 0x27},        {"Down", 0x28},
+            {"Clear", 0x0C},         {"VK_OEM_PLUS", 0xBB}, {"VK_OEM_COMMA", 0xBC}, {"VK_OEM_MINUS", 0xBD},
+            {"VK_OEM_PERIOD", 0xBE}, {"VK_OEM_4", 0xDB},    {"VK_OEM_6", 0xDD}};
     for (const auto& [text, code] : kNames)
         if (name == text) return code;
     return 0;
@@ -172,8 +172,9 @@ TCommandTextTable TCommandTextTable::FromText(std::string_view text) {
     std::vector<std::pair<int32_t, std::string>> lines;
     if (!ParseCommandTextLines(text, lines)) lines.clear();
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    lines.erase(std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                lines.end());
+    lines.erase(
+            std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            lines.end());
     TCommandTextTable table;
     std::string& data = table.layout;
     const uint32_t n = uint32_t(lines.size());
@@ -263,9 +264,9 @@ void ReloadCommandOverrides() {
 
 namespace {
 
-constexpr const char* kBrowseTargets[] = {"find",    "graphic",   "heading",  "section",   "page",       "field",
-                                          "hyperlink", "bookmark", "footnote", "endnote", "repetition",
-                                          "overlong sentence"};
+constexpr const char* kBrowseTargets[] = {"find",     "graphic", "heading",    "section",
+                                          "page",     "field",   "hyperlink",  "bookmark",
+                                          "footnote", "endnote", "repetition", "overlong sentence"};
 
 int32_t SharedNameId(int32_t id) {
     if (id == 4537) return 4531;
@@ -355,15 +356,15 @@ constexpr const char* kBrushExcluded =
         "corresponding formatting of document text.";
 
 bool IsParagraphHintCommand(int32_t id) {
-    static constexpr int32_t kIds[] = {9000, 9020, 9040, 9100, 9120, 9170, 9180, 9200, 9220, 9235,
-                                       9260, 9285, 9300, 9310, 209050};
+    static constexpr int32_t kIds[] = {9000, 9020, 9040, 9100, 9120, 9170, 9180,  9200,
+                                       9220, 9235, 9260, 9285, 9300, 9310, 209050};
     return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds) || (id >= 9080 && id <= 9083) ||
            (id >= 9270 && id <= 9274) || (id >= 9320 && id <= 9322);
 }
 
 bool IsFontHintCommand(int32_t id) {
-    static constexpr int32_t kIds[] = {12000, 12040, 12120, 12140, 12150, 12180, 12200, 12210,
-                                       12215, 12220, 12240, 12285, 212100, 212200};
+    static constexpr int32_t kIds[] = {12000, 12040, 12120, 12140, 12150, 12180,  12200,
+                                       12210, 12215, 12220, 12240, 12285, 212100, 212200};
     return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds) || (id >= 12160 && id <= 12171) ||
            (id >= 12320 && id <= 12400 && id % 20 == 0);
 }
@@ -430,7 +431,8 @@ TMixed FontMixed(int32_t id, const TCharFormat& f) {
             return attr(kCharVerticalScript,
                         "The selected text contains both sub-/superscripted and non-sub-/superscripted fragments.");
         case 12210:
-            return attr(kCharSmallCaps, "The selected text contains both \"small caps\" and non-\"small caps\" fragments.");
+            return attr(kCharSmallCaps,
+                        "The selected text contains both \"small caps\" and non-\"small caps\" fragments.");
         case 12215:
             return attr(kCharAllCaps, "The selected text contains both \"all caps\" and non-\"all caps\" fragments.");
         case 12285: return attr(kCharShadow, "The selected text contains both shadow and non-shadow fragments.");
@@ -477,7 +479,8 @@ std::string BuildCommandHint(int32_t id, int32_t* helpTopic) {
                     : selected ? "Would be applied to the selected paragraphs."
                                : "Would be applied to the current paragraph.";
             const TMixed mixed = ParagraphMixed(id, brush ? BrushParRecord().Format : doc->CurParFormat);
-            if (mixed.Sentence && mixed.Undefined) hint += std::string("^p^p") + (brush ? kBrushExcluded : mixed.Sentence);
+            if (mixed.Sentence && mixed.Undefined)
+                hint += std::string("^p^p") + (brush ? kBrushExcluded : mixed.Sentence);
         } else if (doc && IsFontHintCommand(id)) {
             hint += "^p^p";
             if (brush)
@@ -493,7 +496,8 @@ std::string BuildCommandHint(int32_t id, int32_t* helpTopic) {
                         "has no immediate effect. New formatting would be automatically applied to any new text you "
                         "type at the current location in the document.";
             const TMixed mixed = FontMixed(id, brush ? BrushCharFormat() : doc->CurCharFormat);
-            if (mixed.Sentence && mixed.Undefined) hint += std::string("^p^p") + (brush ? kBrushExcluded : mixed.Sentence);
+            if (mixed.Sentence && mixed.Undefined)
+                hint += std::string("^p^p") + (brush ? kBrushExcluded : mixed.Sentence);
         } else if (id == 16190 && manager.IsCommandChecked(id) == 2) {
             hint += "^p^pThe table selection contains a mix of header rows and non-header rows.";
         }

@@ -20,24 +20,23 @@ namespace {
 // the list stays available in a read-only document, any other id in it is
 // unavailable there.
 constexpr int32_t kReadOnlyExceptions[] = {
-    240,   260,   265,   702,   704,   705,   800,   822,   840,   845,   850,   860,   870,   875,   880,
-    890,   3340,  3440,  3460,  3485,  3486,  3510,  3640,  3641,  3669,  3670,  3671,  3672,  3675,  3676,
-    3678,  3679,  3680,  3682,  3700,  3720,  3740,  3745,  3760,  3780,  3785,  3800,  3805,  3810,  3820,
-    4220,  4225,  4226,  4500,  4510,  4511,  4530,  4534,  4535,  4538,  4545,  4546,  4547,  4548,  4550,
-    4555,  4640,  4645,  4910,  4915,  5065,  5066,  5067,  5068,  5069,  5070,  5075,  5076,  5080,  5081,
-    5085,  5086,  5105,  5205,  5210,  5212,  5213,  5215,  5250,  5260,  5315,  5316,  5320,  5332,  5333,
-    5800,  5801,  5802,  5803,  5810,  5811,  5812,  5813,  6570,  6571,  6575,  6582,  6583,  7340,  9020,
-    9330,  9532,  9562,  9563,  9564,  9565,  9620,  12020, 12600, 15660, 15661, 15675, 15800, 15810, 15811,
-    15812, 15813, 15814, 15820, 15825, 15830, 15950, 15951, 15952, 15953, 15954, 16000, 16100, 17000, 17001,
-    17002, 203600};
+        240,   260,   265,   702,   704,   705,   800,   822,   840,   845,   850,   860,   870,   875,   880,   890,
+        3340,  3440,  3460,  3485,  3486,  3510,  3640,  3641,  3669,  3670,  3671,  3672,  3675,  3676,  3678,  3679,
+        3680,  3682,  3700,  3720,  3740,  3745,  3760,  3780,  3785,  3800,  3805,  3810,  3820,  4220,  4225,  4226,
+        4500,  4510,  4511,  4530,  4534,  4535,  4538,  4545,  4546,  4547,  4548,  4550,  4555,  4640,  4645,  4910,
+        4915,  5065,  5066,  5067,  5068,  5069,  5070,  5075,  5076,  5080,  5081,  5085,  5086,  5105,  5205,  5210,
+        5212,  5213,  5215,  5250,  5260,  5315,  5316,  5320,  5332,  5333,  5800,  5801,  5802,  5803,  5810,  5811,
+        5812,  5813,  6570,  6571,  6575,  6582,  6583,  7340,  9020,  9330,  9532,  9562,  9563,  9564,  9565,  9620,
+        12020, 12600, 15660, 15661, 15675, 15800, 15810, 15811, 15812, 15813, 15814, 15820, 15825, 15830, 15950, 15951,
+        15952, 15953, 15954, 16000, 16100, 17000, 17001, 17002, 203600};
 static_assert(std::size(kReadOnlyExceptions) == 137);
 
 // The commands that change the Format Brush's own format while the brush is
 // the mouse tool.
 constexpr int32_t kBrushFormatCommands[] = {
-    702,   704,   705,   9000,  9080,  9081,  9082,  9083,  9180,  9200,  9220,  9270,  9271,  9272,  9273,
-    9274,  9285,  12000, 12120, 12140, 12150, 12160, 12161, 12162, 12163, 12164, 12165, 12166, 12167, 12168,
-    12169, 12170, 12171, 12180, 12200, 12210, 12215, 12285, 12520, 209050, 212100, 212200, 212400, 212500};
+        702,   704,   705,   9000,  9080,  9081,  9082,  9083,  9180,  9200,   9220,   9270,   9271,   9272,  9273,
+        9274,  9285,  12000, 12120, 12140, 12150, 12160, 12161, 12162, 12163,  12164,  12165,  12166,  12167, 12168,
+        12169, 12170, 12171, 12180, 12200, 12210, 12215, 12285, 12520, 209050, 212100, 212200, 212400, 212500};
 static_assert(std::size(kBrushFormatCommands) == 44);
 
 template <size_t N>
@@ -55,7 +54,9 @@ bool Contains(const int32_t (&ids)[N], int32_t id) {
 
 constexpr bool Between(int32_t id, int32_t first, int32_t last) { return id >= first && id <= last; }
 
-bool AnyOf(int32_t id, std::initializer_list<int32_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool AnyOf(int32_t id, std::initializer_list<int32_t> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 bool HasFileOnDisk(const TDoc& doc) { return !doc.FileName.empty() && !doc.State(kStateNewWithoutFile); }
 
@@ -189,16 +190,11 @@ bool TCommandManager::ComputeFact(TDoc& doc, int32_t fact) {
                 for (int32_t i = std::max(r.Start.Par, 0); i <= r.End.Par && i < parCount; ++i)
                     if (!doc.IsRowEndPar(i)) return false;
             return true;
-        case kFactNoteEnd:
-            return selected && doc.SelectionHasNoteEnd();
-        case kFactJoinedRanges:
-            return !selected || doc.IsSingleBlockSelection();
-        case kFactSeveralNotes:
-            return selected && doc.SelectedNoteTexts().size() > 1;
-        case kFactAtRowEnd:
-            return doc.AtRowEnd();
-        case kFactSelectionInTable:
-            return doc.SelectionInTable();
+        case kFactNoteEnd: return selected && doc.SelectionHasNoteEnd();
+        case kFactJoinedRanges: return !selected || doc.IsSingleBlockSelection();
+        case kFactSeveralNotes: return selected && doc.SelectedNoteTexts().size() > 1;
+        case kFactAtRowEnd: return doc.AtRowEnd();
+        case kFactSelectionInTable: return doc.SelectionInTable();
     }
     return false;
 }
@@ -254,11 +250,11 @@ bool TCommandManager::NeedSelection(TDoc* doc) {
     return NeedDoc(doc) && (doc->HasSelection() || doc->SelectedShapes.Count > 0 || Fail(kReasonNoSelection));
 }
 
-bool TCommandManager::NeedNoBrush() {
-    return PointerTools.Mode != kMouseToolFormatBrush || Fail(kReasonFormatBrush);
-}
+bool TCommandManager::NeedNoBrush() { return PointerTools.Mode != kMouseToolFormatBrush || Fail(kReasonFormatBrush); }
 
-bool TCommandManager::NeedNoPreview(TDoc* doc) { return NeedDoc(doc) && (!doc->PrintPreview || Fail(kReasonPrintPreview)); }
+bool TCommandManager::NeedNoPreview(TDoc* doc) {
+    return NeedDoc(doc) && (!doc->PrintPreview || Fail(kReasonPrintPreview));
+}
 
 bool TCommandManager::NeedPrintLayout(TDoc* doc) {
     return NeedDoc(doc) && (doc->ViewMode == kViewPrintLayout || Fail(kReasonNotPrintLayout));
@@ -292,8 +288,8 @@ bool TCommandManager::RouteParam(int32_t id, TDoc* doc) {
 }
 
 bool TCommandManager::FileBlock(int32_t id, TDoc* doc) {
-    if (AnyOf(id, {100, 105, 120, 122, 123, 125, 233, 340, 343, 345, 346, 351, 352, 620, 660, 1200, 1245, 1250, 1270,
-                   1302}) ||
+    if (AnyOf(id, {100, 105, 120, 122, 123, 125,  233,  340,  343,  345,
+                   346, 351, 352, 620, 660, 1200, 1245, 1250, 1270, 1302}) ||
         Between(id, 640, 647) || Between(id, 1000, 1099) || Between(id, 1310, 1312) || Between(id, 1500, 1506))
         return true;
     if (id == 810 || id == 1600) return Fail(kNoReason);
@@ -351,8 +347,7 @@ bool TCommandManager::EditBlock(int32_t id, TDoc* doc) {
     }
     if (id == 3510 || id == 3511) {
         if (!NeedNoBrush() || !NeedNoShapes(doc)) return false;
-        return id == 3510 || Environment.FontFormatCopied || Environment.ParFormatCopied ||
-               Fail(kReasonNoCopiedFormat);
+        return id == 3510 || Environment.FontFormatCopied || Environment.ParFormatCopied || Fail(kReasonNoCopiedFormat);
     }
     if (id == 3595) {
         if (!NeedNoShapes(doc) || !NeedNoHeaderFooter(doc)) return false;

@@ -108,16 +108,16 @@ inline constexpr uint8_t kNoReason = 255;
 
 // ---- selection facts ----
 enum TSelectionFact : int32_t {
-    kFactCutsFields = 0,      // a paragraph-spanning field or bookmark is cut by the selected paragraphs
-    kFactHasBreaks = 1,       // a selected paragraph holds a page, column or section break
-    kFactInNote = 2,          // the caret or a range's start lies in a note
-    kFactWordAtCaret = 3,     // the word at the caret is not empty
-    kFactRowEndsOnly = 4,     // every selected range is table end-of-row marks only
-    kFactNoteEnd = 5,         // a range holds the closing mark of a note text
-    kFactJoinedRanges = 6,    // the selected ranges join into one
-    kFactSeveralNotes = 7,    // several notes are selected
-    kFactAtRowEnd = 8,        // the caret or whole selection is on a row's end mark
-    kFactSelectionInTable = 9 // the caret is in a table and every selection stays in it
+    kFactCutsFields = 0,       // a paragraph-spanning field or bookmark is cut by the selected paragraphs
+    kFactHasBreaks = 1,        // a selected paragraph holds a page, column or section break
+    kFactInNote = 2,           // the caret or a range's start lies in a note
+    kFactWordAtCaret = 3,      // the word at the caret is not empty
+    kFactRowEndsOnly = 4,      // every selected range is table end-of-row marks only
+    kFactNoteEnd = 5,          // a range holds the closing mark of a note text
+    kFactJoinedRanges = 6,     // the selected ranges join into one
+    kFactSeveralNotes = 7,     // several notes are selected
+    kFactAtRowEnd = 8,         // the caret or whole selection is on a row's end mark
+    kFactSelectionInTable = 9  // the caret is in a table and every selection stays in it
 };
 inline constexpr int32_t kSelectionFactCount = 10;
 

@@ -2,8 +2,8 @@
 // the handlers of the parameterised commands.
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <string>
 
 #include "document/command_entry.h"
@@ -61,8 +61,10 @@ int32_t ParseFontSize(std::u16string_view text) {
     std::string s;
     for (char16_t c : text) {
         if (c == u',') c = u'.';
-        if ((c >= u'0' && c <= u'9') || c == u'.') s += char(c);
-        else if (c != u' ') return 0;
+        if ((c >= u'0' && c <= u'9') || c == u'.')
+            s += char(c);
+        else if (c != u' ')
+            return 0;
     }
     if (s.empty()) return 0;
     char* end = nullptr;
@@ -143,9 +145,7 @@ void TCommandManager::ExecuteWithParam(int32_t id, const void* param) {
         case 212500:
             if (doc && param) ApplyFontAttribute(*doc, id, param);
             return;
-        default:
-            UiRefreshRequested = true;
-            return;
+        default: UiRefreshRequested = true; return;
     }
 }
 
@@ -202,8 +202,8 @@ void TCommandManager::ApplyStyleByName(TDoc& doc, const std::u16string& name) {
     if (index < 0) {
         if (name.empty()) return;
         const std::string question =
-            Format("The style \"%s\" does not exist. Do you want to create a new style with this name?",
-                   {Utf16ToUtf8(name)});
+                Format("The style \"%s\" does not exist. Do you want to create a new style with this name?",
+                       {Utf16ToUtf8(name)});
         if (ShowMsg(question, kMsgConfirmation, kButtonsYesNo) != kResultYes) return;
         TStyle* style = doc.Styles.AddNewStyle(nullptr);
         style->Name = name;

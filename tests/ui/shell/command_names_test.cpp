@@ -23,7 +23,8 @@ uint32_t Le32(const std::string& s, size_t at) {
 }
 
 TEST(CommandNames, TablesAreInTheBinaryLayout) {
-    const TCommandTextTable table = TCommandTextTable::FromText("3360~Paste\n120~Open\n; a comment\n3340~Copy\n120~Again\n");
+    const TCommandTextTable table =
+            TCommandTextTable::FromText("3360~Paste\n120~Open\n; a comment\n3340~Copy\n120~Again\n");
     const std::string& data = table.Layout();
     ASSERT_EQ(Le32(data, 0), 3u);
     EXPECT_EQ(Le32(data, 4), 120u);
@@ -51,12 +52,16 @@ TEST(CommandNames, OverrideFiles) {
     const std::string huge(5 * 1024 * 1024, 'x');
     for (const TCase& c : {
                  TCase{"3340 ~ Duplicate ; renamed\n", true, "Duplicate"},
-                 TCase{"\xEF\xBB\xBF" "3340~Duplicate\r\n3360~Insert\nno tilde here\n", true, "Duplicate"},
+                 TCase{"\xEF\xBB\xBF"
+                       "3340~Duplicate\r\n3360~Insert\nno tilde here\n",
+                       true, "Duplicate"},
                  TCase{"3340~First\n3340~Second\n", true, "First"},
                  TCase{"33x0~Duplicate\n3360~Insert\n", false, "Copy"},
                  TCase{"3340~\n", false, "Copy"},
                  TCase{"~Text\n", false, "Copy"},
-                 TCase{"3340~Dupli\xFF" "cate\n", false, "Copy"},
+                 TCase{"3340~Dupli\xFF"
+                       "cate\n",
+                       false, "Copy"},
                  TCase{"99999999999~Big\n", false, "Copy"},
                  TCase{"3340~" + huge, false, "Copy"},
          }) {
@@ -96,12 +101,14 @@ TEST(CommandNames, HintsAsMarkup) {
     auto doc = std::make_unique<TDoc>();
     ASSERT_NE(ReadRtfText(*doc, R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard Hello {\b bold}\par})"), 0);
     ActivateDocument(doc.get());
-    const TValueScope clipboard(CommandManager().Environment.ClipboardHasData, std::function<bool()>([] { return true; }));
+    const TValueScope clipboard(CommandManager().Environment.ClipboardHasData,
+                                std::function<bool()>([] { return true; }));
     doc->PushState(kStateReadOnly);
     const std::string paste = BuildCommandHint(3360);
     EXPECT_EQ(paste.substr(0, 16), "^bPaste^d     ^b");
-    const std::string ending = "^p^p^DThis command is currently unavailable because the active document was opened as "
-                               "read-only.^A";
+    const std::string ending =
+            "^p^p^DThis command is currently unavailable because the active document was opened as "
+            "read-only.^A";
     ASSERT_GE(paste.size(), ending.size());
     EXPECT_EQ(paste.substr(paste.size() - ending.size()), ending);
     doc->PopState();
@@ -112,8 +119,9 @@ TEST(CommandNames, HintsAsMarkup) {
 
     doc->SelectRange(0, 0, 0, 10, 0);
     const std::string bold = BuildCommandHint(12120);
-    EXPECT_EQ(bold, "^bBold^d     ^b^CCtrl+B^d^p^pMakes the selected text bold.^p^pWould be applied to the current "
-                    "selection.^p^pThe selected text contains both bold and non-bold fragments.");
+    EXPECT_EQ(bold,
+              "^bBold^d     ^b^CCtrl+B^d^p^pMakes the selected text bold.^p^pWould be applied to the current "
+              "selection.^p^pThe selected text contains both bold and non-bold fragments.");
     int32_t topic = 0;
     const std::string help = BuildCommandHint(100000, &topic);
     EXPECT_EQ(topic, 100000);

@@ -105,9 +105,12 @@ TEST(CommandDispatch, DisabledCommandStillStampsTheTime) {
 }
 
 TEST(CommandDispatch, OnlyWebMailAndFileAddressesAreOpened) {
-    for (auto [address, open] : {std::pair{u"https://example.org", true}, {u"www.example.org", true},
-                                 {u"mailto:a@example.org", true}, {u"file:///tmp/a.rtf", true},
-                                 {u"javascript:alert(1)", false}, {u"ms-settings:display", false},
+    for (auto [address, open] : {std::pair{u"https://example.org", true},
+                                 {u"www.example.org", true},
+                                 {u"mailto:a@example.org", true},
+                                 {u"file:///tmp/a.rtf", true},
+                                 {u"javascript:alert(1)", false},
+                                 {u"ms-settings:display", false},
                                  {u"ssh://host", false}})
         EXPECT_EQ(IsOpenableAddress(address), open) << std::u16string_view(address).size();
 }

@@ -52,50 +52,50 @@ constexpr const char* kTwoPars = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard Hello
 
 TEST_F(CommandAvailability, WithoutDocument) {
     ExpectAnswers({
-        {120, true, 0},            // Open
-        {180, false, kReasonNoDocument},
-        {3000, false, kReasonNoDocument},
-        {9080, false, kReasonNoDocument},
-        {203600, false, kReasonNoDocument},
-        {100000, true, 0},         // help
-        {202500, true, 0},         // a web address
-        {150100, false, kNoReason},
-        {150101, false, kNoReason},
-        {150102, true, 0},
-        {150235, true, 0},
-        {50, true, 0},             // outside every block
-        {18000, true, 0},
-        {93000, true, 0},
-        {103000, true, 0},
-        {150300, true, 0},
-        {218000, true, 0},         // parameterised, outside the blocks
-        {16119, true, 0},
-        {15830, false, 70},
-        {90400, false, kReasonFewDocuments},
-        {1420, false, kReasonFewDocuments},
+            {120, true, 0},  // Open
+            {180, false, kReasonNoDocument},
+            {3000, false, kReasonNoDocument},
+            {9080, false, kReasonNoDocument},
+            {203600, false, kReasonNoDocument},
+            {100000, true, 0},  // help
+            {202500, true, 0},  // a web address
+            {150100, false, kNoReason},
+            {150101, false, kNoReason},
+            {150102, true, 0},
+            {150235, true, 0},
+            {50, true, 0},  // outside every block
+            {18000, true, 0},
+            {93000, true, 0},
+            {103000, true, 0},
+            {150300, true, 0},
+            {218000, true, 0},  // parameterised, outside the blocks
+            {16119, true, 0},
+            {15830, false, 70},
+            {90400, false, kReasonFewDocuments},
+            {1420, false, kReasonFewDocuments},
     });
 }
 
 TEST_F(CommandAvailability, BlockDefaultsWithDocument) {
     Open(kTwoPars);
     ExpectAnswers({
-        {180, false, kReasonNothingToSave},
-        {3000, true, 0},
-        {3340, false, kReasonNoSelection},  // Copy wants a selection
-        {3840, false, kReasonNothingToUndo},
-        {3860, false, kReasonNothingToRedo},
-        {6000, true, 0},
-        {7300, false, kReasonHeadersOnly},
-        {9080, true, 0},
-        {12120, true, 0},
-        {12040, false, kReasonNoFontFormat},
-        {12310, false, kReasonSinglePage},
-        {15900, true, 0},
-        {15910, false, 82},
-        {90000, true, 0},
-        {90105, false, 101},  // a document without a window is not among the open ones
-        {206100, true, 0},
-        {209050, true, 0},
+            {180, false, kReasonNothingToSave},
+            {3000, true, 0},
+            {3340, false, kReasonNoSelection},  // Copy wants a selection
+            {3840, false, kReasonNothingToUndo},
+            {3860, false, kReasonNothingToRedo},
+            {6000, true, 0},
+            {7300, false, kReasonHeadersOnly},
+            {9080, true, 0},
+            {12120, true, 0},
+            {12040, false, kReasonNoFontFormat},
+            {12310, false, kReasonSinglePage},
+            {15900, true, 0},
+            {15910, false, 82},
+            {90000, true, 0},
+            {90105, false, 101},  // a document without a window is not among the open ones
+            {206100, true, 0},
+            {209050, true, 0},
     });
     doc->SelectRange(0, 0, 0, 5, 0);
     ExpectAnswers({{3340, true, 0}, {3920, false, kReasonSingleParagraph}});
@@ -105,20 +105,21 @@ TEST_F(CommandAvailability, BlockDefaultsWithDocument) {
 
 TEST_F(CommandAvailability, ReadOnlyGate) {
     Open(kTwoPars);
-    const TValueScope clipboard(CommandManager().Environment.ClipboardHasData, std::function<bool()>([] { return true; }));
+    const TValueScope clipboard(CommandManager().Environment.ClipboardHasData,
+                                std::function<bool()>([] { return true; }));
     doc->PushState(kStateReadOnly);
     doc->SelectRange(0, 0, 0, 5, 0);
     ExpectAnswers({
-        {3340, true, 0},                  // Copy: modifying block, but an exception
-        {3360, false, kReasonReadOnly},   // Paste
-        {260, false, kReasonReadOnly},    // Page settings: outside the blocks, but listed
-        {120, true, 0},
-        {9080, false, kReasonReadOnly},
-        {9020, true, 0},                  // listed paragraph command
-        {203600, true, 0},                // Go to
-        {204000, false, kReasonReadOnly},
-        {212100, false, kReasonReadOnly},
-        {6000, true, 0},
+            {3340, true, 0},                 // Copy: modifying block, but an exception
+            {3360, false, kReasonReadOnly},  // Paste
+            {260, false, kReasonReadOnly},   // Page settings: outside the blocks, but listed
+            {120, true, 0},
+            {9080, false, kReasonReadOnly},
+            {9020, true, 0},    // listed paragraph command
+            {203600, true, 0},  // Go to
+            {204000, false, kReasonReadOnly},
+            {212100, false, kReasonReadOnly},
+            {6000, true, 0},
     });
     doc->PopState();
     EXPECT_TRUE(CommandManager().IsCommandEnabled(9080));
@@ -128,7 +129,9 @@ TEST_F(CommandAvailability, ShapesBrushAndCustomizing) {
     Open(kTwoPars);
     {
         const TValueScope brush(PointerTools.Mode, kMouseToolFormatBrush);
-        ExpectAnswers({{9100, false, kReasonFormatBrush}, {9080, true, 0}, {209150, false, kReasonFormatBrush},
+        ExpectAnswers({{9100, false, kReasonFormatBrush},
+                       {9080, true, 0},
+                       {209150, false, kReasonFormatBrush},
                        {706, false, kReasonFormatBrush}});
         EXPECT_EQ(CommandManager().IsCommandChecked(702), 1);
     }

@@ -15,8 +15,8 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
-#include "foundation/unicode.h"
 #include "foundation/message_boxes.h"
+#include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "graphics/canvas.h"
 #include "graphics/ui_percent.h"
@@ -61,12 +61,11 @@ protected:
                                     else
                                         PostMessageW(hwnd, closeMessage, 0, 0);
                                 }));
-        const TValueScope messages(
-                MessageBoxHook, std::function<int32_t(std::string_view, uint8_t, uint16_t)>(
-                                        [&](std::string_view text, uint8_t, uint16_t) {
-                                            shownMessages.emplace_back(text);
-                                            return kResultCancel;
-                                        }));
+        const TValueScope messages(MessageBoxHook, std::function<int32_t(std::string_view, uint8_t, uint16_t)>(
+                                                           [&](std::string_view text, uint8_t, uint16_t) {
+                                                               shownMessages.emplace_back(text);
+                                                               return kResultCancel;
+                                                           }));
         return ProgramMain(int(argv.size()), argv.data());
     }
     size_t Index(const std::string& step) {
@@ -91,12 +90,26 @@ TEST_F(ProgramRun, StartsInOrderAndEndsInReverse) {
     ASSERT_EQ(UnitBodies().size(), 26u);
     for (size_t i = 0; i < UnitBodies().size(); ++i)
         EXPECT_EQ(StartupSteps()[i], std::string("unit ") + UnitBodies()[i].Name);
-    const std::vector<std::string> order = {
-            "unit ClipLib",         "settings",  "main window", "dispatcher", "options", "start-up documents",
-            "start-up done posted", "show",      "hot keys",    "loop",       "unregister hot keys",
-            "save settings",        "free dispatcher", "free main window", "free shared managers",
-            "temporary files",      "finalize ClipLib", "finalize Document", "finalize Graphics",
-            "finalize Windows"};
+    const std::vector<std::string> order = {"unit ClipLib",
+                                            "settings",
+                                            "main window",
+                                            "dispatcher",
+                                            "options",
+                                            "start-up documents",
+                                            "start-up done posted",
+                                            "show",
+                                            "hot keys",
+                                            "loop",
+                                            "unregister hot keys",
+                                            "save settings",
+                                            "free dispatcher",
+                                            "free main window",
+                                            "free shared managers",
+                                            "temporary files",
+                                            "finalize ClipLib",
+                                            "finalize Document",
+                                            "finalize Graphics",
+                                            "finalize Windows"};
     for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(Index(order[i - 1]), Index(order[i])) << order[i];
     EXPECT_EQ(Count("save settings"), 1u);
     EXPECT_EQ(StartupSteps().back(), "finalize Windows");
@@ -121,6 +134,15 @@ TEST_F(ProgramRun, DontLoadSettingsIgnoresTheFile) {
     EXPECT_NE(ReadAll(settings).find("Histories=17"), std::string::npos);
     ASSERT_EQ(Run({"-dls"}), 0);
     EXPECT_EQ(ReadAll(settings).find("Histories=17"), std::string::npos);
+}
+
+TEST_F(ProgramRun, BadArgumentsAndAGarbageSettingsFileStillStart) {
+    std::ofstream(settings, std::ios::binary)
+            << std::string("\0\xFF[Gen\neral]]\n=\n\xC3(", 14) << std::string(100000, '[');
+    ASSERT_EQ(
+            Run({"", "\xFF\xFE not UTF-8", std::string(5000, 'a') + ".rtf", "-unknown", "\"quoted name.rtf\"", "-dss"}),
+            0);
+    EXPECT_EQ(Count("loop"), 1u);
 }
 
 TEST_F(ProgramRun, AnExceptionInAStepShowsOneMessageAndStillEndsInOrder) {
@@ -148,9 +170,9 @@ TEST(UiPercent, ScalesWithItsCaps) {
     struct TCase {
         int32_t Percent, Value, Cap, Expected;
     };
-    for (const TCase& c : {TCase{100, 17, 0, 17}, TCase{100, -13, 120, -13}, TCase{150, 20, 0, 30},
-                           TCase{150, 20, 120, 24}, TCase{150, 20, 125, 25}, TCase{110, 20, 120, 22},
-                           TCase{110, 20, 125, 22}, TCase{150, -11, 0, -17}}) {
+    for (const TCase& c :
+         {TCase{100, 17, 0, 17}, TCase{100, -13, 120, -13}, TCase{150, 20, 0, 30}, TCase{150, 20, 120, 24},
+          TCase{150, 20, 125, 25}, TCase{110, 20, 120, 22}, TCase{110, 20, 125, 22}, TCase{150, -11, 0, -17}}) {
         SetUIPercent(c.Percent);
         int32_t value = c.Value;
         ScaleByUIPercent(value, c.Cap);
@@ -177,9 +199,9 @@ TEST(UiPercent, ComesFromTheProgramDataFile) {
         int32_t Expected;
     };
     const std::string truncated = record(8, "125").substr(0, 9);
-    for (const TCase& c : {TCase{record(8, "125"), 125}, TCase{record(6, "/home") + record(8, "150"), 150},
-                           TCase{record(8, "151"), 100}, TCase{record(8, "12a"), 100}, TCase{truncated, 100},
-                           TCase{std::string(3, '\xFF'), 100}, TCase{"", 100}}) {
+    for (const TCase& c :
+         {TCase{record(8, "125"), 125}, TCase{record(6, "/home") + record(8, "150"), 150}, TCase{record(8, "151"), 100},
+          TCase{record(8, "12a"), 100}, TCase{truncated, 100}, TCase{std::string(3, '\xFF'), 100}, TCase{"", 100}}) {
         std::ofstream(file, std::ios::binary) << c.Data;
         SetUIPercent(100);
         LoadSysData();
