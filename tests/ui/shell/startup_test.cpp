@@ -16,6 +16,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
+#include "foundation/single_instance.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "graphics/canvas.h"
@@ -146,6 +147,8 @@ TEST_F(ProgramRun, BadArgumentsAndAGarbageSettingsFileStillStart) {
 }
 
 TEST_F(ProgramRun, AnExceptionInAStepShowsOneMessageAndStillEndsInOrder) {
+    // No other instance runs (other test programs of this build may).
+    const TValueScope alone(OtherInstanceHook, std::function<bool()>([] { return false; }));
     for (const char* failing : {"options", "start-up documents", "save settings"}) {
         SCOPED_TRACE(failing);
         shownMessages.clear();
