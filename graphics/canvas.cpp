@@ -1,4 +1,5 @@
 #include "graphics/canvas.h"
+#include "graphics/ui_percent.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,16 +50,6 @@ const TPenData kDefaultPenData;
 const TBrushData kDefaultBrushData;
 
 std::vector<std::pair<int32_t, HBRUSH>>* SolidBrushes = nullptr;
-
-// The user-interface percentage (100 to 150) by which the screen resolution
-// and the system fonts are scaled. Stand-in until the start-up reads it
-// from the program data file: 100.
-int32_t UIPercent() { return 100; }
-
-void ScaleByUIPercent(int32_t& value) {
-    const int32_t percent = UIPercent();
-    if (percent != 100) value = MulDiv(value, percent, 100);
-}
 
 // The system's message font, from the window layer's non-client metrics,
 // scaled by the user-interface percentage; the usual 9-point face when the
@@ -120,32 +111,63 @@ HPALETTE MakeSystemPalette16() {
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&pal));
 }
 
-// The start-up also runs with the unit's static initialisation, so that the
-// screen values are there before the first graphics object is made.
-struct TGraphicsStartup {
-    TGraphicsStartup() { InitGraphics(); }
-} graphicsStartup;
-
 int32_t ClampedLength(size_t n) { return int32_t(std::min<size_t>(n, INT_MAX)); }
 
 }  // namespace
 
+// ---- the user-interface percentage
+
+namespace {
+int32_t uiPercent = 100;
+}  // namespace
+
+int32_t UIPercent() { return uiPercent; }
+
+void SetUIPercent(int32_t percent) { uiPercent = percent >= 100 && percent <= 150 ? percent : 100; }
+
+void ScaleByUIPercent(int32_t& value, int32_t cap) {
+    const int32_t percent = UIPercent();
+    if (percent == 100) return;
+    const int32_t factor = cap != 0 && cap <= percent ? cap : percent;
+    value = MulDiv(value, factor, 100);
+}
+
 // ---- start-up and shutdown
 
-void InitGraphics() {
-    static bool started = false;
-    if (started) return;
-    started = true;
+namespace {
+
+// The screen values that need no desktop: they are there from the unit's
+// static initialisation on, before the first graphics object is made. What
+// asks the desktop (and so chooses the display driver) waits for
+// InitGraphics.
+void InitScreenValues() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     ScreenDC = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
     ScreenLogPixels = ScreenDC ? GetDeviceCaps(ScreenDC, LOGPIXELSY) : 0;
     if (ScreenLogPixels <= 0) ScreenLogPixels = 96;
     PixelsPerInch = ScreenLogPixels;
-    ScaleByUIPercent(PixelsPerInch);
     SolidBrushes = new std::vector<std::pair<int32_t, HBRUSH>>;
     SystemPalette16 = MakeSystemPalette16();
     StockPenHandle = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     StockBrushHandle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     StockFontHandle = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+struct TScreenValues {
+    TScreenValues() { InitScreenValues(); }
+} screenValues;
+
+}  // namespace
+
+void InitGraphics() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    InitScreenValues();
+    PixelsPerInch = ScreenLogPixels;
+    ScaleByUIPercent(PixelsPerInch);
     int32_t height = 0;
     std::u16string face;
     SystemMessageFont(height, face);

@@ -18,7 +18,10 @@ void TDocDispatcher::AddDocument(TDoc* doc) {
     if (doc && std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) Documents_.push_back(doc);
 }
 
-void TDocDispatcher::RemoveDocument(TDoc* doc) { std::erase(Documents_, doc); }
+void TDocDispatcher::RemoveDocument(TDoc* doc) {
+    std::erase(Documents_, doc);
+    if (Active == doc) Active = nullptr;
+}
 
 bool TDocDispatcher::KeepPictureLoaded(TShape* shape) {
     const bool lastDrawn = shape && shape->Handle == LastDrawnShape;
@@ -43,7 +46,7 @@ TDocDispatcher* DocDispatcher() {
 
 TDoc* FindOpenDocument(std::u16string_view, bool) { return nullptr; }
 
-void ActivateDocument(TDoc*) {}
+void ActivateDocument(TDoc* doc) { DocDispatcher()->Active = doc; }
 
 void InstallDocDispatcher() {
     TLinkServices& services = LinkServices();

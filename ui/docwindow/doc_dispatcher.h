@@ -24,6 +24,14 @@ public:
     void RemoveDocument(TDoc* doc);
     const std::vector<TDoc*>& Documents() const { return Documents_; }
 
+    // The active document; nullptr when none is open. ActivateDocument
+    // sets it; it leaves with its document.
+    TDoc* Active = nullptr;
+    // Two documents shown side by side (the flag is cleared while a change
+    // is passed on from one to the other).
+    bool SideBySide = false;
+    TDoc* SideBySidePair[2] = {nullptr, nullptr};
+
     // After the shape's picture was drawn: true when it may stay loaded.
     // Within the picture memory budget it stays; above it, the loaded
     // picture of the open documents drawn least often (other than this one)

@@ -1,6 +1,12 @@
 #include "ui/shell/startup.h"
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
 #include "document/backups.h"
+#include "document/engine_startup.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
 #include "editing/clipboard_manager.h"
@@ -8,11 +14,168 @@
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
 #include "formats/transfer.h"
+#include "foundation/colour_modes.h"
+#include "foundation/command_line.h"
+#include "foundation/config_manager.h"
+#include "foundation/exception.h"
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/single_instance.h"
+#include "foundation/sys_data.h"
+#include "foundation/unicode.h"
+#include "graphics/canvas.h"
 #include "graphics/colour_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
+#include "graphics/ui_percent.h"
+#include "platform/locale/languages.h"
+#include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/framework/control_classes.h"
+#include "ui/preferences/sound_manager.h"
+#include "ui/shell/commands.h"
 #include "ui/shell/hot_key_manager.h"
+#include "ui/shell/main_window.h"
 
 namespace vlx {
+
+std::function<void(std::string_view step)> StartupStepHook;
+std::function<void(HWND mainWindow)> StartupShownHook;
+
+std::vector<std::string>& StartupSteps() {
+    static std::vector<std::string> steps;
+    return steps;
+}
+
+namespace {
+
+void Step(std::string_view name) {
+    StartupSteps().emplace_back(name);
+    if (StartupStepHook) StartupStepHook(name);
+}
+
+// ---- the unit bodies ----
+
+void InitPlatform() {
+    // The program file, its folder and drive, the removable flag and the
+    // portable mode come from the running program file.
+    InitProgramLocation();
+    CommandLineSwitches().ProgramFile = ProgramFile;
+    LoadSysData();
+    ReadSystemUIMetrics();
+}
+
+void InitRuntime() {
+    // The program's default language follows the user's.
+    const int32_t user = GetUserDefaultLangID();
+    if (user > 0) SetProgramDefaultLanguage(user);
+}
+
+void InitClassesUnit() { RegisterFrameworkClasses(); }
+
+void InitGraphicsUnit() { InitGraphics(); }
+
+void InitDocumentUnit() {
+    InitDocumentEngine();
+    InstallServices();
+}
+
+void InitCommandUnit() {
+    (void)CommandManager();
+    InstallCommandManager();
+}
+
+void InitHotKeysUnit() { (void)HotKeyManager(); }
+
+void DoneGraphicsUnit() { ShutdownGraphics(); }
+
+void DoneDocumentUnit() { DoneDocumentEngine(); }
+
+}  // namespace
+
+const std::vector<TUnitBody>& UnitBodies() {
+    static const std::vector<TUnitBody> bodies = {
+            {"Windows", InitPlatform},    {"zlib", nullptr},        {"DOCX", nullptr},
+            {"HTTP_Download", nullptr},   {"Runtime", InitRuntime}, {"Themes", nullptr},
+            {"Classes", InitClassesUnit}, {"Notif", nullptr},       {"Graphics", InitGraphicsUnit},
+            {"Direct2D", nullptr},        {"Controls", nullptr},    {"Menus", nullptr},
+            {"Settings", nullptr},        {"Utils", nullptr},       {"CommandBar", nullptr},
+            {"Spellcheck", nullptr},      {"Thesaurus", nullptr},   {"Document", InitDocumentUnit},
+            {"Command", InitCommandUnit}, {"Constant", nullptr},    {"FindForm", nullptr},
+            {"HotKeys", InitHotKeysUnit}, {"XML", nullptr},         {"RTF", nullptr},
+            {"WinWord", nullptr},         {"ClipLib", nullptr},
+    };
+    return bodies;
+}
+
+const std::vector<TUnitBody>& UnitFinalizers() {
+    static const std::vector<TUnitBody> bodies = {
+            {"Windows", nullptr},           {"Localisation", nullptr}, {"Themes", nullptr},
+            {"Graphics", DoneGraphicsUnit}, {"Controls", nullptr},     {"CommandBar", nullptr},
+            {"Settings", nullptr},          {"Menus", nullptr},        {"Spellcheck", nullptr},
+            {"Document", DoneDocumentUnit}, {"ClipLib", nullptr},
+    };
+    return bodies;
+}
+
+// ---- platform values ----
+
+TSystemUIMetrics& SystemUIMetrics() {
+    static TSystemUIMetrics metrics;
+    return metrics;
+}
+
+void ReadSystemUIMetrics() {
+    TSystemUIMetrics& m = SystemUIMetrics();
+    const auto metric = [](int index) {
+        int32_t value = GetSystemMetrics(index);
+        ScaleByUIPercent(value);
+        return value;
+    };
+    m.DragHeight = metric(SM_CYDRAG);
+    m.DragWidth = metric(SM_CXDRAG);
+    m.MenuCheckHeight = metric(SM_CYMENUCHECK);
+    m.MenuCheckWidth = metric(SM_CXMENUCHECK);
+    m.HScrollHeight = metric(SM_CYHSCROLL);
+    m.VScrollWidth = metric(SM_CXVSCROLL);
+    NONCLIENTMETRICSW& nc = m.NonClient;
+    nc = NONCLIENTMETRICSW{};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(nc), &nc, 0);
+    const auto scale = [](LONG& height, int32_t cap) {
+        int32_t value = height;
+        ScaleByUIPercent(value, cap);
+        height = value;
+    };
+    scale(nc.lfMenuFont.lfHeight, 120);
+    scale(nc.lfCaptionFont.lfHeight, 0);
+    scale(nc.lfStatusFont.lfHeight, 0);
+    m.UnscaledMessageFontHeight = nc.lfMessageFont.lfHeight;
+    scale(nc.lfMessageFont.lfHeight, 0);
+    int32_t menuHeight = nc.iMenuHeight;
+    ScaleByUIPercent(menuHeight, 125);
+    nc.iMenuHeight = menuHeight;
+    UINT caret = 0;
+    int32_t width = SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &caret, 0) && caret >= 1 ? int32_t(caret) : 2;
+    ScaleByUIPercent(width);
+    m.CaretWidth = width;
+}
+
+void LoadSysData() {
+    TSysData data;
+    data.Load(GetDataFolder(kUserDataFolder) + u"vlx.dat");
+    SetUIPercent(data.UiZoom());
+    const std::string home = data.GetValue(kSysDataHomeFolder);
+    if (!home.empty()) HomeFolderSetting = Utf8ToUtf16(home);
+}
+
+bool IsProcessElevated() { return true; }
+
+void DeleteLeftoverTempFiles() {
+    if (!IsOtherInstanceRunning()) CleanTempFolder();
+}
+
+// ---- services of the layers below ----
 
 void InstallServices() {
     InstallColorManager();
@@ -26,6 +189,194 @@ void InstallServices() {
     InstallDocumentTransfer();
     InstallDocCommands();
     HotKeyManager();
+}
+
+// ---- the program ----
+
+namespace {
+
+// What the run keeps between its steps.
+struct TRun {
+    std::unique_ptr<TMainForm2> mainWindow;
+    bool failed = false;
+    bool settingsSavedAtSessionEnd = false;
+    bool mediumRemoved = false;
+};
+
+void ShowExceptionMessage(const std::exception& e) { ShowMsg(e.what(), kMsgError, kButtonsOK); }
+
+// Runs the steps of a protected region: the first exception skips the
+// rest; unless it is the silent abort, it is shown and the run counts as
+// failed.
+template <class F>
+void Protected(TRun& run, F&& steps) {
+    try {
+        steps();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        run.failed = true;
+        if (!run.mediumRemoved) ShowExceptionMessage(e);
+    }
+}
+
+void StartUp(TRun& run) {
+    const TCommandLineSwitches& switches = CommandLineSwitches();
+    // Outside a portable copy, the home folder would be checked against the
+    // stored one here; the program has no installed copy to compare with.
+    Step("settings");
+    OpenSettingsStore();
+    Step("sound manager");
+    Step("clipboard manager");
+    (void)ClipboardManager();
+    Step("autocorrect manager");
+
+    Step("post-update");
+    // A second start runs as its own instance until the running one
+    // answers requests.
+    Step("hand-over");
+    Step("title");
+    Step("start sound");
+    PlayEventSound(kSoundProgramStart);
+    Step("shared managers");
+    (void)FontManager();
+    Step("toolbar manager");
+    Step("main window");
+    run.mainWindow = std::make_unique<TMainForm2>();
+    Step("toolbar menus");
+    Step("find window");
+    Step("dispatcher");
+    (void)DocDispatcher();
+    Step("options");
+    ConfigMan().Load();
+    ApplyCurrentColorMode();
+    Step("toolbar images");
+    Step("caption");
+    run.mainWindow->SetCaption(kProductName);
+    if (!switches.PrinterName.empty()) {
+        run.mainWindow->Show(SW_MINIMIZE);
+    } else if (switches.StartupMode == 1 || switches.StartupMode == 2) {
+        Step("early show");
+        run.mainWindow->Show(switches.Has(kSwitchMaximise) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    }
+    if (switches.Has(kSwitchFullScreen)) {
+        Step("full screen");
+        MuteEventSounds();
+        ExecuteCommand(7000);
+        UnmuteEventSounds();
+    }
+    Step("start-up documents");
+    for (const std::u16string& file : switches.FileArguments) DocDispatcher()->OpenFile(file);
+    Step("start-up done posted");
+    PostMessageW(run.mainWindow->Handle(), kStartupDoneMessage, 0, 0);
+    if (!run.mainWindow->Minimized()) {
+        Step("show");
+        run.mainWindow->Show(switches.Has(kSwitchMaximise) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    }
+    Step("refresh");
+    CommandManager().UiRefreshRequested = true;
+    Step("hot keys");
+}
+
+void ShutDown(TRun& run) {
+    Step("unregister hot keys");
+    if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
+        Step("save settings");
+        ConfigMan().SaveSettings(true);
+    }
+    Step("update check");
+    Step("free dispatcher");
+    for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) DocDispatcher()->RemoveDocument(doc);
+    Step("free clipboard manager");
+    Step("free main window");
+    run.mainWindow.reset();
+    Step("free toolbar manager");
+    Step("free shared managers");
+    Step("free sound manager");
+}
+
+}  // namespace
+
+namespace {
+
+// The mark of a running instance (a global atom every instance adds).
+constexpr const char16_t* kInstanceAtomName = u"3F7C2A91-5B0E-4D6A-9C18-7E2B4F60A1D3";
+
+// File arguments become full paths, whatever their length.
+void MakeFileArgumentsAbsolute() {
+    for (std::u16string& file : CommandLineSwitches().FileArguments) {
+        if (file.empty()) continue;
+        std::error_code error;
+        const std::filesystem::path path(Utf16ToUtf8(file));
+        const std::filesystem::path full = std::filesystem::absolute(path, error).lexically_normal();
+        if (!error) file = Utf8ToUtf16(full.string());
+    }
+}
+
+}  // namespace
+
+bool InstanceFound = false;
+
+int ProgramMain(int argc, const char* const* argv) {
+    StartupSteps().clear();
+    TRun run;
+    SetCommandLine(argc, argv);
+    MakeFileArgumentsAbsolute();
+    InstanceFound = GlobalFindAtomW(kInstanceAtomName) != 0;
+    const ATOM instanceAtom = GlobalAddAtomW(kInstanceAtomName);
+    // The units' start-up bodies. A failure here has no window to show its
+    // message in: it ends the run at once.
+    try {
+        for (const TUnitBody& unit : UnitBodies()) {
+            Step(std::string("unit ") + unit.Name);
+            if (unit.Init) unit.Init();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(e);
+        if (instanceAtom) GlobalDeleteAtom(instanceAtom);
+        return 1;
+    }
+    // With "ui" an unelevated copy would start itself elevated and end here;
+    // there is no elevation on this system.
+    if (CommandLineSwitches().Has(kSwitchUninstall) && !IsProcessElevated()) {
+        if (instanceAtom) GlobalDeleteAtom(instanceAtom);
+        return 0;
+    }
+
+    bool started = false;
+    Protected(run, [&] {
+        StartUp(run);
+        started = true;
+    });
+    // The loop and the shutdown's steps up to the freeing of the managers
+    // belong to the same protected region as the start-up: after an
+    // exception there, they are skipped.
+    if (started) {
+        Protected(run, [&] {
+            if (StartupShownHook) StartupShownHook(run.mainWindow->Handle());
+            Step("loop");
+            RunMessageLoop();
+            ShutDown(run);
+        });
+    }
+    run.mainWindow.reset();
+
+    // Always, after the protected region; each exit step runs whatever the
+    // one before it did.
+    const auto exitStep = [&](const std::string& name, void (*body)()) {
+        try {
+            Step(name);
+            if (body) body();
+        } catch (const std::exception& e) {
+            if (!run.failed && !run.mediumRemoved) ShowExceptionMessage(e);
+            run.failed = true;
+        }
+    };
+    exitStep("pending program", nullptr);
+    if (!run.mediumRemoved) exitStep("temporary files", DeleteLeftoverTempFiles);
+    for (auto unit = UnitFinalizers().rbegin(); unit != UnitFinalizers().rend(); ++unit)
+        exitStep(std::string("finalize ") + unit->Name, unit->Init);
+    if (instanceAtom) GlobalDeleteAtom(instanceAtom);
+    return run.failed ? 1 : 0;
 }
 
 }  // namespace vlx

@@ -1,0 +1,161 @@
+// The real program on the GTK display under an X server (test.sh runs these
+// inside xvfb-run): its main window is found with xdotool and closed the
+// way a user closes it, and the process must end with status 0, having
+// written its settings file once, or not at all with "-dss". Without an X
+// server the tests skip.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib's macros would clash with other headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class GtkDisplayProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+        folder = fs::temp_directory_path() / ("vlx-program-" + std::to_string(::getpid()));
+        fs::create_directories(folder / "home");
+        settings = folder / "Vellumix.ini";
+        std::ofstream(settings) << "";
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    void Start(const std::vector<std::string>& switches) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("VLX_DISPLAY", "gtk", 1);
+            setenv("HOME", (folder / "home").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+            std::vector<std::string> args = {VLX_PROGRAM, "-sfn", settings.string()};
+            args.insert(args.end(), switches.begin(), switches.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(VLX_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+    // The main window's X id, waiting up to ten seconds.
+    std::string MainWindow() {
+        return Shell(
+                "for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
+                " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    }
+    // The exit status, waiting up to ten seconds; -1 when it did not end.
+    int Wait() {
+        for (int i = 0; i < 200; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    // What the desktop's close box does: asks the window to close.
+    static void CloseBox(const std::string& id) {
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        const Window window = Window(std::stoul(id));
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, window, False, NoEventMask, &event);
+        XFlush(x);
+        XCloseDisplay(x);
+    }
+
+    fs::path folder, settings;
+    pid_t pid = -1;
+};
+
+TEST_F(GtkDisplayProgram, TheCloseBoxEndsTheProgramAndTheSettingsAreWritten) {
+    Start({});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    CloseBox(id);
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_NE(ReadAll(settings).find("[General]"), std::string::npos);
+}
+
+TEST_F(GtkDisplayProgram, AltF4EndsTheProgram) {
+    Start({});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_FALSE(ReadAll(settings).empty());
+}
+
+TEST_F(GtkDisplayProgram, DontSaveSettingsLeavesTheFile) {
+    Start({"-dss"});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    CloseBox(id);
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_EQ(ReadAll(settings), "");
+}
+
+TEST_F(GtkDisplayProgram, DontLoadSettingsDoesNotReadTheMarker) {
+    std::ofstream(settings) << "[General]\nHistories=17\n";
+    Start({"-dls"});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    CloseBox(id);
+    EXPECT_EQ(Wait(), 0);
+    // Written from the defaults: the marker read from the file is gone.
+    const std::string written = ReadAll(settings);
+    EXPECT_NE(written.find("[General]"), std::string::npos);
+    EXPECT_EQ(written.find("Histories=17"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,515 @@
+#include "ui/shell/command_names.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "document/document.h"
+#include "document/selection_formats.h"
+#include "foundation/folders.h"
+#include "foundation/hot_key_text.h"
+#include "foundation/language_packs.h"
+#include "foundation/number_format.h"
+#include "foundation/unicode.h"
+#include "graphics/format_attributes.h"
+#include "platform/kernel/resources.h"
+#include "ui/shell/commands.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr size_t kMaxTextFile = 4 * 1024 * 1024;
+constexpr uint32_t kMaxTextLength = 1023;
+
+uint32_t ReadLE32(const std::string& data, size_t offset) {
+    if (offset + 4 > data.size()) return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data() + offset);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void AppendLE32(std::string& data, uint32_t value) {
+    for (int i = 0; i < 4; ++i) data += char((value >> (8 * i)) & 0xFF);
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string EmbeddedText(const char* path) {
+    const platform::TEmbeddedFile* file = platform::FindEmbeddedFile(path);
+    return file ? std::string(reinterpret_cast<const char*>(file->Data), file->Size) : std::string();
+}
+
+// The text of a language pack file, empty when there is none or it is too
+// large.
+std::string PackFileText(std::u16string_view name) {
+    std::u16string path;
+    if (!GetLangPackFile(name, path)) return {};
+    const std::filesystem::path file(Utf16ToUtf8(path));
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    // A file too large to be an override file is not read: it is invalid.
+    if (error || size > kMaxTextFile) return std::string(1, '\xFF');
+    std::ifstream in(file, std::ios::binary);
+    std::string text(size_t(size), '\0');
+    in.read(text.data(), std::streamsize(size));
+    text.resize(size_t(in.gcount()));
+    return text;
+}
+
+// A key name of the shipped hot-key table to its virtual-key code; 0 when
+// unknown.
+int32_t KeyCode(std::string_view name) {
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) return name[0];
+    if (name.size() >= 2 && name[0] == 'F' && name.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+        const int32_t n = std::stoi(std::string(name.substr(1)));
+        return n >= 1 && n <= 24 ? 0x6F + n : 0;
+    }
+    if (name.substr(0, 6) == "NumPad" && name.size() == 7) {
+        const char c = name[6];
+        if (c >= '0' && c <= '9') return 0x60 + (c - '0');
+        switch (c) {
+            case '*': return 0x6A;
+            case '+': return 0x6B;
+            case '-': return 0x6D;
+            case '/': return 0x6F;
+            default: return 0;
+        }
+    }
+    if (name.substr(0, 5) == "VK 0x") return int32_t(std::strtol(std::string(name.substr(5)).c_str(), nullptr, 16));
+    static constexpr std::pair<std::string_view, int32_t> kNames[] = {
+            {"Enter", 0x0D},         {"Tab", 0x09},         {"Delete", 0x2E},       {"Backspace", 0x08},
+            {"Insert", 0x2D},        {"Space", 0x20},       {"PageUp", 0x21},       {"PageDown", 0x22},
+            {"Left", 0x25},          {"Up", 0x26},          {"Right", 0x27},        {"Down", 0x28},
+            {"Clear", 0x0C},         {"VK_OEM_PLUS", 0xBB}, {"VK_OEM_COMMA", 0xBC}, {"VK_OEM_MINUS", 0xBD},
+            {"VK_OEM_PERIOD", 0xBE}, {"VK_OEM_4", 0xDB},    {"VK_OEM_6", 0xDD}};
+    for (const auto& [text, code] : kNames)
+        if (name == text) return code;
+    return 0;
+}
+
+// One stroke "Ctrl+Shift+F3": the shift bits and the key code, as the low
+// two bytes of a hot-key value; 0 when not understood.
+int32_t ParseStroke(std::string_view stroke) {
+    int32_t shift = 0;
+    for (;;) {
+        if (stroke.substr(0, 5) == "Ctrl+") {
+            shift |= kHotKeyCtrl;
+            stroke.remove_prefix(5);
+        } else if (stroke.substr(0, 6) == "Shift+") {
+            shift |= kHotKeyShift;
+            stroke.remove_prefix(6);
+        } else if (stroke.substr(0, 4) == "Alt+") {
+            shift |= kHotKeyAlt;
+            stroke.remove_prefix(4);
+        } else {
+            break;
+        }
+    }
+    const int32_t key = KeyCode(TrimSpaces(stroke));
+    return key ? shift | key << 8 : 0;
+}
+
+// The shipped hot keys: id and the value of its first key.
+const std::vector<std::pair<int32_t, int32_t>>& ShippedHotKeys() {
+    static const std::vector<std::pair<int32_t, int32_t>> keys = [] {
+        std::vector<std::pair<int32_t, std::string>> lines;
+        std::vector<std::pair<int32_t, int32_t>> result;
+        if (!ParseCommandTextLines(EmbeddedText("commands/hot_keys.txt"), lines)) return result;
+        for (const auto& [id, text] : lines) {
+            std::string_view first(text);
+            first = TrimSpaces(first.substr(0, first.find(" / ")));
+            const size_t comma = first.find(", ");
+            int32_t value = ParseStroke(first.substr(0, comma));
+            if (value && comma != std::string_view::npos) {
+                const int32_t second = ParseStroke(TrimSpaces(first.substr(comma + 2)));
+                value = second ? value | (second >> 8 & 0xFF) << 16 : 0;
+            }
+            if (value) result.emplace_back(id, value);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+// ---- the text tables ----
+
+bool ParseCommandTextLines(std::string_view text, std::vector<std::pair<int32_t, std::string>>& lines) {
+    lines.clear();
+    if (text.size() > kMaxTextFile || !IsValidUtf8(text)) return false;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (const size_t comment = line.find(';'); comment != std::string_view::npos) line = line.substr(0, comment);
+        const size_t tilde = line.find('~');
+        if (tilde == std::string_view::npos) continue;
+        const std::string_view idText = TrimSpaces(line.substr(0, tilde));
+        const std::string_view body = TrimSpaces(line.substr(tilde + 1));
+        if (idText.empty() || idText.size() > 9 || body.empty()) return false;
+        int32_t id = 0;
+        for (char c : idText) {
+            if (c < '0' || c > '9') return false;
+            id = id * 10 + (c - '0');
+        }
+        lines.emplace_back(id, std::string(body));
+    }
+    return true;
+}
+
+TCommandTextTable TCommandTextTable::FromText(std::string_view text) {
+    std::vector<std::pair<int32_t, std::string>> lines;
+    if (!ParseCommandTextLines(text, lines)) lines.clear();
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    lines.erase(
+            std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            lines.end());
+    TCommandTextTable table;
+    std::string& data = table.layout;
+    const uint32_t n = uint32_t(lines.size());
+    AppendLE32(data, n);
+    for (const auto& [id, body] : lines) AppendLE32(data, uint32_t(id));
+    uint32_t offset = 4 + 8 * n;
+    std::string texts;
+    for (const auto& [id, body] : lines) {
+        // Cut at 1023 bytes, never inside a character.
+        size_t length = std::min<size_t>(body.size(), kMaxTextLength);
+        while (length < body.size() && length > 0 && (uint8_t(body[length]) & 0xC0) == 0x80) --length;
+        AppendLE32(data, (offset + uint32_t(texts.size())) << 10 | uint32_t(length));
+        texts.append(body, 0, length);
+    }
+    data += texts;
+    return table;
+}
+
+int32_t TCommandTextTable::Count() const { return int32_t(ReadLE32(layout, 0)); }
+
+std::string_view TCommandTextTable::Find(int32_t id) const {
+    for (size_t i = 0; i < overrideIds.size(); ++i)
+        if (overrideIds[i] == id) return overrideTexts[i];
+    const size_t n = size_t(Count());
+    size_t low = 0, high = n;
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        const int32_t at = int32_t(ReadLE32(layout, 4 + 4 * mid));
+        if (at < id) {
+            low = mid + 1;
+        } else if (at > id) {
+            high = mid;
+        } else {
+            const uint32_t word = ReadLE32(layout, 4 + 4 * n + 4 * mid);
+            const size_t offset = word >> 10, length = word & 0x3FF;
+            if (offset + length > layout.size()) return {};
+            return std::string_view(layout).substr(offset, length);
+        }
+    }
+    return {};
+}
+
+bool TCommandTextTable::SetOverrides(std::string_view fileText) {
+    overrideIds.clear();
+    overrideTexts.clear();
+    std::vector<std::pair<int32_t, std::string>> lines;
+    if (!ParseCommandTextLines(fileText, lines)) return false;
+    for (auto& [id, body] : lines) {
+        if (std::find(overrideIds.begin(), overrideIds.end(), id) != overrideIds.end()) continue;
+        overrideIds.push_back(id);
+        overrideTexts.push_back(std::move(body));
+    }
+    return true;
+}
+
+namespace {
+
+struct TTables {
+    TCommandTextTable Names = TCommandTextTable::FromText(EmbeddedText("commands/commands.txt"));
+    TCommandTextTable Hints = TCommandTextTable::FromText(EmbeddedText("commands/command_hints.txt"));
+    TCommandTextTable Reasons = TCommandTextTable::FromText(EmbeddedText("commands/reasons.txt"));
+    bool OverridesLoaded = false;
+};
+
+TTables& Tables() {
+    static TTables tables;
+    if (!tables.OverridesLoaded) {
+        tables.OverridesLoaded = true;
+        tables.Names.SetOverrides(PackFileText(u"Commands.txt"));
+        tables.Hints.SetOverrides(PackFileText(u"CommandHints.txt"));
+    }
+    return tables;
+}
+
+}  // namespace
+
+TCommandTextTable& CommandNames() { return Tables().Names; }
+TCommandTextTable& CommandHints() { return Tables().Hints; }
+
+void ReloadCommandOverrides() {
+    TTables& tables = Tables();
+    tables.OverridesLoaded = false;
+    (void)Tables();
+}
+
+// ---- names ----
+
+namespace {
+
+constexpr const char* kBrowseTargets[] = {"find",     "graphic", "heading",    "section",
+                                          "page",     "field",   "hyperlink",  "bookmark",
+                                          "footnote", "endnote", "repetition", "overlong sentence"};
+
+int32_t SharedNameId(int32_t id) {
+    if (id == 4537) return 4531;
+    if (id == 5301) return 5300;
+    return id;
+}
+
+}  // namespace
+
+// The browse target of "Previous"/"Next" (0..11), a general option.
+int32_t BrowseTarget = 0;
+
+std::string GetCommandName(int32_t id, uint32_t flags) {
+    id = SharedNameId(id);
+    std::string name;
+    if (id == 660) {
+        name = Portable ? "Install as non-portable" : "Install as portable";
+    } else if (id == 4225 || id == 4226) {
+        const int32_t target = BrowseTarget >= 0 && BrowseTarget <= 11 ? BrowseTarget : 0;
+        name = std::string(id == 4225 ? "Previous " : "Next ") + kBrowseTargets[target];
+    } else {
+        name = std::string(CommandNames().Find(id));
+    }
+    if (name.empty()) return (flags & kNameNoFallback) ? std::string() : std::string("Unknown command");
+    if (flags & kNameWithHotKey) {
+        const std::string key = GetHotKeyText(id);
+        if (!key.empty()) name += " (" + key + ")";
+    }
+    return name;
+}
+
+// ---- hot keys ----
+
+namespace {
+
+// Ids that show the hot key of another command.
+int32_t HotKeyOwner(int32_t id) {
+    switch (id) {
+        case 291: return 290;
+        case 7410: return 7200;
+        case 206100: return 6160;
+        case 209050: return 9060;
+        case 212100: return 12060;
+        case 212200: return 12080;
+        default: return id;
+    }
+}
+
+}  // namespace
+
+std::string GetHotKeyText(int32_t id) {
+    const auto& keys = ShippedHotKeys();
+    const int32_t owner = HotKeyOwner(id);
+    const auto it = std::lower_bound(keys.begin(), keys.end(), std::pair<int32_t, int32_t>(owner, INT32_MIN));
+    return it != keys.end() && it->first == owner ? HotKeyToText(it->second) : std::string();
+}
+
+// ---- reasons ----
+
+std::string ReasonText(int32_t reason) {
+    if (reason < 0 || reason >= kReasonCount) return {};
+    return std::string(Tables().Reasons.Find(reason));
+}
+
+std::string GetDisabledReasonText() {
+    const uint8_t reason = CommandManager().DisabledReason();
+    if (reason == kNoReason) return {};
+    std::string text = ReasonText(reason);
+    // The headings panel shows all nine levels, no style is selected in the
+    // styles panel.
+    if (reason == 57 || reason == 59) {
+        if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, "9");
+    } else if (reason == 65 || reason == 66) {
+        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, "Normal");
+    }
+    return text;
+}
+
+// ---- hints ----
+
+namespace {
+
+constexpr const char* kBrushSentence =
+        "Since the Format Brush mode is on, this command changes the formatting borne by the Format Brush.";
+constexpr const char* kBrushExcluded =
+        "This formatting attribute is currently excluded from the Format Brush. The Format Brush will not modify the "
+        "corresponding formatting of document text.";
+
+bool IsParagraphHintCommand(int32_t id) {
+    static constexpr int32_t kIds[] = {9000, 9020, 9040, 9100, 9120, 9170, 9180,  9200,
+                                       9220, 9235, 9260, 9285, 9300, 9310, 209050};
+    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds) || (id >= 9080 && id <= 9083) ||
+           (id >= 9270 && id <= 9274) || (id >= 9320 && id <= 9322);
+}
+
+bool IsFontHintCommand(int32_t id) {
+    static constexpr int32_t kIds[] = {12000, 12040, 12120, 12140, 12150, 12180,  12200,
+                                       12210, 12215, 12220, 12240, 12285, 212100, 212200};
+    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds) || (id >= 12160 && id <= 12171) ||
+           (id >= 12320 && id <= 12400 && id % 20 == 0);
+}
+
+// The paragraph attribute that a command's mixed-value sentence is about:
+// the sentence, and whether the attribute is undefined in the format.
+struct TMixed {
+    const char* Sentence = nullptr;
+    bool Undefined = false;
+};
+
+TMixed ParagraphMixed(int32_t id, const TParFormat& f) {
+    if (id >= 9080 && id <= 9083)
+        return {"The selected text contains paragraphs with different align.", f.Alignment == int8_t(kUndefined8)};
+    if (id == 9180 || id == 9200 || id == 9220)
+        return {"The selected text contains paragraphs with different line spacing.",
+                f.LineSpacing == int16_t(kUndefined16) || f.LineRule == int16_t(kUndefined16)};
+    switch (id) {
+        case 9270:
+            return {"The selected text contains both \"keep with next\" and not \"keep with next\" paragraphs.",
+                    f.KeepWithNext == int8_t(kUndefined8)};
+        case 9271:
+            return {"The selected text contains both \"keep lines together\" and not \"keep lines together\" "
+                    "paragraphs.",
+                    f.KeepTogether == int8_t(kUndefined8)};
+        case 9272:
+            return {"The selected text contains both \"page break before\" and not \"page break before\" paragraphs.",
+                    f.PageBreakBefore == int8_t(kUndefined8)};
+        case 9273:
+            return {"The selected text contains a mix of paragraphs with and without \"widow/orphan control\".",
+                    f.WidowControl == int8_t(kUndefined8)};
+        case 9274:
+            return {"The selected text contains a mix of paragraphs with and without \"don't add space between "
+                    "paragraphs of the same style\".",
+                    f.ContextualSpacing == int8_t(kUndefined8)};
+        case 9320:
+        case 9321:
+        case 9322:
+            return {"The selected text contains paragraphs with different bullet and/or numbering formatting.",
+                    f.List == kUndefined32};
+        case 209050:
+            return {"The selected text contains paragraphs associated with different styles.",
+                    f.Style == int16_t(kUndefined16)};
+        default: return {};
+    }
+}
+
+TMixed FontMixed(int32_t id, const TCharFormat& f) {
+    const auto attr = [&](int32_t a, const char* sentence) { return TMixed{sentence, f[a] == kUndefined32}; };
+    switch (id) {
+        case 212100: return attr(kCharFont, "The selected text contains fragments formatted with different fonts.");
+        case 212200:
+            return attr(kCharSize, "The selected text contains fragments formatted with different font sizes.");
+        case 12120: return attr(kCharBold, "The selected text contains both bold and non-bold fragments.");
+        case 12140: return attr(kCharItalic, "The current selection contains both italic and non-italic fragments.");
+        case 12160:
+            return attr(kCharUnderline, "The selected text contains fragments with different underline formatting.");
+        case 12170: return attr(kCharStrike, "The selected text contains both stroke and non-stroke fragments.");
+        case 12171:
+            return attr(kCharDoubleStrike,
+                        "The selected text contains both double-stroke and non-double-stroke fragments.");
+        case 12180:
+        case 12200:
+            return attr(kCharVerticalScript,
+                        "The selected text contains both sub-/superscripted and non-sub-/superscripted fragments.");
+        case 12210:
+            return attr(kCharSmallCaps,
+                        "The selected text contains both \"small caps\" and non-\"small caps\" fragments.");
+        case 12215:
+            return attr(kCharAllCaps, "The selected text contains both \"all caps\" and non-\"all caps\" fragments.");
+        case 12285: return attr(kCharShadow, "The selected text contains both shadow and non-shadow fragments.");
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::string BuildCommandHint(int32_t id, int32_t* helpTopic) {
+    id = SharedNameId(id);
+    if (helpTopic) *helpTopic = 0;
+    TCommandManager& manager = CommandManager();
+    std::string hint = "^b" + GetCommandName(id) + "^d";
+    if (const std::string key = GetHotKeyText(id); !key.empty()) hint += "     ^b^C" + key + "^d";
+
+    std::string body(CommandHints().Find(id));
+    int32_t topic = 0;
+    if (const size_t hash = body.rfind('#'); hash != std::string::npos && hash + 1 < body.size() &&
+                                             body.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
+                                             body.size() - hash <= 10) {
+        topic = std::stoi(body.substr(hash + 1));
+        body.erase(hash);
+        while (!body.empty() && body.back() == ' ') body.pop_back();
+    }
+    if (id == kCmdFontSize) {
+        const std::string separator = UserDecimalSeparator();
+        for (size_t at = body.find('%'); at != std::string::npos; at = body.find('%', at + separator.size()))
+            body.replace(at, 1, separator);
+    }
+    if (!body.empty()) hint += "^p^p" + body;
+
+    TDoc* doc = manager.CommandTargetDocument();
+    if (manager.IsCommandEnabled(id)) {
+        const bool brushTool = PointerTools.Mode == kMouseToolFormatBrush;
+        const bool brush = brushTool && TCommandManager::IsBrushFormatCommand(id);
+        const bool selected = doc && doc->HasSelection();
+        if (id == 702 && !brushTool) {
+            hint += selected ? "^p^pPicks up the formatting of the selected text."
+                             : "^p^pPicks up the formatting of the text at the caret.";
+        } else if (doc && IsParagraphHintCommand(id)) {
+            hint += "^p^p";
+            hint += brush      ? kBrushSentence
+                    : selected ? "Would be applied to the selected paragraphs."
+                               : "Would be applied to the current paragraph.";
+            const TMixed mixed = ParagraphMixed(id, brush ? BrushParRecord().Format : doc->CurParFormat);
+            if (mixed.Sentence && mixed.Undefined)
+                hint += std::string("^p^p") + (brush ? kBrushExcluded : mixed.Sentence);
+        } else if (doc && IsFontHintCommand(id)) {
+            hint += "^p^p";
+            if (brush)
+                hint += kBrushSentence;
+            else if (selected)
+                hint += "Would be applied to the current selection.";
+            else if (manager.Environment.FormatWithoutSelection)
+                hint += "Would be applied to the current word because the \"Format without selection\" option is "
+                        "checked on the \"Edit\" tab of the \"Tools | Options...\" dialog.";
+            else
+                hint += "Since there is no selection in the active document, and the \"Format without selection\" "
+                        "option is unchecked on the \"Edit\" tab of the \"Tools | Options...\" dialog, this command "
+                        "has no immediate effect. New formatting would be automatically applied to any new text you "
+                        "type at the current location in the document.";
+            const TMixed mixed = FontMixed(id, brush ? BrushCharFormat() : doc->CurCharFormat);
+            if (mixed.Sentence && mixed.Undefined)
+                hint += std::string("^p^p") + (brush ? kBrushExcluded : mixed.Sentence);
+        } else if (id == 16190 && manager.IsCommandChecked(id) == 2) {
+            hint += "^p^pThe table selection contains a mix of header rows and non-header rows.";
+        }
+    } else if (!manager.ToolbarCustomizing) {
+        if (const std::string reason = GetDisabledReasonText(); !reason.empty())
+            hint += "^p^p^DThis command is currently unavailable because " + reason + ".^A";
+    }
+    if (topic > 0) {
+        hint += "^p^pPress ^bF1^d for more details.";
+        if (helpTopic) *helpTopic = topic;
+    }
+    return hint;
+}
+
+}  // namespace vlx
