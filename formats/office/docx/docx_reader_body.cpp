@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "formats/office/docx/docx_reader_state.h"
@@ -103,6 +104,8 @@ void ReadPageNumber(TDocxReadState& s) {
     s.Read.OpenFields.Remove(field);
 }
 
+void ReadRunChild(TDocxReadState& s, const TXML& c);
+
 // Alternative content in a run: a text box of the fallback's picture flows
 // in place; otherwise one branch is read, never both: the choice's drawing,
 // else the fallback's picture, else the fallback as content.
@@ -117,11 +120,11 @@ void ReadAlternateContent(TDocxReadState& s, const TXML& alternate) {
         const TXML* choice = alternate.ChildAt(i);
         if (choice->Name != "mc:Choice") continue;
         if (const TXML* drawing = choice->Child("w:drawing"); !drawing->IsNull()) {
-            ReadDocxBody(s, *drawing);
+            ReadRunChild(s, *drawing);
             return;
         }
     }
-    ReadDocxChildren(s, *fallback);
+    for (int32_t i = 0; i < fallback->ChildCount(); ++i) ReadRunChild(s, *fallback->ChildAt(i));
 }
 
 // The run properties of the conditional table formats that apply, read
@@ -131,6 +134,27 @@ void ReadConditionalRunProps(TDocxReadState& s) {
         if (const TXML* rPr = (*it)->Child("w:rPr"); !rPr->IsNull()) ReadDocxRunProps(s, s.RunChars, *rPr);
 }
 
+// Pictures of a run: a drawing's picture, or the content it holds (a text
+// box); a VML picture, or its content.
+void ReadRunPicture(TDocxReadState& s, const TXML& c, TDocxTag tag) {
+    if (tag == TDocxTag::Drawing) {
+        if (!ReadDocxDrawing(s, c)) ReadDocxBody(s, c);
+        return;
+    }
+    if (TShape* shape = ReadDocxVmlPicture(s, c))
+        s.Read.Par->AppendCode(kEscObject, int32_t(shape->Handle));
+    else
+        ReadDocxBody(s, c);
+}
+
+void ReadRunChild(TDocxReadState& s, const TXML& c) {
+    const TDocxTag tag = DocxElementCode(c.Name);
+    if (tag == TDocxTag::Drawing || tag == TDocxTag::Pict || tag == TDocxTag::Object)
+        ReadRunPicture(s, c, tag);
+    else
+        ReadDocxBody(s, c);
+}
+
 void ReadRun(TDocxReadState& s, const TXML& run) {
     s.RunChars = s.ParChars;
     ReadConditionalRunProps(s);
@@ -138,6 +162,9 @@ void ReadRun(TDocxReadState& s, const TXML& run) {
     for (int32_t i = 0; i < run.ChildCount(); ++i) {
         const TXML& c = *run.ChildAt(i);
         switch (DocxElementCode(c.Name)) {
+            case TDocxTag::Drawing:
+            case TDocxTag::Pict:
+            case TDocxTag::Object: ReadRunPicture(s, c, DocxElementCode(c.Name)); break;
             case TDocxTag::RPr:
                 s.RunChars = UndefinedCharFormat();
                 ReadConditionalRunProps(s);
@@ -299,8 +326,6 @@ void NextDocxParagraph(TDocxReadState& s) {
     if (total >= s.MaxParagraphs) throw Exception("The document holds more paragraphs than its file can account for.");
     s.Read.Par = s.Read.ParList->Add(s.Doc.NewPar());
 }
-
-TShape* ReadDocxVmlPicture(TDocxReadState&, const TXML&) { return nullptr; }
 
 void ReadDocxChildren(TDocxReadState& s, const TXML& element) {
     for (int32_t i = 0; i < element.ChildCount(); ++i) ReadDocxBody(s, *element.ChildAt(i));

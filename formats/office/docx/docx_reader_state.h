@@ -152,6 +152,7 @@ struct TDocxReadState {
     std::unordered_set<std::u16string> NotesRead[2];        // footnote and endnote ids
     TField* PendingMark = nullptr;                          // a custom note mark that the next text closes
     TOwnedList<TPar>* MainList = nullptr;
+    int64_t PictureBytes = 0;  // picture entry bytes read so far
 
     // Tables: the applied table styles, the grid and the next grid column,
     // the grid columns before the current row's first cell, the indent, the
@@ -268,7 +269,16 @@ void ReadDocxHyperlink(TDocxReadState& s, const TXML& hyperlink);
 void ReadDocxBookmarkStart(TDocxReadState& s, const TXML& start);
 void ReadDocxBookmarkEnd(TDocxReadState& s, const TXML& end);
 
-// Picture bullets: the picture of a w:pict; none yet.
+// ---- pictures (docx_reader_pictures.cpp)
+
+// The picture shape of an a:blip or v:imagedata, added to the document but
+// not placed; null when there is none. A linked picture appends its
+// INCLUDEPICTURE field instead.
+TShape* ReadDocxPicture(TDocxReadState& s, const TXML& element);
+// The picture of a w:pict or w:object; null when it holds none.
 TShape* ReadDocxVmlPicture(TDocxReadState& s, const TXML& pict);
+// A w:drawing holding a picture, in line or anchored at the current
+// position; false when it holds no picture frame.
+bool ReadDocxDrawing(TDocxReadState& s, const TXML& drawing);
 
 }  // namespace vlx

@@ -38,21 +38,16 @@ struct TTextBar {
 };
 constexpr TTextBar kTextBars[] = {
         {"pandoc__textbox_image.docx", 0.0,  // 0 of 8
-         "the text stands in a text box, which the body walk does not read yet"},
+         "another converter's tree lists the words of a text box inside a drawing shape that holds no picture "
+         "frame, and its paragraphs split where ours do not"},
         {"poi__comment.docx", 0.0,  // 0 of 3
          "Word's text lists the comment; comments are not read"},
-        {"poi__Headers.docx", 0.0,  // 0 of 3
-         "Word's text lists the headers; headers and footers are not read yet"},
-        {"pandoc__notes.docx", 0.24,  // 2 of 8
-         "note marks and note texts are not read yet"},
-        {"pydocx__doc-odd-even-hdrs.docx", 0.49,  // 2 of 4
-         "Word's text lists the headers; headers and footers are not read yet"},
-        {"poi__60316.docx", 0.69,  // 14 of 20
-         "text boxes (holding content controls) and the first-page header and footer are not read yet"},
-        {"pydocx__sct-first-page-hdrftr.docx", 0.71,  // 5 of 7
-         "Word's text lists the headers; headers and footers are not read yet"},
-        {"poi__form_footnotes.docx", 0.92,  // 136 of 146
-         "text boxes, note marks and note texts are not read yet"},
+        {"pandoc__notes.docx", 0.49,  // 4 of 8
+         "the expected text numbers the notes and draws the separator line as text"},
+        {"poi__60316.docx", 0.79,  // 16 of 20
+         "Word's text lists the content of text boxes holding content controls in another order"},
+        {"poi__form_footnotes.docx", 0.93,  // 137 of 146
+         "Word's text gives note numbers as text; our notes carry them as marks"},
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -141,11 +136,12 @@ std::vector<std::string> NativeParagraphs(const std::string& bytes) {
     return pars;
 }
 
-// Our main text as lines, as a plain-text file has it: each paragraph with
-// its list label, line, page and column breaks ending lines too.
+// Our text as lines, as a plain-text file has it: each paragraph of every
+// story (main text, notes, headers and footers) with its list label, line,
+// page and column breaks ending lines too.
 std::vector<std::string> OurParagraphs(TDoc& doc) {
     std::u16string text;
-    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && i < doc.Pars.Count; ++i) {
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         TPar& par = *doc.Par(i);
         text += PlainListLabel(par);
         const TPlainText plain(par);

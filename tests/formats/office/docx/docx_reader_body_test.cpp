@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -32,7 +33,11 @@ constexpr const char* kNamespaces =
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
         "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-        "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+        "xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\"";
 
 using TParts = std::map<std::string, std::string>;
 
@@ -637,6 +642,155 @@ TEST(DocxTables, WhereTablesCannotBeTheirTextIsParagraphs) {
     ASSERT_TRUE(doc);
     EXPECT_TRUE(Rows(*doc).empty());
     EXPECT_EQ(Flow(*doc), "a|b|");
+}
+
+// A 1 x 1 PNG: 15 twips, 9525 EMU each way.
+const std::string& Png() {
+    static const uint8_t bytes[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                                    0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+                                    0xD7, 0x63, 0xF8, 0xFF, 0xFF, 0x3F, 0x00, 0x05, 0xFE, 0x02, 0xFE, 0xA7, 0x35, 0x81,
+                                    0x84, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    static const std::string png(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return png;
+}
+
+TParts PictureParts() {
+    return {{"word/_rels/document.xml.rels",
+             "<Relationships><Relationship Id=\"p\" Target=\"media/one.png\"/>"
+             "<Relationship Id=\"svg\" Target=\"media/one.svg\"/>"
+             "<Relationship Id=\"xml\" Target=\"styles.xml\"/>"
+             "<Relationship Id=\"abs\" Target=\"/../../etc/passwd\"/>"
+             "<Relationship Id=\"link\" Target=\"file:///C:/My%20Pictures/a&quot; \\d.png\" "
+             "TargetMode=\"External\"/></Relationships>"},
+            {"word/media/one.png", Png()},
+            {"word/media/one.svg",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"><rect width=\"2\" "
+             "height=\"2\"/></svg>"},
+            {"word/styles.xml", std::string("<w:styles ") + kNamespaces + "/>"}};
+}
+
+std::string Blip(const std::string& attrs, const std::string& inner = "") {
+    return "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip " + attrs + ">" + inner +
+           "</a:blip></pic:blipFill></pic:pic></a:graphicData></a:graphic>";
+}
+
+std::vector<const TShape*> Shapes(TDoc& doc) {
+    std::vector<const TShape*> shapes;
+    for (int32_t i = 0; i < doc.Shapes.Count; ++i) shapes.push_back(doc.Shapes.Item(i));
+    return shapes;
+}
+
+TEST(DocxPictures, InlinePicturesTakeTheirScale) {
+    struct TCase {
+        const char* Extent;
+        int32_t ScaleX;
+        int32_t ScaleY;
+    };
+    const TCase cases[] = {
+            {"cx=\"19050\" cy=\"9525\"", 200, 100},
+            {"cx=\"190500\" cy=\"0\"", 1000, 100},
+            {"cx=\"9223372036854775807\" cy=\"-9223372036854775808\"", 1000, 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Extent);
+        auto doc = Open(P(R(std::string("<w:drawing><wp:inline><wp:extent ") + c.Extent +
+                            "/><wp:docPr descr=\"a&#10;b\"/>" + Blip("r:embed=\"p\"") + "</wp:inline></w:drawing>")),
+                        PictureParts());
+        ASSERT_TRUE(doc);
+        const auto shapes = Shapes(*doc);
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0]->Props.WrapType, 0);
+        EXPECT_EQ(shapes[0]->Props.ScaleX, c.ScaleX);
+        EXPECT_EQ(shapes[0]->Props.ScaleY, c.ScaleY);
+        EXPECT_EQ(shapes[0]->Props.NaturalWidth, 15);
+        EXPECT_EQ(shapes[0]->Props.Description, u"a\rb");
+        EXPECT_EQ(Flow(*doc), "<O>|");
+    }
+}
+
+TEST(DocxPictures, FloatingPicturesKeepWrapAndPosition) {
+    struct TCase {
+        std::string Anchor;
+        int32_t Wrap;
+        int32_t Side;
+        int32_t PosH;
+        int32_t Left;
+        bool Polygon;
+    };
+    const TCase cases[] = {
+            {"<wp:positionH relativeFrom=\"page\"><wp:align>center</wp:align></wp:positionH><wp:wrapSquare "
+             "wrapText=\"left\"/>",
+             2, 1, 2, 0, false},
+            {"<wp:positionH><wp:posOffset>635000</wp:posOffset></wp:positionH><wp:wrapTight><wp:wrapPolygon>"
+             "<wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"21600\" y=\"0\"/><wp:lineTo x=\"99999999\" y=\"-5\"/>"
+             "<wp:lineTo x=\"1\"/></wp:wrapPolygon></wp:wrapTight>",
+             4, 0, 0, 1000, true},
+            {"<wp:wrapTopAndBottom/><wp:wrapThrough wrapText=\"largest\"/>", 5, 3, 0, 0, false},
+            {"", 2, 0, 0, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Anchor);
+        auto doc = Open(P(R("<w:drawing><wp:anchor behindDoc=\"1\" relativeHeight=\"7\"><wp:extent cx=\"9525\" "
+                            "cy=\"9525\"/>" +
+                            c.Anchor + Blip("r:embed=\"p\"") + "</wp:anchor></w:drawing>")),
+                        PictureParts());
+        ASSERT_TRUE(doc);
+        const auto shapes = Shapes(*doc);
+        ASSERT_EQ(shapes.size(), 1u);
+        const TShapeProps& props = shapes[0]->Props;
+        EXPECT_EQ(props.WrapType, c.Wrap);
+        EXPECT_EQ(props.WrapSide, c.Side);
+        EXPECT_EQ(props.GetValue(kSpPosH), c.PosH);
+        EXPECT_EQ(props.Bounds.Left, c.Left);
+        EXPECT_EQ(!props.WrapPolygon.empty(), c.Polygon);
+        EXPECT_TRUE(shapes[0]->AnchorField);
+    }
+}
+
+TEST(DocxPictures, ReadsSvgFormsLinksAndNothingOutsideThePackage) {
+    const std::string svgExt =
+            "<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip r:embed=\"svg\"/>"
+            "</a:ext></a:extLst>";
+    auto svg = Open(P(R("<w:drawing><wp:inline><wp:extent cx=\"0\" cy=\"0\"/>" + Blip("r:embed=\"p\"", svgExt) +
+                        "</wp:inline></w:drawing>")),
+                    PictureParts());
+    ASSERT_TRUE(svg);
+    ASSERT_EQ(Shapes(*svg).size(), 1u);
+    EXPECT_EQ(Shapes(*svg)[0]->Graphic->Kind, kPictureSvg);
+
+    // A linked picture: a field naming it, quoted so that nothing in it
+    // reads as a switch; nothing is fetched.
+    auto link =
+            Open(P(R("<w:drawing><wp:inline>" + Blip("r:link=\"link\"") + "</wp:inline></w:drawing>")), PictureParts());
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(Shapes(*link).empty());
+    EXPECT_EQ(Flow(*link), "{INCLUDEPICTURE \"file:///C:/My Pictures/a\\\" \\\\d.png\":  }|");
+
+    // A target that is an XML part, one outside the package and a missing
+    // id give no picture.
+    for (const char* id : {"xml", "abs", "none"}) {
+        SCOPED_TRACE(id);
+        auto doc = Open(P(R("<w:drawing><wp:inline>" + Blip(std::string("r:embed=\"") + id + "\"") +
+                            "</wp:inline></w:drawing>")),
+                        PictureParts());
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(Shapes(*doc).empty());
+    }
+}
+
+TEST(DocxPictures, ReadsVmlPicturesWithTheirSize) {
+    auto doc = Open(P(R("<w:pict><v:shape style=\"width:72pt;height:1in\"><v:imagedata r:id=\"p\"/><o:lock "
+                        "aspectratio=\"t\"/></v:shape></w:pict>")),
+                    PictureParts());
+    ASSERT_TRUE(doc);
+    const auto shapes = Shapes(*doc);
+    ASSERT_EQ(shapes.size(), 1u);
+    // 914,400 EMU each way: 96 times the natural 9,525, kept to 1000 %.
+    EXPECT_EQ(shapes[0]->Props.ScaleX, 1000);
+    EXPECT_EQ(shapes[0]->Props.ScaleY, 1000);
+    EXPECT_EQ(shapes[0]->Props.GetValue(kSpLockAspectRatio), 1);
+    EXPECT_EQ(Flow(*doc), "<O>|");
 }
 
 }  // namespace
