@@ -257,6 +257,8 @@ void ReadDocxSectPr(TDocxReadState& s, const TXML& sectPr) {
         }
     }
     section.SetPageParams(params);
+    TPageParams& p = section.PageParams;
+    p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
     try {
         ValidateSectionFormat(format);
     } catch (const ESectionError&) {

@@ -16,6 +16,7 @@
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/office/zip/zip.h"
