@@ -375,9 +375,8 @@ namespace {
 
 // The note-separator flag of a kind is cleared when its separator note is
 // empty (no w:separator in any run).
-void ReadNoteSeparator(TDocxReadState& s, std::string_view kind, std::string_view element, uint8_t bit) {
-    const TXML* part =
-            FindPartByContentType(s, kOfficeDocumentPrefix, std::string("wordprocessingml.").append(kind), true);
+TXML* ReadNoteSeparator(TDocxReadState& s, std::string_view kind, std::string_view element, uint8_t bit) {
+    TXML* part = FindPartByContentType(s, kOfficeDocumentPrefix, std::string("wordprocessingml.").append(kind), true);
     for (int32_t i = 0; i < part->ChildCount(); ++i) {
         const TXML* note = part->ChildAt(i);
         if (note->Name != element || !note->WAttrIs("type", "separator")) continue;
@@ -389,8 +388,9 @@ void ReadNoteSeparator(TDocxReadState& s, std::string_view kind, std::string_vie
                 shown = par->ChildAt(r)->Name == "w:r" && !par->ChildAt(r)->Child("w:separator")->IsNull();
         }
         if (!shown) s.Doc.NoteSeparator &= uint8_t(~bit);
-        return;
+        break;
     }
+    return part;
 }
 
 TUnpackedZip* PackageOf(TDocReadState& state) {
@@ -421,8 +421,8 @@ int32_t ReadDocx(TDocReadState& state) {
         if (s.MainPart->IsNull()) s.MainPart = ParsePart(s, u"word/document.xml", true);
         if (s.MainPart->ChildCount() == 0) throw Exception("The package holds no document part.");
 
-        ReadNoteSeparator(s, "footnotes", "w:footnote", 1);
-        ReadNoteSeparator(s, "endnotes", "w:endnote", 2);
+        s.FootnotesPart = ReadNoteSeparator(s, "footnotes", "w:footnote", 1);
+        s.EndnotesPart = ReadNoteSeparator(s, "endnotes", "w:endnote", 2);
 
         doc.Styles.FreeObjects();
         ReadDocxSettings(s);
@@ -431,8 +431,9 @@ int32_t ReadDocx(TDocReadState& state) {
         ReadDocxStyles(s);
 
         s.CurrentPart = s.MainPart;
+        s.MainList = state.ParList;
         const TXML* body = s.MainPart->Child("w:body");
-        for (int32_t i = 0; i < body->ChildCount(); ++i) ReadDocxBody(s, *body->ChildAt(i));
+        ReadDocxBodyElements(s, *body, true);
 
         for (int32_t i = doc.Styles.Count - 1; i >= 0; --i) RemoveClearTabs(doc.Styles.Style(i)->ParFormat);
         CloseOpenFields(state);

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/read_state.h"
 #include "formats/text/text_writer.h"
 #include "foundation/unicode.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -38,21 +40,15 @@ struct TTextBar {
 };
 constexpr TTextBar kTextBars[] = {
         {"pandoc__textbox_image.docx", 0.0,  // 0 of 8
-         "the text stands in a text box, which the body walk does not read yet"},
+         "another converter's tree is written a word a line, and the comparison takes each line for a paragraph"},
         {"poi__comment.docx", 0.0,  // 0 of 3
          "Word's text lists the comment; comments are not read"},
-        {"poi__Headers.docx", 0.0,  // 0 of 3
-         "Word's text lists the headers; headers and footers are not read yet"},
-        {"pandoc__notes.docx", 0.24,  // 2 of 8
-         "note marks and note texts are not read yet"},
-        {"pydocx__doc-odd-even-hdrs.docx", 0.49,  // 2 of 4
-         "Word's text lists the headers; headers and footers are not read yet"},
-        {"poi__60316.docx", 0.69,  // 14 of 20
-         "text boxes (holding content controls) and the first-page header and footer are not read yet"},
-        {"pydocx__sct-first-page-hdrftr.docx", 0.71,  // 5 of 7
-         "Word's text lists the headers; headers and footers are not read yet"},
-        {"poi__form_footnotes.docx", 0.92,  // 136 of 146
-         "text boxes, note marks and note texts are not read yet"},
+        {"pandoc__notes.docx", 0.49,  // 4 of 8
+         "the expected text numbers the notes and draws the separator line as text"},
+        {"poi__60316.docx", 0.79,  // 16 of 20
+         "Word's text lists the content of text boxes holding content controls in another order"},
+        {"poi__form_footnotes.docx", 0.93,  // 137 of 146
+         "Word's text gives note numbers as text; our notes carry them as marks"},
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -141,11 +137,12 @@ std::vector<std::string> NativeParagraphs(const std::string& bytes) {
     return pars;
 }
 
-// Our main text as lines, as a plain-text file has it: each paragraph with
-// its list label, line, page and column breaks ending lines too.
+// Our text as lines, as a plain-text file has it: each paragraph of every
+// story (main text, notes, headers and footers) with its list label, line,
+// page and column breaks ending lines too.
 std::vector<std::string> OurParagraphs(TDoc& doc) {
     std::u16string text;
-    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && i < doc.Pars.Count; ++i) {
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         TPar& par = *doc.Par(i);
         text += PlainListLabel(par);
         const TPlainText plain(par);
@@ -259,6 +256,81 @@ TEST(DocxCorpus, EveryDocumentOpensAndItsTextMatchesTheExpectedText) {
         }
         EXPECT_GE(r.Share, known->Bar) << r.Name << " (" << known->Reason << ")\n" << report;
         EXPECT_LT(r.Share, 1.0) << r.Name << " matches every paragraph now: its row leaves the list of bars";
+    }
+}
+
+// Documents whose model, saved as RTF and read back, differs from the one
+// read from the DOCX, and why.
+struct TRoundTripDifference {
+    const char* Document;
+    const char* Reason;
+};
+constexpr TRoundTripDifference kRoundTripDifferences[] = {
+        {"poi__drawing.docx", "a cell's grid span is kept in the model but RTF carries only its right edge"},
+        {"pandoc__table_variable_width.docx",
+         "a cell's grid span is kept in the model but RTF carries only its right edge"},
+        {"pydocx__tbl-cell-access.docx", "a cell's grid span is kept in the model but RTF carries only its right edge"},
+        {"docxrs__table_merged_libre_office.docx",
+         "a cell's grid span is kept in the model but RTF carries only its right edge"},
+        {"docxrs__from_doc.docx", "a cell's grid span is kept in the model but RTF carries only its right edge"},
+        {"pandoc__table_header_rowspan.docx",
+         "a cell's grid span is kept in the model but RTF carries only its right edge"},
+        {"poi__VariousPictures.docx",
+         "pictures read from RTF lock their aspect ratio; DOCX pictures keep what the file says"},
+        {"docx4j__odd_even_different_first_page.docx",
+         "the dump numbers the header fields one later: a field before them is not written back"},
+        {"poi__form_footnotes.docx", "font changes around symbols that change nothing are not written back"},
+        {"docx2python__symbols.docx", "font changes around symbols that change nothing are not written back"},
+        {"poi__checkboxes.docx", "a paragraph shading given as automatic reads back from RTF as black"},
+        {"tika__testWORD_features.docx",
+         "a font name holding \";\" (a list of fonts) ends at the first \";\" in RTF's font table"},
+        {"pandoc__textbox_image.docx",
+         "a text-box paragraph without tab stops reads back from RTF with an empty tab table"},
+};
+
+// A dump without what saving itself stamps on the document (who saved it).
+std::string WithoutSaveStamps(const std::string& dump) {
+    std::istringstream in(dump);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("last saved by:") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+// The first line where two dumps differ.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string lx, ly;
+    for (int32_t line = 1;; ++line) {
+        const bool more = bool(std::getline(x, lx)), moreY = bool(std::getline(y, ly));
+        if (!more && !moreY) return {};
+        if (lx != ly)
+            return "line " + std::to_string(line) + ":\n  docx: " + lx.substr(0, 200) +
+                   "\n  rtf:  " + ly.substr(0, 200);
+    }
+}
+
+TEST(DocxCorpus, EveryDocumentSavedAsRtfReadsBackTheSame) {
+    if (!fs::exists(kCorpus / "docx")) GTEST_SKIP() << "no corpus";
+    for (const auto& item : fs::directory_iterator(kCorpus / "docx")) {
+        if (!item.is_regular_file() || item.path().extension() != ".docx") continue;
+        const std::string name = item.path().filename().string();
+        SCOPED_TRACE(name);
+        std::string failure;
+        std::unique_ptr<TDoc> doc = Open(item.path(), failure);
+        ASSERT_TRUE(doc) << failure;
+        const std::string before = WithoutSaveStamps(DumpDocument(*doc, kDumpRtfRoundTrip));
+        TDoc back(false);
+        back.OpenOptions.SuppressOpenError = 1;
+        ASSERT_NE(ReadRtfText(back, SavedRtf(*doc)), 0);
+        const std::string after = WithoutSaveStamps(DumpDocument(back, kDumpRtfRoundTrip));
+        const bool known = std::any_of(std::begin(kRoundTripDifferences), std::end(kRoundTripDifferences),
+                                       [&](const TRoundTripDifference& d) { return name == d.Document; });
+        if (known) {
+            EXPECT_NE(before, after) << name << " reads back the same now: its row leaves the list";
+            continue;
+        }
+        EXPECT_EQ(before == after, true) << name << " differs at " << FirstDifference(before, after);
     }
 }
 
