@@ -716,6 +716,14 @@ void ReadOdtListLevels(TOdtReadState& s, const TXML& listStyle, TAutoList& list,
             level.NumberStyle = kNumberBullet;
             level.NumberText = u"\u00B7";
             if (const char16_t* href = c.FindAttr("xlink:href")) level.PictureBullet = OdtPictureShape(s, href);
+            if (level.PictureBullet) {
+                // The smallest even size whose 85 percent is as tall as the
+                // picture (half-points at 96 pixels per inch: size * 2 / 3).
+                const int64_t h = level.PictureBullet->PictureHeight;
+                int64_t size = (h * 3 * 100 + 2 * 85 - 1) / (2 * 85);
+                size += size & 1;
+                level.LabelCharFormat[kCharSize] = int32_t(std::clamp<int64_t>(size, 4, 4000));
+            }
         } else if (number) {
             const std::u16string format = AttrText(c, "style:num-format");
             if (!format.empty()) {
