@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
@@ -391,6 +392,31 @@ TEST(OdtReader, TocLinksPointAtBookmarksOnTheHeadings) {
     ASSERT_NE(bookmark, nullptr);
     EXPECT_TRUE(HoldsCode(*doc.Par(2), kEscFieldStart, *bookmark));
     EXPECT_FALSE(HoldsCode(*doc.Par(1), kEscFieldStart, *bookmark));
+}
+
+// A 1 x 1 picture.
+const std::string kPixelPng = std::string(
+        "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xDE\0\0\0\x0CIDAT\x08\xD7"
+        "c\xF8\xFF\xFF?\0\x05\xFE\x02\xFE\xA7\x35\x81\x84\0\0\0\0IEND\xAE\x42\x60\x82",
+        69);
+
+TEST(OdtReader, FramesShowPicturesOfThePackageOnly) {
+    const auto frame = [](const std::string& href) {
+        return "<draw:frame svg:width=\"1px\" svg:height=\"2px\"><draw:image xlink:href=\"" + href +
+               "\"/></draw:frame>";
+    };
+    TOdtOpened o =
+            OpenOdt({{"content.xml",
+                      OdtContent("<text:p>a" + frame("Pictures/p.png") + frame("./Pictures/p.png") +
+                                 frame("../Pictures/p.png") + frame("/Pictures/p.png") + frame("file:///etc/passwd") +
+                                 frame("http://example.org/p.png") + frame("Pictures/missing.png") + "b</text:p>")},
+                     {"Pictures/p.png", kPixelPng}});
+    ASSERT_NE(o.Result, 0) << o.Doc->FailureReason;
+    TDoc& doc = *o.Doc;
+    ASSERT_EQ(doc.Shapes.Count, 2);
+    EXPECT_EQ(doc.Shapes.Item(0)->Props.ScaleX, 100);
+    EXPECT_EQ(doc.Shapes.Item(0)->Props.ScaleY, 200);
+    EXPECT_EQ(doc.Par(0)->Length, 5);  // a, two pictures, b, the end
 }
 
 TEST(OdtReader, DamagedAndEncryptedPackagesAreRefusedWithTheirReason) {
