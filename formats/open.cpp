@@ -13,6 +13,7 @@
 #include "document/section.h"
 #include "formats/detect.h"
 #include "formats/office/docx/docx_reader.h"
+#include "formats/office/odt/odt_reader.h"
 #include "formats/office/wri/wri_reader.h"
 #include "formats/office/zip/zip.h"
 #include "formats/password_prompt.h"
@@ -66,7 +67,7 @@ int32_t Dispatch(TDocReadState& state, int32_t format) {
         case kFormatDoc: return ReadWordBinary(state);
         case kFormatDocx: return ReadDocx(state);
         case kFormatWri: return ReadWindowsWrite(state);
-        case kFormatOdt:
+        case kFormatOdt: return ReadOdt(state);
         case kFormatClipboardHtml: ReadOtherFormat(format);
         default: return ReadPlainText(state);
     }

@@ -465,19 +465,17 @@ TEST(OpenCorpus, DetectionNamesEveryFormat) {
     }
 }
 
-TEST(OpenCorpus, OtherFormatsGiveTheOpeningError) {
-    for (const char* folder : {"odt"}) {
-        const auto files = CorpusFiles(folder);
-        if (files.empty()) GTEST_SKIP() << "no corpus";
-        TMessages messages;
-        int32_t result = -1;
-        OpenPath(files.front().string(), kFormatDetect, &result);
-        EXPECT_EQ(result, 0);
-        ASSERT_EQ(messages.Shown.size(), 1u);
-        EXPECT_EQ(messages.Shown[0].substr(0, messages.Shown[0].find('\r')),
-                  "Error opening document \"" + files.front().string() + "\".");
-        EXPECT_NE(messages.Shown[0].find("format is not available yet."), std::string::npos) << messages.Shown[0];
-    }
+TEST(OpenCorpus, AnEncryptedOdtGivesTheOpeningErrorWithItsReason) {
+    const fs::path file = fs::path(CorpusDir()) / "odt" / "tika__testODTEncrypted.odt";
+    if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
+    TMessages messages;
+    int32_t result = -1;
+    OpenPath(file.string(), kFormatDetect, &result);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0].substr(0, messages.Shown[0].find('\r')),
+              "Error opening document \"" + file.string() + "\".");
+    EXPECT_NE(messages.Shown[0].find("encrypted"), std::string::npos) << messages.Shown[0];
 }
 
 }  // namespace
