@@ -33,6 +33,7 @@ void RegisterControlClasses() {
     static const bool registered = [] {
         RegisterOne(kButtonClassAtom, u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
         RegisterOne(kStaticClassAtom, u"Static", StaticProc, CS_DBLCLKS);
+        RegisterOne(kEditClassAtom, u"Edit", EditProc, CS_DBLCLKS);
         return true;
     }();
     (void)registered;

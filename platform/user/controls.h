@@ -23,6 +23,7 @@ ATOM RegisterSystemClass(ATOM atom, const WNDCLASSEXW& wc);
 // The procedures of the classes (control_button.cpp, control_static.cpp).
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- control_common.cpp
 struct TControlState {
