@@ -373,8 +373,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case BM_GETSTATE:
-            return LRESULT(s.Check | (s.Pushed ? BST_PUSHED : 0) | (s.Focused ? BST_FOCUS : 0));
+        case BM_GETSTATE: return LRESULT(s.Check | (s.Pushed ? BST_PUSHED : 0) | (s.Focused ? BST_FOCUS : 0));
         case BM_SETSTATE:
             if ((wParam != 0) != s.Pushed) {
                 s.Pushed = wParam != 0;

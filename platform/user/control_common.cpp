@@ -34,6 +34,7 @@ void RegisterControlClasses() {
         RegisterOne(kButtonClassAtom, u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
         RegisterOne(kStaticClassAtom, u"Static", StaticProc, CS_DBLCLKS);
         RegisterOne(kEditClassAtom, u"Edit", EditProc, CS_DBLCLKS);
+        RegisterOne(kListBoxClassAtom, u"ListBox", ListBoxProc, CS_DBLCLKS);
         return true;
     }();
     (void)registered;
@@ -79,7 +80,8 @@ HFONT ControlFont(const TControlState& state) {
 WORD UiStateOf(HWND hwnd) { return WORD(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0)); }
 
 void ShowFocusCues(HWND hwnd) {
-    if (UiStateOf(hwnd) & UISF_HIDEFOCUS) SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    if (UiStateOf(hwnd) & UISF_HIDEFOCUS)
+        SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
 std::u16string WindowText(HWND hwnd) {

@@ -278,7 +278,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case EM_REPLACESEL:
-            if (!s.Dead) EditReplaceSelection(s, CleanInsertion(StringParam(lParam), IsMultiLine(EditStyle(hwnd))), wParam != 0);
+            if (!s.Dead)
+                EditReplaceSelection(s, CleanInsertion(StringParam(lParam), IsMultiLine(EditStyle(hwnd))), wParam != 0);
             return 0;
         case EM_SCROLLCARET: EditScrollToCaret(s); return TRUE;
         case EM_LIMITTEXT: {

@@ -18,15 +18,14 @@ namespace {
 
 bool KeyHeld(int vk) { return GetKeyState(vk) < 0; }
 
-size_t PrevChar(const TEditState& s, size_t pos) {
-    return pos == 0 ? 0 : CharBoundary(s.Text.Text(), pos - 1);
-}
+size_t PrevChar(const TEditState& s, size_t pos) { return pos == 0 ? 0 : CharBoundary(s.Text.Text(), pos - 1); }
 
 size_t NextChar(const TEditState& s, size_t pos) {
     const std::u16string& text = s.Text.Text();
     if (pos >= text.size()) return text.size();
     const char16_t c = text[pos];
-    if ((c == u'\r' && pos + 1 < text.size() && text[pos + 1] == u'\n') || (c >= 0xD800 && c < 0xDC00 && pos + 1 < text.size()))
+    if ((c == u'\r' && pos + 1 < text.size() && text[pos + 1] == u'\n') ||
+        (c >= 0xD800 && c < 0xDC00 && pos + 1 < text.size()))
         return pos + 2;
     return pos + 1;
 }

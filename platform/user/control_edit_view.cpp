@@ -162,7 +162,8 @@ POINT EditPosOf(TEditState& s, size_t pos) {
     for (size_t i = s.LineStarts[line]; i < end; ++i) x += WidthOf(s, text[i]);
     const RECT r = FormatRect(s);
     const long long row = (long long)line - (long long)s.TopLine;
-    return POINT{int(r.left + x - s.ScrollX), int(std::clamp<long long>(r.top + row * s.LineHeight, -(1 << 30), 1 << 30))};
+    return POINT{int(r.left + x - s.ScrollX),
+                 int(std::clamp<long long>(r.top + row * s.LineHeight, -(1 << 30), 1 << 30))};
 }
 
 size_t EditCharAt(TEditState& s, POINT p) {

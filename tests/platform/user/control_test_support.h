@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 #include "platform/gdi/text_api.h"
@@ -30,8 +32,7 @@ protected:
     }
     void TearDown() override {
         for (int b = 0; b < 3; ++b)
-            if (GetKeyState(b == 0 ? VK_LBUTTON : b == 1 ? VK_RBUTTON : VK_MBUTTON) < 0)
-                platform::headless::MouseUp(b);
+            if (GetKeyState(b == 0 ? VK_LBUTTON : b == 1 ? VK_RBUTTON : VK_MBUTTON) < 0) platform::headless::MouseUp(b);
         ReleaseCapture();
         for (HWND w : Made)
             if (IsWindow(w)) DestroyWindow(w);
@@ -51,6 +52,7 @@ protected:
             out.push_back(TNote{LOWORD(m.WParam), HIWORD(m.WParam)});
         return out;
     }
+
 public:
     // Screen point of a control's client point.
     static POINT OnScreen(HWND hwnd, int x, int y) {
@@ -72,6 +74,7 @@ public:
         platform::headless::PumpUntilIdle();
         return platform::headless::ClientPixel(hwnd, x, y);
     }
+
 protected:
     HWND Parent = nullptr;
     std::vector<HWND> Made;

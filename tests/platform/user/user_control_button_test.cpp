@@ -33,8 +33,18 @@ TEST_F(UserButton, PushButtonInputTable) {
         std::vector<TNote> Expected;
     } cases[] = {
             {"click inside", [](HWND b) { ClickAt(b, 20, 10); }, true, {{7, BN_CLICKED}}},
-            {"released outside", [](HWND b) { PressAndMove(b, {20, 10}, {200, 10}); }, true, {}},
-            {"out and back in", [](HWND b) { PressAndMove(b, {20, 10}, {30, 12}); }, true, {{7, BN_CLICKED}}},
+            {"released outside",
+             [](HWND b) {
+                 PressAndMove(b, {20, 10}, {200, 10});
+             },
+             true,
+             {}},
+            {"out and back in",
+             [](HWND b) {
+                 PressAndMove(b, {20, 10}, {30, 12});
+             },
+             true,
+             {{7, BN_CLICKED}}},
             {"space",
              [](HWND b) {
                  SetFocus(b);
@@ -81,12 +91,8 @@ TEST_F(UserButton, CheckAndRadioStatesAfterClicks) {
         DWORD Style;
         std::vector<LRESULT> AfterClicks;  // BM_GETCHECK after each click
     } cases[] = {
-            {BS_CHECKBOX, {0, 0}},
-            {BS_AUTOCHECKBOX, {1, 0, 1}},
-            {BS_3STATE, {0}},
-            {BS_AUTO3STATE, {1, 2, 0, 1}},
-            {BS_RADIOBUTTON, {0, 0}},
-            {BS_AUTORADIOBUTTON, {1, 1}},
+            {BS_CHECKBOX, {0, 0}},         {BS_AUTOCHECKBOX, {1, 0, 1}}, {BS_3STATE, {0}},
+            {BS_AUTO3STATE, {1, 2, 0, 1}}, {BS_RADIOBUTTON, {0, 0}},     {BS_AUTORADIOBUTTON, {1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Style);

@@ -230,7 +230,8 @@ LRESULT CALLBACK_Sub(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(UserEdit, SubclassSeesClipboardAndUndoCommandsFromKeys) {
     HWND edit = Make(u"EDIT", u"abc", ES_AUTOHSCROLL, RECT{10, 10, 200, 32});
-    gEditOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_Sub)));
+    gEditOld =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_Sub)));
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
     gEditSeen.clear();

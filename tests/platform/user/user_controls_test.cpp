@@ -41,8 +41,8 @@ LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(UserControls, SubclassSeesTheMessagesAButtonSendsItself) {
     HWND box = Make(u"BUTTON", u"Check", BS_AUTOCHECKBOX, RECT{10, 10, 110, 30});
-    gOldProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+    gOldProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
     gSubclassSeen.clear();
     SendMessageW(box, BM_CLICK, 0, 0);
     std::vector<UINT> seen;
