@@ -35,6 +35,7 @@ void RegisterControlClasses() {
         RegisterOne(kStaticClassAtom, u"Static", StaticProc, CS_DBLCLKS);
         RegisterOne(kEditClassAtom, u"Edit", EditProc, CS_DBLCLKS);
         RegisterOne(kListBoxClassAtom, u"ListBox", ListBoxProc, CS_DBLCLKS);
+        RegisterOne(kScrollBarClassAtom, u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
         return true;
     }();
     (void)registered;

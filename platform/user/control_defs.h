@@ -230,3 +230,7 @@ struct COMPAREITEMSTRUCT {
     ULONG_PTR itemData2 = 0;
     DWORD dwLocaleId = 0;
 };
+
+// ---- scroll-bar control styles (its messages, SBM_*, are with the window scroll bars')
+inline constexpr DWORD SBS_HORZ = 0x0000;
+inline constexpr DWORD SBS_VERT = 0x0001;

@@ -187,9 +187,9 @@ LRESULT Find(TListBoxState& s, WPARAM start, LPARAM lParam, bool exact) {
     for (int k = 0; k < count; ++k) {
         const int i = (from + k) % count;
         const TListItem& item = s.Items[size_t(i)];
-        const bool match = !HasStrings(style)       ? item.Data == ULONG_PTR(lParam)
-                           : exact                  ? CompareText(item.Text, text) == 0
-                                                    : StartsWithNoCase(item.Text, text);
+        const bool match = !HasStrings(style) ? item.Data == ULONG_PTR(lParam)
+                           : exact            ? CompareText(item.Text, text) == 0
+                                              : StartsWithNoCase(item.Text, text);
         if (match) return i;
     }
     return LB_ERR;

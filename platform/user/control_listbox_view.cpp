@@ -192,7 +192,8 @@ int ListItemAt(TListBoxState& s, POINT p, bool& outside) {
 }
 
 int ListRowsShown(TListBoxState& s) {
-    if (!Variable(s)) return Columns(s) ? FixedRows(s) * std::max(1, int(Client(s.Hwnd).right) / ColumnWidth(s)) : FixedRows(s);
+    if (!Variable(s))
+        return Columns(s) ? FixedRows(s) * std::max(1, int(Client(s.Hwnd).right) / ColumnWidth(s)) : FixedRows(s);
     const int height = Client(s.Hwnd).bottom;
     int rows = 0, y = 0;
     for (int i = s.Top; i < s.Count() && y + ListItemHeight(s, i) <= height; ++i, ++rows) y += ListItemHeight(s, i);
@@ -369,7 +370,8 @@ LRESULT ListMouse(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (style & LBS_MULTIPLESEL)
                     Choose(s, i, false, false, true);
                 else
-                    Choose(s, i, shift && (style & LBS_EXTENDEDSEL), shift && ctrl, ctrl && (style & LBS_EXTENDEDSEL) && !shift);
+                    Choose(s, i, shift && (style & LBS_EXTENDEDSEL), shift && ctrl,
+                           ctrl && (style & LBS_EXTENDEDSEL) && !shift);
             }
             if (!s.Dead && msg == WM_LBUTTONDBLCLK && !outside && (style & LBS_NOTIFY)) NotifyParent(hwnd, LBN_DBLCLK);
             return 0;

@@ -75,26 +75,33 @@ TEST_F(UserListBox, InputTableOfTheSelectionModes) {
         std::vector<WORD> Codes;
     } cases[] = {
             {"single click", 0, [](HWND l) { ClickItem(l, 2); }, {2}, {LBN_SETFOCUS, LBN_SELCHANGE}},
-            {"single down key", 0,
+            {"single down key",
+             0,
              [](HWND l) {
                  ClickItem(l, 1);
                  PressKey(VK_DOWN);
              },
-             {2}, {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE}},
-            {"extended shift click", LBS_EXTENDEDSEL,
+             {2},
+             {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE}},
+            {"extended shift click",
+             LBS_EXTENDEDSEL,
              [](HWND l) {
                  ClickItem(l, 1);
                  ClickItem(l, 3, {VK_SHIFT});
              },
-             {1, 2, 3}, {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE}},
-            {"extended ctrl click", LBS_EXTENDEDSEL,
+             {1, 2, 3},
+             {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE}},
+            {"extended ctrl click",
+             LBS_EXTENDEDSEL,
              [](HWND l) {
                  ClickItem(l, 0);
                  ClickItem(l, 4, {VK_CONTROL});
                  ClickItem(l, 0, {VK_CONTROL});
              },
-             {4}, {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}},
-            {"extended shift down", LBS_EXTENDEDSEL,
+             {4},
+             {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}},
+            {"extended shift down",
+             LBS_EXTENDEDSEL,
              [](HWND l) {
                  ClickItem(l, 2);
                  headless::Key(VK_SHIFT, true);
@@ -102,21 +109,26 @@ TEST_F(UserListBox, InputTableOfTheSelectionModes) {
                  PressKey(VK_DOWN);
                  headless::Key(VK_SHIFT, false);
              },
-             {2, 3, 4}, {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}},
-            {"multiple clicks toggle", LBS_MULTIPLESEL,
+             {2, 3, 4},
+             {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}},
+            {"multiple clicks toggle",
+             LBS_MULTIPLESEL,
              [](HWND l) {
                  ClickItem(l, 1);
                  ClickItem(l, 3);
                  ClickItem(l, 1);
              },
-             {3}, {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}},
-            {"multiple space", LBS_MULTIPLESEL,
+             {3},
+             {LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}},
+            {"multiple space",
+             LBS_MULTIPLESEL,
              [](HWND l) {
                  SetFocus(l);
                  PressKey(VK_DOWN);
                  PressKey(VK_SPACE);
              },
-             {1}, {LBN_SETFOCUS, LBN_SELCHANGE}},
+             {1},
+             {LBN_SETFOCUS, LBN_SELCHANGE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
