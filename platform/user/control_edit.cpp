@@ -19,9 +19,14 @@ std::u16string_view StringParam(LPARAM lParam) {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
 
-void Changed(TEditState& s) {
+// After a change of the text: a replacement at `from`, or (with `whole`)
+// anything.
+void Changed(TEditState& s, bool whole, size_t from = 0, size_t removed = 0, size_t inserted = 0) {
     s.Modified = true;
-    EditRelayout(s);
+    if (whole)
+        EditRelayout(s);
+    else
+        EditRelayoutChange(s, from, removed, inserted);
     NotifyParent(s.Hwnd, EN_UPDATE);
     if (s.Dead) return;
     InvalidateRect(s.Hwnd, nullptr, FALSE);
@@ -129,7 +134,7 @@ LRESULT Undo(TEditState& s) {
     if (!s.Text.Undo(start, end)) return FALSE;
     s.Anchor = start;
     s.Caret = end;
-    Changed(s);
+    Changed(s, true);
     return TRUE;
 }
 
@@ -164,7 +169,7 @@ void EditReplaceSelection(TEditState& s, std::u16string_view text, bool undoable
     const size_t caret = s.Text.Replace(start, end, insert, undoable);
     s.Anchor = s.Caret = caret;
     s.PreferredX = -1;
-    Changed(s);
+    Changed(s, false, start, end - start, insert.size());
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -53,6 +53,9 @@ inline bool IsMultiLine(DWORD style) { return (style & ES_MULTILINE) != 0; }
 // Remeasures after a font change and lays out every line again.
 void EditFontChanged(TEditState& s);
 void EditRelayout(TEditState& s);
+// Lays out again only what a replacement of `removed` characters at `from`
+// by `inserted` ones touched.
+void EditRelayoutChange(TEditState& s, size_t from, size_t removed, size_t inserted);
 // The line holding a character, its first character and its length
 // without the line break.
 size_t EditLineOf(const TEditState& s, size_t pos);

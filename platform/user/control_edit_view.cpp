@@ -130,6 +130,49 @@ void EditRelayout(TEditState& s) {
     s.TopLine = std::min(s.TopLine, s.LineStarts.size() - 1);
 }
 
+void EditRelayoutChange(TEditState& s, size_t from, size_t removed, size_t inserted) {
+    EnsureMetrics(s);
+    const DWORD style = EditStyle(s.Hwnd);
+    const std::u16string& text = s.Text.Text();
+    if (!IsMultiLine(style) || from > text.size() || inserted > text.size() - from) {
+        EditRelayout(s);
+        return;
+    }
+    // Only the paragraphs the change touched are laid out again: from the
+    // start of the paragraph holding `from` to the first break after the
+    // inserted text; the lines after them move by the change in length.
+    size_t start = from;
+    while (start > 0 && !IsBreak(text[start - 1])) --start;
+    size_t end = from + inserted;
+    while (end < text.size() && !IsBreak(text[end])) ++end;
+    const size_t oldEnd = end - inserted + removed;
+    const auto first = std::lower_bound(s.LineStarts.begin(), s.LineStarts.end(), start);
+    const auto after = std::upper_bound(first, s.LineStarts.end(), oldEnd);
+    std::vector<size_t> lines;
+    if (first == s.LineStarts.end() || *first != start) lines.push_back(start);
+    const bool wraps = Wraps(style);
+    const RECT r = FormatRect(s);
+    const int width = std::max(1, int(r.right - r.left));
+    size_t paragraph = start;
+    for (size_t i = start; i <= end; ++i) {
+        if (i < end) {
+            if (!IsBreak(text[i])) continue;
+        }
+        if (wraps) WrapParagraph(s, paragraph, i, width, lines);
+        if (i == end) break;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        paragraph = i + 1;
+        lines.push_back(paragraph);
+    }
+    const long long delta = (long long)inserted - (long long)removed;
+    std::vector<size_t> rest(after, s.LineStarts.end());
+    for (size_t& line : rest) line = size_t((long long)line + delta);
+    s.LineStarts.erase(first == s.LineStarts.end() || *first != start ? first : first + 1, s.LineStarts.end());
+    s.LineStarts.insert(s.LineStarts.end(), lines.begin(), lines.end());
+    s.LineStarts.insert(s.LineStarts.end(), rest.begin(), rest.end());
+    s.TopLine = std::min(s.TopLine, s.LineStarts.size() - 1);
+}
+
 size_t EditLineOf(const TEditState& s, size_t pos) {
     const auto it = std::upper_bound(s.LineStarts.begin(), s.LineStarts.end(), pos);
     return it == s.LineStarts.begin() ? 0 : size_t(it - s.LineStarts.begin()) - 1;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/locale/collation.h"
@@ -108,7 +110,7 @@ LRESULT Insert(TListBoxState& s, int index, LPARAM lParam, bool sorted) {
         if (index != -1) return LB_ERR;
         index = count;
     }
-    s.Items.insert(s.Items.begin() + index, std::move(item));
+    s.Items.Insert(size_t(index), std::move(item));
     Shifted(s, index, 1);
     if (style & LBS_OWNERDRAWVARIABLE) {
         MeasureItem(s, index, s.Items[size_t(index)]);
@@ -138,7 +140,7 @@ LRESULT Delete(TListBoxState& s, WPARAM wParam) {
     if (LONG_PTR(wParam) < 0 || LONG_PTR(wParam) >= s.Count()) return LB_ERR;
     SendDeleteItem(s, index);
     if (s.Dead || index >= s.Count()) return LB_ERR;
-    s.Items.erase(s.Items.begin() + index);
+    s.Items.Erase(size_t(index));
     Shifted(s, index, -1);
     ListInvalidate(s);
     return s.Count();
@@ -149,7 +151,7 @@ void Reset(TListBoxState& s) {
         const int last = s.Count() - 1;
         SendDeleteItem(s, last);
         if (s.Dead) return;
-        if (last < s.Count()) s.Items.erase(s.Items.begin() + last);
+        if (last < s.Count()) s.Items.Erase(size_t(last));
     }
     s.VirtualCount = 0;
     s.VirtualSelection.Clear();
@@ -240,7 +242,9 @@ LRESULT GetSelItems(TListBoxState& s, WPARAM max, LPARAM lParam) {
 LRESULT SelCount(TListBoxState& s) {
     if (!IsMultiSelect(ListStyle(s.Hwnd))) return LB_ERR;
     if (s.VirtualCount) return LRESULT(s.VirtualSelection.Count());
-    return LRESULT(std::count_if(s.Items.begin(), s.Items.end(), [](const TListItem& i) { return i.Selected; }));
+    LRESULT n = 0;
+    s.Items.ForEach([&n](const TListItem& i) { n += i.Selected; });
+    return n;
 }
 
 LRESULT SetItemHeight(TListBoxState& s, WPARAM index, LPARAM height) {
@@ -274,6 +278,53 @@ LRESULT ItemFromPoint(TListBoxState& s, LPARAM lParam) {
 }
 
 }  // namespace
+
+std::pair<size_t, size_t> TListItems::Locate(size_t i) const {
+    const auto it = std::upper_bound(Starts.begin(), Starts.end(), i);
+    const size_t block = size_t(it - Starts.begin()) - 1;
+    return {block, i - Starts[block]};
+}
+
+TListItem& TListItems::operator[](size_t i) {
+    const auto [block, at] = Locate(i);
+    return Blocks[block][at];
+}
+
+const TListItem& TListItems::operator[](size_t i) const {
+    const auto [block, at] = Locate(i);
+    return Blocks[block][at];
+}
+
+void TListItems::Insert(size_t i, TListItem item) {
+    if (Blocks.empty()) {
+        Blocks.emplace_back();
+        Starts.push_back(0);
+    }
+    size_t block = Blocks.size() - 1, at = Blocks.back().size();
+    if (i < Size) std::tie(block, at) = Locate(i);
+    auto& items = Blocks[block];
+    items.insert(items.begin() + ptrdiff_t(at), std::move(item));
+    for (size_t k = block + 1; k < Starts.size(); ++k) ++Starts[k];
+    ++Size;
+    if (items.size() < 2 * kBlock) return;
+    // A full block splits in two.
+    std::vector<TListItem> tail(std::make_move_iterator(items.begin() + kBlock), std::make_move_iterator(items.end()));
+    items.resize(kBlock);
+    Blocks.insert(Blocks.begin() + ptrdiff_t(block) + 1, std::move(tail));
+    Starts.insert(Starts.begin() + ptrdiff_t(block) + 1, Starts[block] + kBlock);
+}
+
+void TListItems::Erase(size_t i) {
+    const auto [block, at] = Locate(i);
+    auto& items = Blocks[block];
+    items.erase(items.begin() + ptrdiff_t(at));
+    for (size_t k = block + 1; k < Starts.size(); ++k) --Starts[k];
+    --Size;
+    if (items.empty() && Blocks.size() > 1) {
+        Blocks.erase(Blocks.begin() + ptrdiff_t(block));
+        Starts.erase(Starts.begin() + ptrdiff_t(block));
+    }
+}
 
 bool TSelectionRanges::Contains(int64_t i) const {
     auto it = Ranges.upper_bound(i);
@@ -349,7 +400,7 @@ void ListSelectOnly(TListBoxState& s, int i) {
     if (s.VirtualCount)
         s.VirtualSelection.Clear();
     else
-        for (auto& item : s.Items) item.Selected = false;
+        s.Items.ForEach([](TListItem& item) { item.Selected = false; });
     ListSelect(s, i, i, true);
 }
 
@@ -483,9 +534,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return LB_ERR;
             return ListItemHeight(s, (ListStyle(hwnd) & LBS_OWNERDRAWVARIABLE) ? int(wParam) : -1);
         case LB_SETCOUNT: return SetCount(s, wParam);
-        case LB_INITSTORAGE:
-            if (!(ListStyle(hwnd) & LBS_NODATA)) s.Items.reserve(std::min<size_t>(s.Items.size() + wParam, 1 << 20));
-            return s.Count();
+        case LB_INITSTORAGE: return s.Count();
         case LB_SETCOLUMNWIDTH:
             s.ColumnWidth = std::clamp(int(wParam), 1, 32767);
             ListInvalidate(s);

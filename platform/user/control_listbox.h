@@ -17,6 +17,30 @@ struct TListItem {
     bool Selected = false;
 };
 
+// The items of a list in blocks, so that inserting into a long sorted list
+// moves a block's items, not the whole list's.
+class TListItems {
+public:
+    size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
+    TListItem& operator[](size_t i);
+    const TListItem& operator[](size_t i) const;
+    void Insert(size_t i, TListItem item);  // i <= size()
+    void Erase(size_t i);
+    template <class F>
+    void ForEach(F f) {
+        for (auto& block : Blocks)
+            for (auto& item : block) f(item);
+    }
+
+private:
+    static constexpr size_t kBlock = 512;
+    std::pair<size_t, size_t> Locate(size_t i) const;  // block and place in it
+    std::vector<std::vector<TListItem>> Blocks;
+    std::vector<size_t> Starts;  // the index of each block's first item
+    size_t Size = 0;
+};
+
 // Selected ranges [first, last) of a list without item records.
 class TSelectionRanges {
 public:
@@ -32,8 +56,8 @@ private:
 };
 
 struct TListBoxState final : TControlState {
-    std::vector<TListItem> Items;  // not used with LBS_NODATA
-    int64_t VirtualCount = 0;      // LBS_NODATA
+    TListItems Items;          // not used with LBS_NODATA
+    int64_t VirtualCount = 0;  // LBS_NODATA
     TSelectionRanges VirtualSelection;
     int Current = -1;  // single selection
     int Caret = 0;     // the focus item

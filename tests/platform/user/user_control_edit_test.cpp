@@ -206,6 +206,35 @@ TEST_F(UserEdit, LinesOfAMultiLineEdit) {
     EXPECT_GT(SendMessageW(wrap, EM_GETLINECOUNT, 0, 0), 3);
 }
 
+TEST_F(UserEdit, LinesAfterEditsMatchAFreshLayout) {
+    HWND edit = Make(u"EDIT", u"", ES_MULTILINE, RECT{0, 0, 120, 300});
+    HWND fresh = Make(u"EDIT", u"", ES_MULTILINE, RECT{130, 0, 250, 300});
+    const struct {
+        WPARAM From;
+        LPARAM To;
+        const char16_t* Text;
+    } steps[] = {
+            {0, 0, u"alpha beta gamma delta epsilon zeta eta theta iota"},
+            {5, 5, u"\r\n"},
+            {0, 0, u"x"},
+            {10, 20, u""},
+            {3, 3, u"one two three four five six seven\r\n\r\nnine"},
+            {2, 9, u"\r\n"},
+            {4, 6, u""},      // joins two paragraphs
+            {0, 1, u"\r\n"},  // a new first line
+            {0, -1, u"end"},
+    };
+    for (const auto& step : steps) {
+        SendMessageW(edit, EM_SETSEL, step.From, step.To);
+        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(step.Text));
+        SendMessageW(fresh, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TextOf(edit).c_str()));
+        const LRESULT lines = SendMessageW(fresh, EM_GETLINECOUNT, 0, 0);
+        ASSERT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), lines);
+        for (LRESULT i = 0; i < lines; ++i)
+            EXPECT_EQ(SendMessageW(edit, EM_LINEINDEX, WPARAM(i), 0), SendMessageW(fresh, EM_LINEINDEX, WPARAM(i), 0));
+    }
+}
+
 TEST_F(UserEdit, ReadOnlyAndDisabledAskForStaticColours) {
     HWND edit = Make(u"EDIT", u"text", ES_AUTOHSCROLL, RECT{10, 10, 200, 32});
     headless::PumpUntilIdle();

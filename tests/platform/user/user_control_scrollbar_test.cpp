@@ -20,7 +20,8 @@ struct TScrollNote {
 std::vector<TScrollNote> ScrollNotes(HWND parent, HWND bar) {
     std::vector<TScrollNote> out;
     for (const auto& m : WindowLog().Of(parent, {WM_HSCROLL, WM_VSCROLL}))
-        if (m.LParam == reinterpret_cast<LPARAM>(bar)) out.push_back({m.Msg, LOWORD(m.WParam), SHORT(HIWORD(m.WParam))});
+        if (m.LParam == reinterpret_cast<LPARAM>(bar))
+            out.push_back({m.Msg, LOWORD(m.WParam), SHORT(HIWORD(m.WParam))});
     return out;
 }
 
@@ -113,11 +114,11 @@ TEST_F(UserScrollBar, KeysAndColours) {
     const int keys[] = {VK_DOWN, VK_PRIOR, VK_END};
     for (int vk : keys) PressKey(vk);
     EXPECT_EQ(ScrollNotes(Parent, bar), (std::vector<TScrollNote>{{WM_VSCROLL, SB_LINEDOWN, 0},
-                                                                   {WM_VSCROLL, SB_ENDSCROLL, 0},
-                                                                   {WM_VSCROLL, SB_PAGEUP, 0},
-                                                                   {WM_VSCROLL, SB_ENDSCROLL, 0},
-                                                                   {WM_VSCROLL, SB_BOTTOM, 0},
-                                                                   {WM_VSCROLL, SB_ENDSCROLL, 0}}));
+                                                                  {WM_VSCROLL, SB_ENDSCROLL, 0},
+                                                                  {WM_VSCROLL, SB_PAGEUP, 0},
+                                                                  {WM_VSCROLL, SB_ENDSCROLL, 0},
+                                                                  {WM_VSCROLL, SB_BOTTOM, 0},
+                                                                  {WM_VSCROLL, SB_ENDSCROLL, 0}}));
     WindowLog().Handlers.clear();
     DestroyWindow(bar);
     DeleteObject(brush);
