@@ -56,9 +56,9 @@ LRESULT ControlsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND Add(HWND page, LPCWSTR cls, LPCWSTR text, DWORD style, int id, RECT r, const char* name) {
-    const HWND hwnd = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r.left, r.top,
-                                      r.right - r.left, r.bottom - r.top, page,
-                                      reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+    const HWND hwnd =
+            CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, page, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
     RECT screen;
     GetWindowRect(hwnd, &screen);
     Say("control %s %d %d %d %d", name, screen.left, screen.top, screen.right, screen.bottom);
@@ -74,9 +74,9 @@ HWND BuildControlsPage() {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_BTNFACE + 1));
     RegisterClassW(&wc);
-    const HWND page = CreateWindowExW(0, u"VlxGalleryControls", u"vlxgallery controls",
-                                      WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 420, 320, nullptr, nullptr, nullptr,
-                                      nullptr);
+    const HWND page =
+            CreateWindowExW(0, u"VlxGalleryControls", u"vlxgallery controls", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                            100, 420, 320, nullptr, nullptr, nullptr, nullptr);
     if (!page) return nullptr;
     const HWND edit = Add(page, u"EDIT", u"", ES_AUTOHSCROLL, kEdit, RECT{10, 10, 250, 34}, "edit");
     Add(page, u"BUTTON", u"&Check me", BS_AUTOCHECKBOX, kCheck, RECT{10, 44, 250, 64}, "check");
