@@ -1,6 +1,7 @@
 // The "Edit" class: typing, selection by keys and mouse, undo, the
 // clipboard, the limit, passwords, lines, colours and hostile input.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/gdi_api.h"
@@ -54,6 +55,14 @@ std::u16string ClipboardNow(HWND owner) {
     }
     CloseClipboard();
     return text;
+}
+
+LRESULT CALLBACK_Sub(HWND, UINT, WPARAM, LPARAM);
+WNDPROC gEditOld = nullptr;
+std::vector<UINT> gEditSeen;
+LRESULT CALLBACK_Sub(HWND h, UINT m, WPARAM w, LPARAM l) {
+    gEditSeen.push_back(m);
+    return CallWindowProcW(gEditOld, h, m, w, l);
 }
 
 TEST_F(UserEdit, TypingNotifiesUpdateThenChangeForEachCharacter) {
@@ -235,6 +244,25 @@ TEST_F(UserEdit, LinesAfterEditsMatchAFreshLayout) {
     }
 }
 
+TEST_F(UserEdit, ContextMenuCommandsComeBackAsMessages) {
+    HWND edit = Make(u"EDIT", u"menu text", ES_AUTOHSCROLL, RECT{10, 10, 200, 32});
+    gEditOld =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CALLBACK_Sub)));
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    const char16_t before[] = u"before";
+    PutClipboardText(Parent, before, 7);
+    gEditSeen.clear();
+    // The menu loop reads the keys waiting in the queue: "C" chooses "&Copy".
+    PostMessageW(edit, WM_KEYDOWN, 'C', 1);
+    PostMessageW(edit, WM_CHAR, u'c', 1);
+    const POINT at = OnScreen(edit, 20, 10);
+    SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), MAKELPARAM(at.x, at.y));
+    headless::PumpUntilIdle();
+    EXPECT_NE(std::find(gEditSeen.begin(), gEditSeen.end(), WM_COPY), gEditSeen.end());
+    EXPECT_EQ(ClipboardNow(Parent), u"menu text");
+}
+
 TEST_F(UserEdit, ReadOnlyAndDisabledAskForStaticColours) {
     HWND edit = Make(u"EDIT", u"text", ES_AUTOHSCROLL, RECT{10, 10, 200, 32});
     headless::PumpUntilIdle();
@@ -247,14 +275,6 @@ TEST_F(UserEdit, ReadOnlyAndDisabledAskForStaticColours) {
     ASSERT_TRUE(headless::Type(u"zz"));
     EXPECT_EQ(TextOf(edit), u"text");
     EXPECT_EQ(Pixel(edit, 180, 2), GetSysColor(COLOR_BTNFACE));
-}
-
-LRESULT CALLBACK_Sub(HWND, UINT, WPARAM, LPARAM);
-WNDPROC gEditOld = nullptr;
-std::vector<UINT> gEditSeen;
-LRESULT CALLBACK_Sub(HWND h, UINT m, WPARAM w, LPARAM l) {
-    gEditSeen.push_back(m);
-    return CallWindowProcW(gEditOld, h, m, w, l);
 }
 
 TEST_F(UserEdit, SubclassSeesClipboardAndUndoCommandsFromKeys) {
