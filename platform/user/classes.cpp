@@ -6,12 +6,32 @@
 #include <type_traits>
 
 #include "platform/kernel/errors.h"
+#include "platform/user/controls.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
 namespace vlx::platform::user {
 
 namespace {
+
+// The global control classes answer to fixed atoms, below the range of
+// the atom table, under their names in any case.
+struct TSystemClassName {
+    const char16_t* Name;
+    ATOM Atom;
+};
+constexpr TSystemClassName kSystemClassNames[] = {
+        {u"BUTTON", kButtonClassAtom},   {u"EDIT", kEditClassAtom},           {u"STATIC", kStaticClassAtom},
+        {u"LISTBOX", kListBoxClassAtom}, {u"SCROLLBAR", kScrollBarClassAtom}, {u"COMBOBOX", kComboBoxClassAtom},
+};
+
+ATOM SystemClassAtom(std::u16string_view name) {
+    if (name.size() > 16) return 0;
+    const std::u16string folded = FoldedName(name);
+    for (const auto& entry : kSystemClassNames)
+        if (folded == entry.Name) return entry.Atom;
+    return 0;
+}
 
 // Classes are registered and looked up mostly on the user-interface thread,
 // but a worker thread may make its own windows too.
@@ -29,6 +49,7 @@ TClassTable& Table() {
 // the name was never added.
 ATOM AtomOfName(LPCWSTR nameOrAtom) {
     if (IS_INTRESOURCE(nameOrAtom)) return ATOM(reinterpret_cast<uintptr_t>(nameOrAtom));
+    if (const ATOM system = SystemClassAtom(nameOrAtom)) return system;
     const DWORD saved = GetLastError();
     const ATOM atom = GlobalFindAtomW(nameOrAtom);
     SetLastError(saved);
@@ -59,6 +80,15 @@ std::shared_ptr<TWindowClass> FindClass(LPCWSTR nameOrAtom) {
     for (auto& c : table.Classes)
         if (c->Atom == atom) return c;
     return nullptr;
+}
+
+ATOM RegisterSystemClass(ATOM atom, const WNDCLASSEXW& wc) {
+    WNDCLASSEXW byAtom = wc;
+    byAtom.lpszClassName = MAKEINTATOM(atom);
+    if (!RegisterClassExW(&byAtom)) return 0;
+    auto c = FindClass(MAKEINTATOM(atom));
+    if (c && wc.lpszClassName && !IS_INTRESOURCE(wc.lpszClassName)) c->Name = wc.lpszClassName;
+    return atom;
 }
 
 }  // namespace vlx::platform::user
@@ -147,6 +177,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 }
 
 BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* wc) {
+    static const bool controls = (RegisterControlClasses(), true);
+    (void)controls;
     auto c = FindClass(className);
     if (!c) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);

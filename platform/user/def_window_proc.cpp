@@ -2,6 +2,7 @@
 // procedure leaves alone. Each part of the window layer supplies its share.
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/user/menu_manager.h"
@@ -28,6 +29,30 @@ LRESULT DefControlColor(UINT msg, WPARAM wParam) {
 LRESULT ToParent(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!window.IsChild() || !window.Parent || window.Parent == &Desktop()) return 0;
     return SendMessageW(window.Parent->Handle, msg, wParam, lParam);
+}
+
+// The keyboard-cue flags after a UIS_SET, UIS_CLEAR or UIS_INITIALIZE
+// action; initialising hides the cues, as after mouse input.
+WORD NextUiState(WORD state, WPARAM wParam) {
+    const WORD flags = HIWORD(wParam) & (UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE);
+    switch (LOWORD(wParam)) {
+        case UIS_SET:
+        case UIS_INITIALIZE: return state | flags;
+        case UIS_CLEAR: return state & WORD(~flags);
+        default: return state;
+    }
+}
+
+// A change of the cues climbs to the top-level window, which sends the new
+// state down to itself and every descendant.
+LRESULT DefChangeUiState(TWindow& window, WPARAM wParam, LPARAM lParam) {
+    if (window.IsChild() && window.Parent && window.Parent != &Desktop())
+        return SendMessageW(window.Parent->Handle, WM_CHANGEUISTATE, wParam, lParam);
+    const WORD action = LOWORD(wParam);
+    if (action < UIS_SET || action > UIS_INITIALIZE) return 0;
+    if (NextUiState(window.UiState, wParam) == window.UiState && action != UIS_INITIALIZE) return 0;
+    SendMessageW(window.Handle, WM_UPDATEUISTATE, wParam, lParam);
+    return 0;
 }
 
 }  // namespace
@@ -147,7 +172,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSCROLLBAR:
         case WM_CTLCOLORSTATIC: return DefControlColor(msg, wParam);
-        case WM_QUERYUISTATE: return 0;
+        case WM_CHANGEUISTATE: return DefChangeUiState(*window, wParam, lParam);
+        case WM_UPDATEUISTATE: {
+            window->UiState = NextUiState(window->UiState, wParam);
+            std::vector<HWND> children;
+            for (const TWindow* c : window->Children) children.push_back(c->Handle);
+            for (HWND c : children) SendMessageW(c, WM_UPDATEUISTATE, wParam, lParam);
+            return 0;
+        }
+        case WM_QUERYUISTATE: return window->UiState;
         case WM_PRINT:
         case WM_PRINTCLIENT: return 0;
         case WM_CONTEXTMENU: return ToParent(*window, msg, wParam, lParam);

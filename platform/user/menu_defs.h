@@ -149,7 +149,7 @@ inline constexpr UINT ODS_NOFOCUSRECT = 0x0200;
 
 struct MEASUREITEMSTRUCT {
     UINT CtlType = 0;
-    UINT CtlID = 0;
+    UINT_PTR CtlID = 0;  // pointer-sized: a control id may be a window handle
     UINT itemID = 0;
     UINT itemWidth = 0;
     UINT itemHeight = 0;
@@ -159,7 +159,7 @@ using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 struct DRAWITEMSTRUCT {
     UINT CtlType = 0;
-    UINT CtlID = 0;
+    UINT_PTR CtlID = 0;  // pointer-sized: a control id may be a window handle
     UINT itemID = 0;
     UINT itemAction = 0;
     UINT itemState = 0;

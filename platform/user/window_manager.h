@@ -94,6 +94,7 @@ struct TWindow {
     HICON IconBig = nullptr;
     HICON IconSmall = nullptr;
     HFONT Font = nullptr;  // kept for WM_GETFONT of windows without their own handling
+    WORD UiState = 0;      // UISF_HIDEFOCUS, UISF_HIDEACCEL: keyboard cues hidden
 
     // Life.
     bool Created = false;      // WM_NCCREATE answered

@@ -8,6 +8,7 @@
 
 #include "platform/display/display.h"
 #include "platform/kernel/errors.h"
+#include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
@@ -229,7 +230,7 @@ RECT DefaultOverlappedRect(int x, int y, int width, int height, bool defaultPosi
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    static const bool systemClasses = (RegisterMenuClasses(), true);
+    static const bool systemClasses = (RegisterMenuClasses(), RegisterControlClasses(), true);
     (void)systemClasses;
     auto cls = FindClass(className);
     if (!cls) {
@@ -292,9 +293,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (child) {
         w.Parent = parentWindow;
         parentWindow->Children.insert(parentWindow->Children.begin(), &w);
+        w.UiState = parentWindow->UiState;
     } else {
         w.Parent = &Desktop();
         InsertTopLevel(Desktop(), &w);
+        // Focus rectangles and mnemonic underlines show once the keyboard is used.
+        w.UiState = UISF_HIDEFOCUS | UISF_HIDEACCEL;
         // A window owned by a topmost window is topmost too.
         if (w.Owner) {
             if (TWindow* owner = WindowOf(w.Owner); owner && (owner->ExStyle & WS_EX_TOPMOST)) {

@@ -39,6 +39,7 @@ void SayMenuBar(HWND hwnd);
 HWND BuildMenusPage();
 HWND BuildMdiPage();
 HWND BuildFrameControlsPage();
+HWND BuildControlsPage();  // tools/gallery/controls_page.cpp
 // The control framework's page (tools/gallery/framework_page.h).
 HWND BuildFrameworkPage();
 int RunFrameworkPage(HWND main);

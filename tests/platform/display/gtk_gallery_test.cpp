@@ -221,3 +221,28 @@ TEST_F(GtkDisplayGallery, FrameworkControlsReportClicksAndTabsInOrder) {
 }
 
 }  // namespace
+
+TEST_F(GtkDisplayGallery, StandardControlsTakeTypingClicksAndKeys) {
+    TGallery gallery("controls");
+    size_t from = 0;
+    const std::vector<int> edit = Numbers(gallery.WaitFor("control edit", &from));
+    const std::vector<int> check = Numbers(gallery.WaitFor("control check", &from));
+    const std::vector<int> item = Numbers(gallery.WaitFor("item 2", &from));
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    ASSERT_EQ(edit.size(), 4u);
+    ASSERT_EQ(check.size(), 4u);
+    ASSERT_EQ(item.size(), 5u);
+    Focus("vlxgallery controls");
+    auto click = [](int x, int y) {
+        Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    };
+    click((edit[0] + edit[2]) / 2, (edit[1] + edit[3]) / 2);
+    Shell("xdotool type --delay 50 hello");
+    EXPECT_FALSE(gallery.WaitFor("edit hello", &from).empty());
+    click(check[0] + 6, (check[1] + check[3]) / 2);
+    EXPECT_EQ(gallery.WaitFor("check", &from), "check 1");
+    click((item[1] + item[3]) / 2, (item[2] + item[4]) / 2);
+    EXPECT_EQ(gallery.WaitFor("list", &from), "list 2 Charlie");
+    Shell("xdotool key Down");
+    EXPECT_EQ(gallery.WaitFor("list", &from), "list 3 Delta");
+}
