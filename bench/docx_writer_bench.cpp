@@ -25,8 +25,7 @@ using namespace vlx;
 
 // A package of paragraphs of a few formatted runs, about 40 to a page.
 std::vector<uint8_t> ThousandPagePackage() {
-    std::string body =
-            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    std::string body = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
     for (int32_t n = 0; n < 40000; ++n) {
         body += "<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"276\"/></w:pPr><w:r><w:rPr><w:b/>"
                 "<w:sz w:val=\"24\"/></w:rPr><w:t>Paragraph ";

@@ -76,7 +76,8 @@ void WriteDocxProperties(TDocxWriteState& s) {
     };
     if (p.CreationTime != 0) date("dcterms:created", p.CreationTime);
     if (p.ModificationTime > 0 && p.ModificationTime > p.CreationTime) date("dcterms:modified", p.ModificationTime);
-    if (doc.FileInfo.PrintTime != 0) core->AddChildText("cp:lastPrinted", Widen(DateTimeToIsoText(doc.FileInfo.PrintTime)));
+    if (doc.FileInfo.PrintTime != 0)
+        core->AddChildText("cp:lastPrinted", Widen(DateTimeToIsoText(doc.FileInfo.PrintTime)));
     if (!p.Title.empty()) core->AddChildText("dc:title", p.Title);
     if (!p.Subject.empty()) core->AddChildText("dc:subject", p.Subject);
     if (!p.Category.empty()) core->AddChildText("cp:category", p.Category);

@@ -48,12 +48,18 @@ struct TStory {
     std::vector<TField*> OpenFields;
     bool FieldCodeMode = false;
     uint8_t NoteRefMode = 0;  // 1 footnote, 2 endnote reference
+    // The drop cap whose letters stand in a paragraph of their own, until
+    // its field ends; the container and paragraph index for the rest.
+    TField* DropCap = nullptr;
+    TXML* Container = nullptr;
+    int32_t ParIndex = -1;
 
     TStory(TDocxWriteState& s) : S(s), Doc(s.Doc) {}
 };
 
 void WriteStory(TDocxWriteState& s, const TDocRange& range, TXML* partRoot, TXML& container);
 void WriteRange(TStory& st, TDocRange range, TXML& container);
+TParFormat ReducedParFormat(TDocxWriteState& s, const TParFormat& own);
 
 // ---------------------------------------------------------------- runs
 
@@ -158,6 +164,21 @@ void WriteFieldStart(TStory& st, TField* f) {
 }
 
 void WriteFieldEnd(TStory& st, TField* f) {
+    if (f->Class == kFieldDropCap) {
+        st.OpenFields.erase(std::remove(st.OpenFields.begin(), st.OpenFields.end(), f), st.OpenFields.end());
+        if (f != st.DropCap || !st.Container) return;
+        // The rest of the paragraph in a paragraph of its own.
+        st.DropCap = nullptr;
+        TDoc& doc = st.Doc;
+        st.P = st.Container->AddWChild("p");
+        if (st.ParIndex >= 0 && st.ParIndex < doc.Pars.Count) {
+            TParFormat own = doc.Par(st.ParIndex)->Format;
+            own.PageBreakBefore = 0;
+            WriteDocxParProps(ReducedParFormat(st.S, own), *st.P, st.S, nullptr, st.Style);
+        }
+        EndRun(st);
+        return;
+    }
     const auto open = std::find(st.OpenFields.begin(), st.OpenFields.end(), f);
     if (open == st.OpenFields.end()) return;
     if (st.ParagraphEndPassed && !st.LastOfRange) {
@@ -278,18 +299,18 @@ void WriteSectPr(TDocxWriteState& s, TSection& section, TXML& parent) {
 
 // ---------------------------------------------------------------- paragraphs
 
-// The paragraph format written for paragraph par: its own values that
-// differ from its style's.
-TParFormat ReducedParFormat(TDocxWriteState& s, const TPar& par) {
-    TParFormat f = par.Format;
+// The paragraph format written for a paragraph's own format: the values
+// that differ from its style's.
+TParFormat ReducedParFormat(TDocxWriteState& s, const TParFormat& own) {
+    TParFormat f = own;
     const int32_t style = s.Doc.Styles.ValidIndex(f.Style) ? f.Style : 0;
     if (size_t(style) < s.StylePars.size()) ExcludeEqualParAttrs(f, s.StylePars[size_t(style)]);
     if (!IsParAttrUndefined(f, kParFirstIndent) || !IsParAttrUndefined(f, kParLeftIndent)) {
-        f.FirstIndent = par.Format.FirstIndent;
-        f.LeftIndent = par.Format.LeftIndent;
+        f.FirstIndent = own.FirstIndent;
+        f.LeftIndent = own.LeftIndent;
     }
     ClearParAttr(f, kParInTable);
-    f.Style = par.Format.Style;
+    f.Style = own.Style;
     return f;
 }
 
@@ -307,7 +328,30 @@ void WriteParagraph(TStory& st, int32_t i, int32_t start, int32_t end, TXML& par
     st.ParagraphEndPassed = false;
     st.LastOfRange = i == st.Range.End.Par;
     st.Style = doc.Styles.ValidIndex(par.Format.Style) ? par.Format.Style : 0;
-    WriteDocxParProps(ReducedParFormat(s, par), *st.P, s, nullptr, st.Style);
+    st.Container = &parent;
+    st.ParIndex = i;
+    st.DropCap = start == 0 && (par.Flags & kParHasDropCap) ? doc.FieldIndex().DropCapOfPar(i) : nullptr;
+    if (st.DropCap) {
+        // The letters' paragraph: the program's default format with the
+        // drop cap's exact line height.
+        const auto* data = dynamic_cast<const TDropCapData*>(st.DropCap->Object);
+        TDocxDropCapProps frame;
+        frame.Kind = data ? data->Kind : 1;
+        frame.Lines = data ? data->Lines : 3;
+        frame.Distance = data ? data->Distance : 0;
+        TParFormat letters = DefaultParFormat();
+        letters.LineSpacing = int16_t(std::clamp(data ? data->Height : 0, -31680, 31680));
+        letters.LineRule = 0;
+        letters.LeftIndent = par.Format.LeftIndent;
+        letters.KeepWithNext = 1;
+        letters.PageBreakBefore = par.Format.PageBreakBefore;
+        letters.Style = par.Format.Style;
+        TParFormat f = ReducedParFormat(s, letters);
+        ClearParAttr(f, kParShading);
+        WriteDocxParProps(f, *st.P, s, &frame, st.Style);
+    } else {
+        WriteDocxParProps(ReducedParFormat(s, par.Format), *st.P, s, nullptr, st.Style);
+    }
     doc.CharFormatAtParPos(i, start, st.Char);
 
     const std::vector<TField*> pending = std::move(st.PendingEnds);
@@ -441,6 +485,7 @@ void WriteParagraph(TStory& st, int32_t i, int32_t start, int32_t end, TXML& par
         }
     }
     st.Run = nullptr;
+    st.DropCap = nullptr;
     if (st.Kind == kStoryMain) ++s.Out.ParCount;
 }
 
@@ -562,8 +607,8 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
                 continue;
             }
             if (c > lastCell + 1)  // cells the selection left out keep their places
-                previousEdge = c > 0 && row.Cells[c - 1].RightEdge != kUndefined32 ? row.Cells[c - 1].RightEdge
-                                                                                    : previousEdge;
+                previousEdge =
+                        c > 0 && row.Cells[c - 1].RightEdge != kUndefined32 ? row.Cells[c - 1].RightEdge : previousEdge;
             lastCell = c;
             const TTableCell& cell = row.Cells[c];
             const int32_t left = previousEdge;
@@ -574,11 +619,13 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
             TXML* tcPr = tc->AddWChild("tcPr");
             WriteWidth(*tcPr->AddWChild("tcW"), right - left);
             if (span > 1) tcPr->AddWChild("gridSpan")->AddWAttrInt("val", span);
-            if (cell.Merged || cell.MergeFirst) tcPr->AddWChild("vMerge")->AddWVal(cell.MergeFirst ? "restart" : "continue");
+            if (cell.Merged || cell.MergeFirst)
+                tcPr->AddWChild("vMerge")->AddWVal(cell.MergeFirst ? "restart" : "continue");
             TXML* borders = tcPr->AddWChild("tcBorders");
             static constexpr std::string_view kSides[4] = {"top", "left", "bottom", "right"};
             static constexpr int32_t kSideIndex[4] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight};
-            for (int32_t k = 0; k < 4; ++k) WriteDocxBorder(cell.Borders[kSideIndex[k]], *borders->AddWChild(kSides[k]), s);
+            for (int32_t k = 0; k < 4; ++k)
+                WriteDocxBorder(cell.Borders[kSideIndex[k]], *borders->AddWChild(kSides[k]), s);
             if (cell.Shading != kAutoColor) {
                 TXML* shd = tcPr->AddWChild("shd");
                 shd->AddWVal("clear");
@@ -640,8 +687,8 @@ void WriteStory(TDocxWriteState& s, const TDocRange& range, TXML* partRoot, TXML
     s.CurrentPartRoot = partRoot;
     TStory st(s);
     st.Range = range;
-    st.Kind = range.Start.Par >= 0 && range.Start.Par < s.Doc.Pars.Count ? s.Doc.StoryOfPar(range.Start.Par)
-                                                                         : kStoryMain;
+    st.Kind =
+            range.Start.Par >= 0 && range.Start.Par < s.Doc.Pars.Count ? s.Doc.StoryOfPar(range.Start.Par) : kStoryMain;
     st.TableDepth = s.RangeHasTables ? 0 : -1;
     WriteRange(st, range, container);
     s.CurrentPartRoot = savedPart;

@@ -256,8 +256,8 @@ void WriteDocxShape(TShape& shape, TXML& run, TDocxWriteState& s) {
     extent->AddAttr("cx", DocxInt(width * kEmuPerTwip));
     extent->AddAttr("cy", DocxInt(height * kEmuPerTwip));
     if (floating) {
-        static constexpr std::string_view kWraps[6] = {"", "wp:wrapTopAndBottom", "wp:wrapSquare", "wp:wrapNone",
-                                                       "wp:wrapTight", "wp:wrapThrough"};
+        static constexpr std::string_view kWraps[6] = {
+                "", "wp:wrapTopAndBottom", "wp:wrapSquare", "wp:wrapNone", "wp:wrapTight", "wp:wrapThrough"};
         const int32_t kind = p.WrapType >= 1 && p.WrapType <= 5 ? p.WrapType : 3;
         TXML* wrap = frame->AddChild(kWraps[kind]);
         if (kind == 2 || kind == 4 || kind == 5) {

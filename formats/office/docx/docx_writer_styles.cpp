@@ -12,12 +12,12 @@
 #include "formats/office/docx/docx_writer_parts.h"
 #include "formats/office/docx/docx_writer_state.h"
 #include "formats/writer_output.h"
+#include "foundation/settings.h"
 #include "foundation/system_routines.h"
 #include "foundation/tab_tables.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
-#include "foundation/settings.h"
 
 namespace vlx {
 
@@ -66,7 +66,9 @@ std::u16string LevelText(std::u16string_view text) {
     return out;
 }
 
-bool IsToggle(int32_t a) { return (a >= kCharBold && a <= kCharDoubleStrike) || (a >= kCharSmallCaps && a <= kCharEngrave); }
+bool IsToggle(int32_t a) {
+    return (a >= kCharBold && a <= kCharDoubleStrike) || (a >= kCharSmallCaps && a <= kCharEngrave);
+}
 
 }  // namespace
 
@@ -249,11 +251,18 @@ void WriteDocxRunProps(const TCharFormat& f, TXML& parent, TDocxWriteState& s) {
             fonts->AddWAttrW("hAnsi", font->Name);
             fonts->AddWAttrW("eastAsia", font->Name);
         }
-    static constexpr std::pair<int32_t, std::string_view> kToggles[12] = {
-            {kCharBold, "b"},         {kCharItalic, "i"},       {kCharAllCaps, "caps"},
-            {kCharSmallCaps, "smallCaps"}, {kCharStrike, "strike"}, {kCharDoubleStrike, "dstrike"},
-            {kCharOutline, "outline"}, {kCharShadow, "shadow"},   {kCharEmboss, "emboss"},
-            {kCharEngrave, "imprint"}, {-1, ""},                  {-1, ""}};
+    static constexpr std::pair<int32_t, std::string_view> kToggles[12] = {{kCharBold, "b"},
+                                                                          {kCharItalic, "i"},
+                                                                          {kCharAllCaps, "caps"},
+                                                                          {kCharSmallCaps, "smallCaps"},
+                                                                          {kCharStrike, "strike"},
+                                                                          {kCharDoubleStrike, "dstrike"},
+                                                                          {kCharOutline, "outline"},
+                                                                          {kCharShadow, "shadow"},
+                                                                          {kCharEmboss, "emboss"},
+                                                                          {kCharEngrave, "imprint"},
+                                                                          {-1, ""},
+                                                                          {-1, ""}};
     for (const auto& [a, name] : kToggles)
         if (a >= 0 && f[a] != kUndefined32) OnOff(*rPr, name, f[a] != 0);
     if (f[kCharLanguage] == 1024) rPr->AddWChild("noProof")->AddWVal("1");
@@ -310,9 +319,10 @@ void WriteDocxNotePr(const TNoteSettings& format, TXML& element, bool endnotes) 
                                          : f == 9 ? "chicago"
                                                   : "decimal");
     element.AddWChild("numStart")->AddWAttrInt("val", format.Start);
-    element.AddWChild("numRestart")->AddWVal(format.Restart == 2   ? "eachPage"
-                                             : format.Restart == 1 ? "eachSect"
-                                                                   : "continuous");
+    element.AddWChild("numRestart")
+            ->AddWVal(format.Restart == 2   ? "eachPage"
+                      : format.Restart == 1 ? "eachSect"
+                                            : "continuous");
 }
 
 // ---------------------------------------------------------------- styles
@@ -362,8 +372,10 @@ void WriteDocxNumbering(TDocxWriteState& s) {
             TXML* bullet = root->AddWChild("numPicBullet");
             const int32_t number = int32_t(bullets.size());
             bullet->AddWAttrInt("numPicBulletId", number);
-            if (WriteDocxVmlPicture(*picture, *bullet, s)) bullets[picture] = number;
-            else root->Delete(root->ChildCount() - 1), ReleaseXml(bullet);
+            if (WriteDocxVmlPicture(*picture, *bullet, s))
+                bullets[picture] = number;
+            else
+                root->Delete(root->ChildCount() - 1), ReleaseXml(bullet);
         }
     }
     for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
@@ -426,10 +438,14 @@ void WriteDocxStyles(TDocxWriteState& s) {
     TXML* defaults = root->AddWChild("docDefaults");
     WriteDocxRunProps(defaultChars, *defaults->AddWChild("rPrDefault"), s);
     WriteDocxParProps(defaultPar, *defaults->AddWChild("pPrDefault"), s, nullptr, -1);
-    if (doc.DefaultLanguage != 0) defaults->AddChildText("vlx:defLang", std::u16string(u"") + [&] {
-        const std::string t = DocxInt(doc.DefaultLanguage);
-        return std::u16string(t.begin(), t.end());
-    }())->Kind = 1;
+    if (doc.DefaultLanguage != 0)
+        defaults->AddChildText(
+                        "vlx:defLang", std::u16string(u"") +
+                                               [&] {
+                                                   const std::string t = DocxInt(doc.DefaultLanguage);
+                                                   return std::u16string(t.begin(), t.end());
+                                               }())
+                ->Kind = 1;
 
     for (int32_t i = 0; i < styles.Count; ++i) {
         const TStyle& style = *styles.Style(i);

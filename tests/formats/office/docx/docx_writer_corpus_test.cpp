@@ -108,8 +108,8 @@ std::vector<std::string> CheckPackage(const std::string& bytes) {
             continue;
         }
         std::set<std::string> defined;
-        const std::string rels = EntryText(zip, Utf8ToUtf16(FolderOf(part) + "_rels/" +
-                                                            part.substr(FolderOf(part).size()) + ".rels"));
+        const std::string rels =
+                EntryText(zip, Utf8ToUtf16(FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels"));
         for (const std::string& id : AttrValues(rels, "Id")) defined.insert(id);
         for (const char* name : {"r:id", "r:embed"})
             for (const std::string& id : AttrValues(text, name))
@@ -145,7 +145,8 @@ public:
         if (!ToolInstalled("unzip") || !ToolInstalled("xmllint")) return {};
         const std::string folder = Folder.string();
         const std::string script =
-                "cd '" + folder + "' && for f in *.docx; do unzip -tqq \"$f\" >/dev/null 2>&1 || echo \"$f\"; "
+                "cd '" + folder +
+                "' && for f in *.docx; do unzip -tqq \"$f\" >/dev/null 2>&1 || echo \"$f\"; "
                 "mkdir -p \"x/$f\" && unzip -qq -o \"$f\" -d \"x/$f\" >/dev/null 2>&1; done > refused.txt; "
                 "find x -type f \\( -name '*.xml' -o -name '*.rels' \\) -print0 | xargs -0 -r xmllint --noout "
                 ">/dev/null 2>&1 || echo xmllint >> refused.txt";

@@ -3,16 +3,22 @@
 // reader makes of them.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/command_entry.h"
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "document/selection.h"
 #include "formats/office/xml/xml_tree.h"
 #include "formats/office/zip/zip.h"
 #include "formats/open.h"
@@ -20,6 +26,7 @@
 #include "foundation/date_time.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -79,8 +86,9 @@ TEST(DocxWriter, WritesThePackageFrame) {
     EXPECT_TRUE(Contains(types, "<Override PartName=\"/word/document.xml\""));
     const std::string rels = package.Part(u"word/_rels/document.xml.rels");
     // The first relationship of the document part is the settings'.
-    EXPECT_TRUE(Contains(rels, "Id=\"rId0\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                               "relationships/settings\" Target=\"settings.xml\""));
+    EXPECT_TRUE(Contains(rels,
+                         "Id=\"rId0\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/settings\" Target=\"settings.xml\""));
     EXPECT_TRUE(package.Part(u"word/document.xml").starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\""));
     EXPECT_TRUE(Contains(package.Part(u"docProps/app.xml"), "<!-- vlx:appVersion=5.0.0.17 -->"));
 }
@@ -213,12 +221,14 @@ TEST(DocxWriterBody, SplitsRunsAtFormatChangesOnly) {
 }
 
 TEST(DocxWriterBody, WritesComplexFieldsAndBookmarks) {
-    auto doc = FromRtf("{\\*\\bkmkstart here}Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
-                       "{\\field{\\*\\fldinst XE \"entry\"}{\\fldrslt }}{\\*\\bkmkend here}\\par");
+    auto doc =
+            FromRtf("{\\*\\bkmkstart here}Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
+                    "{\\field{\\*\\fldinst XE \"entry\"}{\\fldrslt }}{\\*\\bkmkend here}\\par");
     ASSERT_TRUE(doc);
     const std::string body = DocumentXml(*doc);
-    EXPECT_TRUE(Contains(body, "<w:fldChar w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\"> PAGE "
-                               "</w:instrText><w:fldChar w:fldCharType=\"separate\"/>"))
+    EXPECT_TRUE(Contains(body,
+                         "<w:fldChar w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\"> PAGE "
+                         "</w:instrText><w:fldChar w:fldCharType=\"separate\"/>"))
             << body;
     EXPECT_TRUE(Contains(body, "XE &quot;entry&quot; </w:instrText></w:r>") ||
                 Contains(body, "XE \"entry\" </w:instrText></w:r>"))
@@ -272,8 +282,7 @@ TEST(DocxWriterBody, WritesEmptyHeadersOnlyForLaterSections) {
     ASSERT_TRUE(doc);
     const TPackage package(SaveDocx(*doc));
     int32_t headers = 0;
-    for (int32_t i = 0; i < package.Zip.Count; ++i)
-        headers += package.Zip.GetW(i).starts_with(u"word/header") ? 1 : 0;
+    for (int32_t i = 0; i < package.Zip.Count; ++i) headers += package.Zip.GetW(i).starts_with(u"word/header") ? 1 : 0;
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(CountOf(package.Part(u"word/document.xml"), "<w:headerReference"), 1);
 }
@@ -281,9 +290,10 @@ TEST(DocxWriterBody, WritesEmptyHeadersOnlyForLaterSections) {
 // ---------------------------------------------------------------- styles
 
 TEST(DocxWriterStyles, GivesIdsFromTheLastStyleAndDropsTogglesOfTheBase) {
-    auto doc = FromRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\b\\sbasedon0 Title;}"
-                       "{\\s2\\b\\i\\sbasedon1 Title!;}{\\s3\\sbasedon0 \\'e9\\'e8;}}"
-                       "\\pard\\s2 Text\\par");
+    auto doc =
+            FromRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\b\\sbasedon0 Title;}"
+                    "{\\s2\\b\\i\\sbasedon1 Title!;}{\\s3\\sbasedon0 \\'e9\\'e8;}}"
+                    "\\pard\\s2 Text\\par");
     ASSERT_TRUE(doc);
     const std::string styles = TPackage(SaveDocx(*doc)).Part(u"word/styles.xml");
     EXPECT_TRUE(Contains(styles, "w:styleId=\"Style")) << styles;
@@ -316,11 +326,12 @@ TEST(DocxWriterStyles, WritesParagraphPropertyEdgeCases) {
 }
 
 TEST(DocxWriterStyles, WritesListsWithLevelTexts) {
-    auto doc = FromRtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
-                       "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4\\levelstartat1"
-                       "{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}\\listid7}}"
-                       "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
-                       "\\pard\\ls1\\ilvl1 Item\\par");
+    auto doc =
+            FromRtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+                    "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4\\levelstartat1"
+                    "{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}\\listid7}}"
+                    "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+                    "\\pard\\ls1\\ilvl1 Item\\par");
     ASSERT_TRUE(doc);
     const TPackage package(SaveDocx(*doc));
     const std::string numbering = package.Part(u"word/numbering.xml");
@@ -337,12 +348,14 @@ TEST(DocxWriterStyles, WritesListsWithLevelTexts) {
 // ---------------------------------------------------------------- tables
 
 TEST(DocxWriterTables, BuildsTheGridFromAllCellEdges) {
-    auto doc = FromRtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-                       "\\trowd\\cellx3000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par");
+    auto doc =
+            FromRtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                    "\\trowd\\cellx3000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par");
     ASSERT_TRUE(doc);
     const std::string body = DocumentXml(*doc);
-    EXPECT_TRUE(Contains(body, "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"1000\"/>"
-                               "<w:gridCol w:w=\"1000\"/></w:tblGrid>"))
+    EXPECT_TRUE(Contains(body,
+                         "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"1000\"/>"
+                         "<w:gridCol w:w=\"1000\"/></w:tblGrid>"))
             << body;
     EXPECT_EQ(CountOf(body, "<w:gridSpan w:val=\"2\"/>"), 2);
     EXPECT_EQ(CountOf(body, "<w:tc>"), 4);
@@ -353,8 +366,9 @@ TEST(DocxWriterTables, BuildsTheGridFromAllCellEdges) {
 }
 
 TEST(DocxWriterTables, OffsetsRowsAgainstTheTableIndent) {
-    auto doc = FromRtf("\\trowd\\trleft100\\cellx2000\\pard\\intbl a\\cell\\row"
-                       "\\trowd\\trleft600\\trrh-400\\cellx2000\\pard\\intbl b\\cell\\row\\pard\\par");
+    auto doc =
+            FromRtf("\\trowd\\trleft100\\cellx2000\\pard\\intbl a\\cell\\row"
+                    "\\trowd\\trleft600\\trrh-400\\cellx2000\\pard\\intbl b\\cell\\row\\pard\\par");
     ASSERT_TRUE(doc);
     const std::string body = DocumentXml(*doc);
     EXPECT_TRUE(Contains(body, "<w:tblInd w:w=\"100\" w:type=\"dxa\"/>")) << body;
@@ -374,8 +388,8 @@ constexpr const char* kBluePng =
 
 std::string Picture(const char* hex, int32_t goal = 1440, int32_t scale = 100) {
     return std::string("{\\pict\\pngblip\\picw1\\pich1\\picwgoal") + std::to_string(goal) + "\\pichgoal" +
-           std::to_string(goal) + "\\picscalex" + std::to_string(scale) + "\\picscaley" + std::to_string(scale) +
-           " " + hex + "}";
+           std::to_string(goal) + "\\picscalex" + std::to_string(scale) + "\\picscaley" + std::to_string(scale) + " " +
+           hex + "}";
 }
 
 TEST(DocxWriterPictures, StoresEqualPicturesOnceWithUniqueDrawingIds) {
@@ -413,6 +427,111 @@ TEST(DocxWriterPictures, LeavesOutAPictureWhoseDataIsGone) {
     const TPackage package(SaveDocx(*doc));
     EXPECT_FALSE(package.Has(u"word/media/image1.png"));
     EXPECT_TRUE(Contains(package.Part(u"word/document.xml"), "Beforeafter"));
+}
+
+TEST(DocxWriterBody, WritesADropCapAsAFramedParagraphBeforeTheRest) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, "{\\rtf1 Drop caps open the chapter of a long story.\\par}"), 0);
+    TDocForm window{doc};
+    doc.Form = &window;
+    doc.PaginateToEnd();
+    const TDropCapRequest request{2, 3, 144, 0};
+    doc.Selection->Clear();
+    doc.Caret = TDocPos{0, 0, 0, 0};
+    doc.PerformCmdArgs(kCmdSetDropCaps, 0, reinterpret_cast<intptr_t>(&request), 0);
+    const std::string body = DocumentXml(doc);
+    doc.Form = nullptr;
+    EXPECT_TRUE(Contains(body,
+                         "<w:framePr w:dropCap=\"margin\" w:lines=\"3\" w:hSpace=\"144\" w:wrap=\"auto\" "
+                         "w:vAnchor=\"text\" w:hAnchor=\"page\"/>"))
+            << body;
+    EXPECT_TRUE(Contains(body, "w:lineRule=\"exact\""));
+    // The letter, then the rest in a paragraph of its own.
+    const std::string rest = From(body, "<w:framePr");
+    EXPECT_EQ(CountOf(rest, "<w:p>") + CountOf(rest, "<w:p "), 1);
+    EXPECT_TRUE(Contains(rest, ">D</w:t>"));
+    EXPECT_TRUE(Contains(rest, "rop caps open"));
+}
+
+// ---------------------------------------------------------------- files
+
+TEST(DocxWriterFiles, SavesOntoTheDocumentsOwnFileAndKeepsItsHandle) {
+    char pattern[] = "/tmp/vlx-docxw-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    const std::filesystem::path path = dir / "saved.docx";
+    auto doc = FromRtf("Saved text\\par");
+    ASSERT_TRUE(doc);
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = true;
+    ASSERT_EQ(SaveUnderName(*doc, Utf8ToUtf16(path.string()), kFormatDocx), kSaveDone) << doc->FailureReason;
+    EXPECT_TRUE(doc->FileHandle.IsOpen());
+    EXPECT_EQ(doc->Format, kFormatDocx);
+    // Again onto its own open file: replaced, and the handle kept.
+    doc->Props.Title = u"Second";
+    ASSERT_EQ(SaveUnderName(*doc, Utf8ToUtf16(path.string()), kFormatDocx), kSaveDone);
+    EXPECT_TRUE(doc->FileHandle.IsOpen());
+    SaveMarks = marks;
+    doc->CloseFileHandle();
+    int32_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    auto back = OpenBytes(bytes, kFormatDocx);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Props.Title, u"Second");
+    EXPECT_TRUE(Contains(TPackage(bytes).Part(u"word/document.xml"), "Saved text"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DocxWriterStyles, HotKeysAndTheDefaultLanguageComeBack) {
+    auto doc = FromRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 Quote;}}\\pard\\s1 Text\\par");
+    ASSERT_TRUE(doc);
+    ASSERT_GE(doc->Styles.Count, 2);
+    doc->Styles.Style(1)->HotKey = 0x3104;
+    doc->DefaultLanguage = 1031;
+    const std::string bytes = SaveDocx(*doc);
+    EXPECT_TRUE(Contains(TPackage(bytes).Part(u"word/styles.xml"), "<!-- vlx:hotKey=12548 -->"));
+    auto back = OpenBytes(bytes, kFormatDocx);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->DefaultLanguage, 1031);
+    const int32_t quote = back->Styles.IndexOfName(u"Quote");
+    ASSERT_GE(quote, 0);
+    EXPECT_EQ(back->Styles.Style(quote)->HotKey, 0x3104);
+}
+
+// Documents at the model's limits give packages whose parts parse and whose
+// text reads back.
+TEST(DocxWriterBadInput, AwkwardTextNamesAndInstructionsStayWellFormed) {
+    std::string longName = "{\\*\\bkmkstart ";
+    for (int32_t i = 0; i < 2500; ++i) longName += "<&\"]]>";
+    std::string cells = "\\trowd";
+    for (int32_t c = 1; c <= 63; ++c) cells += "\\cellx" + std::to_string(c * 100);
+    cells += "\\pard\\intbl ";
+    for (int32_t c = 1; c <= 63; ++c) cells += "c\\cell ";
+    cells += "\\row\\pard ";
+    auto doc = FromRtf(longName +
+                       "}Text\\u-10000?\\'01 end{\\field{\\*\\fldinst QUOTE \"a\\'02\\'1f\"}"
+                       "{\\fldrslt r}}\\par " +
+                       cells + "After\\par");
+    ASSERT_TRUE(doc);
+    const TPackage package(SaveDocx(*doc));
+    for (int32_t i = 0; i < package.Zip.Count; ++i) {
+        const std::u16string name = package.Zip.GetW(i);
+        if (!name.ends_with(u".xml") && !name.ends_with(u".rels")) continue;
+        std::string text = package.Part(name);
+        text.append(4, '\0');
+        TXML* root = ParseXml(reinterpret_cast<const uint8_t*>(text.data()));
+        EXPECT_TRUE(root) << Utf16ToUtf8(name);
+        ReleaseXml(root);
+        EXPECT_FALSE(Contains(text, "]]>\"")) << "an unescaped name in " << Utf16ToUtf8(name);
+    }
+    const std::string body = package.Part(u"word/document.xml");
+    EXPECT_EQ(CountOf(body, "<w:tc>"), 63);
+    EXPECT_EQ(CountOf(body, "<w:gridCol "), 63);
+    auto back = OpenBytes(package.Bytes, kFormatDocx);
+    ASSERT_TRUE(back);
+    EXPECT_GE(back->Pars.Count, 3);
 }
 
 }  // namespace
