@@ -22,6 +22,7 @@
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
 #include "formats/encrypt/encrypt.h"
+#include "formats/office/docx/docx_writer.h"
 #include "formats/rtf/rtf_writer.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
@@ -164,8 +165,8 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
             case kFormatRtf:
             case kFormatOdt:
             case kFormatWri: return WriteRtf(out);
+            case kFormatDocx: return WriteDocx(out);
             case kFormatDoc:
-            case kFormatDocx:
                 throw Exception(Format("Saving documents in the \"%s\" format is not available yet",
                                        {FormatDisplayName(options.Format)}));
             default:
@@ -363,6 +364,7 @@ int32_t FormatOfFileName(std::u16string_view fileName) {
     if (ext == "rtf") return kFormatRtf;
     if (ext == "cod") return kFormatCod;
     if (ext == "txt") return kFormatTxt;
+    if (ext == "docx") return kFormatDocx;
     return -1;
 }
 

@@ -41,6 +41,7 @@ struct z_stream_s;
 namespace vlx {
 
 class TFileStream;
+class TStream;
 class TXML;
 
 inline constexpr uint32_t kZipLocalHeaderSignature = 0x04034b50;
@@ -112,6 +113,10 @@ public:
     // clears the entry count and the failed flag. False when the file cannot
     // be created.
     bool CreateArchive(std::u16string_view path);
+    // Writes the archive into a stream the caller owns and keeps alive (a
+    // memory stream for a writer that hands the bytes on itself); Finish
+    // leaves the finished archive there.
+    bool CreateArchive(TStream& stream);
     // Adds the file source as an entry called name (in ZipEntryPath form,
     // made unique), stored or deflated by Stored. False, with the failed flag
     // set, when the source cannot be opened or read, the name is too long,
@@ -153,7 +158,8 @@ private:
     bool AddEntry(std::u16string_view name, uint16_t dosTime, uint16_t dosDate, uint32_t attributes,
                   const std::function<bool()>& feed);
 
-    std::unique_ptr<TFileStream> archive;
+    std::unique_ptr<TFileStream> archive;  // an archive file of our own
+    TStream* stream = nullptr;             // where the bytes go: archive or the caller's
     TMemory centralDir;
     std::unique_ptr<z_stream_s> deflater;
     bool deflating = false;

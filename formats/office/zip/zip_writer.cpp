@@ -84,12 +84,27 @@ bool TZipFile::CreateArchive(std::u16string_view path) {
     EntryNames->Clear();
     centralDir.SetSize(0);
     archive.reset(TryCreateFileStream(ArchivePath));
+    stream = archive.get();
     return archive != nullptr;
+}
+
+bool TZipFile::CreateArchive(TStream& target) {
+    if (archive) archive->Abandon();
+    archive.reset();
+    EndDeflate();
+    ArchivePath.clear();
+    EntryCount = 0;
+    Failed = 0;
+    ErrorMessage.clear();
+    EntryNames->Clear();
+    centralDir.SetSize(0);
+    stream = &target;
+    return true;
 }
 
 void TZipFile::WriteBytes(const void* buffer, int32_t count) {
     if (count <= 0) return;
-    if (!archive || archive->Write(buffer, count) != count) Abort();
+    if (!stream || stream->Write(buffer, count) != count) Abort();
 }
 
 void TZipFile::WriteInt32(uint32_t value) {
@@ -132,7 +147,7 @@ void TZipFile::BeginEntry(const std::string& storedName, bool utf8, uint16_t dos
             static_cast<uint16_t>((entryStored ? 0 : kZipFlagMaxCompression) | (utf8 ? kZipFlagUtf8 : 0));
     const uint16_t method = entryStored ? 0 : 8;
     const auto nameBytes = static_cast<uint16_t>(storedName.size());
-    localHeaderOffset = archive->GetPosition();
+    localHeaderOffset = stream->GetPosition();
 
     uint8_t* record = currentRecord;
     std::memset(record, 0, kZipCentralHeaderSize);
@@ -220,12 +235,12 @@ bool TZipFile::EndEntry() {
         pendingOutput = 0;
         EndDeflate();
     }
-    const int32_t end = archive->GetPosition();
-    if (archive->Seek(localHeaderOffset + 14, soFromBeginning) != localHeaderOffset + 14) return false;
+    const int32_t end = stream->GetPosition();
+    if (stream->Seek(localHeaderOffset + 14, soFromBeginning) != localHeaderOffset + 14) return false;
     WriteInt32(crc);
     WriteInt32(compressedTotal);
     WriteInt32(uncompressedTotal);
-    if (archive->Seek(end, soFromBeginning) != end) return false;
+    if (stream->Seek(end, soFromBeginning) != end) return false;
 
     Put32(currentRecord + 16, crc);
     Put32(currentRecord + 20, compressedTotal);
@@ -237,7 +252,7 @@ bool TZipFile::EndEntry() {
 
 bool TZipFile::AddEntry(std::u16string_view name, uint16_t dosTime, uint16_t dosDate, uint32_t attributes,
                         const std::function<bool()>& feed) {
-    if (!archive) {
+    if (!stream) {
         Failed = 1;
         return false;
     }
@@ -337,11 +352,11 @@ bool TZipFile::AddData(std::u16string_view name, std::span<const uint8_t> data) 
 }
 
 bool TZipFile::Finish() {
-    if (!archive) return false;
+    if (!stream) return false;
     bool ok = Failed == 0;
     if (ok) {
         try {
-            const int32_t directory = archive->GetPosition();
+            const int32_t directory = stream->GetPosition();
             WriteBytes(centralDir.Data, centralDir.Size);
             uint8_t end[kZipEndRecordSize] = {};
             const auto count = static_cast<uint16_t>(EntryCount);
@@ -351,13 +366,14 @@ bool TZipFile::Finish() {
             Put32(end + 12, static_cast<uint32_t>(centralDir.Size));
             Put32(end + 16, static_cast<uint32_t>(directory));
             WriteBytes(end, kZipEndRecordSize);
-            archive->Close();
+            if (archive) archive->Close();
         } catch (const std::exception&) {
             ok = false;
         }
     }
-    if (!ok) archive->Abandon();
+    if (!ok && archive) archive->Abandon();
     archive.reset();
+    stream = nullptr;
     return ok;
 }
 

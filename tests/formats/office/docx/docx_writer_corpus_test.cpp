@@ -1,0 +1,232 @@
+// Every RTF and DOCX document of the corpus that opens, saved as DOCX: the
+// package passes our checker (a content type for every part, relationships
+// that resolve, r:id and r:embed defined in the part's own relationships,
+// Ids unique per relationships part, unique drawing ids), the zip and XML
+// tools of the system accept it when they are installed, and it reads back
+// with the source's text.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "formats/office/xml/xml_tree.h"
+#include "formats/office/zip/zip.h"
+#include "formats/open.h"
+#include "formats/save.h"
+#include "foundation/unicode.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = VLX_CORPUS;
+
+std::string EntryText(const TUnpackedZip& zip, const std::u16string& name) {
+    TMemory m;
+    if (!zip.ReadEntry(name, m)) return {};
+    return std::string(reinterpret_cast<const char*>(m.Data), size_t(m.Size));
+}
+
+// The values of an attribute in XML text.
+std::vector<std::string> AttrValues(const std::string& text, const std::string& name) {
+    std::vector<std::string> values;
+    const std::string key = " " + name + "=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        values.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    return values;
+}
+
+// The folder of a part name ("word/document.xml" gives "word/").
+std::string FolderOf(const std::string& part) {
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// A relationship target resolved against the folder ("../x" steps up).
+std::string Resolve(std::string folder, std::string target) {
+    if (!target.empty() && target[0] == '/') return target.substr(1);
+    while (target.rfind("../", 0) == 0) {
+        target.erase(0, 3);
+        if (!folder.empty()) folder.erase(FolderOf(folder.substr(0, folder.size() - 1)).size());
+    }
+    return folder + target;
+}
+
+// What the checker finds wrong with a package; empty when nothing.
+std::vector<std::string> CheckPackage(const std::string& bytes) {
+    std::vector<std::string> faults;
+    const TUnpackedZip zip(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), u"");
+    std::set<std::string> parts;
+    for (int32_t i = 0; i < zip.Count; ++i) parts.insert(Utf16ToUtf8(zip.GetW(i)));
+    const std::string types = EntryText(zip, u"[Content_Types].xml");
+    if (types.empty()) faults.push_back("no [Content_Types].xml");
+    std::set<std::string> defaults, overrides;
+    for (const std::string& e : AttrValues(types, "Extension")) defaults.insert(e);
+    for (const std::string& p : AttrValues(types, "PartName")) overrides.insert(p);
+    std::set<std::string> drawingIds;
+    for (const std::string& part : parts) {
+        if (part == "[Content_Types].xml") continue;
+        const std::string extension = part.substr(part.rfind('.') + 1);
+        if (!overrides.count("/" + part) && !defaults.count(extension)) faults.push_back("no content type: " + part);
+        if (extension != "xml" && extension != "rels") continue;
+        const std::string text = EntryText(zip, Utf8ToUtf16(part));
+        TMemory copy;
+        copy.Append(text.data(), int32_t(text.size()));
+        copy.Append("\0\0\0\0", 4);
+        if (TXML* root = ParseXml(copy.Data))
+            ReleaseXml(root);
+        else
+            faults.push_back("no XML: " + part);
+        if (extension == "rels") {
+            std::set<std::string> ids;
+            for (const std::string& id : AttrValues(text, "Id"))
+                if (!ids.insert(id).second) faults.push_back("Id twice: " + id + " in " + part);
+            // The source part of word/_rels/x.xml.rels is word/x.xml.
+            std::string sourceFolder = FolderOf(part);
+            sourceFolder.erase(sourceFolder.size() - std::string("_rels/").size());
+            for (size_t at = text.find("<Relationship "); at != std::string::npos;
+                 at = text.find("<Relationship ", at + 1)) {
+                const std::string attrs = text.substr(at + 13, text.find('>', at) - at - 13);
+                if (attrs.find("TargetMode=\"External\"") != std::string::npos) continue;
+                const std::vector<std::string> targets = AttrValues(attrs, "Target");
+                if (targets.empty() || !parts.count(Resolve(sourceFolder, targets[0])))
+                    faults.push_back("target missing: " + (targets.empty() ? "" : targets[0]) + " of " + part);
+            }
+            continue;
+        }
+        std::set<std::string> defined;
+        const std::string rels =
+                EntryText(zip, Utf8ToUtf16(FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels"));
+        for (const std::string& id : AttrValues(rels, "Id")) defined.insert(id);
+        for (const char* name : {"r:id", "r:embed"})
+            for (const std::string& id : AttrValues(text, name))
+                if (!defined.count(id)) faults.push_back(std::string(name) + " " + id + " undefined in " + part);
+        for (size_t at = text.find("<wp:docPr "); at != std::string::npos; at = text.find("<wp:docPr ", at + 1)) {
+            const std::vector<std::string> ids = AttrValues(text.substr(at, text.find('>', at) - at), "id");
+            if (ids.empty() || !drawingIds.insert(ids[0]).second) faults.push_back("docPr id missing or twice");
+        }
+    }
+    return faults;
+}
+
+bool ToolInstalled(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The packages written, checked together by the system's zip and XML tools
+// when they are installed: each archive tested, then every part of every
+// archive parsed.
+class TToolCheck {
+public:
+    TToolCheck() : Folder(fs::temp_directory_path() / ("vlx_docxw_" + std::to_string(getpid()))) {
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    ~TToolCheck() { fs::remove_all(Folder); }
+
+    void Add(const std::string& name, const std::string& bytes) {
+        std::ofstream(Folder / (name + ".docx"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    // The archives the tools refuse, or "xmllint" when a part does not parse.
+    std::string Run() const {
+        if (!ToolInstalled("unzip") || !ToolInstalled("xmllint")) return {};
+        const std::string folder = Folder.string();
+        const std::string script =
+                "cd '" + folder +
+                "' && for f in *.docx; do unzip -tqq \"$f\" >/dev/null 2>&1 || echo \"$f\"; "
+                "mkdir -p \"x/$f\" && unzip -qq -o \"$f\" -d \"x/$f\" >/dev/null 2>&1; done > refused.txt; "
+                "find x -type f \\( -name '*.xml' -o -name '*.rels' \\) -print0 | xargs -0 -r xmllint --noout "
+                ">/dev/null 2>&1 || echo xmllint >> refused.txt";
+        if (std::system(script.c_str()) != 0) return "the tools did not run";
+        std::ifstream in(Folder / "refused.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    fs::path Folder;
+};
+
+std::unique_ptr<TDoc> OpenFile(const fs::path& path) {
+    auto doc = std::make_unique<TDoc>(false);
+    doc->OpenOptions.SuppressOpenError = 1;
+    doc->OpenOptions.NoFormatQuestion = 1;
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path.string());
+    if (!doc->Open(options)) return nullptr;
+    return doc;
+}
+
+std::unique_ptr<TDoc> OpenBytes(const std::string& bytes) {
+    auto doc = std::make_unique<TDoc>(false);
+    doc->OpenOptions.SuppressOpenError = 1;
+    TDocOpeningOptions options;
+    options.Source = kSourceMemory;
+    options.Format = kFormatDocx;
+    options.Data = reinterpret_cast<const uint8_t*>(bytes.data());
+    options.Size = int32_t(bytes.size());
+    if (!doc->Open(options)) return nullptr;
+    return doc;
+}
+
+// The main text's characters, without objects and marks.
+std::u16string MainText(TDoc& doc) {
+    std::u16string text;
+    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        const TPlainText plain(par);
+        for (int32_t k = 0; k < par.Length; ++k)
+            if (plain.Text[k] >= 32 && plain.Text[k] != 0xA0) text += plain.Text[k];
+    }
+    return text;
+}
+
+TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = true;
+    int32_t written = 0;
+    TToolCheck tools;
+    for (const char* kind : {"rtf", "docx"}) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(kCorpus / kind))
+            if (entry.path().extension() == std::string(".") + kind) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& path : files) {
+            auto doc = OpenFile(path);
+            if (!doc) continue;
+            TMemory saved;
+            TDocSavingOptions options;
+            options.ToMemory = 1;
+            options.Dest = &saved;
+            options.Format = kFormatDocx;
+            options.Range = doc->MainTextRange();
+            ASSERT_EQ(doc->Save(options), kSaveDone) << path << ": " << doc->FailureReason;
+            const std::string bytes(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
+            ++written;
+            for (const std::string& fault : CheckPackage(bytes)) ADD_FAILURE() << path.filename() << ": " << fault;
+            tools.Add(path.filename().string(), bytes);
+            auto back = OpenBytes(bytes);
+            ASSERT_TRUE(back) << path.filename() << " does not read back";
+            EXPECT_TRUE(MainText(*back) == MainText(*doc)) << path.filename() << ": the text differs";
+        }
+    }
+    SaveMarks = marks;
+    EXPECT_EQ(tools.Run(), "");
+    EXPECT_GT(written, 100);
+}
+
+}  // namespace
+}  // namespace vlx
