@@ -78,7 +78,8 @@ void ReadOpt(const TEscherRecord& opt, TOfficeArtShape& shape) {
         if (key & kPropBid) {
             shape.BlipId = int32_t(value);
         } else if (id == 127) {
-            if (value & 0x80) shape.LockAspect = true;
+            // The aspect-ratio lock, when its use bit says it is given.
+            if (value & 0x800000) shape.LockAspect = (value & 0x80) ? 1 : 0;
         } else if (id == 128) {
             shape.TextId = int32_t(value);
         } else if (KeptProperty(id)) {
@@ -340,7 +341,9 @@ bool LoadWordPicture(TBlipPicture& picture, TShape& shape, int32_t width, int32_
 void ApplyOfficeArtShape(const TOfficeArtShape& read, TShape& shape) {
     TShapeProps& props = shape.Props;
     for (const auto& [id, value] : read.Props) props.SetValue(id, value);
-    if (read.LockAspect) props.SetValue(kSpLockAspectRatio, 1);
+    // Resized by a corner, a picture keeps its proportions unless the file
+    // says otherwise, as pictures of RTF do.
+    props.SetValue(kSpLockAspectRatio, read.LockAspect >= 0 ? read.LockAspect : 1);
     if (!read.Name.empty()) props.Description = read.Name;
     // The wrap polygon: vertices of 8 bytes (two 32-bit values) or, with the
     // element size 0xFFF0, of 4 (two 16-bit values).
@@ -382,6 +385,7 @@ std::unique_ptr<TShape> ReadInlinePicture(TDoc* doc, std::span<const uint8_t> da
         picture.Data.assign(block.Data + cbHeader, block.Data + lcb);
         if (!LoadWordPicture(picture, *shape, goalX, goalY, scaleX, scaleY)) return nullptr;
         shape->Graphic->MapMode = mm;
+        shape->Props.SetValue(kSpLockAspectRatio, 1);
         return shape;
     }
     size_t at = cbHeader;
@@ -502,9 +506,7 @@ uint8_t PictureBlipData(TShape& shape, std::vector<uint8_t>& data) {
     data.clear();
     TDocGraphic& graphic = *shape.Graphic;
     switch (graphic.Kind) {
-        case kPictureJpeg:
-            graphic.ReadData(data);
-            return kBlipJpeg;
+        case kPictureJpeg: graphic.ReadData(data); return kBlipJpeg;
         case kPictureSvg:
             if (auto* svg = dynamic_cast<TSVGImage*>(graphic.GetGraphic())) {
                 if (TMemoryStream* png = svg->PngStream(); png && png->Size > 0)
@@ -517,9 +519,7 @@ uint8_t PictureBlipData(TShape& shape, std::vector<uint8_t>& data) {
             graphic.MetafilePng();
             data = graphic.PngData;
             return kBlipPng;
-        default:
-            graphic.ReadData(data);
-            return kBlipPng;
+        default: graphic.ReadData(data); return kBlipPng;
     }
 }
 

@@ -33,7 +33,7 @@ struct TOfficeArtShape {
     int32_t ShapeType = 0;
     int32_t BlipId = 0;  // 1-based index of its FBSE, 0 none
     int32_t TextId = -1;
-    bool LockAspect = false;
+    int32_t LockAspect = -1;                         // 1 locked, 0 not, -1 not given
     std::vector<std::pair<int32_t, int32_t>> Props;  // the simple properties the model keeps
     std::u16string Name;
     std::vector<uint8_t> WrapPolygon;  // the vertex array without its 6-byte header

@@ -497,7 +497,10 @@ void TWordReader::ReadStyles() {
             size_t(standardFont) < Fonts.size())
             s->CharFormat[kCharFont] = Fonts[size_t(standardFont)].Handle;
     }
-    styles.RepairLinks();
+    // Toggles (129: the opposite of the base style's) are resolved along the
+    // base chain.
+    ResolveStyleInheritance(styles, State.DefaultCharFormat);
+    ResolveStyleInheritance(State.CharStyles, State.DefaultCharFormat);
     ResolveSheetFormats(styles, ResolvedChars, ResolvedPars, 0);
 }
 
@@ -644,7 +647,10 @@ size_t TWordReader::ReadLevel(const TDocBytes& t, size_t at, TListLevel& level) 
     WorkTabs.Clear();
     TParRecord rec;
     ClearParFormat(rec.Format);
+    const int16_t noTabs = rec.Format.TabTable;
     ApplyPapx(papx, 0, rec, true, 0);
+    // A level's tab change that leaves no tab stop sets none.
+    if (rec.Format.TabTable == 0) rec.Format.TabTable = noTabs;
     rec.Format.InTable = int8_t(kUndefined8);
     rec.Format.ListLevel = int8_t(kUndefined8);
     level.LabelParFormat = rec.Format;
