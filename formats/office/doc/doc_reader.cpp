@@ -1728,8 +1728,12 @@ void TWordReader::ReadDrawingObject(uint32_t cp, int32_t story) {
     const TFspa& fspa = found->Fspa;
     if (!DrawingsRead) {
         DrawingsRead = true;
-        const TDocBytes dgg = Table(TWordFib::kDggInfo);
-        Drawings.Load({dgg.Data, dgg.Size});
+        try {
+            const TDocBytes dgg = Table(TWordFib::kDggInfo);
+            Drawings.Load({dgg.Data, dgg.Size});
+        } catch (const EWordFormat&) {
+            // A drawing group past its stream holds no shapes.
+        }
     }
     TOfficeArtShape read;
     if (!Drawings.FindShape(fspa.Spid, header, read)) return;
@@ -1991,7 +1995,15 @@ void TWordReader::Run() {
     ReadPieces();
     ReadBte(TWordFib::kBtePapx, BtePap);
     ReadBte(TWordFib::kBteChpx, BteChp);
-    ReadDrawingTables();
+    try {
+        ReadDrawingTables();
+    } catch (const EWordFormat&) {
+        // Damaged anchor tables leave the drawn objects out, not the text.
+        Anchors[0].clear();
+        Anchors[1].clear();
+        TextBoxCps[0].clear();
+        TextBoxCps[1].clear();
+    }
     // Sections: boundaries and property lists.
     const TDocBytes sed = Table(TWordFib::kSed);
     if (sed.Size >= 16) {

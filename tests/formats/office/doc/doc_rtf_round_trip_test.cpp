@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,7 +48,8 @@ constexpr TKnownDifference kKnownDifferences[] = {
         {"poi__footnote.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
         {"poi__test-fields.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
         {"poi__watermark.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
-        {"tika__testWORD_various.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
+        {"tika__testWORD_various.doc",
+         "a Word file's fields are put in text order when it opens, an RTF file's are not"},
 };
 
 bool KnownToDiffer(const std::string& name) {
