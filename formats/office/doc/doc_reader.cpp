@@ -10,11 +10,13 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/detect.h"
+#include "formats/office/doc/doc_pictures.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/read_state.h"
 #include "foundation/format.h"
@@ -37,6 +39,7 @@ constexpr int32_t kMaxCells = 63;
 constexpr int32_t kMaxCellEdge = 31680;
 constexpr int32_t kMaxFieldDepth = 64;
 constexpr size_t kPage = 512;
+constexpr int32_t kFieldTypeShape = 95;
 
 // Toggled character attributes.
 bool IsToggle(int32_t attr) { return (attr >= kCharBold && attr <= kCharDoubleStrike) || (attr >= 9 && attr <= 14); }
@@ -81,6 +84,7 @@ struct TParRecord {
     bool BorderSeen = false;
     TBorderSet Borders{};
     int32_t DropCap = 0;
+    int32_t DropCapDistance = 0;
 };
 
 struct TPiece {
@@ -93,6 +97,7 @@ struct TPiece {
 struct TFontEntry {
     int32_t Handle = 0;
     int32_t Charset = 0;
+    std::u16string Name;
 };
 
 // A bte PLC: FC boundaries and page numbers.
@@ -152,6 +157,7 @@ private:
     void HandleSpecial(char16_t c, uint32_t cp, int32_t story);
     void EmitCharFormat(bool whole);
     void EndParagraph(uint32_t markFc, int32_t endKind);
+    void MakeDropCap(const TParRecord& rec);
     void NewParagraph();
     void AppendSpecial(uint8_t kind);
     void EndRow();
@@ -163,6 +169,12 @@ private:
     void ProcessMarks(uint32_t cp);
     bool NoLevelCollecting() const;
     uint32_t CodePageOfRun() const;
+    // ---- pictures and text boxes ----
+    void ReadDrawingTables();
+    void ReadInline();
+    void ReadDrawingObject(uint32_t cp, int32_t story);
+    void InsertTextBox(int32_t textId, bool header);
+    uint32_t StoryStart(int32_t story) const;
 
     TDocReadState& State;
     TDoc& Doc;
@@ -208,6 +220,19 @@ private:
     TField* PendingNoteMark = nullptr;
     uint32_t PendingNoteEnd = 0;
     bool InNoteText = false;
+    // Drawn objects: the anchors of the main text and of the headers (CPs
+    // relative to their story), the drawing group read once, and the text
+    // box boundaries of the two text box stories.
+    struct TAnchor {
+        uint32_t Cp;
+        TFspa Fspa;
+    };
+    std::vector<TAnchor> Anchors[2];
+    TWordDrawings Drawings;
+    bool DrawingsRead = false;
+    std::vector<uint32_t> TextBoxCps[2];
+    bool InTextBox = false;
+    int32_t Story = 0;  // of the text being read
 };
 
 uint16_t TWordReader::Opcode(const TDocBytes& g, size_t at) const { return Fib.Word97 ? g.U16(at) : g.U8(at); }
@@ -335,7 +360,8 @@ void TWordReader::ReadFonts() {
         TFontEntry e;
         e.Charset = charset;
         e.Handle = int32_t(FontManager().FindRegFont(name, charset)->Handle);
-        Fonts.push_back(e);
+        e.Name = std::move(name);
+        Fonts.push_back(std::move(e));
         at += len;
     }
 }
@@ -471,7 +497,10 @@ void TWordReader::ReadStyles() {
             size_t(standardFont) < Fonts.size())
             s->CharFormat[kCharFont] = Fonts[size_t(standardFont)].Handle;
     }
-    styles.RepairLinks();
+    // Toggles (129: the opposite of the base style's) are resolved along the
+    // base chain.
+    ResolveStyleInheritance(styles, State.DefaultCharFormat);
+    ResolveStyleInheritance(State.CharStyles, State.DefaultCharFormat);
     ResolveSheetFormats(styles, ResolvedChars, ResolvedPars, 0);
 }
 
@@ -618,7 +647,10 @@ size_t TWordReader::ReadLevel(const TDocBytes& t, size_t at, TListLevel& level) 
     WorkTabs.Clear();
     TParRecord rec;
     ClearParFormat(rec.Format);
+    const int16_t noTabs = rec.Format.TabTable;
     ApplyPapx(papx, 0, rec, true, 0);
+    // A level's tab change that leaves no tab stop sets none.
+    if (rec.Format.TabTable == 0) rec.Format.TabTable = noTabs;
     rec.Format.InTable = int8_t(kUndefined8);
     rec.Format.ListLevel = int8_t(kUndefined8);
     level.LabelParFormat = rec.Format;
@@ -1023,6 +1055,7 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             case 41:
             case 42: border(op - 38, Brc6(g.U16(o))); return;
             case 46: rec.DropCap = g.U16(o); return;
+            case 49: rec.DropCapDistance = g.S16(o); return;
             case 182: row.Alignment = g.U16(o); return;
             case 184: row.GapHalf = g.S16(o); return;
             case 189: row.Height = g.S16(o); return;
@@ -1105,6 +1138,7 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             return;
         }
         case 0x442C: rec.DropCap = g.U16(o); return;
+        case 0x842F: rec.DropCapDistance = g.S16(o); return;
         case 0x6645:
         case 0x6646: {
             // The sprms live in "Data"; they are applied here, but one
@@ -1450,8 +1484,39 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
         return;
     }
     par.Format.InTable = 0;
+    const int32_t dropKind = rec.DropCap & 7;
+    if (endKind == 0 && (dropKind == 1 || dropKind == 2) && par.Length > 0 && Story == 0 && !InTextBox &&
+        !Doc.OpenOptions.NoStories && !Doc.OpenOptions.NoSections) {
+        MakeDropCap(rec);
+        return;
+    }
     if (endKind != 2) AppendSpecial(kCharParEnd);
     NewParagraph();
+}
+
+// The paragraph's letters become a drop cap: a drop-cap field encloses
+// them and the next paragraph's text goes on in the same paragraph.
+void TWordReader::MakeDropCap(const TParRecord& rec) {
+    TPar& par = *State.Par;
+    auto field = CreateFieldOfClass(kFieldDropCap);
+    auto* data = new TDropCapData;
+    data->Kind = uint8_t(rec.DropCap & 7);
+    data->Lines = uint8_t(std::clamp((rec.DropCap >> 3) & 0x1F, 1, 10));
+    data->Distance = int16_t(std::clamp(rec.DropCapDistance, 0, int32_t(INT16_MAX)));
+    if (par.Format.LineRule == 0 && par.Format.LineSpacing < 0) data->Height = par.Format.LineSpacing;
+    field->Object = data;
+    TField* f = Doc.AdoptField(std::move(field));
+    // The start marker goes behind the escapes in front of the first
+    // letter, so that the letters' format stands where an edit puts it.
+    const TMemory& t = *par.Text;
+    int32_t at = 0;
+    while (at + kEscapeSize <= t.Size && ReadUnit(t.Data + at) == 0 && !IsPositionCode(EscapeCode(t.Data + at)))
+        at += kEscapeSize;
+    TMemory start;
+    AppendCodeEscape(start, kEscFieldStart, int32_t(f->Handle));
+    par.Text->Insert(start.Data, at, start.Size);
+    par.AppendCode(kEscFieldEnd, int32_t(f->Handle));
+    par.Flags |= kParHasDropCap;
 }
 
 bool TWordReader::NoLevelCollecting() const {
@@ -1535,19 +1600,34 @@ void TWordReader::ProcessMarks(uint32_t cp) {
 }
 
 void TWordReader::HandleSpecial(char16_t c, uint32_t cp, int32_t story) {
-    (void)cp;
-    (void)story;
     switch (c) {
+        case 1:
+            if (FieldStack.empty() || !FieldStack.back().Collecting) ReadInline();
+            return;
         case 2: AppendSpecial(kCharNoteNumber); return;
+        case 8:
+            if (FieldStack.empty() || !FieldStack.back().Collecting) ReadDrawingObject(cp, story);
+            return;
         case 19: FieldBegin(); return;
         case 20: FieldSeparator(); return;
         case 21: FieldEnd(); return;
         default: break;
     }
-    if (RunExtra.SymbolChar >= 32) {
+    if (RunExtra.SymbolChar >= 32 && (FieldStack.empty() || !FieldStack.back().Collecting)) {
         char16_t ch = char16_t(RunExtra.SymbolChar);
         if (ch >= 0xF000 && ch <= 0xF0FF) ch = char16_t(ch - 0xF000);
+        // A SYMBOL field naming the character and its font holds it (the
+        // run is already in that font).
+        const int32_t ftc = RunExtra.SymbolFont;
+        std::u16string instruction = u"SYMBOL " + Utf8ToUtf16(std::to_string(int32_t(ch)));
+        if (ftc >= 0 && size_t(ftc) < Fonts.size() && !Fonts[size_t(ftc)].Name.empty())
+            instruction += u" \\f \"" + Fonts[size_t(ftc)].Name + u"\"";
+        TField* field = CreateFieldFromInstruction(State, instruction);
         AppendChar(State, ch);
+        if (field && State.OpenFields.IndexOf(field) >= 0) {
+            State.OpenFields.Remove(field);
+            State.Par->AppendCode(kEscFieldEnd, int32_t(field->Handle));
+        }
     }
 }
 
@@ -1590,6 +1670,142 @@ void TWordReader::HandleChar(char16_t c, uint32_t cp, uint32_t fc, int32_t story
     AppendChar(State, c);
 }
 
+// ---------------------------------------------------------------- pictures
+
+uint32_t TWordReader::StoryStart(int32_t story) const {
+    uint32_t start = 0;
+    for (int32_t i = 0; i < story && i < 7; ++i) start += Fib.StoryLength[i];
+    return start;
+}
+
+void TWordReader::ReadDrawingTables() {
+    if (!Fib.Word97) return;
+    const TWordFib::TPair spa[2] = {TWordFib::kSpaMom, TWordFib::kSpaHdr};
+    const TWordFib::TPair boxes[2] = {TWordFib::kTxbxTxt, TWordFib::kHdrTxbxTxt};
+    for (int32_t h = 0; h < 2; ++h) {
+        const TDocBytes plc = Table(spa[h]);
+        if (plc.Size >= 30) {
+            const size_t n = (plc.Size - 4) / 30;
+            for (size_t i = 0; i < n; ++i) {
+                const TDocBytes record = plc.Sub(4 * (n + 1) + 26 * i, 26);
+                Anchors[h].push_back({plc.U32(4 * i), ParseFspa({record.Data, record.Size})});
+            }
+            std::stable_sort(Anchors[h].begin(), Anchors[h].end(),
+                             [](const TAnchor& a, const TAnchor& b) { return a.Cp < b.Cp; });
+        }
+        const TDocBytes txt = Table(boxes[h]);
+        if (txt.Size >= 30) {
+            const size_t n = (txt.Size - 4) / 26;
+            for (size_t i = 0; i <= n; ++i) TextBoxCps[h].push_back(txt.U32(4 * i));
+        }
+    }
+}
+
+void TWordReader::ReadInline() {
+    if (RunExtra.Ole || Doc.OpenOptions.NoShapes || RunExtra.PicLocation < 0) return;
+    // Word 6 files keep their pictures in the main stream.
+    const std::vector<uint8_t>& bytes = Fib.Word97 ? DataBytes : WordBytes;
+    std::unique_ptr<TShape> shape;
+    try {
+        shape = ReadInlinePicture(&Doc, bytes, uint32_t(RunExtra.PicLocation));
+    } catch (const EWordFormat&) {
+        return;  // a damaged picture is left out
+    }
+    if (!shape) return;
+    shape->Props.WrapType = kWrapInLine;
+    const TShape* added = Doc.AddShape(std::move(shape));
+    State.Par->AppendCode(kEscObject, int32_t(added->Handle));
+}
+
+void TWordReader::ReadDrawingObject(uint32_t cp, int32_t story) {
+    if (story != 0 && story != 2) return;
+    const bool header = story == 2;
+    const uint32_t at = cp - StoryStart(story);
+    const std::vector<TAnchor>& anchors = Anchors[header ? 1 : 0];
+    const auto found =
+            std::lower_bound(anchors.begin(), anchors.end(), at, [](const TAnchor& a, uint32_t v) { return a.Cp < v; });
+    if (found == anchors.end() || found->Cp != at) return;
+    const TFspa& fspa = found->Fspa;
+    if (!DrawingsRead) {
+        DrawingsRead = true;
+        try {
+            const TDocBytes dgg = Table(TWordFib::kDggInfo);
+            Drawings.Load({dgg.Data, dgg.Size});
+        } catch (const EWordFormat&) {
+            // A drawing group past its stream holds no shapes.
+        }
+    }
+    TOfficeArtShape read;
+    if (!Drawings.FindShape(fspa.Spid, header, read)) return;
+    if (read.BlipId > 0 && read.ShapeType == kShapeTypePictureFrame) {
+        if (RunExtra.Ole || Doc.OpenOptions.NoShapes) return;
+        const TEscherRecord* fbse = Drawings.Blip(read.BlipId);
+        TBlipPicture picture;
+        if (!fbse || !ReadBlip(*fbse, WordBytes, picture)) return;
+        auto shape = std::make_unique<TShape>(&Doc);
+        ApplyOfficeArtShape(read, *shape);
+        const int32_t width = int32_t(std::clamp<int64_t>(int64_t(fspa.Right) - fspa.Left, 0, kMaxCellEdge * 4));
+        const int32_t height = int32_t(std::clamp<int64_t>(int64_t(fspa.Bottom) - fspa.Top, 0, kMaxCellEdge * 4));
+        if (!LoadWordPicture(picture, *shape, width, height, 100, 100)) return;
+        const TField* field = nullptr;
+        for (auto it = FieldStack.rbegin(); it != FieldStack.rend() && !field; ++it) field = it->Field;
+        const bool inShapeField = field && field->Type == kFieldTypeShape;
+        if (InTextBox || inShapeField) {
+            const TShape* added = Doc.AddShape(std::move(shape));
+            State.Par->AppendCode(kEscObject, int32_t(added->Handle));
+            return;
+        }
+        TShapeProps& props = shape->Props;
+        // A floating shape wraps by one of the known kinds; anything else
+        // reads as square wrap.
+        props.WrapType = fspa.Wrap >= kWrapTopBottom && fspa.Wrap <= kWrapThrough ? fspa.Wrap : kWrapSquare;
+        props.WrapSide = fspa.WrapSide <= 3 ? fspa.WrapSide : 0;
+        props.Bounds = TRect(fspa.Left, fspa.Top, fspa.Left + width, fspa.Top + height);
+        props.SetValue(kSpPosRelH, fspa.Bx);
+        props.SetValue(kSpPosRelV, fspa.By);
+        if (fspa.BelowText) props.SetValue(kSpBehindDocument, 1);
+        if (header) shape->Layer = kShapeLayerHeaderFooter;
+        TShape* added = Doc.AddShape(std::move(shape));
+        TField* anchor = Doc.AdoptField(CreateFieldOfClass(kFieldShapeAnchor));
+        anchor->Object = added;
+        added->AnchorField = anchor;
+        State.Par->AppendCode(kEscFieldStart, int32_t(anchor->Handle));
+        State.Par->AppendCode(kEscFieldEnd, int32_t(anchor->Handle));
+        return;
+    }
+    if (read.TextId >= 0) InsertTextBox(read.TextId, header);
+}
+
+// The text box's paragraphs join the flow where it is anchored: the current
+// paragraph takes its first paragraph, the others follow, and the rest of
+// the anchoring paragraph starts a new one.
+void TWordReader::InsertTextBox(int32_t textId, bool header) {
+    if (InTextBox) return;
+    const std::vector<uint32_t>& cps = TextBoxCps[header ? 1 : 0];
+    const int64_t index = int64_t(textId / 0x10000) - 1;
+    if (index < 0 || size_t(index) + 1 >= cps.size()) return;
+    const uint32_t from = cps[size_t(index)], to = cps[size_t(index) + 1];
+    const int32_t story = header ? 6 : 5;
+    if (from >= to || to > Fib.StoryLength[story]) return;
+    const uint32_t start = StoryStart(story);
+    const int8_t inTable = State.Par->Format.InTable;
+    const int32_t first = State.ParList->Count - 1;
+    std::vector<TFieldLevel> fields = std::move(FieldStack);
+    FieldStack.clear();
+    const TPiece* piece = CurrentPiece;
+    InTextBox = true;
+    Doc.PushState(kStateNoTables);
+    ReadRange(start + from, start + to, story);
+    Doc.PopState();
+    InTextBox = false;
+    FieldStack = std::move(fields);
+    CurrentPiece = piece;
+    CharRunStart = 1;
+    CharRunEnd = 0;
+    for (int32_t i = std::max(first, 0); i < State.ParList->Count; ++i)
+        State.ParList->Item(i)->Format.InTable = inTable;
+}
+
 void TWordReader::ApplySection(int32_t index, TSection& section) {
     if (index < 0 || size_t(index) >= SepxOf.size() || SepxOf[size_t(index)].Size == 0) return;
     ApplySectionSprms(SepxOf[size_t(index)], section);
@@ -1606,6 +1822,8 @@ void TWordReader::SectionBreak(uint32_t cp) {
 }
 
 void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
+    const int32_t outerStory = Story;
+    Story = story;
     for (const TPiece& piece : Pieces) {
         const uint32_t from = std::max(cpStart, piece.CpStart);
         const uint32_t to = std::min(cpEnd, piece.CpEnd);
@@ -1648,6 +1866,7 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
         }
     }
     CurrentPiece = nullptr;
+    Story = outerStory;
 }
 
 void TWordReader::ReadMain() {
@@ -1776,6 +1995,15 @@ void TWordReader::Run() {
     ReadPieces();
     ReadBte(TWordFib::kBtePapx, BtePap);
     ReadBte(TWordFib::kBteChpx, BteChp);
+    try {
+        ReadDrawingTables();
+    } catch (const EWordFormat&) {
+        // Damaged anchor tables leave the drawn objects out, not the text.
+        Anchors[0].clear();
+        Anchors[1].clear();
+        TextBoxCps[0].clear();
+        TextBoxCps[1].clear();
+    }
     // Sections: boundaries and property lists.
     const TDocBytes sed = Table(TWordFib::kSed);
     if (sed.Size >= 16) {

@@ -48,6 +48,11 @@ struct TWordFib {
         kFldEdn,
         kLst,
         kLfo,
+        kSpaMom,
+        kSpaHdr,
+        kDggInfo,
+        kTxbxTxt,
+        kHdrTxbxTxt,
         kPairCount
     };
     uint32_t Fc[kPairCount]{};

@@ -59,9 +59,9 @@ TWordFib ParseWordFib(const TDocBytes& fib) {
     if (f.Word97) {
         const uint32_t at[] = {0x4C, 0x50, 0x54, 0x5C, 0x60, 0x64, 0x68};
         for (int i = 0; i < 7; ++i) f.StoryLength[i] = fib.U32(at[i]);
-        const uint32_t pairs[TWordFib::kPairCount] = {0xA2,  0xAA,  0xB2,  0xCA,  0xF2,  0xFA,  0x102, 0x112,
-                                                      0x11A, 0x122, 0x12A, 0x142, 0x14A, 0x152, 0x192, 0x19A,
-                                                      0x1A2, 0x20A, 0x212, 0x21A, 0x2E2, 0x2EA};
+        const uint32_t pairs[TWordFib::kPairCount] = {0xA2,  0xAA,  0xB2,  0xCA,  0xF2,  0xFA,  0x102, 0x112, 0x11A,
+                                                      0x122, 0x12A, 0x142, 0x14A, 0x152, 0x192, 0x19A, 0x1A2, 0x20A,
+                                                      0x212, 0x21A, 0x2E2, 0x2EA, 0x1DA, 0x1E2, 0x22A, 0x25A, 0x26A};
         for (int i = 0; i < TWordFib::kPairCount; ++i) {
             f.Fc[i] = fib.U32(pairs[i]);
             f.Lcb[i] = fib.U32(pairs[i] + 4);
@@ -76,9 +76,9 @@ TWordFib ParseWordFib(const TDocBytes& fib) {
         f.StoryLength[4] = fib.U32(0x48);
         f.StoryLength[5] = fib.U32(0x4C);
         f.StoryLength[6] = fib.U32(0x50);
-        const uint32_t pairs[TWordFib::kPairCount] = {0x60,  0x68,  0x70,  0x88,  0xB0,  0xB8,  0xC0,  0xD0,
-                                                      0xD8,  0xE0,  0xE8,  0x100, 0x108, 0x110, 0x150, 0x158,
-                                                      0x160, 0x1D2, 0x1DA, 0x1E2, 0,     0};
+        const uint32_t pairs[TWordFib::kPairCount] = {0x60,  0x68,  0x70,  0x88,  0xB0,  0xB8,  0xC0,  0xD0,  0xD8,
+                                                      0xE0,  0xE8,  0x100, 0x108, 0x110, 0x150, 0x158, 0x160, 0x1D2,
+                                                      0x1DA, 0x1E2, 0,     0,     0,     0,     0,     0,     0};
         for (int i = 0; i < TWordFib::kPairCount; ++i) {
             if (pairs[i] == 0) continue;
             f.Fc[i] = fib.U32(pairs[i]);

@@ -165,6 +165,32 @@ TEST(DocCorpus, TextMatchesWhatWordSaved) {
     EXPECT_GT(compared, 15);
 }
 
+// Inline pictures, floating pictures and text boxes of the corpus: the
+// counts `vlxtool info` gives, and a text box's text in the flow.
+TEST(DocCorpus, PicturesAndTextBoxesArePlaced) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    struct TCase {
+        const char* Document;
+        const char* Counts;
+    };
+    const TCase cases[] = {
+            {"antiword__testdoc.doc", "pictures: 2\nshapes: 0\n"},   // a JPEG and a PNG in line
+            {"poi__PngPicture.doc", "pictures: 0\nshapes: 1\n"},     // a floating PNG
+            {"poi__WithArtShapes.doc", "pictures: 0\nshapes: 0\n"},  // drawn shapes only
+            {"poi__equation.doc", "pictures: 1\nshapes: 0\n"},       // the equation's picture
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Document);
+        int status = 0;
+        const std::string info = Tool("info '" + (kCorpus / c.Document).string() + "'", status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NE(info.find(c.Counts), std::string::npos) << info;
+    }
+    int status = 0;
+    const std::string text = Tool("text '" + (kCorpus / "tika__testWORD_various.doc").string() + "'", status);
+    EXPECT_EQ(text.rfind("Here is a text box\n", 0), 0u) << text.substr(0, 200);
+}
+
 // The summary properties the reader takes equal what an independent reader
 // (python3-olefile) finds in the same files.
 TEST(DocCorpus, PropertiesEqualAnIndependentReader) {

@@ -231,6 +231,53 @@ TEST(DocReader, TableRowKeepsAtMostSixtyThreeCells) {
     EXPECT_GT(r.Doc->TableRows.Item(0)->CellCount, 0);
 }
 
+TEST(DocReader, DropCapJoinsTheNextParagraph) {
+    TFixture f;
+    f.Pieces = {{Ansi("D\rrop cap\r"), true, 0x600}};
+    // The first paragraph: a drop cap in the text over three lines.
+    f.Page(4, ParPage(0x600, 0x602, Bytes{0x2C, 0x44, 3 << 3 | 1, 0}));
+    f.TableBlock(0x102, Bte(0x600, 0x602, 4));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 1u);
+    EXPECT_EQ(r.Pars[0], u"Drop cap");
+    const TField* cap = nullptr;
+    for (int32_t i = 0; i < r.Doc->Fields.Count; ++i)
+        if (r.Doc->Fields.Item(i)->Class == kFieldDropCap) cap = r.Doc->Fields.Item(i);
+    ASSERT_TRUE(cap);
+    const auto* data = dynamic_cast<const TDropCapData*>(cap->Object);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->Kind, 1);
+    EXPECT_EQ(data->Lines, 3);
+    EXPECT_TRUE(r.Doc->Par(0)->Flags & kParHasDropCap);
+}
+
+TEST(DocReader, SymbolRunBecomesASymbolField) {
+    TFixture f;
+    f.Pieces = {{Ansi("(\r"), true, 0x600}};
+    Bytes ffn(4, 0);
+    Put32(ffn, 0, 1);
+    Bytes rec(40, 0);
+    rec[4] = 2;
+    Append(rec, Utf16(u"Wingdings"));
+    Append(rec, Bytes{0, 0});
+    rec[0] = uint8_t(rec.size() - 1);
+    Append(ffn, rec);
+    f.TableBlock(0x112, ffn);
+    // sprmCSymbol: font 0, character 0xF04A.
+    f.Page(4, CharPage(0x600, 0x601, Bytes{0x09, 0x6A, 0, 0, 0x4A, 0xF0}));
+    f.TableBlock(0xFA, Bte(0x600, 0x601, 4));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 1u);
+    EXPECT_EQ(r.Pars[0], u"J");
+    ASSERT_EQ(r.Doc->Fields.Count, 1);
+    const TField& field = *r.Doc->Fields.Item(0);
+    EXPECT_EQ(field.Type, kFieldTypeSymbol);
+    EXPECT_NE(field.Text.find(u"74"), std::u16string::npos);
+    EXPECT_NE(field.Text.find(u"Wingdings"), std::u16string::npos);
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;

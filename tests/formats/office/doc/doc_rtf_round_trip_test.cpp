@@ -1,0 +1,119 @@
+// Every Word document of the corpus, opened, saved as RTF and opened again,
+// gives the same document by the model dump (with the normalisations for
+// what RTF itself changes).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/model_dump.h"
+#include "formats/read_state.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
+#include "tests/formats/rtf/rtf_read_util.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first line where two dumps differ, with a little context.
+std::string FirstDifference(const std::string& before, const std::string& after) {
+    std::istringstream a(before), b(after);
+    std::string la, lb, context;
+    int32_t line = 0;
+    while (true) {
+        const bool ha = bool(std::getline(a, la)), hb = bool(std::getline(b, lb));
+        ++line;
+        if (!ha && !hb) return {};
+        if (!ha || !hb || la != lb)
+            return "line " + std::to_string(line) + "\n  " + context + "\n- " + (ha ? la : "<end>") + "\n+ " +
+                   (hb ? lb : "<end>");
+        context = la;
+    }
+}
+
+// The documents that come back with a known difference, and why.
+struct TKnownDifference {
+    const char* Document;
+    const char* Reason;
+};
+constexpr TKnownDifference kKnownDifferences[] = {
+        {"poi__footnote.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
+        {"poi__test-fields.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
+        {"poi__watermark.doc", "a Word file's fields are put in text order when it opens, an RTF file's are not"},
+        {"tika__testWORD_various.doc",
+         "a Word file's fields are put in text order when it opens, an RTF file's are not"},
+};
+
+bool KnownToDiffer(const std::string& name) {
+    for (const TKnownDifference& k : kKnownDifferences)
+        if (name == k.Document) return true;
+    return false;
+}
+
+// The dump with every field name "F<n>" made "F#", without the list of
+// fields (which goes by their numbers).
+std::string WithoutFieldNumbers(const std::string& dump) {
+    std::string named;
+    for (size_t i = 0; i < dump.size(); ++i) {
+        named += dump[i];
+        const bool starts = dump[i] == 'F' && (i == 0 || !std::isalnum(static_cast<unsigned char>(dump[i - 1])));
+        if (!starts || i + 1 >= dump.size() || !std::isdigit(static_cast<unsigned char>(dump[i + 1]))) continue;
+        size_t j = i + 1;
+        while (j < dump.size() && std::isdigit(static_cast<unsigned char>(dump[j]))) ++j;
+        if (j < dump.size() && std::isalpha(static_cast<unsigned char>(dump[j]))) continue;
+        named += '#';
+        i = j - 1;
+    }
+    std::istringstream in(named);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("  F#:", 0) != 0) out += line + "\n";
+    return out;
+}
+
+TEST(DocRtfRoundTrip, CorpusDocumentsComeBackEqual) {
+    const fs::path corpus = fs::path(VLX_CORPUS) / "doc";
+    if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+    const TFixedSaveClock clock;
+    // A save names its user as the last to save.
+    const std::u16string user = GeneralOptions.UsrName;
+    GeneralOptions.UsrName = u"Tester";
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    int32_t compared = 0;
+    for (const fs::path& path : paths) {
+        const std::string name = path.filename().string();
+        SCOPED_TRACE(name);
+        TDoc first(false);
+        TDocOpeningOptions options;
+        options.Source = kSourceFile;
+        options.FileName = Utf8ToUtf16(path.string());
+        if (!first.Open(options) || first.Format != 1) continue;  // not a Word file we read
+        const std::string saved = SavedRtf(first);
+        TDoc second(false);
+        ASSERT_NE(ReadRtfText(second, saved), 0);
+        const std::string before = DumpDocument(first, kDumpRtfRoundTrip);
+        const std::string after = DumpDocument(second, kDumpRtfRoundTrip);
+        // Of those, all but the fields' numbers must agree.
+        const bool known = KnownToDiffer(name);
+        const std::string a = known ? WithoutFieldNumbers(before) : before;
+        const std::string b = known ? WithoutFieldNumbers(after) : after;
+        if (a != b) ADD_FAILURE() << name << ": the document read back differs: " << FirstDifference(a, b);
+        ++compared;
+    }
+    GeneralOptions.UsrName = user;
+    EXPECT_GT(compared, 20);
+}
+
+}  // namespace
+}  // namespace vlx
