@@ -177,6 +177,21 @@ private:
     std::atomic<int32_t> Waiting{0};
 };
 
+// Edits followed since the index was last read. A run of edits without a
+// look-up between them (undoing many steps at once) leaves the index stale
+// after a few, for one scan at the end instead of following each edit.
+thread_local const TFieldIndex* FollowedIndex = nullptr;
+thread_local int32_t FollowsUnread = 0;
+constexpr int32_t kMostFollowsUnread = 8;
+
+bool WorthFollowing(const TFieldIndex& index) {
+    if (FollowedIndex != &index) {
+        FollowedIndex = &index;
+        FollowsUnread = 0;
+    }
+    return ++FollowsUnread <= kMostFollowsUnread;
+}
+
 }  // namespace
 
 // ------------------------------------------------------- the document's stories
@@ -198,7 +213,10 @@ void FindCollapsedBlock(const TDoc& /*doc*/, int32_t /*par*/, int32_t& first, in
 TFieldIndex::TFieldIndex(TDoc& doc)
     : Doc(doc), BookmarkNames(NewWideStringList()), SortedBookmarkNames(NewSortedWideStringList()) {}
 
-TFieldIndex::~TFieldIndex() { TWaitingFields::Instance().Forget(this); }
+TFieldIndex::~TFieldIndex() {
+    TWaitingFields::Instance().Forget(this);
+    if (FollowedIndex == this) FollowedIndex = nullptr;
+}
 
 int32_t CompareFieldStarts(const TField& a, const TField& b) {
     if (const int32_t c = CompareDocPos(a.Range.Start, b.Range.Start)) return c;
@@ -214,6 +232,7 @@ void NoteFieldAdopted(TFieldIndex& index, TField& field) {
 }
 
 void TFieldIndex::RebuildFieldIndex() {
+    if (FollowedIndex == this) FollowsUnread = 0;
     if (!IsStale()) return;
     const int32_t count = Doc.Pars.Count;
     try {
@@ -483,7 +502,8 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
     // may lie among the indexed fields.
     const int32_t slot = fields.IndexOf(&f);
     if (slot < 0 || doc.State(kStateFieldIndexStale) || index.RestrictFirst != TFieldIndex::kNoRestriction ||
-        f.Class == kFieldLocked || (held && !wasAdopted) || index.IndexedCount > fields.Count - 1) {
+        f.Class == kFieldLocked || (held && !wasAdopted) || index.IndexedCount > fields.Count - 1 ||
+        !WorthFollowing(index)) {
         index.MarkStale();
         return;
     }
@@ -604,7 +624,7 @@ void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
     // The step took the field out of the list where the index holds it.
     if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || f.Class == kFieldLocked || slot < 0 ||
         f.IndexPos != slot || slot >= n || n > fields.Count + 1 || !f.ScanEnded ||
-        (slot < n - 1 && FieldAt(fields, slot)->IndexPos != slot + 1)) {
+        (slot < n - 1 && FieldAt(fields, slot)->IndexPos != slot + 1) || !WorthFollowing(index)) {
         index.MarkStale();
         return;
     }
@@ -688,7 +708,8 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     TList& fields = doc.Fields;
     const int32_t n = index.IndexedCount;
     if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || index.LockedFields.Count > 0 ||
-        firstPar < 0 || oldLast < firstPar || newLast < firstPar || newLast >= doc.Pars.Count || n > fields.Count) {
+        firstPar < 0 || oldLast < firstPar || newLast < firstPar || newLast >= doc.Pars.Count || n > fields.Count ||
+        !WorthFollowing(index)) {
         index.MarkStale();
         return;
     }
