@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_index_follow.h"
 #include "document/layout/box.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
@@ -113,7 +114,8 @@ TField* TDoc::AdoptField(std::unique_ptr<TField> field) {
     AdoptedFields.Add(field->Handle);
     Fields.Add(field.get());
     if (field->Class == kFieldLocked) MayHaveLockedFields = true;
-    StateFlags[kStateFieldIndexStale] = 1;
+    // Its markers are still to come: the index waits for them.
+    NoteFieldAdopted(FieldIndex(), *field);
     return field.release();
 }
 

@@ -1,13 +1,17 @@
 #include "document/field_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_index_follow.h"
 #include "document/paragraph.h"
 #include "foundation/strings.h"
 
@@ -128,6 +132,66 @@ void SyncSortedNames(const TStringList& names, TStringList& sorted) {
     sorted.Sorted = 1;
 }
 
+// The fields each index waits for: adopted while it was current, their
+// markers not yet in the text as far as it knows. Beside the indexes, and
+// looked up only while some index waits.
+class TWaitingFields {
+public:
+    static TWaitingFields& Instance() {
+        static TWaitingFields table;
+        return table;
+    }
+    bool Any(const TFieldIndex* index) {
+        if (Waiting.load(std::memory_order_relaxed) == 0) return false;
+        const std::lock_guard lock(Mutex);
+        return ByIndex.contains(index);
+    }
+    void Add(const TFieldIndex* index, TField* field) {
+        const std::lock_guard lock(Mutex);
+        std::vector<TField*>& fields = ByIndex[index];
+        if (fields.empty()) ++Waiting;
+        fields.push_back(field);
+    }
+    // Takes the field off the index's list: whether it was there.
+    bool Take(const TFieldIndex* index, const TField* field) {
+        if (Waiting.load(std::memory_order_relaxed) == 0) return false;
+        const std::lock_guard lock(Mutex);
+        const auto it = ByIndex.find(index);
+        if (it == ByIndex.end()) return false;
+        const bool found = std::erase(it->second, field) > 0;
+        if (it->second.empty()) {
+            ByIndex.erase(it);
+            --Waiting;
+        }
+        return found;
+    }
+    void Forget(const TFieldIndex* index) {
+        if (Waiting.load(std::memory_order_relaxed) == 0) return;
+        const std::lock_guard lock(Mutex);
+        if (ByIndex.erase(index) > 0) --Waiting;
+    }
+
+private:
+    std::mutex Mutex;
+    std::unordered_map<const TFieldIndex*, std::vector<TField*>> ByIndex;
+    std::atomic<int32_t> Waiting{0};
+};
+
+// Edits followed since the index was last read. A run of edits without a
+// look-up between them (undoing many steps at once) leaves the index stale
+// after a few, for one scan at the end instead of following each edit.
+thread_local const TFieldIndex* FollowedIndex = nullptr;
+thread_local int32_t FollowsUnread = 0;
+constexpr int32_t kMostFollowsUnread = 8;
+
+bool WorthFollowing(const TFieldIndex& index) {
+    if (FollowedIndex != &index) {
+        FollowedIndex = &index;
+        FollowsUnread = 0;
+    }
+    return ++FollowsUnread <= kMostFollowsUnread;
+}
+
 }  // namespace
 
 // ------------------------------------------------------- the document's stories
@@ -149,22 +213,30 @@ void FindCollapsedBlock(const TDoc& /*doc*/, int32_t /*par*/, int32_t& first, in
 TFieldIndex::TFieldIndex(TDoc& doc)
     : Doc(doc), BookmarkNames(NewWideStringList()), SortedBookmarkNames(NewSortedWideStringList()) {}
 
-TFieldIndex::~TFieldIndex() = default;
+TFieldIndex::~TFieldIndex() {
+    TWaitingFields::Instance().Forget(this);
+    if (FollowedIndex == this) FollowedIndex = nullptr;
+}
 
 int32_t CompareFieldStarts(const TField& a, const TField& b) {
     if (const int32_t c = CompareDocPos(a.Range.Start, b.Range.Start)) return c;
     return a.IndexPos < b.IndexPos ? -1 : a.IndexPos > b.IndexPos ? 1 : 0;
 }
 
-bool TFieldIndex::IsStale() const { return Doc.State(kStateFieldIndexStale); }
+bool TFieldIndex::IsStale() const { return Doc.State(kStateFieldIndexStale) || TWaitingFields::Instance().Any(this); }
 
 void TFieldIndex::MarkStale() { SetFlag(Doc, kStateFieldIndexStale, true); }
 
+void NoteFieldAdopted(TFieldIndex& index, TField& field) {
+    if (!index.Doc.State(kStateFieldIndexStale)) TWaitingFields::Instance().Add(&index, &field);
+}
+
 void TFieldIndex::RebuildFieldIndex() {
+    if (FollowedIndex == this) FollowsUnread = 0;
     if (!IsStale()) return;
     const int32_t count = Doc.Pars.Count;
     try {
-        if (RestrictFirst != kNoRestriction) {
+        if (RestrictFirst != kNoRestriction && !TWaitingFields::Instance().Any(this)) {
             const int32_t first = std::max(RestrictFirst, 0);
             const int32_t last = std::min(RestrictLast, count - 1);
             // A marker the index does not know means markers were added after
@@ -183,6 +255,7 @@ void TFieldIndex::RebuildFieldIndex() {
         throw;
     }
     RefillLockedRanges();
+    TWaitingFields::Instance().Forget(this);
     SetFlag(Doc, kStateFieldIndexStale, false);
     SetFlag(Doc, kStateIndexEntriesValid, false);
     SetFlag(Doc, kStateSelectionFieldsValid, false);
@@ -199,6 +272,7 @@ void TFieldIndex::ForgetIndexedFields() {
 
 void TFieldIndex::Clear() {
     ForgetIndexedFields();
+    TWaitingFields::Instance().Forget(this);
     TSelectionFields& s = Selection;
     for (TList* l :
          {&s.Kind, &s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.Headings, &s.DropCaps})
@@ -316,6 +390,394 @@ void TFieldIndex::RefillLockedRanges() {
     }
     NormalizedLockedRanges.Assign(LockedRanges);
     NormalizedLockedRanges.Normalize();
+}
+
+// ------------------------------------------------- following marker steps
+
+namespace {
+
+// A field marker in the text: its paragraph and position, and, found when
+// two markers stand at one position, its byte offset in the paragraph's
+// text (text order).
+struct TMarkerPlace {
+    const TField* Field = nullptr;
+    uint8_t Code = kEscFieldStart;
+    int32_t Par = 0;
+    int32_t Pos = 0;
+    int32_t At = -2;  // -2: not looked up yet; -1: not there
+};
+
+// The byte offset of the field's marker among the escapes standing at the
+// position; -1 when it is not there.
+int32_t MarkerOffset(const TDoc& doc, int32_t par, int32_t pos, uint8_t code, const TField* field) {
+    if (par < 0 || par >= doc.Pars.Count) return -1;
+    const TMemory& t = *doc.Pars.Item(par)->Text;
+    for (int32_t at = PosBoundary(t, pos); at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize || IsPositionCode(EscapeCode(t.Data + at))) break;
+        if (EscapeCode(t.Data + at) == code && HandleTo<TField>(THandle(EscapeValue(t.Data + at))) == field) return at;
+        at += n;
+    }
+    return -1;
+}
+
+// Places markers in text order and reports anything it cannot place.
+class TMarkerOrder {
+public:
+    explicit TMarkerOrder(const TDoc& doc) : Doc(doc) {}
+
+    bool Failed = false;
+
+    TMarkerPlace StartOf(const TField& f) const {
+        return {&f, kEscFieldStart, f.Range.Start.Par, f.Range.Start.Offset};
+    }
+    TMarkerPlace EndOf(const TField& f) const { return {&f, kEscFieldEnd, f.Range.End.Par, f.Range.End.Offset}; }
+
+    // a stands before b in the text.
+    bool Before(TMarkerPlace& a, TMarkerPlace& b) {
+        if (a.Par != b.Par) return a.Par < b.Par;
+        if (a.Pos != b.Pos) return a.Pos < b.Pos;
+        return Offset(a) < Offset(b);
+    }
+    int32_t Offset(TMarkerPlace& m) {
+        if (m.At == -2) m.At = MarkerOffset(Doc, m.Par, m.Pos, m.Code, m.Field);
+        if (m.At < 0) Failed = true;
+        return m.At;
+    }
+    // A field pushed before the marker is still open there: its end marker
+    // does not come before it (a field whose end marker the scan never met
+    // stays open to the end).
+    bool OpenAt(const TField& f, TMarkerPlace& at) {
+        if (!f.ScanEnded) return true;
+        TMarkerPlace end = EndOf(f);
+        return !Before(end, at);
+    }
+
+private:
+    const TDoc& Doc;
+};
+
+// Chains of enclosing fields longer than this are left to a scan.
+constexpr int32_t kLongestChain = 4096;
+
+// The markers of the paragraph's text in text order, but those of one field.
+std::vector<std::pair<uint8_t, const TField*>> MarkersBut(const TPar& par, const TField* left) {
+    std::vector<std::pair<uint8_t, const TField*>> markers;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at))) {
+            const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            if (f != left) markers.emplace_back(EscapeCode(t.Data + at), f);
+        }
+        at += n;
+    }
+    return markers;
+}
+
+// Settles the paragraph's runs, as a scan would before reading its markers.
+// False when that moved the other fields' markers among each other (the
+// order a scan would see is then not the one the index knows) or the
+// paragraph is damaged.
+bool ResolveKeepingMarkerOrder(TDoc& doc, int32_t par, const TField* changed) {
+    if (par < 0 || par >= doc.Pars.Count) return false;
+    TPar& p = *doc.Pars.Item(par);
+    if (p.Flags & kParRunsResolved) return true;
+    const auto before = MarkersBut(p, changed);
+    try {
+        p.ResolveRuns();
+    } catch (const EDamagedParagraph&) {
+        return false;
+    }
+    return MarkersBut(p, changed) == before;
+}
+
+}  // namespace
+
+void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocPos& start, const TDocPos& end) {
+    TDoc& doc = index.Doc;
+    const bool wasAdopted = TWaitingFields::Instance().Take(&index, &f);
+    TList& fields = doc.Fields;
+    // The field leaves the place the step gave it in the field list, which
+    // may lie among the indexed fields.
+    const int32_t slot = fields.IndexOf(&f);
+    if (slot < 0 || doc.State(kStateFieldIndexStale) || index.RestrictFirst != TFieldIndex::kNoRestriction ||
+        f.Class == kFieldLocked || (held && !wasAdopted) || index.IndexedCount > fields.Count - 1 ||
+        !WorthFollowing(index)) {
+        index.MarkStale();
+        return;
+    }
+    fields.Delete(slot);
+    auto giveUp = [&] {
+        fields.Add(&f);
+        index.MarkStale();
+    };
+    if (!ResolveKeepingMarkerOrder(doc, start.Par, &f) || !ResolveKeepingMarkerOrder(doc, end.Par, &f)) return giveUp();
+    const int32_t n = index.IndexedCount;
+    TMarkerOrder order(doc);
+    TMarkerPlace startMark{&f, kEscFieldStart, start.Par, start.Offset};
+    TMarkerPlace endMark{&f, kEscFieldEnd, end.Par, end.Offset};
+    if (order.Before(endMark, startMark) || order.Failed) return giveUp();
+
+    auto isIndexed = [&](const TField* g) {
+        return g && g->IndexPos >= 0 && g->IndexPos < n && FieldAt(fields, g->IndexPos) == g;
+    };
+    // How many indexed fields start before the marker: those starting at
+    // an earlier position, and those whose start marker stands at its
+    // position in front of it.
+    auto startsBefore = [&](TMarkerPlace& m) {
+        const TDocPos key{m.Par, m.Pos, 0, 0};
+        int32_t lo = 0, hi = n;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (CompareDocPos(FieldAt(fields, mid)->Range.Start, key) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const TMemory& t = *doc.Pars.Item(m.Par)->Text;
+        const int32_t stop = order.Offset(m);
+        for (int32_t at = PosBoundary(t, m.Pos); at < stop; at += kEscapeSize) {
+            if (EscapeCode(t.Data + at) != kEscFieldStart) continue;
+            const TField* g = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            if (g != &f && isIndexed(g) && SameDocPos(g->Range.Start, key)) ++lo;
+        }
+        return lo;
+    };
+    const int32_t i = startsBefore(startMark);
+    const int32_t j = startsBefore(endMark);
+    if (order.Failed || j < i) return giveUp();
+
+    // The innermost field open at a marker, of those pushed before it: the
+    // first open one on the enclosing chain of the last one pushed.
+    std::vector<TField*> openAtStart;
+    auto topAt = [&](int32_t pushed, TMarkerPlace& m, std::vector<TField*>* open) -> TField* {
+        TField* top = nullptr;
+        int32_t guard = 0;
+        for (TField* g = pushed > 0 ? FieldAt(fields, pushed - 1) : nullptr; g; g = g->EnclosingAtStart) {
+            if (++guard > kLongestChain || !isIndexed(g)) {
+                order.Failed = true;
+                break;
+            }
+            if (!order.OpenAt(*g, m)) continue;
+            if (!top) top = g;
+            if (!open) break;
+            open->push_back(g);
+        }
+        return top;
+    };
+    TField* enclosingAtStart = topAt(i, startMark, &openAtStart);
+    TField* enclosingAtEnd = topAt(j, endMark, nullptr);
+    if (order.Failed) return giveUp();
+
+    // Between its markers the new field is the innermost one wherever the
+    // innermost one was pushed before it.
+    auto pushedBefore = [&](const TField* g) { return !g || g->IndexPos < i; };
+    std::vector<TField**> nowInside;
+    auto endsInside = [&](const TField& g) {
+        if (!g.ScanEnded) return false;
+        TMarkerPlace e = order.EndOf(g);
+        return order.Before(e, endMark);
+    };
+    for (int32_t k = i; k < j; ++k) {
+        TField* g = FieldAt(fields, k);
+        if (pushedBefore(g->EnclosingAtStart)) nowInside.push_back(&g->EnclosingAtStart);
+        if (endsInside(*g) && pushedBefore(g->EnclosingAtEnd)) nowInside.push_back(&g->EnclosingAtEnd);
+    }
+    for (TField* g : openAtStart)
+        if (endsInside(*g) && pushedBefore(g->EnclosingAtEnd)) nowInside.push_back(&g->EnclosingAtEnd);
+    if (order.Failed) return giveUp();
+
+    // Nothing can fail from here on.
+    for (TField** link : nowInside) *link = &f;
+    for (int32_t k = i; k < n; ++k) ++FieldAt(fields, k)->IndexPos;
+    fields.Insert(i, &f);
+    ++index.IndexedCount;
+    f.IndexPos = i;
+    MakeDocPos(start.Par, start.Offset, f.Range.Start);
+    MakeDocPos(end.Par, end.Offset, f.Range.End);
+    f.ScanEnded = true;
+    f.EnclosingAtStart = enclosingAtStart;
+    f.EnclosingAtEnd = enclosingAtEnd;
+    if (f.Class == kFieldBookmark && !f.IsHiddenBookmark()) {
+        // In document order among the names, and added to the sorted ones
+        // as a rebuild adds a new name.
+        int32_t lo = 0, hi = index.BookmarkNames->Count;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (static_cast<const TField*>(index.BookmarkNames->GetObject(mid))->IndexPos < i)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        index.BookmarkNames->InsertObjectW(lo, f.Text, &f);
+        index.SortedBookmarkNames->AddObjectW(f.Text, &f);
+    }
+    SetFlag(doc, kStateIndexEntriesValid, false);
+    SetFlag(doc, kStateSelectionFieldsValid, false);
+}
+
+void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
+    TDoc& doc = index.Doc;
+    TList& fields = doc.Fields;
+    const int32_t n = index.IndexedCount;
+    // The step took the field out of the list where the index holds it.
+    if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || f.Class == kFieldLocked || slot < 0 ||
+        f.IndexPos != slot || slot >= n || n > fields.Count + 1 || !f.ScanEnded ||
+        (slot < n - 1 && FieldAt(fields, slot)->IndexPos != slot + 1) || !WorthFollowing(index)) {
+        index.MarkStale();
+        return;
+    }
+    if (!ResolveKeepingMarkerOrder(doc, f.Range.Start.Par, &f) ||
+        !ResolveKeepingMarkerOrder(doc, f.Range.End.Par, &f)) {
+        index.MarkStale();
+        return;
+    }
+    TMarkerOrder order(doc);
+    // Where the field was the innermost one, the innermost one is now the
+    // first field open there on the chain of fields open where it started.
+    std::vector<std::pair<TField**, TField*>> relinks;
+    auto innermostWithout = [&](TMarkerPlace& m, const TField* leaving) -> TField* {
+        int32_t guard = 0;
+        for (TField* g = f.EnclosingAtStart; g; g = g->EnclosingAtStart) {
+            if (++guard > kLongestChain) {
+                order.Failed = true;
+                return nullptr;
+            }
+            if (g != leaving && order.OpenAt(*g, m)) return g;
+        }
+        return nullptr;
+    };
+    for (int32_t k = slot; k < n - 1; ++k) {
+        TField* g = FieldAt(fields, k);
+        if (CompareDocPos(g->Range.Start, f.Range.End) > 0) break;
+        if (g->EnclosingAtStart == &f) {
+            TMarkerPlace m = order.StartOf(*g);
+            relinks.emplace_back(&g->EnclosingAtStart, innermostWithout(m, nullptr));
+        }
+        if (g->EnclosingAtEnd == &f) {
+            TMarkerPlace m = order.EndOf(*g);
+            relinks.emplace_back(&g->EnclosingAtEnd, innermostWithout(m, g));
+        }
+    }
+    int32_t guard = 0;
+    for (TField* g = f.EnclosingAtStart; g; g = g->EnclosingAtStart) {
+        if (++guard > kLongestChain) {
+            order.Failed = true;
+            break;
+        }
+        if (g->EnclosingAtEnd != &f) continue;
+        TMarkerPlace m = order.EndOf(*g);
+        relinks.emplace_back(&g->EnclosingAtEnd, innermostWithout(m, g));
+    }
+    int32_t nameAt = -1;
+    int32_t sortedAt = -1;
+    if (f.Class == kFieldBookmark && !f.IsHiddenBookmark()) {
+        nameAt = index.BookmarkNames->IndexOfObject(&f);
+        const TStringList& sorted = *index.SortedBookmarkNames;
+        const TStrings::TCompare mode = sorted.Ordinal         ? TStrings::TCompare::Ordinal
+                                        : sorted.CaseSensitive ? TStrings::TCompare::WithCase
+                                                               : TStrings::TCompare::WithoutCase;
+        int32_t at = 0;
+        if (sorted.FindW(f.Text, at))
+            for (; at < sorted.Count && sorted.CompareW(sorted.StringsW[at], f.Text, mode) == 0; ++at)
+                if (sorted.GetObject(at) == &f && sorted.StringsW[at] == f.Text) {
+                    sortedAt = at;
+                    break;
+                }
+        if (nameAt < 0 || sortedAt < 0) order.Failed = true;
+    }
+    if (order.Failed) {
+        index.MarkStale();
+        return;
+    }
+
+    // Nothing can fail from here on. The field itself, out of the list, is
+    // left as a scan leaves it.
+    for (const auto& [link, field] : relinks) *link = field;
+    for (int32_t k = slot; k < n - 1; ++k) FieldAt(fields, k)->IndexPos = k;
+    --index.IndexedCount;
+    if (nameAt >= 0) index.BookmarkNames->Delete(nameAt);
+    if (sortedAt >= 0) index.SortedBookmarkNames->Delete(sortedAt);
+    SetFlag(doc, kStateIndexEntriesValid, false);
+    SetFlag(doc, kStateSelectionFieldsValid, false);
+}
+
+void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32_t newLast) {
+    TDoc& doc = index.Doc;
+    TList& fields = doc.Fields;
+    const int32_t n = index.IndexedCount;
+    if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || index.LockedFields.Count > 0 ||
+        firstPar < 0 || oldLast < firstPar || newLast < firstPar || newLast >= doc.Pars.Count || n > fields.Count ||
+        !WorthFollowing(index)) {
+        index.MarkStale();
+        return;
+    }
+    // The markers of the changed paragraphs, read as a scan reads them:
+    // the first start marker of an indexed field that started there, and
+    // the end marker of one that ended there.
+    auto indexed = [&](const TField& f) {
+        return f.IndexPos >= 0 && f.IndexPos < n && FieldAt(fields, f.IndexPos) == &f;
+    };
+    auto changed = [&](const TDocPos& p) { return p.Par >= firstPar && p.Par <= oldLast; };
+    struct TFound {
+        TDocPos Start;
+        TDocPos End;
+        uint8_t Met = 0;  // 1 start, 2 end
+    };
+    std::unordered_map<const TField*, TFound> found;
+    bool sound = true;
+    try {
+        for (int32_t p = firstPar; p <= newLast && sound; ++p) {
+            if (!ResolveKeepingMarkerOrder(doc, p, nullptr)) {
+                sound = false;
+                break;
+            }
+            WalkMarkers(*doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
+                if (!indexed(f)) return;
+                if (isStart ? !changed(f.Range.Start) : !(f.ScanEnded && changed(f.Range.End))) return;
+                TFound& at = found[&f];
+                const uint8_t bit = isStart ? 1 : 2;
+                // A second marker of the kind: a scan would choose between them.
+                if ((at.Met & bit) || (!isStart && !(at.Met & 1) && changed(f.Range.Start))) sound = false;
+                at.Met |= bit;
+                MakeDocPos(p, pos, isStart ? at.Start : at.End);
+            });
+        }
+    } catch (const EDamagedParagraph&) {
+        sound = false;
+    }
+    if (!sound) {
+        index.MarkStale();
+        return;
+    }
+    const int32_t shift = newLast - oldLast;
+    auto move = [&](TDocPos& p, const TFound* at, bool start) {
+        if (changed(p)) {
+            if (!at || !(at->Met & (start ? 1 : 2))) return false;
+            MakeDocPos((start ? at->Start : at->End).Par, (start ? at->Start : at->End).Offset, p);
+        } else if (p.Par > oldLast) {
+            p.Par += shift;
+        }
+        return true;
+    };
+    for (int32_t i = 0; i < n && sound; ++i) {
+        TField& f = *FieldAt(fields, i);
+        const auto it = found.find(&f);
+        const TFound* at = it == found.end() ? nullptr : &it->second;
+        sound = move(f.Range.Start, at, true);
+        if (!f.ScanEnded)
+            MakeDocPos(f.Range.Start.Par, f.Range.Start.Offset, f.Range.End);
+        else if (sound)
+            sound = move(f.Range.End, at, false);
+    }
+    // A marker the index knew of is not where it was: a scan decides.
+    if (!sound) {
+        index.MarkStale();
+        return;
+    }
+    SetFlag(doc, kStateIndexEntriesValid, false);
+    SetFlag(doc, kStateSelectionFieldsValid, false);
 }
 
 // --------------------------------------------------------------- look-ups
@@ -584,6 +1046,7 @@ TField* TFieldIndex::DropCapOfPar(int32_t par) {
 
 void TFieldIndex::ForgetField(TField* field) {
     if (!field) return;
+    TWaitingFields::Instance().Take(this, field);
     Doc.Fields.Remove(field);
     for (TStringList* names : {BookmarkNames.get(), SortedBookmarkNames.get()}) {
         const int32_t at = names->IndexOfObject(field);

@@ -24,6 +24,7 @@
 
 #include "document/content_stream.h"
 #include "document/field.h"
+#include "document/field_index_follow.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -501,6 +502,15 @@ void TInsDelOperation::Undo() {
     PutBackClusters();
     TDocRange removed;
     TDocRange inserted;
+    // Whether the field index can follow the edit: no field marker comes
+    // or goes, and no paragraph is added at or taken from the very end.
+    auto carriesMarkers = [this] {
+        bool markers = false;
+        ForEachEscape(Content.Data, Content.Size,
+                      [&](int32_t, uint8_t code, int32_t) { markers = markers || IsFieldMarkerCode(code); });
+        return markers;
+    };
+    bool followed = !inserting || (StartPar < doc.Pars.Count && !carriesMarkers());
     if (!inserting) {
         if (RecordEditPos) {
             TDocPos end;
@@ -510,6 +520,7 @@ void TInsDelOperation::Undo() {
         if (EndPar < StartPar || EndPar > doc.Pars.Count || (EndPar == StartPar && EndOffset < StartOffset))
             throw EContentStream("A position lies outside the document");
         if (EndPar == doc.Pars.Count) {
+            followed = false;
             if (StartOffset == 0 && StartPar < doc.Pars.Count) {
                 DeleteToEnd();
             } else {
@@ -556,7 +567,11 @@ void TInsDelOperation::Undo() {
     doc.ShiftEditPositions(removed, inserted);
     Mode ^= 1;
     KeepClusters();
-    doc.StateFlags[kStateFieldIndexStale] = 1;
+    if (followed && !inserting) followed = !carriesMarkers();
+    if (followed)
+        FollowTextEdit(doc.FieldIndex(), StartPar, inserting ? StartPar : EndPar, inserting ? EndPar : StartPar);
+    else
+        doc.FieldIndex().MarkStale();
     doc.RestartSpellCheck();
     if (inserting)
         MakeDocPos(EndPar, EndOffset, PosAfter);

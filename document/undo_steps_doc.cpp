@@ -7,6 +7,7 @@
 
 #include "document/content_stream.h"
 #include "document/field.h"
+#include "document/field_index_follow.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -337,6 +338,7 @@ void TInsDelFieldOperation::Undo() {
             throw EContentStream("A field marker's position lies outside the document");
     doc.InvalidateFromPar(start ? StartPos.Par : EndPos.Par);
     TShape* shape = (Options & kShapeAnchor) ? dynamic_cast<TShape*>(f->Object) : nullptr;
+    bool held = true;
     if (State == 1) {
         // Both markers are found before either goes.
         int32_t before = 0;
@@ -357,7 +359,8 @@ void TInsDelFieldOperation::Undo() {
     } else {
         if (start) Insert(StartPos, kEscFieldStart, StartBefore);
         if (end) Insert(EndPos, kEscFieldEnd, EndBefore);
-        if (start && end && doc.Fields.IndexOf(f) < 0)
+        held = doc.Fields.IndexOf(f) >= 0;
+        if (start && end && !held)
             doc.Fields.Insert(FieldSlot >= 0 ? std::min(FieldSlot, doc.Fields.Count) : doc.Fields.Count, f);
         if (shape) {
             shape->Flags &= uint8_t(~kShapeRemoved);
@@ -369,7 +372,13 @@ void TInsDelFieldOperation::Undo() {
     const int32_t to = end ? EndPos.Par : StartPos.Par;
     for (int32_t p = std::min(from, to); p <= std::max(from, to); ++p) doc.Par(p)->SpellGeneration = 0;
     doc.RestartSpellCheck();
-    doc.StateFlags[kStateFieldIndexStale] = 1;
+    // A whole field in or out: the index follows without a scan.
+    if (!(start && end))
+        doc.FieldIndex().MarkStale();
+    else if (State == 1)
+        FollowMarkersInserted(doc.FieldIndex(), *f, held, StartPos, EndPos);
+    else
+        FollowMarkersRemoved(doc.FieldIndex(), *f, FieldSlot);
 }
 
 void TEditFieldOperation::Undo() {

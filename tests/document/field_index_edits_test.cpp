@@ -1,6 +1,7 @@
-// The document's own field index through edits: every edit, undo and redo
-// leaves it stale, and the next look-up finds the fields where the text now
-// has them.
+// The document's own field index through edits: text edits and whole
+// fields put in or taken out, their undo and redo, are followed in place;
+// the look-ups find the fields where the text now has them, and the index
+// agrees with a scan of the text.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "document/field_index.h"
 #include "document/insert_delete.h"
+#include "tests/document/field_index_check.h"
 #include "tests/document/paragraph_test_util.h"
 #include "tests/document/undo_test_util.h"
 
@@ -58,7 +60,8 @@ TEST(FieldIndexEdits, RangesFollowEditsUndoAndRedo) {
         // Look up first, so that the edit finds a fresh index.
         ASSERT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(kBookmark));
         InOperation(doc, [&] { c.Edit(doc); });
-        EXPECT_TRUE(doc.FieldIndex().IsStale());
+        // Followed in place, without a scan.
+        EXPECT_FALSE(doc.FieldIndex().IsStale());
         EXPECT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(c.After));
         EXPECT_EQ(doc.FindFieldOfClassAt(c.After.Start, kFieldBookmark), u.Bookmark);
         doc.Undo();
@@ -66,6 +69,7 @@ TEST(FieldIndexEdits, RangesFollowEditsUndoAndRedo) {
         EXPECT_EQ(doc.FindFieldOfClassAt(kBookmark.Start, kFieldBookmark), u.Bookmark);
         doc.Redo();
         EXPECT_EQ(Show(doc.FieldRange(*u.Bookmark)), Show(c.After));
+        EXPECT_EQ(FieldIndexDisagreement(doc), "");
     }
 }
 
@@ -145,6 +149,53 @@ TEST(FieldIndexEdits, TheCachedSelectionFieldsFollowTheSelectionAndEdits) {
     doc.Caret = Pos(1, 39);
     doc.CollectSelectionFields(kAnyFieldKind);
     EXPECT_EQ(s.Footnotes.Count, 0);
+}
+
+// Bookmarks over, inside, across and touching the fields there (one of
+// them named as another is, but for case), then one field taken out: each
+// step, undo and redo is followed without a scan and agrees with one.
+TEST(FieldIndexEdits, WholeFieldsAreFollowedWithoutAScan) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    TFieldIndex& index = doc.FieldIndex();
+    struct TMark {
+        const char16_t* Name;
+        TDocRange Range;
+    };
+    const std::vector<TMark> marks{
+            {u"over", Range(1, 24, 1, 32)},    {u"into", Range(1, 20, 1, 28)}, {u"out", Range(1, 28, 1, 40)},
+            {u"at_note", Range(1, 39, 1, 39)}, {u"across", Range(0, 3, 2, 5)}, {u"at_end", Range(1, 32, 1, 32)},
+            {u"MARK", Range(1, 24, 1, 24)},    {u"all", Range(0, 0, 1, 41)},   {u"after", Range(3, 0, 3, 4)},
+    };
+    index.RebuildFieldIndex();
+    int32_t steps = 0;
+    for (const TMark& m : marks) {
+        SCOPED_TRACE(Utf16ToUtf8(m.Name));
+        doc.Selection->SetRange(m.Range.Start.Par, m.Range.Start.Offset, m.Range.End.Par, m.Range.End.Offset);
+        doc.Caret = m.Range.Start;
+        InOperation(doc, [&] { doc.InsertBookmark(m.Name); });
+        ++steps;
+        EXPECT_FALSE(index.IsStale());
+        ASSERT_EQ(FieldIndexDisagreement(doc), "");
+    }
+    InOperation(doc, [&] { doc.RemoveField(u.Bookmark); });
+    ++steps;
+    EXPECT_FALSE(index.IsStale());
+    ASSERT_EQ(FieldIndexDisagreement(doc), "");
+    EXPECT_EQ(index.FindBookmark(u"mark"), index.FindBookmark(u"MARK"));
+    for (int32_t i = 0; i < steps; ++i) {
+        doc.Undo();
+        EXPECT_FALSE(index.IsStale()) << "undo " << i;
+        ASSERT_EQ(FieldIndexDisagreement(doc), "") << "undo " << i;
+    }
+    EXPECT_EQ(index.FindBookmark(u"mark"), u.Bookmark);
+    for (int32_t i = 0; i < steps; ++i) {
+        doc.Redo();
+        ASSERT_EQ(FieldIndexDisagreement(doc), "") << "redo " << i;
+    }
+    // The fixture frees the fields of the list; the new ones are the
+    // document's, so they leave the list first.
+    doc.UndoAll();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // After every step one undo gives back the document from before it and one
 // redo the document after it; the tables stay sound (every row closed,
 // normalised) after every step; every intermediate document saved as RTF
-// reads back as the same document. Commands the command entry does not
+// reads back as the same document, and the field index that followed the
+// edits agrees with a scan of the text. Commands the command entry does not
 // serve yet are skipped: a command joins the test with one row of kCommands.
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "foundation/format.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
+#include "tests/document/field_index_check.h"
 #include "tests/document/model_check.h"
 #include "tests/document/table_test_support.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -485,6 +487,7 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
                 failed = true;
                 script += "# refused: " + std::string(e.what()) + "\n";
             }
+            ASSERT_EQ(FieldIndexDisagreement(doc), "") << "step " << step;
             const std::string after = DumpDocument(doc, kCompared);
             ASSERT_EQ(TableFaults(doc), "") << "the tables are not sound";
             if (failed || doc.UndoIndex == undoIndex) {
@@ -494,8 +497,10 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
             }
             ++recorded;
             RunEditScript(doc, "undo");
+            ASSERT_EQ(FieldIndexDisagreement(doc), "") << "undo of step " << step;
             ASSERT_EQ(DumpDocument(doc, kCompared), before) << "undo";
             RunEditScript(doc, "redo");
+            ASSERT_EQ(FieldIndexDisagreement(doc), "") << "redo of step " << step;
             ASSERT_EQ(DumpDocument(doc, kCompared), after) << "redo";
             if (*row.RtfCannotHold) {
                 // Taken back, so that the later documents can be saved.
@@ -566,6 +571,7 @@ TEST(CommandSequence, LongScriptsKeepTheModelSoundAndUndoToTheOriginal) {
                 script += "# refused: " + std::string(e.what()) + "\n";
             }
             ASSERT_EQ(ModelFaults(doc), "") << "the model is not sound";
+            ASSERT_EQ(FieldIndexDisagreement(doc), "") << "step " << step;
         }
         while (doc.CanUndo()) doc.Undo();
         ASSERT_EQ(ModelFaults(doc), "");

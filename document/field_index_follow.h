@@ -1,0 +1,37 @@
+#pragma once
+// The field index following edits in place. Text edits that carry no field
+// markers move the ranges behind them and read the changed paragraphs'
+// markers again. Putting in or taking out
+// both markers of one field (a bookmark, an index entry, a field made by a
+// command, and the undo and redo of these) does not make the index stale:
+// the index takes the field in or out where it stands, at the cost of the
+// fields between its markers and the renumbering of the fields after it,
+// instead of a scan of every paragraph. A field adopted while the index is
+// current waits until its markers come in; should a look-up come first, the
+// text is scanned as before. Anything the index cannot place for certain
+// (a locked range, a marker not where the step says, a field already held
+// without being adopted) makes it stale instead.
+
+#include "document/position.h"
+
+namespace vlx {
+
+class TField;
+class TFieldIndex;
+
+// The document adopted the field (its markers are still to come).
+void NoteFieldAdopted(TFieldIndex& index, TField& field);
+// A step put both markers of the field into the text at start and end;
+// held: the field was in the document's field list before the step.
+void FollowMarkersInserted(TFieldIndex& index, TField& field, bool held, const TDocPos& start, const TDocPos& end);
+// A step changed text without putting in or taking out field markers:
+// paragraphs firstPar to oldLast became firstPar to newLast, those after
+// them moved by newLast - oldLast. The markers of the changed paragraphs
+// are read again and every range behind them moves; the order of the
+// fields, their enclosing fields and the bookmark names stay.
+void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32_t newLast);
+// A step took both markers of the field out of the text and the field out
+// of the document's field list from slot.
+void FollowMarkersRemoved(TFieldIndex& index, TField& field, int32_t slot);
+
+}  // namespace vlx
