@@ -860,6 +860,32 @@ std::string DumpDocument(TDoc& doc, int32_t options) { return TDumper(doc, optio
 
 bool SameDocuments(TDoc& a, TDoc& b, int32_t options) { return DumpDocument(a, options) == DumpDocument(b, options); }
 
+std::string DumpWithoutFieldNumbers(const std::string& dump) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto alnum = [&](char c) { return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::string named;
+    named.reserve(dump.size());
+    for (size_t i = 0; i < dump.size(); ++i) {
+        named += dump[i];
+        const bool starts = dump[i] == 'F' && (i == 0 || !alnum(dump[i - 1]));
+        if (!starts || i + 1 >= dump.size() || !digit(dump[i + 1])) continue;
+        size_t j = i + 1;
+        while (j < dump.size() && digit(dump[j])) ++j;
+        if (j < dump.size() && alnum(dump[j])) continue;
+        named += '#';
+        i = j - 1;
+    }
+    std::string out;
+    out.reserve(named.size());
+    for (size_t start = 0; start < named.size();) {
+        size_t end = named.find('\n', start);
+        end = end == std::string::npos ? named.size() : end + 1;
+        if (named.compare(start, 5, "  F#:") != 0) out.append(named, start, end - start);
+        start = end;
+    }
+    return out;
+}
+
 std::string DumpParText(const TPar& par) {
     TDumpNames names(nullptr);
     return ParText(par, names);

@@ -88,6 +88,10 @@ inline constexpr int32_t kDumpRtfRoundTrip = kDumpNoTimes | kDumpEscapeChanges |
 
 std::string DumpDocument(TDoc& doc, int32_t options = 0);
 bool SameDocuments(TDoc& a, TDoc& b, int32_t options = 0);
+// A dump with every field name "F<n>" made "F#" and without the list of
+// fields (which goes by their numbers), for comparing documents whose
+// readers number the same fields in another order.
+std::string DumpWithoutFieldNumbers(const std::string& dump);
 
 // Pieces of the dump, for tests that look at one paragraph or format.
 // A paragraph's text with its escapes named (handles as their raw values

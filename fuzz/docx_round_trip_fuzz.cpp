@@ -81,10 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vlx::TDoc twice(false);
     if (!Open(twice, second.Data, size_t(second.Size), vlx::kFormatDocx)) Fail("the second package did not open");
     // A save may drop escapes that change nothing; the dumps compare the
-    // formats in force.
+    // formats in force. The reader numbers the fields of notes and headers
+    // as it meets them, which the order of the parts decides.
     constexpr int32_t kOptions = vlx::kDumpNoTimes | vlx::kDumpEscapeChanges;
-    const std::string a = vlx::DumpDocument(once, kOptions);
-    const std::string b = vlx::DumpDocument(twice, kOptions);
+    const std::string a = vlx::DumpWithoutFieldNumbers(vlx::DumpDocument(once, kOptions));
+    const std::string b = vlx::DumpWithoutFieldNumbers(vlx::DumpDocument(twice, kOptions));
     if (a != b) {
         // The first line that differs, for whoever reads the crash.
         size_t start = 0;

@@ -45,6 +45,7 @@ TEST(ResourceCache, Hash) {
 }
 
 TEST(ResourceCache, EqualFontsShareOneRecordAndHandle) {
+    InitGraphics();  // the program's start-up runs it; the caches exist from then on
     const int32_t before = FontCache->Count();
     auto a = std::make_unique<TFont>();
     auto b = std::make_unique<TFont>();

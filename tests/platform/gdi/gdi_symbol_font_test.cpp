@@ -108,14 +108,13 @@ TEST(GdiSymbolFont, SymbolCodesLookLikeTheirUnicodeCharacters) {
         ExpectSameLook(LookOf(symbol, c), LookOf(plain, c));
     }
     // A code whose character the face lacks has no glyph rather than the
-    // face's glyph for the code; the face's kerning pairs, of its own
-    // characters, are not offered.
+    // face's glyph for the code; the face's kerning pairs (if it has any:
+    // the substitute may have none), of its own characters, are not offered.
     HDC probe = CreateCompatibleDC(nullptr);
     HGDIOBJ was = SelectObject(probe, plain);
     const char16_t extender = 0x23D0;
     WORD own = 0;
     GetGlyphIndicesW(probe, &extender, 1, &own, 0);
-    EXPECT_GT(GetKerningPairsW(probe, 0, nullptr), 0u);
     SelectObject(probe, symbol);
     if (own == 0) {
         EXPECT_EQ(LookOf(symbol, 0xF0BD).Glyph, 0);

@@ -58,27 +58,6 @@ bool KnownToDiffer(const std::string& name) {
     return false;
 }
 
-// The dump with every field name "F<n>" made "F#", without the list of
-// fields (which goes by their numbers).
-std::string WithoutFieldNumbers(const std::string& dump) {
-    std::string named;
-    for (size_t i = 0; i < dump.size(); ++i) {
-        named += dump[i];
-        const bool starts = dump[i] == 'F' && (i == 0 || !std::isalnum(static_cast<unsigned char>(dump[i - 1])));
-        if (!starts || i + 1 >= dump.size() || !std::isdigit(static_cast<unsigned char>(dump[i + 1]))) continue;
-        size_t j = i + 1;
-        while (j < dump.size() && std::isdigit(static_cast<unsigned char>(dump[j]))) ++j;
-        if (j < dump.size() && std::isalpha(static_cast<unsigned char>(dump[j]))) continue;
-        named += '#';
-        i = j - 1;
-    }
-    std::istringstream in(named);
-    std::string out;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("  F#:", 0) != 0) out += line + "\n";
-    return out;
-}
-
 TEST(DocRtfRoundTrip, CorpusDocumentsComeBackEqual) {
     const fs::path corpus = fs::path(VLX_CORPUS) / "doc";
     if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
@@ -106,8 +85,8 @@ TEST(DocRtfRoundTrip, CorpusDocumentsComeBackEqual) {
         const std::string after = DumpDocument(second, kDumpRtfRoundTrip);
         // Of those, all but the fields' numbers must agree.
         const bool known = KnownToDiffer(name);
-        const std::string a = known ? WithoutFieldNumbers(before) : before;
-        const std::string b = known ? WithoutFieldNumbers(after) : after;
+        const std::string a = known ? DumpWithoutFieldNumbers(before) : before;
+        const std::string b = known ? DumpWithoutFieldNumbers(after) : after;
         if (a != b) ADD_FAILURE() << name << ": the document read back differs: " << FirstDifference(a, b);
         ++compared;
     }
