@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "document/layout/shape.h"
+#include "formats/picture_pixels.h"
 #include "formats/rtf/rtf_words.h"
 #include "foundation/compression.h"
 #include "foundation/exception.h"
@@ -41,31 +42,6 @@ bool InflatePictureData(std::span<const uint8_t> in, std::vector<uint8_t>& out, 
 }
 
 namespace {
-
-// Reads a block it does not own.
-class TBlockStream final : public TCustomMemoryStream {
-public:
-    int32_t Write(const void*, int32_t) override { return 0; }
-};
-
-// Loads the bytes into a fresh graphic of the kind; its size in pixels at 96
-// dpi, or false when the data do not load.
-template <typename TImage>
-bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
-    try {
-        std::unique_ptr<TImage> image(new TImage);
-        TBlockStream stream;
-        stream.SetPointer(data.data(), int32_t(data.size()));
-        image->LoadFromStream(stream);
-        width = image->GetWidth();
-        height = image->GetHeight();
-        return width > 0 && height > 0;
-    } catch (const Exception&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // Hundredths of a millimetre as pixels at 96 per inch, rounded; at least 1.
 int32_t PixelsOfHimetric(int32_t himetric) {

@@ -9,6 +9,7 @@
 
 #include "document/layout/shape.h"
 #include "formats/office/doc/doc_bytes.h"
+#include "formats/picture_pixels.h"
 #include "foundation/compression.h"
 #include "foundation/exception.h"
 #include "foundation/streams.h"
@@ -132,25 +133,6 @@ void WalkRecord(const TEscherRecord& r, TShapeWalk& w, int32_t depth) {
             if (w.Blips) w.Blips->push_back(&r);
             return;
         default: return;
-    }
-}
-
-// Loads the bytes into a fresh image of the kind: its size in pixels.
-template <typename TImage>
-bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
-    try {
-        auto image = std::make_unique<TImage>();
-        TMemoryStream stream;
-        stream.Write(data.data(), int32_t(data.size()));
-        stream.Position = 0;
-        image->LoadFromStream(stream);
-        width = image->GetWidth();
-        height = image->GetHeight();
-        return width > 0 && height > 0;
-    } catch (const Exception&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "document/paragraph.h"
 #include "formats/office/docx/docx_reader_state.h"
 #include "formats/office/zip/zip.h"
+#include "formats/picture_pixels.h"
 #include "foundation/exception.h"
 #include "foundation/streams.h"
 #include "graphics/pictures/graphics.h"
@@ -32,29 +33,6 @@ constexpr uint32_t kMaxPictureBytes = 64u << 20;
 constexpr int64_t kMaxPictureTotal = int64_t(512) << 20;
 constexpr int64_t kMaxEmu = int64_t(31680) * 635 * 8;
 constexpr size_t kMaxWrapPoints = 4096;
-
-// Reads a block it does not own.
-class TBlockStream final : public TCustomMemoryStream {
-public:
-    int32_t Write(const void*, int32_t) override { return 0; }
-};
-
-template <typename TImage>
-bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
-    try {
-        std::unique_ptr<TImage> image(new TImage);
-        TBlockStream stream;
-        stream.SetPointer(data.data(), int32_t(data.size()));
-        image->LoadFromStream(stream);
-        width = image->GetWidth();
-        height = image->GetHeight();
-        return width > 0 && height > 0;
-    } catch (const Exception&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 bool StartsWith(const std::vector<uint8_t>& d, std::initializer_list<uint8_t> bytes) {
     if (d.size() < bytes.size()) return false;

@@ -15,6 +15,7 @@
 #include "document/section.h"
 #include "formats/office/odt/odt_reader_state.h"
 #include "formats/office/zip/zip.h"
+#include "formats/picture_pixels.h"
 #include "foundation/exception.h"
 #include "foundation/streams.h"
 #include "foundation/tab_tables.h"
@@ -914,28 +915,6 @@ std::u16string OdtDataStyleToPicture(const TOdtReadState& s, std::u16string_view
 // ---------------------------------------------------------------- pictures
 
 namespace {
-
-class TBlockStream final : public TCustomMemoryStream {
-public:
-    int32_t Write(const void*, int32_t) override { return 0; }
-};
-
-template <typename TImage>
-bool PixelSizeOf(std::vector<uint8_t>& data, int32_t& width, int32_t& height) {
-    try {
-        std::unique_ptr<TImage> image(new TImage);
-        TBlockStream stream;
-        stream.SetPointer(data.data(), int32_t(data.size()));
-        image->LoadFromStream(stream);
-        width = image->GetWidth();
-        height = image->GetHeight();
-        return width > 0 && height > 0;
-    } catch (const Exception&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // The package path a link names: relative to the package root, "./" and
 // separators allowed; empty for a link with a scheme, an absolute path or a
