@@ -141,4 +141,15 @@ std::u16string PackageFilePath(std::u16string_view member) {
     return path;
 }
 
+TUnpackedZip* OpenedPackage(TDocReadState& state) {
+    if (state.Package && state.Package->GetCount() > 0) return state.Package.get();
+    if (state.Options.Source == kSourceMemory)
+        state.Package = std::make_unique<TUnpackedZip>(
+                std::span<const uint8_t>(state.Buffer->Data, size_t(state.DataEnd - state.Buffer->Data)),
+                state.PackageFolder);
+    else
+        state.Package = std::make_unique<TUnpackedZip>(state.File, state.PackageFolder);
+    return state.Package->GetCount() > 0 ? state.Package.get() : nullptr;
+}
+
 }  // namespace vlx

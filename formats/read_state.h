@@ -144,6 +144,11 @@ struct TDocReadState {
     bool DeleteTempCopy = false;
 };
 
+// The zip package of the file being read (opened on the file, or on the
+// memory block the document is read from, once); none when it is no
+// package.
+TUnpackedZip* OpenedPackage(TDocReadState& state);
+
 // ---- the buffer ----
 
 // Moves the unread rest to the buffer's start, reads the next chunk (at

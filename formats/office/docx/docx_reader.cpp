@@ -393,22 +393,11 @@ TXML* ReadNoteSeparator(TDocxReadState& s, std::string_view kind, std::string_vi
     return part;
 }
 
-TUnpackedZip* PackageOf(TDocReadState& state) {
-    if (state.Package && state.Package->GetCount() > 0) return state.Package.get();
-    if (state.Options.Source == kSourceMemory)
-        state.Package = std::make_unique<TUnpackedZip>(
-                std::span<const uint8_t>(state.Buffer->Data, size_t(state.DataEnd - state.Buffer->Data)),
-                state.PackageFolder);
-    else
-        state.Package = std::make_unique<TUnpackedZip>(state.File, state.PackageFolder);
-    return state.Package->GetCount() > 0 ? state.Package.get() : nullptr;
-}
-
 }  // namespace
 
 int32_t ReadDocx(TDocReadState& state) {
     try {
-        TUnpackedZip* zip = PackageOf(state);
+        TUnpackedZip* zip = OpenedPackage(state);
         if (!zip) throw Exception("The file is no zip package.");
         TDocxReadState s(state, *zip);
         TDoc& doc = state.Doc;

@@ -264,22 +264,11 @@ void ResolveChapterStyleRefs(TOdtReadState& s) {
     }
 }
 
-TUnpackedZip* PackageOf(TDocReadState& state) {
-    if (state.Package && state.Package->GetCount() > 0) return state.Package.get();
-    if (state.Options.Source == kSourceMemory)
-        state.Package = std::make_unique<TUnpackedZip>(
-                std::span<const uint8_t>(state.Buffer->Data, size_t(state.DataEnd - state.Buffer->Data)),
-                state.PackageFolder);
-    else
-        state.Package = std::make_unique<TUnpackedZip>(state.File, state.PackageFolder);
-    return state.Package->GetCount() > 0 ? state.Package.get() : nullptr;
-}
-
 }  // namespace
 
 int32_t ReadOdt(TDocReadState& state) {
     try {
-        TUnpackedZip* zip = PackageOf(state);
+        TUnpackedZip* zip = OpenedPackage(state);
         if (!zip) throw Exception("The file is no zip package.");
         TOdtReadState s(state, *zip);
         CheckManifest(s);
