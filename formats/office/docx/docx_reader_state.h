@@ -191,9 +191,6 @@ TXML* FindRelatedPart(TDocxReadState& s, std::u16string_view id, bool trim);
 void ReadDocxSettings(TDocxReadState& s);
 void ReadDocxNotePr(TNoteSettings& format, const TXML& element);
 void ReadDocxProperties(TDocxReadState& s);
-// A date of the ISO form (2020-01-02T03:04:05Z, with an offset, or local) as
-// local time; false when it does not parse.
-bool DocxDateToLocal(std::u16string_view text, TDateTime& value);
 
 // ---- numbering and styles (docx_reader_styles.cpp)
 

@@ -4,6 +4,7 @@
 // (the trailing section, table-of-contents links, chapter fields).
 
 #include "formats/office/odt/odt_reader.h"
+#include "formats/office/xml/xml_dates.h"
 
 #include <algorithm>
 #include <map>
@@ -66,46 +67,6 @@ std::u16string TextOf(const TXML& e) {
     return t;
 }
 
-bool ParseOdtDate(std::u16string_view text, TDateTime& value) {
-    size_t at = 0;
-    const auto number = [&](size_t digits, int32_t& out) {
-        if (at + digits > text.size()) return false;
-        int32_t v = 0;
-        for (size_t i = 0; i < digits; ++i) {
-            const char16_t c = text[at + i];
-            if (c < u'0' || c > u'9') return false;
-            v = v * 10 + (c - u'0');
-        }
-        at += digits;
-        out = v;
-        return true;
-    };
-    const auto expect = [&](char16_t c) {
-        if (at < text.size() && text[at] == c) {
-            ++at;
-            return true;
-        }
-        return false;
-    };
-    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!number(4, year) || !expect(u'-') || !number(2, month) || !expect(u'-') || !number(2, day)) return false;
-    if (expect(u'T') &&
-        (!number(2, hour) || !expect(u':') || !number(2, minute) || (expect(u':') && !number(2, second))))
-        return false;
-    if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59)
-        return false;
-    SYSTEMTIME time{};
-    time.wYear = WORD(year);
-    time.wMonth = WORD(month);
-    time.wDay = WORD(day);
-    time.wHour = WORD(hour);
-    time.wMinute = WORD(minute);
-    time.wSecond = WORD(second);
-    value = SystemTimeToDateTime(time);
-    return true;
-}
-
 void CheckManifest(TOdtReadState& s) {
     const TXML* manifest = OpenPart(s, u"META-INF/manifest.xml", false);
     for (int32_t i = 0; i < manifest->ChildCount(); ++i) {
@@ -159,11 +120,11 @@ void ReadMeta(TOdtReadState& s) {
             props.Author = text;
         else if (c.Name == "meta:keyword")
             props.Keywords += (props.Keywords.empty() ? u"" : u", ") + text;
-        else if (c.Name == "dc:date" && ParseOdtDate(text, date))
+        else if (c.Name == "dc:date" && XmlDateTimeToLocal(text, date))
             props.ModificationTime = date;
-        else if (c.Name == "meta:creation-date" && ParseOdtDate(text, date))
+        else if (c.Name == "meta:creation-date" && XmlDateTimeToLocal(text, date))
             props.CreationTime = date;
-        else if (c.Name == "meta:print-date" && ParseOdtDate(text, date))
+        else if (c.Name == "meta:print-date" && XmlDateTimeToLocal(text, date))
             s.Doc.FileInfo.PrintTime = date;
     }
 }

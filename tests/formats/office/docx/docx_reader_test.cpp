@@ -17,6 +17,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/office/docx/docx_reader_state.h"
+#include "formats/office/xml/xml_dates.h"
 #include "formats/office/zip/zip.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
@@ -174,11 +175,11 @@ TEST(DocxReader, ReadsCoreExtendedAndOwnProperties) {
     EXPECT_NE(doc->Props.CreationTime, 0);
     EXPECT_NEAR(doc->Props.CreationTime, doc->Props.ModificationTime, 1e-6);
     TDateTime local = 0;
-    EXPECT_TRUE(DocxDateToLocal(u"2020-01-02T03:04:05", local));
+    EXPECT_TRUE(XmlDateTimeToLocal(u"2020-01-02T03:04:05", local));
     const SYSTEMTIME t = DateTimeToSystemTime(local);
     EXPECT_EQ(t.wYear, 2020);
     EXPECT_EQ(t.wHour, 3);
-    EXPECT_FALSE(DocxDateToLocal(u"2020-13-02T03:04:05Z", local));
+    EXPECT_FALSE(XmlDateTimeToLocal(u"2020-13-02T03:04:05Z", local));
 }
 
 TEST(DocxReader, ResolvesPackageTargets) {
