@@ -383,6 +383,13 @@ public:
     // Whether the control is an edit, list box or drop-down combo box that
     // takes typing (the first focus of a form prefers these).
     virtual bool IsEditTarget() const { return false; }
+    // Whether the control records key strokes as they are (a hot-key
+    // field): the default and cancel buttons and mnemonics then leave Enter,
+    // Esc and Alt+letter to it.
+    virtual bool IsHotKeyField() const { return false; }
+    // A label's mnemonic gave this control the focus (a combo box drops its
+    // list down).
+    virtual void FocusedByLabel() {}
 
     // ---- the mouse and keys
     void CaptureMouse();

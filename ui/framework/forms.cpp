@@ -8,6 +8,7 @@
 #include "platform/user/menu_api.h"
 #include "ui/framework/app.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/std_controls.h"
 
 namespace vlx {
 
@@ -490,6 +491,14 @@ void TForm::ChangeScale(int32_t m, int32_t d) {
 void TForm::Loaded() {
     TScrollingWinControl::Loaded();
     if (ActiveControl && !ActiveControl->CanFocus()) ActiveControl = nullptr;
+    // A label without a control to focus takes the windowed control read
+    // after it.
+    for (int32_t i = OwnedCount() - 2; i >= 0; --i) {
+        auto* label = dynamic_cast<TLabel*>(Owned(i));
+        if (!label || label->FocusControl) continue;
+        auto* next = dynamic_cast<TWinControl*>(Owned(i + 1));
+        if (next && !dynamic_cast<TLabel*>(next)) label->SetFocusControl(next);
+    }
     if (Menu) {
         TMainMenu* menu = Menu;
         Menu = nullptr;
@@ -1047,6 +1056,9 @@ bool TForm::FocusChanged(TWinControl* control) {
     NoteFocusChange();
     TApp* app = Application();
     FocusedControl = control == this ? nullptr : control;
+    // The active control follows the focus, so that Tab, the default button
+    // and mnemonics start from the control the user is in.
+    if (control != this) ActiveControl = control;
     if (app) {
         app->FocusedControl = control;
         app->ActiveForm = this;
