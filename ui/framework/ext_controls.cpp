@@ -46,9 +46,9 @@ void DrawNestedFrames(TCanvas* canvas, RECT& r, int32_t topLeft, int32_t bottomR
 // ---------------------------------------------------------------- TPanel
 
 TPanel::TPanel(TComponent* owner) : TCustomControl(owner) {
-    ControlStyle = ThemesActive ? (csAcceptsControls | csCaptureMouse | csClickEvents | csDoubleClicks |
-                                   csParentBackground)
-                                : (csAcceptsControls | csCaptureMouse | csClickEvents | csOpaque | csDoubleClicks);
+    ControlStyle = ThemesActive
+                           ? (csAcceptsControls | csCaptureMouse | csClickEvents | csDoubleClicks | csParentBackground)
+                           : (csAcceptsControls | csCaptureMouse | csClickEvents | csOpaque | csDoubleClicks);
     SetBounds(Left, Top, 185, 41);
     ParentColor = false;
     SetColor(clBtnFace);
@@ -137,9 +137,9 @@ void TPanel::WMWindowPosChangedPanel(TMessage& m) {
 
 const TMessageTable& TPanel::Messages() {
     using C = TPanel;
-    static const TMessageTable table(&TCustomControl::Messages(),
-                                     {On<&C::FMTextChanged>(FM_TEXTCHANGED),
-                                      On<&C::WMWindowPosChangedPanel>(WM_WINDOWPOSCHANGED)});
+    static const TMessageTable table(
+            &TCustomControl::Messages(),
+            {On<&C::FMTextChanged>(FM_TEXTCHANGED), On<&C::WMWindowPosChangedPanel>(WM_WINDOWPOSCHANGED)});
     return table;
 }
 
@@ -418,8 +418,7 @@ void TSpeedButton::Paint() {
         if (!Flat) {
             DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (down ? DFCS_PUSHED : 0));
         } else {
-            if (down || MouseInControl)
-                DrawEdge(dc, &r, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
+            if (down || MouseInControl) DrawEdge(dc, &r, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
             InflateRect(&r, -1, -1);
         }
         if (down) {

@@ -76,8 +76,7 @@ void TButtonControl::WMEraseBkgnd(TMessage& m) {
 
 void TButtonControl::FNCtlColorStatic(TMessage& m) {
     if (ThemesActive) {
-        ThemeServices().PaintParentBackground(WindowHandle, reinterpret_cast<HDC>(m.WParam), nullptr, false,
-                                              nullptr);
+        ThemeServices().PaintParentBackground(WindowHandle, reinterpret_cast<HDC>(m.WParam), nullptr, false, nullptr);
         m.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
         return;
     }
@@ -86,9 +85,8 @@ void TButtonControl::FNCtlColorStatic(TMessage& m) {
 
 const TMessageTable& TButtonControl::Messages() {
     using C = TButtonControl;
-    static const TMessageTable table(&TWinControl::Messages(),
-                                     {On<&C::WMEraseBkgnd>(WM_ERASEBKGND),
-                                      On<&C::FNCtlColorStatic>(FN_BASE + WM_CTLCOLORSTATIC)});
+    static const TMessageTable table(&TWinControl::Messages(), {On<&C::WMEraseBkgnd>(WM_ERASEBKGND),
+                                                                On<&C::FNCtlColorStatic>(FN_BASE + WM_CTLCOLORSTATIC)});
     return table;
 }
 
@@ -133,8 +131,7 @@ void TButton::WMEraseBkgndButton(TMessage& m) {
 
 void TButton::FNCtlColorBtn(TMessage& m) {
     if (ThemesActive) {
-        ThemeServices().PaintParentBackground(WindowHandle, reinterpret_cast<HDC>(m.WParam), nullptr, false,
-                                              nullptr);
+        ThemeServices().PaintParentBackground(WindowHandle, reinterpret_cast<HDC>(m.WParam), nullptr, false, nullptr);
         m.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
         return;
     }
@@ -178,12 +175,11 @@ void TButton::FMDialogChar(TMessage& m) {
 
 const TMessageTable& TButton::Messages() {
     using C = TButton;
-    static const TMessageTable table(&TButtonControl::Messages(),
-                                     {On<&C::WMEraseBkgndButton>(WM_ERASEBKGND),
-                                      On<&C::FNCtlColorBtn>(FN_BASE + WM_CTLCOLORBTN),
-                                      On<&C::FNCommand>(FN_BASE + WM_COMMAND),
-                                      On<&C::FMFocusChanged>(FM_FOCUSCHANGED), On<&C::FMDialogKey>(FM_DIALOGKEY),
-                                      On<&C::FMDialogChar>(FM_DIALOGCHAR)});
+    static const TMessageTable table(
+            &TButtonControl::Messages(),
+            {On<&C::WMEraseBkgndButton>(WM_ERASEBKGND), On<&C::FNCtlColorBtn>(FN_BASE + WM_CTLCOLORBTN),
+             On<&C::FNCommand>(FN_BASE + WM_COMMAND), On<&C::FMFocusChanged>(FM_FOCUSCHANGED),
+             On<&C::FMDialogKey>(FM_DIALOGKEY), On<&C::FMDialogChar>(FM_DIALOGCHAR)});
     return table;
 }
 
@@ -224,8 +220,8 @@ void TCheckRadBox::FMFontChangedBox(TMessage& m) {
 
 const TMessageTable& TCheckRadBox::Messages() {
     using C = TCheckRadBox;
-    static const TMessageTable table(&TButtonControl::Messages(), {On<&C::FMTextChanged>(FM_TEXTCHANGED),
-                                                                   On<&C::FMFontChangedBox>(FM_FONTCHANGED)});
+    static const TMessageTable table(&TButtonControl::Messages(),
+                                     {On<&C::FMTextChanged>(FM_TEXTCHANGED), On<&C::FMFontChangedBox>(FM_FONTCHANGED)});
     return table;
 }
 
@@ -303,9 +299,9 @@ void TCheckBox::WMSizeBox(TMessage& m) {
 
 const TMessageTable& TCheckBox::Messages() {
     using C = TCheckBox;
-    static const TMessageTable table(&TCheckRadBox::Messages(),
-                                     {On<&C::FNCommand>(FN_BASE + WM_COMMAND), On<&C::FMDialogChar>(FM_DIALOGCHAR),
-                                      On<&C::WMSizeBox>(WM_SIZE)});
+    static const TMessageTable table(
+            &TCheckRadBox::Messages(),
+            {On<&C::FNCommand>(FN_BASE + WM_COMMAND), On<&C::FMDialogChar>(FM_DIALOGCHAR), On<&C::WMSizeBox>(WM_SIZE)});
     return table;
 }
 
@@ -364,8 +360,8 @@ void TRadioButton::FMDialogChar(TMessage& m) {
 
 const TMessageTable& TRadioButton::Messages() {
     using C = TRadioButton;
-    static const TMessageTable table(&TCheckRadBox::Messages(), {On<&C::FNCommand>(FN_BASE + WM_COMMAND),
-                                                                 On<&C::FMDialogChar>(FM_DIALOGCHAR)});
+    static const TMessageTable table(&TCheckRadBox::Messages(),
+                                     {On<&C::FNCommand>(FN_BASE + WM_COMMAND), On<&C::FMDialogChar>(FM_DIALOGCHAR)});
     return table;
 }
 
@@ -379,8 +375,7 @@ void TColorCheckBox::CreateParams(TCreateParams& params) {
 void TColorCheckBox::FNDrawItem(TMessage& m) { DrawThemedCheck(this, m, GetChecked() ? 18 : 14); }
 
 const TMessageTable& TColorCheckBox::Messages() {
-    static const TMessageTable table(&TCheckBox::Messages(),
-                                     {On<&TColorCheckBox::FNDrawItem>(FN_BASE + WM_DRAWITEM)});
+    static const TMessageTable table(&TCheckBox::Messages(), {On<&TColorCheckBox::FNDrawItem>(FN_BASE + WM_DRAWITEM)});
     return table;
 }
 

@@ -196,9 +196,8 @@ bool TEdit::NavigateLinkedList(uint16_t key, TShiftState shift) {
         bool same = false;
         if (cur >= 0 && cur <= last) {
             const std::u16string current = list->Items->GetW(cur);
-            same = current == text ||
-                   (!list->Items->CaseSensitive &&
-                    list->Items->CompareW(current, text, TStrings::TCompare::WithoutCase) == 0);
+            same = current == text || (!list->Items->CaseSensitive &&
+                                       list->Items->CompareW(current, text, TStrings::TCompare::WithoutCase) == 0);
         }
         if (i >= 0 && !same) {
             list->SetItemIndex(i);

@@ -237,7 +237,8 @@ int32_t TListBox::TopIndexToShow(int32_t index) {
 
 int32_t TListBox::HeightForRows(int32_t rows) {
     const int32_t itemHeight = GetItemHeight();
-    if (Width == 0 || Height == 0) SetClientSize(std::max(GetClientWidth(), itemHeight), std::max(GetClientHeight(), itemHeight));
+    if (Width == 0 || Height == 0)
+        SetClientSize(std::max(GetClientWidth(), itemHeight), std::max(GetClientHeight(), itemHeight));
     return Height - GetClientHeight() + rows * itemHeight;
 }
 
@@ -411,8 +412,8 @@ void TListBox::DestroyWnd() {
 }
 
 void TListBox::WndProc(TMessage& m) {
-    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode == 1 &&
-        !FrameworkHost().IsDragging(this) && !ControlAtPos(POINT{MessageX(m), MessageY(m)}, false)) {
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode == 1 && !FrameworkHost().IsDragging(this) &&
+        !ControlAtPos(POINT{MessageX(m), MessageY(m)}, false)) {
         ControlState |= cstLButtonDown;
         Dispatch(m);
         return;

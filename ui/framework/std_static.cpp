@@ -120,10 +120,10 @@ void TLabel::FNCtlColorStatic(TMessage& m) {
 
 const TMessageTable& TLabel::Messages() {
     using C = TLabel;
-    static const TMessageTable table(&TWinControl::Messages(),
-                                     {On<&C::FMTextChanged>(FM_TEXTCHANGED), On<&C::FMFontChangedLabel>(FM_FONTCHANGED),
-                                      On<&C::FMDialogChar>(FM_DIALOGCHAR),
-                                      On<&C::FNCtlColorStatic>(FN_BASE + WM_CTLCOLORSTATIC)});
+    static const TMessageTable table(
+            &TWinControl::Messages(),
+            {On<&C::FMTextChanged>(FM_TEXTCHANGED), On<&C::FMFontChangedLabel>(FM_FONTCHANGED),
+             On<&C::FMDialogChar>(FM_DIALOGCHAR), On<&C::FNCtlColorStatic>(FN_BASE + WM_CTLCOLORSTATIC)});
     return table;
 }
 
@@ -298,10 +298,10 @@ void TScrollBar::WMEraseBkgndBar(TMessage& m) { DefaultHandler(m); }
 
 const TMessageTable& TScrollBar::Messages() {
     using C = TScrollBar;
-    static const TMessageTable table(&TWinControl::Messages(),
-                                     {On<&C::FNScroll>(FN_BASE + WM_HSCROLL), On<&C::FNScroll>(FN_BASE + WM_VSCROLL),
-                                      On<&C::FNCtlColorScrollBar>(FN_BASE + WM_CTLCOLORSCROLLBAR),
-                                      On<&C::WMEraseBkgndBar>(WM_ERASEBKGND)});
+    static const TMessageTable table(
+            &TWinControl::Messages(),
+            {On<&C::FNScroll>(FN_BASE + WM_HSCROLL), On<&C::FNScroll>(FN_BASE + WM_VSCROLL),
+             On<&C::FNCtlColorScrollBar>(FN_BASE + WM_CTLCOLORSCROLLBAR), On<&C::WMEraseBkgndBar>(WM_ERASEBKGND)});
     return table;
 }
 

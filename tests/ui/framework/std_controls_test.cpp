@@ -35,13 +35,18 @@ class TStdDialog : public TForm {
 public:
     explicit TStdDialog(TComponent* owner) : TForm(owner) { ReadForm(&StdFormSource); }
     static const TClassInfo& ClassInfo() {
-        static const TFieldInfo fields[] = {
-                TFieldInfo::Field<&TStdDialog::NameLabel>("NameLabel"), TFieldInfo::Field<&TStdDialog::Name>("Name"),
-                TFieldInfo::Field<&TStdDialog::Notes>("Notes"),         TFieldInfo::Field<&TStdDialog::Check>("Check"),
-                TFieldInfo::Field<&TStdDialog::RadioA>("RadioA"),       TFieldInfo::Field<&TStdDialog::RadioB>("RadioB"),
-                TFieldInfo::Field<&TStdDialog::List>("List"),           TFieldInfo::Field<&TStdDialog::Bar>("Bar"),
-                TFieldInfo::Field<&TStdDialog::Group>("Group"),         TFieldInfo::Field<&TStdDialog::Inner>("Inner"),
-                TFieldInfo::Field<&TStdDialog::Ok>("Ok"),               TFieldInfo::Field<&TStdDialog::Cancel>("Cancel")};
+        static const TFieldInfo fields[] = {TFieldInfo::Field<&TStdDialog::NameLabel>("NameLabel"),
+                                            TFieldInfo::Field<&TStdDialog::Name>("Name"),
+                                            TFieldInfo::Field<&TStdDialog::Notes>("Notes"),
+                                            TFieldInfo::Field<&TStdDialog::Check>("Check"),
+                                            TFieldInfo::Field<&TStdDialog::RadioA>("RadioA"),
+                                            TFieldInfo::Field<&TStdDialog::RadioB>("RadioB"),
+                                            TFieldInfo::Field<&TStdDialog::List>("List"),
+                                            TFieldInfo::Field<&TStdDialog::Bar>("Bar"),
+                                            TFieldInfo::Field<&TStdDialog::Group>("Group"),
+                                            TFieldInfo::Field<&TStdDialog::Inner>("Inner"),
+                                            TFieldInfo::Field<&TStdDialog::Ok>("Ok"),
+                                            TFieldInfo::Field<&TStdDialog::Cancel>("Cancel")};
         static const TClassInfo info{"TStdDialog", &TForm::ClassInfo(), {}, {}, fields};
         return info;
     }
@@ -202,7 +207,7 @@ TEST_F(StdControls, ADialogReadFromItsTextFormIsTabbedThroughAndAnsweredByKeys) 
     EXPECT_EQ(dialog.Bar->Max, 50);
     EXPECT_EQ(dialog.Name->MaxLength, 40);
     for (TControl* c : std::initializer_list<TControl*>{dialog.Check, dialog.RadioA, dialog.RadioB, dialog.List,
-                                                         dialog.Ok, dialog.Name})
+                                                        dialog.Ok, dialog.Name})
         log.Watch(c);
     int changes = 0;
     struct TCounter : TObject {
@@ -256,11 +261,11 @@ TEST_F(StdControls, ADialogReadFromItsTextFormIsTabbedThroughAndAnsweredByKeys) 
     EXPECT_EQ(dialog.Check->State, cbUnchecked);
 
     EXPECT_EQ(log.Events,
-              (std::vector<std::string>{"enter Name", "key Name 72", "key Name 73", "enter Check", "key Check 32",
-                                        "click Check", "enter RadioA", "enter List", "key List 40", "click List",
-                                        "key List 40", "click List", "key List 18", "key List 66", "enter RadioB",
-                                        "key RadioB 32", "click RadioB", "key RadioB 18", "key RadioB 78",
-                                        "enter Name", "key Name 18", "key Name 75", "enter Check", "click Check"}));
+              (std::vector<std::string>{
+                      "enter Name",    "key Name 72", "key Name 73",  "enter Check",   "key Check 32", "click Check",
+                      "enter RadioA",  "enter List",  "key List 40",  "click List",    "key List 40",  "click List",
+                      "key List 18",   "key List 66", "enter RadioB", "key RadioB 32", "click RadioB", "key RadioB 18",
+                      "key RadioB 78", "enter Name",  "key Name 18",  "key Name 75",   "enter Check",  "click Check"}));
     EXPECT_EQ(dialog.ModalResult, mrNone);
 }
 
