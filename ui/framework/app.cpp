@@ -11,6 +11,7 @@
 #include "platform/user/ui_thread.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/message_dlg.h"
 
 namespace vlx {
 
@@ -133,6 +134,7 @@ TApp::TApp() {
 }
 
 TApp::~TApp() {
+    RemoveMessageBoxes();
     Active = false;
     CancelHint();
     // Forms still alive go first (the main form last), each leaving the list.
@@ -211,6 +213,8 @@ void TApp::HandleMessage() {
 }
 
 void TApp::Run() {
+    // Running on a display: messages show in the program's message box.
+    InstallMessageBoxes();
     while (!terminated) {
         try {
             HandleMessage();
