@@ -43,5 +43,10 @@ HWND BuildControlsPage();  // tools/gallery/controls_page.cpp
 // The control framework's page (tools/gallery/framework_page.h).
 HWND BuildFrameworkPage();
 int RunFrameworkPage(HWND main);
+// The framework's standard controls and message box (std_controls_page.cpp).
+HWND BuildStdControlsPage();
+int RunStdControlsPage(HWND main);
+HWND BuildMessagesPage();
+int RunMessagesPage(HWND main);
 
 }  // namespace vlx::gallery

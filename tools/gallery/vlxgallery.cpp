@@ -18,6 +18,8 @@ const TPage kPages[] = {
         {"controls", "an edit, a check box, a list box and a push button", BuildControlsPage},
         {"framework", "a tree of the control framework's controls, aligned, with focus and clicks", BuildFrameworkPage,
          RunFrameworkPage},
+        {"stdcontrols", "a modal form of the framework's standard controls", BuildStdControlsPage, RunStdControlsPage},
+        {"messages", "the program's message box asking Yes, No or Cancel", BuildMessagesPage, RunMessagesPage},
 };
 
 }  // namespace

@@ -246,3 +246,75 @@ TEST_F(GtkDisplayGallery, StandardControlsTakeTypingClicksAndKeys) {
     Shell("xdotool key Down");
     EXPECT_EQ(gallery.WaitFor("list", &from), "list 3 Delta");
 }
+
+TEST_F(GtkDisplayGallery, StandardControlsFormTakesClicksTabSpaceAndEnter) {
+    TGallery gallery("stdcontrols");
+    size_t from = 0;
+    const std::vector<int> radio = Numbers(gallery.WaitFor("control B", &from));
+    ASSERT_EQ(radio.size(), 4u);
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("vlxgallery stdcontrols");
+    ASSERT_FALSE(gallery.WaitFor("enter Name").empty());
+    from = gallery.Count();
+    Shell("xdotool type --delay 50 hi");
+    EXPECT_FALSE(gallery.WaitFor("edit hi", &from).empty());
+    Shell("xdotool key Tab");
+    EXPECT_FALSE(gallery.WaitFor("enter Keep", &from).empty());
+    Shell("xdotool key space");
+    EXPECT_EQ(gallery.WaitFor("check", &from), "check 1");
+    Shell("xdotool mousemove " + std::to_string(radio[0] + 6) + " " + std::to_string((radio[1] + radio[3]) / 2) +
+          " click 1");
+    EXPECT_EQ(gallery.WaitFor("radio", &from), "radio B");
+    Shell("xdotool key Tab");
+    EXPECT_FALSE(gallery.WaitFor("enter List", &from).empty());
+    Shell("xdotool key Return");
+    EXPECT_EQ(gallery.WaitFor("modal", &from), "modal 1");
+}
+
+TEST_F(GtkDisplayGallery, EscapeClosesTheStandardControlsFormWithCancel) {
+    TGallery gallery("stdcontrols");
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("vlxgallery stdcontrols");
+    ASSERT_FALSE(gallery.WaitFor("enter Name").empty());
+    Shell("xdotool key Escape");
+    EXPECT_EQ(gallery.WaitFor("modal"), "modal 2");
+}
+
+TEST_F(GtkDisplayGallery, TheMessageBoxShowsItsIconAndDefaultFrameAndAnswersAltN) {
+    TGallery gallery("messages");
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    Focus("Confirm");
+    size_t from = 0;
+    const std::vector<int> icon = Numbers(gallery.WaitFor("icon", &from));
+    const std::string yesLine = gallery.WaitFor("button &Yes", &from);
+    const std::string noLine = gallery.WaitFor("button &No", &from);
+    ASSERT_EQ(icon.size(), 4u);
+    // "button &Yes 1 x y r b": the numbers after the caption.
+    const std::vector<int> yes = Numbers(yesLine.substr(std::string("button &Yes").size()));
+    const std::vector<int> no = Numbers(noLine.substr(std::string("button &No").size()));
+    ASSERT_EQ(yes.size(), 5u);
+    ASSERT_EQ(no.size(), 5u);
+    EXPECT_EQ(yes[0], 1);
+    EXPECT_EQ(no[0], 0);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const auto pixel = [&](int px, int py) {
+        XImage* image = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The icon: pixels of more than one colour in its square.
+    const unsigned long corner = pixel(icon[0], icon[1]);
+    int differing = 0;
+    for (int py = icon[1]; py < icon[3]; py += 2)
+        for (int px = icon[0]; px < icon[2]; px += 2) differing += pixel(px, py) != corner;
+    EXPECT_GT(differing, 10);
+    // The default frame: the Yes button's outer edge differs from No's.
+    EXPECT_NE(pixel(yes[1], (yes[2] + yes[4]) / 2), pixel(no[1], (no[2] + no[4]) / 2));
+    XCloseDisplay(x);
+    Shell("xdotool key alt+n");
+    EXPECT_EQ(gallery.WaitFor("answer"), "answer 7");
+}

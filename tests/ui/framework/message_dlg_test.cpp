@@ -84,9 +84,9 @@ TEST_F(MessageBoxes, KeysAndTheCloseBoxAnswer) {
         int32_t Answer;
     };
     const TCase cases[] = {
-            {11, VK_MENU, 'N', 7},  {11, VK_MENU, 'Y', 6}, {11, 0, VK_ESCAPE, 2}, {3, 0, VK_ESCAPE, 7},
-            {3, 0, VK_RETURN, 6},   {4, 0, VK_RETURN, 1},  {3, 0, 0, 7},          {4, 0, 0, 1},
-            {40, 0, VK_RETURN, 4},  {12, 0, 0, 2},
+            {11, VK_MENU, 'N', 7}, {11, VK_MENU, 'Y', 6}, {11, 0, VK_ESCAPE, 2}, {3, 0, VK_ESCAPE, 7},
+            {3, 0, VK_RETURN, 6},  {4, 0, VK_RETURN, 1},  {3, 0, 0, 7},          {4, 0, 0, 1},
+            {40, 0, VK_RETURN, 4}, {12, 0, 0, 2},
     };
     for (const TCase& c : cases) {
         answerer.Reset();
