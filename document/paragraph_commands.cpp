@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/document.h"
@@ -104,6 +105,31 @@ bool HasCrossingFieldMarker(const TPar& par) {
         at += n;
     }
     return std::any_of(open.begin(), open.end(), [](const auto& e) { return e.second < 2; });
+}
+
+// The handles of the field markers in paragraphs first..last.
+std::unordered_set<int32_t> FieldMarkerHandles(const TDoc& doc, int32_t first, int32_t last) {
+    std::unordered_set<int32_t> handles;
+    for (int32_t i = std::max(first, 0); i <= last && i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
+        if (!(par.Flags & kParHasFieldMarkers) && (par.Flags & kParRunsResolved)) continue;
+        const TMemory& t = *par.Text;
+        for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+            if (ItemSizeAt(t, at) == 2) continue;
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (code == kEscFieldStart || code == kEscFieldEnd) handles.insert(EscapeValue(t.Data + at));
+        }
+    }
+    return handles;
+}
+
+// A field has one marker in paragraphs a..b and the other in c..d: the two
+// blocks cannot change places without turning the field inside out.
+bool FieldSpansBlocks(const TDoc& doc, int32_t a, int32_t b, int32_t c, int32_t d) {
+    const std::unordered_set<int32_t> first = FieldMarkerHandles(doc, a, b);
+    if (first.empty()) return false;
+    const std::unordered_set<int32_t> second = FieldMarkerHandles(doc, c, d);
+    return std::any_of(second.begin(), second.end(), [&](int32_t h) { return first.contains(h); });
 }
 
 // ---- progress ----
@@ -506,6 +532,12 @@ void TDoc::MoveParagraphs(int32_t direction) {
         if (after > storyLast && OpenLastPar(*this, story) >= 0) return;
         to = after;
     }
+
+    // A field reaching from the block into the paragraphs it passes would
+    // end before it starts: such a block stays.
+    if (direction < 0 ? FieldSpansBlocks(*this, to, first - 1, first, last)
+                      : FieldSpansBlocks(*this, first, last, last + 1, to - 1))
+        return;
 
     const TDocPos caret = Caret;
     MoveParagraphsTo(first, last, to);

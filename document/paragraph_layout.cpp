@@ -9,6 +9,7 @@
 #include "document/layout/line.h"
 #include "document/layout/line_filler.h"
 #include "document/lists.h"
+#include "document/note_numbering.h"
 #include "document/paragraph.h"
 #include "foundation/numeric.h"
 #include "foundation/tab_tables.h"
@@ -472,6 +473,16 @@ TField& MarkerField(const uint8_t* escape) {
 
 }  // namespace
 
+thread_local TNoteNumbering* TNoteNumbering::Active = nullptr;
+
+TNoteNumbering::TNoteNumbering(const TDoc& doc) : Doc(doc), Outer(Active) { Active = this; }
+
+TNoteNumbering::~TNoteNumbering() { Active = Outer; }
+
+TNoteNumbering* TNoteNumbering::Of(const TDoc* doc) { return Active && doc == &Active->Doc ? Active : nullptr; }
+
+// With a numbering under way, the counters stop where the marks are found
+// to keep their numbers (the layout asks only whether a number changed).
 bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& endnoteCounter) {
     const TMemory& t = *Text;
     int32_t at = 0;
@@ -479,13 +490,44 @@ bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& 
     // Marks written just in front of the line's first character belong to it.
     while (at > 0 && ItemSizeBefore(t, at) == kEscapeSize && !IsPositionCode(EscapeCode(t.Data + at - kEscapeSize)))
         at -= kEscapeSize;
+    // Within one pagination, marks after where the last numbering of this
+    // paragraph started were numbered in one run: once a mark of each kind
+    // keeps its number, so do all after it.
+    TNoteNumbering* numbering = TNoteNumbering::Of(Doc);
+    TNoteNumbering::TRun* run = nullptr;
+    bool mayStop = false;
+    bool footnotesKept = false;
+    bool endnotesKept = false;
+    if (numbering) {
+        run = &numbering->Runs[this];
+        mayStop = run->Text == &t && run->Size == t.Size && run->Start <= at;
+        if (mayStop) {
+            // A kind without marks after the last start is as good as kept.
+            footnotesKept = !run->Footnotes;
+            endnotesKept = !run->Endnotes;
+        } else {
+            *run = {&t, t.Size, at, false, false};
+        }
+        run->Start = at;
+        if (mayStop && footnotesKept && endnotesKept) return false;
+    }
     bool changed = false;
     for (; at < t.Size; at += ItemSizeAt(t, at)) {
         if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
         TField& mark = MarkerField(t.Data + at);
         if (mark.Class != kFieldNoteMark) continue;
         TField* noteText = mark.Linked;
-        int32_t& counter = noteText && noteText->NoteKind != 0 ? endnoteCounter : footnoteCounter;
+        const bool endnote = noteText && noteText->NoteKind != 0;
+        int32_t& counter = endnote ? endnoteCounter : footnoteCounter;
+        if (run && !mayStop) (endnote ? run->Endnotes : run->Footnotes) = true;
+        if (mayStop && (endnote ? endnotesKept : footnotesKept)) {
+            // Numbered in the last run as now; counted all the same.
+            if (mark.FieldFlags & 1) ++counter;
+            if (footnotesKept && endnotesKept) break;
+            continue;
+        }
+        const int32_t number = mark.FieldFlags & 1 ? counter : counter - 1;
+        if (mayStop && mark.Number == number) (endnote ? endnotesKept : footnotesKept) = true;
         if (!(mark.FieldFlags & 1)) {
             // A mark with its own text does not count.
             mark.Number = counter - 1;

@@ -100,6 +100,9 @@ int32_t LineWidthTwips(const TDoc& doc, const TLine& line) {
     return std::max(LogicalWidthToTwips(line.Positions[size_t(n)] - line.Positions[0], &doc), 0);
 }
 
+struct TPartOrder;
+bool HoldsLastPlacedLine(const TBox& box);
+
 // The layout of one table box: steps 11 to 19 of the table path.
 class TTableLayout final {
 public:
@@ -110,6 +113,7 @@ public:
 private:
     void CollectRows();
     TTableBox* FindEarlierTablePart() const;
+    void LatestPartOn(TBox& box, TTableBox*& latest, TPartOrder& latestOrder) const;
     void CarryOverCells();
     int32_t AvailableWidth() const;
     int32_t RowOfPar(int32_t par) const;
@@ -156,12 +160,32 @@ private:
 void TTableLayout::CollectRows() {
     Doc.GetTableRows(Range.Start.Par, &Rows, Table);
     RowRanges.clear();
-    for (int32_t p = Table.Start.Par; p <= Table.End.Par;) {
-        TDocRange row;
-        Doc.GetRowRange(p, row);
-        if (row.End.Par < p) break;
-        RowRanges.push_back(row);
-        p = row.End.Par + 1;
+    // The row ranges found for an earlier part of the table, while its rows
+    // are the same.
+    TTableRowsCache* cache =
+            TTableRowsCache::Active && &TTableRowsCache::Active->Doc == &Doc ? TTableRowsCache::Active : nullptr;
+    TTableRowsCache::TEntry* cached = cache ? cache->Find(Table.Start.Par) : nullptr;
+    const auto sameRows = [&](const TTableRowsCache::TEntry& entry) {
+        if (CompareDocPos(entry.Table.Start, Table.Start) != 0 || CompareDocPos(entry.Table.End, Table.End) != 0)
+            return false;
+        return std::equal(entry.Rows.begin(), entry.Rows.end(), Rows.Items, Rows.Items + Rows.Count);
+    };
+    if (cached && sameRows(*cached)) {
+        RowRanges = cached->RowRanges;
+    } else {
+        for (int32_t p = Table.Start.Par; p <= Table.End.Par;) {
+            TDocRange row;
+            Doc.GetRowRange(p, row);
+            if (row.End.Par < p) break;
+            RowRanges.push_back(row);
+            p = row.End.Par + 1;
+        }
+        if (cache) {
+            TTableRowsCache::TEntry& entry = cached ? *cached : cache->Add(Table.Start.Par);
+            entry.Table = Table;
+            entry.Rows.assign(Rows.Items, Rows.Items + Rows.Count);
+            entry.RowRanges = RowRanges;
+        }
     }
     if (size_t(Rows.Count) != RowRanges.size()) {
         // Some row end lacks its record: stand in equal cells for those rows.
@@ -212,11 +236,69 @@ TPartOrder OrderOf(TBox& part) {
     return order;
 }
 
+// Of the parts of the table in the box's tree other than this one, the one
+// furthest on in the layout that holds the last placed line of one of the
+// table's paragraphs.
+void TTableLayout::LatestPartOn(TBox& box, TTableBox*& latest, TPartOrder& latestOrder) const {
+    for (int32_t i = 0; i < box.ChildCount(); ++i) {
+        TBox& child = *box.Child(i);
+        if (child.Kind == kKindTableBox && &child != TableBox && child.Index == Table.Start.Par && child.Page &&
+            HoldsLastPlacedLine(child)) {
+            auto& table = static_cast<TTableBox&>(child);
+            const TPartOrder order = OrderOf(table);
+            if (!latest || latestOrder < order) {
+                latest = &table;
+                latestOrder = order;
+            }
+        }
+        LatestPartOn(child, latest, latestOrder);
+    }
+}
+
+// A line of the box's tree, outside the tables nested in it, is the last
+// placed line of its paragraph.
+bool HoldsLastPlacedLine(const TBox& box) {
+    for (int32_t k = 0; k < box.Lines.Count; ++k) {
+        const TLine* line = box.LineAt(k);
+        if (!line || line->Box != &box || !line->Par) continue;
+        const TPar& par = *line->Par;
+        for (int32_t j = par.LineCount() - 1; j >= 0; --j) {
+            const TLine* other = par.LineAt(j);
+            if (!other->Box) continue;
+            if (other == line) return true;
+            break;
+        }
+    }
+    for (int32_t i = 0; i < box.ChildCount(); ++i) {
+        const TBox& child = *box.Child(i);
+        if (!(child.Flags & kBoxTable) && HoldsLastPlacedLine(child)) return true;
+    }
+    return false;
+}
+
 // The part of the table laid out last before this one: of the table boxes
 // that hold the last placed line of one of the table's paragraphs, the one
 // furthest on in the layout.
 TTableBox* TTableLayout::FindEarlierTablePart() const {
     if (Box.Story == 3) return nullptr;
+    // The table's parts lie on the pages from the one holding its first
+    // line on: those pages are searched from the last back, so that a table
+    // running over many pages is not searched through all its paragraphs
+    // for each part.
+    const TPar& first = *Doc.Par(Table.Start.Par);
+    const TBox* firstBox = first.LineCount() > 0 ? static_cast<const TBox*>(first.LineAt(0)->Box) : nullptr;
+    const TBox* firstPage = firstBox ? firstBox->Page : nullptr;
+    if (firstPage && firstPage->Index >= 0 && firstPage->Index < Doc.PageCount() &&
+        Doc.PageAt(firstPage->Index) == firstPage && Page.Index >= 0 && Page.Index < Doc.PageCount() &&
+        Doc.PageAt(Page.Index) == &Page) {
+        for (int32_t n = Doc.PageCount() - 1; n >= firstPage->Index; --n) {
+            TTableBox* latest = nullptr;
+            TPartOrder latestOrder;
+            LatestPartOn(*Doc.PageAt(n), latest, latestOrder);
+            if (latest) return latest;
+        }
+        return nullptr;
+    }
     TTableBox* latest = nullptr;
     TPartOrder latestOrder;
     TTableBox* checked = nullptr;
@@ -881,6 +963,30 @@ bool TTableLayout::Close(bool rejected, bool complete) {
 }
 
 }  // namespace
+
+// ---- the row ranges of one pagination ----
+
+thread_local TTableRowsCache* TTableRowsCache::Active = nullptr;
+
+TTableRowsCache::TTableRowsCache(const TDoc& doc) : Doc(doc), Outer(Active) { Active = this; }
+
+TTableRowsCache::~TTableRowsCache() { Active = Outer; }
+
+TTableRowsCache::TEntry* TTableRowsCache::Find(int32_t first) {
+    // The table laid out last is the one asked for again.
+    for (auto it = Entries.rbegin(); it != Entries.rend(); ++it)
+        if (it->first == first) return &it->second;
+    return nullptr;
+}
+
+TTableRowsCache::TEntry& TTableRowsCache::Add(int32_t first) {
+    // A few tables at a time are laid out (nested ones, notes beside the
+    // main text): the oldest entries go.
+    constexpr size_t kEntries = 16;
+    if (Entries.size() >= kEntries) Entries.erase(Entries.begin());
+    Entries.emplace_back(first, TEntry{});
+    return Entries.back().second;
+}
 
 bool TPaginator::PaginateTable() {
     TTableLayout table(*this);

@@ -110,7 +110,10 @@ bool TableRowsPlaced(const TDoc& doc, int32_t i) {
     if (i < 0 || i >= doc.Pars.Count || !doc.IsTablePar(i)) return true;
     const int32_t first = doc.TableFirstPar(i);
     const int32_t last = std::min(doc.TableLastPar(i), doc.Pars.Count - 1);
-    for (int32_t k = std::max(first, 0); k <= last; ++k) {
+    // From the last paragraph back: while the table is being laid out its
+    // later rows are the ones not placed yet, so that the answer comes at
+    // once rather than after the rows already placed.
+    for (int32_t k = last; k >= std::max(first, 0); --k) {
         const TPar& par = *doc.Par(k);
         if (doc.IsParHidden(k)) continue;
         if (!(par.Flags & kParLaidOut) || par.LineCount() == 0 || !par.LineAt(par.LineCount() - 1)->Box) return false;

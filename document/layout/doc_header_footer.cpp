@@ -13,6 +13,7 @@
 #include "document/layout/box.h"
 #include "document/layout/box_fill.h"
 #include "document/layout/line.h"
+#include "document/layout/page_builder.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -32,6 +33,8 @@ bool IsFooterKind(int32_t kind) {
 // The header/footer text of that kind for a page of the section: the
 // section's own, else the nearest earlier section's.
 TField* HeaderFooterOfKind(const TDoc& doc, const TSection* section, int32_t kind) {
+    if (THeaderFooterLookup* lookup = THeaderFooterLookup::Active; lookup && &lookup->Doc == &doc)
+        return lookup->Find(section, kind);
     int32_t s = section ? doc.Sections.IndexOf(section) : -1;
     for (; s >= 0; --s)
         if (TField* field = doc.Sections.Item(s)->HeaderFooter[kind]) return field;
@@ -134,6 +137,38 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
 }
 
 }  // namespace
+
+// ---- the lookup of one pagination ----
+
+thread_local THeaderFooterLookup* THeaderFooterLookup::Active = nullptr;
+
+THeaderFooterLookup::THeaderFooterLookup(const TDoc& doc) : Doc(doc), Outer(Active) { Active = this; }
+
+THeaderFooterLookup::~THeaderFooterLookup() { Active = Outer; }
+
+TField* THeaderFooterLookup::Find(const TSection* section, int32_t kind) {
+    if (!section || kind < 0 || kind >= kHeaderFooterSlots) return nullptr;
+    if (!Built) {
+        // Each section's texts of every kind, its own or inherited, in one
+        // pass over the sections (the first entry of a section listed twice
+        // counts, as a search from the front finds it).
+        Built = true;
+        const int32_t count = Doc.Sections.Count;
+        Fields.resize(size_t(count) * kHeaderFooterSlots);
+        Places.reserve(size_t(count));
+        for (int32_t s = 0; s < count; ++s) {
+            const TSection* own = Doc.Sections.Item(s);
+            Places.emplace(own, s);
+            for (int32_t k = 0; k < kHeaderFooterSlots; ++k) {
+                TField* field = own->HeaderFooter[k];
+                if (!field && s > 0) field = Fields[size_t(s - 1) * kHeaderFooterSlots + size_t(k)];
+                Fields[size_t(s) * kHeaderFooterSlots + size_t(k)] = field;
+            }
+        }
+    }
+    const auto at = Places.find(section);
+    return at == Places.end() ? nullptr : Fields[size_t(at->second) * kHeaderFooterSlots + size_t(kind)];
+}
 
 void TDoc::LayOutHeadersFooters(TPage& page) {
     TSection* section = page.Section;

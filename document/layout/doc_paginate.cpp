@@ -16,7 +16,9 @@
 #include "document/layout/box_fill.h"
 #include "document/layout/line.h"
 #include "document/layout/page_builder.h"
+#include "document/layout/paginator.h"
 #include "document/layout/shape.h"
+#include "document/note_numbering.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -313,6 +315,9 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     const TGuardedEdit guarded(*this);
     const TEditedHeaderFooter edited(*this);
     RebuildSectionIndex();
+    THeaderFooterLookup headersFooters(*this);
+    TTableRowsCache tableRows(*this);
+    TNoteNumbering noteNumbering(*this);
     if (State(kStatePageGeometryStale)) UpdateUnits();
     // List paragraphs are laid out with their labels: a document just read
     // has none yet.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "document/layout/box.h"
@@ -17,6 +18,7 @@ namespace vlx {
 
 class TCompoundFragment;
 class TDoc;
+class TField;
 class TLine;
 class TPage;
 class TSection;
@@ -53,6 +55,30 @@ TSection* NextPageSection(TDoc& doc, const TPreviousEnd& previous, bool notesPen
 // not hide has its last line placed (true outside tables). A table whose
 // last row is placed may still hold cells that go on after it.
 bool TableRowsPlaced(const TDoc& doc, int32_t i);
+
+// While it lives (one call of TDoc::Paginate, which changes no section),
+// the header and footer texts of the document's sections are looked up
+// once: each section's own of a kind, else the nearest earlier section's.
+// Without it every page would search back through the sections.
+class THeaderFooterLookup final {
+public:
+    explicit THeaderFooterLookup(const TDoc& doc);
+    ~THeaderFooterLookup();
+    THeaderFooterLookup(const THeaderFooterLookup&) = delete;
+    THeaderFooterLookup& operator=(const THeaderFooterLookup&) = delete;
+
+    // The text of the kind for pages of the section; null when none.
+    TField* Find(const TSection* section, int32_t kind);
+
+    static thread_local THeaderFooterLookup* Active;
+    const TDoc& Doc;
+
+private:
+    THeaderFooterLookup* Outer;
+    bool Built = false;
+    std::vector<TField*> Fields;  // per section, kHeaderFooterSlots each
+    std::unordered_map<const TSection*, int32_t> Places;
+};
 
 class TPageBuilder final {
 public:

@@ -8,6 +8,7 @@
 // successful one commits it. Marks hold the snapshot by pointer.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "document/layout/box.h"
@@ -33,6 +34,34 @@ struct TPaginateMark {
     uint8_t Kind = 0;
     uint8_t Result = 0;  // the result flags when the mark was pushed
     TDocPos Start;       // the range's start when the mark was pushed
+};
+
+// While it lives (one call of TDoc::Paginate, which changes no paragraph),
+// the paragraphs of each table's rows are found once: a table running over
+// many pages is laid out one part a page, each starting from the table's
+// rows.
+class TTableRowsCache final {
+public:
+    explicit TTableRowsCache(const TDoc& doc);
+    ~TTableRowsCache();
+    TTableRowsCache(const TTableRowsCache&) = delete;
+    TTableRowsCache& operator=(const TTableRowsCache&) = delete;
+
+    struct TEntry {
+        TDocRange Table;
+        std::vector<intptr_t> Rows;  // the row records the ranges were found for
+        std::vector<TDocRange> RowRanges;
+    };
+    // The entry of the table that starts at paragraph first; null when none.
+    TEntry* Find(int32_t first);
+    TEntry& Add(int32_t first);
+
+    static thread_local TTableRowsCache* Active;
+    const TDoc& Doc;
+
+private:
+    TTableRowsCache* Outer;
+    std::vector<std::pair<int32_t, TEntry>> Entries;
 };
 
 class TPaginator final {

@@ -242,6 +242,19 @@ void MarkNoteNumber(TRtfReadState& r, TPar& par, const TField& block) {
     InsertCodeEscape(t, startByte, kEscFieldStart, int32_t(number->Handle));
 }
 
+// The byte offset of the paragraph's last position (its last character),
+// found from the end: a paragraph holding many notes grows with each one.
+int32_t OffsetOfLastPos(const TPar& par) {
+    const TMemory& t = *par.Text;
+    for (int32_t end = t.Size; end > 0;) {
+        const int32_t size = ItemSizeBefore(t, end);
+        if (size <= 0 || size > end) break;
+        end -= size;
+        if (size == 2 || IsPositionCode(EscapeCode(t.Data + end))) return end;
+    }
+    return par.OffsetOfPos(par.Length - 1);
+}
+
 void ReadNote(TRtfReadState& r) {
     if (r.Doc.OpenOptions.NoStories || InStory(r) || r.Skipping() || r.InHeaderTable) {
         SkipRtfGroupRest(r);
@@ -259,7 +272,8 @@ void ReadNote(TRtfReadState& r) {
         const int32_t run = ReferenceRunStart(r, host);
         if (run >= 0 && run < markStart) markStart = run;
     }
-    InsertCodeEscape(*host.Text, host.OffsetOfPos(markStart), kEscFieldStart, int32_t(mark->Handle));
+    const int32_t markByte = markStart == host.Length - 1 ? OffsetOfLastPos(host) : host.OffsetOfPos(markStart);
+    InsertCodeEscape(*host.Text, markByte, kEscFieldStart, int32_t(mark->Handle));
     AppendFieldCode(host, kEscFieldEnd, *mark);
 
     TField* text = r.Doc.AdoptField(CreateFieldOfClass(kFieldNoteText));

@@ -20,6 +20,7 @@
 #include "foundation/unicode.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
+#include "tests/document/field_index_check.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
@@ -238,6 +239,33 @@ TEST(MoveParagraphs, AnOpenLastParagraphStaysLast) {
         d.Run([&] { d.Doc.PerformCmdData(kCmdMoveParagraphs, c.Direction); });
         EXPECT_EQ(d.Main(), c.Expected) << c.Caret << " " << c.Direction;
         EXPECT_EQ(d.Doc.StoryParCounts[kStoryMain], 3);
+    }
+}
+
+// A field that reaches from the block into the paragraph it would pass
+// keeps the block in place; a block holding the whole field moves.
+TEST(MoveParagraphs, AFieldAcrossTheBlockEdgeKeepsTheBlockInPlace) {
+    const std::string body = "A\\par {\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt B\\par C}}\\par D\\par ";
+    struct TCase {
+        int32_t Caret;
+        int32_t SelectTo;  // -1: a caret only
+        int32_t Direction;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+            {2, -1, -1, "A|B|C|D"},  // the field's end would pass its start
+            {1, -1, 1, "A|B|C|D"},   // the field's start would pass its end
+            {0, -1, 1, "B|A|C|D"},   // A passes the field's start only
+            {1, 2, -1, "B|C|A|D"},   // the whole field moves
+            {3, -1, -1, "A|B|D|C"},  // D passes the field's end only
+    };
+    for (const TCase& c : cases) {
+        TCmdDoc d(body);
+        d.Doc.Caret = TDocPos{c.Caret, 0, 0, 0};
+        if (c.SelectTo >= 0) d.Select(c.Caret, 0, c.SelectTo, 1);
+        d.Run([&] { d.Doc.PerformCmdData(kCmdMoveParagraphs, c.Direction); });
+        EXPECT_EQ(d.Main(), c.Expected) << c.Caret << " " << c.Direction;
+        EXPECT_EQ(FieldIndexDisagreement(d.Doc), "") << c.Caret << " " << c.Direction;
     }
 }
 

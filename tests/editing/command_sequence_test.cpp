@@ -525,13 +525,19 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
 TEST(CommandSequence, LongScriptsKeepTheModelSoundAndUndoToTheOriginal) {
     const fs::path corpus = fs::path(VLX_CORPUS) / "rtf";
     if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
-    // Not yet run here: moving the paragraphs of several ranges can take a
-    // field's end in front of its start.
-    const std::string notYet = "move-paragraphs";
+    // The first three runs keep the scripts they had before moving
+    // paragraphs joined them (with it, the third run's script splits a
+    // paragraph into one whose font is undefined, a fault still open); the
+    // last one runs every command.
+    const std::string notInOldRuns = "move-paragraphs";
     std::vector<const TCommandRow*> served;
+    std::vector<const TCommandRow*> servedAll;
     for (const std::vector<TCommandRow>* rows : {&kCommands, &kMoreCommands})
-        for (const TCommandRow& row : *rows)
-            if (CommandAvailable(uint8_t(EditCommandCode(row.Name))) && row.Name != notYet) served.push_back(&row);
+        for (const TCommandRow& row : *rows) {
+            if (!CommandAvailable(uint8_t(EditCommandCode(row.Name)))) continue;
+            servedAll.push_back(&row);
+            if (row.Name != notInOldRuns) served.push_back(&row);
+        }
     // Every command of the edit table has its row.
     EXPECT_EQ(kCommands.size() + kMoreCommands.size(), EditCommandNames().size());
     const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
@@ -539,10 +545,12 @@ TEST(CommandSequence, LongScriptsKeepTheModelSoundAndUndoToTheOriginal) {
     struct TRun {
         const char* Document;
         uint64_t Seed;
+        const std::vector<const TCommandRow*>* Commands;
     };
     constexpr int32_t kSteps = 300;
-    for (const TRun run : {TRun{"pandoc__footnote.rtf", 56001}, TRun{"rtfpipe__rtf2xml_headers_footers.rtf", 56002},
-                           TRun{"pandoc__table_simple.rtf", 56003}}) {
+    for (const TRun run :
+         {TRun{"pandoc__footnote.rtf", 56001, &served}, TRun{"rtfpipe__rtf2xml_headers_footers.rtf", 56002, &served},
+          TRun{"pandoc__table_simple.rtf", 56003, &served}, TRun{"pandoc__formatting.rtf", 56004, &servedAll}}) {
         TDoc doc(false);
         ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / run.Document).string())), 0) << run.Document;
         doc.PaginateToEnd();
@@ -557,7 +565,8 @@ TEST(CommandSequence, LongScriptsKeepTheModelSoundAndUndoToTheOriginal) {
             } else if (kind == 1) {
                 lines = "redo\n";
             } else {
-                const TCommandRow& row = *served[size_t(r.Below(int32_t(served.size())))];
+                const std::vector<const TCommandRow*>& commands = *run.Commands;
+                const TCommandRow& row = *commands[size_t(r.Below(int32_t(commands.size())))];
                 const std::string options = row.Options(r);
                 lines = RandomSelectionFor(row, doc, r) + "\nperform " + row.Name +
                         (options.empty() ? "" : " " + options) + "\n";
