@@ -481,6 +481,14 @@ void TWordReader::ReadStyles() {
                 TParRecord rec;
                 ClearParFormat(rec.Format);
                 if (s.Base == 4095) rec.Format.WidowControl = 1;
+                // A style's tab changes apply to its base style's stops,
+                // never to those of the style read before it.
+                WorkTabs.Clear();
+                if (styles.ValidIndex(style->BaseStyle) && style->BaseStyle != index) {
+                    const int32_t baseTabs = styles.Style(style->BaseStyle)->ParFormat.TabTable;
+                    if (baseTabs > 0)
+                        if (const TTabTable* pooled = TabManager().Table(baseTabs)) WorkTabs.Assign(*pooled);
+                }
                 if (papx.Size >= 2) ApplyPapx(papx, Fib.Word97 ? 2 : 1, rec, true, 0);
                 if (rec.BorderSeen) rec.Format.Borders = int16_t(InternBorderSet(rec.Borders));
                 rec.Format.Style = int16_t(index);
@@ -526,7 +534,22 @@ void TWordReader::ReadDop() {
     if (first) {
         if (d.U8(0x06) & 0x20) first->PageParams.SetByteAt(kMirrorMarginsByte, 1);
         if (d.U8(0x00) & 0x01) first->PageParams.SetByteAt(kOddEvenHeadersByte, 1);
+        if (Fib.Word97) {
+            // The note settings of the first section.
+            TNoteSettings& fn = first->FootnoteSettings;
+            TNoteSettings& en = first->EndnoteSettings;
+            fn.Position = (d.U8(0x00) >> 5) & 3;
+            fn.Restart = uint8_t(d.U16(0x02) & 3);
+            fn.Start = std::clamp<int32_t>(d.U16(0x02) >> 2, 1, 0x3FFF);
+            en.Restart = uint8_t(d.U16(0x34) & 3);
+            en.Start = std::clamp<int32_t>(d.U16(0x34) >> 2, 1, 0x3FFF);
+            en.Position = d.U8(0x36) & 3;
+        }
     }
+    Doc.HyphOptions.Capitals = (d.U8(0x05) >> 3) & 1;
+    Doc.HyphOptions.Auto = (d.U8(0x05) >> 4) & 1;
+    if (d.S16(0x0E) > 0) Doc.HyphOptions.Zone = d.S16(0x0E);
+    Doc.HyphOptions.Limit = std::max<int32_t>(0, d.S16(0x10));
 }
 
 void TWordReader::ReadProperties() {
@@ -1243,9 +1266,22 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
             case 0xB017: pp[kHeaderDistance] = g.U16(o); break;
             case 0xB018: pp[kFooterDistance] = g.U16(o); break;
             case 0x300A: pp.SetByteAt(kTitlePageByte, g.U8(o) ? 1 : 0); break;
+            case 0x3012: pp.SetByteAt(kSuppressEndnotesByte, g.U8(o) ? 0 : 1); break;
             case 0x500B: s.Format.ColumnCount = std::clamp<int32_t>(g.U16(o) + 1, 1, kMaxColumns); break;
             case 0x900C: s.Format.ColumnGap = std::max<int32_t>(0, g.S16(o)); break;
             case 0x3019: s.Format.ColumnLine = g.U8(o) ? 1 : 0; break;
+            case 0x3005: s.Format.EqualColumns = g.U8(o) ? 1 : 0; break;
+            case 0xF203:
+            case 0xF204: {
+                const size_t column = g.U8(o);
+                if (column >= size_t(kMaxColumns)) break;
+                const int32_t value = std::max<int32_t>(0, g.U16(o + 1));
+                if (op == 0xF203)
+                    s.Format.Columns[column].Width = value;
+                else
+                    s.Format.Columns[column].GapAfter = value;
+                break;
+            }
             case 0x300E: s.PageNumberFormat = uint8_t(WordNfcToPageNumberKind(g.U8(o))); break;
             case 0x501C: s.PageNumberStart = g.U16(o); break;
             default: break;
