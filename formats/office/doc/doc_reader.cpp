@@ -207,6 +207,7 @@ private:
     const TPiece* CurrentPiece = nullptr;
     std::vector<TFieldLevel> FieldStack;
     int32_t SectionIndex = 0;
+    int32_t SectionBkc = -1;  // the bkc of the section property list applied last
     // Marks of the main text: bookmark starts and ends, note references.
     struct TMark {
         uint32_t Cp;
@@ -1266,6 +1267,7 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
             case 0xB017: pp[kHeaderDistance] = g.U16(o); break;
             case 0xB018: pp[kFooterDistance] = g.U16(o); break;
             case 0x300A: pp.SetByteAt(kTitlePageByte, g.U8(o) ? 1 : 0); break;
+            case 0x3009: SectionBkc = g.U8(o); break;
             case 0x3012: pp.SetByteAt(kSuppressEndnotesByte, g.U8(o) ? 0 : 1); break;
             case 0x500B: s.Format.ColumnCount = std::clamp<int32_t>(g.U16(o) + 1, 1, kMaxColumns); break;
             case 0x900C: s.Format.ColumnGap = std::max<int32_t>(0, g.S16(o)); break;
@@ -1519,7 +1521,8 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
         NewParagraph();
         return;
     }
-    par.Format.InTable = 0;
+    // A paragraph inside a cell stays in it.
+    par.Format.InTable = endKind == 0 && rec.Format.InTable && !Doc.State(kStateNoTables) ? 1 : 0;
     const int32_t dropKind = rec.DropCap & 7;
     if (endKind == 0 && (dropKind == 1 || dropKind == 2) && par.Length > 0 && Story == 0 && !InTextBox &&
         !Doc.OpenOptions.NoStories && !Doc.OpenOptions.NoSections) {
@@ -1854,7 +1857,12 @@ void TWordReader::SectionBreak(uint32_t cp) {
     TSection* next = Doc.NewSection(Doc.Sections.Count);
     next->AssignFormat(*ending);
     ++SectionIndex;
+    SectionBkc = -1;
     ApplySection(SectionIndex, *next);
+    // The new section's break kind is how the ending section's break starts it.
+    static constexpr int32_t kKindOfBkc[5] = {0, -1, 1, 2, 3};
+    if (SectionBkc >= 0 && SectionBkc <= 4 && kKindOfBkc[SectionBkc] >= 0)
+        ending->Format.BreakKind = (ending->Format.BreakKind & ~0xFF) | kKindOfBkc[SectionBkc];
 }
 
 void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {

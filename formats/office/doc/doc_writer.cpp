@@ -365,10 +365,10 @@ int32_t TWordWriter::FontNumber(int32_t handle) {
 // ---------------------------------------------------------------- property lists
 
 // What a reader takes for a run before its own properties: the program's
-// default format in 10 points and US English, under the paragraph style's.
+// default format in US English under the paragraph style's (every style
+// without base is written with a size).
 TCharFormat TWordWriter::RunBase(int32_t style) const {
     TCharFormat base = DefaultCharFormat();
-    base[kCharSize] = 20;
     base[kCharLanguage] = kLid;
     if (style >= 0 && size_t(style) < StyleChars.size()) {
         const TCharFormat& s = StyleChars[size_t(style)];
@@ -418,8 +418,7 @@ std::vector<uint8_t> TWordWriter::BuildChpx(const TCharFormat& f) {
     if (defined(kCharVerticalScript)) s.Op8(0x2A48, uint32_t(std::clamp(f[kCharVerticalScript], 0, 2)));
     if (defined(kCharScale)) s.Op16(0x4852, uint32_t(std::clamp(f[kCharScale], 1, 600)));
     if (defined(kCharSpacing)) s.Op16(0x8840, uint32_t(std::clamp(f[kCharSpacing], -32768, 32767)));
-    if (defined(kCharVerticalOffset))
-        s.Op16(0x4845, uint32_t(std::clamp(f[kCharVerticalOffset] * 2, -32768, 32767)));
+    if (defined(kCharVerticalOffset)) s.Op16(0x4845, uint32_t(std::clamp(f[kCharVerticalOffset] * 2, -32768, 32767)));
     if (defined(kCharKerning)) s.Op16(0x484B, uint32_t(std::clamp(f[kCharKerning], 0, 32767)));
     if (defined(kCharLanguage)) {
         s.Op16(0x486D, uint32_t(f[kCharLanguage] & 0xFFFF));
@@ -1163,8 +1162,7 @@ void TWordWriter::WriteStyleSheet() {
         } else {
             const TStyle& style = *styles.Style(index);
             if (style.BuiltIn >= 0 && style.BuiltIn <= 90) sti = style.BuiltIn;
-            if (styles.ValidIndex(style.BaseStyle) && style.BaseStyle != index)
-                base = IstdOf[size_t(style.BaseStyle)];
+            if (styles.ValidIndex(style.BaseStyle) && style.BaseStyle != index) base = IstdOf[size_t(style.BaseStyle)];
             if (styles.ValidIndex(style.NextStyle)) next = IstdOf[size_t(style.NextStyle)];
             name = style.Name.substr(0, 253);
         }
@@ -1471,9 +1469,8 @@ void TWordWriter::WriteListTables() {
             const TListLevel& level = list->Levels[l];
             TSprms papx;
             TParFormat f = level.LabelParFormat;
-            const TTabTable* tabs = !IsParAttrUndefined(f, kParTabTable) && f.TabTable > 0
-                                            ? TabManager().Table(f.TabTable)
-                                            : nullptr;
+            const TTabTable* tabs =
+                    !IsParAttrUndefined(f, kParTabTable) && f.TabTable > 0 ? TabManager().Table(f.TabTable) : nullptr;
             ClearParAttr(f, kParTabTable);
             ClearParAttr(f, kParList);
             ClearParAttr(f, kParListLevel);
@@ -1613,8 +1610,8 @@ void TWordWriter::WriteAssoc() {
 
 void WriteStream(IStorage* storage, const char16_t* name, const std::vector<uint8_t>& bytes) {
     IStream* stream = nullptr;
-    if (storage->CreateStream(reinterpret_cast<LPCWSTR>(name), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                              0, 0, &stream) != S_OK)
+    if (storage->CreateStream(reinterpret_cast<LPCWSTR>(name), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                              0, &stream) != S_OK)
         throw Exception("The Word document's streams cannot be made");
     ULONG written = 0;
     const HRESULT hr = bytes.empty() ? S_OK : stream->Write(bytes.data(), ULONG(bytes.size()), &written);
@@ -1630,8 +1627,8 @@ void TWordWriter::WritePropertySets(IStorage* storage) {
     auto write = [&](const FMTID& id, const std::vector<std::pair<PROPID, std::u16string>>& strings,
                      const std::vector<std::pair<PROPID, int32_t>>& numbers) {
         IPropertyStorage* set = nullptr;
-        if (sets->Create(id, nullptr, PROPSETFLAG_DEFAULT, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                         &set) != S_OK)
+        if (sets->Create(id, nullptr, PROPSETFLAG_DEFAULT, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &set) !=
+            S_OK)
             return;
         PROPSPEC spec;
         PROPVARIANT v;
@@ -1667,7 +1664,8 @@ void TWordWriter::WritePropertySets(IStorage* storage) {
             {PIDSI_COMMENTS, p.Comments},
             {18, u"Vellumix 5.0.0.17"},
             {PIDSI_LASTAUTHOR, p.LastSavedBy.empty() ? p.Author : p.LastSavedBy}};
-    if (WholeDocument && info.Version > 0) summary.push_back({PIDSI_REVNUMBER, Utf8ToUtf16(std::to_string(info.Version))});
+    if (WholeDocument && info.Version > 0)
+        summary.push_back({PIDSI_REVNUMBER, Utf8ToUtf16(std::to_string(info.Version))});
     write(FMTID_SummaryInformation, summary,
           {{PIDSI_PAGECOUNT, info.Pages}, {PIDSI_WORDCOUNT, info.Words}, {PIDSI_CHARCOUNT, info.Chars}});
     std::vector<std::pair<PROPID, std::u16string>> document = {{2, p.Category}, {14, p.Manager}, {15, p.Company}};
@@ -1680,8 +1678,7 @@ void TWordWriter::Store() {
     ILockBytes* bytes = nullptr;
     if (CreateILockBytesInMemory(&bytes) != S_OK) throw Exception("Out of memory");
     IStorage* storage = nullptr;
-    if (StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage) !=
-        S_OK) {
+    if (StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage) != S_OK) {
         bytes->Release();
         throw Exception("The Word document cannot be made");
     }

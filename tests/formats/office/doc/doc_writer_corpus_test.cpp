@@ -80,6 +80,14 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
                 ++same;
             else
                 report += name + ": " + FirstDifference(a, b) + "\n";
+            // A second round gives the same document again.
+            std::string again;
+            ASSERT_EQ(SaveAsWord(second, again), kSaveDone) << second.FailureReason;
+            TDoc third(false);
+            ASSERT_TRUE(ReadWord(third, again));
+            third.Props.LastSavedBy = second.Props.LastSavedBy;
+            const std::string c = DumpWithoutFieldNumbers(DumpDocument(third, kDumpRtfRoundTrip));
+            EXPECT_EQ(FirstDifference(b, c), "") << name << ": the second round differs";
         }
     }
     SaveMarks = marks;

@@ -135,7 +135,8 @@ TEST(DocWriter, PropertyListsOfTheEdgeCases) {
     {
         TDoc doc(false);
         const TWritten w = WriteRtfAsWord(
-                doc, R"({\rtf1{\colortbl;\red255\green0\blue0;\red255\green128\blue0;}{\highlight1 red}{\highlight2 orange}\par})");
+                doc,
+                R"({\rtf1{\colortbl;\red255\green0\blue0;\red255\green128\blue0;}{\highlight1 red}{\highlight2 orange}\par})");
         EXPECT_TRUE(Contains(w.Word, {0x0C, 0x2A, 0x06}));
         EXPECT_TRUE(Contains(w.Word, {0x71, 0xCA, 10}));
     }
@@ -249,6 +250,26 @@ TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
         fs::remove(py);
     }
     fs::remove(path);
+}
+
+TEST(DocWriter, SelectionsStartingInATableOrEndingInAFieldGiveWholeStructures) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1 \trowd\cellx2000\cellx4000\intbl one\cell\intbl two\cell\row\pard )"
+                               R"(before {\field{\*\fldinst PAGE}{\fldrslt 12}} after\par})"),
+              0);
+    const int32_t last = doc.StoryParCounts[kStoryMain] - 1;
+    // From the second cell to inside the field's result.
+    TDocRange range{{1, 0}, {last, 8}};
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file, &range), kSaveDone) << doc.FailureReason;
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    const std::u16string text = MainText(back);
+    EXPECT_EQ(text.substr(0, 3), u"two");
+    EXPECT_NE(text.find(u"before"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"after"), std::u16string::npos);
 }
 
 TEST(DocWriter, NearestIco) {

@@ -72,9 +72,9 @@ inline std::vector<uint8_t> WordStream(const std::string& file, const char16_t* 
 }
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                                        uint32_t(b[at + 3]) << 24
-                              : 0;
+    return at + 4 <= b.size()
+                   ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+                   : 0;
 }
 inline uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
     return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0;
