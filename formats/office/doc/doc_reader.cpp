@@ -62,6 +62,7 @@ struct TCellProps {
     uint8_t Merged = 0, MergeFirst = 0, VAlign = 0;
     TBorder Borders[4];  // top, left, bottom, right as read
     int32_t Shading = kAutoColor;
+    int32_t Margins[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // by model side
 };
 
 // The row properties a paragraph record carries.
@@ -76,6 +77,7 @@ struct TRowProps {
     TCellProps Cells[kMaxCells + 1];
     TBorder TableBorders[6];
     bool HasBorders = false;
+    int32_t DefaultPadding[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // by model side
 };
 
 struct TParRecord {
@@ -204,6 +206,9 @@ private:
     TCharFormat RunChars{};  // the effective format of the current run
     TCharFormat Emitted{};   // what the paragraph's escapes say now
     int32_t ParStyle = 0;    // the paragraph style the current run resolves against
+    // A paragraph began (a note's or header's first one holds its block's
+    // start marker already): its style is looked up at its first run.
+    bool ParStyleStale = true;
     const TPiece* CurrentPiece = nullptr;
     std::vector<TFieldLevel> FieldStack;
     int32_t SectionIndex = 0;
@@ -1216,6 +1221,24 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             }
             return;
         }
+        case 0xD632:
+        case 0xD634: {
+            // Cell paddings in twips: cells itcFirst..itcLim, the sides by
+            // bit (top, left, bottom, right).
+            if (g.U8(o) < 6 || g.U8(o + 4) != 3) return;
+            static constexpr int32_t kSides[4] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight};
+            const size_t first = g.U8(o + 1), lim = std::min<size_t>(g.U8(o + 2), kMaxCells);
+            const uint8_t sides = g.U8(o + 3);
+            const int32_t width = std::min<int32_t>(g.U16(o + 5), 31680);
+            for (int32_t k = 0; k < 4; ++k) {
+                if (!(sides & (1 << k))) continue;
+                if (op == 0xD634)
+                    row.DefaultPadding[kSides[k]] = width;
+                else
+                    for (size_t i = first; i < lim; ++i) row.Cells[i].Margins[kSides[k]] = width;
+            }
+            return;
+        }
         case 0xD62C: {
             const size_t first = g.U8(o + 1), lim = std::min<size_t>(g.U8(o + 2), kMaxCells);
             for (size_t i = first; i < lim; ++i) row.Cells[i].VAlign = uint8_t(std::min<uint8_t>(g.U8(o + 3), 3));
@@ -1464,6 +1487,7 @@ void TWordReader::NewParagraph() {
     par->Format.InTable = 0;
     State.Par = par;
     Emitted = State.DefaultCharFormat;
+    ParStyleStale = true;
     CharRunStart = 1;
     CharRunEnd = 0;  // the next character loads its run again
 }
@@ -1487,6 +1511,8 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                 const int32_t gap = r.GapHalf == kUndefined32 ? 0 : r.GapHalf;
                 row->LeftEdge = std::clamp(r.Edges[0] + gap, -kMaxCellEdge, kMaxCellEdge);
                 row->DefaultMargins[kBorderLeft] = row->DefaultMargins[kBorderRight] = std::clamp(gap, 0, 31680);
+                for (int32_t side = 0; side < 4; ++side)
+                    if (r.DefaultPadding[side] != kUndefined32) row->DefaultMargins[side] = r.DefaultPadding[side];
                 row->HeightRule = r.Height;
                 row->NoBreak = r.CantSplit;
                 row->HeaderRow = r.Header;
@@ -1506,6 +1532,7 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                     cell.Shading = c.Shading;
                     const int32_t sides[4] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight};
                     for (int32_t s = 0; s < 4; ++s) cell.Borders[sides[s]] = c.Borders[s];
+                    for (int32_t s = 0; s < 4; ++s) cell.Margins[s] = c.Margins[s];
                 }
                 par.Text->SetSize(0);
                 par.Length = 0;
@@ -1879,11 +1906,12 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
         for (uint32_t cp = from; cp < to; ++cp) {
             const uint32_t fc = piece.Fc + (cp - piece.CpStart) * width;
             if (fc < CharRunStart || fc >= CharRunEnd) {
-                if (State.Par->Length == 0 && State.Par->Text->Size == 0) {
+                if (ParStyleStale) {
                     // A new paragraph: its style decides the run's base.
                     TParRecord rec;
                     LoadParRecord(fc, rec);
                     ParStyle = rec.Format.Style;
+                    ParStyleStale = false;
                 }
                 LoadCharRun(fc);
                 EmitCharFormat(false);
@@ -1943,6 +1971,7 @@ void TWordReader::ReadStoryBlock(const TField& block, uint32_t cpStart, uint32_t
     State.Par = first;
     first->AppendCode(kEscFieldStart, int32_t(block.Handle));
     Emitted = State.DefaultCharFormat;
+    ParStyleStale = true;
     Doc.PushStateOff(kStateNoTables);
     ReadRange(cpStart, cpEnd, story);
     Doc.PopState();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/document.h"
@@ -642,9 +643,10 @@ void TWordWriter::BuildRowProperties(const TTableRow& row, TSprms& s) {
             s.U8(3);
             s.U16(uint16_t(std::clamp(m, 0, 31680)));
         }
+    // A reader takes the half gap for the left and right defaults.
     for (int32_t k = 0; k < 4; ++k) {
         const int32_t m = row.DefaultMargins[kPadSides[k]];
-        if (m == 0) continue;
+        if (m == (k == 1 || k == 3 ? gap : 0)) continue;
         s.Op(0xD634);
         s.U8(6);
         s.U8(0);
@@ -659,6 +661,20 @@ void TWordWriter::BuildRowProperties(const TTableRow& row, TSprms& s) {
         for (int32_t c = 0; c < n; ++c)
             for (const int32_t side : {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight})
                 s.U8(uint32_t(std::clamp(row.Cells[c].Borders[side].Style, 0, 255)));
+    }
+    bool exact = true;
+    for (int32_t c = 0; c < n && exact; ++c)
+        for (int32_t side = 0; side < 4; ++side)
+            if (row.Cells[c].Borders[side].Style != kNoBorderStyle && !IsIcoColor(row.Cells[c].Borders[side].Color))
+                exact = false;
+    if (!exact) {
+        // The colours per side: top, left, bottom, right.
+        static constexpr int32_t kCvSides[4] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight};
+        for (int32_t k = 0; k < 4; ++k) {
+            s.Op(uint16_t(0xD61A + k));
+            s.U8(uint32_t(4 * n));
+            for (int32_t c = 0; c < n; ++c) s.U32(ColorRef(row.Cells[c].Borders[kCvSides[k]].Color));
+        }
     }
     if (anyShading) {
         for (const uint16_t op : {uint16_t(0xD612), uint16_t(0xD670)}) {
@@ -734,6 +750,9 @@ void TWordWriter::CloseStoryParagraphs() {
 void TWordWriter::FieldStart(TField* f) {
     switch (f->Class) {
         case kFieldInstruction: {
+            // A field without instruction is no field to a reader: its
+            // result stays as text.
+            if (f->Text.find_first_not_of(u' ') == std::u16string::npos) return;
             const bool xe = f->Type == kFieldTypeIndexEntry;
             if (!xe) Fields[FieldStory].push_back({Cp() - StoryStart, uint16_t(f->Type << 8 | 19)});
             PutSpecial(19, xe);
@@ -1410,17 +1429,24 @@ void TWordWriter::WriteBookmarks() {
     // Names cut to 255 characters stay distinct: a cut name that another
     // already has ends in a number instead.
     std::vector<std::u16string> names;
-    std::unordered_map<std::u16string, int32_t> used;
-    for (const TBookmarkOut& b : Bookmarks) used[b.Name] = 1;
+    std::unordered_set<std::u16string> used;
+    for (const TBookmarkOut& b : Bookmarks) used.insert(b.Name);
+    // The last number given to each cut name, so that many names cut alike
+    // take their numbers in one pass.
+    std::unordered_map<std::u16string, int32_t> numbers;
     for (const TBookmarkOut& b : Bookmarks) {
         std::u16string name = b.Name;
         if (name.size() > 255) {
             name.resize(255);
-            for (int32_t n = 1; used.count(name); ++n) {
-                const std::u16string suffix = Utf8ToUtf16("_" + std::to_string(n));
-                name = b.Name.substr(0, 255 - suffix.size()) + suffix;
+            if (used.count(name)) {
+                const std::u16string cut = name;
+                int32_t& n = numbers[cut];
+                do {
+                    const std::u16string suffix = Utf8ToUtf16("_" + std::to_string(++n));
+                    name = cut.substr(0, 255 - suffix.size()) + suffix;
+                } while (used.count(name));
             }
-            used[name] = 1;
+            used.insert(name);
         }
         names.push_back(name);
     }

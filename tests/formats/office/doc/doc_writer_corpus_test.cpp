@@ -41,6 +41,47 @@ std::string FirstDifference(const std::string& before, const std::string& after)
     }
 }
 
+// The documents that come back with a known difference, and why.
+struct TKnownDifference {
+    const char* Document;
+    const char* Reason;
+};
+constexpr const char* kFinalMark = "a Word file's main text ends with a paragraph mark";
+constexpr const char* kSymbolBullets = "the reader takes a symbol font's bullet character by its low byte";
+constexpr const char* kHeadings = "heading styles take Word's fixed style numbers 1 to 9 and move ahead in the list";
+constexpr const char* kInlineShapes = "inline pictures keep their picture and size, not their line and fill";
+constexpr TKnownDifference kKnownDifferences[] = {
+        {"pandoc__accent.rtf", kFinalMark},
+        {"rtfparserkit__test10001Encoding.rtf", kFinalMark},
+        {"rtfparserkit__test950Encoding.rtf", kFinalMark},
+        {"striprtf__mac_textedit_hyperlink.rtf", kFinalMark},
+        {"rtfpipe__phprtflite_document_sections.rtf", kFinalMark},
+        {"tika__testWORD_various.doc", kFinalMark},
+        {"jsword__doc_apachepoi_Lists.doc.rtf", kSymbolBullets},
+        {"rtfpipe__Issue46.rtf", kSymbolBullets},
+        {"rtfpipe__RtfTestDocument.rtf", kSymbolBullets},
+        {"rtfpipe__rtf2xml_bullet_list.rtf", kSymbolBullets},
+        {"rtfpipe__rtf2xml_nested_lists_indents_word.rtf", kSymbolBullets},
+        {"rtfparserkit__testGitHubIssue6.rtf", kHeadings},
+        {"tika__testRTFJapanese.rtf", kHeadings},
+        {"rtfpipe__Issue39.rtf", kInlineShapes},
+        {"tika__testRTFRegularImages.rtf", kInlineShapes},
+        {"rtfpipe__Issue37.rtf", "a shape without type is written as a picture frame"},
+        {"jsword__doc_apachepoi_PngPicture.doc.rtf", "a floating picture's natural size is kept in whole pixels"},
+        {"poi__equation.doc", "a metafile is written as its PNG rendering"},
+        {"rtfpipe__phprtflite_formfields.rtf",
+         "a highlight outside the Word palette is shading, which the reader leaves"},
+        {"rtfpipe__Issue23.rtf", "bookmarks ending and starting at one position are read back ends first"},
+        {"jsword__doc_apachepoi_test-fields.doc.rtf", "the note number of a note's text is a character, not a field"},
+        {"tika__testRTFVarious.rtf", "the note number of a note's text is a character, not a field"},
+};
+
+const char* KnownDifference(const std::string& name) {
+    for (const TKnownDifference& k : kKnownDifferences)
+        if (name == k.Document) return k.Reason;
+    return nullptr;
+}
+
 TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
     const fs::path corpus = fs::path(VLX_CORPUS);
     if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
@@ -76,10 +117,13 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
             if (first.Props.LastSavedBy.empty()) second.Props.LastSavedBy.clear();
             const std::string a = DumpWithoutFieldNumbers(DumpDocument(first, kDumpRtfRoundTrip));
             const std::string b = DumpWithoutFieldNumbers(DumpDocument(second, kDumpRtfRoundTrip));
-            if (a == b)
+            if (a == b) {
                 ++same;
-            else
-                report += name + ": " + FirstDifference(a, b) + "\n";
+            } else if (const char* reason = KnownDifference(name)) {
+                report += name + " (" + reason + "): " + FirstDifference(a, b) + "\n";
+            } else {
+                ADD_FAILURE() << name << ": the document read back differs: " << FirstDifference(a, b);
+            }
             // A second round gives the same document again.
             std::string again;
             ASSERT_EQ(SaveAsWord(second, again), kSaveDone) << second.FailureReason;
@@ -91,7 +135,7 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
         }
     }
     SaveMarks = marks;
-    std::printf("%d written, %d the same\n%s", written, same, report.c_str());
+    std::printf("%d written, %d the same; known differences:\n%s", written, same, report.c_str());
     EXPECT_GT(written, 80);
 }
 

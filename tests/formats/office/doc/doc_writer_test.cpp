@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "document/layout/table_row.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "formats/office/doc/doc_writer.h"
 #include "formats/save.h"
 #include "foundation/settings.h"
@@ -270,6 +272,58 @@ TEST(DocWriter, SelectionsStartingInATableOrEndingInAFieldGiveWholeStructures) {
     EXPECT_EQ(text.substr(0, 3), u"two");
     EXPECT_NE(text.find(u"before"), std::u16string::npos);
     EXPECT_EQ(text.find(u"after"), std::u16string::npos);
+}
+
+TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
+    const TSaveScope scope;
+    // A row of 63 cells, 1,000 bookmarks of 300-character names alike in
+    // their first 255, 64 unequal columns.
+    std::string rtf = "{\\rtf1 \\trowd";
+    for (int32_t c = 1; c <= 63; ++c) rtf += "\\cellx" + std::to_string(150 * c);
+    for (int32_t c = 1; c <= 63; ++c) rtf += "\\intbl x\\cell";
+    rtf += "\\row\\pard ";
+    const std::string stem(295, 'n');
+    for (int32_t b = 0; b < 1000; ++b) {
+        const std::string name = stem + std::to_string(10000 + b);
+        rtf += "{\\*\\bkmkstart " + name + "}w{\\*\\bkmkend " + name + "} ";
+    }
+    rtf += "\\par}";
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, rtf), 0);
+    ASSERT_EQ(doc.TableRows.Count, 1);
+    TTableRow& row = *doc.TableRows.Item(0);
+    for (int32_t c = 0; c < 63; ++c)
+        for (int32_t side = 0; side < 4; ++side) {
+            row.Cells[c].Borders[side].Style = 26 + (c & 1);
+            row.Cells[c].Borders[side].Width = 30;
+            row.Cells[c].Borders[side].Color = 0x123456;
+        }
+    TSectionFormat& columns = doc.Sections.Item(0)->Format;
+    columns.ColumnCount = 64;
+    columns.EqualColumns = 0;
+    for (int32_t c = 0; c < 64; ++c) {
+        columns.Columns[c].Width = 100 + c;
+        columns.Columns[c].GapAfter = 20;
+    }
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    ASSERT_EQ(back.TableRows.Count, 1);
+    EXPECT_EQ(back.TableRows.Item(0)->CellCount, 63);
+    EXPECT_NE(back.TableRows.Item(0)->Cells[1].Borders[kBorderTop].Style, kNoBorderStyle);
+    // The wide border styles in full, and the colours outside the palette,
+    // in the row's properties (stored in "Data": they pass a page).
+    const std::vector<uint8_t> data = WordStream(file, u"Data");
+    EXPECT_TRUE(Contains(data, {0x62, 0xD6, 252, 26, 26, 26, 26, 27, 27}));
+    EXPECT_TRUE(Contains(data, {0x1A, 0xD6, 252, 0x56, 0x34, 0x12, 0x00}));
+    std::set<std::u16string> names;
+    for (int32_t i = 0; i < back.Fields.Count; ++i)
+        if (back.Fields.Item(i)->Class == kFieldBookmark) names.insert(back.Fields.Item(i)->Text);
+    EXPECT_EQ(names.size(), 1000u);
+    EXPECT_EQ(back.Sections.Item(0)->Format.ColumnCount, 64);
+    EXPECT_EQ(back.Sections.Item(0)->Format.Columns[63].Width, 163);
 }
 
 TEST(DocWriter, NearestIco) {
