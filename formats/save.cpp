@@ -22,6 +22,7 @@
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
 #include "formats/encrypt/encrypt.h"
+#include "formats/office/doc/doc_writer.h"
 #include "formats/office/docx/docx_writer.h"
 #include "formats/rtf/rtf_writer.h"
 #include "foundation/exception.h"
@@ -166,9 +167,7 @@ uint8_t RunWriter(TDoc& doc, DocWriterOutput& out) {
             case kFormatOdt:
             case kFormatWri: return WriteRtf(out);
             case kFormatDocx: return WriteDocx(out);
-            case kFormatDoc:
-                throw Exception(Format("Saving documents in the \"%s\" format is not available yet",
-                                       {FormatDisplayName(options.Format)}));
+            case kFormatDoc: return WriteWordBinary(out);
             default:
                 if (options.Format < 0) throw Exception("Unknown document format");
                 return WritePlainText(out);
@@ -365,6 +364,7 @@ int32_t FormatOfFileName(std::u16string_view fileName) {
     if (ext == "cod") return kFormatCod;
     if (ext == "txt") return kFormatTxt;
     if (ext == "docx") return kFormatDocx;
+    if (ext == "doc") return kFormatDoc;
     return -1;
 }
 

@@ -59,7 +59,7 @@ extern std::function<TDateTime()> SaveClock;
 // document's handle on the file again afterwards. 0 written, 2 failed or
 // cancelled.
 [[nodiscard]] uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format);
-// The format a file name's extension asks for: ".rtf" 0, ".docx" 2, ".cod"
+// The format a file name's extension asks for: ".rtf" 0, ".doc" 1, ".docx" 2, ".cod"
 // 4, ".txt" 6 (letters in any case); -1 for any other.
 int32_t FormatOfFileName(std::u16string_view fileName);
 

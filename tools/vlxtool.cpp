@@ -153,7 +153,7 @@ int Convert(int argc, char** argv) {
     if (in.empty() || out.empty()) return Usage();
     const int32_t format = FormatOfFileName(Utf8ToUtf16(out));
     if (format < 0) {
-        std::fprintf(stderr, "vlxtool: %s: the output must end in .rtf, .docx, .txt or .cod\n", out.c_str());
+        std::fprintf(stderr, "vlxtool: %s: the output must end in .rtf, .doc, .docx, .txt or .cod\n", out.c_str());
         return 1;
     }
     if (format == kFormatCod && !hasPassword) {

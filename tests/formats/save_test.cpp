@@ -323,7 +323,7 @@ TEST_F(SaveTest, FormatsWithoutAWriterFailCleanly) {
     T.Text(u"text");
     const TSaveMarks marks = SaveMarks;
     SaveMarks.RunsHidden = true;
-    for (const int32_t format : {int32_t(kFormatDoc), -1}) {
+    for (const int32_t format : {-1}) {
         TDocSavingOptions o = TextOptions(0, 0);
         o.Format = format;
         EXPECT_EQ(T.Doc.Save(o), kSaveFailed) << format;
@@ -710,7 +710,7 @@ TEST(FormatNames, FormatOfFileName) {
     EXPECT_EQ(FormatOfFileName(u"x.cod"), kFormatCod);
     EXPECT_EQ(FormatOfFileName(u"notes.Txt"), kFormatTxt);
     EXPECT_EQ(FormatOfFileName(u"a.DOCX"), kFormatDocx);
-    EXPECT_EQ(FormatOfFileName(u"a.doc"), -1);
+    EXPECT_EQ(FormatOfFileName(u"a.doc"), kFormatDoc);
     EXPECT_EQ(FormatOfFileName(u"dir.rtf/file"), -1);
     EXPECT_EQ(FormatOfFileName(u"plain"), -1);
 }

@@ -62,6 +62,7 @@ struct TCellProps {
     uint8_t Merged = 0, MergeFirst = 0, VAlign = 0;
     TBorder Borders[4];  // top, left, bottom, right as read
     int32_t Shading = kAutoColor;
+    int32_t Margins[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // by model side
 };
 
 // The row properties a paragraph record carries.
@@ -76,6 +77,7 @@ struct TRowProps {
     TCellProps Cells[kMaxCells + 1];
     TBorder TableBorders[6];
     bool HasBorders = false;
+    int32_t DefaultPadding[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // by model side
 };
 
 struct TParRecord {
@@ -204,9 +206,13 @@ private:
     TCharFormat RunChars{};  // the effective format of the current run
     TCharFormat Emitted{};   // what the paragraph's escapes say now
     int32_t ParStyle = 0;    // the paragraph style the current run resolves against
+    // A paragraph began (a note's or header's first one holds its block's
+    // start marker already): its style is looked up at its first run.
+    bool ParStyleStale = true;
     const TPiece* CurrentPiece = nullptr;
     std::vector<TFieldLevel> FieldStack;
     int32_t SectionIndex = 0;
+    int32_t SectionBkc = -1;  // the bkc of the section property list applied last
     // Marks of the main text: bookmark starts and ends, note references.
     struct TMark {
         uint32_t Cp;
@@ -481,6 +487,14 @@ void TWordReader::ReadStyles() {
                 TParRecord rec;
                 ClearParFormat(rec.Format);
                 if (s.Base == 4095) rec.Format.WidowControl = 1;
+                // A style's tab changes apply to its base style's stops,
+                // never to those of the style read before it.
+                WorkTabs.Clear();
+                if (styles.ValidIndex(style->BaseStyle) && style->BaseStyle != index) {
+                    const int32_t baseTabs = styles.Style(style->BaseStyle)->ParFormat.TabTable;
+                    if (baseTabs > 0)
+                        if (const TTabTable* pooled = TabManager().Table(baseTabs)) WorkTabs.Assign(*pooled);
+                }
                 if (papx.Size >= 2) ApplyPapx(papx, Fib.Word97 ? 2 : 1, rec, true, 0);
                 if (rec.BorderSeen) rec.Format.Borders = int16_t(InternBorderSet(rec.Borders));
                 rec.Format.Style = int16_t(index);
@@ -526,7 +540,22 @@ void TWordReader::ReadDop() {
     if (first) {
         if (d.U8(0x06) & 0x20) first->PageParams.SetByteAt(kMirrorMarginsByte, 1);
         if (d.U8(0x00) & 0x01) first->PageParams.SetByteAt(kOddEvenHeadersByte, 1);
+        if (Fib.Word97) {
+            // The note settings of the first section.
+            TNoteSettings& fn = first->FootnoteSettings;
+            TNoteSettings& en = first->EndnoteSettings;
+            fn.Position = (d.U8(0x00) >> 5) & 3;
+            fn.Restart = uint8_t(d.U16(0x02) & 3);
+            fn.Start = std::clamp<int32_t>(d.U16(0x02) >> 2, 1, 0x3FFF);
+            en.Restart = uint8_t(d.U16(0x34) & 3);
+            en.Start = std::clamp<int32_t>(d.U16(0x34) >> 2, 1, 0x3FFF);
+            en.Position = d.U8(0x36) & 3;
+        }
     }
+    Doc.HyphOptions.Capitals = (d.U8(0x05) >> 3) & 1;
+    Doc.HyphOptions.Auto = (d.U8(0x05) >> 4) & 1;
+    if (d.S16(0x0E) > 0) Doc.HyphOptions.Zone = d.S16(0x0E);
+    Doc.HyphOptions.Limit = std::max<int32_t>(0, d.S16(0x10));
 }
 
 void TWordReader::ReadProperties() {
@@ -1192,6 +1221,24 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             }
             return;
         }
+        case 0xD632:
+        case 0xD634: {
+            // Cell paddings in twips: cells itcFirst..itcLim, the sides by
+            // bit (top, left, bottom, right).
+            if (g.U8(o) < 6 || g.U8(o + 4) != 3) return;
+            static constexpr int32_t kSides[4] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight};
+            const size_t first = g.U8(o + 1), lim = std::min<size_t>(g.U8(o + 2), kMaxCells);
+            const uint8_t sides = g.U8(o + 3);
+            const int32_t width = std::min<int32_t>(g.U16(o + 5), 31680);
+            for (int32_t k = 0; k < 4; ++k) {
+                if (!(sides & (1 << k))) continue;
+                if (op == 0xD634)
+                    row.DefaultPadding[kSides[k]] = width;
+                else
+                    for (size_t i = first; i < lim; ++i) row.Cells[i].Margins[kSides[k]] = width;
+            }
+            return;
+        }
         case 0xD62C: {
             const size_t first = g.U8(o + 1), lim = std::min<size_t>(g.U8(o + 2), kMaxCells);
             for (size_t i = first; i < lim; ++i) row.Cells[i].VAlign = uint8_t(std::min<uint8_t>(g.U8(o + 3), 3));
@@ -1243,9 +1290,23 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
             case 0xB017: pp[kHeaderDistance] = g.U16(o); break;
             case 0xB018: pp[kFooterDistance] = g.U16(o); break;
             case 0x300A: pp.SetByteAt(kTitlePageByte, g.U8(o) ? 1 : 0); break;
+            case 0x3009: SectionBkc = g.U8(o); break;
+            case 0x3012: pp.SetByteAt(kSuppressEndnotesByte, g.U8(o) ? 0 : 1); break;
             case 0x500B: s.Format.ColumnCount = std::clamp<int32_t>(g.U16(o) + 1, 1, kMaxColumns); break;
             case 0x900C: s.Format.ColumnGap = std::max<int32_t>(0, g.S16(o)); break;
             case 0x3019: s.Format.ColumnLine = g.U8(o) ? 1 : 0; break;
+            case 0x3005: s.Format.EqualColumns = g.U8(o) ? 1 : 0; break;
+            case 0xF203:
+            case 0xF204: {
+                const size_t column = g.U8(o);
+                if (column >= size_t(kMaxColumns)) break;
+                const int32_t value = std::max<int32_t>(0, g.U16(o + 1));
+                if (op == 0xF203)
+                    s.Format.Columns[column].Width = value;
+                else
+                    s.Format.Columns[column].GapAfter = value;
+                break;
+            }
             case 0x300E: s.PageNumberFormat = uint8_t(WordNfcToPageNumberKind(g.U8(o))); break;
             case 0x501C: s.PageNumberStart = g.U16(o); break;
             default: break;
@@ -1426,6 +1487,7 @@ void TWordReader::NewParagraph() {
     par->Format.InTable = 0;
     State.Par = par;
     Emitted = State.DefaultCharFormat;
+    ParStyleStale = true;
     CharRunStart = 1;
     CharRunEnd = 0;  // the next character loads its run again
 }
@@ -1449,6 +1511,8 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                 const int32_t gap = r.GapHalf == kUndefined32 ? 0 : r.GapHalf;
                 row->LeftEdge = std::clamp(r.Edges[0] + gap, -kMaxCellEdge, kMaxCellEdge);
                 row->DefaultMargins[kBorderLeft] = row->DefaultMargins[kBorderRight] = std::clamp(gap, 0, 31680);
+                for (int32_t side = 0; side < 4; ++side)
+                    if (r.DefaultPadding[side] != kUndefined32) row->DefaultMargins[side] = r.DefaultPadding[side];
                 row->HeightRule = r.Height;
                 row->NoBreak = r.CantSplit;
                 row->HeaderRow = r.Header;
@@ -1468,6 +1532,7 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                     cell.Shading = c.Shading;
                     const int32_t sides[4] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight};
                     for (int32_t s = 0; s < 4; ++s) cell.Borders[sides[s]] = c.Borders[s];
+                    for (int32_t s = 0; s < 4; ++s) cell.Margins[s] = c.Margins[s];
                 }
                 par.Text->SetSize(0);
                 par.Length = 0;
@@ -1483,7 +1548,8 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
         NewParagraph();
         return;
     }
-    par.Format.InTable = 0;
+    // A paragraph inside a cell stays in it.
+    par.Format.InTable = endKind == 0 && rec.Format.InTable && !Doc.State(kStateNoTables) ? 1 : 0;
     const int32_t dropKind = rec.DropCap & 7;
     if (endKind == 0 && (dropKind == 1 || dropKind == 2) && par.Length > 0 && Story == 0 && !InTextBox &&
         !Doc.OpenOptions.NoStories && !Doc.OpenOptions.NoSections) {
@@ -1818,7 +1884,12 @@ void TWordReader::SectionBreak(uint32_t cp) {
     TSection* next = Doc.NewSection(Doc.Sections.Count);
     next->AssignFormat(*ending);
     ++SectionIndex;
+    SectionBkc = -1;
     ApplySection(SectionIndex, *next);
+    // The new section's break kind is how the ending section's break starts it.
+    static constexpr int32_t kKindOfBkc[5] = {0, -1, 1, 2, 3};
+    if (SectionBkc >= 0 && SectionBkc <= 4 && kKindOfBkc[SectionBkc] >= 0)
+        ending->Format.BreakKind = (ending->Format.BreakKind & ~0xFF) | kKindOfBkc[SectionBkc];
 }
 
 void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
@@ -1835,11 +1906,12 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
         for (uint32_t cp = from; cp < to; ++cp) {
             const uint32_t fc = piece.Fc + (cp - piece.CpStart) * width;
             if (fc < CharRunStart || fc >= CharRunEnd) {
-                if (State.Par->Length == 0 && State.Par->Text->Size == 0) {
+                if (ParStyleStale) {
                     // A new paragraph: its style decides the run's base.
                     TParRecord rec;
                     LoadParRecord(fc, rec);
                     ParStyle = rec.Format.Style;
+                    ParStyleStale = false;
                 }
                 LoadCharRun(fc);
                 EmitCharFormat(false);
@@ -1899,6 +1971,7 @@ void TWordReader::ReadStoryBlock(const TField& block, uint32_t cpStart, uint32_t
     State.Par = first;
     first->AppendCode(kEscFieldStart, int32_t(block.Handle));
     Emitted = State.DefaultCharFormat;
+    ParStyleStale = true;
     Doc.PushStateOff(kStateNoTables);
     ReadRange(cpStart, cpEnd, story);
     Doc.PopState();

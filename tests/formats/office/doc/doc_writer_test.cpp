@@ -1,0 +1,339 @@
+// The Word binary writer on small documents built in code: the bytes it
+// writes for the edge cases of its structures, and what our reader and an
+// independent checker read back.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/field.h"
+#include "document/layout/table_row.h"
+#include "document/model_dump.h"
+#include "document/paragraph.h"
+#include "document/section.h"
+#include "formats/office/doc/doc_writer.h"
+#include "formats/save.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
+#include "tests/formats/office/doc/doc_writer_util.h"
+#include "tests/formats/rtf/rtf_read_util.h"
+
+namespace vlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TWritten {
+    std::string File;
+    std::vector<uint8_t> Word, Table, Data;
+};
+
+TWritten WriteRtfAsWord(TDoc& doc, const std::string& rtf) {
+    EXPECT_NE(ReadRtfText(doc, rtf), 0) << rtf;
+    TWritten w;
+    EXPECT_EQ(SaveAsWord(doc, w.File), kSaveDone) << doc.FailureReason;
+    w.Word = WordStream(w.File, u"WordDocument");
+    w.Table = WordStream(w.File, u"1Table");
+    w.Data = WordStream(w.File, u"Data");
+    for (const std::string& fault : CheckWordFile(w.File)) ADD_FAILURE() << fault;
+    return w;
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// The piece's fc: bit 30 set for 8-bit text.
+bool EightBit(const TWritten& w) {
+    const uint32_t clx = Le32(w.Word, 0x1A2);
+    return (Le32(w.Table, clx + 5 + 8 + 2) & 0x40000000u) != 0;
+}
+
+struct TSaveScope {
+    TSaveMarks Marks = SaveMarks;
+    TSaveScope() { SaveMarks.RunsHidden = true; }
+    ~TSaveScope() { SaveMarks = Marks; }
+};
+
+TEST(DocWriter, TextWidthFollowsEveryCharacterOfTheTextStream) {
+    const TSaveScope scope;
+    struct TCase {
+        const char* Rtf;
+        bool EightBit;
+    } cases[] = {
+            {R"({\rtf1 plain caf\u233? text\par})", true},
+            {R"({\rtf1 price 5\u8364?\par})", true},
+            {R"({\rtf1 alpha \u945?\par})", false},
+            // Only the field instruction holds a Greek letter.
+            {R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x/\u945?"}{\fldrslt link}}\par})", false},
+            {R"({\rtf1 note{\chftn{\footnote\pard {\chftn} \u945?}}\par})", false},
+    };
+    for (const TCase& c : cases) {
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(doc, c.Rtf);
+        EXPECT_EQ(EightBit(w), c.EightBit) << c.Rtf;
+        TDoc back(false);
+        ASSERT_TRUE(ReadWord(back, w.File)) << c.Rtf;
+        EXPECT_EQ(MainText(back), MainText(doc)) << c.Rtf;
+    }
+}
+
+TEST(DocWriter, StoriesAndTheirLengths) {
+    const TSaveScope scope;
+    {
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(doc, R"({\rtf1 one\par two\par})");
+        EXPECT_EQ(Le32(w.Word, 0x4C), 8u);  // "one\r" "two\r"
+        EXPECT_EQ(Le32(w.Word, 0x50), 0u);
+        EXPECT_EQ(Le32(w.Word, 0x54), 0u);
+        EXPECT_EQ(Le32(w.Word, 0x60), 0u);
+    }
+    {
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(
+                doc, R"({\rtf1{\header\pard head\par}main{\chftn{\footnote\pard {\chftn} the note\par}}\par})");
+        EXPECT_GT(Le32(w.Word, 0x50), 0u);
+        EXPECT_GT(Le32(w.Word, 0x54), 0u);
+        TDoc back(false);
+        ASSERT_TRUE(ReadWord(back, w.File));
+        EXPECT_EQ(back.StoryParCounts[kStoryFootnotes], doc.StoryParCounts[kStoryFootnotes]);
+        EXPECT_EQ(back.StoryParCounts[kStoryHeaderFooter], doc.StoryParCounts[kStoryHeaderFooter]);
+        EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(back, kDumpRtfRoundTrip)),
+                  DumpWithoutFieldNumbers(DumpDocument(doc, kDumpRtfRoundTrip)));
+    }
+}
+
+TEST(DocWriter, IndexEntriesAreHiddenTextWithoutFieldEntries) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, R"({\rtf1 word{\field{\*\fldinst XE "entry"}}\par})");
+    EXPECT_EQ(Le32(w.Word, 0x11E), 0u);              // no PlcfFldMom
+    EXPECT_TRUE(Contains(w.Word, {0x02, 0x08, 1}));  // sprmCFFldVanish
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(back, kDumpRtfRoundTrip)),
+              DumpWithoutFieldNumbers(DumpDocument(doc, kDumpRtfRoundTrip)));
+}
+
+TEST(DocWriter, PropertyListsOfTheEdgeCases) {
+    const TSaveScope scope;
+    // Automatic space before: 280 then the automatic flag.
+    {
+        TDoc doc(false);
+        ASSERT_NE(ReadRtfText(doc, R"({\rtf1 x\par})"), 0);
+        doc.Par(0)->Format.SpaceBefore = -20;
+        std::string file;
+        ASSERT_EQ(SaveAsWord(doc, file), kSaveDone);
+        EXPECT_TRUE(Contains(WordStream(file, u"WordDocument"), {0x13, 0xA4, 0x18, 0x01, 0x5B, 0x24, 0x01}));
+    }
+    // A red background is the palette's highlight 6; an orange one is shading.
+    {
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(
+                doc,
+                R"({\rtf1{\colortbl;\red255\green0\blue0;\red255\green128\blue0;}{\highlight1 red}{\highlight2 orange}\par})");
+        EXPECT_TRUE(Contains(w.Word, {0x0C, 0x2A, 0x06}));
+        EXPECT_TRUE(Contains(w.Word, {0x71, 0xCA, 10}));
+    }
+    // One user style: the first after the fixed istds.
+    {
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(doc, R"({\rtf1{\stylesheet{\s0 Normal;}{\s1 Mine;}}{\pard\s1 x\par}})");
+        const uint32_t stsh = Le32(w.Word, 0xA2);
+        // Istds 0..14 are the fixed ones; the user style is istd 15 of 16.
+        EXPECT_EQ(Le16(w.Table, stsh + 2), 16u);
+        TDoc back(false);
+        ASSERT_TRUE(ReadWord(back, w.File));
+        ASSERT_EQ(back.Styles.Count, doc.Styles.Count);
+        EXPECT_EQ(back.Styles.Style(back.Par(0)->Format.Style)->Name, u"Mine");
+    }
+    // A one-column section with the default header distance: neither
+    // sprmSCcolumns nor sprmSDyaHdrTop.
+    {
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(doc, R"({\rtf1 x\par})");
+        const uint32_t sed = Le32(w.Word, 0xCA);
+        const uint32_t sepx = Le32(w.Table, sed + 8 + 2);
+        const std::vector<uint8_t> sprms(w.Word.begin() + sepx + 2, w.Word.begin() + sepx + 2 + Le16(w.Word, sepx));
+        EXPECT_FALSE(Contains(sprms, {0x0B, 0x50}));
+        EXPECT_FALSE(Contains(sprms, {0x17, 0xB0}));
+        EXPECT_TRUE(Contains(sprms, {0x1F, 0xB0}));
+    }
+}
+
+TEST(DocWriter, HugeRowPropertiesGoToDataOnce) {
+    const TSaveScope scope;
+    std::string row = R"(\trowd)";
+    for (int32_t c = 1; c <= 40; ++c) row += "\\clbrdrt\\brdrs\\cellx" + std::to_string(200 * c);
+    std::string cells;
+    for (int32_t c = 1; c <= 40; ++c) cells += "\\intbl c\\cell";
+    const std::string rtf = "{\\rtf1 " + row + cells + "\\row " + row + cells + "\\row\\pard after\\par}";
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, rtf);
+    ASSERT_FALSE(w.Data.empty());
+    // Both rows refer to the one copy (sprmPHugePapx2 at offset 0).
+    EXPECT_EQ(Le16(w.Data, 0) + 2u, w.Data.size());
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    ASSERT_EQ(back.TableRows.Count, 2);
+    EXPECT_EQ(back.TableRows.Item(1)->CellCount, 40);
+    EXPECT_EQ(DumpDocument(back, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+}
+
+TEST(DocWriter, LongBookmarkNamesStayDistinct) {
+    const TSaveScope scope;
+    const std::string stem(260, 'b');
+    const std::string rtf = "{\\rtf1 {\\*\\bkmkstart " + stem + "1}one{\\*\\bkmkend " + stem + "1} {\\*\\bkmkstart " +
+                            stem + "2}two{\\*\\bkmkend " + stem + "2}\\par}";
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, rtf);
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < back.Fields.Count; ++i)
+        if (back.Fields.Item(i)->Class == kFieldBookmark) names.push_back(back.Fields.Item(i)->Text);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_LE(names[0].size(), 255u);
+}
+
+TEST(DocWriter, SavingLeavesTheDocumentAsItWas) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1{\footnote x}text{\field{\*\fldinst PAGE}{\fldrslt 1}}\par})"), 0);
+    const bool modified = doc.Modified;
+    // The save puts the field list in text order, as every writer's does.
+    const std::string before = DumpWithoutFieldNumbers(DumpDocument(doc));
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone);
+    EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(doc)), before);
+    EXPECT_EQ(doc.Modified, modified);
+}
+
+TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
+    const TSaveScope scope;
+    const fs::path path = fs::path(::testing::TempDir()) / ("vlx_docw_" + std::to_string(getpid()) + ".doc");
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1{\info{\title The title}{\author An author}}Saved\par})"), 0);
+    ASSERT_EQ(SaveUnderName(doc, Utf8ToUtf16(path.string()), FormatOfFileName(u"x.doc")), kSaveDone);
+    doc.CloseFileHandle();
+    TDoc back(false);
+    TDocOpeningOptions options;
+    options.FileName = Utf8ToUtf16(path.string());
+    ASSERT_TRUE(back.Open(options));
+    EXPECT_EQ(back.Format, kFormatDoc);
+    EXPECT_EQ(MainText(back), u"Saved");
+    EXPECT_EQ(back.Props.Title, u"The title");
+    EXPECT_EQ(back.Props.Author, u"An author");
+    back.CloseFileHandle();
+    // The independent reader finds the streams and the summary properties.
+    if (std::system("python3 -c 'import olefile' >/dev/null 2>&1") == 0) {
+        const std::string script =
+                "import olefile,sys\n"
+                "o=olefile.OleFileIO(sys.argv[1])\n"
+                "assert o.exists('WordDocument') and o.exists('1Table')\n"
+                "m=o.get_metadata()\n"
+                "assert m.title==b'The title', m.title\n"
+                "assert m.author==b'An author', m.author\n"
+                "assert m.codepage in (65001, -535), m.codepage\n"
+                "assert o.exists('\\x05DocumentSummaryInformation')\n"
+                "w=o.openstream('WordDocument').read()\n"
+                "assert int.from_bytes(w[0x40:0x44],'little')==len(w)\n";
+        const fs::path py = path.string() + ".py";
+        std::ofstream(py) << script;
+        EXPECT_EQ(std::system(("python3 '" + py.string() + "' '" + path.string() + "'").c_str()), 0);
+        fs::remove(py);
+    }
+    fs::remove(path);
+}
+
+TEST(DocWriter, SelectionsStartingInATableOrEndingInAFieldGiveWholeStructures) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1 \trowd\cellx2000\cellx4000\intbl one\cell\intbl two\cell\row\pard )"
+                               R"(before {\field{\*\fldinst PAGE}{\fldrslt 12}} after\par})"),
+              0);
+    const int32_t last = doc.StoryParCounts[kStoryMain] - 1;
+    // From the second cell to inside the field's result.
+    TDocRange range{{1, 0}, {last, 8}};
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file, &range), kSaveDone) << doc.FailureReason;
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    const std::u16string text = MainText(back);
+    EXPECT_EQ(text.substr(0, 3), u"two");
+    EXPECT_NE(text.find(u"before"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"after"), std::u16string::npos);
+}
+
+TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
+    const TSaveScope scope;
+    // A row of 63 cells, 1,000 bookmarks of 300-character names alike in
+    // their first 255, 64 unequal columns.
+    std::string rtf = "{\\rtf1 \\trowd";
+    for (int32_t c = 1; c <= 63; ++c) rtf += "\\cellx" + std::to_string(150 * c);
+    for (int32_t c = 1; c <= 63; ++c) rtf += "\\intbl x\\cell";
+    rtf += "\\row\\pard ";
+    const std::string stem(295, 'n');
+    for (int32_t b = 0; b < 1000; ++b) {
+        const std::string name = stem + std::to_string(10000 + b);
+        rtf += "{\\*\\bkmkstart " + name + "}w{\\*\\bkmkend " + name + "} ";
+    }
+    rtf += "\\par}";
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, rtf), 0);
+    ASSERT_EQ(doc.TableRows.Count, 1);
+    TTableRow& row = *doc.TableRows.Item(0);
+    for (int32_t c = 0; c < 63; ++c)
+        for (int32_t side = 0; side < 4; ++side) {
+            row.Cells[c].Borders[side].Style = 26 + (c & 1);
+            row.Cells[c].Borders[side].Width = 30;
+            row.Cells[c].Borders[side].Color = 0x123456;
+        }
+    TSectionFormat& columns = doc.Sections.Item(0)->Format;
+    columns.ColumnCount = 64;
+    columns.EqualColumns = 0;
+    for (int32_t c = 0; c < 64; ++c) {
+        columns.Columns[c].Width = 100 + c;
+        columns.Columns[c].GapAfter = 20;
+    }
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    ASSERT_EQ(back.TableRows.Count, 1);
+    EXPECT_EQ(back.TableRows.Item(0)->CellCount, 63);
+    EXPECT_NE(back.TableRows.Item(0)->Cells[1].Borders[kBorderTop].Style, kNoBorderStyle);
+    // The wide border styles in full, and the colours outside the palette,
+    // in the row's properties (stored in "Data": they pass a page).
+    const std::vector<uint8_t> data = WordStream(file, u"Data");
+    EXPECT_TRUE(Contains(data, {0x62, 0xD6, 252, 26, 26, 26, 26, 27, 27}));
+    EXPECT_TRUE(Contains(data, {0x1A, 0xD6, 252, 0x56, 0x34, 0x12, 0x00}));
+    std::set<std::u16string> names;
+    for (int32_t i = 0; i < back.Fields.Count; ++i)
+        if (back.Fields.Item(i)->Class == kFieldBookmark) names.insert(back.Fields.Item(i)->Text);
+    EXPECT_EQ(names.size(), 1000u);
+    EXPECT_EQ(back.Sections.Item(0)->Format.ColumnCount, 64);
+    EXPECT_EQ(back.Sections.Item(0)->Format.Columns[63].Width, 163);
+}
+
+TEST(DocWriter, NearestIco) {
+    EXPECT_EQ(NearestWordIco(kAutoColor), 0);
+    EXPECT_EQ(NearestWordIco(0x0000FF), 6);
+    EXPECT_EQ(NearestWordIco(0x000000), 1);
+    EXPECT_EQ(NearestWordIco(0x0000F0), 6);
+    EXPECT_EQ(NearestWordIco(0x0080FF), 7);
+    EXPECT_EQ(NearestWordIco(0xC0C0C1), 16);
+}
+
+}  // namespace
+}  // namespace vlx

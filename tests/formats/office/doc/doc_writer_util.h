@@ -1,0 +1,213 @@
+#pragma once
+// Saving a document as a Word file to memory, reading one back, and a
+// checker of our own that walks a written file's structures.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "formats/office/doc/doc_reader.h"
+#include "formats/read_state.h"
+#include "formats/save.h"
+#include "platform/ole/storage.h"
+
+namespace vlx {
+
+// The main text saved as a Word file into bytes; the save's result.
+inline uint8_t SaveAsWord(TDoc& doc, std::string& bytes, const TDocRange* range = nullptr) {
+    TMemory saved;
+    TDocSavingOptions options;
+    options.ToMemory = 1;
+    options.Dest = &saved;
+    options.Format = kFormatDoc;
+    options.Range = range ? *range : doc.MainTextRange();
+    const uint8_t result = doc.Save(options);
+    bytes.assign(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
+    return result;
+}
+
+inline bool ReadWord(TDoc& doc, const std::string& bytes) {
+    doc.OpenOptions.SuppressOpenError = 1;
+    TDocOpeningOptions options;
+    options.Source = kSourceMemory;
+    options.Format = kFormatDoc;
+    options.Data = reinterpret_cast<const uint8_t*>(bytes.data());
+    options.Size = int32_t(bytes.size());
+    return doc.Open(options) != 0;
+}
+
+// The main text's characters, without objects and marks.
+inline std::u16string MainText(TDoc& doc) {
+    std::u16string text;
+    for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain] && i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        const TPlainText plain(par);
+        for (int32_t k = 0; k < par.Length; ++k)
+            if (plain.Text[k] >= 32 && plain.Text[k] != 0xA0) text += plain.Text[k];
+    }
+    return text;
+}
+
+// A stream of a compound file in memory; empty when it is missing.
+inline std::vector<uint8_t> WordStream(const std::string& file, const char16_t* name) {
+    std::vector<uint8_t> out;
+    ILockBytes* bytes = nullptr;
+    if (CreateILockBytesOnMemory(file.data(), file.size(), &bytes) != S_OK) return out;
+    IStorage* storage = nullptr;
+    if (StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage) == S_OK) {
+        IStream* stream = nullptr;
+        if (storage->OpenStream(reinterpret_cast<LPCWSTR>(name), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                &stream) == S_OK) {
+            uint8_t buffer[4096];
+            ULONG n = 0;
+            while (stream->Read(buffer, sizeof buffer, &n) == S_OK && n > 0) out.insert(out.end(), buffer, buffer + n);
+            stream->Release();
+        }
+        storage->Release();
+    }
+    bytes->Release();
+    return out;
+}
+
+inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 <= b.size()
+                   ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+                   : 0;
+}
+inline uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+    return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0;
+}
+
+// What the checker finds wrong with a written Word file: the FIB's pairs
+// inside "1Table", cbMac the stream's size, the stories' lengths those of
+// the piece table, the field PLCs' CPs rising inside their story, the FKP
+// pages covering the text's FCs in order, every property list made of whole
+// sprms up to its exact end, and the style sheet's STDs inside it.
+inline std::vector<std::string> CheckWordFile(const std::string& file) {
+    std::vector<std::string> faults;
+    const std::vector<uint8_t> word = WordStream(file, u"WordDocument");
+    const std::vector<uint8_t> table = WordStream(file, u"1Table");
+    if (word.size() < 0x600 || table.empty()) return {"streams missing"};
+    if (Le16(word, 0) != 0xA5EC || Le16(word, 2) <= 100) faults.push_back("not a Word 97 FIB");
+    if (Le32(word, 0x40) != word.size()) faults.push_back("cbMac is not the stream's size");
+    for (size_t at = 0x9A; at + 8 <= 0x5B6; at += 8) {
+        const uint64_t fc = Le32(word, at), lcb = Le32(word, at + 4);
+        if (lcb > 0 && fc + lcb > table.size()) faults.push_back("a table lies past 1Table at " + std::to_string(at));
+    }
+    auto whole = [&](const uint8_t* g, size_t size, const char* what) {
+        const TDocBytes view(g, size);
+        size_t at = 0;
+        while (at + 2 <= size) {
+            const size_t n = WordSprmLength(view, at, true);
+            if (n == 0 || at + n > size) break;
+            at += n;
+        }
+        if (at != size) faults.push_back(std::string("a property list of ") + what + " ends inside a sprm");
+    };
+    // Stories and the piece table.
+    uint32_t total = 0;
+    for (const size_t at : {0x4C, 0x50, 0x54, 0x5C, 0x60, 0x64, 0x68}) total += Le32(word, at);
+    const uint32_t clx = Le32(word, 0x1A2);
+    if (clx >= table.size() || table[clx] != 2) {
+        faults.push_back("no piece table");
+    } else {
+        const uint32_t lcb = Le32(table, clx + 1);
+        const size_t n = (lcb - 4) / 12;
+        if (Le32(table, clx + 5 + 4 * n) != total) faults.push_back("the stories' lengths differ from the pieces'");
+    }
+    // Field PLCs: CPs rising inside the story.
+    const uint32_t lengths[4] = {Le32(word, 0x4C), Le32(word, 0x54), Le32(word, 0x50), Le32(word, 0x60)};
+    const size_t fields[4] = {0x11A, 0x122, 0x12A, 0x21A};
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint32_t fc = Le32(word, fields[k]), lcb = Le32(word, fields[k] + 4);
+        if (lcb == 0) continue;
+        const size_t n = (lcb - 4) / 6;
+        for (size_t i = 0; i <= n; ++i) {
+            const uint32_t cp = Le32(table, fc + 4 * i);
+            if ((i > 0 && cp <= Le32(table, fc + 4 * (i - 1))) || cp > lengths[k])
+                faults.push_back("a field CP goes back or leaves its story");
+        }
+    }
+    // FKPs: pages in the stream, runs covering the text in order.
+    const uint32_t fcMac = Le32(word, 0x1C);
+    for (const bool papx : {false, true}) {
+        const uint32_t fc = Le32(word, papx ? 0x102 : 0xFA), lcb = Le32(word, papx ? 0x106 : 0xFE);
+        const size_t n = lcb >= 4 ? (lcb - 4) / 8 : 0;
+        uint32_t expected = 0x600;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t pn = Le32(table, fc + 4 * (n + 1) + 4 * i);
+            if (size_t(pn + 1) * 512 > word.size()) {
+                faults.push_back("a property page lies past the stream");
+                break;
+            }
+            const uint8_t* page = word.data() + size_t(pn) * 512;
+            const std::vector<uint8_t> p(page, page + 512);
+            const size_t crun = page[511];
+            if (Le32(table, fc + 4 * i) != Le32(p, 0)) faults.push_back("a bte FC differs from its page's");
+            for (size_t r = 0; r < crun; ++r) {
+                if (Le32(p, 4 * r) != expected) faults.push_back("the runs leave a gap or go back");
+                expected = Le32(p, 4 * (r + 1));
+                const size_t offset = size_t(page[4 * (crun + 1) + (papx ? 13 : 1) * r]) * 2;
+                if (offset == 0) continue;
+                if (papx) {
+                    const size_t cw = page[offset] ? page[offset] : page[offset + 1];
+                    const size_t start = page[offset] ? offset + 1 : offset + 2;
+                    const size_t size = page[offset] ? 2 * cw - 1 : 2 * cw;
+                    if (start + size > 511) {
+                        faults.push_back("a PAPX leaves its page");
+                        continue;
+                    }
+                    // Padding to whole words may leave one zero byte.
+                    size_t used = size;
+                    if (used > 2 && page[start + used - 1] == 0) {
+                        const TDocBytes view(page + start, used);
+                        size_t at = 2;
+                        while (at + 2 <= used) {
+                            const size_t len = WordSprmLength(view, at, true);
+                            if (len == 0 || at + len > used) break;
+                            at += len;
+                        }
+                        if (at == used - 1) used -= 1;
+                    }
+                    whole(page + start + 2, used - 2, "a paragraph");
+                } else {
+                    const size_t cb = page[offset];
+                    if (offset + 1 + cb > 511) {
+                        faults.push_back("a CHPX leaves its page");
+                        continue;
+                    }
+                    whole(page + offset + 1, cb, "a run");
+                }
+            }
+        }
+        if (expected != fcMac) faults.push_back(papx ? "the PAPX runs end early" : "the CHPX runs end early");
+    }
+    // Sections: SEPXs of whole sprms.
+    const uint32_t sedFc = Le32(word, 0xCA), sedLcb = Le32(word, 0xCE);
+    const size_t seds = sedLcb >= 4 ? (sedLcb - 4) / 16 : 0;
+    for (size_t i = 0; i < seds; ++i) {
+        const uint32_t at = Le32(table, sedFc + 4 * (seds + 1) + 12 * i + 2);
+        const size_t cb = Le16(word, at);
+        if (at + 2 + cb > word.size())
+            faults.push_back("a SEPX lies past the stream");
+        else
+            whole(word.data() + at + 2, cb, "a section");
+    }
+    // Style sheet: cstd STDs inside it.
+    const uint32_t stsh = Le32(word, 0xA2), stshLcb = Le32(word, 0xA6);
+    const size_t cstd = Le16(table, stsh + 2);
+    size_t at = stsh + 2 + Le16(table, stsh);
+    for (size_t i = 0; i < cstd; ++i) {
+        if (at + 2 > stsh + stshLcb) {
+            faults.push_back("the style sheet holds fewer STDs than cstd");
+            break;
+        }
+        at += 2 + Le16(table, at);
+    }
+    if (at != stsh + stshLcb) faults.push_back("the style sheet's size is not its STDs'");
+    return faults;
+}
+
+}  // namespace vlx
