@@ -425,13 +425,7 @@ void TDocForm::UpdateCaret() {
     TDoc& doc = *Doc;
     if (HasFocus) DestroySystemCaret();
     doc.UpdateCaretShape();
-    if (HasFocus && WindowHandle) {
-        const TCaretBitmap& bitmap = CaretBitmap();
-        CreateCaret(WindowHandle, bitmap.Handle, bitmap.Handle ? 0 : std::max(1, doc.CaretShape.Width),
-                    bitmap.Handle ? 0 : std::max(1, doc.CaretShape.Height));
-        CaretCreated = true;
-        CaretSize = {doc.CaretShape.Width, doc.CaretShape.Height};
-    }
+    if (HasFocus) MakeCaret();
     doc.ComputeCaretPos();
     if (HasFocus) {
         doc.SetSystemCaretPos();
@@ -470,10 +464,28 @@ void TDocForm::SetSystemCaretPos(TPoint point) {
 // The document shows the caret after painting and after placing it: only
 // when the caret is wanted there (the focus, no selection, no drag).
 void TDocForm::ShowSystemCaret(bool show) {
-    if (show && UpdateCaretWanted())
+    if (show && UpdateCaretWanted()) {
+        if (!CaretCreated) {
+            MakeCaret();
+            if (CaretCreated) SetCaretPos(CaretPos.X, CaretPos.Y);
+        }
         ShowCaretNow();
-    else
+    } else {
         HideCaretIfShown();
+    }
+}
+
+// The system caret from the document's caret bitmap, hidden.
+void TDocForm::MakeCaret() {
+    if (!WindowHandle || !Doc) return;
+    const TCaretBitmap& bitmap = CaretBitmap();
+    const TDoc& doc = *Doc;
+    CreateCaret(WindowHandle, bitmap.Handle, bitmap.Handle ? 0 : std::max(1, doc.CaretShape.Width),
+                bitmap.Handle ? 0 : std::max(1, doc.CaretShape.Height));
+    CaretCreated = true;
+    CaretShown = false;
+    StateBits &= ~dsCaretShown;
+    CaretSize = {doc.CaretShape.Width, doc.CaretShape.Height};
 }
 
 void TDocForm::UpdateRulers() {

@@ -349,6 +349,7 @@ public:
 private:
     // The handling of the message by the form's classes.
     void Inherited(TMessage& m);
+    void MakeCaret();
     void MakeScrollBars();
     void ApplyScrollRange(TScrollBarEx* bar, const TScrollBarState& range, int32_t page, int32_t position);
     bool destroying = false;

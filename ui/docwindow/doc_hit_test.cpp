@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
@@ -210,9 +211,23 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
 // The client point in the 0..21600 square of the shape being edited; a
 // shape without width or height gives 0 along that axis.
 TPoint TDocForm::ShapePointFromClient(int32_t x, int32_t y) {
-    (void)x;
-    (void)y;
-    return {};
+    if (!Doc || !Doc->ActiveShape) return {};
+    TDoc& doc = *Doc;
+    const TShape& shape = *doc.ActiveShape;
+    TPoint p = ClientToDoc(x, y);
+    if (shape.Page) {
+        p.X = Saturate(int64_t(p.X) - shape.Page->DeviceBounds.Left);
+        p.Y = Saturate(int64_t(p.Y) - shape.Page->DeviceBounds.Top);
+    }
+    const int64_t tx = doc.PixelsToTwipsY(p.X);
+    const int64_t ty = doc.PixelsToTwipsY(p.Y);
+    const TRect& r = shape.Rect;
+    const int64_t w = int64_t(r.Right) - r.Left;
+    const int64_t h = int64_t(r.Bottom) - r.Top;
+    const auto scale = [](int64_t v, int64_t extent) {
+        return extent == 0 ? 0 : Saturate((v * 21600 + (v >= 0 ? extent / 2 : -extent / 2)) / extent);
+    };
+    return {scale(tx - r.Left, w), scale(ty - r.Top, h)};
 }
 
 }  // namespace vlx

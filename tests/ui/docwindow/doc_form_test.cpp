@@ -246,5 +246,71 @@ TEST_F(DocWindowFrame, LosingTheFocusEndsADragAndErasesTheFeedback) {
     EXPECT_EQ(ActiveDocForm(), &Form(other));
 }
 
+TEST_F(DocWindowFrame, WhileItCannotUpdateTheWindowLeavesTheDocumentAlone) {
+    TDoc& doc = Open(ParagraphsRtf(20));
+    TDocForm& form = Form(doc);
+    EXPECT_TRUE(form.CanUpdate());
+    EXPECT_EQ(SendMessageW(form.WindowHandle, WM_ERASEBKGND, 0, 0), 1);
+    DocFormEnvironment().OpeningStartupDocuments = true;
+    EXPECT_EQ(SendMessageW(form.WindowHandle, WM_NCPAINT, 1, 0), 1);
+    DocFormEnvironment().OpeningStartupDocuments = false;
+    for (bool TDocFormEnvironment::*flag :
+         {&TDocFormEnvironment::Terminating, &TDocFormEnvironment::ClosingAfterError}) {
+        DocFormEnvironment().*flag = true;
+        EXPECT_FALSE(form.CanUpdate());
+        const int32_t zoom = doc.Zoom;
+        doc.ZoomMode = kZoomPageWidth;
+        form.SetBounds(form.Left, form.Top, 150, 150);
+        hl::PumpUntilIdle();
+        EXPECT_EQ(doc.Zoom, zoom) << "no layout for the new size";
+        doc.ZoomMode = kZoomPercent;
+        DocFormEnvironment().*flag = false;
+    }
+    EXPECT_TRUE(form.CanUpdate());
+}
+
+// Hostile and real documents in every view mode at the zoom limits, in
+// windows from the smallest to very wide, resized many times.
+TEST_F(DocWindowFrame, RealAndHostileDocumentsSurviveEveryViewModeZoomAndSize) {
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : {"rtf"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VLX_CORPUS) / folder))
+            if (entry.path().extension() == ".rtf") files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(VLX_TEST_DATA) / ".." /
+                                                                           ".." / "fuzz" / "regression" / "rtf_reader"))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    ASSERT_GT(files.size(), 20u);
+    std::mt19937 random(1);
+    for (const auto& file : files) {
+        Docs.push_back(CreateWindowedDoc());
+        TDoc& doc = *Docs.back();
+        ReadRtfText(doc, ReadFileBytes(file.string()));
+        TDocForm& form = Form(doc);
+        form.Show();
+        hl::PumpUntilIdle();
+        for (const uint8_t mode : {kViewPrintLayout, kViewDraft, kViewDraftWrapped})
+            for (const int32_t zoom : {10, 500}) {
+                doc.SetViewMode(mode);
+                doc.SetZoom(zoom);
+                form.SetBounds(form.Left, form.Top, 100 + int32_t(random() % 700), 100 + int32_t(random() % 500));
+                hl::PumpUntilIdle();
+            }
+        Docs.clear();
+        hl::PumpUntilIdle();
+    }
+    // One document resized a thousand times, up to 8,000 pixels wide.
+    TDoc& doc = Open(CorpusRtf("formatcorpus__lorem-ipsum.rtf"));
+    TDocForm& form = Form(doc);
+    doc.SetViewMode(kViewDraftWrapped);
+    for (int32_t i = 0; i < 1000; ++i) {
+        const int32_t w = i % 100 == 0 ? 8000 : 100 + int32_t(random() % 1200);
+        form.SetBounds(form.Left, form.Top, w, 100 + int32_t(random() % 700));
+        if (i % 50 == 0) hl::PumpUntilIdle();
+    }
+    hl::PumpUntilIdle();
+    EXPECT_GE(form.ClientWidth, 0);
+    EXPECT_EQ(doc.Caret.Par, 0);
+}
+
 }  // namespace
 }  // namespace vlx::testing

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "document/command_entry.h"
+#include "document/caret.h"
 #include "document/document.h"
 #include "document/paragraph.h"
-#include "foundation/memory.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 
@@ -111,6 +110,13 @@ TEST_F(DocWindowView, TheCaretGoesWithTheFocusSitsAtTheDocumentsCaretAndHidesWit
     doc.SelectRange(2, 0, 0, 6, 2);
     form.ShowSystemCaret(true);
     EXPECT_FALSE(form.CaretShown);
+    // Collapsed again, it shows at the new place.
+    doc.PlaceCaretAt(3, 1, kCaretCollapse, 0);
+    hl::PumpUntilIdle();
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_TRUE(form.CaretShown);
+    GetCaretPos(&at);
+    EXPECT_EQ(at.y, form.ClientRect.Top + doc.CaretPoint.Y - doc.Scroll.Y);
 
     // Another window takes the focus and the caret.
     TDoc& other = Open(ParagraphsRtf(2));
@@ -119,6 +125,34 @@ TEST_F(DocWindowView, TheCaretGoesWithTheFocusSitsAtTheDocumentsCaretAndHidesWit
     EXPECT_FALSE(form.HasFocus);
     EXPECT_FALSE(form.CaretCreated);
     EXPECT_FALSE(form.CaretShown);
+}
+
+TEST_F(DocWindowView, ARepaintOfAChangedRangeCopiesOnlyItsRectangle) {
+    TDoc& doc = Open(ParagraphsRtf(30));
+    TDocForm& form = Form(doc);
+    hl::PumpUntilIdle();
+    // Marks on the window's pixels over paragraph 4 and far below it: a
+    // repaint of the range paints over the first only.
+    const auto markAt = [&](TPoint at) {
+        const RECT r{at.X, at.Y, at.X + 6, at.Y + 6};
+        HDC dc = GetDC(form.WindowHandle);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &r, red);
+        DeleteObject(red);
+        ReleaseDC(form.WindowHandle, dc);
+        return TPoint{at.X + 3, at.Y + 3};
+    };
+    doc.PlaceCaretAt(4, 3, 0, 0);
+    const TPoint over = markAt(form.DocToClient(doc.CaretPoint.X, doc.CaretPoint.Y));
+    const TPoint below = markAt({form.ClientRect.Left + 20, form.ClientRect.Bottom - 30});
+    ASSERT_EQ(hl::ClientPixel(form.WindowHandle, over.X, over.Y), RGB(255, 0, 0));
+    ASSERT_EQ(hl::ClientPixel(form.WindowHandle, below.X, below.Y), RGB(255, 0, 0));
+    const auto repaints = doc.ViewRequests.WholeRepaints;
+    doc.RepaintFragment(TDocRange{{4, 0, 0, 0}, {4, 10, 0, 0}});
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.ViewRequests.WholeRepaints, repaints);
+    EXPECT_NE(hl::ClientPixel(form.WindowHandle, over.X, over.Y), RGB(255, 0, 0));
+    EXPECT_EQ(hl::ClientPixel(form.WindowHandle, below.X, below.Y), RGB(255, 0, 0));
 }
 
 }  // namespace

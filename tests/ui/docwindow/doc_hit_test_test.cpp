@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
@@ -130,6 +131,47 @@ TEST_F(DocHitTest, RandomPointsOfEveryCorpusDocumentGiveValidPositions) {
         Docs.clear();
         hl::PumpUntilIdle();
     }
+}
+
+TEST_F(DocHitTest, AShapeWithoutWidthOrHeightGivesZeroAlongThatAxis) {
+    TDoc& doc = Open(ParagraphsRtf(3));
+    TDocForm& form = Form(doc);
+    TShape shape(&doc);
+    doc.ActiveShape = &shape;
+    struct TCase {
+        TRect Rect;  // twips
+        int32_t X, Y;
+    } const cases[] = {{{0, 0, 0, 1440}, 0, 10800}, {{0, 0, 1440, 0}, 10800, 0}, {{0, 0, 0, 0}, 0, 0}};
+    for (const TCase& c : cases) {
+        shape.Rect = c.Rect;
+        const TPoint client = form.DocToClient(doc.TwipsToPixelsX(720), doc.TwipsToPixelsY(720));
+        const TPoint p = form.ShapePointFromClient(client.X, client.Y);
+        EXPECT_NEAR(p.X, c.X, 300);
+        EXPECT_NEAR(p.Y, c.Y, 300);
+        if (c.X == 0) {
+            EXPECT_EQ(p.X, 0);
+        }
+        if (c.Y == 0) {
+            EXPECT_EQ(p.Y, 0);
+        }
+    }
+    doc.ActiveShape = nullptr;
+}
+
+TEST_F(DocHitTest, APageWhoseLayoutWasDiscardedGivesNoPosition) {
+    TDoc& doc = Open(ParagraphsRtf(10));
+    TDocForm& form = Form(doc);
+    const TPoint inside = Boundary(doc, 2, 3);
+    TDocHit hit;
+    form.HitTest(inside.X, inside.Y, hit);
+    ASSERT_EQ(hit.Pos.Par, 2);
+    doc.DiscardLines();
+    form.HitTest(inside.X, inside.Y, hit);
+    EXPECT_EQ(hit.Pos.Par, kUndefined32);
+    doc.ClearPages();
+    form.HitTest(inside.X, inside.Y, hit);
+    EXPECT_EQ(hit.Pos.Par, kUndefined32);
+    EXPECT_EQ(hit.Pos.Page, -1);
 }
 
 }  // namespace

@@ -131,5 +131,28 @@ TEST_F(SplitView, TheCommandsSplitSwapSwitchAndTurnThePanes) {
     EXPECT_FALSE(form.Split.On);
 }
 
+TEST_F(SplitView, EveryRatioSwitchedWhileTheDocumentIsEditedKeepsBothPanes) {
+    TDocForm& form = SplitWindow();
+    TDoc& doc = *form.Doc;
+    struct TText : TMemory {
+        explicit TText(std::u16string_view s) { AppendWideString(s); }
+    } text(u"x");
+    for (int32_t ratio = 0; ratio <= 10000; ratio += 50) {
+        form.SplitBarMoved(ratio);
+        const bool across = form.Split.SideBySide;
+        const int32_t a = across ? form.PaneRect.Width() : form.PaneRect.Height();
+        const int32_t b = across ? form.InactivePaneRect.Width() : form.InactivePaneRect.Height();
+        const int32_t room = (across ? form.ClientArea().Width() : form.ClientArea().Height()) - 4;
+        EXPECT_EQ(a + b, room) << ratio;
+        EXPECT_GE(std::min(a, b), room / 5) << ratio;
+        if (ratio % 500 == 0) {
+            SwitchPane(form, false);
+            doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+            if (ratio % 1000 == 0) form.Split.SideBySide = !across;
+        }
+        hl::PumpUntilIdle();
+    }
+}
+
 }  // namespace
 }  // namespace vlx::testing
