@@ -27,7 +27,7 @@
 namespace vlx {
 
 TDocSettings DocSettings;
-std::function<TDocForm*(TDoc& doc)> MakeDocForm;
+std::function<TDocFormBase*(TDoc& doc)> MakeDocForm;
 std::function<TDoc*(std::u16string_view fileName)> OpenDocumentOfFile;
 std::function<void(TDoc& doc, bool opened)> TrackOpenDocument;
 
@@ -101,8 +101,13 @@ TDoc::~TDoc() {
         GuardedDepth = 0;
     }
     ForgetDocEditPositions(*this);
-    // The window outlives its document: it must not reach the freed model.
-    if (Form && Form->Doc == this) Form->Doc = nullptr;
+    // The window goes with its document; a record kept by its maker
+    // outlives it and must not reach the freed model.
+    if (Form && Form->Doc == this) {
+        Form->Doc = nullptr;
+        if (Form->OwnedByDocument) delete Form;
+        Form = nullptr;
+    }
     FreeHistory();
     ClearPages();
     FontManager().ForgetDocument(this);

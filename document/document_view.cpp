@@ -186,12 +186,13 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
         ConfigMan().PreviewZoom = Zoom;
         ConfigMan().PreviewZoomKind = ZoomMode;
     }
+    if (Form) Form->ViewChanged();
 }
 
 int32_t TDoc::FittedZoom() {
     int64_t zoom = Zoom;
     if (Form) {
-        TDocForm& form = *Form;
+        TDocFormBase& form = *Form;
         const bool print = ViewMode == kViewPrintLayout;
         // Fitting whole pages may show or hide scroll bars: the view's size
         // is taken with the controls in place.
@@ -277,6 +278,7 @@ void TDoc::SetViewMode(uint8_t mode) {
     PushStateIf(kStateKeepSelectedShapes, HeaderFooterText == nullptr);
     DiscardLayout();
     PopState();
+    if (Form) Form->ViewChanged();
 }
 
 void TDoc::EnterTempViewMode(uint8_t mode) {
@@ -339,6 +341,7 @@ void TDoc::TogglePrintPreview(bool on) {
     PopState();
     if (!on) Scroll = ClampScroll(PreviewSavedScroll);
     PopState();
+    if (Form) Form->ViewChanged();
 }
 
 // ---- scrolling ----
@@ -370,7 +373,9 @@ void TDoc::ScrollTo(TPoint point) {
     if (p == Scroll) return;
     // Moving the window's contents or repainting is the window's part;
     // the position is stored either way.
+    const TPoint previous = Scroll;
     Scroll = p;
+    if (Form) Form->ViewScrolled(previous);
 }
 
 // ---- state queries ----

@@ -513,11 +513,11 @@ TEST(ShapeGeometry, WrapPointsInTheViewFollowTheDraggedPoint) {
     const std::vector<TPoint> square{{192, 96}, {192, 192}, {96, 192}, {96, 96}, {192, 96}};
     EXPECT_EQ(shape.WrapPointsToView(), square);
 
-    TDocForm form(d.Doc);
+    TDocFormBase form(d.Doc);
     form.ClientRect = {5, 7, 500, 500};
     d.Doc.Form = &form;
     d.Doc.ActiveShape = &shape;
-    form.DragFlags = kDragVertex;
+    form.StateBits = kDragVertex;
     form.VertexDrag = {-2, {0, 10800}};  // inserted before point 2
     const std::vector<TPoint> inserted{{197, 103}, {197, 199}, {101, 151}, {101, 199}, {101, 103}, {197, 103}};
     EXPECT_EQ(shape.WrapPointsToView(), inserted);
