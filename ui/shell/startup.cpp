@@ -265,7 +265,7 @@ void StartUp(TRun& run) {
         UnmuteEventSounds();
     }
     Step("start-up documents");
-    for (const std::u16string& file : switches.FileArguments) DocDispatcher()->OpenFile(file);
+    DocDispatcher()->OpenStartupDocuments();
     Step("start-up done posted");
     PostMessageW(run.mainWindow->Handle(), kStartupDoneMessage, 0, 0);
     if (!run.mainWindow->Minimized()) {
@@ -279,13 +279,14 @@ void StartUp(TRun& run) {
 
 void ShutDown(TRun& run) {
     Step("unregister hot keys");
+    DocDispatcher()->KeepSession();
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
         Step("save settings");
         ConfigMan().SaveSettings(true);
     }
     Step("update check");
     Step("free dispatcher");
-    for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) DocDispatcher()->RemoveDocument(doc);
+    DocDispatcher()->CloseAllDocuments();
     Step("free clipboard manager");
     Step("free main window");
     run.mainWindow.reset();
