@@ -33,14 +33,14 @@ struct TFilterEntry {
     const char16_t* Extension;
 };
 constexpr TFilterEntry kFilterEntries[] = {
-        {u"Rich Text Format", u"rtf"},    {u"Word 97-2003 document", u"doc"}, {u"DOCX document", u"docx"},
-        {u"OpenDocument text", u"odt"},   {u"Encrypted document", u"cod"},     {u"Write document", u"wri"},
+        {u"Rich Text Format", u"rtf"},  {u"Word 97-2003 document", u"doc"}, {u"DOCX document", u"docx"},
+        {u"OpenDocument text", u"odt"}, {u"Encrypted document", u"cod"},    {u"Write document", u"wri"},
         {u"Plain text", u"txt"},
 };
 
 std::u16string FilterEntry(const TFilterEntry& e) {
-    return FormatW(u"%s (*.%s)|*.%s|", {std::u16string(e.Name), std::u16string(e.Extension),
-                                        std::u16string(e.Extension)});
+    return FormatW(u"%s (*.%s)|*.%s|",
+                   {std::u16string(e.Name), std::u16string(e.Extension), std::u16string(e.Extension)});
 }
 
 // 100 and 1000-1006: a new untitled document in a format, from that
@@ -62,8 +62,7 @@ void OpenDocumentCommand() {
     } clear;
     for (const std::u16string& file : files) {
         if (!DocDispatcher()->CanOpenAnotherDocument()) break;
-        if (DocDispatcher()->OpenDocument(file, FormatOfOpenFilter(filterIndex), 0))
-            PlayEventSound(kSoundOpenDocument);
+        if (DocDispatcher()->OpenDocument(file, FormatOfOpenFilter(filterIndex), 0)) PlayEventSound(kSoundOpenDocument);
     }
 }
 

@@ -94,8 +94,7 @@ TEST_F(TDispatcherTest, UnknownExtensionsOpenInThePlainTextView) {
     };
     const TCase cases[] = {{"a.txt", 2}, {"b.log", 2}, {"c", 2}, {"d.RTF", 0}};
     for (const TCase& c : cases) {
-        const std::u16string name =
-                Text(c.Name, c.Mode == 0 ? "{\\rtf1\\ansi hello\\par}" : "some text\nmore text\n");
+        const std::u16string name = Text(c.Name, c.Mode == 0 ? "{\\rtf1\\ansi hello\\par}" : "some text\nmore text\n");
         ASSERT_TRUE(DocDispatcher()->OpenFile(name)) << c.Name;
         EXPECT_EQ(Docs().back()->ViewMode, c.Mode) << c.Name;
         EXPECT_EQ(Docs().back()->FileName, name);
@@ -191,8 +190,8 @@ TEST_F(TDispatcherTest, CommandLineFilesOpenPastFailures) {
     ::chmod(Native("locked.txt").c_str(), 0);
     const bool root = ::geteuid() == 0;
     Put("bad.rtf", "{\\rtf1{\\fonttbl{\\f0\\fcharset999999999 X;}}{{{{{{{{\\bin99999999999 ");
-    SetCommandLine(std::vector<std::u16string>{u"vellumix", Path("missing.rtf"), Path("folder"), Path("pipe"),
-                                               locked, rtf, Path("bad.rtf"), text, rtf});
+    SetCommandLine(std::vector<std::u16string>{u"vellumix", Path("missing.rtf"), Path("folder"), Path("pipe"), locked,
+                                               rtf, Path("bad.rtf"), text, rtf});
     DocDispatcher()->OpenStartupDocuments();
     EXPECT_GE(messages.size(), root ? 3u : 4u);
     bool pipeReported = false, folderReported = false;
@@ -237,7 +236,8 @@ TEST_F(TDispatcherTest, SafeCopiesHeldElsewhereAreLeftAlone) {
     WriteTextFile(held, "{\\rtf1 held\\par}");
     WriteTextFile(empty, "");
     WriteTextFile(left, "{\\rtf1 left\\par}");
-    const HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE holder =
+            CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(DocDispatcher()->FindSafeCopies());
     EXPECT_EQ(DocDispatcher()->SafeCopies, std::vector<std::u16string>{left});
@@ -277,7 +277,8 @@ TEST(DocSessionForms, EveryPathSurvivesAndOldFormsRead) {
     EXPECT_EQ(back[0].Height, 400);
     EXPECT_EQ(back[1].Left, -5);
 
-    const std::vector<TDocPlacement> old = ParseDocWndPlacement("/a.rtf\r\n1\r\n2\r\n3\r\n4\r\n/b.txt\r\n5\r\n6\r\n7\r\n8");
+    const std::vector<TDocPlacement> old =
+            ParseDocWndPlacement("/a.rtf\r\n1\r\n2\r\n3\r\n4\r\n/b.txt\r\n5\r\n6\r\n7\r\n8");
     ASSERT_EQ(old.size(), 2u);
     EXPECT_EQ(old[1].FileName, u"/b.txt");
     EXPECT_EQ(old[1].Height, 8);

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/state_flags.h"
 #include "document/operations.h"
+#include "document/state_flags.h"
+#include "formats/save.h"
 #include "foundation/command_line.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
-#include "formats/save.h"
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
