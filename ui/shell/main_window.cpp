@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "document/backups.h"
 #include "document/document.h"
@@ -30,6 +31,7 @@ uint8_t PendingWork[kPendingWorkCount] = {};
 bool FatalCloseRunning = false;
 uint8_t StartupCounter = 0;
 std::function<bool(TDoc& doc, std::u16string& fileName, int32_t& format)> AskSaveFileName;
+std::function<void()> FirstIdleHook;
 
 namespace {
 
@@ -393,7 +395,7 @@ uint8_t SaveDocumentCommand(TDoc& doc) {
         return SaveUnderName(doc, doc.FileName, doc.Format);
     }
     std::u16string name = doc.FileName;
-    int32_t format = IsSavableFormat(doc.Format) ? doc.Format : kFormatRtf;
+    int32_t format = IsSavableFormat(doc.Format) ? int32_t(doc.Format) : int32_t(kFormatRtf);
     if (!AskSaveFileName || !AskSaveFileName(doc, name, format) || name.empty()) return kSaveFailed;
     const uint8_t result = SaveUnderName(doc, name, format);
     if (result == kSaveDone) {
@@ -477,6 +479,7 @@ int RunMessageLoop() {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             // Idle: the requested refresh pass.
             try {
+                if (FirstIdleHook) std::exchange(FirstIdleHook, nullptr)();
                 for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) doc->RepaintIfDue();
                 RefreshUiIfRequested();
             } catch (const std::exception& e) {

@@ -189,6 +189,10 @@ extern std::function<bool(TDoc& doc, std::u16string& fileName, int32_t& format)>
 // the picked type (1-based; the savable formats).
 std::u16string ReplaceExtensionForFilter(std::u16string_view shownName, int32_t filterIndex);
 
+// Called once, when the message loop first finds its queue empty (every
+// window of the start-up painted).
+extern std::function<void()> FirstIdleHook;
+
 // Runs the message loop until the quit message; returns its exit code. An
 // exception raised while a message is handled is shown and the loop goes on.
 int RunMessageLoop();

@@ -1,5 +1,8 @@
 #include "ui/shell/startup.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -203,6 +206,18 @@ struct TRun {
     bool mediumRemoved = false;
 };
 
+// When the process began (this unit's start, before main).
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+// With VLX_STARTUP_TRACE set, the time since the process began goes to the
+// standard error stream ("quit" also ends the program once it is idle).
+void TraceStartup(std::string_view what) {
+    if (!std::getenv("VLX_STARTUP_TRACE")) return;
+    const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+    std::fprintf(stderr, "vellumix startup: %.1f ms %.*s\n", ms, int(what.size()), what.data());
+}
+
 void ShowExceptionMessage(const std::exception& e) { ShowMsg(e.what(), kMsgError, kButtonsOK); }
 
 // Runs the steps of a protected region: the first exception skips the
@@ -266,6 +281,15 @@ void StartUp(TRun& run) {
     }
     Step("start-up documents");
     DocDispatcher()->OpenStartupDocuments();
+    TraceStartup("start-up documents open");
+    if (std::getenv("VLX_STARTUP_TRACE")) {
+        FirstIdleHook = [] {
+            TraceStartup("first idle, the start-up painted");
+            const char* trace = std::getenv("VLX_STARTUP_TRACE");
+            if (trace && std::string_view(trace) == "quit" && MainForm())
+                PostMessageW(MainForm()->Handle(), WM_CLOSE, 0, 0);
+        };
+    }
     Step("start-up done posted");
     PostMessageW(run.mainWindow->Handle(), kStartupDoneMessage, 0, 0);
     if (!run.mainWindow->Minimized()) {
