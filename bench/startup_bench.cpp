@@ -7,10 +7,10 @@
 // for information.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,8 +35,8 @@ const fs::path& HundredPageRtf() {
     static const fs::path path = [] {
         std::mt19937 random(100);
         const fs::path file = fs::temp_directory_path() / ("vlx-startup-bench-" + std::to_string(::getpid()) + ".rtf");
-        std::ofstream(file, std::ios::binary) << vlx::MixedDocumentRtf([&random] { return uint32_t(random()); }, 400,
-                                                                       false);
+        std::ofstream(file, std::ios::binary)
+                << vlx::MixedDocumentRtf([&random] { return uint32_t(random()); }, 400, false);
         return file;
     }();
     return path;
@@ -55,7 +55,8 @@ TRunResult RunProgram(const char* display) {
     std::ofstream(settings) << "";
     std::vector<std::string> env = {"VLX_STARTUP_TRACE=quit", std::string("VLX_DISPLAY=") + display};
     for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("VLX_STARTUP_TRACE=") && !std::string_view(*e).starts_with("VLX_DISPLAY="))
+        if (!std::string_view(*e).starts_with("VLX_STARTUP_TRACE=") &&
+            !std::string_view(*e).starts_with("VLX_DISPLAY="))
             env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());

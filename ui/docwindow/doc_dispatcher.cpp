@@ -8,11 +8,13 @@
 #include <set>
 
 #include "document/active_document.h"
+#include "document/command_entry.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/hyperlinks.h"
 #include "document/layout/shape.h"
 #include "document/state_flags.h"
+#include "editing/paste.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
 #include "formats/writer_output.h"
@@ -327,9 +329,47 @@ bool TDocDispatcher::OpenFile(std::u16string_view fileName) {
     }
     if (!CanOpenAnotherDocument()) return false;
     PortableDriveFix(name);
+    if (IsPictureFile(name)) return OpenPicture(name);
     const bool opened =
             OpenDocument(name, kFormatDetect, (DispatcherStateFlags & kDispatchReloading) ? kOpenNoRecent : 0);
     return opened;
+}
+
+bool TDocDispatcher::OpenPicture(const std::u16string& fileName) {
+    const std::string notAFile = NotAFileReason(fileName);
+    if (!notAFile.empty()) {
+        ShowFileError(fileName, notAFile);
+        return false;
+    }
+    TDoc* doc = NewDocumentWithoutTemplateWindow();
+    if (!doc) return false;
+    TPasteData paste;
+    paste.Source = kPasteFromFile;
+    paste.Command = kPastePlain;
+    paste.FileFormat = kFormatDetect;
+    paste.Name = fileName;
+    try {
+        doc->Perform(kCmdPaste, intptr_t(&paste), 0, 0, 0, 0);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowFileError(fileName, e.what());
+    }
+    doc->DiscardUndo();
+    doc->SetModified(false);
+    // The document is named after the picture, in the folder and with the
+    // extension of its untitled name, unless a document of that name is
+    // open.
+    const size_t slash = doc->FileName.find_last_of(u'/');
+    const size_t dot = doc->FileName.rfind(u'.');
+    const size_t pictureSlash = fileName.find_last_of(u'/');
+    std::u16string stem = fileName.substr(pictureSlash == std::u16string::npos ? 0 : pictureSlash + 1);
+    if (const size_t pictureDot = stem.rfind(u'.'); pictureDot != std::u16string::npos) stem.resize(pictureDot);
+    if (slash != std::u16string::npos && dot != std::u16string::npos && dot > slash) {
+        const std::u16string named = doc->FileName.substr(0, slash + 1) + stem + doc->FileName.substr(dot);
+        if (!FindOpenDocument(named, true)) doc->FileName = named;
+    }
+    UpdateDocumentCaptions(doc);
+    return true;
 }
 
 bool TDocDispatcher::OpenDocument(std::u16string_view fileName, int32_t format, uint32_t flags) {

@@ -139,6 +139,8 @@ public:
     std::vector<std::u16string> FailedStartupFiles;
 
 private:
+    // A picture file opens as a new document holding the picture.
+    bool OpenPicture(const std::u16string& fileName);
     TDoc* Adopt(std::unique_ptr<TDoc> doc);
     void FreeDocument(TDoc* doc);
     void ReopenSessionDocuments();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/paragraph.h"
 #include "document/state_flags.h"
 #include "foundation/command_line.h"
 #include "foundation/file_utils.h"
@@ -135,6 +136,21 @@ TEST_F(TDispatcherTest, OpeningAnOpenDocumentActivatesItOrAsksToRevert) {
 
     // A name differing in case is another file.
     EXPECT_EQ(FindOpenDocument(Path("A.txt"), true), nullptr);
+}
+
+// A picture file opens as a new document holding the picture, named after
+// it, unchanged.
+TEST_F(TDispatcherTest, APictureOpensInANewDocument) {
+    const fs::path picture = fs::path(VLX_TEST_DATA) / "pictures" / "corpus_poi_drawing.png";
+    fs::copy_file(picture, Root / "drawing.png");
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Path("drawing.png")));
+    ASSERT_EQ(Docs().size(), 1u);
+    TDoc* doc = Docs().front();
+    EXPECT_TRUE(doc->FileName.ends_with(u"/drawing.rtf")) << Utf16ToUtf8(doc->FileName);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_TRUE(doc->Shapes.Count > 0 || doc->Par(0)->Length > 1);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(TDispatcherTest, TheHundredAndFirstDocumentIsRefused) {
