@@ -58,7 +58,7 @@ void BM_TypeAtAHyperlinkStart(benchmark::State& state) {
         TDoc doc;
         TField* link = nullptr;
         Build(doc, link);
-        TDocForm window(doc);
+        TDocFormBase window(doc);
         doc.Form = &window;  // commands leave history entries
         doc.Caret = TDocPos{0, 0, 0, 0};
         TMemory key;
@@ -82,7 +82,7 @@ void BM_DeleteAcrossFiveThousandBookmarksAndUndo(benchmark::State& state) {
         TDoc doc;
         TField* link = nullptr;
         Build(doc, link);
-        TDocForm window(doc);
+        TDocFormBase window(doc);
         doc.Form = &window;
         // From inside paragraph 0 to inside the last one: every bookmark
         // but the last has both markers in the range and is deleted whole;

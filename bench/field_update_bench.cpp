@@ -40,7 +40,7 @@ TDoc& Document() {
         auto* d = new TDoc;
         if (!OpenRtfInMemory(*d, DocumentRtf())) std::abort();
         // With a window, so that the update is recorded and can be undone.
-        d->Form = new TDocForm(*d);
+        d->Form = new TDocFormBase(*d);
         d->PaginateToEnd();
         return d;
     }();

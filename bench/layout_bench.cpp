@@ -176,7 +176,7 @@ BENCHMARK(BM_OpenAndLayOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A laid-out document in a window of 1200 x 900 pixels, showing page 500.
 struct TShownDocument {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     bool Ready = false;
 
     TShownDocument() {

@@ -42,7 +42,7 @@ intptr_t Ptr(const void* p) { return reinterpret_cast<intptr_t>(p); }
 // A document with a window, so that its commands are recorded.
 struct TScaleDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     TScaleDoc() { Doc.Form = &Window; }
     ~TScaleDoc() { Doc.Form = nullptr; }
     void CaretAt(int32_t par, int32_t offset) {

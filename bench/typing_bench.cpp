@@ -32,7 +32,7 @@ void BM_TypeTenThousandCharacters(benchmark::State& state) {
     for (auto _ : state) {
         TDoc doc;
         Build(doc);
-        TDocForm window(doc);
+        TDocFormBase window(doc);
         doc.Form = &window;  // commands leave history entries
         // Typing goes on in a few places, as a writer moves about.
         std::mt19937 rng(7);

@@ -35,7 +35,7 @@ const std::string& ThousandPageRtf() {
 // page 500.
 struct TShownDocument {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     TShownDocument() {
         ReadRtfText(Doc, ThousandPageRtf());
         Window.ClientWidth = 900;

@@ -7,32 +7,32 @@
 
 namespace vlx {
 
-HDC TDocForm::GetPaintDC() { return Window && IsWindowVisible(Window) ? GetDC(Window) : nullptr; }
+HDC TDocFormBase::GetPaintDC() { return Window && IsWindowVisible(Window) ? GetDC(Window) : nullptr; }
 
-void TDocForm::ReleasePaintDC(HDC dc) {
+void TDocFormBase::ReleasePaintDC(HDC dc) {
     if (Window && dc) ReleaseDC(Window, dc);
 }
 
-void TDocForm::CreateSystemCaret(int32_t width, int32_t height) {
+void TDocFormBase::CreateSystemCaret(int32_t width, int32_t height) {
     CaretCreated = true;
     CaretShown = false;
     CaretSize = {width, height};
     if (Window) CreateCaret(Window, nullptr, width, height);
 }
 
-void TDocForm::DestroySystemCaret() {
+void TDocFormBase::DestroySystemCaret() {
     if (Window && CaretCreated) DestroyCaret();
     CaretCreated = CaretShown = false;
 }
 
-void TDocForm::SetSystemCaretPos(TPoint point) {
+void TDocFormBase::SetSystemCaretPos(TPoint point) {
     CaretPos = point;
     if (Window && CaretCreated) SetCaretPos(point.X, point.Y);
 }
 
 // The system caret counts hides and shows; the record keeps one state, so
 // only a change reaches the window.
-void TDocForm::ShowSystemCaret(bool show) {
+void TDocFormBase::ShowSystemCaret(bool show) {
     const bool shown = show && CaretCreated;
     if (shown == CaretShown) return;
     CaretShown = shown;

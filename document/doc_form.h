@@ -1,5 +1,5 @@
 #pragma once
-// TDocForm: what layout reads of a document's window. The window framework
+// TDocFormBase: what layout reads of a document's window. The window framework
 // derives its editor window from this record and keeps the fields current
 // as the window is sized, scrolled and dragged in; a document without a
 // window (TDoc::Form none) lays out by its sections alone. Tests make one
@@ -39,12 +39,12 @@ struct TVertexDrag {
     TPoint Point;
 };
 
-class TDocForm {
+class TDocFormBase {
 public:
-    explicit TDocForm(TDoc& doc) : Doc(&doc) {}
-    virtual ~TDocForm() = default;
-    TDocForm(const TDocForm&) = delete;
-    TDocForm& operator=(const TDocForm&) = delete;
+    explicit TDocFormBase(TDoc& doc) : Doc(&doc) {}
+    virtual ~TDocFormBase() = default;
+    TDocFormBase(const TDocFormBase&) = delete;
+    TDocFormBase& operator=(const TDocFormBase&) = delete;
 
     TDoc* Doc;
 

@@ -30,7 +30,7 @@
 namespace vlx {
 
 TDocSettings DocSettings;
-std::function<TDocForm*(TDoc& doc)> MakeDocForm;
+std::function<TDocFormBase*(TDoc& doc)> MakeDocForm;
 std::function<TDoc*(std::u16string_view fileName)> OpenDocumentOfFile;
 std::function<void(TDoc& doc, bool opened)> TrackOpenDocument;
 

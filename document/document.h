@@ -65,7 +65,7 @@ class TBox;
 class TDocGraphic;
 class TPdfWriter;
 class TCompoundFragment;
-class TDocForm;
+class TDocFormBase;
 class TField;
 struct TDropCapRequest;
 struct TFieldPropsChange;
@@ -214,7 +214,7 @@ private:
 
 // The document window's maker; the window framework sets it. While it is
 // not set, a document asked for with a window has none.
-extern std::function<TDocForm*(TDoc& doc)> MakeDocForm;
+extern std::function<TDocFormBase*(TDoc& doc)> MakeDocForm;
 // The open document of a file (the name made absolute and compared without
 // case); the document dispatcher sets it. While it is not set, no document
 // is open.
@@ -262,7 +262,7 @@ public:
     // last cleared: without one no edit needs the locked-range check.
     bool MayHaveLockedFields = false;
     int32_t StoryParCounts[kStoryCount] = {1, 0, 0, 0};
-    TDocForm* Form = nullptr;
+    TDocFormBase* Form = nullptr;
     TDocProps Props;
     TStyleList Styles{this};
     THyphOptions HyphOptions;

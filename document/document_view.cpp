@@ -194,7 +194,7 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
 int32_t TDoc::FittedZoom() {
     int64_t zoom = Zoom;
     if (Form) {
-        TDocForm& form = *Form;
+        TDocFormBase& form = *Form;
         const bool print = ViewMode == kViewPrintLayout;
         // Fitting whole pages may show or hide scroll bars: the view's size
         // is taken with the controls in place.

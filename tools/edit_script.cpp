@@ -1460,14 +1460,14 @@ TEditScript::TEditScript(std::string_view text) {
 void TEditScript::Run(TDoc& doc) const {
     // Commands are recorded only in a document with a window: one without
     // gets a stand-in window for the run.
-    std::unique_ptr<TDocForm> window;
+    std::unique_ptr<TDocFormBase> window;
     if (!doc.Form) {
-        window = std::make_unique<TDocForm>(doc);
+        window = std::make_unique<TDocFormBase>(doc);
         doc.Form = window.get();
     }
     struct TRestore {
         TDoc& Doc;
-        TDocForm* Window;
+        TDocFormBase* Window;
         ~TRestore() {
             if (Window && Doc.Form == Window) Doc.Form = nullptr;
         }

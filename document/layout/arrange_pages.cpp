@@ -117,7 +117,7 @@ int32_t TDoc::PageViewHeight(TPage& page, bool lastOfDocument) {
 
 void TDoc::ArrangePages() {
     if (!Form) return;
-    TDocForm& form = *Form;
+    TDocFormBase& form = *Form;
     // 1. The view's size with the window's controls in place, and the
     // largest page.
     form.ArrangeControls();

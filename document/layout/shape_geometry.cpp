@@ -569,7 +569,7 @@ std::vector<TPoint> TShape::WrapPointsToView() const {
     std::vector<TWrapPoint> polygon = Props.HasWrapPolygon() ? Props.WrapPolygon : DefaultWrapSquare();
     // The wrap point being dragged in the window moves (index i) or is
     // inserted before point i (index -i).
-    const TDocForm* form = Doc ? Doc->Form : nullptr;
+    const TDocFormBase* form = Doc ? Doc->Form : nullptr;
     if (form && (form->DragFlags & kDragVertex) && Doc->ActiveShape == this) {
         const int32_t i = form->VertexDrag.Index;
         const TWrapPoint dragged{form->VertexDrag.Point.X, form->VertexDrag.Point.Y};

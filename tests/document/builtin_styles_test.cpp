@@ -28,7 +28,7 @@ using test::InOperation;
 // A document read from RTF, with a window so that its commands are recorded.
 struct TRtfDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TRtfDoc(const std::string& rtf) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
         Doc.Form = &Window;

@@ -41,7 +41,7 @@ protected:
 
     int32_t PrefCurPos;
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
 };
 
 TEST_F(CaretViewTest, TheCaretStandsAtItsCharacterOnTheLineAndItsRectangleHasMargins) {

@@ -73,9 +73,9 @@ TEST(Document, NewDocumentIsReadyForEditing) {
 }
 
 TEST(Document, WindowMaker) {
-    static std::unique_ptr<TDocForm> window;
+    static std::unique_ptr<TDocFormBase> window;
     MakeDocForm = [](TDoc& d) {
-        window = std::make_unique<TDocForm>(d);
+        window = std::make_unique<TDocFormBase>(d);
         return window.get();
     };
     auto doc = CreateWindowedDoc();

@@ -28,7 +28,7 @@ using test::InOperation;
 
 struct TRtfDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TRtfDoc(const std::string& rtf) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
         Doc.Form = &Window;

@@ -116,10 +116,10 @@ TEST_F(EditHistoryTest, ClosingADocumentFreesItsObjectsAndItsPositions) {
     // styles) that stay for the program's life.
     { TUndoDoc warmUp; }
     const uint32_t handles = LiveHandleCount();
-    std::unique_ptr<TDocForm> window;
+    std::unique_ptr<TDocFormBase> window;
     {
         TUndoDoc u;
-        window = std::make_unique<TDocForm>(*u.Doc);
+        window = std::make_unique<TDocFormBase>(*u.Doc);
         u.Doc->Form = window.get();
         u.Doc->RecordEditPos(TDocPos{0, 1, 0, 0});
         InOperation(*u.Doc, [&] { InsertText(*u.Doc, Bytes(u"text\rmore"), TDocPos{0, 0, 0, 0}, 0); });

@@ -234,7 +234,7 @@ TEST(FieldMarkerCommands, TypingAndDeletingCarryTheMarkersAndUndoPutsThemBack) {
     TDoc& doc = *m.Doc;
     // With a window, as far as the command entry is concerned: commands
     // leave history entries.
-    TDocForm window(doc);
+    TDocFormBase window(doc);
     doc.Form = &window;
     const std::string original = m.Show();
     doc.Caret = P(0, 2);

@@ -41,7 +41,7 @@ intptr_t Ptr(const void* p) { return reinterpret_cast<intptr_t>(p); }
 // recorded.
 struct TFieldDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TFieldDoc(const std::string& body) {
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + body + "}"), 0);
         Doc.PaginateToEnd();

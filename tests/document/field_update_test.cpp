@@ -48,7 +48,7 @@ std::string Field(const std::string& instr, const std::string& result = "x") {
 // A document read from RTF with a window, so that commands are recorded.
 struct TUpdateDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TUpdateDoc(const std::string& rtf) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
         Doc.PaginateToEnd();

@@ -32,7 +32,7 @@ namespace {
 // recorded.
 struct TFmtDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TFmtDoc(const std::string& body) {
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1 " + body + "}"), 0);
         Doc.Form = &Window;

@@ -41,7 +41,7 @@ const char* const kTable =
 
 struct THfDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit THfDoc(const std::string& rtf = kThreePars) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
         Doc.Form = &Window;

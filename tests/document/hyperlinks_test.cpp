@@ -41,7 +41,7 @@ constexpr int32_t kLinkColour = 0x00AA11;
 // recorded; messages are caught and answered, programs are not started.
 struct TLinkDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     std::vector<std::string> Messages;
     int32_t Answer = kResultNo;
     test::TLaunchRecorder Launches;

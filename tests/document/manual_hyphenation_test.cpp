@@ -38,7 +38,7 @@ struct TOffer {
 
 struct THyphenationDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     std::vector<TOffer> Offers;
     std::vector<std::string> Messages;
     // The answer to the n-th offer: -1 cancel, 0 no hyphen, 1 the point that

@@ -24,7 +24,7 @@ namespace {
 // recorded.
 struct TNoteDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TNoteDoc(const std::string& body) {
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1\\ansi " + body + "}"), 0);
         Doc.Form = &Window;

@@ -29,7 +29,7 @@ namespace {
 // commands are recorded; messages are caught.
 struct TCmdDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     std::vector<std::string> Messages;
     explicit TCmdDoc(const std::string& body) {
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1 " + body + "}"), 0);

@@ -36,7 +36,7 @@ const char* const kTwoSections =
 
 struct TSectDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TSectDoc(const std::string& rtf = kTwoSections) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
         Doc.Form = &Window;

@@ -47,7 +47,7 @@ std::string FloatingShape(const char* name, int32_t z) {
 // its commands are recorded.
 struct TShapesDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     TShapesDoc() {
         const std::string rtf = "{\\rtf1{\\header Head" + FloatingShape("H", 0) + "\\par}Intro " + PictHex() +
                                 " text\\par Anchor A" + FloatingShape("A", 0) + FloatingShape("B", 1) +

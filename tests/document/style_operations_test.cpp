@@ -32,7 +32,7 @@ const char* const kHead =
 // recorded.
 struct TStyleDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     // The body goes after the head with the test styles; a whole document
     // is read as it is.
     explicit TStyleDoc(const std::string& body, bool whole = false) {

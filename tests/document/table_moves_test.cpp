@@ -49,7 +49,7 @@ void Refill(TPar& par, const std::vector<test::TItem>& items) {
 // back to the dump before and redo gives again. The tables stay sound.
 // Returns whether the document changed.
 bool RunRecorded(TTableDoc& t, const std::function<void()>& command) {
-    TDocForm window{t.D};
+    TDocFormBase window{t.D};
     struct TAttach {
         TDoc& Doc;
         ~TAttach() { Doc.Form = nullptr; }

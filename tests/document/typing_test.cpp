@@ -27,7 +27,7 @@ using test::TUndoDoc;
 struct TTypingDoc : TUndoDoc {
     TTypingDoc() : Window(*Doc) { Doc->Form = &Window; }
     ~TTypingDoc() { Doc->Form = nullptr; }
-    TDocForm Window;
+    TDocFormBase Window;
     std::string Print() { return Fingerprint(*Doc, List.get()); }
     std::u16string Text(int32_t par) {
         TPar& p = *Doc->Par(par);

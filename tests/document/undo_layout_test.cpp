@@ -22,7 +22,7 @@ namespace {
 // main text selected.
 struct TShownDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TShownDoc(const std::string& rtf) {
         InstallListDescriptions();
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);

@@ -41,7 +41,7 @@ constexpr uint8_t kUndoIndex = 63;
 // recorded.
 struct TIndexDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TIndexDoc(const std::string& body) {
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + body + "}"), 0);
         Doc.PaginateToEnd();

@@ -33,7 +33,7 @@ const char* const kThreeSections =
 
 struct TNumberingDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     TNumberingDoc() {
         EXPECT_NE(ReadRtfText(Doc, kThreeSections), 0);
         Doc.Form = &Window;
@@ -108,7 +108,7 @@ TEST(SetPageNumbering, BadOrUnchangedNumberingRecordsNothing) {
 
 struct TEnvelopeDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     TEnvelopeOptions Saved = EnvelopeOptions;
     explicit TEnvelopeDoc(const char* rtf) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);

@@ -48,8 +48,8 @@ std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
 // recorded.
 struct TTarget {
     std::unique_ptr<TDoc> Doc;
-    std::unique_ptr<TDocForm> Window;
-    explicit TTarget(std::string_view rtf) : Doc(DocFromRtf(rtf)), Window(std::make_unique<TDocForm>(*Doc)) {
+    std::unique_ptr<TDocFormBase> Window;
+    explicit TTarget(std::string_view rtf) : Doc(DocFromRtf(rtf)), Window(std::make_unique<TDocFormBase>(*Doc)) {
         Doc->Form = Window.get();
     }
     ~TTarget() { Doc->Form = nullptr; }

@@ -229,7 +229,7 @@ TEST_F(PictureFilesTest, TheCaretAreaIsTheWidthOfTheBoxHoldingTheCaretParagraph)
     const SIZE unlaid = Doc.CaretTextArea();
     EXPECT_EQ(unlaid.cx, 12240 - 2 * 1440);
     EXPECT_EQ(unlaid.cy, 15840 - 1000 - 800);
-    TDocForm window(Doc);
+    TDocFormBase window(Doc);
     Doc.Form = &window;
     Doc.PaginateToEnd();
     const SIZE column = Doc.CaretTextArea();

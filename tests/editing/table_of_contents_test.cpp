@@ -57,7 +57,7 @@ const char* const kHeadings =
 
 struct TTocDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TTocDoc(const std::string& body, const char* styles = kStyles) {
         // Headings are copied into the entries through an RTF block.
         InstallDocumentTransfer();

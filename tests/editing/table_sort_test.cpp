@@ -142,7 +142,7 @@ std::string TableRtf(const std::vector<std::vector<std::string>>& rows, int32_t 
 // recorded.
 struct TSortDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     // body: the RTF inside the document's group, or with whole the file.
     explicit TSortDoc(const std::string& body, bool whole = false) {
         EXPECT_NE(ReadRtfText(Doc, whole ? body : "{\\rtf1\\ansi " + body + "}"), 0);

@@ -91,7 +91,7 @@ protected:
 
     OptionsGuard Options;
     TDoc Doc;
-    TDocForm Form{Doc};
+    TDocFormBase Form{Doc};
 };
 
 TEST_F(ArrangePagesTest, WithoutAWindowNothingIsPlaced) {
@@ -586,7 +586,7 @@ protected:
 
     OptionsGuard Options;
     TDoc Doc;
-    TDocForm Form{Doc};
+    TDocFormBase Form{Doc};
 };
 
 TEST_F(ArrangeBuiltPagesTest, RepaginationFromAPageKeepsTheRestWhereItStood) {

@@ -65,7 +65,7 @@ TEST(BoxQueries, TextWidthFollowsTheViewMode) {
     text->Insets = {100, 0, 300, 0};
     TSection& section = *t.Doc.FirstSection();
     section.PageParams[kTextWidth] = 8000;
-    TDocForm form(t.Doc);
+    TDocFormBase form(t.Doc);
     form.TextWidth = 6500;
 
     struct TCase {

@@ -205,9 +205,9 @@ TEST_F(DocGraphicTest, ADocumentWithAWindowJoinsTheOpenDocumentsAndLeavesWhenDes
     const auto savedOpen = OpenDocumentOfFile;
     const TLinkServices savedLinks = LinkServices();
     InstallDocDispatcher();
-    std::unique_ptr<TDocForm> window;
+    std::unique_ptr<TDocFormBase> window;
     MakeDocForm = [&window](TDoc& d) {
-        window = std::make_unique<TDocForm>(d);
+        window = std::make_unique<TDocFormBase>(d);
         return window.get();
     };
     {

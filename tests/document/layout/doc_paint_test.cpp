@@ -25,9 +25,9 @@ namespace {
 
 // A window whose device context is a memory bitmap: what the view copies to
 // the window lands there.
-class TTestWindow : public TDocForm {
+class TTestWindow : public TDocFormBase {
 public:
-    explicit TTestWindow(TDoc& doc) : TDocForm(doc) {}
+    explicit TTestWindow(TDoc& doc) : TDocFormBase(doc) {}
     ~TTestWindow() override {
         if (Screen) {
             SelectObject(Screen, Old);
@@ -407,7 +407,7 @@ TEST_F(ViewPaintTest, TheViewShownInAWindowPaintsIntoTheWindowsPixels) {
     wc.lpfnWndProc = DocWindowProc;
     wc.lpszClassName = u"VlxDocViewTest";
     ASSERT_NE(RegisterClassW(&wc), 0);
-    TDocForm form(Doc);
+    TDocFormBase form(Doc);
     form.ClientWidth = 1000;
     form.ClientHeight = 800;
     form.ClientRect = {0, 0, 1000, 800};

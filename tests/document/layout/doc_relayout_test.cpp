@@ -72,7 +72,7 @@ std::string DumpFromScratch(TDoc& doc, int32_t count) {
 // the command that the keyboard runs.
 struct TShown {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     explicit TShown(const std::string& rtf) {
         EXPECT_NE(ReadRtfText(Doc, rtf), 0);
         Window.ClientWidth = 1000;

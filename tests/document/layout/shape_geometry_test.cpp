@@ -513,7 +513,7 @@ TEST(ShapeGeometry, WrapPointsInTheViewFollowTheDraggedPoint) {
     const std::vector<TPoint> square{{192, 96}, {192, 192}, {96, 192}, {96, 96}, {192, 96}};
     EXPECT_EQ(shape.WrapPointsToView(), square);
 
-    TDocForm form(d.Doc);
+    TDocFormBase form(d.Doc);
     form.ClientRect = {5, 7, 500, 500};
     d.Doc.Form = &form;
     d.Doc.ActiveShape = &shape;

@@ -24,7 +24,7 @@ constexpr const char* kText =
 
 struct TOpenDoc {
     TDoc Doc;
-    TDocForm Window{Doc};
+    TDocFormBase Window{Doc};
     TOpenDoc() {
         EXPECT_NE(ReadRtfText(Doc, kText), 0);
         Doc.Form = &Window;

@@ -432,7 +432,7 @@ TEST(DocxWriterPictures, LeavesOutAPictureWhoseDataIsGone) {
 TEST(DocxWriterBody, WritesADropCapAsAFramedParagraphBeforeTheRest) {
     TDoc doc;
     ASSERT_NE(ReadRtfText(doc, "{\\rtf1 Drop caps open the chapter of a long story.\\par}"), 0);
-    TDocForm window{doc};
+    TDocFormBase window{doc};
     doc.Form = &window;
     doc.PaginateToEnd();
     const TDropCapRequest request{2, 3, 144, 0};
