@@ -15,6 +15,7 @@
 #include "document/layout/shape.h"
 #include "document/state_flags.h"
 #include "editing/paste.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
 #include "formats/writer_output.h"
@@ -503,10 +504,12 @@ TDoc* TDocDispatcher::NewDocumentWithoutTemplateWindow() {
 void TDocDispatcher::CloseDocument(TDoc* doc, bool discard) {
     if (!doc || std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) return;
     (void)discard;  // no Safe Copies are kept yet, so none is left to discard
-    if (SideBySide && (SideBySidePair[0] == doc || SideBySidePair[1] == doc)) {
-        SideBySide = false;
-        SideBySidePair[0] = SideBySidePair[1] = nullptr;
-        DispatcherStateFlags &= uint16_t(~kDispatchSideBySide);
+    if ((DispatcherStateFlags & kDispatchSideBySide) && (SideBySidePair[0] == doc || SideBySidePair[1] == doc)) {
+        try {
+            SetSideBySide(nullptr, nullptr);
+        } catch (const std::exception&) {
+            // The document goes whatever happened to the other window.
+        }
     }
     FreeDocument(doc);
     if (Documents_.empty()) Active = nullptr;
@@ -522,6 +525,83 @@ void TDocDispatcher::CloseAllDocuments() {
     Active = nullptr;
 }
 
+void TDocDispatcher::SetSideBySide(TDoc* first, TDoc* second, bool tileHorizontally) {
+    const auto windowOf = [](TDoc* doc) -> HWND {
+        if (!doc || !DocWindowServices().WindowOf) return nullptr;
+        const HWND window = DocWindowServices().WindowOf(*doc);
+        return window && IsWindow(window) ? window : nullptr;
+    };
+    const auto isOpen = [this](TDoc* doc) {
+        return doc && std::find(Documents_.begin(), Documents_.end(), doc) != Documents_.end();
+    };
+    if (first && second && first != second) {
+        if (!SideBySideArranged_) ActiveBeforeSideBySide_ = Active;
+        second->ViewMode = first->ViewMode;
+        SideBySidePair[0] = first;
+        SideBySidePair[1] = second;
+        SideBySide = true;
+        DispatcherStateFlags |= kDispatchSideBySide;
+        HWND windows[2] = {windowOf(first), windowOf(second)};
+        if (!SideBySideArranged_) {
+            for (int i = 0; i < 2; ++i) {
+                TSideBySideSaved& saved = SideBySideSaved_[i];
+                TDoc* doc = SideBySidePair[i];
+                saved.Zoom = doc->Zoom;
+                saved.ZoomMode = doc->ZoomMode;
+                if (!windows[i]) continue;
+                saved.State = IsIconic(windows[i]) ? 1 : IsZoomed(windows[i]) ? 2 : 0;
+                if (i == 1 && SideBySideSaved_[0].State == 2) saved.State = 2;
+                WINDOWPLACEMENT wp{};
+                wp.length = sizeof wp;
+                if (GetWindowPlacement(windows[i], &wp)) saved.Normal = wp.rcNormalPosition;
+            }
+        }
+        for (HWND window : windows)
+            if (window) ShowWindow(window, SW_SHOWNORMAL);
+        const HWND client = windows[0] ? GetParent(windows[0]) : nullptr;
+        RECT area{};
+        if (client) GetClientRect(client, &area);
+        const int32_t width = std::max<int32_t>(area.right - 4, 0), height = std::max<int32_t>(area.bottom - 4, 0);
+        if (windows[0] && windows[1]) {
+            if (tileHorizontally) {
+                MoveWindow(windows[0], 0, 0, width, height / 2, TRUE);
+                MoveWindow(windows[1], 0, height / 2, width, height / 2, TRUE);
+            } else {
+                MoveWindow(windows[0], 0, 0, width / 2, height, TRUE);
+                MoveWindow(windows[1], width / 2, 0, width / 2, height, TRUE);
+            }
+        }
+        DocWindowServices().Activate(*second);
+        DocWindowServices().Activate(*first);
+        SideBySideArranged_ = true;
+        RequestUiRefresh();
+        return;
+    }
+    // Leaving: the second window, then the first, as they were.
+    DispatcherStateFlags &= uint16_t(~kDispatchSideBySide);
+    SideBySide = false;
+    for (int i = 1; i >= 0; --i) {
+        TDoc* doc = SideBySidePair[i];
+        if (!SideBySideArranged_ || !isOpen(doc)) continue;
+        const TSideBySideSaved& saved = SideBySideSaved_[i];
+        if (const HWND window = windowOf(doc)) {
+            WINDOWPLACEMENT wp{};
+            wp.length = sizeof wp;
+            GetWindowPlacement(window, &wp);
+            wp.rcNormalPosition = saved.Normal;
+            wp.showCmd = saved.State == 0 ? SW_SHOWNORMAL : saved.State == 1 ? SW_SHOWMINIMIZED : SW_SHOWMAXIMIZED;
+            SetWindowPlacement(window, &wp);
+        }
+        if (doc->ZoomMode != saved.ZoomMode) doc->SetZoomMode(saved.ZoomMode);
+        if (saved.ZoomMode == kZoomPercent && doc->Zoom != saved.Zoom) doc->SetZoom(saved.Zoom);
+    }
+    if (isOpen(ActiveBeforeSideBySide_)) DocWindowServices().Activate(*ActiveBeforeSideBySide_);
+    SideBySideArranged_ = false;
+    ActiveBeforeSideBySide_ = nullptr;
+    SideBySidePair[0] = SideBySidePair[1] = nullptr;
+    RequestUiRefresh();
+}
+
 void TDocDispatcher::AddDocument(TDoc* doc) {
     if (doc && std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) Documents_.push_back(doc);
 }
@@ -532,7 +612,10 @@ void TDocDispatcher::RemoveDocument(TDoc* doc) {
     if (SideBySidePair[0] == doc || SideBySidePair[1] == doc) {
         SideBySide = false;
         SideBySidePair[0] = SideBySidePair[1] = nullptr;
+        SideBySideArranged_ = false;
+        DispatcherStateFlags &= uint16_t(~kDispatchSideBySide);
     }
+    if (ActiveBeforeSideBySide_ == doc) ActiveBeforeSideBySide_ = nullptr;
 }
 
 bool TDocDispatcher::FindSafeCopies() {
@@ -714,6 +797,11 @@ void InstallDocDispatcher() {
     };
     KeepPictureLoaded = [](TShape* shape) { return DocDispatcher()->KeepPictureLoaded(shape); };
     IsActiveDocumentHook = [](const TDoc& doc) { return DocDispatcher()->Active == &doc; };
+    DefaultTemplateOfFormat = [](int32_t format, std::unique_ptr<TDoc>& owned) -> const TDoc* {
+        TTemplateDoc loaded = LoadTemplateDocument(GetDefaultTemplateName(format));
+        owned = std::move(loaded.Owned);
+        return loaded.Doc;
+    };
     UiRefreshHook = RequestUiRefresh;
     // A linked document opens in a window of its own; one already open
     // comes to the front.

@@ -118,6 +118,10 @@ public:
     // is passed on from one to the other).
     bool SideBySide = false;
     TDoc* SideBySidePair[2] = {nullptr, nullptr};
+    // Shows two documents side by side in the main window (one above the
+    // other with tileHorizontally), or, with none, puts both windows back
+    // where and as they were, with their zooms.
+    void SetSideBySide(TDoc* first, TDoc* second, bool tileHorizontally = false);
 
     // After the shape's picture was drawn: true when it may stay loaded.
     // Within the picture memory budget it stays; above it, the loaded
@@ -146,6 +150,16 @@ private:
     void ReopenSessionDocuments();
     std::vector<TDoc*> Documents_;
     std::vector<std::unique_ptr<TDoc>> Owned_;
+    // What side by side changed, kept to be put back.
+    struct TSideBySideSaved {
+        uint8_t State = 0;  // 0 normal, 1 minimised, 2 maximised
+        RECT Normal{};
+        int32_t Zoom = 100;
+        uint8_t ZoomMode = 0;
+    };
+    TSideBySideSaved SideBySideSaved_[2];
+    bool SideBySideArranged_ = false;
+    TDoc* ActiveBeforeSideBySide_ = nullptr;
 };
 
 TDocDispatcher* DocDispatcher();

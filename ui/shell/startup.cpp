@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "document/backups.h"
+#include "document/document.h"
 #include "document/engine_startup.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
@@ -285,6 +286,15 @@ void StartUp(TRun& run) {
     if (std::getenv("VLX_STARTUP_TRACE")) {
         FirstIdleHook = [] {
             TraceStartup("first idle, the start-up painted");
+            // The open documents as the windows show them.
+            for (TDoc* doc : DocDispatcher()->Documents()) {
+                const HWND window = DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*doc) : nullptr;
+                const bool child =
+                        window && IsWindow(window) && MainForm() && GetParent(window) == MainForm()->ClientWindow();
+                std::fprintf(stderr, "vellumix document: %s|view %d|mdi child %d|active %d\n",
+                             Utf16ToUtf8(DocumentCaption(*doc)).c_str(), int(doc->ViewMode), int(child),
+                             int(doc == ActiveDocument()));
+            }
             const char* trace = std::getenv("VLX_STARTUP_TRACE");
             if (trace && std::string_view(trace) == "quit" && MainForm())
                 PostMessageW(MainForm()->Handle(), WM_CLOSE, 0, 0);

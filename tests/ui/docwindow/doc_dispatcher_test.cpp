@@ -27,8 +27,11 @@
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
+#include "platform/user/menu_api.h"
+#include "platform/user/user_api.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/templates.h"
+#include "ui/shell/main_window.h"
 
 namespace vlx::test {
 namespace {
@@ -101,6 +104,18 @@ TEST_F(TDispatcherTest, UnknownExtensionsOpenInThePlainTextView) {
         EXPECT_EQ(Docs().back()->FileName, name);
     }
     EXPECT_EQ(Docs().size(), 4u);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A text file starts from the plain-text template: its styles come with
+// it; an RTF file keeps its own.
+TEST_F(TDispatcherTest, TextFilesStartFromThePlainTextTemplate) {
+    fs::create_directories(Root / "home" / "Templates");
+    Put("home/Templates/Plain.rtf", "{\\rtf1{\\stylesheet{\\s0\\fs20 Normal;}{\\s1\\i Plain marker;}}\\pard x\\par}");
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Text("a.txt", "text\n")));
+    EXPECT_GE(Docs().back()->Styles.IndexOfName(u"Plain marker"), 0);
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Text("b.rtf", "{\\rtf1 rich\\par}")));
+    EXPECT_LT(Docs().back()->Styles.IndexOfName(u"Plain marker"), 0);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -272,6 +287,62 @@ TEST_F(TDispatcherTest, SafeCopiesHeldElsewhereAreLeftAlone) {
     else
         unsetenv("TMPDIR");
     ForgetTempFolder();
+}
+
+LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefMDIChildProcW(hwnd, msg, wParam, lParam);
+}
+
+// Two documents side by side share the main window; closing one puts the
+// other's window back where and as it was, with its zoom.
+TEST_F(TDispatcherTest, ClosingOneOfASideBySidePairRestoresTheOther) {
+    TMainForm2 form;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ChildProc;
+    wc.lpszClassName = u"VlxTestDocChild";
+    RegisterClassW(&wc);
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Text("left.txt")));
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Text("right.txt")));
+    TDoc* a = Docs()[0];
+    TDoc* b = Docs()[1];
+    const HWND wa = CreateMDIWindowW(u"VlxTestDocChild", u"left", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200,
+                                     form.ClientWindow(), nullptr, 0);
+    const HWND wb = CreateMDIWindowW(u"VlxTestDocChild", u"right", WS_CHILD | WS_VISIBLE, 40, 50, 320, 240,
+                                     form.ClientWindow(), nullptr, 0);
+    ASSERT_TRUE(wa && wb);
+    TDocWindowServices saved = DocWindowServices();
+    DocWindowServices().WindowOf = [&](const TDoc& doc) -> HWND { return &doc == a ? wa : &doc == b ? wb : nullptr; };
+    b->SetZoom(150);
+    RECT before{};
+    GetWindowRect(wb, &before);
+    MapWindowPoints(nullptr, form.ClientWindow(), reinterpret_cast<POINT*>(&before), 2);
+
+    DocDispatcher()->SetSideBySide(a, b);
+    EXPECT_TRUE(DispatcherStateFlags & kDispatchSideBySide);
+    RECT client{}, ra{}, rb{};
+    GetClientRect(form.ClientWindow(), &client);
+    GetWindowRect(wa, &ra);
+    GetWindowRect(wb, &rb);
+    MapWindowPoints(nullptr, form.ClientWindow(), reinterpret_cast<POINT*>(&ra), 2);
+    MapWindowPoints(nullptr, form.ClientWindow(), reinterpret_cast<POINT*>(&rb), 2);
+    EXPECT_EQ(ra.left, 0);
+    EXPECT_EQ(rb.left, (client.right - 4) / 2);
+    EXPECT_EQ(rb.bottom - rb.top, client.bottom - 4);
+    b->SetZoom(80);
+
+    DocDispatcher()->CloseDocument(a, true);
+    EXPECT_FALSE(DispatcherStateFlags & kDispatchSideBySide);
+    EXPECT_EQ(DocDispatcher()->SideBySidePair[0], nullptr);
+    RECT after{};
+    GetWindowRect(wb, &after);
+    MapWindowPoints(nullptr, form.ClientWindow(), reinterpret_cast<POINT*>(&after), 2);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(b->Zoom, 150);
+    DocWindowServices() = saved;
+    DestroyWindow(wa);
+    DestroyWindow(wb);
 }
 
 // The kept session: the new form carries any path; the old form still
