@@ -82,7 +82,7 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
         UpdateCaretShape();
         ComputeCaretPos();
         ScrollCaretIntoView(0);
-        if (Form && Form->Focused) {
+        if (Form && Form->HasFocus) {
             SetSystemCaretPos();
             Form->ShowSystemCaret(true);
         }

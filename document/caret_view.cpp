@@ -85,7 +85,7 @@ void TDoc::UpdateCaretShape() {
     const TSharedFont* font = FontManager().CurrentFont();
     CaretAscent = font ? font->Ascent() : 0;
     CaretDescent = font ? font->Descent : 0;
-    const uint32_t flags = (Form->Focused || IsActiveDocument()) ? kCursorDraw : 0;
+    const uint32_t flags = (Form->HasFocus || IsActiveDocument()) ? kCursorDraw : 0;
     DrawTextCursor(this, CaretShapeOptionsFromSettings(), CaretFormat, flags, CaretShape);
 }
 
@@ -344,6 +344,7 @@ bool TDoc::PrevCharPos(TDocPos& pos) const {
 }
 
 void TDoc::Relayout() {
+    if (Form) Form->SendCancelMode();
     // Header and footer editing ends: its page is built anew.
     if (HeaderFooterText) ToggleHeaderFooterMode(nullptr, 0, TDocPos{kUndefined32, 0, 0, 0});
     DiscardLines();

@@ -47,6 +47,9 @@ public:
     TDocFormBase& operator=(const TDocFormBase&) = delete;
 
     TDoc* Doc;
+    // Set by a window that its document frees with itself; a record that
+    // its maker keeps (tests) is left alone.
+    bool OwnedByDocument = false;
 
     // Places the scroll bars, rulers and split-view panes in the window and
     // keeps the rest as the view (ClientWidth, ClientHeight, ClientRect).
@@ -67,8 +70,8 @@ public:
     int32_t ClientWidth = 0;  // pixels
     int32_t ClientHeight = 0;
     TRect ClientRect;  // the view in the window's client area
-    TScrollBarState HorzScrollBar;
-    TScrollBarState VertScrollBar;
+    TScrollBarState HorzScrollRange;
+    TScrollBarState VertScrollRange;
     // Set while the layout driver updates the scroll bars, so that their
     // change notifications do not scroll the view again.
     bool ScrollNotificationsSuspended = false;
@@ -76,7 +79,7 @@ public:
     // -1 for both when none.
     int32_t DragShapePage = -1;
     int32_t DragShapeAnchorPar = -1;
-    uint32_t DragFlags = 0;  // the window's drag-state bits
+    uint32_t StateBits = 0;  // the window's state bits: its drags, its mouse and its caret
     TVertexDrag VertexDrag;  // valid with kDragVertex
     // A fitted zoom of one or two whole pages asks the view to show the top
     // of the page once the zoom is applied.
@@ -94,7 +97,7 @@ public:
     virtual HDC GetPaintDC();
     virtual void ReleasePaintDC(HDC dc);
     // The window has the keyboard focus.
-    bool Focused = false;
+    bool HasFocus = false;
     // The system caret: made from the caret bitmap while the window has the
     // focus, at a point of the client area, hidden while the view paints.
     virtual void CreateSystemCaret(int32_t width, int32_t height);
@@ -105,14 +108,31 @@ public:
     bool CaretShown = false;
     TPoint CaretPos;
     TPoint CaretSize;
-    // Removes the carets and marks the window and its rulers drew by
-    // inversion, before the view paints over them.
-    virtual void RemoveInvertedMarks() {}
+    // Erases the carets and marks the window and its rulers drew by
+    // inversion, before the view paints or scrolls over them.
+    virtual void ClearFeedback() {}
     // Refreshes the rulers after a repaint.
     virtual void UpdateRulers() {}
     // Called when the view scrolled on its own during a paint (the spotlight
     // centring): the window updates its caret.
     virtual void UpdateCaret() {}
+
+    // ---- what the window follows ----
+    // The layout set the scroll ranges (HorzScrollRange, VertScrollRange)
+    // and the view's size: the window's scroll bars take them, their page
+    // sizes and the scroll position.
+    virtual void SyncScrollPages() {}
+    // The view's scroll position changed from previous to the document's
+    // Scroll: the window moves its pixels (or repaints) unless the document
+    // only stores the position, and its scroll bars follow.
+    virtual void ViewScrolled(TPoint previous) { (void)previous; }
+    // The zoom, the view mode or print preview changed and the pages stand
+    // in their new places: the window arranges its controls, repaints and
+    // places the caret.
+    virtual void ViewChanged() {}
+    // The layout is about to be made anew: the window ends its mouse modes
+    // (a drag, the capture) first.
+    virtual void SendCancelMode() {}
 };
 
 }  // namespace vlx

@@ -106,8 +106,13 @@ TDoc::~TDoc() {
         GuardedDepth = 0;
     }
     ForgetDocEditPositions(*this);
-    // The window outlives its document: it must not reach the freed model.
-    if (Form && Form->Doc == this) Form->Doc = nullptr;
+    // The window goes with its document; a record kept by its maker
+    // outlives it and must not reach the freed model.
+    if (Form && Form->Doc == this) {
+        Form->Doc = nullptr;
+        if (Form->OwnedByDocument) delete Form;
+        Form = nullptr;
+    }
     FreeHistory();
     ClearPages();
     FontManager().ForgetDocument(this);

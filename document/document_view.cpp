@@ -189,6 +189,7 @@ void TDoc::SetZoomKeepingView(int32_t percent, const TRect* target) {
         ConfigMan().PreviewZoom = Zoom;
         ConfigMan().PreviewZoomKind = ZoomMode;
     }
+    if (Form) Form->ViewChanged();
 }
 
 int32_t TDoc::FittedZoom() {
@@ -280,6 +281,7 @@ void TDoc::SetViewMode(uint8_t mode) {
     PushStateIf(kStateKeepSelectedShapes, HeaderFooterText == nullptr);
     DiscardLayout();
     PopState();
+    if (Form) Form->ViewChanged();
 }
 
 void TDoc::EnterTempViewMode(uint8_t mode) {
@@ -342,6 +344,7 @@ void TDoc::TogglePrintPreview(bool on) {
     PopState();
     if (!on) Scroll = ClampScroll(PreviewSavedScroll);
     PopState();
+    if (Form) Form->ViewChanged();
 }
 
 // ---- scrolling ----
@@ -373,7 +376,9 @@ void TDoc::ScrollTo(TPoint point) {
     if (p == Scroll) return;
     // Moving the window's contents or repainting is the window's part;
     // the position is stored either way.
+    const TPoint previous = Scroll;
     Scroll = p;
+    if (Form) Form->ViewScrolled(previous);
 }
 
 // ---- state queries ----

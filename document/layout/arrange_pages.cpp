@@ -248,13 +248,14 @@ void TDoc::ArrangePages() {
         ScrollTo(clamped);
     }
     form.ScrollNotificationsSuspended = true;
-    form.HorzScrollBar.Max = Extent.X;
-    form.HorzScrollBar.LargeStep = Saturate(int64_t(clientW) * 9 / 10);
-    form.VertScrollBar.Max = Extent.Y;
-    form.VertScrollBar.LargeStep = !draft && (ZoomMode == kZoomWholePage || ZoomMode == kZoomTwoPages)
-                                           ? Saturate(int64_t(largest.PageHeight) + gap)
-                                           : Saturate(int64_t(clientH) * 9 / 10);
+    form.HorzScrollRange.Max = Extent.X;
+    form.HorzScrollRange.LargeStep = Saturate(int64_t(clientW) * 9 / 10);
+    form.VertScrollRange.Max = Extent.Y;
+    form.VertScrollRange.LargeStep = !draft && (ZoomMode == kZoomWholePage || ZoomMode == kZoomTwoPages)
+                                             ? Saturate(int64_t(largest.PageHeight) + gap)
+                                             : Saturate(int64_t(clientH) * 9 / 10);
     form.ScrollNotificationsSuspended = false;
+    form.SyncScrollPages();
 }
 
 TRect TDoc::ViewRect() const {

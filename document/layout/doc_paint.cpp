@@ -282,7 +282,7 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     const bool caretWasShown = Form && Form->CaretShown;
     if (Form) {
         if (caretWasShown) Form->ShowSystemCaret(false);
-        Form->RemoveInvertedMarks();
+        Form->ClearFeedback();
     }
 
     const int32_t pageCount = Pages.Count;
@@ -343,7 +343,7 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     // 14.
     if (!SecondPaintRequested) {
         selectPalette();
-        if (Form && Form->Focused && caretWasShown) Form->ShowSystemCaret(true);
+        if (Form && Form->HasFocus && caretWasShown) Form->ShowSystemCaret(true);
         if (Pages.Count != pageCount) RequestUiRefresh();
         PaintedOnce = true;
     }

@@ -570,7 +570,7 @@ std::vector<TPoint> TShape::WrapPointsToView() const {
     // The wrap point being dragged in the window moves (index i) or is
     // inserted before point i (index -i).
     const TDocFormBase* form = Doc ? Doc->Form : nullptr;
-    if (form && (form->DragFlags & kDragVertex) && Doc->ActiveShape == this) {
+    if (form && (form->StateBits & kDragVertex) && Doc->ActiveShape == this) {
         const int32_t i = form->VertexDrag.Index;
         const TWrapPoint dragged{form->VertexDrag.Point.X, form->VertexDrag.Point.Y};
         if (i >= 0 && size_t(i) < polygon.size())

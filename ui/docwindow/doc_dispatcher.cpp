@@ -31,6 +31,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/main_window.h"
 
@@ -309,6 +310,12 @@ void TDocDispatcher::FreeDocument(TDoc* doc) {
     if (owned != Owned_.end()) {
         std::unique_ptr<TDoc> freed = std::move(*owned);
         Owned_.erase(owned);
+        if (DeferFree_) {
+            if (const HWND window = DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*freed) : nullptr;
+                window && IsWindow(window))
+                ShowWindow(window, SW_HIDE);
+            Closed_.push_back(std::move(freed));
+        }
         freed.reset();
     }
 }
@@ -517,7 +524,23 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool discard) {
     RequestUiRefresh();
 }
 
+void TDocDispatcher::CloseDocumentLater(TDoc* doc) {
+    DeferFree_ = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{DeferFree_};
+    CloseDocument(doc, false);
+}
+
+void TDocDispatcher::FreeClosedDocuments() {
+    std::vector<std::unique_ptr<TDoc>> closed = std::move(Closed_);
+    Closed_.clear();
+    closed.clear();
+}
+
 void TDocDispatcher::CloseAllDocuments() {
+    FreeClosedDocuments();
     while (!Documents_.empty()) {
         TDoc* last = Documents_.back();
         FreeDocument(last);
@@ -696,6 +719,10 @@ void TDocDispatcher::ReopenSessionDocuments() {
 
 void TDocDispatcher::OpenStartupDocuments() {
     TDispatchFlag startup(kDispatchStartup);
+    DocFormEnvironment().OpeningStartupDocuments = true;
+    struct TEnd {
+        ~TEnd() { DocFormEnvironment().OpeningStartupDocuments = false; }
+    } end;
     FailedStartupFiles.clear();
     EnsureBuiltInTemplateFiles();
     if (FindSafeCopies()) {

@@ -79,6 +79,12 @@ public:
     // Closes and frees a document of the list; discard: its Safe Copy goes
     // without a question.
     void CloseDocument(TDoc* doc, bool discard);
+    // The same, from inside the document's own window (its close message):
+    // the document leaves the list at once and its window hides, but both
+    // are freed only by FreeClosedDocuments, once the window's handler has
+    // returned.
+    void CloseDocumentLater(TDoc* doc);
+    void FreeClosedDocuments();
     // Frees every open document, the last first (at shutdown).
     void CloseAllDocuments();
     // The start-up: built-in templates, the Safe Copies, the last session's
@@ -150,6 +156,8 @@ private:
     void ReopenSessionDocuments();
     std::vector<TDoc*> Documents_;
     std::vector<std::unique_ptr<TDoc>> Owned_;
+    std::vector<std::unique_ptr<TDoc>> Closed_;
+    bool DeferFree_ = false;
     // What side by side changed, kept to be put back.
     struct TSideBySideSaved {
         uint8_t State = 0;  // 0 normal, 1 minimised, 2 maximised

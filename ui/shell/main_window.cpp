@@ -22,6 +22,7 @@
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/commands.h"
 
@@ -378,7 +379,7 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 // ---- closing and saving documents ----
 
 bool TMainForm2::QueryCloseDocument(TDoc& doc) {
-    if (!doc.Modified) return true;
+    if (!doc.Modified || doc.ClosesWithoutAsking()) return true;
     ActivateDocument(&doc);
     const std::u16string text = FormatW(u"Document \"%s\" has been modified. Save changes?", {doc.FileName});
     const int32_t answer = ShowMsg(Utf16ToUtf8(text), kMsgConfirmation, kButtonsYesNoCancel);
@@ -441,9 +442,11 @@ void TMainForm2::AppException(const std::exception& e) {
         return;
     }
     FatalCloseRunning = true;
+    DocFormEnvironment().ClosingAfterError = true;
     struct TReset {
         ~TReset() {
             FatalCloseRunning = false;
+            DocFormEnvironment().ClosingAfterError = false;
             PendingWork[kProgressShown] = 0;
         }
     } reset;
@@ -480,6 +483,7 @@ int RunMessageLoop() {
             // Idle: the requested refresh pass.
             try {
                 if (FirstIdleHook) std::exchange(FirstIdleHook, nullptr)();
+                DocDispatcher()->FreeClosedDocuments();
                 for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) doc->RepaintIfDue();
                 RefreshUiIfRequested();
             } catch (const std::exception& e) {

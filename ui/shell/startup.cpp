@@ -36,6 +36,7 @@
 #include "platform/locale/languages.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -181,9 +182,31 @@ void DeleteLeftoverTempFiles() {
 
 // ---- services of the layers below ----
 
+// The document windows: MDI children of the main window, which save, close
+// and refresh through the dispatcher and the main window.
+void InstallDocumentWindows() {
+    InstallDocFormMaker();
+    TDocFormEnvironment& environment = DocFormEnvironment();
+    environment.MDIClient = []() -> HWND { return MainForm() ? MainForm()->ClientWindow() : nullptr; };
+    environment.RequestUiRefresh = RequestUiRefresh;
+    environment.SaveDocument = [](TDoc& doc) { return SaveDocumentCommand(doc) == 0; };
+    environment.CloseDocument = [](TDoc& doc) { DocDispatcher()->CloseDocumentLater(&doc); };
+    TDocWindowServices& services = DocWindowServices();
+    services.WindowOf = DocWindowHandle;
+    services.ShowNew = [](TDoc& doc, bool maximise) {
+        ShowDocWindow(doc, maximise);
+        if (!DocWindowHandle(doc)) DocDispatcher()->Active = &doc;
+    };
+    services.Activate = [](TDoc& doc) {
+        ActivateDocWindow(doc);
+        if (!DocWindowHandle(doc)) DocDispatcher()->Active = &doc;
+    };
+}
+
 void InstallServices() {
     InstallColorManager();
     InstallDocDispatcher();
+    InstallDocumentWindows();
     InstallClipboardManager();
     InstallHyphenation();
     InstallListDescriptions();
@@ -320,7 +343,9 @@ void ShutDown(TRun& run) {
     }
     Step("update check");
     Step("free dispatcher");
+    DocFormEnvironment().Terminating = true;
     DocDispatcher()->CloseAllDocuments();
+    DocFormEnvironment().Terminating = false;
     Step("free clipboard manager");
     Step("free main window");
     run.mainWindow.reset();

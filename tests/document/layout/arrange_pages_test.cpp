@@ -116,10 +116,10 @@ TEST_F(ArrangePagesTest, PagesStackInRowsWithGapsAndTheExtentHoldsThem) {
     EXPECT_EQ(Doc.Extent, (TPoint{1000, kGap + 3 * (kPageH + kGap)}));
     EXPECT_TRUE(Doc.EstimatedPages.empty());
     // The scroll bars cover the extent and step by nine tenths of the view.
-    EXPECT_EQ(Form.VertScrollBar.Max, Doc.Extent.Y);
-    EXPECT_EQ(Form.VertScrollBar.LargeStep, 720);
-    EXPECT_EQ(Form.HorzScrollBar.Max, 1000);
-    EXPECT_EQ(Form.HorzScrollBar.LargeStep, 900);
+    EXPECT_EQ(Form.VertScrollRange.Max, Doc.Extent.Y);
+    EXPECT_EQ(Form.VertScrollRange.LargeStep, 720);
+    EXPECT_EQ(Form.HorzScrollRange.Max, 1000);
+    EXPECT_EQ(Form.HorzScrollRange.LargeStep, 900);
     EXPECT_FALSE(Form.ScrollNotificationsSuspended);
     // A narrow window: the view is as wide as the page and its gaps.
     Form.ClientWidth = 500;
@@ -199,7 +199,7 @@ TEST_F(ArrangePagesTest, BookLayoutShowsTheTitlePageAloneOnTheRight) {
     EXPECT_EQ(Doc.PageAtViewPoint({Place(1).Left + 5, Place(2).Bottom}), 1);
     EXPECT_EQ(Doc.PageAtViewPoint({0, 0}), 0);  // the empty slot: the title page
     // Whole pages scroll by a page and its gap.
-    EXPECT_EQ(Form.VertScrollBar.LargeStep, kPageH + kGap);
+    EXPECT_EQ(Form.VertScrollRange.LargeStep, kPageH + kGap);
     // Without the option, pages 0 and 1 share the first row.
     GeneralOptions.FlagsDOn &= ~kFlagsDOnTitlePageAlone;
     Doc.ArrangePages();

@@ -517,7 +517,7 @@ TEST(ShapeGeometry, WrapPointsInTheViewFollowTheDraggedPoint) {
     form.ClientRect = {5, 7, 500, 500};
     d.Doc.Form = &form;
     d.Doc.ActiveShape = &shape;
-    form.DragFlags = kDragVertex;
+    form.StateBits = kDragVertex;
     form.VertexDrag = {-2, {0, 10800}};  // inserted before point 2
     const std::vector<TPoint> inserted{{197, 103}, {197, 199}, {101, 151}, {101, 199}, {101, 103}, {197, 103}};
     EXPECT_EQ(shape.WrapPointsToView(), inserted);

@@ -1,0 +1,125 @@
+// The document window's view: scrolling by its bars, the wheel and the
+// model, each leaving the pixels a full rendering at that origin gives;
+// zoom and view-mode changes; resizing; the caret and the focus.
+
+#include <gtest/gtest.h>
+
+#include "document/command_entry.h"
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "foundation/memory.h"
+#include "tests/ui/docwindow/doc_window_test_support.h"
+#include "ui/docwindow/doc_form.h"
+
+namespace vlx::testing {
+namespace {
+
+using DocWindowView = DocWindowTest;
+
+WPARAM WheelParam(int32_t delta, WPARAM keys = 0) { return (WPARAM(uint16_t(int16_t(delta))) << 16) | keys; }
+
+TEST_F(DocWindowView, TheBarAndTheWheelScrollAndThePixelsEqualARenderingAtTheNewOrigin) {
+    const std::string rtf = CorpusRtf("formatcorpus__lorem-ipsum.rtf");
+    TDoc& doc = Open(rtf);
+    TDocForm& form = Form(doc);
+    ASSERT_TRUE(form.VertScrollBar->Visible);
+    ASSERT_GT(doc.Extent.Y, form.ClientHeight + 1400);
+    ASSERT_LT(form.ClientHeight, 900);
+    // A small step moves the window's pixels and paints what it exposed; a
+    // step of more than the view repaints.
+    for (const int32_t to : {37, 300, 290, 1200}) {
+        form.VertScrollBar->SetPosition(to);
+        hl::PumpUntilIdle();
+        EXPECT_EQ(doc.Scroll.Y, to);
+        EXPECT_EQ(DifferencesFromRendering(doc, rtf), 0) << to;
+    }
+    // Two notches towards the user: six lines of 16 pixels.
+    const int32_t before = doc.Scroll.Y;
+    SendMessageW(form.WindowHandle, WM_MOUSEWHEEL, WheelParam(-240), 0);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.Scroll.Y, before + 96);
+    EXPECT_EQ(form.VertScrollBar->Position, doc.Scroll.Y);
+    EXPECT_EQ(DifferencesFromRendering(doc, rtf), 0);
+    // With Shift, two page steps back.
+    SendMessageW(form.WindowHandle, WM_MOUSEWHEEL, WheelParam(240, MK_SHIFT), 0);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.Scroll.Y, std::max(0, before + 96 - 2 * form.VertScrollBar->LargeChange));
+    EXPECT_EQ(DifferencesFromRendering(doc, rtf), 0);
+}
+
+TEST_F(DocWindowView, TheModelsScrollZoomAndViewModeReachTheWindow) {
+    const std::string rtf = CorpusRtf("formatcorpus__lorem-ipsum.rtf");
+    TDoc& doc = Open(rtf);
+    TDocForm& form = Form(doc);
+    doc.ScrollTo({0, 500});
+    hl::PumpUntilIdle();
+    EXPECT_EQ(form.VertScrollBar->Position, 500);
+    EXPECT_EQ(DifferencesFromRendering(doc, rtf), 0);
+
+    doc.SetZoom(150);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(form.VertScrollBar->Max, doc.Extent.Y - 1);
+    EXPECT_EQ(form.VertScrollBar->Position, doc.Scroll.Y);
+    EXPECT_EQ(DifferencesFromRendering(doc, rtf), 0);
+
+    doc.SetViewMode(kViewDraft);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(DifferencesFromRendering(doc, rtf), 0);
+}
+
+TEST_F(DocWindowView, WrappedToTheWindowTheLinesWrapAgainAndTheCaretKeepsItsText) {
+    TDoc& doc = Open(ParagraphsRtf(40, "Words that wrap when the window grows narrower than the line"));
+    TDocForm& form = Form(doc);
+    doc.SetViewMode(kViewDraftWrapped);
+    doc.PlaceCaretAt(5, 30, 0, 0);
+    hl::PumpUntilIdle();
+    const int32_t linesBefore = doc.Par(5)->LineCount();
+    form.SetBounds(form.Left, form.Top, 300, form.Height);
+    hl::PumpUntilIdle();
+    EXPECT_GT(doc.Par(5)->LineCount(), linesBefore);
+    EXPECT_EQ(doc.Caret.Par, 5);
+    EXPECT_EQ(doc.Caret.Offset, 30);
+    EXPECT_EQ(form.TextWidth, doc.PixelsToTwipsX(form.ClientWidth - 2 * doc.DraftSideMargin()) - 720);
+
+    // A fitted zoom follows the size in print layout.
+    doc.SetViewMode(kViewPrintLayout);
+    doc.ZoomMode = kZoomPageWidth;
+    form.SetBounds(form.Left, form.Top, 500, form.Height);
+    hl::PumpUntilIdle();
+    const int32_t narrow = doc.Zoom;
+    form.SetBounds(form.Left, form.Top, 900, form.Height);
+    hl::PumpUntilIdle();
+    EXPECT_GT(doc.Zoom, narrow);
+}
+
+TEST_F(DocWindowView, TheCaretGoesWithTheFocusSitsAtTheDocumentsCaretAndHidesWithASelection) {
+    TDoc& doc = Open(ParagraphsRtf(10));
+    TDocForm& form = Form(doc);
+    SendMessageW(Frame->ClientHandle, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form.WindowHandle), 0);
+    hl::PumpUntilIdle();
+    ASSERT_TRUE(form.HasFocus);
+    doc.PlaceCaretAt(2, 4, 0, 0);
+    hl::PumpUntilIdle();
+    EXPECT_TRUE(form.CaretCreated);
+    EXPECT_TRUE(form.CaretShown);
+    POINT at{};
+    GetCaretPos(&at);
+    EXPECT_EQ(at.x, form.ClientRect.Left + doc.CaretPoint.X - doc.Scroll.X);
+    EXPECT_EQ(at.y, form.ClientRect.Top + doc.CaretPoint.Y - doc.Scroll.Y);
+
+    // A selection hides it.
+    doc.SelectRange(2, 0, 0, 6, 2);
+    form.ShowSystemCaret(true);
+    EXPECT_FALSE(form.CaretShown);
+
+    // Another window takes the focus and the caret.
+    TDoc& other = Open(ParagraphsRtf(2));
+    SendMessageW(Frame->ClientHandle, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Form(other).WindowHandle), 0);
+    hl::PumpUntilIdle();
+    EXPECT_FALSE(form.HasFocus);
+    EXPECT_FALSE(form.CaretCreated);
+    EXPECT_FALSE(form.CaretShown);
+}
+
+}  // namespace
+}  // namespace vlx::testing

@@ -1,0 +1,382 @@
+#pragma once
+// TDocForm: the editor window of one open document. An MDI child of the main
+// window that shows one TDoc: it hosts the two rulers, the two scroll bars
+// and, with the split view on, the other pane's picture and the split bar.
+// It owns where the document is painted (the view rectangle, ClientRect of
+// the layout's record), converts between client and document pixels, keeps
+// the system caret, and turns the window's paint, size, activation, focus
+// and close messages into document calls. It never lays out or paints text
+// itself: the document does, into the rectangles the window gives it.
+//
+// The document makes its window through MakeDocForm, which
+// InstallDocFormMaker sets:
+//
+//   InstallDocFormMaker();
+//   std::unique_ptr<TDoc> doc = CreateWindowedDoc();   // doc->Form is a TDocForm
+//   auto* form = static_cast<TDocForm*>(doc->Form);
+//   form->Show();                                       // an MDI child of the main window
+//
+// Coordinates: a client point (x, y) is the document point
+// (x + Scroll.X - ClientRect.Left, y + Scroll.Y - ClientRect.Top).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/doc_form.h"
+#include "document/position.h"
+#include "graphics/format_records.h"
+#include "ui/framework/forms.h"
+#include "ui/framework/scroll_bar_ex.h"
+
+namespace vlx {
+
+class TBox;
+class TDoc;
+class TField;
+class TShape;
+class TTableRow;
+class TDocForm;
+
+// ---- the window's state bits (TDocFormBase::StateBits)
+inline constexpr uint32_t dsDragging = 0x1;  // a text drag runs
+inline constexpr uint32_t dsDragCopy = 0x2;
+inline constexpr uint32_t dsOleDrag = 0x4;
+inline constexpr uint32_t dsInDoDragDrop = 0x8;  // a system drag started here runs
+inline constexpr uint32_t dsDragSoundPlayed = 0x10;
+inline constexpr uint32_t dsMouseSelect = 0x20;  // a mouse selection runs
+inline constexpr uint32_t dsBlockSelect = 0x80;
+inline constexpr uint32_t dsCollapseOnUp = 0x100;
+inline constexpr uint32_t dsInlineResize = 0x200;
+inline constexpr uint32_t dsTableDrag = 0x400;
+inline constexpr uint32_t dsCaretWanted = 0x800;
+inline constexpr uint32_t dsCaretShown = 0x1000;
+inline constexpr uint32_t dsDropCaretShown = 0x2000;
+inline constexpr uint32_t dsMiddleScroll = 0x40000;
+inline constexpr uint32_t dsLinkClick = 0x80000;
+inline constexpr uint32_t dsKeyboardMenu = 0x400000;  // the hit test describes the caret
+inline constexpr uint32_t dsShapeMove = 0x1000000;
+inline constexpr uint32_t dsAnchorDrag = 0x4000000;
+// Any of these bits: a drag of the window runs (the caret is hidden).
+inline constexpr uint32_t kWindowDragBits = 0x0F050681;
+// The mouse operations that losing the focus ends.
+inline constexpr uint32_t kMouseOperationBits = 0x0F0C0627;
+
+// ---- metrics at 96 dots per inch (scaled with ScaleMetric)
+inline constexpr int32_t kDocWindowMinSize = 100;
+inline constexpr int32_t kSplitBarThickness = 4;
+inline constexpr int32_t kRulerThickness = 24;
+inline constexpr int32_t kScrollLineStep = 16;
+// The split ratio: ten-thousandths of the room given to the first pane.
+inline constexpr int32_t kMinSplitRatio = 2000;
+inline constexpr int32_t kMaxSplitRatio = 8000;
+inline constexpr int32_t kSplitRatioStep = 50;
+
+// A pixel metric of the design's 96 dots per inch at the screen's.
+int32_t ScaleMetric(int32_t pixels);
+
+// What the document window asks of the main window and the document
+// dispatcher, which set it; a service that is not set is skipped.
+struct TDocFormEnvironment {
+    // The main window's MDI client, which document windows are children
+    // of; not set: the client of the application's main form when that is
+    // an MDI frame. None: windows are top-level.
+    std::function<HWND()> MDIClient;
+    bool FullScreen = false;               // the main window is in full screen
+    bool Terminating = false;              // the program is ending
+    bool OpeningStartupDocuments = false;  // the start-up documents are being opened
+    bool ClosingAfterError = false;        // a document damaged by an error is being closed
+    bool ClosingForDriveRemoval = false;   // the drive holding the program goes away
+    std::function<void()> RequestUiRefresh;
+    // Saves the document (the save command): true when it was saved.
+    std::function<bool(TDoc& doc)> SaveDocument;
+    // Closes the document, freeing it with its window.
+    std::function<void(TDoc& doc)> CloseDocument;
+};
+TDocFormEnvironment& DocFormEnvironment();
+
+// ---- the rulers: empty controls of their size until the rulers are built
+class TRuler : public TCustomControl {
+public:
+    explicit TRuler(TComponent* owner);
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    void Paint() override;
+    TDoc* Doc = nullptr;
+    bool Vertical = false;
+};
+
+// ---- the split view's other pane and its bar
+// The document's split state (the ratio is the document's SplitPosition).
+struct TSplitViewState {
+    bool On = false;
+    bool SideBySide = false;     // else one pane above the other
+    bool CaretInSecond = false;  // the live pane is the second (bottom or right) one
+    // The other pane's picture at the window's client coordinates.
+    HBITMAP Image = nullptr;
+    int32_t ImageWidth = 0;
+    int32_t ImageHeight = 0;
+};
+// A split ratio kept within 2000..8000, so that no pane vanishes.
+int32_t ClampSplitRatio(int32_t ratio);
+class TSVInactivePane : public TCustomControl {
+public:
+    TSVInactivePane(TDocForm* form);
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    static const TMessageTable& Messages();
+    const TMessageTable& MessageTable() const override { return Messages(); }
+    void Paint() override;
+    void WMLButtonDown(TMessage& m);
+    void WMRButtonDown(TMessage& m);
+    void WMMouseWheel(TMessage& m);
+    void WMEraseBkgnd(TMessage& m);
+    TDocForm* Form;
+};
+
+class TSVResizer : public TCustomControl {
+public:
+    TSVResizer(TDocForm* form);
+    ~TSVResizer() override;
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    static const TMessageTable& Messages();
+    const TMessageTable& MessageTable() const override { return Messages(); }
+
+    // The ratio (2000..8000, a multiple of 50) for a band offset pixels
+    // along the split axis from the bar.
+    int32_t RatioForOffset(int32_t offset) const;
+    // Inverts the band at offset and shows or hides the ratio's hint.
+    void ToggleFeedback(int32_t offset);
+    // The hint's text for a ratio: "57.5%".
+    static std::string RatioText(int32_t ratio);
+    void Paint() override;
+    void WMLButtonDown(TMessage& m);
+    void WMLButtonDblClk(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMCancelMode(TMessage& m);
+
+    TDocForm* Form;
+    bool Dragging = false;
+    bool FeedbackShown = false;
+    bool Toggling = false;  // the band is being drawn or erased
+    int32_t FeedbackPos = 0;
+    int32_t DragStart = 0;
+    THintWindow* RatioHint = nullptr;
+    std::string HintText;  // what RatioHint shows
+};
+
+// ---- hit testing
+// A table row or column insertion marker and the zone that keeps it active.
+struct TTableInsertMarker {
+    uint8_t Kind = 0;  // 0 none, 1 row, 2 column
+    TRect Zone;        // document pixels
+    int32_t Extra = 0;
+    int32_t Edge = 0;  // kind 2: the grid edge of the column border, twips
+    TTableRow* Row = nullptr;
+    int32_t LineLength = 0;  // kind 1 at the table's bottom edge
+};
+
+// What lies under a point of the window (TDocForm::HitTest).
+struct TDocHit {
+    TBox* Box = nullptr;      // innermost box under the point on the page
+    TBox* LineBox = nullptr;  // the box whose lines gave Pos
+    TDocPos Pos{kUndefined32, 0, -1, 0};
+    int32_t HeadingPar = kUndefined32;  // paragraph index, none kUndefined32
+    bool InLeftMargin = false;
+    bool OnSelection = false;
+    bool OnLinkText = false;
+    bool OnInlineObject = false;
+    int32_t LineX = 0;
+    TDocPos CharBeforePos{kUndefined32, 0, 0, 0};
+    TDocSpan LinkSpan{};
+    bool InLineVert = false;
+    bool InLineHorz = false;
+    uint8_t InlineHandle = 0;  // 1..8
+    bool OnListLabel = false;
+    TShape* InlineShape = nullptr;
+    TDocPos CharPos{kUndefined32, 0, 0, 0};
+    TRect InlineShapeRect;
+    bool OnCollapseButton = false;
+    bool InPageGap = false;
+    bool OnTableMoveHandle = false;
+    bool OnTableResizeHandle = false;
+    TBox* TableBox = nullptr;
+    bool InCellSelectBar = false;
+    bool InColumnSelectBar = false;
+    bool InRowSelectArea = false;
+    uint8_t CellBorder = 0;  // 4 left, 5 right, 7 bottom
+    bool OutsideSpotlight = false;
+    bool OnShapeAnchor = false;
+    uint8_t FloatingHandle = 0;  // 1..8
+    TShape* FloatingHandleShape = nullptr;
+    TPoint GrabOffset;
+    TBox* Cell = nullptr;
+    TBox* BorderCell = nullptr;
+    TTableInsertMarker InsertMarker;
+    TField* NoteRefField = nullptr;
+    TField* NoteClass4Field = nullptr;
+    TField* TextBlockField = nullptr;
+    TField* FieldAt = nullptr;
+    TField* HyperlinkField = nullptr;
+    TShape* FloatingShape = nullptr;
+    int32_t VertexIndex = -1;
+    int32_t SegmentNumber = 0;
+    TPoint ShapePoint;
+};
+
+// The story filter of HitTest: bit n for story n; 0 any story.
+using TStoryFilter = uint8_t;
+
+// ---- the window
+class TDocForm : public TForm, public TDocFormBase {
+public:
+    explicit TDocForm(TDoc& doc);
+    ~TDocForm() override;
+
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    static const TMessageTable& Messages();
+    const TMessageTable& MessageTable() const override { return Messages(); }
+
+    // ---- the frame's controls
+    TRuler* Ruler = nullptr;     // horizontal, kRulerThickness high
+    TRuler* VerRuler = nullptr;  // vertical
+    TSVInactivePane* InactivePane = nullptr;
+    TSVResizer* Resizer = nullptr;
+    // The window's scroll bars (the form's own bars are not used).
+    TScrollBarEx* VertScrollBar = nullptr;
+    TScrollBarEx* HorzScrollBar = nullptr;
+    // The active pane (the whole client area without the split view), the
+    // split bar and the other pane, client pixels.
+    TRect PaneRect;
+    TRect ResizerRect;
+    TRect InactivePaneRect;
+    HICON WindowIcon = nullptr;
+    TSplitViewState Split;
+    // The goal column of vertical caret moves; kUndefined32 none.
+    int32_t CaretGoalX = kUndefined32;
+
+    // ---- geometry
+    // Places rulers, scroll bars and the split controls for the client
+    // rectangle and stores the view rectangle (ClientRect, ClientWidth,
+    // ClientHeight).
+    void ArrangeControls() override;
+    void ArrangeControlsFor(const TRect& client);
+    // Arranges for the current client rectangle, lays the document out
+    // again at its zoom and updates the caret.
+    void Relayout();
+    // The view is (0, 0, width, height), controls untouched (rendering
+    // without a screen).
+    void SetViewSize(int32_t width, int32_t height);
+    TRect ViewRectForClient(const TRect& client) const;
+    // The active pane for a client rectangle, and the split bar and the
+    // other pane when asked.
+    TRect PaneRects(const TRect& client, TRect* bar = nullptr, TRect* other = nullptr) const;
+    TPoint ClientToDoc(int32_t x, int32_t y) const;
+    TPoint DocToClient(int32_t x, int32_t y) const;
+    bool IntersectsView(const TRect& r) const;
+    TRect ClientArea();  // the window's client rectangle
+    void SyncScrollPages() override;
+
+    // ---- the caret
+    bool CanUpdate() const;
+    bool CaretWanted() const;
+    bool UpdateCaretWanted();
+    void ShowCaretNow();
+    void HideCaretIfShown();
+    void UpdateCaret() override;
+    void UpdateRulers() override;
+    void UpdateWindowIcon();
+    // Erases every XOR feedback the window drew.
+    void ClearFeedback() override;
+    void SendCancelMode() override;
+
+    // What the document asks of its window (TDocFormBase).
+    HDC GetPaintDC() override;
+    void ReleasePaintDC(HDC dc) override;
+    void CreateSystemCaret(int32_t width, int32_t height) override;
+    void DestroySystemCaret() override;
+    void SetSystemCaretPos(TPoint point) override;
+    void ShowSystemCaret(bool show) override;
+    void ViewScrolled(TPoint previous) override;
+    void ViewChanged() override;
+
+    // ---- scrolling
+    // A scroll bar's position changed: the view follows.
+    void ScrollBarChanged(TObject* sender);
+    // The plain wheel: lines (three per notch) or a page, down for a
+    // negative delta; true when handled.
+    bool MouseWheel(int32_t delta, TShiftState shift, bool horizontal);
+
+    // ---- hit testing
+    bool HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories = 0);
+    TPoint ShapePointFromClient(int32_t x, int32_t y);
+
+    // ---- split view
+    void SplitBarMoved(int32_t ratio);
+
+    // ---- messages
+    void PaintWindow(HDC dc) override;
+    void CreateWindowHandle(const TCreateParams& params) override;
+    void DestroyWindowHandle() override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void WMPaint(TMessage& m);
+    void WMEraseBkgnd(TMessage& m);
+    void WMNCPaint(TMessage& m);
+    void WMWindowPosChanging(TMessage& m);
+    void WMWindowPosChanged(TMessage& m);
+    void WMMDIActivate(TMessage& m);
+    void WMSetFocus(TMessage& m);
+    void WMKillFocus(TMessage& m);
+    void WMMouseWheel(TMessage& m);
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void FormClose(TObject* sender, TCloseAction& action);
+
+    // ---- keyboard input
+    // The keyboard, typing, caret-navigation and input-method methods are
+    // declared here (their bodies are in doc_form_keys*.cpp).
+
+    // ---- end of keyboard input
+
+    // Set while the other pane's picture is rendered: painting stays in
+    // the back buffer.
+    bool RenderingInactivePane = false;
+
+private:
+    // The handling of the message by the form's classes.
+    void Inherited(TMessage& m);
+    void MakeScrollBars();
+    void ApplyScrollRange(TScrollBarEx* bar, const TScrollBarState& range, int32_t page, int32_t position);
+    bool destroying = false;
+    // Set while the window itself lays the document out again: the
+    // document's view changes repaint once, at its end.
+    bool relayingOut = false;
+};
+
+// The window of the active document; nullptr when none.
+TDocForm* ActiveDocForm();
+// The active document follows the MDI activation: the document of the open
+// window with this handle (nullptr when none).
+void SetActiveDocumentWindow(HWND activated);
+
+// Sets MakeDocForm: a document made with a window gets a TDocForm, an MDI
+// child of the main window's MDI client when one exists.
+void InstallDocFormMaker();
+// The MDI client document windows go into; nullptr when none.
+HWND DocWindowMDIClient();
+// Shows a new document's window (maximised when asked) and activates it.
+void ShowDocWindow(TDoc& doc, bool maximise);
+// Brings the document's window to the front and makes it the active one.
+void ActivateDocWindow(TDoc& doc);
+// The document's window handle; nullptr when it has none.
+HWND DocWindowHandle(const TDoc& doc);
+
+// The cascade offset of new document windows in the main window's client
+// area; starts again at (0, 0) for the only window.
+TPoint& DocWindowCascadeOffset();
+
+}  // namespace vlx
