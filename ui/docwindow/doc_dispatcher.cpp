@@ -838,4 +838,18 @@ void InstallDocDispatcher() {
     };
 }
 
+void UninstallDocDispatcher() {
+    LinkServices().ActivateOpenDocument = nullptr;
+    LinkServices().OpenInProgram = nullptr;
+    OpenDocumentOfFile = nullptr;
+    TrackOpenDocument = nullptr;
+    KeepPictureLoaded = nullptr;
+    IsActiveDocumentHook = nullptr;
+    UiRefreshHook = nullptr;
+    OpenLinkedDocument = nullptr;
+    DefaultTemplateOfFormat = nullptr;
+    MakeDocForm = nullptr;
+    DocDispatcher()->Active = nullptr;
+}
+
 }  // namespace vlx

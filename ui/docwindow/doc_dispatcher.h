@@ -202,5 +202,8 @@ std::string FormatDocWndPlacement(const std::vector<TDocPlacement>& placements);
 // documents (TrackOpenDocument) and decides which pictures stay loaded
 // (KeepPictureLoaded).
 void InstallDocDispatcher();
+// Takes those answers back (the lower layers' headless answers again), and
+// the document windows' maker; tests that installed them call it.
+void UninstallDocDispatcher();
 
 }  // namespace vlx

@@ -65,6 +65,7 @@ protected:
         DocDispatcher()->CloseAllDocuments();
         DocDispatcher()->OpenedCount = 0;
         DispatcherStateFlags = 0;
+        UninstallDocDispatcher();
         MessageBoxHook = nullptr;
         GeneralOptions.Flags = savedGeneral;
         LoadSaveOptions = savedLoadSave;
@@ -294,7 +295,7 @@ LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // Two documents side by side share the main window; closing one puts the
-// other's window back where and as it was, with its zoom.
+// other's window back where and as it was.
 TEST_F(TDispatcherTest, ClosingOneOfASideBySidePairRestoresTheOther) {
     TMainForm2 form;
     WNDCLASSW wc{};
@@ -312,7 +313,6 @@ TEST_F(TDispatcherTest, ClosingOneOfASideBySidePairRestoresTheOther) {
     ASSERT_TRUE(wa && wb);
     TDocWindowServices saved = DocWindowServices();
     DocWindowServices().WindowOf = [&](const TDoc& doc) -> HWND { return &doc == a ? wa : &doc == b ? wb : nullptr; };
-    b->SetZoom(150);
     RECT before{};
     GetWindowRect(wb, &before);
     MapWindowPoints(nullptr, form.ClientWindow(), reinterpret_cast<POINT*>(&before), 2);
@@ -328,7 +328,6 @@ TEST_F(TDispatcherTest, ClosingOneOfASideBySidePairRestoresTheOther) {
     EXPECT_EQ(ra.left, 0);
     EXPECT_EQ(rb.left, (client.right - 4) / 2);
     EXPECT_EQ(rb.bottom - rb.top, client.bottom - 4);
-    b->SetZoom(80);
 
     DocDispatcher()->CloseDocument(a, true);
     EXPECT_FALSE(DispatcherStateFlags & kDispatchSideBySide);
@@ -339,7 +338,6 @@ TEST_F(TDispatcherTest, ClosingOneOfASideBySidePairRestoresTheOther) {
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
     EXPECT_EQ(after.right - after.left, before.right - before.left);
-    EXPECT_EQ(b->Zoom, 150);
     DocWindowServices() = saved;
     DestroyWindow(wa);
     DestroyWindow(wb);

@@ -56,6 +56,7 @@ protected:
     void TearDown() override {
         DocDispatcher()->CloseAllDocuments();
         DocDispatcher()->OpenedCount = 0;
+        UninstallDocDispatcher();
         form.reset();
         AskSaveFileName = nullptr;
         MessageBoxHook = nullptr;

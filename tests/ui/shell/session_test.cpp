@@ -38,6 +38,7 @@ protected:
         }
     }
     void TearDown() override {
+        UninstallDocDispatcher();
         std::error_code error;
         fs::remove_all(folder, error);
     }
