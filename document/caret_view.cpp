@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "document/active_document.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
@@ -19,6 +20,8 @@
 #include "platform/kernel/clock.h"
 
 namespace vlx {
+
+std::function<void()> UiRefreshHook;
 
 namespace {
 
@@ -357,7 +360,10 @@ void TDoc::Relayout() {
     Repaint();
 }
 
-void TDoc::RequestUiRefresh() { ++ViewRequests.UiRefreshes; }
+void TDoc::RequestUiRefresh() {
+    ++ViewRequests.UiRefreshes;
+    if (UiRefreshHook) UiRefreshHook();
+}
 
 void TDoc::SpotlightRect(TDocRange& range) const {
     // With a selection its extent; else the caret's paragraph (narrowed to

@@ -2,9 +2,12 @@
 // services of fields, fonts and words that paragraphs ask of it.
 
 #include "document/document.h"
+#include "document/guarded_edit.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "document/doc_form.h"
 #include "document/edit_history.h"
@@ -37,6 +40,7 @@ int32_t DocumentCounter = 0;
 
 TDoc* GuardedDoc = nullptr;
 int32_t GuardedDepth = 0;
+TDoc* DamagedDoc = nullptr;
 
 // The state stack starts with room for 16 entries.
 constexpr int32_t kInitialStateStackBytes = 32;
@@ -96,6 +100,7 @@ TDoc::TDoc(bool withWindow) {
 // model, is freed here first.
 TDoc::~TDoc() {
     if (TrackOpenDocument) TrackOpenDocument(*this, false);
+    if (DamagedDoc == this) DamagedDoc = nullptr;
     if (GuardedDoc == this) {
         GuardedDoc = nullptr;
         GuardedDepth = 0;
@@ -296,11 +301,14 @@ void TDoc::BeginGuardedEdit() {
 }
 
 void TDoc::EndGuardedEdit() {
+    // Ended by an exception on its way out: the document may be damaged.
+    if (std::uncaught_exceptions() > 0 && !DamagedDoc) DamagedDoc = this;
     if (GuardedDepth > 0) --GuardedDepth;
     if (GuardedDepth == 0) GuardedDoc = nullptr;
 }
 
 TDoc* GuardedEditDoc() { return GuardedDoc; }
+TDoc* TakeDamagedEditDoc() { return std::exchange(DamagedDoc, nullptr); }
 int32_t GuardedEditDepth() { return GuardedDepth; }
 
 // ---- stories ----

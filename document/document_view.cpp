@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "document/active_document.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
@@ -17,6 +18,8 @@
 #include "platform/kernel/clock.h"
 
 namespace vlx {
+
+std::function<bool(const TDoc& doc)> IsActiveDocumentHook;
 
 namespace {
 
@@ -380,10 +383,7 @@ void TDoc::ScrollTo(TPoint point) {
 
 // ---- state queries ----
 
-bool TDoc::IsActiveDocument() const {
-    // Only a document with a window can be the active one.
-    return false;
-}
+bool TDoc::IsActiveDocument() const { return IsActiveDocumentHook && IsActiveDocumentHook(*this); }
 
 void TDoc::SetModified(bool value) { Modified = value; }
 

@@ -34,6 +34,7 @@
 namespace vlx {
 
 std::vector<std::u16string> FilesOpenedReadOnlyForRights;
+std::function<const TDoc*(int32_t format, std::unique_ptr<TDoc>& owned)> DefaultTemplateOfFormat;
 TOpenProgress OpenProgress;
 
 namespace {
@@ -339,6 +340,17 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
         }
         const int32_t format = options.Format;
         if (format >= 0 && format <= kFormatTxt) doc.Format = uint8_t(format);
+        // Plain text and Write documents start from their format's default
+        // template: its first paragraph's formats, its styles, its first
+        // section's format and its zoom.
+        std::unique_ptr<TDoc> ownedTemplate;
+        const TDoc* templateDoc = nullptr;
+        if ((format == kFormatTxt || format == kFormatWri) && fileSource && DefaultTemplateOfFormat &&
+            !doc.OpenOptions.LoadingTemplate && !doc.OpenOptions.InsertingFile && !doc.OpenOptions.PreviewDocument) {
+            templateDoc = DefaultTemplateOfFormat(format, ownedTemplate);
+            if (templateDoc == &doc) templateDoc = nullptr;
+            state.TemplateDoc = templateDoc;
+        }
         state.Par = doc.Par(0);
         state.ParList = &doc.Pars;
         filling = true;
@@ -362,6 +374,13 @@ int32_t TDoc::Open(TDocOpeningOptions& options) {
             doc.FieldIndex().MarkStale();
             doc.ClearTableCaches();
             RunRepairs(doc, state, format);
+            if (templateDoc) {
+                doc.Styles.Assign(templateDoc->Styles);
+                if (doc.FirstSection() && templateDoc->FirstSection())
+                    doc.FirstSection()->AssignFormat(*templateDoc->FirstSection());
+                doc.Zoom = templateDoc->Zoom;
+                doc.ZoomMode = templateDoc->ZoomMode;
+            }
             SettleCaret(doc, state);
             if (state.TablesRead) FixTables(doc, state);
             doc.FieldIndex().MarkStale();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct TRememberedPasswords {
     bool TryAll = false;
 };
 extern TRememberedPasswords RememberedPasswords;
+
+// The default template of a format for opening plain text and Write
+// documents: an open document (owned stays empty) or one loaded into owned;
+// none while no templates are installed (the documents then start from the
+// program's defaults).
+extern std::function<const TDoc*(int32_t format, std::unique_ptr<TDoc>& owned)> DefaultTemplateOfFormat;
 
 // Files opened read-only because the user lacked the rights to write them.
 extern std::vector<std::u16string> FilesOpenedReadOnlyForRights;

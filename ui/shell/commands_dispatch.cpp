@@ -20,6 +20,7 @@
 #include "platform/kernel/clock.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/main_window.h"
 
 namespace vlx {
 
@@ -45,6 +46,9 @@ std::array<TBlockHandler, std::size(kPlainBlocks)>& PlainHandlers() {
         std::array<TBlockHandler, std::size(kPlainBlocks)> h;
         for (TBlockHandler& handler : h)
             handler = [](TCommandManager& manager, int32_t) { manager.UiRefreshRequested = true; };
+        h[0] = [](TCommandManager& manager, int32_t id) {
+            if (!ExecuteFileCommand(id)) manager.UiRefreshRequested = true;
+        };
         h[2] = [](TCommandManager& manager, int32_t id) {
             TDoc* doc = manager.CommandTargetDocument();
             if (id == kUiCmdLeaveHeaderFooter && doc) ToggleHeaderFooter(*doc);

@@ -1,19 +1,46 @@
 #include "ui/shell/main_window.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "document/backups.h"
+#include "document/document.h"
+#include "document/guarded_edit.h"
+#include "document/operations.h"
+#include "document/state_flags.h"
+#include "formats/encrypt/encrypt.h"
+#include "formats/open.h"
+#include "formats/save.h"
 #include "foundation/exception.h"
+#include "foundation/format.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/files.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/templates.h"
+#include "ui/shell/commands.h"
 
 namespace vlx {
+
+uint8_t PendingWork[kPendingWorkCount] = {};
+bool FatalCloseRunning = false;
+uint8_t StartupCounter = 0;
+std::function<bool(TDoc& doc, std::u16string& fileName, int32_t& format)> AskSaveFileName;
+std::function<void()> FirstIdleHook;
 
 namespace {
 
 constexpr const char16_t* kMainWindowClass = u"TMainForm2";
 TMainForm2* mainForm = nullptr;
+
+// Yes, No and Cancel.
+constexpr uint16_t kButtonsYesNoCancel = 1 | 2 | 8;
 
 // The child windows of the MDI client get ids from here on.
 constexpr UINT kFirstDocumentWindowId = 0xFF00;
@@ -30,7 +57,250 @@ bool RegisterMainWindowClass(WNDPROC proc) {
     return registered;
 }
 
+std::u16string FileNamePart(std::u16string_view path) {
+    const size_t slash = path.find_last_of(u'/');
+    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The status bar's progress hooks of the lower layers go to the main
+// window while it exists.
+void InstallProgressHooks() {
+    const auto begin = [](int64_t maximum, std::u16string_view caption) {
+        if (TMainForm2* form = MainForm()) form->BeginProgress(int32_t(std::min<int64_t>(maximum, INT32_MAX)), caption);
+    };
+    const auto set = [](int64_t position) {
+        if (TMainForm2* form = MainForm()) form->SetProgress(int32_t(std::min<int64_t>(position, INT32_MAX)));
+    };
+    const auto end = [](bool full) {
+        if (TMainForm2* form = MainForm()) form->EndProgress(full);
+    };
+    OpenProgress.Begin = begin;
+    OpenProgress.SetProgress = set;
+    OpenProgress.SetCaption = [](std::u16string_view) {
+        if (TMainForm2* form = MainForm()) ++form->ProgressCalls;
+    };
+    OpenProgress.End = [end] { end(false); };
+    TEncryptionProgress& encryption = EncryptionProgress();
+    encryption.BeginProgress = begin;
+    encryption.SetProgress = set;
+    encryption.EndProgress = end;
+    TUndoWindowServices& undo = UndoWindowServices();
+    undo.BeginProgress = begin;
+    undo.SetProgress = set;
+    undo.EndProgress = end;
+    undo.ActivateDocument = [](TDoc& doc) {
+        if (TMainForm2* form = MainForm()) ++form->ActivationCalls;
+        ActivateDocument(&doc);
+    };
+}
+
+void RemoveProgressHooks() {
+    OpenProgress = TOpenProgress{};
+    EncryptionProgress() = TEncryptionProgress{};
+    TUndoWindowServices& undo = UndoWindowServices();
+    undo.BeginProgress = nullptr;
+    undo.SetProgress = nullptr;
+    undo.EndProgress = nullptr;
+    undo.ActivateDocument = nullptr;
+}
+
 }  // namespace
+
+// ---- refreshing ----
+
+void RequestUiRefresh() { PendingWork[kRefreshRequested] = 1; }
+
+void RefreshUiIfRequested() {
+    if (!PendingWork[kRefreshRequested] && !CommandManager().UiRefreshRequested) return;
+    RefreshUiNow();
+}
+
+void RefreshUiNow() {
+    if (TMainForm2* form = MainForm()) form->RefreshUi();
+}
+
+void TMainForm2::RefreshUi() {
+    if (PendingWork[kRefreshRunning] || FatalCloseRunning || PendingWork[kRefreshSuspended]) return;
+    PendingWork[kRefreshRequested] = 0;
+    CommandManager().UiRefreshRequested = false;
+    PendingWork[kRefreshRunning] = 1;
+    struct TEnd {
+        ~TEnd() { PendingWork[kRefreshRunning] = 0; }
+    } end;
+    ++RefreshPasses;
+    TDoc* active = ActiveDocument();
+    if (active) CommandManager().PushCommandTarget(active);
+    struct TPop {
+        bool Pushed;
+        ~TPop() {
+            if (Pushed) CommandManager().PopCommandTarget();
+        }
+    } pop{active != nullptr};
+    // The band, the boards, the document bar and the status bar are not
+    // built: their stand-ins stay hidden.
+    Band.Visible = DocBar.Visible = StatusBar.Visible = false;
+    Boards[0].Visible = Boards[1].Visible = false;
+    PendingWork[kBandAutoHideSuspended] = 0;
+    PendingWork[kDocBarRebuildDue] = PendingWork[kDocBarResizeDue] = 0;
+    if (OnRefresh) OnRefresh();
+}
+
+// ---- layout ----
+
+SIZE DocumentAreaSize(const TDocumentAreaInput& in) {
+    SIZE size = in.Client;
+    if (in.Maximized) {
+        size.cx = in.MaximizedSize.cx - 2 * in.FrameWidth;
+        size.cy = in.MaximizedSize.cy - in.CaptionHeight - in.MenuHeight - 2 * in.FrameHeight;
+    }
+    if (in.FullScreen) {
+        size.cy += in.CaptionHeight;
+        if (!in.MenuShown) size.cy += in.MenuHeight;
+        if (!(in.FullScreenKeeps & 0x80)) {
+            size.cx += in.Monitor.cx - in.WorkArea.cx;
+            size.cy += in.Monitor.cy - in.WorkArea.cy;
+        }
+    }
+    if (in.BandShown) {
+        if (in.BandSide == 0)
+            size.cy -= in.BandHeight;
+        else
+            size.cx -= in.BandWidth;
+    }
+    if (in.DocBarShown) {
+        if (in.DocBarPosition == 3 || in.DocBarPosition == 4)
+            size.cx -= in.DocBarWidth;
+        else
+            size.cy -= in.DocBarHeight;
+    }
+    if (in.StatusBarShown) size.cy -= in.StatusBarHeight;
+    if (in.BoardShown) {
+        size.cx -= in.BoardWidths[0];
+        if (in.BoardMode == 2) size.cx -= in.BoardWidths[1];
+    }
+    size.cx = std::max<LONG>(size.cx, 0);
+    size.cy = std::max<LONG>(size.cy, 0);
+    return size;
+}
+
+bool BandHiddenNow(const TBandHideInput& in) {
+    if (in.Customizing || in.AutoHideSuspended) return false;
+    if (in.Starting || !in.AppActive || !in.WindowEnabled || in.DocumentBusy) return true;
+    const POINT m = in.Mouse;
+    bool inZone = false;
+    switch (in.Side) {
+        case 0:
+            inZone = m.x >= -in.BorderWidth && m.x <= in.Client.cx + in.BorderWidth && m.y >= -in.Monitor.cy &&
+                     m.y < in.RowHeight;
+            break;
+        case 1: inZone = m.x >= -in.Monitor.cx && m.x < in.FrameWidth + (in.BandRect.right - in.BandRect.left); break;
+        default:
+            inZone = m.x <= in.Client.cx + in.Monitor.cx &&
+                     m.x >= in.Client.cx - in.FrameWidth - (in.BandRect.right - in.BandRect.left);
+            break;
+    }
+    if (inZone) return false;
+    if (!in.BandVisible) return true;
+    const RECT r = {in.BandRect.left - in.BorderWidth, in.BandRect.top - in.BorderWidth,
+                    in.BandRect.right + in.BorderWidth, in.BandRect.bottom + in.BorderWidth};
+    if (m.x >= r.left && m.x < r.right && m.y >= r.top && m.y < r.bottom) return false;
+    return !in.DropDownOpen;
+}
+
+bool TMainForm2::BarsAutoHide() const {
+    const uint8_t mode = ViewOptions.Toolbars[0];
+    return mode == 2 || (FullScreen && mode == 1 && !(ViewOptions.FS_GUI & kFullScreenKeepsToolbars));
+}
+
+bool TMainForm2::BarsHiddenNow() const {
+    TBandHideInput in;
+    in.AutoHideSuspended = PendingWork[kBandAutoHideSuspended] != 0;
+    in.Starting = StartupCounter != 0;
+    in.AppActive = handle && GetActiveWindow() == handle;
+    in.WindowEnabled = handle && IsWindowEnabled(handle);
+    in.Side = ViewOptions.Toolbars[2];
+    GetCursorPos(&in.Mouse);
+    if (handle) ScreenToClient(handle, &in.Mouse);
+    RECT r{};
+    if (handle) GetClientRect(handle, &r);
+    in.Client = {r.right, r.bottom};
+    in.Monitor = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    in.BorderWidth = GetSystemMetrics(SM_CXBORDER);
+    in.FrameWidth = GetSystemMetrics(SM_CXFRAME);
+    in.BandVisible = Band.Visible;
+    in.BandRect = {0, 0, Band.Width, Band.Height};
+    return BandHiddenNow(in);
+}
+
+void TMainForm2::GetDocumentAreaSize(int32_t& width, int32_t& height) const {
+    TDocumentAreaInput in;
+    in.Maximized = handle && IsZoomed(handle);
+    in.FullScreen = FullScreen;
+    in.Starting = StartupCounter != 0;
+    RECT r{};
+    if (handle) GetClientRect(handle, &r);
+    in.Client = {r.right, r.bottom};
+    in.MaximizedSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+    in.FrameWidth = GetSystemMetrics(SM_CXFRAME);
+    in.FrameHeight = GetSystemMetrics(SM_CYFRAME);
+    in.CaptionHeight = GetSystemMetrics(SM_CYCAPTION);
+    in.MenuHeight = GetSystemMetrics(SM_CYMENU);
+    in.MenuShown = !FullScreen || (ViewOptions.FS_GUI & kFullScreenKeepsMainMenu);
+    in.FullScreenKeeps = ViewOptions.FS_GUI;
+    in.Monitor = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    in.WorkArea = {work.right - work.left, work.bottom - work.top};
+    in.BandShown = Band.Visible && !BarsAutoHide();
+    in.BandSide = ViewOptions.Toolbars[2];
+    in.BandHeight = Band.Height;
+    in.BandWidth = Band.Width;
+    in.DocBarShown = DocBar.Visible;
+    in.DocBarPosition = ViewOptions.DocBar[1];
+    in.DocBarHeight = DocBar.Height;
+    in.DocBarWidth = DocBar.Width;
+    in.StatusBarShown = StatusBar.Visible;
+    in.StatusBarHeight = StatusBar.Height;
+    in.BoardShown = Boards[0].Visible;
+    in.BoardMode = ViewOptions.ControlBoard[1];
+    in.BoardWidths[0] = Boards[0].Width;
+    in.BoardWidths[1] = Boards[1].Width;
+    const SIZE size = DocumentAreaSize(in);
+    width = size.cx;
+    height = size.cy;
+}
+
+int32_t TMainForm2::SideBarHeight() const {
+    int32_t width = 0, height = 0;
+    GetDocumentAreaSize(width, height);
+    if (FullScreen && BarsAutoHide() && !(ViewOptions.FS_GUI & kFullScreenKeepsMainMenu))
+        height -= GetSystemMetrics(SM_CYMENU);
+    return height;
+}
+
+// ---- progress ----
+
+void TMainForm2::BeginProgress(int32_t maximum, std::u16string_view) {
+    ++ProgressCalls;
+    ProgressMaximum = maximum;
+    ProgressPosition = 0;
+    PendingWork[kProgressShown] = 1;
+}
+
+void TMainForm2::SetProgress(int32_t position) {
+    ++ProgressCalls;
+    ProgressPosition = position;
+}
+
+void TMainForm2::EndProgress(bool showFull) {
+    ++ProgressCalls;
+    if (showFull) ProgressPosition = ProgressMaximum;
+    PendingWork[kProgressShown] = 0;
+}
+
+// ---- the window ----
 
 TMainForm2* MainForm() { return mainForm; }
 
@@ -50,9 +320,11 @@ TMainForm2::TMainForm2() {
     GetClientRect(handle, &r);
     client = CreateWindowExW(WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                              r.right, r.bottom, handle, nullptr, nullptr, &ccs);
+    InstallProgressHooks();
 }
 
 TMainForm2::~TMainForm2() {
+    if (mainForm == this) RemoveProgressHooks();
     if (handle && IsWindow(handle)) DestroyWindow(handle);
     if (mainForm == this) mainForm = nullptr;
 }
@@ -61,6 +333,8 @@ void TMainForm2::SetCaption(std::u16string_view caption) {
     const std::u16string text(caption);
     if (handle) SetWindowTextW(handle, text.c_str());
 }
+
+void TMainForm2::UpdateCaption() { SetCaption(kProductName); }
 
 void TMainForm2::Show(int command) {
     if (!handle) return;
@@ -79,8 +353,17 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             return 0;
         case WM_USER + 1020:
             if (self) self->StartupDone = true;
+            StartupCounter = 0;
             InvalidateRect(hwnd, nullptr, TRUE);
+            RequestUiRefresh();
             return 0;
+        case WM_CLOSE: {
+            // Every changed document is asked about first; Cancel keeps the
+            // program running.
+            for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents()))
+                if (!QueryCloseDocument(*doc)) return 0;
+            break;
+        }
         case WM_DESTROY:
             if (self) {
                 self->handle = nullptr;
@@ -93,9 +376,120 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return DefFrameProcW(hwnd, client, msg, wParam, lParam);
 }
 
+// ---- closing and saving documents ----
+
+bool TMainForm2::QueryCloseDocument(TDoc& doc) {
+    if (!doc.Modified || doc.ClosesWithoutAsking()) return true;
+    ActivateDocument(&doc);
+    const std::u16string text = FormatW(u"Document \"%s\" has been modified. Save changes?", {doc.FileName});
+    const int32_t answer = ShowMsg(Utf16ToUtf8(text), kMsgConfirmation, kButtonsYesNoCancel);
+    if (answer == kResultCancel) return false;
+    if (answer == kResultNo) return true;
+    return SaveDocumentCommand(doc) == kSaveDone;
+}
+
+uint8_t SaveDocumentCommand(TDoc& doc) {
+    const bool ownFile = !doc.State(kStateNewWithoutFile) && !doc.IsCopy && !doc.State(kStateReadOnly) &&
+                         !doc.FileName.empty() && IsSavableFormat(doc.Format) && Exists(doc.FileName);
+    if (ownFile) {
+        if (!MakeBackupCopy(&doc, {}, 0)) return kSaveFailed;
+        return SaveUnderName(doc, doc.FileName, doc.Format);
+    }
+    std::u16string name = doc.FileName;
+    int32_t format = IsSavableFormat(doc.Format) ? int32_t(doc.Format) : int32_t(kFormatRtf);
+    if (!AskSaveFileName || !AskSaveFileName(doc, name, format) || name.empty()) return kSaveFailed;
+    const uint8_t result = SaveUnderName(doc, name, format);
+    if (result == kSaveDone) {
+        doc.Format = uint8_t(format);
+        UpdateDocumentCaptions(&doc);
+    }
+    return result;
+}
+
+std::u16string ReplaceExtensionForFilter(std::u16string_view shownName, int32_t filterIndex) {
+    const int32_t format = FormatFromSaveFilterIndex(filterIndex);
+    if (format < 0) return std::u16string(shownName);
+    std::u16string name = FileNamePart(shownName);
+    const size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos) name.resize(dot);
+    return name + std::u16string(FormatExtension(format));
+}
+
+// ---- unexpected errors ----
+
+std::u16string TMainForm2::EmergencyCopyName(std::u16string_view fileName) {
+    const size_t slash = fileName.find_last_of(u'/');
+    const std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view()
+                                                                   : fileName.substr(0, slash + 1));
+    const std::u16string file = FileNamePart(fileName);
+    const size_t dot = file.rfind(u'.');
+    const std::u16string stem = dot == std::u16string::npos ? file : file.substr(0, dot);
+    const std::u16string ext = dot == std::u16string::npos ? std::u16string() : file.substr(dot);
+    for (int32_t n = 1; n < 10000; ++n) {
+        const std::u16string candidate = n == 1 ? FormatW(u"%sEmergency saving %s%s", {folder, stem, ext})
+                                                : FormatW(u"%sEmergency saving %s (%d)%s", {folder, stem, n, ext});
+        if (!Exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+void TMainForm2::AppException(const std::exception& e) {
+    TDoc* doc = GuardedEditDepth() > 0 ? GuardedEditDoc() : TakeDamagedEditDoc();
+    const std::vector<TDoc*>& open = DocDispatcher()->Documents();
+    if (doc && std::find(open.begin(), open.end(), doc) == open.end()) doc = nullptr;
+    if (!doc || FatalCloseRunning) {
+        ShowMsg(e.what(), kMsgError, kButtonsOK);
+        return;
+    }
+    FatalCloseRunning = true;
+    DocFormEnvironment().ClosingAfterError = true;
+    struct TReset {
+        ~TReset() {
+            FatalCloseRunning = false;
+            DocFormEnvironment().ClosingAfterError = false;
+            PendingWork[kProgressShown] = 0;
+        }
+    } reset;
+    try {
+        doc->ClearPages();
+    } catch (...) {}
+    std::string message = e.what();
+    while (!message.empty() && message.back() == '.') message.pop_back();
+    ShowMsg(message + Utf16ToUtf8(FormatW(u". Document \"%s\" will be closed.", {doc->FileName})), kMsgError,
+            kButtonsOK);
+    if (doc->Modified) {
+        const std::u16string question = FormatW(
+                u"Document \"%s\" was modified. Vellumix could try to save it under a different name. Would you "
+                u"like to save this document under a different name?",
+                {doc->FileName});
+        if (ShowMsg(Utf16ToUtf8(question), kMsgConfirmation, kButtonsYesNo) == kResultYes) {
+            try {
+                // A free name beside the document; the save writes a new
+                // file and never replaces another.
+                const std::u16string copy = EmergencyCopyName(doc->FileName);
+                if (!copy.empty()) (void)SaveUnderName(*doc, copy, IsSavableFormat(doc->Format) ? doc->Format : 0);
+            } catch (...) {}
+        }
+    }
+    try {
+        DocDispatcher()->CloseDocument(doc, true);
+    } catch (...) {}
+}
+
 int RunMessageLoop() {
     MSG msg;
     for (;;) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            // Idle: the requested refresh pass.
+            try {
+                if (FirstIdleHook) std::exchange(FirstIdleHook, nullptr)();
+                DocDispatcher()->FreeClosedDocuments();
+                for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) doc->RepaintIfDue();
+                RefreshUiIfRequested();
+            } catch (const std::exception& e) {
+                ShowMsg(e.what(), kMsgError, kButtonsOK);
+            }
+        }
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return int(msg.wParam);
         if (got < 0) return 1;
@@ -104,7 +498,10 @@ int RunMessageLoop() {
             DispatchMessageW(&msg);
         } catch (const EAbort&) {
         } catch (const std::exception& e) {
-            ShowMsg(e.what(), kMsgError, kButtonsOK);
+            if (TMainForm2* form = MainForm())
+                form->AppException(e);
+            else
+                ShowMsg(e.what(), kMsgError, kButtonsOK);
         }
     }
 }

@@ -1,11 +1,15 @@
 #include "ui/shell/startup.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <system_error>
 
 #include "document/backups.h"
+#include "document/document.h"
 #include "document/engine_startup.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
@@ -32,6 +36,7 @@
 #include "platform/locale/languages.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -177,9 +182,31 @@ void DeleteLeftoverTempFiles() {
 
 // ---- services of the layers below ----
 
+// The document windows: MDI children of the main window, which save, close
+// and refresh through the dispatcher and the main window.
+void InstallDocumentWindows() {
+    InstallDocFormMaker();
+    TDocFormEnvironment& environment = DocFormEnvironment();
+    environment.MDIClient = []() -> HWND { return MainForm() ? MainForm()->ClientWindow() : nullptr; };
+    environment.RequestUiRefresh = RequestUiRefresh;
+    environment.SaveDocument = [](TDoc& doc) { return SaveDocumentCommand(doc) == 0; };
+    environment.CloseDocument = [](TDoc& doc) { DocDispatcher()->CloseDocumentLater(&doc); };
+    TDocWindowServices& services = DocWindowServices();
+    services.WindowOf = DocWindowHandle;
+    services.ShowNew = [](TDoc& doc, bool maximise) {
+        ShowDocWindow(doc, maximise);
+        if (!DocWindowHandle(doc)) DocDispatcher()->Active = &doc;
+    };
+    services.Activate = [](TDoc& doc) {
+        ActivateDocWindow(doc);
+        if (!DocWindowHandle(doc)) DocDispatcher()->Active = &doc;
+    };
+}
+
 void InstallServices() {
     InstallColorManager();
     InstallDocDispatcher();
+    InstallDocumentWindows();
     InstallClipboardManager();
     InstallHyphenation();
     InstallListDescriptions();
@@ -202,6 +229,18 @@ struct TRun {
     bool settingsSavedAtSessionEnd = false;
     bool mediumRemoved = false;
 };
+
+// When the process began (this unit's start, before main).
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+// With VLX_STARTUP_TRACE set, the time since the process began goes to the
+// standard error stream ("quit" also ends the program once it is idle).
+void TraceStartup(std::string_view what) {
+    if (!std::getenv("VLX_STARTUP_TRACE")) return;
+    const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+    std::fprintf(stderr, "vellumix startup: %.1f ms %.*s\n", ms, int(what.size()), what.data());
+}
 
 void ShowExceptionMessage(const std::exception& e) { ShowMsg(e.what(), kMsgError, kButtonsOK); }
 
@@ -265,7 +304,25 @@ void StartUp(TRun& run) {
         UnmuteEventSounds();
     }
     Step("start-up documents");
-    for (const std::u16string& file : switches.FileArguments) DocDispatcher()->OpenFile(file);
+    DocDispatcher()->OpenStartupDocuments();
+    TraceStartup("start-up documents open");
+    if (std::getenv("VLX_STARTUP_TRACE")) {
+        FirstIdleHook = [] {
+            TraceStartup("first idle, the start-up painted");
+            // The open documents as the windows show them.
+            for (TDoc* doc : DocDispatcher()->Documents()) {
+                const HWND window = DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*doc) : nullptr;
+                const bool child =
+                        window && IsWindow(window) && MainForm() && GetParent(window) == MainForm()->ClientWindow();
+                std::fprintf(stderr, "vellumix document: %s|view %d|mdi child %d|active %d\n",
+                             Utf16ToUtf8(DocumentCaption(*doc)).c_str(), int(doc->ViewMode), int(child),
+                             int(doc == ActiveDocument()));
+            }
+            const char* trace = std::getenv("VLX_STARTUP_TRACE");
+            if (trace && std::string_view(trace) == "quit" && MainForm())
+                PostMessageW(MainForm()->Handle(), WM_CLOSE, 0, 0);
+        };
+    }
     Step("start-up done posted");
     PostMessageW(run.mainWindow->Handle(), kStartupDoneMessage, 0, 0);
     if (!run.mainWindow->Minimized()) {
@@ -279,13 +336,16 @@ void StartUp(TRun& run) {
 
 void ShutDown(TRun& run) {
     Step("unregister hot keys");
+    DocDispatcher()->KeepSession();
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
         Step("save settings");
         ConfigMan().SaveSettings(true);
     }
     Step("update check");
     Step("free dispatcher");
-    for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) DocDispatcher()->RemoveDocument(doc);
+    DocFormEnvironment().Terminating = true;
+    DocDispatcher()->CloseAllDocuments();
+    DocFormEnvironment().Terminating = false;
     Step("free clipboard manager");
     Step("free main window");
     run.mainWindow.reset();

@@ -158,4 +158,64 @@ TEST_F(GtkDisplayProgram, DontLoadSettingsDoesNotReadTheMarker) {
     EXPECT_EQ(written.find("Histories=17"), std::string::npos);
 }
 
+// Runs the program with the start-up trace on the display given, the files
+// named; the trace's document lines (caption, view mode, MDI child,
+// active), "" when it did not end with status 0.
+std::vector<std::string> TracedDocuments(const char* display, const fs::path& folder,
+                                         const std::vector<std::string>& files) {
+    const fs::path log = folder / (std::string(display) + ".log");
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("VLX_DISPLAY", display, 1);
+        setenv("VLX_STARTUP_TRACE", "quit", 1);
+        setenv("HOME", (folder / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        if (!freopen(log.c_str(), "w", stderr)) _exit(126);
+        std::vector<std::string> args = {VLX_PROGRAM, "-sfn", (folder / "Vellumix.ini").string(), "-dss"};
+        args.insert(args.end(), files.begin(), files.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(VLX_PROGRAM, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    for (int i = 0; i < 400; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) break;
+        if (i == 399) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(log));
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("vellumix document: ")) lines.push_back(line.substr(19));
+    return lines;
+}
+
+// A corpus RTF and a text file named on the command line: both open, the
+// text file in the plain-text view, the last one named active, the same as
+// on the headless display.
+TEST_F(GtkDisplayProgram, FilesNamedOnTheCommandLineOpen) {
+    // A writable copy: the corpus itself is read-only, which the caption
+    // would say.
+    const fs::path rtf = folder / "pandoc__link.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__link.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(folder / "notes.txt") << "Some notes\n";
+    const std::vector<std::string> files = {rtf.string(), (folder / "notes.txt").string()};
+    const std::vector<std::string> shown = TracedDocuments("gtk", folder, files);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].starts_with("pandoc__link.rtf|view 0|")) << shown[0];
+    EXPECT_TRUE(shown[0].ends_with("|active 0")) << shown[0];
+    EXPECT_TRUE(shown[1].starts_with("notes.txt|view 2|")) << shown[1];
+    EXPECT_TRUE(shown[1].ends_with("|active 1")) << shown[1];
+    EXPECT_EQ(TracedDocuments("headless", folder, files), shown);
+}
+
 }  // namespace

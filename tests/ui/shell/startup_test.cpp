@@ -22,6 +22,7 @@
 #include "graphics/canvas.h"
 #include "graphics/ui_percent.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/preferences/sound_manager.h"
 
 namespace vlx {
@@ -45,6 +46,7 @@ protected:
         std::ofstream(settings) << "";
     }
     void TearDown() override {
+        UninstallDocDispatcher();
         std::error_code error;
         fs::remove_all(folder, error);
     }

@@ -1,0 +1,194 @@
+// The built-in templates, written where missing and read from the
+// resources when their files are gone, and the file-name and format helpers.
+
+#include "ui/docwindow/templates.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "foundation/command_line.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
+#include "foundation/value_scope.h"
+#include "graphics/style_sheets.h"
+#include "tests/platform/kernel/kernel_test_support.h"
+
+namespace vlx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TTemplatesTest : public TKernelFolderTest {
+protected:
+    void SetUp() override {
+        TKernelFolderTest::SetUp();
+        HomeFolderSetting = Path("");
+        ResetDataFolders();
+        SetCommandLine(std::vector<std::u16string>{u"vellumix"});
+        MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t) {
+            messages.emplace_back(text);
+            return kResultOK;
+        };
+    }
+    void TearDown() override {
+        MessageBoxHook = nullptr;
+        GlobalDynamicOptions.DefDocTemplates = TDefDocTemplates{};
+        SetCommandLine(std::vector<std::u16string>{u"vellumix"});
+        HomeFolderSetting.clear();
+        ResetDataFolders();
+        TKernelFolderTest::TearDown();
+    }
+    std::string Resource(int32_t index) const {
+        const std::span<const uint8_t> text = BuiltInTemplateText(index);
+        return std::string(text.begin(), text.end());
+    }
+    std::vector<std::string> messages;
+};
+
+TEST_F(TTemplatesTest, ResourcesAreSmallRtfWithTheirStyles) {
+    for (int32_t index : {kTemplateNormal, kTemplatePlain}) {
+        const std::string text = Resource(index);
+        ASSERT_TRUE(text.starts_with("{\\rtf1")) << index;
+        EXPECT_LT(text.size(), 4096u);
+    }
+    EXPECT_TRUE(BuiltInTemplateText(2).empty());
+    for (const char16_t* name : {u"Normal.rtf", u"Plain.rtf"}) {
+        auto doc = CreateHiddenDoc();
+        ASSERT_TRUE(LoadBuiltInTemplate(GetTemplatesFolder() + name, *doc));
+        EXPECT_EQ(doc->FileName, GetTemplatesFolder() + name);
+        EXPECT_GE(doc->Styles.IndexOfName(u"Normal"), 0);
+        EXPECT_EQ(doc->Styles.IndexOfName(u"heading 1") >= 0, name[0] == u'N') << Utf16ToUtf8(name);
+    }
+    auto doc = CreateHiddenDoc();
+    EXPECT_FALSE(LoadBuiltInTemplate(GetTemplatesFolder() + u"Other.rtf", *doc));
+}
+
+// A deleted "Normal.rtf" is written again at the next start; with "dss" it
+// is not, and a new document still gets the template from the resource.
+TEST_F(TTemplatesTest, MissingTemplateFilesAreWrittenUnlessSettingsAreNotSaved) {
+    EnsureBuiltInTemplateFiles();
+    const fs::path folder = Root / "Templates";
+    EXPECT_EQ(Get("Templates/Normal.rtf"), Resource(kTemplateNormal));
+    EXPECT_EQ(Get("Templates/Plain.rtf"), Resource(kTemplatePlain));
+    EXPECT_EQ(Get("Templates/Rodovi Doze.rtf"), Resource(kTemplateNormal));
+    // A user's own file is never replaced; no temporary file is left.
+    Put("Templates/Plain.rtf", "{\\rtf1 mine\\par}");
+    fs::remove(folder / "Normal.rtf");
+    EnsureBuiltInTemplateFiles();
+    EXPECT_EQ(Get("Templates/Normal.rtf"), Resource(kTemplateNormal));
+    EXPECT_EQ(Get("Templates/Plain.rtf"), "{\\rtf1 mine\\par}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+
+    fs::remove(folder / "Normal.rtf");
+    SetCommandLine(std::vector<std::u16string>{u"vellumix", u"-dss"});
+    EnsureBuiltInTemplateFiles();
+    EXPECT_FALSE(fs::exists(folder / "Normal.rtf"));
+    TTemplateDoc normal = LoadTemplateDocument(u"");
+    ASSERT_NE(normal.Doc, nullptr);
+    EXPECT_GE(normal.Doc->Styles.IndexOfName(u"heading 1"), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The plain-text template names a missing file: the message names it and
+// the built-in Normal template is used. A file that is no template falls
+// back the same way.
+TEST_F(TTemplatesTest, MissingOrBrokenCustomTemplateFallsBackToNormal) {
+    GlobalDynamicOptions.DefDocTemplates.Templates[4] = u"Gone.txt";
+    EXPECT_EQ(GetDefaultTemplateName(kFormatTxt), u"Gone.txt");
+    EXPECT_EQ(GetDefaultTemplateName(kFormatOdt), u"Normal.rtf");
+    TTemplateDoc doc = LoadTemplateDocument(GetDefaultTemplateName(kFormatTxt));
+    ASSERT_NE(doc.Doc, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot open file \"" + Native("Templates/Gone.txt") + "\".");
+    EXPECT_GE(doc.Doc->Styles.IndexOfName(u"heading 1"), 0);
+    EXPECT_EQ(doc.Doc->FileName, GetTemplatesFolder() + u"Normal.rtf");
+
+    fs::create_directories(Root / "Templates");
+    Put("Templates/Broken.docx", "PK\x03\x04 not a package");
+    messages.clear();
+    TTemplateDoc broken = LoadTemplateDocument(u"Broken.docx");
+    ASSERT_NE(broken.Doc, nullptr);
+    EXPECT_GE(broken.Doc->Styles.IndexOfName(u"Normal"), 0);
+}
+
+// An unwritable Templates folder: nothing is written, new documents still
+// come from the resources.
+TEST_F(TTemplatesTest, UnwritableTemplatesFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    fs::create_directories(Root / "Templates");
+    fs::permissions(Root / "Templates", fs::perms::owner_read | fs::perms::owner_exec);
+    EnsureBuiltInTemplateFiles();
+    EXPECT_FALSE(fs::exists(Root / "Templates" / "Normal.rtf"));
+    TTemplateDoc doc = LoadTemplateDocument(u"Plain.rtf");
+    ASSERT_NE(doc.Doc, nullptr);
+    EXPECT_LT(doc.Doc->Styles.IndexOfName(u"heading 1"), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+// Names compare as canonical paths, exactly: a case difference is another
+// file, a link or a "..", the same one.
+TEST_F(TTemplatesTest, TemplateNamesCompareAsCanonicalPaths) {
+    EnsureBuiltInTemplateFiles();
+    const std::u16string folder = GetTemplatesFolder();
+    fs::create_directory_symlink(Root / "Templates", Root / "link");
+    struct TCase {
+        std::u16string Path;
+        bool BuiltIn, Inside;
+    };
+    const TCase cases[] = {
+            {folder + u"Normal.rtf", true, true},
+            {folder + u"Plain.rtf", true, true},
+            {folder + u"normal.rtf", false, true},
+            {folder + u"Sub/Normal.rtf", false, true},
+            {folder + u"../Templates/Plain.rtf", true, true},
+            {Path("link/Normal.rtf"), true, true},
+            {Path("Normal.rtf"), false, false},
+            {Path("TemplatesX/Normal.rtf"), false, false},
+            {u"", false, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(IsBuiltInTemplateName(c.Path), c.BuiltIn) << Utf16ToUtf8(c.Path);
+        EXPECT_EQ(IsInTemplatesFolder(c.Path), c.Inside) << Utf16ToUtf8(c.Path);
+    }
+    EXPECT_EQ(TemplateRelativeName(folder + u"Sub/Letter.rtf"), u"Sub/Letter.rtf");
+    EXPECT_EQ(TemplateRelativeName(Path("Letter.rtf")), Path("Letter.rtf"));
+    EXPECT_TRUE(SameFileName(Path("link/Plain.rtf"), folder + u"Plain.rtf"));
+    EXPECT_FALSE(SameFileName(folder + u"PLAIN.rtf", folder + u"Plain.rtf"));
+
+    Put("Templates/Letter.DOCX", "x");
+    Put("Templates/notes.odt", "x");
+    fs::create_directories(Root / "Templates" / "Sub");
+    Put("Templates/Sub/Deep.rtf", "x");
+    const std::vector<std::u16string> list = ListTemplateFiles();
+    const std::vector<std::u16string> expected = {folder + u"Letter.DOCX", folder + u"Normal.rtf",
+                                                  folder + u"Plain.rtf", folder + u"Rodovi Doze.rtf"};
+    EXPECT_EQ(list, expected);
+}
+
+TEST(TemplateFormats, FilterIndexesAndNames) {
+    // ODT (3) and WRI (5) are not savable.
+    const int32_t formats[] = {0, 1, 2, 4, 6};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(FormatFromSaveFilterIndex(i + 1), formats[i]);
+        EXPECT_EQ(SaveFilterIndexOfFormat(formats[i]), i + 1);
+    }
+    EXPECT_EQ(FormatFromSaveFilterIndex(0), int32_t(0x80000000u));
+    EXPECT_EQ(FormatFromSaveFilterIndex(6), int32_t(0x80000000u));
+    EXPECT_EQ(FormatFromName("DOCX"), 2);
+    EXPECT_EQ(FormatFromName("TXT"), 6);
+    EXPECT_EQ(FormatFromName("docx"), int32_t(0x80000000u));
+    EXPECT_EQ(FormatFromName(""), int32_t(0x80000000u));
+    EXPECT_TRUE(IsProjectFileName(u"/a/b.VDPR"));
+    EXPECT_FALSE(IsProjectFileName(u"/a.vdpr/b"));
+    EXPECT_EQ(FormatExtension(2), u".docx");
+    EXPECT_EQ(FormatExtension(99), u".rtf");
+}
+
+}  // namespace
+}  // namespace vlx::test

@@ -1,0 +1,340 @@
+// The main window on the headless display: one refresh pass for many
+// requests and none from inside a pass, the size left for documents, the
+// auto-hiding band, closing a changed document, the save dialog's type
+// change, and a damaged document closed after its emergency copy.
+
+#include "ui/shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/operations.h"
+#include "document/state_flags.h"
+#include "formats/save.h"
+#include "foundation/command_line.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/unicode.h"
+#include "platform/user/user_api.h"
+#include "tests/document/undo_test_util.h"
+#include "tests/platform/kernel/kernel_test_support.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/commands.h"
+
+namespace vlx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TMainWindowTest : public TKernelFolderTest {
+protected:
+    void SetUp() override {
+        TKernelFolderTest::SetUp();
+        HomeFolderSetting = Path("");
+        ResetDataFolders();
+        SetCommandLine(std::vector<std::u16string>{u"vellumix"});
+        InstallDocDispatcher();
+        MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t buttons) {
+            messages.emplace_back(text);
+            if (!answers.empty()) {
+                const int32_t answer = answers.front();
+                answers.pop_front();
+                return answer;
+            }
+            return (buttons & 8) ? kResultCancel : (buttons & 2) ? kResultNo : kResultOK;
+        };
+        form = std::make_unique<TMainForm2>();
+        PendingWork[kRefreshRequested] = 0;
+        CommandManager().UiRefreshRequested = false;
+    }
+    void TearDown() override {
+        DocDispatcher()->CloseAllDocuments();
+        DocDispatcher()->OpenedCount = 0;
+        UninstallDocDispatcher();
+        form.reset();
+        AskSaveFileName = nullptr;
+        MessageBoxHook = nullptr;
+        HomeFolderSetting.clear();
+        ResetDataFolders();
+        TKernelFolderTest::TearDown();
+    }
+    TDoc* Open(std::string_view name, std::string_view content) {
+        Put(name, content);
+        if (!DocDispatcher()->OpenFile(Path(name))) return nullptr;
+        return DocDispatcher()->Documents().back();
+    }
+    // Text put at the start of the document as one undoable step.
+    void Type(TDoc& doc, std::u16string_view text) {
+        TStream s;
+        s.Text(std::u16string(text));
+        DoInOperation(doc, MakeInsert(doc, 0, 0, s));
+    }
+
+    std::unique_ptr<TMainForm2> form;
+    std::vector<std::string> messages;
+    std::deque<int32_t> answers;
+};
+
+// Many requests, one pass; a pass asked for from inside a pass returns at
+// once, and a request made during the pass gives one more pass later.
+TEST_F(TMainWindowTest, ManyRefreshRequestsGiveOnePass) {
+    for (int32_t i = 0; i < 50; ++i) RequestUiRefresh();
+    CommandManager().UiRefreshRequested = true;
+    RefreshUiIfRequested();
+    EXPECT_EQ(form->RefreshPasses, 1);
+    RefreshUiIfRequested();
+    EXPECT_EQ(form->RefreshPasses, 1);
+
+    int32_t nested = 0;
+    form->OnRefresh = [&] {
+        ++nested;
+        RefreshUiNow();
+        RequestUiRefresh();
+    };
+    RefreshUiNow();
+    EXPECT_EQ(form->RefreshPasses, 2);
+    EXPECT_EQ(nested, 1);
+    form->OnRefresh = nullptr;
+    RefreshUiIfRequested();
+    EXPECT_EQ(form->RefreshPasses, 3);
+    // Suspended or closing a damaged document: no pass.
+    PendingWork[kRefreshSuspended] = 1;
+    RefreshUiNow();
+    PendingWork[kRefreshSuspended] = 0;
+    EXPECT_EQ(form->RefreshPasses, 3);
+}
+
+TEST(MainWindowLayout, DocumentAreaOfNormalMaximisedAndFullScreenWindows) {
+    TDocumentAreaInput base;
+    base.Client = {800, 600};
+    base.MaximizedSize = {1288, 1000};
+    base.FrameWidth = base.FrameHeight = 4;
+    base.CaptionHeight = 22;
+    base.MenuHeight = 20;
+    base.Monitor = {1280, 1024};
+    base.WorkArea = {1280, 984};
+    base.FullScreenKeeps = 0x80;
+    struct TCase {
+        const char* Name;
+        bool Maximized, FullScreen, MenuShown, Bars;
+        uint8_t Keeps;
+        SIZE Expected;
+    };
+    const TCase cases[] = {
+            {"normal", false, false, true, false, 0x80, {800, 600}},
+            {"normal with bars", false, false, true, true, 0x80, {800 - 150 - 200, 600 - 30 - 24 - 22}},
+            {"maximised", true, false, true, false, 0x80, {1280, 1000 - 22 - 20 - 8}},
+            {"full screen in the work area", true, true, false, false, 0x80, {1280, 1000 - 8}},
+            {"full screen over the taskbar", true, true, false, false, 0, {1280, 1000 - 8 + 40}},
+            {"full screen keeping the menu", true, true, true, false, 0x80, {1280, 1000 - 20 - 8}},
+    };
+    for (const TCase& c : cases) {
+        TDocumentAreaInput in = base;
+        in.Maximized = c.Maximized;
+        in.FullScreen = c.FullScreen;
+        in.MenuShown = c.MenuShown;
+        in.FullScreenKeeps = c.Keeps;
+        if (c.Bars) {
+            in.BandShown = true;
+            in.BandHeight = 30;
+            in.DocBarShown = true;
+            in.DocBarHeight = 24;
+            in.StatusBarShown = true;
+            in.StatusBarHeight = 22;
+            in.BoardShown = true;
+            in.BoardMode = 2;
+            in.BoardWidths[0] = 150;
+            in.BoardWidths[1] = 200;
+        }
+        const SIZE size = DocumentAreaSize(in);
+        EXPECT_EQ(size.cx, c.Expected.cx) << c.Name;
+        EXPECT_EQ(size.cy, c.Expected.cy) << c.Name;
+    }
+    // Side bars take width, never height; nothing goes below zero.
+    TDocumentAreaInput side = base;
+    side.BandShown = true;
+    side.BandSide = 1;
+    side.BandWidth = 40;
+    side.DocBarShown = true;
+    side.DocBarPosition = 4;
+    side.DocBarWidth = 900;
+    const SIZE narrow = DocumentAreaSize(side);
+    EXPECT_EQ(narrow.cx, 0);
+    EXPECT_EQ(narrow.cy, 600);
+}
+
+TEST(MainWindowLayout, AutoHidingBandHidesOutsideItsZone) {
+    TBandHideInput base;
+    base.Client = {800, 600};
+    base.Monitor = {1280, 1024};
+    base.BorderWidth = 1;
+    base.FrameWidth = 4;
+    base.RowHeight = 26;
+    base.BandVisible = true;
+    base.BandRect = {0, 0, 800, 52};
+    struct TCase {
+        const char* Name;
+        int32_t Side;
+        POINT Mouse;
+        bool Starting, Active, Customizing, DropDown, Hidden;
+    };
+    const TCase cases[] = {
+            {"top, mouse in the row", 0, {100, 10}, false, true, false, false, false},
+            {"top, mouse above the window", 0, {100, -300}, false, true, false, false, false},
+            {"top, mouse on the band below the row", 0, {100, 40}, false, true, false, false, false},
+            {"top, mouse in the document", 0, {100, 300}, false, true, false, false, true},
+            {"top, a drop-down open", 0, {100, 300}, false, true, false, true, false},
+            {"starting", 0, {100, 10}, true, true, false, false, true},
+            {"inactive", 0, {100, 10}, false, false, false, false, true},
+            {"customising", 0, {100, 300}, true, false, true, false, false},
+            {"left, mouse at the edge", 1, {2, 300}, false, true, false, false, false},
+            {"left, mouse in the document", 1, {500, 300}, false, true, false, false, true},
+            {"right, mouse at the edge", 2, {798, 300}, false, true, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        TBandHideInput in = base;
+        in.Side = c.Side;
+        in.Mouse = c.Mouse;
+        in.Starting = c.Starting;
+        in.AppActive = c.Active;
+        in.Customizing = c.Customizing;
+        in.DropDownOpen = c.DropDown;
+        if (c.Side != 0) in.BandRect = c.Side == 1 ? RECT{0, 0, 40, 600} : RECT{760, 0, 800, 600};
+        EXPECT_EQ(BandHiddenNow(in), c.Hidden) << c.Name;
+    }
+}
+
+TEST_F(TMainWindowTest, BarsAreHiddenStandInsAndTheAreaIsTheClient) {
+    RefreshUiNow();
+    EXPECT_FALSE(form->Band.Visible || form->DocBar.Visible || form->StatusBar.Visible || form->Boards[0].Visible);
+    RECT r{};
+    GetClientRect(form->Handle(), &r);
+    int32_t width = 0, height = 0;
+    form->GetDocumentAreaSize(width, height);
+    EXPECT_EQ(width, r.right);
+    EXPECT_EQ(height, r.bottom);
+}
+
+// Closing a changed document asks; Cancel keeps it, No closes it, Yes
+// saves it and closes it.
+TEST_F(TMainWindowTest, ClosingAChangedDocumentAsksToSave) {
+    TDoc* doc = Open("letter.txt", "Dear reader\n");
+    ASSERT_NE(doc, nullptr);
+    CommandManager().PushCommandTarget(doc);
+    Type(*doc, u"Hello ");
+    ASSERT_TRUE(doc->Modified);
+    answers = {kResultCancel};
+    ExecuteFileCommand(140);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Document \"" + Native("letter.txt") + "\" has been modified. Save changes?");
+    EXPECT_EQ(DocDispatcher()->Documents().size(), 1u);
+
+    answers = {kResultYes};
+    ExecuteFileCommand(140);
+    CommandManager().PopCommandTarget();
+    EXPECT_TRUE(DocDispatcher()->Documents().empty());
+    EXPECT_EQ(Get("letter.txt").substr(0, 17), "Hello Dear reader");
+
+    TDoc* other = Open("other.txt", "Text\n");
+    ASSERT_NE(other, nullptr);
+    Type(*other, u"More ");
+    answers = {kResultNo};
+    CommandManager().PushCommandTarget(other);
+    ExecuteFileCommand(140);
+    CommandManager().PopCommandTarget();
+    EXPECT_TRUE(DocDispatcher()->Documents().empty());
+    EXPECT_EQ(Get("other.txt"), "Text\n");
+}
+
+// An untitled document is saved under the name the save dialog gives; a
+// cancelled dialog keeps it open.
+TEST_F(TMainWindowTest, SavingAnUntitledDocumentAsksForAName) {
+    ASSERT_TRUE(ExecuteFileCommand(1006));
+    TDoc* doc = DocDispatcher()->Documents().back();
+    EXPECT_EQ(doc->Format, kFormatTxt);
+    Type(*doc, u"Notes");
+    CommandManager().PushCommandTarget(doc);
+    answers = {kResultYes};
+    ExecuteFileCommand(140);
+    EXPECT_EQ(DocDispatcher()->Documents().size(), 1u);
+    AskSaveFileName = [this](TDoc&, std::u16string& name, int32_t& format) {
+        name = Path("notes.txt");
+        format = kFormatTxt;
+        return true;
+    };
+    ExecuteFileCommand(180);
+    CommandManager().PopCommandTarget();
+    EXPECT_NE(Get("notes.txt").find("Notes"), std::string::npos);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(doc->FileName, Path("notes.txt"));
+}
+
+TEST(MainWindowFilters, TypeChangeReplacesTheExtension) {
+    EXPECT_EQ(ReplaceExtensionForFilter(u"/home/u/Report.rtf", 3), u"Report.docx");
+    EXPECT_EQ(ReplaceExtensionForFilter(u"Report", 5), u"Report.txt");
+    EXPECT_EQ(ReplaceExtensionForFilter(u"my.notes.doc", 1), u"my.notes.rtf");
+    EXPECT_EQ(ReplaceExtensionForFilter(u"Report.rtf", 9), u"Report.rtf");
+    // The open filter: every format, then the two that detect; "All Files"
+    // never picks a format.
+    EXPECT_EQ(FormatOfOpenFilter(3), kFormatDocx);
+    EXPECT_EQ(FormatOfOpenFilter(kOpenFilterAllDocuments), 7);
+    EXPECT_EQ(FormatOfOpenFilter(9), 7);
+    const std::u16string filter = DocumentOpenFilter();
+    EXPECT_NE(filter.find(u"DOCX document (*.docx)|*.docx|"), std::u16string::npos);
+    EXPECT_TRUE(filter.ends_with(u"All Files (*.*)|*.*"));
+    EXPECT_EQ(DocumentSaveFilter().find(u"odt"), std::u16string::npos);
+}
+
+// An exception out of a guarded edit closes only that document, after the
+// offer of an emergency copy under a free name beside it.
+TEST_F(TMainWindowTest, DamagedDocumentIsClosedWithAnEmergencyCopy) {
+    TDoc* damaged = Open("draft.txt", "Original\n");
+    TDoc* other = Open("other.txt", "Other\n");
+    ASSERT_NE(damaged, nullptr);
+    ASSERT_NE(other, nullptr);
+    Type(*damaged, u"Changed ");
+    Put("Emergency saving draft.txt", "older copy");
+    answers = {kResultOK, kResultYes};
+    try {
+        damaged->BeginGuardedEdit();
+        struct TEnd {
+            TDoc& Doc;
+            ~TEnd() { Doc.EndGuardedEdit(); }
+        } end{*damaged};
+        throw std::runtime_error("Something broke.");
+    } catch (const std::exception& e) {
+        form->AppException(e);
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Something broke. Document \"" + Native("draft.txt") + "\" will be closed.");
+    EXPECT_EQ(DocDispatcher()->Documents(), std::vector<TDoc*>{other});
+    EXPECT_EQ(Get("draft.txt"), "Original\n");
+    EXPECT_EQ(Get("Emergency saving draft.txt"), "older copy");
+    EXPECT_EQ(Get("Emergency saving draft (2).txt").substr(0, 16), "Changed Original");
+    EXPECT_FALSE(FatalCloseRunning);
+
+    // Outside a guarded edit the message is only shown.
+    messages.clear();
+    form->AppException(std::runtime_error("Plain error."));
+    EXPECT_EQ(messages, std::vector<std::string>{"Plain error."});
+    EXPECT_EQ(DocDispatcher()->Documents().size(), 1u);
+}
+
+TEST_F(TMainWindowTest, ProgressAndActivationHooksReachTheWindow) {
+    TDoc* doc = Open("big.rtf", "{\\rtf1\\ansi text\\par}");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GT(form->ProgressCalls, 0);
+    const int32_t before = form->ActivationCalls;
+    UndoWindowServices().ActivateDocument(*doc);
+    EXPECT_EQ(form->ActivationCalls, before + 1);
+    EXPECT_EQ(ActiveDocument(), doc);
+}
+
+}  // namespace
+}  // namespace vlx::test

@@ -1,0 +1,122 @@
+// The file commands of the main window and its documents: new, open, close,
+// save and exit.
+
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "formats/read_state.h"
+#include "formats/save.h"
+#include "foundation/format.h"
+#include "foundation/settings.h"
+#include "platform/user/user_api.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/templates.h"
+#include "ui/preferences/sound_manager.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/main_window.h"
+
+namespace vlx {
+
+std::function<bool(std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly)> AskOpenFileNames;
+
+namespace {
+
+constexpr int32_t kSoundNewDocument = 2000;
+constexpr int32_t kSoundOpenDocument = 2020;
+constexpr int32_t kSoundCloseDocument = 2040;
+constexpr int32_t kSoundSaveDocument = 2060;
+
+// The formats as the filters name them.
+struct TFilterEntry {
+    const char16_t* Name;
+    const char16_t* Extension;
+};
+constexpr TFilterEntry kFilterEntries[] = {
+        {u"Rich Text Format", u"rtf"},  {u"Word 97-2003 document", u"doc"}, {u"DOCX document", u"docx"},
+        {u"OpenDocument text", u"odt"}, {u"Encrypted document", u"cod"},    {u"Write document", u"wri"},
+        {u"Plain text", u"txt"},
+};
+
+std::u16string FilterEntry(const TFilterEntry& e) {
+    return FormatW(u"%s (*.%s)|*.%s|",
+                   {std::u16string(e.Name), std::u16string(e.Extension), std::u16string(e.Extension)});
+}
+
+// 100 and 1000-1006: a new untitled document in a format, from that
+// format's default template.
+void NewDocumentCommand(int32_t format) {
+    if (format < kFormatRtf || format > kFormatTxt) format = kFormatRtf;
+    if (DocDispatcher()->NewDocument(u"", format, false)) PlayEventSound(kSoundNewDocument);
+}
+
+void OpenDocumentCommand() {
+    if (!DocDispatcher()->CanOpenAnotherDocument()) return;
+    std::vector<std::u16string> files;
+    int32_t filterIndex = kOpenFilterAllDocuments;
+    bool readOnly = false;
+    if (!AskOpenFileNames || !AskOpenFileNames(files, filterIndex, readOnly)) return;
+    if (readOnly) DispatcherStateFlags |= kDispatchReadOnly;
+    struct TClear {
+        ~TClear() { DispatcherStateFlags &= uint16_t(~kDispatchReadOnly); }
+    } clear;
+    for (const std::u16string& file : files) {
+        if (!DocDispatcher()->CanOpenAnotherDocument()) break;
+        if (DocDispatcher()->OpenDocument(file, FormatOfOpenFilter(filterIndex), 0)) PlayEventSound(kSoundOpenDocument);
+    }
+}
+
+void CloseDocumentCommand() {
+    TDoc* doc = CommandManager().CommandTargetDocument();
+    if (!doc || !TMainForm2::QueryCloseDocument(*doc)) return;
+    DocDispatcher()->CloseDocument(doc, false);
+    PlayEventSound(kSoundCloseDocument);
+}
+
+}  // namespace
+
+std::u16string DocumentOpenFilter() {
+    std::u16string filter;
+    for (const TFilterEntry& e : kFilterEntries) filter += FilterEntry(e);
+    filter += u"All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*";
+    return filter;
+}
+
+int32_t FormatOfOpenFilter(int32_t filterIndex) {
+    if (filterIndex >= 1 && filterIndex <= int32_t(std::size(kFilterEntries))) return filterIndex - 1;
+    // "All Document Types", "All Files" and anything else: detect.
+    return kFormatDetect;
+}
+
+std::u16string DocumentSaveFilter() {
+    std::u16string filter;
+    for (int32_t f = 0; f < int32_t(std::size(kFilterEntries)); ++f)
+        if (IsSavableFormat(f)) filter += FilterEntry(kFilterEntries[f]);
+    if (!filter.empty()) filter.pop_back();
+    return filter;
+}
+
+bool ExecuteFileCommand(int32_t id) {
+    switch (id) {
+        case 100: NewDocumentCommand(GlobalDynamicOptions.DefDocTemplates.DefDocFmt); break;
+        case 120: OpenDocumentCommand(); break;
+        case 140: CloseDocumentCommand(); break;
+        case 180:
+            if (TDoc* doc = CommandManager().CommandTargetDocument(); doc && SaveDocumentCommand(*doc) == kSaveDone)
+                PlayEventSound(kSoundSaveDocument);
+            break;
+        case 360:
+            if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+            break;
+        default:
+            if (id >= 1000 && id <= 1006) {
+                NewDocumentCommand(id - 1000);
+                break;
+            }
+            return false;
+    }
+    RequestUiRefresh();
+    return true;
+}
+
+}  // namespace vlx
