@@ -246,3 +246,26 @@ TEST_F(GtkDisplayGallery, StandardControlsTakeTypingClicksAndKeys) {
     Shell("xdotool key Down");
     EXPECT_EQ(gallery.WaitFor("list", &from), "list 3 Delta");
 }
+
+TEST_F(GtkDisplayGallery, AComboItemIsChosenByKeyboardAndByMouse) {
+    TGallery gallery("controls");
+    size_t from = 0;
+    const std::vector<int> combo = Numbers(gallery.WaitFor("control combo", &from));
+    const std::vector<int> row = Numbers(gallery.WaitFor("combo-row", &from));
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    ASSERT_EQ(combo.size(), 4u);
+    ASSERT_EQ(row.size(), 1u);
+    Focus("vlxgallery controls");
+    const std::string field =
+            std::to_string((combo[0] + combo[2]) / 2) + " " + std::to_string((combo[1] + combo[3]) / 2);
+    // Sorted: Blue, Green, Red, Yellow. The keyboard: open, two down, Enter.
+    Shell("xdotool mousemove --sync " + field + " click 1");
+    Shell("xdotool key Down Down Return");
+    EXPECT_EQ(gallery.WaitFor("combo", &from), "combo 1 Green");
+    // The mouse: open, then the fourth row of the list below the box.
+    Shell("xdotool mousemove --sync " + field + " click 1");
+    const int y = combo[3] + 1 + 3 * row[0] + row[0] / 2;
+    Shell("xdotool mousemove --sync " + std::to_string((combo[0] + combo[2]) / 2) + " " + std::to_string(y) +
+          " sleep 0.2 click 1");
+    EXPECT_EQ(gallery.WaitFor("combo", &from), "combo 3 Yellow");
+}
