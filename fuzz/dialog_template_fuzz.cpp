@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!t) return 0;
     if (t->Size > size || t->Items.size() > 0xFFFF) std::abort();
     size_t strings = t->Title.size() + t->FaceName.size() + t->Menu.Name.size() + t->Class.Name.size();
-    for (const auto& item : t->Items) strings += item.Text.Name.size() + item.Class.Name.size() + item.CreationData.size() / 2;
+    for (const auto& item : t->Items)
+        strings += item.Text.Name.size() + item.Class.Name.size() + item.CreationData.size() / 2;
     if (strings > size) std::abort();
     return 0;
 }

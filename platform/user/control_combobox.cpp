@@ -33,7 +33,7 @@ struct TComboState final : TControlState {
     bool Focused = false;     // the focus is in the combo box or its edit
     bool ButtonDown = false;  // the drop button looks pressed
     bool ExtendedUI = false;
-    bool Quiet = false;      // the combo box itself sets the edit's text
+    bool Quiet = false;       // the combo box itself sets the edit's text
     bool ClosedMove = false;  // a key moves the selection of a closed box
     int DropHeight = 0;       // the height asked for, the list included
     int DroppedWidth = 0;
@@ -94,13 +94,11 @@ void Layout(TComboState& s) {
     const RECT c = Client(s.Hwnd);
     if (s.Edit) {
         const RECT r = ItemRect(s);
-        SetWindowPos(s.Edit, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(s.Edit, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (s.List && Kind(StyleOf(s.Hwnd)) == CBS_SIMPLE) {
         const int top = FieldHeight(s);
-        SetWindowPos(s.List, nullptr, 0, top, c.right, std::max(0, int(c.bottom) - top),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(s.List, nullptr, 0, top, c.right, std::max(0, int(c.bottom) - top), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     InvalidateRect(s.Hwnd, nullptr, FALSE);
 }
@@ -221,7 +219,10 @@ LRESULT KeyDown(TComboState& s, UINT msg, WPARAM vk, LPARAM lParam) {
         return 0;
     }
     switch (vk) {
-        case VK_F4: ShowFocusCues(s.Hwnd); if (!s.Dead) Toggle(s); return 0;
+        case VK_F4:
+            ShowFocusCues(s.Hwnd);
+            if (!s.Dead) Toggle(s);
+            return 0;
         case VK_RETURN: CloseUp(s, true); return 0;
         case VK_ESCAPE: CloseUp(s, false); return 0;
         case VK_UP:
@@ -324,7 +325,7 @@ LRESULT AskParentFor(TComboState& s, UINT msg, LPARAM lParam) {
     if (!record || !parent) return 0;
     record->CtlType = ODT_COMBOBOX;
     record->CtlID = ControlId(s.Hwnd);
-    if constexpr (requires(T& t) { t.hwndItem; }) record->hwndItem = s.Hwnd;
+    if constexpr (requires(T & t) { t.hwndItem; }) record->hwndItem = s.Hwnd;
     return SendMessageW(parent, msg, WPARAM(record->CtlID), lParam);
 }
 
@@ -367,8 +368,8 @@ void PaintField(TComboState& s, HDC hdc) {
             DRAWITEMSTRUCT dis;
             dis.itemID = sel >= 0 ? UINT(sel) : UINT(-1);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) |
-                            (enabled ? 0 : ODS_DISABLED) | ((cues & UISF_HIDEFOCUS) ? ODS_NOFOCUSRECT : 0);
+            dis.itemState = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED) |
+                            ((cues & UISF_HIDEFOCUS) ? ODS_NOFOCUSRECT : 0);
             dis.hDC = hdc;
             dis.rcItem = item;
             dis.itemData = sel >= 0 ? ULONG_PTR(ToList(s, LB_GETITEMDATA, WPARAM(sel))) : 0;
@@ -596,9 +597,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Notify(s, CBN_KILLFOCUS);
             return 0;
         }
-        case WM_CANCELMODE:
-            CloseUp(s, false);
-            return 0;
+        case WM_CANCELMODE: CloseUp(s, false); return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: return KeyDown(s, msg, wParam, lParam);
         case WM_CHAR: return Char(s, wParam, lParam);
@@ -741,8 +740,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return SendMessageW(s.Edit, EM_GETSEL, wParam, lParam);
         case CB_SETEDITSEL:
             if (!s.Edit) return CB_ERR;
-            SendMessageW(s.Edit, EM_SETSEL, WPARAM(LONG_PTR(short(LOWORD(lParam)))),
-                         LPARAM(short(HIWORD(lParam))));
+            SendMessageW(s.Edit, EM_SETSEL, WPARAM(LONG_PTR(short(LOWORD(lParam)))), LPARAM(short(HIWORD(lParam))));
             return TRUE;
         default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }

@@ -47,6 +47,17 @@ void RegisterControlClasses() {
         dialog.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         dialog.lpszClassName = u"#32770";
         RegisterSystemClass(kDialogClassAtom, dialog);
+        // The common controls, by name.
+        for (const auto& [name, proc] : {std::pair<LPCWSTR, WNDPROC>{PROGRESS_CLASSW, ProgressProc},
+                                         std::pair<LPCWSTR, WNDPROC>{UPDOWN_CLASSW, UpDownProc}}) {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
+            wc.lpfnWndProc = proc;
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.lpszClassName = name;
+            RegisterClassExW(&wc);
+        }
         return true;
     }();
     (void)registered;

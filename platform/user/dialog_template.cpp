@@ -134,8 +134,7 @@ std::optional<TDialogTemplate> ReadDialogTemplate(std::span<const uint8_t> bytes
         t.FaceName = r.String("the font");
     }
     const size_t minItem = t.Extended ? kMinExItemBytes : kMinItemBytes;
-    if (!r.Failed() && size_t(count) > r.Left() / minItem + 1)
-        r.Fail("more items than the template has bytes for");
+    if (!r.Failed() && size_t(count) > r.Left() / minItem + 1) r.Fail("more items than the template has bytes for");
     for (WORD i = 0; i < count && !r.Failed(); ++i) {
         r.Align(4);
         TDialogItemTemplate item;

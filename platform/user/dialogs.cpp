@@ -141,8 +141,7 @@ void RestoreFocus(HWND dialog, TDialogState& s) {
     HWND to = s.SavedFocus;
     if (!to || !IsWindow(to) || !IsChild(dialog, to) || !Usable(dialog, to))
         to = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (to)
-        FocusControl(dialog, to);
+    if (to) FocusControl(dialog, to);
 }
 
 char16_t Fold(char16_t c) { return char16_t(std::towlower(wint_t(c))); }
@@ -223,7 +222,8 @@ bool DialogKey(HWND dialog, MSG* msg) {
             if (GetKeyState(VK_CONTROL) < 0) return false;
             const auto items = ItemsOf(dialog);
             const ptrdiff_t at = IndexOf(items, focus);
-            const HWND next = GetNextDlgTabItem(dialog, at >= 0 ? items[size_t(at)] : nullptr, GetKeyState(VK_SHIFT) < 0);
+            const HWND next =
+                    GetNextDlgTabItem(dialog, at >= 0 ? items[size_t(at)] : nullptr, GetKeyState(VK_SHIFT) < 0);
             ShowFocusCues(dialog);
             if (next) FocusControl(dialog, next);
             return true;
@@ -338,9 +338,7 @@ LRESULT DefaultHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LPCWSTR NameParam(const TNameOrOrdinal& n) {
-    return n.HasOrdinal ? MAKEINTATOM(n.Ordinal) : n.Name.c_str();
-}
+LPCWSTR NameParam(const TNameOrOrdinal& n) { return n.HasOrdinal ? MAKEINTATOM(n.Ordinal) : n.Name.c_str(); }
 
 HWND CreateFromTemplate(HINSTANCE instance, std::span<const uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param) {
     RegisterControlClasses();
@@ -364,7 +362,8 @@ HWND CreateFromTemplate(HINSTANCE instance, std::span<const uint8_t> bytes, HWND
         font = CreateFontIndirectW(&lf);
     }
     const HFONT used = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    const SIZE base = (t->Style & DS_SETFONT) ? BaseUnitsOf(used) : BaseUnitsOf(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    const SIZE base =
+            (t->Style & DS_SETFONT) ? BaseUnitsOf(used) : BaseUnitsOf(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
 
     DWORD style = t->Style;
     DWORD exStyle = t->ExStyle;
@@ -529,8 +528,8 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTempla
     }
     // A template in memory has no length: the reader stops at its end.
     return CreateFromTemplate(instance,
-                              std::span(reinterpret_cast<const uint8_t*>(dialogTemplate), kMaxInMemoryTemplate),
-                              owner, proc, param);
+                              std::span(reinterpret_cast<const uint8_t*>(dialogTemplate), kMaxInMemoryTemplate), owner,
+                              proc, param);
 }
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
@@ -545,8 +544,8 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTempla
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    return RunModal(instance, std::span(reinterpret_cast<const uint8_t*>(dialogTemplate), kMaxInMemoryTemplate),
-                    owner, proc, param);
+    return RunModal(instance, std::span(reinterpret_cast<const uint8_t*>(dialogTemplate), kMaxInMemoryTemplate), owner,
+                    proc, param);
 }
 
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {

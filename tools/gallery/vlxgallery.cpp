@@ -15,7 +15,9 @@ const TPage kPages[] = {
         {"menus", "a menu bar, sub-menus, check marks and a context menu", BuildMenusPage},
         {"mdi", "a frame with document windows, its window menu and a maximised child", BuildMdiPage},
         {"frame-controls", "frame controls and the glyphs of the Marlett face", BuildFrameControlsPage},
-        {"controls", "an edit, a check box, a list box and a push button", BuildControlsPage},
+        {"controls", "an edit, a check box, a list box, a combo box and a push button", BuildControlsPage},
+        {"dialogs", "a modal dialog from a template driven by the keyboard, then a message box", BuildDialogsPage,
+         RunDialogsPage},
         {"framework", "a tree of the control framework's controls, aligned, with focus and clicks", BuildFrameworkPage,
          RunFrameworkPage},
 };

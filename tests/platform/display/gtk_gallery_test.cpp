@@ -269,3 +269,22 @@ TEST_F(GtkDisplayGallery, AComboItemIsChosenByKeyboardAndByMouse) {
           " sleep 0.2 click 1");
     EXPECT_EQ(gallery.WaitFor("combo", &from), "combo 3 Yellow");
 }
+
+TEST_F(GtkDisplayGallery, ADialogIsDrivenByTheKeyboardAndAMessageBoxAnswered) {
+    TGallery gallery("dialogs");
+    size_t from = 0;
+    ASSERT_FALSE(gallery.WaitFor("dialog shown", &from).empty());
+    Focus("vlxgallery dialog");
+    // Tab from the name to the check box, Space checks it; Alt+N goes back
+    // to the name through its label; Enter is OK.
+    Shell("xdotool key --delay 100 Tab space");
+    EXPECT_EQ(gallery.WaitFor("check", &from), "check 1");
+    Shell("xdotool key --delay 100 alt+n");
+    Shell("xdotool type --delay 50 abc");
+    Shell("xdotool key Return");
+    EXPECT_EQ(gallery.WaitFor("dialog", &from), "dialog 1 abc 1");
+    ASSERT_FALSE(gallery.WaitFor("message shown", &from).empty());
+    Focus("vlxgallery question");
+    Shell("xdotool key n");
+    EXPECT_EQ(gallery.WaitFor("message", &from), "message 7");
+}

@@ -268,8 +268,8 @@ TEST_F(UserComboBox, ASubclassedListSeesTheFindOfTypeAhead) {
     Add(combo, {u"alpha", u"beta", u"gamma"});
     const HWND list = InfoOf(combo).hwndList;
     gListSeen.clear();
-    gOldListProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListSpy)));
+    gOldListProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListSpy)));
     SetFocus(combo);
     PressKey(VK_F4);
     headless::Type(u"g");

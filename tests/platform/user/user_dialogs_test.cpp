@@ -219,7 +219,9 @@ TEST_F(UserDialogs, ControlsLayOutInDialogUnitsOfTheFont) {
         const struct {
             WORD Id;
             RECT Du;
-        } items[] = {{kName, {45, 7, 150, 19}}, {kBold, {110, 35, 200, 45}}, {kApply, {7, 135, 57, 149}},
+        } items[] = {{kName, {45, 7, 150, 19}},
+                     {kBold, {110, 35, 200, 45}},
+                     {kApply, {7, 135, 57, 149}},
                      {IDCANCEL, {163, 135, 213, 149}}};
         for (const auto& item : items) {
             // Place and size are each mapped, as the template gives them.
@@ -281,21 +283,25 @@ TEST_F(UserDialogs, KeyTableMovesTheFocusAndClicks) {
     } cases[] = {
             {"Tab", [&] { Tap(dialog, {}, VK_TAB); }, kRed, {}},
             {"arrow down in the group checks", [&] { Tap(dialog, {}, VK_DOWN); }, kGreen, {kGreen}},
-            {"arrow wraps within the group", [&] { Tap(dialog, {}, VK_DOWN), Tap(dialog, {}, VK_DOWN); },
-             kRed, {kBlue, kRed}},
+            {"arrow wraps within the group",
+             [&] { Tap(dialog, {}, VK_DOWN), Tap(dialog, {}, VK_DOWN); },
+             kRed,
+             {kBlue, kRed}},
             {"Tab past the group", [&] { Tap(dialog, {}, VK_TAB); }, kBold, {}},
             {"Shift+Tab back to the group's tab stop", [&] { Tap(dialog, {VK_SHIFT}, VK_TAB); }, kRed, {}},
             {"Tab over the list, the combo, to the buttons",
              [&] {
                  for (int i = 0; i < 4; ++i) Tap(dialog, {}, VK_TAB);
              },
-             kApply, {}},
+             kApply,
+             {}},
             {"Enter on a push button clicks it", [&] { Tap(dialog, {}, VK_RETURN); }, kApply, {kApply}},
             {"Tab on into the child dialog",
              [&] {
                  for (int i = 0; i < 3; ++i) Tap(dialog, {}, VK_TAB);
              },
-             30, {}},
+             30,
+             {}},
             {"Tab wraps to the first", [&] { Tap(dialog, {}, VK_TAB); }, kName, {}},
             {"Enter in the edit is the default button", [&] { Tap(dialog, {}, VK_RETURN); }, kName, {IDOK}},
             {"Esc is Cancel", [&] { Tap(dialog, {}, VK_ESCAPE); }, kName, {IDCANCEL}},
@@ -327,7 +333,9 @@ TEST_F(UserDialogs, TheDefaultFrameFollowsTheFocusAmongPushButtons) {
     HWND dialog = CreateDialogIndirectParamW(nullptr, t.Get(), Owner, FormProc, 0);
     ShowWindow(dialog, SW_SHOW);
     SetActiveWindow(dialog);
-    auto isDefault = [&](WORD id) { return (GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; };
+    auto isDefault = [&](WORD id) {
+        return (GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
     EXPECT_TRUE(isDefault(IDOK));
     SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kApply)), TRUE);
     EXPECT_TRUE(isDefault(kApply));
@@ -383,8 +391,7 @@ TEST_F(UserDialogs, ModalLoopDisablesTheOwnerAndEndsOnEndDialog) {
         inject(VK_ESCAPE, true);
         inject(VK_ESCAPE, false);
     };
-    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), Owner, ModalProc, reinterpret_cast<LPARAM>(&script)),
-              IDCANCEL);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), Owner, ModalProc, reinterpret_cast<LPARAM>(&script)), IDCANCEL);
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(IsWindowEnabled(Owner));
     EXPECT_EQ(Log.Commands, std::vector<WORD>{IDCANCEL});
@@ -402,8 +409,7 @@ TEST_F(UserDialogs, ModalLoopDisablesTheOwnerAndEndsOnEndDialog) {
     std::function<void(HWND)> nest;
     nest = [&](HWND dialog) {
         ++depth;
-        const INT_PTR r =
-                DialogBoxIndirectParamW(nullptr, t.Get(), dialog, ModalProc, reinterpret_cast<LPARAM>(&nest));
+        const INT_PTR r = DialogBoxIndirectParamW(nullptr, t.Get(), dialog, ModalProc, reinterpret_cast<LPARAM>(&nest));
         EndDialog(dialog, r == -1 ? 100 : r);
     };
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), Owner, ModalProc, reinterpret_cast<LPARAM>(&nest)), 100);
