@@ -7,6 +7,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/user/controls.h"
+#include "platform/user/dialog_defs.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
 
@@ -23,6 +24,7 @@ struct TSystemClassName {
 constexpr TSystemClassName kSystemClassNames[] = {
         {u"BUTTON", kButtonClassAtom},   {u"EDIT", kEditClassAtom},           {u"STATIC", kStaticClassAtom},
         {u"LISTBOX", kListBoxClassAtom}, {u"SCROLLBAR", kScrollBarClassAtom}, {u"COMBOBOX", kComboBoxClassAtom},
+        {u"#32770", kDialogClassAtom},
 };
 
 ATOM SystemClassAtom(std::u16string_view name) {

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/user/controls.h"
+#include "platform/user/dialog_api.h"
 
 namespace vlx::platform::user {
 
@@ -36,6 +37,27 @@ void RegisterControlClasses() {
         RegisterOne(kEditClassAtom, u"Edit", EditProc, CS_DBLCLKS);
         RegisterOne(kListBoxClassAtom, u"ListBox", ListBoxProc, CS_DBLCLKS);
         RegisterOne(kScrollBarClassAtom, u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+        RegisterOne(kComboBoxClassAtom, u"ComboBox", ComboBoxProc, CS_DBLCLKS);
+        // The dialog class, with room for the dialog's values (DWLP_*).
+        WNDCLASSEXW dialog{};
+        dialog.cbSize = sizeof dialog;
+        dialog.style = CS_DBLCLKS | CS_GLOBALCLASS;
+        dialog.lpfnWndProc = DefDlgProcW;
+        dialog.cbWndExtra = DLGWINDOWEXTRA;
+        dialog.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        dialog.lpszClassName = u"#32770";
+        RegisterSystemClass(kDialogClassAtom, dialog);
+        // The common controls, by name.
+        for (const auto& [name, proc] : {std::pair<LPCWSTR, WNDPROC>{PROGRESS_CLASSW, ProgressProc},
+                                         std::pair<LPCWSTR, WNDPROC>{UPDOWN_CLASSW, UpDownProc}}) {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
+            wc.lpfnWndProc = proc;
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.lpszClassName = name;
+            RegisterClassExW(&wc);
+        }
         return true;
     }();
     (void)registered;
@@ -59,14 +81,32 @@ void DetachControlState(HWND hwnd) {
 
 UINT_PTR ControlId(HWND hwnd) { return UINT_PTR(GetWindowLongPtrW(hwnd, GWLP_ID)); }
 
+namespace {
+
+HWND Listener(HWND hwnd) {
+    const auto state = ControlStateOf(hwnd);
+    return state && IsWindow(state->Listener) ? state->Listener : nullptr;
+}
+
+}  // namespace
+
+HWND ControlParent(HWND hwnd) {
+    const HWND listener = Listener(hwnd);
+    return listener ? listener : GetParent(hwnd);
+}
+
 void NotifyParent(HWND hwnd, WORD code) {
-    const HWND parent = GetParent(hwnd);
-    if (!parent || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD)) return;
+    HWND parent = Listener(hwnd);
+    if (!parent) {
+        parent = GetParent(hwnd);
+        if (!parent || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD)) return;
+    }
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(ControlId(hwnd)), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
 HBRUSH ControlColors(HWND hwnd, HDC hdc, UINT ctlColorMsg) {
-    const HWND parent = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+    HWND parent = Listener(hwnd);
+    if (!parent) parent = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
     const WPARAM w = reinterpret_cast<WPARAM>(hdc);
     const LPARAM l = reinterpret_cast<LPARAM>(hwnd);
     LRESULT brush = parent ? SendMessageW(parent, ctlColorMsg, w, l) : 0;

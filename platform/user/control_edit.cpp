@@ -172,6 +172,30 @@ void EditReplaceSelection(TEditState& s, std::u16string_view text, bool undoable
     Changed(s, false, start, end - start, insert.size());
 }
 
+namespace {
+
+// The keys the edit window of a combo box leaves to the combo box: those
+// that open, close and move in its list (Home and End only while it is open).
+bool ComboKey(HWND hwnd, UINT msg, WPARAM vk) {
+    const HWND combo = GetParent(hwnd);
+    if (!combo) return false;
+    if (msg == WM_SYSKEYDOWN) return vk == VK_UP || vk == VK_DOWN;
+    switch (vk) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case 0x73:  // F4
+        case VK_RETURN:
+        case VK_ESCAPE: return true;
+        case VK_HOME:
+        case VK_END: return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto state = StateOf<TEditState>(hwnd);
     TEditState& s = *state;
@@ -190,6 +214,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_GETDLGCODE: {
             LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
             if (IsMultiLine(EditStyle(hwnd))) code |= DLGC_WANTALLKEYS;
+            // An open combo-box list takes Enter and Esc before the dialog does.
+            if ((EditStyle(hwnd) & ES_COMBO) && GetParent(hwnd) &&
+                SendMessageW(GetParent(hwnd), CB_GETDROPPEDSTATE, 0, 0))
+                code |= DLGC_WANTALLKEYS;
             return code;
         }
         case WM_SETFONT:
@@ -250,8 +278,20 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd, nullptr, FALSE);
             NotifyParent(hwnd, EN_KILLFOCUS);
             return 0;
-        case WM_KEYDOWN: return EditKeyDown(s, wParam);
-        case WM_CHAR: return EditChar(s, wParam);
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if ((EditStyle(hwnd) & ES_COMBO) && ComboKey(hwnd, msg, wParam)) {
+                SendMessageW(GetParent(hwnd), msg, wParam, lParam);
+                return 0;
+            }
+            if (msg == WM_SYSKEYDOWN) return DefWindowProcW(hwnd, msg, wParam, lParam);
+            return EditKeyDown(s, wParam);
+        case WM_CHAR:
+            if ((EditStyle(hwnd) & ES_COMBO) && (wParam == u'\r' || wParam == 27)) {
+                SendMessageW(GetParent(hwnd), msg, wParam, lParam);
+                return 0;
+            }
+            return EditChar(s, wParam);
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEMOVE:

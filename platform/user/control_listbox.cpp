@@ -48,7 +48,7 @@ int CompareItems(TListBoxState& s, const TListItem& a, int indexA, const TListIt
     cis.itemID2 = UINT(indexB);
     cis.itemData2 = b.Data;
     cis.dwLocaleId = LOCALE_USER_DEFAULT;
-    const HWND parent = GetParent(s.Hwnd);
+    const HWND parent = ControlParent(s.Hwnd);
     return parent ? int(SendMessageW(parent, WM_COMPAREITEM, WPARAM(cis.CtlID), reinterpret_cast<LPARAM>(&cis))) : 0;
 }
 
@@ -59,7 +59,7 @@ void MeasureItem(TListBoxState& s, int index, TListItem& item) {
     mis.itemID = UINT(index);
     mis.itemHeight = UINT(ListItemHeight(s, -1));
     mis.itemData = item.Data;
-    if (const HWND parent = GetParent(s.Hwnd))
+    if (const HWND parent = ControlParent(s.Hwnd))
         SendMessageW(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), reinterpret_cast<LPARAM>(&mis));
     item.Height = std::clamp(int(mis.itemHeight), 1, kMaxItemHeight);
 }
@@ -130,7 +130,7 @@ void SendDeleteItem(TListBoxState& s, int index) {
     dis.itemID = UINT(index);
     dis.hwndItem = s.Hwnd;
     dis.itemData = data;
-    if (const HWND parent = GetParent(s.Hwnd))
+    if (const HWND parent = ControlParent(s.Hwnd))
         SendMessageW(parent, WM_DELETEITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
 }
 
@@ -410,6 +410,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (msg != WM_SETFONT && HandleFontMessage(s, msg, wParam, lParam, result)) return result;
     switch (msg) {
+        case WM_NCCREATE: {
+            // A combo box's list reports to the combo box, also when it drops down as a popup.
+            const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            if (cs && (cs->style & LBS_COMBOBOX) && cs->lpCreateParams == cs->hwndParent) s.Listener = cs->hwndParent;
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        }
         case WM_CREATE:
             if (ListStyle(hwnd) & LBS_OWNERDRAWFIXED) {
                 TListItem probe;

@@ -68,6 +68,7 @@ struct TListBoxState final : TControlState {
     bool Focused = false;
     bool MouseDown = false;
     bool Redraw = true;
+    bool InFrame = false;  // a drop-down list tracks its own scroll bar
     std::u16string Typed;  // type-ahead
     LONG TypedTime = 0;
 

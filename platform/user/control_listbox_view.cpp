@@ -101,7 +101,7 @@ void DrawItem(TListBoxState& s, HDC hdc, int i, const RECT& r, bool enabled, WOR
         dis.hDC = hdc;
         dis.rcItem = r;
         dis.itemData = s.VirtualCount ? 0 : s.Items[size_t(i)].Data;
-        if (const HWND parent = GetParent(s.Hwnd))
+        if (const HWND parent = ControlParent(s.Hwnd))
             SendMessageW(parent, WM_DRAWITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
         return;
     }
@@ -286,7 +286,7 @@ LRESULT ListKeyDown(TListBoxState& s, WPARAM vk) {
     const HWND hwnd = s.Hwnd;
     const DWORD style = ListStyle(hwnd);
     if (style & LBS_WANTKEYBOARDINPUT) {
-        const HWND parent = GetParent(hwnd);
+        const HWND parent = ControlParent(hwnd);
         const LRESULT r = parent ? SendMessageW(parent, WM_VKEYTOITEM, MAKEWPARAM(WORD(vk), WORD(s.Caret)),
                                                 reinterpret_cast<LPARAM>(hwnd))
                                  : -1;
@@ -330,7 +330,7 @@ LRESULT ListChar(TListBoxState& s, WPARAM ch) {
     const DWORD style = ListStyle(hwnd);
     if (!HasStrings(style) || (style & LBS_NODATA)) {
         if (!(style & LBS_WANTKEYBOARDINPUT)) return 0;
-        const HWND parent = GetParent(hwnd);
+        const HWND parent = ControlParent(hwnd);
         const LRESULT r = parent ? SendMessageW(parent, WM_CHARTOITEM, MAKEWPARAM(WORD(ch), WORD(s.Caret)),
                                                 reinterpret_cast<LPARAM>(hwnd))
                                  : -1;
@@ -351,14 +351,81 @@ LRESULT ListChar(TListBoxState& s, WPARAM ch) {
     return 0;
 }
 
+namespace {
+
+// The open list of a combo box holds the mouse: the pointer over an item
+// selects it, a release over an item chooses it, a press outside the list
+// closes it unchosen, and the scroll bar scrolls. The focus stays with the
+// combo box.
+LRESULT DropDownMouse(TListBoxState& s, UINT msg, LPARAM lParam) {
+    const HWND hwnd = s.Hwnd;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT client = Client(hwnd);
+    const bool inside = PtInRect(&client, p) != FALSE;
+    bool outside = false;
+    const int i = inside ? ListItemAt(s, p, outside) : -1;
+    switch (msg) {
+        case WM_MOUSEMOVE:
+            if (inside && !outside && i != s.Current) Choose(s, i, false, false, false);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            if (inside) {
+                s.MouseDown = true;
+                if (!outside && i != s.Current) Choose(s, i, false, false, false);
+                return 0;
+            }
+            POINT screen = p;
+            ClientToScreen(hwnd, &screen);
+            RECT frame;
+            GetWindowRect(hwnd, &frame);
+            if (!PtInRect(&frame, screen)) {
+                NotifyParent(hwnd, kComboListCancelled);
+                return 0;
+            }
+            // The list's own scroll bar: track it, then take the mouse back.
+            s.InFrame = true;
+            const LRESULT hit = DefWindowProcW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+            if (hit == HTVSCROLL || hit == HTHSCROLL)
+                DefWindowProcW(hwnd, WM_NCLBUTTONDOWN, WPARAM(hit), MAKELPARAM(screen.x, screen.y));
+            if (s.Dead) return 0;
+            s.InFrame = false;
+            if (IsWindowVisible(hwnd) && GetCapture() != hwnd) SetCapture(hwnd);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+            s.MouseDown = false;
+            NotifyParent(hwnd, kComboListMouseUp);
+            if (s.Dead) return 0;
+            if (inside && !outside) {
+                if (i != s.Current) Choose(s, i, false, false, false);
+                if (!s.Dead) NotifyParent(hwnd, kComboListChosen);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            s.MouseDown = false;
+            if (!s.InFrame && GetCapture() != hwnd && IsWindowVisible(hwnd)) NotifyParent(hwnd, kComboListCancelled);
+            return 0;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
 LRESULT ListMouse(TListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     const HWND hwnd = s.Hwnd;
     const DWORD style = ListStyle(hwnd);
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if ((style & LBS_COMBOBOX) && !(style & WS_CHILD)) {
+        const LRESULT r = DropDownMouse(s, msg, lParam);
+        if (r >= 0) return r;
+    }
     switch (msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            if (GetFocus() != hwnd) SetFocus(hwnd);
+            // The list of a simple combo box leaves the focus to the combo box.
+            const HWND focusTo = (style & LBS_COMBOBOX) ? ControlParent(hwnd) : hwnd;
+            if (GetFocus() != focusTo && GetFocus() != GetWindow(focusTo, GW_CHILD)) SetFocus(focusTo);
             if (s.Dead) return 0;
             bool outside = false;
             const int i = ListItemAt(s, p, outside);

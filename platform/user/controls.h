@@ -26,12 +26,18 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- control_common.cpp
 struct TControlState {
     HWND Hwnd = nullptr;
     HFONT Font = nullptr;  // WM_SETFONT; nullptr: the default GUI font
     bool Dead = false;     // the window is gone: stop after any outgoing message
+    // Who hears what the control tells its parent, when that is not the
+    // parent: the combo box of a drop-down list, which is a popup window.
+    HWND Listener = nullptr;
     virtual ~TControlState() = default;
 };
 
@@ -55,8 +61,16 @@ std::shared_ptr<T> StateOf(HWND hwnd) {
 
 // The control's id as its parent knows it (pointer-sized).
 UINT_PTR ControlId(HWND hwnd);
-// WM_COMMAND with a notification code to the parent.
+// The window a control reports to: its listener, else its parent.
+HWND ControlParent(HWND hwnd);
+// WM_COMMAND with a notification code to the parent (or the listener).
 void NotifyParent(HWND hwnd, WORD code);
+// What a combo box's drop-down list tells its combo box beyond the LBN_
+// codes: an item was chosen by the mouse, the list is to close unchosen,
+// the mouse button was let go (the drop button pops up again).
+inline constexpr WORD kComboListChosen = 0x7F01;
+inline constexpr WORD kComboListCancelled = 0x7F02;
+inline constexpr WORD kComboListMouseUp = 0x7F03;
 // Asks the parent for the control's colours (a WM_CTLCOLOR* message) into
 // `hdc`; the default colours when it answers no brush.
 HBRUSH ControlColors(HWND hwnd, HDC hdc, UINT ctlColorMsg);

@@ -292,7 +292,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     TWindow& w = *window;
     if (child) {
         w.Parent = parentWindow;
-        parentWindow->Children.insert(parentWindow->Children.begin(), &w);
+        // A new child goes below its siblings: the z-order of a dialog's
+        // controls is the order they were made in, and so is the tab order.
+        parentWindow->Children.push_back(&w);
         w.UiState = parentWindow->UiState;
     } else {
         w.Parent = &Desktop();

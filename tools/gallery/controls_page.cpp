@@ -1,7 +1,9 @@
 // The gallery's page of the standard controls: an edit, a check box, a
-// list box and a push button in a plain window. It prints where each
-// control is ("control NAME left top right bottom", screen pixels) and
-// what it reports: "edit TEXT", "check STATE", "list INDEX TEXT", "button".
+// list box, a drop-down list combo box and a push button in a plain window.
+// It prints where each control is ("control NAME left top right bottom",
+// screen pixels), the height of the combo box's rows ("combo-row HEIGHT")
+// and what the controls report: "edit TEXT", "check STATE", "list INDEX
+// TEXT", "combo INDEX TEXT" (an item chosen), "button".
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/user/control_defs.h"
@@ -11,7 +13,7 @@ namespace vlx::gallery {
 
 namespace {
 
-enum : int { kEdit = 1, kCheck = 2, kList = 3, kButton = 4 };
+enum : int { kEdit = 1, kCheck = 2, kList = 3, kButton = 4, kCombo = 5 };
 
 std::u16string TextOf(HWND hwnd) {
     const int n = GetWindowTextLengthW(hwnd);
@@ -35,6 +37,15 @@ void SayCommand(HWND page, WORD id, WORD code, HWND control) {
                 if (SendMessageW(control, LB_GETTEXTLEN, WPARAM(i), 0) < 63)
                     SendMessageW(control, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
                 Say("list %d %s", i, Utf8(text).c_str());
+            }
+            break;
+        case kCombo:
+            if (code == CBN_SELENDOK) {
+                const int i = int(SendMessageW(control, CB_GETCURSEL, 0, 0));
+                char16_t text[64] = {};
+                if (SendMessageW(control, CB_GETLBTEXTLEN, WPARAM(i), 0) < 63)
+                    SendMessageW(control, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+                Say("combo %d %s", i, Utf8(text).c_str());
             }
             break;
         case kButton:
@@ -90,6 +101,11 @@ HWND BuildControlsPage() {
         Say("item %d %d %d %d %d", i, r.left, r.top, r.right, r.bottom);
     }
     Add(page, u"BUTTON", u"Close", BS_DEFPUSHBUTTON, kButton, RECT{270, 10, 370, 36}, "button");
+    const HWND combo =
+            Add(page, u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, kCombo, RECT{270, 50, 400, 200}, "combo");
+    for (const char16_t* item : {u"Red", u"Green", u"Blue", u"Yellow"})
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    Say("combo-row %d", int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)));
     SetFocus(edit);
     return page;
 }

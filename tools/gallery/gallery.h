@@ -40,6 +40,9 @@ HWND BuildMenusPage();
 HWND BuildMdiPage();
 HWND BuildFrameControlsPage();
 HWND BuildControlsPage();  // tools/gallery/controls_page.cpp
+// A modal dialog and a message box (tools/gallery/dialogs_page.cpp).
+HWND BuildDialogsPage();
+int RunDialogsPage(HWND main);
 // The control framework's page (tools/gallery/framework_page.h).
 HWND BuildFrameworkPage();
 int RunFrameworkPage(HWND main);

@@ -318,3 +318,45 @@ TEST_F(GtkDisplayGallery, TheMessageBoxShowsItsIconAndDefaultFrameAndAnswersAltN
     Shell("xdotool key alt+n");
     EXPECT_EQ(gallery.WaitFor("answer"), "answer 7");
 }
+
+TEST_F(GtkDisplayGallery, AComboItemIsChosenByKeyboardAndByMouse) {
+    TGallery gallery("controls");
+    size_t from = 0;
+    const std::vector<int> combo = Numbers(gallery.WaitFor("control combo", &from));
+    const std::vector<int> row = Numbers(gallery.WaitFor("combo-row", &from));
+    ASSERT_FALSE(gallery.WaitFor("ready").empty());
+    ASSERT_EQ(combo.size(), 4u);
+    ASSERT_EQ(row.size(), 1u);
+    Focus("vlxgallery controls");
+    const std::string field =
+            std::to_string((combo[0] + combo[2]) / 2) + " " + std::to_string((combo[1] + combo[3]) / 2);
+    // Sorted: Blue, Green, Red, Yellow. The keyboard: open, two down, Enter.
+    Shell("xdotool mousemove --sync " + field + " click 1");
+    Shell("xdotool key Down Down Return");
+    EXPECT_EQ(gallery.WaitFor("combo", &from), "combo 1 Green");
+    // The mouse: open, then the fourth row of the list below the box.
+    Shell("xdotool mousemove --sync " + field + " click 1");
+    const int y = combo[3] + 1 + 3 * row[0] + row[0] / 2;
+    Shell("xdotool mousemove --sync " + std::to_string((combo[0] + combo[2]) / 2) + " " + std::to_string(y) +
+          " sleep 0.2 click 1");
+    EXPECT_EQ(gallery.WaitFor("combo", &from), "combo 3 Yellow");
+}
+
+TEST_F(GtkDisplayGallery, ADialogIsDrivenByTheKeyboardAndAMessageBoxAnswered) {
+    TGallery gallery("dialogs");
+    size_t from = 0;
+    ASSERT_FALSE(gallery.WaitFor("dialog shown", &from).empty());
+    Focus("vlxgallery dialog");
+    // Tab from the name to the check box, Space checks it; Alt+N goes back
+    // to the name through its label; Enter is OK.
+    Shell("xdotool key --delay 100 Tab space");
+    EXPECT_EQ(gallery.WaitFor("check", &from), "check 1");
+    Shell("xdotool key --delay 100 alt+n");
+    Shell("xdotool type --delay 50 abc");
+    Shell("xdotool key Return");
+    EXPECT_EQ(gallery.WaitFor("dialog", &from), "dialog 1 abc 1");
+    ASSERT_FALSE(gallery.WaitFor("message shown", &from).empty());
+    Focus("vlxgallery question");
+    Shell("xdotool key n");
+    EXPECT_EQ(gallery.WaitFor("message", &from), "message 7");
+}

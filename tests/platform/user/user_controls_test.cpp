@@ -2,6 +2,8 @@
 // superclassing and subclassing through the class's procedure, fonts,
 // dialog codes, colours asked of the parent and the keyboard cues.
 
+#include <algorithm>
+
 #include "platform/gdi/gdi_api.h"
 #include "tests/platform/user/control_test_support.h"
 
@@ -109,7 +111,12 @@ TEST_F(UserControls, ColoursAreAskedOfTheParentBeforePainting) {
     EXPECT_EQ(Pixel(check, 80, 10), red);
     const auto asked = WindowLog().Of(Parent, {WM_CTLCOLORSTATIC});
     ASSERT_GE(asked.size(), 2u);
-    EXPECT_EQ(asked[0].LParam, reinterpret_cast<LPARAM>(label));
+    auto askedFor = [&](HWND hwnd) {
+        return std::any_of(asked.begin(), asked.end(),
+                           [hwnd](const TSeenMessage& m) { return m.LParam == reinterpret_cast<LPARAM>(hwnd); });
+    };
+    EXPECT_TRUE(askedFor(label));
+    EXPECT_TRUE(askedFor(check));
     DestroyWindow(label);
     DestroyWindow(check);
     DeleteObject(brush);

@@ -82,8 +82,9 @@ TEST_F(UserPaint, ChildrenPaintAfterParentBottomFirstAndClipToTheirAreas) {
     for (const TCase& c : {TCase{0, kRed}, TCase{WS_CLIPSIBLINGS, kBlue}}) {
         SCOPED_TRACE(c.AStyle);
         const HWND top = Top(RECT{0, 0, 200, 150});
-        const HWND a = MakeChild(top, RECT{10, 10, 110, 110}, WS_CHILD | WS_VISIBLE | c.AStyle);
+        // B is made first, so it lies above A.
         const HWND b = MakeChild(top, RECT{60, 60, 160, 140});
+        const HWND a = MakeChild(top, RECT{10, 10, 110, 110}, WS_CHILD | WS_VISIBLE | c.AStyle);
         PaintsIn(top, kGreen);
         PaintsIn(a, kRed);
         PaintsIn(b, kBlue);

@@ -256,6 +256,9 @@ TEST(UserWindowPos, ChildZOrder) {
     HWND a = MakeChild(parent, RECT{0, 0, 10, 10});
     HWND b = MakeChild(parent, RECT{0, 0, 10, 10});
     const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), a);  // the first made is on top
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, keep);
     EXPECT_EQ(GetWindow(parent, GW_CHILD), b);
     SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, keep);
     EXPECT_EQ(GetWindow(parent, GW_CHILD), a);
@@ -401,8 +404,9 @@ TEST(UserWindowPos, DeferredPositionsApplyTogether) {
 
 TEST(UserWindowPos, WindowFromPointFollowsVisibilityEnablingAndTransparency) {
     HWND frame = MakeTopLevel(RECT{0, 0, 300, 200});
-    HWND below = MakeChild(frame, RECT{0, 0, 100, 100});
+    // Siblings made earlier lie above those made later.
     HWND above = MakeChild(frame, RECT{50, 50, 150, 150});
+    HWND below = MakeChild(frame, RECT{0, 0, 100, 100});
     HWND hidden = MakeChild(frame, RECT{200, 0, 300, 100}, WS_CHILD);
     HWND inner = MakeChild(above, RECT{0, 0, 20, 20});
     struct TCase {

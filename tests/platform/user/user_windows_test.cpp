@@ -157,7 +157,7 @@ struct TTree {
     TTree() {
         Frame = MakeTopLevel(RECT{0, 0, 300, 200}, WS_POPUP | WS_VISIBLE);
         A = MakeChild(Frame, RECT{0, 0, 100, 100}, WS_CHILD | WS_VISIBLE, 0, nullptr, 10);
-        B = MakeChild(Frame, RECT{100, 0, 200, 100}, WS_CHILD | WS_VISIBLE, 0, nullptr, 11);  // above A
+        B = MakeChild(Frame, RECT{100, 0, 200, 100}, WS_CHILD | WS_VISIBLE, 0, nullptr, 11);  // below A
         A1 = MakeChild(A, RECT{0, 0, 50, 50}, WS_CHILD | WS_VISIBLE, 0, nullptr, 12);
         Popup = CreateWindowExW(0, RecordingClass(), u"Popup", WS_POPUP, 0, 0, 50, 50, A1, nullptr, nullptr, nullptr);
         OwnedOverlapped = CreateWindowExW(0, RecordingClass(), u"Owned", WS_OVERLAPPED, 0, 0, 200, 100, Frame, nullptr,
@@ -188,13 +188,14 @@ TEST(UserWindows, TreeQueries) {
     EXPECT_FALSE(IsChild(t.A, t.B));
     EXPECT_FALSE(IsChild(t.Frame, t.Popup));
 
-    EXPECT_EQ(GetWindow(t.Frame, GW_CHILD), t.B);
-    EXPECT_EQ(GetTopWindow(t.Frame), t.B);
-    EXPECT_EQ(GetWindow(t.B, GW_HWNDNEXT), t.A);
-    EXPECT_EQ(GetWindow(t.A, GW_HWNDPREV), t.B);
-    EXPECT_EQ(GetWindow(t.A, GW_HWNDNEXT), nullptr);
-    EXPECT_EQ(GetWindow(t.A, GW_HWNDFIRST), t.B);
-    EXPECT_EQ(GetWindow(t.B, GW_HWNDLAST), t.A);
+    // Children stay in the order they were made: the first on top.
+    EXPECT_EQ(GetWindow(t.Frame, GW_CHILD), t.A);
+    EXPECT_EQ(GetTopWindow(t.Frame), t.A);
+    EXPECT_EQ(GetWindow(t.A, GW_HWNDNEXT), t.B);
+    EXPECT_EQ(GetWindow(t.B, GW_HWNDPREV), t.A);
+    EXPECT_EQ(GetWindow(t.B, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(t.B, GW_HWNDFIRST), t.A);
+    EXPECT_EQ(GetWindow(t.A, GW_HWNDLAST), t.B);
     EXPECT_EQ(GetWindow(t.A, 99), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_GW_COMMAND);
 
@@ -204,7 +205,7 @@ TEST(UserWindows, TreeQueries) {
 
     std::vector<HWND> children;
     EXPECT_TRUE(EnumChildWindows(t.Frame, CollectProc, reinterpret_cast<LPARAM>(&children)));
-    EXPECT_EQ(children, (std::vector<HWND>{t.B, t.A, t.A1}));
+    EXPECT_EQ(children, (std::vector<HWND>{t.A, t.A1, t.B}));
     std::vector<HWND> tops;
     EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&tops));
     EXPECT_EQ(tops.size(), 3u);
@@ -218,9 +219,9 @@ TEST(UserWindows, TreeQueries) {
 
     EXPECT_EQ(FindWindowW(RecordingClass(), u"popup"), t.Popup);
     EXPECT_EQ(FindWindowW(nullptr, u"Owned"), t.OwnedOverlapped);
-    EXPECT_EQ(FindWindowExW(t.Frame, nullptr, RecordingClass(), nullptr), t.B);
-    EXPECT_EQ(FindWindowExW(t.Frame, t.B, RecordingClass(), nullptr), t.A);
-    EXPECT_EQ(FindWindowExW(t.Frame, t.A, nullptr, nullptr), nullptr);
+    EXPECT_EQ(FindWindowExW(t.Frame, nullptr, RecordingClass(), nullptr), t.A);
+    EXPECT_EQ(FindWindowExW(t.Frame, t.A, RecordingClass(), nullptr), t.B);
+    EXPECT_EQ(FindWindowExW(t.Frame, t.B, nullptr, nullptr), nullptr);
 
     // The owner is a window long; owners never form a cycle.
     EXPECT_EQ(GetWindowLongPtrW(t.Popup, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(t.Frame));
@@ -392,12 +393,12 @@ TEST(UserWindows, DestroyingTakesChildrenAndOwnedWindowsInOrder) {
                                                           {t.Popup, WM_DESTROY},
                                                           {t.Popup, WM_NCDESTROY},
                                                           {t.Frame, WM_DESTROY},
-                                                          {t.B, WM_DESTROY},
                                                           {t.A, WM_DESTROY},
                                                           {t.A1, WM_DESTROY},
-                                                          {t.B, WM_NCDESTROY},
+                                                          {t.B, WM_DESTROY},
                                                           {t.A1, WM_NCDESTROY},
                                                           {t.A, WM_NCDESTROY},
+                                                          {t.B, WM_NCDESTROY},
                                                           {t.Frame, WM_NCDESTROY}};
         EXPECT_EQ(order, expected);
     }
