@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
+#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 
@@ -77,6 +78,7 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_SIZE:
             if (client) MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;
+        case WM_HOTKEY: HotKeyManager().HotKeyMessage(int32_t(wParam)); return 0;
         case WM_USER + 1020:
             if (self) self->StartupDone = true;
             InvalidateRect(hwnd, nullptr, TRUE);
