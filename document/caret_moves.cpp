@@ -1,13 +1,16 @@
 // Where the caret keys take the caret: by characters, words, sentences,
-// paragraphs and the current story. Lines are layout's; until lines are
-// laid out a line is the run of a paragraph between hard breaks (line,
-// column and page breaks), and the line above the first one of a paragraph
-// is the last one of the paragraph before.
+// laid-out lines, paragraphs and the current story. Up and Down keep a goal
+// column through a run of line moves, so that the caret comes back to its
+// column after passing short lines; they go in text order, from a
+// paragraph's first line to the last line of the paragraph before. A
+// paragraph that is not laid out yet has a line for each run of text
+// between hard breaks (line, column and page breaks).
 
 #include <algorithm>
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
@@ -49,6 +52,41 @@ int32_t HardLineOf(const std::vector<int32_t>& starts, int32_t offset) {
 // The last offset of hard line n, before its break or the end mark.
 int32_t HardLineEnd(const std::vector<int32_t>& starts, int32_t n, int32_t length) {
     return size_t(n + 1) < starts.size() ? starts[size_t(n) + 1] - 1 : std::max(length - 1, 0);
+}
+
+bool LaidOut(const TPar& par) { return (par.Flags & kParLaidOut) && par.LineCount() > 0; }
+
+// The laid-out line of the caret.
+int32_t CaretLineIndex(const TPar& par, const TDocPos& caret) {
+    return std::clamp(par.LineOfChar(caret.Offset, caret.Line, false), 0, par.LineCount() - 1);
+}
+
+// The caret's x in its laid-out line.
+int32_t LineX(TPar& par, const TDocPos& pos) {
+    TLine& line = *par.LineAt(CaretLineIndex(par, pos));
+    return line.CharX(pos.Offset - line.First);
+}
+
+// The offset of a laid-out line nearest to the goal column: the first
+// position at or right of the goal, or the one before it when that is
+// nearer (a tie goes to the later one). Without extending, the caret stays
+// before a break or the paragraph mark that ends the line.
+int32_t NearestOffset(TLine& line, int32_t goal, bool extend, bool lastLine) {
+    int32_t end = line.First + line.Count;
+    if (!extend && (lastLine || line.EndsWithBreak())) --end;
+    end = std::max(end, line.First);
+    int32_t o = end;
+    for (int32_t k = line.First; k < end; ++k)
+        if (line.CharX(k - line.First) >= goal) {
+            o = k;
+            break;
+        }
+    if (o > line.First) {
+        const int32_t before = line.CharX(o - 1 - line.First);
+        const int32_t at = line.CharX(o - line.First);
+        if (goal - before < at - goal) return o - 1;
+    }
+    return o;
 }
 
 }  // namespace
@@ -122,7 +160,31 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
             return MakePos(NextShownPar(*this, caret.Par, nav.End.Par), 0);
         }
         case TCaretUnit::Line: {
-            std::vector<int32_t> starts = HardLineStarts(*Par(caret.Par));
+            TPar& here = *Par(caret.Par);
+            if (LaidOut(here)) {
+                const int32_t line = CaretLineIndex(here, Caret);
+                const int32_t goal = CaretGoalX != kNoCaretGoal && SameDocPos(CaretGoalPos, Caret)
+                                             ? CaretGoalX
+                                             : here.LineAt(line)->CharX(caret.Offset - here.LineAt(line)->First);
+                int32_t par = caret.Par;
+                int32_t target = line + (forward ? 1 : -1);
+                if (target < 0 || target >= here.LineCount()) {
+                    if (forward ? lastPar : firstPar) {
+                        if (!extend) return caret;
+                        return forward ? MakePos(nav.End.Par, Par(nav.End.Par)->Length) : nav.Start;
+                    }
+                    par = forward ? NextShownPar(*this, caret.Par, nav.End.Par)
+                                  : PrevShownPar(*this, caret.Par, nav.Start.Par);
+                    TPar& next = *Par(par);
+                    if (!LaidOut(next)) return MakePos(par, forward ? 0 : std::max(next.Length - 1, 0));
+                    target = forward ? 0 : next.LineCount() - 1;
+                }
+                TPar& p = *Par(par);
+                TDocPos pos = MakePos(par, NearestOffset(*p.LineAt(target), goal, extend, target == p.LineCount() - 1));
+                pos.Line = target;
+                return pos;
+            }
+            std::vector<int32_t> starts = HardLineStarts(here);
             const int32_t line = HardLineOf(starts, caret.Offset);
             const int32_t column = caret.Offset - starts[size_t(line)];
             int32_t par = caret.Par;
@@ -141,7 +203,20 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
             return MakePos(par, std::min(starts[size_t(target)] + column, end));
         }
         case TCaretUnit::LineEdge: {
-            const std::vector<int32_t> starts = HardLineStarts(*Par(caret.Par));
+            TPar& here = *Par(caret.Par);
+            if (LaidOut(here)) {
+                const int32_t index = CaretLineIndex(here, Caret);
+                const TLine& line = *here.LineAt(index);
+                TDocPos pos = MakePos(caret.Par, line.First);
+                if (forward) {
+                    const bool last = index == here.LineCount() - 1;
+                    pos.Offset = line.First + line.Count - (last || line.EndsWithBreak() ? 1 : 0);
+                    pos.Offset = std::clamp(pos.Offset, line.First, std::max(length - 1, 0));
+                }
+                pos.Line = index;
+                return pos;
+            }
+            const std::vector<int32_t> starts = HardLineStarts(here);
             const int32_t line = HardLineOf(starts, std::min(caret.Offset, std::max(length - 1, 0)));
             return MakePos(caret.Par, forward ? HardLineEnd(starts, line, length) : starts[size_t(line)]);
         }
@@ -163,11 +238,24 @@ void TDoc::MoveCaret(TCaretUnit unit, bool forward, bool extend) {
         case TCaretUnit::Story: key = forward ? kKeyEnd : kKeyHome; break;
         case TCaretUnit::Sentence: break;
     }
+    // The goal column is taken by the first of a run of line moves.
+    if (unit == TCaretUnit::Line) {
+        TPar& here = *Par(std::clamp(Caret.Par, 0, Pars.Count - 1));
+        if ((CaretGoalX == kNoCaretGoal || !SameDocPos(CaretGoalPos, Caret)) && LaidOut(here) &&
+            here.Length > Caret.Offset)
+            CaretGoalX = LineX(here, Caret);
+    } else {
+        CaretGoalX = kNoCaretGoal;
+    }
     TDocPos target = CaretMoveTarget(unit, forward, extend);
-    // At a line wrap the caret shows on the later line, except at the end
-    // of a selection that grows forward.
-    target.Line = extend && HasSelection() && PosAfter(target, Anchor) ? kLineEarlier : kLineLater;
+    // The laid-out line moves say on which line the target shows; otherwise
+    // at a line wrap the caret shows on the later line, except at the end of
+    // a selection that grows forward.
+    const bool lineHint = (unit == TCaretUnit::Line || unit == TCaretUnit::LineEdge) && LaidOut(*Par(target.Par)) &&
+                          !(target.Par == Caret.Par && target.Offset == Caret.Offset);
+    if (!lineHint) target.Line = extend && HasSelection() && PosAfter(target, Anchor) ? kLineEarlier : kLineLater;
     MoveCaretTo(target, extend ? kMoveExtend : kMoveCollapse, key);
+    if (unit == TCaretUnit::Line) CaretGoalPos = Caret;
 }
 
 }  // namespace vlx

@@ -648,6 +648,18 @@ public:
     // operation; nothing when it is the same or no operation is open.
     void ChangeDefaultLanguage(int32_t language);
     void FinishTypedCharAnimation();
+    // Input-method composition: the composed text shows in the document as
+    // typed text, each new composition string replacing the one before; a
+    // committed result stays (one undo step), and no text takes the shown
+    // composition back (edit_services.cpp).
+    void SetCompositionText(const std::u16string* text, bool commit);
+    // Ends an open composition: the input method drops it and its text goes.
+    void CancelComposition();
+    bool Composing() const { return !CompositionText.empty(); }
+    std::u16string CompositionText;
+    TDocPos CompositionStart{};
+    // The undo index before the composition changed anything.
+    int32_t CompositionBase = -1;
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);
     // ==== caret, selection and the text at hand ====
@@ -704,6 +716,12 @@ public:
     // Where a caret key takes the caret, and the move itself (caret_moves.cpp).
     TDocPos CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const;
     void MoveCaret(TCaretUnit unit, bool forward, bool extend);
+    // The goal column of Up and Down: the caret's x in its line (view
+    // pixels from the line's box) when a run of line moves began, kept
+    // while the caret stays where the last line move put it.
+    static constexpr int32_t kNoCaretGoal = INT32_MIN;
+    int32_t CaretGoalX = kNoCaretGoal;
+    TDocPos CaretGoalPos{};
 
     // ---- questions about the selection (caret_queries.cpp) ----
     bool IsSingleBlockSelection() const;

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 
+#include "document/command_entry.h"
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "platform/user/ime.h"
 
 namespace vlx {
 
@@ -42,5 +45,59 @@ void TDoc::ChangeDefaultLanguage(int32_t language) {
 }
 
 void TDoc::FinishTypedCharAnimation() {}
+
+void TDoc::SetCompositionText(const std::u16string* text, bool commit) {
+    TStateFlag composing(*this, kStateComposingText);
+    const bool shown = Composing();
+    const bool given = text && !text->empty();
+    if (given && *text != CompositionText) {
+        if (shown) {
+            // The earlier composition string goes.
+            TStateFlag keepView(*this, kStateKeepView);
+            Undo();
+            DiscardRedo();
+        } else {
+            CompositionBase = UndoIndex;
+            CompositionStart = HasSelection() ? Selection->GetRange(0)->Start : Caret;
+            if (HasSelection()) {
+                PendingUndoKind = kUndoTextInput;
+                PerformCmdData(kCmdDeleteText, reinterpret_cast<intptr_t>(Selection.get()));
+            }
+        }
+        CompositionText = *text;
+        TMemory typed;
+        typed.AppendWideString(*text);
+        PendingUndoKind = kUndoTextInput;
+        PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&typed), 0);
+    }
+    if (given && commit && *text == CompositionText) {
+        // The result stays; with the selection it replaced it undoes as one step.
+        CompositionText.clear();
+        if (UndoIndex > CompositionBase + 1)
+            if (TOperation* op = OperationAt(UndoIndex)) op->Flags |= kOpJoined;
+    }
+    if (!given && shown) {
+        CompositionText.clear();
+        while (UndoIndex > CompositionBase && UndoIndex >= 0) {
+            const int32_t was = UndoIndex;
+            Undo();
+            if (UndoIndex >= was) break;
+        }
+        DiscardRedo();
+    }
+    if (!Composing()) CompositionBase = -1;
+    Repaint();
+}
+
+void TDoc::CancelComposition() {
+    if (!Composing()) return;
+    if (Form && Form->Window) {
+        if (HIMC context = ImmGetContext(Form->Window)) {
+            ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+            ImmReleaseContext(Form->Window, context);
+        }
+    }
+    SetCompositionText(nullptr, false);
+}
 
 }  // namespace vlx

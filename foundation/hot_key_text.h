@@ -14,8 +14,8 @@ namespace vlx {
 
 // Shift-state bits of a hot key's low byte.
 inline constexpr int32_t kHotKeyShift = 1;
-inline constexpr int32_t kHotKeyCtrl = 2;
-inline constexpr int32_t kHotKeyAlt = 4;
+inline constexpr int32_t kHotKeyAlt = 2;
+inline constexpr int32_t kHotKeyCtrl = 4;
 
 // The hot-key manager's names of hot keys, set at start-up.
 extern std::function<std::string(int32_t value)> HotKeyTextHook;

@@ -11,13 +11,13 @@
 #include "document/document.h"
 #include "document/selection_formats.h"
 #include "foundation/folders.h"
-#include "foundation/hot_key_text.h"
 #include "foundation/language_packs.h"
 #include "foundation/number_format.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 #include "platform/kernel/resources.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 
@@ -62,82 +62,6 @@ std::string PackFileText(std::u16string_view name) {
     in.read(text.data(), std::streamsize(size));
     text.resize(size_t(in.gcount()));
     return text;
-}
-
-// A key name of the shipped hot-key table to its virtual-key code; 0 when
-// unknown.
-int32_t KeyCode(std::string_view name) {
-    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) return name[0];
-    if (name.size() >= 2 && name[0] == 'F' && name.find_first_not_of("0123456789", 1) == std::string_view::npos) {
-        const int32_t n = std::stoi(std::string(name.substr(1)));
-        return n >= 1 && n <= 24 ? 0x6F + n : 0;
-    }
-    if (name.substr(0, 6) == "NumPad" && name.size() == 7) {
-        const char c = name[6];
-        if (c >= '0' && c <= '9') return 0x60 + (c - '0');
-        switch (c) {
-            case '*': return 0x6A;
-            case '+': return 0x6B;
-            case '-': return 0x6D;
-            case '/': return 0x6F;
-            default: return 0;
-        }
-    }
-    if (name.substr(0, 5) == "VK 0x") return int32_t(std::strtol(std::string(name.substr(5)).c_str(), nullptr, 16));
-    static constexpr std::pair<std::string_view, int32_t> kNames[] = {
-            {"Enter", 0x0D},         {"Tab", 0x09},         {"Delete", 0x2E},       {"Backspace", 0x08},
-            {"Insert", 0x2D},        {"Space", 0x20},       {"PageUp", 0x21},       {"PageDown", 0x22},
-            {"Left", 0x25},          {"Up", 0x26},          {"Right", 0x27},        {"Down", 0x28},
-            {"Clear", 0x0C},         {"VK_OEM_PLUS", 0xBB}, {"VK_OEM_COMMA", 0xBC}, {"VK_OEM_MINUS", 0xBD},
-            {"VK_OEM_PERIOD", 0xBE}, {"VK_OEM_4", 0xDB},    {"VK_OEM_6", 0xDD}};
-    for (const auto& [text, code] : kNames)
-        if (name == text) return code;
-    return 0;
-}
-
-// One stroke "Ctrl+Shift+F3": the shift bits and the key code, as the low
-// two bytes of a hot-key value; 0 when not understood.
-int32_t ParseStroke(std::string_view stroke) {
-    int32_t shift = 0;
-    for (;;) {
-        if (stroke.substr(0, 5) == "Ctrl+") {
-            shift |= kHotKeyCtrl;
-            stroke.remove_prefix(5);
-        } else if (stroke.substr(0, 6) == "Shift+") {
-            shift |= kHotKeyShift;
-            stroke.remove_prefix(6);
-        } else if (stroke.substr(0, 4) == "Alt+") {
-            shift |= kHotKeyAlt;
-            stroke.remove_prefix(4);
-        } else {
-            break;
-        }
-    }
-    const int32_t key = KeyCode(TrimSpaces(stroke));
-    return key ? shift | key << 8 : 0;
-}
-
-// The shipped hot keys: id and the value of its first key.
-const std::vector<std::pair<int32_t, int32_t>>& ShippedHotKeys() {
-    static const std::vector<std::pair<int32_t, int32_t>> keys = [] {
-        std::vector<std::pair<int32_t, std::string>> lines;
-        std::vector<std::pair<int32_t, int32_t>> result;
-        if (!ParseCommandTextLines(EmbeddedText("commands/hot_keys.txt"), lines)) return result;
-        for (const auto& [id, text] : lines) {
-            std::string_view first(text);
-            first = TrimSpaces(first.substr(0, first.find(" / ")));
-            const size_t comma = first.find(", ");
-            int32_t value = ParseStroke(first.substr(0, comma));
-            if (value && comma != std::string_view::npos) {
-                const int32_t second = ParseStroke(TrimSpaces(first.substr(comma + 2)));
-                value = second ? value | (second >> 8 & 0xFF) << 16 : 0;
-            }
-            if (value) result.emplace_back(id, value);
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    }();
-    return keys;
 }
 
 }  // namespace
@@ -318,10 +242,8 @@ int32_t HotKeyOwner(int32_t id) {
 }  // namespace
 
 std::string GetHotKeyText(int32_t id) {
-    const auto& keys = ShippedHotKeys();
-    const int32_t owner = HotKeyOwner(id);
-    const auto it = std::lower_bound(keys.begin(), keys.end(), std::pair<int32_t, int32_t>(owner, INT32_MIN));
-    return it != keys.end() && it->first == owner ? HotKeyToText(it->second) : std::string();
+    const std::vector<int32_t> keys = HotKeyManager().GetKeys(HotKeyOwner(id));
+    return keys.empty() ? std::string() : HotKeyManager().KeyToText(keys.front());
 }
 
 // ---- reasons ----

@@ -25,6 +25,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 
@@ -351,6 +352,7 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_SIZE:
             if (client) MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;
+        case WM_HOTKEY: HotKeyManager().HotKeyMessage(int32_t(wParam)); return 0;
         case WM_USER + 1020:
             if (self) self->StartupDone = true;
             StartupCounter = 0;

@@ -37,6 +37,7 @@
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/key_commands.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -216,6 +217,7 @@ void InstallServices() {
     InstallDocumentTransfer();
     InstallDocCommands();
     HotKeyManager();
+    InstallKeyCommands();
 }
 
 // ---- the program ----
@@ -287,6 +289,7 @@ void StartUp(TRun& run) {
     (void)DocDispatcher();
     Step("options");
     ConfigMan().Load();
+    HotKeyManager().LoadSettings();
     ApplyCurrentColorMode();
     Step("toolbar images");
     Step("caption");
@@ -332,13 +335,17 @@ void StartUp(TRun& run) {
     Step("refresh");
     CommandManager().UiRefreshRequested = true;
     Step("hot keys");
+    HotKeyManager().MainWindow = run.mainWindow->Handle();
+    HotKeyManager().RegisterGlobalHotKeys({THotKeyManager::kShowNextMisspelling});
 }
 
 void ShutDown(TRun& run) {
     Step("unregister hot keys");
     DocDispatcher()->KeepSession();
+    HotKeyManager().UnregisterGlobalHotKeys();
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
         Step("save settings");
+        HotKeyManager().SaveSettings();
         ConfigMan().SaveSettings(true);
     }
     Step("update check");

@@ -4,12 +4,26 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/framework/framework_test_support.h"
-#include "ui/shell/hot_key_manager.h"
 
 namespace vlx::testing {
 namespace {
 
 namespace hl = platform::headless;
+
+// Records what the controls hand the hot-key manager; consumes no key.
+struct TRecordingHotKeys : THotKeyTarget {
+    struct TCall {
+        std::string Name;
+        uint16_t Key;
+    };
+    std::vector<TCall> Calls;
+    bool EscRegistered = false;
+    void RegisterEscHotKey() override { EscRegistered = true; }
+    void UnregisterEscHotKey() override { EscRegistered = false; }
+    void KeyDown(TMessage& m) override { Calls.push_back({"KeyDown", MessageKey(m)}); }
+    void SysKeyDown(TMessage& m) override { Calls.push_back({"SysKeyDown", MessageKey(m)}); }
+    void SysChar(TMessage& m) override { Calls.push_back({"SysChar", MessageKey(m)}); }
+};
 
 class FrameworkInput : public ::testing::Test {
 protected:
@@ -30,9 +44,11 @@ protected:
         edit->SetParent(form);
         log.Watch(edit);
         form->SetParentWindow(host);
-        HotKeyManager().Calls.clear();
+        previousHotKeys = FrameworkHotKeys();
+        SetFrameworkHotKeys(&hotKeys);
     }
     void TearDown() override {
+        SetFrameworkHotKeys(previousHotKeys);
         delete form;
         DestroyWindow(host);
         hl::PumpUntilIdle();
@@ -42,6 +58,8 @@ protected:
     }
 
     THostScope scope;
+    TRecordingHotKeys hotKeys;
+    THotKeyTarget* previousHotKeys = nullptr;
     TEventLog log;
     HWND host = nullptr;
     TTestForm* form = nullptr;
@@ -68,11 +86,11 @@ TEST_F(FrameworkInput, CaptureHoldsTheEscHotKeyAndCancelModeEndsItWithoutAClick)
     Mouse(WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
     EXPECT_EQ(GetCaptureControl(), block);
     EXPECT_EQ(GetCapture(), form->WindowHandle);
-    EXPECT_TRUE(HotKeyManager().EscRegistered());
+    EXPECT_TRUE(hotKeys.EscRegistered);
     SendMessageW(form->WindowHandle, WM_CANCELMODE, 0, 0);
     EXPECT_EQ(log.Events, (std::vector<std::string>{"down b 0 10,10", "up b 0 -1,-1"}));
     EXPECT_EQ(GetCaptureControl(), nullptr);
-    EXPECT_FALSE(HotKeyManager().EscRegistered());
+    EXPECT_FALSE(hotKeys.EscRegistered);
 }
 
 TEST_F(FrameworkInput, DownInsideUpOutsideGivesMouseUpButNoClick) {
@@ -110,7 +128,7 @@ TEST_F(FrameworkInput, PassedThroughKeysReachTheHotKeyManagerExceptEnterAndDelet
     SendMessageW(edit->WindowHandle, FN_BASE + WM_SYSCHAR, 'x', LPARAM(1) << 29);
     SendMessageW(edit->WindowHandle, FN_BASE + WM_SYSCHAR, ' ', LPARAM(1) << 29);
     std::vector<std::string> calls;
-    for (const auto& c : HotKeyManager().Calls) calls.push_back(c.Name + " " + std::to_string(c.Key));
+    for (const auto& c : hotKeys.Calls) calls.push_back(c.Name + " " + std::to_string(c.Key));
     EXPECT_EQ(calls, (std::vector<std::string>{"KeyDown 66", "KeyDown 112", "SysKeyDown 88", "SysChar 120"}));
 }
 

@@ -1,0 +1,214 @@
+// The document window's keys: the ones it takes itself (Enter at a row end,
+// Tab in tables), hot keys and dead keys, the caret keys over a small
+// document, characters from the Alt+keypad entry, and input-method
+// composition through the platform's input-method layer.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "foundation/value_scope.h"
+#include "platform/user/ime.h"
+#include "platform/user/input.h"
+#include "platform/user/window_manager.h"
+#include "tests/formats/rtf/rtf_read_util.h"
+#include "tests/platform/user/keyboard_fixture.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form_keys.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/hot_key_manager.h"
+
+namespace vlx {
+namespace {
+
+constexpr LPARAM kAltBit = LPARAM(1) << 29;
+
+const char* const kTable = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 before\par)"
+                           R"(\trowd\cellx2000\cellx4000\pard\intbl a\cell b\cell\row)"
+                           R"(\pard after\par})";
+
+struct TKeysFixture : ::testing::Test {
+    THotKeyManager hotKeys;
+    TDoc doc;
+    TDocFormBase window{doc};
+    TDocFormKeys keys;
+    std::vector<int32_t> ran;
+    std::vector<std::unique_ptr<TValueScope<TBlockHandler>>> handlers;
+
+    void Open(const char* rtf) {
+        ASSERT_NE(ReadRtfText(doc, rtf), 0);
+        doc.Form = &window;
+        doc.PaginateToEnd();
+        ActivateDocument(&doc);
+    }
+    void SetUp() override {
+        for (int32_t id : {100, 3000, 6000, 9000, 12000, 90000, 100000})
+            handlers.push_back(std::make_unique<TValueScope<TBlockHandler>>(
+                    *TCommandManager::HandlerOf(id),
+                    TBlockHandler([this](TCommandManager&, int32_t command) { ran.push_back(command); })));
+        hotKeys.Environment.DocumentActive = [] { return true; };
+    }
+    void TearDown() override {
+        doc.Form = nullptr;
+        ActivateDocument(nullptr);
+    }
+    // A key press as the window gets it: the key-down, a caret key that
+    // nobody took, and the key-up.
+    LRESULT Press(uint16_t key, LPARAM keyData = 0) {
+        const LRESULT result = DocKeyDown(doc, keys, hotKeys, key, keyData);
+        if (result == 0) DocNavigationKey(doc, keys, key, keyData);
+        DocKeyUp(doc, keys, hotKeys, key, keyData);
+        return result;
+    }
+};
+
+TEST_F(TKeysFixture, TabMovesBetweenCellsAndEnterIsAHotKey) {
+    Open(kTable);
+    // Tab goes to the next cell, Shift+Tab back.
+    doc.PlaceCaretAtPos(TDocPos{1, 0, 0, 0}, 0);
+    EXPECT_EQ(Press(VK_TAB), 1);
+    EXPECT_EQ(doc.Caret.Par, 2);
+    platform::user::SetKeyDown(VK_SHIFT, true);
+    EXPECT_EQ(Press(VK_TAB), 1);
+    platform::user::SetKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    // Enter elsewhere is the hot key of "Insert paragraph end mark".
+    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_EQ(ran, std::vector<int32_t>{3000});
+}
+
+TEST_F(TKeysFixture, ADeadKeyDefersEnterToItsKeyUpAndCtrlPageUpIsAHotKey) {
+    Open(kTable);
+    keys.PendingDeadChar = '^';
+    EXPECT_EQ(DocKeyDown(doc, keys, hotKeys, VK_RETURN, 0), 1);
+    EXPECT_TRUE(ran.empty());
+    DocKeyUp(doc, keys, hotKeys, VK_RETURN, 0);
+    EXPECT_EQ(ran, std::vector<int32_t>{3000});
+    EXPECT_FALSE(keys.DeferredEnter);
+    keys.PendingDeadChar = 0;
+    const TDocPos caret = doc.Caret;
+    platform::user::SetKeyDown(VK_CONTROL, true);
+    EXPECT_EQ(Press(VK_PRIOR), 1);
+    EXPECT_EQ(Press(VK_NEXT), 1);
+    platform::user::SetKeyDown(VK_CONTROL, false);
+    EXPECT_EQ(ran, (std::vector<int32_t>{3000, 4225, 4226}));
+    EXPECT_TRUE(SameDocPos(doc.Caret, caret));
+}
+
+TEST_F(TKeysFixture, CaretKeysMoveAndExtendOverASmallDocument) {
+    Open(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 one two\par three\par})");
+    struct TCase {
+        uint16_t Key;
+        bool Shift;
+        bool Ctrl;
+        TDocPos Caret;
+        bool Selected;
+    };
+    const TCase cases[] = {
+            {VK_RIGHT, false, false, {0, 1, 0, 0}, false}, {VK_RIGHT, true, false, {0, 2, 0, 0}, true},
+            {VK_LEFT, false, false, {0, 1, 0, 0}, false},  {VK_RIGHT, false, true, {0, 4, 0, 0}, false},
+            {VK_END, false, false, {0, 7, 0, 0}, false},   {VK_HOME, true, false, {0, 0, 0, 0}, true},
+            {VK_DOWN, false, false, {1, 0, 0, 0}, false},  {VK_END, false, false, {1, 5, 0, 0}, false},
+            {VK_UP, false, false, {0, 5, 0, 0}, false},    {VK_DOWN, false, true, {1, 0, 0, 0}, false},
+            {VK_UP, false, true, {0, 0, 0, 0}, false},     {VK_END, true, true, {1, 6, 0, 0}, true},
+            {VK_HOME, false, true, {0, 0, 0, 0}, false},   {VK_NEXT, false, false, {1, 5, 0, 0}, false},
+            {VK_PRIOR, false, false, {0, 0, 0, 0}, false}, {VK_LEFT, false, false, {0, 0, 0, 0}, false},
+    };
+    doc.PlaceCaretAtPos(TDocPos{0, 0, 0, 0}, 0);
+    for (const TCase& c : cases) {
+        platform::user::SetKeyDown(VK_SHIFT, c.Shift);
+        platform::user::SetKeyDown(VK_CONTROL, c.Ctrl);
+        EXPECT_EQ(Press(c.Key), 0) << c.Key;
+        platform::user::SetKeyDown(VK_SHIFT, false);
+        platform::user::SetKeyDown(VK_CONTROL, false);
+        EXPECT_TRUE(SameDocPos(doc.Caret, c.Caret))
+                << c.Key << " " << c.Shift << c.Ctrl << ": " << doc.Caret.Par << "," << doc.Caret.Offset;
+        EXPECT_EQ(doc.HasSelection(), c.Selected) << c.Key << " " << c.Shift << c.Ctrl;
+    }
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(TKeysFixture, KeypadCharactersAreNotTypedTwiceAndLockKeysAreNoted) {
+    Open(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 one\par})");
+    doc.PlaceCaretAtPos(TDocPos{0, 3, 0, 0}, 0);
+    hotKeys.AltNumpad = true;
+    LRESULT result = 0;
+    DocChar(doc, keys, hotKeys, u'\u00D1', result);
+    EXPECT_FALSE(hotKeys.AltNumpad);
+    EXPECT_EQ(result, 0);
+    keys.LastKeyCode = 'X';  // the key-down's
+    DocChar(doc, keys, hotKeys, u'x', result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(doc.ParLength(0), 5);
+    Press(VK_CAPITAL);
+    EXPECT_TRUE(keys.CapsLockPressed);
+    DocNavigationKey(doc, keys, VK_NUMLOCK, LPARAM(1) << 30);  // a repeat
+    EXPECT_FALSE(keys.NumLockPressed);
+    // A long auto-repeat of Down at the end: bounded, nothing changes.
+    for (int i = 0; i < 500; ++i) DocNavigationKey(doc, keys, VK_DOWN, LPARAM(1) << 30);
+    EXPECT_EQ(doc.Caret.Par, 0);
+    (void)kAltBit;
+}
+
+// The platform's input method delivers WM_IME_* messages to the focused
+// window, which hands them to the document.
+class TImeFixture : public testing::KeyboardFixture {
+protected:
+    TDoc doc;
+    TDocFormBase window{doc};
+    void SetUp() override {
+        KeyboardFixture::SetUp();
+        ASSERT_NE(ReadRtfText(doc, R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 ab\par})"), 0);
+        doc.Form = &window;
+        window.Window = Window;
+        doc.PlaceCaretAtPos(TDocPos{0, 1, 0, 0}, 0);
+        testing::WindowLog().Handlers[{Window, WM_IME_COMPOSITION}] = [this](HWND hwnd, WPARAM w, LPARAM l) {
+            return DocImeComposition(doc, hwnd, l) ? LRESULT(0) : DefWindowProcW(hwnd, WM_IME_COMPOSITION, w, l);
+        };
+        testing::WindowLog().Handlers[{Window, WM_IME_ENDCOMPOSITION}] = [this](HWND, WPARAM, LPARAM) {
+            DocImeEndComposition(doc);
+            return LRESULT(0);
+        };
+    }
+    void TearDown() override {
+        platform::user::InjectCompositionCancel();
+        testing::WindowLog().Handlers.clear();
+        doc.Form = nullptr;
+        KeyboardFixture::TearDown();
+    }
+    std::u16string Text() {
+        TDocRange range{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
+        return doc.TextBetween(range, 0);
+    }
+};
+
+TEST_F(TImeFixture, CompositionShowsReplacesCommitsAndCancels) {
+    platform::headless::Compose(u"\u306B", 1);
+    EXPECT_EQ(Text(), u"a\u306Bb");
+    platform::headless::Compose(u"\u306B\u307B", 2);
+    EXPECT_EQ(Text(), u"a\u306B\u307Bb");
+    platform::headless::CommitComposition(u"\u65E5\u672C");
+    EXPECT_EQ(Text(), u"a\u65E5\u672Cb");
+    EXPECT_FALSE(doc.Composing());
+    doc.Undo();
+    EXPECT_EQ(Text(), u"ab");
+    platform::headless::Compose(u"xyz", 3);
+    EXPECT_EQ(Text(), u"axyzb");
+    platform::headless::CancelComposition();
+    EXPECT_EQ(Text(), u"ab");
+    // The document cancels an open composition through the input method.
+    platform::headless::Compose(u"q", 1);
+    doc.CancelComposition();
+    EXPECT_EQ(Text(), u"ab");
+    HIMC context = ImmGetContext(Window);
+    EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+    ImmReleaseContext(Window, context);
+}
+
+}  // namespace
+}  // namespace vlx

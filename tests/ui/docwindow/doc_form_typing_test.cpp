@@ -1,0 +1,198 @@
+// Typing one character, the character-code entry (Alt+keypad, Alt+X) and
+// the edit commands that keys run, on a laid-out document.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/command_entry.h"
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/selection.h"
+#include "document/typing.h"
+#include "foundation/memory.h"
+#include "foundation/message_boxes.h"
+#include "foundation/unicode.h"
+#include "foundation/value_scope.h"
+#include "tests/formats/rtf/rtf_read_util.h"
+#include "ui/docwindow/doc_form_keys.h"
+#include "ui/docwindow/key_commands.h"
+#include "ui/preferences/sound_manager.h"
+
+namespace vlx {
+namespace {
+
+struct TTypingFixture : ::testing::Test {
+    TDoc doc;
+    TDocFormBase window{doc};
+    TDocFormKeys keys;
+
+    void Open(const char* rtf) {
+        ASSERT_NE(ReadRtfText(doc, rtf), 0);
+        doc.Form = &window;
+        doc.PaginateToEnd();
+        PlayedEventSounds().clear();
+    }
+    void SetUp() override { Open(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 one two\par three\par})"); }
+    void TearDown() override {
+        doc.Form = nullptr;
+        SetOverwriteMode(false);
+    }
+    std::u16string Text(int32_t par) {
+        TDocRange range{{par, 0, 0, 0}, {par, doc.ParLength(par) - 1, 0, 0}};
+        return doc.TextBetween(range, 0);
+    }
+    void Caret(int32_t par, int32_t offset) { doc.PlaceCaret(TDocPos{par, offset, 0, 0}, 0); }
+    // Text put in as one plain insertion (not grouped with what follows).
+    void Insert(std::u16string_view text) {
+        TMemory buffer;
+        buffer.AppendWideString(text);
+        doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&buffer), 0);
+    }
+    void Type(std::u16string_view text) {
+        for (char16_t c : text) {
+            keys.LastKeyCode = c < 256 ? c : 'A';  // the key-down's virtual key
+            LRESULT result = 0;
+            TypeChar(doc, keys, c, &result);
+            EXPECT_EQ(result, 1);
+        }
+    }
+};
+
+TEST(CharCodeEntry, CodesGiveTheirCharacters) {
+    struct TCase {
+        const char* Code;
+        std::u16string Text;
+    };
+    const TCase cases[] = {
+            {"165", u"\u00D1"},             // OEM 437
+            {"128", u"\u00C7"},             // OEM 437
+            {"0128", u"\u20AC"},            // the keyboard language's ANSI code page (1252)
+            {"1", u"\u263A"},               // code page 437's glyph of control code 1
+            {"8364", u"\u20AC"},            // above 255: the code itself
+            {"X0020ac", u"\u20AC"},         // Alt+X
+            {"X001f600", u"\U0001F600"},    // Alt+X above U+FFFF: a surrogate pair
+            {"0", u""},                     // zero
+            {"01", u""},                    // a control code with a "0" prefix
+            {"65534", u""},                 // no character
+            {"55296", u""},                 // U+D800: half of a pair
+            {"X00dfff", u""},               // half of a pair
+            {"X00110000", u""},             // beyond Unicode
+            {"X0012345678", u""},           // too many digits
+            {"99999999999999999999", u""},  // twenty keypad digits
+            {"12a", u""},                   // not a number
+    };
+    for (const TCase& c : cases) EXPECT_EQ(CharCodeText(c.Code, 1033), c.Text) << c.Code;
+}
+
+TEST_F(TTypingFixture, AltXConvertsBothWaysInOneUndoStepEach) {
+    struct TCase {
+        std::u16string Typed;
+        std::u16string After;
+    };
+    const TCase cases[] = {
+            {u"20ac", u"\u20AC"},        {u"\u20AC", u"20ac"},      {u"41", u"A"},
+            {u"1f600", u"\U0001F600"},   {u"\U0001F600", u"1f600"}, {u"xyz2122", u"xyz\u2122"},
+            {u"c1f600", u"c\U0001F600"}, {u"d800", u"d800"},
+    };
+    for (const TCase& c : cases) {
+        Caret(1, 0);
+        Insert(c.Typed);
+        const int32_t operations = doc.Operations.Count;
+        EnterCharCode(doc, keys, "X");
+        EXPECT_EQ(Text(1), c.After + u"three") << Utf16ToUtf8(c.Typed);
+        if (c.After != c.Typed) {
+            EXPECT_EQ(doc.Operations.Count, operations + 1) << Utf16ToUtf8(c.Typed);
+            doc.Undo();
+        }
+        EXPECT_EQ(Text(1), c.Typed + u"three") << Utf16ToUtf8(c.Typed);
+        doc.UndoAll();
+        EXPECT_EQ(Text(1), u"three");
+    }
+}
+
+TEST_F(TTypingFixture, KeypadCodesTypeExactlyOneCharacterWithoutSounds) {
+    Caret(0, 3);
+    EnterCharCode(doc, keys, "0128");
+    EnterCharCode(doc, keys, "1");
+    EnterCharCode(doc, keys, "65534");
+    EXPECT_EQ(Text(0), u"one\u20AC\u263A two");
+    EXPECT_TRUE(PlayedEventSounds().empty());
+    EXPECT_EQ(doc.Operations.Count, 2);
+}
+
+TEST_F(TTypingFixture, SurrogateHalvesTypeOneCharacterOrNothing) {
+    Caret(1, 0);
+    Type(u"\xD83D\xDE00");
+    EXPECT_EQ(Text(1), u"\U0001F600three");
+    EXPECT_EQ(doc.Operations.Count, 1);
+    Type(std::u16string(1, char16_t(0xDE00)));     // a lone second half
+    Type(std::u16string{char16_t(0xD83D), u'a'});  // a first half without its second
+    EXPECT_EQ(Text(1), u"\U0001F600athree");
+    EXPECT_EQ(doc.Operations.Count, 2);
+    doc.UndoAll();
+    EXPECT_EQ(Text(1), u"three");
+}
+
+TEST_F(TTypingFixture, OverwriteSoundInsideAParagraphOnly) {
+    SetOverwriteMode(true);
+    Caret(0, 1);
+    Type(u"N");
+    EXPECT_EQ(Text(0), u"oNe two");
+    EXPECT_EQ(PlayedEventSounds(), std::vector<int32_t>{kSoundOvertyping});
+    Caret(1, 5);
+    Type(u"s");
+    EXPECT_EQ(Text(1), u"threes");
+    EXPECT_EQ(PlayedEventSounds().size(), 1u);
+}
+
+TEST_F(TTypingFixture, TheMarginBellRingsNearTheRightEdgeOfLeftAlignedLines) {
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "ab ";
+    const std::string left = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 )" + words + R"(\par})";
+    const std::string centred = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24\qc )" + words + R"(\par})";
+    for (const auto& [rtf, rings] : {std::pair{left, true}, std::pair{centred, false}}) {
+        TDoc other;
+        TDocFormBase otherWindow(other);
+        ASSERT_NE(ReadRtfText(other, rtf.c_str()), 0);
+        other.Form = &otherWindow;
+        other.PaginateToEnd();
+        PlayedEventSounds().clear();
+        TPar& p = *other.Par(0);
+        ASSERT_GT(p.LineCount(), 1);
+        const TLine& first = *p.LineAt(0);
+        for (const int32_t offset : {first.First + first.Count - 2, 1}) {
+            other.PlaceCaret(TDocPos{0, offset, 0, 0}, 0);
+            keys.LastKeyCode = 'a';
+            TypeChar(other, keys, u'a', nullptr);
+        }
+        EXPECT_EQ(PlayedEventSounds(), rings ? std::vector<int32_t>{kSoundMarginBell} : std::vector<int32_t>{});
+        other.Form = nullptr;
+    }
+}
+
+TEST_F(TTypingFixture, EnterBackspaceAndDeleteRunAsCommands) {
+    Caret(0, 3);
+    ASSERT_TRUE(RunKeyCommand(&doc, 3000));
+    EXPECT_EQ(Text(0), u"one");
+    EXPECT_EQ(Text(1), u" two");
+    ASSERT_TRUE(RunKeyCommand(&doc, 3220));  // joins again
+    EXPECT_EQ(Text(0), u"one two");
+    ASSERT_TRUE(RunKeyCommand(&doc, 3200));
+    EXPECT_EQ(Text(0), u"onetwo");
+    Caret(0, 6);
+    ASSERT_TRUE(RunKeyCommand(&doc, 3200));  // the paragraph mark
+    EXPECT_EQ(Text(0), u"onetwothree");
+    EXPECT_EQ(PlayedEventSounds(), (std::vector<int32_t>{kSoundDeletion, kSoundDeletion, kSoundDeletion}));
+    ASSERT_TRUE(RunKeyCommand(&doc, 3880));
+    EXPECT_EQ(Text(0), u"one two");
+    EXPECT_EQ(Text(1), u"three");
+    EXPECT_FALSE(RunKeyCommand(&doc, 3340));
+    ASSERT_TRUE(RunKeyCommand(&doc, 3720));
+    EXPECT_TRUE(OverwriteMode());
+}
+
+}  // namespace
+}  // namespace vlx
