@@ -41,8 +41,8 @@ void BM_ListBoxAdd100kInUpdateBlock(benchmark::State& state) {
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"VlxStdControlsBench";
     RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, u"VlxStdControlsBench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, u"VlxStdControlsBench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
+                                nullptr, nullptr);
     TListBox list(nullptr);
     list.SetBounds(0, 0, 300, 300);
     list.SetParentWindow(host);

@@ -132,7 +132,8 @@ void PaintUpDown(TUpDownState& s, HDC hdc) {
     const bool horz = Horizontal(s.Hwnd);
     for (int which : {1, -1}) {
         RECT r = ArrowRect(s.Hwnd, which);
-        UINT kind = horz ? (which > 0 ? DFCS_SCROLLRIGHT : DFCS_SCROLLLEFT) : (which > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);
+        UINT kind =
+                horz ? (which > 0 ? DFCS_SCROLLRIGHT : DFCS_SCROLLLEFT) : (which > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);
         if (s.Pressed == which) kind |= DFCS_PUSHED;
         if (!enabled) kind |= DFCS_INACTIVE;
         DrawFrameControl(hdc, &r, DFC_SCROLL, kind);

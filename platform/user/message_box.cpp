@@ -88,8 +88,8 @@ void Lay(HWND dialog, TBox& box) {
     const int clientH = buttonsY + buttonH + margin;
 
     if (icon) {
-        const HWND s = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconW,
-                                       iconH, dialog, reinterpret_cast<HMENU>(intptr_t(kIconId)), nullptr, nullptr);
+        const HWND s = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconW, iconH,
+                                       dialog, reinterpret_cast<HMENU>(intptr_t(kIconId)), nullptr, nullptr);
         SendMessageW(s, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     }
     const int textY = margin + (contentH - int(text.bottom)) / 2;
@@ -103,18 +103,18 @@ void Lay(HWND dialog, TBox& box) {
     for (int i = 0; i < count; ++i) {
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                             (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        const HWND b = CreateWindowExW(0, u"Button", box.Buttons[size_t(i)].Text, style, x, buttonsY, buttonW,
-                                       buttonH, dialog, reinterpret_cast<HMENU>(intptr_t(box.Buttons[size_t(i)].Id)),
-                                       nullptr, nullptr);
+        const HWND b =
+                CreateWindowExW(0, u"Button", box.Buttons[size_t(i)].Text, style, x, buttonsY, buttonW, buttonH, dialog,
+                                reinterpret_cast<HMENU>(intptr_t(box.Buttons[size_t(i)].Id)), nullptr, nullptr);
         SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(box.Font), FALSE);
         if (i == defIndex) defButton = b;
         x += buttonW + gap;
     }
     if (type & MB_HELP) {
         // Help stands at the right of the others and answers nothing.
-        const HWND b = CreateWindowExW(0, u"Button", u"Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x,
-                                       buttonsY, buttonW, buttonH, dialog,
-                                       reinterpret_cast<HMENU>(intptr_t(IDHELP)), nullptr, nullptr);
+        const HWND b =
+                CreateWindowExW(0, u"Button", u"Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, buttonsY,
+                                buttonW, buttonH, dialog, reinterpret_cast<HMENU>(intptr_t(IDHELP)), nullptr, nullptr);
         SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(box.Font), FALSE);
     }
     SendMessageW(dialog, DM_SETDEFID, WPARAM(box.Buttons[size_t(defIndex)].Id), 0);

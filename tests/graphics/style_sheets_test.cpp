@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/char_classes.h"
+#include "foundation/hot_key_text.h"
 #include "foundation/strings.h"
 #include "foundation/ui_texts.h"
 #include "graphics/font_manager.h"
@@ -488,7 +489,7 @@ TEST(StyleSheets, DescribeNamesTheBaseAndTheHotKey) {
     TStyleList sheet;
     Build(sheet, {{u"Normal"}, {u"Quote", 0}});
     sheet.Style(0)->DisplayName = u"Standard";
-    sheet.Style(1)->HotKey = (2 | 0x51 << 8);  // Ctrl+Q
+    sheet.Style(1)->HotKey = (kHotKeyCtrl | 0x51 << 8);  // Ctrl+Q
     const std::u16string text = sheet.Style(1)->Describe(true);
     EXPECT_EQ(text.rfind(u"Standard + ", 0), 0u);
     EXPECT_NE(text.find(u"Hot key: Ctrl+Q"), std::u16string::npos);

@@ -153,7 +153,10 @@ const TMessageTable& TDocForm::Messages() {
              On<&TDocForm::WMNCPaint>(WM_NCPAINT), On<&TDocForm::WMWindowPosChanging>(WM_WINDOWPOSCHANGING),
              On<&TDocForm::WMWindowPosChanged>(WM_WINDOWPOSCHANGED), On<&TDocForm::WMMDIActivate>(WM_MDIACTIVATE),
              On<&TDocForm::WMSetFocus>(WM_SETFOCUS), On<&TDocForm::WMKillFocus>(WM_KILLFOCUS),
-             On<&TDocForm::WMMouseWheel>(WM_MOUSEWHEEL)});
+             On<&TDocForm::WMMouseWheel>(WM_MOUSEWHEEL), On<&TDocForm::WMGetDlgCode>(WM_GETDLGCODE),
+             On<&TDocForm::WMKeyDown>(WM_KEYDOWN), On<&TDocForm::WMKeyUp>(WM_KEYUP), On<&TDocForm::WMChar>(WM_CHAR),
+             On<&TDocForm::WMImeComposition>(WM_IME_COMPOSITION),
+             On<&TDocForm::WMImeEndComposition>(WM_IME_ENDCOMPOSITION)});
     return table;
 }
 

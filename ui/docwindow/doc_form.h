@@ -27,6 +27,7 @@
 #include "document/doc_form.h"
 #include "document/position.h"
 #include "graphics/format_records.h"
+#include "ui/docwindow/doc_form_keys.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/scroll_bar_ex.h"
 
@@ -339,6 +340,15 @@ public:
     // ---- keyboard input
     // The keyboard, typing, caret-navigation and input-method methods are
     // declared here (their bodies are in doc_form_keys*.cpp).
+    TDocFormKeys Keys;
+    // The window wants every key: Tab, Enter, Esc and the arrows are the
+    // document's, not the dialog keys of a form.
+    void WMGetDlgCode(TMessage& m);
+    void WMKeyDown(TMessage& m);
+    void WMKeyUp(TMessage& m);
+    void WMChar(TMessage& m);
+    void WMImeComposition(TMessage& m);
+    void WMImeEndComposition(TMessage& m);
 
     // ---- end of keyboard input
 

@@ -19,6 +19,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/ime.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/framework/window_procs.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -233,6 +234,50 @@ bool DocImeComposition(TDoc& doc, HWND window, LPARAM lParam) {
 
 void DocImeEndComposition(TDoc& doc) {
     if (doc.Composing()) doc.SetCompositionText(nullptr, false);
+}
+
+}  // namespace vlx
+
+namespace vlx {
+
+// ---------------------------------------------------------------- the window's key messages
+
+void TDocForm::WMGetDlgCode(TMessage& m) {
+    m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+}
+
+void TDocForm::WMKeyDown(TMessage& m) {
+    const uint16_t key = MessageKey(m);
+    auto alive = AliveToken();
+    TDoc& doc = *Doc;
+    m.Result = 0;
+    if (DocKeyDown(doc, Keys, HotKeyManager(), key, m.LParam) != 0 || !*alive) return;
+    // The framework's own key-down (the form's key events) comes before the
+    // caret keys, so that a handler can still take the key.
+    Inherited(m);
+    if (!*alive) return;
+    DocNavigationKey(doc, Keys, MessageKey(m), m.LParam);
+}
+
+void TDocForm::WMKeyUp(TMessage& m) {
+    auto alive = AliveToken();
+    DocKeyUp(*Doc, Keys, HotKeyManager(), MessageKey(m), m.LParam);
+    if (*alive) Inherited(m);
+}
+
+void TDocForm::WMChar(TMessage& m) {
+    LRESULT typed = 0;
+    DocChar(*Doc, Keys, HotKeyManager(), MessageKey(m), typed);
+    m.Result = 0;
+}
+
+void TDocForm::WMImeComposition(TMessage& m) {
+    if (!DocImeComposition(*Doc, WindowHandle, m.LParam)) Inherited(m);
+}
+
+void TDocForm::WMImeEndComposition(TMessage& m) {
+    DocImeEndComposition(*Doc);
+    Inherited(m);
 }
 
 }  // namespace vlx

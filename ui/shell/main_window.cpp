@@ -24,6 +24,8 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/templates.h"
+#include "ui/framework/controls.h"
+#include "ui/framework/window_procs.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/hot_key_manager.h"
 
@@ -496,6 +498,9 @@ int RunMessageLoop() {
         if (got == 0) return int(msg.wParam);
         if (got < 0) return 1;
         try {
+            // The framework's windows see their keys first (reflected to
+            // the focused control), before they are translated.
+            if (ReflectKeyMessage(msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         } catch (const EAbort&) {

@@ -38,6 +38,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/key_commands.h"
+#include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -226,6 +227,10 @@ namespace {
 
 // What the run keeps between its steps.
 struct TRun {
+    // The framework's application object: its forms (the document windows)
+    // show, take the focus and route their keys through it. It outlives
+    // the main window.
+    std::unique_ptr<TApp> application;
     std::unique_ptr<TMainForm2> mainWindow;
     bool failed = false;
     bool settingsSavedAtSessionEnd = false;
@@ -266,6 +271,8 @@ void StartUp(TRun& run) {
     // stored one here; the program has no installed copy to compare with.
     Step("settings");
     OpenSettingsStore();
+    Step("application");
+    run.application = std::make_unique<TApp>();
     Step("sound manager");
     Step("clipboard manager");
     (void)ClipboardManager();
@@ -425,7 +432,16 @@ int ProgramMain(int argc, const char* const* argv) {
             ShutDown(run);
         });
     }
+    // Documents a failed run left open go now, while the engine that owns
+    // their pages still lives (nothing is saved: the session was kept or
+    // the run failed before any editing).
+    try {
+        DocFormEnvironment().Terminating = true;
+        DocDispatcher()->CloseAllDocuments();
+    } catch (const std::exception&) {}
+    DocFormEnvironment().Terminating = false;
     run.mainWindow.reset();
+    run.application.reset();
 
     // Always, after the protected region; each exit step runs whatever the
     // one before it did.

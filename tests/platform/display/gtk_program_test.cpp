@@ -70,6 +70,10 @@ protected:
             setenv("HOME", (folder / "home").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+            // The start-up's trace tells when the program is idle with its
+            // documents shown.
+            setenv("VLX_STARTUP_TRACE", "1", 1);
+            if (!freopen((folder / "run.log").c_str(), "w", stderr)) _exit(126);
             std::vector<std::string> args = {VLX_PROGRAM, "-sfn", settings.string()};
             args.insert(args.end(), switches.begin(), switches.end());
             std::vector<char*> argv;
@@ -84,6 +88,15 @@ protected:
         return Shell(
                 "for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
                 " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    }
+    // Waits up to twenty seconds for the program to be idle after its
+    // start-up, its documents shown.
+    bool WaitUntilIdle() {
+        for (int i = 0; i < 400; ++i) {
+            if (ReadAll(folder / "run.log").find("first idle") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
     // The exit status, waiting up to ten seconds; -1 when it did not end.
     int Wait() {
@@ -211,11 +224,32 @@ TEST_F(GtkDisplayProgram, FilesNamedOnTheCommandLineOpen) {
     const std::vector<std::string> files = {rtf.string(), (folder / "notes.txt").string()};
     const std::vector<std::string> shown = TracedDocuments("gtk", folder, files);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].starts_with("pandoc__link.rtf|view 0|")) << shown[0];
+    EXPECT_TRUE(shown[0].starts_with("pandoc__link.rtf|view 0|mdi child 1|")) << shown[0];
     EXPECT_TRUE(shown[0].ends_with("|active 0")) << shown[0];
-    EXPECT_TRUE(shown[1].starts_with("notes.txt|view 2|")) << shown[1];
+    EXPECT_TRUE(shown[1].starts_with("notes.txt|view 2|mdi child 1|")) << shown[1];
     EXPECT_TRUE(shown[1].ends_with("|active 1")) << shown[1];
     EXPECT_EQ(TracedDocuments("headless", folder, files), shown);
+}
+
+// What a person does first: open a document, type a line, save it with
+// Ctrl+S and quit with Alt+F4. The saved file holds the typed line before
+// the old text, and the rest unchanged.
+TEST_F(GtkDisplayProgram, ATypedLineIsSavedWithCtrlS) {
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_FALSE(text.empty());
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'A typed line 42x';"
+          " xdotool key BackSpace Return; sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_EQ(saved, "A typed line 42\n" + text);
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ TEST_F(UserMessageBox, KeyboardAnswersOfEachButtonSet) {
                  Tap({VK_MENU}, 'Y');
              },
              IDYES},
-            {"Yes/No/Cancel, second default: Enter", MB_YESNOCANCEL | MB_DEFBUTTON2,
-             [](HWND) { Tap({}, VK_RETURN); }, IDNO},
+            {"Yes/No/Cancel, second default: Enter", MB_YESNOCANCEL | MB_DEFBUTTON2, [](HWND) { Tap({}, VK_RETURN); },
+             IDNO},
             {"Yes/No/Cancel: the close box", MB_YESNOCANCEL, [](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); },
              IDCANCEL},
             {"Abort/Retry/Ignore: Tab then Space", MB_ABORTRETRYIGNORE | MB_ICONHAND,
