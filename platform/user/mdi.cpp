@@ -504,7 +504,14 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (mdi) RefreshWindowMenu(*mdi);
             return mdi ? reinterpret_cast<LRESULT>(GetMenu(mdi->Frame)) : 0;
         case WM_SIZE:
-            if (mdi && IsWindow(mdi->Maximized)) ShowWindow(mdi->Maximized, SW_SHOWMAXIMIZED);
+            if (mdi && IsWindow(mdi->Maximized)) {
+                // The maximised child fills the new client area (showing it
+                // maximised once more would keep its old size).
+                MINMAXINFO info{};
+                SendMessageW(mdi->Maximized, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+                SetWindowPos(mdi->Maximized, nullptr, info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxSize.x,
+                             info.ptMaxSize.y, SWP_NOZORDER | SWP_NOACTIVATE);
+            }
             ArrangeIcons(hwnd);
             UpdateScrollBars(hwnd);
             return 0;

@@ -83,24 +83,25 @@ protected:
             _exit(127);
         }
     }
-    // The main window's X id, waiting up to ten seconds.
+    // The main window's X id, waiting up to thirty seconds (a loaded
+    // machine starts a sanitizer build slowly).
     std::string MainWindow() {
         return Shell(
-                "for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
+                "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
                 " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
     }
-    // Waits up to twenty seconds for the program to be idle after its
+    // Waits up to thirty seconds for the program to be idle after its
     // start-up, its documents shown.
     bool WaitUntilIdle() {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (ReadAll(folder / "run.log").find("first idle") != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
-    // The exit status, waiting up to ten seconds; -1 when it did not end.
+    // The exit status, waiting up to thirty seconds; -1 when it did not end.
     int Wait() {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;

@@ -194,6 +194,19 @@ TEST_F(UserMdi, AMaximisedChildsCloseButtonInTheFramesBarClosesIt) {
     EXPECT_EQ(std::u16string(title), u"Frame");
 }
 
+TEST_F(UserMdi, AMaximisedChildFillsTheClientAfterItIsResized) {
+    const HWND child = NewChild(u"Only");
+    SendMessageW(gClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    for (const SIZE size : {SIZE{300, 200}, SIZE{700, 500}}) {
+        MoveWindow(gClient, 0, 0, size.cx, size.cy, TRUE);
+        RECT client, childClient;
+        GetClientRect(gClient, &client);
+        GetClientRect(child, &childClient);
+        EXPECT_EQ(childClient.right, client.right) << size.cx;
+        EXPECT_EQ(childClient.bottom, client.bottom) << size.cy;
+    }
+}
+
 TEST_F(UserMdi, AThousandChildrenTileAndGoAway) {
     for (int i = 0; i < 1000; ++i) ASSERT_NE(NewChild(u"Doc"), nullptr);
     EXPECT_TRUE(SendMessageW(gClient, WM_MDITILE, MDITILE_HORIZONTAL, 0));
