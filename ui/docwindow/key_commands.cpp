@@ -16,6 +16,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -198,8 +199,11 @@ void DeleteLinePart(TDoc& doc, int32_t id) {
 }  // namespace
 
 TDocFormKeys& FocusedWindowKeys() {
-    static TDocFormKeys keys;
-    return keys;
+    // The active document window's own key state; a key state of its own
+    // only while no window is active (tests of documents without windows).
+    if (TDocForm* form = ActiveDocForm()) return form->Keys;
+    static TDocFormKeys windowless;
+    return windowless;
 }
 
 bool RunKeyCommand(TDoc* doc, int32_t id) {
