@@ -1,5 +1,5 @@
 #pragma once
-// The folder picker.
+// The folder picker: a dialog of sub-folders, file-system folders only.
 
 #include <string>
 #include <string_view>
@@ -8,8 +8,10 @@
 
 namespace vlx::platform {
 
-// Lets the user choose a file-system folder, starting at folder; true with
-// the chosen folder on OK, false when cancelled.
-bool PickFolder(HWND owner, std::u16string_view title, std::u16string& folder);
+// Lets the user choose a folder, starting at `folder` (or its nearest
+// existing ancestor); `prompt` is shown above the list. True with the
+// chosen folder on OK, false when cancelled. Without an owner the dialog
+// belongs to the active window.
+bool PickFolder(HWND owner, std::u16string_view prompt, std::u16string& folder);
 
 }  // namespace vlx::platform

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/user/help.h"
 #include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
 #include "platform/user/window_manager.h"
@@ -147,6 +148,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCHAR:
         case WM_RBUTTONUP: return DefMenuKey(*window, msg, wParam, lParam);
         case WM_SHOWWINDOW: return DefShowWindow(*window, wParam, lParam);
+        case WM_KEYF1: {
+            POINT mouse{};
+            GetCursorPos(&mouse);
+            SendHelp(hwnd, mouse);
+            return 0;
+        }
+        case WM_HELP: return DefHelp(hwnd, wParam, lParam);
         case WM_WINDOWPOSCHANGED: {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
             if (!pos) return 0;

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/text_api.h"
+#include "platform/user/help.h"
 #include "platform/user/input.h"
 #include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
@@ -34,6 +35,7 @@ struct TNcLayout {
     RECT MinButton{};  // empty when absent
     RECT MaxButton{};
     RECT CloseButton{};
+    RECT HelpButton{};  // WS_EX_CONTEXTHELP without minimise and maximise boxes
     RECT Menu{};        // the menu bar's place
     RECT EdgeOuter{};   // the outside of the client edge (or the client area without one)
     RECT ClientArea{};  // the client area
@@ -59,6 +61,9 @@ TNcLayout LayoutOf(const TWindow& w) {
                 l.MaxButton = b;
                 b.left -= bw, b.right -= bw;
                 l.MinButton = b;
+            } else if (!tool && (w.ExStyle & WS_EX_CONTEXTHELP)) {
+                b.left -= bw, b.right -= bw;
+                l.HelpButton = b;
             }
             if (!tool) l.SysMenu = RECT{l.Caption.left, l.Caption.top, l.Caption.left + height, l.Caption.bottom};
         }
@@ -95,7 +100,7 @@ void Line(HDC hdc, int x0, int y0, int x1, int y1) {
     LineTo(hdc, x1, y1);
 }
 
-enum class TGlyph { Close, Minimize, Maximize, Restore };
+enum class TGlyph { Close, Minimize, Maximize, Restore, Help };
 
 void DrawCaptionButton(HDC hdc, RECT r, TGlyph glyph) {
     if (IsEmpty(r)) return;
@@ -120,6 +125,17 @@ void DrawCaptionButton(HDC hdc, RECT r, TGlyph glyph) {
             FrameRect(hdc, &box, frame);
             Line(hdc, x, y + 1, x + size, y + 1);
             DeleteObject(frame);
+            break;
+        }
+        case TGlyph::Help: {
+            // A question mark: the hook, the stem and the dot.
+            const int u = std::max(size / 4, 1);
+            Line(hdc, x + u, y + u, x + u, y);
+            Line(hdc, x + u, y, x + size - u, y);
+            Line(hdc, x + size - u, y, x + size - u, y + 2 * u);
+            Line(hdc, x + size - u, y + 2 * u, x + size / 2, y + 2 * u);
+            Line(hdc, x + size / 2, y + 2 * u, x + size / 2, y + size - 2 * u);
+            Line(hdc, x + size / 2, y + size - 1, x + size / 2, y + size);
             break;
         }
         case TGlyph::Restore: {
@@ -160,7 +176,9 @@ void PaintCaption(TWindow& w, HDC hdc, const TNcLayout& l) {
                        l.SysMenu.top + (Height(l.SysMenu) - size) / 2, icon, size, size, 0, nullptr, DI_NORMAL);
         text.left = l.SysMenu.right + 2;
     }
-    const RECT& firstButton = !IsEmpty(l.MinButton) ? l.MinButton : l.CloseButton;
+    const RECT& firstButton = !IsEmpty(l.MinButton)    ? l.MinButton
+                              : !IsEmpty(l.HelpButton) ? l.HelpButton
+                                                       : l.CloseButton;
     if (!IsEmpty(firstButton)) text.right = firstButton.left - 2;
     if (!w.Text.empty() && text.right > text.left) {
         HFONT font = CaptionFont((w.ExStyle & WS_EX_TOOLWINDOW) != 0);
@@ -177,6 +195,7 @@ void PaintCaption(TWindow& w, HDC hdc, const TNcLayout& l) {
     DrawCaptionButton(hdc, l.CloseButton, TGlyph::Close);
     DrawCaptionButton(hdc, l.MaxButton, (w.Style & WS_MAXIMIZE) ? TGlyph::Restore : TGlyph::Maximize);
     DrawCaptionButton(hdc, l.MinButton, (w.Style & WS_MINIMIZE) ? TGlyph::Restore : TGlyph::Minimize);
+    DrawCaptionButton(hdc, l.HelpButton, TGlyph::Help);
 }
 
 // ---- modal tracking on the frame
@@ -332,6 +351,7 @@ LRESULT DefNcHitTest(TWindow& window, POINT screen) {
         if (Inside(l.CloseButton, p)) return HTCLOSE;
         if (Inside(l.MaxButton, p)) return HTMAXBUTTON;
         if (Inside(l.MinButton, p)) return HTMINBUTTON;
+        if (Inside(l.HelpButton, p)) return HTHELP;
         if (Inside(l.SysMenu, p)) return HTSYSMENU;
         return HTCAPTION;
     }
@@ -416,9 +436,10 @@ LRESULT DefNcButtonDown(TWindow& window, WPARAM hit, LPARAM screenPoint) {
             break;
         case HTCLOSE:
         case HTMINBUTTON:
-        case HTMAXBUTTON: {
+        case HTMAXBUTTON:
+        case HTHELP: {
             if (!TrackCaptionButton(window, code)) break;
-            WPARAM command = SC_CLOSE;
+            WPARAM command = code == HTHELP ? SC_CONTEXTHELP : SC_CLOSE;
             if (code == HTMINBUTTON) command = (window.Style & WS_MINIMIZE) ? SC_RESTORE : SC_MINIMIZE;
             if (code == HTMAXBUTTON) command = (window.Style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
             SendMessageW(hwnd, WM_SYSCOMMAND, command, screenPoint);
@@ -459,6 +480,7 @@ LRESULT DefSysCommand(TWindow& window, WPARAM command, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_CONTEXTHELP: ContextHelpLoop(hwnd); break;
         case SC_KEYMENU:
         case SC_MOUSEMENU: MenuLoopFromSysCommand(window, command, lParam); break;
         case SC_MOVE:

@@ -77,6 +77,10 @@ BOOL TranslateMessage(const MSG* msg) {
         default: return FALSE;
     }
     const TKeyMods mods = CurrentKeyMods();
+    // F1 asks for help, whichever window has the focus and whatever it does with the key.
+    if (vk == VK_F1 && msg->message == WM_KEYDOWN && !mods.Ctrl && !mods.Shift && !mods.Alt &&
+        !(msg->lParam & kRepeatBit))
+        PostMessageW(msg->hwnd, WM_KEYF1, 0, 0);
     if ((msg->lParam & kAltBit) && !mods.Ctrl) {
         if (vk == VK_MENU) {
             if (!(msg->lParam & kRepeatBit)) tAltCode = {};
