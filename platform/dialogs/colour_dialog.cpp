@@ -132,15 +132,17 @@ void PaintField(HDC dc, const RECT& r, const TColourDialog& d) {
         const int sat = kScale - y * kScale / std::max(1, h - 1);
         for (int x = 0; x < w; ++x) {
             const COLORREF c = HlsToRgb(THls{x * (kScale - 1) / std::max(1, w - 1), kScale / 2, sat});
-            pixels[size_t(y) * size_t(w) + size_t(x)] = (uint32_t(GetRValue(c)) << 16) |
-                                                        (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+            pixels[size_t(y) * size_t(w) + size_t(x)] =
+                    (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
         }
     }
     SetDIBitsToDevice(dc, 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), pixels.data(), &info, DIB_RGB_COLORS);
     // The cross at the current hue and saturation.
     const int cx = d.Hls.Hue * (w - 1) / (kScale - 1), cy = (kScale - d.Hls.Saturation) * (h - 1) / kScale;
-    const RECT bars[] = {{cx - 8, cy - 1, cx - 3, cy + 1}, {cx + 3, cy - 1, cx + 8, cy + 1},
-                         {cx - 1, cy - 8, cx + 1, cy - 3}, {cx - 1, cy + 3, cx + 1, cy + 8}};
+    const RECT bars[] = {{cx - 8, cy - 1, cx - 3, cy + 1},
+                         {cx + 3, cy - 1, cx + 8, cy + 1},
+                         {cx - 1, cy - 8, cx + 1, cy - 3},
+                         {cx - 1, cy + 3, cx + 1, cy + 8}};
     for (const RECT& b : bars) Fill(dc, b, RGB(0, 0, 0));
 }
 
@@ -187,9 +189,7 @@ LRESULT PartProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_LBUTTONDOWN:
-            SetCapture(hwnd);
-            [[fallthrough]];
+        case WM_LBUTTONDOWN: SetCapture(hwnd); [[fallthrough]];
         case WM_MOUSEMOVE:
             if (msg == WM_MOUSEMOVE && (!(wParam & MK_LBUTTON) || GetCapture() != hwnd)) return 0;
             // The dialog reads the point from the window's click position.
@@ -222,7 +222,7 @@ void Repaint(HWND dialog, std::initializer_list<int> ids) {
 // Shows `d.Colour` and `d.Hls` in the boxes and the drawn parts.
 void ShowColour(HWND dialog, TColourDialog& d) {
     d.Updating = true;
-    const int values[6] = {d.Hls.Hue, d.Hls.Saturation, d.Hls.Luminance,
+    const int values[6] = {d.Hls.Hue,           d.Hls.Saturation,    d.Hls.Luminance,
                            GetRValue(d.Colour), GetGValue(d.Colour), GetBValue(d.Colour)};
     const int ids[6] = {COLOR_HUE, COLOR_SAT, COLOR_LUM, COLOR_RED, COLOR_GREEN, COLOR_BLUE};
     for (int i = 0; i < 6; ++i) {
@@ -425,8 +425,8 @@ TTemplateBytes ColourTemplate() {
     items.push_back(TemplateItem(kStaticAtom, u"&Custom colors:", SS_LEFT, 6, 96, 140, 9, -1));
     for (int i = 0; i < 16; ++i)
         items.push_back(part(kCustomSwatch + i, short(6 + (i % 8) * 17), short(107 + (i / 8) * 13), 14, 10));
-    items.push_back(TemplateItem(kButtonAtom, u"&Define Custom Colors >>", BS_PUSHBUTTON | WS_TABSTOP, 6, 140, 138,
-                                 14, COLOR_MIX));
+    items.push_back(TemplateItem(kButtonAtom, u"&Define Custom Colors >>", BS_PUSHBUTTON | WS_TABSTOP, 6, 140, 138, 14,
+                                 COLOR_MIX));
     items.push_back(TemplateItem(kButtonAtom, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 6, 162, 44, 14, IDOK));
     items.push_back(TemplateItem(kButtonAtom, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 54, 162, 44, 14, IDCANCEL));
     items.push_back(part(kColourField, 154, 4, 118, 116));
@@ -436,8 +436,8 @@ TTemplateBytes ColourTemplate() {
         int Id;
         const char16_t* Label;
         short X, Y;
-    } boxes[] = {{COLOR_HUE, u"Hu&e:", 198, 124},   {COLOR_SAT, u"&Sat:", 198, 138},
-                 {COLOR_LUM, u"&Lum:", 198, 152},   {COLOR_RED, u"&Red:", 246, 124},
+    } boxes[] = {{COLOR_HUE, u"Hu&e:", 198, 124},     {COLOR_SAT, u"&Sat:", 198, 138},
+                 {COLOR_LUM, u"&Lum:", 198, 152},     {COLOR_RED, u"&Red:", 246, 124},
                  {COLOR_GREEN, u"&Green:", 246, 138}, {COLOR_BLUE, u"Bl&ue:", 246, 152}};
     for (const auto& b : boxes) {
         items.push_back(TemplateItem(kStaticAtom, b.Label, SS_RIGHT, b.X, short(b.Y + 2), 22, 9, b.Id + 1000));

@@ -22,10 +22,10 @@
 #include "platform/dialogs/commdlg_defs.h"
 #include "platform/dialogs/file_listing.h"
 #include "platform/dialogs/template_writer.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/kernel/native_path.h"
 #include "platform/kernel/resources.h"
 #include "platform/shell/special_folders.h"
-#include "platform/gdi/gdi_api.h"
 #include "platform/user/beep.h"
 #include "platform/user/dialog_api.h"
 #include "platform/user/message_box.h"
@@ -347,8 +347,8 @@ void OnOk(TFileDialog& d) {
     }
     auto names = SplitTypedNames(text);
     if (names.empty()) {
-        const bool invalid = std::any_of(selected.begin(), selected.end(),
-                                         [&](size_t i) { return !d.Entries[i].ValidName; });
+        const bool invalid =
+                std::any_of(selected.begin(), selected.end(), [&](size_t i) { return !d.Entries[i].ValidName; });
         if (invalid)
             Warn(d, u"The name of this file is not valid text; it cannot be chosen.");
         else
@@ -411,8 +411,7 @@ struct TChildLayout {
 INT_PTR ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const HWND parent = GetParent(hwnd);
     TFileDialog* d = parent ? DialogOf(parent) : nullptr;
-    const LPOFNHOOKPROC hook =
-            d && d->Ofn && (d->Ofn->Flags & OFN_ENABLEHOOK) ? d->Ofn->lpfnHook : nullptr;
+    const LPOFNHOOKPROC hook = d && d->Ofn && (d->Ofn->Flags & OFN_ENABLEHOOK) ? d->Ofn->lpfnHook : nullptr;
     if (!hook) return FALSE;
     return INT_PTR(hook(hwnd, msg, wParam, lParam));
 }
@@ -557,7 +556,8 @@ void LayOut(TFileDialog& d) {
 void Resized(TFileDialog& d, int width, int height) {
     if (d.Placed.empty()) return;
     const int dx = std::max<int>(0, width - d.FirstClient.cx), dy = std::max<int>(0, height - d.FirstClient.cy);
-    if (d.Child && IsWindow(d.Child)) SetWindowPos(d.Child, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (d.Child && IsWindow(d.Child))
+        SetWindowPos(d.Child, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     for (const auto& p : d.Placed) {
         if (!IsWindow(p.Hwnd)) continue;
         RECT r = p.Base;
@@ -619,7 +619,8 @@ void Initialise(TFileDialog& d) {
     if (ofn.Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(d.Dialog, chx1), SW_HIDE);
     CheckDlgButton(d.Dialog, chx1, (ofn.Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
     const HWND types = GetDlgItem(d.Dialog, cmb1);
-    for (const auto& f : d.Filters) SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.Description.c_str()));
+    for (const auto& f : d.Filters)
+        SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.Description.c_str()));
     if (d.Filters.empty()) {
         ofn.nFilterIndex = 0;
     } else {

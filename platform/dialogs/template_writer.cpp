@@ -75,7 +75,8 @@ TTemplateBytes WriteDialogTemplate(const user::TDialogTemplate& t) {
         w.NameOrOrdinal(item.Text);
         const size_t extra = std::min<size_t>(item.CreationData.size(), 0xFFFD);
         w.Word(extra ? WORD(extra + 2) : 0);
-        if (extra) w.Bytes.insert(w.Bytes.end(), item.CreationData.begin(), item.CreationData.begin() + ptrdiff_t(extra));
+        if (extra)
+            w.Bytes.insert(w.Bytes.end(), item.CreationData.begin(), item.CreationData.begin() + ptrdiff_t(extra));
     }
     w.Align4();
     TTemplateBytes out;

@@ -3,6 +3,22 @@
 
 #include "platform/user/user_defs.h"
 
+// Posted by TranslateMessage for F1 to the window the key went to.
+inline constexpr UINT WM_KEYF1 = 0x004D;
+
+// ---- WM_HELP
+inline constexpr int HELPINFO_WINDOW = 0x0001;
+inline constexpr int HELPINFO_MENUITEM = 0x0002;
+struct HELPINFO {
+    UINT cbSize = sizeof(HELPINFO);
+    int iContextType = HELPINFO_WINDOW;
+    int iCtrlId = 0;
+    HANDLE hItemHandle = nullptr;  // the control or window the help is for
+    DWORD_PTR dwContextId = 0;
+    POINT MousePos{};  // screen coordinates
+};
+using LPHELPINFO = HELPINFO*;
+
 namespace vlx::platform::user {
 
 // Sends WM_HELP about `hwnd` to it (HELPINFO_WINDOW, its control id).

@@ -4,6 +4,7 @@
 // with the digits of the numeric pad spells when Alt is released.
 
 #include "platform/locale/codepages.h"
+#include "platform/user/help.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
 

@@ -91,7 +91,6 @@ inline constexpr UINT WM_COMPAREITEM = 0x0039;
 inline constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr UINT WM_NOTIFY = 0x004E;
-inline constexpr UINT WM_KEYF1 = 0x004D;
 inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_STYLECHANGING = 0x007C;
@@ -1067,16 +1066,3 @@ inline HKL const HKL_NEXT = reinterpret_cast<HKL>(uintptr_t(1));
 inline constexpr UINT KLF_ACTIVATE = 0x00000001;
 inline constexpr UINT KLF_REORDER = 0x00000008;
 inline constexpr UINT KLF_SETFORPROCESS = 0x00000100;
-
-// ---- WM_HELP
-inline constexpr int HELPINFO_WINDOW = 0x0001;
-inline constexpr int HELPINFO_MENUITEM = 0x0002;
-struct HELPINFO {
-    UINT cbSize = sizeof(HELPINFO);
-    int iContextType = HELPINFO_WINDOW;
-    int iCtrlId = 0;
-    HANDLE hItemHandle = nullptr;  // the control or window the help is for
-    DWORD_PTR dwContextId = 0;
-    POINT MousePos{};  // screen coordinates
-};
-using LPHELPINFO = HELPINFO*;

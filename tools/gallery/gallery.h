@@ -43,6 +43,9 @@ HWND BuildControlsPage();  // tools/gallery/controls_page.cpp
 // A modal dialog and a message box (tools/gallery/dialogs_page.cpp).
 HWND BuildDialogsPage();
 int RunDialogsPage(HWND main);
+// The open dialog on the current folder (tools/gallery/file_dialog_page.cpp).
+HWND BuildFileDialogPage();
+int RunFileDialogPage(HWND main);
 // The control framework's page (tools/gallery/framework_page.h).
 HWND BuildFrameworkPage();
 int RunFrameworkPage(HWND main);

@@ -4,8 +4,8 @@
 // (names that are not UTF-8, unreadable folders, link loops, a buffer of
 // one character, a large folder).
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,17 +174,17 @@ TEST_F(FileDialog, OpenListsFoldersFirstAndFollowsTheFileType) {
     std::u16string rtf, txt, all;
     bool ownerDisabled = false;
     Script({[&](HWND d) {
-                ownerDisabled = !IsWindowEnabled(Owner);
-                rtf = ListText(d);
-                ChooseType(d, 1);
-                txt = ListText(d);
-                ChooseType(d, 2);
-                all = ListText(d);
-                ChooseType(d, 1);
-                SetFocus(GetDlgItem(d, edt1));
-                SetDlgItemTextW(d, edt1, u"c.txt");
-                Key(d, VK_RETURN);
-            }});
+        ownerDisabled = !IsWindowEnabled(Owner);
+        rtf = ListText(d);
+        ChooseType(d, 1);
+        txt = ListText(d);
+        ChooseType(d, 2);
+        all = ListText(d);
+        ChooseType(d, 1);
+        SetFocus(GetDlgItem(d, edt1));
+        SetDlgItemTextW(d, edt1, u"c.txt");
+        Key(d, VK_RETURN);
+    }});
     auto ofn = Params(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER);
     ASSERT_TRUE(GetOpenFileNameW(&ofn));
     EXPECT_TRUE(ownerDisabled);
@@ -209,7 +209,8 @@ TEST_F(FileDialog, MultiSelectAnswersTheFolderThenTheNames) {
     auto ofn = Params(OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_EXPLORER);
     ASSERT_TRUE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(typed, u"\"a.rtf\" \"b.rtf\" \"notes.RTF\"");
-    const std::u16string expected = InitialDir + u'\0' + u"a.rtf" + u'\0' + u"b.rtf" + u'\0' + u"notes.RTF" + u'\0' + u'\0';
+    const std::u16string expected =
+            InitialDir + u'\0' + u"a.rtf" + u'\0' + u"b.rtf" + u'\0' + u"notes.RTF" + u'\0' + u'\0';
     EXPECT_EQ(std::u16string(File.data(), expected.size()), expected);
     EXPECT_EQ(ofn.nFileOffset, InitialDir.size() + 1);
 
@@ -245,8 +246,7 @@ TEST_F(FileDialog, SaveAsksBeforeReplacingAndAddsTheDefaultExtension) {
                 Command(d, IDOK);
             },
             answer(u'y')});
-    auto ofn = Params(OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_HIDEREADONLY |
-                      OFN_EXPLORER);
+    auto ofn = Params(OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_HIDEREADONLY | OFN_EXPLORER);
     ofn.lpstrDefExt = u"rtf";
     ASSERT_TRUE(GetSaveFileNameW(&ofn));
     EXPECT_EQ(std::u16string(File.data()), Path("a.rtf"));
@@ -322,8 +322,8 @@ TEST_F(FileDialog, HookWithChildTemplateGetsItsNotificationsInOrder) {
         EXPECT_TRUE(IsWindowVisible(d));
         Command(d, IDOK);
     }});
-    auto ofn = Params(OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE | OFN_ENABLESIZING |
-                      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    auto ofn = Params(OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE | OFN_ENABLESIZING | OFN_FILEMUSTEXIST |
+                      OFN_HIDEREADONLY);
     ofn.lpfnHook = TestHook;
     ofn.hInstance = reinterpret_cast<HINSTANCE>(const_cast<DLGTEMPLATE*>(bytes.Get()));
     ASSERT_TRUE(GetOpenFileNameW(&ofn));
@@ -342,9 +342,9 @@ TEST_F(FileDialog, HookWithChildTemplateGetsItsNotificationsInOrder) {
         if (m == WM_WINDOWPOSCHANGED && !order.empty() && order.back() == WM_WINDOWPOSCHANGED) continue;
         order.push_back(m);
     }
-    const std::vector<UINT> expected{WM_INITDIALOG,    WM_WINDOWPOSCHANGED, CDN_INITDONE, CDN_FOLDERCHANGE,
-                                     CDN_TYPECHANGE,   CDN_FOLDERCHANGE,    WM_WINDOWPOSCHANGED, CDN_FILEOK,
-                                     CDN_FILEOK,       WM_DESTROY};
+    const std::vector<UINT> expected{WM_INITDIALOG,  WM_WINDOWPOSCHANGED, CDN_INITDONE,        CDN_FOLDERCHANGE,
+                                     CDN_TYPECHANGE, CDN_FOLDERCHANGE,    WM_WINDOWPOSCHANGED, CDN_FILEOK,
+                                     CDN_FILEOK,     WM_DESTROY};
     EXPECT_EQ(order, expected);
     for (const auto& e : gHookEvents)
         if (e.Msg == WM_NOTIFY && e.Code == CDN_TYPECHANGE) {
@@ -513,10 +513,14 @@ TEST(FileListing, PatternsFiltersPathsAndTypedNames) {
         const char16_t* Patterns;
         bool Matches;
     } patterns[] = {
-            {u"a.rtf", u"*.rtf", true},           {u"A.RTF", u"*.rtf", true},
-            {u"a.rtf.bak", u"*.rtf", false},      {u"a.txt", u"*.rtf; *.txt", true},
-            {u"noext", u"*.*", true},             {u"ab", u"a?", true},
-            {u"abc", u"a?", false},               {u"x", u"", true},
+            {u"a.rtf", u"*.rtf", true},
+            {u"A.RTF", u"*.rtf", true},
+            {u"a.rtf.bak", u"*.rtf", false},
+            {u"a.txt", u"*.rtf; *.txt", true},
+            {u"noext", u"*.*", true},
+            {u"ab", u"a?", true},
+            {u"abc", u"a?", false},
+            {u"x", u"", true},
             {u"\u00C9t\u00E9.doc", u"\u00E9*.DOC", true},
     };
     for (const auto& p : patterns) EXPECT_EQ(MatchesPatterns(p.Name, p.Patterns), p.Matches) << int(p.Matches);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -38,7 +40,8 @@ std::string Shell(const std::string& command) {
 // One run of the gallery: its printed lines, collected as they come.
 class TGallery {
 public:
-    explicit TGallery(const std::string& page) {
+    // `folder`: the gallery's current folder (else the test's).
+    explicit TGallery(const std::string& page, const std::string& folder = {}) {
         int fds[2];
         if (pipe(fds) != 0) return;
         Pid_ = fork();
@@ -47,6 +50,7 @@ public:
             close(fds[0]);
             close(fds[1]);
             setenv("VLX_DISPLAY", "gtk", 1);
+            if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
             execl(VLX_GALLERY, VLX_GALLERY, page.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -360,3 +364,24 @@ TEST_F(GtkDisplayGallery, ADialogIsDrivenByTheKeyboardAndAMessageBoxAnswered) {
     Shell("xdotool key n");
     EXPECT_EQ(gallery.WaitFor("message", &from), "message 7");
 }
+
+namespace {
+
+TEST_F(GtkDisplayGallery, ANameTypedIntoTheOpenDialogAndEnterGiveItsPath) {
+    const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("vlx-gallery-open-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "sub");
+    for (const char* name : {"a.rtf", "b.rtf", "c.txt"}) std::ofstream(folder / name) << "{\\rtf1 x}";
+    {
+        TGallery gallery("filedialog", folder.string());
+        size_t from = 0;
+        ASSERT_FALSE(gallery.WaitFor("open shown", &from).empty());
+        Focus("vlxgallery open");
+        Shell("xdotool type --delay 50 b.rtf");
+        Shell("xdotool key Return");
+        EXPECT_EQ(gallery.WaitFor("open", &from), "open 1 " + (folder / "b.rtf").string());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "platform/dialogs/template_writer.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog_api.h"
+#include "platform/user/help.h"
 #include "platform/user/input.h"
 #include "tests/platform/user/user_test_support.h"
 
@@ -100,8 +101,12 @@ TEST_F(UserHelp, CaptionHelpButtonThenAClickAsksForHelpAboutTheClickedControl) {
     // their own that wait for it.
     using TKind = platform::user::TMouseInput::TKind;
     const POINT target{(off.left + off.right) / 2, (off.top + off.bottom) / 2};
-    for (auto [kind, at] : {std::pair{TKind::Move, help}, {TKind::ButtonDown, help}, {TKind::ButtonUp, help},
-                            {TKind::Move, target}, {TKind::ButtonDown, target}, {TKind::ButtonUp, target}}) {
+    for (auto [kind, at] : {std::pair{TKind::Move, help},
+                            {TKind::ButtonDown, help},
+                            {TKind::ButtonUp, help},
+                            {TKind::Move, target},
+                            {TKind::ButtonDown, target},
+                            {TKind::ButtonUp, target}}) {
         platform::user::TMouseInput input;
         input.Kind = kind;
         input.Screen = at;

@@ -1,0 +1,173 @@
+// The framework's file and colour dialogs over the platform's dialogs: one
+// and three files chosen, the type kept on Cancel, the size remembered and
+// centred, the default extensions, the colour.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "foundation/unicode.h"
+#include "platform/dialogs/colour_dialog.h"
+#include "platform/user/dialog_api.h"
+#include "tests/ui/framework/framework_test_support.h"
+#include "ui/framework/app.h"
+#include "ui/framework/common_dialogs.h"
+
+namespace vlx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace hl = platform::headless;
+
+// Steps run one by one inside the dialog's own loop, through a helper
+// window's posted message.
+std::deque<std::function<void(HWND)>> gSteps;
+
+LRESULT StepProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_APP) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (gSteps.empty()) return 0;
+    auto step = std::move(gSteps.front());
+    gSteps.pop_front();
+    step(GetActiveWindow());
+    if (!gSteps.empty()) PostMessageW(hwnd, WM_APP, 0, 0);
+    return 0;
+}
+
+void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class CommonDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = StepProc;
+        wc.lpszClassName = u"VlxCommonDialogSteps";
+        RegisterClassW(&wc);
+        Helper = CreateWindowExW(0, u"VlxCommonDialogSteps", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+        Folder = fs::temp_directory_path() / ("vlx-commondlg-" + std::to_string(getpid()));
+        fs::create_directories(Folder);
+        for (const char* name : {"a.rtf", "b.rtf", "c.rtf", "d.txt"}) std::ofstream(Folder / name) << "x";
+        CommonDialogMemory() = TCommonDialogMemory{};
+    }
+    void TearDown() override {
+        DestroyWindow(Helper);
+        delete app;
+        hl::PumpUntilIdle();
+        fs::remove_all(Folder);
+        gSteps.clear();
+    }
+    void Script(std::initializer_list<std::function<void(HWND)>> steps) {
+        gSteps.assign(steps.begin(), steps.end());
+        PostMessageW(Helper, WM_APP, 0, 0);
+    }
+    std::u16string Path(const char* name) const { return Utf8ToUtf16((Folder / name).string()); }
+
+    TApp* app = new TApp();
+    HWND Helper = nullptr;
+    fs::path Folder;
+};
+
+void Select(HWND dialog, std::initializer_list<const char16_t*> names) {
+    const HWND list = GetDlgItem(dialog, lst1);
+    for (const char16_t* name : names) {
+        const LRESULT row = SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name));
+        SendMessageW(list, LB_SETSEL, TRUE, row);
+    }
+    Command(dialog, lst1, LBN_SELCHANGE);
+}
+
+TEST_F(CommonDialogs, OneAndThreeFilesChosenGiveFullPaths) {
+    TOpenDialog dialog(nullptr);
+    dialog.Filter = "Rich Text Format|*.rtf|All files|*.*";
+    dialog.MultiSelect = true;
+    dialog.InitialDir = Utf8ToUtf16(Folder.string()) + u"/";
+    Script({[](HWND d) {
+        Select(d, {u"b.rtf"});
+        Command(d, IDOK);
+    }});
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Files, std::vector<std::u16string>{Path("b.rtf")});
+    EXPECT_EQ(dialog.FileName, Path("b.rtf"));
+    EXPECT_TRUE(dialog.InitialDir.empty());
+
+    // The next run starts in the chosen file's folder.
+    Script({[](HWND d) {
+        Select(d, {u"a.rtf", u"b.rtf", u"c.rtf"});
+        Command(d, IDOK);
+    }});
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Files, (std::vector<std::u16string>{Path("a.rtf"), Path("b.rtf"), Path("c.rtf")}));
+}
+
+TEST_F(CommonDialogs, CancelAfterATypeChangeKeepsTheFilterIndex) {
+    TOpenDialog dialog(nullptr);
+    dialog.Filter = "Rich Text Format|*.rtf|All files|*.*";
+    dialog.InitialDir = Utf8ToUtf16(Folder.string());
+    int32_t during = 0;
+    Script({[&](HWND d) {
+        SendDlgItemMessageW(d, cmb1, CB_SETCURSEL, 1, 0);
+        Command(d, cmb1, CBN_SELCHANGE);
+        during = dialog.FilterIndex;
+        Command(d, IDCANCEL);
+    }});
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(during, 2);
+    EXPECT_EQ(dialog.FilterIndex, 1);
+}
+
+TEST_F(CommonDialogs, TheDialogReopensWithItsSizeCentredOnTheMonitor) {
+    TSaveDialog dialog(nullptr);
+    dialog.Filter = "Rich Text Format|*.rtf";
+    dialog.InitialDir = Utf8ToUtf16(Folder.string());
+    Script({[](HWND) {},
+            [](HWND d) {
+                SetWindowPos(d, nullptr, 0, 0, 960, 540, SWP_NOMOVE | SWP_NOZORDER);
+                Command(d, IDCANCEL);
+            }});
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(CommonDialogMemory().WidthPercent, 50);
+    EXPECT_EQ(CommonDialogMemory().HeightPercent, 50);
+    RECT again{};
+    Script({[](HWND) {},
+            [&](HWND d) {
+                GetWindowRect(d, &again);
+                Command(d, IDCANCEL);
+            }});
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(again.right - again.left, 960);
+    EXPECT_EQ(again.bottom - again.top, 540);
+    EXPECT_EQ(again.left, (1920 - 960) / 2);
+    EXPECT_EQ(again.top, (1080 - 540) / 2);
+}
+
+TEST_F(CommonDialogs, DefaultExtensionsAndTheSystemFilter) {
+    EXPECT_EQ(DefaultExtensions("Rich Text|*.rtf|Word|*.doc;*.docx|All files|*.*"),
+              (std::vector<std::u16string>{u".rtf", u".doc", u"."}));
+    EXPECT_TRUE(DefaultExtensions("").empty());
+    EXPECT_EQ(SystemFilter("A|*.a"), std::u16string(u"A\0*.a\0\0", 7));
+}
+
+TEST_F(CommonDialogs, TheColourDialogAnswersTheChosenColour) {
+    TColorDialog dialog(nullptr);
+    dialog.Color = RGB(1, 2, 3);
+    std::u16string red;
+    Script({[&](HWND d) {
+        char16_t b[8] = {};
+        GetDlgItemTextW(d, platform::dialogs::COLOR_BLUE, b, 8);
+        red = b;
+        SendMessageW(d, WM_COMMAND, MAKEWPARAM(platform::dialogs::kBasicSwatch, BN_CLICKED), 0);
+        Command(d, IDOK);
+    }});
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(red, u"3");
+    EXPECT_EQ(dialog.Color, platform::dialogs::BasicColour(0));
+}
+
+}  // namespace
+}  // namespace vlx::testing

@@ -1,0 +1,117 @@
+#pragma once
+// The system's file and colour dialogs inside the framework: TOpenDialog and
+// TSaveDialog run the classic open and save dialogs with a hook (and a child
+// template), centred and remembering their size; TColorDialog runs the
+// colour dialog. One common dialog runs at a time, task-modally.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/component.h"
+#include "foundation/properties.h"
+#include "platform/dialogs/commdlg_defs.h"
+
+namespace vlx {
+
+class TCommonDialog : public TComponent {
+public:
+    explicit TCommonDialog(TComponent* owner) : TComponent(owner) {}
+    ~TCommonDialog() override;
+
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+
+    virtual bool Execute() = 0;
+    // Runs `run` with every other window of the thread disabled and this
+    // dialog current; the active window is active again afterwards.
+    BOOL TaskModalDialog(BOOL (*run)(void*), void* params);
+    // Runs when the dialog is shown and, for the file dialogs, on every size
+    // change of the child dialog.
+    virtual void DoShow() {}
+
+    HWND DialogWindow = nullptr;  // the hook's child dialog while shown
+    const char16_t* TemplateName = nullptr;
+    HINSTANCE TemplateModule = nullptr;
+};
+
+using TFileDialogEvent = TEvent<TObject*, int32_t>;
+
+class TOpenDialog : public TCommonDialog {
+public:
+    explicit TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+
+    // True with FileName, Files, FilterIndex and ReadOnly holding the result.
+    bool Execute() override;
+    // The name typed now, asked from the dialog while it shows; else FileName.
+    std::u16string GetFileName() const;
+    // The template's placeholder (1119) in the dialog's client coordinates.
+    virtual RECT GetStaticRect() const;
+
+    virtual void DoSelectionChange() { OnSelectionChange(this, 0); }
+    virtual void DoFolderChange() { OnFolderChange(this); }
+    virtual void DoTypeChange() { OnTypeChange(this, FilterIndex); }
+    virtual bool IsSaveDialog() const { return false; }
+
+    // The hook's share of the child dialog's messages.
+    UINT_PTR HookMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    std::u16string FileName;
+    TFileDialogEvent OnSelectionChange;
+    TNotifyMethod OnFolderChange;
+    TFileDialogEvent OnTypeChange;
+    bool Initialised = false;
+    int8_t FolderSlot = -1;  // one of the six remembered folders, -1 none
+    std::u16string InitialDir;
+    std::vector<std::u16string> Files;
+    int32_t FilterIndex = 1;
+    bool MultiSelect = false;
+    bool ReadOnly = false;  // the extended dialogs offer the option and read it back
+    std::string Title;      // UTF-8
+    std::string Filter;     // UTF-8: "description|patterns|..." (patterns separated by ';')
+
+private:
+    void Place();
+    bool placementPending = false;
+    OPENFILENAMEW* shown = nullptr;
+};
+
+class TSaveDialog : public TOpenDialog {
+public:
+    explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    bool IsSaveDialog() const override { return true; }
+};
+
+class TColorDialog : public TCommonDialog {
+public:
+    explicit TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    bool Execute() override;
+    COLORREF Color = 0;
+};
+
+// What the dialogs remember while the program runs: the six folders, the
+// classic dialog's size in percent of the monitor, the 16 custom colours.
+struct TCommonDialogMemory {
+    std::array<std::u16string, 6> Folders;
+    int32_t WidthPercent = 0, HeightPercent = 0;  // 0: not remembered
+    std::array<COLORREF, 16> CustomColours{};
+};
+TCommonDialogMemory& CommonDialogMemory();
+
+// The default extension of each filter pair: its patterns up to the first
+// ';' with every '*' removed ("*.rtf" gives ".rtf", "*.*" gives ".").
+std::vector<std::u16string> DefaultExtensions(std::string_view filter);
+// The filter in the dialog's form: "|" made NUL, a final NUL added.
+std::u16string SystemFilter(std::string_view filter);
+// Moves a window to the centre of the monitor that holds the main window.
+void CentreOnMonitor(HWND window);
+
+}  // namespace vlx
