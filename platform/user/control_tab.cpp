@@ -19,10 +19,10 @@ namespace vlx::platform::user {
 
 namespace {
 
-constexpr int kTabPadding = 6;     // text to tab edge, each side
+constexpr int kTabPadding = 6;  // text to tab edge, each side
 constexpr int kMinTabWidth = 24;
-constexpr int kStripInset = 2;     // room for the selected tab to stand out
-constexpr int kFrameMargin = 4;    // frame edge to display area
+constexpr int kStripInset = 2;   // room for the selected tab to stand out
+constexpr int kFrameMargin = 4;  // frame edge to display area
 constexpr size_t kMaxTabs = 32767;
 
 struct TTab {

@@ -3,12 +3,15 @@
 #include <array>
 #include <string_view>
 
+#include "ui/framework/combo_box.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
 #include "ui/framework/ext_controls.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/range_controls.h"
 #include "ui/framework/std_controls.h"
+#include "ui/framework/tab_controls.h"
 
 namespace vlx {
 
@@ -294,6 +297,13 @@ void RegisterFrameworkClasses() {
                                                 &TEdit::ClassInfo(),
                                                 &TMemo::ClassInfo(),
                                                 &TListBox::ClassInfo(),
+                                                &TComboBox::ClassInfo(),
+                                                &TTabControl::ClassInfo(),
+                                                &TTabSheet::ClassInfo(),
+                                                &TPageControl::ClassInfo(),
+                                                &TTrackBar::ClassInfo(),
+                                                &TProgressBar::ClassInfo(),
+                                                &TUpDown::ClassInfo(),
                                                 &TPanel::ClassInfo(),
                                                 &TImage::ClassInfo(),
                                                 &TBevel::ClassInfo(),

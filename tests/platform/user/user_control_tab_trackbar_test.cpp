@@ -164,7 +164,8 @@ void PrintTo(const TTrackNote& n, std::ostream* os) {
 std::vector<TTrackNote> TrackNotes(HWND parent, HWND bar) {
     std::vector<TTrackNote> out;
     for (const auto& m : WindowLog().Of(parent, {WM_HSCROLL, WM_VSCROLL}))
-        if (m.LParam == reinterpret_cast<LPARAM>(bar)) out.push_back({m.Msg, LOWORD(m.WParam), SHORT(HIWORD(m.WParam))});
+        if (m.LParam == reinterpret_cast<LPARAM>(bar))
+            out.push_back({m.Msg, LOWORD(m.WParam), SHORT(HIWORD(m.WParam))});
     return out;
 }
 
