@@ -12,6 +12,7 @@
 #include "ui/framework/range_controls.h"
 #include "ui/framework/std_controls.h"
 #include "ui/framework/tab_controls.h"
+#include "ui/framework/value_edit.h"
 
 namespace vlx {
 
@@ -304,6 +305,8 @@ void RegisterFrameworkClasses() {
                                                 &TTrackBar::ClassInfo(),
                                                 &TProgressBar::ClassInfo(),
                                                 &TUpDown::ClassInfo(),
+                                                &TValEdit::ClassInfo(),
+                                                &TUpDownEdit::ClassInfo(),
                                                 &TPanel::ClassInfo(),
                                                 &TImage::ClassInfo(),
                                                 &TBevel::ClassInfo(),

@@ -20,7 +20,8 @@ constexpr int32_t kTabTextRoom = 512;
 TTabStrings::TTabStrings(TTabControl* tabControl) : TabControl(tabControl) { Wide = 1; }
 
 int32_t TTabStrings::GetCount() const {
-    if (HWND window = TabControl->TabsWindow()) return int32_t(std::max<LRESULT>(0, SendMessageW(window, TCM_GETITEMCOUNT, 0, 0)));
+    if (HWND window = TabControl->TabsWindow())
+        return int32_t(std::max<LRESULT>(0, SendMessageW(window, TCM_GETITEMCOUNT, 0, 0)));
     return TabControl->SavedTabs ? TabControl->SavedTabs->GetCount() : 0;
 }
 
@@ -245,10 +246,10 @@ void TTabControl::FNNotify(TMessage& m) {
 
 const TMessageTable& TTabControl::Messages() {
     using C = TTabControl;
-    static const TMessageTable table(&TWinControl::Messages(),
-                                     {On<&C::WMDestroyTabs>(WM_DESTROY), On<&C::WMSizeTabs>(WM_SIZE),
-                                      On<&C::FMFontChangedTabs>(FM_FONTCHANGED),
-                                      On<&C::FMSysColorChange>(FM_SYSCOLORCHANGE), On<&C::FNNotify>(FN_BASE + WM_NOTIFY)});
+    static const TMessageTable table(
+            &TWinControl::Messages(),
+            {On<&C::WMDestroyTabs>(WM_DESTROY), On<&C::WMSizeTabs>(WM_SIZE), On<&C::FMFontChangedTabs>(FM_FONTCHANGED),
+             On<&C::FMSysColorChange>(FM_SYSCOLORCHANGE), On<&C::FNNotify>(FN_BASE + WM_NOTIFY)});
     return table;
 }
 
