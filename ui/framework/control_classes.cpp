@@ -8,6 +8,7 @@
 #include "ui/framework/custom_controls.h"
 #include "ui/framework/ext_controls.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/hot_key_edit.h"
 #include "ui/framework/menus.h"
 #include "ui/framework/range_controls.h"
 #include "ui/framework/std_controls.h"
@@ -307,6 +308,7 @@ void RegisterFrameworkClasses() {
                                                 &TUpDown::ClassInfo(),
                                                 &TValEdit::ClassInfo(),
                                                 &TUpDownEdit::ClassInfo(),
+                                                &THotKey::ClassInfo(),
                                                 &TPanel::ClassInfo(),
                                                 &TImage::ClassInfo(),
                                                 &TBevel::ClassInfo(),

@@ -105,7 +105,8 @@ std::u16string ListNumberInStyle(int32_t number, int32_t style) {
             break;
         case 3:
         case 4:
-            if (number > 0 && (int64_t(number) - 1) / 26 < kMaxRepeat) return Utf8ToUtf16(FormatLetters(number, style == 4));
+            if (number > 0 && (int64_t(number) - 1) / 26 < kMaxRepeat)
+                return Utf8ToUtf16(FormatLetters(number, style == 4));
             break;
         case 9:
             if (number > 0 && (int64_t(number) - 1) / 4 < kMaxRepeat)
@@ -307,9 +308,7 @@ void TValEdit::ShowInvalid() {
 TUpDownEdit::TUpDownEdit(TComponent* owner) : TValEdit(owner) {
     // Owned with the edit; an edit without an owner owns its arrows.
     UpDown = new TUpDown(owner ? owner : this);
-    UpDown->OnClick = [this](TObject*, TUpDownButton button) {
-        Step(button == btUp ? ArrowStep() : -ArrowStep());
-    };
+    UpDown->OnClick = [this](TObject*, TUpDownButton button) { Step(button == btUp ? ArrowStep() : -ArrowStep()); };
 }
 
 void TUpDownEdit::Step(int32_t d) {

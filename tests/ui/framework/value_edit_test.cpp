@@ -131,11 +131,11 @@ TEST_F(ValueEdits, ValuesAreWrittenWithTheLocaleSeparatorAndTheTail) {
         int32_t Value;
         std::u16string Text;
     };
-    for (const TCase& c : {TCase{2, "", 0, 350, u"3,5"}, TCase{2, "", 0, 1200, u"12"}, TCase{2, "", 0, 5, u"0,05"},
-                           TCase{2, "", 0, 0, u"0"}, TCase{2, "", 0, -5, u"-0,05"}, TCase{2, " cm", 0, 254, u"2,54 cm"},
-                           TCase{0, "", 9, 6, u"\u2020\u2020"}, TCase{0, "", 2, 14, u"xiv"},
-                           TCase{0, "", 3, 28, u"BB"}, TCase{0, "", 22, 7, u"07"}, TCase{0, "", 12, 7, u"7"},
-                           TCase{0, "", 9, INT32_MAX, u"2147483647"}}) {
+    for (const TCase& c :
+         {TCase{2, "", 0, 350, u"3,5"}, TCase{2, "", 0, 1200, u"12"}, TCase{2, "", 0, 5, u"0,05"},
+          TCase{2, "", 0, 0, u"0"}, TCase{2, "", 0, -5, u"-0,05"}, TCase{2, " cm", 0, 254, u"2,54 cm"},
+          TCase{0, "", 9, 6, u"\u2020\u2020"}, TCase{0, "", 2, 14, u"xiv"}, TCase{0, "", 3, 28, u"BB"},
+          TCase{0, "", 22, 7, u"07"}, TCase{0, "", 12, 7, u"7"}, TCase{0, "", 9, INT32_MAX, u"2147483647"}}) {
         edit->SetSepDigits(c.SepDigits);
         edit->SetTailString(c.Tail);
         edit->NumberingStyle = c.Style;
@@ -175,9 +175,9 @@ TEST_F(ValueEdits, InvalidAndOutOfRangeTextsWarnAndFocusTheirPage) {
     int32_t v = 42;
     EXPECT_FALSE(field->TryGetValue(v));
     EXPECT_EQ(v, 42);
-    EXPECT_EQ(Warnings, (std::vector<std::string>{"The specified number is invalid.",
-                                                  "The number must be between 1 and 10.",
-                                                  "The specified number is invalid."}));
+    EXPECT_EQ(Warnings,
+              (std::vector<std::string>{"The specified number is invalid.", "The number must be between 1 and 10.",
+                                        "The specified number is invalid."}));
 }
 
 TEST_F(ValueEdits, StepsGoToTheGridThenByTheStepWithinTheLimits) {
