@@ -335,8 +335,10 @@ void TComboBox::DestroyWnd() {
         }
         SavedItemIndex = GetItemIndex();
     }
-    EditWindow = ListWindow = nullptr;
+    // The edit and list windows hear their last messages under their own
+    // handles while the combo box's window goes.
     TWinControl::DestroyWnd();
+    EditWindow = ListWindow = nullptr;
 }
 
 // ---- the subclassed windows

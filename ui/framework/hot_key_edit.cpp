@@ -103,9 +103,7 @@ void THotKey::WndProc(TMessage& m) {
             KeyPressed(MessageKey(m), m.LParam);
             return;
         case WM_KEYUP:
-        case WM_SYSKEYUP:
-            KeyReleased(MessageKey(m));
-            return;
+        case WM_SYSKEYUP: KeyReleased(MessageKey(m)); return;
         case WM_CHAR: return;  // nothing is typed into the field
         case WM_SYSCHAR: m.Result = 1; return;
         case WM_GETDLGCODE:
