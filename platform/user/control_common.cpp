@@ -49,7 +49,9 @@ void RegisterControlClasses() {
         RegisterSystemClass(kDialogClassAtom, dialog);
         // The common controls, by name.
         for (const auto& [name, proc] : {std::pair<LPCWSTR, WNDPROC>{PROGRESS_CLASSW, ProgressProc},
-                                         std::pair<LPCWSTR, WNDPROC>{UPDOWN_CLASSW, UpDownProc}}) {
+                                         std::pair<LPCWSTR, WNDPROC>{UPDOWN_CLASSW, UpDownProc},
+                                         std::pair<LPCWSTR, WNDPROC>{WC_TABCONTROLW, TabControlProc},
+                                         std::pair<LPCWSTR, WNDPROC>{TRACKBAR_CLASSW, TrackBarProc}}) {
             WNDCLASSEXW wc{};
             wc.cbSize = sizeof wc;
             wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;

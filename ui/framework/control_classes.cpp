@@ -3,12 +3,17 @@
 #include <array>
 #include <string_view>
 
+#include "ui/framework/combo_box.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
 #include "ui/framework/ext_controls.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/hot_key_edit.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/range_controls.h"
 #include "ui/framework/std_controls.h"
+#include "ui/framework/tab_controls.h"
+#include "ui/framework/value_edit.h"
 
 namespace vlx {
 
@@ -294,6 +299,16 @@ void RegisterFrameworkClasses() {
                                                 &TEdit::ClassInfo(),
                                                 &TMemo::ClassInfo(),
                                                 &TListBox::ClassInfo(),
+                                                &TComboBox::ClassInfo(),
+                                                &TTabControl::ClassInfo(),
+                                                &TTabSheet::ClassInfo(),
+                                                &TPageControl::ClassInfo(),
+                                                &TTrackBar::ClassInfo(),
+                                                &TProgressBar::ClassInfo(),
+                                                &TUpDown::ClassInfo(),
+                                                &TValEdit::ClassInfo(),
+                                                &TUpDownEdit::ClassInfo(),
+                                                &THotKey::ClassInfo(),
                                                 &TPanel::ClassInfo(),
                                                 &TImage::ClassInfo(),
                                                 &TBevel::ClassInfo(),

@@ -81,6 +81,8 @@ public:
     virtual void KeyDown(TMessage& message) = 0;
     virtual void SysKeyDown(TMessage& message) = 0;
     virtual void SysChar(TMessage& message) = 0;
+    // Whether a key is the first stroke of two-stroke keys.
+    virtual bool IsChordPrefix(int32_t /*key*/) const { return false; }
 };
 
 // The installed hot-key manager; nullptr while there is none.

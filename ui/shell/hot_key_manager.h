@@ -87,6 +87,7 @@ public:
     std::vector<int32_t> GetDefaultKeys(int32_t command) const;
     // Ctrl+K, Ctrl+Shift+K and Alt+Shift+K: the first strokes of two-stroke keys.
     bool IsPrefixKey(int32_t key) const;
+    bool IsChordPrefix(int32_t key) const override { return IsPrefixKey(key); }
 
     // ---- the user's keys
     void SetKeys(int32_t command, const std::vector<int32_t>& keys);
