@@ -256,7 +256,7 @@ TShape* ReadDocxPicture(TDocxReadState& s, const TXML& element) {
         return nullptr;
     }
     if (s.Doc.OpenOptions.NoShapes) return nullptr;
-    const std::u16string path = ResolvePackageTarget(s.CurrentPart->Path, target);
+    const std::u16string path = ResolvePackageTarget(s.CurrentPart->Path(), target);
     if (path.empty()) return nullptr;
     const std::u16string entry = s.Prefix + path;
     const ZipEntryRecord* record = s.Zip.FindEntry(entry);

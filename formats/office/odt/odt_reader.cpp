@@ -62,7 +62,7 @@ TXML* OpenPart(TOdtReadState& s, std::u16string_view name, bool mixed) {
 
 // The text of an element of mixed or plain content.
 std::u16string TextOf(const TXML& e) {
-    std::u16string t = e.Text;
+    std::u16string t = e.Text.str();
     for (int32_t i = 0; i < e.ChildCount(); ++i) t += TextOf(*e.ChildAt(i));
     return t;
 }
