@@ -51,7 +51,7 @@ std::vector<uint8_t> Package(const std::string& body, TParts parts = {}) {
     const std::map<std::string, std::string> known = {
             {"word/document.xml", wp + "document.main+xml"}, {"word/styles.xml", wp + "styles+xml"},
             {"word/footnotes.xml", wp + "footnotes+xml"},    {"word/endnotes.xml", wp + "endnotes+xml"},
-            {"word/settings.xml", wp + "settings+xml"},
+            {"word/settings.xml", wp + "settings+xml"},      {"word/numbering.xml", wp + "numbering+xml"},
     };
     std::string types = "<Types>";
     for (const auto& [name, type] : known)
@@ -834,5 +834,33 @@ TEST(DocxPictures, ReadsHorizontalRules) {
     EXPECT_TRUE(Shapes(*doc).empty());
 }
 
+TEST(DocxPictures, PictureBulletsComeFromTheNumberingPartsRelationships) {
+    // Lists 1 and 2 use bullet 0, list 3 bullet 1, whose picture is named by
+    // an id that only the document part's relationships hold.
+    std::string lists, nums;
+    for (const auto& [id, bullet] : {std::pair{"1", "0"}, {"2", "0"}, {"3", "1"}}) {
+        lists += std::string("<w:abstractNum w:abstractNumId=\"") + id +
+                 "\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlPicBulletId w:val=\"" + bullet +
+                 "\"/></w:lvl></w:abstractNum>";
+        nums += std::string("<w:num w:numId=\"") + id + "\"><w:abstractNumId w:val=\"" + id + "\"/></w:num>";
+    }
+    TParts parts = PictureParts();
+    parts["word/numbering.xml"] = std::string("<w:numbering ") + kNamespaces +
+                                  "><w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:shape style=\"width:9pt\">"
+                                  "<v:imagedata r:id=\"b\"/></v:shape></w:pict></w:numPicBullet>"
+                                  "<w:numPicBullet w:numPicBulletId=\"1\"><w:pict><v:shape><v:imagedata r:id=\"p\"/>"
+                                  "</v:shape></w:pict></w:numPicBullet>" +
+                                  lists + nums + "</w:numbering>";
+    parts["word/_rels/numbering.xml.rels"] =
+            "<Relationships><Relationship Id=\"b\" Target=\"media/one.png\"/></Relationships>";
+    auto doc = Open(P(R("<w:t>x</w:t>")), parts);
+    ASSERT_TRUE(doc);
+    const auto shapes = Shapes(*doc);
+    ASSERT_EQ(shapes.size(), 1u);  // read once for both lists
+    ASSERT_EQ(doc->AutoLists.Count, 3);
+    EXPECT_EQ(doc->AutoLists.Item(0)->Levels[0].PictureBullet, shapes[0]);
+    EXPECT_EQ(doc->AutoLists.Item(1)->Levels[0].PictureBullet, shapes[0]);
+    EXPECT_EQ(doc->AutoLists.Item(2)->Levels[0].PictureBullet, nullptr);
+}
 }  // namespace
 }  // namespace vlx
