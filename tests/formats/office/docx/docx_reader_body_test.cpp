@@ -22,6 +22,7 @@
 #include "formats/office/zip/zip.h"
 #include "formats/read_state.h"
 #include "foundation/handles.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 
@@ -862,5 +863,25 @@ TEST(DocxPictures, PictureBulletsComeFromTheNumberingPartsRelationships) {
     EXPECT_EQ(doc->AutoLists.Item(1)->Levels[0].PictureBullet, shapes[0]);
     EXPECT_EQ(doc->AutoLists.Item(2)->Levels[0].PictureBullet, nullptr);
 }
+TEST(DocxBody, CollapsedHeadingsAreReadWhereTheyAreKept) {
+    const std::string body =
+            "<w:p><w:pPr><w:outlineLvl w:val=\"0\"/><w15:collapsed/></w:pPr>" + R("<w:t>h</w:t>") + "</w:p>";
+    struct TCase {
+        uint8_t Option;
+        bool Pasting;
+        int32_t Collapsed;
+    };
+    const uint8_t saved = EditOptions.CollapsibleHeadings;
+    for (const TCase& c : {TCase{0, false, 1}, TCase{1, false, 0}, TCase{0, true, 0}}) {
+        SCOPED_TRACE(int(c.Option) * 10 + int(c.Pasting));
+        EditOptions.CollapsibleHeadings = c.Option;
+        void (*pasting)(TDocOpenFlags&) = [](TDocOpenFlags& f) { f.NoStories = 1; };
+        auto doc = Open(body, {}, c.Pasting ? pasting : nullptr);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->Pars.Item(0)->Format.Collapsed, c.Collapsed);
+    }
+    EditOptions.CollapsibleHeadings = saved;
+}
+
 }  // namespace
 }  // namespace vlx
