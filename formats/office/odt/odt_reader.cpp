@@ -246,7 +246,7 @@ int32_t ReadOdt(TDocReadState& state) {
         s.ParChars = s.DefaultChar;
         state.ParList = &s.Doc.Pars;
         if (!state.Par) state.Par = s.Doc.Par(0);
-        ReadOdtElements(s, *text);
+        ReadOdtElements(s, *text, true);
         XmlOdfMode = 0;
         s.Meta = OpenPart(s, u"meta.xml", false);
         ReadMeta(s);
