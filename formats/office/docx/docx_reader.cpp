@@ -299,7 +299,7 @@ TDocxReadState::TDocxReadState(TDocReadState& read, TUnpackedZip& zip)
 }
 
 TDocxReadState::~TDocxReadState() {
-    ReleaseXml(Trees);
+    // The job's end gives back every tree at once.
     EndXmlPools();
     XmlTrimText = 0;
 }

@@ -198,10 +198,8 @@ void ZipPackage(TDocxWriteState& s) {
 
 TDocxWriteState::TDocxWriteState(DocWriterOutput& out) : Out(out), Doc(*out.Doc), Range(out.Options.Range) {}
 
-TDocxWriteState::~TDocxWriteState() {
-    for (TXML* root : Roots) ReleaseXml(root);
-    for (auto& [owner, rels] : RelsOf) ReleaseXml(rels);
-}
+// The trees go with the write's XML job, which ends after the state.
+TDocxWriteState::~TDocxWriteState() = default;
 
 TXML* TDocxWriteState::NewRoot(std::string_view rootName, std::u16string_view name) {
     TXML* root = NewXmlNode();

@@ -44,7 +44,7 @@ TOdtReadState::TOdtReadState(TDocReadState& read, TUnpackedZip& zip)
 }
 
 TOdtReadState::~TOdtReadState() {
-    ReleaseXml(Trees);
+    // The job's end gives back every tree at once.
     EndXmlPools();
     XmlMixedContent = 0;
     XmlOdfMode = 0;

@@ -32,7 +32,7 @@ constexpr uint8_t kReleased = 4;
 // Memory carved from blocks; all of it goes back at once.
 class TArena {
 public:
-    ~TArena() { Reset(); }
+    ~TArena() { Reset(false); }
 
     void* Alloc(size_t bytes, size_t align) {
         // A large allocation gets a block of its own, so that the present
@@ -63,9 +63,21 @@ public:
         return true;
     }
 
-    void Reset() {
-        for (uint8_t* b : Blocks) std::free(b);
+    // Gives back the blocks; with keep, up to kKeptBlocks large blocks wait
+    // for the next job, whose tree then grows into memory already mapped.
+    void Reset(bool keep) {
+        for (uint8_t* b : Blocks) {
+            if (keep && Sizes[b] == kLargeBlockSize && Spare.size() < kKeptBlocks)
+                Spare.push_back(b);
+            else
+                std::free(b);
+        }
         Blocks.clear();
+        Sizes.clear();
+        if (!keep) {
+            for (uint8_t* b : Spare) std::free(b);
+            Spare.clear();
+        }
         Cur = nullptr;
         Left = 0;
         Total = 0;
@@ -76,7 +88,10 @@ public:
 private:
     static constexpr size_t kSmallBlockSize = size_t(1) << 18;
     static constexpr size_t kLargeBlockSize = size_t(1) << 21;
+    static constexpr size_t kKeptBlocks = 16;
     std::vector<uint8_t*> Blocks;
+    std::unordered_map<const uint8_t*, size_t> Sizes;
+    std::vector<uint8_t*> Spare;
     uint8_t* Cur = nullptr;
     size_t Left = 0;
     int64_t Total = 0;
@@ -88,7 +103,10 @@ private:
     uint8_t* NewBlock(size_t size) {
         Blocks.reserve(Blocks.size() + 1);
         uint8_t* block = nullptr;
-        if (size == kLargeBlockSize) {
+        if (size == kLargeBlockSize && !Spare.empty()) {
+            block = Spare.back();
+            Spare.pop_back();
+        } else if (size == kLargeBlockSize) {
             // Huge pages where the system gives them: a large tree then costs
             // few page faults.
             block = static_cast<uint8_t*>(std::aligned_alloc(kLargeBlockSize, kLargeBlockSize));
@@ -98,6 +116,7 @@ private:
         }
         if (!block) throw std::bad_alloc();
         Blocks.push_back(block);
+        Sizes[block] = size;
         Total += int64_t(size);
         return block;
     }
@@ -128,8 +147,8 @@ struct TXmlJob {
     int32_t FreeCount = 0;
     int32_t Depth = 0;
 
-    void Reset() {
-        Arena.Reset();
+    void Reset(bool keepBlocks) {
+        Arena.Reset(keepBlocks);
         Names.assign(1, std::string_view("", 0));
         Slots.assign(256, 0);
         AttrChunks.clear();
@@ -340,7 +359,7 @@ void ReleaseXml(TXML* node) {
 
 void TrimXmlNodePool() {
     TXmlJob& job = Job();
-    if (job.Depth == 0) job.Reset();
+    if (job.Depth == 0) job.Reset(false);
 }
 
 int32_t XmlPoolCount() { return Job().FreeCount; }
@@ -408,7 +427,7 @@ void BeginXmlPools() { ++Job().Depth; }
 void EndXmlPools() {
     TXmlJob& job = Job();
     if (job.Depth > 0) --job.Depth;
-    if (job.Depth == 0) job.Reset();
+    if (job.Depth == 0) job.Reset(true);
 }
 
 int32_t XmlAttrCount() { return Job().AttrCount; }

@@ -202,14 +202,17 @@ TXML* NewXmlNode();
 // Releases the node and its children: their nodes are used again by the
 // job; the rest of their memory returns when the job ends.
 void ReleaseXml(TXML* node);
-// Gives back the memory of trees made outside any job (the idle timer's).
+// Gives back the memory of trees made outside any job, and the blocks that
+// ended jobs keep for the next one (the idle timer's).
 void TrimXmlNodePool();
 // The number of released nodes waiting to be used again.
 int32_t XmlPoolCount();
 // The bytes the trees of the present job (or outside any job) hold.
 int64_t XmlArenaBytes();
 
-// The jobs. EndXmlPools of the outermost job gives back all its memory.
+// The jobs. EndXmlPools of the outermost job gives back all its memory but
+// a few large blocks (at most 32 MB), which the next job grows into without
+// the cost of mapping fresh memory.
 void BeginXmlPools();
 void EndXmlPools();
 int32_t XmlAttrCount();
