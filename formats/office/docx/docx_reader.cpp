@@ -63,11 +63,11 @@ TXML* ParsePart(TDocxReadState& s, std::u16string_view part, bool trim) {
     TXML* root = ParseZipEntryXml(s.Zip, s.Prefix + std::u16string(part), *s.Trees, &s.Inflated);
     XmlTrimText = 0;
     if (root->IsNull()) return root;
-    root->Path = part;
+    root->SetPath(part);
     const size_t slash = part.rfind(u'/');
     const std::u16string file(slash == std::u16string_view::npos ? part : part.substr(slash + 1));
-    root->Parent =
-            ParseZipEntryXml(s.Zip, s.Prefix + FolderOf(part) + u"_rels/" + file + u".rels", *s.Trees, &s.Inflated);
+    root->SetParent(
+            ParseZipEntryXml(s.Zip, s.Prefix + FolderOf(part) + u"_rels/" + file + u".rels", *s.Trees, &s.Inflated));
     return root;
 }
 
@@ -122,7 +122,7 @@ TXML* FindPartByContentType(TDocxReadState& s, std::string_view prefix, std::str
 }
 
 TXML* FindRelatedPart(TDocxReadState& s, std::u16string_view id, bool trim) {
-    const TXML* rels = s.MainPart->Parent;
+    const TXML* rels = s.MainPart->Parent();
     if (!rels || rels->IsNull()) return XmlNullNode();
     for (int32_t i = 0; i < rels->ChildCount(); ++i) {
         const TXML* r = rels->ChildAt(i);
@@ -130,7 +130,7 @@ TXML* FindRelatedPart(TDocxReadState& s, std::u16string_view id, bool trim) {
         if (r->Name != "Relationship" || !rid || std::u16string_view(rid) != id) continue;
         if (r->AttrIs("TargetMode", "External")) return XmlNullNode();
         const char16_t* target = r->FindAttr("Target");
-        return target ? ParsePart(s, ResolvePackageTarget(s.MainPart->Path, target), trim) : XmlNullNode();
+        return target ? ParsePart(s, ResolvePackageTarget(s.MainPart->Path(), target), trim) : XmlNullNode();
     }
     return XmlNullNode();
 }
@@ -218,7 +218,7 @@ namespace {
 void ReadProperty(TDocxReadState& s, const TXML& c) {
     TDoc& doc = s.Doc;
     TDocProps& props = doc.Props;
-    const std::string& n = c.Name;
+    const std::string_view n = c.Name;
     int32_t number = 0;
     const bool isNumber = ParseInt(c.Text, number);
     const auto date = [&](TDateTime& target) {
@@ -299,7 +299,7 @@ TDocxReadState::TDocxReadState(TDocReadState& read, TUnpackedZip& zip)
 }
 
 TDocxReadState::~TDocxReadState() {
-    ReleaseXml(Trees);
+    // The job's end gives back every tree at once.
     EndXmlPools();
     XmlTrimText = 0;
 }

@@ -34,7 +34,7 @@ uint8_t SpecialOfTextUnit(char16_t c) {
     }
 }
 
-void ReadText(TDocxReadState& s, const std::u16string& text) {
+void ReadText(TDocxReadState& s, std::u16string_view text) {
     if (CollectDocxInstruction(s, text)) return;
     std::u16string run;
     for (const char16_t c : text) {

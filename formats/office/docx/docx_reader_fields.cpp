@@ -79,7 +79,7 @@ void EndField(TDocxReadState& s, TField* field, TPar* startPar, int32_t startLen
 
 std::u16string DocxRelationshipTarget(const TXML& part, std::u16string_view id, bool* external) {
     if (external) *external = false;
-    const TXML* rels = part.Parent;
+    const TXML* rels = part.Parent();
     if (!rels || rels->IsNull() || id.empty()) return {};
     for (int32_t i = 0; i < rels->ChildCount(); ++i) {
         const TXML* r = rels->ChildAt(i);

@@ -9,6 +9,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "formats/office/docx/docx_reader_state.h"
+#include "foundation/settings.h"
 #include "foundation/system_routines.h"
 #include "foundation/tab_tables.h"
 #include "graphics/font_manager.h"
@@ -220,7 +221,14 @@ void ReadDocxParProps(TDocxReadState& s, TParFormat& format, const TXML& pPr, bo
                 break;
             }
             case TDocxTag::Tabs: ReadDocxTabs(c, format); break;
-            default: break;
+            default:
+                // A collapsed heading of a body paragraph, where collapsed
+                // headings are kept in files and the document is not read
+                // for pasting outside the main text or into a table.
+                if (c.Name == "w15:collapsed" && applyListLevel && !s.InNote && !s.InHeaderFooter &&
+                    EditOptions.CollapsibleHeadings == 0 && !s.Doc.OpenOptions.NoStories && !s.Doc.OpenOptions.NoTables)
+                    format.Collapsed = 1;
+                break;
         }
     }
     if (applyListLevel && format.List != kUndefined32 && format.List != 0 && format.ListLevel != int8_t(kUndefined8)) {

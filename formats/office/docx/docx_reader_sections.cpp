@@ -280,7 +280,7 @@ void ReadDocxHeaderFooter(TDocxReadState& s, int32_t slot, std::u16string_view i
         s.HeaderParts.emplace(key, part);
     }
     // A missing part, and the main part itself, give no header.
-    if (part->IsNull() || part == s.MainPart || part->Path == s.MainPart->Path) return;
+    if (part->IsNull() || part == s.MainPart || part->Path() == s.MainPart->Path()) return;
     s.InHeaderFooter = true;
     std::unique_ptr<TField> block = CreateFieldOfClass(kFieldHeaderFooter);
     {

@@ -109,6 +109,7 @@ struct TDocxReadState {
     std::unordered_map<int32_t, TAutoList*> AbstractLists;
     // The numbering style a list's levels come from (w:numStyleLink).
     std::unordered_map<const TAutoList*, std::string> StyleLinks;
+    std::unordered_map<std::u16string, TShape*> PictureBullets;  // by w:numPicBulletId; nullptr: unreadable
     int32_t AbstractCount = 0;
     int32_t ListCount = 0;
 

@@ -86,14 +86,27 @@ void ReadDocxListLevel(TDocxReadState& s, TAutoList& list, const TXML& lvl) {
             case TDocxTag::IsLgl: level.LegalNumbering = uint8_t(DocxOnOff(c, false)); break;
             case TDocxTag::LvlRestart: level.NoRestart = val == u"0" ? 1 : 0; break;
             case TDocxTag::LvlPicBulletId: {
+                // Each bullet picture is read once, whatever number of levels
+                // use it; its relationships are the numbering part's.
+                const std::u16string id(val);
+                if (const auto known = s.PictureBullets.find(id); known != s.PictureBullets.end()) {
+                    level.PictureBullet = known->second;
+                    break;
+                }
+                TShape* shape = nullptr;
                 const TXML* bullets = s.Numbering;
                 for (int32_t b = bullets->ChildCount() - 1; b >= 0; --b) {
                     const TXML* pic = bullets->ChildAt(b);
-                    const char16_t* id = pic->FindAttr("w:numPicBulletId");
-                    if (pic->Name != "w:numPicBullet" || !id || val != id) continue;
-                    if (TShape* shape = ReadDocxVmlPicture(s, *pic->Child("w:pict"))) level.PictureBullet = shape;
+                    const char16_t* bulletId = pic->FindAttr("w:numPicBulletId");
+                    if (pic->Name != "w:numPicBullet" || !bulletId || val != bulletId) continue;
+                    TXML* const current = s.CurrentPart;
+                    s.CurrentPart = s.Numbering;
+                    shape = ReadDocxVmlPicture(s, *pic->Child("w:pict"));
+                    s.CurrentPart = current;
                     break;
                 }
+                s.PictureBullets[id] = shape;
+                level.PictureBullet = shape;
                 break;
             }
             case TDocxTag::PPr: ReadDocxParProps(s, level.LabelParFormat, c, false); break;

@@ -171,7 +171,7 @@ void ZipPackage(TDocxWriteState& s) {
         for (size_t i = 0; ok && i < s.Roots.size(); ++i) {
             TXML* root = s.Roots[i];
             const std::unique_ptr<TMemory> bytes(SaveXml(root, kXmlHeader, 0, kXmlSaveToMemory));
-            ok = zip.AddData(root->Path, {bytes->Data, size_t(bytes->Size)});
+            ok = zip.AddData(root->Path(), {bytes->Data, size_t(bytes->Size)});
         }
         for (size_t i = 0; ok && i < s.Media.size(); ++i) {
             const auto& [name, bytes] = s.Media[i];
@@ -198,15 +198,13 @@ void ZipPackage(TDocxWriteState& s) {
 
 TDocxWriteState::TDocxWriteState(DocWriterOutput& out) : Out(out), Doc(*out.Doc), Range(out.Options.Range) {}
 
-TDocxWriteState::~TDocxWriteState() {
-    for (TXML* root : Roots) ReleaseXml(root);
-    for (auto& [owner, rels] : RelsOf) ReleaseXml(rels);
-}
+// The trees go with the write's XML job, which ends after the state.
+TDocxWriteState::~TDocxWriteState() = default;
 
 TXML* TDocxWriteState::NewRoot(std::string_view rootName, std::u16string_view name) {
     TXML* root = NewXmlNode();
     root->Name = std::string(rootName);
-    root->Path = std::u16string(name);
+    root->SetPath(name);
     Roots.push_back(root);
     return root;
 }
@@ -235,12 +233,12 @@ std::string AddDocxRelationship(TXML* owner, std::string_view type, std::u16stri
                                 TDocxWriteState& s) {
     TXML*& rels = s.RelsOf[owner];
     if (!rels) {
-        const std::u16string& path = owner->Path;
+        const std::u16string path = owner->Path();
         const size_t slash = path.rfind(u'/');
         const std::u16string folder = slash == std::u16string::npos ? u"" : path.substr(0, slash + 1);
         rels = NewXmlNode();
         rels->Name = "Relationships";
-        rels->Path = folder + u"_rels/" + std::u16string(FileNameOf(path)) + u".rels";
+        rels->SetPath(folder + u"_rels/" + std::u16string(FileNameOf(path)) + u".rels");
         rels->AddUriAttr("xmlns", "/package/2006/relationships");
         AddDefaultContentType(3, s);
     }

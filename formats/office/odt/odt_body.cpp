@@ -842,9 +842,18 @@ void ReadOdtHeaderFooter(TOdtReadState& s, const TXML* element, TSection& sectio
     s.Read.HeaderFooterPars.TakeAll(list);
 }
 
-void ReadOdtElements(TOdtReadState& s, const TXML& element) {
-    for (int32_t i = 0; i < element.ChildCount(); ++i) {
+void ReadOdtElements(TOdtReadState& s, const TXML& element, bool withProgress) {
+    const int32_t count = element.ChildCount();
+    for (int32_t i = 0; i < count; ++i) {
         const TXML& c = *element.ChildAt(i);
+        // The progress display follows the file's bytes: the share of the
+        // text's elements read stands for the share of the file.
+        if (withProgress && (i & 255) == 0) {
+            const int64_t consumed = s.Read.Consumed;
+            s.Read.Consumed = s.Read.FileSize / std::max(count, 1) * i;
+            ReadProgress(s.Read);
+            s.Read.Consumed = consumed;
+        }
         switch (TagOf(c.Name)) {
             case TOdtTag::Text: AppendOdtText(s, c.Text); break;
             case TOdtTag::P:

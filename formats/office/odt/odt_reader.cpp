@@ -44,7 +44,7 @@ TOdtReadState::TOdtReadState(TDocReadState& read, TUnpackedZip& zip)
 }
 
 TOdtReadState::~TOdtReadState() {
-    ReleaseXml(Trees);
+    // The job's end gives back every tree at once.
     EndXmlPools();
     XmlMixedContent = 0;
     XmlOdfMode = 0;
@@ -62,7 +62,7 @@ TXML* OpenPart(TOdtReadState& s, std::u16string_view name, bool mixed) {
 
 // The text of an element of mixed or plain content.
 std::u16string TextOf(const TXML& e) {
-    std::u16string t = e.Text;
+    std::u16string t = e.Text.str();
     for (int32_t i = 0; i < e.ChildCount(); ++i) t += TextOf(*e.ChildAt(i));
     return t;
 }
@@ -246,7 +246,7 @@ int32_t ReadOdt(TDocReadState& state) {
         s.ParChars = s.DefaultChar;
         state.ParList = &s.Doc.Pars;
         if (!state.Par) state.Par = s.Doc.Par(0);
-        ReadOdtElements(s, *text);
+        ReadOdtElements(s, *text, true);
         XmlOdfMode = 0;
         s.Meta = OpenPart(s, u"meta.xml", false);
         ReadMeta(s);

@@ -178,7 +178,9 @@ TShape* OdtPictureShape(TOdtReadState& s, std::u16string_view href);
 
 // ---- the body (odt_body.cpp)
 
-void ReadOdtElements(TOdtReadState& s, const TXML& element);
+// The children of element; withProgress: the walk of the whole text, shown
+// in the progress display.
+void ReadOdtElements(TOdtReadState& s, const TXML& element, bool withProgress = false);
 void ReadOdtHeaderFooter(TOdtReadState& s, const TXML* element, TSection& section, const TSection* previous,
                          int32_t slot);
 void EmitCharFormat(TOdtReadState& s);

@@ -888,7 +888,7 @@ std::u16string OdtDataStyleToPicture(const TOdtReadState& s, std::u16string_view
     for (int32_t i = 0; i < style.ChildCount() && picture.size() < 255; ++i) {
         const TXML& c = *style.ChildAt(i);
         const bool isLong = !c.AttrIs("number:style", "short");
-        const std::string& n = c.Name;
+        const std::string_view n = c.Name;
         if (n == "number:day")
             picture += isLong ? u"dd" : u"d";
         else if (n == "number:day-of-week")

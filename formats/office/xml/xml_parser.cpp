@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "formats/office/xml/xml_tree.h"
 #include "foundation/exception.h"
@@ -128,12 +129,28 @@ public:
     TXML* Run() {
         try {
             for (;;) {
-                while (*P && *P != '<') ++P;
-                if (!*P) break;
-                ++P;
-                ParseAfterOpen(nullptr, 0);
+                if (Open.empty()) {
+                    if (Root) return Root;
+                    while (*P && *P != '<') ++P;
+                    if (!*P) break;
+                    ++P;
+                    ParseAfterOpen(nullptr);
+                } else if (*P == 0) {
+                    // The text ends inside elements: they end here.
+                    while (!Open.empty()) CloseElement();
+                } else if (*P == '<') {
+                    if (P[1] == '/') {
+                        while (*P && *P != '>') ++P;
+                        if (*P) ++P;
+                        CloseElement();
+                    } else {
+                        ++P;
+                        ParseAfterOpen(Open.back().Node);
+                    }
+                } else {
+                    ReadData(*Open.back().Node);
+                }
                 if (Failed) break;
-                if (Root) return Root;
             }
         } catch (const std::exception&) {
             Failed = true;
@@ -143,10 +160,36 @@ public:
     }
 
 private:
+    struct TOpen {
+        TXML* Node;
+        size_t FirstChild;  // its children's start in Kids
+    };
+
     const uint8_t* P;
     TXML* Root = nullptr;
     bool Failed = false;
-    std::unordered_set<std::string> SeenNames;
+    std::vector<TOpen> Open;  // the elements open, outermost first
+    std::vector<TXML*> Kids;  // the children of the open elements so far
+    std::u16string Data;      // character data being read
+    std::u16string Value;     // an attribute value being read
+    std::unordered_set<uint32_t> SeenNames;
+    const uint32_t XmlSpace = XmlNameId("xml:space");
+    const uint32_t ContentName = XmlNameId(kXmlContentName);
+
+    void CloseElement() {
+        const TOpen& top = Open.back();
+        XmlSetItems(*top.Node, Kids.data() + top.FirstChild, int32_t(Kids.size() - top.FirstChild));
+        Kids.resize(top.FirstChild);
+        Open.pop_back();
+    }
+
+    // A new node as the last child of parent (being parsed).
+    TXML* NewChild(uint32_t name) {
+        TXML* node = NewXmlNode();
+        node->Name.Id = name;
+        Kids.push_back(node);
+        return node;
+    }
 
     // Skips a construct after "<" up to the ">" that closes it, counting
     // nested "<" and ">".
@@ -168,7 +211,7 @@ private:
         return reinterpret_cast<const uint8_t*>(found);
     }
 
-    static bool TrimInOdf(const std::string& name) {
+    static bool TrimInOdf(std::string_view name) {
         if (name == "text:a" || name == "text:h" || name == "text:p" || name == "text:span" || name == "text:bookmark")
             return false;
         if (name.size() >= 15 &&
@@ -184,21 +227,23 @@ private:
         return XmlTrimText && node.PreserveSpace == 0;
     }
 
-    static void TrimSpaces(std::u16string& text) {
-        const size_t first = text.find_first_not_of(u' ');
-        if (first == std::u16string::npos) {
+    static void TrimSpaces(TXmlText& text) {
+        const std::u16string_view v = text;
+        const size_t first = v.find_first_not_of(u' ');
+        if (first == std::u16string_view::npos) {
             text.clear();
             return;
         }
-        text.erase(text.find_last_not_of(u' ') + 1);
-        text.erase(0, first);
+        text.Narrow(first, v.find_last_not_of(u' ') + 1 - first);
     }
 
-    // The target of character data of node: its text, or a new
+    // Character data read into Data goes to node: to its text, or to a new
     // "content:vlx" child.
-    std::u16string& DataTarget(TXML& node) {
-        if (!XmlMixedContent) return node.Text;
-        return node.AddChild(kXmlContentName)->Text;
+    void StoreData(TXML& node, bool trim) {
+        if (Data.empty() && !XmlMixedContent) return;
+        TXmlText& target = XmlMixedContent ? NewChild(ContentName)->Text : node.Text;
+        target += Data;
+        if (trim) TrimSpaces(target);
     }
 
     // A reference after "&" at P: appends its character and returns true,
@@ -259,7 +304,8 @@ private:
                 const size_t n = size_t(P - start);
                 const size_t at = out.size();
                 out.resize(at + n);
-                for (size_t i = 0; i < n; ++i) out[at + i] = char16_t(start[i]);
+                char16_t* to = out.data() + at;
+                for (size_t i = 0; i < n; ++i) to[i] = char16_t(start[i]);
             } else if (c >= 0x80) {
                 AppendCodePoint(out, DecodeUtf8(P));
             } else if (c == '&') {
@@ -273,10 +319,9 @@ private:
 
     // Character data of node up to the next "<".
     void ReadData(TXML& node) {
-        const bool trim = TrimFlag(node);
-        std::u16string& target = DataTarget(node);
-        ReadText(target, '<', true);
-        if (trim) TrimSpaces(target);
+        Data.clear();
+        ReadText(Data, '<', true);
+        StoreData(node, TrimFlag(node));
     }
 
     // "<![CDATA[" at P: its content is character data.
@@ -287,21 +332,20 @@ private:
             P = end ? end + 3 : P + std::strlen(reinterpret_cast<const char*>(P));
             return;
         }
-        const bool trim = TrimFlag(*parent);
-        std::u16string& target = DataTarget(*parent);
         const uint8_t* stop = end ? end : P + std::strlen(reinterpret_cast<const char*>(P));
+        Data.clear();
         while (P < stop) {
             const uint8_t c = *P;
             if (c >= 0x80) {
-                AppendCodePoint(target, DecodeUtf8(P));
+                AppendCodePoint(Data, DecodeUtf8(P));
                 if (P > stop) P = stop;
             } else {
-                AppendCodePoint(target, c);
+                AppendCodePoint(Data, c);
                 ++P;
             }
         }
         P = end ? end + 3 : stop;
-        if (trim) TrimSpaces(target);
+        StoreData(*parent, TrimFlag(*parent));
     }
 
     // "!--" at P, followed by whitespace: a comment; a metadata comment
@@ -321,43 +365,52 @@ private:
         const size_t eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
         if (!IsXmlName(name)) return;
-        TXML* node = parent->AddChild(name);
+        TXML* node = NewChild(XmlNameId(name));
         node->Kind = 1;
         if (eq == std::string_view::npos) return;
         const std::string value(body.substr(eq + 1));
         const auto* v = reinterpret_cast<const uint8_t*>(value.c_str());
+        Data.clear();
         while (*v) {
             if (*v >= 0x80)
-                AppendCodePoint(node->Text, DecodeUtf8(v));
+                AppendCodePoint(Data, DecodeUtf8(v));
             else if (*v < 0x20)
-                node->Text.push_back(u' '), ++v;  // as the writer writes line ends in comments
+                Data.push_back(u' '), ++v;  // as the writer writes line ends in comments
             else
-                AppendCodePoint(node->Text, *v++);
+                AppendCodePoint(Data, *v++);
         }
+        node->Text = Data;
     }
 
-    void AddAttribute(TXML& node, std::string_view name, std::u16string_view value) {
+    // The index of a name met in the text; kXmlNoName when it is no XML name.
+    static uint32_t NameOf(std::string_view name) {
+        const uint32_t known = XmlNameId(name, false);
+        if (known != kXmlNoName) return known;
+        return IsXmlName(name) ? XmlNameId(name) : kXmlNoName;
+    }
+
+    void AddAttribute(TXML& node, uint32_t name, std::u16string_view value) {
         // A repeated name is not well-formed: the first one stays.
         const int32_t count = node.FirstAttr < 0 ? 0 : node.LastAttr - node.FirstAttr + 1;
         if (count > 0) {
             if (count <= 16) {
-                if (node.FindAttr(name)) return;
+                if (XmlFindAttribute(node, name) >= 0) return;
             } else {
                 if (count == 17) {
                     SeenNames.clear();
-                    for (int32_t i = node.FirstAttr; i <= node.LastAttr; ++i) SeenNames.emplace(XmlAttrName(i));
+                    for (int32_t i = node.FirstAttr; i <= node.LastAttr; ++i)
+                        SeenNames.insert(XmlNameId(XmlAttrName(i)));
                 }
-                if (!SeenNames.emplace(name).second) return;
+                if (!SeenNames.insert(name).second) return;
             }
         }
-        if (!XmlOdfMode && name == "xml:space") node.PreserveSpace = value == u"default" ? 0 : 1;
+        if (!XmlOdfMode && name == XmlSpace) node.PreserveSpace = value == u"default" ? 0 : 1;
         if (node.FirstAttr >= 0 && node.LastAttr != XmlAttrCount() - 1) return;  // not the newest node
-        node.AddAttrW(name, value);
+        XmlPushAttribute(node, name, value);
     }
 
     // Reads the attributes; true when content follows.
     bool ReadAttributes(TXML& node) {
-        std::u16string value;
         for (;;) {
             while (IsSpace(*P)) ++P;
             const uint8_t c = *P;
@@ -377,16 +430,16 @@ private:
             while (IsSpace(*P) || *P == '=') ++P;
             if (*P != '"' && *P != '\'') continue;
             const uint8_t quote = *P++;
-            value.clear();
-            ReadText(value, quote, true);
+            Value.clear();
+            ReadText(Value, quote, true);
             if (*P == quote) ++P;
-            if (IsXmlName(name)) AddAttribute(node, name, value);
+            if (const uint32_t id = NameOf(name); id != kXmlNoName) AddAttribute(node, id, Value);
         }
     }
 
-    // After "<": an element (appended to parent, or the root), or a
-    // construct that gives none.
-    void ParseAfterOpen(TXML* parent, int32_t depth) {
+    // After "<": an element (a child of parent, or the root), or a construct
+    // that gives none.
+    void ParseAfterOpen(TXML* parent) {
         if (std::strncmp(reinterpret_cast<const char*>(P), "![CDATA[", 8) == 0) {
             ReadCData(parent);
             return;
@@ -399,40 +452,25 @@ private:
             ReadComment(parent);
             return;
         }
-        if (tag.empty() || tag[0] == '!' || tag[0] == '?' || !IsXmlName(tag)) {
+        const uint32_t name = tag.empty() || tag[0] == '!' || tag[0] == '?' ? kXmlNoName : NameOf(tag);
+        if (name == kXmlNoName) {
             SkipConstruct();
             return;
         }
-        if (depth >= kXmlMaxDepth) {
+        if (Open.size() >= size_t(kXmlMaxDepth)) {
             Failed = true;
             return;
         }
         P = q;
-        TXML* node = NewXmlNode();
-        node->Name = tag;
+        TXML* node;
         if (parent) {
+            node = NewChild(name);
             node->PreserveSpace = parent->PreserveSpace;
-            parent->Add(node);
         } else {
-            Root = node;
+            node = Root = NewXmlNode();
+            node->Name.Id = name;
         }
-        if (!ReadAttributes(*node)) return;
-        for (;;) {
-            const uint8_t c = *P;
-            if (c == 0) return;
-            if (c == '<') {
-                if (P[1] == '/') {
-                    while (*P && *P != '>') ++P;
-                    if (*P) ++P;
-                    return;
-                }
-                ++P;
-                ParseAfterOpen(node, depth + 1);
-                if (Failed) return;
-            } else {
-                ReadData(*node);
-            }
-        }
+        if (ReadAttributes(*node)) Open.push_back({node, Kids.size()});
     }
 };
 

@@ -1,11 +1,19 @@
-// The XML tree: nodes and their pool, the attribute pools, look-ups and
-// building.
+// The XML tree: the job's arena, its name and attribute tables, nodes,
+// look-ups and building.
 
+#include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/mman.h>
 
 #include "formats/office/xml/xml_tree.h"
+#include "foundation/exception.h"
 
 namespace vlx {
 
@@ -16,45 +24,198 @@ uint8_t XmlOdfMode = 0;
 
 namespace {
 
-// The free nodes (kept for the whole run: never destroyed, so that the
-// nodes in it stay reachable).
-TList& NodePool() {
-    static TList* const pool = new TList;
-    return *pool;
-}
+// Node flags.
+constexpr uint8_t kFixedItems = 1;  // the child array holds exactly Count slots
+constexpr uint8_t kHasInfo = 2;     // a path or parent is kept for the node
+constexpr uint8_t kReleased = 4;
 
-// The four attribute pools: names (NUL-terminated bytes) and their offsets,
-// values (NUL-terminated UTF-16) and their offsets.
-struct TAttrPools {
-    TMemory Names;
-    TMemory NameOffsets;
-    TMemory Values;
-    TMemory ValueOffsets;
-    int32_t Count = 0;
+// Memory carved from blocks; all of it goes back at once.
+class TArena {
+public:
+    ~TArena() { Reset(false); }
+
+    void* Alloc(size_t bytes, size_t align) {
+        // A large allocation gets a block of its own, so that the present
+        // block's free space serves the next ones.
+        if (bytes > kLargeBlockSize / 4) return NewBlock(bytes);
+        size_t pad = Padding(align);
+        if (bytes + pad > Left) {
+            // The first block is small, for the many small jobs; the next
+            // ones are large, backed by huge pages where the system has them,
+            // so that a large tree costs few page faults.
+            const size_t size = Blocks.empty() ? kSmallBlockSize : kLargeBlockSize;
+            Cur = NewBlock(size);
+            Left = size;
+            pad = Padding(align);
+        }
+        uint8_t* p = Cur + pad;
+        Cur = p + bytes;
+        Left -= bytes + pad;
+        return p;
+    }
+
+    // Grows the newest allocation p (of old bytes) in place when it ends at
+    // the free space and the block has room.
+    bool TryExtend(const void* p, size_t old, size_t bytes) {
+        if (!Cur || static_cast<const uint8_t*>(p) + old != Cur || bytes - old > Left) return false;
+        Cur += bytes - old;
+        Left -= bytes - old;
+        return true;
+    }
+
+    // Gives back the blocks; with keep, up to kKeptBlocks large blocks wait
+    // for the next job, whose tree then grows into memory already mapped.
+    void Reset(bool keep) {
+        for (uint8_t* b : Blocks) {
+            if (keep && Sizes[b] == kLargeBlockSize && Spare.size() < kKeptBlocks)
+                Spare.push_back(b);
+            else
+                std::free(b);
+        }
+        Blocks.clear();
+        Sizes.clear();
+        if (!keep) {
+            for (uint8_t* b : Spare) std::free(b);
+            Spare.clear();
+        }
+        Cur = nullptr;
+        Left = 0;
+        Total = 0;
+    }
+
+    int64_t Bytes() const { return Total; }
+
+private:
+    static constexpr size_t kSmallBlockSize = size_t(1) << 18;
+    static constexpr size_t kLargeBlockSize = size_t(1) << 21;
+    static constexpr size_t kKeptBlocks = 16;
+    std::vector<uint8_t*> Blocks;
+    std::unordered_map<const uint8_t*, size_t> Sizes;
+    std::vector<uint8_t*> Spare;
+    uint8_t* Cur = nullptr;
+    size_t Left = 0;
+    int64_t Total = 0;
+
+    size_t Padding(size_t align) const {
+        return (align - (reinterpret_cast<uintptr_t>(Cur) & (align - 1))) & (align - 1);
+    }
+
+    uint8_t* NewBlock(size_t size) {
+        Blocks.reserve(Blocks.size() + 1);
+        uint8_t* block = nullptr;
+        if (size == kLargeBlockSize && !Spare.empty()) {
+            block = Spare.back();
+            Spare.pop_back();
+        } else if (size == kLargeBlockSize) {
+            // Huge pages where the system gives them: a large tree then costs
+            // few page faults.
+            block = static_cast<uint8_t*>(std::aligned_alloc(kLargeBlockSize, kLargeBlockSize));
+            if (block) madvise(block, kLargeBlockSize, MADV_HUGEPAGE);
+        } else {
+            block = static_cast<uint8_t*>(std::malloc(size));
+        }
+        if (!block) throw std::bad_alloc();
+        Blocks.push_back(block);
+        Sizes[block] = size;
+        Total += int64_t(size);
+        return block;
+    }
 };
-TAttrPools& Pools() {
-    static TAttrPools pools;
-    return pools;
+
+struct TAttrRecord {
+    uint32_t Name;  // an index into the name table
+    const char16_t* Value;
+};
+
+struct TNodeInfo {
+    std::u16string Path;
+    TXML* Parent = nullptr;
+};
+
+// Everything the trees of the present job hold.
+struct TXmlJob {
+    TArena Arena;
+    // The name table: index -> NUL-terminated bytes and length; the hash
+    // slots hold index + 1.
+    std::vector<std::string_view> Names{std::string_view("", 0)};
+    std::vector<uint32_t> Slots = std::vector<uint32_t>(256, 0);
+    // The attribute table in chunks, so that records never move.
+    std::vector<TAttrRecord*> AttrChunks;
+    int32_t AttrCount = 0;
+    std::unordered_map<const TXML*, TNodeInfo> Info;
+    TXML* Free = nullptr;  // released nodes, linked through Items
+    int32_t FreeCount = 0;
+    int32_t Depth = 0;
+
+    void Reset(bool keepBlocks) {
+        Arena.Reset(keepBlocks);
+        Names.assign(1, std::string_view("", 0));
+        Slots.assign(256, 0);
+        AttrChunks.clear();
+        AttrCount = 0;
+        Info.clear();
+        Free = nullptr;
+        FreeCount = 0;
+    }
+};
+constexpr int32_t kAttrChunkShift = 12;
+constexpr int32_t kAttrChunk = 1 << kAttrChunkShift;
+
+TXmlJob& Job() {
+    static TXmlJob* const job = new TXmlJob;
+    return *job;
 }
 
-bool SameName(const char* pooled, std::string_view name) {
-    return std::strncmp(pooled, name.data(), name.size()) == 0 && pooled[name.size()] == 0;
+uint64_t HashName(std::string_view name) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : name) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    return h;
 }
 
-// Appends one attribute to the pools and to the node's range.
+void* ArenaAlloc(size_t bytes, size_t align) { return Job().Arena.Alloc(bytes, align); }
+
+// Copies UTF-16 units into the arena with a terminating zero.
+const char16_t* CopyUnits(std::u16string_view text) {
+    auto* p = static_cast<char16_t*>(ArenaAlloc((text.size() + 1) * 2, 2));
+    if (!text.empty()) std::memcpy(p, text.data(), text.size() * 2);
+    p[text.size()] = 0;
+    return p;
+}
+
+// The capacity of a child array: exact when fixed, else the power of two
+// it grew to.
+int32_t ItemCapacity(const TXML& node) {
+    if (node.Count == 0) return 0;
+    if (node.Flags & kFixedItems) return node.Count;
+    return std::max<int32_t>(4, int32_t(std::bit_ceil(uint32_t(node.Count))));
+}
+
+void GrowItems(TXML& node) {
+    const int32_t capacity = ItemCapacity(node);
+    if (node.Count < capacity) return;
+    if (node.Count >= (1 << 29)) throw EOutOfMemory();
+    const int32_t wanted = std::max<int32_t>(4, int32_t(std::bit_ceil(uint32_t(node.Count + 1))));
+    TArena& a = Job().Arena;
+    if (node.Items && a.TryExtend(node.Items, size_t(capacity) * sizeof(TXML*), size_t(wanted) * sizeof(TXML*))) {
+        node.Flags &= uint8_t(~kFixedItems);
+        return;
+    }
+    auto** items = static_cast<TXML**>(ArenaAlloc(size_t(wanted) * sizeof(TXML*), alignof(TXML*)));
+    if (node.Count > 0) std::memcpy(items, node.Items, size_t(node.Count) * sizeof(TXML*));
+    node.Items = items;
+    node.Flags &= uint8_t(~kFixedItems);
+}
+
+TAttrRecord& AttrAt(int32_t i) {
+    const TXmlJob& job = Job();
+    return job.AttrChunks[size_t(i >> kAttrChunkShift)][i & (kAttrChunk - 1)];
+}
+
+// Appends one attribute to the table and to the node's range.
 void PushAttr(TXML& node, std::string_view name, std::u16string_view value) {
-    TAttrPools& p = Pools();
-    const int32_t nameAt = p.Names.Size;
-    p.Names.Append(name.data(), int32_t(name.size()));
-    p.Names.AppendByte(0);
-    const int32_t valueAt = p.Values.Size;
-    p.Values.Append(value.data(), int32_t(value.size() * 2));
-    p.Values.AppendWord(0);
-    p.NameOffsets.AppendInt(nameAt);
-    p.ValueOffsets.AppendInt(valueAt);
-    const int32_t number = p.Count++;
-    if (node.FirstAttr < 0) node.FirstAttr = number;
-    node.LastAttr = number;
+    TXmlName n;
+    n = name;
+    XmlPushAttribute(node, n.Id, value);
 }
 
 std::u16string Widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
@@ -65,106 +226,250 @@ std::u16string DecimalText(int32_t value) {
     return std::u16string(digits, end);
 }
 
+bool SameName(uint32_t id, std::string_view name) { return Job().Names[id] == name; }
+
 }  // namespace
+
+// ---------------------------------------------------------------- names
+
+uint32_t XmlNameId(std::string_view name, bool add) {
+    if (name.empty()) return 0;
+    TXmlJob& job = Job();
+    size_t mask = job.Slots.size() - 1;
+    size_t at = size_t(HashName(name)) & mask;
+    for (;; at = (at + 1) & mask) {
+        const uint32_t slot = job.Slots[at];
+        if (slot == 0) break;
+        if (job.Names[slot - 1] == name) return slot - 1;
+    }
+    if (!add) return kXmlNoName;
+    if (job.Names.size() >= 0x7FFFFFFF) throw EOutOfMemory();
+    auto* bytes = static_cast<char*>(ArenaAlloc(name.size() + 1, 1));
+    std::memcpy(bytes, name.data(), name.size());
+    bytes[name.size()] = 0;
+    const auto id = uint32_t(job.Names.size());
+    job.Names.emplace_back(bytes, name.size());
+    job.Slots[at] = id + 1;
+    if (job.Names.size() * 2 > job.Slots.size()) {
+        std::vector<uint32_t> slots(job.Slots.size() * 2, 0);
+        mask = slots.size() - 1;
+        for (uint32_t i = 1; i < job.Names.size(); ++i) {
+            size_t k = size_t(HashName(job.Names[i])) & mask;
+            while (slots[k] != 0) k = (k + 1) & mask;
+            slots[k] = i + 1;
+        }
+        job.Slots.swap(slots);
+    }
+    return id;
+}
+
+TXmlName& TXmlName::operator=(std::string_view name) {
+    Id = XmlNameId(name);
+    return *this;
+}
+
+std::string_view TXmlName::View() const {
+    const TXmlJob& job = Job();
+    return Id < job.Names.size() ? job.Names[Id] : std::string_view();
+}
+
+// ---------------------------------------------------------------- text
+
+TXmlText& TXmlText::operator=(std::u16string_view text) {
+    if (text.empty()) {
+        Ptr = u"";
+        Len = 0;
+        return *this;
+    }
+    if (text.size() >= 0x7FFFFFFF) throw EOutOfMemory();
+    Ptr = CopyUnits(text);
+    Len = uint32_t(text.size());
+    return *this;
+}
+
+TXmlText& TXmlText::operator+=(std::u16string_view text) {
+    if (text.empty()) return *this;
+    if (Len == 0) return *this = text;
+    if (size_t(Len) + text.size() >= 0x7FFFFFFF) throw EOutOfMemory();
+    const size_t total = Len + text.size();
+    TArena& a = Job().Arena;
+    if (a.TryExtend(Ptr, (size_t(Len) + 1) * 2, (total + 1) * 2)) {
+        auto* p = const_cast<char16_t*>(Ptr);
+        std::memcpy(p + Len, text.data(), text.size() * 2);
+        p[total] = 0;
+    } else {
+        auto* p = static_cast<char16_t*>(ArenaAlloc((total + 1) * 2, 2));
+        std::memcpy(p, Ptr, size_t(Len) * 2);
+        std::memcpy(p + Len, text.data(), text.size() * 2);
+        p[total] = 0;
+        Ptr = p;
+    }
+    Len = uint32_t(total);
+    return *this;
+}
+
+void TXmlText::Narrow(size_t from, size_t count) {
+    if (from > Len) from = Len;
+    if (count > Len - from) count = Len - from;
+    Ptr += from;
+    Len = uint32_t(count);
+}
 
 // ---------------------------------------------------------------- nodes
 
 TXML* XmlNullNode() {
-    static TXML* const null = [] {
-        auto* node = new TXML;
-        node->Parent = node;
-        return node;
-    }();
+    static TXML* const null = new TXML;
     return null;
 }
 
 bool TXML::IsNull() const { return this == XmlNullNode(); }
 
 TXML* NewXmlNode() {
-    TList& pool = NodePool();
-    if (pool.Count == 0) return new TXML;
-    auto* node = reinterpret_cast<TXML*>(pool.Last());
-    pool.DeleteLast();
-    node->SetCountRaw(0);
-    node->PreserveSpace = 0;
-    node->Parent = nullptr;
-    node->Kind = 0;
-    node->Data1 = node->Data2 = 0;
-    node->FirstAttr = node->LastAttr = -1;
-    return node;
+    TXmlJob& job = Job();
+    if (TXML* node = job.Free) {
+        job.Free = reinterpret_cast<TXML*>(node->Items);
+        --job.FreeCount;
+        return new (node) TXML;
+    }
+    return new (ArenaAlloc(sizeof(TXML), alignof(TXML))) TXML;
 }
 
 void ReleaseXml(TXML* node) {
-    if (!node || node->IsNull()) return;
+    if (!node || node->IsNull() || (node->Flags & kReleased)) return;
+    TXmlJob& job = Job();
     // Iteratively, so that a deep tree cannot exhaust the stack: a node's
-    // children go on the work list before it goes to the pool.
-    TList work;
-    work.Add(node);
-    TList& pool = NodePool();
-    while (work.Count > 0) {
-        auto* n = reinterpret_cast<TXML*>(work.Last());
-        work.DeleteLast();
-        for (int32_t i = n->Count - 1; i >= 0; --i)
-            if (auto* child = n->ChildAt(i); child && !child->IsNull()) work.Add(child);
-        n->Name.clear();
-        n->Text.clear();
-        n->Path.clear();
-        if (n->Text.capacity() > 64) std::u16string().swap(n->Text);
-        if (n->Capacity > 8)
-            n->Clear();
-        else
-            n->SetCountRaw(0);
-        pool.Add(n);
+    // children go on the work list before it goes to the free list.
+    std::vector<TXML*> work{node};
+    while (!work.empty()) {
+        TXML* n = work.back();
+        work.pop_back();
+        for (int32_t i = 0; i < n->Count; ++i)
+            if (TXML* child = n->Items[i]; child && !child->IsNull() && !(child->Flags & kReleased)) {
+                child->Flags |= kReleased;
+                work.push_back(child);
+            }
+        if (n->Flags & kHasInfo) job.Info.erase(n);
+        n->Flags = kReleased;
+        n->Count = 0;
+        n->Items = reinterpret_cast<TXML**>(job.Free);
+        job.Free = n;
+        ++job.FreeCount;
     }
 }
-
-namespace {
-void FreePooledNodes(int32_t keep) {
-    TList& pool = NodePool();
-    while (pool.Count > keep) {
-        delete reinterpret_cast<TXML*>(pool.Last());
-        pool.DeleteLast();
-    }
-}
-}  // namespace
 
 void TrimXmlNodePool() {
-    FreePooledNodes(0);
-    NodePool().SetCapacity(32);
+    TXmlJob& job = Job();
+    if (job.Depth == 0) job.Reset(false);
 }
 
-int32_t XmlPoolCount() { return NodePool().Count; }
+int32_t XmlPoolCount() { return Job().FreeCount; }
 
-// ---------------------------------------------------------------- pools
+int64_t XmlArenaBytes() { return Job().Arena.Bytes(); }
 
-void BeginXmlPools() {
-    TAttrPools& p = Pools();
-    p.Names.SetSize(0);
-    p.NameOffsets.SetSize(0);
-    p.Values.SetSize(0);
-    p.ValueOffsets.SetSize(0);
-    p.Count = 0;
+void TXML::Add(TXML* child) {
+    GrowItems(*this);
+    Items[Count++] = child;
 }
+
+void TXML::Insert(int32_t index, TXML* child) {
+    if (index < 0 || index > Count) return;
+    GrowItems(*this);
+    std::memmove(Items + index + 1, Items + index, size_t(Count - index) * sizeof(TXML*));
+    Items[index] = child;
+    ++Count;
+}
+
+void TXML::Delete(int32_t index) {
+    if (index < 0 || index >= Count) return;
+    std::memmove(Items + index, Items + index + 1, size_t(Count - index - 1) * sizeof(TXML*));
+    // The capacity read from the count never exceeds the array's.
+    --Count;
+    if (Count == 0) {
+        Items = nullptr;
+        Flags &= uint8_t(~kFixedItems);
+    }
+}
+
+void TXML::Clear() {
+    Count = 0;
+    Items = nullptr;
+    Flags &= uint8_t(~kFixedItems);
+}
+
+const std::u16string& TXML::Path() const {
+    static const std::u16string empty;
+    if (!(Flags & kHasInfo)) return empty;
+    return Job().Info[this].Path;
+}
+
+void TXML::SetPath(std::u16string_view path) {
+    if (IsNull()) return;
+    Flags |= kHasInfo;
+    Job().Info[this].Path = path;
+}
+
+TXML* TXML::Parent() const {
+    if (IsNull()) return const_cast<TXML*>(this);
+    if (!(Flags & kHasInfo)) return nullptr;
+    return Job().Info[this].Parent;
+}
+
+void TXML::SetParent(TXML* parent) {
+    if (IsNull()) return;
+    Flags |= kHasInfo;
+    Job().Info[this].Parent = parent;
+}
+
+// ---------------------------------------------------------------- jobs
+
+void BeginXmlPools() { ++Job().Depth; }
 
 void EndXmlPools() {
-    BeginXmlPools();
-    FreePooledNodes(kXmlPoolKeep);
+    TXmlJob& job = Job();
+    if (job.Depth > 0) --job.Depth;
+    if (job.Depth == 0) job.Reset(true);
 }
 
-int32_t XmlAttrCount() { return Pools().Count; }
+int32_t XmlAttrCount() { return Job().AttrCount; }
 
-const char* XmlAttrName(int32_t i) {
-    const TAttrPools& p = Pools();
-    int32_t at = 0;
-    std::memcpy(&at, p.NameOffsets.Data + size_t(i) * 4, 4);
-    return reinterpret_cast<const char*>(p.Names.Data + at);
+const char* XmlAttrName(int32_t i) { return Job().Names[AttrAt(i).Name].data(); }
+
+const char16_t* XmlAttrValue(int32_t i) { return AttrAt(i).Value; }
+
+// Appends an attribute record (name by index) to the node's range.
+void XmlPushAttribute(TXML& node, uint32_t name, std::u16string_view value) {
+    TXmlJob& job = Job();
+    const int32_t number = job.AttrCount;
+    if (number == 0x7FFFFFFF) throw EOutOfMemory();
+    if ((number & (kAttrChunk - 1)) == 0)
+        job.AttrChunks.push_back(
+                static_cast<TAttrRecord*>(ArenaAlloc(sizeof(TAttrRecord) * kAttrChunk, alignof(TAttrRecord))));
+    job.AttrChunks.back()[number & (kAttrChunk - 1)] = {name, CopyUnits(value)};
+    job.AttrCount = number + 1;
+    if (node.FirstAttr < 0) node.FirstAttr = number;
+    node.LastAttr = number;
 }
 
-const char16_t* XmlAttrValue(int32_t i) {
-    const TAttrPools& p = Pools();
-    int32_t at = 0;
-    std::memcpy(&at, p.ValueOffsets.Data + size_t(i) * 4, 4);
-    return reinterpret_cast<const char16_t*>(p.Values.Data + at);
+// The index of the node's first attribute named by index; -1 when none.
+int32_t XmlFindAttribute(const TXML& node, uint32_t name) {
+    if (node.FirstAttr < 0) return -1;
+    for (int32_t i = node.FirstAttr; i <= node.LastAttr; ++i)
+        if (AttrAt(i).Name == name) return i;
+    return -1;
+}
+
+// Gives the node a child array of exactly the items.
+void XmlSetItems(TXML& node, TXML* const* items, int32_t count) {
+    if (count == 0) {
+        node.Items = nullptr;
+        node.Count = 0;
+        return;
+    }
+    auto** copy = static_cast<TXML**>(ArenaAlloc(size_t(count) * sizeof(TXML*), alignof(TXML*)));
+    std::memcpy(copy, items, size_t(count) * sizeof(TXML*));
+    node.Items = copy;
+    node.Count = count;
+    node.Flags |= kFixedItems;
 }
 
 std::string OoxmlSchemaUri(std::string_view path) {
@@ -175,7 +480,7 @@ std::string OoxmlSchemaUri(std::string_view path) {
 
 TXML* TXML::Child(std::string_view name) const {
     for (int32_t i = 0; i < Count; ++i)
-        if (ChildAt(i)->Name == name) return ChildAt(i);
+        if (Items[i]->Name == name) return Items[i];
     return XmlNullNode();
 }
 
@@ -186,7 +491,7 @@ TXML* TXML::ChildEither(std::string_view name1, std::string_view name2) const {
 
 TXML* TXML::ChildWithAttr(std::string_view name, std::string_view attrName, std::u16string_view value) const {
     for (int32_t i = 0; i < Count; ++i) {
-        TXML* c = ChildAt(i);
+        TXML* c = Items[i];
         if (c->Name != name) continue;
         const char16_t* v = c->FindAttr(attrName);
         if (v && std::u16string_view(v) == value) return c;
@@ -196,14 +501,14 @@ TXML* TXML::ChildWithAttr(std::string_view name, std::string_view attrName, std:
 
 TXML* TXML::ChildOfKind(int32_t kind) const {
     for (int32_t i = 0; i < Count; ++i)
-        if (ChildAt(i)->Kind == kind) return ChildAt(i);
+        if (Items[i]->Kind == kind) return Items[i];
     return XmlNullNode();
 }
 
 const char16_t* TXML::FindAttr(std::string_view name) const {
     if (FirstAttr < 0) return nullptr;
     for (int32_t i = FirstAttr; i <= LastAttr; ++i)
-        if (SameName(XmlAttrName(i), name)) return XmlAttrValue(i);
+        if (SameName(AttrAt(i).Name, name)) return AttrAt(i).Value;
     return nullptr;
 }
 

@@ -118,7 +118,7 @@ void WriteNode(TMemory& out, const TXML& node, bool spaceRule) {
             out.AppendByte('"');
         }
     }
-    const std::u16string& text = node.Text;
+    const std::u16string_view text = node.Text;
     if (spaceRule && !text.empty() && (text.front() == u' ' || text.back() == u' ') && !HasXmlSpace(node))
         out.AppendString(" xml:space=\"preserve\"");
     if (text.empty() && node.Count == 0) {
@@ -131,7 +131,7 @@ void WriteNode(TMemory& out, const TXML& node, bool spaceRule) {
     for (int32_t i = 0; i < node.Count; ++i) WriteNode(out, *node.ChildAt(i), spaceRule);
     if (node.Count > 0 && XmlLineBreaks) out.AppendString("\r\n");
     if (raw) {
-        const std::u16string_view rest = std::u16string_view(text).substr(1);
+        const std::u16string_view rest = text.substr(1);
         Escape(out, rest, TEscape::Raw);
         const std::u16string_view written = rest.substr(0, rest.find(u'\0'));
         if (written.empty() || written.back() != u'\n') out.AppendString("\r\n");
@@ -152,7 +152,7 @@ TMemory* SaveXml(TXML* root, std::string_view header, int32_t capacity, int32_t 
     buffer->AppendString(header);
     WriteXml(*root, *buffer);
     if (flags & kXmlSaveToMemory) return buffer.release();
-    const std::u16string& path = root->Path;
+    const std::u16string& path = root->Path();
     if (const size_t slash = path.find_last_of(u"/\\"); slash != std::u16string::npos && slash > 0)
         CreateFolderPath(std::u16string_view(path).substr(0, slash));
     if (flags & kXmlSaveToZip) {

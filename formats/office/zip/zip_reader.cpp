@@ -327,7 +327,7 @@ TXML* ParseZipEntryXml(const TUnpackedZip& zip, std::u16string_view name, TXML& 
     }
     RecycleMemory(buffer);
     if (!root) return XmlNullNode();
-    root->Path = ZipEntryPath(name);
+    root->SetPath(ZipEntryPath(name));
     nodes.Add(root);
     return root;
 }

@@ -22,6 +22,7 @@
 #include "formats/office/zip/zip.h"
 #include "formats/read_state.h"
 #include "foundation/handles.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 
@@ -51,7 +52,7 @@ std::vector<uint8_t> Package(const std::string& body, TParts parts = {}) {
     const std::map<std::string, std::string> known = {
             {"word/document.xml", wp + "document.main+xml"}, {"word/styles.xml", wp + "styles+xml"},
             {"word/footnotes.xml", wp + "footnotes+xml"},    {"word/endnotes.xml", wp + "endnotes+xml"},
-            {"word/settings.xml", wp + "settings+xml"},
+            {"word/settings.xml", wp + "settings+xml"},      {"word/numbering.xml", wp + "numbering+xml"},
     };
     std::string types = "<Types>";
     for (const auto& [name, type] : known)
@@ -792,6 +793,94 @@ TEST(DocxPictures, ReadsVmlPicturesWithTheirSize) {
     EXPECT_EQ(shapes[0]->Props.ScaleY, 1000);
     EXPECT_EQ(shapes[0]->Props.GetValue(kSpLockAspectRatio), 1);
     EXPECT_EQ(Flow(*doc), "<O>|");
+}
+
+TEST(DocxPictures, ReadsHorizontalRules) {
+    struct TCase {
+        const char* Rect;
+        int32_t Width, Height, Percent, Align, Fill;
+    };
+    const int32_t none = kUndefined32;
+    const TCase cases[] = {
+            // No size: the whole column.
+            {"<v:rect o:hr=\"t\"/>", none, none, 1000, none, none},
+            {"<v:rect style=\"width:72pt;height:1.5pt\" o:hr=\"t\" o:hrpct=\"500\" o:hralign=\"center\" "
+             "fillcolor=\"#a0a0a0\"/>",
+             1440, 30, 500, 1, 0xA0A0A0},
+            {"<v:rect o:hr=\"t\" o:hrpct=\"99999\" o:hralign=\"right\" fillcolor=\"red\"/>", none, none, 1000, 2,
+             0x0000FF},
+            // Out of range and unreadable values keep their defaults.
+            {"<v:rect style=\"width:1e300in\" o:hr=\"t\" o:hrpct=\"x\" fillcolor=\"#12\"/>", 31680, none, 1000, none,
+             none},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Rect);
+        auto doc = Open(P(R(std::string("<w:pict>") + c.Rect + "</w:pict>")), PictureParts());
+        ASSERT_TRUE(doc);
+        const auto shapes = Shapes(*doc);
+        ASSERT_EQ(shapes.size(), 1u);
+        const TShapeProps& p = shapes[0]->Props;
+        EXPECT_TRUE(shapes[0]->IsHorizontalRule());
+        const auto value = [&](int32_t id) { return p.Has(id) ? p.GetValue(id) : none; };
+        EXPECT_EQ(value(kSpWidthHR), c.Width);
+        EXPECT_EQ(value(kSpHeightHR), c.Height);
+        EXPECT_EQ(value(kSpPctHR), c.Percent);
+        EXPECT_EQ(value(kSpAlignHR), c.Align);
+        EXPECT_EQ(value(kSpFillColor), c.Fill);
+        EXPECT_EQ(Flow(*doc), "<O>|");
+    }
+    // A rectangle that is no rule and has no picture gives nothing.
+    auto doc = Open(P(R("<w:pict><v:rect style=\"width:72pt\"/></w:pict>")), PictureParts());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(Shapes(*doc).empty());
+}
+
+TEST(DocxPictures, PictureBulletsComeFromTheNumberingPartsRelationships) {
+    // Lists 1 and 2 use bullet 0, list 3 bullet 1, whose picture is named by
+    // an id that only the document part's relationships hold.
+    std::string lists, nums;
+    for (const auto& [id, bullet] : {std::pair{"1", "0"}, {"2", "0"}, {"3", "1"}}) {
+        lists += std::string("<w:abstractNum w:abstractNumId=\"") + id +
+                 "\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlPicBulletId w:val=\"" + bullet +
+                 "\"/></w:lvl></w:abstractNum>";
+        nums += std::string("<w:num w:numId=\"") + id + "\"><w:abstractNumId w:val=\"" + id + "\"/></w:num>";
+    }
+    TParts parts = PictureParts();
+    parts["word/numbering.xml"] = std::string("<w:numbering ") + kNamespaces +
+                                  "><w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:shape style=\"width:9pt\">"
+                                  "<v:imagedata r:id=\"b\"/></v:shape></w:pict></w:numPicBullet>"
+                                  "<w:numPicBullet w:numPicBulletId=\"1\"><w:pict><v:shape><v:imagedata r:id=\"p\"/>"
+                                  "</v:shape></w:pict></w:numPicBullet>" +
+                                  lists + nums + "</w:numbering>";
+    parts["word/_rels/numbering.xml.rels"] =
+            "<Relationships><Relationship Id=\"b\" Target=\"media/one.png\"/></Relationships>";
+    auto doc = Open(P(R("<w:t>x</w:t>")), parts);
+    ASSERT_TRUE(doc);
+    const auto shapes = Shapes(*doc);
+    ASSERT_EQ(shapes.size(), 1u);  // read once for both lists
+    ASSERT_EQ(doc->AutoLists.Count, 3);
+    EXPECT_EQ(doc->AutoLists.Item(0)->Levels[0].PictureBullet, shapes[0]);
+    EXPECT_EQ(doc->AutoLists.Item(1)->Levels[0].PictureBullet, shapes[0]);
+    EXPECT_EQ(doc->AutoLists.Item(2)->Levels[0].PictureBullet, nullptr);
+}
+TEST(DocxBody, CollapsedHeadingsAreReadWhereTheyAreKept) {
+    const std::string body =
+            "<w:p><w:pPr><w:outlineLvl w:val=\"0\"/><w15:collapsed/></w:pPr>" + R("<w:t>h</w:t>") + "</w:p>";
+    struct TCase {
+        uint8_t Option;
+        bool Pasting;
+        int32_t Collapsed;
+    };
+    const uint8_t saved = EditOptions.CollapsibleHeadings;
+    for (const TCase& c : {TCase{0, false, 1}, TCase{1, false, 0}, TCase{0, true, 0}}) {
+        SCOPED_TRACE(int(c.Option) * 10 + int(c.Pasting));
+        EditOptions.CollapsibleHeadings = c.Option;
+        void (*pasting)(TDocOpenFlags&) = [](TDocOpenFlags& f) { f.NoStories = 1; };
+        auto doc = Open(body, {}, c.Pasting ? pasting : nullptr);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->Pars.Item(0)->Format.Collapsed, c.Collapsed);
+    }
+    EditOptions.CollapsibleHeadings = saved;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/office/odt/odt_reader_state.h"
+#include "formats/open.h"
 #include "formats/text/text_writer.h"
 #include "foundation/unicode.h"
 #include "tests/formats/office/odt/odt_test_package.h"
@@ -476,6 +477,21 @@ TEST(OdtReader, SavedAsRtfReadsBackTheSameModel) {
     NormaliseForComparison(*o.Doc);
     NormaliseForComparison(back);
     EXPECT_EQ(DumpDocument(*o.Doc, kDumpRtfRoundTrip), DumpDocument(back, kDumpRtfRoundTrip));
+}
+
+TEST(OdtReader, TheProgressDisplayFollowsTheTextsElements) {
+    std::string body;
+    for (int32_t i = 0; i < 600; ++i) body += "<text:p>p</text:p>";
+    std::vector<int64_t> positions;
+    OpenProgress.SetProgress = [&](int64_t position) { positions.push_back(position); };
+    TOdtOpened o = OpenBody(body);
+    OpenProgress.SetProgress = nullptr;
+    ASSERT_NE(o.Result, 0) << o.Doc->FailureReason;
+    // Every 256 elements: at 0, 256 and 512 of 600.
+    ASSERT_EQ(positions.size(), 3u);
+    EXPECT_EQ(positions[0], 0);
+    EXPECT_LT(positions[0], positions[1]);
+    EXPECT_LT(positions[1], positions[2]);
 }
 
 }  // namespace

@@ -185,6 +185,39 @@ TEST_F(XmlTree, LookupsThatFindNothingGiveTheNullNode) {
     ReleaseXml(root);
 }
 
+// A parsed tree holds its children and text in exact-sized arena memory;
+// building on it grows them without losing or overwriting anything.
+TEST_F(XmlTree, ParsedTreesCanBeBuiltOn) {
+    std::string text = "<r><a> one </a><b/><c>x</c></r>" + std::string(4, '\0');
+    XmlTrimText = 1;
+    TXML* root = ParseXml(reinterpret_cast<const uint8_t*>(text.data()));
+    ASSERT_TRUE(root);
+    TXML* a = root->ChildAt(0);
+    EXPECT_EQ(a->Text, u"one");
+    a->Text += u" two";
+    root->Insert(0, NewXmlNode());
+    root->ChildAt(0)->Name = "first";
+    root->Delete(2);
+    for (int32_t i = 0; i < 5; ++i) root->AddChildInt("n", i);
+    root->ChildAt(2)->AddChildText("d", u"y");
+    EXPECT_EQ(Dump(*root), "r(first,a\"one two\",c\"x\"(d\"y\"),n\"0\",n\"1\",n\"2\",n\"3\",n\"4\")");
+    root->SetPath(u"word/document.xml");
+    root->SetParent(a);
+    EXPECT_EQ(root->Path(), u"word/document.xml");
+    EXPECT_EQ(root->Parent(), a);
+    EXPECT_EQ(a->Path(), u"");
+    EXPECT_EQ(XmlNullNode()->Parent(), XmlNullNode());
+    // A job inside this one keeps the tree: its memory goes with the outer job.
+    BeginXmlPools();
+    TXML* inner = NewXmlNode();
+    inner->Name = "inner";
+    EndXmlPools();
+    EXPECT_EQ(Dump(*root->ChildAt(2)), "c\"x\"(d\"y\")");
+    EXPECT_EQ(inner->Name, "inner");
+    ReleaseXml(root);
+    EXPECT_GT(XmlPoolCount(), 9);
+}
+
 // ---- the XML parts of the corpus packages ----
 
 std::optional<int> RunXmllint(const std::vector<std::string>& files) {
