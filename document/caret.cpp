@@ -79,6 +79,12 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
     // The fields cached for the old caret no longer apply.
     if (!SamePlace(old, Caret) || (flags & kCaretCollapse)) StateFlags[kStateSelectionFieldsValid] = 0;
     if (!(flags & kCaretNoDisplay) && (!(flags & kCaretOnlyIfChanged) || changed)) {
+        // Without a selection the current formats are the caret's: the
+        // commands and the keys that read them see where the caret is.
+        if (!HasSelection() && Caret.Par >= 0 && Caret.Par < Pars.Count) {
+            CurParFormat = Par(Caret.Par)->Format;
+            if (!State(kStateKeepCharFormat)) CharFormatAt(Caret, CurCharFormat);
+        }
         UpdateCaretShape();
         ComputeCaretPos();
         ScrollCaretIntoView(0);

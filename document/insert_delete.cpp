@@ -912,10 +912,14 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
         throw EEditRefused("A position lies outside the document");
     const bool inTable = doc.IsTablePar(pos.Par);
     TMemory stream;
-    const TCharFormat& typing = doc.TypingFormat;
     TCharFormat before;
     TCharFormat behind;
     FormatsAtPos(doc, pos, before, behind);
+    // An attribute the typing format leaves open (a format merged over a
+    // selection of mixed text) is the one of the text at the position:
+    // the text never holds an undefined value.
+    TCharFormat typing = doc.TypingFormat;
+    FillUndefinedCharAttrs(typing, behind);
     AppendFormatChange2(stream, before, behind, typing);
     TRegFont* const typingFont = RegFontOf(THandle(typing[kCharFont]));
     TRegFont* currentFont = typingFont;

@@ -364,6 +364,20 @@ void TDoc::SplitParagraphs(int32_t first, int32_t last) {
     static const char16_t kBreak[] = u"\r";
     const std::span<const uint8_t> breakBytes(reinterpret_cast<const uint8_t*>(kBreak), 2);
     int32_t added = 0;
+    const TCharFormat typing = TypingFormat;
+    const TCharFormat beforeCaret = FormatBeforeCaret;
+    const TCharFormat afterCaret = FormatAfterCaret;
+    struct TKeepTyping {
+        TDoc& Doc;
+        const TCharFormat& Typing;
+        const TCharFormat& Before;
+        const TCharFormat& After;
+        ~TKeepTyping() {
+            Doc.TypingFormat = Typing;
+            Doc.FormatBeforeCaret = Before;
+            Doc.FormatAfterCaret = After;
+        }
+    } keepTyping{*this, typing, beforeCaret, afterCaret};
     for (int32_t p = last; p >= first; --p) {
         TPar& par = *Par(p);
         if (!par.Lines || par.Lines->Count < 2 || IsRowEndPar(p)) continue;
@@ -375,6 +389,9 @@ void TDoc::SplitParagraphs(int32_t first, int32_t last) {
         for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
             TDocPos pos;
             MakeDocPos(p, *it, pos);
+            // The break takes the format of the text where it splits, not
+            // whatever the last typing left.
+            UpdateTypingFormat(pos, true);
             InsertText(breakBytes, pos, flags);
             ++added;
         }

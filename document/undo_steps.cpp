@@ -426,6 +426,16 @@ int32_t TInsDelOperation::InsertionOffset(TPar& par) {
         return StartByte;
     }
     int32_t at = PosBoundary(t, StartOffset);
+    // Attribute escapes in front of field markers (a paragraph's first
+    // format stands before markers at its start) do not part the text from
+    // the markers: the insertion goes behind the markers there as anywhere.
+    int32_t behindAttributes = at;
+    while (behindAttributes < t.Size && ItemSizeAt(t, behindAttributes) == kEscapeSize &&
+           IsAttributeCode(EscapeCode(t.Data + behindAttributes)))
+        behindAttributes += kEscapeSize;
+    if (behindAttributes < t.Size && ItemSizeAt(t, behindAttributes) == kEscapeSize &&
+        IsFieldMarkerCode(EscapeCode(t.Data + behindAttributes)))
+        at = behindAttributes;
     KeptMarkers.clear();
     while (at < t.Size && ItemSizeAt(t, at) == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at))) {
         KeptMarkers.push_back({EscapeCode(t.Data + at), THandle(EscapeValue(t.Data + at))});

@@ -432,7 +432,9 @@ void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
     }
 
     const TPar& par = *Par(pos.Par);
-    pos.Line = par.LineCount() > 0 ? par.LineOfChar(pos.Offset, 0, lineChoice == kLineEarlier) : 0;
+    // The line choice is a line hint: at a wrap boundary the caret stays on
+    // the earlier line when the hint lies before the later one.
+    pos.Line = par.LineCount() > 0 ? par.LineOfChar(pos.Offset, lineChoice, lineChoice == kLineEarlier) : 0;
     // The page of the line's box; a header or footer being edited is on
     // the page where it is edited.
     pos.Page = HeaderFooterText && StoryOfPar(pos.Par) == kStoryHeaderFooter ? std::max(HeaderFooterPage, 0) : 0;

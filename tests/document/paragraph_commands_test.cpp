@@ -21,6 +21,7 @@
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
 #include "tests/document/field_index_check.h"
+#include "tests/document/model_check.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
@@ -506,6 +507,31 @@ TEST(SplitParagraphs, EveryLaidOutLineBecomesAParagraph) {
         while (!got.empty() && got.back() == u' ') got.pop_back();
         EXPECT_EQ(got, want) << k;
     }
+}
+
+// A typing format left open by a mixed selection (undefined attributes)
+// reaches no text: the breaks take the format of the text they split.
+TEST(SplitParagraphs, AnOpenTypingFormatLeavesTheTextSound) {
+    std::string words;
+    for (int32_t i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+    TCmdDoc d("{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\f1\\b " + words + "\\par");
+    d.Doc.PaginateToEnd();
+    ASSERT_GE(d.Doc.Par(0)->LineCount(), 2);
+    TCharFormat first{};
+    d.Doc.Par(0)->RawCharFormatAt(1, first);
+    for (const int32_t n : {int32_t(kCharFont), int32_t(kCharBold)}) d.Doc.TypingFormat[n] = kUndefined32;
+    d.Run([&] { d.Doc.PerformCmdValue(kCmdSplitParagraphs, 0, 0); });
+    ASSERT_GE(d.Doc.StoryParCounts[kStoryMain], 2);
+    EXPECT_EQ(ModelFaults(d.Doc), "");
+    for (int32_t p = 0; p < d.Doc.StoryParCounts[kStoryMain]; ++p) {
+        TCharFormat f{};
+        d.Doc.Par(p)->RawCharFormatAt(1, f);
+        EXPECT_EQ(f[kCharFont], first[kCharFont]) << p;
+        EXPECT_EQ(f[kCharBold], first[kCharBold]) << p;
+    }
+    d.Doc.Undo();
+    EXPECT_EQ(d.Doc.StoryParCounts[kStoryMain], 1);
+    EXPECT_EQ(ModelFaults(d.Doc), "");
 }
 
 TEST(ParagraphCommands, AnEmptyDocumentAndAFrenchHeadingAreHandled) {

@@ -525,19 +525,10 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
 TEST(CommandSequence, LongScriptsKeepTheModelSoundAndUndoToTheOriginal) {
     const fs::path corpus = fs::path(VLX_CORPUS) / "rtf";
     if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
-    // The first three runs keep the scripts they had before moving
-    // paragraphs joined them (with it, the third run's script splits a
-    // paragraph into one whose font is undefined, a fault still open); the
-    // last one runs every command.
-    const std::string notInOldRuns = "move-paragraphs";
     std::vector<const TCommandRow*> served;
-    std::vector<const TCommandRow*> servedAll;
     for (const std::vector<TCommandRow>* rows : {&kCommands, &kMoreCommands})
-        for (const TCommandRow& row : *rows) {
-            if (!CommandAvailable(uint8_t(EditCommandCode(row.Name)))) continue;
-            servedAll.push_back(&row);
-            if (row.Name != notInOldRuns) served.push_back(&row);
-        }
+        for (const TCommandRow& row : *rows)
+            if (CommandAvailable(uint8_t(EditCommandCode(row.Name)))) served.push_back(&row);
     // Every command of the edit table has its row.
     EXPECT_EQ(kCommands.size() + kMoreCommands.size(), EditCommandNames().size());
     const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
@@ -550,7 +541,7 @@ TEST(CommandSequence, LongScriptsKeepTheModelSoundAndUndoToTheOriginal) {
     constexpr int32_t kSteps = 300;
     for (const TRun run :
          {TRun{"pandoc__footnote.rtf", 56001, &served}, TRun{"rtfpipe__rtf2xml_headers_footers.rtf", 56002, &served},
-          TRun{"pandoc__table_simple.rtf", 56003, &served}, TRun{"pandoc__formatting.rtf", 56004, &servedAll}}) {
+          TRun{"pandoc__table_simple.rtf", 56003, &served}, TRun{"pandoc__formatting.rtf", 56004, &served}}) {
         TDoc doc(false);
         ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / run.Document).string())), 0) << run.Document;
         doc.PaginateToEnd();

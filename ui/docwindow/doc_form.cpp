@@ -184,7 +184,7 @@ void TDocForm::MakeScrollBars() {
 
 // ---------------------------------------------------------------- geometry
 
-TRect TDocForm::ClientArea() { return FromRECT(TForm::GetClientRect()); }
+TRect TDocForm::ClientArea() { return sizing ? sizingClient : FromRECT(TForm::GetClientRect()); }
 
 void TDocForm::ArrangeControls() { ArrangeControlsFor(ClientArea()); }
 
@@ -576,6 +576,21 @@ void TDocForm::WMWindowPosChanging(TMessage& m) {
     if (showing) doc.PushStateOff(kStateCaretRefresh);
     const bool held = relayingOut;
     relayingOut = true;
+    // Everything laid out from here on (the pages arrange the controls
+    // again) sees the new size, not the window's present one.
+    const bool wasSizing = sizing;
+    const TRect heldClient = sizingClient;
+    sizing = true;
+    sizingClient = client;
+    struct TEndSizing {
+        TDocForm& Form;
+        bool Was;
+        TRect Client;
+        ~TEndSizing() {
+            Form.sizing = Was;
+            Form.sizingClient = Client;
+        }
+    } endSizing{*this, wasSizing, heldClient};
     ArrangeControlsFor(client);
     doc.ComputeCaretPos();
     doc.PushState(kStateKeepViewRect);

@@ -366,6 +366,10 @@ private:
     // Set while the window itself lays the document out again: the
     // document's view changes repaint once, at its end.
     bool relayingOut = false;
+    // The client rectangle a size change brings, while the window lays
+    // itself out for it before the change is made; empty otherwise.
+    TRect sizingClient;
+    bool sizing = false;
 };
 
 // The window of the active document; nullptr when none.

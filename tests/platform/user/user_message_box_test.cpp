@@ -162,6 +162,25 @@ TEST_F(UserMessageBox, HostileInput) {
     bad.cbSize = 3;
     EXPECT_EQ(MessageBoxIndirectW(&bad), 0);
     EXPECT_EQ(MessageBoxIndirectW(nullptr), 0);
+    // Very long texts, one word or many, are cut and the box still answers.
+    const auto repeated = [](std::u16string_view piece) {
+        std::u16string text;
+        while (text.size() < 200000) text += piece;
+        return text;
+    };
+    for (const std::u16string& text :
+         {std::u16string(200000, u'x'), repeated(u"word "), repeated(u"\n"), repeated(u"a\tb\r\n"), repeated(u"&"),
+          repeated(u"a\U0001F600"), repeated(u"e\u0301\u200B"), repeated(u" ")}) {
+        std::u16string shown;
+        WhenShown([&](HWND box) {
+            char16_t buffer[4096] = {};
+            GetDlgItemTextW(box, 0xFFFF, buffer, 4096);
+            shown = buffer;
+            Tap({}, VK_RETURN);
+        });
+        EXPECT_EQ(MessageBoxW(Owner, text.c_str(), text.c_str(), MB_OK), IDOK);
+        EXPECT_EQ(shown, text.substr(0, 1024));
+    }
 }
 
 }  // namespace

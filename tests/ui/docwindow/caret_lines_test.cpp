@@ -83,5 +83,27 @@ TEST_F(TCaretLines, UpAndDownWalkTheWrappedLinesOfAParagraph) {
     EXPECT_EQ(doc.Caret.Offset, 2);
 }
 
+// End leaves the caret at the end of its own line, also where the line
+// wraps, and Home brings it back to that line's start.
+TEST_F(TCaretLines, EndAndHomeStayOnTheirWrappedLine) {
+    TPar& p = *doc.Par(0);
+    for (int32_t k = 0; k < p.LineCount(); ++k) {
+        const TLine& line = *p.LineAt(k);
+        doc.PlaceCaretAtPosNextLine(TDocPos{0, line.First, 0, 0}, kCaretCollapse);
+        ASSERT_EQ(doc.Caret.Line, k);
+        const int32_t top = doc.CaretPoint.Y;
+        doc.MoveCaret(TCaretUnit::LineEdge, true, false);
+        const bool last = k == p.LineCount() - 1;
+        EXPECT_EQ(doc.Caret.Offset, line.First + line.Count - (last ? 1 : 0)) << k;
+        EXPECT_EQ(doc.Caret.Line, k);
+        EXPECT_EQ(&LineOfCaret(), &line) << k;
+        EXPECT_EQ(doc.CaretPoint.Y, top) << k;
+        EXPECT_GT(doc.CaretPoint.X, line.DeviceX(0)) << k;
+        doc.MoveCaret(TCaretUnit::LineEdge, false, false);
+        EXPECT_EQ(doc.Caret.Offset, line.First) << k;
+        EXPECT_EQ(doc.CaretPoint.Y, top) << k;
+    }
+}
+
 }  // namespace
 }  // namespace vlx

@@ -82,6 +82,31 @@ TEST_F(TKeysFixture, TabMovesBetweenCellsAndEnterIsAHotKey) {
     EXPECT_EQ(ran, std::vector<int32_t>{3000});
 }
 
+TEST_F(TKeysFixture, EnterAtARowEndAddsARowAndOneUndoTakesItAway) {
+    Open(kTable);
+    const int32_t pars = doc.Pars.Count;
+    ASSERT_TRUE(doc.IsRowEndPar(3));
+    // Reached as a person does: End of the last cell, then Right.
+    doc.PlaceCaretAtPos(TDocPos{2, 0, 0, 0}, 0);
+    Press(VK_END);
+    Press(VK_RIGHT);
+    ASSERT_EQ(doc.Caret.Par, 3);
+    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_TRUE(ran.empty());
+    ASSERT_EQ(doc.Pars.Count, pars + 3);
+    EXPECT_TRUE(doc.IsTablePar(4));
+    EXPECT_TRUE(doc.IsRowEndPar(6));
+    EXPECT_TRUE(doc.SameTable(1, 6));
+    EXPECT_EQ(doc.ParLength(7), 6);  // "after" stays below the table
+    doc.Undo();
+    EXPECT_EQ(doc.Pars.Count, pars);
+    // With a selection, Enter is the hot key again.
+    doc.SelectDocRange(TDocRange{{1, 0, 0, 0}, {1, 1, 0, 0}}, 0);
+    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_EQ(ran, std::vector<int32_t>{3000});
+    EXPECT_EQ(doc.Pars.Count, pars);
+}
+
 TEST_F(TKeysFixture, ADeadKeyDefersEnterToItsKeyUpAndCtrlPageUpIsAHotKey) {
     Open(kTable);
     keys.PendingDeadChar = '^';

@@ -173,6 +173,29 @@ TEST_F(TTypingFixture, TheMarginBellRingsNearTheRightEdgeOfLeftAlignedLines) {
     }
 }
 
+TEST_F(TTypingFixture, TypingOverSeveralRangesUndoesInOneStep) {
+    // Three ranges, two of them in one paragraph; typed one character at a
+    // time, as the keyboard does.
+    const std::u16string first = Text(0);
+    const std::u16string second = Text(1);
+    for (const std::u16string typed : {u"x", u"xyz"}) {
+        doc.Selection->SetRange(0, 0, 0, 3);                        // "one"
+        doc.Selection->Add(TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}});  // "two"
+        doc.Selection->Add(TDocRange{{1, 1, 0, 0}, {1, 3, 0, 0}});  // "hr"
+        Type(typed);
+        EXPECT_EQ(Text(0), typed + u" " + typed);
+        EXPECT_EQ(Text(1), u"t" + typed + u"ee");
+        doc.Undo();
+        EXPECT_EQ(Text(0), first) << Utf16ToUtf8(typed);
+        EXPECT_EQ(Text(1), second) << Utf16ToUtf8(typed);
+        EXPECT_EQ(doc.UndoIndex, -1) << Utf16ToUtf8(typed);
+        EXPECT_EQ(doc.Selection->Count(), 3);
+        doc.Redo();
+        EXPECT_EQ(Text(0), typed + u" " + typed);
+        doc.UndoAll();
+    }
+}
+
 TEST_F(TTypingFixture, EnterBackspaceAndDeleteRunAsCommands) {
     Caret(0, 3);
     ASSERT_TRUE(RunKeyCommand(&doc, 3000));

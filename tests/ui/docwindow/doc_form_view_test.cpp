@@ -22,11 +22,12 @@ TEST_F(DocWindowView, TheBarAndTheWheelScrollAndThePixelsEqualARenderingAtTheNew
     TDoc& doc = Open(rtf);
     TDocForm& form = Form(doc);
     ASSERT_TRUE(form.VertScrollBar->Visible);
-    ASSERT_GT(doc.Extent.Y, form.ClientHeight + 1400);
+    // Room for the steps below and the wheel after them.
+    ASSERT_GT(doc.Extent.Y, form.ClientHeight + 1250);
     ASSERT_LT(form.ClientHeight, 900);
     // A small step moves the window's pixels and paints what it exposed; a
     // step of more than the view repaints.
-    for (const int32_t to : {37, 300, 290, 1200}) {
+    for (const int32_t to : {37, 300, 290, 1050}) {
         form.VertScrollBar->SetPosition(to);
         hl::PumpUntilIdle();
         EXPECT_EQ(doc.Scroll.Y, to);
