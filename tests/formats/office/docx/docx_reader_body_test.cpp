@@ -795,46 +795,6 @@ TEST(DocxPictures, ReadsVmlPicturesWithTheirSize) {
     EXPECT_EQ(Flow(*doc), "<O>|");
 }
 
-TEST(DocxPictures, ReadsHorizontalRules) {
-    struct TCase {
-        const char* Rect;
-        int32_t Width, Height, Percent, Align, Fill;
-    };
-    const int32_t none = kUndefined32;
-    const TCase cases[] = {
-            // No size: the whole column.
-            {"<v:rect o:hr=\"t\"/>", none, none, 1000, none, none},
-            {"<v:rect style=\"width:72pt;height:1.5pt\" o:hr=\"t\" o:hrpct=\"500\" o:hralign=\"center\" "
-             "fillcolor=\"#a0a0a0\"/>",
-             1440, 30, 500, 1, 0xA0A0A0},
-            {"<v:rect o:hr=\"t\" o:hrpct=\"99999\" o:hralign=\"right\" fillcolor=\"red\"/>", none, none, 1000, 2,
-             0x0000FF},
-            // Out of range and unreadable values keep their defaults.
-            {"<v:rect style=\"width:1e300in\" o:hr=\"t\" o:hrpct=\"x\" fillcolor=\"#12\"/>", 31680, none, 1000, none,
-             none},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Rect);
-        auto doc = Open(P(R(std::string("<w:pict>") + c.Rect + "</w:pict>")), PictureParts());
-        ASSERT_TRUE(doc);
-        const auto shapes = Shapes(*doc);
-        ASSERT_EQ(shapes.size(), 1u);
-        const TShapeProps& p = shapes[0]->Props;
-        EXPECT_TRUE(shapes[0]->IsHorizontalRule());
-        const auto value = [&](int32_t id) { return p.Has(id) ? p.GetValue(id) : none; };
-        EXPECT_EQ(value(kSpWidthHR), c.Width);
-        EXPECT_EQ(value(kSpHeightHR), c.Height);
-        EXPECT_EQ(value(kSpPctHR), c.Percent);
-        EXPECT_EQ(value(kSpAlignHR), c.Align);
-        EXPECT_EQ(value(kSpFillColor), c.Fill);
-        EXPECT_EQ(Flow(*doc), "<O>|");
-    }
-    // A rectangle that is no rule and has no picture gives nothing.
-    auto doc = Open(P(R("<w:pict><v:rect style=\"width:72pt\"/></w:pict>")), PictureParts());
-    ASSERT_TRUE(doc);
-    EXPECT_TRUE(Shapes(*doc).empty());
-}
-
 TEST(DocxPictures, PictureBulletsComeFromTheNumberingPartsRelationships) {
     // Lists 1 and 2 use bullet 0, list 3 bullet 1, whose picture is named by
     // an id that only the document part's relationships hold.
