@@ -147,16 +147,27 @@ const TClassInfo& TDocForm::ClassInfo() {
 }
 
 const TMessageTable& TDocForm::Messages() {
-    static const TMessageTable table(
-            &TForm::Messages(),
-            {On<&TDocForm::WMPaint>(WM_PAINT), On<&TDocForm::WMEraseBkgnd>(WM_ERASEBKGND),
-             On<&TDocForm::WMNCPaint>(WM_NCPAINT), On<&TDocForm::WMWindowPosChanging>(WM_WINDOWPOSCHANGING),
-             On<&TDocForm::WMWindowPosChanged>(WM_WINDOWPOSCHANGED), On<&TDocForm::WMMDIActivate>(WM_MDIACTIVATE),
-             On<&TDocForm::WMSetFocus>(WM_SETFOCUS), On<&TDocForm::WMKillFocus>(WM_KILLFOCUS),
-             On<&TDocForm::WMMouseWheel>(WM_MOUSEWHEEL), On<&TDocForm::WMGetDlgCode>(WM_GETDLGCODE),
-             On<&TDocForm::WMKeyDown>(WM_KEYDOWN), On<&TDocForm::WMKeyUp>(WM_KEYUP), On<&TDocForm::WMChar>(WM_CHAR),
-             On<&TDocForm::WMImeComposition>(WM_IME_COMPOSITION),
-             On<&TDocForm::WMImeEndComposition>(WM_IME_ENDCOMPOSITION)});
+    static const TMessageTable table(&TForm::Messages(), {On<&TDocForm::WMPaint>(WM_PAINT),
+                                                          On<&TDocForm::WMEraseBkgnd>(WM_ERASEBKGND),
+                                                          On<&TDocForm::WMNCPaint>(WM_NCPAINT),
+                                                          On<&TDocForm::WMWindowPosChanging>(WM_WINDOWPOSCHANGING),
+                                                          On<&TDocForm::WMWindowPosChanged>(WM_WINDOWPOSCHANGED),
+                                                          On<&TDocForm::WMMDIActivate>(WM_MDIACTIVATE),
+                                                          On<&TDocForm::WMSetFocus>(WM_SETFOCUS),
+                                                          On<&TDocForm::WMKillFocus>(WM_KILLFOCUS),
+                                                          On<&TDocForm::WMMouseWheel>(WM_MOUSEWHEEL),
+                                                          On<&TDocForm::WMGetDlgCode>(WM_GETDLGCODE),
+                                                          On<&TDocForm::WMKeyDown>(WM_KEYDOWN),
+                                                          On<&TDocForm::WMKeyUp>(WM_KEYUP),
+                                                          On<&TDocForm::WMChar>(WM_CHAR),
+                                                          On<&TDocForm::WMImeComposition>(WM_IME_COMPOSITION),
+                                                          On<&TDocForm::WMImeEndComposition>(WM_IME_ENDCOMPOSITION),
+                                                          On<&TDocForm::WMLButtonDown>(WM_LBUTTONDOWN),
+                                                          On<&TDocForm::WMLButtonDblClk>(WM_LBUTTONDBLCLK),
+                                                          On<&TDocForm::WMLButtonUp>(WM_LBUTTONUP),
+                                                          On<&TDocForm::WMMouseMove>(WM_MOUSEMOVE),
+                                                          On<&TDocForm::WMCancelMode>(WM_CANCELMODE),
+                                                          On<&TDocForm::WMTimer>(WM_TIMER)});
     return table;
 }
 
@@ -667,9 +678,8 @@ void TDocForm::WMKillFocus(TMessage& m) {
     Inherited(m);
     HasFocus = false;
     DestroySystemCaret();
-    if (!(StateBits & dsInDoDragDrop)) StateBits &= ~kMouseOperationBits;
-    if (WindowHandle && GetCapture() == WindowHandle) ReleaseCapture();
     ClearFeedback();
+    if (!(StateBits & dsInDoDragDrop)) EndMouseOperations();
 }
 
 // ---------------------------------------------------------------- the handle
