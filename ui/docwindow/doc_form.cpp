@@ -146,28 +146,21 @@ const TClassInfo& TDocForm::ClassInfo() {
     return info;
 }
 
+// The mouse messages of the window (doc_form_mouse.cpp), between the form's
+// table and the window's own.
+const TMessageTable& DocFormMouseMessages();
+
 const TMessageTable& TDocForm::Messages() {
-    static const TMessageTable table(&TForm::Messages(), {On<&TDocForm::WMPaint>(WM_PAINT),
-                                                          On<&TDocForm::WMEraseBkgnd>(WM_ERASEBKGND),
-                                                          On<&TDocForm::WMNCPaint>(WM_NCPAINT),
-                                                          On<&TDocForm::WMWindowPosChanging>(WM_WINDOWPOSCHANGING),
-                                                          On<&TDocForm::WMWindowPosChanged>(WM_WINDOWPOSCHANGED),
-                                                          On<&TDocForm::WMMDIActivate>(WM_MDIACTIVATE),
-                                                          On<&TDocForm::WMSetFocus>(WM_SETFOCUS),
-                                                          On<&TDocForm::WMKillFocus>(WM_KILLFOCUS),
-                                                          On<&TDocForm::WMMouseWheel>(WM_MOUSEWHEEL),
-                                                          On<&TDocForm::WMGetDlgCode>(WM_GETDLGCODE),
-                                                          On<&TDocForm::WMKeyDown>(WM_KEYDOWN),
-                                                          On<&TDocForm::WMKeyUp>(WM_KEYUP),
-                                                          On<&TDocForm::WMChar>(WM_CHAR),
-                                                          On<&TDocForm::WMImeComposition>(WM_IME_COMPOSITION),
-                                                          On<&TDocForm::WMImeEndComposition>(WM_IME_ENDCOMPOSITION),
-                                                          On<&TDocForm::WMLButtonDown>(WM_LBUTTONDOWN),
-                                                          On<&TDocForm::WMLButtonDblClk>(WM_LBUTTONDBLCLK),
-                                                          On<&TDocForm::WMLButtonUp>(WM_LBUTTONUP),
-                                                          On<&TDocForm::WMMouseMove>(WM_MOUSEMOVE),
-                                                          On<&TDocForm::WMCancelMode>(WM_CANCELMODE),
-                                                          On<&TDocForm::WMTimer>(WM_TIMER)});
+    static const TMessageTable table(
+            &DocFormMouseMessages(),
+            {On<&TDocForm::WMPaint>(WM_PAINT), On<&TDocForm::WMEraseBkgnd>(WM_ERASEBKGND),
+             On<&TDocForm::WMNCPaint>(WM_NCPAINT), On<&TDocForm::WMWindowPosChanging>(WM_WINDOWPOSCHANGING),
+             On<&TDocForm::WMWindowPosChanged>(WM_WINDOWPOSCHANGED), On<&TDocForm::WMMDIActivate>(WM_MDIACTIVATE),
+             On<&TDocForm::WMSetFocus>(WM_SETFOCUS), On<&TDocForm::WMKillFocus>(WM_KILLFOCUS),
+             On<&TDocForm::WMMouseWheel>(WM_MOUSEWHEEL), On<&TDocForm::WMGetDlgCode>(WM_GETDLGCODE),
+             On<&TDocForm::WMKeyDown>(WM_KEYDOWN), On<&TDocForm::WMKeyUp>(WM_KEYUP), On<&TDocForm::WMChar>(WM_CHAR),
+             On<&TDocForm::WMImeComposition>(WM_IME_COMPOSITION),
+             On<&TDocForm::WMImeEndComposition>(WM_IME_ENDCOMPOSITION)});
     return table;
 }
 

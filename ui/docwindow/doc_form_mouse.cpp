@@ -82,6 +82,15 @@ TField* LinkFieldOfHit(const TDocHit& hit) {
     return hit.FieldAt && hit.FieldAt->IsHyperlinkRef() ? hit.FieldAt : nullptr;
 }
 
+const TMessageTable& DocFormMouseMessages() {
+    static const TMessageTable table(
+            &TForm::Messages(),
+            {On<&TDocForm::WMLButtonDown>(WM_LBUTTONDOWN), On<&TDocForm::WMLButtonDblClk>(WM_LBUTTONDBLCLK),
+             On<&TDocForm::WMLButtonUp>(WM_LBUTTONUP), On<&TDocForm::WMMouseMove>(WM_MOUSEMOVE),
+             On<&TDocForm::WMCancelMode>(WM_CANCELMODE), On<&TDocForm::WMTimer>(WM_TIMER)});
+    return table;
+}
+
 void TDocForm::WMLButtonDown(TMessage& m) {
     Inherited(m);
     if (!CanUpdate() || CustomizingToolbars()) return;
@@ -96,8 +105,7 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     // A triple click: within the double-click time of the last double click
     // and not moved past the drag distance from it, also when no move came
     // between.
-    const bool triple = Mouse.LastDblClickTick != 0 &&
-                        now - Mouse.LastDblClickTick <= int64_t(GetDoubleClickTime()) &&
+    const bool triple = Mouse.LastDblClickTick != 0 && now - Mouse.LastDblClickTick <= int64_t(GetDoubleClickTime()) &&
                         !MovedPastDragDistance(Mouse.LastDblClickPoint, screen);
     Mouse.LastDblClickTick = 0;
     Mouse.MouseDownPoint = screen;
@@ -359,9 +367,9 @@ void TDocForm::WMLButtonUp(TMessage& m) {
     const uint32_t state = StateBits;
     // A link followed: pressed and released on the same point, with Ctrl
     // when the option asks for it.
-    if (TField* link = LinkFieldOfHit(hit);
-        link && (state & dsLinkClick) && (!(EditOptions.Flags & kEditCtrlClickFollowsLinks) || ctrl) &&
-        Mouse.LinkClickPoint.X == x && Mouse.LinkClickPoint.Y == y) {
+    if (TField* link = LinkFieldOfHit(hit); link && (state & dsLinkClick) &&
+                                            (!(EditOptions.Flags & kEditCtrlClickFollowsLinks) || ctrl) &&
+                                            Mouse.LinkClickPoint.X == x && Mouse.LinkClickPoint.Y == y) {
         EndMouseOperations();
         if (link->Type == kFieldTypeHyperlink) doc.FollowHyperlink(*link);
         if (!Doc) return;
@@ -395,8 +403,9 @@ void TDocForm::WMLButtonUp(TMessage& m) {
     const int32_t tool = PointerTools.Mode;
     if ((state & (dsMouseSelect | dsBlockSelect)) && ColouringTool(tool) && doc.HasSelection() &&
         !doc.RefuseIfReadOnly()) {
-        ExecuteCommand(tool == kToolFormatBrush ? kCmdApplyBrush : tool == kToolHighlight ? kCmdHighlight
-                                                                                          : kCmdFontColour);
+        ExecuteCommand(tool == kToolFormatBrush ? kCmdApplyBrush
+                       : tool == kToolHighlight ? kCmdHighlight
+                                                : kCmdFontColour);
         if (Doc && tool != kToolFormatBrush) Doc->PlaceCaret(Doc->Caret, kCaretCollapse);
     }
     if (!Doc) return;

@@ -20,7 +20,7 @@ class TBox;
 // ---- the window's state bits owned by the mouse (beside doc_form.h's)
 inline constexpr uint32_t dsShapeResize = 0x2000000;
 inline constexpr uint32_t dsVertexDrag = 0x8000000;
-inline constexpr uint32_t dsPanning = 0x10000;            // the Dura Vuza holds the view
+inline constexpr uint32_t dsPanning = 0x10000;             // the Dura Vuza holds the view
 inline constexpr uint32_t dsScrollOriginShown = 0x100000;  // the middle-button origin mark is drawn
 inline constexpr uint32_t dsThumbHintShown = 0x200000;
 inline constexpr uint32_t dsScrollBarsBusy = 0x4000;  // the window sets its bars itself

@@ -216,7 +216,8 @@ void TDocForm::MoveSelectionEnd(TDocPos pos) {
     if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return;
     while (pos.Par > 0 && doc.IsParHidden(pos.Par)) doc.PosAtParEnd(pos, pos.Par - 1);
     pos.Offset = std::clamp(pos.Offset, 0, doc.Par(pos.Par)->Length);
-    if (const TLine* line = LineOf(doc, pos); !line || pos.Offset < line->First || pos.Offset > line->First + line->Count)
+    if (const TLine* line = LineOf(doc, pos);
+        !line || pos.Offset < line->First || pos.Offset > line->First + line->Count)
         doc.PaginateToPos(pos, kLineLater);
     else
         pos.Line = line->Index;

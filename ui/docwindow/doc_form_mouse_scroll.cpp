@@ -39,8 +39,7 @@ void TDocForm::CheckAutoScroll(int32_t x, int32_t y, bool ctrl) {
     const TRect& view = ClientRect;
     const bool outside = x < int64_t(view.Left) + zone || x >= int64_t(view.Right) - zone ||
                          y < int64_t(view.Top) + zone || y >= int64_t(view.Bottom) - zone;
-    if (outside && WindowHandle && SetTimer(WindowHandle, kAutoScrollTimer, 1, nullptr))
-        Mouse.AutoScrollRunning = true;
+    if (outside && WindowHandle && SetTimer(WindowHandle, kAutoScrollTimer, 1, nullptr)) Mouse.AutoScrollRunning = true;
     Mouse.LastMouseMessage = {uint32_t(MK_LBUTTON | (ctrl ? MK_CONTROL : 0)), x, y};
     Mouse.LastMouseMoveTick = MouseTicks();
 }
@@ -57,9 +56,7 @@ void TDocForm::AutoScrollStep() {
     if (!CanUpdate() || !Mouse.AutoScrollRunning) return;
     TDoc& doc = *Doc;
     // A text drag or a shape move scrolls only after the pointer rested.
-    if ((StateBits & (dsDragging | dsShapeMove)) &&
-        MouseTicks() - Mouse.LastMouseMoveTick < kAutoScrollRest)
-        return;
+    if ((StateBits & (dsDragging | dsShapeMove)) && MouseTicks() - Mouse.LastMouseMoveTick < kAutoScrollRest) return;
     const TRememberedMouse saved = Mouse.LastMouseMessage;
     TRememberedMouse& at = Mouse.LastMouseMessage;
     const int32_t zone = ScaleMetric(kAutoScrollZone);

@@ -241,9 +241,9 @@ TEST_F(DocMouseTest, DraggingAfterADoubleClickOrInTheMarginExtendsByItsUnit) {
 }
 
 TEST_F(DocMouseTest, AnAltDragSelectsAColumnOfEveryLine) {
-    TDoc& doc = Open(
-            "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs24 "
-            "abcdefgh\\par abcdefgh\\par abcdefgh\\par}");
+    TDoc& doc =
+            Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs24 "
+                 "abcdefgh\\par abcdefgh\\par abcdefgh\\par}");
     hl::Key(VK_MENU, true);
     MoveTo(doc, At(doc, 0, 2));
     hl::MouseDown();
@@ -391,8 +391,7 @@ TEST_F(DocMouseTest, TheDuraVuzaMovesTheViewWithTheHandWithinTheExtent) {
 }
 
 TEST_F(DocMouseTest, TheCursorShowsWhatAClickWouldDo) {
-    TDoc& doc = Open(
-            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain {\\i italic words} here.\\par Next.\\par}");
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain {\\i italic words} here.\\par Next.\\par}");
     TDocForm& form = Form(doc);
     const int32_t savedGeneral = GeneralOptions.FlagsDOn;
     struct TCase {
@@ -487,6 +486,21 @@ TEST_F(DocMouseTest, ALinkIsFollowedOnlyWithCtrlAtTheReleaseAndWithoutAMove) {
     platform::SetProgramLauncher(previous);
 }
 
+TEST_F(DocMouseTest, TheMagnifyingGlassFollowsThePhysicalButtonsWhenTheyAreSwapped) {
+    TDoc& doc = Open(ParagraphsRtf(20));
+    TDocForm& form = Form(doc);
+    InstallCommandManager();
+    const TPoint p = At(doc, 2, 3);
+    const int32_t zoom = doc.Zoom;
+    form.ZoomAtPoint(p.X, p.Y, true, true, 0);
+    EXPECT_EQ(doc.Zoom, zoom + 25);
+    SwapMouseButton(TRUE);
+    form.ZoomAtPoint(p.X, p.Y, true, true, 0);
+    form.ZoomAtPoint(p.X, p.Y, false, false, TDocForm::kZoomStep10);
+    SwapMouseButton(FALSE);
+    EXPECT_EQ(doc.Zoom, zoom - 10) << "an enlarging click with swapped buttons shrinks";
+}
+
 // Thousands of presses, moves, wheels and releases with random modifiers
 // and tools, some outside the window, some after the focus went elsewhere,
 // in every view mode and at several zooms: nothing crashes, the text stays
@@ -537,7 +551,9 @@ TEST_F(DocMouseTest, ARandomMouseStormLeavesTheTextAndReleasesTheCapture) {
                         case 4: hl::Wheel(int(random() % 5) * 120 - 240); break;
                         case 5: hl::Key(std::array{VK_SHIFT, VK_CONTROL, VK_MENU}[random() % 3], random() % 2); break;
                         case 6: hl::AdvanceTime(random() % 600); break;
-                        case 7: PointerTools.Mode = std::array{0, 0, 0, kToolDuraVuza, kToolMagnifier}[random() % 5]; break;
+                        case 7:
+                            PointerTools.Mode = std::array{0, 0, 0, kToolDuraVuza, kToolMagnifier}[random() % 5];
+                            break;
                         case 8:
                             if (random() % 4 == 0) ::SetFocus(Frame->WindowHandle);
                             break;
