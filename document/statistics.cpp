@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/paragraph.h"
@@ -250,10 +251,10 @@ void TDoc::ShowStatistics() {
     ShowMsg(Utf16ToUtf8(text), kMsgInformation, kButtonsOK);
 }
 
-// The document window's mouse-drag states do not exist yet: no drag is
-// ever in progress.
-bool TDoc::IsDragInProgress() const { return false; }
+// A drag of the document's window runs (the caret is not scrolled into view
+// meanwhile: auto-scrolling moves the view).
+bool TDoc::IsDragInProgress() const { return Form && (Form->StateBits & kMouseDragBits); }
 
-bool TDoc::IsNonSelectingDragInProgress() const { return false; }
+bool TDoc::IsNonSelectingDragInProgress() const { return Form && (Form->StateBits & kNonSelectingDragBits); }
 
 }  // namespace vlx

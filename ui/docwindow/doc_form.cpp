@@ -146,9 +146,13 @@ const TClassInfo& TDocForm::ClassInfo() {
     return info;
 }
 
+// The mouse messages of the window (doc_form_mouse.cpp), between the form's
+// table and the window's own.
+const TMessageTable& DocFormMouseMessages();
+
 const TMessageTable& TDocForm::Messages() {
     static const TMessageTable table(
-            &TForm::Messages(),
+            &DocFormMouseMessages(),
             {On<&TDocForm::WMPaint>(WM_PAINT), On<&TDocForm::WMEraseBkgnd>(WM_ERASEBKGND),
              On<&TDocForm::WMNCPaint>(WM_NCPAINT), On<&TDocForm::WMWindowPosChanging>(WM_WINDOWPOSCHANGING),
              On<&TDocForm::WMWindowPosChanged>(WM_WINDOWPOSCHANGED), On<&TDocForm::WMMDIActivate>(WM_MDIACTIVATE),
@@ -682,9 +686,8 @@ void TDocForm::WMKillFocus(TMessage& m) {
     Inherited(m);
     HasFocus = false;
     DestroySystemCaret();
-    if (!(StateBits & dsInDoDragDrop)) StateBits &= ~kMouseOperationBits;
-    if (WindowHandle && GetCapture() == WindowHandle) ReleaseCapture();
     ClearFeedback();
+    if (!(StateBits & dsInDoDragDrop)) EndMouseOperations();
 }
 
 // ---------------------------------------------------------------- the handle

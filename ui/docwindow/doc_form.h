@@ -28,6 +28,7 @@
 #include "document/position.h"
 #include "graphics/format_records.h"
 #include "ui/docwindow/doc_form_keys.h"
+#include "ui/docwindow/doc_form_mouse.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/scroll_bar_ex.h"
 
@@ -351,6 +352,59 @@ public:
     void WMImeEndComposition(TMessage& m);
 
     // ---- end of keyboard input
+
+    // ---- mouse input
+    // The mouse's state (doc_form_mouse*.cpp).
+    TDocFormMouse Mouse;
+    void WMLButtonDown(TMessage& m);
+    void WMLButtonDblClk(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+    void WMMouseMove(TMessage& m);
+    // The mouse move at a client point in 32 bits (auto-scrolling sends
+    // points far outside the window).
+    void MouseMoveAt(int32_t x, int32_t y, uint32_t keys);
+    void WMCancelMode(TMessage& m);
+    void WMTimer(TMessage& m);
+    // A click in text (a position was hit): caret, selection by unit, the
+    // multiple selection, links, the margin's lines and list items.
+    void ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool alt);
+    // Moves the caret (the selection's moving end) to pos, the anchor
+    // staying; hidden paragraphs are stepped back over.
+    void MoveSelectionEnd(TDocPos pos);
+    // The drag selection to pos: by characters, or word-wise from the
+    // anchor's word (the option, or a drag after a double click).
+    void ExtendSelectionTo(TDocPos pos, bool ctrl);
+    // Extends the running mouse selection by its unit to the hit.
+    void ExtendByUnit(const TDocHit& hit, bool ctrl);
+    // The column selection to the record's end and x extent.
+    void ExtendColumnSelection(const TBlockSelection& block);
+    // Whether pos lies in the table cell of the block's start, or neither
+    // lies in a table.
+    bool InBlockStartCell(const TDocPos& pos) const;
+    // Ends every mouse operation: the selection made so far stays.
+    void EndMouseOperations();
+    // The cursor for a hover over the hit (no operation under way).
+    int32_t HoverCursor(const TDocHit& hit, bool ctrl);
+    int32_t TextCursor(const TDocHit& hit);
+    // Shows a cursor of the window (the program's own ones by their
+    // nearest standard cursor).
+    void ShowMouseCursor(int32_t id);
+    // Auto-scrolling while a drag reaches the view's edge (timer 3).
+    void CheckAutoScroll(int32_t x, int32_t y, bool ctrl);
+    void AutoScrollStep();
+    // The Dura Vuza: grab the view at a client point, and follow the hand.
+    void StartPanning(int32_t x, int32_t y);
+    void PanTo(int32_t x, int32_t y);
+    void ShowScrollOriginMark();
+    void HideScrollOriginMark();
+    // Zoom at a client point (x kZoomAtMiddle: the view's middle) by the
+    // step of flags (kZoomStep10, kZoomStep100, else 25 %), keeping the
+    // document point under it.
+    static constexpr int32_t kZoomAtMiddle = INT32_MIN;
+    static constexpr int32_t kZoomStep100 = 4;
+    static constexpr int32_t kZoomStep10 = 8;
+    void ZoomAtPoint(int32_t x, int32_t y, bool followSwappedButtons, bool enlarge, int32_t flags);
+    // ---- end of mouse input
 
     // Set while the other pane's picture is rendered: painting stays in
     // the back buffer.

@@ -50,6 +50,16 @@ void TDocForm::ScrollBarChanged(TObject* sender) {
 bool TDocForm::MouseWheel(int32_t delta, TShiftState shift, bool horizontal) {
     if (!CanUpdate() || (Application() && Application()->CustomizingToolbars)) return false;
     TDoc& doc = *Doc;
+    // Ctrl: zoom at the pointer by 10 %, larger when the wheel turns away
+    // from the user.
+    if ((shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl && !horizontal) {
+        if (delta == 0) return true;
+        POINT p{};
+        GetCursorPos(&p);
+        if (WindowHandle) ::ScreenToClient(WindowHandle, &p);
+        ZoomAtPoint(p.x, p.y, false, delta > 0, kZoomStep10);
+        return true;
+    }
     const bool shiftOnly = (shift & (ssShift | ssCtrl | ssAlt)) == ssShift;
     const bool plain = (shift & (ssShift | ssCtrl | ssAlt)) == 0;
     if (!plain && !shiftOnly) return false;

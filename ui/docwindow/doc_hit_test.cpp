@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
@@ -198,6 +199,16 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
     hit.LinkSpan = doc.LinkTextAt(hit.Pos);
     hit.OnLinkText = hit.InLineVert && hit.InLineHorz && hit.LinkSpan.Length > 0 &&
                      hit.LinkSpan.Pos.Offset + hit.LinkSpan.Length > hit.Pos.Offset;
+    // The link field under the point.
+    if (hit.InLineVert && hit.InLineHorz) {
+        doc.RebuildFieldIndex();
+        hit.HyperlinkField = doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypeHyperlink);
+        if (!hit.HyperlinkField) {
+            TField* ref = doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypePageRef);
+            if (!ref) ref = doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypeNoteRef);
+            if (ref && ref->IsHyperlinkRef()) hit.FieldAt = ref;
+        }
+    }
     hit.OnInlineObject = hit.InLineVert && hit.InLineHorz &&
                          (keyboard || line->DeviceX(hit.CharPos.Offset - line->First) < target) &&
                          hit.CharPos.Offset < par.Length && par.CharAt(hit.CharPos.Offset) == kInlineObjectChar;

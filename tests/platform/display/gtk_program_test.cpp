@@ -253,4 +253,35 @@ TEST_F(GtkDisplayProgram, ATypedLineIsSavedWithCtrlS) {
     EXPECT_EQ(saved, "A typed line 42\n" + text);
 }
 
+// The mouse: a click into the text and a typed digit, then a double click
+// at the same point and a typed word. The double click selects the word the
+// click typed into (the digit with it), so the saved text is the old one
+// with exactly that word replaced.
+TEST_F(GtkDisplayProgram, AClickAndADoubleClickPutTypedTextWhereThePointerIs) {
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
+    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_NE(text.find("word word"), std::string::npos);
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    // The middle of the main window lies on the page's text.
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3; xdotool click 1; sleep 0.5;"
+          " xdotool type --delay 40 '7'; sleep 0.8; xdotool click --repeat 2 --delay 80 1; sleep 0.5;"
+          " xdotool type --delay 40 'Mouse'; sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    const size_t at = saved.find("Mouse");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_EQ(saved.find('7'), std::string::npos) << "the double click took the word the click typed into";
+    std::string back = saved;
+    back.replace(at, 5, "word");
+    EXPECT_EQ(back, text);
+}
+
 }  // namespace

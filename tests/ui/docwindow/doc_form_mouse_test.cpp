@@ -1,0 +1,579 @@
+// The document window's mouse on the headless display: clicks, double and
+// triple clicks, modifiers and the left margin against the selection, its
+// anchor and unit; drag selection by words; auto-scrolling; the wheel and
+// Ctrl+wheel; the Dura Vuza; the cursors; links; cancel mode.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <random>
+
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
+#include "document/paragraph.h"
+#include "document/selection_formats.h"
+#include "foundation/settings.h"
+#include "platform/shell/shell_open.h"
+#include "tests/ui/docwindow/doc_window_test_support.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/shell/commands.h"
+
+namespace vlx::testing {
+namespace {
+
+// Par 0: "Alpha beta gamma. Delta epsilon zeta." (38 with its end mark).
+const char* const kTwoSentences =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+        "Alpha beta gamma. Delta epsilon zeta.\\par Second paragraph here.\\par Third one.\\par}";
+
+class DocMouseTest : public DocWindowTest {
+protected:
+    void SetUp() override {
+        DocWindowTest::SetUp();
+        // No double click carries over from an earlier test.
+        hl::AdvanceTime(2000);
+        PointerTools.Mode = 0;
+        savedEdit = EditOptions.Flags;
+    }
+    void TearDown() override {
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) hl::Key(vk, false);
+        PointerTools.Mode = 0;
+        EditOptions.Flags = savedEdit;
+        DocWindowTest::TearDown();
+    }
+
+    // The client point of boundary j of line l of paragraph par, at the
+    // line's middle.
+    static TPoint At(TDoc& doc, int32_t par, int32_t j, int32_t l = 0) {
+        TDocForm& form = Form(doc);
+        const TLine& line = *doc.Par(par)->LineAt(l);
+        const TBox& box = *static_cast<const TBox*>(line.Box);
+        const TPoint o = box.DocOrigin();
+        const int32_t x = o.X + box.DeviceInsets.Left + line.DeviceX(j - line.First);
+        const int32_t y = o.Y + box.DeviceInsets.Top + doc.TwipsToPixelsY(line.Top) + line.DeviceHeight() / 2;
+        return form.DocToClient(x, y);
+    }
+    static TPoint Screen(TDoc& doc, TPoint client) {
+        POINT p{client.X, client.Y};
+        ::ClientToScreen(Form(doc).WindowHandle, &p);
+        return {p.x, p.y};
+    }
+    static void MoveTo(TDoc& doc, TPoint client) {
+        const TPoint s = Screen(doc, client);
+        hl::MouseMove(s.X, s.Y);
+    }
+    // count clicks at a client point, the modifiers held.
+    static void Clicks(TDoc& doc, TPoint client, int count, const std::vector<int>& modifiers = {}) {
+        for (int vk : modifiers) hl::Key(vk, true);
+        MoveTo(doc, client);
+        for (int i = 0; i < count; ++i) {
+            hl::MouseDown();
+            hl::MouseUp();
+        }
+        for (int vk : modifiers) hl::Key(vk, false);
+    }
+    static TDocRange Sel(TDoc& doc, int32_t i = 0) { return *doc.Selection->GetRange(i); }
+
+    int32_t savedEdit = 0;
+};
+
+// Where the click lands, how many clicks, which keys: the selection, the
+// anchor and the unit the press leaves.
+TEST_F(DocMouseTest, ClicksByPlaceCountAndModifierSelectByTheirUnit) {
+    struct TCase {
+        const char* Name;
+        bool Margin;
+        int Count;
+        std::vector<int> Keys;
+        int32_t SelStart, SelEnd;  // -1 -1: no selection
+        int32_t Anchor;
+        int32_t CaretOffset;
+        uint8_t Unit;
+    } const cases[] = {
+            {"click", false, 1, {}, -1, -1, 8, 8, kUnitChar},
+            {"double", false, 2, {}, 6, 10, 6, 10, kUnitWord},
+            {"triple", false, 3, {}, 0, 38, 0, 38, kUnitParagraph},
+            {"ctrl: the sentence", false, 1, {VK_CONTROL}, 0, 17, 0, -1, kUnitSentence},
+            // The release moves the anchor to the nearer end of the range.
+            {"shift: from the caret by words", false, 1, {VK_SHIFT}, 0, 10, 0, 10, kUnitChar},
+            {"alt: a column", false, 1, {VK_MENU}, -1, -1, 8, 8, kUnitChar},
+            {"margin: the line", true, 1, {}, 0, 38, 0, -1, kUnitLine},
+            {"margin double: the paragraph", true, 2, {}, 0, 38, 0, -1, kUnitParagraph},
+            {"margin ctrl without selection: all", true, 1, {VK_CONTROL}, 0, -2, 0, -1, kUnitChar},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(kTwoSentences);
+        TDocForm& form = Form(doc);
+        doc.PlaceCaretAt(0, 2, kCaretCollapse, 0);
+        form.Mouse.SelectionUnit = kUnitChar;
+        TPoint p = At(doc, 0, 8);
+        if (c.Margin) p = {At(doc, 0, 0).X - 20, p.Y};
+        Clicks(doc, p, c.Count, c.Keys);
+        if (c.SelStart < 0) {
+            EXPECT_FALSE(doc.HasSelection());
+        } else {
+            ASSERT_TRUE(doc.HasSelection());
+            EXPECT_EQ(Sel(doc).Start.Par, 0);
+            EXPECT_EQ(Sel(doc).Start.Offset, c.SelStart);
+            if (c.SelEnd == -2) {
+                EXPECT_EQ(Sel(doc).End.Par, doc.MainTextRange().End.Par);  // everything
+            } else {
+                EXPECT_EQ(Sel(doc).End.Par, 0);
+                EXPECT_EQ(Sel(doc).End.Offset, c.SelEnd);
+            }
+        }
+        EXPECT_EQ(doc.Anchor.Par, 0);
+        EXPECT_EQ(doc.Anchor.Offset, c.Anchor);
+        if (c.CaretOffset >= 0) {
+            EXPECT_EQ(doc.Caret.Offset, c.CaretOffset);
+        }
+        EXPECT_EQ(form.Mouse.SelectionUnit, c.Unit);
+        EXPECT_EQ(form.StateBits & kCancelModeBits, 0u) << "the release ends the operation";
+        EXPECT_FALSE(form.GetMouseCapture());
+        Docs.clear();
+        hl::PumpUntilIdle();
+        hl::AdvanceTime(2000);
+    }
+}
+
+TEST_F(DocMouseTest, APressOnSelectedTextPlacesTheCaretAndCtrlTakesARangeOutOfAMultipleSelection) {
+    TDoc& doc = Open(kTwoSentences);
+    Clicks(doc, At(doc, 0, 8), 2);  // "beta"
+    hl::AdvanceTime(2000);
+    Clicks(doc, At(doc, 0, 9), 1);
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_EQ(doc.Caret.Offset, 9);
+
+    // Two ranges by Ctrl+double clicks; Ctrl+click on the first takes it out.
+    Clicks(doc, At(doc, 0, 8), 2);
+    hl::AdvanceTime(2000);
+    Clicks(doc, At(doc, 0, 26), 2, {VK_CONTROL});
+    hl::AdvanceTime(2000);
+    ASSERT_EQ(doc.Selection->Count(), 2);
+    Clicks(doc, At(doc, 0, 8), 1, {VK_CONTROL});
+    ASSERT_EQ(doc.Selection->Count(), 1);
+    EXPECT_EQ(Sel(doc).Start.Offset, 24);
+    EXPECT_EQ(Sel(doc).End.Offset, 31);
+}
+
+TEST_F(DocMouseTest, ATripleClickNeedsTheTimeAndThePlaceOfTheDoubleClick) {
+    TDoc& doc = Open(kTwoSentences);
+    TDocForm& form = Form(doc);
+    // In time and in place: the paragraph.
+    Clicks(doc, At(doc, 0, 8), 2);
+    hl::AdvanceTime(GetDoubleClickTime() - 50);
+    Clicks(doc, At(doc, 0, 8), 1);
+    EXPECT_EQ(Sel(doc).End.Offset, 38);
+    // After the time: a plain click.
+    hl::AdvanceTime(2000);
+    Clicks(doc, At(doc, 0, 8), 2);
+    hl::AdvanceTime(GetDoubleClickTime() + 50);
+    Clicks(doc, At(doc, 0, 8), 1);
+    EXPECT_FALSE(doc.HasSelection());
+    // Elsewhere with no move between: a new click, not a triple click.
+    hl::AdvanceTime(2000);
+    Clicks(doc, At(doc, 0, 8), 2);
+    const TPoint far = At(doc, 1, 3);
+    form.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(far.X, far.Y));
+    form.Perform(WM_LBUTTONUP, 0, MAKELPARAM(far.X, far.Y));
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+}
+
+TEST_F(DocMouseTest, DraggingSelectsWholeWordsAndCharactersInsideTheAnchorsWord) {
+    TDoc& doc = Open(kTwoSentences);
+    TDocForm& form = Form(doc);
+    EditOptions.Flags |= kEditWholeWords;
+    MoveTo(doc, At(doc, 0, 8));  // "be|ta"
+    hl::MouseDown();
+    EXPECT_TRUE(form.GetMouseCapture());
+    MoveTo(doc, At(doc, 0, 13));  // "ga|mma"
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(Sel(doc).Start.Offset, 6);
+    EXPECT_EQ(Sel(doc).End.Offset, 16);
+    MoveTo(doc, At(doc, 0, 9));  // back into "beta"
+    EXPECT_EQ(Sel(doc).Start.Offset, 8);
+    EXPECT_EQ(Sel(doc).End.Offset, 9);
+    hl::MouseUp();
+    EXPECT_FALSE(form.GetMouseCapture());
+
+    // Without the option, characters.
+    EditOptions.Flags &= ~kEditWholeWords;
+    doc.ClearSelection(0);
+    hl::AdvanceTime(2000);
+    MoveTo(doc, At(doc, 0, 8));
+    hl::MouseDown();
+    MoveTo(doc, At(doc, 0, 13));
+    hl::MouseUp();
+    EXPECT_EQ(Sel(doc).Start.Offset, 8);
+    EXPECT_EQ(Sel(doc).End.Offset, 13);
+    EXPECT_EQ(doc.Caret.Offset, 13);
+}
+
+TEST_F(DocMouseTest, DraggingAfterADoubleClickOrInTheMarginExtendsByItsUnit) {
+    TDoc& doc = Open(kTwoSentences);
+    // Double click on "beta", the second press held and dragged back into
+    // "Alpha": whole words from "beta" back.
+    MoveTo(doc, At(doc, 0, 8));
+    hl::MouseDown();
+    hl::MouseUp();
+    hl::MouseDown();
+    MoveTo(doc, At(doc, 0, 2));
+    hl::MouseUp();
+    EXPECT_EQ(Sel(doc).Start.Offset, 0);
+    EXPECT_EQ(Sel(doc).End.Offset, 10);
+    EXPECT_EQ(doc.Caret.Offset, 0);
+    // The margin: lines down to the third paragraph.
+    hl::AdvanceTime(2000);
+    const int32_t margin = At(doc, 0, 0).X - 20;
+    MoveTo(doc, {margin, At(doc, 0, 0).Y});
+    hl::MouseDown();
+    MoveTo(doc, {margin, At(doc, 2, 0).Y});
+    hl::MouseUp();
+    EXPECT_EQ(Sel(doc).Start.Par, 0);
+    EXPECT_EQ(Sel(doc).Start.Offset, 0);
+    EXPECT_EQ(Sel(doc).End.Par, 2);
+    EXPECT_EQ(Form(doc).Mouse.SelectionUnit, kUnitLine);
+}
+
+TEST_F(DocMouseTest, AnAltDragSelectsAColumnOfEveryLine) {
+    TDoc& doc =
+            Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs24 "
+                 "abcdefgh\\par abcdefgh\\par abcdefgh\\par}");
+    hl::Key(VK_MENU, true);
+    MoveTo(doc, At(doc, 0, 2));
+    hl::MouseDown();
+    MoveTo(doc, At(doc, 2, 5));
+    hl::MouseUp();
+    hl::Key(VK_MENU, false);
+    ASSERT_EQ(doc.Selection->Count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Sel(doc, i).Start.Par, i);
+        EXPECT_EQ(Sel(doc, i).Start.Offset, 2);
+        EXPECT_EQ(Sel(doc, i).End.Offset, 5);
+    }
+    EXPECT_NE(doc.Selection->ColumnBlock, 0);
+}
+
+TEST_F(DocMouseTest, CancelModeEndsTheDragAndKeepsTheSelection) {
+    TDoc& doc = Open(ParagraphsRtf(80));
+    TDocForm& form = Form(doc);
+    MoveTo(doc, At(doc, 1, 3));
+    hl::MouseDown();
+    MoveTo(doc, {At(doc, 1, 3).X, form.ClientRect.Bottom - 4});
+    ASSERT_TRUE(form.Mouse.AutoScrollRunning);
+    ASSERT_TRUE(doc.HasSelection());
+    const TDocRange made = Sel(doc);
+    form.Perform(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(form.StateBits & kCancelModeBits, 0u);
+    EXPECT_FALSE(form.GetMouseCapture());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(form.Mouse.AutoScrollRunning);
+    EXPECT_TRUE(SameRange(Sel(doc), made));
+    // The timer stopped: time passing scrolls nothing.
+    const int32_t scroll = doc.Scroll.Y;
+    hl::AdvanceTime(100);
+    EXPECT_EQ(doc.Scroll.Y, scroll);
+    hl::MouseUp();
+}
+
+TEST_F(DocMouseTest, AutoScrollGrowsByHalfAgainEachStepAndATextDragWaitsForARest) {
+    TDoc& doc = Open(ParagraphsRtf(120));
+    TDocForm& form = Form(doc);
+    const int32_t zoneBottom = form.ClientRect.Bottom - kAutoScrollZone;
+    MoveTo(doc, At(doc, 1, 3));
+    hl::MouseDown();
+    MoveTo(doc, {At(doc, 1, 3).X, zoneBottom + 10});
+    std::vector<int32_t> steps;
+    for (int i = 0; i < 6; ++i) {
+        const int32_t before = doc.Scroll.Y;
+        hl::AdvanceTime(USER_TIMER_MINIMUM);
+        steps.push_back(doc.Scroll.Y - before);
+    }
+    EXPECT_EQ(steps, (std::vector<int32_t>{6, 9, 14, 21, 33, 51}));
+    // A move starts again from the real pointer.
+    MoveTo(doc, {At(doc, 1, 3).X + 1, zoneBottom + 10});
+    const int32_t before = doc.Scroll.Y;
+    hl::AdvanceTime(USER_TIMER_MINIMUM);
+    EXPECT_EQ(doc.Scroll.Y - before, 6);
+    hl::MouseUp();
+    EXPECT_FALSE(form.Mouse.AutoScrollRunning);
+
+    // A text drag (a press on selected text) scrolls after 200 ms of rest.
+    doc.ScrollTo({0, 0});
+    Clicks(doc, At(doc, 1, 2), 2);
+    hl::AdvanceTime(2000);
+    MoveTo(doc, At(doc, 1, 2));
+    hl::MouseDown();
+    ASSERT_TRUE(form.StateBits & dsDragging);
+    MoveTo(doc, {At(doc, 1, 2).X, zoneBottom + 10});
+    hl::AdvanceTime(150);
+    EXPECT_EQ(doc.Scroll.Y, 0);
+    hl::AdvanceTime(60);
+    EXPECT_GT(doc.Scroll.Y, 0);
+    hl::MouseUp();
+}
+
+TEST_F(DocMouseTest, AutoScrollStopsAtTheExtentWithoutTheRememberedPointerRunningAway) {
+    TDoc& doc = Open(ParagraphsRtf(40));
+    TDocForm& form = Form(doc);
+    MoveTo(doc, At(doc, 1, 3));
+    hl::MouseDown();
+    MoveTo(doc, {At(doc, 1, 3).X, form.ClientRect.Bottom - 2});
+    for (int i = 0; i < 200; ++i) hl::AdvanceTime(USER_TIMER_MINIMUM);
+    const TPoint end = doc.ClampScroll({0, INT32_MAX / 2});
+    EXPECT_EQ(doc.Scroll.Y, end.Y);
+    EXPECT_GT(form.Mouse.LastMouseMessage.Y, form.ClientRect.Bottom);
+    EXPECT_LT(form.Mouse.LastMouseMessage.Y, form.ClientRect.Bottom + 100000);
+    hl::MouseUp();
+}
+
+TEST_F(DocMouseTest, TheWheelScrollsLinesOrAScreenAndCtrlZoomsAtThePointer) {
+    TDoc& doc = Open(ParagraphsRtf(200));
+    TDocForm& form = Form(doc);
+    MoveTo(doc, At(doc, 2, 3));
+    UINT saved = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &saved, 0);
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0);
+    hl::Wheel(-240);
+    EXPECT_EQ(doc.Scroll.Y, 96);
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, UINT(-1), nullptr, 0);
+    hl::Wheel(-120);
+    EXPECT_EQ(doc.Scroll.Y, 96 + form.VertScrollBar->LargeChange);
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, saved, nullptr, 0);
+
+    // Ctrl+wheel: 10 % larger, the point under the pointer stays.
+    InstallCommandManager();
+    const TPoint pointer = At(doc, 4, 5);
+    MoveTo(doc, pointer);
+    TDocHit before;
+    form.HitTest(pointer.X, pointer.Y, before);
+    const int32_t zoom = doc.Zoom;
+    hl::Key(VK_CONTROL, true);
+    hl::Wheel(120);
+    hl::Key(VK_CONTROL, false);
+    EXPECT_EQ(doc.Zoom, zoom + 10);
+    TDocHit after;
+    form.HitTest(pointer.X, pointer.Y, after);
+    // The page is centred across the view: only the line stays put.
+    EXPECT_EQ(after.Pos.Par, 4);
+    EXPECT_EQ(after.Pos.Line, before.Pos.Line);
+}
+
+TEST_F(DocMouseTest, TheDuraVuzaMovesTheViewWithTheHandWithinTheExtent) {
+    TDoc& doc = Open(ParagraphsRtf(200));
+    TDocForm& form = Form(doc);
+    doc.ScrollTo({0, 400});
+    PointerTools.Mode = kToolDuraVuza;
+    const TPoint start = At(doc, 30, 3);
+    MoveTo(doc, start);
+    EXPECT_EQ(form.Mouse.CursorId, kCurDuraVuza);
+    hl::MouseDown();
+    EXPECT_TRUE(form.StateBits & dsPanning);
+    MoveTo(doc, {start.X, start.Y - 10});
+    EXPECT_EQ(doc.Scroll.Y, 410);
+    EXPECT_EQ(form.Mouse.CursorId, kCurDuraVuzaGrab);
+    MoveTo(doc, start);
+    EXPECT_EQ(doc.Scroll.Y, 400);
+    // The pointer is held where the view can follow: no higher than the
+    // scroll that reaches the top.
+    RECT clip{};
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.bottom - 1, Screen(doc, start).Y + 400);
+    hl::MouseUp();
+    EXPECT_FALSE(form.StateBits & dsPanning);
+    GetClipCursor(&clip);
+    EXPECT_GT(clip.right - clip.left, 1000) << "the clip is freed";
+}
+
+TEST_F(DocMouseTest, TheCursorShowsWhatAClickWouldDo) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain {\\i italic words} here.\\par Next.\\par}");
+    TDocForm& form = Form(doc);
+    const int32_t savedGeneral = GeneralOptions.FlagsDOn;
+    struct TCase {
+        const char* Name;
+        int32_t Tool;
+        bool Italics;
+        int32_t Offset;  // -1: the margin
+        int32_t Cursor;
+        int32_t Standard;
+    } const cases[] = {
+            {"text", 0, false, 2, kCurIBeam, kCurIBeam},
+            {"italic text", 0, true, 9, 10, kCurIBeam},
+            {"italic text, option off", 0, false, 9, kCurIBeam, kCurIBeam},
+            {"margin", 0, false, -1, kCurMargin, kCurArrow},
+            {"brush text", kToolFormatBrush, false, 2, 14, kCurIBeam},
+            {"brush italic", kToolFormatBrush, true, 9, 15, kCurIBeam},
+            {"highlight margin", kToolHighlight, false, -1, 24, kCurArrow},
+            {"font colour text", kToolFontColor, false, 2, 25, kCurIBeam},
+            {"pick format", kToolPickFormat, false, 2, kCurPickFormat, kCurIBeam},
+            {"magnifier", kToolMagnifier, false, 2, kCurMagnifier, kCurArrow},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PointerTools.Mode = c.Tool;
+        GeneralOptions.FlagsDOn =
+                c.Italics ? savedGeneral | kFlagsDOnItalicCursors : savedGeneral & ~kFlagsDOnItalicCursors;
+        TPoint p = At(doc, 0, std::max(0, c.Offset));
+        if (c.Offset < 0) p.X -= 20;
+        MoveTo(doc, {p.X + 1, p.Y});
+        MoveTo(doc, p);
+        EXPECT_EQ(form.Mouse.CursorId, c.Cursor);
+        EXPECT_EQ(form.Cursor, c.Standard);
+    }
+    GeneralOptions.FlagsDOn = savedGeneral;
+    PointerTools.Mode = 0;
+    // Selected text shows the arrow; the gap above the page its own.
+    Clicks(doc, At(doc, 0, 2), 2);
+    MoveTo(doc, At(doc, 0, 3));
+    EXPECT_EQ(form.Mouse.CursorId, kCurArrow);
+    const TRect page = doc.PageAt(0)->DeviceBounds;
+    MoveTo(doc, form.DocToClient(page.Left + 50, page.Top - 2));
+    EXPECT_EQ(form.Mouse.CursorId, doc.HidesWhiteSpace() ? kCurPageGapHidden : kCurPageGap);
+}
+
+TEST_F(DocMouseTest, ALinkIsFollowedOnlyWithCtrlAtTheReleaseAndWithoutAMove) {
+    TDoc& doc = Open(CorpusRtf("pandoc__link.rtf"));
+    TDocForm& form = Form(doc);
+    std::vector<std::vector<std::string>> started;
+    auto previous = platform::SetProgramLauncher([&](const std::vector<std::string>& arguments, bool) {
+        started.push_back(arguments);
+        return DWORD(0);
+    });
+    // The first character with a hyperlink field under it.
+    TPoint link{};
+    bool found = false;
+    for (int32_t par = 0; par < doc.Pars.Count && !found; ++par) {
+        if (doc.Par(par)->LineCount() == 0) continue;
+        for (int32_t j = 1; j < std::min(doc.Par(par)->LineAt(0)->Count, 80) && !found; ++j) {
+            const TPoint a = At(doc, par, j - 1);
+            const TPoint b = At(doc, par, j);
+            TDocHit hit;
+            form.HitTest((a.X + b.X) / 2, a.Y, hit);
+            if (hit.HyperlinkField) {
+                link = {(a.X + b.X) / 2, a.Y};
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found);
+    EditOptions.Flags |= kEditCtrlClickFollowsLinks;
+    MoveTo(doc, link);
+    EXPECT_EQ(form.Mouse.CursorId, kCurIBeam) << "without Ctrl: text";
+    Clicks(doc, link, 1);
+    EXPECT_TRUE(started.empty());
+    hl::AdvanceTime(2000);
+    hl::Key(VK_CONTROL, true);
+    MoveTo(doc, {link.X + 1, link.Y});
+    MoveTo(doc, link);
+    EXPECT_EQ(form.Mouse.CursorId, kCurHand);
+    // Moved between press and release: not followed.
+    hl::MouseDown();
+    MoveTo(doc, {link.X + 1, link.Y});
+    hl::MouseUp();
+    EXPECT_TRUE(started.empty());
+    hl::AdvanceTime(2000);
+    doc.ClearSelection(0);
+    MoveTo(doc, link);
+    hl::MouseDown();
+    hl::MouseUp();
+    hl::Key(VK_CONTROL, false);
+    EXPECT_EQ(started.size(), 1u);
+    platform::SetProgramLauncher(previous);
+}
+
+TEST_F(DocMouseTest, TheMagnifyingGlassFollowsThePhysicalButtonsWhenTheyAreSwapped) {
+    TDoc& doc = Open(ParagraphsRtf(20));
+    TDocForm& form = Form(doc);
+    InstallCommandManager();
+    const TPoint p = At(doc, 2, 3);
+    const int32_t zoom = doc.Zoom;
+    form.ZoomAtPoint(p.X, p.Y, true, true, 0);
+    EXPECT_EQ(doc.Zoom, zoom + 25);
+    SwapMouseButton(TRUE);
+    form.ZoomAtPoint(p.X, p.Y, true, true, 0);
+    form.ZoomAtPoint(p.X, p.Y, false, false, TDocForm::kZoomStep10);
+    SwapMouseButton(FALSE);
+    EXPECT_EQ(doc.Zoom, zoom - 10) << "an enlarging click with swapped buttons shrinks";
+}
+
+// Thousands of presses, moves, wheels and releases with random modifiers
+// and tools, some outside the window, some after the focus went elsewhere,
+// in every view mode and at several zooms: nothing crashes, the text stays
+// as it was and the capture is released at the end.
+TEST_F(DocMouseTest, ARandomMouseStormLeavesTheTextAndReleasesTheCapture) {
+    std::mt19937 random(71);
+    InstallCommandManager();
+    for (const char* name : {"pandoc__link.rtf", "jsword__doc_apachepoi_table-merges.doc.rtf",
+                             "rtfpipe__rtf2xml_bullet_list.rtf", "jsword__doc_apachepoi_footnote.doc.rtf"}) {
+        SCOPED_TRACE(name);
+        TDoc& doc = Open(CorpusRtf(name));
+        TDocForm& form = Form(doc);
+        const auto allText = [&doc] {
+            std::u16string all;
+            for (int32_t i = 0; i < doc.Pars.Count; ++i)
+                for (int32_t j = 0; j < doc.Par(i)->Length; ++j) all += doc.Par(i)->CharAt(j);
+            return all;
+        };
+        const std::u16string text = allText();
+        bool down = false;
+        for (const uint8_t mode : {kViewPrintLayout, kViewDraft, kViewDraftWrapped}) {
+            doc.SetViewMode(mode);
+            for (const int32_t zoom : {50, 100, 200}) {
+                doc.SetZoom(zoom);
+                hl::PumpUntilIdle();
+                for (int i = 0; i < 250; ++i) {
+                    const TRect client = form.ClientArea();
+                    const int32_t x = int32_t(random() % uint32_t(client.Width() + 200)) - 100;
+                    const int32_t y = int32_t(random() % uint32_t(client.Height() + 200)) - 100;
+                    switch (random() % 12) {
+                        case 0:
+                        case 1:
+                            // Presses inside the client area (the frame's
+                            // own would start moving the window); moves and
+                            // releases anywhere.
+                            if (!down) {
+                                MoveTo(doc, {client.Left + std::abs(x) % std::max(1, client.Width()),
+                                             client.Top + std::abs(y) % std::max(1, client.Height())});
+                                hl::MouseDown();
+                            }
+                            down = true;
+                            break;
+                        case 2:
+                        case 3:
+                            if (down) hl::MouseUp();
+                            down = false;
+                            break;
+                        case 4: hl::Wheel(int(random() % 5) * 120 - 240); break;
+                        case 5: hl::Key(std::array{VK_SHIFT, VK_CONTROL, VK_MENU}[random() % 3], random() % 2); break;
+                        case 6: hl::AdvanceTime(random() % 600); break;
+                        case 7:
+                            PointerTools.Mode = std::array{0, 0, 0, kToolDuraVuza, kToolMagnifier}[random() % 5];
+                            break;
+                        case 8:
+                            if (random() % 4 == 0) ::SetFocus(Frame->WindowHandle);
+                            break;
+                        default: MoveTo(doc, {x, y}); break;
+                    }
+                    if (doc.Zoom < 20 || doc.Zoom > 300) doc.SetZoom(100);
+                }
+            }
+        }
+        if (down) hl::MouseUp();
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) hl::Key(vk, false);
+        PointerTools.Mode = 0;
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(form.StateBits & kCancelModeBits, 0u);
+        EXPECT_FALSE(form.Mouse.AutoScrollRunning);
+        EXPECT_TRUE(allText() == text);
+        Docs.clear();
+        hl::PumpUntilIdle();
+    }
+}
+
+}  // namespace
+}  // namespace vlx::testing
