@@ -83,13 +83,12 @@ std::u16string StripAccelerator(std::u16string_view caption) {
 
 // The commands that show a check when IsCommandChecked answers 1.
 constexpr std::pair<int32_t, int32_t> kCheckCommands[] = {
-        {121, 121},     {290, 291},     {700, 706},     {825, 825},     {828, 828},     {861, 862},
-        {865, 865},     {875, 875},     {1430, 1430},   {1500, 1506},   {1601, 1605},   {3485, 3486},
-        {3670, 3672},   {3675, 3675},   {4534, 4535},   {5315, 5316},   {5801, 5803},   {6000, 6000},
-        {6020, 6020},   {6070, 6079},   {6120, 6125},   {6131, 6132},   {6141, 6141},   {6170, 6190},
-        {6420, 6479},   {6500, 6500},   {6505, 6507},   {6510, 6510},   {6520, 6528},   {6586, 6587},
-        {7000, 7000},   {7200, 7200},   {7300, 7300},   {7340, 7340},   {8100, 8102},   {8110, 8110},
-        {8120, 8120},   {8125, 8125},   {8129, 8132},   {8140, 8142},   {9320, 9322},   {15088, 15088},
+        {121, 121},     {290, 291},     {700, 706},   {825, 825},   {828, 828},   {861, 862},   {865, 865},
+        {875, 875},     {1430, 1430},   {1500, 1506}, {1601, 1605}, {3485, 3486}, {3670, 3672}, {3675, 3675},
+        {4534, 4535},   {5315, 5316},   {5801, 5803}, {6000, 6000}, {6020, 6020}, {6070, 6079}, {6120, 6125},
+        {6131, 6132},   {6141, 6141},   {6170, 6190}, {6420, 6479}, {6500, 6500}, {6505, 6507}, {6510, 6510},
+        {6520, 6528},   {6586, 6587},   {7000, 7000}, {7200, 7200}, {7300, 7300}, {7340, 7340}, {8100, 8102},
+        {8110, 8110},   {8120, 8120},   {8125, 8125}, {8129, 8132}, {8140, 8142}, {9320, 9322}, {15088, 15088},
         {15095, 15096}, {16100, 16100},
 };
 // Checked only in the main menu (the bars and rulers of the window).
@@ -306,8 +305,8 @@ void BuildRecentDocumentsMenu(TMenuItem* menu, int32_t index) {
     for (size_t i = 0; i < recent.size(); ++i) {
         // The id is only the item's own (negative) number; its index is in
         // the item.
-        TListMenuItem* item = AddListItem(menu, index, kList, int32_t(i), RecentDocumentCaption(recent[i]),
-                                          -int32_t(i) - 1);
+        TListMenuItem* item =
+                AddListItem(menu, index, kList, int32_t(i), RecentDocumentCaption(recent[i]), -int32_t(i) - 1);
         item->Checked = std::find(open.begin(), open.end(), recent[i]) != open.end();
         item->OnClick.Code = static_cast<TNotifyMethod::TCode>(&TMenuCommandHandlers::RecentFileClick);
         item->OnClick.Data = &MenuCommandHandlers();
@@ -414,14 +413,13 @@ void TCommandManager::UpdateMenu(TMenu* menu) {
             visible = IsCommandEnabled(15050);
         else if (id == 150310 || id == 150311)
             visible = IsCommandEnabled(15650);
-        if (!(id >= kCmdFirstWindow && id < kCmdFirstWindow + kMenuWindowItems) &&
-            !dynamic_cast<TListMenuItem*>(item))
+        if (!(id >= kCmdFirstWindow && id < kCmdFirstWindow + kMenuWindowItems) && !dynamic_cast<TListMenuItem*>(item))
             caption = Utf8ToUtf16(HotKeyManager().MenuCaption(id, Utf16ToUtf8(caption)));
         item->SetWideCaption(caption);
         item->Visible = visible;
         item->Checked = checked;
-        if (item->Parent && (oldVisible != visible || oldCaption != item->Caption || oldChecked != checked ||
-                             oldEnabled != enabled))
+        if (item->Parent &&
+            (oldVisible != visible || oldCaption != item->Caption || oldChecked != checked || oldEnabled != enabled))
             changedParents.push_back(item->Parent);
     };
     visit(menu->Items);

@@ -28,18 +28,72 @@
 namespace vlx::test {
 namespace {
 
-constexpr const char* kDefinitions[] = {
-        "AUTOCORRECT", "AUTOCORRECTRB", "AUTOCORRECTRW", "BLIST",           "CASE",           "CBANKCOLLECTS",
-        "CBOARD",      "CELLALIGN",     "CLIPBRD",       "COLORMODE",       "DBLDWRD",        "DOCBAR",
-        "DOCMAP",      "DROPCAP",       "EMAIL",         "ENDNOTE",         "FAVORITES",      "FIELD",
-        "FINDPANEL",   "FMTPALEDIT",    "FOOTENDNOTE",   "FOOTNOTE",        "HEADING",        "HELP",
-        "HLINK",       "HR",            "HSCRLBAR",      "HYPERBOX",        "INDEX",          "INSFILE",
-        "INSPIC",      "INSSECTBREAK",  "INSTABLEITEM",  "LNGHIST",         "MAIN",           "MSPLTWRD",
-        "MSPLTWRD_NOSUGG", "NEW",       "NLIST",         "NOSPELLCHECKER",  "OPEN",           "PASTEOPTIONS",
-        "PIC",         "PICLAYOUT",     "PICQUAL",       "RULER",           "SAVEDOCAS",      "SECTBREAK",
-        "SELECT",      "SELINSTANCES",  "SETTINGS",      "SPACEBA",         "SPLITSETTINGS",  "STATBAR",
-        "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA", "SYMBOL", "TABLE",        "TABLESELECT",    "TBAR",
-        "TBAROPT",     "TOC",           "TXTFMT",        "VRULER",          "VSCRLBAR",       "WEB"};
+constexpr const char* kDefinitions[] = {"AUTOCORRECT",
+                                        "AUTOCORRECTRB",
+                                        "AUTOCORRECTRW",
+                                        "BLIST",
+                                        "CASE",
+                                        "CBANKCOLLECTS",
+                                        "CBOARD",
+                                        "CELLALIGN",
+                                        "CLIPBRD",
+                                        "COLORMODE",
+                                        "DBLDWRD",
+                                        "DOCBAR",
+                                        "DOCMAP",
+                                        "DROPCAP",
+                                        "EMAIL",
+                                        "ENDNOTE",
+                                        "FAVORITES",
+                                        "FIELD",
+                                        "FINDPANEL",
+                                        "FMTPALEDIT",
+                                        "FOOTENDNOTE",
+                                        "FOOTNOTE",
+                                        "HEADING",
+                                        "HELP",
+                                        "HLINK",
+                                        "HR",
+                                        "HSCRLBAR",
+                                        "HYPERBOX",
+                                        "INDEX",
+                                        "INSFILE",
+                                        "INSPIC",
+                                        "INSSECTBREAK",
+                                        "INSTABLEITEM",
+                                        "LNGHIST",
+                                        "MAIN",
+                                        "MSPLTWRD",
+                                        "MSPLTWRD_NOSUGG",
+                                        "NEW",
+                                        "NLIST",
+                                        "NOSPELLCHECKER",
+                                        "OPEN",
+                                        "PASTEOPTIONS",
+                                        "PIC",
+                                        "PICLAYOUT",
+                                        "PICQUAL",
+                                        "RULER",
+                                        "SAVEDOCAS",
+                                        "SECTBREAK",
+                                        "SELECT",
+                                        "SELINSTANCES",
+                                        "SETTINGS",
+                                        "SPACEBA",
+                                        "SPLITSETTINGS",
+                                        "STATBAR",
+                                        "STATBAR_SPLCHCK",
+                                        "STATBAR_WRITINGDATA",
+                                        "SYMBOL",
+                                        "TABLE",
+                                        "TABLESELECT",
+                                        "TBAR",
+                                        "TBAROPT",
+                                        "TOC",
+                                        "TXTFMT",
+                                        "VRULER",
+                                        "VSCRLBAR",
+                                        "WEB"};
 
 void Walk(TMenuItem* item, const std::function<void(TMenuItem*)>& visit) {
     for (TMenuItem* child : std::vector<TMenuItem*>(item->Items)) {
@@ -212,8 +266,8 @@ TEST_F(TMainMenuTest, EveryItemRunsItsCommand) {
     int32_t items = 0, enabled = 0;
     Walk(form->MainMenu->Items, [&](TMenuItem* item) {
         // The window list's items activate their windows themselves.
-        if (item->CommandId <= 0 || item->IsSeparator() || !item->Items.empty() ||
-            IsMenuPlaceholder(item->CommandId) || dynamic_cast<TListMenuItem*>(item))
+        if (item->CommandId <= 0 || item->IsSeparator() || !item->Items.empty() || IsMenuPlaceholder(item->CommandId) ||
+            dynamic_cast<TListMenuItem*>(item))
             return;
         ++items;
         ran.clear();
@@ -259,8 +313,7 @@ TEST_F(TMainMenuTest, RecentDocumentsFillInAndOpen) {
     ASSERT_NE(file, nullptr);
     InitMenu();
     const std::vector<std::string> empty = Captions(file);
-    for (size_t i = 1; i < empty.size(); ++i)
-        EXPECT_FALSE(empty[i] == "-" && empty[i - 1] == "-") << i;
+    for (size_t i = 1; i < empty.size(); ++i) EXPECT_FALSE(empty[i] == "-" && empty[i - 1] == "-") << i;
     EXPECT_EQ(empty.back(), "E&xit");
 
     Put("a.rtf", "{\\rtf1 A.\\par}");
@@ -280,8 +333,7 @@ TEST_F(TMainMenuTest, RecentDocumentsFillInAndOpen) {
     ASSERT_EQ(DocDispatcher()->Documents().size(), 1u);
     EXPECT_EQ(DocDispatcher()->Documents()[0]->FileName, Path("a.rtf"));
     const std::vector<std::string> filled = Captions(file);
-    for (size_t i = 1; i < filled.size(); ++i)
-        EXPECT_FALSE(filled[i] == "-" && filled[i - 1] == "-") << i;
+    for (size_t i = 1; i < filled.size(); ++i) EXPECT_FALSE(filled[i] == "-" && filled[i - 1] == "-") << i;
 }
 
 // Ten open documents: nine numbered items, the active one checked, and
