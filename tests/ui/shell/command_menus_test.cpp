@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -366,6 +367,33 @@ TEST_F(TMainMenuTest, WindowListShowsNineWindows) {
     DocDispatcher()->CloseAllDocuments();
     InitMenu();
     EXPECT_EQ(window->GetCount(), before);
+}
+
+// The bars' popups are made once, and brought up to date as they open.
+TEST_F(TMainMenuTest, BarPopupsUpdateAsTheyOpen) {
+    ASSERT_NE(form->BandMenu, nullptr);
+    ASSERT_NE(form->DocBarMenu, nullptr);
+    ASSERT_NE(form->StatusBarMenu, nullptr);
+    TPopupMenu* again = form->BandMenu;
+    EXPECT_EQ(form->NamedPopupMenu(again, "TBAR"), form->BandMenu);
+    TMenuItem* customize = FindMenuItemByCommand(form->BandMenu, 646);
+    ASSERT_NE(customize, nullptr);
+    EXPECT_TRUE(static_cast<bool>(customize->OnClick));
+    customize->Enabled = !customize->Enabled;
+    form->BandMenu->DoPopup(form->BandMenu);
+    TUiRefreshPass pass;
+    EXPECT_EQ(customize->Enabled, CommandManager().IsCommandEnabled(646));
+    // The document bar's "Close" and "Close && Delete" share no letter.
+    std::vector<char16_t> letters;
+    for (TMenuItem* item : form->DocBarMenu->Items->Items)
+        if (char16_t c = MenuAcceleratorOf(item->GetWideCaption())) letters.push_back(c);
+    form->DocBarMenu->DoPopup(form->DocBarMenu);
+    std::vector<char16_t> after;
+    for (TMenuItem* item : form->DocBarMenu->Items->Items)
+        if (char16_t c = MenuAcceleratorOf(item->GetWideCaption())) after.push_back(c);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
+    EXPECT_EQ(after.size(), letters.size());
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ TEST(ToolbarImages, AliasesShareTheirTargetsIcon) {
     // The third column of aliases as corrected: each takes the target of
     // its own row.
     const std::pair<int32_t, int32_t> cases[] = {
-            {291, 7410},    {4230, 3640},    {9560, 9334},   {9562, 9330},   {9609, 9310},
-            {12002, 12000}, {15825, 9508},   {90402, 90020}, {150238, 3640}, {100, 100},
+            {291, 7410},    {4230, 3640},  {9560, 9334},   {9562, 9330},   {9609, 9310},
+            {12002, 12000}, {15825, 9508}, {90402, 90020}, {150238, 3640}, {100, 100},
     };
     for (auto [alias, target] : cases) EXPECT_EQ(IconAliasTarget(alias), target) << alias;
 }
