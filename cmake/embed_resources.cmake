@@ -1,15 +1,45 @@
-# Writes OUT, a C++ source that holds every file below ROOT as a byte array,
-# with a table of (relative path, data, size) that the platform layer's
-# resource lookup reads.
+# Writes OUT, a C++ source that holds every file below ROOT, and below BUILT
+# (resources made at build time) when given, as a byte array, with a table
+# of (relative path, data, size) that the platform layer's resource lookup
+# reads.
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/*")
-# Tables compiled in as C++ (*.inc) are not embedded files.
+# Tables compiled in as C++ (*.inc) are not embedded files, nor are the
+# sources that the build compiles into other resources.
 list(FILTER files EXCLUDE REGEX "\\.inc$")
-list(SORT files)
+list(FILTER files EXCLUDE REGEX "^(menus|toolbar)/")
+set(paths "")
+foreach(f IN LISTS files)
+  list(APPEND paths "${ROOT}/${f}")
+endforeach()
+if(BUILT)
+  file(GLOB_RECURSE built LIST_DIRECTORIES false RELATIVE "${BUILT}" "${BUILT}/*")
+  list(FILTER built EXCLUDE REGEX "(^|/)\\.stamp$")
+  list(APPEND files ${built})
+  foreach(f IN LISTS built)
+    list(APPEND paths "${BUILT}/${f}")
+  endforeach()
+endif()
+# Sorted by relative path, each with its full path.
+set(pairs "")
+list(LENGTH files count)
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET files ${i} f)
+    list(GET paths ${i} p)
+    list(APPEND pairs "${f}|${p}")
+  endforeach()
+endif()
+list(SORT pairs)
 set(body "// Generated at build time from resources/. Do not edit.\n#include <cstddef>\n#include <cstdint>\n#include \"platform/kernel/resources.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)
-foreach(f IN LISTS files)
-  file(READ "${ROOT}/${f}" hex HEX)
+foreach(pair IN LISTS pairs)
+  string(FIND "${pair}" "|" bar)
+  string(SUBSTRING "${pair}" 0 ${bar} f)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${pair}" ${from} -1 full)
+  file(READ "${full}" hex HEX)
   string(LENGTH "${hex}" hexlen)
   math(EXPR size "${hexlen} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

@@ -16,7 +16,9 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip libxml2-utils
   unrtf
-  python3-olefile
+  python3 python3-olefile
+  # The icon theme of the toolbar pictures (LGPL-3 or CC-BY-SA-3.0).
+  adwaita-icon-theme
   wamerican-small fonts-opensymbol
   # Hyphenation patterns of every language Debian packages them for.
   hyphen-af hyphen-as hyphen-be hyphen-bg hyphen-bn hyphen-ca hyphen-cs hyphen-da

@@ -25,6 +25,7 @@
 namespace vlx {
 
 class TDoc;
+class TMenu;
 
 // ---- the id blocks ----
 struct TCommandBlock {
@@ -211,6 +212,13 @@ public:
 
     // Set while the Customize Toolbars dialog is open.
     bool ToolbarCustomizing = false;
+
+    // ---- menus (command_menus.cpp) ----
+    // Brings every item of the menu up to date (enabled, checked, visible,
+    // caption with its hot key), then its accelerator letters: a popup's
+    // every time, the main menu's the first time only.
+    void UpdateMenu(TMenu* menu);
+    bool MainMenuAcceleratorsResolved = false;
     TCommandEnvironment Environment;
 
     static bool IsReadOnlyException(int32_t id);

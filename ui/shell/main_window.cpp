@@ -328,6 +328,7 @@ TMainForm2::TMainForm2() {
 
 TMainForm2::~TMainForm2() {
     if (mainForm == this) RemoveProgressHooks();
+    DestroyMenus();
     if (handle && IsWindow(handle)) DestroyWindow(handle);
     if (mainForm == this) mainForm = nullptr;
 }
@@ -355,6 +356,12 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             if (client) MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;
         case WM_HOTKEY: HotKeyManager().HotKeyMessage(int32_t(wParam)); return 0;
+        case WM_INITMENU:
+            if (self && self->MainMenu && reinterpret_cast<HMENU>(wParam) == GetMenu(hwnd)) self->InitMainMenu();
+            return 0;
+        case WM_COMMAND:
+            if (self && HIWORD(wParam) == 0 && lParam == 0 && self->MainMenuCommand(LOWORD(wParam))) return 0;
+            break;
         case WM_USER + 1020:
             if (self) self->StartupDone = true;
             StartupCounter = 0;

@@ -24,6 +24,8 @@
 namespace vlx {
 
 class TDoc;
+class TMainMenu;
+class TPopupMenu;
 
 // ---- deferred work ----
 
@@ -165,7 +167,26 @@ public:
     // changes?" (Cancel keeps it, No lets it go, Yes saves it first).
     static bool QueryCloseDocument(TDoc& doc);
 
+    // ---- menus (main_window_menus.cpp) ----
+    // Loads the main menu "MAIN" and the popups of the band ("TBAR"), the
+    // document bar ("DOCBAR") and the status bar ("STATBAR").
+    void CreateMenus();
+    // The popup held in slot; made from the named menu on first use, its
+    // items brought up to date each time it opens.
+    TPopupMenu* NamedPopupMenu(TPopupMenu*& slot, std::string_view name);
+    // WM_INITMENU: the main menu brought up to date, its run-time lists
+    // filled in.
+    void InitMainMenu();
+    // WM_COMMAND of a main-menu item; false for other commands.
+    bool MainMenuCommand(uint16_t command);
+    TMainMenu* MainMenu = nullptr;
+    TPopupMenu* BandMenu = nullptr;
+    TPopupMenu* DocBarMenu = nullptr;
+    TPopupMenu* StatusBarMenu = nullptr;
+
 private:
+    void DestroyMenus();
+    std::vector<TPopupMenu*> namedPopups;
     static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND handle = nullptr;
     HWND client = nullptr;

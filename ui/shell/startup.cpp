@@ -290,6 +290,7 @@ void StartUp(TRun& run) {
     Step("toolbar manager");
     Step("main window");
     run.mainWindow = std::make_unique<TMainForm2>();
+    run.mainWindow->CreateMenus();
     Step("toolbar menus");
     Step("find window");
     Step("dispatcher");

@@ -284,4 +284,18 @@ TEST_F(GtkDisplayProgram, AClickAndADoubleClickPutTypedTextWhereThePointerIs) {
     EXPECT_EQ(back, text);
 }
 
+// The main menu of the real program: Alt+F opens the File menu and its
+// Exit item ends the program, as the close box does.
+TEST_F(GtkDisplayProgram, ExitFromTheFileMenuEndsTheProgram) {
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key alt+f; sleep 0.8; xdotool key x");
+    EXPECT_EQ(Wait(), 0);
+}
+
 }  // namespace
