@@ -38,10 +38,12 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/key_commands.h"
+#include "ui/docwindow/safe_copies.h"
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/edit_commands.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
 
@@ -219,6 +221,7 @@ void InstallServices() {
     InstallDocCommands();
     HotKeyManager();
     InstallKeyCommands();
+    InstallEditCommands();
 }
 
 // ---- the program ----
@@ -344,10 +347,13 @@ void StartUp(TRun& run) {
     Step("hot keys");
     HotKeyManager().MainWindow = run.mainWindow->Handle();
     HotKeyManager().RegisterGlobalHotKeys({THotKeyManager::kShowNextMisspelling});
+    Step("safe copies");
+    InstallSafeCopies();
 }
 
 void ShutDown(TRun& run) {
     Step("unregister hot keys");
+    UninstallSafeCopies();
     DocDispatcher()->KeepSession();
     HotKeyManager().UnregisterGlobalHotKeys();
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
