@@ -47,9 +47,7 @@ std::u16string ClipboardText() {
     return text;
 }
 
-bool ClipboardHasRtf() {
-    return IsClipboardFormatAvailable(RegisterClipboardFormatA("Rich Text Format")) != 0;
-}
+bool ClipboardHasRtf() { return IsClipboardFormatAvailable(RegisterClipboardFormatA("Rich Text Format")) != 0; }
 
 void SelectAll(TDoc& doc) {
     TDocRange all = doc.MainTextRange();
@@ -65,17 +63,21 @@ void PasteFromClipboard(TDoc& doc) {
 
 struct ClipboardManagerTest : ::testing::Test {
     void SetUp() override {
+        savedTransfer = DocTransfer();
         InstallDocumentTransfer();
         ClipboardManager()->Close();
     }
-    // The clipboard is left empty for the tests that follow.
+    // The clipboard is left empty and the transfer as it was for the tests
+    // that follow.
     void TearDown() override {
+        DocTransfer() = savedTransfer;
         ClipboardManager()->Close();
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
         }
     }
+    TDocTransfer savedTransfer;
     bool Copy(TDoc& doc) {
         TClipboardManager& m = *ClipboardManager();
         EXPECT_TRUE(m.Open(0));
@@ -88,7 +90,8 @@ struct ClipboardManagerTest : ::testing::Test {
 // Whole documents of other programs go to the clipboard and paste back into
 // an empty document with the same text, rich text winning over plain text.
 TEST_F(ClipboardManagerTest, CorpusDocumentsCopyAndPasteBackWithTheirText) {
-    for (const char* name : {"pandoc__formatting.rtf", "jsword__odt_pandoc_unicode.odt.rtf", "pandoc__table_simple.rtf"}) {
+    for (const char* name :
+         {"pandoc__formatting.rtf", "jsword__odt_pandoc_unicode.odt.rtf", "pandoc__table_simple.rtf"}) {
         SCOPED_TRACE(name);
         auto source = DocFromRtf(ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + name));
         SelectAll(*source);

@@ -747,6 +747,9 @@ void TDocDispatcher::OpenStartupDocuments() {
                     TDoc& restored = *Documents_.back();
                     restored.CloseFileHandle();
                     restored.Modified = 1;
+                    // Without a file of its own it is saved through the
+                    // save dialog, like a new document.
+                    if (!FileExists(restored.FileName)) restored.StateFlags[kStateNewWithoutFile] = 1;
                     AdoptSafeCopy(restored, copy);
                     UpdateDocumentCaptions(&restored);
                 } else {

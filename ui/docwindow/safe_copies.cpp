@@ -36,8 +36,8 @@ std::unordered_map<const TDoc*, TSafeCopy>& Copies() {
 bool Writing = false;
 
 HANDLE OpenKept(const std::u16string& name) {
-    return CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // ---- the timer and the terminate signal ----

@@ -145,15 +145,15 @@ uint8_t MoveDocumentFile(TDoc& doc, const std::u16string& name) {
     doc.CloseFileHandle();
     if (!MoveFileExW(W(old), W(name), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING)) {
         FileErrorMsg(old, 3);
-        doc.FileHandle.Reset(CreateFileW(W(old), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        doc.FileHandle.Reset(CreateFileW(W(old), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
         return kSaveCommandDeclined;
     }
     doc.FileName = name;
     AddRecentDocument(name);
     if (!IsRemovableDrive(name))
-        doc.FileHandle.Reset(CreateFileW(W(name), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        doc.FileHandle.Reset(CreateFileW(W(name), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     LastSaveFolder = FolderOf(name);
     UpdateDocumentCaptions(&doc);
     return kSaveCommandDone;
@@ -162,10 +162,10 @@ uint8_t MoveDocumentFile(TDoc& doc, const std::u16string& name) {
 // Save As, with the format forced to `forcedFormat` when it is not -1.
 uint8_t SaveAsImpl(TDoc& doc, std::u16string_view fileName, bool interactive, int32_t forcedFormat) {
     std::u16string name(fileName);
-    int32_t format = forcedFormat >= 0                   ? forcedFormat
-                     : IsSavableFormat(doc.Format)       ? int32_t(doc.Format)
-                     : FormatOfFileName(name) >= 0       ? FormatOfFileName(name)
-                                                         : DefaultSaveFormat();
+    int32_t format = forcedFormat >= 0             ? forcedFormat
+                     : IsSavableFormat(doc.Format) ? int32_t(doc.Format)
+                     : FormatOfFileName(name) >= 0 ? FormatOfFileName(name)
+                                                   : DefaultSaveFormat();
     bool move = false;
     for (;;) {
         if (interactive) {
@@ -173,7 +173,8 @@ uint8_t SaveAsImpl(TDoc& doc, std::u16string_view fileName, bool interactive, in
             request.Title = u"Save Document As";
             request.Format = format;
             request.FileName = name.empty() ? std::u16string(u"Untitled") : name;
-            if (FormatOfFileName(request.FileName) != format) request.FileName = WithExtension(request.FileName, format);
+            if (FormatOfFileName(request.FileName) != format)
+                request.FileName = WithExtension(request.FileName, format);
             request.OfferMove = HasOwnFile(doc);
             for (;;) {
                 if (!Choose(doc, request) || request.FileName.empty()) return kSaveCommandDeclined;
@@ -198,11 +199,11 @@ uint8_t SaveAsImpl(TDoc& doc, std::u16string_view fileName, bool interactive, in
         break;
     }
     if (format == kFormatCod && doc.Password.empty()) {
-        ShowMsg("Choosing a password for a new encrypted document is not available yet.", kMsgInformation,
-                kButtonsOK);
+        ShowMsg("Choosing a password for a new encrypted document is not available yet.", kMsgInformation, kButtonsOK);
         return kSaveCommandDeclined;
     }
-    if (!SaveMarks.RunsHidden && IsFile(name) && !MakeBackupCopy(&doc, name, kBackupNameBySource)) return kSaveCommandDeclined;
+    if (!SaveMarks.RunsHidden && IsFile(name) && !MakeBackupCopy(&doc, name, kBackupNameBySource))
+        return kSaveCommandDeclined;
     const std::u16string oldName = doc.FileName;
     const bool wasOwnFile = HasOwnFile(doc);
     const uint8_t result = SaveUnderName(doc, name, format);
@@ -298,8 +299,8 @@ uint8_t SaveCommand(TDoc& doc) {
                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsOpen()) {
             const bool shared = GetLastError() == ERROR_SHARING_VIOLATION;
-            ShowText(shared ? u"File \"%s\" is used by another program." : u"Cannot open file \"%s\".",
-                     doc.FileName, kMsgError);
+            ShowText(shared ? u"File \"%s\" is used by another program." : u"Cannot open file \"%s\".", doc.FileName,
+                     kMsgError);
             return SaveAs(doc, doc.FileName, true);
         }
     }
@@ -318,8 +319,8 @@ uint8_t SaveCommand(TDoc& doc) {
         return result;
     }
     if (doc.CheckSaveFormat(nullptr, doc.Format)) {
-        const uint8_t result = SaveAsImpl(doc, WithExtension(doc.FileName, DefaultSaveFormat()), true,
-                                          DefaultSaveFormat());
+        const uint8_t result =
+                SaveAsImpl(doc, WithExtension(doc.FileName, DefaultSaveFormat()), true, DefaultSaveFormat());
         if (result == kSaveCommandDeclined) doc.FormatQuestionAsked = false;
         return result;
     }
@@ -348,8 +349,7 @@ uint8_t SaveCopyAs(TDoc& doc) {
         if (!RefusedTarget(doc, request.FileName)) break;
     }
     if (request.Format == kFormatCod && doc.Password.empty()) {
-        ShowMsg("Choosing a password for a new encrypted document is not available yet.", kMsgInformation,
-                kButtonsOK);
+        ShowMsg("Choosing a password for a new encrypted document is not available yet.", kMsgInformation, kButtonsOK);
         return kSaveCommandDeclined;
     }
     // The format and the text options hold for this write only.
@@ -413,8 +413,9 @@ void ToggleReadOnlyDocument(TDoc& doc) {
         // Only the owner's write permission is given back; the file's other
         // permissions stay as they are.
         std::string path;
-        struct stat info{};
-        if (platform::ToNativePath(doc.FileName, path) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
+        struct stat info {};
+        if (platform::ToNativePath(doc.FileName, path) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            !(info.st_mode & S_IWUSR))
             chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
     }
     UpdateDocumentCaptions(&doc);

@@ -46,6 +46,7 @@
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/view_commands.h"
 
 namespace vlx {
 
@@ -222,6 +223,7 @@ void InstallServices() {
     HotKeyManager();
     InstallKeyCommands();
     InstallEditCommands();
+    InstallViewCommands();
 }
 
 // ---- the program ----

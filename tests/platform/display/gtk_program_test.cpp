@@ -52,6 +52,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
         folder = fs::temp_directory_path() / ("vlx-program-" + std::to_string(::getpid()));
         fs::create_directories(folder / "home");
+        fs::create_directories(folder / "tmp");
         settings = folder / "Vellumix.ini";
         std::ofstream(settings) << "";
     }
@@ -70,6 +71,8 @@ protected:
             setenv("HOME", (folder / "home").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+            // A temporary folder of the test's own: Safe Copies go there.
+            setenv("TMPDIR", (folder / "tmp").c_str(), 1);
             // The start-up's trace tells when the program is idle with its
             // documents shown.
             setenv("VLX_STARTUP_TRACE", "1", 1);
@@ -313,6 +316,47 @@ TEST_F(GtkDisplayProgram, TextGoesToAndComesFromXclip) {
     EXPECT_TRUE(saved.starts_with("Copied text 7This is")) << saved.substr(0, 80);
     const size_t second = saved.find('\n') + 1;
     EXPECT_EQ(saved.substr(second, saved.find('\n', second) - second), "from xclip") << saved.substr(0, 80);
+}
+
+// The terminate signal leaves a fresh Safe Copy of a changed document; the
+// next start offers it, and the typed text comes back into the document's
+// own file when it is saved.
+TEST_F(GtkDisplayProgram, KillTermLeavesASafeCopyThatTheNextStartRestores) {
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string original = ReadAll(rtf);
+    Start({rtf.string()});
+    std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Unsaved words 5'; sleep 0.5");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(), 128 + SIGTERM);
+    EXPECT_EQ(ReadAll(rtf), original);
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "tmp"))
+        if (e.path().extension() == ".vsc") copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(ReadAll(copies[0]).find("Unsaved words 5"), std::string::npos);
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The next start asks "Restore documents?": Enter answers Yes; the
+    // restored document is saved with Ctrl+S into its own file.
+    std::ofstream(folder / "run.log", std::ios::trunc) << "";
+    Start({});
+    Shell("for i in $(seq 300); do w=$(xdotool search --onlyvisible --name 'Vellumix' 2>/dev/null | head -1);"
+          " [ -n \"$w\" ] && break; sleep 0.1; done; sleep 2; xdotool key Return");
+    id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.5; xdotool key ctrl+s; sleep 1.5");
+    CloseBox(id);
+    Shell("sleep 1; xdotool key Return");
+    Wait();
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_TRUE(saved.starts_with("Unsaved words 5")) << saved.substr(0, 80);
 }
 
 }  // namespace

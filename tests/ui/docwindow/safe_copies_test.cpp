@@ -171,8 +171,7 @@ TEST_F(SafeCopiesTest, OnlyRegularFilesAreOfferedAndACopyThatDoesNotReadIsKept) 
     SetPasswordDialogAnswer(std::nullopt);
     {
         std::ofstream good(folder / "~Vlm900004.vsc", std::ios::binary);
-        good << "{\\rtf1\\ansi{\\info{\\*\\autosavedorigname " << Native("restored.rtf")
-             << "}}Restored words\\par}";
+        good << "{\\rtf1\\ansi{\\info{\\*\\autosavedorigname " << Native("restored.rtf") << "}}Restored words\\par}";
     }
     ASSERT_TRUE(DocDispatcher()->FindSafeCopies());
     ASSERT_EQ(DocDispatcher()->SafeCopies.size(), 2u);
@@ -186,7 +185,8 @@ TEST_F(SafeCopiesTest, OnlyRegularFilesAreOfferedAndACopyThatDoesNotReadIsKept) 
     EXPECT_TRUE(fs::exists(folder / "~Vlm900003.vsc"));
     bool restored = false;
     bool kept = false;
-    for (const std::string& m : messages) kept = kept || m.find("could not be restored. It is kept") != std::string::npos;
+    for (const std::string& m : messages)
+        kept = kept || m.find("could not be restored. It is kept") != std::string::npos;
     EXPECT_TRUE(kept);
     for (TDoc* doc : DocDispatcher()->Documents())
         if (doc->FileName == Path("restored.rtf")) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "document/doc_form.h"
+#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/model_dump.h"
+#include "document/selection.h"
 #include "editing/clipboard_manager.h"
 #include "formats/transfer.h"
 #include "foundation/message_boxes.h"
@@ -22,6 +24,7 @@
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/key_commands.h"
+#include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
 
 namespace vlx {
@@ -39,6 +42,8 @@ struct EditCommandsTest : ::testing::Test {
                 return kResultOK;
             }};
 
+    TDocTransfer SavedTransfer = DocTransfer();
+
     void SetUp() override {
         InstallDocumentTransfer();
         InstallKeyCommands();
@@ -49,6 +54,7 @@ struct EditCommandsTest : ::testing::Test {
         ActivateDocument(&Doc);
     }
     void TearDown() override {
+        DocTransfer() = SavedTransfer;
         ActivateDocument(nullptr);
         Doc.Form = nullptr;
         ClipboardManager()->Close();
@@ -91,6 +97,7 @@ TEST_F(EditCommandsTest, CutAndPasteAWordAreOneUndoStepEach) {
 
 TEST_F(EditCommandsTest, AClipboardHeldByAnotherProgramLeavesTheTextAndSaysSo) {
     const TValueScope timeout(ClipboardManager()->CommandTimeout, 20u);
+    ClipboardManager()->CopyText(u"on the clipboard", true);
     std::atomic<int> state{0};
     std::thread other([&] {
         state = OpenClipboard(nullptr) ? 1 : 2;
@@ -119,6 +126,32 @@ TEST_F(EditCommandsTest, CommandsWithoutTheirDialogSaySoAndChangeNothing) {
         EXPECT_NE(Messages[0].find("is not available yet."), std::string::npos) << Messages[0];
         EXPECT_EQ(DumpDocument(Doc, kDump), start) << id;
     }
+}
+
+TEST_F(EditCommandsTest, CycleThroughCaseGoesLowerHeadingUpperAndBack) {
+    Doc.SelectRange(0, 6, 0, 10, 0);  // "beta"
+    for (const char16_t* want : {u"alpha Beta gamma", u"alpha BETA gamma", u"alpha beta gamma"}) {
+        ExecuteCommand(4035);
+        EXPECT_EQ(Text(), want);
+    }
+    // Each change is one undo step.
+    Doc.Undo();
+    EXPECT_EQ(Text(), u"alpha BETA gamma");
+}
+
+TEST_F(EditCommandsTest, SelectionCommandsSelectTheWordSentenceAndParagraph) {
+    Doc.ClearSelection(0);
+    Doc.PlaceCaret(TDocPos{0, 7, 0, 0}, 0);
+    ExecuteCommand(3760);
+    ASSERT_TRUE(Doc.HasSelection());
+    EXPECT_EQ(Doc.TextBetween(*Doc.Selection->GetRange(0), 0).substr(0, 4), u"beta");
+    ExecuteCommand(3800);
+    EXPECT_EQ(Doc.TextBetween(*Doc.Selection->GetRange(0), 0), u"alpha beta gamma");
+    // Browsing by object remembers its kind.
+    ExecuteCommand(4234);
+    EXPECT_EQ(BrowseTarget, 4);
+    ExecuteCommand(4230);
+    EXPECT_EQ(BrowseTarget, 0);
 }
 
 }  // namespace
