@@ -318,10 +318,10 @@ TEST_F(GtkDisplayProgram, TextGoesToAndComesFromXclip) {
     EXPECT_EQ(saved.substr(second, saved.find('\n', second) - second), "from xclip") << saved.substr(0, 80);
 }
 
-// The terminate signal leaves a fresh Safe Copy of a changed document; the
-// next start offers it, and the typed text comes back into the document's
-// own file when it is saved.
-TEST_F(GtkDisplayProgram, KillTermLeavesASafeCopyThatTheNextStartRestores) {
+// The terminate signal leaves a fresh Safe Copy of a changed document,
+// private to the user, and the document's own file as it was. (What the
+// next start does with it is tested on the headless display.)
+TEST_F(GtkDisplayProgram, KillTermLeavesAFreshSafeCopy) {
     const fs::path rtf = folder / "formatting.rtf";
     fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
     fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
@@ -341,22 +341,6 @@ TEST_F(GtkDisplayProgram, KillTermLeavesASafeCopyThatTheNextStartRestores) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(ReadAll(copies[0]).find("Unsaved words 5"), std::string::npos);
     EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-
-    // The next start asks "Restore documents?": Enter answers Yes; the
-    // restored document is saved with Ctrl+S into its own file.
-    std::ofstream(folder / "run.log", std::ios::trunc) << "";
-    Start({});
-    Shell("for i in $(seq 300); do w=$(xdotool search --onlyvisible --name 'Vellumix' 2>/dev/null | head -1);"
-          " [ -n \"$w\" ] && break; sleep 0.1; done; sleep 2; xdotool key Return");
-    id = MainWindow();
-    ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.5; xdotool key ctrl+s; sleep 1.5");
-    CloseBox(id);
-    Shell("sleep 1; xdotool key Return");
-    Wait();
-    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
-    EXPECT_TRUE(saved.starts_with("Unsaved words 5")) << saved.substr(0, 80);
 }
 
 }  // namespace
