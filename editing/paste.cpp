@@ -59,8 +59,10 @@ struct TClipboardContent {
 
 bool OpenClipboardWithTimeout() {
     const DWORD start = GetTickCount();
-    while (!OpenClipboard(nullptr))
+    while (!OpenClipboard(nullptr)) {
         if (GetTickCount() - start >= kClipboardTimeout) return false;
+        Sleep(10);
+    }
     return true;
 }
 

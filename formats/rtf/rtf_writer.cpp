@@ -596,7 +596,10 @@ void TRtfWriter::InfoGroup() {
 
     Group(TRtfWord::Info);
     if (SaveMarks.SafeCopy) {
-        DestinationProperty(TRtfWord::Autosavedorigname, Doc.FileName);
+        // The document's own name: while its copy is written the document
+        // carries the copy's name.
+        DestinationProperty(TRtfWord::Autosavedorigname,
+                            Out.Options.DisplayName.empty() ? Doc.FileName : Out.Options.DisplayName);
         DestinationProperty8(TRtfWord::Autosavedorigfmt, FormatTag(Doc.Format));
     }
     const TDocProps& p = Doc.Props;

@@ -1,6 +1,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/safe_copies.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/main_window.h"
 
@@ -417,6 +419,9 @@ bool TDocDispatcher::OpenDocument(std::u16string_view fileName, int32_t format, 
         bool read = false;
         if (FileExists(name) || !IsBuiltInTemplateName(name)) {
             if (DispatcherStateFlags & kDispatchReadOnly) doc->OpenOptions.ReadOnlyRequested = 1;
+            // A Safe Copy stands for the document it was made of: the
+            // document takes that name and format back, not the copy's.
+            if (flags & kOpenSafeCopy) doc->OpenOptions.OpenAsUntitled = 1;
             TDocOpeningOptions options;
             options.Source = kSourceFile;
             options.Format = format;
@@ -510,7 +515,7 @@ TDoc* TDocDispatcher::NewDocumentWithoutTemplateWindow() {
 
 void TDocDispatcher::CloseDocument(TDoc* doc, bool discard) {
     if (!doc || std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) return;
-    (void)discard;  // no Safe Copies are kept yet, so none is left to discard
+    (void)discard;  // the Safe Copy goes with the document either way
     if ((DispatcherStateFlags & kDispatchSideBySide) && (SideBySidePair[0] == doc || SideBySidePair[1] == doc)) {
         try {
             SetSideBySide(nullptr, nullptr);
@@ -630,6 +635,8 @@ void TDocDispatcher::AddDocument(TDoc* doc) {
 }
 
 void TDocDispatcher::RemoveDocument(TDoc* doc) {
+    // A document that goes takes its Safe Copy with it.
+    if (doc) DeleteSafeCopy(*doc);
     std::erase(Documents_, doc);
     if (Active == doc) Active = nullptr;
     if (SideBySidePair[0] == doc || SideBySidePair[1] == doc) {
@@ -649,7 +656,10 @@ bool TDocDispatcher::FindSafeCopies() {
     namespace fs = std::filesystem;
     for (fs::directory_iterator it(fs::path(Utf16ToUtf8(folder)), error), end; !error && it != end;
          it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
+        // Only regular files of this user, never links: the temporary
+        // folder is private, but what lies in it is still not trusted.
+        struct stat info {};
+        if (lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
         const std::u16string path = Utf8ToUtf16(it->path().string());
         if (LowerExtension(path) != u".vsc") continue;
         // Held by another running instance: neither offered nor deleted.
@@ -729,7 +739,27 @@ void TDocDispatcher::OpenStartupDocuments() {
         const std::u16string text =
                 FormatW(u"Vellumix has found Safe Copies (%d). Restore documents?", {int32_t(SafeCopies.size())});
         if (ShowMsg(Utf16ToUtf8(text), kMsgConfirmation, kButtonsYesNo) == kResultYes) {
-            for (const std::u16string& copy : SafeCopies) OpenDocument(copy, kFormatDetect, kOpenSafeCopy);
+            for (const std::u16string& copy : SafeCopies) {
+                if (OpenDocument(copy, kFormatDetect, kOpenSafeCopy) && !Documents_.empty()) {
+                    // The document holds no handle on the copy (it stands
+                    // for its own file), counts as changed and keeps the
+                    // copy until it is saved or closed.
+                    TDoc& restored = *Documents_.back();
+                    restored.CloseFileHandle();
+                    restored.Modified = 1;
+                    // Without a file of its own it is saved through the
+                    // save dialog, like a new document.
+                    if (!FileExists(restored.FileName)) restored.StateFlags[kStateNewWithoutFile] = 1;
+                    AdoptSafeCopy(restored, copy);
+                    UpdateDocumentCaptions(&restored);
+                } else {
+                    // A copy that does not read stays where it is, for the user.
+                    ShowMsg(Utf16ToUtf8(FormatW(u"The Safe Copy \"%s\" could not be restored. It is kept in its "
+                                                u"folder.",
+                                                {copy})),
+                            kMsgError, kButtonsOK);
+                }
+            }
         } else {
             for (const std::u16string& copy : SafeCopies) DeleteFileW(copy.c_str());
         }

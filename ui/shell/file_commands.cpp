@@ -15,6 +15,7 @@
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/save_commands.h"
 
 namespace vlx {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t kSoundNewDocument = 2000;
 constexpr int32_t kSoundOpenDocument = 2020;
 constexpr int32_t kSoundCloseDocument = 2040;
-constexpr int32_t kSoundSaveDocument = 2060;
 
 // The formats as the filters name them.
 struct TFilterEntry {
@@ -101,14 +101,11 @@ bool ExecuteFileCommand(int32_t id) {
         case 100: NewDocumentCommand(GlobalDynamicOptions.DefDocTemplates.DefDocFmt); break;
         case 120: OpenDocumentCommand(); break;
         case 140: CloseDocumentCommand(); break;
-        case 180:
-            if (TDoc* doc = CommandManager().CommandTargetDocument(); doc && SaveDocumentCommand(*doc) == kSaveDone)
-                PlayEventSound(kSoundSaveDocument);
-            break;
         case 360:
             if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
             break;
         default:
+            if (ExecuteSaveCommand(id)) return true;
             if (id >= 1000 && id <= 1006) {
                 NewDocumentCommand(id - 1000);
                 break;

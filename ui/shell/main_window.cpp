@@ -399,24 +399,6 @@ bool TMainForm2::QueryCloseDocument(TDoc& doc) {
     return SaveDocumentCommand(doc) == kSaveDone;
 }
 
-uint8_t SaveDocumentCommand(TDoc& doc) {
-    const bool ownFile = !doc.State(kStateNewWithoutFile) && !doc.IsCopy && !doc.State(kStateReadOnly) &&
-                         !doc.FileName.empty() && IsSavableFormat(doc.Format) && Exists(doc.FileName);
-    if (ownFile) {
-        if (!MakeBackupCopy(&doc, {}, 0)) return kSaveFailed;
-        return SaveUnderName(doc, doc.FileName, doc.Format);
-    }
-    std::u16string name = doc.FileName;
-    int32_t format = IsSavableFormat(doc.Format) ? int32_t(doc.Format) : int32_t(kFormatRtf);
-    if (!AskSaveFileName || !AskSaveFileName(doc, name, format) || name.empty()) return kSaveFailed;
-    const uint8_t result = SaveUnderName(doc, name, format);
-    if (result == kSaveDone) {
-        doc.Format = uint8_t(format);
-        UpdateDocumentCaptions(&doc);
-    }
-    return result;
-}
-
 std::u16string ReplaceExtensionForFilter(std::u16string_view shownName, int32_t filterIndex) {
     const int32_t format = FormatFromSaveFilterIndex(filterIndex);
     if (format < 0) return std::u16string(shownName);

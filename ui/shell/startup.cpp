@@ -38,12 +38,15 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/key_commands.h"
+#include "ui/docwindow/safe_copies.h"
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/edit_commands.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/view_commands.h"
 
 namespace vlx {
 
@@ -219,6 +222,8 @@ void InstallServices() {
     InstallDocCommands();
     HotKeyManager();
     InstallKeyCommands();
+    InstallEditCommands();
+    InstallViewCommands();
 }
 
 // ---- the program ----
@@ -345,10 +350,13 @@ void StartUp(TRun& run) {
     Step("hot keys");
     HotKeyManager().MainWindow = run.mainWindow->Handle();
     HotKeyManager().RegisterGlobalHotKeys({THotKeyManager::kShowNextMisspelling});
+    Step("safe copies");
+    InstallSafeCopies();
 }
 
 void ShutDown(TRun& run) {
     Step("unregister hot keys");
+    UninstallSafeCopies();
     DocDispatcher()->KeepSession();
     HotKeyManager().UnregisterGlobalHotKeys();
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {

@@ -52,6 +52,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
         folder = fs::temp_directory_path() / ("vlx-program-" + std::to_string(::getpid()));
         fs::create_directories(folder / "home");
+        fs::create_directories(folder / "tmp");
         settings = folder / "Vellumix.ini";
         std::ofstream(settings) << "";
     }
@@ -70,6 +71,8 @@ protected:
             setenv("HOME", (folder / "home").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+            // A temporary folder of the test's own: Safe Copies go there.
+            setenv("TMPDIR", (folder / "tmp").c_str(), 1);
             // The start-up's trace tells when the program is idle with its
             // documents shown.
             setenv("VLX_STARTUP_TRACE", "1", 1);
@@ -296,6 +299,93 @@ TEST_F(GtkDisplayProgram, ExitFromTheFileMenuEndsTheProgram) {
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key alt+f; sleep 0.8; xdotool key x");
     EXPECT_EQ(Wait(), 0);
+}
+
+// The first line of a saved file with its runs of spaces made one.
+std::string FirstLineWords(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n')), out;
+    for (char c : line)
+        if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// Cut and paste of a word with the keys: Ctrl+Shift+Left selects the last
+// typed word, Ctrl+X cuts it, Home and Ctrl+V put it at the line's start.
+TEST_F(GtkDisplayProgram, AWordIsMovedWithCtrlXAndCtrlV) {
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'first second'; xdotool key Return Up End;"
+          " sleep 0.3; xdotool key ctrl+shift+Left; sleep 0.2; xdotool key ctrl+x; sleep 0.5;"
+          " xdotool key Home; sleep 0.2; xdotool key ctrl+v; sleep 0.5; xdotool key ctrl+s; sleep 1;"
+          " xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_EQ(FirstLineWords(saved), "second first") << saved.substr(0, 80);
+}
+
+// The clipboard between the program and another program: text copied in
+// the program is read by xclip, and text that xclip holds is pasted.
+TEST_F(GtkDisplayProgram, TextGoesToAndComesFromXclip) {
+    if (Shell("command -v xclip").empty()) GTEST_SKIP() << "no xclip";
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Copied text 7'; xdotool key shift+Home;"
+          " sleep 0.2; xdotool key ctrl+c; sleep 0.5");
+    // xclip asks the program, which must still be running.
+    EXPECT_EQ(Shell("timeout 10 xclip -o -selection clipboard 2>/dev/null"), "Copied text 7");
+
+    // xclip takes the clipboard and serves it until it loses it.
+    const std::string server =
+            Shell("(printf 'from xclip' | xclip -quiet -selection clipboard >/dev/null 2>&1 & echo $!)");
+    Shell("sleep 0.5; xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.2; xdotool key End Return; sleep 0.2; xdotool key ctrl+v; sleep 0.5;"
+          " xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    if (!server.empty()) Shell("kill " + server + " 2>/dev/null");
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    // The typed words went before the first line's text; the pasted ones
+    // make the second line.
+    EXPECT_TRUE(saved.starts_with("Copied text 7This is")) << saved.substr(0, 80);
+    const size_t second = saved.find('\n') + 1;
+    EXPECT_EQ(saved.substr(second, saved.find('\n', second) - second), "from xclip") << saved.substr(0, 80);
+}
+
+// The terminate signal leaves a fresh Safe Copy of a changed document,
+// private to the user, and the document's own file as it was. (What the
+// next start does with it is tested on the headless display.)
+TEST_F(GtkDisplayProgram, KillTermLeavesAFreshSafeCopy) {
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string original = ReadAll(rtf);
+    Start({rtf.string()});
+    std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Unsaved words 5'; sleep 0.5");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(), 128 + SIGTERM);
+    EXPECT_EQ(ReadAll(rtf), original);
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "tmp"))
+        if (e.path().extension() == ".vsc") copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(ReadAll(copies[0]).find("Unsaved words 5"), std::string::npos);
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

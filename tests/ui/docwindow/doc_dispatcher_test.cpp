@@ -279,8 +279,11 @@ TEST_F(TDispatcherTest, SafeCopiesHeldElsewhereAreLeftAlone) {
     // Restored: opened with the restored mark; the held one is untouched.
     answers = {kResultYes};
     DocDispatcher()->OpenStartupDocuments();
-    ASSERT_NE(FindOpenDocument(left, true), nullptr);
-    EXPECT_EQ(DocumentCaption(*FindOpenDocument(left, true)), u"~Vlm3.vsc (restored)");
+    // A copy that does not name its document comes back untitled (never
+    // under the copy's own name, which a save would write into).
+    EXPECT_EQ(FindOpenDocument(left, true), nullptr);
+    ASSERT_FALSE(DocDispatcher()->Documents().empty());
+    EXPECT_TRUE(DocumentCaption(*DocDispatcher()->Documents().front()).ends_with(u" (restored)"));
     EXPECT_EQ(FindOpenDocument(held, true), nullptr);
     CloseHandle(holder);
     if (oldTmp)

@@ -235,7 +235,9 @@ TEST_F(TMainWindowTest, ClosingAChangedDocumentAsksToSave) {
     EXPECT_EQ(messages[0], "Document \"" + Native("letter.txt") + "\" has been modified. Save changes?");
     EXPECT_EQ(DocDispatcher()->Documents().size(), 1u);
 
-    answers = {kResultYes};
+    // Yes saves; the typed text has a format of its own, so the save asks
+    // whether plain text may lose it: Yes keeps the text file.
+    answers = {kResultYes, kResultYes};
     ExecuteFileCommand(140);
     CommandManager().PopCommandTarget();
     EXPECT_TRUE(DocDispatcher()->Documents().empty());

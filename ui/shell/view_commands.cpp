@@ -1,0 +1,147 @@
+#include "ui/shell/view_commands.h"
+
+#include <utility>
+
+#include "document/document.h"
+#include "document/layout/line_paint.h"
+#include "foundation/colour_modes.h"
+#include "foundation/settings.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/split_view.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/edit_commands.h"
+#include "ui/shell/main_window.h"
+
+namespace vlx {
+
+namespace {
+
+// View "Flags" bits that these commands flip.
+constexpr int32_t kViewMarginBorders = 0x20;
+constexpr int32_t kViewSpecialSymbols = 0x40;
+
+// The commands of the block 6000-8999 (single ids and ranges).
+constexpr std::pair<int32_t, int32_t> kViewBlockCommands[] = {
+        {6000, 6000}, {6020, 6020}, {6060, 6060}, {6065, 6065}, {6070, 6081}, {6100, 6100}, {6120, 6125}, {6131, 6135},
+        {6140, 6141}, {6160, 6160}, {6170, 6174}, {6195, 6196}, {6200, 6200}, {6400, 6400}, {6420, 6479}, {6500, 6502},
+        {6505, 6507}, {6510, 6511}, {6520, 6528}, {6550, 6551}, {6570, 6571}, {6575, 6575}, {6580, 6583}, {6585, 6587},
+        {6590, 6591}, {7000, 7000}, {7200, 7200}, {7300, 7300}, {7340, 7340}, {7350, 7350}, {7400, 7401}, {7410, 7410},
+        {8050, 8050}, {8100, 8102}, {8110, 8110}, {8120, 8122}, {8125, 8133}, {8139, 8143}};
+
+bool IsViewBlockCommand(int32_t id) {
+    for (const auto& [first, last] : kViewBlockCommands)
+        if (id >= first && id <= last) return true;
+    return false;
+}
+
+void RepaintAllDocuments() {
+    if (!DocDispatcher()) return;
+    for (TDoc* doc : DocDispatcher()->Documents())
+        if (doc) doc->Repaint();
+}
+
+void RelayoutAllDocuments() {
+    if (!DocDispatcher()) return;
+    for (TDoc* doc : DocDispatcher()->Documents())
+        if (doc) doc->Relayout();
+}
+
+// Flips a view flag that painting reads from the paint options too.
+void FlipPaintFlag(int32_t bit) {
+    ViewOptions.Flags ^= bit;
+    PaintOptions = (PaintOptions & ~uint32_t(bit)) | (uint32_t(ViewOptions.Flags) & uint32_t(bit));
+}
+
+void Zoom(int32_t id) {
+    static constexpr uint8_t kModes[] = {kZoomPageWidth, kZoomTextWidth, kZoomWholePage, kZoomTwoPages, kZoomPercent};
+    const TZoomParam zoom{100, kModes[id - 6170]};
+    ExecuteCommandWithParam(kCmdZoom, &zoom);
+}
+
+void SetColorMode(int32_t id) {
+    TColorModeState& modes = ColorModes();
+    if (id == 8139) {
+        modes.FollowSystem = 1;
+        FollowSystemColorMode();
+    } else {
+        modes.FollowSystem = 0;
+        SetCurrentColorMode(id - 8140);
+    }
+    ApplyCurrentColorMode();
+    RepaintAllDocuments();
+}
+
+}  // namespace
+
+bool RunViewCommand(TDoc* doc, int32_t id) {
+    switch (id) {
+        case 6000:
+            FlipPaintFlag(kViewSpecialSymbols);
+            RepaintAllDocuments();
+            return true;
+        case 6020:
+            FlipPaintFlag(kViewMarginBorders);
+            if (doc && doc->ViewMode == 0)
+                doc->Repaint();
+            else
+                RelayoutAllDocuments();
+            return true;
+        case 6170:
+        case 6171:
+        case 6172:
+        case 6173:
+        case 6174: Zoom(id); return true;
+        case 6195:
+        case 6196: {
+            const TZoomStepParam step{uint8_t(id == 6196), {}, 10};
+            ExecuteCommandWithParam(kCmdZoomStep, &step);
+            return true;
+        }
+        case 8100:
+        case 8101:
+        case 8102:
+            if (doc) doc->SetViewMode(id == 8100 ? 1 : id == 8101 ? 0 : 2);
+            return true;
+        case 8110:
+            ViewOptions.Flags ^= kViewHideSpaceBetweenPages;
+            RelayoutAllDocuments();
+            return true;
+        case 8139:
+        case 8140:
+        case 8141:
+        case 8142: SetColorMode(id); return true;
+        default:
+            // The split view's commands act on the active document window.
+            if (id >= 8125 && id <= 8133) {
+                TDocForm* form = ActiveDocForm();
+                if (!form || !doc || form->Doc != doc) return false;
+                return RunSplitCommand(*form, id);
+            }
+            return false;
+    }
+}
+
+void InstallViewCommands() {
+    static bool installed = false;
+    TBlockHandler* view = TCommandManager::HandlerOf(6000);
+    if (!view || installed) return;
+    installed = true;
+    TBlockHandler previous = *view;
+    *view = [previous](TCommandManager& manager, int32_t id) {
+        if (RunViewCommand(manager.CommandTargetDocument(), id)) {
+            RefreshUiNow();
+            return;
+        }
+        // Header and footer editing keeps its own handler; the others are
+        // not there yet.
+        const bool handled = id == 7200 || id == 7410;
+        if (!handled && IsViewBlockCommand(id)) {
+            ShowCommandNotAvailable(id);
+            return;
+        }
+        if (previous) previous(manager, id);
+    };
+}
+
+}  // namespace vlx
