@@ -78,6 +78,14 @@ bool TDocForm::MouseWheel(int32_t delta, TShiftState shift, bool horizontal) {
             by = int64_t(direction) * lines * kScrollLineStep;
         const TPoint to = horizontal ? TPoint{Saturate(doc.Scroll.X + by), doc.Scroll.Y}
                                      : TPoint{doc.Scroll.X, Saturate(doc.Scroll.Y + by)};
+        // Pages not yet built lie below the extent: build them, a quarter
+        // more at a time, until the view's new bottom is covered.
+        while (!horizontal && by > 0 && !doc.PaginationComplete && !doc.State(kStatePageFieldUpdates) &&
+               int64_t(to.Y) + ClientHeight > doc.Extent.Y) {
+            const int32_t n = doc.Pages.Count;
+            doc.Paginate(n, Saturate(int64_t(n) + std::max(1, n / 4)));
+            if (doc.Pages.Count == n) break;
+        }
         doc.ScrollTo(to);
     }
     return true;

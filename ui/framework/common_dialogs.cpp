@@ -28,7 +28,8 @@ struct TDisabledWindows {
 };
 
 BOOL CollectEnabled(HWND hwnd, LPARAM lParam) {
-    if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd)) reinterpret_cast<TDisabledWindows*>(lParam)->Windows.push_back(hwnd);
+    if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd))
+        reinterpret_cast<TDisabledWindows*>(lParam)->Windows.push_back(hwnd);
     return TRUE;
 }
 

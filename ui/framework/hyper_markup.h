@@ -13,7 +13,7 @@
 namespace vlx {
 
 // The markup codes.
-inline constexpr char16_t kMarkupLink = 1;          // a link: 1, 2, id[:parameter], 3, [4 hint 4,] text, 1
+inline constexpr char16_t kMarkupLink = 1;  // a link: 1, 2, id[:parameter], 3, [4 hint 4,] text, 1
 inline constexpr char16_t kMarkupLinkId = 2;
 inline constexpr char16_t kMarkupLinkText = 3;
 inline constexpr char16_t kMarkupHint = 4;

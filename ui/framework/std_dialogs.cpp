@@ -201,8 +201,8 @@ const TClassInfo& TPopupStayOnTopForm::ClassInfo() {
 
 const TMessageTable& TPopupStayOnTopForm::Messages() {
     using C = TPopupStayOnTopForm;
-    static const TMessageTable table(&TShadowedForm::Messages(), {On<&C::WMCancelModePopup>(WM_CANCELMODE),
-                                                                  On<&C::WMActivatePopup>(WM_ACTIVATE)});
+    static const TMessageTable table(&TShadowedForm::Messages(),
+                                     {On<&C::WMCancelModePopup>(WM_CANCELMODE), On<&C::WMActivatePopup>(WM_ACTIVATE)});
     return table;
 }
 

@@ -26,8 +26,7 @@ protected:
         return doc;
     }
     void Run() {
-        while (App->ProcessOneMessage()) {
-        }
+        while (App->ProcessOneMessage()) {}
         hl::PumpUntilIdle();
     }
     void Press(int vk) {

@@ -333,7 +333,7 @@ TEST_F(DocMouseTest, AutoScrollStopsAtTheExtentWithoutTheRememberedPointerRunnin
 }
 
 TEST_F(DocMouseTest, TheWheelScrollsLinesOrAScreenAndCtrlZoomsAtThePointer) {
-    TDoc& doc = Open(ParagraphsRtf(200));
+    TDoc& doc = Open(ParagraphsRtf(600));
     TDocForm& form = Form(doc);
     MoveTo(doc, At(doc, 2, 3));
     UINT saved = 3;
@@ -365,8 +365,9 @@ TEST_F(DocMouseTest, TheWheelScrollsLinesOrAScreenAndCtrlZoomsAtThePointer) {
 }
 
 TEST_F(DocMouseTest, TheDuraVuzaMovesTheViewWithTheHandWithinTheExtent) {
-    TDoc& doc = Open(ParagraphsRtf(200));
+    TDoc& doc = Open(ParagraphsRtf(600));
     TDocForm& form = Form(doc);
+    doc.PaginateToEnd();
     doc.ScrollTo({0, 400});
     PointerTools.Mode = kToolDuraVuza;
     const TPoint start = At(doc, 30, 3);

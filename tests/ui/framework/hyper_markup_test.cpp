@@ -13,14 +13,24 @@ namespace {
 
 TEST(HyperMarkup, OutsideTextCannotForgeALink) {
     // A style name that tries to close the link and open one to command 9999.
-    const std::u16string hostile = u"Heading\x01\x02" u"9999\x03" u"Run me\x01\x0C\x0E" u"255\x0E";
+    const std::u16string hostile =
+            u"Heading\x01\x02"
+            u"9999\x03"
+            u"Run me\x01\x0C\x0E"
+            u"255\x0E";
     EXPECT_EQ(MarkupSafeText(hostile), u"Heading9999Run me255");
     // Tabs and line ends are markup codes as well (a check box, a line end).
     EXPECT_EQ(MarkupSafeText(u"tab\there\r\n \u00A0\u2020"), u"tabhere \u00A0\u2020");
     const std::u16string link = FormatHyperLink(42, hostile);
-    EXPECT_EQ(link, u"\x01\x02" u"42\x03" u"Heading9999Run me255\x01");
+    EXPECT_EQ(link,
+              u"\x01\x02"
+              u"42\x03"
+              u"Heading9999Run me255\x01");
     EXPECT_EQ(std::count(link.begin(), link.end(), kMarkupLink), 2);
-    EXPECT_EQ(FormatHyperLinkParam(7, -3, u"Normal\x05"), u"\x01\x02" u"7:-3\x03" u"Normal\x01");
+    EXPECT_EQ(FormatHyperLinkParam(7, -3, u"Normal\x05"),
+              u"\x01\x02"
+              u"7:-3\x03"
+              u"Normal\x01");
 }
 
 TEST(HyperMarkup, NumbersAreReadWithBounds) {

@@ -111,8 +111,10 @@ TEST_F(StdDialogs, EscapeAndTheCloseBoxClickCancelOnceAndTheHookMayRefuse) {
     };
     const TCase cases[] = {
             {"Esc", 0, [](TForm*) { Press(VK_ESCAPE); }, {2}},
-            {"the Cancel button", 0,
-             [](TForm* f) { static_cast<TRecordingDlg*>(f)->Buttons->Buttons[2]->Click(); }, {2}},
+            {"the Cancel button",
+             0,
+             [](TForm* f) { static_cast<TRecordingDlg*>(f)->Buttons->Buttons[2]->Click(); },
+             {2}},
             {"the close box", 0, [](TForm* f) { PostMessageW(f->WindowHandle, WM_CLOSE, 0, 0); }, {2}},
             {"Esc refused once", 1, [](TForm*) { Press(VK_ESCAPE); }, {2, 2}},
             {"OK", 0, [](TForm*) { Press(VK_RETURN); }, {0}},
@@ -172,7 +174,8 @@ TEST_F(StdDialogs, ChooseFromListIsAtLeastFifteenRowsTallAndAtMostTwoThirdsOfThe
     for (int count : {3, 100}) {
         SCOPED_TRACE(count);
         std::vector<std::u16string> items;
-        for (int i = 0; i < count; ++i) items.push_back(u"/home/user/folder " + std::u16string(1, char16_t(u'A' + i % 26)));
+        for (int i = 0; i < count; ++i)
+            items.push_back(u"/home/user/folder " + std::u16string(1, char16_t(u'A' + i % 26)));
         int32_t height = 0, expected = 0;
         script.Reset({[&](TForm* f) {
             auto* list = dynamic_cast<TListBox*>(f->FindOwned("List"));
