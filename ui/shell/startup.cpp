@@ -46,6 +46,7 @@
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/file_dialogs.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -224,6 +225,7 @@ void InstallServices() {
     InstallKeyCommands();
     InstallEditCommands();
     InstallViewCommands();
+    InstallFileDialogs();
 }
 
 // ---- the program ----

@@ -1,0 +1,55 @@
+// The Open command asks for one or more documents of the document filters;
+// the save commands ask for a name and a savable format. A name typed
+// without an extension takes the chosen format's.
+
+#include "ui/shell/file_dialogs.h"
+
+#include "foundation/unicode.h"
+#include "ui/docwindow/templates.h"
+#include "ui/framework/common_dialogs.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/save_commands.h"
+
+namespace vlx {
+
+namespace {
+
+bool HasExtension(const std::u16string& path) {
+    const size_t slash = path.rfind(u'/');
+    const size_t dot = path.rfind(u'.');
+    return dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash + 1);
+}
+
+}  // namespace
+
+void InstallFileDialogs() {
+    AskOpenFileNames = [](std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly) {
+        TOpenDialog dialog(nullptr);
+        dialog.Title = "Open Document";
+        dialog.Filter = Utf16ToUtf8(DocumentOpenFilter());
+        dialog.FilterIndex = filterIndex;
+        dialog.MultiSelect = true;
+        if (!dialog.Execute()) return false;
+        files = dialog.Files;
+        filterIndex = dialog.FilterIndex;
+        readOnly = dialog.ReadOnly;
+        return !files.empty();
+    };
+    ChooseSaveFileName = [](TDoc&, TSaveDialogRequest& request) {
+        TSaveDialog dialog(nullptr);
+        dialog.Title = Utf16ToUtf8(request.Title);
+        dialog.Filter = Utf16ToUtf8(DocumentSaveFilter());
+        const int32_t index = SaveFilterIndexOfFormat(request.Format);
+        dialog.FilterIndex = index > 0 ? index : 1;
+        dialog.FileName = request.FileName;
+        if (!dialog.Execute()) return false;
+        const int32_t format = FormatFromSaveFilterIndex(dialog.FilterIndex);
+        if (format >= 0) request.Format = format;
+        request.FileName = dialog.FileName;
+        if (!HasExtension(request.FileName)) request.FileName += FormatExtension(request.Format);
+        request.Move = false;
+        return true;
+    };
+}
+
+}  // namespace vlx

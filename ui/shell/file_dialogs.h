@@ -1,0 +1,11 @@
+#pragma once
+// The file dialogs behind the Open and Save commands: the framework's open
+// and save dialogs with the program's document filters.
+
+namespace vlx {
+
+// Sets the Open command's question (AskOpenFileNames) and the save
+// commands' dialog (ChooseSaveFileName).
+void InstallFileDialogs();
+
+}  // namespace vlx
