@@ -19,6 +19,7 @@
 #include "document/document.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/app.h"
+#include "ui/framework/common_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/save_commands.h"
 
