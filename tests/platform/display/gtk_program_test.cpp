@@ -388,4 +388,23 @@ TEST_F(GtkDisplayProgram, KillTermLeavesAFreshSafeCopy) {
     EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Save As in the real program: a new document typed into and saved with
+// Ctrl+S brings the save dialog; the name typed there, with Enter, is the
+// file that reads back with the text.
+TEST_F(GtkDisplayProgram, ANewDocumentIsSavedUnderTheNameTypedInTheSaveDialog) {
+    const fs::path target = folder / "named.rtf";
+    Start({});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+n; sleep 1; xdotool type --delay 40 'Saved by name'; sleep 0.3;"
+          " xdotool key ctrl+s; sleep 1.5; xdotool key ctrl+a; xdotool type --delay 20 '" +
+          target.string() + "'; sleep 0.3; xdotool key Return; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    ASSERT_TRUE(fs::exists(target));
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + target.string() + "' 2>/dev/null");
+    EXPECT_EQ(saved.substr(0, saved.find('\n')), "Saved by name") << saved;
+}
+
 }  // namespace
