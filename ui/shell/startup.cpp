@@ -44,9 +44,9 @@
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
+#include "ui/shell/file_dialogs.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/file_dialogs.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <functional>
 
+#include "document/document.h"
 #include "foundation/unicode.h"
 #include "platform/dialogs/commdlg_defs.h"
 #include "platform/user/dialog_api.h"
 #include "tests/ui/framework/framework_test_support.h"
-#include "document/document.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/app.h"
 #include "ui/framework/common_dialogs.h"
