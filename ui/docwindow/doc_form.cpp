@@ -79,21 +79,6 @@ TPoint& DocWindowCascadeOffset() {
     return offset;
 }
 
-// ---------------------------------------------------------------- rulers
-
-TRuler::TRuler(TComponent* owner) : TCustomControl(owner) {}
-
-const TClassInfo& TRuler::ClassInfo() {
-    static const TClassInfo info{"TRuler", &TCustomControl::ClassInfo(), {}, {}, {}};
-    return info;
-}
-
-void TRuler::Paint() {
-    RECT r = GetClientRect();
-    Canvas->Brush->SetColor(GetSysColor(COLOR_BTNFACE));
-    Canvas->FillRect(r);
-}
-
 // ---------------------------------------------------------------- the window
 
 TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
@@ -110,10 +95,12 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
 
     Ruler = new TRuler(this);
     Ruler->Doc = &doc;
+    Ruler->Form = this;
     Ruler->SetBounds(0, 0, 100, ScaleMetric(kRulerThickness));
     Ruler->SetParent(this);
     VerRuler = new TRuler(this);
     VerRuler->Doc = &doc;
+    VerRuler->Form = this;
     VerRuler->Vertical = true;
     VerRuler->SetBounds(0, 0, ScaleMetric(kRulerThickness), 100);
     VerRuler->SetParent(this);
@@ -438,6 +425,7 @@ void TDocForm::UpdateCaret() {
         doc.SetSystemCaretPos();
         if (UpdateCaretWanted() && !doc.PaintingSuspended) ShowCaretNow();
     }
+    UpdateRulers();
 }
 
 HDC TDocForm::GetPaintDC() {
@@ -500,8 +488,8 @@ void TDocForm::UpdateRulers() {
     if (fullScreen && !(ViewOptions.FS_GUI & kFullScreenKeepsRulers)) return;
     if (!Doc) return;
     const uint8_t* bytes = ViewControlBytes(*Doc);
-    if (bytes[0] && Ruler->Visible) Ruler->Invalidate();
-    if (bytes[1] && VerRuler->Visible) VerRuler->Invalidate();
+    if (bytes[0] && Ruler->Visible) Ruler->Refresh();
+    if (bytes[1] && VerRuler->Visible) VerRuler->Refresh();
 }
 
 void TDocForm::ClearFeedback() {

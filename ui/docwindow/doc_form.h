@@ -29,6 +29,7 @@
 #include "graphics/format_records.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/docwindow/doc_form_mouse.h"
+#include "ui/docwindow/ruler.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/scroll_bar_ex.h"
 
@@ -97,17 +98,6 @@ struct TDocFormEnvironment {
     std::function<void(TDoc& doc)> CloseDocument;
 };
 TDocFormEnvironment& DocFormEnvironment();
-
-// ---- the rulers: empty controls of their size until the rulers are built
-class TRuler : public TCustomControl {
-public:
-    explicit TRuler(TComponent* owner);
-    static const TClassInfo& ClassInfo();
-    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
-    void Paint() override;
-    TDoc* Doc = nullptr;
-    bool Vertical = false;
-};
 
 // ---- the split view's other pane and its bar
 // The document's split state (the ratio is the document's SplitPosition).
