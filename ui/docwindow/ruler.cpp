@@ -4,6 +4,7 @@
 #include "ui/docwindow/ruler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "document/document.h"
@@ -117,13 +118,10 @@ int32_t SnapToRulerGrid(int32_t value, int32_t keep, const int32_t* extra, int32
     if (altAllowed && GetKeyState(VK_MENU) < 0) return value;
     const int32_t unit = ClampUnit(GeneralOptions.Measurements);
     const TUnitScale& u = kUnitScales[unit];
-    // Half a subdivision, in hundredths of the unit (2 x subdivisions per step).
-    const int64_t halves = 2 * int64_t(u.Subdivisions);
-    const int64_t units = TwipsToUnits(value, unit);
-    // Rounded to the nearest multiple of base / halves, in the unit.
-    const int64_t steps = (units * halves + (units >= 0 ? u.BaseStep / 2 : -u.BaseStep / 2)) / u.BaseStep;
-    const int32_t rounded = UnitsToTwips(int32_t(std::clamp<int64_t>(steps * u.BaseStep / halves, -(1 << 26), 1 << 26)),
-                                         unit);
+    // Half a subdivision, in twips.
+    const double step = u.BaseStep * (UnitsToTwips(10000, unit) / 10000.0) / (2.0 * u.Subdivisions);
+    const double steps = std::nearbyint(double(value) / step);
+    const int32_t rounded = int32_t(std::clamp<double>(std::round(steps * step), -2147483647.0, 2147483647.0));
     int32_t result = rounded;
     int64_t best = std::max<int64_t>(96, std::llabs(int64_t(rounded) - value));
     auto consider = [&](int32_t candidate) {
@@ -277,8 +275,7 @@ void TRuler::BuildSnapshot(TRulerSnapshot& s) const {
         if (s.ColumnCount > 1 && par->Lines && doc.Caret.Line >= 0 && doc.Caret.Line < par->LineCount()) {
             if (auto* box = static_cast<TBox*>(par->LineAt(doc.Caret.Line)->Box)) {
                 const TBox* column = box->ColumnBox();
-                if (column && column->Column != kNoStory && column->Column < s.ColumnCount)
-                    s.Column = column->Column;
+                if (column && column->Column != kNoStory && column->Column < s.ColumnCount) s.Column = column->Column;
             }
         }
         if (s.Column < 0) s.Column = 0;

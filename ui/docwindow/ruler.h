@@ -94,7 +94,7 @@ struct TRulerSnapshot {
     int16_t FirstParRightIndent = 0;
     int16_t FirstParTabTable = 0;
     int32_t Page = 0;
-    TRect PageRect;  // view pixels
+    TRect PageRect;    // view pixels
     int32_t Zoom = 0;  // 0: no snapshot yet
     TRect View;        // the window's view rectangle, client pixels
     int32_t Scroll = 0;

@@ -154,31 +154,29 @@ std::string TRuler::HintText(int32_t code, int32_t index, int32_t x) const {
             if (Vertical || s.TabsOff) return {};
             return Filled("Add new tab position: %s",
                           FormatUserUnits(PhantomShown ? PhantomPos
-                                                       : SnapToRulerGrid(Twips(x - ColumnX(0)), kUndefined32,
-                                                                         nullptr, 0, false)));
+                                                       : SnapToRulerGrid(Twips(x - ColumnX(0)), kUndefined32, nullptr,
+                                                                         0, false)));
         case kRulerRightMarginEdge: return std::string("Change page ") + rightName + " margin";
         case kRulerRightMargin:
             return Filled((std::string("Page ") + rightName + " margin (%s)").c_str(), FormatUserUnits(s.MarginRight));
         case kRulerFirstIndent: {
             const int32_t v = Differs(s.FirstIndent) ? s.FirstParFirstIndent : s.FirstIndent;
-            std::string text = Filled(v < 0 ? "First line outdent (%s)" : "First line indent (%s)",
-                                      FormatUserUnits(std::abs(v)));
+            std::string text =
+                    Filled(v < 0 ? "First line outdent (%s)" : "First line indent (%s)", FormatUserUnits(std::abs(v)));
             if (Differs(s.FirstIndent))
                 text += " (selected paragraphs have not the same value of first line indent/outdent each)";
             return text;
         }
         case kRulerLeftIndent:
         case kRulerLeftIndentWithFirst: {
-            std::string text =
-                    Filled("Left indent (%s)", FormatUserUnits(Differs(s.LeftIndent) ? s.FirstParLeftIndent
-                                                                                      : s.LeftIndent));
+            std::string text = Filled("Left indent (%s)",
+                                      FormatUserUnits(Differs(s.LeftIndent) ? s.FirstParLeftIndent : s.LeftIndent));
             if (Differs(s.LeftIndent)) text += " (selected paragraphs have not the same value of left indent each)";
             return text;
         }
         case kRulerRightIndent: {
-            std::string text =
-                    Filled("Right indent (%s)", FormatUserUnits(Differs(s.RightIndent) ? s.FirstParRightIndent
-                                                                                       : s.RightIndent));
+            std::string text = Filled("Right indent (%s)",
+                                      FormatUserUnits(Differs(s.RightIndent) ? s.FirstParRightIndent : s.RightIndent));
             if (Differs(s.RightIndent)) text += " (selected paragraphs have not the same value of right indent each)";
             return text;
         }
@@ -189,8 +187,7 @@ std::string TRuler::HintText(int32_t code, int32_t index, int32_t x) const {
                         return Filled("Tab position (%s)", FormatUserUnits(TabStopPosition(table->Stop(index))));
             return {};
         case kRulerTopMargin:
-            return Filled("Top margin (%s)",
-                          FormatUserUnits(s.HeaderFooter == 1 ? s.HeaderDistance : s.MarginTop));
+            return Filled("Top margin (%s)", FormatUserUnits(s.HeaderFooter == 1 ? s.HeaderDistance : s.MarginTop));
         case kRulerTopMarginEdge: return "Change top margin";
         case kRulerBottomMargin:
             return Filled("Bottom margin (%s)",
@@ -198,8 +195,8 @@ std::string TRuler::HintText(int32_t code, int32_t index, int32_t x) const {
         case kRulerBottomMarginEdge: return "Change bottom margin";
         case kRulerColumnGap:
             if (index >= 0 && index + 1 < s.ColumnCount)
-                return Filled("Column spacing: %s", FormatUserUnits(s.ColumnLeft[index + 1] - s.ColumnLeft[index] -
-                                                                    s.ColumnWidth[index]));
+                return Filled("Column spacing: %s",
+                              FormatUserUnits(s.ColumnLeft[index + 1] - s.ColumnLeft[index] - s.ColumnWidth[index]));
             return {};
         case kRulerGapLeftEdge:
         case kRulerGapRightEdge: return "Change column spacing";
@@ -432,7 +429,24 @@ void TRuler::StartDrag(int32_t code, int32_t index, int32_t x, int32_t y) {
             Drag.GrabOffset = x - ColumnX(Drag.Start);
             break;
         }
-        default: return;  // column drags are not offered yet
+        case kRulerGapLeftEdge:
+        case kRulerGapRightEdge:
+        case kRulerGapBody: {
+            if (index < 0 || index + 1 >= s.ColumnCount) return;
+            Drag.Kind = code == kRulerGapBody ? kRulerDragColumnMove : kRulerDragColumnSpacing;
+            Drag.LeftX = s.ColumnLeft[index];
+            Drag.LeftWidth = s.ColumnWidth[index];
+            Drag.RightX = s.ColumnLeft[index + 1];
+            Drag.RightWidth = s.ColumnWidth[index + 1];
+            Drag.NowLeftWidth = Drag.LeftWidth;
+            Drag.NowRightX = Drag.RightX;
+            Drag.NowRightWidth = Drag.RightWidth;
+            const int32_t edge = code == kRulerGapRightEdge ? Drag.RightX : Drag.LeftX + Drag.LeftWidth;
+            Drag.GrabOffset = x - (g.Text.Left + Pixels(edge));
+            Drag.Start = edge;
+            break;
+        }
+        default: return;
     }
     Drag.Value = Drag.Start;
     CaptureMouse();
@@ -444,7 +458,7 @@ void TRuler::DragTo(int32_t x, int32_t y, bool alt) {
     const TRulerSnapshot& s = Snapshot;
     const TRulerGeometry& g = Geometry;
     (void)alt;
-    int32_t guide = INT32_MIN;
+    int32_t guide = INT32_MIN, guide2 = INT32_MIN;
     std::string text;
     const int32_t previous = Drag.Value;
     bool removed = Drag.Remove;
@@ -491,8 +505,8 @@ void TRuler::DragTo(int32_t x, int32_t y, bool alt) {
             break;
         }
         case kRulerDragIndent: {
-            const int32_t lowest = -std::min(kMaxIndent, s.MarginLeft + (s.Column >= 0 ? s.ColumnLeft[s.Column] : 0) +
-                                                                 s.ReferenceLeft);
+            const int32_t lowest = -std::min(
+                    kMaxIndent, s.MarginLeft + (s.Column >= 0 ? s.ColumnLeft[s.Column] : 0) + s.ReferenceLeft);
             const int32_t highest = std::min(kMaxIndent, std::max(0, g.ColumnWidth - s.ReferenceLeft));
             if (Drag.Code == kRulerRightIndent) {
                 int32_t v = Twips(g.Text.Right - g.C2 - (x - Drag.GrabOffset)) - s.ReferenceRight;
@@ -540,6 +554,60 @@ void TRuler::DragTo(int32_t x, int32_t y, bool alt) {
             if (Drag.Value != previous || removed != Drag.Remove) PlayEventSound(kSoundTabMoved);
             break;
         }
+        case kRulerDragColumnSpacing:
+        case kRulerDragColumnMove: {
+            int32_t v = Twips(x - Drag.GrabOffset - g.Text.Left);
+            v = SnapToRulerGrid(v, Drag.Start, nullptr, 0, true);
+            const int64_t leftEnd = int64_t(Drag.LeftX) + Drag.LeftWidth;
+            const int64_t rightEnd = int64_t(Drag.RightX) + Drag.RightWidth;
+            if (s.EqualColumns) {
+                // Equal columns share one gap, which stays centred.
+                const int64_t centre = (leftEnd + Drag.RightX) / 2;
+                int64_t gap = Drag.Code == kRulerGapLeftEdge ? 2 * (centre - v) : 2 * (v - centre);
+                const int64_t n = s.ColumnCount;
+                // Each column keeps 720 twips, the gap at most four times a column.
+                const int64_t widest = std::max<int64_t>(0, (int64_t(s.TextWidth) - 720 * n) / (n - 1));
+                gap = std::clamp<int64_t>(gap, 0, widest);
+                const int64_t column = (int64_t(s.TextWidth) - (n - 1) * gap) / n;
+                gap = std::min(gap, 4 * column);
+                Drag.NowLeftWidth = int32_t(column);
+                Drag.NowRightX = int32_t(Drag.LeftX + column + gap);
+                Drag.NowRightWidth = int32_t(column);
+                Drag.Value = int32_t(gap);
+            } else if (Drag.Code == kRulerGapLeftEdge) {
+                int64_t width = std::clamp<int64_t>(int64_t(v) - Drag.LeftX, 720,
+                                                    std::max<int64_t>(720, Drag.RightX - Drag.LeftX));
+                // The gap at most four fifths of column plus gap.
+                width = std::max<int64_t>(width, (int64_t(Drag.RightX) - Drag.LeftX + 4) / 5);
+                Drag.NowLeftWidth = int32_t(std::min<int64_t>(width, int64_t(Drag.RightX) - Drag.LeftX));
+                Drag.Value = Drag.RightX - (Drag.LeftX + Drag.NowLeftWidth);
+            } else if (Drag.Code == kRulerGapRightEdge) {
+                int64_t right = std::clamp<int64_t>(v, leftEnd, std::max<int64_t>(leftEnd, rightEnd - 720));
+                right = std::min<int64_t>(right, leftEnd + 4 * int64_t(Drag.LeftWidth));
+                Drag.NowRightX = int32_t(right);
+                Drag.NowRightWidth = int32_t(rightEnd - right);
+                Drag.Value = int32_t(right - leftEnd);
+            } else {
+                // The gap moves whole, each column keeping 720 twips.
+                const int64_t gap = int64_t(Drag.RightX) - leftEnd;
+                int64_t d = int64_t(v) - leftEnd;
+                d = std::clamp<int64_t>(d, 720 - int64_t(Drag.LeftWidth),
+                                        std::max<int64_t>(720 - int64_t(Drag.LeftWidth), Drag.RightWidth - 720));
+                Drag.NowLeftWidth = int32_t(Drag.LeftWidth + d);
+                Drag.NowRightX = int32_t(leftEnd + d + gap);
+                Drag.NowRightWidth = int32_t(Drag.RightWidth - d);
+                Drag.Value = int32_t(leftEnd + d);
+            }
+            const int32_t gapLeft = g.Text.Left + Pixels(Drag.LeftX + Drag.NowLeftWidth);
+            const int32_t gapRight = g.Text.Left + Pixels(Drag.NowRightX);
+            guide = gapLeft;
+            if (gapRight - gapLeft > 2 * RulerMetrics().LineWidth) guide2 = gapRight;
+            text = Drag.Kind == kRulerDragColumnMove
+                           ? FormatUserUnits(Drag.NowLeftWidth) + "     " + FormatUserUnits(Drag.NowRightWidth)
+                           : FormatUserUnits(Drag.NowRightX - (Drag.LeftX + Drag.NowLeftWidth));
+            if (Drag.Value != previous) PlayEventSound(kSoundMarginMoved);
+            break;
+        }
         default: return;
     }
     const bool changed = Drag.Value != previous || removed != Drag.Remove || !GuidesShown;
@@ -547,6 +615,7 @@ void TRuler::DragTo(int32_t x, int32_t y, bool alt) {
     if (!changed && IndicatorText == text) return;
     if (GuidesShown) RemoveGuideLines();
     GuideLines[0] = guide;
+    GuideLines[1] = guide2;
     if (guide != INT32_MIN) DrawGuides();
     if (WindowHandle) PaintSnapshot(nullptr);
     if (text.empty())
@@ -618,6 +687,28 @@ void TRuler::FinishDrag(bool apply) {
                     const int32_t pooled = TabManager().FindOrAddTable(table);
                     doc.PerformCmdValue(kCmdFormatTabs, doc.DefaultTabStop, pooled);
                     PlayEventSound(kSoundTabSet);
+                    break;
+                }
+                case kRulerDragColumnSpacing:
+                case kRulerDragColumnMove: {
+                    if (drag.NowLeftWidth == drag.LeftWidth && drag.NowRightX == drag.RightX &&
+                        drag.NowRightWidth == drag.RightWidth)
+                        break;
+                    const TSection* section = doc.SectionOfPar(std::clamp(doc.Caret.Par, 0, doc.Pars.Count - 1));
+                    if (!section) break;
+                    TDoc::TSectionSettings settings;
+                    settings.Kind = TDoc::kSectionColumns;
+                    settings.Columns = section->Format;
+                    settings.Columns.BreakKind = kKeepBreakKind;
+                    const int32_t k = drag.Index;
+                    if (settings.Columns.EqualColumns) {
+                        settings.Columns.ColumnGap = drag.NowRightX - (drag.LeftX + drag.NowLeftWidth);
+                    } else if (k >= 0 && k + 1 < settings.Columns.ColumnCount && k + 1 < kMaxColumns) {
+                        settings.Columns.Columns[k].Width = drag.NowLeftWidth;
+                        settings.Columns.Columns[k].GapAfter = drag.NowRightX - (drag.LeftX + drag.NowLeftWidth);
+                        settings.Columns.Columns[k + 1].Width = drag.NowRightWidth;
+                    }
+                    doc.FormatSections(kApplySelectedSections, nullptr, settings);
                     break;
                 }
                 default: break;

@@ -101,6 +101,16 @@ void TRuler::ComputeGeometry() {
         g.Text = {g.Leading.Right, band.Top, g.Trailing.Left, band.Bottom};
         shrink(g.Leading, g.Trailing);
         g.TabBand = {g.Text.Left, 0, g.Text.Right, Height};
+        // The boundaries between the caret row's cells.
+        const int32_t scaled1 = ScaleMetric(1);
+        for (int32_t k = 0; k + 1 < 2 * kRulerMaxCells + 1 && g.CellCount < kRulerMaxCells; k += 2) {
+            const int32_t leftEdge = s.CellEdges[k], rightEdge = s.CellEdges[k + 1];
+            if (leftEdge == kUndefined32 || rightEdge == kUndefined32) break;
+            const int32_t left = ClampPixels(int64_t(g.Text.Left) + g.C + Pixels(leftEdge));
+            const int32_t right = std::max(ClampPixels(int64_t(left) + scaled1),
+                                           ClampPixels(int64_t(g.Text.Left) + g.C + Pixels(rightEdge)));
+            g.Cells[g.CellCount++] = {left, g.Text.Top, right, g.Text.Bottom};
+        }
     } else {
         TRect& band = g.Band;
         band.Left = m.BandTop;
@@ -260,20 +270,8 @@ void TRuler::PaintScale() {
 }
 
 void TRuler::PaintTableBoundaries() {
-    TRulerGeometry& g = Geometry;
-    g.CellCount = 0;
-    const int32_t scaled1 = ScaleMetric(1);
-    for (int32_t k = 0; k + 1 < 2 * kRulerMaxCells + 1 && g.CellCount < kRulerMaxCells; k += 2) {
-        const int32_t leftEdge = Snapshot.CellEdges[k];
-        const int32_t rightEdge = Snapshot.CellEdges[k + 1];
-        if (leftEdge == kUndefined32 || rightEdge == kUndefined32) break;
-        const int32_t left = ClampPixels(int64_t(g.Text.Left) + g.C + Pixels(leftEdge));
-        const int32_t right =
-                std::max(ClampPixels(int64_t(left) + scaled1), ClampPixels(int64_t(g.Text.Left) + g.C + Pixels(rightEdge)));
-        const TRect r{left, g.Text.Top, right, g.Text.Bottom};
-        g.Cells[g.CellCount++] = r;
-        ServiceBitmap().FillRect(r, Colour(kPalRulerMargin));
-    }
+    for (int32_t k = 0; k < Geometry.CellCount; ++k)
+        ServiceBitmap().FillRect(Geometry.Cells[k], Colour(kPalRulerMargin));
 }
 
 void TRuler::PaintColumnGaps() {

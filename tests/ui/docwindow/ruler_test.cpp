@@ -144,8 +144,8 @@ TEST_F(Rulers, TheScaleFollowsTheUnitAndTheZoom) {
         int32_t HalfTwips;  // the half step's tick; 0 none
         bool HalfLonger;
     } cases[] = {
-            {kUnitCm, 100, 100, 4, 142, 283, true},    // numbers every cm, longer half-cm ticks
-            {kUnitCm, 25, 200, 1, 0, 0, false},        // numbers 2, 4, 6, no ticks
+            {kUnitCm, 100, 100, 4, 142, 283, true},       // numbers every cm, longer half-cm ticks
+            {kUnitCm, 25, 200, 1, 0, 0, false},           // numbers 2, 4, 6, no ticks
             {kUnitPoint, 100, 3600, 6, 120, 360, false},  // no longer ticks
             {kUnitInch, 100, 100, 8, 180, 720, true},
     };
@@ -156,7 +156,7 @@ TEST_F(Rulers, TheScaleFollowsTheUnitAndTheZoom) {
         const TRulerGeometry& g = r.Geometry;
         EXPECT_EQ(g.Scale.MajorStep, c.Step) << c.Unit << " " << c.Zoom;
         EXPECT_EQ(g.Scale.Subdivisions, c.Subdivisions) << c.Unit << " " << c.Zoom;
-        const int32_t mid = (g.Text.Top + g.Text.Bottom) / 2;  // every tick covers it
+        const int32_t mid = (g.Text.Top + g.Text.Bottom) / 2;                            // every tick covers it
         const int32_t high = (g.Text.Top + g.Text.Bottom - RulerMetrics().BandTop) / 2;  // only long ones
         if (c.TickTwips) {
             const int32_t x = X(doc, c.TickTwips);
@@ -166,8 +166,7 @@ TEST_F(Rulers, TheScaleFollowsTheUnitAndTheZoom) {
             EXPECT_EQ(Pixel(r, hx, mid), Pal(kPalRulerText)) << c.Unit;
             EXPECT_EQ(Pixel(r, hx, high), c.HalfLonger ? Pal(kPalRulerText) : Pal(kPalRulerCore)) << c.Unit;
         } else {
-            for (int32_t t : {142, 283, 425})
-                EXPECT_EQ(Pixel(r, X(doc, t), mid), Pal(kPalRulerCore)) << t;
+            for (int32_t t : {142, 283, 425}) EXPECT_EQ(Pixel(r, X(doc, t), mid), Pal(kPalRulerCore)) << t;
         }
         Docs.clear();
         hl::PumpUntilIdle();
@@ -448,6 +447,131 @@ TEST_F(Rulers, DoubleClicksRunTheirCommandsUnlessReadOnly) {
     EXPECT_EQ(Commands.size(), 3u);
     EXPECT_EQ(Messages.size(), 1u);
     doc.StateFlags[kStateReadOnly] = 0;
+}
+
+// Two columns, the first 3000 twips wide with a gap of 720.
+TEST_F(Rulers, ColumnGapsAnswerTheirCodesAndDragsKeepTheLimits) {
+    const std::string unequal =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\margl1440\\margr1440\\f0\\fs24 "
+            "\\sectd\\cols2\\colno1\\colw3000\\colsr720\\colno2\\colw5640 Columns\\par}";
+    TDoc& doc = OpenAt(unequal, 100, kUnitInch);
+    TRuler& r = Ruler(doc);
+    ASSERT_EQ(r.Snapshot.ColumnCount, 2);
+    ASSERT_EQ(r.Snapshot.ColumnWidth[0], 3000);
+    const TRulerGeometry g = r.Geometry;
+    const int32_t y = g.Band.Top + 2;
+    const int32_t left = g.Text.Left + doc.TwipsToPixelsX(3000), right = g.Text.Left + doc.TwipsToPixelsX(3720);
+    EXPECT_EQ(Pixel(r, (left + right) / 2 + 2, g.Band.Bottom - 1), Pal(kPalRulerMargin));
+    EXPECT_EQ(r.HitTest(left, y), kRulerGapLeftEdge);
+    EXPECT_EQ(r.HitTest(right, y), kRulerGapRightEdge);
+    EXPECT_EQ(r.HitTest((left + right) / 2, y), kRulerGapBody);
+    EXPECT_EQ(r.HintText(kRulerGapBody, 0, 0), "Resize columns");
+    // The gap moved half an inch right keeps its width; its edge snaps to
+    // the sixteenths of an inch: 3690 and 4950.
+    DragOn(r, (left + right) / 2, y, (left + right) / 2 + 48, y);
+    const TSectionFormat& f = doc.SectionOfPar(0)->Format;
+    EXPECT_EQ(f.Columns[0].Width, 3690);
+    EXPECT_EQ(f.Columns[0].GapAfter, 720);
+    EXPECT_EQ(f.Columns[1].Width, 4950);
+    doc.Undo();
+    EXPECT_EQ(doc.SectionOfPar(0)->Format.Columns[0].Width, 3000);
+    // The left edge dragged to the page's edge: the gap stays at most four
+    // fifths of column and gap (3720 twips).
+    r.Refresh();
+    DragOn(r, left, y, 0, y);
+    EXPECT_EQ(doc.SectionOfPar(0)->Format.Columns[0].Width, 744);
+    EXPECT_EQ(doc.SectionOfPar(0)->Format.Columns[0].GapAfter, 2976);
+    doc.Undo();
+    // Equal columns name their gap by its width; a double click runs 15600.
+    Docs.clear();
+    hl::PumpUntilIdle();
+    TDoc& equal =
+            OpenAt("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\margl1440\\margr1440\\f0\\fs24 "
+                   "\\sectd\\cols2\\colsx720 Columns\\par}",
+                   100, kUnitInch);
+    TRuler& e = Ruler(equal);
+    const int32_t mid = e.Geometry.Text.Left + equal.TwipsToPixelsX(4680);
+    int32_t index = -1;
+    EXPECT_EQ(e.HitTest(mid, y, &index), kRulerColumnGap);
+    EXPECT_EQ(e.HintText(kRulerColumnGap, index, mid), "Column spacing: " + FormatUserUnits(720));
+    SendMessageW(e.WindowHandle, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(mid, y));
+    ASSERT_EQ(Commands.size(), 1u);
+    EXPECT_EQ(Commands[0].Id, 15600);
+}
+
+TEST_F(Rulers, TableCellsShowTheirBoundariesAndAnswerCode21) {
+    const std::string rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\margl1440\\margr1440\\f0\\fs24 "
+            "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl A\\cell B\\cell\\row \\pard After\\par}";
+    TDoc& doc = OpenAt(rtf, 100, kUnitInch);
+    TRuler& r = Ruler(doc);
+    ASSERT_EQ(r.Geometry.CellCount, 3);
+    const TRect& between = r.Geometry.Cells[1];
+    EXPECT_EQ(Pixel(r, (between.Left + between.Right) / 2, r.Geometry.Text.Top + 1), Pal(kPalRulerMargin));
+    int32_t index = -1;
+    EXPECT_EQ(r.HitTest((between.Left + between.Right) / 2, r.Geometry.Text.Top + 1, &index), kRulerTableCell);
+    EXPECT_EQ(index, 1);
+    SendMessageW(r.WindowHandle, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM((between.Left + between.Right) / 2, r.Geometry.Text.Top + 1));
+    ASSERT_EQ(Commands.size(), 1u);
+    EXPECT_EQ(Commands[0].Id, 16000);
+}
+
+// Hostile page records, column blocks, tab tables and zooms paint without
+// harm, with the values clamped.
+TEST_F(Rulers, BadRecordsPaintAndClamp) {
+    const std::string rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 \\pard\\tx31000\\tx31000\\tx16000000 Text\\par}";
+    TDoc& doc = OpenAt(rtf, 100, kUnitMm);
+    TRuler& r = Ruler(doc);
+    TSection& section = *doc.FirstSection();
+    for (const int32_t zoom : {10, 500}) {
+        doc.SetZoom(zoom);
+        hl::PumpUntilIdle();
+        // Margins wider than the page, then a page of no width.
+        section.PageParams[kMarginLeft] = 40000;
+        section.PageParams[kMarginRight] = 40000;
+        r.Refresh();
+        EXPECT_GE(r.Geometry.Text.Width(), 0);
+        section.PageParams[kPageWidth] = 0;
+        r.Refresh();
+        EXPECT_GE(r.Geometry.Text.Width(), 0);
+        // 63 columns of no width.
+        section.Format.ColumnCount = 63;
+        section.Format.EqualColumns = 0;
+        for (TColumnEntry& c : section.Format.Columns) c = TColumnEntry{};
+        r.Refresh();
+        EXPECT_LE(r.Snapshot.ColumnCount, kRulerMaxCells);
+        for (int32_t x = 0; x < r.Width; x += 7) r.HitTest(x, r.Geometry.Band.Top + 2);
+        section.Format.ColumnCount = 1;
+        section.SetPageParams(section.PageParams);
+        VerRuler(doc).Refresh();
+    }
+    EXPECT_EQ(SnapToRulerGrid(INT32_MAX, kUndefined32, nullptr, 0, false) > 0, true);
+    EXPECT_EQ(SnapToRulerGrid(INT32_MIN + 1, kUndefined32, nullptr, 0, false) < 0, true);
+}
+
+TEST_F(Rulers, SnappingTakesHalfASubdivisionOrANearbyMark) {
+    struct Case {
+        int32_t Unit, Value, Keep, Extra, Want;
+    } cases[] = {
+            {kUnitInch, 1500, kUndefined32, kUndefined32, 1530},  // a sixteenth of an inch is 90 twips
+            {kUnitInch, 1500, 1460, kUndefined32, 1460},          // the start within 96 twips wins
+            {kUnitInch, 1500, kUndefined32, 1420, 1420},          // another mark within 96 twips
+            {kUnitCm, 600, kUndefined32, kUndefined32, 567},      // an eighth of a cm is 71 twips
+            {kUnitPoint, 130, kUndefined32, kUndefined32, 120},   // 3 pt
+            {kUnitInch, -100, kUndefined32, kUndefined32, -90},
+    };
+    for (const Case& c : cases) {
+        GeneralOptions.Measurements = uint8_t(c.Unit);
+        EXPECT_EQ(SnapToRulerGrid(c.Value, c.Keep, &c.Extra, 1, false), c.Want) << c.Value << " " << c.Keep;
+    }
+    // With Alt down the value stays, unless Alt is not allowed to.
+    GeneralOptions.Measurements = kUnitInch;
+    hl::Key(VK_MENU, true);
+    EXPECT_EQ(SnapToRulerGrid(1500, kUndefined32, nullptr, 0, true), 1500);
+    EXPECT_EQ(SnapToRulerGrid(1500, kUndefined32, nullptr, 0, false), 1530);
+    hl::Key(VK_MENU, false);
 }
 
 }  // namespace
