@@ -412,6 +412,39 @@ TEST_F(Rulers, IndentDragsSnapUnlessAltAndTheLeftIndentAloneKeepsTheFirstLine) {
     EXPECT_EQ(doc.Par(0)->Format.LeftIndent, 720);
 }
 
+TEST_F(Rulers, TheHoverShowsThePhantomStopAndADragItsGuideLineOverTheView) {
+    TDoc& doc = OpenAt(kIndentsRtf, 100, kUnitInch);
+    TRuler& r = Ruler(doc);
+    TDocForm& form = Form(doc);
+    const int32_t y = r.Geometry.Band.Top + 6;
+    Press(r, WM_MOUSEMOVE, X(doc, 1440) + 1, y);
+    EXPECT_TRUE(r.PhantomShown);
+    EXPECT_EQ(r.PhantomPos, 1440);
+    EXPECT_EQ(r.Hint, "Add new tab position: 1\"");
+    EXPECT_EQ(Pixel(r, X(doc, 1440), r.Geometry.Text.Bottom - 1), Pal(kPalRulerNewTab));
+    // Over a marker the phantom goes.
+    Press(r, WM_MOUSEMOVE, X(doc, 720), r.Geometry.Band.Bottom - 2);
+    EXPECT_FALSE(r.PhantomShown);
+    EXPECT_EQ(r.Hint, "Left indent (0.5\")");
+    // The guide line inverts dots of the view below the marker; the release
+    // takes it away again.
+    hl::PumpUntilIdle();
+    const int32_t gx = r.Left + X(doc, 1440);
+    std::vector<COLORREF> before;
+    for (int32_t v = form.ClientRect.Top; v < form.ClientRect.Top + 64; ++v)
+        before.push_back(hl::ClientPixel(form.WindowHandle, gx, v));
+    Press(r, WM_LBUTTONDOWN, X(doc, 720), r.Geometry.Band.Bottom - 2);
+    Press(r, WM_MOUSEMOVE, X(doc, 1440), r.Geometry.Band.Bottom - 2);
+    ASSERT_TRUE(r.GuidesShown);
+    int32_t inverted = 0;
+    for (int32_t v = form.ClientRect.Top; v < form.ClientRect.Top + 64; ++v)
+        if (hl::ClientPixel(form.WindowHandle, gx, v) != before[size_t(v - form.ClientRect.Top)]) ++inverted;
+    EXPECT_EQ(inverted, 24);  // three dots every eight pixels
+    SendMessageW(r.WindowHandle, WM_CANCELMODE, 0, 0);
+    for (int32_t v = form.ClientRect.Top; v < form.ClientRect.Top + 64; ++v)
+        EXPECT_EQ(hl::ClientPixel(form.WindowHandle, gx, v), before[size_t(v - form.ClientRect.Top)]) << v;
+}
+
 TEST_F(Rulers, MarginDragsStayWithinThePage) {
     TDoc& doc = OpenAt(kIndentsRtf, 100, kUnitInch);
     TRuler& r = Ruler(doc);
