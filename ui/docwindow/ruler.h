@@ -41,7 +41,7 @@ struct TRulerMetrics {
     int32_t LeftMarkerBoxHeight = 6;
     int32_t TabGlyphWidth[5] = {6, 8, 6, 8, 2};
     int32_t TabGlyphHeight[5] = {6, 6, 6, 6, 6};
-    int32_t Scale = 96;  // the dots per inch the metrics were scaled for
+    int32_t Scale = 0;  // the dots per inch the metrics were scaled for; 0 not yet
 };
 const TRulerMetrics& RulerMetrics();
 // Scales the metrics and the tab glyphs to the screen's dots per inch.

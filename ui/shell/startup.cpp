@@ -336,6 +336,15 @@ void StartUp(TRun& run) {
                              Utf16ToUtf8(DocumentCaption(*doc)).c_str(), int(doc->ViewMode), int(child),
                              int(doc == ActiveDocument()));
             }
+            // The active window's horizontal ruler: the screen point of its
+            // left-indent marker and the pixels of an inch.
+            if (auto* form = dynamic_cast<TDocForm*>(ActiveDocument() ? ActiveDocument()->Form : nullptr);
+                form && form->Ruler && form->Ruler->Visible && form->Ruler->WindowHandle) {
+                TRuler& ruler = *form->Ruler;
+                POINT p{ruler.ColumnX(ruler.Snapshot.LeftIndent), ruler.Geometry.Band.Bottom - 2};
+                ClientToScreen(ruler.WindowHandle, &p);
+                std::fprintf(stderr, "vellumix ruler: %d %d %d\n", int(p.x), int(p.y), ruler.Pixels(1440));
+            }
             const char* trace = std::getenv("VLX_STARTUP_TRACE");
             if (trace && std::string_view(trace) == "quit" && MainForm())
                 PostMessageW(MainForm()->Handle(), WM_CLOSE, 0, 0);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -405,6 +406,46 @@ TEST_F(GtkDisplayProgram, ANewDocumentIsSavedUnderTheNameTypedInTheSaveDialog) {
     ASSERT_TRUE(fs::exists(target));
     const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + target.string() + "' 2>/dev/null");
     EXPECT_EQ(saved.substr(0, saved.find('\n')), "Saved by name") << saved;
+}
+
+// The rulers: the left-indent marker dragged half an inch right and a click
+// on the ruler two inches from the text's start, then Ctrl+S: the saved
+// paragraph carries the indent and the stop within one snap step (a
+// sixteenth of an inch).
+TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
+    const fs::path rtf = folder / "ruled.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A ruled paragraph\\par}";
+    // Both rulers shown, both scroll bars.
+    std::ofstream(settings) << "[View]\nCtrls=16974081\n[General]\nMeasurements=1\n";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string log = ReadAll(folder / "run.log");
+    const size_t at = log.find("vellumix ruler: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    int x = 0, y = 0, inch = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "vellumix ruler: %d %d %d", &x, &y, &inch), 3);
+    ASSERT_GT(inch, 40);
+    const auto num = [](int v) { return std::to_string(v); };
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool mousemove " + num(x) + " " + num(y) +
+          "; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove " + num(x + inch / 4) + " " + num(y) +
+          "; sleep 0.2; xdotool mousemove " + num(x + inch / 2) + " " + num(y) +
+          "; sleep 0.3; xdotool mouseup 1; sleep 0.5; xdotool mousemove " + num(x + 2 * inch) + " " + num(y - 6) +
+          "; sleep 0.3; xdotool click 1; sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = ReadAll(rtf);
+    const auto value = [&saved](const std::string& word) {
+        for (size_t p = saved.find(word); p != std::string::npos; p = saved.find(word, p + 1)) {
+            const size_t digits = p + word.size();
+            if (digits < saved.size() &&
+                (std::isdigit(static_cast<unsigned char>(saved[digits])) || saved[digits] == '-'))
+                return std::atoi(saved.c_str() + digits);
+        }
+        return -100000;
+    };
+    EXPECT_NEAR(value("\\li"), 720, 90) << saved;
+    EXPECT_NEAR(value("\\tx"), 2880, 90) << saved;
 }
 
 }  // namespace

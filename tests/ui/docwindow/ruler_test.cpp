@@ -198,6 +198,27 @@ TEST_F(Rulers, MarkersStopsAndDefaultTabsShowAtTheCaretsParagraph) {
     EXPECT_EQ(Pixel(r, X(doc, 3600), g.Text.Bottom + 1), Pal(kPalRulerBackground));
 }
 
+// The vertical ruler's numbers are turned: "1" an inch below the text's top
+// lies across the ruler, wider than high.
+TEST_F(Rulers, TheVerticalRulersNumbersAreTurned) {
+    TDoc& doc = OpenAt(kIndentsRtf, 100, kUnitInch);
+    TRuler& v = VerRuler(doc);
+    const TRulerGeometry& g = v.Geometry;
+    const int32_t at = g.Text.Top + doc.TwipsToPixelsY(1440);
+    int32_t left = 1000, right = -1, top = 1000, bottom = -1;
+    for (int32_t y = at - 10; y <= at + 10; ++y)
+        for (int32_t x = g.Text.Left; x < g.Text.Right; ++x)
+            if (Pixel(v, x, y) != Pal(kPalRulerCore)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left);
+    EXPECT_GT(right - left, bottom - top);
+    EXPECT_LE(std::abs((top + bottom) / 2 - at), 2);
+}
+
 TEST_F(Rulers, AnUnchangedSnapshotPaintsNothingAndAnotherParagraphRepaints) {
     TDoc& doc = OpenAt(kIndentsRtf, 100, kUnitInch);
     TRuler& r = Ruler(doc);
