@@ -15,6 +15,7 @@
 
 #include "bench/bench_support.h"
 #include "document/command_entry.h"
+#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/state_flags.h"
 #include "editing/clipboard_manager.h"
@@ -77,6 +78,8 @@ void BM_CopyAndPaste100Pages(benchmark::State& state) {
         clipboard.Close();
         state.PauseTiming();
         auto target = CreateHiddenDoc();
+        const std::string empty = "{\\rtf1\\ansi \\par}";
+        DocTransfer().Load(*target, u"", reinterpret_cast<const uint8_t*>(empty.data()), int32_t(empty.size()), 0);
         state.ResumeTiming();
         TPasteData data;
         data.Source = kPasteFromClipboard;

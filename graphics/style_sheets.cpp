@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "foundation/char_classes.h"
@@ -22,6 +24,7 @@
 #include "graphics/format_attributes.h"
 #include "graphics/format_description.h"
 #include "platform/locale/collation.h"
+#include "platform/locale/mapping.h"
 
 namespace vlx {
 
@@ -43,26 +46,49 @@ int32_t CompareStyleNames(std::u16string_view a, std::u16string_view b) {
 
 bool SameStyleName(std::u16string_view a, std::u16string_view b) { return CompareStyleNames(a, b) == 0; }
 
-// Names of a sheet for look-ups in logarithmic time: each name with the
-// highest index that bears it, as IndexOfName finds it. Sheets read from
-// files may hold tens of thousands of styles.
+// The key under which two names are the same exactly when
+// CompareStyleNames finds them equal: the collation's sort key, or the name's
+// own units where the collation cannot take it.
+std::string StyleNameKey(std::u16string_view name) {
+    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE | SORT_STRINGSORT;
+    std::string key(1, 'k');
+    if (!name.empty()) {
+        char buffer[512];
+        int n = LCMapStringW(LOCALE_USER_DEFAULT, kFlags, name.data(), int(name.size()),
+                             reinterpret_cast<LPWSTR>(buffer), int(sizeof buffer));
+        if (n > 0) return key.append(buffer, size_t(n));
+        n = LCMapStringW(LOCALE_USER_DEFAULT, kFlags, name.data(), int(name.size()), nullptr, 0);
+        if (n > 0) {
+            key.resize(1 + size_t(n));
+            if (LCMapStringW(LOCALE_USER_DEFAULT, kFlags, name.data(), int(name.size()),
+                             reinterpret_cast<LPWSTR>(key.data() + 1), n) == n)
+                return key;
+        }
+    }
+    key.assign(1, 'r');
+    for (const char16_t c : name) {
+        key.push_back(char(c >> 8));
+        key.push_back(char(c & 0xFF));
+    }
+    return key;
+}
+
+// Names of a sheet for look-ups in constant time: each name with the highest
+// index that bears it, as IndexOfName finds it. Sheets read from files may
+// hold tens of thousands of styles.
 class TStyleNameIndex {
 public:
     void Add(std::u16string_view name, int32_t index) {
-        auto [it, inserted] = Names.try_emplace(std::u16string(name), index);
+        auto [it, inserted] = Names.try_emplace(StyleNameKey(name), index);
         if (!inserted) it->second = std::max(it->second, index);
     }
     int32_t Find(std::u16string_view name) const {
-        const auto it = Names.find(name);
+        const auto it = Names.find(StyleNameKey(name));
         return it == Names.end() ? -1 : it->second;
     }
 
 private:
-    struct TLess {
-        using is_transparent = void;
-        bool operator()(std::u16string_view a, std::u16string_view b) const { return CompareStyleNames(a, b) < 0; }
-    };
-    std::map<std::u16string, int32_t, TLess> Names;
+    std::unordered_map<std::string, int32_t> Names;
 };
 
 int16_t ClampIndent(int32_t v) { return int16_t(std::clamp(v, -0x7FFF, 0x7FFF)); }

@@ -160,29 +160,41 @@ constexpr DWORD kCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGN
                                 LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC | SORT_STRINGSORT |
                                 NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
 
-}  // namespace
+// How texts are compared under a locale and a set of flags: the configured
+// collator and the folding applied to each text before it.
+struct TComparison {
+    const UCollator* Collator = nullptr;
+    LCID Id = 0;
+    DWORD Flags = 0;
+    bool CaseFolded = false;
+    bool WordSort = false;
 
-}  // namespace vlx::platform
+    // The text with the differences that the flags ignore folded away;
+    // buffer holds it when it had to change.
+    std::u16string_view Folded(std::u16string_view text, std::u16string& buffer) const {
+        if ((Flags & (NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE)) == 0 && !CaseFolded) return text;
+        buffer = text;
+        if (Flags & NORM_IGNOREWIDTH) buffer = FoldWidth(buffer);
+        if (Flags & NORM_IGNOREKANATYPE) KatakanaToHiragana(buffer);
+        if (CaseFolded) buffer = FoldCase(buffer, IsTurkic(Id));
+        return buffer;
+    }
+};
 
-using namespace vlx::platform;
-
-int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2) {
-    if ((dwCmpFlags & ~kCompareFlags) != 0) {
+// False (with the error set) for unknown flags or a locale without a
+// collator.
+bool SetUpComparison(LCID id, DWORD flags, TComparison& c) {
+    if ((flags & ~kCompareFlags) != 0) {
         SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
+        return false;
     }
-    const LCID id = ResolveLocale(locale);
-    std::u16string_view a, b;
-    if (id == 0 || lpString1 == nullptr || lpString2 == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (!InputText(lpString1, cchCount1, a) || !InputText(lpString2, cchCount2, b)) return 0;
-
-    const bool ignoreCase = (dwCmpFlags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE)) != 0;
-    const bool ignoreMarks = (dwCmpFlags & (NORM_IGNORENONSPACE | LINGUISTIC_IGNOREDIACRITIC)) != 0;
-    const bool ignoreSymbols = (dwCmpFlags & NORM_IGNORESYMBOLS) != 0;
-    const bool wordSort = (dwCmpFlags & SORT_STRINGSORT) == 0 && !ignoreSymbols;
+    const bool ignoreCase = (flags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE)) != 0;
+    const bool ignoreMarks = (flags & (NORM_IGNORENONSPACE | LINGUISTIC_IGNOREDIACRITIC)) != 0;
+    const bool ignoreSymbols = (flags & NORM_IGNORESYMBOLS) != 0;
+    c.Id = id;
+    c.Flags = flags;
+    c.CaseFolded = ignoreCase && !ignoreMarks;
+    c.WordSort = (flags & SORT_STRINGSORT) == 0 && !ignoreSymbols;
 
     // The last collator a thread used is kept at hand: sorting compares
     // many strings with the same locale and flags.
@@ -192,55 +204,100 @@ int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCoun
         const UCollator* Collator = nullptr;
     };
     thread_local TLastCollator last;
-    const UCollator* collator = last.Collator;
-    if (collator == nullptr || last.Id != id || last.Flags != dwCmpFlags) {
-        TCollatorKey key;
-        key.Locale = id == LOCALE_INVARIANT ? std::string("root") : IcuLocaleOf(id);
-        key.Strength = ignoreMarks ? UCOL_PRIMARY : UCOL_TERTIARY;
-        key.CaseLevel = ignoreMarks && !ignoreCase;
-        key.IgnoreSymbols = ignoreSymbols;
-        key.Numeric = (dwCmpFlags & SORT_DIGITSASNUMBERS) != 0;
-        collator = Collators().Get(key);
-        if (collator == nullptr) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
-        last = {id, dwCmpFlags, collator};
+    if (last.Collator != nullptr && last.Id == id && last.Flags == flags) {
+        c.Collator = last.Collator;
+        return true;
     }
+    TCollatorKey key;
+    key.Locale = id == LOCALE_INVARIANT ? std::string("root") : IcuLocaleOf(id);
+    key.Strength = ignoreMarks ? UCOL_PRIMARY : UCOL_TERTIARY;
+    key.CaseLevel = ignoreMarks && !ignoreCase;
+    key.IgnoreSymbols = ignoreSymbols;
+    key.Numeric = (flags & SORT_DIGITSASNUMBERS) != 0;
+    c.Collator = Collators().Get(key);
+    if (c.Collator == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    last = {id, flags, c.Collator};
+    return true;
+}
 
-    // Differences that the flags ignore are folded away before comparing.
-    std::u16string foldedA, foldedB;
-    std::u16string_view x = a, y = b;
-    const bool foldCase = ignoreCase && !ignoreMarks;
-    if ((dwCmpFlags & (NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE)) != 0 || foldCase) {
-        foldedA = a;
-        foldedB = b;
-        if (dwCmpFlags & NORM_IGNOREWIDTH) {
-            foldedA = FoldWidth(foldedA);
-            foldedB = FoldWidth(foldedB);
-        }
-        if (dwCmpFlags & NORM_IGNOREKANATYPE) {
-            KatakanaToHiragana(foldedA);
-            KatakanaToHiragana(foldedB);
-        }
-        if (foldCase) {
-            foldedA = FoldCase(foldedA, IsTurkic(id));
-            foldedB = FoldCase(foldedB, IsTurkic(id));
-        }
-        x = foldedA;
-        y = foldedB;
+constexpr std::u16string_view kWordSortIgnorables = u"-'";
+
+void AppendSortKey(const UCollator* collator, std::u16string_view text, std::string& key) {
+    uint8_t buffer[256];
+    int32_t n = ucol_getSortKey(collator, text.data(), int32_t(text.size()), buffer, int32_t(sizeof buffer));
+    if (n <= int32_t(sizeof buffer)) {
+        key.append(reinterpret_cast<const char*>(buffer), size_t(n));
+        return;
     }
-    constexpr std::u16string_view kIgnorables = u"-'";
-    if (!wordSort || (x.find_first_of(kIgnorables) == x.npos && y.find_first_of(kIgnorables) == y.npos))
-        return Compare(collator, x, y);
+    const size_t from = key.size();
+    key.resize(from + size_t(n));
+    n = ucol_getSortKey(collator, text.data(), int32_t(text.size()), reinterpret_cast<uint8_t*>(key.data() + from), n);
+    key.resize(from + size_t(n));
+}
+
+}  // namespace
+
+bool SortKeyOf(LCID locale, DWORD flags, std::u16string_view text, std::string& key) {
+    const LCID id = ResolveLocale(locale);
+    if (id == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    TComparison c;
+    if (!SetUpComparison(id, flags, c)) return false;
+    std::u16string buffer;
+    const std::u16string_view x = c.Folded(text, buffer);
+    key.clear();
+    if (!c.WordSort || x.find_first_of(kWordSortIgnorables) == x.npos) {
+        AppendSortKey(c.Collator, x, key);
+        return true;
+    }
+    // As the word sort compares: first without hyphens and apostrophes
+    // (the key ends in a zero byte, which no key holds inside), then by how
+    // many there were, then with them.
+    size_t removed = 0;
+    AppendSortKey(c.Collator, WithoutWordSortIgnorables(x, removed), key);
+    for (int shift = 24; shift >= 0; shift -= 8) key.push_back(char(uint8_t(uint32_t(removed) >> shift)));
+    AppendSortKey(c.Collator, x, key);
+    return true;
+}
+
+}  // namespace vlx::platform
+
+using namespace vlx::platform;
+
+int CompareStringW(LCID locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2) {
+    const LCID id = ResolveLocale(locale);
+    std::u16string_view a, b;
+    if ((dwCmpFlags & ~kCompareFlags) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    if (id == 0 || lpString1 == nullptr || lpString2 == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!InputText(lpString1, cchCount1, a) || !InputText(lpString2, cchCount2, b)) return 0;
+    TComparison c;
+    if (!SetUpComparison(id, dwCmpFlags, c)) return 0;
+
+    std::u16string foldedA, foldedB;
+    const std::u16string_view x = c.Folded(a, foldedA), y = c.Folded(b, foldedB);
+    if (!c.WordSort ||
+        (x.find_first_of(kWordSortIgnorables) == x.npos && y.find_first_of(kWordSortIgnorables) == y.npos))
+        return Compare(c.Collator, x, y);
 
     size_t removedX = 0, removedY = 0;
-    const int main = Compare(collator, WithoutWordSortIgnorables(x, removedX), WithoutWordSortIgnorables(y, removedY));
+    const int main =
+            Compare(c.Collator, WithoutWordSortIgnorables(x, removedX), WithoutWordSortIgnorables(y, removedY));
     if (main != CSTR_EQUAL) return main;
     // Equal but for hyphens and apostrophes: the string with fewer of them
     // first, then by where they stand.
     if (removedX != removedY) return removedX < removedY ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
-    return Compare(collator, x, y);
+    return Compare(c.Collator, x, y);
 }
 
 int CompareStringA(LCID locale, DWORD dwCmpFlags, LPCSTR lpString1, int cchCount1, LPCSTR lpString2, int cchCount2) {

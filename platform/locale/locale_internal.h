@@ -38,6 +38,12 @@ LCID LcidOfPosixLocale(const char* value);
 // The current thread's locale as a concrete identifier.
 LCID ThreadLocale();
 
+// The byte key under which texts sort as CompareStringW compares them with
+// the same locale and flags: two texts compare equal exactly when their keys
+// are equal, and keys compared bytewise order as the texts. False (with the
+// error set) for flags CompareStringW refuses or an unknown locale.
+bool SortKeyOf(LCID locale, DWORD flags, std::u16string_view text, std::string& key);
+
 // A counted or terminated input string as a view. length -1 means "up to the
 // terminator" (terminated is then set, and the view excludes the
 // terminator). False (with ERROR_INVALID_PARAMETER set) for a null text with

@@ -73,6 +73,16 @@ constexpr DWORD kMapFlags =
 using namespace vlx::platform;
 
 int LCMapStringW(LCID locale, DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc, LPWSTR lpDestStr, int cchDest) {
+    if (dwMapFlags & LCMAP_SORTKEY) {
+        std::u16string_view view;
+        std::string key;
+        if (cchSrc == 0 || lpSrcStr == nullptr || cchDest < 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (!InputText(lpSrcStr, cchSrc, view) || !SortKeyOf(locale, dwMapFlags & ~LCMAP_SORTKEY, view, key)) return 0;
+        return ReturnBytes(key, reinterpret_cast<LPSTR>(lpDestStr), cchDest);
+    }
     const DWORD caseFlags = dwMapFlags & (LCMAP_LOWERCASE | LCMAP_UPPERCASE);
     const DWORD kanaFlags = dwMapFlags & (LCMAP_HIRAGANA | LCMAP_KATAKANA);
     if ((dwMapFlags & ~kMapFlags) != 0 || dwMapFlags == 0 || caseFlags == (LCMAP_LOWERCASE | LCMAP_UPPERCASE) ||

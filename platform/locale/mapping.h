@@ -10,6 +10,7 @@
 
 inline constexpr DWORD LCMAP_LOWERCASE = 0x00000100;
 inline constexpr DWORD LCMAP_UPPERCASE = 0x00000200;
+inline constexpr DWORD LCMAP_SORTKEY = 0x00000400;
 inline constexpr DWORD LCMAP_BYTEREV = 0x00000800;
 inline constexpr DWORD LCMAP_HIRAGANA = 0x00100000;
 inline constexpr DWORD LCMAP_KATAKANA = 0x00200000;
@@ -20,6 +21,12 @@ inline constexpr DWORD LCMAP_LINGUISTIC_CASING = 0x01000000;
 // needed when cchDest is 0); 0 on failure with ERROR_INVALID_PARAMETER,
 // ERROR_INVALID_FLAGS or ERROR_INSUFFICIENT_BUFFER. Supported: the flags
 // above (one case and one kana mapping at most).
+//
+// LCMAP_SORTKEY, alone or with the comparison flags of CompareStringW
+// (collation.h), writes instead the bytes of the text's sort key, lpDestStr
+// taken as a byte buffer of cchDest bytes, and returns the bytes written:
+// two texts that CompareStringW finds equal under the same flags have the
+// same key, and keys compared bytewise over their length order as the texts.
 int LCMapStringW(LCID locale, DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc, LPWSTR lpDestStr, int cchDest);
 
 // Case mapping in the user's locale, in place. Given a pointer whose upper

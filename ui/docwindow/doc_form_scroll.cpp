@@ -27,6 +27,15 @@ int32_t WheelLines() {
     return lines == UINT(-1) ? -1 : int32_t(std::min<UINT>(lines, 100));
 }
 
+// Builds a quarter more pages (at least one) of a document still being
+// paginated; false when none came, or none may be built now.
+bool PaginateQuarterMore(TDoc& doc) {
+    if (doc.PaginationComplete || doc.State(kStatePageFieldUpdates)) return false;
+    const int32_t n = doc.Pages.Count;
+    doc.Paginate(n, Saturate(int64_t(n) + std::max(1, n / 4)));
+    return doc.Pages.Count != n;
+}
+
 }  // namespace
 
 void TDocForm::ScrollBarChanged(TObject* sender) {
@@ -35,12 +44,9 @@ void TDocForm::ScrollBarChanged(TObject* sender) {
     doc.StateFlags[kStateScrollUntouched] = 0;
     auto* bar = static_cast<TScrollBarEx*>(sender);
     if (bar == VertScrollBar) {
-        // Near the end of a document still being paginated: a quarter more
-        // pages first.
-        if (MulDiv(bar->Max, 9, 10) < bar->Position && !doc.State(kStatePageFieldUpdates) && !doc.PaginationComplete) {
-            const int32_t n = doc.Pages.Count;
-            doc.Paginate(n, Saturate(int64_t(n) + n / 4));
-        }
+        // Near the end of a document still being paginated: more pages
+        // first.
+        if (MulDiv(bar->Max, 9, 10) < bar->Position) PaginateQuarterMore(doc);
         doc.ScrollTo({doc.Scroll.X, bar->Position});
     } else if (bar == HorzScrollBar) {
         doc.ScrollTo({bar->Position, doc.Scroll.Y});
@@ -80,12 +86,7 @@ bool TDocForm::MouseWheel(int32_t delta, TShiftState shift, bool horizontal) {
                                      : TPoint{doc.Scroll.X, Saturate(doc.Scroll.Y + by)};
         // Pages not yet built lie below the extent: build them, a quarter
         // more at a time, until the view's new bottom is covered.
-        while (!horizontal && by > 0 && !doc.PaginationComplete && !doc.State(kStatePageFieldUpdates) &&
-               int64_t(to.Y) + ClientHeight > doc.Extent.Y) {
-            const int32_t n = doc.Pages.Count;
-            doc.Paginate(n, Saturate(int64_t(n) + std::max(1, n / 4)));
-            if (doc.Pages.Count == n) break;
-        }
+        while (!horizontal && by > 0 && int64_t(to.Y) + ClientHeight > doc.Extent.Y && PaginateQuarterMore(doc)) {}
         doc.ScrollTo(to);
     }
     return true;

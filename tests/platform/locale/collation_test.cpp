@@ -8,6 +8,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/locale/languages.h"
+#include "platform/locale/mapping.h"
 #include "tests/platform/locale/locale_fixture.h"
 
 namespace {
@@ -16,6 +17,24 @@ class Collation : public vlx::test::TEnglishLocaleTest {};
 
 int Compare(LCID locale, DWORD flags, std::u16string_view a, std::u16string_view b) {
     return CompareStringW(locale, flags, a.data(), int(a.size()), b.data(), int(b.size()));
+}
+
+// The sort key of a text as bytes; empty when it has none.
+std::string SortKey(LCID locale, DWORD flags, std::u16string_view text) {
+    const int n = LCMapStringW(locale, LCMAP_SORTKEY | flags, text.data(), int(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::string key(size_t(n), '\0');
+    if (LCMapStringW(locale, LCMAP_SORTKEY | flags, text.data(), int(text.size()), reinterpret_cast<LPWSTR>(key.data()),
+                     n) != n)
+        return {};
+    return key;
+}
+
+// What comparing the sort keys of two texts gives, as CompareStringW
+// answers.
+int CompareKeys(LCID locale, DWORD flags, std::u16string_view a, std::u16string_view b) {
+    const int r = SortKey(locale, flags, a).compare(SortKey(locale, flags, b));
+    return r < 0 ? CSTR_LESS_THAN : r > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
 }
 
 std::vector<std::u16string> Sorted(LCID locale, DWORD flags, std::vector<std::u16string> words) {
@@ -50,6 +69,11 @@ TEST_F(Collation, WordSortKeepsHyphenatedWordsTogether) {
     const std::vector<std::u16string> stringSort = {u"co-op", u"coo", u"coop", u"cop"};
     EXPECT_EQ(Sorted(0x0409, 0, words), wordSort);
     EXPECT_EQ(Sorted(0x0409, SORT_STRINGSORT, words), stringSort);
+    // Sort keys order the same way.
+    for (size_t i = 0; i + 1 < wordSort.size(); ++i) {
+        EXPECT_EQ(CompareKeys(0x0409, 0, wordSort[i], wordSort[i + 1]), CSTR_LESS_THAN) << i;
+        EXPECT_EQ(CompareKeys(0x0409, SORT_STRINGSORT, stringSort[i], stringSort[i + 1]), CSTR_LESS_THAN) << i;
+    }
 }
 
 TEST_F(Collation, Flags) {
@@ -85,7 +109,16 @@ TEST_F(Collation, Flags) {
             {0x040A, SORT_STRINGSORT, u"chico", u"cuna", CSTR_GREATER_THAN},  // traditional Spanish: ch after c
             {0x0C0A, SORT_STRINGSORT, u"chico", u"cuna", CSTR_LESS_THAN},
     };
-    for (const Case& c : cases) EXPECT_EQ(Compare(c.Locale, c.Flags, c.A, c.B), c.Want) << c.Locale << " " << c.Flags;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Compare(c.Locale, c.Flags, c.A, c.B), c.Want) << c.Locale << " " << c.Flags;
+        if (!c.A.empty() && !c.B.empty())
+            EXPECT_EQ(CompareKeys(c.Locale, c.Flags, c.A, c.B), c.Want) << "sort keys " << c.Locale << " " << c.Flags;
+    }
+    char key[4];
+    EXPECT_EQ(LCMapStringW(0x0409, LCMAP_SORTKEY, u"abc", -1, reinterpret_cast<LPWSTR>(key), 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(LCMapStringW(0x0409, LCMAP_SORTKEY | 0x40, u"abc", -1, reinterpret_cast<LPWSTR>(key), 4), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
 }
 
 TEST_F(Collation, LengthsAndErrors) {
