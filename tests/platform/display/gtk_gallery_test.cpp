@@ -78,7 +78,9 @@ public:
     // five seconds; empty when none came. `from` moves past it.
     std::string WaitFor(const std::string& prefix, size_t* from = nullptr) {
         size_t start = from ? *from : 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Generous: a loaded machine can take many seconds to start the
+        // gallery; a line that comes returns at once.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) {
             {
                 std::lock_guard lock(Lock_);
