@@ -243,7 +243,9 @@ bool RunFontCommand(TDoc* doc, int32_t id) {
                 }
                 break;
             case 12060:
-            case 12080: shown = CommandDropDownHook && CommandDropDownHook(id == 12060 ? kCmdFont : kCmdFontSize); break;
+            case 12080:
+                shown = CommandDropDownHook && CommandDropDownHook(id == 12060 ? kCmdFont : kCmdFontSize);
+                break;
             case 12180: run.Script(1); break;
             case 12200: run.Script(2); break;
             case 12300: {

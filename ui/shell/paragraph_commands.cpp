@@ -9,10 +9,10 @@
 #include "document/document.h"
 #include "document/formatting.h"
 #include "document/lists.h"
+#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
-#include "document/operations.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -323,8 +323,8 @@ void ChooseBullet(TDoc& doc, int32_t id) {
     const int32_t level = CaretListLevel(doc);
     if (!chooser(doc, copy->Levels[copy->EffectiveLevel(level)])) return;
     if (doc.ListCoversSelection(*list, list->SingleLevel ? kUndefined32 : level)) {
-        doc.Perform(kCmdFormatAutoList, reinterpret_cast<intptr_t>(list), 0, 0, reinterpret_cast<intptr_t>(copy.release()),
-                    0);
+        doc.Perform(kCmdFormatAutoList, reinterpret_cast<intptr_t>(list), 0, 0,
+                    reinterpret_cast<intptr_t>(copy.release()), 0);
     } else {
         TAutoList& added = *doc.AutoLists.Add(std::move(copy));
         doc.PerformCmdData(kCmdApplyList, reinterpret_cast<intptr_t>(&added));
@@ -433,8 +433,8 @@ bool RunParagraphCommand(TDoc* doc, int32_t id) {
         PlayEventSound(kSoundAlignLeft + id - 9080);
         return true;
     } else if (id >= 9270 && id <= 9274) {
-        static constexpr int32_t kFlags[] = {kParKeepWithNext, kParKeepTogether, kParPageBreakBefore,
-                                             kParWidowControl, kParContextualSpacing};
+        static constexpr int32_t kFlags[] = {kParKeepWithNext, kParKeepTogether, kParPageBreakBefore, kParWidowControl,
+                                             kParContextualSpacing};
         run.Flip(kFlags[id - 9270]);
     } else {
         TAutoList* list = CaretList(*doc);

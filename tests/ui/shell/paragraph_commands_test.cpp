@@ -17,11 +17,11 @@
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
-#include "document/undo_steps.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/state_flags.h"
+#include "document/undo_steps.h"
 #include "foundation/message_boxes.h"
 #include "foundation/value_scope.h"
 #include "graphics/format_attributes.h"
@@ -105,15 +105,21 @@ TEST_F(ParagraphCommandsTest, StepsFlagsSpacingAndReset) {
     struct TCase {
         int32_t Id;
         int32_t Attr;
-        int32_t First;  // paragraph 0 then
+        int32_t First;   // paragraph 0 then
         int32_t Second;  // paragraph 1 then
     };
     const TCase cases[] = {
-            {9100, kParLeftIndent, 360, 360},  {9100, kParLeftIndent, 720, 720}, {9120, kParLeftIndent, 360, 360},
-            {9170, kParFirstIndent, 720, 720}, {9170, kParFirstIndent, 0, 0},
+            {9100, kParLeftIndent, 360, 360},
+            {9100, kParLeftIndent, 720, 720},
+            {9120, kParLeftIndent, 360, 360},
+            {9170, kParFirstIndent, 720, 720},
+            {9170, kParFirstIndent, 0, 0},
             // 240 before and 0 after: both 240; then both 240: both 0.
-            {9246, kParSpaceBefore, 240, 240}, {9246, kParSpaceAfter, 0, 0},   {9243, kParSpaceAfter, 240, 240},
-            {9243, kParSpaceAfter, 0, 0},      {9140, kParLeftIndent, 720, 720},
+            {9246, kParSpaceBefore, 240, 240},
+            {9246, kParSpaceAfter, 0, 0},
+            {9243, kParSpaceAfter, 240, 240},
+            {9243, kParSpaceAfter, 0, 0},
+            {9140, kParLeftIndent, 720, 720},
     };
     const TParFormat third = d.Par(2);
     int32_t steps = 0;
