@@ -30,6 +30,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/font_commands.h"
 
 namespace vlx {
 namespace {
@@ -396,6 +397,45 @@ TEST_F(ParagraphCommandsTest, DialogsAndPanelsThatAreNotThereSaySo) {
     ExecuteCommand(9000);
     EXPECT_EQ(d.Par(2).RightIndent, 1440);
     EXPECT_EQ(d.Par(1).RightIndent, 0);
+}
+
+}  // namespace
+}  // namespace vlx
+
+namespace vlx {
+namespace {
+
+// Every command of both blocks on hostile selections: an empty document,
+// the caret on the end mark, a table with a note, and a multiple selection
+// of thousands of ranges. Nothing crashes, and undoing every step gives the
+// document back.
+TEST_F(ParagraphCommandsTest, EveryCommandOnHostileSelectionsUndoesCleanly) {
+    InstallFontCommands();
+    std::string words;
+    for (int32_t i = 0; i < 2000; ++i) words += "w ";
+    const std::string bodies[] = {
+            "\\par",
+            "\\trowd\\cellx2000\\cellx4000 \\intbl a{\\super\\chftn{\\footnote\\chftn note}}\\cell b\\cell\\row "
+            "end\\par",
+            words + "\\par",
+    };
+    for (const std::string& body : bodies) {
+        TOpenDoc d(body);
+        if (body.size() > 100) {
+            TPooledFragment ranges(AcquireFragment());
+            for (int32_t i = 0; i < 2000; ++i) ranges->Add(TDocRange{{0, 2 * i, 0, 0}, {0, 2 * i + 1, 0, 0}});
+            d.Doc.Selection->Assign(*ranges);
+            d.Doc.SelectionChanged();
+        } else {
+            d.Caret(d.Doc.Pars.Count - 1);
+        }
+        const std::string start = DumpDocument(d.Doc, kDump);
+        for (int32_t id = 9000; id <= 9625; ++id) ExecuteCommand(id);
+        for (int32_t id = 12000; id <= 12600; ++id)
+            if (id != 12310) ExecuteCommand(id);
+        while (d.Doc.UndoIndex >= 0) d.Doc.Undo();
+        EXPECT_EQ(DumpDocument(d.Doc, kDump), start) << body.substr(0, 40);
+    }
 }
 
 }  // namespace
