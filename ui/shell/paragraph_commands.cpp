@@ -194,8 +194,16 @@ struct TParRun {
 void ParsOfListInStory(TDoc& doc, int32_t handle, int32_t first, TCompoundFragment& pars) {
     const TDocRange story = doc.CurrentStoryRange();
     const int32_t last = std::min(story.End.Par, doc.Pars.Count - 1);
-    for (int32_t i = std::max(first, std::max(story.Start.Par, 0)); i <= last; ++i)
-        if (doc.Par(i)->Format.List == handle) pars.Add(doc.ParRange(i));
+    int32_t previous = -2;
+    for (int32_t i = std::max(first, std::max(story.Start.Par, 0)); i <= last; ++i) {
+        if (doc.Par(i)->Format.List != handle) continue;
+        // Neighbouring paragraphs make one range.
+        if (previous == i - 1)
+            pars.GetRange(pars.Count() - 1)->End = doc.ParRange(i).End;
+        else
+            pars.Add(doc.ParRange(i));
+        previous = i;
+    }
 }
 
 // 9350 and 9351: the list goes to the selection when it spans several
