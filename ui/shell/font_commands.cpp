@@ -8,6 +8,7 @@
 #include "document/formatting.h"
 #include "document/operations.h"
 #include "document/selection_formats.h"
+#include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
 #include "platform/locale/languages.h"
 #include "ui/dialogs/format_dialogs.h"
@@ -165,13 +166,22 @@ struct TFontRun {
     }
 };
 
+// A format taken from a dialog or into the clipboard: the style belongs to
+// its document, and a font that is not registered is dropped.
+TCharFormat PortableCharFormat(TCharFormat f) {
+    f[kCharStyle] = kUndefined32;
+    if (f[kCharFont] != kUndefined32 && !HandleTo<TRegFont>(THandle(uint32_t(f[kCharFont]))))
+        f[kCharFont] = kUndefined32;
+    return f;
+}
+
 bool FontDialog(TFontRun& run) {
     if (!FontFormatDialogHook) return false;
     TCharFormat format = run.Current;
     format[kCharLanguage] = kUndefined32;
     if (!FontFormatDialogHook(format, run.Brush ? 1 : 0, run.Brush ? kHelpBrushFontFormat : kHelpFontFormat))
         return true;
-    run.Result = format;
+    run.Result = PortableCharFormat(format);
     run.Changed = true;
     return true;
 }
@@ -233,7 +243,7 @@ bool RunFontCommand(TDoc* doc, int32_t id) {
         switch (id) {
             case 12000: shown = FontDialog(run); break;
             case 12020:
-                FontFormatClipboard() = run.Current;
+                FontFormatClipboard() = PortableCharFormat(run.Current);
                 CommandManager().Environment.FontFormatCopied = true;
                 break;
             case 12040:

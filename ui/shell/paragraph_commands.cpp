@@ -16,6 +16,7 @@
 #include "document/undo_steps.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
+#include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -370,6 +371,16 @@ bool ParagraphDialog(TParRun& run) {
     TParFormat format = run.Current;
     const int32_t mode = run.Brush ? 3 : SelectionHoldsHeading(run.Doc) ? 2 : 0;
     if (ParagraphDialogHook(format, mode, run.Brush ? kHelpBrushParagraphFormat : kHelpParagraphFormat)) {
+        // The dialog sets formats only: the style, list, table and collapse
+        // stay, and references to tables that do not exist are dropped.
+        for (int32_t n : {kParStyle, kParList, kParListLevel, kParInTable, kParCollapsed})
+            SetParAttr(format, n, kUndefined32);
+        const int32_t borders = GetParAttr(format, kParBorders);
+        if (borders != kUndefined32 && (borders < 0 || borders >= BorderSetCount()))
+            SetParAttr(format, kParBorders, kUndefined32);
+        const int32_t tabs = GetParAttr(format, kParTabTable);
+        if (tabs != kUndefined32 && (tabs < 0 || tabs >= TabManager().Count()))
+            SetParAttr(format, kParTabTable, kUndefined32);
         run.Result = format;
         run.Changed = true;
     }

@@ -247,10 +247,15 @@ TEST_F(FontCommandsTest, DialogsAreHooksThatSayTheyAreNotThereYet) {
                                             EXPECT_EQ(topic, 9000);
                                             EXPECT_EQ(f[kCharLanguage], kUndefined32);
                                             f[kCharItalic] = 1;
+                                            f[kCharFont] = 0x7FFFFFF0;  // no such font
+                                            f[kCharStyle] = 99;
                                             return true;
                                         }};
+    const int32_t fontBefore = Attr(1, kCharFont);
     ExecuteCommand(12000);
     EXPECT_EQ(Attr(1, kCharItalic), 1);
+    EXPECT_EQ(Attr(1, kCharFont), fontBefore);
+    EXPECT_NE(Attr(1, kCharStyle), 99);
     int32_t language = 0x0407;
     TValueScope<TLanguageDialog> lang{LanguageDialogHook, [&](const std::string& caption, int32_t& id) {
                                           EXPECT_EQ(caption, "Language");

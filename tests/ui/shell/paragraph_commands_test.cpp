@@ -391,11 +391,20 @@ TEST_F(ParagraphCommandsTest, DialogsAndPanelsThatAreNotThereSaySo) {
     TValueScope<TParagraphDialog> dialog{ParagraphDialogHook, [](TParFormat& f, int32_t mode, int32_t) {
                                              EXPECT_EQ(mode, 0);
                                              f.RightIndent = 1440;
+                                             // What the dialog may not set.
+                                             f.List = 12345;
+                                             f.InTable = 1;
+                                             f.Borders = 30000;
+                                             f.Style = 77;
                                              return true;
                                          }};
     d.Caret(2);
     ExecuteCommand(9000);
     EXPECT_EQ(d.Par(2).RightIndent, 1440);
+    EXPECT_EQ(d.Par(2).List, 0);
+    EXPECT_EQ(d.Par(2).InTable, 0);
+    EXPECT_EQ(d.Par(2).Borders, 0);
+    EXPECT_EQ(d.Par(2).Style, 0);
     EXPECT_EQ(d.Par(1).RightIndent, 0);
 }
 
