@@ -218,6 +218,9 @@ bool RunKeyCommand(TDoc* doc, int32_t id) {
         return true;
     }
     if (!doc) return true;
+    // Every key command but Select All changes the text: a read-only
+    // document refuses them, whichever way they come.
+    if (id != 3740 && doc->RefuseIfReadOnly()) return true;
     switch (id) {
         case 3200: DeleteChar(*doc, true); break;
         case 3220: DeleteChar(*doc, false); break;

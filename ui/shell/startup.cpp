@@ -45,8 +45,10 @@
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/file_dialogs.h"
+#include "ui/shell/font_commands.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/paragraph_commands.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -225,6 +227,8 @@ void InstallServices() {
     InstallKeyCommands();
     InstallEditCommands();
     InstallViewCommands();
+    InstallParagraphCommands();
+    InstallFontCommands();
     InstallFileDialogs();
 }
 

@@ -449,3 +449,56 @@ TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
 }
 
 }  // namespace
+
+// Formatting by hot keys: the first line of a document made by another
+// program is selected with the keyboard and made bold, italic, centred,
+// indented and bulleted; Ctrl+S saves the formats. As many Ctrl+Z as
+// commands, then Ctrl+S, give back the document as the writer writes it
+// unchanged.
+TEST_F(GtkDisplayProgram, FormattingHotKeysAreSavedAndUndoneOneByOne) {
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path unchanged = folder / "unchanged.rtf";
+    Shell(std::string(VLX_TOOL) + " convert '" + rtf.string() + "' '" + unchanged.string() + "' 2>/dev/null");
+    auto dump = [](const fs::path& file) {
+        // The model, without the name of whoever saved it last.
+        std::string text = Shell(std::string(VLX_TOOL) + " info '" + file.string() + "' --dump 2>/dev/null");
+        text = text.substr(std::min(text.find("\nparagraphs:"), text.size()));
+        if (const size_t at = text.find("\n  last saved by:"); at != std::string::npos)
+            text.erase(at, text.find('\n', at + 1) - at);
+        return text;
+    };
+    auto firstPar = [](const std::string& d) {
+        const size_t at = d.find("  P0 main:");
+        return at == std::string::npos ? std::string() : d.substr(at, d.find("  P1 main:") - at);
+    };
+    const std::string original = dump(unchanged);
+    ASSERT_NE(firstPar(original).find("This is a test"), std::string::npos) << original;
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home shift+End; sleep 0.3;"
+          " xdotool key --delay 300 ctrl+b ctrl+i ctrl+e ctrl+m ctrl+shift+b; sleep 0.5; xdotool key ctrl+s");
+    // The program holds its file open: a copy is read. The save has ended
+    // when the copy holds the last format.
+    const fs::path copy = folder / "saved.rtf";
+    std::string formatted;
+    for (int i = 0; i < 20 && formatted.find("list ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        fs::copy_file(rtf, copy, fs::copy_options::overwrite_existing);
+        formatted = firstPar(dump(copy));
+    }
+    EXPECT_NE(formatted.find("{bold 1}"), std::string::npos) << formatted;
+    EXPECT_NE(formatted.find("{italic 1}"), std::string::npos) << formatted;
+    EXPECT_NE(formatted.find("align 1"), std::string::npos) << formatted;
+    EXPECT_NE(formatted.find("left "), std::string::npos) << formatted;
+    EXPECT_NE(formatted.find("list "), std::string::npos) << formatted;
+    Shell("xdotool key --delay 300 ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z; sleep 0.5; xdotool key ctrl+s; sleep 1;"
+          " xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_EQ(dump(rtf), original);
+    if (HasFailure()) std::fprintf(stderr, "%s\n", ReadAll(folder / "run.log").c_str());
+}

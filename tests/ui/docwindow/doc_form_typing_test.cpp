@@ -11,15 +11,18 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/state_flags.h"
 #include "document/typing.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
+#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/docwindow/key_commands.h"
 #include "ui/preferences/sound_manager.h"
+#include "ui/shell/commands.h"
 
 namespace vlx {
 namespace {
@@ -215,6 +218,27 @@ TEST_F(TTypingFixture, EnterBackspaceAndDeleteRunAsCommands) {
     EXPECT_FALSE(RunKeyCommand(&doc, 3340));
     ASSERT_TRUE(RunKeyCommand(&doc, 3720));
     EXPECT_TRUE(OverwriteMode());
+}
+
+}  // namespace
+}  // namespace vlx
+
+namespace vlx {
+namespace {
+
+TEST_F(TTypingFixture, ReadOnlyDocumentRefusesTheTypingKeys) {
+    doc.StateFlags[kStateReadOnly] = 1;
+    InstallKeyCommands();
+    ActivateDocument(&doc);
+    Caret(0, 3);
+    for (int32_t id : {3000, 3001, 3002, 3003}) {
+        ExecuteCommand(id);
+        RunKeyCommand(&doc, id);
+    }
+    ActivateDocument(nullptr);
+    doc.StateFlags[kStateReadOnly] = 0;
+    EXPECT_EQ(Text(0), u"one two");
+    EXPECT_EQ(Text(1), u"three");
 }
 
 }  // namespace
