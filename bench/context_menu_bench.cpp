@@ -38,7 +38,8 @@ const std::string& FieldsRtf() {
     static const std::string rtf = [] {
         std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
         for (int32_t i = 0; i < 12000; ++i) {
-            body += "Paragraph " + std::to_string(i) + " dated {\\field{\\*\\fldinst DATE}{\\fldrslt 2026-01-02}} with ";
+            body += "Paragraph " + std::to_string(i) +
+                    " dated {\\field{\\*\\fldinst DATE}{\\fldrslt 2026-01-02}} with ";
             if (i % 3 == 0) body += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt a link}} and ";
             body += "some more words to fill the line.\\par ";
         }

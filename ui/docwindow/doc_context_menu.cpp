@@ -164,11 +164,10 @@ void ShowContextMenu(TDocForm& form, TPoint screen, uint16_t groups) {
 
 const TMessageTable& DocFormContextMessages() {
     static const TMessageTable table(
-            &TForm::Messages(),
-            {On<&TDocForm::WMRButtonDown>(WM_RBUTTONDOWN), On<&TDocForm::WMRButtonUp>(WM_RBUTTONUP),
-             On<&TDocForm::WMRButtonDblClk>(WM_RBUTTONDBLCLK), On<&TDocForm::WMMButtonDown>(WM_MBUTTONDOWN),
-             On<&TDocForm::WMMButtonUp>(WM_MBUTTONUP), On<&TDocForm::WMContextMenu>(WM_CONTEXTMENU),
-             On<&TDocForm::CMHintShow>(FM_HINTSHOW)});
+            &TForm::Messages(), {On<&TDocForm::WMRButtonDown>(WM_RBUTTONDOWN), On<&TDocForm::WMRButtonUp>(WM_RBUTTONUP),
+                                 On<&TDocForm::WMRButtonDblClk>(WM_RBUTTONDBLCLK),
+                                 On<&TDocForm::WMMButtonDown>(WM_MBUTTONDOWN), On<&TDocForm::WMMButtonUp>(WM_MBUTTONUP),
+                                 On<&TDocForm::WMContextMenu>(WM_CONTEXTMENU), On<&TDocForm::CMHintShow>(FM_HINTSHOW)});
     return table;
 }
 
@@ -355,8 +354,9 @@ void TDocForm::PanScrollStep() {
     if (dx == 0 && dy == 0) return;
     TDoc& doc = *Doc;
     HideScrollOriginMark();
-    doc.ScrollTo(doc.ClampScroll({int32_t(std::clamp<int64_t>(int64_t(doc.Scroll.X) + dx, INT32_MIN / 2, INT32_MAX / 2)),
-                                  int32_t(std::clamp<int64_t>(int64_t(doc.Scroll.Y) + dy, INT32_MIN / 2, INT32_MAX / 2))}));
+    doc.ScrollTo(
+            doc.ClampScroll({int32_t(std::clamp<int64_t>(int64_t(doc.Scroll.X) + dx, INT32_MIN / 2, INT32_MAX / 2)),
+                             int32_t(std::clamp<int64_t>(int64_t(doc.Scroll.Y) + dy, INT32_MIN / 2, INT32_MAX / 2))}));
     ShowScrollOriginMark();
 }
 

@@ -46,7 +46,7 @@ inline constexpr uint16_t kMenuGroupDropCap = 0x8000;
 
 // The named menu of each group, by group index.
 inline constexpr std::array<std::string_view, 16> kMenuGroupNames = {
-        "CLIPBRD", "TXTFMT", "PIC",   "HR",    "FIELD", "HLINK", "TOC",     "FOOTNOTE",
+        "CLIPBRD", "TXTFMT",      "PIC",   "HR",    "FIELD", "HLINK", "TOC",     "FOOTNOTE",
         "ENDNOTE", "FOOTENDNOTE", "BLIST", "NLIST", "TABLE", "INDEX", "HEADING", "DROPCAP"};
 
 // The groups of the objects in the selection (or at the caret) that the

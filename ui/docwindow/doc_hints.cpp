@@ -64,8 +64,8 @@ std::u16string ReferencedBookmark(std::u16string_view instr) {
     if (i >= instr.size() || instr[i] == u'\\') return {};
     if (instr[i] == u'"') {
         const size_t close = instr.find(u'"', i + 1);
-        return std::u16string(instr.substr(i + 1, close == std::u16string_view::npos ? std::u16string_view::npos
-                                                                                    : close - i - 1));
+        return std::u16string(
+                instr.substr(i + 1, close == std::u16string_view::npos ? std::u16string_view::npos : close - i - 1));
     }
     const size_t start = i;
     while (i < instr.size() && !IsHintSpace(instr[i])) ++i;

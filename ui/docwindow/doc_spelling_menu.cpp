@@ -322,10 +322,10 @@ void TDocForm::ShowSpellingMenu(const TDocPos& pos) {
     TPMPARAMS anchor{};
     anchor.rcExclude = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 
-    const char* name = word.Doubled                 ? "DBLDWRD"
-                       : word.NoChecker             ? "NOSPELLCHECKER"
-                       : word.Suggestions.empty()   ? "MSPLTWRD_NOSUGG"
-                                                    : "MSPLTWRD";
+    const char* name = word.Doubled               ? "DBLDWRD"
+                       : word.NoChecker           ? "NOSPELLCHECKER"
+                       : word.Suggestions.empty() ? "MSPLTWRD_NOSUGG"
+                                                  : "MSPLTWRD";
     TPopupMenu* menu = LoadSpellingPopup(name, word);
     if (!word.Doubled) {
         InsertSuggestionItems(*menu, kSuggestionPlace, word, false);
@@ -360,8 +360,9 @@ void TDocForm::ShowSpellingMenu(const TDocPos& pos) {
         const TPar& par = *doc.Par(start.Par);
         if (par.Format.List != 0 && uint32_t(par.Format.List) != 0x80000000u)
             if (const TAutoList* list = HandleTo<TAutoList>(THandle(par.Format.List)))
-                AppendGroupMenu(*menu, std::countr_zero(list->IsBulletLevel(par.Format.ListLevel) ? kMenuGroupBulletList
-                                                                                                  : kMenuGroupNumberList),
+                AppendGroupMenu(*menu,
+                                std::countr_zero(list->IsBulletLevel(par.Format.ListLevel) ? kMenuGroupBulletList
+                                                                                           : kMenuGroupNumberList),
                                 true);
     }
     if (groups & kMenuGroupDropCap) AppendGroupMenu(*menu, std::countr_zero(kMenuGroupDropCap), true);
@@ -374,8 +375,7 @@ void TDocForm::ShowSpellingMenu(const TDocPos& pos) {
         TrackDocContextMenu(*menu, {at.x, at.y}, &anchor);
         return;
     }
-    TrackPopupMenuEx(menu->Items->GetHandle(), TPM_VERTICAL | TPM_RIGHTBUTTON, at.x, at.y, PopupListWindow(),
-                     &anchor);
+    TrackPopupMenuEx(menu->Items->GetHandle(), TPM_VERTICAL | TPM_RIGHTBUTTON, at.x, at.y, PopupListWindow(), &anchor);
 }
 
 }  // namespace vlx

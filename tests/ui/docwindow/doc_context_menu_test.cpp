@@ -27,7 +27,7 @@ namespace vlx::testing {
 namespace {
 
 // The first command of each group's menu, by group index.
-constexpr int32_t kGroupFirstCommand[16] = {3420, 12000, 15000, 15110, 4900, 4545, 4620, 5065,
+constexpr int32_t kGroupFirstCommand[16] = {3420, 12000, 15000, 15110, 4900,  4545, 4620, 5065,
                                             5066, 5051,  9320,  9321,  15910, 5331, 5810, 15130};
 
 uint16_t GroupsOf(const TPopupMenu& menu) {
@@ -128,8 +128,8 @@ TEST_F(DocContextMenuTest, GroupsStandInBitOrderSeparatedExceptFieldsLinksAndThe
             {kMenuGroupField | kMenuGroupToc, {4, 6}},
             {kMenuGroupClipboard | kMenuGroupLink | kMenuGroupFootnote, {0, -1, 5, -1, 7}},
             {kMenuGroupToc | kMenuGroupIndex, {6, -1, 13}},
-            {0xFFFF, {0, -1, 1, -1, 2, -1, 3, -1, 4, 5, 6, -1, 7, -1, 8, -1, 9, -1, 10, -1, 11, -1, 12, -1, 13, -1, 14,
-                      -1, 15}},
+            {0xFFFF, {0,  -1, 1,  -1, 2,  -1, 3,  -1, 4,  5,  6,  -1, 7,  -1, 8,
+                      -1, 9,  -1, 10, -1, 11, -1, 12, -1, 13, -1, 14, -1, 15}},
     };
     for (const TCase& c : cases) EXPECT_EQ(ContextMenuLayout(c.Groups), c.Layout) << std::hex << c.Groups;
     // An empty set builds no menu; a built one has no separator at either end.
@@ -170,7 +170,8 @@ TEST_F(DocContextMenuTest, TheKeyboardMenuOffersTheGroupsOfTheObjectAtTheCaret) 
                     continue;  // no result to stand in
                 // Inside the shown result: just before the end marker.
                 pos = r.Start;
-                pos.Offset = r.End.Par == r.Start.Par ? std::max(r.End.Offset - 1, r.Start.Offset + 1) : r.Start.Offset + 1;
+                pos.Offset =
+                        r.End.Par == r.Start.Par ? std::max(r.End.Offset - 1, r.Start.Offset + 1) : r.Start.Offset + 1;
                 return true;
             }
             return false;
@@ -194,8 +195,9 @@ TEST_F(DocContextMenuTest, TheKeyboardMenuOffersTheGroupsOfTheObjectAtTheCaret) 
             {"jsword__doc_apachepoi_Lists.doc.rtf",
              parWhere([](const TDoc&, const TPar& p) { return p.Format.List != 0; }),
              kMenuGroupBulletList | kMenuGroupNumberList},
-            {"pandoc__heading.rtf",
-             parWhere([](const TDoc&, const TPar& p) { return p.Format.OutlineLevel >= 0 && p.Format.OutlineLevel < 9; }),
+            {"pandoc__heading.rtf", parWhere([](const TDoc&, const TPar& p) {
+                 return p.Format.OutlineLevel >= 0 && p.Format.OutlineLevel < 9;
+             }),
              kMenuGroupHeading},
             {"jsword__doc_apachepoi_test-fields.doc.rtf", fieldOf(kFieldInstruction, -2), kMenuGroupField},
     };
@@ -221,12 +223,12 @@ TEST_F(DocContextMenuTest, TheKeyboardMenuOffersTheGroupsOfTheObjectAtTheCaret) 
 // ---- the hit test's objects
 
 TEST_F(DocContextMenuTest, TheHitTestNamesTheFieldTheNoteMarkAndTheHeadingUnderThePoint) {
-    TDoc& doc = Open(
-            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
-            "{\\pard\\outlinelevel0 Heading line\\par}"
-            "{\\pard Date {\\field{\\*\\fldinst DATE}{\\fldrslt 2026-01-02}} and "
-            "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt example}} end\\par}"
-            "{\\pard Plain text{\\chftn{\\footnote\\pard{\\chftn} The note.}} after\\par}}");
+    TDoc& doc =
+            Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+                 "{\\pard\\outlinelevel0 Heading line\\par}"
+                 "{\\pard Date {\\field{\\*\\fldinst DATE}{\\fldrslt 2026-01-02}} and "
+                 "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt example}} end\\par}"
+                 "{\\pard Plain text{\\chftn{\\footnote\\pard{\\chftn} The note.}} after\\par}}");
     TDocForm& form = Form(doc);
     TDocHit hit;
     const TPoint heading = At(doc, 0, 2);
@@ -311,7 +313,8 @@ TEST_F(DocContextMenuTest, ARightPressOnAnInlinePictureSelectsItAndOffersThePict
     // The first in-line picture of the corpus's picture documents.
     TDoc* found = nullptr;
     TDocPos object{kUndefined32, 0, 0, 0};
-    for (const char* file : {"rtfjs__simplepict.rtf", "pandoc__image.rtf", "jsword__doc_apachepoi_PngPicture.doc.rtf"}) {
+    for (const char* file :
+         {"rtfjs__simplepict.rtf", "pandoc__image.rtf", "jsword__doc_apachepoi_PngPicture.doc.rtf"}) {
         TDoc& candidate = Open(CorpusRtf(file));
         for (int32_t i = 0; i < candidate.StoryParCounts[kStoryMain] && object.Par == kUndefined32; ++i)
             for (int32_t k = 0; k < candidate.Par(i)->Length; ++k)
@@ -349,6 +352,29 @@ TEST_F(DocContextMenuTest, NoMenuOutsideTheTextAndTheRightReleaseCancelsADrag) {
     form.StateBits |= dsMouseSelect;
     SendMessageW(form.WindowHandle, WM_RBUTTONUP, 0, 0);
     EXPECT_FALSE(form.StateBits & dsMouseSelect);
+}
+
+TEST_F(DocContextMenuTest, InHeaderEditingAPressOnTheFooterSwitchesToItAndTheMainTextShowsNothing) {
+    TDoc& doc =
+            Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\header\\pard Head text\\par}"
+                 "{\\footer\\pard Foot text\\par}Body text of the page.\\par}");
+    doc.PaginateToEnd();
+    TPage& page = *doc.PageAt(0);
+    ASSERT_NE(page.HeaderField, nullptr);
+    ASSERT_NE(page.FooterField, nullptr);
+    doc.EnterHeaderFooterMode(page.HeaderField, 0);
+    ASSERT_EQ(doc.HeaderFooterText, page.HeaderField);
+    UpdateWindow(Form(doc).WindowHandle);
+    // The main text is not editable now: no menu.
+    RightClickInChar(doc, 0, 2);
+    EXPECT_EQ(Shown.Count, 0);
+    EXPECT_EQ(doc.HeaderFooterText, page.HeaderField);
+    // The footer's paragraph: the press edits the footer and shows its menu.
+    ASSERT_NE(page.FooterBox, nullptr);
+    const TPoint footer = page.FooterBox->DocOrigin();
+    RightClick(doc, Form(doc).DocToClient(footer.X + 12, footer.Y + 6));
+    EXPECT_EQ(doc.HeaderFooterText, page.FooterField);
+    EXPECT_EQ(Shown.Count, 1);
 }
 
 // ---- the keyboard's menu

@@ -21,9 +21,7 @@
 namespace vlx::testing {
 namespace {
 
-std::string Rtf(const std::string& body) {
-    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + body + "}";
-}
+std::string Rtf(const std::string& body) { return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + body + "}"; }
 
 class DocHintsTest : public DocWindowTest {
 protected:
@@ -75,8 +73,10 @@ TEST_F(DocHintsTest, AHyperlinkShowsItsTipItsAddressOrTheSentenceAtItsBookmark) 
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TDoc& doc = Open(Rtf("See {\\field{\\*\\fldinst " + c.Instruction + "}{\\fldrslt linktext}} now.\\par "
-                             "First one. {\\*\\bkmkstart target}Target sentence here.{\\*\\bkmkend target} Last.\\par"));
+        TDoc& doc =
+                Open(Rtf("See {\\field{\\*\\fldinst " + c.Instruction +
+                         "}{\\fldrslt linktext}} now.\\par "
+                         "First one. {\\*\\bkmkstart target}Target sentence here.{\\*\\bkmkend target} Last.\\par"));
         const TDocHint hint = HintOver(doc, 0, Find(doc, 0, u"linktext") + 2);
         EXPECT_TRUE(hint.Show);
         EXPECT_EQ(hint.ReshowTimeout, 50);
@@ -98,8 +98,10 @@ TEST_F(DocHintsTest, TheCtrlClickOptionAddsItsLineAndASelectionLeavesTheTextEmpt
 TEST_F(DocHintsTest, ANoteShowsItsTextCutAtItsLimitsAndAnEmptyNoteNothing) {
     std::string longNote;
     for (int32_t i = 0; i < 40; ++i) longNote += "\\par Paragraph " + std::to_string(i) + " of the note with words";
-    TDoc& doc = Open(Rtf("Short{\\chftn{\\footnote\\pard{\\chftn} The note text.}} and long{\\chftn{\\footnote\\pard{\\chftn} "
-                         "Start" + longNote + "}} and empty{\\chftn{\\footnote\\pard}} end.\\par"));
+    TDoc& doc = Open(
+            Rtf("Short{\\chftn{\\footnote\\pard{\\chftn} The note text.}} and long{\\chftn{\\footnote\\pard{\\chftn} "
+                "Start" +
+                longNote + "}} and empty{\\chftn{\\footnote\\pard}} end.\\par"));
     TDocHint hint = HintOver(doc, 0, Find(doc, 0, u" and long") - 1);
     EXPECT_TRUE(hint.Show);
     EXPECT_NE(hint.Text.find(u"The note text."), std::u16string::npos) << Utf16ToUtf8(hint.Text);

@@ -13,8 +13,8 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
-#include "foundation/unicode.h"
 #include "foundation/settings.h"
+#include "foundation/unicode.h"
 #include "proofing/spelling.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_context_menu.h"
@@ -136,11 +136,31 @@ TEST_F(DocSpellingMenuTest, TheMenuFollowsTheWordTheDictionariesAndTheSelection)
         std::vector<std::u16string> Absent;
     };
     const TCase cases[] = {
-            {"no suggestions", "The zzzz fox\\par", 5, {0, 0}, 1, u"(no spelling suggestions)", {u"Edit Dictionary..."}, {}},
+            {"no suggestions",
+             "The zzzz fox\\par",
+             5,
+             {0, 0},
+             1,
+             u"(no spelling suggestions)",
+             {u"Edit Dictionary..."},
+             {}},
             {"a doubled word", "The dog dog here\\par", 9, {0, 0}, 1, u"Delete Doubled Word", {}, {u"Language"}},
-            {"two dictionaries", "The quikc fox\\par", 6, {0, 0}, 2, u"first", {u"Add to Dictionary", u"Edit Dictionary"},
+            {"two dictionaries",
+             "The quikc fox\\par",
+             6,
+             {0, 0},
+             2,
+             u"first",
+             {u"Add to Dictionary", u"Edit Dictionary"},
              {u"Edit Dictionary..."}},
-            {"a selected word", "The quikc fox\\par", 6, {4, 9}, 1, u"first", {u"Cut", u"Copy", u"Paste", u"Delete"}, {}},
+            {"a selected word",
+             "The quikc fox\\par",
+             6,
+             {4, 9},
+             1,
+             u"first",
+             {u"Cut", u"Copy", u"Paste", u"Delete"},
+             {}},
             {"in a hyperlink",
              "The {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt quikc}} fox\\par",
              6,
@@ -152,8 +172,8 @@ TEST_F(DocSpellingMenuTest, TheMenuFollowsTheWordTheDictionariesAndTheSelection)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Checker.Suggestions = c.FirstCaption == u"first" ? std::vector<std::u16string>{u"first"}
-                                                         : std::vector<std::u16string>{};
+        Checker.Suggestions =
+                c.FirstCaption == u"first" ? std::vector<std::u16string>{u"first"} : std::vector<std::u16string>{};
         Checker.UserDictionaries.clear();
         for (size_t i = 0; i < c.Dictionaries; ++i)
             Checker.UserDictionaries.push_back(u"/home/u/.dict/user" + Utf8ToUtf16(std::to_string(i)) + u".dic");
@@ -237,7 +257,8 @@ TEST_F(DocSpellingMenuTest, SpellingOffOrAWordThatIsRightGivesTheOrdinaryMenu) {
 
 TEST_F(DocSpellingMenuTest, ACheckerAnsweringHundredsOfSuggestionsOrEmptyOnesKeepsTheMenuBounded) {
     Checker.Suggestions.clear();
-    for (int32_t i = 0; i < 500; ++i) Checker.Suggestions.push_back(i % 3 == 0 ? u"" : u"s" + Utf8ToUtf16(std::to_string(i)));
+    for (int32_t i = 0; i < 500; ++i)
+        Checker.Suggestions.push_back(i % 3 == 0 ? u"" : u"s" + Utf8ToUtf16(std::to_string(i)));
     TDoc& doc = Open(Rtf("The quikc fox\\par"));
     RightClickInChar(doc, 0, 6);
     ASSERT_EQ(Shown, 1);
