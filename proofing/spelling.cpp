@@ -57,7 +57,54 @@ bool IsFile(const std::u16string& path) {
 
 }  // namespace
 
-TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t /*language*/, bool /*load*/) { return nullptr; }
+namespace {
+
+std::vector<std::pair<int32_t, TSpellchecker*>>& InstalledCheckers() {
+    static std::vector<std::pair<int32_t, TSpellchecker*>> checkers;
+    return checkers;
+}
+
+}  // namespace
+
+TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool /*load*/) {
+    for (const auto& [id, checker] : InstalledCheckers())
+        if (id == language) return checker;
+    return nullptr;
+}
+
+void TSpellcheckManager::InstallSpellchecker(int32_t language, TSpellchecker* checker) {
+    auto& checkers = InstalledCheckers();
+    std::erase_if(checkers, [&](const auto& entry) { return entry.first == language; });
+    if (checker) checkers.emplace_back(language, checker);
+    ++Generation;
+}
+
+const TCheckedWord& TSpellcheckManager::CheckWordAt(int32_t par, int32_t start, std::u16string_view word,
+                                                    int32_t language, bool doubled) {
+    TCheckedWord& w = CheckedWord;
+    w = TCheckedWord{};
+    w.Par = par;
+    w.Start = start;
+    w.Length = int32_t(word.size());
+    w.Language = language;
+    CurrentSpellchecker = nullptr;
+    if (word.empty() || language == kNoProofingLanguage) return w;
+    TSpellchecker* checker = GetSpellchecker(language, true);
+    CurrentSpellchecker = checker;
+    if (!checker) {
+        w.NoChecker = true;
+        return w;
+    }
+    w.Doubled = doubled;
+    if (!doubled && !checker->CheckWord(word)) {
+        w.Misspelt = true;
+        std::vector<std::u16string> suggestions = checker->Suggest(word);
+        std::erase_if(suggestions, [](const std::u16string& s) { return s.empty(); });
+        if (suggestions.size() > kMaxSuggestions) suggestions.resize(kMaxSuggestions);
+        w.Suggestions = std::move(suggestions);
+    }
+    return w;
+}
 
 bool TSpellcheckManager::WordAtCaret(TDoc& /*doc*/, const TDocPos& /*pos*/, TDocRange& /*range*/,
                                      int32_t /*language*/) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vlx {
@@ -22,7 +23,28 @@ class TSpellchecker {
 public:
     virtual ~TSpellchecker() = default;
     virtual bool CheckWord(std::u16string_view word) = 0;
+    // The replacements offered for a misspelt word, best first.
+    virtual std::vector<std::u16string> Suggest(std::u16string_view /*word*/) { return {}; }
+    // The user dictionaries' files, in the order the spelling menu lists them.
+    std::vector<std::u16string> UserDictionaries;
 };
+
+// The word last checked at the caret (TSpellcheckManager::CheckedWord).
+struct TCheckedWord {
+    int32_t Par = -1;  // its range: paragraph and start offset
+    int32_t Start = 0;
+    int32_t Length = 0;  // characters; 0 when no word was found
+    int32_t Language = 0;
+    bool Misspelt = false;
+    bool NoChecker = false;  // no spelling checker for its language
+    bool Doubled = false;    // the same word twice in a row
+    std::vector<std::u16string> Suggestions;
+};
+
+// The language id of text that is not proofed.
+inline constexpr int32_t kNoProofingLanguage = 1024;
+// The most suggestions a checked word keeps (a checker may offer more).
+inline constexpr size_t kMaxSuggestions = 20;
 
 class TSpellcheckManager final {
 public:
@@ -32,6 +54,21 @@ public:
 
     // The checker of the language, or none.
     TSpellchecker* GetSpellchecker(int32_t language, bool load);
+    // Gives a language a checker (not owned; nullptr takes it away). No
+    // checker comes with the program yet: tests install their own.
+    void InstallSpellchecker(int32_t language, TSpellchecker* checker);
+    // The checker of the last check at the caret, none when its language
+    // has none.
+    TSpellchecker* CurrentSpellchecker = nullptr;
+
+    // The word last checked at the caret.
+    TCheckedWord CheckedWord;
+    // Checks the word the document found at the caret (its text, range and
+    // language, and whether the word before it is the same) and fills
+    // CheckedWord; an empty word or the language of text that is not
+    // proofed is neither misspelt nor without a checker.
+    const TCheckedWord& CheckWordAt(int32_t par, int32_t start, std::u16string_view word, int32_t language,
+                                    bool doubled);
 
     // The variant of a language that the module distinguishes (English
     // becomes US or UK English), or 0 when it does not support the language.

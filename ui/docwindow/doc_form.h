@@ -27,9 +27,11 @@
 #include "document/doc_form.h"
 #include "document/position.h"
 #include "graphics/format_records.h"
+#include "platform/user/menu_defs.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/docwindow/doc_form_mouse.h"
 #include "ui/docwindow/ruler.h"
+#include "ui/docwindow/doc_hints.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/scroll_bar_ex.h"
 
@@ -395,6 +397,39 @@ public:
     static constexpr int32_t kZoomStep10 = 8;
     void ZoomAtPoint(int32_t x, int32_t y, bool followSwappedButtons, bool enlarge, int32_t flags);
     // ---- end of mouse input
+
+    // ---- the right and middle buttons and the context menu
+    // (doc_context_menu.cpp, doc_spelling_menu.cpp)
+    // Where the last right click was (for the context menu's commands).
+    TDocPos RightClickPos{kUndefined32, 0, -1, 0};
+    // While the keyboard's menu request runs: the caret line, which the
+    // menu keeps clear of (screen pixels).
+    const TPMPARAMS* ContextMenuAnchor = nullptr;
+    void WMRButtonDown(TMessage& m);
+    void WMRButtonUp(TMessage& m);
+    void WMRButtonDblClk(TMessage& m);
+    void WMMButtonDown(TMessage& m);
+    void WMMButtonUp(TMessage& m);
+    void WMContextMenu(TMessage& m);
+    // One step of the middle button's scrolling (the main window's timer
+    // while dsMiddleScroll is set): away from the origin by the pointer's
+    // distance from it.
+    void PanScrollStep();
+    // The right press at a client point: the caret or the object under it,
+    // then the menu of the groups that fit (or the spelling menu).
+    void RightPress(int32_t x, int32_t y, uint32_t keys);
+    // The selection is exactly one word the checker questions (the caret
+    // then stays at its end).
+    bool SelectionIsMisspelledWord();
+    // The word at the caret is one the checker questions, and the caret
+    // lies in it.
+    bool CaretWordQuestioned();
+    // The spelling menu of the word last checked, pos the right click.
+    void ShowSpellingMenu(const TDocPos& pos);
+    // The hover hint at a client point (doc_hints.cpp), and the framework's
+    // hint request.
+    TDocHint HintAt(int32_t x, int32_t y);
+    void CMHintShow(TMessage& m);
 
     // Set while the other pane's picture is rendered: painting stays in
     // the back buffer.

@@ -82,9 +82,11 @@ TField* LinkFieldOfHit(const TDocHit& hit) {
     return hit.FieldAt && hit.FieldAt->IsHyperlinkRef() ? hit.FieldAt : nullptr;
 }
 
+const TMessageTable& DocFormContextMessages();
+
 const TMessageTable& DocFormMouseMessages() {
     static const TMessageTable table(
-            &TForm::Messages(),
+            &DocFormContextMessages(),
             {On<&TDocForm::WMLButtonDown>(WM_LBUTTONDOWN), On<&TDocForm::WMLButtonDblClk>(WM_LBUTTONDBLCLK),
              On<&TDocForm::WMLButtonUp>(WM_LBUTTONUP), On<&TDocForm::WMMouseMove>(WM_MOUSEMOVE),
              On<&TDocForm::WMCancelMode>(WM_CANCELMODE), On<&TDocForm::WMTimer>(WM_TIMER)});
@@ -418,6 +420,7 @@ void TDocForm::EndMouseOperations() {
     if (Mouse.AutoScrollRunning && WindowHandle) KillTimer(WindowHandle, kAutoScrollTimer);
     Mouse.AutoScrollRunning = false;
     if (state & dsPanning) PlayEventSound(kSoundDuraVuzaRelease);
+    if (state & dsMiddleScroll) HideScrollOriginMark();
     if (Doc && (state & dsMouseSelect)) Doc->SnapAnchor();
     StateBits &= ~kCancelModeBits;
     if (Doc) Doc->KeptRanges->Clear();

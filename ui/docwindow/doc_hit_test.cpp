@@ -199,19 +199,68 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
     hit.LinkSpan = doc.LinkTextAt(hit.Pos);
     hit.OnLinkText = hit.InLineVert && hit.InLineHorz && hit.LinkSpan.Length > 0 &&
                      hit.LinkSpan.Pos.Offset + hit.LinkSpan.Length > hit.Pos.Offset;
-    // The link field under the point.
-    if (hit.InLineVert && hit.InLineHorz) {
-        doc.RebuildFieldIndex();
-        hit.HyperlinkField = doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypeHyperlink);
-        if (!hit.HyperlinkField) {
-            TField* ref = doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypePageRef);
-            if (!ref) ref = doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypeNoteRef);
-            if (ref && ref->IsHyperlinkRef()) hit.FieldAt = ref;
-        }
-    }
     hit.OnInlineObject = hit.InLineVert && hit.InLineHorz &&
                          (keyboard || line->DeviceX(hit.CharPos.Offset - line->First) < target) &&
                          hit.CharPos.Offset < par.Length && par.CharAt(hit.CharPos.Offset) == kInlineObjectChar;
+    if (hit.OnInlineObject) {
+        hit.InlineShape = doc.ShapeAt(hit.CharPos);
+        if (hit.InlineShape) {
+            const SIZE size = hit.InlineShape->PixelSize();
+            const int32_t left = Saturate(textLeft + line->DeviceX(hit.CharPos.Offset - line->First));
+            const int32_t bottom = Saturate(lineTop + line->DeviceHeight());
+            hit.InlineShapeRect = {left, Saturate(int64_t(bottom) - size.cy), Saturate(int64_t(left) + size.cx),
+                                   bottom};
+        }
+    }
+
+    // 13. What lies at the text: the heading, the fields, the note marks.
+    if (hit.InLineVert) {
+        if (doc.StoryOfPar(parIndex) == kStoryMain && par.Format.OutlineLevel >= 0 && par.Format.OutlineLevel < 9 &&
+            !doc.IsParHidden(parIndex))
+            hit.HeadingPar = parIndex;
+        if (hit.InLineHorz) {
+            doc.RebuildFieldIndex();
+            // A field starting exactly at the position lies after the point
+            // when the point is left of it.
+            const auto onField = [&](TField* field, const TDocPos& at) -> TField* {
+                if (!field || keyboard) return field;
+                const TDocRange& r = doc.FieldRange(*field);
+                if (r.Start.Par == at.Par && r.Start.Offset == at.Offset && at.Offset >= line->First &&
+                    target < line->DeviceX(std::min(at.Offset - line->First, line->Count)))
+                    return nullptr;
+                return field;
+            };
+            static const TFieldKindSet kNotFieldAt{kFieldTypeIndex, kFieldTypeToc, kFieldTypeHyperlink};
+            hit.FieldAt = onField(doc.FindFieldAt(hit.CharPos, nullptr, &kNotFieldAt, kAnyFieldKind, kFieldInstruction),
+                                  hit.CharPos);
+            hit.HyperlinkField = onField(doc.FindFieldOfTypeAt(hit.CharPos, kFieldTypeHyperlink), hit.CharPos);
+            hit.TextBlockField = doc.FindFieldOfClassAt(hit.CharPos, kFieldNoteText);
+            const TDocPos markAt = hit.CharBeforePos.Offset == kUndefined32 ? hit.CharPos : hit.CharBeforePos;
+            hit.NoteRefField = onField(doc.FindFieldOfClassAt(markAt, kFieldNoteMark), markAt);
+            if (hit.TextBlockField)
+                hit.NoteClass4Field = onField(doc.FindFieldOfClassAt(markAt, kFieldNoteNumber), markAt);
+        }
+    }
+
+    // 4 and 13. The floating shape under the point, the topmost first; one
+    // behind the text only with Alt or when it is selected.
+    if (!keyboard) {
+        const TPoint rel{Saturate(int64_t(p.X) - page.DeviceBounds.Left),
+                         Saturate(int64_t(p.Y) - page.DeviceBounds.Top)};
+        for (int32_t k = page.Shapes.Count - 1; k >= 0 && !hit.FloatingShape; --k) {
+            TShape* shape = page.Shapes.ItemAs<TShape>(k);
+            if (!shape || shape->Props.WrapType == kWrapInLine) continue;
+            const TRect& twips = size_t(k) < page.ShapeRects.size() ? page.ShapeRects[size_t(k)] : shape->Rect;
+            const TRect r = doc.TwipsRectToPixels(twips);
+            if (rel.X < r.Left || rel.X >= r.Right || rel.Y < r.Top || rel.Y >= r.Bottom) continue;
+            if (shape->PaintsBehindText() && !(shape->Flags & kShapeSelected) && GetKeyState(VK_MENU) >= 0) continue;
+            hit.FloatingShape = shape;
+        }
+        if (hit.FloatingShape && (hit.FloatingShape->Flags & kShapeSelected) && hit.Pos.Par != kUndefined32) {
+            hit.CharPos = hit.Pos;
+            hit.OnSelection = true;
+        }
+    }
 
     // 15. The spotlight.
     if (doc.IsSpotlightOn())

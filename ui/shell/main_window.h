@@ -171,6 +171,8 @@ public:
     // Loads the main menu "MAIN" and the popups of the band ("TBAR"), the
     // document bar ("DOCBAR") and the status bar ("STATBAR").
     void CreateMenus();
+    // The document window's context-menu groups, by group index.
+    TPopupMenu* ContextGroupMenus[16] = {};
     // The popup held in slot; made from the named menu on first use, its
     // items brought up to date each time it opens.
     TPopupMenu* NamedPopupMenu(TPopupMenu*& slot, std::string_view name);

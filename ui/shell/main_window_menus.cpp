@@ -71,6 +71,7 @@ void TMainForm2::DestroyMenus() {
     for (TPopupMenu* menu : namedPopups) delete menu;
     namedPopups.clear();
     BandMenu = DocBarMenu = StatusBarMenu = nullptr;
+    for (TPopupMenu*& menu : ContextGroupMenus) menu = nullptr;
     delete MainMenu;
     MainMenu = nullptr;
 }

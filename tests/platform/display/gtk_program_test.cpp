@@ -417,6 +417,18 @@ TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
     std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A ruled paragraph\\par}";
     // Both rulers shown, both scroll bars.
     std::ofstream(settings) << "[View]\nCtrls=16974081\n[General]\nMeasurements=1\n";
+// The document window's context menu in the real program, spelling as you
+// type off in the settings: a double click selects a word of a table cell,
+// a right click on it shows the menu (clipboard, text and table groups) and
+// its "Cu&t" item chosen with its key takes the word out of the saved file.
+TEST_F(GtkDisplayProgram, AnItemOfTheRightClickMenuChosenWithItsKeyChangesTheSavedFile) {
+    std::ofstream(settings) << "[General]\nSCFlags=368\n";
+    const fs::path rtf = folder / "cell.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 \\trowd\\cellx9000\\pard\\intbl ";
+    for (int i = 0; i < 200; ++i) body += "cellword ";
+    std::ofstream(rtf) << body << "\\cell\\row\\pard After the table\\par}";
+    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_NE(text.find("cellword cellword"), std::string::npos);
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
@@ -446,6 +458,71 @@ TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
     };
     EXPECT_NEAR(value("\\li"), 720, 90) << saved;
     EXPECT_NEAR(value("\\tx"), 2880, 90) << saved;
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3; xdotool click --repeat 2 --delay 80 "
+          "1;"
+          " sleep 0.5; xdotool click 3; sleep 0.8; xdotool key t; sleep 0.5; xdotool key ctrl+s; sleep 1;"
+          " xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\cell"), std::string::npos) << "the table stays";
+    const auto count = [](const std::string& s) {
+        size_t n = 0;
+        for (size_t at = s.find("cellword"); at != std::string::npos; at = s.find("cellword", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(saved), 199u) << "one word was cut";
+}
+
+// The rectangles of the menus on the screen: viewable windows that the
+// window manager does not frame (override-redirect).
+std::vector<XWindowAttributes> ShownPopups() {
+    std::vector<XWindowAttributes> popups;
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return popups;
+    Window root = DefaultRootWindow(x), parent = 0, unused = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, root, &unused, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                a.height > 30)
+                popups.push_back(a);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(x);
+    return popups;
+}
+
+// Shift+F10 in a paragraph opens the menu below the caret's line: read
+// through the X server, the menu's top lies below the point clicked on the
+// line and within a few lines of it.
+TEST_F(GtkDisplayProgram, ShiftF10OpensTheMenuBelowTheCaretLine) {
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string clickY = Shell("xdotool windowfocus --sync " + id +
+                                     " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " + id +
+                                     "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3;"
+                                     " xdotool click 1; sleep 0.5; xdotool mousemove $((X + 5)) $((Y + 5)); sleep 0.3;"
+                                     " xdotool key shift+F10; sleep 1; echo $((Y + HEIGHT / 2))");
+    ASSERT_FALSE(clickY.empty());
+    const int y = std::stoi(clickY);
+    const std::vector<XWindowAttributes> popups = ShownPopups();
+    Shell("xdotool key Escape; sleep 0.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    ASSERT_FALSE(popups.empty()) << "no menu shown";
+    bool below = false;
+    for (const XWindowAttributes& a : popups) below |= a.y > y && a.y < y + 200;
+    EXPECT_TRUE(below) << "menu at " << popups[0].y << ", the line at " << y;
 }
 
 }  // namespace
