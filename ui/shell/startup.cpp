@@ -47,6 +47,8 @@
 #include "ui/shell/file_dialogs.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_settings.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -307,6 +309,9 @@ void StartUp(TRun& run) {
     HotKeyManager().LoadSettings();
     ApplyCurrentColorMode();
     Step("toolbar images");
+    ModernToolbarSettings().Load(ConfigMan().Toolbars);
+    ClassicToolbarSettings().Load(ConfigMan().ToolbarsClassic);
+    LoadToolbarImages(ActiveToolbarSettings().Compact != 0, ActiveToolbarSettings().IconSizeIndex);
     Step("caption");
     run.mainWindow->SetCaption(kProductName);
     if (!switches.PrinterName.empty()) {
@@ -364,6 +369,8 @@ void ShutDown(TRun& run) {
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
         Step("save settings");
         HotKeyManager().SaveSettings();
+        ModernToolbarSettings().Save(ConfigMan().Toolbars);
+        ClassicToolbarSettings().Save(ConfigMan().ToolbarsClassic);
         ConfigMan().SaveSettings(true);
     }
     Step("update check");

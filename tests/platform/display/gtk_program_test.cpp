@@ -408,3 +408,33 @@ TEST_F(GtkDisplayProgram, ANewDocumentIsSavedUnderTheNameTypedInTheSaveDialog) {
 }
 
 }  // namespace
+
+// The command bars of the real program: a double-clicked word, 14 typed
+// into the Font bar's size box and Enter, then the File bar's Save button
+// and Exit from the File menu. The settings fix the icon size (24 pixels,
+// compact), so the band's layout is known: its rows start under the menu
+// bar; the size box lies at x 341..383 and the Save button at x 89..119,
+// both on the first row (y 2..32 of the band).
+TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
+    std::ofstream(settings) << "[General]\nToolbars=23000400010000001E00040001000000\n";
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2 + 60)); sleep 0.3;"
+          " xdotool click --repeat 2 --delay 80 1; sleep 0.6;"
+          " xdotool mousemove $((X + 362)) $((Y + 38)); sleep 0.3; xdotool click 1; sleep 0.4;"
+          " xdotool key End BackSpace BackSpace BackSpace BackSpace; xdotool type --delay 60 '14'; xdotool key Return;"
+          " sleep 0.6; xdotool mousemove $((X + 104)) $((Y + 38)); sleep 0.3; xdotool click 1; sleep 1;"
+          " xdotool key alt+f; sleep 0.8; xdotool key x");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\fs28"), std::string::npos) << saved.substr(0, 2000);
+    EXPECT_NE(saved.find("\\fs48"), std::string::npos);
+}
