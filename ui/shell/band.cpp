@@ -164,7 +164,8 @@ void TCommandBarBand::LayoutBars(bool keepSizes) {
     }
     if (last) last->IsLast = 1;
     BringIntoView = -1;
-    Invalidate();
+    // Moved and resized bars paint whole again.
+    if (HandleAllocated()) RedrawWindow(WindowHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TCommandBarBand::ScrollClick(TObject* sender) {

@@ -52,7 +52,9 @@ public:
     uint8_t LineUnder = 1;
 
 private:
-    bool IsVisibleBar(int32_t id) const { return id >= 0 && id < kCommandBarCount && (VisibleMask >> id & 1u) && Bars[size_t(id)]; }
+    bool IsVisibleBar(int32_t id) const {
+        return id >= 0 && id < kCommandBarCount && (VisibleMask >> id & 1u) && Bars[size_t(id)];
+    }
 };
 
 void RefreshBandState(TCommandBarBand* band);

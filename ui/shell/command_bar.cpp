@@ -333,10 +333,9 @@ const TClassInfo& TCommandBarButton::ClassInfo() {
 }
 
 const TMessageTable& TCommandBarButton::Messages() {
-    static const TMessageTable table(&TGraphicControl::Messages(),
-                                     {On<&TCommandBarButton::FMMouseEnter>(FM_MOUSEENTER),
-                                      On<&TCommandBarButton::FMMouseLeave>(FM_MOUSELEAVE),
-                                      On<&TCommandBarButton::FMHintShow>(FM_HINTSHOW)});
+    static const TMessageTable table(&TGraphicControl::Messages(), {On<&TCommandBarButton::FMMouseEnter>(FM_MOUSEENTER),
+                                                                    On<&TCommandBarButton::FMMouseLeave>(FM_MOUSELEAVE),
+                                                                    On<&TCommandBarButton::FMHintShow>(FM_HINTSHOW)});
     return table;
 }
 

@@ -77,7 +77,7 @@ public:
     int32_t HomeLeft = 0;
     uint8_t MouseInside = 0;
     int32_t ListIndex = 0;
-    int32_t ImageId = 0;  // > 0 a command id; after the first paint minus its cell
+    int32_t ImageId = 0;     // > 0 a command id; after the first paint minus its cell
     uint8_t CheckState = 0;  // 0 normal, 1 checked, 2 mixed
     uint8_t Pressed = 0;
     uint8_t DrawsHotFrame = 1;

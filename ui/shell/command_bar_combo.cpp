@@ -140,8 +140,8 @@ int32_t ComboWidth(TCommandBar*, int32_t barId, int32_t commandId, uint32_t flag
     return ActiveToolbarSettings().StoredComboWidth(barId, commandId);
 }
 
-TCommandBarComboBox* CreateBarComboBox(TCommandBar* bar, int32_t barId, int32_t commandId, int32_t listIndex,
-                                       int32_t x, int32_t y, uint32_t flags) {
+TCommandBarComboBox* CreateBarComboBox(TCommandBar* bar, int32_t barId, int32_t commandId, int32_t listIndex, int32_t x,
+                                       int32_t y, uint32_t flags) {
     const TToolbarMetrics& m = ToolbarMetrics();
     auto* box = new TCommandBarComboBox(bar);
     const bool palette = (flags & kBuildPalette) || (bar->Customizable && CommandManager().ToolbarCustomizing);

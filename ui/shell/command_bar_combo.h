@@ -32,8 +32,8 @@ public:
 // command's name; otherwise the user's stored width, else the table's.
 int32_t ComboWidth(TCommandBar* bar, int32_t barId, int32_t commandId, uint32_t flags);
 // Creates and fills the box of commandId at (x, y) of the bar's row.
-TCommandBarComboBox* CreateBarComboBox(TCommandBar* bar, int32_t barId, int32_t commandId, int32_t listIndex,
-                                       int32_t x, int32_t y, uint32_t flags);
+TCommandBarComboBox* CreateBarComboBox(TCommandBar* bar, int32_t barId, int32_t commandId, int32_t listIndex, int32_t x,
+                                       int32_t y, uint32_t flags);
 // Shows the active document's value (outside customisation).
 void RefreshBarComboBox(TCommandBarComboBox* box);
 // Runs the box's command with what was picked or typed (a selection in

@@ -63,7 +63,8 @@ void TMainForm2::LayoutCommandBars() {
             bar->HasOverflow = id != kHelpBar;
             bar->HintMode = id == kHelpBar ? 0 : settings.HintMode;
             bar->Side = side;
-            bar->Borders = kBarBorderLeft | kBarBorderRight | (side != 0 ? kBarBorderTop | kBarBorderBottom : kBarBorderBottom);
+            bar->Borders = kBarBorderLeft | kBarBorderRight |
+                           (side != 0 ? kBarBorderTop | kBarBorderBottom : kBarBorderBottom);
             std::span<const int32_t> list = settings.BarList(id);
             if (classic && id == kClassicBar && !settings.CustomLists[size_t(id)]) list = DefaultBarList(id, true);
             if (side == 0)

@@ -13,22 +13,23 @@ namespace {
 constexpr int32_t kS = 150100;  // separator
 constexpr int32_t kR = 150101;  // row break
 
-constexpr int32_t kFile[] = {100, 120, 180, 1260, 200, 300,   240, 260, 290, 280,  125,
-                             265, 12310, 123, 231, 232, 230, 202, 220, 1311, 1312, 233};
+constexpr int32_t kFile[] = {100, 120,   180, 1260, 200, 300, 240, 260, 290,  280,  125,
+                             265, 12310, 123, 231,  232, 230, 202, 220, 1311, 1312, 233};
 constexpr int32_t kEdit[] = {3840, 3860, 3640, 3420, 3340, 3360, 3200, 3740, 8050, 3920, 3500, 3680, 3925, 3745,
                              5250, 4040, 3930, 3931, 3880, 3900, 4500, 6400, 3440, 3445, 3460, 3480, 3485};
-constexpr int32_t kFont[] = {212100, 212200, 12120, 12140, 12160, 12170, 704,   705,   702,   12180, 12200, 12380, 12400,
-                             12215,  12210,  12150, 12171, 12360, 12340, 12240, 12220, 12020, 12040, 12320, 12000};
+constexpr int32_t kFont[] = {212100, 212200, 12120, 12140, 12160, 12170, 704,   705,   702,
+                             12180,  12200,  12380, 12400, 12215, 12210, 12150, 12171, 12360,
+                             12340,  12240,  12220, 12020, 12040, 12320, 12000};
 constexpr int32_t kParagraph[] = {209050, 9080, 9081, 9082, 9083, 9320, 9321, 9322, 9120, 9100, 9170, 9235, 9180,
                                   9200,   9220, 9300, 9270, 9271, 9272, 9310, 9020, 9040, 9260, 9285, 9000};
 constexpr int32_t kInsert[] = {3580, 3540, 3560, 3620, 3600, 15600, 5050, 4540, 4531,  15900, 3520,
                                4600, 5300, 5295, 5051, 5052, 3630,  5000, 3590, 15750, 5100,  3595};
 constexpr int32_t kView[] = {6000, 7000, 6500, 7200, 6060, 6065, 6020, 8120, 90400, 90000, 90020, 90040, 8125, 8110};
 constexpr int32_t kTools[] = {800, 12440, 870, 850, 863, 600, 880, 890, 1200, 4120};
-constexpr int32_t kClassic[] = {100,   120,   180,   300,    1260,   150100, 280,    290,   800,   kS,    3420,  3340,
-                                3360,  702,   kS,    3840,   3860,   kS,     3580,   4540,  15900, 15600, kS,    6000,
-                                100000, kR,   209050, 212100, 212200, kS,    12120,  12140, 12160, kS,    9080,  9081,
-                                9082,  9083,  kS,    9321,   9320,   9120,   9100,   kS,    704,   705};
+constexpr int32_t kClassic[] = {100,    120,  180,    300,    1260,   150100, 280,   290,   800,   kS,    3420, 3340,
+                                3360,   702,  kS,     3840,   3860,   kS,     3580,  4540,  15900, 15600, kS,   6000,
+                                100000, kR,   209050, 212100, 212200, kS,     12120, 12140, 12160, kS,    9080, 9081,
+                                9082,   9083, kS,     9321,   9320,   9120,   9100,  kS,    704,   705};
 constexpr int32_t kBar10[] = {4546, 4547, 4548};
 constexpr int32_t kBar11[] = {4541, 4545, 4550, 4555, 4560, 4565, 4561};
 constexpr int32_t kBar12[] = {4601, 4650, 4640, 4645, 4620, 4655, 4630};
@@ -53,22 +54,42 @@ constexpr int32_t kBar29[] = {703, 291};
 constexpr int32_t kHelp[] = {100000, 101120, 640};
 
 const std::span<const int32_t> kDefaultLists[kCommandBarCount] = {
-        kFile,  kEdit,  kFont,  kParagraph, kInsert, kView,  kTools,  {},     {},     {},     kBar10,
-        kBar11, kBar12, kBar13, kBar14,     kBar15,  kBar16, kBar17,  kBar18, kBar19, kBar20, kBar21,
-        kBar22, kBar23, kBar24, kBar25,     kBar26,  kBar27, kBar28,  kBar29, kHelp,  {}};
+        kFile,  kEdit,  kFont,  kParagraph, kInsert, kView,  kTools, {},     {},     {},     kBar10,
+        kBar11, kBar12, kBar13, kBar14,     kBar15,  kBar16, kBar17, kBar18, kBar19, kBar20, kBar21,
+        kBar22, kBar23, kBar24, kBar25,     kBar26,  kBar27, kBar28, kBar29, kHelp,  {}};
 
-constexpr std::string_view kBarNames[kCommandBarCount] = {
-        "File",           "Edit",          "Font",
-        "Paragraph",      "Insert",        "View",
-        "Tools",          "Custom 1",      "Custom 2",
-        "Custom 3",       "Hyperlink\rHistory", "Hyperlink",
-        "Table of\rContents", "Index",     "Document\rProject",
-        "Header &\rFooter", "Bulleted List", "Numbered List",
-        "View Side\rBy Side", "Table",     "Picture",
-        "Horizontal\rLine", "Footnote",    "Endnote",
-        "Footnote &\rEndnote", "Section\rBreak", "Spotlight",
-        "Split",          "Drop Cap",      "Print\rPreview",
-        "Help",           "Document Bar"};
+constexpr std::string_view kBarNames[kCommandBarCount] = {"File",
+                                                          "Edit",
+                                                          "Font",
+                                                          "Paragraph",
+                                                          "Insert",
+                                                          "View",
+                                                          "Tools",
+                                                          "Custom 1",
+                                                          "Custom 2",
+                                                          "Custom 3",
+                                                          "Hyperlink\rHistory",
+                                                          "Hyperlink",
+                                                          "Table of\rContents",
+                                                          "Index",
+                                                          "Document\rProject",
+                                                          "Header &\rFooter",
+                                                          "Bulleted List",
+                                                          "Numbered List",
+                                                          "View Side\rBy Side",
+                                                          "Table",
+                                                          "Picture",
+                                                          "Horizontal\rLine",
+                                                          "Footnote",
+                                                          "Endnote",
+                                                          "Footnote &\rEndnote",
+                                                          "Section\rBreak",
+                                                          "Spotlight",
+                                                          "Split",
+                                                          "Drop Cap",
+                                                          "Print\rPreview",
+                                                          "Help",
+                                                          "Document Bar"};
 
 // Bar id -> stored code.
 constexpr int32_t kBarCodes[kCommandBarCount] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 28, 14, 15,
@@ -90,8 +111,8 @@ constexpr TWidthRow kW15{{102, 88, 114, 100, 126, 112}};
 constexpr TWidthRow kW30{{50, 42, 55, 47, 61, 53}};
 constexpr TWidthRow kW31{{270, 270, 270, 270, 270, 270}};
 constexpr const TWidthRow* kBarWidthRows[kCommandBarCount] = {
-        &kW0,  &kW1,  &kW2,  &kW0,  &kW2,  &kW5,  &kW6,  &kW7,  &kW7,  &kW7,  &kW10, &kW5,  &kW5,  &kW5,  &kW10, &kW15,
-        &kW15, &kW15, &kW5,  &kW15, &kW5,  &kW10, &kW5,  &kW5,  &kW5,  &kW10, &kW10, &kW10, &kW10, &kW10, &kW30, &kW31};
+        &kW0,  &kW1,  &kW2, &kW0,  &kW2, &kW5,  &kW6, &kW7, &kW7, &kW7,  &kW10, &kW5,  &kW5,  &kW5,  &kW10, &kW15,
+        &kW15, &kW15, &kW5, &kW15, &kW5, &kW10, &kW5, &kW5, &kW5, &kW10, &kW10, &kW10, &kW10, &kW10, &kW30, &kW31};
 constexpr TWidthRow kSideWidths{{146, 126, 163, 143, 181, 161}};
 constexpr int32_t kDefaultSideRows[kCommandBarCount] = {3, 3, 3, 3, 3, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 2,
                                                         2, 2, 1, 2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 2};
@@ -101,14 +122,14 @@ struct TComboRow {
     std::array<int32_t, 6> Widths;
 };
 constexpr TComboRow kComboTable[] = {
-        {206100, {60, 54, 68, 62, 76, 70}},        {209050, {128, 112, 143, 128, 161, 145}},
-        {209150, {80, 80, 80, 80, 80, 80}},        {212100, {88, 75, 103, 93, 116, 108}},
+        {206100, {60, 54, 68, 62, 76, 70}}, {209050, {128, 112, 143, 128, 161, 145}},
+        {209150, {80, 80, 80, 80, 80, 80}}, {212100, {88, 75, 103, 93, 116, 108}},
         {212200, {44, 42, 46, 42, 51, 45}},
 };
 
-constexpr int32_t kDropDownIds[] = {100,  120,   200,   300,   640,   850,   1260,  3360,  3485,   3960,
-                                    3540, 3560,  3580,  3600,  3620,  3740,  702,   704,   705,    12440,
-                                    15600, 15900, 9320, 9321,  9322,  12160, 100000, 101120};
+constexpr int32_t kDropDownIds[] = {100,   120,   200,  300,  640,  850,   1260,   3360,  3485, 3960,
+                                    3540,  3560,  3580, 3600, 3620, 3740,  702,    704,   705,  12440,
+                                    15600, 15900, 9320, 9321, 9322, 12160, 100000, 101120};
 constexpr int32_t kMenuButtonIds[] = {4040,  8127,  9235,  12150, 15001, 15049, 15640,
                                       15670, 15810, 15940, 15950, 16170, 16180};
 
@@ -233,7 +254,8 @@ void TToolbarSettings::LoadFromBytes(std::span<const uint8_t> value) {
                 for (size_t i = 0; i < length; i += 4) {
                     const int32_t id = BarIdOfCode(GetI32(data + i));
                     if (id < 0 || id == kDocumentBarBar) continue;
-                    if (std::find(HiddenBars.begin(), HiddenBars.end(), id) == HiddenBars.end()) HiddenBars.push_back(id);
+                    if (std::find(HiddenBars.begin(), HiddenBars.end(), id) == HiddenBars.end())
+                        HiddenBars.push_back(id);
                 }
                 break;
             case 50:
@@ -389,8 +411,7 @@ int32_t TToolbarSettings::MinBarWidth(int32_t barId) const {
 int32_t TToolbarSettings::DefaultBarWidth(int32_t barId) const {
     const TToolbarMetrics& m = ToolbarMetrics();
     if (barId < 0 || barId >= kCommandBarCount) return 0;
-    if (Layout == 1 && barId == kClassicBar)
-        return 20 * m.ButtonSize + 15 * m.ArrowPartWidth + 26 * m.ButtonGap + 2;
+    if (Layout == 1 && barId == kClassicBar) return 20 * m.ButtonSize + 15 * m.ArrowPartWidth + 26 * m.ButtonGap + 2;
     return m.Scaled(kBarWidthRows[barId]->Widths[size_t(SizeColumn())]);
 }
 
