@@ -11,6 +11,9 @@ namespace vlx {
 namespace {
 
 constexpr int32_t kS = 150100;  // separator
+constexpr int32_t kMaxStoredLength = 16384;
+constexpr int32_t kMaxStoredRows = 64;
+constexpr int32_t kMaxListItems = 1024;
 constexpr int32_t kR = 150101;  // row break
 
 constexpr int32_t kFile[] = {100, 120,   180, 1260, 200, 300, 240, 260, 290,  280,  125,
@@ -275,22 +278,27 @@ void TToolbarSettings::LoadFromBytes(std::span<const uint8_t> value) {
                     const int32_t id = BarIdOfCode(GetI32(data + i));
                     const int32_t v = GetI32(data + i + 4);
                     if (id < 0 || id == kHelpBar) continue;
-                    if (tag == 70 && v >= 36) BarWidths[size_t(id)] = v;
-                    if (tag == 75 && v > 0) SideRows[size_t(id)] = v;
+                    // Sizes past any screen are cut to one, so that no sum
+                    // of bar lengths or rows can overflow.
+                    if (tag == 70 && v >= 36) BarWidths[size_t(id)] = std::min(v, kMaxStoredLength);
+                    if (tag == 75 && v > 0) SideRows[size_t(id)] = std::min(v, kMaxStoredRows);
                 }
                 break;
             case 80: {
                 if (!oneInt || length % 4 != 0) break;
                 const int32_t id = BarIdOfCode(first);
                 if (id < 0 || CustomLists[size_t(id)]) break;
+                // A bar holds at most a screen's worth of items; the rest of
+                // an overlong list is dropped.
                 std::vector<int32_t> list;
-                list.reserve((length - 4) / 4);
-                for (size_t i = 4; i < length; i += 4) list.push_back(GetI32(data + i));
+                const size_t end = std::min<size_t>(length, 4 + 4 * size_t(kMaxListItems));
+                list.reserve((end - 4) / 4);
+                for (size_t i = 4; i < end; i += 4) list.push_back(GetI32(data + i));
                 CustomLists[size_t(id)] = std::move(list);
                 break;
             }
             case 100:
-                if (oneInt) SideWidth = std::max(first, 36);
+                if (oneInt) SideWidth = std::clamp(first, 36, kMaxStoredLength);
                 break;
             case 110:
                 if (length % 12 == 0) ComboWidths.assign(data, data + length);

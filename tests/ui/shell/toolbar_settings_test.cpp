@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,9 @@ TEST(ToolbarSettings, UnsoundRecordsAreSkipped) {
             {"two lists for a bar: the first wins", Join({Record(80, {2, 180}), Record(80, {2, 3840, 3860})}), 3, 0, 0,
              0, 1, 3, 0, true},
             {"an unknown bar code", Join({Record(80, {99, 180})}), 3, 0, 0, 0, 1, 3, 0, false},
+            {"sizes past any screen are cut",
+             Join({Record(70, {3, INT32_MAX}), Record(75, {6, INT32_MAX}), Record(100, {INT32_MAX})}), 3, 16384, 64,
+             16384, 1, 3, 0, false},
     };
     for (const TCase& c : cases) {
         TToolbarSettings s(0);
