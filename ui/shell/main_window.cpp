@@ -141,9 +141,10 @@ void TMainForm2::RefreshUi() {
             if (Pushed) CommandManager().PopCommandTarget();
         }
     } pop{active != nullptr};
-    // The band, the boards, the document bar and the status bar are not
-    // built: their stand-ins stay hidden.
-    Band.Visible = DocBar.Visible = StatusBar.Visible = false;
+    // The boards, the document bar and the status bar are not built:
+    // their stand-ins stay hidden.
+    DocBar.Visible = StatusBar.Visible = false;
+    LayoutCommandBars();
     Boards[0].Visible = Boards[1].Visible = false;
     PendingWork[kBandAutoHideSuspended] = 0;
     PendingWork[kDocBarRebuildDue] = PendingWork[kDocBarResizeDue] = 0;
@@ -329,6 +330,7 @@ TMainForm2::TMainForm2() {
 TMainForm2::~TMainForm2() {
     if (mainForm == this) RemoveProgressHooks();
     DestroyMenus();
+    DestroyCommandBars();
     if (handle && IsWindow(handle)) DestroyWindow(handle);
     if (mainForm == this) mainForm = nullptr;
 }
@@ -353,7 +355,12 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     const HWND client = self ? self->client : nullptr;
     switch (msg) {
         case WM_SIZE:
-            if (client) MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            if (self) {
+                self->BandRelayoutNeeded = true;
+                self->LayoutChildren();
+            } else if (client) {
+                MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            }
             return 0;
         case WM_HOTKEY: HotKeyManager().HotKeyMessage(int32_t(wParam)); return 0;
         case WM_INITMENU:

@@ -8,9 +8,10 @@
 // (from the idle handler, or at once through RefreshUiNow); a pass never
 // runs from inside a pass.
 //
-// The command bar band, the control boards, the document bar and the status
-// bar do not exist yet: their stand-ins (TBarStandIn) are hidden and take no
-// room, and the layout rules count them as such.
+// The command bar band lines the top (or a side) of the client area and
+// the document area takes the rest. The control boards, the document bar
+// and the status bar do not exist yet: their stand-ins (TBarStandIn) are
+// hidden and take no room, and the layout rules count them as such.
 
 #include <cstdint>
 #include <exception>
@@ -24,6 +25,7 @@
 namespace vlx {
 
 class TDoc;
+class TCommandBarBand;
 class TMainMenu;
 class TPopupMenu;
 
@@ -136,8 +138,22 @@ public:
     // Called inside each pass (tests see and nest calls from there).
     std::function<void()> OnRefresh;
 
-    // The bars that are not built yet.
+    // The bars that are not built yet; Band mirrors the command bar band's
+    // visibility and size.
     TBarStandIn Band, DocBar, StatusBar, Boards[2];
+
+    // ---- the command bar band (main_window_bars.cpp) ----
+    // Builds the band's 32 bars the first time, works out which bars show
+    // (the visibility mask), places the band and refreshes its bars'
+    // states. Part of every refresh pass.
+    void LayoutCommandBars();
+    // The bars shown now, bit n for bar n.
+    uint32_t CommandBarMask() const;
+    // Places the band and the document area in the client area.
+    void LayoutChildren();
+    TCommandBarBand* CommandBand = nullptr;
+    bool CommandBarsBuilt = false;
+    bool BandRelayoutNeeded = true;
     bool BarsAutoHide() const;
     bool BarsHiddenNow() const;
     // The client size left for document windows.
@@ -188,6 +204,7 @@ public:
 
 private:
     void DestroyMenus();
+    void DestroyCommandBars();
     std::vector<TPopupMenu*> namedPopups;
     static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND handle = nullptr;

@@ -34,6 +34,7 @@
 #include "graphics/format_records.h"
 #include "graphics/ui_percent.h"
 #include "platform/locale/languages.h"
+#include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
@@ -42,6 +43,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/preferences/sound_manager.h"
+#include "ui/shell/band.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/file_dialogs.h"
@@ -49,6 +51,8 @@
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/paragraph_commands.h"
+#include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_settings.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -311,6 +315,9 @@ void StartUp(TRun& run) {
     HotKeyManager().LoadSettings();
     ApplyCurrentColorMode();
     Step("toolbar images");
+    ModernToolbarSettings().Load(ConfigMan().Toolbars);
+    ClassicToolbarSettings().Load(ConfigMan().ToolbarsClassic);
+    LoadToolbarImages(ActiveToolbarSettings().Compact != 0, ActiveToolbarSettings().IconSizeIndex);
     Step("caption");
     run.mainWindow->SetCaption(kProductName);
     if (!switches.PrinterName.empty()) {
@@ -339,6 +346,24 @@ void StartUp(TRun& run) {
                 std::fprintf(stderr, "vellumix document: %s|view %d|mdi child %d|active %d\n",
                              Utf16ToUtf8(DocumentCaption(*doc)).c_str(), int(doc->ViewMode), int(child),
                              int(doc == ActiveDocument()));
+            }
+            // The band's shown controls, from the top left of the shown
+            // window (its menu bar first), once the first pass placed them.
+            RefreshUiNow();
+            if (TMainForm2* form = MainForm(); form && form->CommandBand && form->Band.Visible) {
+                POINT origin{0, 0};
+                ClientToScreen(form->Handle(), &origin);
+                const int32_t menu = GetMenu(form->Handle()) ? GetSystemMetrics(SM_CYMENU) : 0;
+                for (TCommandBar* bar : form->CommandBand->Bars) {
+                    if (!bar || !bar->Visible) continue;
+                    for (TControl* item : bar->Items()) {
+                        if (!item->Visible) continue;
+                        const POINT p = item->ClientToScreen(POINT{0, 0});
+                        std::fprintf(stderr, "vellumix band control: %d %d %d %d %d\n", int(item->Tag),
+                                     int(p.x - origin.x), int(p.y - origin.y + menu), int(item->Width),
+                                     int(item->Height));
+                    }
+                }
             }
             // The active window's horizontal ruler: the screen point of its
             // left-indent marker and the pixels of an inch.
@@ -377,6 +402,8 @@ void ShutDown(TRun& run) {
     if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
         Step("save settings");
         HotKeyManager().SaveSettings();
+        ModernToolbarSettings().Save(ConfigMan().Toolbars);
+        ClassicToolbarSettings().Save(ConfigMan().ToolbarsClassic);
         ConfigMan().SaveSettings(true);
     }
     Step("update check");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/colour_modes.h"
 #include "foundation/streams.h"
 #include "graphics/pictures/png_image.h"
 #include "platform/gdi/gdi_api.h"
@@ -26,7 +27,9 @@ constexpr std::array<std::pair<int32_t, int32_t>, 42> kIconAliases{{
 }};
 
 TToolbarMetrics metrics;
-std::unique_ptr<TBitmap> strip;
+// The strip lives to the end of the process: it is never freed after the
+// bitmap layer's own lists are gone.
+std::unique_ptr<TBitmap>& strip = *new std::unique_ptr<TBitmap>();
 
 int32_t Scale(int32_t n, int32_t dpi) { return (n * dpi + 48) / 96; }
 
@@ -76,6 +79,12 @@ TToolbarMetrics ComputeToolbarMetrics(bool compact, int32_t iconSizeIndex, int32
     m.ArrowGlyphWidth = m.IconSize * 9 / 24;
     m.ArrowPartWidth = (compact ? 11 : 13) * m.IconSize / 24;
     m.FrameRingWidth = Scale(6, dpi);
+    m.LineWidth = std::max(1, Scale(1, dpi));
+    m.HintGap = 2 * Scale(2, dpi);
+    m.HintTextMargin = Scale(4, dpi);
+    m.Dpi = dpi;
+    m.IconSizeIndex = iconSizeIndex;
+    m.Compact = compact;
     return m;
 }
 
@@ -105,6 +114,7 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex) {
 
 bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi) {
     metrics = ComputeToolbarMetrics(compact, iconSizeIndex, dpi);
+    UpdateToolbarColours();
     strip.reset();
     const int32_t count = int32_t(Commands().size());
     if (count == 0) return false;
@@ -129,5 +139,25 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi) {
 }
 
 TBitmap* ToolbarStrip() { return strip.get(); }
+
+namespace {
+TToolbarColours colours;
+}
+
+TToolbarColours ToolbarColoursFor(uint32_t uiColor) {
+    const int32_t r = int32_t(uiColor & 0xFF), g = int32_t(uiColor >> 8 & 0xFF), b = int32_t(uiColor >> 16 & 0xFF);
+    const int32_t lightness = (r + g + b) * 100 / 765;
+    const auto blend = [lightness](int32_t c) { return uint32_t((c * (100 - lightness) + 255 * lightness) / 100); };
+    TToolbarColours out;
+    out.Base = blend(r) | blend(g) << 8 | blend(b) << 16;
+    out.BlendPercent = 100 - lightness;
+    out.Dark = r <= 80 && g <= 80 && b <= 80;
+    out.Border = out.Dark ? 0xC0C0C0 : 0x808080;
+    return out;
+}
+
+const TToolbarColours& ToolbarColours() { return colours; }
+
+void UpdateToolbarColours() { colours = ToolbarColoursFor(ColorModes().CurrentMode->UIColor); }
 
 }  // namespace vlx

@@ -23,6 +23,14 @@ struct TToolbarMetrics {
     int32_t ArrowGlyphWidth = 9;
     int32_t ArrowPartWidth = 13;
     int32_t FrameRingWidth = 6;
+    int32_t LineWidth = 1;       // the scaled one-pixel line
+    int32_t HintGap = 4;         // twice the scaled 2-pixel gap
+    int32_t HintTextMargin = 4;  // the scaled 4-pixel text margin
+    int32_t Dpi = 96;
+    int32_t IconSizeIndex = 1;
+    bool Compact = true;
+    // A length given at 96 dpi, scaled to the screen.
+    int32_t Scaled(int32_t pixels) const { return (pixels * Dpi + 48) / 96; }
 };
 TToolbarMetrics ComputeToolbarMetrics(bool compact, int32_t iconSizeIndex, int32_t dpi);
 // The metrics in force (set by LoadToolbarImages).
@@ -43,5 +51,23 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex);
 bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi);
 // The strip in force; nullptr before LoadToolbarImages.
 TBitmap* ToolbarStrip();
+
+// The toolbar colours of the interface colour mode.
+struct TToolbarColours {
+    // The mode's interface colour blended toward white by its own
+    // lightness; the toolbar background.
+    uint32_t Base = 0xFFFFFF;  // COLORREF
+    // 100 minus that lightness (0 for white).
+    int32_t BlendPercent = 0;
+    // All channels of the mode's colour are 80 or less.
+    bool Dark = false;
+    // The border lines: grey in the light mode, light grey in the dark.
+    uint32_t Border = 0x808080;
+};
+const TToolbarColours& ToolbarColours();
+// Recomputes them from the current colour mode.
+void UpdateToolbarColours();
+// The toolbar colours a colour mode's interface colour gives.
+TToolbarColours ToolbarColoursFor(uint32_t uiColor);
 
 }  // namespace vlx

@@ -552,6 +552,15 @@ TEST_F(GtkDisplayProgram, FormattingHotKeysAreSavedAndUndoneOneByOne) {
     };
     const std::string original = dump(unchanged);
     ASSERT_NE(firstPar(original).find("This is a test"), std::string::npos) << original;
+// The command bars of the real program: a double-clicked word, 14 typed
+// into the Font bar's size box and Enter, then the File bar's Save button
+// and Exit from the File menu. The start-up's trace tells where the band's
+// controls lie in the window.
+TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
@@ -578,4 +587,41 @@ TEST_F(GtkDisplayProgram, FormattingHotKeysAreSavedAndUndoneOneByOne) {
     EXPECT_EQ(Wait(), 0);
     EXPECT_EQ(dump(rtf), original);
     if (HasFailure()) std::fprintf(stderr, "%s\n", ReadAll(folder / "run.log").c_str());
+    // The centre of a control of the band, from the trace's
+    // "vellumix band control: id x y width height".
+    const auto centre = [&](int command) {
+        const std::string key = "vellumix band control: " + std::to_string(command) + " ";
+        for (int i = 0; i < 100; ++i) {
+            std::istringstream log(ReadAll(folder / "run.log"));
+            std::string line;
+            while (std::getline(log, line)) {
+                if (line.rfind(key, 0) != 0) continue;
+                std::istringstream values(line.substr(key.size()));
+                int x = 0, y = 0, w = 0, h = 0;
+                values >> x >> y >> w >> h;
+                return std::to_string(x + w / 2) + " " + std::to_string(y + h / 2);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::string();
+    };
+    const std::string size = centre(212200), save = centre(180);
+    ASSERT_FALSE(size.empty());
+    ASSERT_FALSE(save.empty());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2 + 60)); sleep 0.3;"
+          " xdotool click --repeat 2 --delay 80 1; sleep 0.6;"
+          " set -- " +
+          size +
+          "; xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.3; xdotool click 1; sleep 0.4;"
+          " xdotool key End BackSpace BackSpace BackSpace BackSpace; xdotool type --delay 60 '14'; xdotool key Return;"
+          " sleep 0.6; set -- " +
+          save +
+          "; xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.3; xdotool click 1;"
+          " sleep 1; xdotool key alt+f; sleep 0.8; xdotool key x");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\fs28"), std::string::npos) << saved.substr(0, 2000);
+    EXPECT_NE(saved.find("\\fs48"), std::string::npos);
 }

@@ -20,12 +20,16 @@
 #include "foundation/command_line.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "platform/display/headless.h"
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/band.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/toolbar_images.h"
 
 namespace vlx::test {
 namespace {
@@ -210,15 +214,55 @@ TEST(MainWindowLayout, AutoHidingBandHidesOutsideItsZone) {
     }
 }
 
-TEST_F(TMainWindowTest, BarsAreHiddenStandInsAndTheAreaIsTheClient) {
+TEST_F(TMainWindowTest, TheBandTakesTheTopAndTheDocumentAreaShrinksByIt) {
     RefreshUiNow();
-    EXPECT_FALSE(form->Band.Visible || form->DocBar.Visible || form->StatusBar.Visible || form->Boards[0].Visible);
+    EXPECT_TRUE(form->Band.Visible);
+    EXPECT_FALSE(form->DocBar.Visible || form->StatusBar.Visible || form->Boards[0].Visible);
     RECT r{};
     GetClientRect(form->Handle(), &r);
     int32_t width = 0, height = 0;
     form->GetDocumentAreaSize(width, height);
+    // Three rows of 30-pixel buttons with their gaps.
+    EXPECT_EQ(form->Band.Height,
+              3 * (ToolbarMetrics().ButtonSize + ToolbarMetrics().ButtonGap) + ToolbarMetrics().ButtonGap);
     EXPECT_EQ(width, r.right);
+    EXPECT_EQ(height, r.bottom - form->Band.Height);
+    RECT client{};
+    GetWindowRect(form->ClientWindow(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    EXPECT_EQ(client.top - origin.y, form->Band.Height);
+    // The default bars show; the custom and context bars do not.
+    const uint32_t mask = form->CommandBand->VisibleMask;
+    EXPECT_EQ(mask & 0x7Fu, 0x7Fu);
+    EXPECT_EQ(mask & (1u << kHelpBar), 1u << kHelpBar);
+    EXPECT_EQ(mask & 0x3FFFFF80u, 0u);
+    // Hiding the toolbars gives the room back.
+    ViewOptions.Toolbars[0] = 0;
+    RefreshUiNow();
+    form->GetDocumentAreaSize(width, height);
     EXPECT_EQ(height, r.bottom);
+    ViewOptions.Toolbars[0] = 1;
+}
+
+TEST_F(TMainWindowTest, TheSaveButtonOfTheBandSavesTheActiveDocument) {
+    TDoc* doc = Open("note.txt", "Dear reader\n");
+    ASSERT_NE(doc, nullptr);
+    form->Show(SW_SHOWNORMAL);
+    Type(*doc, u"Hello ");
+    RefreshUiNow();
+    auto* save = dynamic_cast<TCommandBarButton*>(FindCommandControl(form->CommandBand->Bars[0], 180));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->Enabled);
+    answers = {kResultYes};  // keep the plain-text format
+    const POINT p = save->ClientToScreen(POINT{save->Width / 2, save->Height / 2});
+    platform::headless::Click(p.x, p.y);
+    platform::headless::PumpUntilIdle();
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(Get("note.txt").substr(0, 6), "Hello ");
+    // Nothing is left to save: the button greys on the next pass.
+    RefreshUiNow();
+    EXPECT_FALSE(save->Enabled);
 }
 
 // Closing a changed document asks; Cancel keeps it, No closes it, Yes
