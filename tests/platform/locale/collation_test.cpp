@@ -111,8 +111,9 @@ TEST_F(Collation, Flags) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Compare(c.Locale, c.Flags, c.A, c.B), c.Want) << c.Locale << " " << c.Flags;
-        if (!c.A.empty() && !c.B.empty())
+        if (!c.A.empty() && !c.B.empty()) {
             EXPECT_EQ(CompareKeys(c.Locale, c.Flags, c.A, c.B), c.Want) << "sort keys " << c.Locale << " " << c.Flags;
+        }
     }
     char key[4];
     EXPECT_EQ(LCMapStringW(0x0409, LCMAP_SORTKEY, u"abc", -1, reinterpret_cast<LPWSTR>(key), 2), 0);
