@@ -26,6 +26,8 @@ namespace vlx {
 class TDoc;
 class TMainMenu;
 class TPopupMenu;
+class TStatusBar;
+class TControlBoard;
 
 // ---- deferred work ----
 
@@ -144,8 +146,21 @@ public:
     void GetDocumentAreaSize(int32_t& width, int32_t& height) const;
     int32_t SideBarHeight() const;
 
-    // Progress on the status bar (which does not exist yet: the calls are
-    // counted, the nesting kept).
+    // The status bar at the bottom (its stand-in StatusBar mirrors whether
+    // it shows and its height for the layout rules); the status-bar option.
+    TStatusBar* StatusBarControl = nullptr;
+    // The control boards (the second shows in two-board mode); their
+    // stand-ins Boards mirror whether they show and their widths.
+    TControlBoard* BoardControls[2] = {nullptr, nullptr};
+    bool StatusBarOption = true;
+    // Whether the main window shows the status bar now.
+    bool StatusBarShown() const;
+    // The panel texts of the refresh pass.
+    void UpdateStatusBarTexts();
+    // The bars and the document area placed in the client area.
+    void ArrangeChildren();
+
+    // Progress on the status bar (the calls are counted).
     void BeginProgress(int32_t maximum, std::u16string_view caption);
     void SetProgress(int32_t position);
     void EndProgress(bool showFull);
@@ -186,6 +201,10 @@ public:
 
 private:
     void DestroyMenus();
+    uint8_t lastViewMode = 255;
+    uint8_t savedStatusDisplay = 0;
+    std::u16string savedStatusMessage;
+    int32_t lastPageTotal = 0;
     std::vector<TPopupMenu*> namedPopups;
     static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND handle = nullptr;
