@@ -18,6 +18,9 @@ class TPanel;
 struct TViewOptions;
 
 inline constexpr int32_t kBoardPanelCount = 11;
+// Whether the main window shows its boards: not while every panel is an
+// empty host.
+inline constexpr bool kBoardPanelsShown = false;
 inline constexpr uint32_t kAllBoardPanels = (1u << kBoardPanelCount) - 1;
 // The tab names of the panels 0 to 10.
 std::string_view BoardPanelName(int32_t panel);

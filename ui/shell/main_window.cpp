@@ -149,7 +149,9 @@ void TMainForm2::RefreshUi() {
     // The band and the document bar are not built: their stand-ins stay
     // hidden.
     Band.Visible = DocBar.Visible = false;
-    const bool boardShown = ViewOptions.ControlBoard[0] != 0 &&
+    // The boards show once their panels exist (kBoardPanelsShown); until
+    // then they stay hidden and take no room.
+    const bool boardShown = kBoardPanelsShown && ViewOptions.ControlBoard[0] != 0 &&
                             (!FullScreen || (ViewOptions.FS_GUI & kFullScreenKeepsControlBoard)) &&
                             !CommandManager().ToolbarCustomizing;
     const bool secondShown = boardShown && ViewOptions.ControlBoard[1] == 2;

@@ -20,7 +20,6 @@
 #include "foundation/command_line.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
-#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
@@ -211,33 +210,30 @@ TEST(MainWindowLayout, AutoHidingBandHidesOutsideItsZone) {
     }
 }
 
-TEST_F(TMainWindowTest, TheStatusBarAndTheBoardTakeTheirRoomFromTheDocumentArea) {
+TEST_F(TMainWindowTest, TheStatusBarTakesItsRoomFromTheDocumentArea) {
     RefreshUiNow();
-    EXPECT_FALSE(form->Band.Visible || form->DocBar.Visible);
+    // The band, the document bar and the boards (their panels are empty
+    // hosts yet) stay hidden.
+    EXPECT_FALSE(form->Band.Visible || form->DocBar.Visible || form->Boards[0].Visible || form->Boards[1].Visible);
     ASSERT_TRUE(form->StatusBar.Visible);
-    ASSERT_TRUE(form->Boards[0].Visible);
-    EXPECT_FALSE(form->Boards[1].Visible);
     RECT r{};
     GetClientRect(form->Handle(), &r);
     int32_t width = 0, height = 0;
     form->GetDocumentAreaSize(width, height);
     EXPECT_GT(form->StatusBar.Height, 0);
-    EXPECT_GT(form->Boards[0].Width, 0);
-    EXPECT_EQ(width, r.right - form->Boards[0].Width);
+    EXPECT_EQ(width, r.right);
     EXPECT_EQ(height, r.bottom - form->StatusBar.Height);
     // The MDI client has exactly that room.
     RECT outer{};
     GetWindowRect(form->ClientWindow(), &outer);
     EXPECT_EQ(outer.right - outer.left, width);
     EXPECT_EQ(outer.bottom - outer.top, height);
-    // Without the status-bar option and the board, the area is the client.
+    // Without the status-bar option the area is the client.
     form->StatusBarOption = false;
-    ViewOptions.ControlBoard[0] = 0;
     RefreshUiNow();
     form->GetDocumentAreaSize(width, height);
     EXPECT_EQ(width, r.right);
     EXPECT_EQ(height, r.bottom);
-    ViewOptions.ControlBoard[0] = 1;
 }
 
 // Closing a changed document asks; Cancel keeps it, No closes it, Yes
