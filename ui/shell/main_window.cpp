@@ -23,11 +23,16 @@
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_form_keys.h"
+#include "ui/docwindow/doc_previewer.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/window_procs.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/control_board.h"
 #include "ui/shell/hot_key_manager.h"
+#include "ui/shell/status_bar.h"
+#include "ui/shell/writing_target.h"
 
 namespace vlx {
 
@@ -141,14 +146,154 @@ void TMainForm2::RefreshUi() {
             if (Pushed) CommandManager().PopCommandTarget();
         }
     } pop{active != nullptr};
-    // The boards, the document bar and the status bar are not built:
-    // their stand-ins stay hidden.
-    DocBar.Visible = StatusBar.Visible = false;
+    // The document bar is not built: its stand-in stays hidden.
+    DocBar.Visible = false;
     LayoutCommandBars();
-    Boards[0].Visible = Boards[1].Visible = false;
+    // The boards show once their panels exist (kBoardPanelsShown); until
+    // then they stay hidden and take no room.
+    const bool boardShown = kBoardPanelsShown && ViewOptions.ControlBoard[0] != 0 &&
+                            (!FullScreen || (ViewOptions.FS_GUI & kFullScreenKeepsControlBoard)) &&
+                            !CommandManager().ToolbarCustomizing;
+    const bool secondShown = boardShown && ViewOptions.ControlBoard[1] == 2;
+    if (boardShown != Boards[0].Visible || secondShown != Boards[1].Visible) {
+        Boards[0].Visible = boardShown;
+        Boards[1].Visible = secondShown;
+        ArrangeChildren();
+    }
     PendingWork[kBandAutoHideSuspended] = 0;
     PendingWork[kDocBarRebuildDue] = PendingWork[kDocBarResizeDue] = 0;
+    UpdateStatusBarTexts();
+    const bool shown = StatusBarShown();
+    if (shown != StatusBar.Visible ||
+        (shown && StatusBarControl && StatusBarControl->Height != StatusBarControl->PreferredHeight())) {
+        StatusBar.Visible = shown;
+        ArrangeChildren();
+    }
     if (OnRefresh) OnRefresh();
+}
+
+// ---- the status bar ----
+
+bool TMainForm2::StatusBarShown() const {
+    if (!StatusBarControl || CommandManager().ToolbarCustomizing) return false;
+    const TStatusState& state = StatusBarControl->State;
+    if (StatusBarOption && (!FullScreen || (ViewOptions.FS_GUI & kFullScreenKeepsStatusBar))) return true;
+    return state.Blink || state.NotificationExists;
+}
+
+void TMainForm2::UpdateStatusBarTexts() {
+    TStatusBar* bar = StatusBarControl;
+    if (!bar) return;
+    bar->Configured = uint32_t(ViewOptions.SBarPanels3) & kAllStatusPanels;
+    bar->Starting = StartupCounter != 0;
+    TStatusState& s = bar->State;
+    TDoc* doc = ActiveDocument();
+    s.HasDocument = doc != nullptr;
+    s.Overwrite = OverwriteMode();
+    if (!doc) {
+        for (int32_t p = 0; p < kStatusPanelCount; ++p) bar->SetPanelText(p, {});
+        bar->FitPanels();
+        return;
+    }
+    s.ReadOnly = doc->IsReadOnly();
+    s.SaveEnabled = CommandManager().IsCommandEnabled(180);
+    s.Modified = doc->Modified;
+    if (doc->ViewMode != lastViewMode) {
+        lastViewMode = doc->ViewMode;
+        bar->ResetCaretPanelWidths();
+    }
+    s.ViewMode = doc->ViewMode;
+    s.Zoom = doc->Zoom;
+    s.HasSelection = doc->HasSelection();
+    s.SectionCount = std::max(1, doc->Sections.Count);
+    s.Icons = uint8_t((doc->Format == 4 ? 4 : 0));
+    s.SelectedDocs = CommandManager().Environment.SelectedDocsInBar;
+    ForgetClosedWritingTargets(DocDispatcher()->Documents());
+    RefreshWritingTarget(*doc);
+    const TWritingTarget* target = WritingTargetOf(doc, false);
+    s.TargetAmount = target ? target->Amount : 0;
+    s.TargetUnit = target ? target->Unit : 0;
+    s.TargetProgress = target ? target->Progress : 0;
+    const auto shown = [bar](int32_t p) { return bar->PanelShown(p); };
+    if (shown(kSbPage)) {
+        const int32_t section = std::max(0, doc->Sections.IndexOf(doc->SectionOfPar(doc->Caret.Par))) + 1;
+        if (doc->ViewMode == kViewPrintLayout) {
+            const std::u16string total = PageTotalText(doc->PageCount(), false, false, false, lastPageTotal);
+            bar->SetPanelText(
+                    kSbPage, FormatW(u"Page %d/%s   Sec %d/%d", {doc->Caret.Page + 1, total, section, s.SectionCount}));
+        } else {
+            bar->SetPanelText(kSbPage, FormatW(u"Sec %d/%d", {section, s.SectionCount}));
+        }
+    }
+    bar->SetPanelText(kSbModified, doc->Modified ? u"Modified" : u"");
+    bar->SetPanelText(kSbInsert, s.Overwrite ? u"Ovr" : u"Ins");
+    bar->SetPanelText(kSbWritingTime, shown(kSbWritingTime) ? WritingTimeText(s.WritingTimeMs) : u"");
+    bar->SetPanelText(kSbWritingSpeed, WritingSpeedText(s.TypedChars, s.WritingTimeMs));
+    bar->SetPanelText(kSbTarget, WritingTargetText(s.TargetAmount, s.TargetUnit, s.TargetProgress));
+    bar->SetPanelText(kSbZoom, FormatW(u"%d%%", {s.Zoom}));
+    bar->FitPanels();
+    bar->Invalidate();
+}
+
+void TMainForm2::ArrangeChildren() {
+    if (!handle) return;
+    RECT r{};
+    GetClientRect(handle, &r);
+    int32_t left = 0, top = 0, right = r.right;
+    // The band of command bars: along the top, or full height at a side.
+    if (CommandBand) {
+        const int32_t side = CommandBarSide();
+        if (Band.Visible && side == 0) {
+            Band.Width = r.right;
+            CommandBand->SetBounds(0, 0, Band.Width, Band.Height);
+            top += Band.Height;
+        } else if (Band.Visible) {
+            Band.Height = std::max(0, int32_t(r.bottom));
+            const int32_t x = side == 1 ? 0 : r.right - Band.Width;
+            CommandBand->SetBounds(x, 0, Band.Width, Band.Height);
+            if (side == 1)
+                left += Band.Width;
+            else
+                right -= Band.Width;
+        }
+        CommandBand->SetVisible(Band.Visible);
+        if (Band.Visible && CommandBand->Width != 0) CommandBand->LayoutBars(false);
+    }
+    // The boards stand at the sides below the band: mode 0 left, 1 right,
+    // 2 both (the second board on the right).
+    const int32_t screen = GetSystemMetrics(SM_CXSCREEN);
+    const uint8_t mode = ViewOptions.ControlBoard[1];
+    for (int32_t b = 0; b < 2; ++b) {
+        TControlBoard* board = BoardControls[b];
+        const bool shown = Boards[b].Visible && board;
+        Boards[b].Width = shown ? std::min<int32_t>(BoardWidthOf(ViewOptions.CB_cx, b, screen), right - left) : 0;
+        Boards[b].Height = shown ? std::max<int32_t>(0, r.bottom - top) : 0;
+        if (shown) {
+            const bool onRight = b == 1 || mode == 1;
+            const int32_t x = onRight ? right - Boards[b].Width : left;
+            board->SetBounds(x, top, Boards[b].Width, Boards[b].Height);
+            if (onRight)
+                right -= Boards[b].Width;
+            else
+                left += Boards[b].Width;
+            board->SelectPanel(b == 0 ? ViewOptions.FirstPanel : ViewOptions.SecondPanel);
+        }
+        if (board) board->SetVisible(shown);
+    }
+    int32_t bottom = r.bottom;
+    if (StatusBarControl) {
+        const int32_t height = StatusBarControl->PreferredHeight();
+        StatusBar.Height = height;
+        if (StatusBar.Visible) {
+            bottom = std::max<int32_t>(0, r.bottom - height);
+            StatusBarControl->AtParentLeft = left == 0;
+            StatusBarControl->AtParentRight = right == r.right;
+            StatusBarControl->BoardOnRight = right != r.right;
+            StatusBarControl->SetBounds(left, bottom, std::max(0, right - left), height);
+        }
+        StatusBarControl->SetVisible(StatusBar.Visible);
+    }
+    if (client) MoveWindow(client, left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
 }
 
 // ---- layout ----
@@ -286,22 +431,36 @@ int32_t TMainForm2::SideBarHeight() const {
 
 // ---- progress ----
 
-void TMainForm2::BeginProgress(int32_t maximum, std::u16string_view) {
+void TMainForm2::BeginProgress(int32_t maximum, std::u16string_view caption) {
     ++ProgressCalls;
     ProgressMaximum = maximum;
     ProgressPosition = 0;
     PendingWork[kProgressShown] = 1;
+    if (StatusBarControl) {
+        StatusBarControl->SetProgressRange(0, maximum);
+        StatusBarControl->SetMessage(kStatusProgress, caption);
+        StatusBarControl->Update();
+    }
 }
 
 void TMainForm2::SetProgress(int32_t position) {
     ++ProgressCalls;
     ProgressPosition = position;
+    if (StatusBarControl) {
+        const int32_t repaints = StatusBarControl->Repaints;
+        StatusBarControl->SetProgress(position);
+        if (StatusBarControl->Repaints != repaints) StatusBarControl->Update();
+    }
 }
 
 void TMainForm2::EndProgress(bool showFull) {
     ++ProgressCalls;
     if (showFull) ProgressPosition = ProgressMaximum;
     PendingWork[kProgressShown] = 0;
+    if (StatusBarControl) {
+        if (showFull) StatusBarControl->SetProgress(ProgressMaximum);
+        StatusBarControl->SetMessage(kStatusPanels, u"");
+    }
 }
 
 // ---- the window ----
@@ -324,13 +483,52 @@ TMainForm2::TMainForm2() {
     GetClientRect(handle, &r);
     client = CreateWindowExW(WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                              r.right, r.bottom, handle, nullptr, nullptr, &ccs);
+    {
+        TBoardState boards = BoardStateOf(ViewOptions);
+        NormalizeBoardState(boards);
+        StoreBoardState(boards, ViewOptions);
+    }
+    for (int32_t b = 0; b < 2; ++b) {
+        BoardControls[b] = new TControlBoard(nullptr, b);
+        BoardControls[b]->Visible = false;
+        BoardControls[b]->MainWindow = handle;
+        BoardControls[b]->SetParentWindow(handle);
+    }
+    SetControlBoards(BoardControls[0], BoardControls[1]);
+    StatusBarControl = new TStatusBar(nullptr);
+    StatusBarControl->Visible = false;
+    StatusBarControl->SetParentWindow(handle);
+    StatusBarControl->RunSpecial = [](const TStatusAction& action) {
+        TDoc* doc = ActiveDocument();
+        if (!doc || !action.WritingTargetDialog) return;
+        if (action.ClearTarget) {
+            if (TWritingTarget* target = WritingTargetOf(doc, false)) target->Amount = 0;
+            RequestUiRefresh();
+        }
+        ShowWritingTargetDialog(*doc);
+        RequestUiRefresh();
+    };
     InstallProgressHooks();
+    // A previewer's open leaves the status message as it was.
+    SaveStatusMessageHook = [this] {
+        savedStatusDisplay = StatusBarControl->Display;
+        savedStatusMessage = StatusBarControl->Message;
+    };
+    RestoreStatusMessageHook = [this] { StatusBarControl->SetMessage(savedStatusDisplay, savedStatusMessage); };
 }
 
 TMainForm2::~TMainForm2() {
-    if (mainForm == this) RemoveProgressHooks();
+    if (mainForm == this) {
+        RemoveProgressHooks();
+        SaveStatusMessageHook = nullptr;
+        RestoreStatusMessageHook = nullptr;
+    }
     DestroyMenus();
     DestroyCommandBars();
+    delete std::exchange(StatusBarControl, nullptr);
+    SetControlBoards(nullptr, nullptr);
+    for (TControlBoard*& board : BoardControls) delete std::exchange(board, nullptr);
+    FreeBoardPanelHosts();
     if (handle && IsWindow(handle)) DestroyWindow(handle);
     if (mainForm == this) mainForm = nullptr;
 }
@@ -357,7 +555,7 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_SIZE:
             if (self) {
                 self->BandRelayoutNeeded = true;
-                self->LayoutChildren();
+                self->ArrangeChildren();
             } else if (client) {
                 MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             }

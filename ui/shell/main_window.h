@@ -28,6 +28,8 @@ class TDoc;
 class TCommandBarBand;
 class TMainMenu;
 class TPopupMenu;
+class TStatusBar;
+class TControlBoard;
 
 // ---- deferred work ----
 
@@ -149,8 +151,6 @@ public:
     void LayoutCommandBars();
     // The bars shown now, bit n for bar n.
     uint32_t CommandBarMask() const;
-    // Places the band and the document area in the client area.
-    void LayoutChildren();
     TCommandBarBand* CommandBand = nullptr;
     bool CommandBarsBuilt = false;
     bool BandRelayoutNeeded = true;
@@ -160,8 +160,22 @@ public:
     void GetDocumentAreaSize(int32_t& width, int32_t& height) const;
     int32_t SideBarHeight() const;
 
-    // Progress on the status bar (which does not exist yet: the calls are
-    // counted, the nesting kept).
+    // The status bar at the bottom (its stand-in StatusBar mirrors whether
+    // it shows and its height for the layout rules); the status-bar option.
+    TStatusBar* StatusBarControl = nullptr;
+    // The control boards (the second shows in two-board mode); their
+    // stand-ins Boards mirror whether they show and their widths.
+    TControlBoard* BoardControls[2] = {nullptr, nullptr};
+    bool StatusBarOption = true;
+    // Whether the main window shows the status bar now.
+    bool StatusBarShown() const;
+    // The panel texts of the refresh pass.
+    void UpdateStatusBarTexts();
+    // Places the band, the boards, the status bar and the document area in
+    // the client area.
+    void ArrangeChildren();
+
+    // Progress on the status bar (the calls are counted).
     void BeginProgress(int32_t maximum, std::u16string_view caption);
     void SetProgress(int32_t position);
     void EndProgress(bool showFull);
@@ -205,6 +219,10 @@ public:
 private:
     void DestroyMenus();
     void DestroyCommandBars();
+    uint8_t lastViewMode = 255;
+    uint8_t savedStatusDisplay = 0;
+    std::u16string savedStatusMessage;
+    int32_t lastPageTotal = 0;
     std::vector<TPopupMenu*> namedPopups;
     static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND handle = nullptr;

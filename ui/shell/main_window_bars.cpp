@@ -94,35 +94,9 @@ void TMainForm2::LayoutCommandBars() {
             Band.Width = settings.SideBarWidth();
             Band.Height = client.bottom;
         }
-        LayoutChildren();
+        ArrangeChildren();
     }
     if (Band.Visible) RefreshBandState(band);
-}
-
-void TMainForm2::LayoutChildren() {
-    if (!handle) return;
-    RECT r{};
-    GetClientRect(handle, &r);
-    int32_t left = 0, top = 0, right = r.right, bottom = r.bottom;
-    if (CommandBand) {
-        const int32_t side = CommandBarSide();
-        if (Band.Visible && side == 0) {
-            Band.Width = r.right;
-            CommandBand->SetBounds(0, 0, Band.Width, Band.Height);
-            top += Band.Height;
-        } else if (Band.Visible) {
-            Band.Height = std::max(0, int32_t(r.bottom));
-            const int32_t x = side == 1 ? 0 : r.right - Band.Width;
-            CommandBand->SetBounds(x, 0, Band.Width, Band.Height);
-            if (side == 1)
-                left += Band.Width;
-            else
-                right -= Band.Width;
-        }
-        CommandBand->SetVisible(Band.Visible);
-        if (Band.Visible && CommandBand->Width != 0) CommandBand->LayoutBars(false);
-    }
-    if (client) MoveWindow(client, left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
 }
 
 void TMainForm2::DestroyCommandBars() {

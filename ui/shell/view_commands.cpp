@@ -10,6 +10,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/split_view.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/control_board.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/main_window.h"
 
@@ -112,6 +113,15 @@ bool RunViewCommand(TDoc* doc, int32_t id) {
         case 8141:
         case 8142: SetColorMode(id); return true;
         default:
+            // The panels of the control boards.
+            if (id >= 6420 && id <= 6479) {
+                TBoardState boards = BoardStateOf(ViewOptions);
+                PlaceBoardPanel(boards, id);
+                StoreBoardState(boards, ViewOptions);
+                if (TMainForm2* form = MainForm()) form->ArrangeChildren();
+                RequestUiRefresh();
+                return true;
+            }
             // The split view's commands act on the active document window.
             if (id >= 8125 && id <= 8133) {
                 TDocForm* form = ActiveDocForm();

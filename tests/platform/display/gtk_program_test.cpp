@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -429,6 +430,12 @@ TEST_F(GtkDisplayProgram, AnItemOfTheRightClickMenuChosenWithItsKeyChangesTheSav
     std::ofstream(rtf) << body << "\\cell\\row\\pard After the table\\par}";
     const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
     ASSERT_NE(text.find("cellword cellword"), std::string::npos);
+// The status bar's zoom slider: its plus button (found in the window's
+// pixels as the rightmost dark vertical stroke in the bar) clicked twice,
+// a typed character and Ctrl+S: the saved file is at 120 %.
+TEST_F(GtkDisplayProgram, TheZoomSlidersPlusButtonZoomsTheSavedDocument) {
+    const fs::path rtf = folder / "zoom.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi\\viewscale100{\\fonttbl{\\f0 Arial;}}\\f0 Zoomed text\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
@@ -523,6 +530,42 @@ TEST_F(GtkDisplayProgram, ShiftF10OpensTheMenuBelowTheCaretLine) {
     bool below = false;
     for (const XWindowAttributes& a : popups) below |= a.y > y && a.y < y + 200;
     EXPECT_TRUE(below) << "menu at " << popups[0].y << ", the line at " << y;
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
+    // The plus button's stroke: a column of the slider's colour at least
+    // five pixels tall in the bottom 40 rows, the rightmost one.
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const Window window = Window(std::stoul(id));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    const int rows = std::min(40, attributes.height);
+    XImage* image = XGetImage(x, window, 0, attributes.height - rows, unsigned(attributes.width), unsigned(rows),
+                              AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int plusX = -1, plusY = -1;
+    for (int col = attributes.width - 1; col >= 0 && plusX < 0; --col) {
+        int run = 0;
+        for (int row = 0; row < rows; ++row) {
+            run = (XGetPixel(image, col, row) & 0xFFFFFF) == 0x404040 ? run + 1 : 0;
+            if (run >= 5) {
+                plusX = col;
+                plusY = attributes.height - rows + row - 2;
+                break;
+            }
+        }
+    }
+    XDestroyImage(image);
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), plusX, plusY, &rootX, &rootY, &child);
+    XCloseDisplay(x);
+    ASSERT_GE(plusX, 0) << "no plus button in the status bar";
+    Shell("xdotool mousemove " + std::to_string(rootX) + " " + std::to_string(rootY) +
+          "; sleep 0.3; xdotool click 1; sleep 0.8; xdotool click 1; sleep 0.8; xdotool type --delay 40 'z';"
+          " sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\viewscale120"), std::string::npos) << saved.substr(0, 400);
 }
 
 }  // namespace

@@ -214,10 +214,15 @@ TEST(MainWindowLayout, AutoHidingBandHidesOutsideItsZone) {
     }
 }
 
-TEST_F(TMainWindowTest, TheBandTakesTheTopAndTheDocumentAreaShrinksByIt) {
+// The band takes the top and the status bar the bottom; the document area
+// (the MDI client) has the room between.
+TEST_F(TMainWindowTest, TheBandAndTheStatusBarTakeTheirRoomFromTheDocumentArea) {
     RefreshUiNow();
     EXPECT_TRUE(form->Band.Visible);
-    EXPECT_FALSE(form->DocBar.Visible || form->StatusBar.Visible || form->Boards[0].Visible);
+    ASSERT_TRUE(form->StatusBar.Visible);
+    // The document bar and the boards (their panels are empty hosts yet)
+    // stay hidden.
+    EXPECT_FALSE(form->DocBar.Visible || form->Boards[0].Visible || form->Boards[1].Visible);
     RECT r{};
     GetClientRect(form->Handle(), &r);
     int32_t width = 0, height = 0;
@@ -225,10 +230,14 @@ TEST_F(TMainWindowTest, TheBandTakesTheTopAndTheDocumentAreaShrinksByIt) {
     // Three rows of 30-pixel buttons with their gaps.
     EXPECT_EQ(form->Band.Height,
               3 * (ToolbarMetrics().ButtonSize + ToolbarMetrics().ButtonGap) + ToolbarMetrics().ButtonGap);
+    EXPECT_GT(form->StatusBar.Height, 0);
     EXPECT_EQ(width, r.right);
-    EXPECT_EQ(height, r.bottom - form->Band.Height);
+    EXPECT_EQ(height, r.bottom - form->Band.Height - form->StatusBar.Height);
+    // The MDI client has exactly that room, below the band.
     RECT client{};
     GetWindowRect(form->ClientWindow(), &client);
+    EXPECT_EQ(client.right - client.left, width);
+    EXPECT_EQ(client.bottom - client.top, height);
     POINT origin{0, 0};
     ClientToScreen(form->Handle(), &origin);
     EXPECT_EQ(client.top - origin.y, form->Band.Height);
@@ -237,12 +246,15 @@ TEST_F(TMainWindowTest, TheBandTakesTheTopAndTheDocumentAreaShrinksByIt) {
     EXPECT_EQ(mask & 0x7Fu, 0x7Fu);
     EXPECT_EQ(mask & (1u << kHelpBar), 1u << kHelpBar);
     EXPECT_EQ(mask & 0x3FFFFF80u, 0u);
-    // Hiding the toolbars gives the room back.
+    // Hiding the toolbars and the status bar gives the room back.
     ViewOptions.Toolbars[0] = 0;
+    form->StatusBarOption = false;
     RefreshUiNow();
     form->GetDocumentAreaSize(width, height);
+    EXPECT_EQ(width, r.right);
     EXPECT_EQ(height, r.bottom);
     ViewOptions.Toolbars[0] = 1;
+    form->StatusBarOption = true;
 }
 
 TEST_F(TMainWindowTest, TheSaveButtonOfTheBandSavesTheActiveDocument) {
