@@ -12,11 +12,18 @@
 #include "editing/paste.h"
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
+#include "foundation/file_utils.h"
 #include "foundation/memory.h"
+#include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
+#include "graphics/format_records.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/shell/drop_files.h"
 #include "platform/user/user_api.h"
+
+#include <unistd.h>
 
 namespace vlx {
 
@@ -103,7 +110,152 @@ bool PutBlock(UINT format, const void* data, size_t bytes, size_t zeros) {
     return false;
 }
 
+// The bytes of a block, at most `limit` of them; nothing for a larger
+// block.
+std::string BlockBytes(HANDLE block, size_t limit) {
+    std::string out;
+    if (!block) return out;
+    const size_t size = GlobalSize(block);
+    if (size == 0 || size > limit) return out;
+    if (const void* p = GlobalLock(block)) {
+        out.assign(static_cast<const char*>(p), size);
+        GlobalUnlock(block);
+    }
+    return out;
+}
+
+// Text bytes cut at the first terminator (UTF-16 zero or byte zero).
+void CutAtZero(std::string& bytes, bool wide) {
+    if (wide) {
+        bytes.resize(bytes.size() & ~size_t(1));
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            if (bytes[i] == 0 && bytes[i + 1] == 0) {
+                bytes.resize(i);
+                return;
+            }
+        return;
+    }
+    if (const size_t zero = bytes.find('\0'); zero != std::string::npos) bytes.resize(zero);
+}
+
+std::u16string WideOf(const std::string& bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
+}
+
+bool IsPictureFormat(UINT format) {
+    return format == CF_BITMAP || format == CF_METAFILEPICT || format == CF_DIB || format == CF_ENHMETAFILE;
+}
+
+// Writes bytes into a new file of the private temporary folder; its name,
+// or empty.
+std::u16string WriteTempFile(const std::string& bytes) {
+    const std::u16string name = CreateTempFileOfKind(0);
+    if (name.empty()) return {};
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE;
+    if (ok) {
+        DWORD written = 0;
+        ok = bytes.empty() ||
+             (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size());
+        CloseHandle(file);
+    }
+    if (ok) return name;
+    DeleteFileW(name.c_str());
+    return {};
+}
+
+std::string ReadWholeFile(const std::u16string& name, size_t limit) {
+    std::string out;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return out;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof(buffer), &got, nullptr) || got == 0) break;
+        out.append(buffer, got);
+        if (out.size() > limit) {
+            out.clear();
+            break;
+        }
+    }
+    CloseHandle(file);
+    return out;
+}
+
+// Overwrites the file with zeros and deletes it.
+void WipeFile(const std::u16string& name) {
+    if (name.empty()) return;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size{};
+        if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+            static const char zeros[65536] = {};
+            int64_t left = size.QuadPart;
+            while (left > 0) {
+                DWORD written = 0;
+                const DWORD n = DWORD(std::min<int64_t>(left, int64_t(sizeof(zeros))));
+                if (!WriteFile(file, zeros, n, &written, nullptr) || written == 0) break;
+                left -= written;
+            }
+        }
+        CloseHandle(file);
+    }
+    DeleteFileW(name.c_str());
+}
+
+bool IsUrlChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]_~ ", c) != nullptr;
+}
+
+// The text after "SourceURL:" of an HTML clipboard header, trimmed.
+std::string SourceUrlOf(const std::string& html) {
+    const size_t at = html.find("SourceURL:");
+    if (at == std::string::npos) return {};
+    size_t end = at + 10;
+    while (end < html.size() && IsUrlChar(html[end])) ++end;
+    std::string url = html.substr(at + 10, end - at - 10);
+    while (!url.empty() && url.front() == ' ') url.erase(0, 1);
+    while (!url.empty() && url.back() == ' ') url.pop_back();
+    return url;
+}
+
+bool IsWordCharAt(const std::u16string& text, size_t i) {
+    if (i >= text.size()) return false;
+    const char16_t c = text[i];
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x2BFF) && !(c >= 0x3000 && c <= 0x303F));
+}
+
+// A word boundary at the position: not inside a run of word characters.
+bool AtWordBoundary(TDoc& doc, const TDocPos& pos) {
+    if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return true;
+    const std::u16string text = doc.TextBetween(doc.ParRange(pos.Par), 0);
+    const size_t i = size_t(std::max(0, pos.Offset));
+    if (i == 0 || i >= text.size()) return true;
+    return !(IsWordCharAt(text, i - 1) && IsWordCharAt(text, i));
+}
+
 }  // namespace
+
+TClipHistoryItem::~TClipHistoryItem() { WipeFile(FileName); }
+
+TClipboardManager::TClipboardManager() {
+    RtfFormat = RegisterClipboardFormatA("Rich Text Format");
+    HtmlFormat = RegisterClipboardFormatA("HTML Format");
+    FileGroupFormat = RegisterClipboardFormatA("FileGroupDescriptor");
+    FileContentsFormat = RegisterClipboardFormatA("FileContents");
+    // Named after the process: drags between instances stay apart.
+    const std::string clipLib = "VLMCLIPLIB" + std::to_string(int(getpid()));
+    ClipLibFormat = RegisterClipboardFormatA(clipLib.c_str());
+    NativeFormat = RegisterClipboardFormatA("VLX Data");
+}
+
+TClipboardManager::~TClipboardManager() { Close(); }
 
 bool TClipboardManager::Open(uint32_t timeout) {
     if (Open_) return true;
@@ -113,6 +265,11 @@ bool TClipboardManager::Open(uint32_t timeout) {
         Sleep(10);
     }
     Open_ = true;
+    Formats_.clear();
+    // A desktop list of any length is read once; only a bounded number of
+    // formats is kept.
+    for (UINT f = EnumClipboardFormats(0); f != 0 && Formats_.size() < 1024; f = EnumClipboardFormats(f))
+        Formats_.push_back(f);
     return true;
 }
 
@@ -120,6 +277,185 @@ void TClipboardManager::Close() {
     if (!Open_) return;
     CloseClipboard();
     Open_ = false;
+    Formats_.clear();
+}
+
+bool TClipboardManager::HasFormat(UINT format) const {
+    return format != 0 && std::find(Formats_.begin(), Formats_.end(), format) != Formats_.end();
+}
+
+TClipKind TClipboardManager::ContentKind() const {
+    if (HasFormat(RtfFormat)) return kClipRtf;
+    if (HasFormat(HtmlFormat)) return kClipHtml;
+    bool text = false;
+    for (UINT f : Formats_) {
+        if (IsPictureFormat(f)) return kClipPicture;
+        if (f == CF_HDROP) return kClipFiles;
+        if (f == CF_UNICODETEXT) text = true;
+    }
+    return text ? kClipText : kClipNothing;
+}
+
+HANDLE TClipboardManager::GetData(UINT format) const {
+    if (!Open_ || !HasFormat(format)) return nullptr;
+    return GetClipboardData(format);
+}
+
+HANDLE TClipboardManager::GetDataWithFallback(UINT& format) const {
+    for (UINT f : {format, UINT(CF_UNICODETEXT), RtfFormat, HtmlFormat, UINT(CF_ENHMETAFILE), UINT(CF_DIB)}) {
+        if (!HasFormat(f)) continue;
+        if (HANDLE data = GetClipboardData(f)) {
+            format = f;
+            return data;
+        }
+    }
+    return nullptr;
+}
+
+int32_t TClipboardManager::TextFormat() const {
+    if (HasFormat(CF_UNICODETEXT) && Open_ && GetClipboardData(CF_UNICODETEXT)) return CF_UNICODETEXT;
+    return -1;
+}
+
+UINT TClipboardManager::BestFormat() const {
+    switch (ContentKind()) {
+        case kClipText: {
+            const int32_t f = TextFormat();
+            return f < 0 ? 0 : UINT(f);
+        }
+        case kClipRtf: return RtfFormat;
+        case kClipHtml: return HtmlFormat;
+        case kClipFiles: return CF_HDROP;
+        default: break;
+    }
+    if (HasFormat(CF_BITMAP)) return CF_BITMAP;
+    if (HasFormat(CF_ENHMETAFILE)) return CF_ENHMETAFILE;
+    if (HasFormat(CF_DIB)) return CF_DIB;
+    return CF_METAFILEPICT;
+}
+
+uint32_t TClipboardManager::ClipboardLocale() const {
+    const std::string bytes = BlockBytes(GetData(CF_LOCALE), 64);
+    if (bytes.size() < 4) return 0;
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[size_t(i)]);
+    // Only a language id (16 bits) is a locale the program knows.
+    if (value == 0 || value > 0xFFFF) return 0;
+    if (value <= 1023) value |= 0x400;
+    return value;
+}
+
+uint16_t TClipboardManager::NativeFlags() const {
+    const std::string bytes = BlockBytes(GetData(NativeFormat), 64);
+    if (bytes.size() < 2) return 0;
+    return uint16_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8);
+}
+
+bool TClipboardManager::ContentChanged() {
+    UINT format = BestFormat();
+    if (format == CF_BITMAP) format = CF_DIB;
+    if (format == CF_METAFILEPICT) format = CF_ENHMETAFILE;
+    const HANDLE data = GetDataWithFallback(format);
+    std::string bytes;
+    if (format != CF_HDROP && format != CF_BITMAP && format != CF_ENHMETAFILE && format != CF_METAFILEPICT) {
+        bytes = BlockBytes(data, kMaxCapturedBytes);
+        if (format == CF_UNICODETEXT) CutAtZero(bytes, true);
+        if (format == RtfFormat || format == HtmlFormat) CutAtZero(bytes, false);
+    }
+    const bool changed = format == CF_HDROP || format != LastFormat_ || bytes != LastBytes_;
+    LastFormat_ = format;
+    LastBytes_ = std::move(bytes);
+    return changed;
+}
+
+std::u16string ClipCaption(std::u16string_view text) {
+    const size_t zero = text.find(u'\0');
+    const std::u16string_view whole = text.substr(0, zero);
+    std::u16string caption(whole.substr(0, kCaptionLength));
+    size_t start = 0;
+    while (start < caption.size() && caption[start] <= u' ') ++start;
+    caption.erase(0, start);
+    size_t cut = caption.find(u'\r');
+    if (cut == std::u16string::npos) cut = caption.find(u'\n');
+    if (cut != std::u16string::npos) caption.resize(cut);
+    while (!caption.empty() && caption.back() <= u' ') caption.pop_back();
+    if (caption.empty()) return {};
+    if (whole.size() > kCaptionLength) caption += u"...";
+    return u"\"" + caption + u"\"";
+}
+
+bool TClipboardManager::AddHistoryItem() {
+    if (GeneralOptions.Histories <= 0 || VezareBankCollects || !Open_) return false;
+    auto item = std::make_unique<TClipHistoryItem>();
+    UINT format = BestFormat();
+    const HANDLE data = GetDataWithFallback(format);
+    if (!data) return false;
+    // Bitmaps and metafiles are not kept as files yet; their item keeps
+    // its caption only.
+    if (format != CF_BITMAP && format != CF_ENHMETAFILE && format != CF_METAFILEPICT) {
+        const std::string bytes = BlockBytes(data, kMaxCapturedBytes);
+        if (bytes.empty()) return false;
+        item->FileName = WriteTempFile(bytes);
+        // A folder that cannot take the file: the item is skipped.
+        if (item->FileName.empty()) return false;
+        item->Format = format;
+    }
+    if (TextFormat() >= 0) {
+        std::string bytes = BlockBytes(GetClipboardData(CF_UNICODETEXT), kMaxCapturedBytes);
+        // Only the caption's share of a long text is needed, and whether
+        // there is more.
+        CutAtZero(bytes, true);
+        item->Caption = ClipCaption(WideOf(bytes));
+    }
+    if (item->Caption.empty()) {
+        ++CaptionCounter;
+        const bool picture = IsPictureFormat(format) || HasFormat(CF_BITMAP) || HasFormat(CF_DIB);
+        const std::string caption =
+                "Clip " + std::to_string(CaptionCounter) + (picture ? std::string(" (picture)") : std::string());
+        item->Caption = std::u16string(caption.begin(), caption.end());
+    }
+    if (HasFormat(HtmlFormat)) {
+        item->Html = BlockBytes(GetClipboardData(HtmlFormat), kMaxCapturedBytes);
+        CutAtZero(item->Html, false);
+        item->SourceUrl = SourceUrlOf(item->Html);
+    }
+    History.insert(History.begin(), std::move(item));
+    TrimHistory(size_t(GeneralOptions.Histories));
+    return true;
+}
+
+std::string TClipboardManager::ReadHistoryItem(const TClipHistoryItem& item) const {
+    std::string bytes = ReadWholeFile(item.FileName, kMaxCapturedBytes);
+    CutAtZero(bytes, item.Format == CF_UNICODETEXT);
+    return bytes;
+}
+
+void TClipboardManager::TrimHistory(size_t count) {
+    if (History.size() > count) History.resize(count);
+}
+
+void TClipboardManager::Shutdown(bool clearClipboard) {
+    if (clearClipboard && Open(10000)) {
+        EmptyClipboard();
+        Close();
+    }
+    TrimHistory((EditOptions.Flags & kEditKeepClipboardHistory) ? size_t(std::max(0, GeneralOptions.Histories)) : 0);
+}
+
+uint16_t TClipboardManager::NativeFlagsOf(TDoc& source, bool withRtf) {
+    const std::vector<TDocRange> ranges = SelectedRanges(source);
+    uint8_t flags = 0;
+    uint8_t kind = 0;
+    const bool block = source.Selection->ColumnBlock != 0;
+    if (block) flags |= kNativeBlock;
+    if (withRtf && source.IsCellSelection()) {
+        flags |= kNativeTableCells;
+        kind = uint8_t(std::clamp(source.TableSelectionKind(), 0, 255));
+    }
+    bool onePiece = !block && ranges.size() == 1 && !source.SelectionIsObject();
+    if (onePiece) onePiece = AtWordBoundary(source, ranges[0].Start) && AtWordBoundary(source, ranges[0].End);
+    if (!onePiece) flags |= kNativeNotOnePiece;
+    return uint16_t(flags | kind << 8);
 }
 
 void TClipboardManager::CopyText(std::u16string_view text, bool close) {
@@ -152,11 +488,21 @@ bool TClipboardManager::CopySelection(TDoc& source) {
     if (!Open_) return false;
     const TRendered rendered = RenderSelection(source);
     if (rendered.Rtf.empty() && rendered.Text.empty()) return false;
+    const uint8_t leftOut = EditOptions.ClipFmts == 15 ? 0 : EditOptions.ClipFmts;
+    const bool withRtf = !rendered.Rtf.empty() && !(leftOut & kClipFmtsNoRtf);
+    const uint16_t native = NativeFlagsOf(source, withRtf);
+    const int32_t language = source.CurCharFormat[kCharLanguage];
     EmptyClipboard();
     bool ok = true;
-    if (!rendered.Rtf.empty())
-        ok = PutBlock(RegisterClipboardFormatA("Rich Text Format"), rendered.Rtf.data(), rendered.Rtf.size(), 1);
-    ok = PutBlock(CF_UNICODETEXT, rendered.Text.data(), rendered.Text.size() * 2, 2) && ok;
+    if (withRtf) ok = PutBlock(RtfFormat, rendered.Rtf.data(), rendered.Rtf.size(), 1);
+    if (!(leftOut & kClipFmtsNoText))
+        ok = PutBlock(CF_UNICODETEXT, rendered.Text.data(), rendered.Text.size() * 2, 2) && ok;
+    const uint8_t nativeBytes[2] = {uint8_t(native), uint8_t(native >> 8)};
+    ok = PutBlock(NativeFormat, nativeBytes, 2, 0) && ok;
+    if (language > 0 && language <= 0xFFFF) {
+        const uint8_t locale[4] = {uint8_t(language), uint8_t(language >> 8), 0, 0};
+        ok = PutBlock(CF_LOCALE, locale, 4, 0) && ok;
+    }
     if (!ok) {
         EmptyClipboard();
         throw EEditRefused("The clipboard refused the data");

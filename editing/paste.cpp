@@ -24,6 +24,7 @@
 #include "document/table_insert.h"
 #include "document/text_ranges.h"
 #include "document/undo_steps.h"
+#include "editing/clipboard_manager.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "graphics/font_manager.h"
@@ -47,24 +48,18 @@ constexpr DWORD kClipboardTimeout = 10000;
 // pasted content ends up selected.
 bool DropInProgress = false;
 
-// What the clipboard offered, read while it was open. Until the clipboard
-// manager exists the paste reads its Unicode text and "Rich Text Format".
+// What the clipboard offered, read through the clipboard manager while it
+// was open: its "Rich Text Format" and Unicode text, the program's flags
+// and the locale.
 struct TClipboardContent {
     bool Opened = false;
     bool HasRtf = false;
     bool HasText = false;
     std::string Rtf;
     std::u16string Text;
+    uint16_t NativeFlags = 0;
+    uint32_t Locale = 0;
 };
-
-bool OpenClipboardWithTimeout() {
-    const DWORD start = GetTickCount();
-    while (!OpenClipboard(nullptr)) {
-        if (GetTickCount() - start >= kClipboardTimeout) return false;
-        Sleep(10);
-    }
-    return true;
-}
 
 std::string BlockBytes(HANDLE block) {
     std::string out;
@@ -77,23 +72,27 @@ std::string BlockBytes(HANDLE block) {
 
 TClipboardContent ReadClipboard() {
     TClipboardContent c;
-    if (!OpenClipboardWithTimeout()) return c;
+    TClipboardManager& clipboard = *ClipboardManager();
+    const bool wasOpen = clipboard.IsOpen();
+    if (!clipboard.Open(kClipboardTimeout)) return c;
     c.Opened = true;
-    const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
-    if (rtf && IsClipboardFormatAvailable(rtf)) {
-        c.Rtf = BlockBytes(GetClipboardData(rtf));
+    // A format listed but gone by now reads as absent.
+    if (HANDLE block = clipboard.GetData(clipboard.RtfFormat)) {
+        c.Rtf = BlockBytes(block);
         // The block ends at its terminating zero.
         if (const size_t zero = c.Rtf.find('\0'); zero != std::string::npos) c.Rtf.resize(zero);
         c.HasRtf = !c.Rtf.empty();
     }
-    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
-        const std::string bytes = BlockBytes(GetClipboardData(CF_UNICODETEXT));
+    if (HANDLE block = clipboard.GetData(CF_UNICODETEXT)) {
+        const std::string bytes = BlockBytes(block);
         c.Text.resize(bytes.size() / 2);
         if (!c.Text.empty()) std::memcpy(c.Text.data(), bytes.data(), c.Text.size() * 2);
         if (const size_t zero = c.Text.find(u'\0'); zero != std::u16string::npos) c.Text.resize(zero);
         c.HasText = true;
     }
-    CloseClipboard();
+    c.NativeFlags = clipboard.NativeFlags();
+    c.Locale = clipboard.ClipboardLocale();
+    if (!wasOpen) clipboard.Close();
     return c;
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "document/command_entry.h"
 #include "document/doc_transfer.h"
@@ -18,6 +20,9 @@
 #include "editing/paste.h"
 #include "formats/transfer.h"
 #include "foundation/memory.h"
+#include "foundation/settings.h"
+#include "graphics/format_records.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/user_api.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -161,6 +166,175 @@ TEST_F(ClipboardManagerTest, AClipboardHeldElsewhereIsNotTakenAndNothingIsCopied
     other.join();
     ASSERT_TRUE(held);
     EXPECT_EQ(ClipboardText(), u"before");
+}
+
+// ---- what the clipboard offers ----
+
+// Puts blocks on the clipboard in the order given (bytes, no terminator
+// added).
+void Offer(const std::vector<std::pair<UINT, std::string>>& blocks) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    for (const auto& [format, bytes] : blocks) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        if (!bytes.empty()) std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        SetClipboardData(format, block);
+    }
+    CloseClipboard();
+}
+
+std::string Wide(std::u16string_view text, bool terminated = true) {
+    std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    if (terminated) bytes.append(2, '\0');
+    return bytes;
+}
+
+std::string U32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+TEST_F(ClipboardManagerTest, TheKindAndBestFormatOfWhatIsOffered) {
+    TClipboardManager& m = *ClipboardManager();
+    const std::string dib(40, '\x01');
+    const struct {
+        const char* Name;
+        std::vector<std::pair<UINT, std::string>> Blocks;
+        TClipKind Kind;
+        UINT Best;
+    } cases[] = {
+            {"nothing", {}, kClipNothing, CF_METAFILEPICT},
+            {"text", {{CF_UNICODETEXT, Wide(u"a")}}, kClipText, CF_UNICODETEXT},
+            {"text then a picture", {{CF_UNICODETEXT, Wide(u"a")}, {CF_DIB, dib}}, kClipPicture, CF_BITMAP},
+            {"a picture then rich text", {{CF_DIB, dib}, {m.RtfFormat, "{\\rtf1 x}"}}, kClipRtf, m.RtfFormat},
+            {"HTML and text", {{CF_UNICODETEXT, Wide(u"a")}, {m.HtmlFormat, "<b>a</b>"}}, kClipHtml, m.HtmlFormat},
+    };
+    for (const auto& c : cases) {
+        Offer(c.Blocks);
+        ASSERT_TRUE(m.Open(0)) << c.Name;
+        EXPECT_EQ(m.ContentKind(), c.Kind) << c.Name;
+        EXPECT_EQ(m.BestFormat(), c.Best) << c.Name;
+        EXPECT_EQ(m.CanPaste(), c.Kind != kClipNothing) << c.Name;
+        m.Close();
+    }
+}
+
+TEST_F(ClipboardManagerTest, TheLocaleAndTheProgramsFlagsAreReadWithinTheirBlocks) {
+    TClipboardManager& m = *ClipboardManager();
+    const struct {
+        std::string Bytes;
+        uint32_t Locale;
+    } locales[] = {{U32(7), 0x407}, {U32(0x409), 0x409}, {U32(0x12345678), 0}, {"\x07", 0}, {"", 0}};
+    for (const auto& c : locales) {
+        Offer({{CF_UNICODETEXT, Wide(u"a")}, {CF_LOCALE, c.Bytes}, {m.NativeFormat, "\x04"}});
+        ASSERT_TRUE(m.Open(0));
+        EXPECT_EQ(m.ClipboardLocale(), c.Locale);
+        // One byte is no flags.
+        EXPECT_EQ(m.NativeFlags(), 0);
+        m.Close();
+    }
+}
+
+TEST_F(ClipboardManagerTest, ACopyCarriesTheFlagsAndLocaleAndClipFmtsLeavesFormatsOut) {
+    TClipboardManager& m = *ClipboardManager();
+    auto doc = DocFromRtf("{\\rtf1\\ansi one two three\\par}");
+    const uint8_t saved = EditOptions.ClipFmts;
+    const struct {
+        const char* Name;
+        uint8_t ClipFmts;
+        int32_t From, To;
+        bool Rtf, Text;
+        uint16_t Flags;
+    } cases[] = {
+            {"whole words", 0, 4, 7, true, true, 0},
+            {"inside a word", 0, 5, 7, true, true, kNativeNotOnePiece},
+            {"all four bits count as none", 15, 4, 7, true, true, 0},
+            {"no rich text", kClipFmtsNoRtf, 4, 7, false, true, 0},
+            {"no text", kClipFmtsNoText, 4, 7, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        EditOptions.ClipFmts = c.ClipFmts;
+        doc->SelectRange(0, c.From, 0, c.To, 0);
+        doc->CurCharFormat[kCharLanguage] = 0x407;
+        ASSERT_TRUE(Copy(*doc)) << c.Name;
+        ASSERT_TRUE(m.Open(0));
+        EXPECT_EQ(m.HasFormat(m.RtfFormat), c.Rtf) << c.Name;
+        EXPECT_EQ(m.HasFormat(CF_UNICODETEXT), c.Text) << c.Name;
+        EXPECT_TRUE(m.HasFormat(m.NativeFormat)) << c.Name;
+        EXPECT_EQ(m.NativeFlags(), c.Flags) << c.Name;
+        EXPECT_EQ(m.ClipboardLocale(), 0x407u) << c.Name;
+        m.Close();
+    }
+    EditOptions.ClipFmts = saved;
+}
+
+TEST_F(ClipboardManagerTest, ChangeDetectionSeesNewContentOnce) {
+    TClipboardManager& m = *ClipboardManager();
+    const auto changed = [&] {
+        EXPECT_TRUE(m.Open(0));
+        const bool c = m.ContentChanged();
+        m.Close();
+        return c;
+    };
+    m.CopyText(u"same", true);
+    changed();
+    m.CopyText(u"same", true);
+    EXPECT_FALSE(changed());
+    // A text without its terminator reads to its block's end.
+    Offer({{CF_UNICODETEXT, Wide(u"same", false)}});
+    EXPECT_FALSE(changed());
+    m.CopyText(u"other", true);
+    EXPECT_TRUE(changed());
+    // A format listed whose data is gone by the time it is read.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(m.RtfFormat, nullptr);
+    CloseClipboard();
+    EXPECT_TRUE(changed());
+    ASSERT_TRUE(m.Open(0));
+    EXPECT_FALSE(m.AddHistoryItem());
+    UINT format = m.RtfFormat;
+    EXPECT_EQ(m.GetDataWithFallback(format), nullptr);
+    m.Close();
+}
+
+TEST_F(ClipboardManagerTest, HistoryCaptionsAndTheFilesOfItemsThatDropOut) {
+    TClipboardManager& m = *ClipboardManager();
+    const int32_t savedHistories = GeneralOptions.Histories;
+    GeneralOptions.Histories = 2;
+    m.History.clear();
+    m.CaptionCounter = 0;
+    const auto capture = [&] {
+        EXPECT_TRUE(m.Open(0));
+        EXPECT_TRUE(m.AddHistoryItem());
+        m.Close();
+    };
+    std::u16string longText;
+    for (int i = 0; i < 200; ++i) longText += char16_t(u'a' + i % 26);
+    m.CopyText(u"  \r\n" + longText, true);
+    capture();
+    EXPECT_EQ(m.History[0]->Caption, u"\"" + longText.substr(0, 71) + u"...\"");
+    EXPECT_EQ(m.ReadHistoryItem(*m.History[0]), Wide(u"  \r\n" + longText, false));
+    const std::u16string firstFile = m.History[0]->FileName;
+    EXPECT_FALSE(firstFile.empty());
+    const std::string dib(40, '\x01');
+    Offer({{CF_DIB, dib}});
+    capture();
+    EXPECT_EQ(m.History[0]->Caption, u"Clip 1 (picture)");
+    Offer({{CF_DIB, dib + "x"}});
+    capture();
+    EXPECT_EQ(m.History[0]->Caption, u"Clip 2 (picture)");
+    // Two items kept: the first one's file is wiped.
+    ASSERT_EQ(m.History.size(), 2u);
+    EXPECT_EQ(GetFileAttributesW(firstFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    m.History.clear();
+    GeneralOptions.Histories = savedHistories;
+}
+
+TEST(ClipCaptionTest, TrimmedCutAtTheLineEndAndShortened) {
+    EXPECT_EQ(ClipCaption(u"  hello \r\nworld"), u"\"hello\"");
+    EXPECT_EQ(ClipCaption(u"one\ntwo"), u"\"one\"");
+    EXPECT_EQ(ClipCaption(u" \r\n "), u"");
+    EXPECT_EQ(ClipCaption(std::u16string(u"ab\0cd", 5)), u"\"ab\"");
+    EXPECT_EQ(ClipCaption(std::u16string(80, u'x')), u"\"" + std::u16string(75, u'x') + u"...\"");
 }
 
 }  // namespace

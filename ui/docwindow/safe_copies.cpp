@@ -42,32 +42,37 @@ HANDLE OpenKept(const std::u16string& name) {
 
 // ---- the timer and the terminate signal ----
 
-constexpr UINT_PTR kSafeguardTimer = 0x5AFE;
 constexpr UINT_PTR kSignalTimer = 0x5AFF;
 // How often the terminate request is looked for.
 constexpr UINT kSignalPollMs = 200;
 
-UINT_PTR SafeguardTimer = 0;
 UINT_PTR SignalTimer = 0;
 volatile std::sig_atomic_t TerminateRequested = 0;
 struct sigaction PreviousTerm {};
+struct sigaction PreviousHangUp {};
 
-void OnTerminateSignal(int) { TerminateRequested = 1; }
-
-void OnSafeguardTimer(HWND, UINT, UINT_PTR, DWORD) { SafeguardOpenDocuments(false); }
+void OnTerminateSignal(int signal) { TerminateRequested = signal; }
 
 void OnSignalTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (!TerminateRequested) return;
-    // Fresh copies of every changed document; the program then ends as the
-    // signal asked, leaving them for the next start.
+    const int received = TerminateRequested;
+    if (!received) return;
+    // The settings once, fresh copies of every changed document; the
+    // program then ends as the signal asked, leaving the copies for the
+    // next start.
+    try {
+        if (SessionEndingHook) SessionEndingHook();
+    } catch (...) {}
     SafeguardOpenDocuments(true);
     for (auto& [doc, copy] : Copies()) copy.Handle.Close();
     sigaction(SIGTERM, &PreviousTerm, nullptr);
-    signal(SIGTERM, SIG_DFL);
-    raise(SIGTERM);
+    sigaction(SIGHUP, &PreviousHangUp, nullptr);
+    signal(received, SIG_DFL);
+    raise(received);
 }
 
 }  // namespace
+
+std::function<void()> SessionEndingHook;
 
 bool WriteSafeCopy(TDoc& doc, bool force) {
     if (Writing || doc.State(kStateSaving)) return false;
@@ -165,23 +170,22 @@ void SafeguardOpenDocuments(bool force) {
 
 void InstallSafeCopies() {
     UninstallSafeCopies();
-    const int32_t minutes = LoadSaveOptions.AutoSave;
-    if (minutes > 0) SafeguardTimer = SetTimer(nullptr, kSafeguardTimer, UINT(minutes) * 60000u, OnSafeguardTimer);
     TerminateRequested = 0;
     struct sigaction action {};
     action.sa_handler = OnTerminateSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, &PreviousTerm);
+    sigaction(SIGHUP, &action, &PreviousHangUp);
     SignalTimer = SetTimer(nullptr, kSignalTimer, kSignalPollMs, OnSignalTimer);
 }
 
 void UninstallSafeCopies() {
-    if (SafeguardTimer) KillTimer(nullptr, SafeguardTimer);
     if (SignalTimer) {
         KillTimer(nullptr, SignalTimer);
         sigaction(SIGTERM, &PreviousTerm, nullptr);
+        sigaction(SIGHUP, &PreviousHangUp, nullptr);
     }
-    SafeguardTimer = SignalTimer = 0;
+    SignalTimer = 0;
 }
 
 }  // namespace vlx

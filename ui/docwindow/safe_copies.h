@@ -6,6 +6,7 @@
 // the document deletes its copy; after a crash or a kill the next start
 // offers the copies left behind (TDocDispatcher::FindSafeCopies).
 
+#include <functional>
 #include <string>
 
 namespace vlx {
@@ -31,10 +32,13 @@ void AdoptSafeCopy(TDoc& doc, const std::u16string& fileName);
 // One pass over the open documents (the timer's work).
 void SafeguardOpenDocuments(bool force = false);
 
-// Starts the Safe Copy timer ("Safeguard every" minutes, none when 0) and
-// the handling of the terminate signal: the open documents get fresh Safe
-// Copies and the program ends as the signal asks.
+// Starts the handling of the terminate and hang-up signals: the session
+// ends (SessionEndingHook, the settings written once), the open documents
+// get fresh Safe Copies and the program ends as the signal asks. The
+// Safe Copy pass itself runs on the main window's housekeeping timer.
 void InstallSafeCopies();
+// Called once when a signal ends the session, before the Safe Copies.
+extern std::function<void()> SessionEndingHook;
 // Stops both (at shutdown and in tests).
 void UninstallSafeCopies();
 

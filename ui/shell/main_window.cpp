@@ -19,6 +19,7 @@
 #include "foundation/unicode.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
+#include "platform/shell/drop_files.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -33,6 +34,8 @@
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/writing_target.h"
+#include "ui/shell/idle.h"
+#include "ui/shell/main_window_timers.h"
 
 namespace vlx {
 
@@ -515,6 +518,10 @@ TMainForm2::TMainForm2() {
         savedStatusMessage = StatusBarControl->Message;
     };
     RestoreStatusMessageHook = [this] { StatusBarControl->SetMessage(savedStatusDisplay, savedStatusMessage); };
+    StartMainWindowTimers(handle);
+    DragAcceptFiles(handle, TRUE);
+    IdleState().ViewerNext = SetClipboardViewer(handle);
+    IdleState().ClipboardSequence = GetClipboardSequenceNumber();
 }
 
 TMainForm2::~TMainForm2() {
@@ -561,6 +568,58 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             }
             return 0;
         case WM_HOTKEY: HotKeyManager().HotKeyMessage(int32_t(wParam)); return 0;
+        case WM_TIMER: MainWindowTimer(hwnd, wParam); return 0;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<std::u16string> files;
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::u16string file(DragQueryFileW(drop, i, nullptr, 0), u'\0');
+                if (file.empty()) continue;
+                DragQueryFileW(drop, i, reinterpret_cast<LPWSTR>(file.data()), UINT(file.size() + 1));
+                files.push_back(std::move(file));
+            }
+            DragFinish(drop);
+            DocDispatcher()->OpenDroppedFiles(files, 0);
+            return 0;
+        }
+        case WM_DRAWCLIPBOARD: {
+            TIdleState& idle = IdleState();
+            if (!DocFormEnvironment().Terminating && !FatalCloseRunning) {
+                idle.ClipboardSequence = GetClipboardSequenceNumber();
+                if (!idle.ClipboardViewerRegistering) {
+                    idle.ClipboardChanged = true;
+                    NoteUserInput();
+                    RequestUiRefresh();
+                }
+            }
+            idle.ClipboardChangeStamp = 0;
+            if (idle.ViewerNext && idle.ViewerNext != hwnd) SendMessageW(idle.ViewerNext, msg, wParam, lParam);
+            return 0;
+        }
+        case WM_CHANGECBCHAIN: {
+            TIdleState& idle = IdleState();
+            const auto removed = reinterpret_cast<HWND>(wParam);
+            if (removed == idle.ViewerNext) {
+                const auto next = reinterpret_cast<HWND>(lParam);
+                idle.ViewerNext = next == hwnd ? nullptr : next;
+            } else if (idle.ViewerNext) {
+                SendMessageW(idle.ViewerNext, msg, wParam, lParam);
+            }
+            return 0;
+        }
+        case WM_QUERYENDSESSION: {
+            for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents()))
+                if (!QueryCloseDocument(*doc)) return FALSE;
+            return TRUE;
+        }
+        case WM_ENDSESSION:
+            if (wParam) {
+                SaveSettingsAtSessionEnd();
+                const std::vector<TDoc*> docs = DocDispatcher()->Documents();
+                for (auto it = docs.rbegin(); it != docs.rend(); ++it) DocDispatcher()->CloseDocument(*it, false);
+            }
+            return 0;
         case WM_INITMENU:
             if (self && self->MainMenu && reinterpret_cast<HMENU>(wParam) == GetMenu(hwnd)) self->InitMainMenu();
             return 0;
@@ -581,6 +640,9 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             break;
         }
         case WM_DESTROY:
+            StopMainWindowTimers(hwnd);
+            ChangeClipboardChain(hwnd, IdleState().ViewerNext);
+            IdleState().ViewerNext = nullptr;
             if (self) {
                 self->handle = nullptr;
                 self->client = nullptr;
@@ -678,19 +740,24 @@ int RunMessageLoop() {
     MSG msg;
     for (;;) {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            // Idle: the requested refresh pass.
+            // Idle: the deferred work, one bounded pass.
             try {
                 if (FirstIdleHook) std::exchange(FirstIdleHook, nullptr)();
-                DocDispatcher()->FreeClosedDocuments();
-                for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) doc->RepaintIfDue();
-                RefreshUiIfRequested();
+                if (StartupCounter != 0 || !MainForm()) {
+                    DocDispatcher()->FreeClosedDocuments();
+                    RefreshUiIfRequested();
+                }
             } catch (const std::exception& e) {
                 ShowMsg(e.what(), kMsgError, kButtonsOK);
             }
+            AppIdle();
         }
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return int(msg.wParam);
         if (got < 0) return 1;
+        if ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+            (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST))
+            NoteUserInput();
         try {
             // The framework's windows see their keys first (reflected to
             // the focused control), before they are translated.

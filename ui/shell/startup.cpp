@@ -13,8 +13,10 @@
 #include "document/engine_startup.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
+#include "document/operations/background_work.h"
 #include "editing/clipboard_manager.h"
 #include "editing/commands.h"
+#include "editing/vezare_bank.h"
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
 #include "formats/transfer.h"
@@ -33,6 +35,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/format_records.h"
 #include "graphics/ui_percent.h"
+#include "platform/display/display.h"
 #include "platform/locale/languages.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
@@ -42,6 +45,7 @@
 #include "ui/docwindow/safe_copies.h"
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
+#include "ui/framework/instance_channel.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
 #include "ui/shell/commands.h"
@@ -49,10 +53,12 @@
 #include "ui/shell/file_dialogs.h"
 #include "ui/shell/font_commands.h"
 #include "ui/shell/hot_key_manager.h"
+#include "ui/shell/idle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/paragraph_commands.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_settings.h"
+#include "ui/shell/main_window_timers.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -218,8 +224,10 @@ void InstallDocumentWindows() {
 void InstallServices() {
     InstallColorManager();
     InstallDocDispatcher();
+    InstallBackgroundState();
     InstallDocumentWindows();
     InstallClipboardManager();
+    InstallVezareBank();
     InstallHyphenation();
     InstallListDescriptions();
     InstallBackups();
@@ -248,7 +256,8 @@ struct TRun {
     std::unique_ptr<TApp> application;
     std::unique_ptr<TMainForm2> mainWindow;
     bool failed = false;
-    bool settingsSavedAtSessionEnd = false;
+    // The files went to the running instance: this start ends at once.
+    bool handedOver = false;
     bool mediumRemoved = false;
 };
 
@@ -262,6 +271,14 @@ void TraceStartup(std::string_view what) {
     const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
     std::fprintf(stderr, "vellumix startup: %.1f ms %.*s\n", ms, int(what.size()), what.data());
+}
+
+// The per-user channel between instances: on a real screen only, and not
+// for a start with its own settings ("dls", "sfn").
+bool InstanceChannelUsed() {
+    const TCommandLineSwitches& switches = CommandLineSwitches();
+    return platform::display::Display().Name() != "headless" && !switches.Has(kSwitchDontLoadSettings) &&
+           !switches.Has(kSwitchSettingsFile);
 }
 
 void ShowExceptionMessage(const std::exception& e) { ShowMsg(e.what(), kMsgError, kButtonsOK); }
@@ -294,9 +311,17 @@ void StartUp(TRun& run) {
     Step("autocorrect manager");
 
     Step("post-update");
-    // A second start runs as its own instance until the running one
-    // answers requests.
+    // A second start hands its files to the running instance and ends;
+    // "dls" and "sfn" run beside it, as does a start without files or one
+    // that prints on a named printer or without the print dialog.
     Step("hand-over");
+    const std::string channel = InstanceChannelUsed() ? InstanceChannelPath(Utf16ToUtf8(ProgramFile)) : std::string();
+    const bool printsAlone =
+            switches.StartupMode == 2 && (!switches.PrinterName.empty() || switches.Has(kSwitchNoPrintDialog));
+    if (!channel.empty() && switches.StartupMode != 0 && !printsAlone && HandOverToRunningInstance(channel)) {
+        run.handedOver = true;
+        throw EAbort();
+    }
     Step("title");
     Step("start sound");
     PlayEventSound(kSoundProgramStart);
@@ -304,8 +329,11 @@ void StartUp(TRun& run) {
     (void)FontManager();
     Step("toolbar manager");
     Step("main window");
+    // Timers and idle work wait for the start-up message.
+    StartupCounter = 1;
     run.mainWindow = std::make_unique<TMainForm2>();
     run.mainWindow->CreateMenus();
+    if (!channel.empty()) StartInstanceChannel(channel);
     Step("toolbar menus");
     Step("find window");
     Step("dispatcher");
@@ -391,20 +419,19 @@ void StartUp(TRun& run) {
     HotKeyManager().MainWindow = run.mainWindow->Handle();
     HotKeyManager().RegisterGlobalHotKeys({THotKeyManager::kShowNextMisspelling});
     Step("safe copies");
+    SessionEndingHook = SaveSettingsAtSessionEnd;
     InstallSafeCopies();
 }
 
 void ShutDown(TRun& run) {
     Step("unregister hot keys");
+    StopInstanceChannel();
     UninstallSafeCopies();
     DocDispatcher()->KeepSession();
     HotKeyManager().UnregisterGlobalHotKeys();
-    if (!run.mediumRemoved && !run.settingsSavedAtSessionEnd) {
+    if (!run.mediumRemoved && !MainWindowClock().SettingsSaved) {
         Step("save settings");
-        HotKeyManager().SaveSettings();
-        ModernToolbarSettings().Save(ConfigMan().Toolbars);
-        ClassicToolbarSettings().Save(ConfigMan().ToolbarsClassic);
-        ConfigMan().SaveSettings(true);
+        SaveSettingsAtSessionEnd();
     }
     Step("update check");
     Step("free dispatcher");
@@ -412,6 +439,9 @@ void ShutDown(TRun& run) {
     DocDispatcher()->CloseAllDocuments();
     DocFormEnvironment().Terminating = false;
     Step("free clipboard manager");
+    SaveVezareBankIfChanged();
+    ClipboardManager()->Shutdown(false);
+    FreeVezareBank();
     Step("free main window");
     run.mainWindow.reset();
     Step("free toolbar manager");
@@ -443,6 +473,7 @@ bool InstanceFound = false;
 
 int ProgramMain(int argc, const char* const* argv) {
     StartupSteps().clear();
+    MainWindowClock().SettingsSaved = false;
     TRun run;
     SetCommandLine(argc, argv);
     MakeFileArgumentsAbsolute();
@@ -483,6 +514,7 @@ int ProgramMain(int argc, const char* const* argv) {
             ShutDown(run);
         });
     }
+    StopInstanceChannel();
     // Documents a failed run left open go now, while the engine that owns
     // their pages still lives (nothing is saved: the session was kept or
     // the run failed before any editing).
@@ -493,6 +525,7 @@ int ProgramMain(int argc, const char* const* argv) {
     DocFormEnvironment().Terminating = false;
     run.mainWindow.reset();
     run.application.reset();
+    StartupCounter = 0;
 
     // Always, after the protected region; each exit step runs whatever the
     // one before it did.

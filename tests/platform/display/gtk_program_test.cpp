@@ -667,4 +667,93 @@ TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
     const std::string saved = ReadAll(rtf);
     EXPECT_NE(saved.find("\\fs28"), std::string::npos) << saved.substr(0, 2000);
     EXPECT_NE(saved.find("\\fs48"), std::string::npos);
+namespace {
+
+// A start of the program without its own settings file (the per-user
+// channel is used then), in the test's private runtime folder; its
+// standard error goes to `log`.
+pid_t StartShared(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("VLX_DISPLAY", "gtk", 1);
+        setenv("HOME", (folder / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
+        setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+        setenv("VLX_STARTUP_TRACE", "1", 1);
+        if (!freopen(log.c_str(), "w", stderr)) _exit(126);
+        std::vector<std::string> args = {VLX_PROGRAM};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(VLX_PROGRAM, argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// The exit status of a child within `seconds`; -1 when it still runs.
+int WaitFor(pid_t child, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+bool LogHas(const fs::path& log, const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (ReadAll(log).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+}  // namespace
+
+// A second start with a file hands it to the running program and ends at
+// once with status 0; the first opens the file. With "-dls" a second start
+// runs beside the first.
+TEST_F(GtkDisplayProgram, ASecondStartHandsItsFileOverAndEnds) {
+    fs::create_directories(folder / "run");
+    fs::permissions(folder / "run", fs::perms::owner_all);
+    std::ofstream(folder / "a.rtf") << "{\\rtf1 First file\\par}";
+    std::ofstream(folder / "b.rtf") << "{\\rtf1 Second file\\par}";
+    pid = StartShared(folder, {(folder / "a.rtf").string()}, folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    const pid_t second = StartShared(folder, {(folder / "b.rtf").string()}, folder / "second.log");
+    EXPECT_EQ(WaitFor(second, 20), 0) << ReadAll(folder / "second.log");
+    EXPECT_EQ(ReadAll(folder / "second.log").find("first idle"), std::string::npos);
+    EXPECT_TRUE(LogHas(folder / "run.log", "vellumix handed over: " + (folder / "b.rtf").string() + "|opened 1", 20));
+
+    const pid_t beside = StartShared(folder, {"-dls", (folder / "b.rtf").string()}, folder / "beside.log");
+    EXPECT_TRUE(LogHas(folder / "beside.log", "first idle", 30));
+    kill(beside, SIGKILL);
+    waitpid(beside, nullptr, 0);
+    CloseBox(MainWindow());
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}
+
+// A copy offers rich text beside plain text to other programs.
+TEST_F(GtkDisplayProgram, XclipReadsRichTextAndPlainTextOfACopy) {
+    if (Shell("command -v xclip").empty()) GTEST_SKIP() << "no xclip";
+    Start({});
+    std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Rich words'; xdotool key shift+Home;"
+          " sleep 0.2; xdotool key ctrl+c; sleep 0.5");
+    EXPECT_EQ(Shell("timeout 10 xclip -o -selection clipboard 2>/dev/null"), "Rich words");
+    const std::string rtf = Shell("timeout 10 xclip -o -selection clipboard -t text/rtf 2>/dev/null");
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf.substr(0, 40);
+    EXPECT_NE(rtf.find("Rich words"), std::string::npos);
+    Shell("xdotool key ctrl+z; sleep 0.3");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
 }

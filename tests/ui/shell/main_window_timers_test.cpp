@@ -1,0 +1,244 @@
+// The main window's timers on the headless clock: backups by the idle rule
+// and at most once per interval, the Safe Copy pass at its interval, the
+// font cache bound, the spelling timer that never piles up, and ticks
+// ignored while the program starts up, terminates or runs a cancellable
+// long operation.
+
+#include "ui/shell/main_window_timers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/operations.h"
+#include "foundation/command_line.h"
+#include "foundation/date_time.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "graphics/font_manager.h"
+#include "graphics/format_records.h"
+#include "platform/display/headless.h"
+#include "platform/user/user_api.h"
+#include "tests/document/undo_test_util.h"
+#include "tests/platform/kernel/kernel_test_support.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/safe_copies.h"
+#include "ui/shell/hot_key_manager.h"
+#include "ui/shell/idle.h"
+#include "ui/shell/main_window.h"
+
+namespace vlx::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace hl = platform::headless;
+
+class MainWindowTimersTest : public TKernelFolderTest {
+protected:
+    void SetUp() override {
+        TKernelFolderTest::SetUp();
+        HomeFolderSetting = Path("");
+        ResetDataFolders();
+        SetCommandLine(std::vector<std::u16string>{u"vellumix"});
+        InstallDocDispatcher();
+        MessageBoxHook = [](std::string_view, uint8_t, uint16_t) { return kResultCancel; };
+        savedLoadSave = LoadSaveOptions;
+        MainWindowClock() = TMainWindowClock{};
+        MainWindowClock().LastSafeCopyPass = hl::Now();
+        // A quit message another test's main window left is not ours.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        form = std::make_unique<TMainForm2>();
+        StartupCounter = 0;
+        NoteUserInput();
+    }
+    void TearDown() override {
+        for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents())) DeleteSafeCopy(*doc);
+        DocDispatcher()->CloseAllDocuments();
+        DocDispatcher()->OpenedCount = 0;
+        UninstallDocDispatcher();
+        form.reset();
+        // The main window's end posted the quit message: it goes, so that
+        // the next test's messages are delivered.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        LoadSaveOptions = savedLoadSave;
+        MessageBoxHook = nullptr;
+        BackgroundSpellStepHook = nullptr;
+        HomeFolderSetting.clear();
+        ResetDataFolders();
+        TKernelFolderTest::TearDown();
+    }
+    // An open document with a change nobody saved, last backed up a day
+    // ago.
+    TDoc* ChangedDocument(std::string_view name) {
+        Put(name, "{\\rtf1 Hello\\par}");
+        if (!DocDispatcher()->OpenFile(Path(name))) return nullptr;
+        TDoc* doc = DocDispatcher()->Documents().back();
+        TStream s;
+        s.Text(u"typed ");
+        DoInOperation(*doc, MakeInsert(*doc, 0, 0, s));
+        doc->LastBackupTime = Now() - 1.0;
+        return doc;
+    }
+    int32_t BackupFiles() {
+        int32_t n = 0;
+        std::error_code error;
+        for (const auto& e : fs::recursive_directory_iterator(Root / "backups", error))
+            if (e.is_regular_file()) ++n;
+        return n;
+    }
+    std::string Listing() {
+        std::string out;
+        std::error_code error;
+        for (const auto& e : fs::recursive_directory_iterator(Root, error)) out += e.path().string() + "\n";
+        return out;
+    }
+    void SwitchBackupsOn(int32_t minDiff) {
+        LoadSaveOptions.Flags |= kLoadSaveBackups;
+        LoadSaveOptions.Backup_MinDiff = minDiff;
+        LoadSaveOptions.BackupFolder = Path("backups");
+        LoadSaveOptions.AutoSave = 0;
+        fs::create_directories(Root / "backups");
+    }
+
+    std::unique_ptr<TMainForm2> form;
+    TLoadSaveOptions savedLoadSave;
+};
+
+TEST_F(MainWindowTimersTest, BackupsWaitForFiveSecondsOfRestOrAMinuteOfTyping) {
+    SwitchBackupsOn(0);
+    TDoc* doc = ChangedDocument("a.rtf");
+    ASSERT_NE(doc, nullptr);
+    NoteUserInput();
+    const uint64_t t0 = hl::Now();
+    hl::AdvanceTime(4800);
+    EXPECT_EQ(hl::Now(), t0 + 4800);
+    EXPECT_EQ(MainWindowClock().BackupPasses, 0);
+    hl::AdvanceTime(400);
+    EXPECT_GE(MainWindowClock().BackupPasses, 1);
+    EXPECT_GE(BackupFiles(), 1) << Listing();
+    EXPECT_TRUE(doc->BackupIsCurrent());
+
+    // Typing without a pause: the pass still comes once the busy stretch
+    // is 60,001 ms long.
+    const int32_t passes = MainWindowClock().BackupPasses;
+    const uint64_t start = hl::Now();
+    while (hl::Now() - start < 59000) {
+        NoteUserInput();
+        hl::AdvanceTime(500);
+    }
+    EXPECT_EQ(MainWindowClock().BackupPasses, passes);
+    while (hl::Now() - start < 61500) {
+        NoteUserInput();
+        hl::AdvanceTime(500);
+    }
+    EXPECT_EQ(MainWindowClock().BackupPasses, passes + 1);
+}
+
+TEST_F(MainWindowTimersTest, TheLongestBackupIntervalMakesOneBackupADay) {
+    SwitchBackupsOn(16);
+    TDoc* doc = ChangedDocument("b.rtf");
+    ASSERT_NE(doc, nullptr);
+    hl::AdvanceTime(5200);
+    const int32_t files = BackupFiles();
+    EXPECT_GE(files, 1);
+    TStream s;
+    s.Text(u"more ");
+    DoInOperation(*doc, MakeInsert(*doc, 0, 0, s));
+    EXPECT_FALSE(doc->BackupIsCurrent());
+    // Hours later by the document's stamp, not yet a day.
+    doc->LastBackupTime = Now() - 0.9;
+    hl::AdvanceTime(6000);
+    EXPECT_FALSE(doc->BackupIsCurrent());
+    doc->LastBackupTime = Now() - 1.01;
+    hl::AdvanceTime(200);
+    EXPECT_TRUE(doc->BackupIsCurrent());
+}
+
+TEST_F(MainWindowTimersTest, TheSafeCopyPassRunsAtItsIntervalAndTheSettingsFollow) {
+    LoadSaveOptions.AutoSave = 1;
+    TDoc* doc = ChangedDocument("c.rtf");
+    ASSERT_NE(doc, nullptr);
+    hl::AdvanceTime(59000);
+    EXPECT_EQ(MainWindowClock().SafeCopyPasses, 0);
+    EXPECT_TRUE(SafeCopyFileOf(*doc).empty());
+    hl::AdvanceTime(1200);
+    EXPECT_EQ(MainWindowClock().SafeCopyPasses, 1);
+    EXPECT_FALSE(SafeCopyFileOf(*doc).empty());
+    EXPECT_EQ(MainWindowClock().SettingsSaves, 1);
+    hl::AdvanceTime(30000);
+    EXPECT_EQ(MainWindowClock().SafeCopyPasses, 1);
+    hl::AdvanceTime(31000);
+    EXPECT_EQ(MainWindowClock().SafeCopyPasses, 2);
+}
+
+TEST_F(MainWindowTimersTest, TicksDuringStartUpTerminationOrALongOperationAreDropped) {
+    SwitchBackupsOn(0);
+    ASSERT_NE(ChangedDocument("d.rtf"), nullptr);
+    struct TCase {
+        const char* Name;
+        uint8_t* Byte;
+        bool* Flag;
+    };
+    const TCase cases[] = {
+            {"start-up", &StartupCounter, nullptr},
+            {"terminating", nullptr, &DocFormEnvironment().Terminating},
+            {"fatal close", nullptr, &FatalCloseRunning},
+            {"long operation", nullptr, &HotKeyManager().LongOperationRunning},
+    };
+    for (const TCase& c : cases) {
+        if (c.Byte) *c.Byte = 1;
+        if (c.Flag) *c.Flag = true;
+        hl::AdvanceTime(8000);
+        EXPECT_EQ(MainWindowClock().BackupPasses, 0) << c.Name;
+        if (c.Byte) *c.Byte = 0;
+        if (c.Flag) *c.Flag = false;
+    }
+    // Nothing was queued: the next tick runs one pass.
+    hl::AdvanceTime(100);
+    EXPECT_EQ(MainWindowClock().BackupPasses, 1);
+}
+
+TEST_F(MainWindowTimersTest, TheFontCacheKeepsAtMost128FontsAndTheCurrentOne) {
+    TFontManager& fonts = FontManager();
+    TCharFormat format = DefaultCharFormat();
+    format[kCharFont] = int32_t(fonts.FindRegFont(u"Liberation Serif", 1)->Handle);
+    for (int32_t height = 10; height < 160; ++height) fonts.SelectFont(format, -height);
+    TSharedFont* current = fonts.SelectFont(format, -7);
+    current->UseCount = 0;  // the least used, yet kept
+    ASSERT_GT(fonts.SharedFonts().size(), TFontManager::kKeptSharedFonts + 1);
+    hl::AdvanceTime(kFontCachePeriod + 10);
+    EXPECT_LE(fonts.SharedFonts().size(), TFontManager::kKeptSharedFonts + 1);
+    bool kept = false;
+    for (const auto& font : fonts.SharedFonts()) kept = kept || font.get() == current;
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(MainWindowTimersTest, TheSpellingTimerIsStoppedDuringItsStepSoTicksNeverPileUp) {
+    int32_t steps = 0;
+    bool stoppedInside = true;
+    BackgroundSpellStepHook = [&] {
+        ++steps;
+        // The timer is not running while the step runs.
+        stoppedInside = stoppedInside && !KillTimer(form->Handle(), kSpellingTimer);
+        SetTimer(form->Handle(), kSpellingTimer, kSpellingPeriod, nullptr);
+        KillTimer(form->Handle(), kSpellingTimer);
+    };
+    hl::AdvanceTime(100);
+    EXPECT_TRUE(stoppedInside);
+    EXPECT_GE(steps, 5);
+    EXPECT_LE(steps, 10);
+    // Running again after each step.
+    EXPECT_TRUE(KillTimer(form->Handle(), kSpellingTimer));
+}
+
+}  // namespace
+}  // namespace vlx::test

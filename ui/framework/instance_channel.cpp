@@ -1,0 +1,217 @@
+#include "ui/framework/instance_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "foundation/unicode.h"
+
+namespace vlx {
+
+namespace {
+
+// How long a connection may take to deliver one frame before it is
+// dropped (the receiver runs on the interface thread).
+constexpr int kFrameTimeoutMs = 1000;
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+// Reads exactly n bytes, waiting at most timeoutMs for each piece.
+bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
+    auto* p = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t got = recv(fd, p, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        p += put;
+        n -= size_t(put);
+    }
+    return true;
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A folder of the user's own: made with mode 0700 when missing; refused
+// when it is a link, belongs to another user or others may enter it.
+bool SafeFolder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+TInstanceChannel::~TInstanceChannel() { Close(); }
+
+bool TInstanceChannel::Listen(const std::string& path) {
+    Close();
+    sockaddr_un address{};
+    if (!FillAddress(path, address)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (errno != EADDRINUSE) {
+            ::close(fd);
+            return false;
+        }
+        // Someone listens there, or a socket was left behind by an
+        // instance that is gone: only the second is replaced.
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool alive =
+                probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        if (probe >= 0) ::close(probe);
+        struct stat st {};
+        if (alive || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) {
+            ::close(fd);
+            return false;
+        }
+        unlink(path.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            return false;
+        }
+    }
+    chmod(path.c_str(), 0600);
+    if (listen(fd, 8) != 0) {
+        ::close(fd);
+        unlink(path.c_str());
+        return false;
+    }
+    Socket_ = fd;
+    Path_ = path;
+    return true;
+}
+
+void TInstanceChannel::Close() {
+    if (Socket_ < 0) return;
+    ::close(Socket_);
+    Socket_ = -1;
+    unlink(Path_.c_str());
+    Path_.clear();
+}
+
+int32_t TInstanceChannel::Poll() {
+    int32_t answered = 0;
+    if (Socket_ < 0) return 0;
+    for (int i = 0; i < 8; ++i) {
+        const int connection = accept4(Socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) break;
+        // Only this user's processes are heard.
+        ucred peer{};
+        socklen_t size = sizeof(peer);
+        if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid())
+            Serve(connection, answered);
+        ::close(connection);
+    }
+    return answered;
+}
+
+void TInstanceChannel::Serve(int connection, int32_t& answered) {
+    for (int32_t n = 0; n < kMaxRequestsPerConnection; ++n) {
+        uint8_t head[5];
+        if (!ReadAll(connection, head, sizeof(head), kFrameTimeoutMs)) return;
+        const uint32_t length = GetU32(head + 1);
+        if (length > kMaxRequestText) return;
+        std::string text(length, '\0');
+        if (length && !ReadAll(connection, text.data(), length, kFrameTimeoutMs)) return;
+        TChannelRequest request;
+        request.Code = head[0];
+        request.Text = Utf8ToUtf16(text);
+        int32_t answer = kRequestRefused;
+        try {
+            if (Handler) answer = Handler(request);
+        } catch (...) {
+            answer = kRequestRefused;
+        }
+        uint8_t reply[4];
+        PutU32(reply, uint32_t(answer));
+        ++answered;
+        if (!WriteAll(connection, reply, sizeof(reply))) return;
+    }
+}
+
+std::string InstanceChannelPath(const std::string& name) {
+    std::string folder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        folder = std::string(runtime) + "/vellumix";
+    } else {
+        folder = "/tmp/vellumix-" + std::to_string(getuid());
+    }
+    if (!SafeFolder(folder)) return {};
+    // The program file decides which instances meet: copies installed
+    // apart stay apart.
+    const size_t hash = std::hash<std::string>{}(name);
+    char part[32];
+    std::snprintf(part, sizeof(part), "/instance-%016zx", hash);
+    return folder + part;
+}
+
+bool SendInstanceRequests(const std::string& path, const std::vector<TChannelRequest>& requests,
+                          std::vector<int32_t>& answers, int32_t timeoutMs) {
+    answers.clear();
+    sockaddr_un address{};
+    if (!FillAddress(path, address)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct TClose {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } close{fd};
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return false;
+    for (const TChannelRequest& request : requests) {
+        const std::string text = Utf16ToUtf8(request.Text);
+        if (text.size() > kMaxRequestText) return false;
+        std::string frame(5, '\0');
+        frame[0] = char(request.Code);
+        PutU32(reinterpret_cast<uint8_t*>(frame.data() + 1), uint32_t(text.size()));
+        frame += text;
+        if (!WriteAll(fd, frame.data(), frame.size())) return false;
+        uint8_t reply[4];
+        if (!ReadAll(fd, reply, sizeof(reply), timeoutMs)) return false;
+        const int32_t answer = int32_t(GetU32(reply));
+        if (answer == kRequestRefused) return false;
+        answers.push_back(answer);
+    }
+    return true;
+}
+
+}  // namespace vlx
