@@ -47,6 +47,7 @@
 #include "ui/shell/file_dialogs.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/table_commands.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -225,6 +226,7 @@ void InstallServices() {
     InstallKeyCommands();
     InstallEditCommands();
     InstallViewCommands();
+    InstallPictureTableCommands();
     InstallFileDialogs();
 }
 
