@@ -6,8 +6,8 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/format_index.h"
-#include "document/selection.h"
 #include "document/layout/shape.h"
+#include "document/selection.h"
 #include "document/selection_formats.h"
 #include "foundation/list.h"
 #include "ui/preferences/sound_manager.h"
@@ -20,9 +20,8 @@ constexpr int32_t kSoundApplyFormatBrush = 10080;
 
 // The ids of the block whose dialog or panel is not there yet.
 constexpr std::pair<int32_t, int32_t> kDialogCommands[] = {
-        {15000, 15000}, {15110, 15110}, {15130, 15130}, {15500, 15500}, {15600, 15600}, {15700, 15700},
-        {15750, 15750}, {15800, 15800}, {15811, 15814}, {15820, 15820}, {15825, 15825}, {15830, 15830},
-        {15835, 15835}};
+        {15000, 15000}, {15110, 15110}, {15130, 15130}, {15500, 15500}, {15600, 15600}, {15700, 15700}, {15750, 15750},
+        {15800, 15800}, {15811, 15814}, {15820, 15820}, {15825, 15825}, {15830, 15830}, {15835, 15835}};
 
 }  // namespace
 
@@ -54,9 +53,7 @@ std::vector<TShape*> SelectedShapes(TDoc& doc) {
     return shapes;
 }
 
-bool TightOrThrough(const TShapeProps& props) {
-    return props.WrapType == kWrapTight || props.WrapType == kWrapThrough;
-}
+bool TightOrThrough(const TShapeProps& props) { return props.WrapType == kWrapTight || props.WrapType == kWrapThrough; }
 
 // The layout change of one id on a copy of a shape's properties.
 void ChangeLayout(TShape& shape, TShapeProps& props, int32_t id) {
@@ -65,8 +62,10 @@ void ChangeLayout(TShape& shape, TShapeProps& props, int32_t id) {
         case 15082:
         case 15083:
         case 15085:
-            props.WrapType = id == 15081 ? kWrapInLine : id == 15082 ? kWrapSquare : id == 15083 ? kWrapTopBottom
-                                                                                                : kWrapNone;
+            props.WrapType = id == 15081   ? kWrapInLine
+                             : id == 15082 ? kWrapSquare
+                             : id == 15083 ? kWrapTopBottom
+                                           : kWrapNone;
             props.Remove(kSpBehindDocument);
             return;
         case 15084:

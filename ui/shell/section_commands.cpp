@@ -1,7 +1,7 @@
 #include "ui/shell/section_commands.h"
 
-#include "document/command_entry.h"
 #include <algorithm>
+#include "document/command_entry.h"
 
 #include "document/document.h"
 #include "document/paragraph.h"

@@ -16,13 +16,13 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
-#include "formats/read_state.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
 #include "ui/dialogs/table_dialogs.h"
@@ -170,8 +170,8 @@ void InsertCellsCommand(TDoc& doc) {
     if (!HaveDialog(InsertCellsDialogHook, 15930)) return;
     bool down = (GeneralOptions.Flags & kGeneralInsertCellsDown) != 0;
     if (!InsertCellsDialogHook(down)) return;
-    GeneralOptions.Flags = down ? GeneralOptions.Flags | kGeneralInsertCellsDown
-                                : GeneralOptions.Flags & ~kGeneralInsertCellsDown;
+    GeneralOptions.Flags =
+            down ? GeneralOptions.Flags | kGeneralInsertCellsDown : GeneralOptions.Flags & ~kGeneralInsertCellsDown;
     doc.Perform(kCmdInsertCells, down ? 1 : 0, 0, 0, 0, 0);
 }
 
@@ -186,8 +186,8 @@ void DeleteCellsCommand(TDoc& doc) {
     if (!HaveDialog(DeleteCellsDialogHook, 16150)) return;
     bool left = (GeneralOptions.Flags & kGeneralDeleteCellsLeft) != 0;
     if (!DeleteCellsDialogHook(left)) return;
-    GeneralOptions.Flags = left ? GeneralOptions.Flags | kGeneralDeleteCellsLeft
-                                : GeneralOptions.Flags & ~kGeneralDeleteCellsLeft;
+    GeneralOptions.Flags =
+            left ? GeneralOptions.Flags | kGeneralDeleteCellsLeft : GeneralOptions.Flags & ~kGeneralDeleteCellsLeft;
     doc.Perform(kCmdDeleteCells, left ? 1 : 0, 0, 0, 0, 0);
 }
 
@@ -378,7 +378,8 @@ bool RunTableCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
         case 16000: TablePropertiesCommand(doc); return true;
         case 16100:
             ViewOptions.Flags ^= int32_t(kPaintTableGridlines);
-            PaintOptions = (PaintOptions & ~kPaintTableGridlines) | (uint32_t(ViewOptions.Flags) & kPaintTableGridlines);
+            PaintOptions =
+                    (PaintOptions & ~kPaintTableGridlines) | (uint32_t(ViewOptions.Flags) & kPaintTableGridlines);
             if (DocDispatcher())
                 for (TDoc* open : DocDispatcher()->Documents())
                     if (open) open->Relayout();

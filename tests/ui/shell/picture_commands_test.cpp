@@ -33,8 +33,8 @@ std::string PictHex() {
 
 // A floating picture wrapping as wr says, named by its description.
 std::string FloatingShape(const char* name, int32_t z, int32_t wr) {
-    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr" + std::to_string(wr) +
-           "\\shpz" + std::to_string(z) + "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv " + name +
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr" + std::to_string(wr) + "\\shpz" +
+           std::to_string(z) + "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv " + name +
            "}}{\\sp{\\sn pib}{\\sv " + PictHex() + "}}}}";
 }
 
@@ -83,9 +83,9 @@ TEST_F(PictureCommandsTest, LayoutItemsSetTheWrapKindAndProperties) {
         int32_t Behind;  // property 954, 0x80000000 when not stored
     };
     constexpr int32_t kNone = int32_t(0x80000000);
-    for (const TCase& c : {TCase{15082, kWrapSquare, kNone}, TCase{15083, kWrapTopBottom, kNone},
-                           TCase{15084, kWrapNone, 1}, TCase{15085, kWrapNone, kNone}, TCase{15086, kWrapTight, 1},
-                           TCase{15087, kWrapThrough, 1}}) {
+    for (const TCase& c :
+         {TCase{15082, kWrapSquare, kNone}, TCase{15083, kWrapTopBottom, kNone}, TCase{15084, kWrapNone, 1},
+          TCase{15085, kWrapNone, kNone}, TCase{15086, kWrapTight, 1}, TCase{15087, kWrapThrough, 1}}) {
         SelectShapes({u"A"});
         ExecuteCommand(c.Id);
         const TShapeProps& props = Named(u"A")->Props;

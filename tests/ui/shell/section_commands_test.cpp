@@ -158,8 +158,9 @@ TEST_F(SectionCommandsTest, DeleteSectionTakesItsTextAndTheBreakBetweenItAndTheR
     for (const TCase& c : {TCase{1, {1, 3}, u"one\rthree\rmore\r"}, TCase{2, {1, 2}, u"one\rtwo\r"}}) {
         TDoc doc;
         TDocFormBase window{doc};
-        ASSERT_NE(ReadRtfText(doc, "{\\rtf1\\ansi \\sectd\\cols1 one\\sect\\sectd\\cols2 two\\sect"
-                                   "\\sectd\\cols3 three\\par more\\par}"),
+        ASSERT_NE(ReadRtfText(doc,
+                              "{\\rtf1\\ansi \\sectd\\cols1 one\\sect\\sectd\\cols2 two\\sect"
+                              "\\sectd\\cols3 three\\par more\\par}"),
                   0);
         doc.Form = &window;
         const std::string start = DumpDocument(doc, kDump);

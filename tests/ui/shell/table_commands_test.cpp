@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,7 @@ TEST_F(TableCommandsTest, AReadOnlyDocumentRefusesEveryChange) {
     SplitCellsDialogHook = [&](int32_t&, int32_t&) { return ++dialogs > 0; };
     Doc.PushState(kStateReadOnly);
     CaretInCell(u"a");
-    for (int32_t id : {15910, 15911, 15920, 15921, 16110, 16111, 16112, 16120, 16190, 16155})
-        ExecuteCommand(id);
+    for (int32_t id : {15910, 15911, 15920, 15921, 16110, 16111, 16112, 16120, 16190, 16155}) ExecuteCommand(id);
     Doc.PopState();
     EXPECT_EQ(Dump(), start);
     EXPECT_EQ(dialogs, 0);
@@ -290,10 +290,10 @@ TEST_F(TableCommandsTest, TableToTextKeepsTheSeparatorAndRefusesOneThatCannotSta
         uint16_t Kept;
     };
     const std::string start = Dump();
-    for (const TCase& c : {TCase{kSeparatorChoiceCommas, u'-', 44}, TCase{kSeparatorChoiceOther, u';', u';'},
-                           TCase{kSeparatorChoiceOther, char16_t(0xD800), 9},
-                           TCase{kSeparatorChoiceOther, char16_t(0xFFFF), 9},
-                           TCase{kSeparatorChoiceParagraphs, u'-', 2}}) {
+    for (const TCase& c :
+         {TCase{kSeparatorChoiceCommas, u'-', 44}, TCase{kSeparatorChoiceOther, u';', u';'},
+          TCase{kSeparatorChoiceOther, char16_t(0xD800), 9}, TCase{kSeparatorChoiceOther, char16_t(0xFFFF), 9},
+          TCase{kSeparatorChoiceParagraphs, u'-', 2}}) {
         ConvertTableToTextDialogHook = [&](int32_t& choice, char16_t& other) {
             choice = c.Choice;
             other = c.Other;
@@ -334,10 +334,11 @@ TEST_F(TableCommandsTest, CellAlignmentSetsVerticalAndParagraphAlignment) {
 }
 
 TEST_F(TableCommandsTest, RepeatAsHeaderRowFollowsTheContiguityRule) {
-    Open(std::string("{\\rtf1\\ansi "
-                               "\\trowd\\cellx2000\\intbl r1\\cell\\row\\trowd\\cellx2000\\intbl r2\\cell\\row"
-                               "\\trowd\\cellx2000\\intbl r3\\cell\\row\\trowd\\cellx2000\\intbl r4\\cell\\row\\pard "
-                               "end\\par}"));
+    Open(
+            std::string("{\\rtf1\\ansi "
+                        "\\trowd\\cellx2000\\intbl r1\\cell\\row\\trowd\\cellx2000\\intbl r2\\cell\\row"
+                        "\\trowd\\cellx2000\\intbl r3\\cell\\row\\trowd\\cellx2000\\intbl r4\\cell\\row\\pard "
+                        "end\\par}"));
     auto headers = [&] {
         std::string s;
         for (const TTableRow* row : Rows()) s += row->HeaderRow ? 'H' : '.';
@@ -367,6 +368,59 @@ TEST_F(TableCommandsTest, GridlinesFlipTheViewOption) {
     EXPECT_EQ(ViewOptions.Flags ^ before, 0x4);
     ExecuteCommand(16100);
     EXPECT_EQ(ViewOptions.Flags, before);
+}
+
+}  // namespace
+}  // namespace vlx
+
+namespace vlx {
+namespace {
+
+// Every table command straight to the block's handler, past availability,
+// on text that holds no table: refused, the document unchanged, no crash.
+TEST_F(TableCommandsTest, CommandsOutsideATableChangeNothingWhateverAvailabilitySays) {
+    InsertCellsDialogHook = [](bool&) { return true; };
+    DeleteCellsDialogHook = [](bool&) { return true; };
+    SplitCellsDialogHook = [](int32_t& columns, int32_t&) { return (columns = 2) > 0; };
+    ConvertTableToTextDialogHook = [](int32_t&, char16_t&) { return true; };
+    SortRowsDialogHook = [](TDoc&) { return true; };
+    TablePropertiesDialogHook = [](TDoc&, std::vector<TTableRow*>&) { return true; };
+    for (const char* rtf : {"{\\rtf1\\ansi }", "{\\rtf1\\ansi plain text\\par}"}) {
+        TDoc doc;
+        TDocFormBase window{doc};
+        ASSERT_NE(ReadRtfText(doc, rtf), 0);
+        doc.Form = &window;
+        // The caret on the end mark.
+        const int32_t last = doc.Pars.Count - 1;
+        doc.PlaceCaret(TDocPos{last, std::max(doc.Par(last)->Length - 1, 0), 0, 0}, 0);
+        ActivateDocument(&doc);
+        const std::string start = DumpDocument(doc, kDump);
+        for (int32_t id : {15910, 15911, 15920, 15921, 15930, 15951, 15952, 15953, 15954, 16000, 16110,
+                           16111, 16112, 16113, 16120, 16128, 16150, 16155, 16156, 16160, 16190}) {
+            ExecutePictureTableCommand(CommandManager(), id);
+            EXPECT_EQ(DumpDocument(doc, kDump), start) << id << " in " << rtf;
+        }
+        ActivateDocument(nullptr);
+        doc.Form = nullptr;
+    }
+}
+
+// A multiple selection of thousands of ranges is refused at once.
+TEST_F(TableCommandsTest, InsertTableRefusesThousandsOfRanges) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int32_t i = 0; i < 3000; ++i) rtf += "word word\\par ";
+    Open(rtf + "}");
+    int32_t shown = 0;
+    InsertTableDialogHook = [&](TDoc&, TInsertTableDialogData&) { return ++shown, kInsertTableOK; };
+    Doc.SelectRange(0, 0, 0, 4, 0);
+    for (int32_t i = 1; i < 3000; ++i) Doc.Selection->Add(TDocRange{TDocPos{i, 0, 0, 0}, TDocPos{i, 4, 0, 0}});
+    Doc.SelectionChanged();
+    const std::string start = Dump();
+    ExecuteCommand(15900);
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], kMultipleSelectionMessage);
+    EXPECT_EQ(Dump(), start);
 }
 
 }  // namespace
