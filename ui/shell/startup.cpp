@@ -47,7 +47,6 @@
 #include "ui/shell/file_dialogs.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/table_commands.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {
@@ -226,7 +225,6 @@ void InstallServices() {
     InstallKeyCommands();
     InstallEditCommands();
     InstallViewCommands();
-    InstallPictureTableCommands();
     InstallFileDialogs();
 }
 
