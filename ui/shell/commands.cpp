@@ -11,6 +11,7 @@
 #include "graphics/format_attributes.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/section_commands.h"
 
 namespace vlx {
 
@@ -466,9 +467,15 @@ bool TCommandManager::ObjectBlock(int32_t id, TDoc* doc) {
         const int32_t i = doc->Caret.Par;
         return (i >= 0 && i < doc->Pars.Count && doc->Par(i)->SectionBreak()) || Fail(86);
     }
-    // Rows that ask the sections panel: no section is selected there.
-    if (AnyOf(id, {15660, 15661, 15675})) return Fail(62);
-    if (Between(id, 15662, 15664)) return doc->Sections.Count > 1 ? Fail(62) : Fail(61);
+    // Rows that ask the sections panel for its highlighted section.
+    const int32_t panelSection = SectionsPanelCurrent(*doc);
+    if (AnyOf(id, {15660, 15661, 15675})) return panelSection >= 0 || Fail(62);
+    if (Between(id, 15662, 15664)) {
+        if (doc->Sections.Count <= 1) return Fail(61);
+        if (panelSection < 0) return Fail(62);
+        if (id == 15662 && panelSection == 0) return Fail(63);
+        return id != 15663 || panelSection + 1 < doc->Sections.Count || Fail(64);
+    }
     if (id == 15900) return NeedNoShapes(doc) && (!SelectionHasTables(*doc) || Fail(kReasonHasTables));
     if (AnyOf(id, {15910, 15911, 15920, 15921, 15930, 15940, 16000, 16160, 16170, 16110, 16112, 16155, 16156, 16113,
                    16190}) ||

@@ -1,0 +1,165 @@
+// The picture layout, z-order and formatting-comparison commands through
+// the command system.
+
+#include "ui/shell/picture_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/doc_form.h"
+#include "document/document.h"
+#include "document/layout/shape.h"
+#include "document/model_dump.h"
+#include "document/selection.h"
+#include "foundation/message_boxes.h"
+#include "foundation/value_scope.h"
+#include "tests/formats/rtf/rtf_read_util.h"
+#include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/table_commands.h"
+
+namespace vlx {
+namespace {
+
+std::string PictHex() {
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    return "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Hex(png) + "}";
+}
+
+// A floating picture wrapping as wr says, named by its description.
+std::string FloatingShape(const char* name, int32_t z, int32_t wr) {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr" + std::to_string(wr) + "\\shpz" +
+           std::to_string(z) + "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv " + name +
+           "}}{\\sp{\\sn pib}{\\sv " + PictHex() + "}}}}";
+}
+
+struct PictureCommandsTest : ::testing::Test {
+    TDoc Doc;
+    TDocFormBase Window{Doc};
+    std::vector<std::string> Messages;
+    TValueScope<std::function<int32_t(std::string_view, uint8_t, uint16_t)>> Hook{
+            MessageBoxHook, [this](std::string_view text, uint8_t, uint16_t) {
+                Messages.emplace_back(text);
+                return kResultOK;
+            }};
+
+    void SetUp() override {
+        InstallPictureTableCommands();
+        const std::string rtf = "{\\rtf1\\ansi Anchor A" + FloatingShape("A", 0, 2) + FloatingShape("B", 1, 2) +
+                                " more text here\\par second paragraph\\par}";
+        ASSERT_NE(ReadRtfText(Doc, rtf), 0);
+        Doc.Form = &Window;
+        Doc.PaginateToEnd();
+        ActivateDocument(&Doc);
+    }
+    void TearDown() override {
+        ActivateDocument(nullptr);
+        Doc.Form = nullptr;
+    }
+    TShape* Named(std::u16string_view name) {
+        for (TShape* s : Doc.Shapes)
+            if (s->Props.Description == name) return s;
+        return nullptr;
+    }
+    void SelectShapes(std::initializer_list<const char16_t*> names) {
+        Doc.SelectedShapes.Clear();
+        for (const char16_t* n : names) Doc.SelectedShapes.Add(Named(n));
+    }
+    std::string Dump() {
+        Doc.PaginateToEnd();
+        return DumpDocument(Doc, kDumpNoTimes);
+    }
+};
+
+TEST_F(PictureCommandsTest, LayoutItemsSetTheWrapKindAndProperties) {
+    struct TCase {
+        int32_t Id;
+        int32_t Wrap;
+        int32_t Behind;  // property 954, 0x80000000 when not stored
+    };
+    constexpr int32_t kNone = int32_t(0x80000000);
+    for (const TCase& c :
+         {TCase{15082, kWrapSquare, kNone}, TCase{15083, kWrapTopBottom, kNone}, TCase{15084, kWrapNone, 1},
+          TCase{15085, kWrapNone, kNone}, TCase{15086, kWrapTight, 1}, TCase{15087, kWrapThrough, 1}}) {
+        SelectShapes({u"A"});
+        ExecuteCommand(c.Id);
+        const TShapeProps& props = Named(u"A")->Props;
+        EXPECT_EQ(props.WrapType, c.Wrap) << c.Id;
+        EXPECT_EQ(props.Has(kSpBehindDocument) ? props.GetValue(kSpBehindDocument) : kNone, c.Behind) << c.Id;
+    }
+    // Tight wrap traced wrap points from the picture.
+    EXPECT_FALSE(Named(u"A")->Props.WrapPolygon.empty());
+}
+
+TEST_F(PictureCommandsTest, PositionItemsSetTheNinePositionsAndSquareWrap) {
+    for (int32_t id = 15097; id <= 15105; ++id) {
+        SelectShapes({u"A", u"B"});
+        ExecuteCommand(id);
+        for (const char16_t* n : {u"A", u"B"}) {
+            const TShapeProps& props = Named(n)->Props;
+            EXPECT_EQ(props.GetValue(kSpPosH), (id - 15097) / 3 + 1) << id;
+            EXPECT_EQ(props.GetValue(kSpPosV), (id - 15097) % 3 + 1) << id;
+            EXPECT_EQ(props.GetValue(kSpPosRelH), 0) << id;
+            EXPECT_EQ(props.GetValue(kSpPosRelV), 0) << id;
+            EXPECT_EQ(props.WrapType, kWrapSquare) << id;
+        }
+    }
+}
+
+TEST_F(PictureCommandsTest, UnchangedShapesAreDroppedAndOneStepFormatsTheRest) {
+    const std::string start = Dump();
+    SelectShapes({u"A", u"B"});
+    ExecuteCommand(15082);  // both wrap square already
+    EXPECT_EQ(Dump(), start);
+    EXPECT_FALSE(Doc.CanUndo());
+    ExecuteCommand(15083);
+    EXPECT_EQ(Named(u"A")->Props.WrapType, kWrapTopBottom);
+    EXPECT_EQ(Named(u"B")->Props.WrapType, kWrapTopBottom);
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+}
+
+TEST_F(PictureCommandsTest, ZOrderMovesTheSelectedShapesAndBringToFrontWithoutOneDoesNothing) {
+    const std::string start = Dump();
+    Doc.SelectedShapes.Clear();
+    EXPECT_TRUE(RunPictureCommand(CommandManager(), Doc, 15092));
+    EXPECT_EQ(Dump(), start);
+    SelectShapes({u"A"});
+    ExecuteCommand(15092);
+    EXPECT_GT(Named(u"A")->Props.ZOrder, Named(u"B")->Props.ZOrder);
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+}
+
+TEST_F(PictureCommandsTest, CompareFormattingStepsThroughItsStates) {
+    TCompareFormatting& compare = CompareFormattingOf(Doc);
+    compare.State = 0;
+    Doc.ClearSelection(0);
+    ExecuteCommand(17005);  // nothing selected: wait for a selection
+    EXPECT_EQ(compare.State, 1);
+    ExecuteCommand(17005);
+    EXPECT_EQ(compare.State, 1);
+    compare.State = 0;
+    Doc.SelectRange(0, 0, 0, 6, 0);
+    ExecuteCommand(17005);  // one range: the first fragment
+    EXPECT_EQ(compare.State, 2);
+    EXPECT_EQ(compare.Fragments[0].End.Offset, 6);
+    ExecuteCommand(17005);
+    EXPECT_EQ(compare.State, 1);
+    compare.State = 0;
+    Doc.SelectRange(0, 0, 0, 6, 0);
+    Doc.Selection->Add(TDocRange{TDocPos{1, 0, 0, 0}, TDocPos{1, 6, 0, 0}});
+    Doc.SelectionChanged();
+    ASSERT_EQ(Doc.Selection->Count(), 2);
+    ExecuteCommand(17005);  // two ranges: straight to both
+    EXPECT_EQ(compare.State, 3);
+    EXPECT_EQ(compare.Fragments[1].Start.Par, 1);
+}
+
+}  // namespace
+}  // namespace vlx

@@ -1,0 +1,174 @@
+#include "ui/shell/picture_commands.h"
+
+#include <utility>
+#include <vector>
+
+#include "document/command_entry.h"
+#include "document/document.h"
+#include "document/format_index.h"
+#include "document/layout/shape.h"
+#include "document/selection.h"
+#include "document/selection_formats.h"
+#include "foundation/list.h"
+#include "ui/preferences/sound_manager.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr int32_t kSoundApplyFormatBrush = 10080;
+
+// The ids of the block whose dialog or panel is not there yet.
+constexpr std::pair<int32_t, int32_t> kDialogCommands[] = {
+        {15000, 15000}, {15110, 15110}, {15130, 15130}, {15500, 15500}, {15600, 15600}, {15700, 15700}, {15750, 15750},
+        {15800, 15800}, {15811, 15814}, {15820, 15820}, {15825, 15825}, {15830, 15830}, {15835, 15835}};
+
+}  // namespace
+
+TCompareFormatting& CompareFormattingOf(const TDoc& doc) {
+    static const TDoc* shown = nullptr;
+    static TCompareFormatting compare;
+    if (shown != &doc) {
+        shown = &doc;
+        compare = TCompareFormatting{};
+    }
+    return compare;
+}
+
+bool IsPictureTableDialogCommand(int32_t id) {
+    for (const auto& [first, last] : kDialogCommands)
+        if (id >= first && id <= last) return true;
+    return false;
+}
+
+namespace {
+
+// The selected pictures and floating shapes.
+std::vector<TShape*> SelectedShapes(TDoc& doc) {
+    TList list;
+    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    std::vector<TShape*> shapes;
+    for (int32_t i = 0; i < list.Count; ++i)
+        if (TShape* shape = list.ItemAs<TShape>(i)) shapes.push_back(shape);
+    return shapes;
+}
+
+bool TightOrThrough(const TShapeProps& props) { return props.WrapType == kWrapTight || props.WrapType == kWrapThrough; }
+
+// The layout change of one id on a copy of a shape's properties.
+void ChangeLayout(TShape& shape, TShapeProps& props, int32_t id) {
+    switch (id) {
+        case 15081:
+        case 15082:
+        case 15083:
+        case 15085:
+            props.WrapType = id == 15081   ? kWrapInLine
+                             : id == 15082 ? kWrapSquare
+                             : id == 15083 ? kWrapTopBottom
+                                           : kWrapNone;
+            props.Remove(kSpBehindDocument);
+            return;
+        case 15084:
+            props.WrapType = kWrapNone;
+            props.SetValue(kSpBehindDocument, 1);
+            return;
+        case 15086:
+        case 15087:
+            // A shape that wraps neither way yet takes the outline of its
+            // picture as its wrap points.
+            if (!TightOrThrough(props) && !props.HasWrapPolygon() && shape.Graphic)
+                shape.Graphic->TraceWrapPolygon(props.WrapPolygon);
+            props.WrapType = id == 15086 ? kWrapTight : kWrapThrough;
+            props.SetValue(kSpBehindDocument, 1);
+            return;
+        case 15089: props.WrapPolygon.clear(); return;
+        default: {
+            const int32_t c = id - 15097;
+            if (c < 0 || c > 8) return;
+            if (!TightOrThrough(props)) {
+                props.WrapType = kWrapSquare;
+                props.Remove(kSpBehindDocument);
+            }
+            props.SetValue(kSpPosH, c / 3 + 1);
+            props.SetValue(kSpPosV, c % 3 + 1);
+            props.SetValue(kSpPosRelH, 0);
+            props.SetValue(kSpPosRelV, 0);
+            return;
+        }
+    }
+}
+
+// Applies the id to every selected shape; the shapes that did not change
+// are dropped and the others formatted in one step.
+void FormatSelectedShapes(TDoc& doc, int32_t id) {
+    std::vector<TShape*> changed;
+    std::vector<TShapeProps> props;
+    for (TShape* shape : SelectedShapes(doc)) {
+        TShapeProps copy = shape->Props;
+        ChangeLayout(*shape, copy, id);
+        if (copy.Equals(shape->Props)) continue;
+        changed.push_back(shape);
+        props.push_back(std::move(copy));
+    }
+    if (changed.empty()) return;
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&changed), 0, 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
+// 15090-15093: a move in the drawing order of the selected shapes.
+void OrderShapes(TDoc& doc, int32_t id) {
+    std::vector<TShape*> shapes = SelectedShapes(doc);
+    if (shapes.empty()) return;
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, id - 15090, kFormatShapesOrder);
+}
+
+// 17005: the compare state machine of the reveal panel.
+void CompareFormatting(TDoc& doc) {
+    TCompareFormatting& compare = CompareFormattingOf(doc);
+    if (compare.State == 1 || compare.State == 2) {
+        compare.State = 1;
+        return;
+    }
+    const int32_t ranges = doc.HasSelection() ? doc.Selection->Count() : 0;
+    if (ranges == 1) {
+        compare.Fragments[0] = *doc.Selection->GetRange(0);
+        compare.State = 2;
+        doc.PlaceCaret(compare.Fragments[0].Start, 0);
+    } else if (ranges == 2) {
+        compare.Fragments[0] = *doc.Selection->GetRange(0);
+        compare.Fragments[1] = *doc.Selection->GetRange(1);
+        compare.State = 3;
+    } else {
+        compare.State = 1;
+    }
+}
+
+}  // namespace
+
+bool RunPictureCommand(TCommandManager& /*manager*/, TDoc& doc, int32_t id) {
+    if (id >= 17000 && id <= 17002) {
+        TFormattingIndex index;
+        SelectSimilarFormatting(doc, index, id != 17001, id != 17000);
+        return true;
+    }
+    if (id == 15550) {
+        doc.PerformCmd(kCmdFormatBrush);
+        PlayEventSound(kSoundApplyFormatBrush);
+        return true;
+    }
+    if (id == 17005) {
+        CompareFormatting(doc);
+        return true;
+    }
+    if ((id >= 15081 && id <= 15087) || id == 15089 || (id >= 15097 && id <= 15105)) {
+        FormatSelectedShapes(doc, id);
+        return true;
+    }
+    if (id >= 15090 && id <= 15093) {
+        OrderShapes(doc, id);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vlx
