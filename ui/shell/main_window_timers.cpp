@@ -33,7 +33,6 @@
 namespace vlx {
 
 std::function<void()> BackgroundSpellStepHook;
-std::function<void()> PanScrollStepHook;
 std::function<bool(TDoc&)> SpellPassRunningHook;
 
 uint64_t MainWindowNow() { return platform::display::Display().Now(); }
@@ -264,7 +263,9 @@ void MainWindowTimer(HWND window, UINT_PTR id) {
             }
             break;
         case kPanningTimer:
-            if (PanScrollStepHook) PanScrollStepHook();
+            // The middle-button panning of the active document window.
+            if (TDoc* doc = DocDispatcher() ? DocDispatcher()->Active : nullptr)
+                if (auto* form = dynamic_cast<TDocForm*>(doc->Form)) form->PanScrollStep();
             break;
         case kFocusTickTimer:
             if (clock.FocusTick) clock.FocusTick();

@@ -103,9 +103,6 @@ void MainWindowTimer(HWND window, UINT_PTR id);
 // The background spelling step of timer 9 (the spelling pass's; nothing
 // until it is installed).
 extern std::function<void()> BackgroundSpellStepHook;
-// The panning step of timer 11 (the document window's middle-button
-// panning; nothing until it is installed).
-extern std::function<void()> PanScrollStepHook;
 // Whether the document's background spelling pass runs (the spelling
 // icon animates meanwhile).
 extern std::function<bool(TDoc&)> SpellPassRunningHook;
