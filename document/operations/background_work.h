@@ -38,10 +38,10 @@ void InstallBackgroundState();
 
 // What one step found to do.
 enum class TBackgroundStep : uint8_t {
-    kNothing,     // no work was due
-    kRebuilt,     // the pages were built again up to the caret
-    kPaginated,   // pagination went on
-    kStopped,     // pagination reached its page limit and stopped
+    kNothing,    // no work was due
+    kRebuilt,    // the pages were built again up to the caret
+    kPaginated,  // pagination went on
+    kStopped,    // pagination reached its page limit and stopped
 };
 
 // One step for the document. idleMs: how long the user has not touched

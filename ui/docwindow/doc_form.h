@@ -30,8 +30,8 @@
 #include "platform/user/menu_defs.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/docwindow/doc_form_mouse.h"
-#include "ui/docwindow/ruler.h"
 #include "ui/docwindow/doc_hints.h"
+#include "ui/docwindow/ruler.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/scroll_bar_ex.h"
 

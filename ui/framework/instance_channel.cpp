@@ -95,8 +95,7 @@ bool TInstanceChannel::Listen(const std::string& path) {
         // Someone listens there, or a socket was left behind by an
         // instance that is gone: only the second is replaced.
         const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool alive =
-                probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        const bool alive = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         if (probe >= 0) ::close(probe);
         struct stat st {};
         if (alive || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) {

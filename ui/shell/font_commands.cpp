@@ -12,6 +12,7 @@
 #include "graphics/format_attributes.h"
 #include "platform/locale/languages.h"
 #include "ui/dialogs/format_dialogs.h"
+#include "ui/docwindow/doc_spelling_menu.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
@@ -194,9 +195,7 @@ bool LanguageCommand(TFontRun& run) {
     if (language <= 0 || language > 0xFFFF || !IsValidLocale(LCID(language), LCID_SUPPORTED)) return true;
     run.Result[kCharLanguage] = language;
     run.Changed = true;
-    std::vector<int32_t>& history = LanguageHistory();
-    std::erase(history, language);
-    history.insert(history.begin(), language);
+    NoteLanguageUsed(language);
     return true;
 }
 
@@ -215,11 +214,6 @@ int32_t ToggledAttrValue(int32_t current, bool brush) {
 TCharFormat& FontFormatClipboard() {
     static TCharFormat format = UndefinedCharFormat();
     return format;
-}
-
-std::vector<int32_t>& LanguageHistory() {
-    static std::vector<int32_t> history;
-    return history;
 }
 
 bool RunFontCommand(TDoc* doc, int32_t id) {

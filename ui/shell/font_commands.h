@@ -34,10 +34,6 @@ int32_t ToggledAttrValue(int32_t current, bool brush);
 // environment's FontFormatCopied tells whether it holds a format.
 TCharFormat& FontFormatClipboard();
 
-// The recently used languages offered by the language drop-down, newest
-// first; 12600 empties it.
-std::vector<int32_t>& LanguageHistory();
-
 // Event sounds.
 inline constexpr int32_t kSoundBold = 4200;
 inline constexpr int32_t kSoundItalic = 4220;

@@ -8,10 +8,10 @@
 #include "document/document.h"
 #include "editing/clipboard_manager.h"
 #include "editing/vezare_bank.h"
-#include "foundation/settings.h"
-#include "foundation/unicode.h"
 #include "foundation/command_line.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "foundation/unicode.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -103,8 +103,8 @@ void WorkOffRequest(HWND window) {
     // another process.
     TDoc* doc = ActiveDocument();
     if (!doc || !PrintDocumentHook) return;
-    if (ShowMsg("Print the document handed over by another start of the program?", kMsgConfirmation,
-                kButtonsYesNo) != kResultYes)
+    if (ShowMsg("Print the document handed over by another start of the program?", kMsgConfirmation, kButtonsYesNo) !=
+        kResultYes)
         return;
     PrintDocumentHook(*doc);
     ExecuteFileCommand(140);
@@ -161,8 +161,7 @@ void AppIdle() {
 namespace vlx {
 
 int32_t InstanceRequest(uint8_t code, const std::u16string& text) {
-    if (DocFormEnvironment().Terminating || FatalCloseRunning ||
-        CommandLineSwitches().StartupMode >= 2)
+    if (DocFormEnvironment().Terminating || FatalCloseRunning || CommandLineSwitches().StartupMode >= 2)
         return kRequestRefused;
     TMainForm2* form = MainForm();
     const HWND window = form ? form->Handle() : nullptr;

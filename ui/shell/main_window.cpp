@@ -29,13 +29,15 @@
 #include "ui/docwindow/templates.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/window_procs.h"
+#include "ui/shell/band.h"
+#include "ui/shell/command_bar.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/control_board.h"
 #include "ui/shell/hot_key_manager.h"
-#include "ui/shell/status_bar.h"
-#include "ui/shell/writing_target.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window_timers.h"
+#include "ui/shell/status_bar.h"
+#include "ui/shell/writing_target.h"
 
 namespace vlx {
 

@@ -55,10 +55,10 @@
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_timers.h"
 #include "ui/shell/paragraph_commands.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_settings.h"
-#include "ui/shell/main_window_timers.h"
 #include "ui/shell/view_commands.h"
 
 namespace vlx {

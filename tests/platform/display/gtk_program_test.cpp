@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -418,24 +418,6 @@ TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
     std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A ruled paragraph\\par}";
     // Both rulers shown, both scroll bars.
     std::ofstream(settings) << "[View]\nCtrls=16974081\n[General]\nMeasurements=1\n";
-// The document window's context menu in the real program, spelling as you
-// type off in the settings: a double click selects a word of a table cell,
-// a right click on it shows the menu (clipboard, text and table groups) and
-// its "Cu&t" item chosen with its key takes the word out of the saved file.
-TEST_F(GtkDisplayProgram, AnItemOfTheRightClickMenuChosenWithItsKeyChangesTheSavedFile) {
-    std::ofstream(settings) << "[General]\nSCFlags=368\n";
-    const fs::path rtf = folder / "cell.rtf";
-    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 \\trowd\\cellx9000\\pard\\intbl ";
-    for (int i = 0; i < 200; ++i) body += "cellword ";
-    std::ofstream(rtf) << body << "\\cell\\row\\pard After the table\\par}";
-    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
-    ASSERT_NE(text.find("cellword cellword"), std::string::npos);
-// The status bar's zoom slider: its plus button (found in the window's
-// pixels as the rightmost dark vertical stroke in the bar) clicked twice,
-// a typed character and Ctrl+S: the saved file is at 120 %.
-TEST_F(GtkDisplayProgram, TheZoomSlidersPlusButtonZoomsTheSavedDocument) {
-    const fs::path rtf = folder / "zoom.rtf";
-    std::ofstream(rtf) << "{\\rtf1\\ansi\\viewscale100{\\fonttbl{\\f0 Arial;}}\\f0 Zoomed text\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
@@ -465,6 +447,24 @@ TEST_F(GtkDisplayProgram, TheZoomSlidersPlusButtonZoomsTheSavedDocument) {
     };
     EXPECT_NEAR(value("\\li"), 720, 90) << saved;
     EXPECT_NEAR(value("\\tx"), 2880, 90) << saved;
+}
+
+// The document window's context menu in the real program, spelling as you
+// type off in the settings: a double click selects a word of a table cell,
+// a right click on it shows the menu (clipboard, text and table groups) and
+// its "Cu&t" item chosen with its key takes the word out of the saved file.
+TEST_F(GtkDisplayProgram, AnItemOfTheRightClickMenuChosenWithItsKeyChangesTheSavedFile) {
+    std::ofstream(settings) << "[General]\nSCFlags=368\n";
+    const fs::path rtf = folder / "cell.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 \\trowd\\cellx9000\\pard\\intbl ";
+    for (int i = 0; i < 200; ++i) body += "cellword ";
+    std::ofstream(rtf) << body << "\\cell\\row\\pard After the table\\par}";
+    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_NE(text.find("cellword cellword"), std::string::npos);
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
           id +
           "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3; xdotool click --repeat 2 --delay 80 "
@@ -530,45 +530,7 @@ TEST_F(GtkDisplayProgram, ShiftF10OpensTheMenuBelowTheCaretLine) {
     bool below = false;
     for (const XWindowAttributes& a : popups) below |= a.y > y && a.y < y + 200;
     EXPECT_TRUE(below) << "menu at " << popups[0].y << ", the line at " << y;
-    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
-    // The plus button's stroke: a column of the slider's colour at least
-    // five pixels tall in the bottom 40 rows, the rightmost one.
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    const Window window = Window(std::stoul(id));
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(x, window, &attributes);
-    const int rows = std::min(40, attributes.height);
-    XImage* image = XGetImage(x, window, 0, attributes.height - rows, unsigned(attributes.width), unsigned(rows),
-                              AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int plusX = -1, plusY = -1;
-    for (int col = attributes.width - 1; col >= 0 && plusX < 0; --col) {
-        int run = 0;
-        for (int row = 0; row < rows; ++row) {
-            run = (XGetPixel(image, col, row) & 0xFFFFFF) == 0x404040 ? run + 1 : 0;
-            if (run >= 5) {
-                plusX = col;
-                plusY = attributes.height - rows + row - 2;
-                break;
-            }
-        }
-    }
-    XDestroyImage(image);
-    Window child = 0;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(x, window, DefaultRootWindow(x), plusX, plusY, &rootX, &rootY, &child);
-    XCloseDisplay(x);
-    ASSERT_GE(plusX, 0) << "no plus button in the status bar";
-    Shell("xdotool mousemove " + std::to_string(rootX) + " " + std::to_string(rootY) +
-          "; sleep 0.3; xdotool click 1; sleep 0.8; xdotool click 1; sleep 0.8; xdotool type --delay 40 'z';"
-          " sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
-    EXPECT_EQ(Wait(), 0);
-    const std::string saved = ReadAll(rtf);
-    EXPECT_NE(saved.find("\\viewscale120"), std::string::npos) << saved.substr(0, 400);
 }
-
-}  // namespace
 
 // Formatting by hot keys: the first line of a document made by another
 // program is selected with the keyboard and made bold, italic, centred,
@@ -595,15 +557,6 @@ TEST_F(GtkDisplayProgram, FormattingHotKeysAreSavedAndUndoneOneByOne) {
     };
     const std::string original = dump(unchanged);
     ASSERT_NE(firstPar(original).find("This is a test"), std::string::npos) << original;
-// The command bars of the real program: a double-clicked word, 14 typed
-// into the Font bar's size box and Enter, then the File bar's Save button
-// and Exit from the File menu. The start-up's trace tells where the band's
-// controls lie in the window.
-TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
-    const fs::path rtf = folder / "words.rtf";
-    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
-    for (int i = 0; i < 300; ++i) body += "word ";
-    std::ofstream(rtf) << body << "\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
@@ -630,6 +583,21 @@ TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
     EXPECT_EQ(Wait(), 0);
     EXPECT_EQ(dump(rtf), original);
     if (HasFailure()) std::fprintf(stderr, "%s\n", ReadAll(folder / "run.log").c_str());
+}
+
+// The command bars of the real program: a double-clicked word, 14 typed
+// into the Font bar's size box and Enter, then the File bar's Save button
+// and Exit from the File menu. The start-up's trace tells where the band's
+// controls lie in the window.
+TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
     // The centre of a control of the band, from the trace's
     // "vellumix band control: id x y width height".
     const auto centre = [&](int command) {
@@ -667,7 +635,55 @@ TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
     const std::string saved = ReadAll(rtf);
     EXPECT_NE(saved.find("\\fs28"), std::string::npos) << saved.substr(0, 2000);
     EXPECT_NE(saved.find("\\fs48"), std::string::npos);
-namespace {
+}
+
+// The status bar's zoom slider: its plus button (found in the window's
+// pixels as the rightmost dark vertical stroke in the bar) clicked twice,
+// a typed character and Ctrl+S: the saved file is at 120 %.
+TEST_F(GtkDisplayProgram, TheZoomSlidersPlusButtonZoomsTheSavedDocument) {
+    const fs::path rtf = folder / "zoom.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi\\viewscale100{\\fonttbl{\\f0 Arial;}}\\f0 Zoomed text\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
+    // The plus button's stroke: a column of the slider's colour at least
+    // five pixels tall in the bottom 40 rows, the rightmost one.
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const Window window = Window(std::stoul(id));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    const int rows = std::min(40, attributes.height);
+    XImage* image = XGetImage(x, window, 0, attributes.height - rows, unsigned(attributes.width), unsigned(rows),
+                              AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int plusX = -1, plusY = -1;
+    for (int col = attributes.width - 1; col >= 0 && plusX < 0; --col) {
+        int run = 0;
+        for (int row = 0; row < rows; ++row) {
+            run = (XGetPixel(image, col, row) & 0xFFFFFF) == 0x404040 ? run + 1 : 0;
+            if (run >= 5) {
+                plusX = col;
+                plusY = attributes.height - rows + row - 2;
+                break;
+            }
+        }
+    }
+    XDestroyImage(image);
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), plusX, plusY, &rootX, &rootY, &child);
+    XCloseDisplay(x);
+    ASSERT_GE(plusX, 0) << "no plus button in the status bar";
+    Shell("xdotool mousemove " + std::to_string(rootX) + " " + std::to_string(rootY) +
+          "; sleep 0.3; xdotool click 1; sleep 0.8; xdotool click 1; sleep 0.8; xdotool type --delay 40 'z';"
+          " sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\viewscale120"), std::string::npos) << saved.substr(0, 400);
+}
 
 // A start of the program without its own settings file (the per-user
 // channel is used then), in the test's private runtime folder; its
@@ -713,8 +729,6 @@ bool LogHas(const fs::path& log, const std::string& text, int seconds) {
     return false;
 }
 
-}  // namespace
-
 // A second start with a file hands it to the running program and ends at
 // once with status 0; the first opens the file. With "-dls" a second start
 // runs beside the first.
@@ -757,3 +771,5 @@ TEST_F(GtkDisplayProgram, XclipReadsRichTextAndPlainTextOfACopy) {
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
+
+}  // namespace

@@ -25,8 +25,7 @@ class InstanceChannelTest : public TKernelFolderTest {
 protected:
     std::string SocketPath() const { return Native("channel"); }
     // Sends from another thread while this one polls the receiver.
-    bool Send(TInstanceChannel& channel, const std::vector<TChannelRequest>& requests,
-              std::vector<int32_t>& answers) {
+    bool Send(TInstanceChannel& channel, const std::vector<TChannelRequest>& requests, std::vector<int32_t>& answers) {
         std::atomic<bool> done{false};
         bool result = false;
         std::thread sender([&] {

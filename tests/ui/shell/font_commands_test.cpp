@@ -22,6 +22,7 @@
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/dialogs/format_dialogs.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_spelling_menu.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"

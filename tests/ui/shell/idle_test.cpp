@@ -44,8 +44,7 @@ protected:
         LoadSaveOptions.AutoSave = 0;
         // A quit message another test's main window left is not ours.
         MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         form = std::make_unique<TMainForm2>();
         StartupCounter = 0;
         savedEditFlags = EditOptions.Flags;
@@ -59,8 +58,7 @@ protected:
         // The main window's end posted the quit message: it goes, so that
         // the next test's messages are delivered.
         MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         ClipboardManager()->History.clear();
         EditOptions.Flags = savedEditFlags;
         LoadSaveOptions = TLoadSaveOptions{};

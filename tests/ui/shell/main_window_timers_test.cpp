@@ -52,8 +52,7 @@ protected:
         MainWindowClock().LastSafeCopyPass = hl::Now();
         // A quit message another test's main window left is not ours.
         MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         form = std::make_unique<TMainForm2>();
         StartupCounter = 0;
         NoteUserInput();
@@ -67,8 +66,7 @@ protected:
         // The main window's end posted the quit message: it goes, so that
         // the next test's messages are delivered.
         MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         LoadSaveOptions = savedLoadSave;
         MessageBoxHook = nullptr;
         BackgroundSpellStepHook = nullptr;
