@@ -48,6 +48,15 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
+// Whether the log holds the text, waiting up to the seconds given.
+bool LogHas(const fs::path& log, const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (ReadAll(log).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 class GtkDisplayProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -421,7 +430,8 @@ TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(WaitUntilIdle());
+    // The trace names the ruler's place after the first idle refresh.
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix ruler: ", 30));
     const std::string log = ReadAll(folder / "run.log");
     const size_t at = log.find("vellumix ruler: ");
     ASSERT_NE(at, std::string::npos) << log;
@@ -719,14 +729,6 @@ int WaitFor(pid_t child, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return -1;
-}
-
-bool LogHas(const fs::path& log, const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (ReadAll(log).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 // A second start with a file hands it to the running program and ends at
