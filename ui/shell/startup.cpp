@@ -57,6 +57,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_timers.h"
 #include "ui/shell/paragraph_commands.h"
+#include "ui/shell/table_commands.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_settings.h"
 #include "ui/shell/view_commands.h"
@@ -240,6 +241,7 @@ void InstallServices() {
     InstallEditCommands();
     InstallViewCommands();
     InstallParagraphCommands();
+    InstallPictureTableCommands();
     InstallFontCommands();
     InstallFileDialogs();
 }
