@@ -48,6 +48,12 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
+// The table rows of a model dump ("rows: N"); -1 without any.
+int RowCount(const std::string& dump) {
+    const size_t at = dump.find("rows: ");
+    return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 6);
+}
+
 // Whether the log holds the text, waiting up to the seconds given.
 bool LogHas(const fs::path& log, const std::string& text, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
@@ -112,6 +118,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    // The model dump of a copy of the file (the program may hold the file
+    // itself open), without the name of who saved it last.
+    std::string Dump(const fs::path& file) {
+        const fs::path copy = folder / "copy.rtf";
+        std::error_code error;
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing, error);
+        std::string dump = Shell(std::string(VLX_TOOL) + " info '" + copy.string() + "' --dump 2>/dev/null");
+        const size_t at = dump.find("  last saved by:");
+        if (at != std::string::npos) dump.erase(at, dump.find('\n', at) + 1 - at);
+        return dump;
     }
     // The exit status, waiting up to thirty seconds; -1 when it did not end.
     int Wait() {
@@ -772,6 +789,38 @@ TEST_F(GtkDisplayProgram, XclipReadsRichTextAndPlainTextOfACopy) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
+}
+
+// The caret goes into the table's first cell with the keyboard; "Insert
+// Rows Below" from the Table menu, Ctrl+S: the file has a third row. Ctrl+Z
+// and Ctrl+S: the file's model is the one it started with.
+TEST_F(GtkDisplayProgram, InsertRowsBelowFromTheMenuBarIsSavedAndUndone) {
+    const fs::path source = folder / "source.rtf";
+    std::ofstream(source) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 before\\par"
+                             "\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
+                             "\\trowd\\cellx2000\\cellx4000\\intbl c\\cell d\\cell\\row\\pard "
+                             "after\\par}";
+    // The file as the program writes it, so that its model reads back the
+    // same after a save.
+    const fs::path rtf = folder / "table.rtf";
+    Shell(std::string(VLX_TOOL) + " convert '" + source.string() + "' '" + rtf.string() + "' 2>/dev/null");
+    const std::string original = Dump(rtf);
+    ASSERT_FALSE(original.empty());
+    ASSERT_EQ(RowCount(original), 2) << original;
+
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home Down; sleep 0.3; xdotool key alt+b; sleep 0.8;"
+          " xdotool key b; sleep 0.8; xdotool key ctrl+s; sleep 1.5");
+    const std::string inserted = Dump(rtf);
+    EXPECT_EQ(RowCount(inserted), 3) << inserted;
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+z; sleep 0.5; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    EXPECT_EQ(Dump(rtf), original);
 }
 
 }  // namespace
