@@ -103,11 +103,12 @@ protected:
             _exit(127);
         }
     }
-    // The main window's X id, waiting up to thirty seconds (a loaded
-    // machine starts a sanitizer build slowly).
+    // The main window's X id, waiting up to ninety seconds (a loaded
+    // machine starts a sanitizer build slowly, the first start after a
+    // fresh build slowest).
     std::string MainWindow() {
         return Shell(
-                "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
+                "for i in $(seq 900); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
                 " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
     }
     // Waits up to thirty seconds for the program to be idle after its
