@@ -96,7 +96,8 @@ int32_t CountBreaks(const TMemory& stream) {
 }
 
 // A range of several paragraphs that meets a table must stay inside one
-// cell without taking its last mark, or consist of whole rows.
+// cell without taking its last mark, or take whole rows (with text outside
+// the table around them).
 void CheckTableRange(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
     bool meetsTable = false;
     const int32_t last = end.Offset == 0 && end.Par > start.Par ? end.Par - 1 : end.Par;
@@ -111,8 +112,13 @@ void CheckTableRange(const TDoc& doc, const TDocPos& start, const TDocPos& end) 
     if (doc.IsTablePar(start.Par) && end.Par < doc.Pars.Count && doc.IsTablePar(end.Par) &&
         doc.SameCell(start.Par, end.Par) && end.Offset < doc.Par(end.Par)->Length)
         return;
-    const bool startsRow = start.Offset == 0 && (!doc.IsTablePar(start.Par) || doc.RowFirstPar(start.Par) == start.Par);
-    const bool endsRow = end.Offset == 0 && (!doc.IsTablePar(last) || doc.IsRowEndPar(last));
+    // The text of a paragraph outside a table cannot join a row.
+    if (start.Offset > 0 && !doc.IsTablePar(start.Par) && end.Par < doc.Pars.Count && doc.IsTablePar(end.Par))
+        throw EEditRefused("The deletion would cut a table row apart");
+    // Text outside a table may go with the rows up to or from it.
+    const bool startsRow = !doc.IsTablePar(start.Par) || (start.Offset == 0 && doc.RowFirstPar(start.Par) == start.Par);
+    const bool endsRow = (end.Offset > 0 && !doc.IsTablePar(end.Par)) ||
+                         (end.Offset == 0 && (!doc.IsTablePar(last) || doc.IsRowEndPar(last)));
     if (!startsRow || !endsRow) throw EEditRefused("The deletion would cut a table row apart");
 }
 
@@ -226,9 +232,9 @@ struct TDeletePlan {
     bool Empty = true;
 };
 
-// Checks a range and adjusts its end as the deletion does, without
+// Checks a range's ends and adjusts its end as the deletion does, without
 // changing anything; refuses bad ranges with EEditRefused.
-TDeletePlan PlanDelete(const TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos& endIn) {
+TDeletePlan AdjustRange(const TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos& endIn) {
     TDeletePlan plan;
     TDocPos& start = plan.Start;
     TDocPos& end = plan.End;
@@ -248,24 +254,133 @@ TDeletePlan PlanDelete(const TDoc& doc, const TDocPos& startIn, int32_t flags, c
         throw EEditRefused("The range ends before it starts");
     const int32_t story = doc.StoryOfPar(start.Par);
     if (doc.StoryOfPar(end.Par) != story) throw EEditRefused("The range crosses from one story into another");
-    if (start.Offset > 0 && !doc.IsTablePar(start.Par) && doc.IsTablePar(end.Par))
+    // A paragraph's text cannot join a table row. The end of a row's end
+    // paragraph stands for the start of the paragraph after it.
+    const bool endsInTable =
+            doc.IsTablePar(end.Par) &&
+            !(end.Offset >= doc.Par(end.Par)->Length && doc.IsRowEndPar(end.Par) && end.Par < doc.StoryLastPar(story));
+    if (start.Offset > 0 && !doc.IsTablePar(start.Par) && endsInTable)
         throw EEditRefused("The deletion would cut a table row apart");
 
     // A range that takes the paragraph mark joins the next paragraph, or
-    // keeps the mark of the story's last paragraph.
+    // keeps the mark of the story's last paragraph, or of a paragraph that
+    // a table follows when the range starts inside a paragraph.
     if (end.Offset >= doc.Par(end.Par)->Length) {
-        if (!(flags & kDeleteNoParMark) && end.Par < doc.StoryLastPar(story)) {
+        const bool tableAfter = start.Offset > 0 && !doc.IsTablePar(end.Par) && doc.IsTablePar(end.Par + 1);
+        if (!(flags & kDeleteNoParMark) && end.Par < doc.StoryLastPar(story) && !tableAfter) {
             ++end.Par;
             end.Offset = 0;
         } else {
             end.Offset = doc.Par(end.Par)->Length - 1;
         }
     }
-    if (end.Par == start.Par && end.Offset <= start.Offset) return plan;
-    CheckTableRange(doc, start, end);
-    doc.RefuseLockedEdit(start, end);
-    plan.Empty = false;
+    plan.Empty = end.Par == start.Par && end.Offset <= start.Offset;
     return plan;
+}
+
+// A range checked and adjusted whose table paragraphs are whole rows or lie
+// inside one cell.
+TDeletePlan PlanDelete(const TDoc& doc, const TDocPos& startIn, int32_t flags, const TDocPos& endIn) {
+    TDeletePlan plan = AdjustRange(doc, startIn, flags, endIn);
+    if (plan.Empty) return plan;
+    CheckTableRange(doc, plan.Start, plan.End);
+    doc.RefuseLockedEdit(plan.Start, plan.End);
+    return plan;
+}
+
+// One range of a deletion split at table rows; Main is the one that keeps
+// the caller's flags (the others stay inside a cell).
+struct TPiece {
+    TDocRange Range;
+    bool Main = false;
+};
+
+// The contents of the cells whose paragraphs run from `from` up to, not
+// including, paragraph `to` of one row, each without its end-of-cell mark.
+void AddCellContents(const TDoc& doc, int32_t from, int32_t to, std::vector<TPiece>& pieces) {
+    for (int32_t p = from; p < to;) {
+        TDocRange cell;
+        doc.GetCellRange(p, cell);
+        if (cell.End.Par >= to) cell.End.Par = to - 1;
+        cell.End.Offset = doc.Par(cell.End.Par)->Length - 1;
+        cell.Start.Offset = 0;
+        if (PosBefore(cell.Start, cell.End)) pieces.push_back(TPiece{cell, false});
+        p = cell.End.Par + 1;
+    }
+}
+
+// A checked and adjusted range that leaves the cell it starts in, or ends
+// in a table row it does not start in front of, cuts rows apart. It is
+// split so that every row stays whole: the text of the cut rows that lies
+// in the range is deleted cell by cell (the cells stay), and the rows and
+// paragraphs between go as one range. False when no row is cut.
+bool SplitAtTableRows(const TDoc& doc, const TDocPos& start, const TDocPos& end, std::vector<TPiece>& pieces) {
+    pieces.clear();
+    auto atRowStart = [&](const TDocPos& p) {
+        return p.Offset == 0 && (!doc.IsTablePar(p.Par) || doc.RowFirstPar(p.Par) == p.Par);
+    };
+    auto closedRowEnd = [&](int32_t par) {
+        const int32_t rowEnd = doc.RowEndPar(par);
+        if (!doc.IsRowEndPar(rowEnd)) throw EEditRefused("The table's last row is not closed");
+        return rowEnd;
+    };
+    const int32_t storyLast = doc.StoryLastPar(doc.StoryOfPar(start.Par));
+    TDocPos from = start;
+    TDocPos to = end;
+    bool split = false;
+    std::vector<TPiece> tail;
+
+    // The range starts inside a row and leaves its cell.
+    if (doc.IsTablePar(start.Par) && !atRowStart(start)) {
+        const int32_t rowEnd = closedRowEnd(start.Par);
+        const bool startsAtRowEnd = start.Par == rowEnd;
+        const int32_t cellLast = startsAtRowEnd ? rowEnd : doc.CellLastPar(start.Par);
+        if (end.Par > cellLast) {
+            split = true;
+            int32_t next = cellLast + 1;
+            if (!startsAtRowEnd) {
+                TDocRange first;
+                MakeDocRange(start.Par, start.Offset, cellLast, doc.Par(cellLast)->Length - 1, first);
+                if (PosBefore(first.Start, first.End)) pieces.push_back(TPiece{first, false});
+            }
+            if (end.Par <= rowEnd) {
+                // The range ends in the same row.
+                const int32_t endCell = end.Par < rowEnd ? doc.CellFirstPar(end.Par) : rowEnd;
+                AddCellContents(doc, next, endCell, pieces);
+                TDocRange last;
+                MakeDocRange(endCell, 0, end.Par, end.Offset, last);
+                if (end.Par < rowEnd && PosBefore(last.Start, last.End)) pieces.push_back(TPiece{last, false});
+                if (pieces.empty()) throw EEditRefused("A table cell mark cannot be deleted on its own");
+                return true;
+            }
+            AddCellContents(doc, next, rowEnd, pieces);
+            from = TDocPos{rowEnd + 1, 0, 0, 0};
+        }
+    }
+    // The range ends inside a row that it does not take whole.
+    if (end.Par < doc.Pars.Count && doc.IsTablePar(end.Par) && !atRowStart(end)) {
+        const int32_t rowFirst = doc.RowFirstPar(end.Par);
+        const int32_t rowEnd = closedRowEnd(end.Par);
+        if (PosBefore(from, TDocPos{rowFirst, 0, 0, 0}) || (from.Par == rowFirst && from.Offset == 0)) {
+            split = true;
+            if (end.Par == rowEnd && rowEnd < storyLast) {
+                // Everything but the row's end mark: the row goes whole.
+                to = TDocPos{rowEnd + 1, 0, 0, 0};
+            } else {
+                const int32_t endCell = end.Par < rowEnd ? doc.CellFirstPar(end.Par) : rowEnd;
+                AddCellContents(doc, rowFirst, endCell, tail);
+                TDocRange last;
+                MakeDocRange(endCell, 0, end.Par, end.Offset, last);
+                if (end.Par < rowEnd && PosBefore(last.Start, last.End)) tail.push_back(TPiece{last, false});
+                to = TDocPos{rowFirst, 0, 0, 0};
+            }
+        }
+    }
+    if (!split) return false;
+    if (PosBefore(from, to)) pieces.push_back(TPiece{TDocRange{from, to}, true});
+    pieces.insert(pieces.end(), tail.begin(), tail.end());
+    if (pieces.empty()) throw EEditRefused("A table cell mark cannot be deleted on its own");
+    return true;
 }
 
 // Handles of the fields whose start and end markers both stand in a
@@ -671,15 +786,26 @@ namespace {
 // of whole cells, and appends its plans.
 void PlanRange(const TDoc& doc, const TDocPos& start, int32_t flags, const TDocPos& end,
                std::vector<TDeletePlan>& plans, std::vector<int32_t>& planFlags) {
+    const int32_t cellFlags = flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange);
     std::vector<TDocRange> cells;
-    if (!WholeCellContents(doc, start, end, cells)) {
+    if (WholeCellContents(doc, start, end, cells)) {
+        for (const TDocRange& cell : cells) {
+            plans.push_back(PlanDelete(doc, cell.Start, cellFlags, cell.End));
+            planFlags.push_back(cellFlags);
+        }
+        return;
+    }
+    const TDeletePlan whole = AdjustRange(doc, start, flags, end);
+    std::vector<TPiece> pieces;
+    if (whole.Empty || !SplitAtTableRows(doc, whole.Start, whole.End, pieces)) {
         plans.push_back(PlanDelete(doc, start, flags, end));
         planFlags.push_back(flags);
         return;
     }
-    for (const TDocRange& cell : cells) {
-        plans.push_back(PlanDelete(doc, cell.Start, flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange), cell.End));
-        planFlags.push_back(flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange));
+    for (const TPiece& piece : pieces) {
+        const int32_t f = piece.Main ? flags : cellFlags;
+        plans.push_back(PlanDelete(doc, piece.Range.Start, f | kDeleteNoParMark, piece.Range.End));
+        planFlags.push_back(f);
     }
 }
 

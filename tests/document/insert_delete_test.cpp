@@ -152,8 +152,6 @@ TEST(InsertDelete, BadRangesAreRefusedAndChangeNothing) {
             {"across stories", {9, 2, 0, 0}, {footnote, 1, 0, 0}},
             {"from inside a paragraph into a table", {6, 1, 0, 0}, {cellPar, 2, 0, 0}},
             {"the cell mark alone", {cellPar, 9, 0, 0}, {cellPar, 10, 0, 0}},
-            {"from a cell into the row end", {cellPar, 2, 0, 0}, {8, 0, 0, 0}},
-            {"from a table row out of it partly", {cellPar, 0, 0, 0}, {9, 3, 0, 0}},
     };
     const std::string before = Fingerprint(doc, u.List.get());
     for (const TCase& c : cases) {

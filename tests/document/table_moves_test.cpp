@@ -332,9 +332,11 @@ TEST_F(TableCommandTest, TheDeleteCommandEmptiesWholeCellsAndKeepsThem) {
             const bool emptied = std::find(c.Emptied.begin(), c.Emptied.end(), k) != c.Emptied.end();
             EXPECT_EQ(t.D.Par(t.CellPar(k / 3, k % 3))->Length, emptied ? 1 : 3) << k;
         }
-        // Outside the delete command such a range is no deletion.
+        // Outside the delete command such a range cuts rows: it is deleted
+        // so that every row stays whole.
         t.D.Undo();
-        EXPECT_THROW(test::InOperation(t.D, [&] { DeleteRanges(t.D, *range, 0); }), EEditRefused);
+        test::InOperation(t.D, [&] { DeleteRanges(t.D, *range, 0); });
+        t.ExpectNormalized();
     }
 }
 
