@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/content_stream.h"
@@ -254,11 +255,74 @@ void TDoc::ReplaceRangeWithContent(const TDocPos& start, const TDocPos& endIn, i
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();
 }
 
+namespace {
+
+// The hyperlink whose text is exactly start..end; none when there is none.
+TField* HyperlinkCovering(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    if (!PosBefore(start, end)) return nullptr;
+    const TMemory& text = *doc.Par(start.Par)->Text;
+    for (int32_t at = PosBoundary(text, start.Offset); at < text.Size && ItemSizeAt(text, at) == kEscapeSize;
+         at += kEscapeSize) {
+        if (EscapeCode(text.Data + at) != kEscFieldStart) continue;
+        TField* f = HandleTo<TField>(THandle(EscapeValue(text.Data + at)));
+        if (!f || f->Class != kFieldInstruction || f->Type != kFieldTypeHyperlink) continue;
+        TDocRange range;
+        doc.GetFieldRange(*f, range);
+        if (SameDocPos(range.Start, start) && SameDocPos(range.End, end)) return f;
+    }
+    return nullptr;
+}
+
+// The paragraph and character formats (the latter at the paragraph's end)
+// of the paragraphs a replacement takes, when it keeps them: the range
+// reaches beyond its first paragraph (an end behind a paragraph mark counts
+// the next one) and the new text holds a paragraph break.
+std::vector<std::pair<TParFormat, TCharFormat>> KeptParFormats(TDoc& doc, const TDocPos& start, const TDocPos& end,
+                                                               std::span<const uint8_t> text) {
+    std::vector<std::pair<TParFormat, TCharFormat>> kept;
+    if (!doc.State(kStateKeepParFormatsOnReplace)) return kept;
+    bool breaks = false;
+    for (size_t i = 0; i + 1 < text.size() && !breaks; i += 2) {
+        char16_t unit;
+        std::memcpy(&unit, text.data() + i, 2);
+        breaks = unit == 13;
+    }
+    int32_t last = end.Par;
+    if (end.Offset >= doc.ParLength(end.Par) && last < doc.StoryLastPar(doc.StoryOfPar(start.Par))) ++last;
+    if (!breaks || last <= start.Par) return kept;
+    for (int32_t p = start.Par; p <= last; ++p) {
+        TCharFormat chars;
+        doc.CharFormatInPar(p, doc.ParLength(p) - 1, chars);
+        kept.emplace_back(doc.Par(p)->Format, chars);
+    }
+    return kept;
+}
+
+// Paragraphs first..caret's take the kept formats in order, the last kept
+// ones once they run out; the caret's paragraph the last ones.
+void RestoreParFormats(TDoc& doc, int32_t first, const std::vector<std::pair<TParFormat, TCharFormat>>& kept) {
+    const int32_t caretPar = doc.Caret.Par;
+    for (int32_t p = first; p <= caretPar && p < doc.Pars.Count; ++p) {
+        const size_t k = p == caretPar ? kept.size() - 1 : std::min(size_t(p - first), kept.size() - 1);
+        TDocRange range;
+        MakeDocRange(p, 0, p, doc.ParLength(p) - 1, range);
+        doc.FormatParagraphs(nullptr, &range, kept[k].first);
+        if (range.End.Offset > 0) doc.FormatFont(nullptr, &range, kept[k].second);
+    }
+}
+
+}  // namespace
+
 void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t flags, std::span<const uint8_t> text) {
     TDocPos end = endIn;
     CheckPos(start);
     CheckPos(end);
     KeepStoryEndMark(start, end, flags);
+    const std::vector<std::pair<TParFormat, TCharFormat>> kept = KeptParFormats(*this, start, end, text);
+    // A hyperlink that is exactly the replaced text goes first, its text
+    // staying: the new text is no link.
+    if (!State(kStateHyperlinksLeftAlone))
+        if (TField* link = HyperlinkCovering(*this, start, end)) DeactivateHyperlink(*link);
     UpdateTypingFormat(start, true);
     const int32_t highlight = TypingFormat[kCharHighlight];
     // Text typed into a drop cap's letters: the drop cap is taken out for
@@ -281,6 +345,7 @@ void TDoc::ReplaceWithText(const TDocPos& start, const TDocPos& endIn, int32_t f
         crossing.PutBack(MarkersAtStartGoTo(*this, start, end), Caret);
         DeleteReplacedNoteTexts(*this, noteMarks, flags);
     }
+    if (!kept.empty()) RestoreParFormats(*this, start.Par, kept);
     RestoreDropCap();
     ValidateReplacedDropCaps(*this, start);
     if (!(flags & kInsertSelect)) CurrentPostActions().Selection->Clear();

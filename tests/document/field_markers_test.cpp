@@ -224,6 +224,18 @@ const TMarkerCase kMarkerCases[] = {
         {"ReplacingALinkEnd", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 3), P(0, 5), u"XY", "ab[1cXY]1f¶"},
         {"ReplacingJustBehindANoteMark", "a[1*]1bc¶", {kNoteMark}, kReplace, P(0, 2), P(0, 3), u"X", "a[1*]1Xc¶"},
         {"ReplacingAtABookmarkStart", "a[1b]1c¶", {kMark}, kReplace, P(0, 1), P(0, 1), u"X", "aX[1b]1c¶"},
+        // A link that is exactly the replaced text goes; its text is replaced.
+        {"ReplacingExactlyALink", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 2), P(0, 4), u"XY", "abXYef¶"},
+        {"ReplacingALinkAndMore", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 2), P(0, 5), u"XY", "ab[1XY]1f¶"},
+        {"ReplacingExactlyALinkLeftAlone",
+         "ab[1cd]1ef¶",
+         {kLink},
+         kReplace,
+         P(0, 2),
+         P(0, 4),
+         u"XY",
+         "ab[1XY]1ef¶",
+         kStateHyperlinksLeftAlone},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldMarkersAcrossEdits, ::testing::ValuesIn(kMarkerCases),

@@ -10,6 +10,7 @@
 #include "document/doc_form.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
+#include "document/state_flags.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
@@ -168,6 +169,33 @@ TEST(TypingCommands, ReplaceTextCommandAndBadInputChangeNothing) {
     EXPECT_EQ(t.Print(), before);
     EXPECT_EQ(doc.Operations.Count, 1);  // only the replacement
     EXPECT_EQ(doc.OpenOperations.Count, 0);
+}
+
+TEST(TypingCommands, ReplacingParagraphsKeepsTheirFormatsWhenAsked) {
+    // The three list items (paragraphs 3 to 5), aligned left, centred and
+    // right, replaced by four lines: with the switch on, the new paragraphs
+    // take the old ones' formats in order and the last one's twice; without
+    // it, all of them the format of the paragraph whose mark stays.
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        TTypingDoc t;
+        TDoc& doc = *t.Doc;
+        for (int32_t p = 3; p <= 5; ++p) doc.Par(p)->Format.Alignment = int8_t(p - 3);
+        const std::string before = t.Print();
+        TDocPos start{3, 0, 0, 0};
+        TDocPos end{5, doc.ParLength(5) - 1, 0, 0};
+        TText text(u"A\rB\rC\rD");
+        if (keep) doc.PushState(kStateKeepParFormatsOnReplace);
+        doc.PerformCmdFlags(kCmdReplaceText, reinterpret_cast<intptr_t>(&start), 0, reinterpret_cast<intptr_t>(&text),
+                            reinterpret_cast<intptr_t>(&end));
+        if (keep) doc.PopState();
+        ASSERT_EQ(t.Text(6), u"D");
+        std::vector<int32_t> alignments;
+        for (int32_t p = 3; p <= 6; ++p) alignments.push_back(doc.Par(p)->Format.Alignment);
+        EXPECT_EQ(alignments, keep ? std::vector<int32_t>({0, 1, 2, 2}) : std::vector<int32_t>({2, 2, 2, 2}));
+        doc.Undo();
+        EXPECT_EQ(t.Print(), before);
+    }
 }
 
 TEST(TypingCommands, SeveralRangesAreDeletedAsOneCommand) {
