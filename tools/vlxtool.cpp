@@ -5,12 +5,14 @@
 //                                  password)
 //   vlxtool text IN                plain text of the body, UTF-8, with list
 //                                  labels as text files have them
-//   vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]
+//   vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B] [--print]
 //                                  lay out and paint every page (or pages A
 //                                  to B, counted from 1) to DIR/page-NNN.png
 //                                  at N dots per inch (24..1200, default 96)
-//                                  and P percent (10..500, default 100);
-//                                  prints the page count
+//                                  and P percent (10..500, default 100), as
+//                                  the editing view shows them (table
+//                                  gridlines, text boundaries) or, with
+//                                  --print, as printed; prints the page count
 //   vlxtool info IN [--dump]       key: value lines about the document, its page count last
 //   vlxtool edit IN OUT SCRIPT     open IN, carry out the edit script
 //                                  (tools/edit_script.h), save it in OUT's
@@ -35,7 +37,9 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/line_paint.h"
 #include "document/layout/shape.h"
+#include "document/layout/view_options.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
@@ -60,7 +64,7 @@ int Usage() {
     std::fputs(
             "usage: vlxtool convert IN OUT\n"
             "       vlxtool text IN\n"
-            "       vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]\n"
+            "       vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B] [--print]\n"
             "       vlxtool info IN [--dump]\n"
             "       vlxtool edit IN OUT SCRIPT\n",
             stderr);
@@ -420,16 +424,20 @@ bool ParseNumber(std::string_view text, int32_t& value) {
 }
 
 int RenderUsage(const char* why) {
-    std::fprintf(stderr, "vlxtool: %s\nusage: vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B]\n", why);
+    std::fprintf(stderr, "vlxtool: %s\nusage: vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B] [--print]\n",
+                 why);
     return 2;
 }
 
 int Render(int argc, char** argv) {
     std::string in, dir;
     int32_t dpi = 96, zoom = 100, first = 1, last = INT32_MAX;
+    bool print = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--dpi" || arg == "--zoom" || arg == "--pages") {
+        if (arg == "--print") {
+            print = true;
+        } else if (arg == "--dpi" || arg == "--zoom" || arg == "--pages") {
             if (++i >= argc) return RenderUsage("an option lacks its value");
             const std::string_view value = argv[i];
             if (arg == "--dpi") {
@@ -466,10 +474,15 @@ int Render(int argc, char** argv) {
     doc->PaginateToEnd();
     const int32_t pages = doc->PageCount();
     SetRenderResolution(*doc, dpi, zoom);
-    // The pages as print preview shows them: paper colours, no screen-only
+    // The pages as the editing view shows them, with the view's guides;
+    // printed, as print preview shows them: paper colours, no screen-only
     // guides or shading of the margins.
-    doc->PrintPreview = 1;
-    ColorManager().UsePreviewPalette();
+    doc->PrintPreview = print ? 1 : 0;
+    if (print)
+        ColorManager().UsePreviewPalette();
+    else
+        ColorManager().UseDocumentPalette();
+    PaintOptions = ViewPaintOptions(print);
     for (int32_t i = first - 1; i < std::min(last, pages); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "page-%03d.png", i + 1);

@@ -19,12 +19,14 @@
 #include "document/layout/line_paint.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/layout/view_options.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "foundation/format.h"
 #include "foundation/numeric.h"
+#include "foundation/settings.h"
 #include "foundation/ui_texts.h"
 #include "graphics/back_buffer.h"
 #include "graphics/colour_manager.h"
@@ -54,6 +56,15 @@ void FrameArea(HDC dc, const TRect& r, COLORREF color) {
     FillRectOn(dc, {r.Left, r.Top, r.Left + 1, r.Bottom}, color);
     FillRectOn(dc, {r.Right - 1, r.Top, r.Right, r.Bottom}, color);
 }
+
+}  // namespace
+
+uint32_t ViewPaintOptions(bool printed) {
+    constexpr uint32_t guides = kPaintTableGridlines | kPaintTextBoundaries;
+    return (PaintOptions & ~guides) | (printed ? 0 : uint32_t(ViewOptions.Flags) & guides);
+}
+
+namespace {
 
 // The colour of automatic borders, rules and separators: the palette's
 // text colour on the screen, black on paper.

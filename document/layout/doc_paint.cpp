@@ -10,7 +10,9 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
+#include "document/layout/line_paint.h"
 #include "document/layout/shape.h"
+#include "document/layout/view_options.h"
 #include "document/paragraph.h"
 #include "foundation/settings.h"
 #include "graphics/back_buffer.h"
@@ -268,6 +270,11 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
             ColorManager().UseDocumentPalette();
     };
     selectPalette();
+    // The view options of the mode, while the pages paint: a document in a
+    // window shows the guides that the view's flags ask for, print preview
+    // none. Painting outside the view keeps the options it had.
+    const uint32_t options = PaintOptions;
+    if (Form && !direct) PaintOptions = ViewPaintOptions(PrintPreview != 0);
 
     // 6. The background.
     const bool full = !changed || spotlight;
@@ -356,6 +363,7 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     }
     if (SelectedShapeRegion) DeleteObject(SelectedShapeRegion);
     SelectedShapeRegion = nullptr;
+    PaintOptions = options;
     PaintingDoc = nullptr;
     // 17.
     closing();

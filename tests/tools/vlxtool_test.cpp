@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -220,6 +221,77 @@ TEST_F(VlxToolTest, RenderWritesOnePictureAPageAndRefusesNonsense) {
         const TRun bad = Run(args);
         EXPECT_EQ(bad.Status, 2) << args.size();
         EXPECT_NE(bad.Err.find("usage: vlxtool render"), std::string::npos);
+    }
+}
+
+// The pixels (0xRRGGBB) of a PNG file as render writes them: 8-bit RGB
+// rows without filters; empty when the file is not such a picture.
+std::vector<uint32_t> PngPixels(const std::string& png, uint32_t& width, uint32_t& height) {
+    width = height = 0;
+    const auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    std::string data;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32(at);
+        if (at + 12 + length > png.size()) return {};
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "IHDR" && length >= 8) {
+            width = be32(at + 8);
+            height = be32(at + 12);
+        } else if (type == "IDAT") {
+            data += png.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    if (width == 0 || height == 0 || width > 4000 || height > 4000) return {};
+    std::vector<uint8_t> rows(size_t(height) * (size_t(width) * 3 + 1));
+    uLongf size = uLongf(rows.size());
+    if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())) != Z_OK ||
+        size != rows.size())
+        return {};
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = rows.data() + size_t(y) * (size_t(width) * 3 + 1) + 1;
+        for (uint32_t x = 0; x < width; ++x)
+            pixels.push_back(uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3 + 2]);
+    }
+    return pixels;
+}
+
+TEST_F(VlxToolTest, RenderShowsTheEditingViewsGuidesAndWithPrintNone) {
+    // A table without borders and with empty cells: the page holds nothing
+    // but the guides of the editing view.
+    // At 48 dpi the margins are 48 pixels: the table's lines lie right of
+    // x = 55 and below y = 50, the text boundaries left of and above them.
+    const std::string rtf = Write("grid.rtf",
+                                  "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440"
+                                  "\\trowd\\cellx2000\\cellx4000\\intbl\\cell\\cell\\row\\pard\\par}");
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print ? "--print" : "editing view");
+        const std::string out = (Dir / (print ? "printed" : "edited")).string();
+        std::vector<std::string> args = {"render", rtf, out, "--dpi", "48"};
+        if (print) args.push_back("--print");
+        const TRun run = Run(args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        uint32_t width, height;
+        const std::vector<uint32_t> pixels = PngPixels(Slurp(fs::path(out) / "page-001.png"), width, height);
+        ASSERT_FALSE(pixels.empty());
+        ASSERT_EQ(width, 408u);
+        int64_t ink = 0, tableInk = 0;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                if (pixels[size_t(y) * width + x] == 0xFFFFFFu) continue;
+                ++ink;
+                if (x >= 55 && x < 180 && y >= 50 && y < 90) ++tableInk;
+            }
+        if (print) {
+            EXPECT_EQ(ink, 0) << "nothing but paper";
+        } else {
+            EXPECT_GT(tableInk, 20) << "the gridlines";
+            EXPECT_GT(ink - tableInk, 300) << "the text boundaries";
+        }
     }
 }
 

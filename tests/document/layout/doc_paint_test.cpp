@@ -443,5 +443,37 @@ TEST_F(ViewPaintTest, TheViewShownInAWindowPaintsIntoTheWindowsPixels) {
     UnregisterClassW(u"VlxDocViewTest", nullptr);
 }
 
+TEST_F(ViewPaintTest, GridlinesAndTextBoundariesShowWhileEditingAsTheViewAsksAndNotInPrintPreview) {
+    // A table without borders and empty cells: nothing on the page but the
+    // guides.
+    constexpr COLORREF kGuide = RGB(200, 0, 200);
+    constexpr COLORREF kGridline = RGB(128, 128, 128);
+    SetEntry(kPalPageMarginBorder, kGuide);
+    Read("\\trowd\\cellx2000\\cellx4000\\intbl\\cell\\cell\\row\\pard\\par ");
+    struct TCase {
+        const char* What;
+        int32_t Flags;
+        bool Preview;
+        bool Gridlines, Boundaries;
+    } cases[] = {
+            {"editing, both asked", int32_t(kPaintTableGridlines | kPaintTextBoundaries), false, true, true},
+            {"editing, gridlines only", int32_t(kPaintTableGridlines), false, true, false},
+            {"editing, boundaries only", int32_t(kPaintTextBoundaries), false, false, true},
+            {"print preview", int32_t(kPaintTableGridlines | kPaintTextBoundaries), true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ViewOptions.Flags = (ViewOptions.Flags & ~int32_t(kPaintTableGridlines | kPaintTextBoundaries)) | c.Flags;
+        Doc.PrintPreview = c.Preview ? 1 : 0;
+        Doc.Paint(nullptr, nullptr);
+        const TRect page = PageInBuffer(0);
+        const TRect visible{std::max(page.Left, 0), std::max(page.Top, 0), std::min(page.Right, 1000),
+                            std::min(page.Bottom, 800)};
+        EXPECT_EQ(CountColour(visible, kGridline) > 0, c.Gridlines);
+        EXPECT_EQ(CountColour(visible, kGuide) > 0, c.Boundaries);
+    }
+    Doc.PrintPreview = 0;
+}
+
 }  // namespace
 }  // namespace vlx
