@@ -21,7 +21,9 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "document/selection.h"
 #include "document/state_flags.h"
+#include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "editing/paste.h"
 #include "foundation/handles.h"
@@ -313,6 +315,40 @@ bool EndsWithMark(const TPar& par) {
 
 }  // namespace
 
+namespace {
+
+// The target is empty (one empty paragraph in its main text), or its one
+// selected range covers the whole main text.
+bool ReceivesWholeText(TDoc& doc) {
+    const int32_t count = doc.StoryParCounts[kStoryMain];
+    if (count <= 0) return false;
+    if (count == 1 && doc.ParLength(0) <= 1) return true;
+    if (!doc.HasSelection() || doc.Selection->Count() != 1) return false;
+    const TDocRange range = *doc.Selection->GetRange(0);
+    const TDocRange main = doc.MainTextRange();
+    return CompareDocPos(range.Start, main.Start) <= 0 &&
+           CompareDocPos(range.End, TDocPos{count - 1, doc.ParLength(count - 1) - 1, 0, 0}) >= 0;
+}
+
+// The target's first section takes the section format, page settings,
+// header and footer references and note settings of a section of the
+// inserted document, and the document its note reference formats.
+void TakeSectionSettings(TDoc& doc, const TSection& from, const TCharFormat (&noteFormats)[2]) {
+    TSection* first = doc.SectionOfPar(0);
+    if (!first) return;
+    TDocRange range;
+    MakeDocRange(0, 0, 0, 0, range);
+    doc.ApplySectionFormat(&range, from.Format);
+    doc.FormatPage(from.PageParams, &range);
+    TField* refs[kHeaderFooterSlots];
+    std::copy(std::begin(from.HeaderFooter), std::end(from.HeaderFooter), std::begin(refs));
+    doc.SetSectionHeaderRefs(*first, refs);
+    const int32_t last = std::max(first->LastPar, 0);
+    doc.FormatNotes(0, last, from.FootnoteSettings, from.EndnoteSettings, noteFormats);
+}
+
+}  // namespace
+
 int32_t ParBreaksRead(const TDoc& doc) {
     const int32_t count = doc.StoryParCounts[kStoryMain];
     if (count <= 0) return 0;
@@ -357,7 +393,13 @@ void TDoc::PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out) {
     work.WritePars(out, 0, n - 1, written);
     if (n < mainCount) {
         const TPar& lastPar = *source.Par(n);
-        work.AppendText(out, lastPar, PosBoundary(*lastPar.Text, tail));
+        // The end markers standing where the text stops go along: a field
+        // that ends there (a symbol, a link) must not lose its end.
+        const TMemory& text = *lastPar.Text;
+        int32_t cut = PosBoundary(text, tail);
+        for (int32_t at = cut; at < text.Size && ItemSizeAt(text, at) == kEscapeSize; at += kEscapeSize)
+            if (EscapeCode(text.Data + at) == kEscFieldEnd) cut = at + kEscapeSize;
+        work.AppendText(out, lastPar, cut);
     }
 
     // Notes and header or footer texts go to the starts of their stories.
@@ -376,10 +418,15 @@ void TDoc::PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out) {
         AppendCharFormatCodes(blocks, DefaultCharFormat(), nullptr);
         for (const auto& [first, last] : headers) blockBreaks += work.WritePars(blocks, first, last, w);
     }
+    // The settings of the source's last section, when the content held its
+    // end and replaces the target's whole main text.
+    TSection* settings = source.SectionOfPar(mainCount - 1);
+    if (!settings || !settings->FullySaved || HeaderFooterMode() || !ReceivesWholeText(*this)) settings = nullptr;
     work.MoveObjects();
     work.InsertIntoStory(notes[0], noteBreaks[0], kStoryFootnotes);
     work.InsertIntoStory(notes[1], noteBreaks[1], kStoryEndnotes);
     work.InsertIntoStory(blocks, blockBreaks, kStoryHeaderFooter);
+    if (settings) TakeSectionSettings(*this, *settings, source.NoteFormats);
 }
 
 }  // namespace vlx

@@ -27,6 +27,7 @@
 #include "editing/clipboard_manager.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
+#include "foundation/unicode.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
 #include "graphics/pictures/picture_files.h"
@@ -171,6 +172,22 @@ bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, std::u16string_v
     return true;
 }
 
+// The character at the start of the document, in a symbol font, enclosed
+// in a SYMBOL field that names its code and font.
+void EncloseInSymbolField(TDoc& doc, char16_t c, std::u16string_view fontName) {
+    std::unique_ptr<TField> field = CreateFieldOfType(kFieldTypeSymbol);
+    field->Text = u"SYMBOL " + Utf8ToUtf16(std::to_string(int32_t(c))) + u" \\f \"" + std::u16string(fontName) + u"\"";
+    if (c >= 128) field->Text += u" \\u";
+    auto step = std::make_unique<TInsDelFieldOperation>(doc, field->Handle);
+    step->State = 0;
+    step->StartPos = TDocPos{0, 0, 0, 0};
+    step->StartBefore = TInsDelFieldOperation::kBehindAll;
+    step->EndPos = TDocPos{0, 1, 0, 0};
+    step->EndBefore = 0;
+    doc.AdoptField(std::move(field));
+    TSubOperation::Do(std::move(step));
+}
+
 // One paste at work: loading its content (the clipboard has been read
 // already) and inserting it.
 struct TPasteRun {
@@ -213,7 +230,10 @@ struct TPasteRun {
                     }
                     return load;
                 }
-                LoadInto(load, Restrictions, Data.Name, nullptr, 0, Data.FileFormat);
+                // A whole file holds the end of its last section, whose
+                // settings belong to it whatever program wrote the file.
+                if (LoadInto(load, Restrictions, Data.Name, nullptr, 0, Data.FileFormat) && load.Doc->LastSection())
+                    load.Doc->LastSection()->FullySaved = 1;
                 break;
             }
             case kPasteRtfBlock:
@@ -233,6 +253,9 @@ struct TPasteRun {
                 const char16_t c = char16_t(Data.CharCode);
                 hidden.BeginOperation(kUndoOperation);
                 hidden.InsertText(std::span(reinterpret_cast<const uint8_t*>(&c), 2), TDocPos{0, 0, 0, 0}, 0);
+                if (const TRegFont* font = RegFontOf(THandle(hidden.TypingFormat[kCharFont]));
+                    font && font->Symbol && c >= 32 && hidden.ParLength(0) == 2)
+                    EncloseInSymbolField(hidden, c, Data.Name);
                 hidden.PopOperation();
                 Examine(load);
                 // The character goes in without the paragraph mark.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "document/selection.h"
 #include "document/text_ranges.h"
 #include "editing/paste.h"
@@ -31,6 +36,8 @@
 
 namespace vlx {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Shapes held by undo steps are out of the text. A style sheet change gives
 // back the formats of the text on undo, not escapes without effect.
@@ -681,6 +688,14 @@ TEST_F(PasteTest, SymbolsAndFiles) {
     doc->PerformCmdArgs(kCmdInsertSymbol, 0x3A9, reinterpret_cast<intptr_t>(&font), 0);
     EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\u03A9b\r\n");
     EXPECT_EQ(std::memcmp(&doc->TypingFormat, &typing, sizeof typing), 0);
+    // A symbol font's character stands in a SYMBOL field naming it.
+    std::vector<const TField*> symbols;
+    for (int32_t i = 0; i < doc->Fields.Count; ++i)
+        if (doc->Fields.Item(i)->Type == kFieldTypeSymbol) symbols.push_back(doc->Fields.Item(i));
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols[0]->Text, u"SYMBOL 937 \\f \"Symbol\" \\u");
+    const TDocRange inField = doc->FieldRange(*symbols[0]);
+    EXPECT_EQ(doc->TextBetween(inField, 0), u"\u03A9");
     ExpectUndoRedo(*doc, before);
     // A tab becomes the special character.
     doc->PerformCmdArgs(kCmdInsertSymbol, 9, 0, 0);
@@ -701,6 +716,46 @@ TEST_F(PasteTest, SymbolsAndFiles) {
     const std::string now = DumpDocument(*target, kDump);
     target->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&file));
     EXPECT_EQ(DumpDocument(*target, kDump), now);
+}
+
+TEST_F(PasteTest, AWholeDocumentInsertedIntoAnEmptyOneBringsItsPageSetup) {
+    const fs::path file = fs::temp_directory_path() / ("vlx-page-setup-" + std::to_string(getpid()) + ".rtf");
+    std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi\\paperw15840\\paperh12240\\margl720\\margr900"
+                                             "\\cols2 Wide text\\par}";
+    TPasteData insert;
+    insert.Source = kPasteFromFile;
+    insert.Name = Utf8ToUtf16(file.string());
+    struct TCase {
+        const char* What;
+        const char* Target;
+        bool SelectAll;
+        bool Takes;
+    } cases[] = {
+            {"an empty document", "{\\rtf1\\ansi \\par}", false, true},
+            {"a document whose whole text is selected", "{\\rtf1\\ansi Old text\\par}", true, true},
+            {"a document with text", "{\\rtf1\\ansi Old text\\par}", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTarget target(c.Target);
+        if (c.SelectAll) target->SelectRange(0, 0, kSelectNoRefresh, target->ParLength(0) - 1, 0);
+        const std::string before = DumpDocument(*target, kDump);
+        target->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&insert));
+        ASSERT_NE(MainText(*target).find(u"Wide text"), std::u16string::npos);
+        const TSection& first = *target->SectionOfPar(0);
+        EXPECT_EQ(first.PageParams[kPageWidth] == 15840, c.Takes);
+        EXPECT_EQ(first.PageParams[kMarginRight] == 900, c.Takes);
+        EXPECT_EQ(first.Format.ColumnCount == 2, c.Takes);
+        ExpectUndoRedo(*target, before);
+    }
+    // A fragment that does not hold its section's end brings none.
+    TTarget empty("{\\rtf1\\ansi \\par}");
+    PasteRtf(*empty, "{\\rtf1\\ansi\\paperw15840 Part\\par}");
+    EXPECT_EQ(empty->SectionOfPar(0)->PageParams[kPageWidth], 12240);
+    TTarget whole("{\\rtf1\\ansi \\par}");
+    PasteRtf(*whole, "{\\rtf1\\ansi\\paperw15840 All\\par\\sectfullsaved}");
+    EXPECT_EQ(whole->SectionOfPar(0)->PageParams[kPageWidth], 15840);
+    fs::remove(file);
 }
 
 }  // namespace
