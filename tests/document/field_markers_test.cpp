@@ -224,18 +224,19 @@ const TMarkerCase kMarkerCases[] = {
         {"ReplacingALinkEnd", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 3), P(0, 5), u"XY", "ab[1cXY]1f¶"},
         {"ReplacingJustBehindANoteMark", "a[1*]1bc¶", {kNoteMark}, kReplace, P(0, 2), P(0, 3), u"X", "a[1*]1Xc¶"},
         {"ReplacingAtABookmarkStart", "a[1b]1c¶", {kMark}, kReplace, P(0, 1), P(0, 1), u"X", "aX[1b]1c¶"},
-        // A link that is exactly the replaced text goes; its text is replaced.
+        // A link that is exactly the replaced text goes first, even where
+        // the deletion would keep the markers of a field it takes whole.
         {"ReplacingExactlyALink", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 2), P(0, 4), u"XY", "abXYef¶"},
-        {"ReplacingALinkAndMore", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 2), P(0, 5), u"XY", "ab[1XY]1f¶"},
-        {"ReplacingExactlyALinkLeftAlone",
+        {"ReplacingExactlyALinkWhoseMarkersWouldStay",
          "ab[1cd]1ef¶",
          {kLink},
          kReplace,
          P(0, 2),
          P(0, 4),
          u"XY",
-         "ab[1XY]1ef¶",
-         kStateHyperlinksLeftAlone},
+         "abXYef¶",
+         kStateFieldKeepsMarkers},
+        {"ReplacingALinkAndMore", "ab[1cd]1ef¶", {kLink}, kReplace, P(0, 2), P(0, 5), u"XY", "abXYf¶"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldMarkersAcrossEdits, ::testing::ValuesIn(kMarkerCases),
