@@ -182,8 +182,8 @@ public:
         if (f->Data) {
             block = CopyBlock(f->Data);
         } else {
-            const std::optional<std::string> bytes = Data_->Read ? Data_->Read(f->Mime, user::kMaxClipboardBytes)
-                                                                 : std::nullopt;
+            const std::optional<std::string> bytes =
+                    Data_->Read ? Data_->Read(f->Mime, user::kMaxClipboardBytes) : std::nullopt;
             if (!bytes) return DV_E_FORMATETC;
             block = user::ImportDesktopData(f->Format, f->Mime, *bytes);
         }
@@ -204,8 +204,8 @@ public:
         *out = nullptr;
         if (direction != DATADIR_GET) return E_NOTIMPL;
         std::vector<FORMATETC> list;
-        for (const auto& f : Formats_) list.push_back(FORMATETC{CLIPFORMAT(f.Format), nullptr, DVASPECT_CONTENT, -1,
-                                                                TYMED_HGLOBAL});
+        for (const auto& f : Formats_)
+            list.push_back(FORMATETC{CLIPFORMAT(f.Format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
         return SHCreateStdEnumFmtEtc(UINT(list.size()), list.data(), out);
     }
     HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }

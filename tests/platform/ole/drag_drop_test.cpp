@@ -42,11 +42,14 @@ TEST(OleDragDrop, EnumeratorKeepsItsContract) {
         CLIPFORMAT First;  // of what Next copied
     };
     const TCall calls[] = {
-            {'N', 1, S_OK, 1, 1},   {'N', 0, S_OK, 0, 0},    {'N', 5, S_FALSE, 2, 2}, {'N', 1, S_FALSE, 0, 0},
-            {'R', 0, S_OK, 0, 0},   {'S', 2, S_OK, 0, 0},    {'N', 1, S_OK, 1, 13},   {'R', 0, S_OK, 0, 0},
-            {'S', 4, S_FALSE, 0, 0}, {'N', 1, S_FALSE, 0, 0}, {'R', 0, S_OK, 0, 0},   {'S', 1, S_OK, 0, 0},
-            {'C', 0, S_OK, 0, 0},   {'N', 2, S_OK, 2, 2},    {'N', 1, S_FALSE, 0, 0},
-            {'S', 0xFFFFFFFFu, S_FALSE, 0, 0},
+            {'N', 1, S_OK, 1, 1},    {'N', 0, S_OK, 0, 0},
+            {'N', 5, S_FALSE, 2, 2}, {'N', 1, S_FALSE, 0, 0},
+            {'R', 0, S_OK, 0, 0},    {'S', 2, S_OK, 0, 0},
+            {'N', 1, S_OK, 1, 13},   {'R', 0, S_OK, 0, 0},
+            {'S', 4, S_FALSE, 0, 0}, {'N', 1, S_FALSE, 0, 0},
+            {'R', 0, S_OK, 0, 0},    {'S', 1, S_OK, 0, 0},
+            {'C', 0, S_OK, 0, 0},    {'N', 2, S_OK, 2, 2},
+            {'N', 1, S_FALSE, 0, 0}, {'S', 0xFFFFFFFFu, S_FALSE, 0, 0},
     };
     IEnumFORMATETC* on = e.get();
     for (size_t i = 0; i < std::size(calls); ++i) {
@@ -87,7 +90,9 @@ public:
     std::vector<std::string>* Log = nullptr;
     std::u16string DroppedText;
 
-    HRESULT DragEnter(IDataObject*, DWORD keys, POINTL, DWORD* effect) override { return Answer("enter", keys, effect); }
+    HRESULT DragEnter(IDataObject*, DWORD keys, POINTL, DWORD* effect) override {
+        return Answer("enter", keys, effect);
+    }
     HRESULT DragOver(DWORD keys, POINTL, DWORD* effect) override { return Answer("over", keys, effect); }
     HRESULT DragLeave() override {
         Log->push_back(Name + " leave");
@@ -243,8 +248,7 @@ TEST_F(OleDragLoop, FollowsThePointerBetweenWindowsAndDropsWithTheKeys) {
     PumpUntilIdle();
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     // B takes copies only: without Ctrl it answers none, with Ctrl copy.
-    const std::vector<std::string> expected = {"A enter 2", "A over 2", "A leave", "B enter 0", "B over 1",
-                                               "B drop 1"};
+    const std::vector<std::string> expected = {"A enter 2", "A over 2", "A leave", "B enter 0", "B over 1", "B drop 1"};
     EXPECT_EQ(Log, expected);
     EXPECT_EQ(TargetB->DroppedText, u"dragged");
 }
@@ -306,7 +310,8 @@ TEST_F(OleDragLoop, DragsOutToAnotherProgramAndDropsThere) {
         other.FailsDrop = c.Fails;
         if (GetAsyncKeyState(VK_LBUTTON) >= 0) platform::headless::MouseDown();
         auto* source = new TScriptedSource;
-        source->Script = {[] { MoveTo(1000, 600); }, [c] {
+        source->Script = {[] { MoveTo(1000, 600); },
+                          [c] {
                               if (c.Ctrl) KeyInput(VK_CONTROL, true);
                               MoveTo(1010, 610);
                           },
@@ -338,8 +343,8 @@ TEST_F(OleDragLoop, AnotherProgramsDragReachesTheTargetUnderIt) {
     EXPECT_EQ(hl::DragFromOtherProgram(POINT{160, 160}, {}, DROPEFFECT_MOVE | DROPEFFECT_COPY), DROPEFFECT_MOVE);
     EXPECT_EQ(hl::DropFromOtherProgram(POINT{160, 160}), DROPEFFECT_MOVE);
     EXPECT_EQ(TargetA->DroppedText, u"from outside");
-    const std::vector<std::string> expected = {"A enter 2", "A leave", "B enter 0", "B leave", "A enter 2",
-                                               "A over 2", "A drop 2"};
+    const std::vector<std::string> expected = {"A enter 2", "A leave",  "B enter 0", "B leave",
+                                               "A enter 2", "A over 2", "A drop 2"};
     EXPECT_EQ(Log, expected);
 
     // Leaving, and a drag whose data no format of the program reads.
