@@ -20,10 +20,13 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/ole/drag_drop.h"
 #include "platform/shell/drop_files.h"
 #include "platform/user/user_api.h"
 
-#include <unistd.h>
+#include <memory>
+#include <random>
+#include <utility>
 
 namespace vlx {
 
@@ -249,16 +252,66 @@ TClipboardManager::TClipboardManager() {
     HtmlFormat = RegisterClipboardFormatA("HTML Format");
     FileGroupFormat = RegisterClipboardFormatA("FileGroupDescriptor");
     FileContentsFormat = RegisterClipboardFormatA("FileContents");
-    // Named after the process: drags between instances stay apart.
-    const std::string clipLib = "VLMCLIPLIB" + std::to_string(int(getpid()));
+    // A name of this run alone: clips dragged from another running
+    // instance (or an earlier one with the same process id) are no clips.
+    std::random_device seed;
+    const uint64_t id = (uint64_t(seed()) << 32) ^ seed();
+    const std::string clipLib = "VLMCLIPLIB" + std::to_string(id);
     ClipLibFormat = RegisterClipboardFormatA(clipLib.c_str());
     NativeFormat = RegisterClipboardFormatA("VLX Data");
 }
 
-TClipboardManager::~TClipboardManager() { Close(); }
+TClipboardManager::~TClipboardManager() {
+    Close();
+    Detach();
+}
+
+void TClipboardManager::Attach(IDataObject* data) {
+    Detach();
+    if (!data) return;
+    data->AddRef();
+    Attached_ = data;
+}
+
+void TClipboardManager::Detach() {
+    Close();
+    if (Attached_) std::exchange(Attached_, nullptr)->Release();
+}
+
+void TClipboardManager::ReleaseHeld() const {
+    for (STGMEDIUM* m : Held_) {
+        ReleaseStgMedium(m);
+        delete m;
+    }
+    Held_.clear();
+}
+
+HANDLE TClipboardManager::Read(UINT format) const {
+    if (!Attached_) return GetClipboardData(format);
+    FORMATETC asked{CLIPFORMAT(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    auto medium = std::make_unique<STGMEDIUM>();
+    if (Attached_->GetData(&asked, medium.get()) != S_OK) return nullptr;
+    if (medium->tymed != TYMED_HGLOBAL || !medium->hGlobal) {
+        ReleaseStgMedium(medium.get());
+        return nullptr;
+    }
+    Held_.push_back(medium.release());
+    return Held_.back()->hGlobal;
+}
 
 bool TClipboardManager::Open(uint32_t timeout) {
     if (Open_) return true;
+    if (Attached_) {
+        Open_ = true;
+        Formats_.clear();
+        platform::ole::TComPtr<IEnumFORMATETC> e;
+        if (Attached_->EnumFormatEtc(DATADIR_GET, e.put()) != S_OK || !e) return true;
+        FORMATETC f;
+        ULONG got = 0;
+        while (Formats_.size() < 1024 && e->Next(1, &f, &got) == S_OK && got == 1)
+            if ((f.tymed & TYMED_HGLOBAL) && !HasFormat(f.cfFormat)) Formats_.push_back(f.cfFormat);
+        return true;
+    }
     const uint64_t start = GetTickCount64();
     while (!OpenClipboard(nullptr)) {
         if (GetTickCount64() - start >= timeout) return false;
@@ -275,7 +328,8 @@ bool TClipboardManager::Open(uint32_t timeout) {
 
 void TClipboardManager::Close() {
     if (!Open_) return;
-    CloseClipboard();
+    ReleaseHeld();
+    if (!Attached_) CloseClipboard();
     Open_ = false;
     Formats_.clear();
 }
@@ -298,13 +352,13 @@ TClipKind TClipboardManager::ContentKind() const {
 
 HANDLE TClipboardManager::GetData(UINT format) const {
     if (!Open_ || !HasFormat(format)) return nullptr;
-    return GetClipboardData(format);
+    return Read(format);
 }
 
 HANDLE TClipboardManager::GetDataWithFallback(UINT& format) const {
     for (UINT f : {format, UINT(CF_UNICODETEXT), RtfFormat, HtmlFormat, UINT(CF_ENHMETAFILE), UINT(CF_DIB)}) {
         if (!HasFormat(f)) continue;
-        if (HANDLE data = GetClipboardData(f)) {
+        if (HANDLE data = Read(f)) {
             format = f;
             return data;
         }
@@ -313,7 +367,7 @@ HANDLE TClipboardManager::GetDataWithFallback(UINT& format) const {
 }
 
 int32_t TClipboardManager::TextFormat() const {
-    if (HasFormat(CF_UNICODETEXT) && Open_ && GetClipboardData(CF_UNICODETEXT)) return CF_UNICODETEXT;
+    if (HasFormat(CF_UNICODETEXT) && Open_ && Read(CF_UNICODETEXT)) return CF_UNICODETEXT;
     return -1;
 }
 
@@ -401,7 +455,7 @@ bool TClipboardManager::AddHistoryItem() {
         item->Format = format;
     }
     if (TextFormat() >= 0) {
-        std::string bytes = BlockBytes(GetClipboardData(CF_UNICODETEXT), kMaxCapturedBytes);
+        std::string bytes = BlockBytes(Read(CF_UNICODETEXT), kMaxCapturedBytes);
         // Only the caption's share of a long text is needed, and whether
         // there is more.
         CutAtZero(bytes, true);
@@ -415,7 +469,7 @@ bool TClipboardManager::AddHistoryItem() {
         item->Caption = std::u16string(caption.begin(), caption.end());
     }
     if (HasFormat(HtmlFormat)) {
-        item->Html = BlockBytes(GetClipboardData(HtmlFormat), kMaxCapturedBytes);
+        item->Html = BlockBytes(Read(HtmlFormat), kMaxCapturedBytes);
         CutAtZero(item->Html, false);
         item->SourceUrl = SourceUrlOf(item->Html);
     }
@@ -482,6 +536,26 @@ TClipboardManager::TRendered TClipboardManager::RenderSelection(TDoc& source) {
     out.Rtf = RtfOf(*clip, all);
     out.Text = TextOf(*clip, all);
     return out;
+}
+
+bool TClipboardManager::RenderSelectionInto(TDoc& source, UINT format, STGMEDIUM& medium) {
+    const TClipboardManager& manager = *ClipboardManager();
+    if (format != manager.RtfFormat && format != CF_UNICODETEXT) return false;
+    const TRendered rendered = RenderSelection(source);
+    if (rendered.Rtf.empty() && rendered.Text.empty()) return false;
+    const bool rtf = format == manager.RtfFormat;
+    const void* data = rtf ? static_cast<const void*>(rendered.Rtf.data()) : rendered.Text.data();
+    const size_t bytes = rtf ? rendered.Rtf.size() : rendered.Text.size() * 2;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes + 2);
+    if (!block) return false;
+    auto* p = static_cast<uint8_t*>(GlobalLock(block));
+    if (bytes) std::memcpy(p, data, bytes);
+    p[bytes] = p[bytes + 1] = 0;
+    GlobalUnlock(block);
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = block;
+    medium.pUnkForRelease = nullptr;
+    return true;
 }
 
 bool TClipboardManager::CopySelection(TDoc& source) {

@@ -19,6 +19,9 @@
 
 #include "platform/user/user_defs.h"
 
+class IDataObject;
+struct STGMEDIUM;
+
 namespace vlx {
 
 class TDoc;
@@ -123,6 +126,13 @@ public:
     bool Open(uint32_t timeout);
     // Closes the clipboard if this manager opened it.
     void Close();
+    // A drag's data object read instead of the clipboard: while attached,
+    // Open lists its formats (without touching the clipboard) and the
+    // reads take its data, held until Close. Attaching again replaces it;
+    // an open manager is closed first.
+    void Attach(IDataObject* data);
+    void Detach();
+    bool IsAttached() const { return Attached_ != nullptr; }
     bool IsOpen() const { return Open_; }
     // How long the copy and paste commands wait for a clipboard another
     // program holds (milliseconds).
@@ -133,6 +143,11 @@ public:
     // opened without waiting when it is not open. close: close the
     // clipboard afterwards.
     void CopyText(std::u16string_view text, bool close);
+
+    // The source's selection rendered into a medium in one of the formats
+    // a drag offers: "Rich Text Format" or Unicode text in global memory;
+    // false when nothing is selected or the format is not one of those.
+    static bool RenderSelectionInto(TDoc& source, UINT format, STGMEDIUM& medium);
 
     // Empties the open clipboard and puts the source's selection on it as
     // "Rich Text Format" and Unicode text (paragraphs ended by CR LF), the
@@ -154,6 +169,11 @@ public:
     static TRendered RenderSelection(TDoc& source);
 
 private:
+    // A listed format's block, from the clipboard or the attached data.
+    HANDLE Read(UINT format) const;
+    void ReleaseHeld() const;
+    IDataObject* Attached_ = nullptr;  // one reference held
+    mutable std::vector<STGMEDIUM*> Held_;
     bool Open_ = false;
     std::vector<UINT> Formats_;
     UINT LastFormat_ = 0;

@@ -69,8 +69,6 @@ using D2D1_TAG = uint64_t;
 
 inline constexpr HRESULT D2DERR_WRONG_STATE = static_cast<HRESULT>(0x88990001);
 inline constexpr HRESULT D2DERR_NOT_INITIALIZED = static_cast<HRESULT>(0x88990002);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 
 // {06152247-6F50-465A-9245-118BFD3B6007}
 inline constexpr GUID_OLE IID_ID2D1Factory = {

@@ -52,6 +52,23 @@ public:
     virtual std::optional<std::string> Read(const std::string& mime, size_t limit) = 0;
 };
 
+// A drag the program started, while its pointer is outside the program's
+// windows: the desktop's drop target there (another program) hears of it.
+// Effects and keys are the drag and drop bits (1 copy, 2 move; MK_ keys).
+class TDesktopDrag {
+public:
+    virtual ~TDesktopDrag() = default;
+    // The pointer is at a screen point outside the program's windows:
+    // answers the effect the window there takes (0: none, or no answer yet).
+    virtual DWORD Over(POINT screen, DWORD keyState, DWORD allowed) = 0;
+    // The pointer came back into the program, or the drag was cancelled.
+    virtual void Leave() = 0;
+    // Dropped there: answers the effect the other program confirmed once
+    // it took the data (0: refused, failed, or no answer within `timeout`
+    // milliseconds).
+    virtual DWORD Drop(POINT screen, DWORD keyState, DWORD allowed, uint32_t timeout) = 0;
+};
+
 class TDisplayDriver {
 public:
     virtual ~TDisplayDriver() = default;
@@ -90,6 +107,11 @@ public:
     // The desktop's clipboard. The default is a clipboard inside the process
     // (the headless display's; platform/display/headless_clipboard.cpp).
     virtual TDesktopClipboard& Clipboard();
+    // The program starts dragging data of these types outside its windows;
+    // `render` gives their bytes when the other program asks. The default
+    // is the headless display's (platform/display/headless_drag.cpp).
+    virtual std::unique_ptr<TDesktopDrag> BeginDesktopDrag(std::vector<std::string> mimeTypes,
+                                                           TDesktopClipboard::TRender render);
     // The program ended the composition itself (ImmNotifyIME): the input
     // method forgets its composition string.
     virtual void CompositionCancelled() {}

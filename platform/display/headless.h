@@ -71,6 +71,31 @@ std::optional<std::string> PasteInOtherProgram(const std::string& mime);
 // the paths (file URIs), or the uri list as given. Delivers what it caused.
 bool DropFiles(POINT screen, const std::vector<std::string>& paths);
 bool DropUriList(POINT screen, const std::string& uriList);
+// Drag and drop with another program (headless_drag.cpp). As a drop
+// target: its window covers the screen outside the program's windows and
+// takes the effect given (0 none; move wins over copy, Ctrl asks for copy);
+// on a drop it reads the wanted type's bytes into Received. A silent window
+// never answers a drop; one that fails the drop reads but confirms nothing.
+struct TOtherProgramTarget {
+    DWORD Effect = 0;
+    std::string WantedType;
+    bool Silent = false;
+    bool FailsDrop = false;
+    // What it saw of the program's drag.
+    std::vector<std::string> Offered;
+    int Overs = 0;
+    int Leaves = 0;
+    bool Dropped = false;
+    std::optional<std::string> Received;
+};
+TOtherProgramTarget& OtherProgramTarget();
+// As a drag source: its drag of these types and bytes (empty: the drag
+// going on) is over a screen point with the keys held now and the left
+// button down, allowing these effects; answers the effect the program's
+// window there takes. The drop, and the drag leaving the program's windows.
+DWORD DragFromOtherProgram(POINT screen, std::vector<std::pair<std::string, std::string>> typesAndBytes, DWORD allowed);
+DWORD DropFromOtherProgram(POINT screen);
+void OtherProgramDragLeaves();
 // The keyboard through the active layout, each call delivering what it
 // caused (PumpUntilIdle). A key by XKB keycode; false for unknown ones.
 bool KeyCode(uint32_t keycode, bool down);

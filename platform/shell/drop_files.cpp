@@ -8,7 +8,10 @@
 #include <functional>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "platform/kernel/global_memory.h"
+#include "platform/kernel/native_path.h"
 #include "platform/locale/codepages.h"
 #include "platform/user/user_api.h"
 
@@ -129,6 +132,13 @@ bool WithPaths(HGLOBAL drop, const std::function<void(const std::vector<std::u16
 }
 
 }  // namespace
+
+bool IsRegularFile(const std::u16string& path) {
+    std::string native;
+    if (!ToNativePath(path, native)) return false;
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 }  // namespace vlx::platform
 

@@ -44,5 +44,8 @@ HGLOBAL MakeDropFiles(const std::vector<std::u16string>& paths, POINT point, boo
 // The paths of a drop block (wide or ANSI), checked against its size; at
 // most kMaxDroppedPaths.
 std::vector<std::u16string> PathsOfDropFiles(HGLOBAL drop);
+// The path names a regular file (following links): no folder, device,
+// pipe or socket.
+bool IsRegularFile(const std::u16string& path);
 
 }  // namespace vlx::platform

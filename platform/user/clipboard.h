@@ -44,6 +44,11 @@ std::vector<std::string> DesktopTypesOf(const std::vector<UINT>& formats);
 // The bytes of one MIME type from the program's clipboard, rendered and
 // converted on request; nothing when it has no such data.
 std::optional<std::string> RenderForDesktop(const std::string& mime);
+// The program's format exchanged under a MIME type (0: none), and the
+// desktop's bytes of a block of that format (nothing when malformed or too
+// large).
+UINT FormatOfDesktopType(const std::string& mime);
+std::optional<std::string> DesktopBytesOf(UINT format, HANDLE data);
 
 // A format of the program made from what the desktop's clipboard offers.
 struct TDesktopFormat {

@@ -340,39 +340,41 @@ std::vector<std::string> DesktopTypesOf(const std::vector<UINT>& formats) {
     return types;
 }
 
-std::optional<std::string> RenderForDesktop(const std::string& mime) {
+UINT FormatOfDesktopType(const std::string& mime) {
     const std::string n = Normal(mime);
-    UINT format = 0;
-    if (n == kUtf8Text)
-        format = CF_UNICODETEXT;
-    else if (n == kRtf)
-        format = RtfFormat();
-    else if (n == kHtml)
-        format = HtmlFormat();
-    else if (n == kUriList)
-        format = CF_HDROP;
-    else if (n == kPng)
-        format = CF_DIB;
-    else
-        return std::nullopt;
+    if (n == kUtf8Text) return CF_UNICODETEXT;
+    if (n == kRtf) return RtfFormat();
+    if (n == kHtml) return HtmlFormat();
+    if (n == kUriList) return CF_HDROP;
+    if (n == kPng) return CF_DIB;
+    return 0;
+}
+
+std::optional<std::string> DesktopBytesOf(UINT format, HANDLE data) {
     std::optional<std::string> out;
-    WithClipboardData(format, [&](HANDLE data) {
-        const size_t size = GlobalSize(data);
-        if (size > kMaxClipboardBytes) return;
-        const void* p = GlobalLock(data);
-        if (!p) return;
-        if (format == CF_UNICODETEXT)
-            out = TextForDesktop(p, size);
-        else if (format == CF_HDROP)
-            out = UriListOfPaths(PathsOfDropFiles(data));
-        else if (format == CF_DIB)
-            out = PngOfDib(p, size);
-        else if (format == HtmlFormat())
-            out = HtmlWithoutHeader(BytesOf(p, size));
-        else
-            out = std::string(BytesOf(p, size));
-        GlobalUnlock(data);
-    });
+    const size_t size = GlobalSize(data);
+    if (size > kMaxClipboardBytes) return out;
+    const void* p = GlobalLock(data);
+    if (!p) return out;
+    if (format == CF_UNICODETEXT)
+        out = TextForDesktop(p, size);
+    else if (format == CF_HDROP)
+        out = UriListOfPaths(PathsOfDropFiles(data));
+    else if (format == CF_DIB)
+        out = PngOfDib(p, size);
+    else if (format == HtmlFormat())
+        out = HtmlWithoutHeader(BytesOf(p, size));
+    else
+        out = std::string(BytesOf(p, size));
+    GlobalUnlock(data);
+    return out;
+}
+
+std::optional<std::string> RenderForDesktop(const std::string& mime) {
+    const UINT format = FormatOfDesktopType(mime);
+    if (format == 0) return std::nullopt;
+    std::optional<std::string> out;
+    WithClipboardData(format, [&](HANDLE data) { out = DesktopBytesOf(format, data); });
     return out;
 }
 

@@ -312,7 +312,7 @@ void TDocDispatcher::FreeDocument(TDoc* doc) {
     if (owned != Owned_.end()) {
         std::unique_ptr<TDoc> freed = std::move(*owned);
         Owned_.erase(owned);
-        if (DeferFree_) {
+        if (DeferFree_ || Holds_ > 0) {
             if (const HWND window = DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*freed) : nullptr;
                 window && IsWindow(window))
                 ShowWindow(window, SW_HIDE);
@@ -538,7 +538,16 @@ void TDocDispatcher::CloseDocumentLater(TDoc* doc) {
     CloseDocument(doc, false);
 }
 
+void TDocDispatcher::ReleaseClosedDocuments() {
+    if (Holds_ > 0 && --Holds_ == 0) FreeClosedDocuments();
+}
+
+bool TDocDispatcher::IsOpenDocument(const TDoc* doc) const {
+    return doc && std::find(Documents_.begin(), Documents_.end(), doc) != Documents_.end();
+}
+
 void TDocDispatcher::FreeClosedDocuments() {
+    if (Holds_ > 0) return;
     std::vector<std::unique_ptr<TDoc>> closed = std::move(Closed_);
     Closed_.clear();
     closed.clear();

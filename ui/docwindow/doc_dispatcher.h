@@ -85,6 +85,12 @@ public:
     // returned.
     void CloseDocumentLater(TDoc* doc);
     void FreeClosedDocuments();
+    // A modal loop working on documents (a drag) holds closed documents:
+    // meanwhile a closed document is hidden and kept, and freed only once
+    // the last hold ends.
+    void HoldClosedDocuments() { ++Holds_; }
+    void ReleaseClosedDocuments();
+    bool IsOpenDocument(const TDoc* doc) const;
     // Frees every open document, the last first (at shutdown).
     void CloseAllDocuments();
     // The start-up: built-in templates, the Safe Copies, the last session's
@@ -158,6 +164,7 @@ private:
     std::vector<std::unique_ptr<TDoc>> Owned_;
     std::vector<std::unique_ptr<TDoc>> Closed_;
     bool DeferFree_ = false;
+    int32_t Holds_ = 0;
     // What side by side changed, kept to be put back.
     struct TSideBySideSaved {
         uint8_t State = 0;  // 0 normal, 1 minimised, 2 maximised

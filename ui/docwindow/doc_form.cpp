@@ -3,6 +3,7 @@
 // the focus and closing.
 
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_drag.h"
 
 #include <algorithm>
 
@@ -114,6 +115,7 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
 TDocForm::~TDocForm() {
     destroying = true;
     ClearFeedback();
+    RevokeDocDropTarget(*this);
     if (WindowIcon) DestroyIcon(WindowIcon);
     WindowIcon = nullptr;
     if (Split.Image) DeleteObject(Split.Image);
@@ -731,6 +733,7 @@ static int32_t CountMDIChildren(HWND client) {
 void TDocForm::CreateWnd() {
     TForm::CreateWnd();
     Window = WindowHandle;
+    RegisterDocDropTarget(*this);
     if (!WindowHandle || FormStyle != fsMDIChild) return;
     HWND clientWindow = DocWindowMDIClient();
     if (!clientWindow) return;
@@ -756,6 +759,7 @@ void TDocForm::DestroyWnd() {
     CaretCreated = CaretShown = false;
     StateBits &= ~(dsCaretShown | dsCaretWanted);
     Window = nullptr;
+    RevokeDocDropTarget(*this);
     TForm::DestroyWnd();
 }
 

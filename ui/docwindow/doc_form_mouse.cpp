@@ -16,6 +16,7 @@
 #include "foundation/settings.h"
 #include "platform/display/display.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
 #include "ui/preferences/sound_manager.h"
@@ -381,7 +382,9 @@ void TDocForm::WMLButtonUp(TMessage& m) {
         StateBits &= ~dsCollapseOnUp;
     }
     EndMouseOperations();
-    if ((state & dsDragging) && doc.HasSelection()) {
+    if ((state & dsDragging) && doc.HasSelection() && !(state & dsOleDrag) && DropDraggedText(*this, state)) {
+        if (!Doc) return;
+    } else if ((state & dsDragging) && doc.HasSelection()) {
         // A press on selected text that did not become a drag: Ctrl+click
         // takes the clicked range out of a multiple selection.
         if (hit.OnSelection && !(state & dsDropCaretShown)) {
@@ -422,6 +425,11 @@ void TDocForm::EndMouseOperations() {
     if (state & dsPanning) PlayEventSound(kSoundDuraVuzaRelease);
     if (state & dsMiddleScroll) HideScrollOriginMark();
     if (Doc && (state & dsMouseSelect)) Doc->SnapAnchor();
+    // The drop caret goes with the drag.
+    if (state & dsDropCaretShown) {
+        if (Doc) Doc->InvertCaret();
+        StateBits &= ~dsDropCaretShown;
+    }
     StateBits &= ~kCancelModeBits;
     if (Doc) Doc->KeptRanges->Clear();
     SetMouseCapture(false);

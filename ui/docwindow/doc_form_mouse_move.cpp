@@ -14,6 +14,7 @@
 #include "foundation/settings.h"
 #include "graphics/format_records.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
 
@@ -195,11 +196,15 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
                 ExtendColumnSelection(block);
             }
             cursor = tool == kToolFormatBrush ? 16 : tool == kToolHighlight ? 23 : tool == kToolFontColor ? 27 : 1;
-        } else if (running) {
-            // Dragging text and objects: the drop is not built yet; the view
-            // still follows the pointer to the edge.
-            CheckAutoScroll(x, y, ctrl);
+        } else if (StateBits & dsDragging) {
+            if (TextDragStep(*this, x, y, keys)) return;  // the window may be gone
+            if (!Doc) return;
             cursor = StateBits & dsDragCopy ? 13 : 11;
+        } else if (running) {
+            // Dragging objects: not built yet; the view still follows the
+            // pointer to the edge.
+            CheckAutoScroll(x, y, ctrl);
+            cursor = 11;
         } else {
             cursor = HoverCursor(hit, ctrl);
         }

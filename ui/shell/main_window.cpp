@@ -23,6 +23,7 @@
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/docwindow/doc_previewer.h"
@@ -520,6 +521,7 @@ TMainForm2::TMainForm2() {
         savedStatusMessage = StatusBarControl->Message;
     };
     RestoreStatusMessageHook = [this] { StatusBarControl->SetMessage(savedStatusDisplay, savedStatusMessage); };
+    DragStatusHook() = [this](uint8_t mode, std::u16string_view text) { StatusBarControl->SetMessage(mode, text); };
     StartMainWindowTimers(handle);
     DragAcceptFiles(handle, TRUE);
     IdleState().ViewerNext = SetClipboardViewer(handle);
