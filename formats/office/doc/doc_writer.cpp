@@ -1598,6 +1598,8 @@ void TWordWriter::WriteDop() {
         d.Put16(0x02, uint32_t(fn.Restart & 3) | uint32_t(std::clamp(fn.Start, 1, 0x3FFF)) << 2);
         d.Put16(0x34, uint32_t(en.Restart & 3) | uint32_t(std::clamp(en.Start, 1, 0x3FFF)) << 2);
         d.B[0x36] |= uint8_t(std::clamp(en.Position, 0, 3) & 3);
+        d.Put16(0x1EC, uint32_t(std::clamp(fn.NumberFormat, 0, 255)));
+        d.Put16(0x1EE, uint32_t(std::clamp(en.NumberFormat, 0, 255)));
     }
     if (Doc.HyphOptions.Capitals) d.B[5] |= 0x08;
     if (Doc.HyphOptions.Auto) d.B[5] |= 0x10;
@@ -1605,6 +1607,11 @@ void TWordWriter::WriteDop() {
     d.Put16(0x0E, uint32_t(std::clamp(Doc.HyphOptions.Zone, 0, 31680)));
     d.Put16(0x10, uint32_t(std::clamp(Doc.HyphOptions.Limit, 0, 32767)));
     d.Put16(0x12, uint32_t(Doc.DefaultLanguage != 0 ? Doc.DefaultLanguage & 0xFFFF : kLid));
+    // Zoom percent and kind (the model's page width, text width and whole
+    // page as Word's 2, 3 and 1).
+    static constexpr uint32_t kWordZoomKind[4] = {0, 2, 3, 1};
+    const uint32_t zoomKind = Doc.ZoomMode <= kZoomWholePage ? kWordZoomKind[Doc.ZoomMode] : 0;
+    d.Put16(0x52, uint32_t(std::clamp(Doc.Zoom, kMinZoom, kMaxZoom)) << 3 | zoomKind << 12);
     d.Put32(0x14, DateTimeToDttm(Doc.Props.CreationTime));
     d.Put32(0x18, DateTimeToDttm(Doc.Props.ModificationTime));
     d.Put32(0x1C, DateTimeToDttm(Doc.FileInfo.PrintTime));

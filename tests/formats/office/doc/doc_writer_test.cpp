@@ -20,6 +20,7 @@
 #include "document/section.h"
 #include "formats/office/doc/doc_writer.h"
 #include "formats/save.h"
+#include "foundation/date_time.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "tests/formats/office/doc/doc_writer_util.h"
@@ -333,6 +334,40 @@ TEST(DocWriter, NearestIco) {
     EXPECT_EQ(NearestWordIco(0x0000F0), 6);
     EXPECT_EQ(NearestWordIco(0x0080FF), 7);
     EXPECT_EQ(NearestWordIco(0xC0C0C1), 16);
+}
+
+// The DOP carries the view, the dates and the note number formats, and
+// our reader takes them back; a date of 0 is written as DTTM 0.
+TEST(DocWriter, DopSettingsComeBack) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1 text\par})"), 0);
+    doc.Zoom = 120;
+    doc.ZoomMode = kZoomPageWidth;
+    doc.Props.CreationTime = SystemTimeToDateTime(SYSTEMTIME{2021, 3, 0, 14, 9, 26, 0, 0});
+    doc.Props.ModificationTime = 0;
+    doc.FirstSection()->FootnoteSettings.NumberFormat = 2;  // lower roman
+    doc.FirstSection()->EndnoteSettings.NumberFormat = 4;   // lower letters
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    const std::vector<uint8_t> word = WordStream(file, u"WordDocument");
+    const std::vector<uint8_t> table = WordStream(file, u"1Table");
+    const uint32_t dop = Le32(word, 0x192);
+    ASSERT_GE(table.size(), dop + 500u);
+    EXPECT_EQ(Le32(table, dop + 0x18), 0u);  // no modification date
+    EXPECT_EQ(Le32(table, dop + 0x14), uint32_t(26 | 9 << 6 | 14 << 11 | 3 << 16 | 121 << 20));
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    EXPECT_EQ(back.Zoom, 120);
+    EXPECT_EQ(back.ZoomMode, kZoomPageWidth);
+    const SYSTEMTIME created = DateTimeToSystemTime(back.Props.CreationTime);
+    EXPECT_EQ(created.wYear, 2021);
+    EXPECT_EQ(created.wMonth, 3);
+    EXPECT_EQ(created.wDay, 14);
+    EXPECT_EQ(created.wHour, 9);
+    EXPECT_EQ(created.wMinute, 26);
+    EXPECT_EQ(back.FirstSection()->FootnoteSettings.NumberFormat, 2);
+    EXPECT_EQ(back.FirstSection()->EndnoteSettings.NumberFormat, 4);
 }
 
 }  // namespace
