@@ -19,6 +19,7 @@
 #include "formats/office/doc/doc_pictures.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/read_state.h"
+#include "foundation/date_time.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/tab_tables.h"
@@ -41,6 +42,21 @@ constexpr int32_t kMaxFieldDepth = 64;
 constexpr size_t kPage = 512;
 constexpr int32_t kFieldTypeShape = 95;
 
+// A DTTM: minutes, hours, day, month and year - 1900 in bit fields; 0 (or
+// a date that cannot be) gives no date.
+TDateTime DttmToDateTime(uint32_t dttm) {
+    if (dttm == 0) return 0;
+    SYSTEMTIME t{};
+    t.wMinute = WORD(dttm & 0x3F);
+    t.wHour = WORD((dttm >> 6) & 0x1F);
+    t.wDay = WORD((dttm >> 11) & 0x1F);
+    t.wMonth = WORD((dttm >> 16) & 0x0F);
+    t.wYear = WORD(1900 + ((dttm >> 20) & 0x1FF));
+    if (t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wHour > 23 || t.wMinute > 59) return 0;
+    const TDateTime value = SystemTimeToDateTime(t);
+    return value < 1 ? Now() : value;
+}
+
 // Toggled character attributes.
 bool IsToggle(int32_t attr) { return (attr >= kCharBold && attr <= kCharDoubleStrike) || (attr >= 9 && attr <= 14); }
 
@@ -55,6 +71,10 @@ struct TRunExtra {
     int32_t SymbolChar = -1;
     int32_t SymbolFont = -1;
     int32_t Charset = 0;
+    // A list level's picture bullet: the flag (sprmCPbiGrf bit 0) and the
+    // picture's index in the "_PictureBullets" bookmark.
+    bool PictureBullet = false;
+    int32_t PictureBulletIndex = -1;
 };
 
 struct TCellProps {
@@ -87,6 +107,11 @@ struct TParRecord {
     TBorderSet Borders{};
     int32_t DropCap = 0;
     int32_t DropCapDistance = 0;
+    // Word 6 autonumbering: the ANLD operand, the level (sprmPNLvlAnm) and
+    // whether the level said to skip the number.
+    TDocBytes Anld;
+    int32_t AnldLevel = 0;
+    bool AnldSkip = false;
 };
 
 struct TPiece {
@@ -136,6 +161,11 @@ private:
     // ---- properties ----
     void ApplyChpx(const TDocBytes& grpprl, TCharFormat& chars, TRunExtra& extra);
     void ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCharFormat& chars, TRunExtra& extra);
+    void ApplyCharStyle(int32_t istd, TCharFormat& chars) const;
+    uint8_t Word6HeaderMask(int32_t section) const;
+    std::vector<std::u16string> ReadSttb(const TDocBytes& names, size_t limit) const;
+    void ReadAssociatedStrings();
+    void ApplyAnld(TParRecord& rec);
     void ApplyPapx(const TDocBytes& grpprl, size_t start, TParRecord& rec, bool styleMode, int32_t depth);
     void ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParRecord& rec, bool styleMode, int32_t depth);
     void ApplyTabs(const TDocBytes& g, size_t at, uint16_t op, TParRecord& rec);
@@ -190,6 +220,8 @@ private:
     // Styles by istd: the index in the document's sheet, -1 none.
     std::vector<int32_t> StyleOfIstd;
     std::vector<int32_t> CharStyleOfIstd;
+    // Each character style's format with its base styles' filled in.
+    std::vector<TCharFormat> CharStyleFormats;
     std::vector<TCharFormat> ResolvedChars;
     std::vector<TParFormat> ResolvedPars;
     TCharFormat BaseChars{};
@@ -516,6 +548,42 @@ void TWordReader::ReadStyles() {
     ResolveStyleInheritance(styles, State.DefaultCharFormat);
     ResolveStyleInheritance(State.CharStyles, State.DefaultCharFormat);
     ResolveSheetFormats(styles, ResolvedChars, ResolvedPars, 0);
+    // Character styles along their base chains (bounded: the links were
+    // repaired, and a chain is never longer than the list).
+    const TStyleList& charStyles = State.CharStyles;
+    CharStyleFormats.assign(size_t(charStyles.Count), TCharFormat{});
+    for (int32_t i = 0; i < charStyles.Count; ++i) {
+        TCharFormat& f = CharStyleFormats[size_t(i)];
+        ClearCharFormat(f);
+        int32_t k = i;
+        for (int32_t steps = 0; steps <= charStyles.Count && charStyles.ValidIndex(k); ++steps) {
+            const TStyle* style = charStyles.Style(k);
+            for (int32_t a = 0; a < kCharAttrCount; ++a)
+                if (f[a] == kUndefined32) f[a] = style->CharFormat[a];
+            if (style->BaseStyle == k) break;
+            k = style->BaseStyle;
+        }
+        f[kCharStyle] = kUndefined32;
+    }
+}
+
+// A run's character style (sprmCIstd): the attributes it defines, over the
+// run's own. The Hyperlink style inside a table of contents leaves the
+// entries as the contents' styles make them; the note reference styles
+// format the note marks through the document's note formats instead.
+void TWordReader::ApplyCharStyle(int32_t istd, TCharFormat& chars) const {
+    if (istd < 0 || size_t(istd) >= CharStyleOfIstd.size()) return;
+    const int32_t index = CharStyleOfIstd[size_t(istd)];
+    if (index < 0 || size_t(index) >= CharStyleFormats.size()) return;
+    constexpr int32_t kBuiltInFootnoteReference = 38, kBuiltInEndnoteReference = 42, kBuiltInHyperlink = 85;
+    const int32_t builtIn = State.CharStyles.Style(index)->BuiltIn;
+    if (builtIn == kBuiltInFootnoteReference || builtIn == kBuiltInEndnoteReference) return;
+    if (builtIn == kBuiltInHyperlink)
+        for (const TFieldLevel& level : FieldStack)
+            if (level.Field && level.Field->Type == kFieldTypeToc) return;
+    const TCharFormat& f = CharStyleFormats[size_t(index)];
+    for (int32_t a = 0; a < kCharAttrCount; ++a)
+        if (f[a] != kUndefined32) chars[a] = f[a];
 }
 
 TCharFormat TWordReader::StyleChars(int32_t style) const {
@@ -540,18 +608,40 @@ void TWordReader::ReadDop() {
     if (first) {
         if (d.U8(0x06) & 0x20) first->PageParams.SetByteAt(kMirrorMarginsByte, 1);
         if (d.U8(0x00) & 0x01) first->PageParams.SetByteAt(kOddEvenHeadersByte, 1);
+        // The note settings of the first section; the number formats at
+        // their own words in Word 97, in bit fields in Word 6.
+        auto noteFormat = [](int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; };
+        TNoteSettings& fn = first->FootnoteSettings;
+        TNoteSettings& en = first->EndnoteSettings;
+        fn.Position = (d.U8(0x00) >> 5) & 3;
+        fn.Restart = uint8_t(d.U16(0x02) & 3);
+        fn.Start = std::clamp<int32_t>(d.U16(0x02) >> 2, 1, 0x3FFF);
+        en.Restart = uint8_t(d.U16(0x34) & 3);
+        en.Start = std::clamp<int32_t>(d.U16(0x34) >> 2, 1, 0x3FFF);
+        en.Position = d.U8(0x36) & 3;
         if (Fib.Word97) {
-            // The note settings of the first section.
-            TNoteSettings& fn = first->FootnoteSettings;
-            TNoteSettings& en = first->EndnoteSettings;
-            fn.Position = (d.U8(0x00) >> 5) & 3;
-            fn.Restart = uint8_t(d.U16(0x02) & 3);
-            fn.Start = std::clamp<int32_t>(d.U16(0x02) >> 2, 1, 0x3FFF);
-            en.Restart = uint8_t(d.U16(0x34) & 3);
-            en.Start = std::clamp<int32_t>(d.U16(0x34) >> 2, 1, 0x3FFF);
-            en.Position = d.U8(0x36) & 3;
+            if (t.Size >= 0x1F0) {
+                fn.NumberFormat = noteFormat(d.S16(0x1EC));
+                en.NumberFormat = noteFormat(d.S16(0x1EE));
+            }
+        } else {
+            fn.NumberFormat = noteFormat((d.U16(0x36) >> 2) & 0x0F);
+            en.NumberFormat = noteFormat((d.U16(0x36) >> 6) & 0x0F);
         }
     }
+    // View, language, dates and counts.
+    const int32_t zoom = (d.U16(0x52) >> 3) & 0x1FF;
+    Doc.Zoom = zoom >= kMinZoom && zoom <= kMaxZoom ? zoom : 100;
+    static constexpr uint8_t kZoomOfKind[4] = {kZoomPercent, kZoomWholePage, kZoomPageWidth, kZoomTextWidth};
+    Doc.ZoomMode = kZoomOfKind[(d.U16(0x52) >> 12) & 3];
+    if (d.U16(0x12) != 0) Doc.DefaultLanguage = d.U16(0x12);
+    Doc.Props.CreationTime = DttmToDateTime(d.U32(0x14));
+    Doc.Props.ModificationTime = DttmToDateTime(d.U32(0x18));
+    Doc.FileInfo.PrintTime = DttmToDateTime(d.U32(0x1C));
+    Doc.FileInfo.Words = int32_t(std::min<uint32_t>(d.U32(0x26), INT32_MAX));
+    Doc.FileInfo.Chars = int32_t(std::min<uint32_t>(d.U32(0x2A), INT32_MAX));
+    Doc.FileInfo.Pages = d.U16(0x2E);
+    if (Fib.Word97) Doc.FileInfo.CharsWithSpaces = int32_t(std::min<uint32_t>(d.U32(0x1AA), INT32_MAX));
     Doc.HyphOptions.Capitals = (d.U8(0x05) >> 3) & 1;
     Doc.HyphOptions.Auto = (d.U8(0x05) >> 4) & 1;
     if (d.S16(0x0E) > 0) Doc.HyphOptions.Zone = d.S16(0x0E);
@@ -603,6 +693,55 @@ void TWordReader::ReadProperties() {
     sets->Release();
 }
 
+// The strings of an STTB, at most `limit`: Word 97's extended (UTF-16)
+// or plain (8-bit) form, Word 6's plain strings after the total length.
+std::vector<std::u16string> TWordReader::ReadSttb(const TDocBytes& names, size_t limit) const {
+    std::vector<std::u16string> list;
+    if (names.Size < 2) return list;
+    size_t at = 0;
+    bool wide = false;
+    size_t count = 0, extra = 0;
+    if (Fib.Word97 && names.U16(0) == 0xFFFF) {
+        wide = true;
+        count = names.U16(2);
+        extra = names.U16(4);
+        at = 6;
+    } else if (Fib.Word97) {
+        count = names.U16(0);
+        extra = names.U16(2);
+        at = 4;
+    } else {
+        count = SIZE_MAX;
+        at = 2;
+    }
+    while (list.size() < count && list.size() < limit && names.Has(at, 1)) {
+        std::u16string name;
+        if (wide) {
+            const size_t len = names.U16(at);
+            for (size_t k = 0; k < len; ++k) name.push_back(char16_t(names.U16(at + 2 + 2 * k)));
+            at += 2 + 2 * len;
+        } else {
+            const size_t len = names.U8(at);
+            for (size_t k = 0; k < len; ++k) name.push_back(char16_t(names.U8(at + 1 + k)));
+            at += 1 + len;
+        }
+        at += extra;
+        list.push_back(name);
+    }
+    return list;
+}
+
+// The associated strings fill the summary properties the property sets
+// left empty (Word 6 files have only these).
+void TWordReader::ReadAssociatedStrings() {
+    const std::vector<std::u16string> strings = ReadSttb(Table(TWordFib::kAssoc), 18);
+    TDocProps& p = Doc.Props;
+    const std::pair<size_t, std::u16string*> slots[] = {{2, &p.Title},    {3, &p.Subject}, {4, &p.Keywords},
+                                                        {5, &p.Comments}, {6, &p.Author},  {7, &p.LastSavedBy}};
+    for (const auto& [index, target] : slots)
+        if (index < strings.size() && !strings[index].empty() && target->empty()) *target = strings[index];
+}
+
 void TWordReader::ReadBookmarks() {
     if (Doc.OpenOptions.NoBookmarks) return;
     const TDocBytes names = Table(TWordFib::kBkmk);
@@ -610,39 +749,7 @@ void TWordReader::ReadBookmarks() {
     const TDocBytes bkl = Table(TWordFib::kBkl);
     if (bkl.Size < 8 || bkf.Size < 8) return;
     const size_t n = std::min((bkf.Size - 4) / 8, bkl.Size / 4 - 1);
-    std::vector<std::u16string> list;
-    if (names.Size >= 2) {
-        size_t at = 0;
-        bool wide = false;
-        size_t count = 0, extra = 0;
-        if (Fib.Word97 && names.U16(0) == 0xFFFF) {
-            wide = true;
-            count = names.U16(2);
-            extra = names.U16(4);
-            at = 6;
-        } else if (Fib.Word97) {
-            count = names.U16(0);
-            extra = names.U16(2);
-            at = 4;
-        } else {
-            count = SIZE_MAX;
-            at = 2;
-        }
-        while (list.size() < count && list.size() < n && names.Has(at, 1)) {
-            std::u16string name;
-            if (wide) {
-                const size_t len = names.U16(at);
-                for (size_t k = 0; k < len; ++k) name.push_back(char16_t(names.U16(at + 2 + 2 * k)));
-                at += 2 + 2 * len;
-            } else {
-                const size_t len = names.U8(at);
-                for (size_t k = 0; k < len; ++k) name.push_back(char16_t(names.U8(at + 1 + k)));
-                at += 1 + len;
-            }
-            at += extra;
-            list.push_back(name);
-        }
-    }
+    const std::vector<std::u16string> list = ReadSttb(names, n);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t start = bkf.U32(4 * i);
         const uint32_t endIndex = bkf.U16(4 * (n + 1) + 4 * i);
@@ -688,6 +795,8 @@ size_t TWordReader::ReadLevel(const TDocBytes& t, size_t at, TListLevel& level) 
     TRunExtra extra;
     ApplyChpx(chpx, chars, extra);
     level.LabelCharFormat = chars;
+    // The picture is found after loading, among the bookmark's pictures.
+    if (extra.PictureBullet && extra.PictureBulletIndex >= 0) level.DeferredPicture = extra.PictureBulletIndex;
     const size_t n = t.U16(at);
     std::u16string text;
     for (size_t i = 0; i < n; ++i) {
@@ -836,6 +945,7 @@ void TWordReader::ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCha
                 extra.Special = true;
                 return;
             case 65: extra.Deleted = g.U8(o) != 0; return;
+            case 80: ApplyCharStyle(g.U16(o), chars); return;
             default: return;
         }
     }
@@ -890,6 +1000,9 @@ void TWordReader::ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCha
             return;
         }
         case 0x4A4F: font(g.U16(o)); return;
+        case 0x4A30: ApplyCharStyle(g.U16(o), chars); return;
+        case 0x6887: extra.PictureBulletIndex = int32_t(std::min<uint32_t>(g.U32(o), INT32_MAX)); return;
+        case 0x4888: extra.PictureBullet = (g.U16(o) & 1) != 0; return;
         case 0x0855: extra.Special = g.U8(o) != 0; return;
         case 0x0856: extra.Object = g.U8(o) != 0; return;
         case 0x0806: extra.Data = g.U8(o) != 0; return;
@@ -1085,6 +1198,13 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             case 42: border(op - 38, Brc6(g.U16(o))); return;
             case 46: rec.DropCap = g.U16(o); return;
             case 49: rec.DropCapDistance = g.S16(o); return;
+            case 12: rec.Anld = g.Sub(at + 2, g.U8(at + 1)); return;
+            case 13: {
+                const int32_t v = g.U8(o);
+                rec.AnldLevel = v >= 1 && v <= 9 ? v - 1 : 0;
+                if (v == 12) rec.AnldSkip = true;
+                return;
+            }
             case 182: row.Alignment = g.U16(o); return;
             case 184: row.GapHalf = g.S16(o); return;
             case 189: row.Height = g.S16(o); return;
@@ -1428,7 +1548,8 @@ void TWordReader::LoadCharRun(uint32_t fc) {
             RunChars[a] = v;
         }
     }
-    if (RunExtra.Charset == 0 && RunRecord[kCharFont] == kUndefined32) {
+    // A font from the paragraph or character style brings its character set.
+    if (RunExtra.Charset == 0) {
         for (const TFontEntry& e : Fonts)
             if (e.Handle == RunChars[kCharFont]) {
                 RunExtra.Charset = e.Charset;
@@ -1494,11 +1615,68 @@ void TWordReader::NewParagraph() {
 
 void TWordReader::AppendSpecial(uint8_t kind) { State.Par->AppendSpecialChar(TSpecialChar(kind)); }
 
+// Word 6 autonumbering: the paragraph's ANLD becomes a list of its own,
+// with the level the paragraph names; the repairs after loading join the
+// lists of consecutive numbered paragraphs and build their level texts.
+void TWordReader::ApplyAnld(TParRecord& rec) {
+    const TDocBytes& a = rec.Anld;
+    if (a.Size < 20 || Doc.AutoLists.Count >= 0x7FFF) return;
+    const int32_t levelIndex = std::clamp(rec.AnldLevel, 0, kListLevelCount - 1);
+    TListLevel level;
+    level.NumberStyle = a.U8(0);
+    const size_t before = a.U8(1), after = a.U8(2);
+    const uint8_t flags = a.U8(3), set = a.U8(4), kulIco = a.U8(5);
+    level.LabelAlignment = uint8_t(std::min(flags & 3, 2));
+    level.LegalNumbering = (flags >> 2) & 1;
+    TCharFormat& chars = level.LabelCharFormat;
+    // Bold, italic, small caps and caps when their set bits are on.
+    const int32_t attrs[4] = {kCharBold, kCharItalic, kCharSmallCaps, kCharAllCaps};
+    for (int32_t k = 0; k < 4; ++k)
+        if (flags & (0x10 << k)) chars[attrs[k]] = (set >> (3 + k)) & 1;
+    if (set & 0x01) chars[kCharStrike] = (set >> 7) & 1;
+    if (set & 0x02) chars[kCharUnderline] = kulIco & 7;
+    if ((kulIco >> 3) < 17) chars[kCharColor] = WordIcoColor(kulIco >> 3);
+    const size_t ftc = a.U16(6);
+    bool symbol = false;
+    if (ftc < Fonts.size()) {
+        chars[kCharFont] = Fonts[ftc].Handle;
+        symbol = Fonts[ftc].Charset == 2;
+    }
+    const int32_t hps = a.U16(8);
+    if (hps >= 2 && hps <= 2000) chars[kCharSize] = hps;
+    level.StartAt = a.U16(10);
+    // The texts before and after the number, 8-bit; a symbol font's
+    // characters keep their codes.
+    auto text = [&](size_t from, size_t count) {
+        std::u16string out;
+        for (size_t k = from; k < from + count && k < 32 && 20 + k < a.Size; ++k) {
+            const char c = char(a.U8(20 + k));
+            char16_t u = char16_t(uint8_t(c));
+            if (!symbol && uint8_t(c) >= 0x80 &&
+                MultiByteToWideChar(1252, 0, &c, 1, reinterpret_cast<LPWSTR>(&u), 1) != 1)
+                u = char16_t(uint8_t(c));
+            if (u >= 32) out.push_back(u);
+        }
+        return out;
+    };
+    level.TextBefore = text(0, before);
+    level.TextAfter = text(before, after);
+    level.LabelParFormat.FirstIndent = rec.Format.FirstIndent;
+    level.LabelParFormat.LeftIndent = rec.Format.LeftIndent;
+    auto list = CreateAutoList();
+    list->SingleLevel = levelIndex == 0 ? 1 : 0;
+    list->Levels[levelIndex] = level;
+    rec.Format.List = int32_t(list->Handle);
+    rec.Format.ListLevel = int8_t(levelIndex);
+    Doc.AutoLists.Add(std::move(list));
+}
+
 // Ends the paragraph whose mark lies at markFc: 0 a paragraph mark, 1 a
 // cell mark, 2 a section break (its escape is already there).
 void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
     TParRecord rec;
     LoadParRecord(markFc, rec);
+    if (rec.Anld.Size > 0 && !rec.AnldSkip) ApplyAnld(rec);
     TPar& par = *State.Par;
     par.Format = rec.Format;
     if (endKind == 1 && rec.Format.InTable && !Doc.State(kStateNoTables)) {
@@ -2010,21 +2188,57 @@ void TWordReader::ReadNotes(bool endnotes) {
     }
 }
 
+// The header mask of a Word 6 section (sprmSGprfIhdt): which of its six
+// header and footer stories the file holds.
+uint8_t TWordReader::Word6HeaderMask(int32_t section) const {
+    if (section < 0 || size_t(section) >= SepxOf.size()) return 0;
+    const TDocBytes& g = SepxOf[size_t(section)];
+    uint8_t mask = 0;
+    size_t at = 0;
+    while (at < g.Size) {
+        const size_t len = WordSprmLength(g, at, false);
+        if (len == 0 || at + len > g.Size) break;
+        if (g.U8(at) == 153 && len >= 2) mask = g.U8(at + 1);
+        at += len;
+    }
+    return mask;
+}
+
 void TWordReader::ReadHeaders() {
     const TDocBytes hdd = Table(TWordFib::kHdd);
-    if (hdd.Size < 8 || Doc.OpenOptions.NoStories || Doc.OpenOptions.NoSections || !Fib.Word97) return;
+    if (hdd.Size < 8 || Doc.OpenOptions.NoStories || Doc.OpenOptions.NoSections) return;
     const uint32_t storyStart = Fib.StoryLength[0] + Fib.StoryLength[1];
     const size_t n = hdd.Size / 4 - 1;
-    for (size_t i = 6; i < n; ++i) {
-        const size_t section = (i - 6) / 6;
-        const int32_t slot = int32_t((i - 6) % 6);
-        if (section >= size_t(Doc.Sections.Count)) break;
+    // What each story of the PLC is: -1 a note separator, else section * 6
+    // + kind. Word 97 files hold six separators and six stories per
+    // section; Word 6 files only the stories their masks name: the
+    // separators of the DOP's mask, then each section's own.
+    std::vector<int32_t> slots;
+    if (Fib.Word97) {
+        for (size_t i = 0; i < n && i / 6 <= size_t(Doc.Sections.Count); ++i)
+            slots.push_back(i < 6 ? -1 : int32_t(i - 6));
+    } else {
+        const TDocBytes dop = Table(TWordFib::kDop);
+        const uint8_t noteMask = dop.Size >= 2 ? dop.U8(1) : 0;
+        for (int32_t bit = 0; bit < 6; ++bit)
+            if (noteMask & (1 << bit)) slots.push_back(-1);
+        for (int32_t section = 0; section < Doc.Sections.Count && slots.size() < n; ++section) {
+            const uint8_t mask = Word6HeaderMask(section);
+            for (int32_t kind = 0; kind < 6; ++kind)
+                if (mask & (1 << kind)) slots.push_back(section * 6 + kind);
+        }
+    }
+    for (size_t i = 0; i < n && i < slots.size(); ++i) {
+        if (slots[i] < 0) continue;
+        const int32_t section = slots[i] / 6;
+        const int32_t slot = slots[i] % 6;
+        if (section >= Doc.Sections.Count) break;
         uint32_t from = hdd.U32(4 * i), to = hdd.U32(4 * (i + 1));
         if (to <= from || to > Fib.StoryLength[2]) continue;
         auto block = CreateFieldOfClass(kFieldHeaderFooter);
         ReadStoryBlock(*block, storyStart + from, storyStart + to, 2, State.HeaderFooterPars);
         TField* field = Doc.AdoptField(std::move(block));
-        Doc.Sections.Item(int32_t(section))->HeaderFooter[slot] = field;
+        Doc.Sections.Item(section)->HeaderFooter[slot] = field;
     }
 }
 
@@ -2056,6 +2270,11 @@ void TWordReader::Run() {
     BaseChars[kCharLanguage] = Fib.Lid;
     ReadDop();
     ReadProperties();
+    try {
+        ReadAssociatedStrings();
+    } catch (const EWordFormat&) {
+        // Damaged strings leave the properties as the property sets give them.
+    }
     ReadBookmarks();
     ReadFonts();
     try {

@@ -229,7 +229,8 @@ private:
     void CloseStoryParagraphs();
     void WriteRange(const TDocRange& range);
     void WriteParagraph(int32_t i, int32_t start, int32_t end, bool lastOfRange);
-    void WriteInlinePicture(TShape& shape);
+    void WriteInlinePicture(TShape& shape, bool hidden = false);
+    void WritePictureBullets();
     void WriteDropCapEnd(TField* f);
     void WriteDrawings();
     void AddOwnBookmark(const std::u16string& name, uint32_t cp);
@@ -313,6 +314,10 @@ private:
     std::vector<uint32_t> FloatingCps[2];
     bool HasPictures = false;
     int32_t CollapsedCounter = 0;
+    // The pictures of the used lists' picture bullets, in the order their
+    // levels name them, and whether they were written.
+    std::vector<TShape*> BulletPictures;
+    bool BulletsWritten = false;
 
     // The streams.
     TBytes Word, Table, Data;
@@ -883,7 +888,7 @@ void TWordWriter::WriteDropCapEnd(TField* f) {
     EndPar(13, s.B);
 }
 
-void TWordWriter::WriteInlinePicture(TShape& shape) {
+void TWordWriter::WriteInlinePicture(TShape& shape, bool hidden) {
     if (!shape.Graphic || Depth > 1) return;
     TMemory block;
     WriteInlineShape(shape, block);
@@ -891,11 +896,24 @@ void TWordWriter::WriteInlinePicture(TShape& shape) {
     const uint32_t location = uint32_t(Data.Size());
     Data.B.insert(Data.B.end(), block.Data, block.Data + block.Size);
     TSprms s;
-    s.B = BuildRunChpx(true, false);
+    s.B = BuildRunChpx(true, hidden);
     s.Op32(0x6A03, location);
     UseChpx(Chpxs.Intern(s.B));
     Text.push_back(1);
     HasPictures = true;
+}
+
+// The pictures of picture bullets travel as hidden inline pictures inside
+// the bookmark "_PictureBullets" before the saved text's last paragraph
+// mark; a level names its picture by its place there.
+void TWordWriter::WritePictureBullets() {
+    if (Story != kStoryMain || BulletPictures.empty() || BulletsWritten) return;
+    BulletsWritten = true;
+    const uint32_t start = Cp();
+    for (TShape* picture : BulletPictures) WriteInlinePicture(*picture, true);
+    CharDirty = true;
+    Bookmarks.push_back({u"_PictureBullets", start, int32_t(BklCps.size())});
+    BklCps.push_back(Cp());
 }
 
 // The drawing group and the anchors of the floating pictures.
@@ -972,7 +990,10 @@ void TWordWriter::WriteParagraph(int32_t i, int32_t start, int32_t end, bool las
                     case 3:
                     case 4:
                     case 5:
-                        if (!marked) EndPar(13, BuildParPapx(par.Format, nullptr));
+                        if (!marked) {
+                            if (lastOfRange) WritePictureBullets();
+                            EndPar(13, BuildParPapx(par.Format, nullptr));
+                        }
                         marked = true;
                         break;
                     case kCharColumnBreak: Put(14); break;
@@ -991,6 +1012,7 @@ void TWordWriter::WriteParagraph(int32_t i, int32_t start, int32_t end, bool las
                 marked = true;
                 TSection* ended = HandleTo<TSection>(THandle(value));
                 if (Story != kStoryMain || !ended || lastOfRange) {
+                    if (lastOfRange) WritePictureBullets();
                     EndPar(13, BuildParPapx(par.Format, nullptr));
                     break;
                 }
@@ -1041,7 +1063,10 @@ void TWordWriter::WriteParagraph(int32_t i, int32_t start, int32_t end, bool las
     }
     if (!marked) {
         const bool rowEnd = t.Size >= kEscapeSize && ReadUnit(t.Data) == 0 && EscapeCode(t.Data) == kEscRowEnd;
-        if (!rowEnd) EndPar(13, BuildParPapx(par.Format, nullptr));
+        if (!rowEnd) {
+            if (lastOfRange) WritePictureBullets();
+            EndPar(13, BuildParPapx(par.Format, nullptr));
+        }
     }
     if (Story == kStoryMain) ++Out.ParCount;
 }
@@ -1519,6 +1544,14 @@ void TWordWriter::WriteListTables() {
             TCharFormat chars = level.LabelCharFormat;
             chars[kCharStyle] = kUndefined32;
             std::vector<uint8_t> chpx = BuildChpx(chars);
+            const auto bullet = std::find(BulletPictures.begin(), BulletPictures.end(), level.PictureBullet);
+            if (level.PictureBullet && bullet != BulletPictures.end()) {
+                TSprms s;
+                s.B = std::move(chpx);
+                s.Op32(0x6887, uint32_t(bullet - BulletPictures.begin()));  // sprmCPbiIBullet
+                s.Op16(0x4888, 1);                                          // sprmCPbiGrf
+                chpx = std::move(s.B);
+            }
             if (papx.Size() > 255) papx.B.resize(0);
             if (chpx.size() > 255) chpx.clear();
             std::u16string text = level.NumberText.substr(0, 255);
@@ -1598,6 +1631,8 @@ void TWordWriter::WriteDop() {
         d.Put16(0x02, uint32_t(fn.Restart & 3) | uint32_t(std::clamp(fn.Start, 1, 0x3FFF)) << 2);
         d.Put16(0x34, uint32_t(en.Restart & 3) | uint32_t(std::clamp(en.Start, 1, 0x3FFF)) << 2);
         d.B[0x36] |= uint8_t(std::clamp(en.Position, 0, 3) & 3);
+        d.Put16(0x1EC, uint32_t(std::clamp(fn.NumberFormat, 0, 255)));
+        d.Put16(0x1EE, uint32_t(std::clamp(en.NumberFormat, 0, 255)));
     }
     if (Doc.HyphOptions.Capitals) d.B[5] |= 0x08;
     if (Doc.HyphOptions.Auto) d.B[5] |= 0x10;
@@ -1605,6 +1640,11 @@ void TWordWriter::WriteDop() {
     d.Put16(0x0E, uint32_t(std::clamp(Doc.HyphOptions.Zone, 0, 31680)));
     d.Put16(0x10, uint32_t(std::clamp(Doc.HyphOptions.Limit, 0, 32767)));
     d.Put16(0x12, uint32_t(Doc.DefaultLanguage != 0 ? Doc.DefaultLanguage & 0xFFFF : kLid));
+    // Zoom percent and kind (the model's page width, text width and whole
+    // page as Word's 2, 3 and 1).
+    static constexpr uint32_t kWordZoomKind[4] = {0, 2, 3, 1};
+    const uint32_t zoomKind = Doc.ZoomMode <= kZoomWholePage ? kWordZoomKind[Doc.ZoomMode] : 0;
+    d.Put16(0x52, uint32_t(std::clamp(Doc.Zoom, kMinZoom, kMaxZoom)) << 3 | zoomKind << 12);
     d.Put32(0x14, DateTimeToDttm(Doc.Props.CreationTime));
     d.Put32(0x18, DateTimeToDttm(Doc.Props.ModificationTime));
     d.Put32(0x1C, DateTimeToDttm(Doc.FileInfo.PrintTime));
@@ -1741,6 +1781,16 @@ void TWordWriter::Run() {
     Range.End.Par = std::min(Range.End.Par, std::max(mainPars - 1, 0));
     WholeDocument = SameRange(Range, Doc.MainTextRange());
     Lists = Out.UsedLists();
+    for (const TAutoList* list : Lists) {
+        if (!list) continue;
+        const int32_t levels = list->SingleLevel ? 1 : kListLevelCount;
+        for (int32_t k = 0; k < levels; ++k) {
+            TShape* picture = list->Levels[k].PictureBullet;
+            if (picture && picture->Graphic &&
+                std::find(BulletPictures.begin(), BulletPictures.end(), picture) == BulletPictures.end())
+                BulletPictures.push_back(picture);
+        }
+    }
     PrepareFonts();
     PrepareStyles();
 

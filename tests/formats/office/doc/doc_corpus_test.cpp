@@ -86,8 +86,6 @@ struct TTextBar {
 };
 constexpr TTextBar kTextBars[] = {
         {"poi__61490.doc", 0.85, "Word's text holds the headers and footers; vlxtool text the body"},
-        {"poi__Lists.doc", 0.55,
-         "bullets of the Symbol font: our labels show the font's character code, Word's text a bullet"},
         {"poi__DiffFirstPageHeadFoot.doc", 0.5, "Word's text holds the headers and footers; vlxtool text the body"},
         {"poi__HeaderFooterUnicode.doc", 0.8, "Word's text holds the headers and footers; vlxtool text the body"},
         {"poi__footnote.doc", 0.0,
@@ -142,7 +140,11 @@ TEST(DocCorpus, TextMatchesWhatWordSaved) {
         int status = 0;
         const std::string ours = Tool("text '" + (kCorpus / name).string() + "'", status);
         ASSERT_EQ(status, 0);
-        const std::vector<std::string> expected = Paragraphs(ReadFile(entry.path()));
+        std::vector<std::string> expected = Paragraphs(ReadFile(entry.path()));
+        // Word's text shows a bullet's glyph, ours "* " for every bullet.
+        for (std::string& p : expected)
+            for (const char* bullet : {"\u2022 ", "\u27A2 "})
+                if (p.rfind(bullet, 0) == 0) p = "* " + p.substr(std::string(bullet).size());
         // Word writes each cell on a line of its own, vlxtool a row's cells
         // on one line between tabs: both forms count.
         std::vector<std::string> got = Paragraphs(ours);

@@ -12,8 +12,12 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "formats/read_state.h"
+#include "formats/text/text_writer.h"
+#include "foundation/handles.h"
 #include "foundation/unicode.h"
 #include "platform/ole/storage.h"
 
@@ -32,6 +36,29 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+// A compound file in memory holding the given streams.
+Bytes CompoundFile(const std::vector<std::pair<const char16_t*, const Bytes*>>& streams) {
+    ILockBytes* bytes = nullptr;
+    CreateILockBytesInMemory(&bytes);
+    IStorage* storage = nullptr;
+    StgCreateDocfileOnILockBytes(bytes, 0x1012, 0, &storage);
+    for (const auto& [name, data] : streams) {
+        IStream* stream = nullptr;
+        storage->CreateStream(name, 0x1012, 0, 0, &stream);
+        ULONG written = 0;
+        (void)stream->Write(data->data(), ULONG(data->size()), &written);
+        stream->Release();
+    }
+    storage->Commit(0);
+    storage->Release();
+    const uint8_t* out = nullptr;
+    size_t size = 0;
+    GetLockBytesMemory(bytes, &out, &size);
+    Bytes file(out, out + size);
+    bytes->Release();
+    return file;
+}
 
 // One piece of text: 8-bit bytes or UTF-16 units, at a chosen place.
 struct TPieceSpec {
@@ -85,25 +112,7 @@ struct TFixture {
         Put32(Word, 0x18, 0x600);
         Put32(Word, 0x4C, cp);
         if (breakIt) breakIt(*this);
-        ILockBytes* bytes = nullptr;
-        CreateILockBytesInMemory(&bytes);
-        IStorage* storage = nullptr;
-        StgCreateDocfileOnILockBytes(bytes, 0x1012, 0, &storage);
-        for (const auto& [name, data] : {std::pair{u"WordDocument", &Word}, std::pair{u"1Table", &Table}}) {
-            IStream* stream = nullptr;
-            storage->CreateStream(name, 0x1012, 0, 0, &stream);
-            ULONG written = 0;
-            (void)stream->Write(data->data(), ULONG(data->size()), &written);
-            stream->Release();
-        }
-        storage->Commit(0);
-        storage->Release();
-        const uint8_t* out = nullptr;
-        size_t size = 0;
-        GetLockBytesMemory(bytes, &out, &size);
-        Bytes file(out, out + size);
-        bytes->Release();
-        return file;
+        return CompoundFile({{u"WordDocument", &Word}, {u"1Table", &Table}});
     }
 };
 
@@ -278,6 +287,75 @@ TEST(DocReader, SymbolRunBecomesASymbolField) {
     EXPECT_NE(field.Text.find(u"Wingdings"), std::u16string::npos);
 }
 
+// One STD of a style sheet: sti, kind (1 paragraph, 2 character), base
+// istd, name and the character property list.
+Bytes Std(uint32_t sti, uint32_t sgc, uint32_t base, std::u16string_view name, const Bytes& chpx) {
+    Bytes std;
+    Put16(std, 0, sti);
+    Put16(std, 2, sgc | base << 4);
+    Put16(std, 4, (sgc == 1 ? 2 : 1) | 0 << 4);
+    Put16(std, 8, 0);
+    Put16(std, 10, uint32_t(name.size()));
+    Append(std, Utf16(name));
+    Append(std, Bytes{0, 0});
+    if (sgc == 1) {
+        Append(std, Bytes{2, 0, 0, 0});  // the paragraph UPX: istd 0
+    }
+    if (std.size() & 1) std.push_back(0);
+    Put16(std, std.size(), uint32_t(chpx.size()));
+    Append(std, chpx);
+    if (std.size() & 1) std.push_back(0);
+    Bytes out;
+    Put16(out, 0, uint32_t(std.size()));
+    Append(out, std);
+    return out;
+}
+// A style sheet of the given STDs (istd = position).
+Bytes StyleSheet(const std::vector<Bytes>& stds) {
+    Bytes sheet;
+    Put16(sheet, 0, 18);                     // cbStshi
+    Put16(sheet, 2, uint32_t(stds.size()));  // cstd
+    Put16(sheet, 4, 10);                     // cbSTDBaseInFile
+    sheet.resize(2 + 18, 0);
+    for (const Bytes& s : stds) Append(sheet, s);
+    return sheet;
+}
+
+// A run's character style gives the run the style's attributes and those
+// of its base styles; the run's own sprms after it still win.
+TEST(DocReader, CharacterStyleFormatsItsRuns) {
+    struct TCase {
+        const char* Name;
+        Bytes Chpx;
+        int32_t Bold, Italic, Size;
+    };
+    const TCase cases[] = {
+            {"the style", Bytes{0x30, 0x4A, 1, 0}, 1, 0, 20},
+            {"the style over its base", Bytes{0x30, 0x4A, 2, 0}, 1, 1, 20},
+            {"the run's own size after it", Bytes{0x30, 0x4A, 2, 0, 0x43, 0x4A, 30, 0}, 1, 1, 30},
+            {"an istd that names no style", Bytes{0x30, 0x4A, 9, 0}, 0, 0, 20},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        f.TableBlock(0xA2, StyleSheet({Std(0, 1, 4095, u"Normal", {}), Std(4094, 2, 4095, u"Strong", {0x35, 0x08, 1}),
+                                       Std(4094, 2, 1, u"Strong Italic", {0x36, 0x08, 1})}));
+        f.Page(4, CharPage(0x600, 0x603, c.Chpx));
+        f.TableBlock(0xFA, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        ASSERT_GE(r.Pars.size(), 1u);
+        EXPECT_EQ(r.Pars[0], u"ab");
+        TPar& par = *r.Doc->Par(0);
+        TCharFormat chars;
+        par.RawCharFormatAt(par.OffsetAfterPos(1), chars);
+        EXPECT_EQ(chars[kCharBold], c.Bold);
+        EXPECT_EQ(chars[kCharItalic], c.Italic);
+        EXPECT_EQ(chars[kCharSize], c.Size);
+    }
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
@@ -342,6 +420,165 @@ TEST(DocReader, AMillionNestedFieldBeginsEndTheRead) {
     const TReadResult r = Read(f.Build());
     EXPECT_FALSE(r.Ok);
     EXPECT_NE(r.Failure.find("nest"), std::string::npos) << r.Failure;
+}
+
+// A Word 6 file: the FIB, 8-bit text from fcMin over every story, and
+// the tables in "WordDocument" itself, after the text and pages.
+struct TWord6Fixture {
+    std::string Main, Headers;  // the texts of the main and header stories
+    std::vector<std::pair<uint32_t, Bytes>> Pages;
+    std::vector<std::pair<uint32_t, Bytes>> Blocks;  // FIB pair offset, table
+
+    Bytes Build() const {
+        Bytes word(0x600, 0);
+        Append(word, Ansi(Main + Headers));
+        for (const auto& [pn, page] : Pages) {
+            if (word.size() < (pn + 1) * 512) word.resize((pn + 1) * 512, 0);
+            std::memcpy(word.data() + pn * 512, page.data(), 512);
+        }
+        for (const auto& [fib, block] : Blocks) {
+            Put32(word, fib, uint32_t(word.size()));
+            Put32(word, fib + 4, uint32_t(block.size()));
+            Append(word, block);
+        }
+        Put16(word, 0, 0xA5DC);
+        Put16(word, 2, 101);
+        Put32(word, 0x18, 0x600);
+        Put32(word, 0x34, uint32_t(Main.size()));
+        Put32(word, 0x3C, uint32_t(Headers.size()));
+        return CompoundFile({{u"WordDocument", &word}});
+    }
+};
+
+// A Word 6 paragraph page of one run: istd 0 and the paragraph's sprms.
+Bytes Word6ParPage(uint32_t fcStart, uint32_t fcEnd, const Bytes& sprms) {
+    Bytes page(512, 0);
+    Put32(page, 0, fcStart);
+    Put32(page, 4, fcEnd);
+    page[8] = 100 / 2;
+    Bytes list{0};  // istd
+    Append(list, sprms);
+    if (list.size() & 1) list.push_back(0);
+    page[100] = uint8_t(list.size() / 2);
+    std::memcpy(page.data() + 101, list.data(), list.size());
+    page[511] = 1;
+    return page;
+}
+// A Word 6 bte PLC of one entry (2-byte page numbers).
+Bytes Word6Bte(uint32_t fcStart, uint32_t fcEnd, uint32_t pn) {
+    Bytes b;
+    Put32(b, 0, fcStart);
+    Put32(b, 4, fcEnd);
+    Put16(b, 8, pn);
+    return b;
+}
+
+std::u16string BlockText(TDoc& doc, const TField* block) {
+    if (!block) return u"<none>";
+    TPar& par = *doc.Par(doc.FieldRange(*block).Start.Par);
+    TPlainText plain(par);
+    std::u16string text(plain.Text, size_t(par.Length));
+    while (!text.empty() && text.back() < 32) text.pop_back();
+    return text;
+}
+
+// Word 6 header stories are listed only where the DOP's separator mask and
+// each section's header mask say they exist.
+TEST(DocReader, Word6HeadersFollowTheirMasks) {
+    struct TCase {
+        const char* Name;
+        uint8_t NoteMask;     // DOP: the note separators present
+        uint8_t SectionMask;  // sprmSGprfIhdt
+        std::string Headers;
+        std::vector<uint32_t> Cps;
+        int32_t Slot1, Slot2;  // where the first two section stories go
+    };
+    const TCase cases[] = {
+            {"odd header and odd footer", 0, 0x02 | 0x08, "Head\rFoot\r\r", {0, 5, 10, 11}, kHeaderOdd, kFooterOdd},
+            {"a separator first, then first-page header and footer",
+             0x01,
+             0x10 | 0x20,
+             "--\rHead\rFoot\r\r",
+             {0, 3, 8, 13, 14},
+             kHeaderFirst,
+             kFooterFirst},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWord6Fixture f;
+        f.Main = "Body\r";
+        f.Headers = c.Headers;
+        Bytes hdd;
+        for (const uint32_t cp : c.Cps) Put32(hdd, hdd.size(), cp);
+        f.Blocks.push_back({0xB0, hdd});
+        Bytes dop(84, 0);
+        dop[1] = c.NoteMask;
+        f.Blocks.push_back({0x150, dop});
+        // One section: its SEPX holds the header mask.
+        const uint32_t sepxAt = 0x800;
+        Bytes sed;
+        Put32(sed, 0, 0);
+        Put32(sed, 4, uint32_t(f.Main.size()));
+        Put16(sed, 8, 0);
+        Put32(sed, 10, sepxAt);
+        Put16(sed, 14, 0);
+        Put32(sed, 16, 0);
+        f.Blocks.push_back({0x88, sed});
+        Bytes sepxPage(512, 0);
+        Put16(sepxPage, 0, 2);
+        sepxPage[2] = 153;
+        sepxPage[3] = c.SectionMask;
+        f.Pages.push_back({sepxAt / 512, sepxPage});
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        ASSERT_GE(r.Pars.size(), 1u);
+        EXPECT_EQ(r.Pars[0], u"Body");
+        const TSection& section = *r.Doc->FirstSection();
+        EXPECT_EQ(BlockText(*r.Doc, section.HeaderFooter[c.Slot1]), u"Head");
+        EXPECT_EQ(BlockText(*r.Doc, section.HeaderFooter[c.Slot2]), u"Foot");
+        int32_t blocks = 0;
+        for (const TField* block : section.HeaderFooter) blocks += block != nullptr;
+        EXPECT_EQ(blocks, 2);
+    }
+}
+
+// Word 6 autonumbering: each numbered paragraph's ANLD, joined into one
+// list when the paragraphs follow each other; the level texts hold the
+// texts before and after the number.
+TEST(DocReader, Word6AutonumberingBecomesLists) {
+    // sprmPAnld: decimal numbers starting at 3 after "(", before ")", bold.
+    Bytes anld(52, 0);
+    anld[0] = 0;         // nfc decimal
+    anld[1] = 1;         // one character before
+    anld[2] = 1;         // one after
+    anld[3] = 0x10;      // set bold
+    anld[4] = 0x08;      // bold
+    Put16(anld, 10, 3);  // start at 3
+    anld[20] = '(';
+    anld[21] = ')';
+    Bytes sprms{12, uint8_t(anld.size())};
+    Append(sprms, anld);
+    Append(sprms, Bytes{13, 10});  // sprmPNLvlAnm: numbered
+    TWord6Fixture f;
+    f.Main = "one\rtwo\r";
+    f.Pages.push_back({4, Word6ParPage(0x600, 0x608, sprms)});
+    f.Blocks.push_back({0xC0, Word6Bte(0x600, 0x608, 4)});
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 2u);
+    TPar& first = *r.Doc->Par(0);
+    TPar& second = *r.Doc->Par(1);
+    ASSERT_NE(first.Format.List, 0);
+    EXPECT_EQ(first.Format.List, second.Format.List);
+    EXPECT_EQ(first.Format.ListLevel, 0);
+    const TAutoList* list = HandleTo<TAutoList>(THandle(first.Format.List));
+    ASSERT_TRUE(list);
+    const TListLevel& level = list->Levels[0];
+    EXPECT_EQ(level.StartAt, 3);
+    EXPECT_EQ(level.NumberStyle, kNumberDecimal);
+    EXPECT_EQ(level.NumberText, std::u16string(u"(") + char16_t(0) + u")");
+    EXPECT_EQ(level.LabelCharFormat[kCharBold], 1);
+    EXPECT_EQ(PlainListLabel(second).substr(0, 3), u"(4)");
 }
 
 }  // namespace

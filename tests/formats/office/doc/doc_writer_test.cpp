@@ -14,12 +14,16 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/office/doc/doc_writer.h"
 #include "formats/save.h"
+#include "foundation/date_time.h"
+#include "foundation/handles.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "tests/formats/office/doc/doc_writer_util.h"
@@ -333,6 +337,76 @@ TEST(DocWriter, NearestIco) {
     EXPECT_EQ(NearestWordIco(0x0000F0), 6);
     EXPECT_EQ(NearestWordIco(0x0080FF), 7);
     EXPECT_EQ(NearestWordIco(0xC0C0C1), 16);
+}
+
+// The DOP carries the view, the dates and the note number formats, and
+// our reader takes them back; a date of 0 is written as DTTM 0.
+TEST(DocWriter, DopSettingsComeBack) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1 text\par})"), 0);
+    doc.Zoom = 120;
+    doc.ZoomMode = kZoomPageWidth;
+    doc.Props.CreationTime = SystemTimeToDateTime(SYSTEMTIME{2021, 3, 0, 14, 9, 26, 0, 0});
+    doc.Props.ModificationTime = 0;
+    doc.FirstSection()->FootnoteSettings.NumberFormat = 2;  // lower roman
+    doc.FirstSection()->EndnoteSettings.NumberFormat = 4;   // lower letters
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    const std::vector<uint8_t> word = WordStream(file, u"WordDocument");
+    const std::vector<uint8_t> table = WordStream(file, u"1Table");
+    const uint32_t dop = Le32(word, 0x192);
+    ASSERT_GE(table.size(), dop + 500u);
+    EXPECT_EQ(Le32(table, dop + 0x18), 0u);  // no modification date
+    EXPECT_EQ(Le32(table, dop + 0x14), uint32_t(26 | 9 << 6 | 14 << 11 | 3 << 16 | 121 << 20));
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    EXPECT_EQ(back.Zoom, 120);
+    EXPECT_EQ(back.ZoomMode, kZoomPageWidth);
+    const SYSTEMTIME created = DateTimeToSystemTime(back.Props.CreationTime);
+    EXPECT_EQ(created.wYear, 2021);
+    EXPECT_EQ(created.wMonth, 3);
+    EXPECT_EQ(created.wDay, 14);
+    EXPECT_EQ(created.wHour, 9);
+    EXPECT_EQ(created.wMinute, 26);
+    EXPECT_EQ(back.FirstSection()->FootnoteSettings.NumberFormat, 2);
+    EXPECT_EQ(back.FirstSection()->EndnoteSettings.NumberFormat, 4);
+}
+
+// A picture bullet goes into the file as a hidden picture inside the
+// "_PictureBullets" bookmark, which its level names by index; our reader
+// gives the level its picture back and the text neither.
+TEST(DocWriter, PictureBulletsComeBackAsTheLevelsPictures) {
+    const TSaveScope scope;
+    const std::string png =
+            "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001149444154789c63f8cfc0c0f01f8c801"
+            "8001df003fdd3d07d260000000049454e44ae426082";
+    const std::string rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\*\\listtable{\\*\\listpicture"
+            "{\\*\\shppict{\\pict\\pngblip\\picw2\\pich2\\picwgoal200\\pichgoal200 " +
+            png +
+            "}}}{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+            "\\levelpicture0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}\\listid5}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1 first\\par\\pard\\ls1 second\\par}";
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, rtf);
+    const auto* before = HandleTo<TAutoList>(THandle(doc.Par(0)->Format.List));
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(before->Levels[0].PictureBullet);
+    // sprmCPbiIBullet 0 and sprmCPbiGrf 1 in the level's properties.
+    EXPECT_TRUE(Contains(w.Table, {0x87, 0x68, 0, 0, 0, 0, 0x88, 0x48, 1, 0}));
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(MainText(back), MainText(doc));
+    EXPECT_FALSE(back.BookmarkExists(u"_PictureBullets"));
+    const auto* list = HandleTo<TAutoList>(THandle(back.Par(0)->Format.List));
+    ASSERT_TRUE(list);
+    const TShape* picture = list->Levels[0].PictureBullet;
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->PictureWidth, 2);
+    EXPECT_EQ(picture->PictureHeight, 2);
+    EXPECT_EQ(back.Par(1)->Format.List, back.Par(0)->Format.List);
 }
 
 }  // namespace
