@@ -12,5 +12,9 @@ class TDoc;
 
 extern std::function<bool(const TDoc& doc)> IsActiveDocumentHook;
 extern std::function<void()> UiRefreshHook;
+// Before a jump to a link or bookmark target (TDoc::FollowIntoOtherPane):
+// a split window whose panes follow jumps makes its other pane the live
+// one. The split view sets it; while unset nothing happens.
+std::function<void(TDoc& doc)>& FollowIntoOtherPaneHook();
 
 }  // namespace vlx

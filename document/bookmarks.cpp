@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/active_document.h"
 #include "document/bookmark_names.h"
 #include "document/content_stream.h"
 #include "document/document.h"
@@ -227,8 +228,13 @@ bool TDoc::GoToNextBookmark() {
     return true;
 }
 
+std::function<void(TDoc& doc)>& FollowIntoOtherPaneHook() {
+    static std::function<void(TDoc & doc)> hook;
+    return hook;
+}
+
 void TDoc::FollowIntoOtherPane() {
-    // No window is split yet: there is no other pane to follow.
+    if (FollowIntoOtherPaneHook()) FollowIntoOtherPaneHook()(*this);
 }
 
 }  // namespace vlx

@@ -12,6 +12,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
+#include "document/view_preview.h"
 #include "foundation/format.h"
 #include "platform/kernel/clock.h"
 
@@ -160,7 +161,7 @@ void TDoc::MoveCaretTo(const TDocPos& target, int32_t mode, int32_t key) {
         else
             StateFlags[kStateSpotlightUpdate] = 0;
     }
-    StartSelectionInstances();
+    vlx::StartSelectionInstances(*this);
 }
 
 TDocRange TDoc::NavigationRange() const {
@@ -183,7 +184,7 @@ void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, in
     range.End.Offset = std::min(endOffset, ParLength(endPar));
     CheckRange(range, true);
 
-    StopSelectionInstances();
+    vlx::StopSelectionInstances(*this);
     if (!State(kStateMouseSelectingLock)) StateFlags[kStateMouseSelecting] = 0;
     TPooledFragment old;
     if (!(flags & (kSelectReplaceKept | kSelectSilent))) old.reset(CloneFragment(*Selection));
@@ -479,14 +480,14 @@ void TDoc::SelectionChanged() {
         if (anchor >= 0 && IsParSelectedWhole(anchor)) SelectedShapes.Delete(i);
     }
     DropInvalidActiveShape();
-    StopSelectionInstances();
+    vlx::StopSelectionInstances(*this);
     // The fields cached for the old selection no longer apply.
     StateFlags[kStateSelectionFieldsValid] = 0;
 
     UnfoldedSelection->Assign(*Selection);
     if (HasSelection()) {
         // Blocks under collapsed headings would be cut out of the selection
-        // here; UpdateCollapsedBlocks reports none until headings collapse.
+        // here (see docs/pending.md); the blocks are brought up to date.
         UpdateCollapsedBlocks();
         MergedParFormat(*Selection, CurParFormat);
         MergedCharFormat(*Selection, CurCharFormat);

@@ -365,18 +365,4 @@ void TDoc::RequestUiRefresh() {
     if (UiRefreshHook) UiRefreshHook();
 }
 
-void TDoc::SpotlightRect(TDocRange& range) const {
-    // With a selection its extent; else the caret's paragraph (narrowed to
-    // the caret's line once lines exist).
-    if (HasSelection()) {
-        Selection->GetExtent(range);
-        return;
-    }
-    if (Caret.Par < 0 || Caret.Par >= Pars.Count) {
-        ClearRange(range);
-        return;
-    }
-    range = ParRange(Caret.Par);
-}
-
 }  // namespace vlx

@@ -9,6 +9,7 @@
 #include <exception>
 #include <utility>
 
+#include "document/collapsed_headings.h"
 #include "document/doc_form.h"
 #include "document/edit_history.h"
 #include "document/field.h"
@@ -20,6 +21,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/view_preview.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
@@ -106,6 +108,8 @@ TDoc::~TDoc() {
         GuardedDepth = 0;
     }
     ForgetDocEditPositions(*this);
+    ForgetCollapsedBlocks(*this);
+    ForgetViewPreviewState(*this);
     // The window goes with its document; a record kept by its maker
     // outlives it and must not reach the freed model.
     if (Form && Form->Doc == this) {
@@ -349,8 +353,6 @@ bool TDoc::IsParInactive(int32_t i) const {
 TStyle* TDoc::StyleAt(int32_t index) const { return Styles.ValidIndex(index) ? Styles.Style(index) : nullptr; }
 
 // ---- services of fonts, fields and words ----
-
-bool TDoc::IsCollapsibleHeading(int32_t /*i*/) const { return false; }
 
 void TDoc::RenumberLists() { RenumberDocLists(*this); }
 

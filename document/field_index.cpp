@@ -203,11 +203,6 @@ void StoryParRange(const TDoc& doc, int32_t story, int32_t& first, int32_t& last
     last = doc.StoryLastPar(story);
 }
 
-void FindCollapsedBlock(const TDoc& /*doc*/, int32_t /*par*/, int32_t& first, int32_t& last) {
-    first = -1;
-    last = -1;
-}
-
 // ------------------------------------------------------------ the index
 
 TFieldIndex::TFieldIndex(TDoc& doc)

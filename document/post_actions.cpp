@@ -17,6 +17,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/view_preview.h"
 
 namespace vlx {
 
@@ -66,7 +67,7 @@ bool InField(TDoc& doc, TField* field, const TDocPos& pos) {
 void TDoc::ApplyPostActions() {
     TStateFlag applying(*this, kStateApplyingPostActions);
     ++ViewRequests.PostActionsApplied;
-    StopSelectionInstances();
+    vlx::StopSelectionInstances(*this);
     if (ListLabelsStale) RenumberLists();
     TPostActions& post = *PostActions;
 

@@ -597,14 +597,6 @@ TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
     return block.release();
 }
 
-// Headings do not collapse yet: no block is hidden, and a paragraph is
-// hidden only when its cell is covered by a vertical merge.
-int32_t TDoc::UpdateCollapsedBlocks() { return 0; }
-
-bool TDoc::IsParHidden(int32_t i) const { return IsVMergeContinuation(i); }
-
-int32_t TDoc::NearestVisiblePar(int32_t i) const { return i; }
-
 namespace {
 
 // The range starts at a cell's start and ends at a cell's end, its

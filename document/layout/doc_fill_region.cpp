@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
@@ -324,7 +325,7 @@ void TPageBuilder::CollectVisibleNotes(uint8_t story) {
     pending.reset();
     const int32_t first = Doc.StoryFirstPar(story);
     const int32_t last = std::min(Doc.StoryLastPar(story), Doc.Pars.Count - 1);
-    const bool collapsed = Doc.UpdateCollapsedBlocks() > 0;
+    const bool collapsed = Doc.Form && Doc.UpdateCollapsedBlocks() > 0;
     int32_t runStart = -1;
     const auto closeRun = [&](int32_t end) {
         if (runStart < 0) return;
@@ -335,14 +336,7 @@ void TPageBuilder::CollectVisibleNotes(uint8_t story) {
         runStart = -1;
     };
     for (int32_t i = first; i <= last; ++i) {
-        bool hidden = false;
-        if (collapsed) {
-            int32_t a = -1;
-            int32_t b = -1;
-            FindCollapsedBlock(Doc, i, a, b);
-            hidden = a >= 0;
-        }
-        if (hidden) {
+        if (collapsed && IsNoteHiddenByCollapse(Doc, i)) {
             closeRun(i - 1);
         } else if (runStart < 0) {
             runStart = i;

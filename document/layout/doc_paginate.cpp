@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
@@ -419,6 +420,18 @@ void TDoc::PaginateToPar(int32_t par) {
 void TDoc::PaginateToPos(TDocPos& pos, int32_t lineChoice) {
     if (pos.Par < 0 || pos.Par >= Pars.Count) return;
     const TStateFlag noCaretRefresh(*this, kStateCaretRefresh, false);
+    // A position hidden under collapsed headings is shown: they expand, and
+    // the text is laid out again from the outermost one's page.
+    const int32_t heading = RevealPar(*this, pos.Par);
+    if (heading >= 0) {
+        int32_t from = Pages.Count;
+        const TPar& h = *Par(heading);
+        if (h.LineCount() > 0)
+            if (const TPage* page = PageOfLine(h.LineAt(0))) from = page->Index;
+        while (from > 0 && from <= Pages.Count && PageAt(from - 1)->NotesPending()) --from;
+        Paginate(std::clamp(from, 0, Pages.Count), std::clamp(from, 0, Pages.Count));
+        ScheduleRepaint(0);
+    }
     const auto placed = [&] {
         const TPar& par = *Par(pos.Par);
         return (par.Flags & kParLaidOut) && par.LineCount() > 0 && par.LineAt(0)->Box;

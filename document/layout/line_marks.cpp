@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/line.h"
@@ -100,14 +101,15 @@ int32_t CentredTop(const TLinePaintState& state, int32_t side) {
 
 // The device width of the list label's line (the bullet or number that
 // ends where this line starts); 0 when the line carries none.
-int32_t LabelWidthDevice(const TLinePaintState& state) {
-    const TLine& line = *state.Line;
+int32_t LabelWidthDevice(const TLine& line, const TDoc* doc) {
     if (!line.CarriesListLabel() || line.Par->Label->LineCount() <= 0) return 0;
     const TLine* label = line.Par->Label->LineAt(0);
     if (!label || label->Positions.empty()) return 0;
     const int32_t count = std::clamp<int32_t>(label->Count, 0, int32_t(label->Positions.size()) - 1);
-    return UnitsToDevice(label->Positions[size_t(count)] - label->Positions[0], DocOf(state));
+    return UnitsToDevice(label->Positions[size_t(count)] - label->Positions[0], doc);
 }
+
+int32_t LabelWidthDevice(const TLinePaintState& state) { return LabelWidthDevice(*state.Line, DocOf(state)); }
 
 // The line is the paragraph's first line of text: at its start, or behind
 // column and page breaks only, and not a lone break.
@@ -298,6 +300,13 @@ void PaintParFormatMarker(TLinePaintState& state) {
     FillBox(state, left, CentredTop(state, side), side, side, color);
 }
 
+void CollapseMarkerSpan(const TLine& line, int32_t leftInset, const TDoc* doc, int32_t& left, int32_t& side) {
+    side = ScaleByDPIToParity(kCollapseMarkerSize, (UILineWidth & 1) != 0);
+    left = leftInset + line.DeviceX(0) - std::min(leftInset, 3 * side / 2) - LabelWidthDevice(line, doc);
+}
+
+bool IsCollapseMarkerLine(const TLine& line) { return line.Par && !line.Par->IsLabel() && FirstTextLine(line); }
+
 void PaintCollapseMarker(TLinePaintState& state) {
     if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || PaintsDirectly(state)) return;
     const TLine& line = *state.Line;
@@ -308,8 +317,10 @@ void PaintCollapseMarker(TLinePaintState& state) {
     if (index < 0 || !doc->IsCollapsibleHeading(index)) return;
     const bool collapsed = par.Format.Collapsed > 0;
     if (!collapsed && doc->Caret.Par != index) return;
-    const int32_t m = ScaleByDPIToParity(kCollapseMarkerSize, (UILineWidth & 1) != 0);
-    const int32_t left = state.PositionX(0) - std::min(state.LeftInset, 3 * m / 2) - LabelWidthDevice(state);
+    int32_t left = 0;
+    int32_t m = 0;
+    CollapseMarkerSpan(line, state.LeftInset, doc, left, m);
+    left += state.X;
     const int32_t top = CentredTop(state, m);
     const COLORREF red = ColorManager().ContrastColor(kMarkerRed);
     FillBox(state, left, top, m, m, PaletteColor(kPalPageBackground));

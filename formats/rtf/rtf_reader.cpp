@@ -11,6 +11,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/rtf/rtf_reader_state.h"
+#include "foundation/settings.h"
 #include "foundation/system_routines.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
@@ -926,8 +927,11 @@ void DispatchRtfControlWord(TRtfReadState& r, TCharFormat& chars, TParFormat& pa
             r.Read.TablesRead = true;
             return;
         case W::Collapsedh:
-            if (r.Doc.OpenOptions.NoStories || r.Doc.OpenOptions.NoSections) return;
+            // Kept only while collapsed headings are restored from files.
+            if (r.Doc.OpenOptions.NoStories || r.Doc.OpenOptions.NoSections || EditOptions.CollapsibleHeadings != 0)
+                return;
             par.Collapsed = 1;
+            r.Doc.StateFlags[kStateCollapsedBlocksStale] = 1;
             return;
         case W::Dropcapt: r.DropCap.Kind = r.Param(); return;
         case W::Dropcapli: r.DropCap.Lines = r.Param(); return;

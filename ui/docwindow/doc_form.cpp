@@ -885,6 +885,7 @@ void ActivateDocWindow(TDoc& doc) {
 
 void InstallDocFormMaker() {
     MakeDocForm = [](TDoc& doc) -> TDocFormBase* { return new TDocForm(doc); };
+    InstallSplitViewHooks();
 }
 
 }  // namespace vlx

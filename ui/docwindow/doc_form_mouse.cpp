@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
+#include "document/view_preview.h"
 #include "foundation/settings.h"
 #include "platform/display/display.h"
 #include "platform/user/user_api.h"
@@ -137,6 +139,11 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
     const TDocPos pos = hit.Pos;
     CaretGoalX = kUndefined32;
     doc.CaretGoalX = TDoc::kNoCaretGoal;
+    // A heading's collapse box collapses or expands it.
+    if (hit.OnCollapseButton) {
+        if (keys == kPlainClick) ToggleCollapsedHeading(doc, TDocPos{pos.Par, 0, 0, 0});
+        return;
+    }
     // Alt with a plain click: a column selection.
     if (alt && keys == kPlainClick && !doc.HeaderFooterText) {
         doc.PlaceCaret(pos, kCaretCollapse);
@@ -268,7 +275,6 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
         return;
     }
     // The left margin.
-    if (hit.OnCollapseButton) return;  // collapsing headings: not yet
     if (triple) {
         doc.SelectAll();
         if (doc.HasSelection()) {
@@ -415,7 +421,7 @@ void TDocForm::WMLButtonUp(TMessage& m) {
     }
     if (!Doc) return;
     Doc->SnapAnchor();
-    if (state & dsMouseSelect) Doc->StartSelectionInstances();
+    if (state & dsMouseSelect) StartSelectionInstances(*Doc);
 }
 
 void TDocForm::EndMouseOperations() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
@@ -170,6 +171,16 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
         }
         const int64_t dy = int64_t(p.Y) - lineTop;
         hit.InLineVert = dy >= 0 && dy <= line->DeviceHeight();
+        // A collapsible heading's box left of its first line (with a little
+        // slack round it).
+        if (hit.InLineVert && lx < firstX && !doc.HeaderFooterText && IsCollapseMarkerLine(*line) &&
+            doc.IsCollapsibleHeading(parIndex)) {
+            int32_t left = 0;
+            int32_t side = 0;
+            CollapseMarkerSpan(*line, lineBox->DeviceInsets.Left, &doc, left, side);
+            const int64_t bx = int64_t(p.X) - o.X;
+            hit.OnCollapseButton = bx >= left - 2 && bx < int64_t(left) + side + 2;
+        }
         j = -1;
         for (int32_t k = 0; k <= count; ++k)
             if (line->DeviceX(k) >= target) {

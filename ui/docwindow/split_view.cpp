@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "document/active_document.h"
 #include "document/caret.h"
 #include "document/document.h"
+#include "document/selection.h"
 #include "foundation/numeric.h"
+#include "foundation/settings.h"
 #include "graphics/back_buffer.h"
 #include "graphics/colour_manager.h"
 #include "platform/gdi/gdi_api.h"
@@ -43,22 +47,100 @@ void Rearrange(TDocForm& form) {
     if (form.Resizer && form.Resizer->Visible) form.Resizer->Invalidate();
 }
 
+void LeaveHeaderFooter(TDoc& doc) {
+    if (doc.HeaderFooterText) doc.ToggleHeaderFooterMode(nullptr, 0, TDocPos{kUndefined32, 0, 0, 0});
+}
+
+// The live pane's view state into pane.
+void CapturePane(const TDoc& doc, TSplitView_PaneData& pane) {
+    pane.Assign(*doc.Selection);
+    pane.PaneCaret = doc.Caret;
+    pane.PaneScroll = {doc.Scroll.X, doc.Scroll.Y};
+    pane.PaneZoom = doc.Zoom;
+    pane.PaneZoomMode = doc.ZoomMode;
+    pane.PaneViewMode = doc.ViewMode;
+}
+
+bool PosInDocument(const TDoc& doc, const TDocPos& pos) {
+    return pos.Par >= 0 && pos.Par < doc.Pars.Count && pos.Offset >= 0 && pos.Offset <= doc.ParLength(pos.Par);
+}
+
+// Whether every range of the pane's selection still lies in the document
+// (text may have gone since the pane was left).
+bool SelectionInDocument(const TDoc& doc, const TCompoundFragment& f) {
+    for (int32_t i = 0; i < f.Count(); ++i) {
+        const TDocRange& r = *f.GetRange(i);
+        if (!PosInDocument(doc, r.Start) || !PosInDocument(doc, r.End)) return false;
+    }
+    return true;
+}
+
+// The pane's zoom and view mode, when they differ from the live ones.
+void ApplyPaneView(TDoc& doc, const TSplitView_PaneData& pane) {
+    if (pane.PaneViewMode != doc.ViewMode && pane.PaneViewMode <= kViewDraftWrapped) doc.SetViewMode(pane.PaneViewMode);
+    if (pane.PaneZoomMode != doc.ZoomMode) {
+        doc.SetZoomMode(pane.PaneZoomMode);
+    } else if (pane.PaneZoomMode == kZoomPercent && pane.PaneZoom != doc.Zoom) {
+        doc.SetZoom(std::clamp(pane.PaneZoom, kMinZoom, kMaxZoom));
+    }
+}
+
+// The pane's caret: its own while its paragraph exists, else the live one.
+TDocPos PaneCaretIn(const TDoc& doc, const TSplitView_PaneData& pane) {
+    if (pane.PaneCaret.Par < 0 || pane.PaneCaret.Par >= doc.Pars.Count) return doc.Caret;
+    TDocPos caret = pane.PaneCaret;
+    caret.Offset = std::clamp(caret.Offset, 0, doc.ParLength(caret.Par));
+    return caret;
+}
+
+// The largest side of the other pane's picture.
+constexpr int32_t kMaxPaneImageSide = 16384;
+
+// Every colour channel of the picture becomes five sixths of its value.
+void DimImage(HBITMAP image, int32_t w, int32_t h) {
+    if (!image || w <= 0 || h <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint8_t> bits(size_t(w) * size_t(h) * 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (GetDIBits(dc, image, 0, UINT(h), bits.data(), &info, DIB_RGB_COLORS) == h) {
+        for (size_t i = 0; i < bits.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c) bits[i + c] = uint8_t(bits[i + c] * 5 / 6);
+        SetDIBits(dc, image, 0, UINT(h), bits.data(), &info, DIB_RGB_COLORS);
+    }
+    DeleteDC(dc);
+}
+
 }  // namespace
 
 void ToggleSplit(TDocForm& form) {
     if (!form.Doc) return;
+    TDoc& doc = *form.Doc;
     TSplitViewState& split = form.Split;
+    if (doc.PrintPreview) doc.TogglePrintPreview(false);
+    LeaveHeaderFooter(doc);
     split.On = !split.On;
     if (split.On) {
         split.SideBySide = SplitSideBySide();
         split.CaretInSecond = false;
-        form.Doc->SplitPosition = ClampSplitRatio(form.Doc->SplitPosition);
-        form.Doc->StateFlags[kStateInactivePaneStale] = 1;
+        doc.SplitPosition = ClampSplitRatio(doc.SplitPosition);
+        // The other pane starts at the same place, at the left edge.
+        CapturePane(doc, *doc.SplitPane);
+        doc.SplitPane->PaneScroll.X = 0;
+        doc.StateFlags[kStateInactivePaneStale] = 1;
     } else {
         form.ClearFeedback();
         FreeImage(split);
     }
     Rearrange(form);
+    // Draft wrapped to the window: the text is wrapped to the whole width
+    // again.
+    if (!split.On && doc.ViewMode == kViewDraftWrapped) doc.Relayout();
 }
 
 void SwapPanes(TDocForm& form) {
@@ -72,11 +154,44 @@ void SwapPanes(TDocForm& form) {
 void SwitchPane(TDocForm& form, bool keepSelection) {
     if (!form.Doc || !form.Split.On) return;
     TDoc& doc = *form.Doc;
+    LeaveHeaderFooter(doc);
     const TStateFlag switching(doc, kStatePaneSwitch);
-    if (!keepSelection && doc.HasSelection()) doc.ClearSelection(kSelectNoRefresh);
+    // The state of the pane being left goes to the pane data, the other
+    // pane's comes from it.
+    TSplitView_PaneData left;
+    CapturePane(doc, left);
+    TSplitView_PaneData& other = *doc.SplitPane;
     form.Split.CaretInSecond = !form.Split.CaretInSecond;
-    doc.StateFlags[kStateInactivePaneStale] = 1;
     Rearrange(form);
+    ApplyPaneView(doc, other);
+    if (!keepSelection) {
+        const TDocPos caret = PaneCaretIn(doc, other);
+        const TStateFlag storeOnly(doc, kStateScrollStoreOnly);
+        if (other.Count() > 0 && SelectionInDocument(doc, other) &&
+            PaneCaretIn(doc, other).Par == other.PaneCaret.Par) {
+            doc.Selection->Assign(other);
+            doc.AdjustSelectionToTables();
+            doc.SelectionChanged();
+            TDocPos at = caret;
+            doc.PaginateToPos(at, at.Line);
+            doc.PlaceCaret(at, 0);
+        } else {
+            TDocPos at = caret;
+            doc.PaginateToPos(at, at.Line);
+            doc.PlaceCaret(at, kCaretCollapse);
+        }
+    }
+    doc.ScrollTo({other.PaneScroll.X, other.PaneScroll.Y});
+    other.Assign(left);
+    other.PaneCaret = left.PaneCaret;
+    other.PaneScroll = left.PaneScroll;
+    other.PaneZoom = left.PaneZoom;
+    other.PaneZoomMode = left.PaneZoomMode;
+    other.PaneViewMode = left.PaneViewMode;
+    doc.StateFlags[kStateInactivePaneStale] = 1;
+    if (form.InactivePane && form.InactivePane->Visible) form.InactivePane->Invalidate();
+    doc.Repaint();
+    doc.RequestUiRefresh();
 }
 
 void RenderInactivePane(TDocForm& form) {
@@ -86,24 +201,46 @@ void RenderInactivePane(TDocForm& form) {
     TSplitViewState& split = form.Split;
     const TRect pane = form.InactivePaneRect;
     if (!split.On || pane.Width() <= 0 || pane.Height() <= 0) return;
-    // The live view painted into the back buffer at the other pane's place.
-    const TRect live = form.ClientRect;
+    // The document painted with the other pane's state, in the pane's size,
+    // into the back buffer at the pane's place; then the live state again.
+    TSplitView_PaneData& other = *doc.SplitPane;
+    TSplitView_PaneData live;
+    CapturePane(doc, live);
+    const TRect liveRect = form.ClientRect;
     const int32_t liveW = form.ClientWidth, liveH = form.ClientHeight;
-    form.ClientRect = pane;
-    form.ClientWidth = pane.Width();
-    form.ClientHeight = pane.Height();
     form.RenderingInactivePane = true;
     {
         const TStateFlag rendering(doc, kStateRenderingInactivePane);
+        const TStateFlag storeOnly(doc, kStateScrollStoreOnly);
+        form.ClientRect = pane;
+        form.ClientWidth = pane.Width();
+        form.ClientHeight = pane.Height();
+        ApplyPaneView(doc, other);
+        // A pane whose caret paragraph went away takes the live caret.
+        doc.Caret = PaneCaretIn(doc, other);
+        if (SelectionInDocument(doc, other) && other.Count() > 0)
+            doc.Selection->Assign(other);
+        else
+            doc.Selection->Assign(live);
+        TDocPos at = doc.Caret;
+        doc.PaginateToPos(at, at.Line);
+        doc.Scroll = doc.ClampScroll({other.PaneScroll.X, other.PaneScroll.Y});
         doc.Paint(nullptr, nullptr);
+        CapturePane(doc, other);
+        form.ClientRect = liveRect;
+        form.ClientWidth = liveW;
+        form.ClientHeight = liveH;
+        ApplyPaneView(doc, live);
+        doc.Selection->Assign(live);
+        doc.Caret = live.PaneCaret;
+        doc.Scroll = {live.PaneScroll.X, live.PaneScroll.Y};
     }
     form.RenderingInactivePane = false;
-    form.ClientRect = live;
-    form.ClientWidth = liveW;
-    form.ClientHeight = liveH;
-    // Kept at the window's client coordinates.
-    const int32_t w = pane.Right, h = pane.Bottom;
-    if (!split.Image || split.ImageWidth < w || split.ImageHeight < h) {
+    // The picture is as large as the pane, within bounds (a window may be
+    // larger than its screen, never larger than the bounds).
+    const int32_t w = std::min(pane.Width(), kMaxPaneImageSide);
+    const int32_t h = std::min(pane.Height(), kMaxPaneImageSide);
+    if (!split.Image || split.ImageWidth != w || split.ImageHeight != h) {
         FreeImage(split);
         HDC screen = GetDC(nullptr);
         split.Image = CreateCompatibleBitmap(screen, w, h);
@@ -114,9 +251,17 @@ void RenderInactivePane(TDocForm& form) {
     if (!split.Image) return;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, split.Image);
-    BitBlt(dc, pane.Left, pane.Top, pane.Width(), pane.Height(), ServiceDC(), pane.Left, pane.Top, SRCCOPY);
+    BitBlt(dc, 0, 0, w, h, ServiceDC(), pane.Left, pane.Top, SRCCOPY);
     SelectObject(dc, old);
     DeleteDC(dc);
+    if (ViewOptions.Flags & kViewDimInactivePane) DimImage(split.Image, w, h);
+}
+
+void InstallSplitViewHooks() {
+    FollowIntoOtherPaneHook() = [](TDoc& doc) {
+        auto* form = dynamic_cast<TDocForm*>(doc.Form);
+        if (form && form->Split.On && (ViewOptions.Flags & kViewFollowIntoNextPane)) SwitchPane(*form, true);
+    };
 }
 
 bool RunSplitCommand(TDocForm& form, int32_t id) {
@@ -160,7 +305,8 @@ void TSVInactivePane::Paint() {
     if (!split.Image) return;
     HDC source = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(source, split.Image);
-    BitBlt(Canvas->GetHandle(), 0, 0, Width, Height, source, Left, Top, SRCCOPY);
+    BitBlt(Canvas->GetHandle(), 0, 0, std::min(Width, split.ImageWidth), std::min(Height, split.ImageHeight), source, 0,
+           0, SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
 }

@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/operations/background_work.h"
 #include "document/state_flags.h"
+#include "document/view_preview.h"
 #include "formats/office/xml/xml_tree.h"
 #include "formats/save.h"
 #include "foundation/config_manager.h"
@@ -22,6 +23,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/unique_handle.h"
 #include "platform/user/user_api.h"
+#include "ui/dialogs/find_replace.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/safe_copies.h"
@@ -211,6 +213,11 @@ void Housekeeping(HWND window) {
     // 10. The active document's background work.
     TDoc* active = DocDispatcher() ? DocDispatcher()->Active : nullptr;
     if (!active) return;
+    // Its location preview steps every 501 ms; the search for the other
+    // instances of its selection goes on.
+    const TViewPreviewState& view = ViewPreviewState(*active);
+    if (view.PreviewState != 0 && GetTickCount() - view.StepTime >= 501) AdvanceLocationPreview(*active);
+    SearchInstancesStep(*active, 2000);
     std::vector<TDoc*> docs{active};
     if (DocDispatcher()->SideBySide)
         for (TDoc* other : DocDispatcher()->SideBySidePair)

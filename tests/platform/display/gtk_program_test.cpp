@@ -824,4 +824,88 @@ TEST_F(GtkDisplayProgram, InsertRowsBelowFromTheMenuBarIsSavedAndUndone) {
     EXPECT_EQ(Dump(rtf), original);
 }
 
+// The pixels of a window whose colour is exactly rgb (0xRRGGBB): their
+// count, the rows holding at least minPerRow of them counted as runs of
+// rows (rows up to 16 apart in one run), and their bounding box.
+struct TColourPixels {
+    int Count = 0;
+    int RowRuns = 0;
+    int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+};
+
+TColourPixels ColourPixels(const std::string& id, unsigned long rgb, int minPerRow) {
+    TColourPixels found;
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return found;
+    const Window window = Window(std::stoul(id));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    XImage* image =
+            XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (image) {
+        bool inRun = false;
+        int lastCounted = 0;
+        for (int row = 0; row < attributes.height; ++row) {
+            int inRow = 0;
+            for (int col = 0; col < attributes.width; ++col) {
+                if ((XGetPixel(image, col, row) & 0xFFFFFF) != rgb) continue;
+                ++inRow;
+                found.Left = std::min(found.Left, col);
+                found.Right = std::max(found.Right, col);
+                found.Top = std::min(found.Top, row);
+                found.Bottom = std::max(found.Bottom, row);
+            }
+            found.Count += inRow;
+            // Rows a few apart (the gaps inside letters) belong to one run.
+            if (inRow >= minPerRow) {
+                if (!inRun || row - lastCounted > 16) ++found.RowRuns;
+                inRun = true;
+                lastCounted = row;
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(x);
+    return found;
+}
+
+// A heading with blue body text below it: the caret starts in the heading,
+// so its collapse box shows; a click on the box hides the body in the
+// window's pixels, and Ctrl+S writes the collapsed heading.
+TEST_F(GtkDisplayProgram, AClickOnAHeadingsCollapseBoxHidesTheTextBelowItAndTheSavedRtfKeepsIt) {
+    const fs::path rtf = folder / "heading.rtf";
+    std::string body =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}\\f0\\fs48 "
+            "\\pard\\outlinelevel0\\b Heading\\b0\\par ";
+    for (int i = 0; i < 6; ++i) body += "\\pard\\cf1\\b Hidden body text\\b0\\cf0\\par ";
+    std::ofstream(rtf) << body << "\\pard\\outlinelevel0 Next heading\\par\\pard End\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
+    const TColourPixels blue = ColourPixels(id, 0x0000FF, 1);
+    ASSERT_GT(blue.Count, 200) << "the body text is not shown";
+    const TColourPixels box = ColourPixels(id, 0xFF0000, 1);
+    ASSERT_GE(box.Right, 0) << "no collapse box beside the heading";
+    ASSERT_LT(box.Right - box.Left, 40);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x, Window(std::stoul(id)), DefaultRootWindow(x), (box.Left + box.Right) / 2,
+                          (box.Top + box.Bottom) / 2, &rootX, &rootY, &child);
+    XCloseDisplay(x);
+    Shell("xdotool mousemove " + std::to_string(rootX) + " " + std::to_string(rootY) +
+          "; sleep 0.3; xdotool click 1; sleep 1; xdotool mousemove 5 5; sleep 0.5");
+    EXPECT_LT(ColourPixels(id, 0x0000FF, 1).Count, blue.Count / 20) << "the text below the heading is still shown";
+    // The click put the caret into the heading: a typed letter goes there.
+    Shell("xdotool type --delay 40 'X'; sleep 0.5; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\collapsedh"), std::string::npos) << saved.substr(0, 600);
+    EXPECT_NE(saved.find("XHeading"), std::string::npos);
+    EXPECT_NE(saved.find("Hidden body text"), std::string::npos);
+}
+
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "foundation/memory.h"
+#include "foundation/settings.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/split_view.h"
@@ -152,6 +156,152 @@ TEST_F(SplitView, EveryRatioSwitchedWhileTheDocumentIsEditedKeepsBothPanes) {
         }
         hl::PumpUntilIdle();
     }
+}
+
+// The other pane's picture as 32-bit pixels.
+std::vector<uint32_t> PanePixels(const TDocForm& form) {
+    const int32_t w = form.Split.ImageWidth, h = form.Split.ImageHeight;
+    std::vector<uint32_t> pixels(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+    if (!form.Split.Image || pixels.empty()) return pixels;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, form.Split.Image, 0, UINT(h), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    return pixels;
+}
+
+class SplitPanes : public SplitView {
+protected:
+    void SetUp() override {
+        SplitView::SetUp();
+        SavedFlags = ViewOptions.Flags;
+        ViewOptions.Flags &= ~(kViewDimInactivePane | kViewFollowIntoNextPane);
+    }
+    void TearDown() override {
+        ViewOptions.Flags = SavedFlags;
+        SplitView::TearDown();
+    }
+    int32_t SavedFlags = 0;
+};
+
+TEST_F(SplitPanes, BothPanesStartAtTheSamePlaceAndScrollingTheLiveOneLeavesTheOthersPicture) {
+    TDocForm& form = SplitWindow();
+    TDoc& doc = *form.Doc;
+    EXPECT_EQ(doc.SplitPane->PaneScroll.Y, doc.Scroll.Y);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Par, doc.Caret.Par);
+    RenderInactivePane(form);
+    // The picture is as large as the pane.
+    EXPECT_EQ(form.Split.ImageWidth, form.InactivePaneRect.Width());
+    EXPECT_EQ(form.Split.ImageHeight, form.InactivePaneRect.Height());
+    const std::vector<uint32_t> before = PanePixels(form);
+    doc.ScrollTo({doc.Scroll.X, doc.Scroll.Y + 600});
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.SplitPane->PaneScroll.Y, 0);
+    EXPECT_EQ(PanePixels(form), before);
+    // Painted again from its own state, the other pane still shows the top.
+    RenderInactivePane(form);
+    EXPECT_EQ(PanePixels(form), before);
+    EXPECT_GT(doc.Scroll.Y, 0);
+}
+
+TEST_F(SplitPanes, SwitchingExchangesThePanesStatesAndAnEditShowsAtTheOtherPanesPlace) {
+    TDocForm& form = SplitWindow();
+    TDoc& doc = *form.Doc;
+    // The live pane goes down to paragraph 150; the other stays at the top.
+    doc.PlaceCaretAt(150, 3, kCaretCollapse, kLineEarlier);
+    hl::PumpUntilIdle();
+    const int32_t lowY = doc.Scroll.Y;
+    ASSERT_GT(lowY, 0);
+    SwitchPane(form, false);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.Caret.Par, 0);
+    EXPECT_EQ(doc.Scroll.Y, 0);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Par, 150);
+    EXPECT_EQ(doc.SplitPane->PaneScroll.Y, lowY);
+    // An edit at the top; back in the other pane, its place is kept.
+    struct TText : TMemory {
+        explicit TText(std::u16string_view s) { AppendWideString(s); }
+    } text(u"Edited ");
+    doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+    hl::PumpUntilIdle();
+    SwitchPane(form, false);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.Caret.Par, 150);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+    EXPECT_EQ(doc.Scroll.Y, lowY);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Par, 0);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Offset, 7);
+    EXPECT_EQ(doc.RangeText(TDocSpan{{0, 0, 0, 0}, 7}, 0), u"Edited ");
+}
+
+TEST_F(SplitPanes, APaneWhoseCaretParagraphWentAwayTakesTheLiveCaret) {
+    TDocForm& form = SplitWindow();
+    TDoc& doc = *form.Doc;
+    doc.PlaceCaretAt(20, 2, kCaretCollapse, kLineEarlier);
+    doc.SplitPane->PaneCaret = TDocPos{doc.Pars.Count + 40, 5, 0, 0};
+    doc.SplitPane->Clear();
+    RenderInactivePane(form);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Par, 20);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Offset, 2);
+    // The live pane is untouched.
+    EXPECT_EQ(doc.Caret.Par, 20);
+    SwitchPane(form, false);
+    EXPECT_EQ(doc.Caret.Par, 20);
+}
+
+TEST_F(SplitPanes, TwoSwapsRestoreTheRatioAndTinyPanesAreBounded) {
+    TDocForm& form = SplitWindow();
+    TDoc& doc = *form.Doc;
+    for (const int32_t ratio : {2000, 3750, 5000, 6150, 8000}) {
+        doc.SplitPosition = ratio;
+        SwapPanes(form);
+        SwapPanes(form);
+        EXPECT_EQ(doc.SplitPosition, ratio);
+    }
+    for (const int32_t side : {1, 2, 9}) {
+        form.SetClientSize(side, side);
+        hl::PumpUntilIdle();
+        RenderInactivePane(form);
+        SwitchPane(form, false);
+        hl::PumpUntilIdle();
+        // A pane with room gets a picture of its own size.
+        if (form.InactivePaneRect.Width() > 0 && form.InactivePaneRect.Height() > 0)
+            EXPECT_EQ(form.Split.ImageWidth, form.InactivePaneRect.Width()) << side;
+    }
+}
+
+TEST_F(SplitPanes, ADimmedPaneHasFiveSixthsOfEveryChannel) {
+    TDocForm& form = SplitWindow();
+    RenderInactivePane(form);
+    const std::vector<uint32_t> plain = PanePixels(form);
+    ASSERT_FALSE(plain.empty());
+    ViewOptions.Flags |= kViewDimInactivePane;
+    RenderInactivePane(form);
+    const std::vector<uint32_t> dim = PanePixels(form);
+    ASSERT_EQ(dim.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); i += 97)
+        for (const int shift : {0, 8, 16})
+            ASSERT_EQ((dim[i] >> shift) & 0xFF, ((plain[i] >> shift) & 0xFF) * 5 / 6) << i;
+}
+
+TEST_F(SplitPanes, AJumpFollowsIntoTheOtherPaneWhenTheOptionIsOn) {
+    TDocForm& form = SplitWindow();
+    TDoc& doc = *form.Doc;
+    doc.FollowIntoOtherPane();
+    EXPECT_FALSE(form.Split.CaretInSecond);
+    ViewOptions.Flags |= kViewFollowIntoNextPane;
+    doc.PlaceCaretAt(30, 0, kCaretCollapse, kLineEarlier);
+    doc.FollowIntoOtherPane();
+    EXPECT_TRUE(form.Split.CaretInSecond);
+    // The selection stays with the jump; the pane left keeps its place.
+    EXPECT_EQ(doc.Caret.Par, 30);
+    EXPECT_EQ(doc.SplitPane->PaneCaret.Par, 30);
 }
 
 }  // namespace
