@@ -23,6 +23,9 @@ Xvfb "$display" -screen 0 1280x860x24 >/dev/null 2>&1 &
 server=$!
 sleep 1
 cp "$here/../shared/corpus/rtf/tika__testRTFVarious.rtf" "$out/Sample.rtf"
+# The corpus is read-only and cp keeps that: a read-only copy would open
+# read-only, with the formatting controls greyed.
+chmod u+w "$out/Sample.rtf"
 DISPLAY="$display" VLX_DISPLAY=gtk VLX_STARTUP_TRACE=1 HOME="$out" \
   "$build/vellumix" -sfn "$out/Vellumix.ini" -dss "$out/Sample.rtf" 2>"$out/log" &
 program=$!

@@ -59,6 +59,8 @@ void PopupListProc(TMessage& m);
 
 int32_t CommandPoolInUse() { return poolInUse; }
 
+std::function<void()> PopupMenuIdleHook;
+
 HWND PopupListWindow() {
     if (!popupWindow || !IsWindow(popupWindow)) popupWindow = CreateUtilityWindow(&PopupListProc);
     return popupWindow;
@@ -110,9 +112,12 @@ void TMenuItem::AppendTo(HMENU menu) {
     if (!Visible) return;
     std::u16string caption = Utf8ToUtf16(Caption);
     MENUITEMINFOW info{};
-    info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
-    info.fType = (IsSeparator() ? MFT_SEPARATOR : MFT_STRING) | (Break == 1 ? MFT_MENUBARBREAK : 0) |
-                 (Break == 2 ? MFT_MENUBREAK : 0);
+    info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE | MIIM_DATA;
+    info.fType = (IsSeparator() ? MFT_SEPARATOR
+                  : OnDrawItem  ? MFT_OWNERDRAW
+                                : MFT_STRING) |
+                 (Break == 1 ? MFT_MENUBARBREAK : 0) | (Break == 2 ? MFT_MENUBREAK : 0);
+    info.dwItemData = Command;
     info.fState = (Enabled ? 0 : MFS_DISABLED) | (Checked ? MFS_CHECKED : 0) | (Default ? MFS_DEFAULT : 0);
     info.wID = Command;
     info.hSubMenu = Items.empty() ? nullptr : GetHandle();
@@ -306,6 +311,33 @@ void PopupListProc(TMessage& m) {
             for (TPopupMenu* menu : menus)
                 if (menu->DispatchCommand(LOWORD(m.WParam))) return;
             break;
+        case WM_ENTERIDLE:
+            if (PopupMenuIdleHook) PopupMenuIdleHook();
+            break;
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM: {
+            // Found by its pool id, never by a pointer the menu carried.
+            const bool measure = m.Msg == WM_MEASUREITEM;
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+            if (!m.LParam) break;
+            const uint16_t command = uint16_t(measure ? mis->itemID : dis->itemID);
+            for (TPopupMenu* menu : menus) {
+                TMenuItem* item = menu->FindItemByPoolId(command);
+                if (!item || !item->OnDrawItem) continue;
+                if (measure) {
+                    int32_t width = int32_t(mis->itemWidth), height = int32_t(mis->itemHeight);
+                    if (item->OnMeasureItem) item->OnMeasureItem(*item, width, height);
+                    mis->itemWidth = UINT(std::max(width, 0));
+                    mis->itemHeight = UINT(std::max(height, 0));
+                } else {
+                    item->OnDrawItem(*item, dis->hDC, dis->rcItem, dis->itemState);
+                }
+                m.Result = TRUE;
+                return;
+            }
+            break;
+        }
         case WM_INITMENUPOPUP:
             for (TPopupMenu* menu : menus)
                 if (menu->DispatchPopup(reinterpret_cast<HMENU>(m.WParam))) return;

@@ -76,6 +76,10 @@ public:
     uint8_t Kind = 0;   // 1: an item of a menu bar
     uint8_t Break = 0;  // 1 a new column with a bar, 2 without
     bool PlainWhenDisabled = false;
+    // An owner-drawn item: measured (pixels) and drawn by these when
+    // OnDrawItem is set; its caption still gives its accelerator.
+    std::function<void(TMenuItem& item, int32_t& width, int32_t& height)> OnMeasureItem;
+    std::function<void(TMenuItem& item, HDC dc, const RECT& rect, UINT state)> OnDrawItem;
 
 private:
     void ClearHandles();
@@ -136,6 +140,9 @@ public:
 HWND PopupListWindow();
 // The popup component of the popup menu most recently closed.
 TControl* LastPopupComponent();
+// Called while a popup menu's loop waits for input (tests end the loop
+// from it).
+extern std::function<void()> PopupMenuIdleHook;
 
 // ---- shortcuts
 // key + 0x2000 Shift + 0x4000 Ctrl + 0x8000 Alt; 0 for keys above 255.

@@ -8,6 +8,7 @@
 #include "ui/shell/command_bar_combo.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_menus.h"
 
 namespace vlx {
 

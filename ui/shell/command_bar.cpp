@@ -19,6 +19,7 @@
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_menus.h"
 #include "ui/shell/toolbar_settings.h"
 
 namespace vlx {
@@ -130,8 +131,6 @@ bool IsMenuModeActive() {
         if (auto* combo = dynamic_cast<TCommandBarComboBox*>(focused); combo && combo->GetDroppedDown()) return true;
     return PopupMenuTracking;
 }
-
-void OpenToolbarDropDown(TCommandBarButton*, POINT) {}
 
 // ---------------------------------------------------------------- TCommandBarButton
 

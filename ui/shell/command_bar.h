@@ -200,9 +200,4 @@ extern bool PopupMenuTracking;
 // The clock of hover and hint delays (milliseconds; tests replace it).
 extern int64_t (*CommandBarClock)();
 
-// The drop-down menus of arrow parts and menu buttons (the toolbar
-// manager's): opens the menu of the command's control at a screen point.
-// Nothing is opened yet.
-void OpenToolbarDropDown(TCommandBarButton* button, POINT screen);
-
 }  // namespace vlx

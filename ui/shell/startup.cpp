@@ -59,6 +59,7 @@
 #include "ui/shell/paragraph_commands.h"
 #include "ui/shell/table_commands.h"
 #include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_menus.h"
 #include "ui/shell/toolbar_settings.h"
 #include "ui/shell/view_commands.h"
 
@@ -244,6 +245,7 @@ void InstallServices() {
     InstallPictureTableCommands();
     InstallFontCommands();
     InstallFileDialogs();
+    InstallToolbarMenus();
 }
 
 // ---- the program ----

@@ -908,4 +908,36 @@ TEST_F(GtkDisplayProgram, AClickOnAHeadingsCollapseBoxHidesTheTextBelowItAndTheS
     EXPECT_NE(saved.find("Hidden body text"), std::string::npos);
 }
 
+// The Bullets button's gallery in the real program: a click on its arrow
+// part opens the gallery (owner-drawn previews), the keys pick its first
+// list, and Ctrl+S saves the paragraph with that list.
+TEST_F(GtkDisplayProgram, AListPickedFromTheBulletsGalleryIsSaved) {
+    const fs::path rtf = folder / "listed.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A paragraph for a list\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix band control: 9320 ", 30));
+    // The split button's two parts, the arrow part last.
+    int x = 0, y = 0, w = 0, h = 0;
+    {
+        std::istringstream log(ReadAll(folder / "run.log"));
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind("vellumix band control: 9320 ", 0) == 0)
+                std::sscanf(line.c_str(), "vellumix band control: 9320 %d %d %d %d", &x, &y, &w, &h);
+    }
+    ASSERT_GT(w, 0);
+    const auto num = [](int v) { return std::to_string(v); };
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id + "); xdotool mousemove $((X + " + num(x + w / 2) + ")) $((Y + " + num(y + h / 2) +
+          ")); sleep 0.3; xdotool click 1; sleep 1; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2;"
+          " xdotool key Return; sleep 0.8; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = ReadAll(rtf);
+    EXPECT_NE(saved.find("\\listtable"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/framework/menus.h"
 #include "ui/shell/command_bar_combo.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
@@ -286,10 +287,18 @@ TEST_F(CommandBarTest, AClickRunsTheCommandButNotFromTheArrowPart) {
     hl::Click(centre.x, centre.y);
     hl::PumpUntilIdle();
     EXPECT_EQ(asked, 1);
+    // The arrow part opens the button's menu instead.
+    int32_t opened = 0;
+    PopupMenuIdleHook = [&] {
+        ++opened;
+        EndMenu();
+    };
     const POINT arrow = open->Partner->ClientToScreen(POINT{5, 15});
     hl::Click(arrow.x, arrow.y);
     hl::PumpUntilIdle();
+    PopupMenuIdleHook = nullptr;
     EXPECT_EQ(asked, 1);
+    EXPECT_GT(opened, 0);
     AskOpenFileNames = nullptr;
 }
 

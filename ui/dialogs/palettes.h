@@ -1,0 +1,46 @@
+#pragma once
+// The colour palette window, the format palette and the list gallery's
+// preview painter, as the toolbar's drop-downs use them.
+//
+// Until the palettes exist these are stand-ins (docs/pending.md): the
+// colour palette shows nothing and chooses nothing unless a hook answers
+// for it, the format palette holds no formats, and a list preview is a
+// plain sketch of the list's first levels.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/user/user_defs.h"
+
+namespace vlx {
+
+class TAutoList;
+
+// ---- the colour palette window
+struct TColourPaletteRequest {
+    int32_t AutomaticColour = 0;   // what "automatic" stands for
+    std::u16string AutomaticText;  // "Auto" or "(None)"
+    int32_t Current = 0;           // a colour, -1 automatic, -2 undefined
+    POINT Position{};              // the window's top left corner (screen)
+};
+// Shows the palette topmost at the position and handles messages until it
+// hides; true with the colour chosen (-1 automatic). Not set: nothing shows.
+using TColourPaletteRun = std::function<bool(const TColourPaletteRequest& request, int32_t& chosen)>;
+extern TColourPaletteRun ColourPaletteHook;
+// The palette window's size for placing it (pixels).
+SIZE ColourPaletteSize();
+
+// ---- the format palette
+// The formats of the palette (the first is the palette's "no format").
+int32_t FormatPaletteCount();
+// The item height the palette draws its formats with.
+int32_t FormatPaletteItemHeight();
+
+// ---- the list gallery's previews
+// Draws a preview of the list (nullptr: "None") of a kind (0 bullets, 1
+// numbering, 2 outline) into rect; highlighted frames it as the list of
+// the caret's paragraph.
+void PaintListPreview(HDC dc, const RECT& rect, const TAutoList* list, int32_t kind, bool highlighted);
+
+}  // namespace vlx
