@@ -33,6 +33,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_projects.h"
 #include "ui/docwindow/safe_copies.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/main_window.h"
@@ -40,6 +41,7 @@
 namespace vlx {
 
 uint16_t DispatcherStateFlags = 0;
+std::function<void(TDoc& doc)> SideBySideScrolled;
 
 namespace {
 
@@ -332,11 +334,7 @@ bool TDocDispatcher::CanOpenAnotherDocument() {
 bool TDocDispatcher::OpenFile(std::u16string_view fileName) {
     if (fileName.empty()) return false;
     std::u16string name = CanonicalFileName(fileName);
-    if (IsProjectFileName(name)) {
-        // Document projects are not read yet: said so, nothing opens.
-        ShowFileError(name, "Document projects cannot be opened yet.");
-        return false;
-    }
+    if (IsProjectFileName(name)) return LoadDocProject(name);
     if (!CanOpenAnotherDocument()) return false;
     PortableDriveFix(name);
     if (IsPictureFile(name)) return OpenPicture(name);
@@ -639,6 +637,12 @@ void TDocDispatcher::SetSideBySide(TDoc* first, TDoc* second, bool tileHorizonta
     RequestUiRefresh();
 }
 
+void TDocDispatcher::SwapSideBySide(bool tileHorizontally) {
+    if (!SideBySide || !SideBySidePair[0] || !SideBySidePair[1]) return;
+    std::swap(SideBySideSaved_[0], SideBySideSaved_[1]);
+    SetSideBySide(SideBySidePair[1], SideBySidePair[0], tileHorizontally);
+}
+
 void TDocDispatcher::AddDocument(TDoc* doc) {
     if (doc && std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) Documents_.push_back(doc);
 }
@@ -647,6 +651,7 @@ void TDocDispatcher::RemoveDocument(TDoc* doc) {
     // A document that goes takes its Safe Copy with it.
     if (doc) DeleteSafeCopy(*doc);
     std::erase(Documents_, doc);
+    std::erase(Selected, doc);
     if (Active == doc) Active = nullptr;
     if (SideBySidePair[0] == doc || SideBySidePair[1] == doc) {
         SideBySide = false;
@@ -712,6 +717,8 @@ void TDocDispatcher::KeepSession() {
         const RECT& r = wp.rcNormalPosition;
         placements.push_back({doc->FileName, r.left, r.top, r.right - r.left, r.bottom - r.top});
     }
+    // With a project open the next start reopens the project.
+    if (CurrentProject() && !Documents_.empty()) entries = {AbbreviatePath(CurrentProject()->FileName)};
     LoadSaveOptions.DocsToReload = FormatDocsToReload(entries);
     LoadSaveOptions.ReloadDoc_ToActivate = Active && !IsUntitled(*Active) ? Active->FileName : std::u16string();
     LoadSaveOptions.DocWndPlacement = FormatDocWndPlacement(placements);
@@ -785,6 +792,11 @@ void TDocDispatcher::OpenStartupDocuments() {
             std::u16string file = argument;
             if (LowerExtension(file) == u".lnk") file = ResolveShortcut(file);
             // A file named again is already open: it is the last named too.
+            // A project names the document to activate itself.
+            if (IsProjectFileName(file)) {
+                OpenFile(file);
+                continue;
+            }
             if (OpenFile(file) || FindOpenDocument(file, true)) DocumentToActivate = CanonicalFileName(file);
         }
         if (TDoc* last = DocumentToActivate.empty() ? nullptr : FindOpenDocument(DocumentToActivate, true))

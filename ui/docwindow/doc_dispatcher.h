@@ -122,6 +122,9 @@ public:
     void AddDocument(TDoc* doc);
     void RemoveDocument(TDoc* doc);
     const std::vector<TDoc*>& Documents() const { return Documents_; }
+    // The documents selected in the document bar, in the order they were
+    // selected; a document leaves it when it closes.
+    std::vector<TDoc*> Selected;
 
     // The active document; nullptr when none is open. ActivateDocument
     // sets it; it leaves with its document.
@@ -134,6 +137,9 @@ public:
     // other with tileHorizontally), or, with none, puts both windows back
     // where and as they were, with their zooms.
     void SetSideBySide(TDoc* first, TDoc* second, bool tileHorizontally = false);
+    // The two documents side by side exchange their places (and what is
+    // kept to put each back when side by side ends).
+    void SwapSideBySide(bool tileHorizontally);
 
     // After the shape's picture was drawn: true when it may stay loaded.
     // Within the picture memory budget it stays; above it, the loaded
@@ -178,6 +184,9 @@ private:
 };
 
 TDocDispatcher* DocDispatcher();
+// Told when a document of the side-by-side pair scrolled (the window
+// commands make the other one follow); none by default.
+extern std::function<void(TDoc& doc)> SideBySideScrolled;
 // The active document, or none.
 TDoc* ActiveDocument();
 

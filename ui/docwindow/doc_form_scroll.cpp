@@ -9,6 +9,7 @@
 #include "graphics/back_buffer.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
 
@@ -109,6 +110,8 @@ void TDocForm::ViewScrolled(TPoint previous) {
     if (!Doc) return;
     TDoc& doc = *Doc;
     SyncScrollPages();
+    // Side by side, the other window may scroll along.
+    if (SideBySideScrolled && DocDispatcher()->SideBySide && !RenderingInactivePane) SideBySideScrolled(doc);
     if (!CanUpdate() || doc.State(kStateScrollStoreOnly) || RenderingInactivePane) return;
     if (Split.On) doc.StateFlags[kStateInactivePaneStale] = 1;
     if (!WindowHandle || !IsWindowVisible(WindowHandle) || doc.PaintingSuspended) return;

@@ -7,11 +7,13 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
+#include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "graphics/format_attributes.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/section_commands.h"
+#include "ui/shell/window_commands.h"
 
 namespace vlx {
 
@@ -494,7 +496,8 @@ bool TCommandManager::ObjectBlock(int32_t id, TDoc* doc) {
 bool TCommandManager::WindowBlock(int32_t id, TDoc* doc) {
     const size_t open = DocDispatcher()->Documents().size();
     if (id == 90060) return open > 0 || Fail(80);
-    if (id == 90080) return Fail(81);
+    if (id == 90080) return MinimizedWindowsMarked() || Fail(81);
+    if (Between(id, 90401, 90407)) return DocDispatcher()->SideBySide || Fail(kNoReason);
     if (Between(id, 90105, 90113)) return size_t(id - 90105) < open || Fail(101);
     if (id == 90400) return open >= 2 || Fail(kReasonFewDocuments);
     return NeedDoc(doc);
@@ -504,6 +507,9 @@ bool TCommandManager::WindowBlock(int32_t id, TDoc* doc) {
 
 int32_t TCommandManager::IsCommandChecked(int32_t id) {
     if (Between(id, 700, 706)) return PointerTools.Mode == id - 700 ? 1 : 0;
+    if (id == 90401) return Environment.SyncScrolling ? 1 : 0;
+    if (id == 90402 || id == 90403)
+        return ((GeneralOptions.Flags & kGeneralSideBySideHorizontal) != 0) == (id == 90402) ? 1 : 0;
     TDoc* doc = CommandTargetDocument();
     if (!doc) return 0;
     if (id == 121) return doc->State(kStateReadOnly) ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/project_commands.h"
 #include "ui/shell/save_commands.h"
 
 namespace vlx {
@@ -71,6 +72,7 @@ void CloseDocumentCommand() {
     if (!doc || !TMainForm2::QueryCloseDocument(*doc)) return;
     DocDispatcher()->CloseDocument(doc, false);
     PlayEventSound(kSoundCloseDocument);
+    ApplyProjectRule();
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ bool ExecuteFileCommand(int32_t id) {
             if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
             break;
         default:
-            if (ExecuteSaveCommand(id)) return true;
+            if (ExecuteSaveCommand(id) || ExecuteProjectCommand(id)) return true;
             if (id >= 1000 && id <= 1006) {
                 NewDocumentCommand(id - 1000);
                 break;

@@ -27,6 +27,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/docwindow/doc_previewer.h"
+#include "ui/docwindow/doc_projects.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/window_procs.h"
@@ -549,7 +550,14 @@ void TMainForm2::SetCaption(std::u16string_view caption) {
     if (handle) SetWindowTextW(handle, text.c_str());
 }
 
-void TMainForm2::UpdateCaption() { SetCaption(kProductName); }
+void TMainForm2::UpdateCaption() {
+    const TDocProject* project = CurrentProject();
+    if (!project) {
+        SetCaption(kProductName);
+        return;
+    }
+    SetCaption(FormatW(u"%s - [Project \"%s\"]", {std::u16string(kProductName), ProjectDisplayName(*project)}));
+}
 
 void TMainForm2::Show(int command) {
     if (!handle) return;

@@ -125,7 +125,7 @@ public:
     HWND Handle() const { return handle; }
     HWND ClientWindow() const { return client; }
     void SetCaption(std::u16string_view caption);
-    // The program's name (no document projects are kept yet).
+    // The program's name, with the open document project's.
     void UpdateCaption();
     // SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_MINIMIZE ...
     void Show(int command);

@@ -57,11 +57,13 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_timers.h"
 #include "ui/shell/paragraph_commands.h"
+#include "ui/shell/reference_commands.h"
 #include "ui/shell/table_commands.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_menus.h"
 #include "ui/shell/toolbar_settings.h"
 #include "ui/shell/view_commands.h"
+#include "ui/shell/window_commands.h"
 
 namespace vlx {
 
@@ -246,6 +248,8 @@ void InstallServices() {
     InstallFontCommands();
     InstallFileDialogs();
     InstallToolbarMenus();
+    InstallWindowCommands();
+    InstallReferenceCommands();
 }
 
 // ---- the program ----

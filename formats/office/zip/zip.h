@@ -170,6 +170,7 @@ private:
     uint32_t compressedTotal = 0;
     uint32_t uncompressedTotal = 0;
     int32_t currentNameBytes = 0;
+    std::string currentExtra;  // the extra fields of the current entry
     uint8_t currentRecord[kZipCentralHeaderSize + kZipMaxNameBytes] = {};
     std::unique_ptr<uint8_t[]> outputBuffer;
 };

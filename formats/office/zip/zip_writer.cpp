@@ -163,6 +163,21 @@ void TZipFile::BeginEntry(const std::string& storedName, bool utf8, uint16_t dos
     Put32(record + 42, static_cast<uint32_t>(localHeaderOffset));
     std::memcpy(record + kZipCentralHeaderSize, storedName.data(), nameBytes);
     currentNameBytes = nameBytes;
+    // A name that is not ASCII is given again in the Unicode path field
+    // (0x7075) too: unpackers that ignore the UTF-8 flag take the name from
+    // there instead of reading the bytes in the DOS code page.
+    currentExtra.clear();
+    if (utf8) {
+        uint8_t field[9] = {};
+        Put16(field, 0x7075);
+        Put16(field + 2, static_cast<uint16_t>(5 + nameBytes));
+        field[4] = 1;
+        Put32(field + 5, ZipCrc32Update(0, storedName.data(), nameBytes));
+        currentExtra.assign(reinterpret_cast<const char*>(field), sizeof field);
+        currentExtra += storedName;
+    }
+    const auto extraBytes = static_cast<uint16_t>(currentExtra.size());
+    Put16(record + 30, extraBytes);
 
     uint8_t header[kZipLocalHeaderSize] = {};
     Put32(header, kZipLocalHeaderSignature);
@@ -172,8 +187,10 @@ void TZipFile::BeginEntry(const std::string& storedName, bool utf8, uint16_t dos
     Put16(header + 10, dosTime);
     Put16(header + 12, dosDate);
     Put16(header + 26, nameBytes);
+    Put16(header + 28, extraBytes);
     WriteBytes(header, kZipLocalHeaderSize);
     WriteBytes(storedName.data(), nameBytes);
+    if (extraBytes) WriteBytes(currentExtra.data(), extraBytes);
 
     crc = 0;
     compressedTotal = 0;
@@ -246,6 +263,7 @@ bool TZipFile::EndEntry() {
     Put32(currentRecord + 20, compressedTotal);
     Put32(currentRecord + 24, uncompressedTotal);
     centralDir.Append(currentRecord, kZipCentralHeaderSize + currentNameBytes);
+    if (!currentExtra.empty()) centralDir.Append(currentExtra.data(), int32_t(currentExtra.size()));
     ++EntryCount;
     return true;
 }
