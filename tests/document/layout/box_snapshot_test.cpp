@@ -130,14 +130,14 @@ TEST(BoxSnapshotTest, EveryRestoreDuringLayoutGivesBackTheTreeItSaved) {
         const char* name;
         std::string rtf;
     } cases[] = {
-        {"keep chains and widows", KeepChainsAndWidows()},
-        {"rows that may not break, header row", UnbreakableRows()},
-        {"footnotes in two columns", NotesAndColumns()},
-        {"floating shapes, tight wrap", FloatingShapePagesRtf(6, 4)},
-        {"generated", Generated(11, false, false)},
-        {"generated with shapes", Generated(12, false, true)},
-        {"generated hostile", Generated(13, true, false)},
-        {"generated hostile with shapes", Generated(14, true, true)},
+            {"keep chains and widows", KeepChainsAndWidows()},
+            {"rows that may not break, header row", UnbreakableRows()},
+            {"footnotes in two columns", NotesAndColumns()},
+            {"floating shapes, tight wrap", FloatingShapePagesRtf(6, 4)},
+            {"generated", Generated(11, false, false)},
+            {"generated with shapes", Generated(12, false, true)},
+            {"generated hostile", Generated(13, true, false)},
+            {"generated hostile with shapes", Generated(14, true, true)},
     };
     int32_t restores = 0;
     for (const auto& c : cases) {
