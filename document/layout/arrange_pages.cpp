@@ -63,6 +63,7 @@ int32_t SpaceBelow(const TDoc& doc, int32_t clientHeight) {
 void DropHeadersFooters(TPage& page) {
     for (TBox** slot : {&page.HeaderBox, &page.FooterBox}) {
         if (!*slot) continue;
+        page.WillChange();
         page.Remove(*slot);
         (*slot)->Release();
         *slot = nullptr;

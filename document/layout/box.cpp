@@ -62,17 +62,22 @@ int32_t BoxPoolSlots(TBoxKind kind) { return PoolOf(kind).Slots.Count; }
 int32_t BoxPoolFreeCount(TBoxKind kind) { return PoolOf(kind).FreeCount; }
 void ShutdownBoxPools() { Pools().FreeAll(kShutdownSlots); }
 
-// A saved layout state of a page: four integers per box of the tree, so a
-// restore copies no box and no line.
+// A saved layout state of a page. Boxes record their state in it only when
+// they first change after it was taken (TBox::WillChange); a box made since
+// holds a stamp no older than the snapshot's, so the snapshot never records
+// it and a restore releases it.
 class TBoxSnapshot final {
 public:
     struct TEntry {
         TBox* Box;
+        uint64_t OlderStamp;  // the box's SavedStamp before this entry
         int32_t LineCount;
         int32_t Bottom;
         int32_t ContentHeight;
     };
-    std::vector<TEntry> Entries;  // pre-order, children last to first
+    uint64_t Stamp = 0;
+    std::vector<TEntry> Entries;  // each box once
+    std::vector<TEntry> Tree;     // checking only: the whole tree, pre-order
     int32_t NextFootnote = 0;
     int32_t NextEndnote = 0;
     std::unique_ptr<TCompoundFragment> PendingFootnotes;
@@ -82,6 +87,7 @@ public:
     // Gives up what it holds but keeps the entry capacity for the next use.
     void Clear() {
         Entries.clear();
+        Tree.clear();
         PendingFootnotes.reset();
         PendingEndnotes.reset();
         Shapes.SetCount(0);
@@ -89,6 +95,22 @@ public:
 };
 
 namespace {
+
+// Stamps grow with every snapshot taken on the thread; a box made takes
+// the current one.
+thread_local uint64_t LastStamp = 0;
+
+struct TSnapshotChecking {
+    bool On = false;
+    int32_t Checked = 0;
+    int32_t Differing = 0;
+    std::string First;
+};
+
+TSnapshotChecking& Checking() {
+    static thread_local TSnapshotChecking checking;
+    return checking;
+}
 
 std::vector<std::unique_ptr<TBoxSnapshot>>& SnapshotPool() {
     static thread_local std::vector<std::unique_ptr<TBoxSnapshot>> pool;
@@ -117,22 +139,40 @@ void RestoreFragment(std::unique_ptr<TCompoundFragment>& target, const TCompound
         target = CopyOf(saved);
 }
 
+TBoxSnapshot::TEntry StateOf(TBox& box) {
+    return {&box, box.SavedStamp, box.Lines.Count, box.Bounds.Bottom, box.ContentHeight};
+}
+
 void SaveTree(TBox& box, std::vector<TBoxSnapshot::TEntry>& entries) {
-    entries.push_back({&box, box.Lines.Count, box.Bounds.Bottom, box.ContentHeight});
+    entries.push_back(StateOf(box));
     for (int32_t i = box.ChildCount() - 1; i >= 0; --i) SaveTree(*box.Child(i), entries);
 }
 
-// Releases every child that the sorted set of kept boxes does not hold.
-void ReleaseUnsaved(TBox& box, const std::vector<TBox*>& kept) {
-    for (int32_t i = box.ChildCount() - 1; i >= 0; --i) {
-        TBox* child = box.Child(i);
-        if (std::binary_search(kept.begin(), kept.end(), child, std::less<TBox*>())) {
-            ReleaseUnsaved(*child, kept);
-        } else {
-            box.Delete(i);
-            child->Release();
-        }
+// Checking: the tree after a restore against the whole tree saved with the
+// snapshot; an empty text when they agree.
+std::string CompareWithSavedTree(TBox& page, const std::vector<TBoxSnapshot::TEntry>& saved) {
+    std::vector<TBoxSnapshot::TEntry> now;
+    SaveTree(page, now);
+    std::vector<const TBoxSnapshot::TEntry*> byBox;
+    byBox.reserve(saved.size());
+    for (const auto& entry : saved) byBox.push_back(&entry);
+    const auto less = [](const TBoxSnapshot::TEntry* a, const TBoxSnapshot::TEntry* b) {
+        return std::less<TBox*>()(a->Box, b->Box);
+    };
+    std::sort(byBox.begin(), byBox.end(), less);
+    for (size_t i = 0; i < now.size(); ++i) {
+        const TBoxSnapshot::TEntry key = now[i];
+        const auto it = std::lower_bound(byBox.begin(), byBox.end(), &key, less);
+        if (it == byBox.end() || (*it)->Box != key.Box)
+            return "box " + std::to_string(i) + " of the tree was made after the snapshot";
+        const TBoxSnapshot::TEntry& was = **it;
+        if (was.LineCount != key.LineCount || was.Bottom != key.Bottom || was.ContentHeight != key.ContentHeight)
+            return "box " + std::to_string(i) + " of the tree: lines " + std::to_string(key.LineCount) + ", bottom " +
+                   std::to_string(key.Bottom) + ", content height " + std::to_string(key.ContentHeight) +
+                   " instead of " + std::to_string(was.LineCount) + ", " + std::to_string(was.Bottom) + ", " +
+                   std::to_string(was.ContentHeight);
     }
+    return {};
 }
 
 }  // namespace
@@ -141,17 +181,22 @@ void ReleaseUnsaved(TBox& box, const std::vector<TBox*>& kept) {
 
 TBox* TBox::Make(TBoxKind kind) {
     TBoxPool& pool = PoolOf(kind);
+    TBox* box;
     if (pool.FreeCount > 0) {
-        TBox* box = pool.Slots.ItemAs<TBox>(--pool.FreeCount);
+        box = pool.Slots.ItemAs<TBox>(--pool.FreeCount);
         box->Reset();
-        return box;
+    } else {
+        switch (kind) {
+            case kKindCellBox: box = new TCellBox(); break;
+            case kKindTableBox: box = new TTableBox(); break;
+            case kKindPage: box = new TPage(); break;
+            default: box = new TBox(kKindBox); break;
+        }
     }
-    switch (kind) {
-        case kKindCellBox: return new TCellBox();
-        case kKindTableBox: return new TTableBox();
-        case kKindPage: return new TPage();
-        default: return new TBox(kKindBox);
-    }
+    // No snapshot taken so far records the new box, and restoring one
+    // releases it.
+    box->MadeStamp = box->SavedStamp = LastStamp;
+    return box;
 }
 
 TBox* TBox::Acquire(TBox& parent, TBoxKind kind) {
@@ -211,13 +256,21 @@ void TPage::PushSnapshot() {
         snapshot = std::move(pool.back());
         pool.pop_back();
     }
-    SaveTree(*this, snapshot->Entries);
+    snapshot->Stamp = SnapshotStamp = ++LastStamp;
+    if (Checking().On) SaveTree(*this, snapshot->Tree);
     snapshot->NextFootnote = NextFootnote;
     snapshot->NextEndnote = NextEndnote;
     snapshot->PendingFootnotes = CopyOf(PendingFootnotes.get());
     snapshot->PendingEndnotes = CopyOf(PendingEndnotes.get());
     snapshot->Shapes.Assign(Shapes);
     Snapshots.push_back(std::move(snapshot));
+}
+
+void TPage::SaveBoxState(TBox& box) {
+    VLX_ASSERT(!Snapshots.empty());
+    if (Snapshots.empty()) return;
+    Snapshots.back()->Entries.push_back(StateOf(box));
+    box.SavedStamp = SnapshotStamp;
 }
 
 void TPage::RestoreSnapshot() {
@@ -229,10 +282,12 @@ void TPage::RestoreSnapshot() {
     RestoreFragment(PendingFootnotes, snapshot.PendingFootnotes.get());
     RestoreFragment(PendingEndnotes, snapshot.PendingEndnotes.get());
     if (!(Flags & kBoxKeepShapes)) Shapes.Assign(snapshot.Shapes);
-    std::vector<TBox*> kept;
-    kept.reserve(snapshot.Entries.size());
+    // The entries stay: their boxes keep their stamps, so a later change is
+    // not recorded again and a second restore finds the same states.
     for (const TBoxSnapshot::TEntry& entry : snapshot.Entries) {
         TBox& box = *entry.Box;
+        // A box given back meanwhile may serve another page by now.
+        if (&box != this && box.Page != this) continue;
         for (int32_t i = entry.LineCount; i < box.Lines.Count; ++i) {
             TLine* line = box.LineAt(i);
             if (line && line->Box == &box) line->Box = nullptr;
@@ -240,28 +295,57 @@ void TPage::RestoreSnapshot() {
         if (entry.LineCount < box.Lines.Count) box.Lines.SetCount(entry.LineCount);
         box.Bounds.Bottom = entry.Bottom;
         box.ContentHeight = entry.ContentHeight;
-        kept.push_back(&box);
+        // Children made since the snapshot go, with their own children.
+        for (int32_t i = box.ChildCount() - 1; i >= 0; --i) {
+            TBox* child = box.Child(i);
+            if (child->MadeStamp < snapshot.Stamp) continue;
+            box.Delete(i);
+            child->Release();
+        }
     }
-    std::sort(kept.begin(), kept.end(), std::less<TBox*>());
-    ReleaseUnsaved(*this, kept);
+    if (Checking().On) {
+        TSnapshotChecking& checking = Checking();
+        ++checking.Checked;
+        if (std::string difference = CompareWithSavedTree(*this, snapshot.Tree); !difference.empty()) {
+            if (checking.Differing++ == 0) checking.First = std::move(difference);
+        }
+    }
 }
 
 void TPage::PopSnapshot() {
     VLX_ASSERT(!Snapshots.empty());
     if (Snapshots.empty()) return;
-    RecycleSnapshot(std::move(Snapshots.back()));
-    Snapshots.pop_back();
+    DropSnapshot(Snapshots.back().get());
 }
 
 void TPage::DropSnapshot(TBoxSnapshot* snapshot) {
     for (auto it = Snapshots.begin(); it != Snapshots.end(); ++it) {
         if (it->get() != snapshot) continue;
+        // The snapshot below inherits the states of boxes that have not
+        // changed since it was taken: those are its states too. A box
+        // recorded there already, or made since, needs nothing.
+        if (it != Snapshots.begin()) {
+            TBoxSnapshot& below = **std::prev(it);
+            for (const TBoxSnapshot::TEntry& entry : snapshot->Entries)
+                if (entry.OlderStamp < below.Stamp) below.Entries.push_back(entry);
+        }
         std::unique_ptr<TBoxSnapshot> taken = std::move(*it);
         Snapshots.erase(it);
+        SnapshotStamp = Snapshots.empty() ? 0 : Snapshots.back()->Stamp;
         RecycleSnapshot(std::move(taken));
         return;
     }
 }
+
+void SetSnapshotChecking(bool on) {
+    TSnapshotChecking& checking = Checking();
+    checking = {};
+    checking.On = on;
+}
+
+int32_t SnapshotRestoresChecked() { return Checking().Checked; }
+int32_t SnapshotRestoresDiffering() { return Checking().Differing; }
+std::string FirstSnapshotDifference() { return Checking().First; }
 
 void TPage::Reset() {
     TBox::Reset();
@@ -327,6 +411,7 @@ TBox::~TBox() {
 
 void TBox::AddLine(TLine* line) {
     VLX_ASSERT(line);
+    WillChange();
     line->Box = this;
     line->BoxIndex = Lines.Count;
     Lines.Add(line);
@@ -451,6 +536,7 @@ namespace {
 
 // Places the child at y keeping its height; returns the y below it.
 int32_t PlaceAt(TBox& child, int32_t y) {
+    child.WillChange();
     const int32_t h = child.Height();
     child.Bounds.Top = y;
     child.Bounds.Bottom = y + h;
@@ -484,6 +570,7 @@ void TBox::StackBottom() {
     int32_t y = Height() - Insets.Bottom;
     for (int32_t i = Count - 1; i >= 0; --i) {
         TBox& child = *Child(i);
+        child.WillChange();
         const int32_t h = child.Height();
         child.Bounds.Bottom = y;
         child.Bounds.Top = y - h;
@@ -599,6 +686,7 @@ bool TBox::GrowChild(TBox& child, int32_t amount, bool force, int32_t& granted) 
         parentGranted = ok ? got : 0;
     }
     const int64_t shortfall = std::max<int64_t>(need - parentGranted, 0);
+    child.WillChange();
     child.Bounds.Bottom = int32_t(std::clamp<int64_t>(child.Bounds.Bottom + granted - shortfall, INT32_MIN, INT32_MAX));
     return force || granted == amount;
 }

@@ -119,6 +119,16 @@ public:
     // A page: its page number from 0; a cell box: the cell in its row (-1
     // the row-end box); a table box: the table's first paragraph.
     int32_t Index = 0;
+    // Snapshot stamps (see TPage::PushSnapshot): when the box was made, and
+    // the newest snapshot of its page that already records its state.
+    uint64_t MadeStamp = 0;
+    uint64_t SavedStamp = 0;
+
+    // ---- the page's snapshots ----
+    // Called before the line list, the children, Bounds.Bottom or
+    // ContentHeight change: the page's newest snapshot records the box's
+    // state once, the first time it changes after the snapshot was taken.
+    inline void WillChange();
 
     // ---- making and giving back ----
     // A box of the kind from its pool (or a new one) under the parent, with
@@ -132,7 +142,14 @@ public:
     // ---- children and lines ----
     int32_t ChildCount() const { return Count; }
     TBox* Child(int32_t i) const { return ItemAs<TBox>(i); }
-    void AddChild(TBox* child) { Add(child); }
+    void AddChild(TBox* child) {
+        WillChange();
+        Add(child);
+    }
+    void InsertChild(int32_t i, TBox* child) {
+        WillChange();
+        Insert(i, child);
+    }
     void AddLine(TLine* line);
     TLine* LineAt(int32_t i) const { return Lines.ItemAs<TLine>(i); }
     int32_t Height() const { return Bounds.Height(); }
@@ -334,19 +351,26 @@ public:
     // Layout states to go back to when a try of pagination fails; the top
     // is the last.
     std::vector<std::unique_ptr<TBoxSnapshot>> Snapshots;
+    uint64_t SnapshotStamp = 0;  // the top snapshot's stamp; 0 without one
 
     // ---- snapshots ----
-    // Saves each box's line count, bottom and content height, the note
-    // numbers, the pending notes and the shapes. Callers pair them: push,
+    // Saves the note numbers, the pending notes and the shapes, and from
+    // then on each box's line count, bottom and content height before the
+    // box first changes (TBox::WillChange), so that a snapshot costs what
+    // the try changes, not the size of the page. Callers pair them: push,
     // try, restore on failure, pop.
     void PushSnapshot();
     // Goes back to the top snapshot and keeps it: line lists are cut back
     // (the dropped lines lose their box) and boxes made since are released.
     void RestoreSnapshot();
+    // Removes the top snapshot, keeping the layout: what it recorded passes
+    // to the snapshot below.
     void PopSnapshot();
-    // Removes the snapshot from the stack and gives it back.
+    // Removes the snapshot from the stack, like PopSnapshot, and gives it back.
     void DropSnapshot(TBoxSnapshot* snapshot);
     TBoxSnapshot* TopSnapshot() const { return Snapshots.empty() ? nullptr : Snapshots.back().get(); }
+    // Records the box's state in the top snapshot (TBox::WillChange).
+    void SaveBoxState(TBox& box);
 
     // ---- page questions (box_queries.cpp) ----
     // The larger of the section's top margin and the header box's bottom.
@@ -436,9 +460,26 @@ inline constexpr int32_t kAnchorMarkHeight = 16;
 inline constexpr int32_t kShapeSelectionMargin = 2;
 inline constexpr int32_t kShapeHandleSize = 7;
 
+inline void TBox::WillChange() {
+    TBox* root = Kind == kKindPage ? this : Page;
+    if (!root || root->Kind != kKindPage) return;
+    auto* page = static_cast<TPage*>(root);
+    if (SavedStamp < page->SnapshotStamp) page->SaveBoxState(*this);
+}
+
 // The page holding a placed line (its box's page); none for a line that is
 // not in a box.
 TPage* PageOfLine(const TLine* line);
+
+// For tests: while on, every snapshot also saves the whole tree as it is
+// taken, and every restore compares the tree with it (what a restore must
+// give back: each box then present and still in the tree with its line
+// count, bottom and content height, and no box made since). The number of
+// restores compared and of those that differed, and the first difference.
+void SetSnapshotChecking(bool on);
+int32_t SnapshotRestoresChecked();
+int32_t SnapshotRestoresDiffering();
+std::string FirstSnapshotDifference();
 
 // The free pools, for tests and for the shutdown.
 int32_t BoxPoolSlots(TBoxKind kind);

@@ -579,6 +579,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
             // the first (which carries the paragraph's space before), so the
             // content never ends above a line already placed.
             if (!(line.Flags & kLineMovedDown)) line.Top = Box.ContentHeight;
+            Box.WillChange();
             Box.ContentHeight = std::max(Box.ContentHeight, line.Top + line.Height);
         }
         line.LineNumber = LineNumberOf(par, p, line);

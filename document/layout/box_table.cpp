@@ -449,6 +449,7 @@ void TTableLayout::CloseRow(const TCells& cells, int32_t rowIndex) {
     int32_t bottom = int32_t(std::min<int64_t>(top + rule, INT32_MAX));
     for (const TCellBox* cell : ending) bottom = std::max(bottom, cell->Bounds.Bottom);
     for (TCellBox* cell : ending) {
+        cell->WillChange();
         cell->Bounds.Bottom = bottom;
         cell->ApplyCellAlignment();
     }
@@ -732,6 +733,7 @@ void TTableLayout::EqualizeRowPart(const TCells& cells, int32_t partCount) {
     int32_t bottom = INT32_MIN;
     for (const TCellBox* cell : cells) bottom = std::max(bottom, cell->Bounds.Bottom);
     for (TCellBox* cell : cells) {
+        cell->WillChange();
         cell->Bounds.Bottom = bottom;
         cell->ApplyCellAlignment();
     }
@@ -900,6 +902,7 @@ bool TTableLayout::Close(bool rejected, bool complete) {
     if (down != 0)
         for (int32_t i = 0; i < TableBox->ChildCount(); ++i) {
             TBox& child = *TableBox->Child(i);
+            child.WillChange();
             child.Bounds.Top += down;
             child.Bounds.Bottom += down;
         }

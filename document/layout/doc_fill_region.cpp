@@ -222,7 +222,7 @@ TBox* TPageBuilder::NewRegion(int32_t limit) {
     Limit = limit;
     const int32_t n = Page.ChildCount();
     if (Page.FooterBox && n > 0 && Page.Child(n - 1) == Page.FooterBox)
-        Page.Insert(n - 1, region);
+        Page.InsertChild(n - 1, region);
     else
         Page.AddChild(region);
     return region;

@@ -63,6 +63,7 @@ void ResetHeaderFooterBox(TDoc& doc, TPage& page, TBox& box, const TSection& sec
     const int32_t y = footer ? page.Height() - params[kMarginBottom] : params[kHeaderDistance];
     box.Flags = kBoxStory | (footer ? kBoxFooter : 0u);
     box.Story = kStoryHeaderFooter;
+    box.WillChange();
     box.Bounds = {0, y, page.Width(), y};
     box.Insets = {left, 0, right, 0};
     box.MaxHeight = MaxHeaderFooterHeight(page, params);
@@ -85,6 +86,7 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
 
     TList others;
     others.Assign(page);
+    page.WillChange();
     page.SetCount(0);
     page.AddChild(&box);
     // Floating shapes of the text are placed first, each asking for the
@@ -114,6 +116,7 @@ void LayOutHeaderFooterText(TDoc& doc, TPage& page, TBox& box, TField& field, co
     page.Assign(others);
 
     const TPageParams params = PageParamsOf(section);
+    box.WillChange();
     if (!footer) {
         box.Bounds.Bottom = std::max(box.Bounds.Bottom, params[kMarginTop]);
         box.StackTop();

@@ -105,6 +105,7 @@ bool OnlyHeaderFooter(const TPage& page) {
 }
 
 void DropHeaderFooter(TPage& page) {
+    page.WillChange();
     for (int32_t i = page.ChildCount() - 1; i >= 0; --i) page.Child(i)->Release();
     page.SetCount(0);
     // The shapes of the header and footer go with them.
@@ -580,6 +581,7 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
     for (int32_t c = 0; c < region.ChildCount(); ++c) {
         TBox& column = *region.Child(c);
         column.MaxHeight = kUnlimitedHeight;
+        column.WillChange();
         column.Bounds.Bottom = column.Bounds.Top + std::max(height, column.Height());
         bool bottom = false;
         if (Print) {
@@ -589,6 +591,7 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
                 for (int32_t k = 0; k < column.ChildCount(); ++k)
                     if (column.Child(k)->Story == story && (column.Child(k)->Flags & kBoxStory)) {
                         TBox* box = column.Child(k);
+                        column.WillChange();
                         column.Delete(k);
                         column.AddChild(box);
                         return true;
@@ -604,8 +607,11 @@ void TPageBuilder::FinishRegion(TBox& region, bool pageDone) {
                         // The box above the footnotes takes the free room.
                         int32_t used = column.Insets.Top + column.Insets.Bottom;
                         for (int32_t k = 0; k < column.ChildCount(); ++k) used += column.Child(k)->Height();
-                        if (used < column.Height())
-                            column.Child(column.ChildCount() - 2)->Bounds.Bottom += column.Height() - used;
+                        if (used < column.Height()) {
+                            TBox& above = *column.Child(column.ChildCount() - 2);
+                            above.WillChange();
+                            above.Bounds.Bottom += column.Height() - used;
+                        }
                     }
                 }
             } else {

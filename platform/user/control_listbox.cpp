@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/locale/collation.h"
 #include "platform/locale/languages.h"
+#include "platform/locale/mapping.h"
 #include "platform/user/control_listbox.h"
 
 namespace vlx::platform::user {
@@ -28,6 +29,33 @@ std::u16string_view StringParam(LPARAM lParam) {
 // Case-insensitive order of the user's locale, as sorted lists show it.
 int CompareText(std::u16string_view a, std::u16string_view b) {
     return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(), int(b.size())) - 2;
+}
+
+// The sort key of the item's text under CompareText's order: keys compare
+// bytewise as CompareText compares the texts. Made once per item; false
+// when the locale gives none.
+bool MakeSortKey(TListItem& item) {
+    if (item.HasSortKey) return true;
+    const std::u16string& text = item.Text;
+    // An empty text is passed with its terminator: a length of 0 is refused.
+    const LPCWSTR source = text.c_str();
+    const int length = text.empty() ? -1 : int(std::min<size_t>(text.size(), INT32_MAX));
+    char buffer[512];
+    int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length,
+                         reinterpret_cast<LPWSTR>(buffer), int(sizeof buffer));
+    if (n > 0) {
+        item.SortKey.assign(buffer, size_t(n));
+    } else {
+        n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length, nullptr, 0);
+        if (n <= 0) return false;
+        item.SortKey.resize(size_t(n));
+        n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length,
+                         reinterpret_cast<LPWSTR>(item.SortKey.data()), n);
+        if (n <= 0) return false;
+        item.SortKey.resize(size_t(n));
+    }
+    item.HasSortKey = true;
+    return true;
 }
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
@@ -94,11 +122,15 @@ LRESULT Insert(TListBoxState& s, int index, LPARAM lParam, bool sorted) {
         item.Data = ULONG_PTR(lParam);
     const int count = s.Count();
     if (sorted && (style & LBS_SORT)) {
-        // Binary search for the first item that sorts after the new one.
+        // Binary search for the first item that sorts after the new one;
+        // strings compare by their sort keys, made once per item.
+        const bool byKey = HasStrings(style) && MakeSortKey(item);
         int lo = 0, hi = count;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            const int order = CompareItems(s, s.Items[size_t(mid)], mid, item, -1);
+            TListItem& other = s.Items[size_t(mid)];
+            const int order = byKey && MakeSortKey(other) ? other.SortKey.compare(item.SortKey)
+                                                          : CompareItems(s, other, mid, item, -1);
             if (s.Dead) return LB_ERR;
             if (order <= 0)
                 lo = mid + 1;

@@ -4,6 +4,7 @@
 // (control_listbox_view.cpp).
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/user/controls.h"
@@ -12,9 +13,11 @@ namespace vlx::platform::user {
 
 struct TListItem {
     std::u16string Text;
+    std::string SortKey;  // sorted lists of strings: made when first compared
     ULONG_PTR Data = 0;
     int Height = 0;  // owner-drawn variable lists
     bool Selected = false;
+    bool HasSortKey = false;
 };
 
 // The items of a list in blocks, so that inserting into a long sorted list

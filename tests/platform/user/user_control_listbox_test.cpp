@@ -2,7 +2,11 @@
 // multiple and extended modes, type-ahead, owner-drawn and virtual lists,
 // and indexes out of range.
 
+#include <string>
+#include <vector>
+
 #include "platform/gdi/gdi_api.h"
+#include "platform/locale/collation.h"
 #include "tests/platform/user/control_test_support.h"
 
 namespace vlx::testing {
@@ -64,6 +68,62 @@ TEST_F(UserListBox, SortedListKeepsItsOrderAndFindsByPrefix) {
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 4);
     EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 1, 0), 4);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+}
+
+// The list orders by sort keys: the same order as inserting each string
+// after the last one that the locale's case-insensitive comparison does
+// not put after it.
+TEST_F(UserListBox, SortedListOrdersAsTheLocaleComparesWhateverTheStrings) {
+    const std::vector<std::u16string> strings = {u"beta",
+                                                 u"Beta",
+                                                 u"BETA",
+                                                 u"b\u00e9ta",
+                                                 u"B\u00e9ta",
+                                                 u"",
+                                                 u"item 10",
+                                                 u"item 9",
+                                                 u"item 1",
+                                                 u"Item 2",
+                                                 u"co-op",
+                                                 u"coop",
+                                                 u"co'op",
+                                                 u"Coop",
+                                                 u"\u00c5se",
+                                                 u"ase",
+                                                 u"Zebra",
+                                                 u"zebra",
+                                                 u"10",
+                                                 u"9",
+                                                 u"",
+                                                 u"\u00e6",
+                                                 u"ae",
+                                                 u"stra\u00dfe",
+                                                 u"strasse",
+                                                 u"\u0391\u03b2",
+                                                 u"\u03b1\u03b2",
+                                                 u"a",
+                                                 u"A",
+                                                 u" a",
+                                                 u"a b",
+                                                 u"ab"};
+    std::vector<std::u16string> expected;
+    for (const std::u16string& s : strings) {
+        auto at = expected.end();
+        while (at != expected.begin()) {
+            const auto& before = *(at - 1);
+            if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, before.data(), int(before.size()), s.data(),
+                               int(s.size())) != CSTR_GREATER_THAN)
+                break;
+            --at;
+        }
+        expected.insert(at, s);
+    }
+    HWND list = Make(u"LISTBOX", u"", LBS_SORT, RECT{10, 10, 150, 200});
+    for (const std::u16string& s : strings)
+        ASSERT_GE(SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str())), 0);
+    std::vector<std::u16string> got;
+    for (int i = 0; i < int(strings.size()); ++i) got.push_back(TextAt(list, i));
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(UserListBox, InputTableOfTheSelectionModes) {
