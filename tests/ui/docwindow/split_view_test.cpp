@@ -271,8 +271,9 @@ TEST_F(SplitPanes, TwoSwapsRestoreTheRatioAndTinyPanesAreBounded) {
         SwitchPane(form, false);
         hl::PumpUntilIdle();
         // A pane with room gets a picture of its own size.
-        if (form.InactivePaneRect.Width() > 0 && form.InactivePaneRect.Height() > 0)
+        if (form.InactivePaneRect.Width() > 0 && form.InactivePaneRect.Height() > 0) {
             EXPECT_EQ(form.Split.ImageWidth, form.InactivePaneRect.Width()) << side;
+        }
     }
 }
 
