@@ -313,6 +313,17 @@ IDropTarget* RegisteredDropTarget(HWND hwnd) {
     return nullptr;
 }
 
+bool RevokeDropTargetOf(HWND hwnd, IDropTarget* target) {
+    auto& list = Registrations();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->Hwnd != hwnd || it->Target != target) continue;
+        list.erase(it);
+        target->Release();
+        return true;
+    }
+    return false;
+}
+
 bool DragLoopRunning() { return tDragging; }
 
 DWORD DesktopDragOver(const std::shared_ptr<TDesktopDragData>& data, POINT screen, DWORD keyState, DWORD allowed) {

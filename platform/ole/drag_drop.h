@@ -216,6 +216,10 @@ private:
 
 // The drop target registered for a window, without a new reference.
 IDropTarget* RegisteredDropTarget(HWND hwnd);
+// Drops the registration of target for hwnd, even when the window is already
+// gone (destroyed with its parent, without RevokeDragDrop); false when that
+// registration does not exist.
+bool RevokeDropTargetOf(HWND hwnd, IDropTarget* target);
 // True while DoDragDrop runs on the thread.
 bool DragLoopRunning();
 // How long DoDragDrop waits without any input before it gives up, in

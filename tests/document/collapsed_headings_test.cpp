@@ -69,21 +69,19 @@ protected:
     TDocFormBase Window{Doc};
 };
 
-
-
 TEST_F(CollapsedHeadingsTest, BlocksRunDownToTheNextHeadingOfTheSameOrAHigherLevel) {
     // A table row is three paragraphs: two cells and the row's end.
     const struct {
         const char* Outline;
         TBlockList Expected;
     } cases[] = {
-            {"c2bT1b", {{1, 5}}},        // level-2 headings and tables under a level-1 heading
+            {"c2bT1b", {{1, 5}}},          // level-2 headings and tables under a level-1 heading
             {"cb1bcb", {{1, 1}, {5, 6}}},  // each collapsed heading its own block
-            {"cdb1b", {{1, 2}}},          // a collapsed level-2 heading inside adds nothing
-            {"1db2b", {{2, 2}}},          // a level-2 block ends at the next level-2 heading
-            {"cT", {{1, 4}}},             // a heading followed by a table; the last paragraph may be hidden
-            {"c1b", {}},                  // the same level follows: nothing under it
-            {"bc", {{2, 2}}},             // the body text closing the document goes under it
+            {"cdb1b", {{1, 2}}},           // a collapsed level-2 heading inside adds nothing
+            {"1db2b", {{2, 2}}},           // a level-2 block ends at the next level-2 heading
+            {"cT", {{1, 4}}},              // a heading followed by a table; the last paragraph may be hidden
+            {"c1b", {}},                   // the same level follows: nothing under it
+            {"bc", {{2, 2}}},              // the body text closing the document goes under it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Outline);
@@ -112,8 +110,8 @@ TEST_F(CollapsedHeadingsTest, WhichParagraphsCanCollapse) {
     const struct {
         int32_t Par;
         bool Can;
-    } cases[] = {{0, true}, {1, true}, {2, false}, {3, true}, {4, false}, {6, false}, {7, false}, {8, true},
-                 {9, false}, {10, false}, {-1, false}, {99, false}};
+    } cases[] = {{0, true},  {1, true}, {2, false}, {3, true},   {4, false},  {6, false},
+                 {7, false}, {8, true}, {9, false}, {10, false}, {-1, false}, {99, false}};
     for (const auto& c : cases) EXPECT_EQ(CanCollapseHeading(Doc, c.Par), c.Can) << c.Par;
     EditOptions.CollapsibleHeadings = 2;
     EXPECT_FALSE(CanCollapseHeading(Doc, 0));

@@ -8,8 +8,8 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "foundation/settings.h"
 #include "document/view_preview.h"
+#include "foundation/settings.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
@@ -153,13 +153,13 @@ TEST_F(ViewPreviewTest, OnlyOneRangeOfWholeWordsWithALetterStartsTheInstanceSear
         int32_t Par, Start, End, EndPar;
         bool Starts;
     } cases[] = {
-            {0, 0, 5, 0, true},       // "alpha"
-            {0, 0, 4, 0, false},      // part of a word
-            {0, 6, 5, 1, false},      // two paragraphs
-            {2, 0, 3, 2, false},      // punctuation alone
-            {3, 0, 1025, 3, false},   // a word of 1025 characters
-            {4, 0, 1024, 4, true},    // 1024 characters
-            {0, 0, 10, 0, true},      // two whole words
+            {0, 0, 5, 0, true},      // "alpha"
+            {0, 0, 4, 0, false},     // part of a word
+            {0, 6, 5, 1, false},     // two paragraphs
+            {2, 0, 3, 2, false},     // punctuation alone
+            {3, 0, 1025, 3, false},  // a word of 1025 characters
+            {4, 0, 1024, 4, true},   // 1024 characters
+            {0, 0, 10, 0, true},     // two whole words
     };
     for (const auto& c : cases) {
         Select(c.Par, c.Start, c.End, c.EndPar);

@@ -52,7 +52,8 @@ bool DragAndDropOn() { return (EditOptions.Flags & kEditDragAndDrop) != 0; }
 class TDocDropTarget final : public TComObject<IDropTarget> {
 public:
     explicit TDocDropTarget(TDocForm& form) : Form(&form) {}
-    TDocForm* Form;  // none once the window's handle went
+    TDocForm* Form;       // none once the window's handle went
+    HWND Hwnd = nullptr;  // the window it was registered for
     bool Accept = false;
     bool IsClip = false;
     DWORD AllowedEffects = 0;
@@ -385,6 +386,7 @@ void RegisterDocDropTarget(TDocForm& form) {
         target->Release();
         return;
     }
+    target->Hwnd = form.WindowHandle;
     Targets().push_back(target);
 }
 
@@ -396,8 +398,9 @@ void RevokeDocDropTarget(TDocForm& form) {
     list.erase(it);
     // A drag loop may still hold it: it must not reach the window.
     target->Form = nullptr;
-    if (form.WindowHandle && platform::ole::RegisteredDropTarget(form.WindowHandle) == target)
-        RevokeDragDrop(form.WindowHandle);
+    // The window may already be gone with its parent: its registration
+    // still holds a reference.
+    platform::ole::RevokeDropTargetOf(target->Hwnd, target);
     target->Release();
 }
 

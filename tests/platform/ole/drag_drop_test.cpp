@@ -226,6 +226,22 @@ protected:
     std::vector<std::string> Log;
 };
 
+// A window destroyed with its registration still in place (its parent went
+// first) is no longer a target, and its owner can still drop the reference
+// the registration holds.
+TEST_F(OleDragLoop, AGoneWindowsRegistrationIsReleasedByItsOwner) {
+    const HWND gone = MakeTopLevel(RECT{10, 10, 60, 60});
+    auto* target = new TRecordingTarget("gone");
+    ASSERT_EQ(RegisterDragDrop(gone, target), S_OK);
+    DestroyWindow(gone);
+    PumpUntilIdle();
+    EXPECT_EQ(ole::RegisteredDropTarget(gone), nullptr);
+    EXPECT_FALSE(ole::RevokeDropTargetOf(gone, TargetA));
+    EXPECT_TRUE(ole::RevokeDropTargetOf(gone, target));
+    EXPECT_FALSE(ole::RevokeDropTargetOf(gone, target));
+    target->Release();
+}
+
 TEST_F(OleDragLoop, RegistrationRefusesWhatItMust) {
     EXPECT_EQ(RegisterDragDrop(A, TargetA), DRAGDROP_E_ALREADYREGISTERED);
     EXPECT_EQ(RegisterDragDrop(nullptr, TargetA), DRAGDROP_E_INVALIDHWND);
