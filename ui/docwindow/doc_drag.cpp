@@ -478,6 +478,12 @@ bool TextDragStep(TDocForm& form, int32_t x, int32_t y, uint32_t keys) {
             if (word.Pos.Offset + word.Length / 2 < target.Offset) place.Offset = word.Pos.Offset + word.Length;
             place.Line = -1;
         }
+        // The drop caret never stands after a paragraph mark: text dropped
+        // there would land behind the mark, inside no paragraph.
+        if (place.Offset >= doc.ParLength(place.Par)) {
+            place.Offset = std::max(0, doc.ParLength(place.Par) - 1);
+            place.Line = -1;
+        }
         if (shown) doc.InvertCaret();
         form.StateBits &= ~dsDropCaretShown;
         if (place.Line < 0)
@@ -521,6 +527,7 @@ bool DropDraggedText(TDocForm& form, uint32_t state) {
     TFragmentRequest request;
     request.Selection = doc.Selection.get();
     request.Drop = doc.Caret;
+    if (request.Drop.Offset >= doc.ParLength(request.Drop.Par)) return false;
     request.Flags = 0x102;
     if (EditOptions.Flags & kEditSmartCutPaste) {
         if (doc.Selection->Count() == 1 && doc.IsWholeWordFragment(*doc.Selection))

@@ -410,6 +410,15 @@ void StartUp(TRun& run) {
                 ClientToScreen(ruler.WindowHandle, &p);
                 std::fprintf(stderr, "vellumix ruler: %d %d %d\n", int(p.x), int(p.y), ruler.Pixels(1440));
             }
+            // The active window's caret: its screen point and height.
+            if (TDoc* doc = ActiveDocument(); doc && doc->Form) {
+                if (auto* form = dynamic_cast<TDocForm*>(doc->Form); form && form->WindowHandle) {
+                    POINT p{doc->CaretPoint.X, doc->CaretPoint.Y};
+                    ClientToScreen(form->WindowHandle, &p);
+                    std::fprintf(stderr, "vellumix caret: %d %d %d\n", int(p.x), int(p.y),
+                                 int(doc->CaretAscent + doc->CaretDescent));
+                }
+            }
             const char* trace = std::getenv("VLX_STARTUP_TRACE");
             if (trace && std::string_view(trace) == "quit" && MainForm())
                 PostMessageW(MainForm()->Handle(), WM_CLOSE, 0, 0);

@@ -940,4 +940,47 @@ TEST_F(GtkDisplayProgram, AListPickedFromTheBulletsGalleryIsSaved) {
     EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
 }
 
+// A word dragged with the mouse (button down on the selected word, moves,
+// button up) to the start of the next paragraph, Ctrl+S: the saved file
+// shows it moved. Ctrl+Z and Ctrl+S: the file's model is the original.
+TEST_F(GtkDisplayProgram, AWordDraggedToTheNextParagraphIsMovedAndUndone) {
+    const fs::path source = folder / "source.rtf";
+    std::ofstream(source) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 Dragged words here\\par "
+                             "Target line\\par}";
+    const fs::path rtf = folder / "drag.rtf";
+    Shell(std::string(VLX_TOOL) + " convert '" + source.string() + "' '" + rtf.string() + "' 2>/dev/null");
+    const std::string original = Dump(rtf);
+    ASSERT_FALSE(original.empty());
+
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix caret: ", 30));
+    const std::string log = ReadAll(folder / "run.log");
+    int x = 0, y = 0, height = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix caret: "), "vellumix caret: %d %d %d", &x, &y, &height), 3);
+    ASSERT_GT(height, 10);
+    const auto num = [](int v) { return std::to_string(v); };
+    // Inside "Dragged", then the start of "Target" one line below.
+    const int wordX = x + height / 2, wordY = y + height / 2, targetY = wordY + height + height / 4;
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool mousemove " + num(wordX) + " " +
+          num(wordY) +
+          "; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.8; xdotool mousedown 1;"
+          " sleep 0.2; xdotool mousemove " +
+          num(wordX) + " " + num(wordY + height / 2) + "; sleep 0.2; xdotool mousemove " + num(x + 1) + " " +
+          num(targetY - height / 3) + "; sleep 0.2; xdotool mousemove " + num(x + 1) + " " + num(targetY) +
+          "; sleep 0.3; xdotool mouseup 1; sleep 0.5; xdotool key ctrl+s; sleep 1.5");
+    // The running program holds the file: read a copy of it.
+    const fs::path copy = folder / "moved.rtf";
+    fs::copy_file(rtf, copy, fs::copy_options::overwrite_existing);
+    const std::string moved = Shell(std::string(VLX_TOOL) + " text '" + copy.string() + "' 2>/dev/null");
+    // Smart cut and paste is off by default: the word's space stays behind
+    // and the drop brings its own.
+    EXPECT_EQ(moved, " words here\nDragged Target line");
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+z; sleep 0.5; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    EXPECT_EQ(Dump(rtf), original);
+}
+
 }  // namespace
