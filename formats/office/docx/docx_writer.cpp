@@ -103,9 +103,12 @@ void WriteDocxProperties(TDocxWriteState& s) {
     app->AddChildText("vlx:appVersion", Widen(kDocxAppVersion))->Kind = 1;
 
     const bool copy = (s.Out.Options.Flags & soCopy) != 0;
-    if (SaveCaretPosition() && !copy) {
-        if (doc.Caret.Par > 0) AddComment(*app, "vlx:caretPosPar", doc.Caret.Par);
-        if (doc.Caret.Offset > 0) AddComment(*app, "vlx:caretPosChar", doc.Caret.Offset);
+    // The main text's caret: while a header or footer is edited, the place
+    // kept to go back to; while a note is edited, none.
+    const TDocPos caret = doc.HeaderFooterMode() ? doc.HeaderFooterReturn : doc.Caret;
+    if (SaveCaretPosition() && !copy && doc.StoryOfPar(caret.Par) == kStoryMain) {
+        if (caret.Par > 0) AddComment(*app, "vlx:caretPosPar", caret.Par);
+        if (caret.Offset > 0) AddComment(*app, "vlx:caretPosChar", caret.Offset);
     }
     if ((!copy || SaveMarks.Backup || SaveMarks.SafeCopy) && info.WritingTarget != 0 &&
         info.WritingTarget != INT32_MAX) {
@@ -304,8 +307,10 @@ void WritePackage(DocWriterOutput& out) {
     TDoc& doc = *out.Doc;
     const TXmlPoolsScope pools;
     TDocxWriteState s(out);
-    s.FootnotesInRange = out.HasFootnotes != 0;
-    s.EndnotesInRange = out.HasEndnotes != 0;
+    // Text only writes no notes.
+    const bool textOnly = (out.Options.Flags & soTextOnly) != 0;
+    s.FootnotesInRange = out.HasFootnotes != 0 && !textOnly;
+    s.EndnotesInRange = out.HasEndnotes != 0 && !textOnly;
     s.RangeHasTables = out.WriteTables != 0;
 
     s.ContentTypesRoot = s.NewRoot("Types", u"[Content_Types].xml");

@@ -16,6 +16,7 @@
 #include "document/section.h"
 #include "formats/office/docx/docx_writer_parts.h"
 #include "formats/office/docx/docx_writer_state.h"
+#include "formats/save.h"
 #include "formats/writer_output.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
@@ -87,7 +88,7 @@ TXML* EnsureRun(TStory& st) {
                          : st.NoteRefMode == 2 ? kDocxEndnoteRefStyle
                                                : kUndefined32;
     if (st.FieldCodeMode) format[kCharFont] = kUndefined32;
-    WriteDocxRunProps(format, *st.Run, st.S);
+    WriteDocxRunProps(format, *st.Run);
     return st.Run;
 }
 
@@ -128,6 +129,11 @@ void WriteNoteReference(TStory& st, TField* mark) {
 
 void WriteFieldStart(TStory& st, TField* f) {
     TDocxWriteState& s = st.S;
+    // Text only: fields, bookmarks, note references and anchored shapes
+    // give their text and nothing of their own (nor their ends).
+    if ((s.Out.Options.Flags & soTextOnly) && (f->Class == kFieldInstruction || f->Class == kFieldBookmark ||
+                                               f->Class == kFieldNoteMark || f->Class == kFieldShapeAnchor))
+        return;
     switch (f->Class) {
         case kFieldInstruction: {
             EndRun(st);
@@ -216,6 +222,9 @@ void WriteHeaderFooter(TDocxWriteState& s, int32_t slot, TSection& section, TXML
     TField* block = section.HeaderFooter[slot];
     if (!block || s.Depth >= kMaxNesting) return;
     TDoc& doc = s.Doc;
+    // A copy to the clipboard made while a header, footer or note is edited
+    // takes no headers and footers.
+    if (SaveMarks.ClipboardCopy && (doc.HeaderFooterMode() || doc.CaretStory() != kStoryMain)) return;
     if (!(section.FirstPar <= s.Range.End.Par && section.LastPar >= s.Range.Start.Par)) return;
     if (s.Out.IsEmptyTextBlock(block) && s.Range.Start.Par >= section.FirstPar) return;
     const bool header = IsHeaderSlot(slot);
@@ -464,7 +473,7 @@ void WriteParagraph(TStory& st, int32_t i, int32_t start, int32_t end, TXML& par
             st.P->Insert(0, pPr);
         }
         TXML* holder = NewXmlNode();
-        WriteDocxRunProps(mark, *holder, s);
+        WriteDocxRunProps(mark, *holder);
         TXML* rPr = holder->ChildAt(0);
         holder->Clear();
         ReleaseXml(holder);

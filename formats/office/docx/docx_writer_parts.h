@@ -36,7 +36,7 @@ const std::string& DocxStyleId(const TDocxWriteState& s, int32_t index);
 TXML* WriteDocxParProps(const TParFormat& f, TXML& parent, TDocxWriteState& s, const TDocxDropCapProps* dropCap,
                         int32_t styleForTabs);
 // Appends w:rPr when any attribute of f is defined.
-void WriteDocxRunProps(const TCharFormat& f, TXML& parent, TDocxWriteState& s);
+void WriteDocxRunProps(const TCharFormat& f, TXML& parent);
 void WriteDocxBorder(const TBorder& border, TXML& element, TDocxWriteState& s);
 // The children of w:footnotePr or w:endnotePr for a note format.
 void WriteDocxNotePr(const TNoteSettings& format, TXML& element, bool endnotes);

@@ -232,18 +232,19 @@ TXML* WriteDocxParProps(const TParFormat& f, TXML& parent, TDocxWriteState& s, c
     return pPr;
 }
 
-void WriteDocxRunProps(const TCharFormat& f, TXML& parent, TDocxWriteState& s) {
-    bool any = false;
-    for (int32_t a = 0; a < kCharAttrCount && !any; ++a) any = f[a] != kUndefined32;
+void WriteDocxRunProps(const TCharFormat& f, TXML& parent) {
+    const bool noteRef = f[kCharStyle] == kDocxFootnoteRefStyle || f[kCharStyle] == kDocxEndnoteRefStyle;
+    bool any = noteRef;
+    for (int32_t a = 0; a < kCharAttrCount && !any; ++a) any = a != kCharStyle && f[a] != kUndefined32;
     if (!any) return;
     // The children in the order of the published schema.
     TXML* rPr = parent.AddWChild("rPr");
-    if (f[kCharStyle] != kUndefined32 && f[kCharStyle] != -1) {
-        const std::string id = f[kCharStyle] == kDocxFootnoteRefStyle  ? std::string(kDocxFootnoteRefId)
-                               : f[kCharStyle] == kDocxEndnoteRefStyle ? std::string(kDocxEndnoteRefId)
-                                                                       : DocxStyleId(s, f[kCharStyle]);
-        if (!id.empty()) rPr->AddWChild("rStyle")->AddWVal(id);
-    }
+    // The only character styles written are the note-reference styles. Any
+    // other value is the number a character style had in the file read (its
+    // formatting is in the run already): the document's sheet holds
+    // paragraph styles only, and its style at that index is no run's style.
+    if (f[kCharStyle] == kDocxFootnoteRefStyle) rPr->AddWChild("rStyle")->AddWVal(kDocxFootnoteRefId);
+    if (f[kCharStyle] == kDocxEndnoteRefStyle) rPr->AddWChild("rStyle")->AddWVal(kDocxEndnoteRefId);
     if (f[kCharFont] != kUndefined32)
         if (const TRegFont* font = RegFontOf(THandle(f[kCharFont]))) {
             TXML* fonts = rPr->AddWChild("rFonts");
@@ -407,7 +408,7 @@ void WriteDocxNumbering(TDocxWriteState& s) {
                                                                          : "left");
             const TValueWritingStyle asStyle(s);
             WriteDocxParProps(level.LabelParFormat, *lvl, s, nullptr, -1);
-            WriteDocxRunProps(level.LabelCharFormat, *lvl, s);
+            WriteDocxRunProps(level.LabelCharFormat, *lvl);
         }
     }
     for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
@@ -436,7 +437,7 @@ void WriteDocxStyles(TDocxWriteState& s) {
     defaultPar.LineRule = DefaultParFormat().LineRule;
     defaultPar.WidowControl = 0;
     TXML* defaults = root->AddWChild("docDefaults");
-    WriteDocxRunProps(defaultChars, *defaults->AddWChild("rPrDefault"), s);
+    WriteDocxRunProps(defaultChars, *defaults->AddWChild("rPrDefault"));
     WriteDocxParProps(defaultPar, *defaults->AddWChild("pPrDefault"), s, nullptr, -1);
     if (doc.DefaultLanguage != 0)
         defaults->AddChildText(
@@ -480,7 +481,7 @@ void WriteDocxStyles(TDocxWriteState& s) {
         if (styles.ValidIndex(style.NextStyle) && style.NextStyle != i)
             e->AddWChild("next")->AddWVal(s.StyleIds[size_t(style.NextStyle)]);
         WriteDocxParProps(pars, *e, s, nullptr, i);
-        WriteDocxRunProps(chars, *e, s);
+        WriteDocxRunProps(chars, *e);
         if (style.HotKey != 0) {
             const std::string key = DocxInt(style.HotKey);
             e->AddChildText("vlx:hotKey", std::u16string(key.begin(), key.end()))->Kind = 1;
@@ -495,7 +496,7 @@ void WriteDocxStyles(TDocxWriteState& s) {
         e->AddWChild("name")->AddWVal(k == 0 ? "footnote reference" : "endnote reference");
         TCharFormat chars = doc.NoteFormats[k];
         chars[kCharStyle] = kUndefined32;
-        WriteDocxRunProps(chars, *e, s);
+        WriteDocxRunProps(chars, *e);
     }
 }
 

@@ -1,13 +1,15 @@
 // Every RTF and DOCX document of the corpus that opens, saved as DOCX: the
 // package passes our checker (a content type for every part, relationships
 // that resolve, r:id and r:embed defined in the part's own relationships,
-// Ids unique per relationships part, unique drawing ids), the zip and XML
+// Ids unique per relationships part, unique drawing ids, run and paragraph
+// styles that name styles of their type), the zip and XML
 // tools of the system accept it when they are installed, and it reads back
-// with the source's text.
+// with the source's text and, for most documents, the same model dump.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +20,15 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/office/xml/xml_tree.h"
 #include "formats/office/zip/zip.h"
 #include "formats/open.h"
 #include "formats/save.h"
 #include "foundation/unicode.h"
+#include "tests/formats/dump_difference.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -77,6 +82,15 @@ std::vector<std::string> CheckPackage(const std::string& bytes) {
     for (const std::string& e : AttrValues(types, "Extension")) defaults.insert(e);
     for (const std::string& p : AttrValues(types, "PartName")) overrides.insert(p);
     std::set<std::string> drawingIds;
+    // The style ids of each type: a run names a character style, a paragraph
+    // a paragraph style.
+    std::map<std::string, std::set<std::string>> styleIds;
+    const std::string styles = EntryText(zip, u"word/styles.xml");
+    for (size_t at = styles.find("<w:style "); at != std::string::npos; at = styles.find("<w:style ", at + 1)) {
+        const std::string attrs = styles.substr(at, styles.find('>', at) - at);
+        const std::vector<std::string> type = AttrValues(attrs, "w:type"), id = AttrValues(attrs, "w:styleId");
+        if (!type.empty() && !id.empty()) styleIds[type[0]].insert(id[0]);
+    }
     for (const std::string& part : parts) {
         if (part == "[Content_Types].xml") continue;
         const std::string extension = part.substr(part.rfind('.') + 1);
@@ -114,6 +128,11 @@ std::vector<std::string> CheckPackage(const std::string& bytes) {
         for (const char* name : {"r:id", "r:embed"})
             for (const std::string& id : AttrValues(text, name))
                 if (!defined.count(id)) faults.push_back(std::string(name) + " " + id + " undefined in " + part);
+        for (const auto& [element, type] : {std::pair<std::string, std::string>("<w:rStyle ", "character"),
+                                            std::pair<std::string, std::string>("<w:pStyle ", "paragraph")})
+            for (size_t at = text.find(element); at != std::string::npos; at = text.find(element, at + 1))
+                for (const std::string& id : AttrValues(text.substr(at, text.find('>', at) - at), "w:val"))
+                    if (!styleIds[type].count(id)) faults.push_back(element + id + " names no " + type + " style");
         for (size_t at = text.find("<wp:docPr "); at != std::string::npos; at = text.find("<wp:docPr ", at + 1)) {
             const std::vector<std::string> ids = AttrValues(text.substr(at, text.find('>', at) - at), "id");
             if (ids.empty() || !drawingIds.insert(ids[0]).second) faults.push_back("docPr id missing or twice");
@@ -193,11 +212,18 @@ std::u16string MainText(TDoc& doc) {
     return text;
 }
 
+// How many documents come back with the same model dump at least. The
+// others differ where the writer or the reader is not yet complete (their
+// first differences are printed); the number may only go up.
+constexpr int32_t kSameDumpsAtLeast = 61;
+
 TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
     if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
     const TSaveMarks marks = SaveMarks;
     SaveMarks.RunsHidden = true;
-    int32_t written = 0;
+    const TFixedSaveClock clock;
+    int32_t written = 0, same = 0;
+    std::string report;
     TToolCheck tools;
     for (const char* kind : {"rtf", "docx"}) {
         std::vector<fs::path> files;
@@ -221,11 +247,23 @@ TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
             auto back = OpenBytes(bytes);
             ASSERT_TRUE(back) << path.filename() << " does not read back";
             EXPECT_TRUE(MainText(*back) == MainText(*doc)) << path.filename() << ": the text differs";
+            // The same document by the model dump, but for the differences
+            // listed with their reasons.
+            const std::string name = path.filename().string();
+            if (doc->Props.LastSavedBy.empty()) back->Props.LastSavedBy.clear();
+            const std::string a = DumpWithoutFieldNumbers(DumpDocument(*doc, kDumpRtfRoundTrip));
+            const std::string b = DumpWithoutFieldNumbers(DumpDocument(*back, kDumpRtfRoundTrip));
+            if (a == b)
+                ++same;
+            else
+                report += name + ": " + FirstDumpDifference(a, b) + "\n";
         }
     }
+    std::printf("%d written, %d the same; the others:\n%s", written, same, report.c_str());
     SaveMarks = marks;
     EXPECT_EQ(tools.Run(), "");
     EXPECT_GT(written, 100);
+    EXPECT_GE(same, kSameDumpsAtLeast);
 }
 
 }  // namespace

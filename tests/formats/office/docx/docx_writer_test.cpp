@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/shape.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -24,6 +28,7 @@
 #include "formats/open.h"
 #include "formats/save.h"
 #include "foundation/date_time.h"
+#include "foundation/handles.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -186,6 +191,57 @@ TEST(DocxWriter, CopiesCarryTheTableSelectionKindAndNoCaret) {
     EXPECT_FALSE(Contains(app, "vlx:caretPos"));
 }
 
+TEST(DocxWriter, WhileAHeaderIsEditedTheMainCaretIsKeptAndCopiesTakeNoHeaders) {
+    auto doc = FromRtf("{\\header\\pard Head\\par}One\\par Two\\par");
+    ASSERT_TRUE(doc);
+    TField* header = nullptr;
+    for (TField* slot : doc->Sections.Item(0)->HeaderFooter)
+        if (slot && !header) header = slot;
+    ASSERT_TRUE(header);
+    const int32_t savedFlags = LoadSaveOptions.Flags;
+    LoadSaveOptions.Flags |= kLoadSaveCaretPosition;
+    doc->HeaderFooterText = header;
+    doc->HeaderFooterReturn = {1, 2};
+    doc->Caret = {doc->StoryFirstPar(kStoryHeaderFooter), 1};
+    const TPackage saved(SaveDocx(*doc));
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.ClipboardCopy = true;
+    const TPackage copy(SaveDocx(*doc, soCopy));
+    SaveMarks = marks;
+    doc->HeaderFooterText = nullptr;
+    // The caret in another story without header mode (as in a note): no caret.
+    doc->Caret = {doc->StoryFirstPar(kStoryHeaderFooter), 1};
+    const std::string other = TPackage(SaveDocx(*doc)).Part(u"docProps/app.xml");
+    LoadSaveOptions.Flags = savedFlags;
+    doc->Caret = {0, 0};
+    EXPECT_TRUE(Contains(saved.Part(u"docProps/app.xml"), "<!-- vlx:caretPosPar=1 --><!-- vlx:caretPosChar=2 -->"));
+    EXPECT_TRUE(Contains(saved.Part(u"word/document.xml"), "<w:headerReference"));
+    EXPECT_FALSE(Contains(copy.Part(u"word/document.xml"), "<w:headerReference"));
+    for (int32_t i = 0; i < copy.Zip.Count; ++i) EXPECT_FALSE(copy.Zip.GetW(i).starts_with(u"word/header"));
+    EXPECT_FALSE(Contains(other, "vlx:caretPos")) << other;
+}
+
+TEST(DocxWriter, TextOnlyWritesTheTextOfFieldsBookmarksAndNotes) {
+    auto doc =
+            FromRtf("{\\*\\bkmkstart here}Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}{\\*\\bkmkend here}"
+                    " note{\\chftn{\\footnote \\pard{\\chftn} The note.}} end\\par");
+    ASSERT_TRUE(doc);
+    const TPackage package(SaveDocx(*doc, soTextOnly));
+    const std::string body = package.Part(u"word/document.xml");
+    for (const char* piece :
+         {"<w:fldChar", "<w:instrText", "<w:bookmarkStart", "<w:bookmarkEnd", "<w:footnoteReference"})
+        EXPECT_FALSE(Contains(body, piece)) << piece;
+    EXPECT_FALSE(package.Has(u"word/footnotes.xml"));
+    auto back = OpenBytes(package.Bytes, kFormatDocx);
+    ASSERT_TRUE(back);
+    for (TField* f : back->Fields)
+        EXPECT_TRUE(f->Class != kFieldInstruction && f->Class != kFieldBookmark && f->Class != kFieldNoteMark)
+                << int(f->Class);
+    const std::u16string text = TPlainText(*back->Par(0)).Text;
+    EXPECT_NE(text.find(u"Page 7"), std::u16string::npos) << Utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"end"), std::u16string::npos);
+}
+
 // ---------------------------------------------------------------- body
 
 std::string DocumentXml(TDoc& doc) { return TPackage(SaveDocx(doc)).Part(u"word/document.xml"); }
@@ -303,6 +359,59 @@ TEST(DocxWriterStyles, GivesIdsFromTheLastStyleAndDropsTogglesOfTheBase) {
     EXPECT_FALSE(Contains(later1, "<w:b/>"));
     EXPECT_TRUE(Contains(later1, "<w:i/>"));
     EXPECT_TRUE(Contains(styles, "w:styleId=\"Title\"><w:name w:val=\"Title!\"/>")) << styles;
+}
+
+// The ids of the styles of one type in a styles part.
+std::vector<std::string> StyleIdsOfType(const std::string& styles, const std::string& type) {
+    std::vector<std::string> ids;
+    const std::string key = "<w:style w:type=\"" + type + "\"";
+    for (size_t at = styles.find(key); at != std::string::npos; at = styles.find(key, at + 1)) {
+        const size_t id = styles.find("w:styleId=\"", at) + 11;
+        ids.push_back(styles.substr(id, styles.find('"', id) - id));
+    }
+    return ids;
+}
+
+TEST(DocxWriterStyles, NamesOnlyCharacterStylesAsRunStyles) {
+    // A run, a style and a list label carrying the number a character style
+    // had in the file read; the document's style at that index is a
+    // paragraph style.
+    auto doc =
+            FromRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs40 heading 1;}{\\*\\cs2\\i Emphasis;}}"
+                    "\\pard Plain {\\cs2\\i styled}{\\chftn{\\footnote \\pard{\\chftn} Note.}}\\par");
+    ASSERT_TRUE(doc);
+    TCharFormat& normal = doc->Styles.Style(0)->CharFormat;
+    normal[kCharStyle] = 1;
+    const TPackage package(SaveDocx(*doc));
+    const std::string styles = package.Part(u"word/styles.xml");
+    const std::vector<std::string> charIds = StyleIdsOfType(styles, "character");
+    const std::vector<std::string> parIds = StyleIdsOfType(styles, "paragraph");
+    for (const char16_t* part : {u"word/document.xml", u"word/styles.xml", u"word/footnotes.xml"}) {
+        const std::string text = package.Part(part);
+        for (size_t at = text.find("<w:rStyle w:val=\""); at != std::string::npos;
+             at = text.find("<w:rStyle w:val=\"", at + 1)) {
+            const size_t start = at + 17;
+            const std::string id = text.substr(start, text.find('"', start) - start);
+            EXPECT_NE(std::find(charIds.begin(), charIds.end(), id), charIds.end())
+                    << Utf16ToUtf8(part) << " names " << id << " as a run style";
+        }
+        for (const std::string& id : parIds) EXPECT_FALSE(Contains(text, "<w:rStyle w:val=\"" + id + "\"/>"));
+    }
+    EXPECT_TRUE(Contains(package.Part(u"word/document.xml"), "<w:rStyle w:val=\"FootnoteReference\"/>"));
+    // Read back, the styled run keeps its own formatting and takes none of
+    // the paragraph style's.
+    auto back = OpenBytes(package.Bytes, kFormatDocx);
+    ASSERT_TRUE(back);
+    TPar& par = *back->Par(0);
+    const std::u16string text = TPlainText(par).Text;
+    const int32_t at = int32_t(text.find(u"styled"));
+    ASSERT_GE(at, 0);
+    TCharFormat format;
+    back->CharFormatAtParPos(0, at + 1, format);
+    EXPECT_EQ(format[kCharItalic], 1);
+    EXPECT_NE(format[kCharBold], 1);
+    EXPECT_NE(format[kCharSize], 40);
+    EXPECT_NE(back->Styles.Style(0)->CharFormat[kCharBold], 1);
 }
 
 TEST(DocxWriterStyles, WritesParagraphPropertyEdgeCases) {
@@ -532,6 +641,106 @@ TEST(DocxWriterBadInput, AwkwardTextNamesAndInstructionsStayWellFormed) {
     auto back = OpenBytes(package.Bytes, kFormatDocx);
     ASSERT_TRUE(back);
     EXPECT_GE(back->Pars.Count, 3);
+}
+
+// Documents at the model's limits: each gives a package whose parts all
+// parse, and reads back with what it holds.
+TEST(DocxWriterBadInput, LargeDocumentsGiveWellFormedPackagesThatReadBack) {
+    struct TCase {
+        const char* Name;
+        std::function<std::string()> Rtf;
+        std::function<int64_t(TDoc&)> Count;  // equal in the saved and the read document
+        int64_t Expected;
+    } cases[] = {
+            {"10,000 pictures, all but one alike",
+             [] {
+                 std::string rtf = Picture(kBluePng);
+                 for (int32_t n = 1; n < 10000; ++n) {
+                     rtf += Picture(kRedPng);
+                     if (n % 100 == 0) rtf += "\\par ";
+                 }
+                 return rtf + "\\par";
+             },
+             [](TDoc& doc) { return int64_t(doc.Shapes.Count); }, 10000},
+            {"1,000 styles of one name and styles without ASCII letters",
+             [] {
+                 std::string rtf = "{\\stylesheet{\\s0 Normal;}";
+                 for (int32_t n = 1; n <= 1000; ++n) rtf += "{\\s" + std::to_string(n) + "\\sbasedon0 Same;}";
+                 rtf += "{\\s1001\\sbasedon0 \\u945?\\u946?;}{\\s1002\\sbasedon0 \\u945?\\u946?;}}";
+                 for (int32_t n = 1; n <= 1002; n += 50) rtf += "\\pard\\s" + std::to_string(n) + " styled\\par ";
+                 return rtf;
+             },
+             [](TDoc& doc) { return int64_t(doc.Styles.Count); }, -1},
+            {"lists on all nine levels with picture bullets",
+             [] {
+                 std::string rtf = "{\\*\\listtable{\\*\\listpicture{\\*\\shppict" + Picture(kRedPng) +
+                                   "}}{\\list\\listtemplateid1";
+                 for (int32_t level = 0; level < 9; ++level)
+                     rtf += "{\\listlevel\\levelnfc23\\levelstartat1\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
+                            "{\\levelnumbers;}}";
+                 rtf += "\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}";
+                 for (int32_t level = 0; level < 9; ++level)
+                     rtf += "\\pard\\ls1\\ilvl" + std::to_string(level) + " level\\par ";
+                 return rtf;
+             },
+             [](TDoc& doc) {
+                 const auto* list = HandleTo<TAutoList>(THandle(doc.Par(0)->Format.List));
+                 int64_t n = 0;
+                 for (int32_t level = 0; list && level < 9; ++level) n += list->Levels[level].PictureBullet != nullptr;
+                 return n;
+             },
+             9},
+            {"500 sections with six headers and footers each",
+             [] {
+                 std::string rtf = "\\facingp ";
+                 for (int32_t n = 0; n < 500; ++n) {
+                     rtf += "\\sectd\\titlepg{\\headerl\\pard hl\\par}{\\headerr\\pard hr\\par}{\\headerf\\pard "
+                            "hf\\par}"
+                            "{\\footerl\\pard fl\\par}{\\footerr\\pard fr\\par}{\\footerf\\pard ff\\par}\\pard body";
+                     rtf += n < 499 ? "\\sect " : "\\par";
+                 }
+                 return rtf;
+             },
+             [](TDoc& doc) {
+                 int64_t n = 0;
+                 for (TSection* section : doc.Sections)
+                     for (TField* slot : section->HeaderFooter) n += slot != nullptr;
+                 return n;
+             },
+             3000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = FromRtf(c.Rtf());
+        ASSERT_TRUE(doc);
+        if (c.Expected >= 0) {
+            EXPECT_EQ(c.Count(*doc), c.Expected);
+        }
+        const TPackage package(SaveDocx(*doc));
+        for (int32_t i = 0; i < package.Zip.Count; ++i) {
+            const std::u16string name = package.Zip.GetW(i);
+            if (!name.ends_with(u".xml") && !name.ends_with(u".rels")) continue;
+            std::string text = package.Part(name);
+            text.append(4, '\0');
+            TXML* root = ParseXml(reinterpret_cast<const uint8_t*>(text.data()));
+            EXPECT_TRUE(root) << Utf16ToUtf8(name);
+            ReleaseXml(root);
+        }
+        const std::string styles = package.Part(u"word/styles.xml");
+        const std::vector<std::string> ids = StyleIdsOfType(styles, "paragraph");
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "a style id given twice";
+        auto back = OpenBytes(package.Bytes, kFormatDocx);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(c.Count(*back), c.Count(*doc));
+        EXPECT_EQ(back->StoryParCounts[kStoryMain], doc->StoryParCounts[kStoryMain]);
+    }
+    // Equal pictures are stored once.
+    auto doc = FromRtf(Picture(kBluePng) + Picture(kRedPng) + Picture(kRedPng) + "\\par");
+    ASSERT_TRUE(doc);
+    const TPackage package(SaveDocx(*doc));
+    int32_t media = 0;
+    for (int32_t i = 0; i < package.Zip.Count; ++i) media += package.Zip.GetW(i).starts_with(u"word/media/") ? 1 : 0;
+    EXPECT_EQ(media, 2);
 }
 
 }  // namespace
