@@ -596,6 +596,10 @@ TCharFormat TWordReader::StyleChars(int32_t style) const {
     return chars;
 }
 
+// A note number format of the file as the model's (Word's numbers up to 4
+// and 9 are the model's own); decimal for any other.
+int32_t NoteNumberFormat(int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; }
+
 void TWordReader::ReadDop() {
     const TDocBytes t = Table(TWordFib::kDop);
     if (t.Size == 0) return;
@@ -610,7 +614,6 @@ void TWordReader::ReadDop() {
         if (d.U8(0x00) & 0x01) first->PageParams.SetByteAt(kOddEvenHeadersByte, 1);
         // The note settings of the first section; the number formats at
         // their own words in Word 97, in bit fields in Word 6.
-        auto noteFormat = [](int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; };
         TNoteSettings& fn = first->FootnoteSettings;
         TNoteSettings& en = first->EndnoteSettings;
         fn.Position = (d.U8(0x00) >> 5) & 3;
@@ -621,12 +624,12 @@ void TWordReader::ReadDop() {
         en.Position = d.U8(0x36) & 3;
         if (Fib.Word97) {
             if (t.Size >= 0x1F0) {
-                fn.NumberFormat = noteFormat(d.S16(0x1EC));
-                en.NumberFormat = noteFormat(d.S16(0x1EE));
+                fn.NumberFormat = NoteNumberFormat(d.S16(0x1EC));
+                en.NumberFormat = NoteNumberFormat(d.S16(0x1EE));
             }
         } else {
-            fn.NumberFormat = noteFormat((d.U16(0x36) >> 2) & 0x0F);
-            en.NumberFormat = noteFormat((d.U16(0x36) >> 6) & 0x0F);
+            fn.NumberFormat = NoteNumberFormat((d.U16(0x36) >> 2) & 0x0F);
+            en.NumberFormat = NoteNumberFormat((d.U16(0x36) >> 6) & 0x0F);
         }
     }
     // View, language, dates and counts.
@@ -1429,6 +1432,13 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
             }
             case 0x300E: s.PageNumberFormat = uint8_t(WordNfcToPageNumberKind(g.U8(o))); break;
             case 0x501C: s.PageNumberStart = g.U16(o); break;
+            case 0x303B: s.FootnoteSettings.Position = g.U8(o) & 3; break;
+            case 0x5040: s.FootnoteSettings.NumberFormat = NoteNumberFormat(g.U16(o)); break;
+            case 0x503F: s.FootnoteSettings.Start = std::clamp<int32_t>(g.U16(o), 1, 0x3FFF); break;
+            case 0x303C: s.FootnoteSettings.Restart = uint8_t(g.U8(o) & 3); break;
+            case 0x5042: s.EndnoteSettings.NumberFormat = NoteNumberFormat(g.U16(o)); break;
+            case 0x5041: s.EndnoteSettings.Start = std::clamp<int32_t>(g.U16(o), 1, 0x3FFF); break;
+            case 0x303E: s.EndnoteSettings.Restart = uint8_t(g.U8(o) & 3); break;
             default: break;
         }
         at += len;
@@ -2120,8 +2130,19 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
 }
 
 void TWordReader::ReadMain() {
-    std::sort(Marks.begin(), Marks.end(),
-              [](const TMark& a, const TMark& b) { return a.Cp < b.Cp || (a.Cp == b.Cp && a.Kind > b.Kind); });
+    // At one CP: note marks, the ends of bookmarks begun before, the
+    // starts, then the ends of empty bookmarks (after their own start).
+    std::vector<uint32_t> startOf(Bookmarks.size(), 0);
+    for (const TMark& m : Marks)
+        if (m.Kind == 0 && size_t(m.Index) < startOf.size()) startOf[size_t(m.Index)] = m.Cp;
+    const auto rank = [&startOf](const TMark& m) {
+        if (m.Kind >= 2) return 0;
+        if (m.Kind == 0) return 2;
+        return size_t(m.Index) < startOf.size() && startOf[size_t(m.Index)] == m.Cp ? 3 : 1;
+    };
+    std::stable_sort(Marks.begin(), Marks.end(), [&rank](const TMark& a, const TMark& b) {
+        return a.Cp < b.Cp || (a.Cp == b.Cp && rank(a) < rank(b));
+    });
     ApplySection(0, *Doc.FirstSection());
     State.Par = Doc.Par(0);
     Emitted = State.DefaultCharFormat;
@@ -2217,6 +2238,24 @@ void TWordReader::ReadHeaders() {
     if (Fib.Word97) {
         for (size_t i = 0; i < n && i / 6 <= size_t(Doc.Sections.Count); ++i)
             slots.push_back(i < 6 ? -1 : int32_t(i - 6));
+        // A separator story of two empty paragraphs hides the separator
+        // line of its kind of notes (the first story the footnotes', the
+        // fourth the endnotes').
+        const auto paragraphEnd = [&](uint32_t cp) {
+            for (const TPiece& piece : Pieces)
+                if (cp >= piece.CpStart && cp < piece.CpEnd) {
+                    const size_t width = piece.Compressed ? 1 : 2;
+                    const size_t fc = size_t(piece.Fc) + size_t(cp - piece.CpStart) * width;
+                    return Word.Has(fc, width) && (width == 1 ? Word.U8(fc) : Word.U16(fc)) == 13;
+                }
+            return false;
+        };
+        for (uint32_t kind = 0; kind < 2 && n >= 6; ++kind) {
+            const uint32_t from = hdd.U32(12 * kind), to = hdd.U32(12 * kind + 4);
+            if (to >= from && to - from == 2 && to <= Fib.StoryLength[2] && paragraphEnd(storyStart + from) &&
+                paragraphEnd(storyStart + from + 1))
+                Doc.NoteSeparator = uint8_t(Doc.NoteSeparator & ~(1u << kind));
+        }
     } else {
         const TDocBytes dop = Table(TWordFib::kDop);
         const uint8_t noteMask = dop.Size >= 2 ? dop.U8(1) : 0;

@@ -1125,10 +1125,13 @@ void TWordWriter::WriteHeaderStory() {
     FieldStory = kFldHeader;
     StoryStart = Cp();
     HddCps.push_back(0);
-    // The separators: an empty paragraph where the document shows none.
+    // The separators, continuation separators and continuation notices of
+    // a kind of notes whose separator is hidden: two empty paragraphs each
+    // (which the reader takes for a hidden separator); Word's own where the
+    // document shows them.
     for (int32_t slot = 0; slot < 6; ++slot) {
         const bool clear = !(Doc.NoteSeparator & (slot < 3 ? 1 : 2));
-        if (clear && slot % 3 != 2) {
+        for (int32_t k = 0; clear && k < 2; ++k) {
             Char = RunBase(0);
             ParStyle = 0;
             NoteRef = 0;
@@ -1413,6 +1416,16 @@ void TWordWriter::WriteSections() {
             s.Op8(0x3011, 1);
             s.Op16(0x501C, uint32_t(std::min(section->PageNumberStart, 0xFFFF)));
         }
+        // The section's own note settings (the DOP holds the first section's).
+        const TNoteSettings& fn = section->FootnoteSettings;
+        const TNoteSettings& en = section->EndnoteSettings;
+        s.Op8(0x303B, uint32_t(std::clamp(fn.Position, 0, 3)));
+        s.Op16(0x5040, uint32_t(std::clamp(fn.NumberFormat, 0, 255)));
+        s.Op16(0x503F, uint32_t(std::clamp(fn.Start, 1, 0x3FFF)));
+        s.Op8(0x303C, uint32_t(fn.Restart & 3));
+        s.Op16(0x5042, uint32_t(std::clamp(en.NumberFormat, 0, 255)));
+        s.Op16(0x5041, uint32_t(std::clamp(en.Start, 1, 0x3FFF)));
+        s.Op8(0x303E, uint32_t(en.Restart & 3));
         if (p[kLineNumberStep] > 0) {
             s.Op16(0x5015, uint32_t(std::clamp(p[kLineNumberStep], 0, 100)));
             s.Op8(0x3013, p[kLineNumberRestart] == 1 ? 1 : p[kLineNumberRestart] == 2 ? 2 : 0);

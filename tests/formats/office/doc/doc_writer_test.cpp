@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,47 @@ TEST(DocWriter, StoriesAndTheirLengths) {
         EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(back, kDumpRtfRoundTrip)),
                   DumpWithoutFieldNumbers(DumpDocument(doc, kDumpRtfRoundTrip)));
     }
+}
+
+TEST(DocWriter, HiddenNoteSeparatorsComeBack) {
+    const TSaveScope scope;
+    for (uint8_t flags = 0; flags < 4; ++flags) {
+        TDoc doc(false);
+        ASSERT_NE(ReadRtfText(doc, R"({\rtf1 main{\chftn{\footnote\pard {\chftn} the note\par}}\par})"), 0);
+        doc.NoteSeparator = flags;
+        std::string file;
+        ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+        for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+        const std::vector<uint8_t> word = WordStream(file, u"WordDocument"), table = WordStream(file, u"1Table");
+        // The separator stories of footnotes (first) and endnotes (fourth):
+        // two empty paragraphs where the separator is hidden, none else.
+        if (Le32(word, 0xF6) != 0) {
+            const uint32_t hdd = Le32(word, 0xF2);
+            for (uint32_t kind = 0; kind < 2; ++kind)
+                EXPECT_EQ(Le32(table, hdd + 12 * kind + 4) - Le32(table, hdd + 12 * kind),
+                          (flags & (1u << kind)) ? 0u : 2u)
+                        << int(flags);
+        } else {
+            EXPECT_EQ(flags, 3);
+        }
+        TDoc back(false);
+        ASSERT_TRUE(ReadWord(back, file));
+        EXPECT_EQ(back.NoteSeparator, flags);
+        EXPECT_EQ(MainText(back), MainText(doc));
+    }
+}
+
+// An empty bookmark comes back where it was, and so do bookmarks that end
+// where another begins.
+TEST(DocWriter, EmptyBookmarksComeBackInPlace) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, R"({\rtf1 Beau{\*\bkmkstart e}{\*\bkmkend e}tiful {\*\bkmkstart a}one)"
+                                           R"({\*\bkmkend a}{\*\bkmkstart b}two{\*\bkmkend b}\par})");
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(back, kDumpRtfRoundTrip)),
+              DumpWithoutFieldNumbers(DumpDocument(doc, kDumpRtfRoundTrip)));
 }
 
 TEST(DocWriter, IndexEntriesAreHiddenTextWithoutFieldEntries) {
@@ -330,6 +372,153 @@ TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
     EXPECT_EQ(back.Sections.Item(0)->Format.Columns[63].Width, 163);
 }
 
+// A count taken of a document, to compare the saved one with what reads back.
+int64_t CountOfFields(const TDoc& doc, uint8_t fieldClass) {
+    int64_t n = 0;
+    for (TField* f : doc.Fields) n += f->Class == fieldClass ? 1 : 0;
+    return n;
+}
+
+// Nine levels of a list, each with a picture bullet; paragraphs on each.
+std::string PictureBulletList(const std::string& png, int32_t listNumber) {
+    std::string rtf =
+            "{\\*\\listtable{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw2\\pich2\\picwgoal200"
+            "\\pichgoal200 " +
+            png + "}}}{\\list\\listtemplateid1";
+    for (int32_t level = 0; level < 9; ++level)
+        rtf += "{\\listlevel\\levelnfc23\\levelstartat1\\levelpicture0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}";
+    rtf += "\\listid" + std::to_string(listNumber) + "}}{\\*\\listoverridetable{\\listoverride\\listid" +
+           std::to_string(listNumber) + "\\listoverridecount0\\ls1}}";
+    return rtf;
+}
+
+TEST(DocWriter, LargeDocumentsSaveAndReadBackWhole) {
+    const TSaveScope scope;
+    const std::string png =
+            "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001149444154789c63f8cfc0c0f01f8c801"
+            "8001df003fdd3d07d260000000049454e44ae426082";
+    struct TCase {
+        const char* Name;
+        std::function<std::string()> Rtf;
+        std::function<int64_t(const TDoc&)> Count;  // equal in the saved and the read document
+        int64_t Expected;
+    } cases[] = {
+            {"100,000 paragraphs of distinct formats",
+             [] {
+                 std::string rtf;
+                 for (int32_t n = 0; n < 100000; ++n)
+                     rtf += "\\pard\\li" + std::to_string(n % 1000 * 10) + "\\sa" + std::to_string(n / 1000 * 10) +
+                            " p\\par ";
+                 return rtf;
+             },
+             [](const TDoc& doc) { return int64_t(doc.StoryParCounts[kStoryMain]); }, 100000},
+            {"the same list on 10,000 paragraphs",
+             [] {
+                 std::string rtf =
+                         "{\\*\\listtable{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc0\\levelstartat1"
+                         "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid7}}"
+                         "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+                 for (int32_t n = 0; n < 10000; ++n) rtf += "\\pard\\ls1 item\\par ";
+                 return rtf;
+             },
+             [](const TDoc& doc) {
+                 int64_t n = 0;
+                 for (int32_t i = 0; i < doc.StoryParCounts[kStoryMain]; ++i) n += doc.Par(i)->Format.List != 0;
+                 return n;
+             },
+             10000},
+            {"10,000 bookmarks with 300-character names",
+             [] {
+                 std::string rtf;
+                 const std::string stem(295, 'm');
+                 for (int32_t b = 0; b < 10000; ++b) {
+                     const std::string name = stem + std::to_string(10000 + b);
+                     rtf += "{\\*\\bkmkstart " + name + "}w{\\*\\bkmkend " + name + "} ";
+                     if (b % 100 == 99) rtf += "\\par ";
+                 }
+                 return rtf + "\\par";
+             },
+             [](const TDoc& doc) { return CountOfFields(doc, kFieldBookmark); }, 10000},
+            {"picture bullets on every level",
+             [&png] {
+                 std::string rtf = PictureBulletList(png, 5);
+                 for (int32_t level = 0; level < 9; ++level)
+                     rtf += "\\pard\\ls1\\ilvl" + std::to_string(level) + " level\\par ";
+                 return rtf;
+             },
+             [](const TDoc& doc) {
+                 const auto* list = HandleTo<TAutoList>(THandle(doc.Par(0)->Format.List));
+                 int64_t n = 0;
+                 for (int32_t level = 0; list && level < 9; ++level) n += list->Levels[level].PictureBullet != nullptr;
+                 return n;
+             },
+             9},
+            {"2,000 floating pictures",
+             [&png] {
+                 std::string rtf;
+                 for (int32_t n = 0; n < 2000; ++n) {
+                     rtf += "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom1440\\shpwr3"
+                            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal1440"
+                            "\\pichgoal1440 " +
+                            png + "}}}}}";
+                     if (n % 10 == 9) rtf += "text\\par ";
+                 }
+                 return rtf;
+             },
+             [](const TDoc& doc) { return CountOfFields(doc, kFieldShapeAnchor); }, 2000},
+            {"500 sections with six headers and footers each",
+             [] {
+                 std::string rtf = "\\facingp ";
+                 for (int32_t n = 0; n < 500; ++n) {
+                     rtf += "\\sectd\\titlepg{\\headerl\\pard hl\\par}{\\headerr\\pard hr\\par}{\\headerf\\pard "
+                            "hf\\par}"
+                            "{\\footerl\\pard fl\\par}{\\footerr\\pard fr\\par}{\\footerf\\pard ff\\par}\\pard body";
+                     rtf += n < 499 ? "\\sect " : "\\par";
+                 }
+                 return rtf;
+             },
+             [](const TDoc& doc) {
+                 int64_t n = 0;
+                 for (TSection* section : doc.Sections)
+                     for (TField* slot : section->HeaderFooter) n += slot != nullptr;
+                 return n;
+             },
+             3000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(doc, "{\\rtf1\\ansi " + c.Rtf() + "}");
+        EXPECT_EQ(c.Count(doc), c.Expected);
+        TDoc back(false);
+        ASSERT_TRUE(ReadWord(back, w.File));
+        EXPECT_EQ(c.Count(back), c.Count(doc));
+        EXPECT_EQ(MainText(back), MainText(doc));
+    }
+}
+
+// A picture whose data file went missing is left out; the rest is saved.
+TEST(DocWriter, LeavesOutAPictureWhoseDataIsGone) {
+    const TSaveScope scope;
+    const std::string png =
+            "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001149444154789c63f8cfc0c0f01f8c801"
+            "8001df003fdd3d07d260000000049454e44ae426082";
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, "{\\rtf1 Before{\\pict\\pngblip\\picwgoal200\\pichgoal200 " + png + "}after\\par}"), 0);
+    ASSERT_EQ(doc.Shapes.Count, 1);
+    for (TShape* shape : doc.Shapes)
+        if (TDocGraphic* g = shape->Graphic.get()) {
+            g->FileHandle.Close();
+            g->DataFile = u"/nonexistent/vlx-picture";
+        }
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    EXPECT_EQ(MainText(back), u"Beforeafter");
+}
+
 TEST(DocWriter, NearestIco) {
     EXPECT_EQ(NearestWordIco(kAutoColor), 0);
     EXPECT_EQ(NearestWordIco(0x0000FF), 6);
@@ -371,6 +560,36 @@ TEST(DocWriter, DopSettingsComeBack) {
     EXPECT_EQ(created.wMinute, 26);
     EXPECT_EQ(back.FirstSection()->FootnoteSettings.NumberFormat, 2);
     EXPECT_EQ(back.FirstSection()->EndnoteSettings.NumberFormat, 4);
+}
+
+TEST(DocWriter, EachSectionKeepsItsNoteSettings) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, R"({\rtf1 first\sect\sectd second\sect\sectd third\par})"), 0);
+    ASSERT_EQ(doc.Sections.Count, 3);
+    TNoteSettings& fn = doc.Sections.Item(1)->FootnoteSettings;
+    fn.NumberFormat = 2;  // lower roman
+    fn.Start = 7;
+    fn.Restart = 2;
+    fn.Position = 1;
+    TNoteSettings& en = doc.Sections.Item(2)->EndnoteSettings;
+    en.NumberFormat = 4;  // lower letters
+    en.Start = 3;
+    en.Restart = 1;
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    ASSERT_EQ(back.Sections.Count, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(back.Sections.Item(i)->FootnoteSettings == doc.Sections.Item(i)->FootnoteSettings) << i;
+        EXPECT_EQ(back.Sections.Item(i)->EndnoteSettings.NumberFormat,
+                  doc.Sections.Item(i)->EndnoteSettings.NumberFormat)
+                << i;
+        EXPECT_EQ(back.Sections.Item(i)->EndnoteSettings.Start, doc.Sections.Item(i)->EndnoteSettings.Start) << i;
+        EXPECT_EQ(back.Sections.Item(i)->EndnoteSettings.Restart, doc.Sections.Item(i)->EndnoteSettings.Restart) << i;
+    }
 }
 
 // A picture bullet goes into the file as a hidden picture inside the
