@@ -279,6 +279,25 @@ TEST_F(SaveTest, AWriteErrorLeavesTheOldFileIntact) {
     EXPECT_EQ(T.Doc.Modified, 1);
 }
 
+// The DOCX and Word writers hand their file to the same replacement as the
+// others: a write error leaves the old file and nothing beside it.
+TEST_F(SaveTest, AWriteErrorInAnOfficeFormatLeavesTheOldFileIntact) {
+    for (int32_t i = 0; i < 8; ++i) T.Text(LongLine(30000));
+    AskRetryWrite = [](std::u16string_view) { return false; };  // Cancel
+    for (const int32_t format : {int32_t(kFormatDocx), int32_t(kFormatDoc)}) {
+        WriteFileBytes(Path, "the old text");
+        {
+            const TFileSizeLimit limit(1000);
+            TDocSavingOptions o;
+            o.Format = format;
+            o.Range = T.Doc.MainTextRange();
+            EXPECT_EQ(T.Doc.Save(o), kSaveFailed) << format;
+        }
+        EXPECT_EQ(FileBytes(Path), "the old text") << format;
+        EXPECT_EQ(StrayFiles(), 0) << format;
+    }
+}
+
 TEST_F(SaveTest, ARetryAfterAShortWriteContinuesWithoutRepeatingBytes) {
     WriteFileBytes(Path, "the old text");
     for (int32_t i = 0; i < 8; ++i) T.Text(LongLine(30000));
