@@ -280,7 +280,8 @@ TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
     EXPECT_EQ(back.Props.Author, u"An author");
     back.CloseFileHandle();
     // The independent reader finds the streams and the summary properties.
-    if (std::system("python3 -c 'import olefile' >/dev/null 2>&1") == 0) {
+    // The system's interpreter, where the distribution installs the reader.
+    if (std::system("/usr/bin/python3 -c 'import olefile' >/dev/null 2>&1") == 0) {
         const std::string script =
                 "import olefile,sys\n"
                 "o=olefile.OleFileIO(sys.argv[1])\n"
@@ -294,7 +295,7 @@ TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
                 "assert int.from_bytes(w[0x40:0x44],'little')==len(w)\n";
         const fs::path py = path.string() + ".py";
         std::ofstream(py) << script;
-        EXPECT_EQ(std::system(("python3 '" + py.string() + "' '" + path.string() + "'").c_str()), 0);
+        EXPECT_EQ(std::system(("/usr/bin/python3 '" + py.string() + "' '" + path.string() + "'").c_str()), 0);
         fs::remove(py);
     }
     fs::remove(path);
