@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -496,6 +497,73 @@ TEST(DocWriter, LargeDocumentsSaveAndReadBackWhole) {
         EXPECT_EQ(c.Count(back), c.Count(doc));
         EXPECT_EQ(MainText(back), MainText(doc));
     }
+}
+
+// A PNG of random pixels, stored without compression: about 3 x width x
+// height bytes, as hex for RTF.
+std::string RandomPngHex(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(height) * (1 + 3 * width));
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < 3 * width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            raw.push_back(uint8_t(seed >> 16));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 0);
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&png](const char* type, const std::vector<uint8_t>& data) {
+        const uint32_t n = uint32_t(data.size());
+        for (int32_t k = 3; k >= 0; --k) png.push_back(uint8_t(n >> (8 * k)));
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+        for (int32_t k = 3; k >= 0; --k) png.push_back(uint8_t(crc >> (8 * k)));
+    };
+    std::vector<uint8_t> header;
+    for (const uint32_t v : {width, height})
+        for (int32_t k = 3; k >= 0; --k) header.push_back(uint8_t(v >> (8 * k)));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * png.size());
+    for (const uint8_t b : png) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
+// A file beyond 7 MB needs more FAT sectors than the header lists: the
+// storage chains them through DIFAT sectors, and the file reads back.
+TEST(DocWriter, AFileBeyondSevenMegabytesTakesTheDifatPath) {
+    const TSaveScope scope;
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc, "{\\rtf1 Big{\\pict\\pngblip\\picwgoal2000\\pichgoal2000 " + RandomPngHex(1700, 1600) +
+                                       "}picture\\par}"),
+              0);
+    ASSERT_EQ(doc.Shapes.Count, 1);
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    EXPECT_GT(file.size(), size_t(7) << 20);
+    const std::vector<uint8_t> bytes(file.begin(), file.begin() + 512);
+    EXPECT_GT(Le32(bytes, 72), 0u);  // the number of DIFAT sectors
+    for (const std::string& fault : CheckWordFile(file)) ADD_FAILURE() << fault;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    EXPECT_EQ(MainText(back), MainText(doc));
+    ASSERT_EQ(back.Shapes.Count, 1);
+    EXPECT_EQ(back.Shapes.Item(0)->PictureWidth, 1700);
+    EXPECT_EQ(back.Shapes.Item(0)->PictureHeight, 1600);
 }
 
 // A picture whose data file went missing is left out; the rest is saved.
