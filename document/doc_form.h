@@ -118,6 +118,8 @@ public:
     virtual void ClearFeedback() {}
     // Refreshes the rulers after a repaint.
     virtual void UpdateRulers() {}
+    // Whether either ruler of the window is in a drag.
+    virtual bool RulerDragging() const { return false; }
     // Called when the view scrolled on its own during a paint (the spotlight
     // centring): the window updates its caret.
     virtual void UpdateCaret() {}

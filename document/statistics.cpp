@@ -253,7 +253,7 @@ void TDoc::ShowStatistics() {
 
 // A drag of the document's window runs (the caret is not scrolled into view
 // meanwhile: auto-scrolling moves the view).
-bool TDoc::IsDragInProgress() const { return Form && (Form->StateBits & kMouseDragBits); }
+bool TDoc::IsDragInProgress() const { return Form && ((Form->StateBits & kMouseDragBits) || Form->RulerDragging()); }
 
 bool TDoc::IsNonSelectingDragInProgress() const { return Form && (Form->StateBits & kNonSelectingDragBits); }
 

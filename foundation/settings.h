@@ -114,6 +114,8 @@ inline constexpr int32_t kFlagsDOnItalicCursors = 1 << 13;            // "Italic
 inline constexpr int32_t kFlagsDOnAdjustInsertedPictures = 1
                                                            << 16;  // "Automatically ad&just size of inserted pictures"
 inline constexpr int32_t kFlagsDOnTextColours = 0x100000;
+inline constexpr int32_t kFlagsDOnDocBarDoubleClickSaves =
+        1 << 12;  // "Do&uble-click buttons of the Document Bar to save documents"
 
 // General "Flags".
 inline constexpr int32_t kGeneralListGallery = 0x200;  // the list gallery is kept in the settings

@@ -32,6 +32,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_projects.h"
 #include "ui/docwindow/safe_copies.h"
@@ -298,6 +299,27 @@ void UpdateDocumentCaptions(TDoc* doc) {
 // ---- the dispatcher ----
 
 TDocDispatcher::~TDocDispatcher() { CloseAllDocuments(); }
+
+bool TDocDispatcher::MoveDocument(TDoc* doc, int32_t to) {
+    const auto at = std::find(Documents_.begin(), Documents_.end(), doc);
+    if (at == Documents_.end() || to < 0 || size_t(to) >= Documents_.size()) return false;
+    const int32_t from = int32_t(at - Documents_.begin());
+    if (from < to)
+        std::rotate(Documents_.begin() + from, Documents_.begin() + from + 1, Documents_.begin() + to + 1);
+    else if (from > to)
+        std::rotate(Documents_.begin() + to, Documents_.begin() + from, Documents_.begin() + from + 1);
+    return true;
+}
+
+void TDocDispatcher::SortDocumentsByFileName() {
+    const auto key = [](const TDoc* doc) {
+        const std::u16string& name = doc->FileName;
+        const size_t slash = name.find_last_of(u'/');
+        return std::pair(slash == std::u16string::npos ? name : name.substr(slash + 1), name);
+    };
+    std::stable_sort(Documents_.begin(), Documents_.end(),
+                     [&key](const TDoc* a, const TDoc* b) { return key(a) < key(b); });
+}
 
 TDoc* TDocDispatcher::Adopt(std::unique_ptr<TDoc> doc) {
     TDoc* raw = doc.get();
@@ -644,7 +666,10 @@ void TDocDispatcher::SwapSideBySide(bool tileHorizontally) {
 }
 
 void TDocDispatcher::AddDocument(TDoc* doc) {
-    if (doc && std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) Documents_.push_back(doc);
+    if (doc && std::find(Documents_.begin(), Documents_.end(), doc) == Documents_.end()) {
+        Documents_.push_back(doc);
+        PendingWork[kDocBarRebuildDue] = 1;
+    }
 }
 
 void TDocDispatcher::RemoveDocument(TDoc* doc) {
@@ -652,6 +677,15 @@ void TDocDispatcher::RemoveDocument(TDoc* doc) {
     if (doc) DeleteSafeCopy(*doc);
     std::erase(Documents_, doc);
     std::erase(Selected, doc);
+    // Its button goes with it.
+    if (TDocBar* bar = MainDocBar()) {
+        const int32_t index = bar->IndexOfDocument(doc);
+        if (index >= 0) {
+            bar->RemoveButton(index);
+            bar->Layout(false);
+            RequestUiRefresh();
+        }
+    }
     if (Active == doc) Active = nullptr;
     if (SideBySidePair[0] == doc || SideBySidePair[1] == doc) {
         SideBySide = false;

@@ -122,6 +122,12 @@ public:
     void AddDocument(TDoc* doc);
     void RemoveDocument(TDoc* doc);
     const std::vector<TDoc*>& Documents() const { return Documents_; }
+    // Moves an open document to index to of the list (the document bar's
+    // reordering); false when it is not open or the index is out of range.
+    bool MoveDocument(TDoc* doc, int32_t to);
+    // Sorts the list by file name without folder, then by folder (the
+    // document bar kept sorted).
+    void SortDocumentsByFileName();
     // The documents selected in the document bar, in the order they were
     // selected; a document leaves it when it closes.
     std::vector<TDoc*> Selected;

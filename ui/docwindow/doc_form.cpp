@@ -22,7 +22,9 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/split_view.h"
 #include "ui/framework/app.h"
+#include "ui/framework/menus.h"
 #include "ui/preferences/sound_manager.h"
+#include "ui/shell/main_window.h"
 
 namespace vlx {
 
@@ -105,6 +107,11 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
     VerRuler->Vertical = true;
     VerRuler->SetBounds(0, 0, ScaleMetric(kRulerThickness), 100);
     VerRuler->SetParent(this);
+    // The rulers' menus are the main window's.
+    if (TMainForm2* main = MainForm()) {
+        Ruler->SetPopupMenu(main->NamedPopupMenu(main->RulerMenu, "RULER"));
+        VerRuler->SetPopupMenu(main->NamedPopupMenu(main->VerRulerMenu, "VRULER"));
+    }
     MakeScrollBars();
     ScrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
     UIFontHeight = vlx::UIFontHeight();
@@ -484,6 +491,8 @@ void TDocForm::MakeCaret() {
     StateBits &= ~dsCaretShown;
     CaretSize = {doc.CaretShape.Width, doc.CaretShape.Height};
 }
+
+bool TDocForm::RulerDragging() const { return (Ruler && Ruler->Dragging()) || (VerRuler && VerRuler->Dragging()); }
 
 void TDocForm::UpdateRulers() {
     const bool fullScreen = DocFormEnvironment().FullScreen;

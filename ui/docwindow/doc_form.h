@@ -283,6 +283,7 @@ public:
     void HideCaretIfShown();
     void UpdateCaret() override;
     void UpdateRulers() override;
+    bool RulerDragging() const override;
     void UpdateWindowIcon();
     // Erases every XOR feedback the window drew.
     void ClearFeedback() override;

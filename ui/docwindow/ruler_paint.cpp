@@ -20,6 +20,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/ruler.h"
 #include "ui/framework/forms.h"
+#include "ui/preferences/personalization.h"
 
 namespace vlx {
 
@@ -161,6 +162,8 @@ void TRuler::PaintSnapshot(HDC dc) {
     ++PaintCount;
     HDC target = dc ? dc : (Canvas ? Canvas->GetHandle() : nullptr);
     if (target) BitBlt(target, 0, 0, Width, Height, ServiceDC(), 0, 0, SRCCOPY);
+    if (target && (PersonalizationHighlight() & kHighlightRulers))
+        DrawHighlightFrame(target, Width, Height, RulerMetrics().LineWidth);
 }
 
 void TRuler::PaintHorizontal() {

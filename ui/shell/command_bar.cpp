@@ -257,6 +257,7 @@ void TCommandBarButton::Paint() {
         }
         GdiFlush();
     }
+    PaintContent(bb, w, h);
 
     // The tint pass: lightness, the checked and mixed patterns, greying.
     int32_t dim = 4 - int32_t(ActiveToolbarSettings().IconLightness);

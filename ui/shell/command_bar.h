@@ -30,6 +30,7 @@ namespace vlx {
 class TCommandBar;
 class TExtCommandBarForm;
 class TCommandBarComboBox;
+class TServiceBitmap;
 
 // Toolbar-only items of a command list.
 inline constexpr int32_t kBarSeparator = 150100;
@@ -69,6 +70,9 @@ public:
     void FMMouseEnter(TMessage& m);
     void FMMouseLeave(TMessage& m);
     void FMHintShow(TMessage& m);
+    // Paints what a button shows besides its icon into the back buffer
+    // (the button at its origin), before the tint pass.
+    virtual void PaintContent(TServiceBitmap& /*bb*/, int32_t /*width*/, int32_t /*height*/) {}
 
     void SetCheckState(uint8_t state);
     // The bar the button sits on; nullptr elsewhere.

@@ -14,6 +14,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
@@ -129,6 +130,13 @@ void Pass() {
     WatchClipboardChain(window);
     // 5. The refresh.
     RefreshUiIfRequested();
+    // The document bar's close button leaves a button the pointer left;
+    // a drop on a document button is answered.
+    if (TDocBar* bar = MainDocBar()) bar->HideStaleCloseButton();
+    if (PendingWork[kDocBarDropMessageDue]) {
+        PendingWork[kDocBarDropMessageDue] = 0;
+        ShowMsg(std::string(kDocBarDropMessage), kMsgInformation, kButtonsOK);
+    }
     // 11. One scheduled repaint a pass.
     const std::vector<TDoc*> docs = DocDispatcher()->Documents();
     const uint32_t tick = GetTickCount();

@@ -22,6 +22,7 @@
 #include "platform/shell/drop_files.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
@@ -30,6 +31,7 @@
 #include "ui/docwindow/doc_projects.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/controls.h"
+#include "ui/framework/menus.h"
 #include "ui/framework/window_procs.h"
 #include "ui/shell/band.h"
 #include "ui/shell/command_bar.h"
@@ -153,9 +155,8 @@ void TMainForm2::RefreshUi() {
             if (Pushed) CommandManager().PopCommandTarget();
         }
     } pop{active != nullptr};
-    // The document bar is not built: its stand-in stays hidden.
-    DocBar.Visible = false;
     LayoutCommandBars();
+    LayoutDocumentBar();
     // The boards show once their panels exist (kBoardPanelsShown); until
     // then they stay hidden and take no room.
     const bool boardShown = kBoardPanelsShown && ViewOptions.ControlBoard[0] != 0 &&
@@ -168,7 +169,6 @@ void TMainForm2::RefreshUi() {
         ArrangeChildren();
     }
     PendingWork[kBandAutoHideSuspended] = 0;
-    PendingWork[kDocBarRebuildDue] = PendingWork[kDocBarResizeDue] = 0;
     UpdateStatusBarTexts();
     const bool shown = StatusBarShown();
     if (shown != StatusBar.Visible ||
@@ -300,7 +300,69 @@ void TMainForm2::ArrangeChildren() {
         }
         StatusBarControl->SetVisible(StatusBar.Visible);
     }
+    // The document bar at the edge its position names, between the band,
+    // the boards and the status bar.
+    if (DocBarControl) {
+        if (DocBar.Visible) {
+            const int32_t position = DocBarControl->Position;
+            const int32_t thickness = DocBarControl->Thickness();
+            const int32_t inner = std::max(0, right - left), tall = std::max(0, bottom - top);
+            if (position == kDocBarLeft || position == kDocBarRight) {
+                DocBar.Width = std::min(thickness, inner);
+                DocBar.Height = tall;
+                DocBarControl->SetBounds(position == kDocBarLeft ? left : right - DocBar.Width, top, DocBar.Width,
+                                         tall);
+                if (position == kDocBarLeft)
+                    left += DocBar.Width;
+                else
+                    right -= DocBar.Width;
+            } else {
+                DocBar.Width = inner;
+                DocBar.Height = std::min(thickness, tall);
+                DocBarControl->SetBounds(left, position == kDocBarTop ? top : bottom - DocBar.Height, inner,
+                                         DocBar.Height);
+                if (position == kDocBarTop)
+                    top += DocBar.Height;
+                else
+                    bottom -= DocBar.Height;
+            }
+            DocBarControl->Layout(false);
+        } else {
+            DocBar.Width = DocBar.Height = 0;
+        }
+        DocBarControl->SetVisible(DocBar.Visible);
+    }
     if (client) MoveWindow(client, left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
+}
+
+void TMainForm2::LayoutDocumentBar() {
+    TDocBar* bar = DocBarControl;
+    if (!bar) return;
+    const auto& open = DocDispatcher()->Documents();
+    TDoc* active = ActiveDocument();
+    // The bar inside the band is laid out like a top bar until the band
+    // hosts it.
+    const int32_t position = DocBarPosition() == kDocBarEmbedded ? kDocBarTop : DocBarPosition();
+    const bool shown =
+            !CommandManager().ToolbarCustomizing && DocBarWanted(int32_t(open.size()), FullScreen, active != nullptr);
+    bool rearrange = shown != DocBar.Visible;
+    if (shown) {
+        if (!bar->PopupMenu) bar->SetPopupMenu(NamedPopupMenu(DocBarMenu, "DOCBAR"));
+        bool same = bar->Buttons.size() == open.size() && bar->Position == position;
+        for (size_t i = 0; same && i < open.size(); ++i)
+            same = std::find(open.begin(), open.end(), bar->Buttons[i]->Document) != open.end();
+        if (PendingWork[kDocBarRebuildDue] || !same) {
+            bar->Position = position;
+            bar->Rebuild();
+            rearrange |= !same;
+        }
+        rearrange |= bar->Thickness() != docBarThickness;
+        docBarThickness = bar->Thickness();
+        bar->SetActive(active, true);
+    }
+    PendingWork[kDocBarRebuildDue] = PendingWork[kDocBarResizeDue] = 0;
+    DocBar.Visible = shown;
+    if (rearrange) ArrangeChildren();
 }
 
 // ---- layout ----
@@ -505,6 +567,9 @@ TMainForm2::TMainForm2() {
     StatusBarControl = new TStatusBar(nullptr);
     StatusBarControl->Visible = false;
     StatusBarControl->SetParentWindow(handle);
+    DocBarControl = new TDocBar(nullptr);
+    DocBarControl->SetParentWindow(handle);
+    MainDocBar() = DocBarControl;
     StatusBarControl->RunSpecial = [](const TStatusAction& action) {
         TDoc* doc = ActiveDocument();
         if (!doc || !action.WritingTargetDialog) return;
@@ -537,6 +602,7 @@ TMainForm2::~TMainForm2() {
     }
     DestroyMenus();
     DestroyCommandBars();
+    delete std::exchange(DocBarControl, nullptr);
     delete std::exchange(StatusBarControl, nullptr);
     SetControlBoards(nullptr, nullptr);
     for (TControlBoard*& board : BoardControls) delete std::exchange(board, nullptr);

@@ -8,10 +8,11 @@
 // (from the idle handler, or at once through RefreshUiNow); a pass never
 // runs from inside a pass.
 //
-// The command bar band lines the top (or a side) of the client area and
-// the document area takes the rest. The control boards, the document bar
-// and the status bar do not exist yet: their stand-ins (TBarStandIn) are
-// hidden and take no room, and the layout rules count them as such.
+// The command bar band lines the top (or a side) of the client area, the
+// boards stand at the sides, the document bar at the edge its position
+// names and the status bar at the bottom; the document area takes the rest.
+// TBarStandIn records mirror whether each shows and its size for the
+// layout rules.
 
 #include <cstdint>
 #include <exception>
@@ -30,6 +31,7 @@ class TMainMenu;
 class TPopupMenu;
 class TStatusBar;
 class TControlBoard;
+class TDocBar;
 
 // ---- deferred work ----
 
@@ -41,6 +43,7 @@ enum TPendingWork : int32_t {
     kDocBarRebuildDue = 15,       // the document list changed
     kDocBarResizeDue = 16,        //
     kProgressShown = 21,          // BeginProgress .. EndProgress
+    kDocBarDropMessageDue = 25,   // something was dropped on a document button
     kBandAutoHideSuspended = 28,  // the band is being dragged
     kRefreshRunning = 34,         // a pass runs
 };
@@ -58,7 +61,7 @@ void RefreshUiNow();
 
 // ---- the layout of bars and the document area ----
 
-// A bar or board of the main window that is not built yet: hidden, no size.
+// Whether a bar or board of the main window shows, and its size.
 struct TBarStandIn {
     bool Visible = false;
     int32_t Width = 0;
@@ -140,9 +143,13 @@ public:
     // Called inside each pass (tests see and nest calls from there).
     std::function<void()> OnRefresh;
 
-    // The bars that are not built yet; Band mirrors the command bar band's
-    // visibility and size.
+    // Whether the band, the document bar, the status bar and the boards
+    // show, and their sizes.
     TBarStandIn Band, DocBar, StatusBar, Boards[2];
+    // The document bar; shown, rebuilt and marked for the active document by
+    // every pass (LayoutDocumentBar).
+    TDocBar* DocBarControl = nullptr;
+    void LayoutDocumentBar();
 
     // ---- the command bar band (main_window_bars.cpp) ----
     // Builds the band's 32 bars the first time, works out which bars show
@@ -215,11 +222,15 @@ public:
     TPopupMenu* BandMenu = nullptr;
     TPopupMenu* DocBarMenu = nullptr;
     TPopupMenu* StatusBarMenu = nullptr;
+    // The rulers' menus ("RULER", "VRULER").
+    TPopupMenu* RulerMenu = nullptr;
+    TPopupMenu* VerRulerMenu = nullptr;
 
 private:
     void DestroyMenus();
     void DestroyCommandBars();
     uint8_t lastViewMode = 255;
+    int32_t docBarThickness = -1;
     uint8_t savedStatusDisplay = 0;
     std::u16string savedStatusMessage;
     int32_t lastPageTotal = 0;

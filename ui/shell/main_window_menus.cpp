@@ -70,7 +70,7 @@ void TMainForm2::DestroyMenus() {
     if (handle && IsWindow(handle) && MainMenu && GetMenu(handle) == MainMenu->GetHandle()) SetMenu(handle, nullptr);
     for (TPopupMenu* menu : namedPopups) delete menu;
     namedPopups.clear();
-    BandMenu = DocBarMenu = StatusBarMenu = nullptr;
+    BandMenu = DocBarMenu = StatusBarMenu = RulerMenu = VerRulerMenu = nullptr;
     for (TPopupMenu*& menu : ContextGroupMenus) menu = nullptr;
     delete MainMenu;
     MainMenu = nullptr;

@@ -39,6 +39,7 @@
 #include "platform/locale/languages.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/key_commands.h"
@@ -409,6 +410,18 @@ void StartUp(TRun& run) {
                 POINT p{ruler.ColumnX(ruler.Snapshot.LeftIndent), ruler.Geometry.Band.Bottom - 2};
                 ClientToScreen(ruler.WindowHandle, &p);
                 std::fprintf(stderr, "vellumix ruler: %d %d %d\n", int(p.x), int(p.y), ruler.Pixels(1440));
+            }
+            // The document bar's shown buttons: index, screen rectangle and
+            // caption.
+            if (TMainForm2* form = MainForm(); form && form->DocBarControl && form->DocBar.Visible) {
+                const std::vector<TDocBarButton*>& buttons = form->DocBarControl->Buttons;
+                for (size_t i = 0; i < buttons.size(); ++i) {
+                    if (!buttons[i]->Visible) continue;
+                    const POINT p = buttons[i]->ClientToScreen(POINT{0, 0});
+                    std::fprintf(stderr, "vellumix docbar button: %d %d %d %d %d %s\n", int(i), int(p.x), int(p.y),
+                                 int(buttons[i]->Width), int(buttons[i]->Height),
+                                 Utf16ToUtf8(buttons[i]->Caption).c_str());
+                }
             }
             // The active window's caret: its screen point and height.
             if (TDoc* doc = ActiveDocument(); doc && doc->Form) {

@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_bar.h"
 
 namespace vlx {
 
@@ -114,6 +115,7 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex) {
 
 bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi) {
     metrics = ComputeToolbarMetrics(compact, iconSizeIndex, dpi);
+    ScaleDocBarMetrics(dpi);
     UpdateToolbarColours();
     strip.reset();
     const int32_t count = int32_t(Commands().size());

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -981,6 +982,84 @@ TEST_F(GtkDisplayProgram, AWordDraggedToTheNextParagraphIsMovedAndUndone) {
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+z; sleep 0.5; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
     EXPECT_EQ(Dump(rtf), original);
+}
+
+// The document bar's buttons as the start-up trace names them: index ->
+// the screen point of the button's middle.
+std::map<int, std::pair<int, int>> DocBarButtons(const std::string& log) {
+    std::map<int, std::pair<int, int>> buttons;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        int index = 0, x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str(), "vellumix docbar button: %d %d %d %d %d", &index, &x, &y, &w, &h) == 5)
+            buttons[index] = {x + w / 2, y + h / 2};
+    }
+    return buttons;
+}
+
+// Two documents open, the second active: a click on the first one's button
+// in the document bar makes it active, so the typed letter and Ctrl+S go to
+// the first file and the second stays as it was.
+TEST_F(GtkDisplayProgram, AClickOnADocumentButtonSwitchesTheDocumentThatIsTypedInto) {
+    const fs::path first = folder / "first.rtf", second = folder / "second.rtf";
+    std::ofstream(first) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First file\\par}";
+    std::ofstream(second) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Second file\\par}";
+    const std::string secondBefore = ReadAll(second);
+    Start({first.string(), second.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix docbar button: 1 ", 30)) << ReadAll(folder / "run.log");
+    const auto buttons = DocBarButtons(ReadAll(folder / "run.log"));
+    ASSERT_EQ(buttons.size(), 2u);
+    const auto [x, y] = buttons.at(0);
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool mousemove " + std::to_string(x) + " " +
+          std::to_string(y) +
+          "; sleep 0.3; xdotool click 1; sleep 0.8; xdotool type --delay 40 'Q'; sleep 0.5;"
+          " xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    EXPECT_TRUE(Shell(std::string(VLX_TOOL) + " text '" + first.string() + "' 2>/dev/null").starts_with("QFirst file"));
+    EXPECT_EQ(ReadAll(second), secondBefore);
+}
+
+// Three documents: the third button dragged to the first place reorders
+// the documents, the (new) third button dragged far off the bar closes its
+// document; the settings written at the end keep the order of what is left.
+TEST_F(GtkDisplayProgram, DocumentButtonsAreReorderedAndClosedByDragging) {
+    // The documents of the session are kept (the reload option on).
+    std::ofstream(settings) << "[LoadSave]\nFlags=" << (0x5AB3 | 0x40) << "\n";
+    std::vector<std::string> files;
+    for (const char* name : {"alpha.rtf", "beta.rtf", "gamma.rtf"}) {
+        const fs::path file = folder / name;
+        std::ofstream(file) << "{\\rtf1\\ansi " << name << "\\par}";
+        files.push_back(file.string());
+    }
+    Start(files);
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix docbar button: 2 ", 30)) << ReadAll(folder / "run.log");
+    const auto buttons = DocBarButtons(ReadAll(folder / "run.log"));
+    ASSERT_EQ(buttons.size(), 3u);
+    const auto num = [](int v) { return std::to_string(v); };
+    const auto [x0, y0] = buttons.at(0);
+    const auto [x2, y2] = buttons.at(2);
+    const int left = x0 - (x2 - x0) / 4 + 2;
+    const auto drag = [&](int fromX, int fromY, int toX, int toY) {
+        return "xdotool mousemove " + num(fromX) + " " + num(fromY) + "; sleep 0.3; xdotool mousedown 1; sleep 0.2;" +
+               " xdotool mousemove " + num((fromX + toX) / 2) + " " + num((fromY + toY) / 2) +
+               "; sleep 0.2; xdotool mousemove " + num(toX) + " " + num(toY) +
+               "; sleep 0.3; xdotool mouseup 1; sleep 0.8; ";
+    };
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; " + drag(x2, y2, left, y0) +
+          drag(x2, y2, x2, y2 - 300) + "xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string written = ReadAll(settings);
+    const size_t at = written.find("DocsToReload=");
+    ASSERT_NE(at, std::string::npos) << written;
+    const std::string reload = written.substr(at, written.find('\n', at) - at);
+    const size_t gamma = reload.find("gamma.rtf"), alpha = reload.find("alpha.rtf");
+    EXPECT_NE(gamma, std::string::npos) << reload;
+    EXPECT_LT(gamma, alpha) << reload;
+    EXPECT_EQ(reload.find("beta.rtf"), std::string::npos) << reload;
 }
 
 }  // namespace

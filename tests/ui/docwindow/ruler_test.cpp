@@ -21,6 +21,7 @@
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/ruler.h"
+#include "ui/preferences/personalization.h"
 #include "ui/preferences/sound_manager.h"
 
 namespace vlx::testing {
@@ -134,6 +135,15 @@ TEST_F(Rulers, TheBandShowsTheMarginsAndTheTextAreaInTheirColours) {
     EXPECT_EQ(vg.Text.Top - vg.Band.Top, 96);
     EXPECT_EQ(Pixel(v, vg.Band.Left + 1, vg.Band.Top + 40), Pal(kPalRulerMargin));
     EXPECT_EQ(Pixel(v, vg.Band.Left + 1, vg.Text.Top + 30), Pal(kPalRulerCore));
+    // While the personalisation dialog presents the rulers, a red frame
+    // runs along their bounds.
+    PersonalizationHighlight() = kHighlightRulers;
+    r.PaintSnapshot(nullptr);
+    PersonalizationHighlight() = 0;
+    EXPECT_EQ(Pixel(r, 0, r.Height / 2), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(r, r.Width / 2, 1), RGB(255, 0, 0));
+    r.PaintSnapshot(nullptr);
+    EXPECT_NE(Pixel(r, r.Width / 2, 1), RGB(255, 0, 0));
 }
 
 // The scale: numbered steps, their subdivisions and which ticks are longer.
@@ -424,10 +434,12 @@ TEST_F(Rulers, IndentDragsSnapUnlessAltAndTheLeftIndentAloneKeepsTheFirstLine) {
     Press(r, WM_LBUTTONDOWN, X(doc, 720), y);
     Press(r, WM_MOUSEMOVE, X(doc, 720) + 60, y);
     EXPECT_TRUE(r.Dragging());
+    EXPECT_TRUE(doc.IsDragInProgress());
     EXPECT_TRUE(r.GuidesShown);
     EXPECT_FALSE(r.IndicatorText.empty());
     SendMessageW(r.WindowHandle, WM_CANCELMODE, 0, 0);
     EXPECT_FALSE(r.Dragging());
+    EXPECT_FALSE(doc.IsDragInProgress());
     EXPECT_FALSE(r.GuidesShown);
     EXPECT_TRUE(r.IndicatorText.empty());
     EXPECT_EQ(doc.Par(0)->Format.LeftIndent, 720);

@@ -220,8 +220,8 @@ TEST_F(TMainWindowTest, TheBandAndTheStatusBarTakeTheirRoomFromTheDocumentArea) 
     RefreshUiNow();
     EXPECT_TRUE(form->Band.Visible);
     ASSERT_TRUE(form->StatusBar.Visible);
-    // The document bar and the boards (their panels are empty hosts yet)
-    // stay hidden.
+    // The document bar (no document is open) and the boards (their panels
+    // are empty hosts yet) stay hidden.
     EXPECT_FALSE(form->DocBar.Visible || form->Boards[0].Visible || form->Boards[1].Visible);
     RECT r{};
     GetClientRect(form->Handle(), &r);
