@@ -10,6 +10,7 @@
 #include "foundation/format.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
+#include "ui/dialogs/hot_key_dialogs.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/templates.h"
 #include "ui/preferences/sound_manager.h"
@@ -103,6 +104,7 @@ bool ExecuteFileCommand(int32_t id) {
         case 100: NewDocumentCommand(GlobalDynamicOptions.DefDocTemplates.DefDocFmt); break;
         case 120: OpenDocumentCommand(); break;
         case 140: CloseDocumentCommand(); break;
+        case 642: ShowHotKeysDialog(); return true;
         case 360:
             if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
             break;
