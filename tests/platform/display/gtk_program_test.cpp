@@ -983,4 +983,53 @@ TEST_F(GtkDisplayProgram, AWordDraggedToTheNextParagraphIsMovedAndUndone) {
     EXPECT_EQ(Dump(rtf), original);
 }
 
+// The Hot Keys dialog of the real program, opened from the Tools menu:
+// Bold gets Ctrl+Shift+F11 (keys in the lists, clicks on the key box and
+// the Assign button), the new key makes a selected word bold in the saved
+// file, and the settings written at the end hold the user's key.
+TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAndIsKeptInTheSettings) {
+    const fs::path rtf = folder / "keys.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 alpha beta\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    // Tools shares its mnemonic with Format, Hot Keys with Hyphenation.
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key alt+o; sleep 0.3; xdotool key o; sleep 0.3; xdotool key Return;"
+          " sleep 0.5; xdotool key h; sleep 0.2; xdotool key h; sleep 0.2; xdotool key Return");
+    const std::string dialog =
+            Shell("for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null | head -1);"
+                  " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    ASSERT_FALSE(dialog.empty()) << ReadAll(folder / "run.log");
+    // The dialog's window is its client area: a point of it on the screen.
+    auto at = [&](int cx, int cy) {
+        Display* x = XOpenDisplay(nullptr);
+        Window child = 0;
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates(x, Window(std::stoul(dialog)), DefaultRootWindow(x), cx, cy, &rootX, &rootY, &child);
+        XCloseDisplay(x);
+        return std::to_string(rootX) + " " + std::to_string(rootY);
+    };
+    // The first category row, Down twice to "Font"; the first command row,
+    // Down five times to "Bold"; the new key; Assign; OK.
+    Shell("sleep 0.5; xdotool mousemove " + at(60, 34) + " click 1; sleep 0.3; xdotool key Down Down; sleep 0.5;" +
+          " xdotool mousemove " + at(260, 44) + " click 1; sleep 0.3; xdotool key Down Down Down Down Down;" +
+          " sleep 0.3; xdotool mousemove " + at(400, 316) + " click 1; sleep 0.3; xdotool key ctrl+shift+F11;" +
+          " sleep 0.3; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.5; xdotool key Return; sleep 0.8");
+    EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null").empty()) << "still open";
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home ctrl+shift+Right; sleep 0.3; xdotool key ctrl+shift+F11;"
+          " sleep 0.5; xdotool key ctrl+s; sleep 1.5");
+    const std::string saved = Dump(rtf);
+    EXPECT_NE(saved.find("{bold 1}"), std::string::npos) << saved;
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    // Bold (12120) with its keys: Ctrl+Shift+F11 among them.
+    const std::string settings = ReadAll(folder / "Vellumix.ini");
+    const size_t value = settings.find("HotKeyOverridesEx=582f0000");
+    ASSERT_NE(value, std::string::npos) << settings;
+    EXPECT_NE(settings.find("057a0000", value), std::string::npos) << settings.substr(value, 80);
+}
+
 }  // namespace
