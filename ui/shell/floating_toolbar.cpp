@@ -6,6 +6,7 @@
 #include "platform/user/user_api.h"
 #include "ui/shell/command_bar.h"
 #include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_settings.h"
 
 namespace vlx {
 
@@ -90,7 +91,7 @@ TFloatingToolbar::TFloatingToolbar(TComponent* owner, uint8_t kind) : TFormEx(ow
     Bar = CreateChildControl<TCommandBar>(this);
     Bar->SetBounds(0, 0, size.cx, size.cy);
     std::vector<int32_t> ids = FloatingToolbarCommands(kind);
-    std::replace(ids.begin(), ids.end(), -1, kBarRowBreak);
+    std::replace(ids.begin(), ids.end(), -1, kBarNewRow);
     BuildCommandBar(Bar, ids, 0, 0, 0, kUnlimitedRows, size.cx);
 }
 
