@@ -21,9 +21,7 @@ struct TFloatingKind {
 // Find, Heading, Hyperlink, Footnote, Repetition, Table, Page; Graphic,
 // Field, Bookmark, Endnote, Overlong sentence, Section.
 constexpr TFloatingKind kFloatingKinds[] = {
-        {"Select object",
-         37900,
-         {4230, 4232, 4236, 4238, 4240, 4242, 4234, -1, 4231, 4235, 4237, 4239, 4241, 4233, 0}},
+        {"Select object", 37900, {4230, 4232, 4236, 4238, 4240, 4242, 4234, -1, 4231, 4235, 4237, 4239, 4241, 4233, 0}},
 };
 
 std::unique_ptr<TFloatingToolbar> floatingToolbar;
@@ -232,8 +230,8 @@ const TClassInfo& TFullListPreviewForm::ClassInfo() {
 
 const TMessageTable& TFullListPreviewForm::Messages() {
     using C = TFullListPreviewForm;
-    static const TMessageTable table(&TForm::Messages(), {On<&C::WMLButtonDownPreview>(WM_LBUTTONDOWN),
-                                                          On<&C::WMKeyDownPreview>(WM_KEYDOWN)});
+    static const TMessageTable table(
+            &TForm::Messages(), {On<&C::WMLButtonDownPreview>(WM_LBUTTONDOWN), On<&C::WMKeyDownPreview>(WM_KEYDOWN)});
     return table;
 }
 

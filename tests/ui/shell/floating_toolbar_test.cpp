@@ -54,7 +54,7 @@ TEST_F(FloatingWindows, TheToolbarStandsAtTheBrowseButtonAndStaysInTheWorkArea) 
         RECT Button;
         POINT At;
     };
-    const TCase cases[] = {{{1880, 500, 1897, 517}, {1637, 500}},   // beside the button
+    const TCase cases[] = {{{1880, 500, 1897, 517}, {1637, 500}},     // beside the button
                            {{1880, 1000, 1897, 1017}, {1637, 950}}};  // raised above the work area's bottom
     for (const TCase& c : cases) {
         const POINT at = FloatingToolbarPosition(c.Button, size, work);
@@ -95,9 +95,9 @@ TEST_F(FloatingWindows, TheFullPreviewStaysInTheWorkAreaAndClosesOnAKey) {
         RECT Expected;
     };
     const TCase cases[] = {{{100, 100}, {99, 79, 401, 281}},
-                           {{900, 100}, {698, 79, 1000, 281}},   // near the right edge
-                           {{100, 690}, {99, 498, 401, 700}},    // near the bottom
-                           {{-50, 5}, {0, 0, 302, 202}}};        // past the top left corner
+                           {{900, 100}, {698, 79, 1000, 281}},  // near the right edge
+                           {{100, 690}, {99, 498, 401, 700}},   // near the bottom
+                           {{-50, 5}, {0, 0, 302, 202}}};       // past the top left corner
     for (const TCase& c : cases) {
         const RECT r = FullPreviewRect(c.Anchor, data, work);
         EXPECT_EQ(r.left, c.Expected.left);
