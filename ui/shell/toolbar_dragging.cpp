@@ -98,8 +98,7 @@ TDropTarget DropTargetAt(TCommandBar* bar, int32_t x, int32_t y) {
         if (!(button && !button->IsArrowPart) && !dynamic_cast<TCommandBarComboBox*>(item)) continue;
         if (!item->Visible) continue;
         RECT r{item->Left, item->Top, item->Left + item->Width, item->Top + item->Height};
-        if (button && button->Partner && button->HasArrowPart)
-            r.right = button->Partner->Left + button->Partner->Width;
+        if (button && button->Partner && button->HasArrowPart) r.right = button->Partner->Left + button->Partner->Width;
         const int32_t centre = (r.top + r.bottom) / 2;
         if (centre < bandTop || centre >= bandTop + m.ButtonSize) continue;
         const int32_t distance = x < r.left ? r.left - x : x >= r.right ? x - r.right + 1 : 0;
@@ -229,9 +228,8 @@ TSelectionFrame SelectionFrameColours(const TCommandBar* bar) {
     if (bar->Borders & kBarBorderLeft)
         frame.Left = bar->RightSide && (!overflow || sidePosition) ? kFrameRed : kFrameBlue;
     if (bar->Borders & kBarBorderRight)
-        frame.Right = !bar->RightSide && (id != kFrameBar || !sidePosition) && (!overflow || sidePosition)
-                              ? kFrameRed
-                              : kFrameBlue;
+        frame.Right = !bar->RightSide && (id != kFrameBar || !sidePosition) && (!overflow || sidePosition) ? kFrameRed
+                                                                                                           : kFrameBlue;
     if (bar->Borders & kBarBorderTop) frame.Top = kFrameBlue;
     if (sidePosition || overflow || id == kFrameBar) frame.Bottom = !sidePosition || overflow ? kFrameBlue : kFrameRed;
     return frame;

@@ -1032,4 +1032,58 @@ TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAn
     EXPECT_NE(settings.find("057a0000", value), std::string::npos) << settings.substr(value, 80);
 }
 
+// "Split" from the View menu of the real program: the window shows the
+// page's blue first line twice, once in each pane (the inactive pane may be
+// dimmed, so bluish pixels are counted).
+TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
+    const fs::path rtf = folder / "split.rtf";
+    std::string body =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}\\f0\\fs48 "
+            "\\pard\\cf1 Blue first line of the page\\cf0\\par ";
+    for (int i = 0; i < 8; ++i) body += "\\pard Black text below\\par ";
+    std::ofstream(rtf) << body << "}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
+    // The bluish pixels and the separate runs of rows holding them.
+    auto blue = [&id](int& runs) {
+        Display* x = XOpenDisplay(nullptr);
+        int count = 0;
+        runs = 0;
+        if (!x) return count;
+        const Window window = Window(std::stoul(id));
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(x, window, &attributes);
+        XImage* image =
+                XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+        int last = -1000;
+        for (int row = 0; image && row < attributes.height; ++row) {
+            int inRow = 0;
+            for (int col = 0; col < attributes.width; ++col) {
+                const unsigned long p = XGetPixel(image, col, row);
+                if ((p & 0xFF) > 150 && (p >> 8 & 0xFF) < 90 && (p >> 16 & 0xFF) < 90) ++inRow;
+            }
+            count += inRow;
+            if (inRow >= 3) {
+                if (row - last > 16) ++runs;
+                last = row;
+            }
+        }
+        if (image) XDestroyImage(image);
+        XCloseDisplay(x);
+        return count;
+    };
+    int runsBefore = 0, runsAfter = 0;
+    const int before = blue(runsBefore);
+    ASSERT_GT(before, 200) << "the blue line is not shown";
+    Shell("xdotool key alt+v; sleep 0.5; xdotool key t; sleep 1.5; xdotool mousemove 5 5; sleep 0.5");
+    const int after = blue(runsAfter);
+    EXPECT_GT(after, before * 3 / 2) << "the first line is not shown in a second pane";
+    EXPECT_GE(runsAfter, runsBefore);
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}
+
 }  // namespace

@@ -165,7 +165,10 @@ TEST_F(ToolbarDragging, TheRowGripNeverGoesBelowOneRowAndADoubleClickFitsTheRows
     struct TCase {
         int32_t Y, Grab, Rows;
     };
-    const TCase cases[] = {{-200, 0, 1}, {0, 0, 1}, {m.ButtonGap + pitch - 1, 0, 1}, {m.ButtonGap + 3 * pitch, 0, 3},
+    const TCase cases[] = {{-200, 0, 1},
+                           {0, 0, 1},
+                           {m.ButtonGap + pitch - 1, 0, 1},
+                           {m.ButtonGap + 3 * pitch, 0, 3},
                            {m.ButtonGap + 2 * pitch, pitch, 3}};
     for (const TCase& c : cases) EXPECT_EQ(RowsForResize(c.Y, c.Grab, m), c.Rows) << c.Y;
 
