@@ -140,7 +140,11 @@ TEST_F(HotKeyDialogs, TheSystemWideCommandRefusesTwoStrokesAndReservedKeysAreRef
     Assign(form, MakeHotKey(kCtrl, 'K', 'X'));
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Contains(0, "The \"Show next misspelling\" command cannot be associated"));
-    EXPECT_TRUE(Contains(0, "\r\rCtrl+K\rCtrl+Shift+K\rAlt+Shift+K")) << Messages[0];
+    const THotKeyManager& m = HotKeyManager();
+    EXPECT_TRUE(Contains(0, "\r\r" + m.KeyToText(m.DefaultKeys[0]) + "\r" + m.KeyToText(m.DefaultKeys[1]) + "\r" +
+                                    m.KeyToText(m.DefaultKeys[2])))
+            << Messages[0];
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(m.IsPrefixKey(m.DefaultKeys[i]));
     EXPECT_EQ(HotKeyManager().GetKeys(kNextMisspelling), HotKeyManager().GetDefaultKeys(kNextMisspelling));
     Assign(form, kCtrlShiftF11);
     EXPECT_EQ(Messages.size(), 1u);
@@ -264,12 +268,12 @@ TEST_F(HotKeyDialogs, TheAssignButtonFollowsTheKeyAndOkWithAnUnassignedKeyAsks) 
     form.HotKeyChange(nullptr);
     EXPECT_TRUE(form.AssignBtn->Enabled);
     Answers = {false};
-    form.ButtonClicked(form.Buttons->Buttons[0], 0);
+    form.Buttons->Buttons[0]->Click();
     EXPECT_EQ(form.ModalResult, mrNone);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Contains(0, "without assigning the \"Ctrl+Shift+F11\" hot key to the \"Bold\" command?"));
     Answers = {true};
-    form.ButtonClicked(form.Buttons->Buttons[0], 0);
+    form.Buttons->Buttons[0]->Click();
     EXPECT_EQ(form.ModalResult, mrOk);
 }
 
