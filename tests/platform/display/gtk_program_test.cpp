@@ -1012,11 +1012,13 @@ TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAn
         return std::to_string(rootX) + " " + std::to_string(rootY);
     };
     // The first category row, Down twice to "Font"; the first command row,
-    // Down five times to "Bold"; the new key; Assign; OK.
+    // Down five times to "Bold"; the new key; Assign; then the focus into
+    // the command list and Enter for OK.
     Shell("sleep 0.5; xdotool mousemove " + at(60, 34) + " click 1; sleep 0.3; xdotool key Down Down; sleep 0.5;" +
           " xdotool mousemove " + at(260, 44) + " click 1; sleep 0.3; xdotool key Down Down Down Down Down;" +
           " sleep 0.3; xdotool mousemove " + at(400, 316) + " click 1; sleep 0.3; xdotool key ctrl+shift+F11;" +
-          " sleep 0.3; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.5; xdotool key Return; sleep 0.8");
+          " sleep 0.3; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.5; xdotool mousemove " + at(260, 44) +
+          " click 1; sleep 0.3; xdotool key Return; sleep 0.8");
     EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null").empty()) << "still open";
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home ctrl+shift+Right; sleep 0.3; xdotool key ctrl+shift+F11;"
