@@ -2,7 +2,7 @@
 // moved, Restore and Restore All, the close question, Cancel, the assigned
 // list and the Hot Key and Choose Hot Key dialogs.
 
-#include "ui/dialogs/hot_key_dialogs.h"
+#include "ui/shell/hot_key_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/hot_key_dialogs.h"
+#include "ui/shell/hot_key_dialogs.h"
 
 #include <algorithm>
 #include <memory>
