@@ -104,7 +104,7 @@ protected:
 
 TEST_F(HotKeyDialogs, TheCategoryRowsFillTheCommandList) {
     THotKeysForm form(nullptr);
-    ASSERT_EQ(form.CatLstBx->GetCount(), 27 + 1 + 4);
+    ASSERT_EQ(form.CatLstBx->GetCount(), 28 + 1 + 4);
     EXPECT_EQ(form.CatLstBx->Items->Get(0), "File");
     EXPECT_EQ(form.CatLstBx->Items->Get(7), "Hyperlink History");
     EXPECT_EQ(form.CatLstBx->Items->Get(form.AllCommandsIndex), "All Commands");
@@ -279,7 +279,10 @@ TEST_F(HotKeyDialogs, TheAssignButtonFollowsTheKeyAndOkWithAnUnassignedKeyAsks) 
 
 TEST_F(HotKeyDialogs, CancelRestoresCommandKeysButNotTakenSymbolKeysAndTheSystemKeyIsOffMeanwhile) {
     THotKeyManager& m = HotKeyManager();
+    // The system-wide command with a key of its own, registered.
+    m.SetKeys(kNextMisspelling, {MakeHotKey(kCtrl | kAlt | kShift, 'M')});
     m.RegisterGlobalHotKeys({kNextMisspelling});
+    ASSERT_EQ(m.RegisteredIds, std::vector<int32_t>{kNextMisspelling});
     m.SymbolHotKeys.push_back(u"Symbol\t169\t" + Utf8ToUtf16(std::to_string(kCtrlAltF12)));
     const std::vector<uint8_t> before = m.OverridesValue();
     bool systemKeyOff = false;
