@@ -994,10 +994,11 @@ TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAn
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(WaitUntilIdle());
-    // Tools shares its mnemonic with Format, Hot Keys with Hyphenation.
+    // Tools shares its mnemonic with Format, which opens first; Right goes
+    // on to Tools, where Hot Keys is the fifth item from the bottom.
     Shell("xdotool windowfocus --sync " + id +
-          " 2>/dev/null; sleep 0.3; xdotool key alt+o; sleep 0.3; xdotool key o; sleep 0.3; xdotool key Return;"
-          " sleep 0.5; xdotool key h; sleep 0.2; xdotool key h; sleep 0.2; xdotool key Return");
+          " 2>/dev/null; sleep 0.3; xdotool key alt+o; sleep 0.5; xdotool key Right; sleep 0.5;"
+          " xdotool key Up Up Up Up Up; sleep 0.3; xdotool key Return");
     const std::string dialog =
             Shell("for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null | head -1);"
                   " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
@@ -1012,13 +1013,14 @@ TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAn
         return std::to_string(rootX) + " " + std::to_string(rootY);
     };
     // The first category row, Down twice to "Font"; the first command row,
-    // Down five times to "Bold"; the new key; Assign; then the focus into
-    // the command list and Enter for OK.
+    // Down five times to "Bold"; the new key; Assign; OK (the button row's
+    // metrics follow the interface font: a point inside OK at any usual
+    // size).
     Shell("sleep 0.5; xdotool mousemove " + at(60, 34) + " click 1; sleep 0.3; xdotool key Down Down; sleep 0.5;" +
           " xdotool mousemove " + at(260, 44) + " click 1; sleep 0.3; xdotool key Down Down Down Down Down;" +
           " sleep 0.3; xdotool mousemove " + at(400, 316) + " click 1; sleep 0.3; xdotool key ctrl+shift+F11;" +
-          " sleep 0.3; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.5; xdotool mousemove " + at(260, 44) +
-          " click 1; sleep 0.3; xdotool key Return; sleep 0.8");
+          " sleep 0.3; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.5; xdotool mousemove " + at(375, 376) +
+          " click 1; sleep 0.8");
     EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null").empty()) << "still open";
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home ctrl+shift+Right; sleep 0.3; xdotool key ctrl+shift+F11;"
