@@ -1016,11 +1016,11 @@ TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAn
     // Down five times to "Bold"; the new key; Assign; OK (the button row's
     // metrics follow the interface font: a point inside OK at any usual
     // size).
-    Shell("sleep 0.5; xdotool mousemove " + at(60, 34) + " click 1; sleep 0.3; xdotool key Down Down; sleep 0.5;" +
-          " xdotool mousemove " + at(260, 44) + " click 1; sleep 0.3; xdotool key Down Down Down Down Down;" +
-          " sleep 0.3; xdotool mousemove " + at(400, 316) + " click 1; sleep 0.3; xdotool key ctrl+shift+F11;" +
-          " sleep 0.3; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.5; xdotool mousemove " + at(375, 376) +
-          " click 1; sleep 0.8");
+    Shell("sleep 1; xdotool mousemove " + at(60, 34) + " click 1; sleep 0.5; xdotool key Down Down; sleep 0.8;" +
+          " xdotool mousemove " + at(260, 44) + " click 1; sleep 0.5; xdotool key Down Down Down Down Down;" +
+          " sleep 0.5; xdotool mousemove " + at(400, 316) + " click 1; sleep 0.5; xdotool key ctrl+shift+F11;" +
+          " sleep 0.5; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.8; xdotool mousemove " + at(375, 376) +
+          " click 1; sleep 1");
     EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null").empty()) << "still open";
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home ctrl+shift+Right; sleep 0.3; xdotool key ctrl+shift+F11;"
