@@ -1822,8 +1822,6 @@ public:
     // A program-wide flag of the document previewer: pages are rendered as
     // a preview picture (no page frames, the page colour around them).
     static bool RenderingPreview;
-    void StartSelectionInstances() {}
-    void StopSelectionInstances() {}
     // The range the spotlight shows.
     void SpotlightRect(TDocRange& range) const;
 

@@ -13,7 +13,20 @@ TColourPaletteRun ColourPaletteHook;
 
 SIZE ColourPaletteSize() { return SIZE{180, 220}; }
 
-int32_t FormatPaletteCount() { return 0; }
+const std::vector<COLORREF>& DefaultColourPalette() {
+    // The automatic entry, then the sixteen basic colours.
+    static const std::vector<COLORREF> colours = {0xFF000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
+                                                  0x0000FF,   0x008080, 0x00FFFF, 0x008000, 0x00FF00, 0x800000,
+                                                  0xFF0000,   0x800080, 0xFF00FF, 0x808000, 0xFFFF00};
+    return colours;
+}
+
+std::vector<TFormatPaletteStyle>& FormatPaletteStyles() {
+    static std::vector<TFormatPaletteStyle> styles;
+    return styles;
+}
+
+int32_t FormatPaletteCount() { return int32_t(FormatPaletteStyles().size()); }
 
 int32_t FormatPaletteItemHeight() { return 24; }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/user/user_defs.h"
 
@@ -31,8 +32,19 @@ extern TColourPaletteRun ColourPaletteHook;
 // The palette window's size for placing it (pixels).
 SIZE ColourPaletteSize();
 
+// The colours the colour palette window offers; the first entry stands for
+// the automatic colour and is not offered as a choice.
+const std::vector<COLORREF>& DefaultColourPalette();
+
 // ---- the format palette
+// One format of the palette as other windows see it: its name and its hot
+// key (0 for none).
+struct TFormatPaletteStyle {
+    std::u16string Name;
+    int32_t HotKey = 0;
+};
 // The formats of the palette (the first is the palette's "no format").
+std::vector<TFormatPaletteStyle>& FormatPaletteStyles();
 int32_t FormatPaletteCount();
 // The item height the palette draws its formats with.
 int32_t FormatPaletteItemHeight();

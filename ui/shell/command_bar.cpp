@@ -18,6 +18,7 @@
 #include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/toolbar_dragging.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_menus.h"
 #include "ui/shell/toolbar_settings.h"
@@ -582,6 +583,43 @@ void TCommandBar::Paint() {
     HBRUSH background = CreateSolidBrush(colours.Base);
     FillRect(dc, &r, background);
     DeleteObject(background);
+    if (IsEditableBar(this)) PaintSelectionFrame(dc);
+}
+
+// The frame that marks the bar edited by dragging while the toolbars are
+// customised.
+void TCommandBar::PaintSelectionFrame(HDC dc) {
+    const TToolbarMetrics& m = M();
+    const int32_t lw = std::max(1, m.LineWidth);
+    const int32_t width = m.Scaled(2);
+    RECT r = GetClientRect();
+    if (IsOverflowBar && Side == 0) {
+        HBRUSH edge = CreateSolidBrush(ToolbarColours().Base);
+        FrameRect(dc, &r, edge);
+        DeleteObject(edge);
+        InflateRect(&r, -1, -1);
+    }
+    const TCommandBar* owner = IsOverflowBar ? OwnerBar : this;
+    if (Side == 0) {
+        if (!(owner && owner->IsLast)) r.right -= lw;
+    } else if (!IsOverflowBar) {
+        if (Side == 1)
+            r.right -= lw;
+        else
+            r.left += lw;
+        if (!IsLast) r.bottom -= lw;
+    }
+    const TSelectionFrame frame = SelectionFrameColours(this);
+    const auto edge = [dc](COLORREF colour, RECT e) {
+        if (colour == 0) return;
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &e, brush);
+        DeleteObject(brush);
+    };
+    edge(frame.Top, RECT{r.left, r.top, r.right, r.top + width});
+    edge(frame.Bottom, RECT{r.left, r.bottom - width, r.right, r.bottom});
+    edge(frame.Left, RECT{r.left, r.top, r.left + width, r.bottom});
+    edge(frame.Right, RECT{r.right - width, r.top, r.right, r.bottom});
 }
 
 const TClassInfo& TCommandBar::ClassInfo() {
@@ -641,6 +679,7 @@ void BuildCommandBar(TCommandBar* bar, std::span<const int32_t> ids, int32_t sta
     if (!bar) return;
     const TToolbarMetrics& m = M();
     HideExtendedHint(bar);
+    bar->BarId = barId;
     // Remove the items; a control the bar does not own is only taken out.
     for (int32_t i = bar->GetControlCount() - 1; i >= 0; --i) {
         TControl* item = bar->GetControl(i);

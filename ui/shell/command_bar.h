@@ -145,6 +145,8 @@ public:
     uint8_t FreeStanding = 0;
     uint8_t ContextBar = 0;
     uint8_t Customizable = 0;
+    // The bar's id in the toolbar settings (-1 for a bar outside them).
+    int32_t BarId = -1;
     TExtCommandBarForm* Overflow = nullptr;
     TCommandBar* OwnerBar = nullptr;
     uint8_t RightSide = 0;
@@ -155,6 +157,7 @@ public:
 
 private:
     void UpdateHover();
+    void PaintSelectionFrame(HDC dc);
     TControl* hoverItem = nullptr;
 };
 

@@ -14,10 +14,13 @@
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "platform/locale/chartype.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/key_commands.h"
+#include "ui/framework/scroll_bar_ex.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/floating_toolbar.h"
 #include "ui/shell/main_window.h"
 
 namespace vlx {
@@ -166,6 +169,31 @@ void ShowCommandNotAvailable(int32_t id) {
     ShowMsg(Format("\"%s\" is not available yet.", {plain}), kMsgInformation, kButtonsOK);
 }
 
+namespace {
+
+// "Select browse object": the floating toolbar beside the active document
+// window's browse button, which stays drawn pressed while the toolbar shows.
+void ShowBrowseObjectToolbarBesideScrollBar() {
+    TDocForm* form = ActiveDocForm();
+    TScrollBarEx* bar = form ? form->VertScrollBar : nullptr;
+    if (!bar || !bar->IsShown(sbpSelect)) return;
+    const RECT part = bar->PartRects[sbpSelect];
+    const POINT topLeft = bar->ClientToScreen(POINT{part.left, part.top});
+    const POINT bottomRight = bar->ClientToScreen(POINT{part.right, part.bottom});
+    TFloatingToolbar::DocumentActive = [] { return ActiveDocForm() != nullptr; };
+    TFloatingToolbar::Hidden = [] {
+        if (TDocForm* active = ActiveDocForm(); active && active->VertScrollBar) {
+            active->VertScrollBar->PressedPart = sbpNone;
+            active->VertScrollBar->Invalidate();
+        }
+    };
+    ShowBrowseObjectToolbar(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+    bar->PressedPart = sbpSelect;
+    bar->Invalidate();
+}
+
+}  // namespace
+
 bool RunEditCommand(TDoc* doc, int32_t id) {
     switch (id) {
         case 3340:
@@ -226,6 +254,7 @@ bool RunEditCommand(TDoc* doc, int32_t id) {
         case 4120:
             if (doc) doc->CalculateExpression();
             return true;
+        case 4227: ShowBrowseObjectToolbarBesideScrollBar(); return true;
         default:
             if (id >= 4230 && id <= 4242) {
                 BrowseTarget = id - 4230;

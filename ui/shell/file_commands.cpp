@@ -14,6 +14,7 @@
 #include "ui/docwindow/templates.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/hot_key_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/project_commands.h"
 #include "ui/shell/save_commands.h"
@@ -103,6 +104,7 @@ bool ExecuteFileCommand(int32_t id) {
         case 100: NewDocumentCommand(GlobalDynamicOptions.DefDocTemplates.DefDocFmt); break;
         case 120: OpenDocumentCommand(); break;
         case 140: CloseDocumentCommand(); break;
+        case 642: ShowHotKeysDialog(); return true;
         case 360:
             if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
             break;

@@ -41,19 +41,6 @@ void AppendInt32(std::vector<uint8_t>& out, int32_t value) {
 
 bool ValidKey(int32_t key) { return key != 0 && (key & 0xFF000000) == 0 && (key & 0xFF00) != 0 && (key & 0xF8) == 0; }
 
-// A decimal int32 of a settings line; false when it is not one.
-bool ParseInt(std::u16string_view text, int64_t& value) {
-    if (text.empty() || text.size() > 11) return false;
-    std::string digits;
-    for (char16_t c : text) {
-        if (c > 0x7F) return false;
-        digits += char(c);
-    }
-    const char* end = digits.data() + digits.size();
-    const auto r = std::from_chars(digits.data(), end, value);
-    return r.ec == std::errc() && r.ptr == end && value >= INT32_MIN && value <= INT32_MAX;
-}
-
 std::vector<std::u16string_view> SplitTabs(std::u16string_view line) {
     std::vector<std::u16string_view> fields;
     for (;;) {
@@ -90,7 +77,7 @@ std::string JoinLines(const std::vector<std::u16string>& lines) {
 int32_t ParamLineKey(std::u16string_view line, std::u16string_view& value) {
     const auto fields = SplitTabs(line);
     int64_t key = 0;
-    if (fields.size() != 2 || fields[0].empty() || !ParseInt(fields[1], key)) return 0;
+    if (fields.size() != 2 || fields[0].empty() || !ParseHotKeyLineNumber(fields[1], key)) return 0;
     value = fields[0];
     return int32_t(key);
 }
@@ -105,7 +92,8 @@ bool ParseSymbolLine(std::u16string_view line, TSymbolLine& symbol) {
     const auto fields = SplitTabs(line);
     int64_t character = 0;
     int64_t key = 0;
-    if (fields.size() != 3 || fields[0].empty() || !ParseInt(fields[1], character) || !ParseInt(fields[2], key))
+    if (fields.size() != 3 || fields[0].empty() || !ParseHotKeyLineNumber(fields[1], character) ||
+        !ParseHotKeyLineNumber(fields[2], key))
         return false;
     if (character < 32 || character > 0xFFFF) return false;
     symbol = {fields[0], int32_t(character), int32_t(key)};
@@ -119,6 +107,18 @@ bool ActiveDocumentMayReact(const THotKeyEnvironment& environment) {
 bool KeyIsDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 }  // namespace
+
+bool ParseHotKeyLineNumber(std::u16string_view text, int64_t& value) {
+    if (text.empty() || text.size() > 11) return false;
+    std::string digits;
+    for (char16_t c : text) {
+        if (c > 0x7F) return false;
+        digits += char(c);
+    }
+    const char* end = digits.data() + digits.size();
+    const auto r = std::from_chars(digits.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end && value >= INT32_MIN && value <= INT32_MAX;
+}
 
 // ---- creation
 
@@ -255,14 +255,15 @@ int32_t THotKeyManager::FindParamHotKey(int32_t kind, std::u16string_view value,
     if (kind < 0 || kind > 3) return 0;
     const auto& lines = ComplexCmdHotKeys[size_t(kind)];
     int64_t number = 0;
-    const bool numeric = kind != kParamFont && ParseInt(value, number);
+    const bool numeric = kind != kParamFont && ParseHotKeyLineNumber(value, number);
     for (size_t i = lines.size(); i-- > 0;) {
         std::u16string_view lineValue;
         const int32_t key = ParamLineKey(lines[i], lineValue);
         if (key == 0) continue;
         int64_t lineNumber = 0;
-        const bool match = kind == kParamFont ? lineValue == value
-                                              : numeric && ParseInt(lineValue, lineNumber) && lineNumber == number;
+        const bool match = kind == kParamFont
+                                   ? lineValue == value
+                                   : numeric && ParseHotKeyLineNumber(lineValue, lineNumber) && lineNumber == number;
         if (match) {
             index = int32_t(i);
             return key;
@@ -279,7 +280,7 @@ int32_t THotKeyManager::FindParamCommand(int32_t key, int32_t& kind, std::u16str
             std::u16string_view lineValue;
             int64_t number = 0;
             if (ParamLineKey(lines[i], lineValue) != key) continue;
-            if (k != kParamFont && !ParseInt(lineValue, number)) continue;
+            if (k != kParamFont && !ParseHotKeyLineNumber(lineValue, number)) continue;
             kind = k;
             value = std::u16string(lineValue);
             return int32_t(i);
@@ -472,7 +473,7 @@ int32_t THotKeyManager::DispatchKey(int32_t key) {
             }
             if (!symbolFound && FindParamCommand(key, kind, value) >= 0) {
                 int64_t number = 0;
-                ParseInt(value, number);
+                ParseHotKeyLineNumber(value, number);
                 if (kind == kParamFont) {
                     if (CanRunHotKeyCommand(kCmdFont)) {
                         const TTextParam param{value};

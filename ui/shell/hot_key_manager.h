@@ -206,6 +206,9 @@ THotKeyManager& HotKeyManager();
 // its second stroke).
 bool IsReservedHotKey(int32_t key);
 
+// A decimal int32 of a hot-key settings line; false when it is not one.
+bool ParseHotKeyLineNumber(std::u16string_view text, int64_t& value);
+
 // "caption (key)"; the key text alone for an empty caption; the caption for
 // key 0.
 std::string CaptionWithHotKey(std::string_view caption, int32_t key);

@@ -20,6 +20,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/instance_channel.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/floating_toolbar.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_timers.h"
 
@@ -137,6 +138,9 @@ void Pass() {
         PendingWork[kDocBarDropMessageDue] = 0;
         ShowMsg(std::string(kDocBarDropMessage), kMsgInformation, kButtonsOK);
     }
+    // The full-list preview button over a cut-off list preview.
+    POINT mouse{};
+    if (GetCursorPos(&mouse)) UpdateHoverPreviews(mouse);
     // 11. One scheduled repaint a pass.
     const std::vector<TDoc*> docs = DocDispatcher()->Documents();
     const uint32_t tick = GetTickCount();

@@ -7,7 +7,9 @@
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
 #include "ui/shell/band.h"
+#include "ui/shell/command_bar.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/floating_toolbar.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_settings.h"
@@ -97,12 +99,16 @@ void TMainForm2::LayoutCommandBars() {
         ArrangeChildren();
     }
     if (Band.Visible) RefreshBandState(band);
+    if (TFloatingToolbar* toolbar = FloatingToolbar(false); toolbar && toolbar->Visible)
+        RefreshCommandBarState(toolbar->Bar);
 }
 
 void TMainForm2::DestroyCommandBars() {
     delete CommandBand;
     CommandBand = nullptr;
     CommandBarsBuilt = false;
+    FreeFloatingToolbar();
+    FreeFullListPreviews();
     FreeCommandBarWindows();
 }
 

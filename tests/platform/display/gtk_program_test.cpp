@@ -1062,4 +1062,111 @@ TEST_F(GtkDisplayProgram, DocumentButtonsAreReorderedAndClosedByDragging) {
     EXPECT_EQ(reload.find("beta.rtf"), std::string::npos) << reload;
 }
 
+// The Hot Keys dialog of the real program, opened from the Tools menu:
+// Bold gets Ctrl+Shift+F11 (keys in the lists, clicks on the key box and
+// the Assign button), the new key makes a selected word bold in the saved
+// file, and the settings written at the end hold the user's key.
+TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAndIsKeptInTheSettings) {
+    const fs::path rtf = folder / "keys.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 alpha beta\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    // Tools shares its mnemonic with Format, which opens first; Right goes
+    // on to Tools, where Hot Keys is the fifth item from the bottom.
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key alt+o; sleep 0.5; xdotool key Right; sleep 0.5;"
+          " xdotool key Up Up Up Up Up; sleep 0.3; xdotool key Return");
+    const std::string dialog =
+            Shell("for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null | head -1);"
+                  " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    ASSERT_FALSE(dialog.empty()) << ReadAll(folder / "run.log");
+    // The dialog's window is its client area: a point of it on the screen.
+    auto at = [&](int cx, int cy) {
+        Display* x = XOpenDisplay(nullptr);
+        Window child = 0;
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates(x, Window(std::stoul(dialog)), DefaultRootWindow(x), cx, cy, &rootX, &rootY, &child);
+        XCloseDisplay(x);
+        return std::to_string(rootX) + " " + std::to_string(rootY);
+    };
+    // The first category row, Down twice to "Font"; the first command row,
+    // Down five times to "Bold"; the new key; Assign; OK (the button row's
+    // metrics follow the interface font: a point inside OK at any usual
+    // size).
+    Shell("sleep 1; xdotool mousemove " + at(60, 34) + " click 1; sleep 0.5; xdotool key Down Down; sleep 0.8;" +
+          " xdotool mousemove " + at(260, 44) + " click 1; sleep 0.5; xdotool key Down Down Down Down Down;" +
+          " sleep 0.5; xdotool mousemove " + at(400, 316) + " click 1; sleep 0.5; xdotool key ctrl+shift+F11;" +
+          " sleep 0.5; xdotool mousemove " + at(373, 342) + " click 1; sleep 0.8; xdotool mousemove " + at(375, 376) +
+          " click 1; sleep 1");
+    EXPECT_TRUE(Shell("xdotool search --onlyvisible --name '^Hot Keys$' 2>/dev/null").empty()) << "still open";
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home ctrl+shift+Right; sleep 0.3; xdotool key ctrl+shift+F11;"
+          " sleep 0.5; xdotool key ctrl+s; sleep 1.5");
+    const std::string saved = Dump(rtf);
+    EXPECT_NE(saved.find("{bold 1}"), std::string::npos) << saved;
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    // Bold (12120) with its keys: Ctrl+Shift+F11 among them.
+    const std::string settings = ReadAll(folder / "Vellumix.ini");
+    const size_t value = settings.find("HotKeyOverridesEx=582f0000");
+    ASSERT_NE(value, std::string::npos) << settings;
+    EXPECT_NE(settings.find("057a0000", value), std::string::npos) << settings.substr(value, 80);
+}
+
+// "Split" from the View menu of the real program: the window shows the
+// page's blue first line twice, once in each pane (the inactive pane may be
+// dimmed, so bluish pixels are counted).
+TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
+    const fs::path rtf = folder / "split.rtf";
+    std::string body =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}\\f0\\fs48 "
+            "\\pard\\cf1 Blue first line of the page\\cf0\\par ";
+    for (int i = 0; i < 8; ++i) body += "\\pard Black text below\\par ";
+    std::ofstream(rtf) << body << "}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
+    // The bluish pixels and the separate runs of rows holding them.
+    auto blue = [&id](int& runs) {
+        Display* x = XOpenDisplay(nullptr);
+        int count = 0;
+        runs = 0;
+        if (!x) return count;
+        const Window window = Window(std::stoul(id));
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(x, window, &attributes);
+        XImage* image =
+                XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+        int last = -1000;
+        for (int row = 0; image && row < attributes.height; ++row) {
+            int inRow = 0;
+            for (int col = 0; col < attributes.width; ++col) {
+                const unsigned long p = XGetPixel(image, col, row);
+                if ((p & 0xFF) > 150 && (p >> 8 & 0xFF) < 90 && (p >> 16 & 0xFF) < 90) ++inRow;
+            }
+            count += inRow;
+            if (inRow >= 3) {
+                if (row - last > 16) ++runs;
+                last = row;
+            }
+        }
+        if (image) XDestroyImage(image);
+        XCloseDisplay(x);
+        return count;
+    };
+    int runsBefore = 0, runsAfter = 0;
+    const int before = blue(runsBefore);
+    ASSERT_GT(before, 200) << "the blue line is not shown";
+    Shell("xdotool key alt+v; sleep 0.5; xdotool key t; sleep 1.5; xdotool mousemove 5 5; sleep 0.5");
+    const int after = blue(runsAfter);
+    EXPECT_GT(after, before * 3 / 2) << "the first line is not shown in a second pane";
+    EXPECT_GE(runsAfter, runsBefore);
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}
+
 }  // namespace

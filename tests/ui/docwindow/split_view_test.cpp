@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "document/command_entry.h"
 #include "document/document.h"
+#include "document/paragraph.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
@@ -275,6 +277,28 @@ TEST_F(SplitPanes, TwoSwapsRestoreTheRatioAndTinyPanesAreBounded) {
             EXPECT_EQ(form.Split.ImageWidth, form.InactivePaneRect.Width()) << side;
         }
     }
+}
+
+TEST_F(SplitPanes, UnsplittingInDraftWrappedViewWrapsTheTextToTheWholeWindowAgain) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 80; ++i) rtf += "word ";
+    TDoc& doc = Open(rtf + "\\par}");
+    TDocForm& form = Form(doc);
+    form.SetClientSize(404, 300);
+    doc.SetViewMode(kViewDraftWrapped);
+    hl::PumpUntilIdle();
+    const int32_t whole = doc.Par(0)->LineCount();
+    SplitSideBySide() = true;
+    doc.SplitPosition = 5000;
+    ToggleSplit(form);
+    hl::PumpUntilIdle();
+    doc.Relayout();
+    hl::PumpUntilIdle();
+    EXPECT_GT(doc.Par(0)->LineCount(), whole);  // the narrower pane wraps more
+    ToggleSplit(form);
+    hl::PumpUntilIdle();
+    EXPECT_FALSE(form.Split.On);
+    EXPECT_EQ(doc.Par(0)->LineCount(), whole);
 }
 
 TEST_F(SplitPanes, ADimmedPaneHasFiveSixthsOfEveryChannel) {
