@@ -8,6 +8,7 @@
 #include "document/caret.h"
 #include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -69,6 +70,19 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
                 const TDocRange& range = FieldRange(*cap);
                 if (range.End.Par == Caret.Par && range.End.Offset == Caret.Offset) Caret.Line = 1;
             }
+        }
+    }
+    // At the very end of a line, right after the column, line or page break
+    // that ends it, the caret steps back before the break. (An offset behind
+    // a paragraph's closing mark stays as placed.)
+    if (!(flags & kCaretExact) && !HasSelection()) {
+        TPar& par = *Par(Caret.Par);
+        const TLine* line = Caret.Line >= 0 && Caret.Line < par.LineCount() ? par.LineAt(Caret.Line) : nullptr;
+        const char16_t before = Caret.Offset > 0 ? par.CharAt(Caret.Offset - 1) : 0;
+        if (line && Caret.Offset == line->First + line->Count && before >= kCharColumnBreak &&
+            before <= kCharPageBreak) {
+            --Caret.Offset;
+            PaginateToPos(Caret, kLineEarlier);
         }
     }
     if (!HasSelection()) flags &= ~uint32_t(kCaretCollapse);

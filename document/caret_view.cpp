@@ -15,6 +15,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
+#include "document/typing.h"
 #include "foundation/settings.h"
 #include "graphics/font_manager.h"
 #include "platform/kernel/clock.h"
@@ -85,7 +86,8 @@ void TDoc::UpdateCaretShape() {
     const TSharedFont* font = FontManager().CurrentFont();
     CaretAscent = font ? font->Ascent() : 0;
     CaretDescent = font ? font->Descent : 0;
-    const uint32_t flags = (Form->HasFocus || IsActiveDocument()) ? kCursorDraw : 0;
+    uint32_t flags = (Form->HasFocus || IsActiveDocument()) ? kCursorDraw : 0;
+    if (TypingWindowState.Overtype) flags |= kCursorOverwrite;
     DrawTextCursor(this, CaretShapeOptionsFromSettings(), CaretFormat, flags, CaretShape);
 }
 
@@ -195,6 +197,10 @@ int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
         const int32_t ascent = line ? ZoomedAscent(*this, *line) : CaretShape.Height;
         r.Top = std::min(r.Top, r.Bottom - std::min(viewHeight * 9 / 10, ascent * 11 / 10));
     }
+    // 4. At a paragraph's start the list number or bullet before it comes
+    // into view too.
+    if (line && Caret.Offset == 0 && line->CarriesListLabel())
+        r.Left -= std::min(ViewWidth(*this) * 9 / 10, line->ListLabelDeviceWidth());
     // 6.
     if (m == 3 && (mode == 0 || mode > 2) && Inside(r, ViewRect())) return m;
     // 7.

@@ -1143,22 +1143,22 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
     if (newSections.empty()) return end;
     TSection* first = newSections.front().get();
     for (auto& section : newSections) (void)section.release();  // the document holds them now
-    // The first new section ends the part of the insertion's section before
-    // the break: it takes over that section's headers and footers.
-    if (insertionSection && doc.Sections.IndexOf(insertionSection) >= 0) {
-        THandle refs[kHeaderFooterSlots];
-        bool any = false;
-        for (int32_t k = 0; k < kHeaderFooterSlots; ++k) {
-            refs[k] = insertionSection->HeaderFooter[k] ? insertionSection->HeaderFooter[k]->Handle : kNoHandle;
-            any = any || refs[k] != kNoHandle;
-        }
-        if (any) {
-            TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, *first, refs));
-            const THandle none[kHeaderFooterSlots] = {};
-            TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, *insertionSection, none));
-        }
-    }
+    if (insertionSection) HandOverHeadersAndFooters(doc, *insertionSection, *first);
     return end;
+}
+
+void HandOverHeadersAndFooters(TDoc& doc, TSection& from, TSection& to) {
+    if (doc.Sections.IndexOf(&from) < 0) return;
+    THandle refs[kHeaderFooterSlots];
+    bool any = false;
+    for (int32_t k = 0; k < kHeaderFooterSlots; ++k) {
+        refs[k] = from.HeaderFooter[k] ? from.HeaderFooter[k]->Handle : kNoHandle;
+        any = any || refs[k] != kNoHandle;
+    }
+    if (!any) return;
+    TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, to, refs));
+    const THandle none[kHeaderFooterSlots] = {};
+    TSubOperation::Do(std::make_unique<TChangeSectHeadersOperation>(doc, from, none));
 }
 
 TDocPos TDoc::InsertContent(const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story,

@@ -20,6 +20,7 @@ namespace vlx {
 class TDoc;
 class TCompoundFragment;
 class TField;
+class TSection;
 
 class EEditRefused final : public Exception {
 public:
@@ -127,6 +128,11 @@ TSmartSpaceClasses ClassifySmartSpace(TDoc& doc, int32_t par, int32_t offset,
                                       const TAutocorrectLangOptions* rules = nullptr);
 // Leaves exactly the spaces the smart-space rule asks for at pos.
 TSmartSpaceResult AdjustSmartSpaces(TDoc& doc, const TDocPos& pos);
+
+// A section break put into section from starts a section (to) that ends
+// the part of from before the break: to takes over from's headers and
+// footers, as undoable steps.
+void HandOverHeadersAndFooters(TDoc& doc, TSection& from, TSection& to);
 
 // Turns UTF-16 text held as bytes into a stream (CR, LF and CR LF end
 // paragraphs; control characters of a special kind become those; other

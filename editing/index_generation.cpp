@@ -21,13 +21,17 @@
 #include "document/field_instructions.h"
 #include "document/field_update.h"
 #include "document/insert_delete.h"
+#include "document/layout/table_row.h"
+#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "document/undo_steps.h"
 #include "foundation/encoding.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
+#include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -167,14 +171,18 @@ public:
         par.InTable = InTable ? 1 : 0;
     }
 
-    // One paragraph of the style holding text with marks.
-    void AddParagraph(int32_t style, std::u16string_view text, bool last) {
+    // One paragraph of the style holding text with marks; with a section,
+    // the break that ends that section closes it.
+    void AddParagraph(int32_t style, std::u16string_view text, bool last, const TSection* ending = nullptr) {
         TCharFormat chars;
         TParFormat par;
         StyleFormats(style, chars, par);
         AppendCharFormatCodes(Stream, chars, nullptr);
         WriteIndexText(text, chars);
-        AppendCodeEscape(Stream, kEscSpecialChar, kCharParEnd);
+        if (ending)
+            AppendCodeEscape(Stream, kEscSectionBreak, int32_t(ending->Handle));
+        else
+            AppendCodeEscape(Stream, kEscSpecialChar, kCharParEnd);
         if (last && Field) AppendCodeEscape(Stream, kEscFieldEnd, int32_t(Field->Handle));
         AppendParBreakRecord(Stream, par);
         ++Paragraphs;
@@ -334,6 +342,19 @@ bool SameEntryPages(const std::vector<TIndexEntryPage>& a, const std::vector<TIn
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
                return x.Field == y.Field && x.Page == y.Page;
            });
+}
+
+// The width the index's right tab stands at in paragraph par: in a table
+// the cell's width less the row's left and right padding, else the
+// section's text width (or its first column's).
+int32_t IndexTabWidth(TDoc& doc, int32_t par) {
+    if (!doc.IsTablePar(par)) return PageNumberTabWidth(doc, par);
+    const TTableRow* row = doc.TableRowOf(par);
+    if (!row) return 0;
+    int32_t left = 0, right = 0;
+    doc.GetCellEdges(par, left, right);
+    const int64_t width = int64_t(right) - left - row->DefaultMargins[kBorderLeft] - row->DefaultMargins[kBorderRight];
+    return int32_t(std::clamp<int64_t>(width, 0, kMaxTabPosition));
 }
 
 }  // namespace
@@ -614,6 +635,25 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
         if (options.Headings) headingStyle = EnsureBuiltInStyle(kStyleIndexHeading);
     }
     const int32_t normal = std::max(EnsureBuiltInStyle(kStyleNormal), 0);
+    // Page numbers on a tab: the level styles get one right tab at the
+    // width available there, with the options' leader; the paragraphs in
+    // those styles keep their formatting.
+    if (!groups.empty() && options.TabLeader && !options.RunIn) {
+        const int32_t width = IndexTabWidth(*this, pos.Par);
+        if (width >= kMinTabPosition && width <= kMaxTabPosition) {
+            TTabTable right;
+            AddTabStop(right, width, kTabRight, std::max(options.HeadingValue, 0));
+            const int32_t table = TabManager().FindOrAddTable(right);
+            auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+            for (const int32_t s : levelStyles) {
+                if (s < 0) continue;
+                SetParAttr(info->Styles->Style(s)->ParFormat, kParTabTable, table);
+                info->MarkChanged(s);
+            }
+            info->Flags = kStyleListKeepFormatting;
+            FormatStyleList(nullptr, nullptr, std::move(info));
+        }
+    }
     auto styleOf = [&](int32_t level) {
         const int32_t s = levelStyles.empty() ? -1 : levelStyles[size_t(std::clamp(level, 0, levels - 1))];
         return s >= 0 ? s : normal;
@@ -626,6 +666,27 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     AdoptedFields.Add(field->Handle);
     b.Field = field;
     AppendCodeEscape(b.Stream, kEscFieldStart, int32_t(field->Handle));
+    // With columns, outside a table, in the main text: an empty "Normal"
+    // paragraph ends the text before the index with a continuous section
+    // break, and the index lies in a section of its own with the options'
+    // number of equal columns, ended by a further break.
+    TSection* current = nullptr;
+    std::unique_ptr<TSection> before;
+    std::unique_ptr<TSection> columns;
+    if (options.Columns > 0 && !b.InTable && StoryOfPar(pos.Par) == kStoryMain) {
+        current = SectionOfPar(pos.Par);
+        before = std::make_unique<TSection>(this);
+        if (current)
+            before->AssignFormat(*current);
+        else
+            before->SetDefaults();
+        before->Format.BreakKind = kBreakContinuous;
+        columns = std::make_unique<TSection>(this);
+        columns->AssignFormat(*before);
+        columns->Format.ColumnCount = options.Columns;
+        columns->Format.EqualColumns = 1;
+        b.AddParagraph(normal, u"", false, before.get());
+    }
 
     struct TPara {
         int32_t Style;
@@ -701,7 +762,10 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
         AppendMark(text, kMarkBoldOff);
         paras.push_back({normal, std::move(text)});
     }
-    for (size_t k = 0; k < paras.size(); ++k) b.AddParagraph(paras[k].Style, paras[k].Text, k + 1 == paras.size());
+    for (size_t k = 0; k < paras.size(); ++k) {
+        const bool last = k + 1 == paras.size();
+        b.AddParagraph(paras[k].Style, paras[k].Text, last, last ? columns.get() : nullptr);
+    }
 
     // 9. In at the position.
     // The selection only named the place; the old index may have taken it.
@@ -710,6 +774,13 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     UpdateTypingFormat(pos, true);
     InsertContent(b.Stream, pos, 0, uint8_t(StoryOfPar(pos.Par)), b.Paragraphs);
     owner.release();
+    if (before) {
+        // The document holds the sections now; the text before the index
+        // keeps the headers and footers.
+        TSection* first = before.release();
+        (void)columns.release();
+        if (current) HandOverHeadersAndFooters(*this, *current, *first);
+    }
     TPostActions& post = CurrentPostActions();
     post.Caret = Caret;
     if (post.Selection) post.Selection->Assign(*Selection);

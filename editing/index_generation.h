@@ -11,7 +11,13 @@
 
 namespace vlx {
 
+class TDoc;
 class TField;
+
+// The width that right-aligned page numbers of tables of contents and
+// indexes align to in paragraph par: the section's text width, its first
+// column's with several columns.
+int32_t PageNumberTabWidth(TDoc& doc, int32_t par);
 
 // General "Flags": the index entry list is sorted by the entries'
 // instructions instead of kept in document order.

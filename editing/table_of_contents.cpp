@@ -19,6 +19,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/index_generation.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/strings.h"
@@ -92,19 +93,6 @@ std::u16string TocBookmarkBase() {
     return name;
 }
 
-// The width that right-aligned page numbers align to: the section's text
-// width, its first column's with several columns.
-int32_t TocTabWidth(TDoc& doc, int32_t par) {
-    const TSection* section = doc.SectionOfPar(par);
-    if (!section) return 0;
-    const int32_t text = section->PageParams[kTextWidth];
-    const TSectionFormat& f = section->Format;
-    if (f.ColumnCount <= 1) return text;
-    if (!f.EqualColumns) return f.Columns[0].Width;
-    const int64_t gaps = int64_t(f.ColumnGap) * (f.ColumnCount - 1);
-    return int32_t(std::max<int64_t>(0, (text - gaps) / f.ColumnCount));
-}
-
 // The message shown instead of entries: why there are none and how to
 // make headings.
 std::u16string NoEntriesMessage(const TDoc& doc, const TTOC_Options& options, bool bookmarkMissing,
@@ -133,6 +121,17 @@ std::u16string NoEntriesMessage(const TDoc& doc, const TTOC_Options& options, bo
 }
 
 }  // namespace
+
+int32_t PageNumberTabWidth(TDoc& doc, int32_t par) {
+    const TSection* section = doc.SectionOfPar(par);
+    if (!section) return 0;
+    const int32_t text = section->PageParams[kTextWidth];
+    const TSectionFormat& f = section->Format;
+    if (f.ColumnCount <= 1) return text;
+    if (!f.EqualColumns) return f.Columns[0].Width;
+    const int64_t gaps = int64_t(f.ColumnGap) * (f.ColumnCount - 1);
+    return int32_t(std::max<int64_t>(0, (text - gaps) / f.ColumnCount));
+}
 
 // ---- entries ----
 
@@ -406,7 +405,7 @@ void TDoc::GenerateToc(TTOC_Options options) {
         ResetToStyleFormat(nullptr, &tocRange, 0);
         if (options.PageNumbers && options.RightNumbers) {
             for (int32_t i = insertPar; i < entryPar; ++i) {
-                const int32_t width = TocTabWidth(*this, i);
+                const int32_t width = PageNumberTabWidth(*this, i);
                 if (width < kMinTabPosition) continue;
                 const TTabTable* tabs = TabManager().Table(Par(i)->Format.TabTable);
                 int32_t leader = options.RightNumberValue;

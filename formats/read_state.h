@@ -113,6 +113,9 @@ struct TDocReadState {
     TList OpenFields;                 // fields whose end has not been read, in the order they opened
     TList FieldsToRemove;             // fields to remove after loading
     TOwnedList<TAutoList> AutoLists;  // the definitions of the automatic lists read
+    // Paragraphs of the older numbering that show no number but continue
+    // the list around them (RTF's \pnlvlcont).
+    std::vector<const TPar*> ContinuedListPars;
     // Set by a reader whose styles hold list numbers (RTF's \\ls) rather
     // than lists: each number with the document list it stands for.
     bool StyleListsAreNumbers = false;

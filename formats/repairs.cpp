@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/bookmark_names.h"
@@ -425,7 +426,7 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair) {
     }
 }
 
-void ConvertOldNumbering(TDoc& doc, TList& lists) {
+void ConvertOldNumbering(TDoc& doc, TList& lists, std::span<const TPar* const> continued) {
     std::vector<TAutoList*> all;
     for (int32_t i = 0; i < lists.Count; ++i)
         if (auto* l = lists.ItemAs<TAutoList>(i)) all.push_back(l);
@@ -449,17 +450,32 @@ void ConvertOldNumbering(TDoc& doc, TList& lists) {
                 level.NumberText = level.TextBefore + level.TextAfter;
     }
     // 2. Runs of consecutive list paragraphs join the run's first list.
+    const std::unordered_set<const TPar*> continuations(continued.begin(), continued.end());
     for (int32_t story = 0; story < kStoryCount; ++story) {
         TAutoList* first = nullptr;
+        // The own list and level of the run's last list paragraph, and
+        // whether continuation paragraphs stand after it.
+        const TAutoList* last = nullptr;
+        int32_t lastLevel = 0;
+        bool bridged = false;
         for (int32_t i = doc.StoryFirstPar(story); i >= 0 && i <= doc.StoryLastPar(story); ++i) {
             TPar& par = *doc.Par(i);
             auto* list = HandleTo<TAutoList>(THandle(par.Format.List));
             if (!list || !isOurs(list)) {
+                if (first && (par.Format.List == 0 || par.Format.List == kUndefined32) &&
+                    continuations.contains(&par)) {
+                    bridged = true;
+                    continue;
+                }
                 first = nullptr;
                 continue;
             }
             const int32_t level = std::clamp<int32_t>(par.Format.ListLevel, 0, kListLevelCount - 1);
             if (level == 0 && list->Levels[0].NumberStyle >= kNumberBullet) continue;
+            if (bridged && !(last && level == lastLevel && list->SameAs(*last, kCompareIgnoreStart))) first = nullptr;
+            bridged = false;
+            last = list;
+            lastLevel = level;
             if (TAutoList* target = stateOf(list).MergedInto) list = target;
             if (!first) first = list;
             if (list != first) {
@@ -993,7 +1009,9 @@ void FixStyleList(TDoc& doc, TDocReadState& state) {
     FixStyleList(doc, repair);
 }
 
-void ConvertOldNumbering(TDoc& doc, TDocReadState&) { ConvertOldNumbering(doc, doc.AutoLists.List()); }
+void ConvertOldNumbering(TDoc& doc, TDocReadState& state) {
+    ConvertOldNumbering(doc, doc.AutoLists.List(), state.ContinuedListPars);
+}
 
 void FixListLevelIndents(TDoc& doc, TDocReadState& state) { FixListLevelIndents(ListsOf(doc, state)); }
 

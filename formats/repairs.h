@@ -25,6 +25,7 @@ class TAutoList;
 class TDoc;
 class TField;
 class TList;
+class TPar;
 struct TDocReadState;
 
 // ---- bookmarks
@@ -88,8 +89,10 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair);
 // the model: runs of consecutive list paragraphs share the first list of
 // the run, whose levels take over the others'; level texts are built from
 // the text before and after the number. Lists merged into others are taken
-// out of lists and freed.
-void ConvertOldNumbering(TDoc& doc, TList& lists);
+// out of lists and freed. A continuation paragraph (one of continued) keeps
+// a run open: the list paragraph after it joins the run when its level and
+// format are those of the list paragraph before it.
+void ConvertOldNumbering(TDoc& doc, TList& lists, std::span<const TPar* const> continued = {});
 
 // The character formats of the styles "Footnote Reference" and "Endnote
 // Reference" (among the character styles read) become the formats of the

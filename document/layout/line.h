@@ -171,6 +171,9 @@ public:
     bool EndsWithPageBreak() const;
     bool IsBreakOnly() const;
     bool CarriesListLabel() const;
+    // The zoomed device width of the list number or bullet the line
+    // carries; 0 when it carries none.
+    int32_t ListLabelDeviceWidth() const;
     void Range(TDocRange& range) const;
     TLine* FirstOfRow() const;
     TLine* LastOfRow() const;

@@ -282,6 +282,8 @@ void PaintTabArrow(TLinePaintState& state, int32_t x0, int32_t span) {
 
 }  // namespace
 
+int32_t TLine::ListLabelDeviceWidth() const { return LabelWidthDevice(*this, Par ? Par->Doc : nullptr); }
+
 void PaintParFormatMarker(TLinePaintState& state) {
     if (!state.Line || !state.Line->Par || !InPass(state, kPassBackground) || !MarksShown(state)) return;
     if (!(GeneralOptions.FlagsDOn & kFlagsDOnParagraphMarks)) return;

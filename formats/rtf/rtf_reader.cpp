@@ -593,6 +593,7 @@ void ApplyPard(TRtfReadState& r, TParFormat& par, bool body) {
     if (keepBreak) par.PageBreakBefore = 1;
     par.WidowControl = r.DefaultWidowControl ? 1 : 0;
     if (body) {
+        r.ListContinues = false;
         r.Read.PendingTabs.Clear();
         InitBorderSet(r.Read.PendingBorders);
         r.Flags &= ~kRtfBorderPending;
@@ -643,15 +644,21 @@ void AppendBreak(TRtfReadState& r, uint8_t kind) {
 void StartNextParagraph(TRtfReadState& r) {
     TPar* prev = r.Read.Par;
     // A paragraph with an older-numbering label but no numbering of its own
-    // continues the list of the paragraph before.
+    // continues the list of the paragraph before, past continuation
+    // paragraphs.
     if (r.NumberTextSeen && prev->Format.List == 0 && r.Read.ParList->Count >= 2) {
-        const TPar* before = r.Read.ParList->Item(r.Read.ParList->Count - 2);
+        int32_t k = r.Read.ParList->Count - 2;
+        for (auto c = r.Read.ContinuedListPars.rbegin();
+             k > 0 && c != r.Read.ContinuedListPars.rend() && *c == r.Read.ParList->Item(k); ++c)
+            --k;
+        const TPar* before = r.Read.ParList->Item(k);
         if (before->Format.List != 0 && before->Format.List != kUndefined32) {
             prev->Format.List = before->Format.List;
             prev->Format.ListLevel = before->Format.ListLevel;
         }
     }
     r.NumberTextSeen = false;
+    if (r.ListContinues && prev->Format.List == 0) r.Read.ContinuedListPars.push_back(prev);
     RtfInternPending(r, prev->Format);
     // The finished text keeps only the room it fills: most paragraphs are
     // never edited, and an empty one would otherwise hold a block seven

@@ -882,11 +882,14 @@ void ReadOldNumbering(TRtfReadState& r, TParFormat& par) {
             default: break;
         }
     });
+    const bool paragraphs = r.Read.Par && &par == &r.Read.Par->Format;
     if (continuation) {
         par.List = 0;
+        if (paragraphs) r.ListContinues = true;
         return;
     }
     if (!textGiven || levelIndex < 0) return;
+    if (paragraphs) r.ListContinues = false;
     auto toWide = [&](const std::string& bytes) {
         std::u16string w(bytes.size(), u'\0');
         const int got = bytes.empty() ? 0

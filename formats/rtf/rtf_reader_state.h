@@ -170,6 +170,10 @@ struct TRtfReadState {
     int32_t TabLeader = 0;
     // The paragraph being read has an older-numbering label ({\pntext}).
     bool NumberTextSeen = false;
+    // The paragraph's older numbering is a continuation (\pnlvlcont): it
+    // shows no number, and the list goes on after it. Kept by the
+    // paragraphs after it until \pard or numbering of their own.
+    bool ListContinues = false;
 
     // ---- header tables ----
     std::vector<TDocFontInfo> Fonts;  // sorted by number once the table is read

@@ -7,7 +7,9 @@
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
+#include "document/typing.h"
 #include "foundation/settings.h"
+#include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
@@ -60,6 +62,81 @@ TEST_F(CaretViewTest, TheCaretStandsAtItsCharacterOnTheLineAndItsRectangleHasMar
     EXPECT_EQ(c.Width(), Doc.CaretShape.Width + 28);
     EXPECT_EQ(c.Height(), Doc.CaretShape.Height + 4);
     EXPECT_TRUE(Doc.IsCaretVisible());
+}
+
+// Overwrite mode has its own caret: the overwrite caret's width from the
+// options, and back to the standard caret when the mode ends.
+TEST_F(CaretViewTest, OverwriteModeHasItsOwnCaret) {
+    const TValueScope standard(EditOptions.Carets[0].Style, uint8_t(2));
+    const TValueScope overwrite(EditOptions.Carets[1].Style, uint8_t(7));
+    Doc.PlaceCaretAt(3, 5, 0, kLineEarlier);
+    Doc.UpdateCaretShape();
+    const int32_t normal = Doc.CaretShape.Width;
+    {
+        const TValueScope mode(TypingWindowState.Overtype, true);
+        Doc.UpdateCaretShape();
+        EXPECT_EQ(Doc.CaretShape.Width - normal, 5);
+    }
+    Doc.UpdateCaretShape();
+    EXPECT_EQ(Doc.CaretShape.Width, normal);
+}
+
+// A caret placed at the very end of a line, right after the break that
+// ends it, stands before the break; at the next line's start it stays.
+TEST(CaretViewBreakTest, TheCaretAtALineEndStandsBeforeItsBreak) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 abc\\line def\\par ghi\\page jkl\\par}"), 0);
+    TDocFormBase window{doc};
+    window.ClientWidth = 600;
+    window.ClientHeight = 400;
+    window.ClientRect = {0, 0, 600, 400};
+    doc.Form = &window;
+    doc.PaginateToEnd();
+    doc.ArrangePages();
+    ASSERT_EQ(doc.Par(0)->LineCount(), 2);
+    doc.PlaceCaretAt(0, 4, 0, kLineEarlier);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+    EXPECT_EQ(doc.Caret.Line, 0);
+    doc.PlaceCaretAt(0, 4, 0, kLineLater);
+    EXPECT_EQ(doc.Caret.Offset, 4);
+    EXPECT_EQ(doc.Caret.Line, 1);
+    doc.PlaceCaretAt(1, 4, 0, kLineEarlier);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+    // Kept where it is when asked to.
+    TDocPos exact{0, 4, 0, 0};
+    doc.PaginateToPos(exact, kLineEarlier);
+    doc.PlaceCaret(exact, kCaretExact);
+    EXPECT_EQ(doc.Caret.Offset, 4);
+    doc.Form = nullptr;
+}
+
+// At a paragraph's start, scrolling the caret into view brings the list
+// number before it into view too.
+TEST(CaretViewListTest, ScrollingToAParagraphStartShowsItsListNumber) {
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc,
+                          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 \\pard\\fi-1440\\li2880"
+                          "{\\pntext 1000.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1000{\\pntxta .}}Numbered "
+                          "text\\par}"),
+              0);
+    TDocFormBase window{doc};
+    window.ClientWidth = 400;
+    window.ClientHeight = 300;
+    window.ClientRect = {0, 0, 400, 300};
+    doc.Form = &window;
+    const TValueScope mode(EditOptions.PrefCurPos, 3);
+    doc.PaginateToEnd();
+    doc.ArrangePages();
+    doc.PlaceCaretAt(0, 0, 0, kLineEarlier);
+    const int32_t label = doc.Par(0)->LineAt(0)->ListLabelDeviceWidth();
+    ASSERT_GT(label, 20);
+    ASSERT_GE(doc.Extent.X - 400, doc.CaretPoint.X - 20);
+    // The caret just inside the window's left edge, its number outside.
+    doc.ScrollTo({doc.CaretPoint.X - 20, doc.Scroll.Y});
+    ASSERT_TRUE(doc.IsCaretVisible());
+    doc.ScrollCaretIntoView(0);
+    EXPECT_LE(doc.Scroll.X, doc.CaretPoint.X - label);
+    doc.Form = nullptr;
 }
 
 TEST_F(CaretViewTest, ScrollingFollowsThePlacementMode) {

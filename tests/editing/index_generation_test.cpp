@@ -25,9 +25,11 @@
 #include "document/section.h"
 #include "editing/index_generation.h"
 #include "foundation/settings.h"
+#include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
@@ -253,6 +255,68 @@ TEST(IndexGeneration, IndexIsSortedGroupedWithLettersAndEnds) {
     EXPECT_EQ(d.IndexText(), text);
 }
 
+// Page numbers on a tab: the level styles get one right tab at the text
+// width with the leader of \y, and the index's paragraphs take it.
+TEST(IndexGeneration, PageNumbersOnATabGetARightTabInTheLevelStyles) {
+    TIndexDoc d(kFourPages);
+    d.Entry(0, 0, u"XE \"Zebra\"");
+    d.Entry(1, 0, u"XE \"Apple:Green\"");
+    d.CaretAt(4, 0);
+    d.PerformAndCheckUndo([&] { d.Generate(u"INDEX \\e \"\" \\y3"); });
+    EXPECT_EQ(d.IndexText(), "Apple\nGreen\t2\nZebra\t1\n");
+    const int32_t width = PageNumberTabWidth(d.Doc, 0);
+    ASSERT_GT(width, 5000);
+    auto expectRightTab = [&](int32_t table, const std::string& what) {
+        const TTabTable* tabs = TabManager().Table(table);
+        ASSERT_TRUE(tabs && tabs->Count == 1) << what;
+        const TTabStop stop = UnpackTabStop(tabs->Stop(0));
+        EXPECT_EQ(stop.Position, width) << what;
+        EXPECT_EQ(stop.Alignment, kTabRight) << what;
+        EXPECT_EQ(stop.Leader, 2) << what;
+    };
+    for (const int32_t builtIn : {kStyleIndex1, kStyleIndex1 + 1}) {
+        const int32_t style = d.Doc.Styles.IndexOfBuiltIn(builtIn);
+        ASSERT_GE(style, 0);
+        expectRightTab(d.Doc.Styles.Style(style)->ParFormat.TabTable, "style " + std::to_string(builtIn));
+    }
+    const TDocRange range = d.Doc.FieldRange(*d.Index());
+    for (int32_t p = range.Start.Par; p <= range.End.Par; ++p)
+        expectRightTab(d.Doc.Par(p)->Format.TabTable, "paragraph " + std::to_string(p));
+    d.ExpectRoundTrip();
+}
+
+// Columns: an empty paragraph ends the text before the index with a
+// continuous section break, and the index lies in a section of its own
+// with equal columns; regenerating replaces both.
+TEST(IndexGeneration, ColumnsPutTheIndexInASectionOfItsOwn) {
+    TIndexDoc d(kFourPages);
+    d.Entry(0, 0, u"XE \"Zebra\"");
+    d.Entry(1, 0, u"XE \"Apple\"");
+    d.CaretAt(4, 0);
+    const int32_t sections = d.Doc.Sections.Count;
+    d.PerformAndCheckUndo([&] { d.Generate(u"INDEX \\c 2"); });
+    EXPECT_EQ(d.IndexText(), "\nApple, 2\nZebra, 1\n");
+    EXPECT_EQ(d.Doc.Sections.Count, sections + 2);
+    TDocRange range = d.Doc.FieldRange(*d.Index());
+    const TSection* before = d.Doc.SectionOfPar(range.Start.Par);
+    const TSection* index = d.Doc.SectionOfPar(range.Start.Par + 1);
+    ASSERT_TRUE(before && index);
+    EXPECT_NE(before, index);
+    EXPECT_EQ(before->Format.ColumnCount, 1);
+    EXPECT_EQ(before->Format.BreakKind, kBreakContinuous);
+    EXPECT_EQ(index->Format.ColumnCount, 2);
+    EXPECT_EQ(index->Format.EqualColumns, 1);
+    EXPECT_EQ(d.Doc.SectionOfPar(range.End.Par), index);
+    d.ExpectRoundTrip();
+
+    d.CaretAt(range.Start.Par + 1, 0);
+    d.PerformAndCheckUndo([&] { d.Generate(u"INDEX \\c 3"); });
+    EXPECT_EQ(d.IndexText(), "\nApple, 2\nZebra, 1\n");
+    EXPECT_EQ(d.Doc.Sections.Count, sections + 2);
+    range = d.Doc.FieldRange(*d.Index());
+    EXPECT_EQ(d.Doc.SectionOfPar(range.Start.Par + 1)->Format.ColumnCount, 3);
+}
+
 TEST(IndexGeneration, RangesFromBookmarksTypesAndErrors) {
     TIndexDoc d(
             std::string("\\pard one {\\*\\bkmkstart Span}two\\par\\pard\\pagebb three\\par\\pard\\pagebb "
@@ -286,7 +350,9 @@ TEST(IndexGeneration, BadEntriesAndNoEntries) {
     TIndexDoc d("\\pard text\\par\\pard\\par");
     d.CaretAt(1, 0);
     d.PerformAndCheckUndo([&] { d.Generate(u"INDEX \\c 9 \\q \"unbalanced"); });
-    EXPECT_EQ(d.IndexText(), "No index entries found.\n");
+    // Four columns at most, in a section after an empty paragraph.
+    EXPECT_EQ(d.IndexText(), "\nNo index entries found.\n");
+    EXPECT_EQ(d.Doc.SectionOfPar(d.Doc.FieldRange(*d.Index()).Start.Par + 1)->Format.ColumnCount, 4);
     d.Doc.Undo();
     for (const char16_t* xe : {u"XE \"", u"XE \":::\"", u"XE \\q \\w", u"XE \"Open \\b", u"XE \"a::b\" \\r",
                                u"XE \"\\\"quoted\\\"\" \\zz \"x\"", u"XE"})

@@ -212,7 +212,10 @@ bool RunKeyCommand(TDoc* doc, int32_t id) {
     if (!known) return false;
     if (id == 3720) {
         SetOverwriteMode(!OverwriteMode());
+        // The caret takes the mode's shape; a window makes its system caret
+        // again in that shape.
         if (doc) doc->UpdateCaretShape();
+        if (doc && doc->Form) doc->Form->UpdateCaret();
         PlayEventSound(kSoundToggleOverwrite);
         CommandManager().UiRefreshRequested = true;
         return true;

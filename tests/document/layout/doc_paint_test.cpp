@@ -339,7 +339,7 @@ TEST_F(ViewPaintTest, SpotlightDimsAndBlursOutsideTheCaretsLinesAndKeepsAMinimum
 // ---- the corpus: ink inside the text area, none outside the page ----
 
 TEST(CorpusPaint, EveryPageWithTextHasInkInItsTextAreaAndNoneOutsideThePage) {
-    const std::filesystem::path dir = "/work/shared/corpus/rtf";
+    const std::filesystem::path dir = std::filesystem::path(VLX_CORPUS) / "rtf";
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus";
     TViewGuard guard;
     SetEntry(kPalPageBackground, RGB(255, 255, 255));

@@ -592,7 +592,7 @@ TEST(ShapeWrapTest, AThousandFloatingShapesOnOnePageEndLayout) {
 // ---- the corpus ----
 
 TEST(ShapeWrapTest, CorpusRtfFilesWithShapesKeepTheirLinesClearOfShapes) {
-    const std::filesystem::path dir = "/work/wt/shared/corpus/rtf";
+    const std::filesystem::path dir = std::filesystem::path(VLX_CORPUS) / "rtf";
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
     int32_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -154,6 +154,21 @@ TEST(TextListLabels, OpenedDocumentsWriteTheirLabels) {
              "\\pard{\\pntext a.\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta .}}letter\\par\\pard x\\par\n"
              "\\pard{\\pntext A.\\tab}{\\*\\pn\\pnlvlbody\\pnucltr{\\pntxta .}}Letter\\par}",
              "1) one\n2) two\n3) three\nmore\ni. roman\nx\nI. Roman\nx\na. letter\nx\nA. Letter"},
+            {"continuation paragraphs of the older numbering keep the list going; a paragraph of another format "
+             "after one starts its own",
+             "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+             "\\pard{\\pntext\\f0 1)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnstart1\\pndec{\\pntxta)}}one\\par\n"
+             "\\pard{\\*\\pn\\pnlvlcont}more\\par\n"
+             "and more\\par\n"
+             "\\pard{\\pntext\\f0 2)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnstart1\\pndec{\\pntxta)}}two\\par\n"
+             "\\pard{\\*\\pn\\pnlvlcont}more\\par\n"
+             "\\pard{\\pntext\\f0 3)\\tab}three\\par\n"
+             "\\pard{\\*\\pn\\pnlvlcont}more\\par\n"
+             "\\pard{\\pntext\\f0 4)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnstart1\\pndec{\\pntxta)}}four\\par\n"
+             "\\pard{\\*\\pn\\pnlvlcont}more\\par\n"
+             "\\pard{\\pntext i.\\tab}{\\*\\pn\\pnlvlbody\\pnlcrm{\\pntxta .}}roman\\par\n"
+             "\\pard plain\\par}",
+             "1) one\nmore\nand more\n2) two\nmore\n3) three\nmore\n4) four\nmore\ni. roman\nplain"},
     };
     for (const TTextCase& c : cases) {
         SCOPED_TRACE(c.Name);
