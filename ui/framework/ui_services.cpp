@@ -91,8 +91,8 @@ bool ParseIsoDateTime(std::string_view text, TDateTime& out) {
 std::string DateTimeToIsoText(TDateTime t) {
     const SYSTEMTIME st = DateTimeToSystemTime(t);
     char text[40];
-    std::snprintf(text, sizeof text, "%d-%.2d-%.2dT%.2d:%.2d:%.2dZ", st.wYear, st.wMonth, st.wDay, st.wHour,
-                  st.wMinute, st.wSecond);
+    std::snprintf(text, sizeof text, "%d-%.2d-%.2dT%.2d:%.2d:%.2dZ", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                  st.wSecond);
     return text;
 }
 

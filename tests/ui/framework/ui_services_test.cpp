@@ -31,8 +31,8 @@ TEST_F(UiServices, TwipsPointsAndPixelsRoundAsTheScreenDoes) {
     EXPECT_EQ(HalfPointsToFontHeight(22), -15);  // 14 remainder 96: up
     EXPECT_EQ(PixelsToTwips(48), 720);
     EXPECT_EQ(TwipsToPixelsAtZoom(1440, 200), 192);
-    EXPECT_EQ(TwipsToPixelsAtZoom(8, 100), 1);  // 76800 > 71999
-    EXPECT_EQ(TwipsToPixelsAtZoom(7, 100), 0);  // 67200
+    EXPECT_EQ(TwipsToPixelsAtZoom(8, 100), 1);       // 76800 > 71999
+    EXPECT_EQ(TwipsToPixelsAtZoom(7, 100), 0);       // 67200
     EXPECT_EQ(TwipsToPixels(INT32_MAX), 143165576);  // computed in 64 bits
     EXPECT_EQ(MulDiv100(250, 120), 300);
 }
