@@ -36,11 +36,12 @@ struct TAnswerer : TObject {
     int Idles = 0;
     int Forms = 0;
     TMessageDlgForm* Seen = nullptr;
+    static constexpr int32_t kHandled = 0x5EE;
     std::u16string Caption;
     std::string CheckCaption;
 
     void Reset() {
-        Modifier = Key = Idles = 0;
+        Modifier = Key = Idles = Forms = 0;
         TickFirst = false;
         Seen = nullptr;
         Caption.clear();
@@ -52,7 +53,9 @@ struct TAnswerer : TObject {
             if (form) PostMessageW(form->WindowHandle, WM_CLOSE, 0, 0);
             return;
         }
-        if (!form || form == Seen) return;
+        // A handled box is tagged: the next box may take the freed one's place.
+        if (!form || form->Tag == kHandled) return;
+        form->Tag = kHandled;
         Seen = form;
         ++Forms;
         Caption = form->GetWideText();
