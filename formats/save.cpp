@@ -294,6 +294,9 @@ bool PlainTextLosesFormatting(TDoc& doc, const TDocRange& range) {
 
 }  // namespace
 
+// The optional message that asks before a save loses formatting.
+constexpr uint8_t kFormatLossMessageId = 1;
+
 bool TDoc::CheckSaveFormat(const TDocRange* range, int32_t format) {
     if (!IsSavableFormat(format)) {
         ShowMsg(vlx::Format(Txt(TText::FormatNotSavable), {FormatDisplayName(format)}), kMsgInformation, kButtonsOK);
@@ -305,7 +308,7 @@ bool TDoc::CheckSaveFormat(const TDocRange* range, int32_t format) {
     std::u16string name = FileName;
     if (const size_t slash = name.find_last_of(u"/"); slash != std::u16string::npos) name.erase(0, slash + 1);
     const std::string text = vlx::Format(Txt(TText::FormatLossQuestion), {name, FormatDisplayName(format)});
-    return ShowMsg(text, kMsgConfirmation, kButtonsYesNo) == kResultNo;
+    return ShowOptionalMsg(text, kMsgConfirmation, kFormatLossMessageId) == kResultNo;
 }
 
 // ---- saving under another name ----

@@ -390,7 +390,11 @@ bool CopyFolderTree(std::u16string_view source, std::u16string_view target, bool
     std::vector<std::pair<std::u16string, bool>> entries;
     ListTree(from, {}, entries, 0);
     CreateFolderPath(to);
-    for (const auto& [relative, isFolder] : entries) {
+    // A move deletes only the files it copied: one skipped because the
+    // target kept its own stays where it was, and so does its folder.
+    std::vector<bool> copied(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [relative, isFolder] = entries[i];
         const std::u16string src = from + relative, dst = to + relative;
         if (isFolder) {
             // A folder that is already there is fine; one that cannot be made
@@ -402,12 +406,14 @@ bool CopyFolderTree(std::u16string_view source, std::u16string_view target, bool
         while (!CopyFileW(src.c_str(), dst.c_str(), FALSE)) {
             if (FileErrorMsg(dst, 0) == kResultCancel) return false;
         }
+        copied[i] = true;
     }
     if (move) {
-        for (const auto& [relative, isFolder] : entries) {
-            const std::u16string path = from + relative;
-            if (!isFolder) DeleteFileW(path.c_str());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::u16string path = from + entries[i].first;
+            if (copied[i]) DeleteFileW(path.c_str());
         }
+        // Folders go only when empty.
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             const std::u16string path = from + it->first;
             if (it->second) RemoveDirectoryW(path.c_str());

@@ -120,7 +120,8 @@ bool WipeAndDeleteFile(std::u16string_view file);
 // Copies (or moves) every entry below source that is not hidden into
 // target: entries are listed first, so a target inside source is not
 // copied into itself; an existing file is replaced only with overwrite. A
-// failing copy asks to retry; false when the user cancelled.
+// move deletes only the files it copied. A failing copy asks to retry;
+// false when the user cancelled.
 bool CopyFolderTree(std::u16string_view source, std::u16string_view target, bool overwrite, bool move);
 
 }  // namespace vlx

@@ -146,8 +146,13 @@ std::u16string LocalStyleName(int32_t builtIn) { return TxtW(TText(int32_t(TText
 
 TReplaceAnswer DefaultReplaceQuestion(std::u16string_view displayName) {
     const std::string text = Format(Txt(TText::ReplaceStyleQuestion), {displayName});
-    return ShowMsg(text, kMsgConfirmation, kButtonsOKCancel) == kResultOK ? TReplaceAnswer::Yes
-                                                                          : TReplaceAnswer::Cancel;
+    switch (ShowMsg(text, kMsgConfirmation, kButtonsYesNoAllCancel)) {
+        case kResultYes: return TReplaceAnswer::Yes;
+        case kResultNo: return TReplaceAnswer::No;
+        case kResultYesToAll: return TReplaceAnswer::YesToAll;
+        case kResultNoToAll: return TReplaceAnswer::NoToAll;
+        default: return TReplaceAnswer::Cancel;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Finding fonts with fontconfig: matching a logical font to a face (with
 // fontconfig's own substitutions, which map the usual Windows face names to
 // metric-compatible fonts), listing the installed faces, and the font files
-// a process adds for itself.
+// a process adds for itself. The face "Marlett", whose marks menus and
+// controls draw as text, is always the program's own.
 
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <tuple>
 
 #include "platform/gdi/font.h"
+#include "platform/kernel/resources.h"
 
 // fontconfig loses a block while it parses its configuration, once per
 // process; the leak checker of the sanitizer build is told so.
@@ -136,9 +140,38 @@ std::optional<TFaceChoice> Query(const LOGFONTW& lf) {
     return choice;
 }
 
+// The embedded "Marlett" face as a file: an anonymous in-memory file that
+// stays open for the whole run, read by its /proc path like any font file.
+const std::optional<TFaceChoice>& OwnMarlett() {
+    static const std::optional<TFaceChoice> choice = []() -> std::optional<TFaceChoice> {
+        const TEmbeddedFile* font = FindEmbeddedFile("fonts/marlett.ttf");
+        if (!font) return std::nullopt;
+        const int fd = memfd_create("marlett.ttf", MFD_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        for (size_t done = 0; done < font->Size;) {
+            const ssize_t n = write(fd, font->Data + done, font->Size - done);
+            if (n <= 0) {
+                close(fd);
+                return std::nullopt;
+            }
+            done += size_t(n);
+        }
+        TFaceChoice c;
+        c.Path = "/proc/self/fd/" + std::to_string(fd);
+        return c;
+    }();
+    return choice;
+}
+
 }  // namespace
 
 bool MatchFace(const LOGFONTW& lf, TFaceChoice& out) {
+    if (Lower(FaceNameOf(lf)) == u"marlett") {
+        const std::optional<TFaceChoice>& own = OwnMarlett();
+        if (!own) return false;
+        out = *own;
+        return true;
+    }
     TMatchState& s = State();
     const int weight = lf.lfWeight <= 0 ? 400 : std::min<int>(lf.lfWeight, 1000);
     const auto key = std::make_tuple(Lower(FaceNameOf(lf)), weight, lf.lfItalic != 0, int(lf.lfPitchAndFamily),

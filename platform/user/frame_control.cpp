@@ -1,12 +1,13 @@
 // Frame controls in the classic 3-D look (buttons, check boxes, radio
 // buttons, menu glyphs, scroll arrows, caption buttons) and the glyphs of
-// the "Marlett" face that menus and controls draw with. Glyphs are shapes
-// scaled to the box they fill, so they stay sharp at any size.
+// the "Marlett" face that menus and controls draw with. Glyphs are drawn
+// as text in the program's own "Marlett" face (an outline font), scaled to
+// the box they fill, so they stay sharp at any size.
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/text_api.h"
 #include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
 
@@ -16,29 +17,6 @@ namespace {
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
-
-struct TPt {
-    double X, Y;  // in units of the glyph's square, 0..1
-};
-
-// Fills a polygon given in the unit square of `box`'s largest centred square.
-void FillShape(HDC hdc, const RECT& box, std::initializer_list<TPt> shape, COLORREF color) {
-    const int side = std::max(1, std::min(Width(box), Height(box)));
-    const double x0 = box.left + (Width(box) - side) / 2.0;
-    const double y0 = box.top + (Height(box) - side) / 2.0;
-    std::vector<POINT> points;
-    points.reserve(shape.size());
-    for (const TPt& p : shape) points.push_back(POINT{int(x0 + p.X * side + 0.5), int(y0 + p.Y * side + 0.5)});
-    HBRUSH brush = CreateSolidBrush(color);
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ oldBrush = SelectObject(hdc, brush);
-    HGDIOBJ oldPen = SelectObject(hdc, pen);
-    Polygon(hdc, points.data(), int(points.size()));
-    SelectObject(hdc, oldPen);
-    SelectObject(hdc, oldBrush);
-    DeleteObject(pen);
-    DeleteObject(brush);
-}
 
 void FillDot(HDC hdc, const RECT& box, double radius, COLORREF color) {
     const int side = std::max(1, std::min(Width(box), Height(box)));
@@ -122,97 +100,22 @@ void DrawGlyphButton(HDC hdc, RECT r, UINT state, char16_t glyph) {
 }  // namespace
 
 void DrawMarlettGlyph(HDC hdc, char16_t ch, const RECT& box, COLORREF color) {
-    if (Width(box) <= 0 || Height(box) <= 0) return;
-    switch (ch) {
-        case u'a':  // check mark
-            FillShape(hdc, box, {{0.16, 0.50}, {0.40, 0.72}, {0.84, 0.26}, {0.84, 0.44}, {0.40, 0.88}, {0.16, 0.66}},
-                      color);
-            break;
-        case u'8':  // sub-menu arrow
-        case u'4':  // right
-            FillShape(hdc, box, {{0.36, 0.22}, {0.66, 0.50}, {0.36, 0.78}}, color);
-            break;
-        case u'3':  // left
-            FillShape(hdc, box, {{0.64, 0.22}, {0.34, 0.50}, {0.64, 0.78}}, color);
-            break;
-        case u'5':  // up
-            FillShape(hdc, box, {{0.22, 0.64}, {0.50, 0.34}, {0.78, 0.64}}, color);
-            break;
-        case u'6':  // down
-            FillShape(hdc, box, {{0.22, 0.36}, {0.50, 0.66}, {0.78, 0.36}}, color);
-            break;
-        case u'i':  // small round mark
-            FillDot(hdc, box, 0.2, color);
-            break;
-        case u'h':  // bullet
-            FillDot(hdc, box, 0.16, color);
-            break;
-        case u'r':  // close
-            FillShape(hdc, box,
-                      {{0.20, 0.28},
-                       {0.28, 0.20},
-                       {0.50, 0.42},
-                       {0.72, 0.20},
-                       {0.80, 0.28},
-                       {0.58, 0.50},
-                       {0.80, 0.72},
-                       {0.72, 0.80},
-                       {0.50, 0.58},
-                       {0.28, 0.80},
-                       {0.20, 0.72},
-                       {0.42, 0.50}},
-                      color);
-            break;
-        case u'0':  // minimise
-            FillShape(hdc, box, {{0.22, 0.70}, {0.70, 0.70}, {0.70, 0.82}, {0.22, 0.82}}, color);
-            break;
-        case u'1':  // maximise
-            FillShape(hdc, box,
-                      {{0.18, 0.18},
-                       {0.82, 0.18},
-                       {0.82, 0.82},
-                       {0.18, 0.82},
-                       {0.18, 0.34},
-                       {0.26, 0.34},
-                       {0.26, 0.74},
-                       {0.74, 0.74},
-                       {0.74, 0.34},
-                       {0.18, 0.34}},
-                      color);
-            break;
-        case u'2':  // restore: two windows
-            FillShape(hdc, box, {{0.36, 0.14}, {0.86, 0.14}, {0.86, 0.60}, {0.74, 0.60}, {0.74, 0.28}, {0.36, 0.28}},
-                      color);
-            FillShape(hdc, box,
-                      {{0.14, 0.38},
-                       {0.64, 0.38},
-                       {0.64, 0.86},
-                       {0.14, 0.86},
-                       {0.14, 0.52},
-                       {0.22, 0.52},
-                       {0.22, 0.78},
-                       {0.56, 0.78},
-                       {0.56, 0.52},
-                       {0.14, 0.52}},
-                      color);
-            break;
-        case u's':  // help
-            FillDot(hdc, RECT{box.left, box.top + Height(box) * 2 / 3, box.right, box.bottom}, 0.18, color);
-            FillShape(hdc, box,
-                      {{0.30, 0.30},
-                       {0.50, 0.14},
-                       {0.70, 0.30},
-                       {0.56, 0.50},
-                       {0.56, 0.62},
-                       {0.44, 0.62},
-                       {0.44, 0.46},
-                       {0.58, 0.32},
-                       {0.50, 0.24},
-                       {0.40, 0.34}},
-                      color);
-            break;
-        default: break;
-    }
+    const int side = std::min(Width(box), Height(box));
+    if (side <= 0) return;
+    HFONT font = CreateFontW(-side, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
+                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, u"Marlett");
+    if (!font) return;
+    HGDIOBJ oldFont = SelectObject(hdc, font);
+    const COLORREF oldColor = SetTextColor(hdc, color);
+    const int oldMode = SetBkMode(hdc, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    RECT r = box;
+    DrawTextW(hdc, &ch, 1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
+    SetTextAlign(hdc, oldAlign);
+    SetBkMode(hdc, oldMode);
+    SetTextColor(hdc, oldColor);
+    SelectObject(hdc, oldFont);
+    DeleteObject(font);
 }
 
 }  // namespace vlx::platform::user

@@ -120,7 +120,8 @@ LRESULT DefMenuKey(TWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
 // ---- the glyphs of the "Marlett" face (frame_control.cpp)
 // Draws glyph `ch` ("a" check, "8" sub-menu arrow, "3".."6" arrows left,
 // right, up, down, "i" round mark, "h" bullet, "r" close, "0" minimise,
-// "1" maximise, "2" restore) filling `box` in `color`.
+// "1" maximise, "2" restore, "s" help) filling `box` in `color`: the
+// character of the program's "Marlett" face, centred at the box's height.
 void DrawMarlettGlyph(HDC hdc, char16_t ch, const RECT& box, COLORREF color);
 
 }  // namespace vlx::platform::user

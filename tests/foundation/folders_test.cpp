@@ -339,6 +339,21 @@ TEST_F(TDataFoldersTest, CopyFolderTrees) {
     EXPECT_FALSE(Exists("src/sub"));
     EXPECT_TRUE(Exists("src/.hidden"));
 
+    // A move keeps the files it did not copy: the target kept its own.
+    std::filesystem::create_directories(Root / "from/sub");
+    Put("from/a", "new a");
+    Put("from/sub/b", "new b");
+    Put("from/c", "new c");
+    std::filesystem::create_directories(Root / "to/sub");
+    Put("to/sub/b", "old b");
+    EXPECT_TRUE(CopyFolderTree(Path("from"), Path("to"), false, true));
+    EXPECT_EQ(Get("to/a"), "new a");
+    EXPECT_EQ(Get("to/c"), "new c");
+    EXPECT_EQ(Get("to/sub/b"), "old b");
+    EXPECT_EQ(Get("from/sub/b"), "new b");
+    EXPECT_FALSE(Exists("from/a"));
+    EXPECT_FALSE(Exists("from/c"));
+
     // A copy that fails asks; without anyone to say Retry it is cancelled.
     std::filesystem::create_directories(Root / "locked");
     Put("locked/a", "old");

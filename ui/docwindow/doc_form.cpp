@@ -32,8 +32,6 @@ namespace {
 
 int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Yes, No and Cancel.
-constexpr uint16_t kButtonsYesNoCancel = 11;
 // "Closing a document".
 constexpr int32_t kSoundCloseDocument = 2040;
 // The cursors of the split bar: north-south and west-east.

@@ -201,9 +201,24 @@ void TApp::Idle() {
     if (!MouseControl) CancelHint();
     try {
         OnIdle(this);
+        // A copy, so that handlers may leave during the walk; one that left
+        // before its turn is not called.
+        const std::vector<TNotifyMethod> handlers = idleHandlers;
+        for (const TNotifyMethod& handler : handlers)
+            if (std::any_of(idleHandlers.begin(), idleHandlers.end(),
+                            [&](const TNotifyMethod& h) { return h.Code == handler.Code && h.Data == handler.Data; }))
+                handler(this);
     } catch (const Exception&) {
         ReportException(this);
     }
+}
+
+void TApp::AddIdleHandler(TNotifyMethod handler) { idleHandlers.push_back(handler); }
+
+void TApp::RemoveIdleHandler(TNotifyMethod handler) {
+    auto it = std::find_if(idleHandlers.begin(), idleHandlers.end(),
+                           [&](const TNotifyMethod& h) { return h.Code == handler.Code && h.Data == handler.Data; });
+    if (it != idleHandlers.end()) idleHandlers.erase(it);
 }
 
 void TApp::HandleMessage() {

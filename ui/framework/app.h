@@ -82,8 +82,14 @@ public:
     bool ProcessOneMessage();
     // Passes until WM_QUIT was removed.
     void Run();
-    // The idle work alone: the control under the mouse, then OnIdle.
+    // The idle work alone: the control under the mouse, then OnIdle, then
+    // each idle subscriber in the order they joined.
     void Idle();
+    // Idle subscribers (previews that update while the program is idle)
+    // join and leave in any order; one may leave, or let another leave,
+    // during its own call.
+    void AddIdleHandler(TNotifyMethod handler);
+    void RemoveIdleHandler(TNotifyMethod handler);
 
     // ---- windows
     void Minimize();
@@ -148,6 +154,7 @@ private:
     std::vector<HWND> topmostWindows;
     int32_t topmostLevel = 0;
     std::vector<TWindowHook> windowHooks;
+    std::vector<TNotifyMethod> idleHandlers;
     std::vector<HWND>* disabledWindows = nullptr;
     TFrameworkHost* previousHost = nullptr;
 };

@@ -5,10 +5,17 @@
 #include "ui/framework/common_dialogs.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "foundation/exception.h"
 #include "foundation/file_utils.h"
+#include "foundation/language_packs.h"
 #include "foundation/numeric.h"
+#include "foundation/streams.h"
 #include "foundation/unicode.h"
+#include "platform/dialogs/template_writer.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/resources.h"
 #include "platform/user/user_api.h"
 #include "ui/framework/app.h"
 #include "ui/framework/forms.h"
@@ -71,7 +78,163 @@ UINT_PTR ColourHook(HWND hwnd, UINT msg, WPARAM, LPARAM) {
     return 0;
 }
 
+// The style of translated dialogs: popup, visible, caption, system menu,
+// context help, font, modal frame, 3-D look.
+constexpr DWORD kTranslatedDialogStyle = 0x90C820C4;
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// The fields of a line: split at commas outside double quotes, trimmed; the
+// first loses its enclosing quotes.
+std::vector<std::string_view> TemplateFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] == '"') quoted = !quoted;
+        if (i == line.size() || (line[i] == ',' && !quoted)) {
+            fields.push_back(Trimmed(line.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    if (!fields.empty() && fields[0].size() >= 2 && fields[0].front() == '"' && fields[0].back() == '"')
+        fields[0] = fields[0].substr(1, fields[0].size() - 2);
+    return fields;
+}
+
+// A decimal number with an optional sign, or a hexadecimal one after "$"
+// or "0x"; nullopt when it does not parse, reads -1 or lies outside
+// [low, high].
+std::optional<int64_t> TemplateNumber(std::string_view s, int64_t low, int64_t high) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (!s.empty() && s.front() == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s.size() > 10) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : s) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+    }
+    if (negative) value = -value;
+    if (value == -1 || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// UTF-8 text of a title or a control as UTF-16; nullopt when it is not
+// UTF-8 or longer than a translated text may be.
+std::optional<std::u16string> TemplateText(std::string_view s) {
+    if (s.size() > 4 * kMaxTranslatedText || !IsValidUtf8(s)) return std::nullopt;
+    std::u16string text = Utf8ToUtf16(s);
+    if (text.size() > kMaxTranslatedText || text.find(u'\0') != std::u16string::npos) return std::nullopt;
+    return text;
+}
+
 }  // namespace
+
+std::optional<platform::user::TDialogTemplate> ParseTranslatedTemplate(std::string_view text) {
+    using platform::user::TDialogItemTemplate;
+    if (text.size() > kMaxTranslatedTemplateBytes) return std::nullopt;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    platform::user::TDialogTemplate t;
+    bool first = true;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = Trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == ';') continue;
+        const std::vector<std::string_view> f = TemplateFields(line);
+        if (first) {
+            if (f.size() != 3) return std::nullopt;
+            const auto title = TemplateText(f[0]);
+            const auto cx = TemplateNumber(f[1], 0, 32767), cy = TemplateNumber(f[2], 0, 32767);
+            if (!title || !cx || !cy) return std::nullopt;
+            t.Style = kTranslatedDialogStyle;
+            t.Cx = short(*cx);
+            t.Cy = short(*cy);
+            t.Title = *title;
+            t.PointSize = 8;
+            t.FaceName = u"%F";
+            first = false;
+            continue;
+        }
+        if (f.size() != 9 || t.Items.size() >= kMaxTranslatedControls) return std::nullopt;
+        const auto caption = TemplateText(f[0]);
+        const auto x = TemplateNumber(f[1], -32768, 32767), y = TemplateNumber(f[2], -32768, 32767);
+        const auto cx = TemplateNumber(f[3], 0, 32767), cy = TemplateNumber(f[4], 0, 32767);
+        const auto style = TemplateNumber(f[5], INT32_MIN, UINT32_MAX);
+        const auto exStyle = TemplateNumber(f[6], INT32_MIN, UINT32_MAX);
+        const auto id = TemplateNumber(f[7], 0, 0xFFFF), atom = TemplateNumber(f[8], 0, 0xFFFF);
+        if (!caption || !x || !y || !cx || !cy || !style || !exStyle || !id || !atom) return std::nullopt;
+        TDialogItemTemplate item;
+        item.Style = DWORD(uint64_t(*style));
+        item.ExStyle = DWORD(uint64_t(*exStyle));
+        item.X = short(*x);
+        item.Y = short(*y);
+        item.Cx = short(*cx);
+        item.Cy = short(*cy);
+        item.Id = DWORD(*id);
+        item.Class.Ordinal = WORD(*atom);
+        item.Class.HasOrdinal = true;
+        item.Text.Name = *caption;
+        t.Items.push_back(std::move(item));
+    }
+    if (first) return std::nullopt;
+    return t;
+}
+
+HGLOBAL LoadDialogTemplate(std::u16string_view name) {
+    std::optional<platform::user::TDialogTemplate> t;
+    std::u16string path;
+    if (GetLangPackFile(u"Dialogs\\_" + std::u16string(name) + u".txt", path)) {
+        try {
+            TFileStream file(path, fmOpenRead | fmShareDenyNone);
+            std::string bytes(kMaxTranslatedTemplateBytes + 1, '\0');
+            bytes.resize(size_t(std::max(0, file.Read(bytes.data(), int32_t(bytes.size())))));
+            t = ParseTranslatedTemplate(bytes);
+        } catch (const Exception&) {
+            t.reset();
+        }
+    }
+    if (!t) {
+        const std::u16string resourceName(name);
+        if (HRSRC found = FindResourceW(nullptr, resourceName.c_str(), u"DIALOG")) {
+            const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
+            if (data) t = platform::user::ReadDialogTemplate({data, SizeofResource(nullptr, found)});
+        }
+    }
+    if (!t) return nullptr;
+    if (t->FaceName == u"%F") platform::dialogs::UseMessageFont(*t);
+    const platform::dialogs::TTemplateBytes bytes = platform::dialogs::WriteDialogTemplate(*t);
+    const size_t size = bytes.Words.size() * sizeof(uint32_t);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
+    if (!block) return nullptr;
+    std::memcpy(GlobalLock(block), bytes.Words.data(), size);
+    GlobalUnlock(block);
+    return block;
+}
 
 TCommonDialogMemory& CommonDialogMemory() {
     static TCommonDialogMemory memory;

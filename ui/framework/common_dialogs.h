@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/component.h"
 #include "foundation/properties.h"
 #include "platform/dialogs/commdlg_defs.h"
+#include "platform/user/dialog_template.h"
 
 namespace vlx {
 
@@ -113,5 +116,26 @@ std::vector<std::u16string> DefaultExtensions(std::string_view filter);
 std::u16string SystemFilter(std::string_view filter);
 // Moves a window to the centre of the monitor that holds the main window.
 void CentreOnMonitor(HWND window);
+
+// A dialog template translated in a language pack ("Dialogs\_<name>.txt",
+// UTF-8 lines): empty lines and lines starting with ";" are skipped; fields
+// are separated by "," outside double quotes and trimmed, and the first may
+// be quoted. The first line holds the title, width and height (dialog
+// units); each further line one control: text, x, y, width, height, style,
+// extended style, id and class atom. The template has the style of the
+// program's dialogs, its size at (0, 0), 8 points of the face "%F" and one
+// item a control line. A number that does not parse or reads -1, a line of
+// another field count, or a text, number or count past the bounds below
+// rejects the whole text (nullopt).
+inline constexpr size_t kMaxTranslatedTemplateBytes = size_t(256) << 10;
+inline constexpr size_t kMaxTranslatedControls = 255;
+inline constexpr size_t kMaxTranslatedText = 1024;  // UTF-16 units of a title or control text
+std::optional<platform::user::TDialogTemplate> ParseTranslatedTemplate(std::string_view text);
+
+// The template of the dialog `name` in a fixed global block (nullptr when
+// there is none; the caller frees it): the language pack's translation when
+// it is there and accepted, else the program's dialog resource of that
+// name; the face "%F" becomes the interface font with its size in points.
+HGLOBAL LoadDialogTemplate(std::u16string_view name);
 
 }  // namespace vlx

@@ -10,6 +10,7 @@
 #include "foundation/unicode.h"
 #include "ui/framework/app.h"
 #include "ui/framework/ext_controls.h"
+#include "ui/framework/rich_viewer.h"
 #include "ui/framework/std_controls.h"
 
 namespace vlx {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::string_view kButtonCaptions[kMessageButtonCount] = {
         "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
-constexpr int32_t kButtonResults[kMessageButtonCount] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
 constexpr int32_t kBitYes = 0, kBitNo = 1, kBitOK = 2, kBitCancel = 3, kBitRetry = 5;
 
 int32_t Dpi(int32_t n) { return MulDiv(n, int32_t(GetDpiForSystem()), 96); }
@@ -63,8 +63,6 @@ RECT WorkAreaOfMainWindow() {
 std::string_view MessageButtonCaption(int32_t bit) {
     return bit >= 0 && bit < kMessageButtonCount ? kButtonCaptions[bit] : std::string_view();
 }
-
-int32_t MessageButtonResult(int32_t bit) { return bit >= 0 && bit < kMessageButtonCount ? kButtonResults[bit] : 0; }
 
 std::string_view MessageKindCaption(uint8_t kind) {
     switch (kind) {
@@ -218,6 +216,19 @@ TMessageDlgForm::TMessageDlgForm(const TMessageDlgRequest& request) : TForm(null
         Buttons.push_back(button);
         left += buttonWidth + gap;
     }
+    // The details of an optional question, hidden until the box is ticked.
+    if (Check && ButtonSet != (1u << kBitOK)) {
+        Details = CreateChildControl<TRichViewer>(this);
+        Details->Name = "Details";
+        Details->SetVisible(false);
+        Details->SetBounds(margin / 2 + 2, clientHeight, clientWidth - margin - 4, 0);
+        Details->SetText(u"Please click on the relevant button above to choose your default answer to this message.");
+        Details->SetHeight(int32_t(Details->Lines.size()) * Details->LineHeight + 2 * Details->Margin);
+        DetailsBevel = CreateChildControl<TBevel>(this);
+        DetailsBevel->Name = "DetailsBevel";
+        DetailsBevel->SetVisible(false);
+        DetailsBevel->SetBounds(Details->Left - 2, Details->Top - 2, Details->Width + 4, Details->Height + 4);
+    }
     SetPosition(work.left + ((work.right - work.left) - Width) / 2, work.top + ((work.bottom - work.top) - Height) / 2);
 }
 
@@ -229,7 +240,15 @@ void TMessageDlgForm::ButtonClick(TObject* sender) {
     SwitchedOffAnswer = int32_t(button->Tag) | 0x80;
 }
 
-void TMessageDlgForm::CheckClick(TObject*) {}
+void TMessageDlgForm::CheckClick(TObject*) {
+    if (!Details) return;
+    const bool checked = Check->GetChecked();
+    SetClientHeight((checked ? Details->Height + Dpi(8) : 0) + Details->Top);
+    Details->SetVisible(checked);
+    DetailsBevel->SetVisible(checked);
+    const RECT work = WorkAreaOfMainWindow();
+    if (Top + Height > work.bottom) SetTop(std::max<int32_t>(work.top, work.bottom - Height));
+}
 
 const TClassInfo& TMessageDlgForm::ClassInfo() {
     static const TClassInfo info{"TMessageDlgForm", &TForm::ClassInfo()};
@@ -258,8 +277,13 @@ void InstallMessageBoxes() {
         request.Text = std::string(text);
         request.Kind = kind;
         request.Buttons = buttons;
+        const uint8_t optionalId = OptionalMessageShown;
+        request.Optional = OptionalMessage(optionalId) != nullptr;
         try {
-            return MessageDlg(request);
+            int32_t switchedOff = -1;
+            const int32_t result = MessageDlg(request, &switchedOff);
+            if (request.Optional && switchedOff >= 0) SwitchOffOptionalMsg(optionalId, switchedOff & 0x7F);
+            return result;
         } catch (...) {
             // The message is not lost: it goes where the headless answer
             // sends it.

@@ -10,15 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/message_boxes.h"
 #include "ui/framework/forms.h"
 
 namespace vlx {
 
+class TBevel;
 class TButton;
 class TCheckBox;
 class TImage;
 class TLabel;
 class TMemo;
+class TRichViewer;
 
 // One message to show.
 struct TMessageDlgRequest {
@@ -31,10 +34,8 @@ struct TMessageDlgRequest {
     bool Optional = false;        // shows the check box that switches it off
 };
 
-// The button bits' captions and modal results (bit 10, Help, answers 0).
-inline constexpr int32_t kMessageButtonCount = 11;
+// The button bits' captions (their modal results: MessageButtonResult).
 std::string_view MessageButtonCaption(int32_t bit);
-int32_t MessageButtonResult(int32_t bit);
 // The caption of a kind ("Warning", "Error", "Information", "Confirm"; empty
 // for kind 4).
 std::string_view MessageKindCaption(uint8_t kind);
@@ -60,6 +61,10 @@ public:
     TLabel* Label = nullptr;  // the text when it fits the screen
     TMemo* Memo = nullptr;    // the text, scrolled, when it does not
     TCheckBox* Check = nullptr;
+    // With the check box of a message that asks: the note on choosing the
+    // remembered answer, in its bevel, shown while the box is ticked.
+    TRichViewer* Details = nullptr;
+    TBevel* DetailsBevel = nullptr;
     std::vector<TButton*> Buttons;
     uint16_t ButtonSet = 0;
     // With the check box ticked: the answer to remember (bit | 0x80), set
@@ -71,7 +76,9 @@ public:
 // the set has No, else OK.
 int32_t MessageDlg(const TMessageDlgRequest& request, int32_t* switchedOffAnswer = nullptr);
 
-// Sets foundation's MessageBoxHook to the box (unless a hook is set);
+// Sets foundation's MessageBoxHook to the box (unless a hook is set): an
+// optional message being shown gets the check box, and a tick remembers the
+// answer that closed the box;
 // RemoveMessageBoxes takes it away again if it is still this one.
 void InstallMessageBoxes();
 void RemoveMessageBoxes();

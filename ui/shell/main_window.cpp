@@ -56,9 +56,6 @@ namespace {
 constexpr const char16_t* kMainWindowClass = u"TMainForm2";
 TMainForm2* mainForm = nullptr;
 
-// Yes, No and Cancel.
-constexpr uint16_t kButtonsYesNoCancel = 1 | 2 | 8;
-
 // The child windows of the MDI client get ids from here on.
 constexpr UINT kFirstDocumentWindowId = 0xFF00;
 

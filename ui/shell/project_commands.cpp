@@ -43,7 +43,6 @@ std::function<bool(std::u16string& fileName)> ChooseZipSaveName;
 
 namespace {
 
-constexpr uint16_t kButtonsYesNoCancel = 1 | 2 | 8;
 constexpr int32_t kSoundCloseDocument = 2040;
 constexpr int32_t kSoundSaveDocument = 2060;
 constexpr int32_t kSoundStatistics = 2160;

@@ -529,5 +529,52 @@ TEST(GdiText, CachedGlyphsClipAndPlaceLikeFreshOnes) {
         }
 }
 
+// The program's own "Marlett" face draws its marks as text, at any size and
+// in any colour, filling the character cell: each glyph inks a point inside
+// its shape and leaves one outside it blank (points in cell fractions).
+TEST(GdiText, TheMarlettFaceDrawsItsMarksAtAnySizeAndColour) {
+    const struct {
+        char16_t Glyph;
+        double InkX, InkY, BlankX, BlankY;
+    } glyphs[] = {
+            {u'a', 0.40, 0.78, 0.25, 0.25},  // check mark
+            {u'8', 0.45, 0.50, 0.25, 0.50},  // sub-menu arrow
+            {u'3', 0.55, 0.50, 0.75, 0.50},  // left
+            {u'4', 0.45, 0.50, 0.25, 0.50},  // right
+            {u'5', 0.50, 0.56, 0.50, 0.25},  // up
+            {u'6', 0.50, 0.44, 0.50, 0.75},  // down
+            {u'i', 0.50, 0.50, 0.20, 0.50},  // small round mark
+    };
+    for (const int size : {12, 40, 200})
+        for (const auto& g : glyphs) {
+            SCOPED_TRACE(::testing::Message() << char(g.Glyph) << " at " << size);
+            TTextCanvas c(size + 20, size + 20, u"Marlett", -size);
+            WCHAR face[LF_FACESIZE] = {};
+            GetTextFaceW(c.DC, LF_FACESIZE, face);
+            EXPECT_EQ(std::u16string(face), u"Marlett");
+            EXPECT_EQ(c.Tm.tmHeight, size);
+            SetTextColor(c.DC, kRed);
+            // Through DrawTextW, centred in a box of the cell's size.
+            RECT box{10, 10, 10 + size, 10 + size};
+            DrawTextW(c.DC, &g.Glyph, 1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+            GdiFlush();
+            auto at = [&](double fx, double fy) { return c.At(10 + int(fx * size), 10 + int(fy * size)); };
+            if (size >= 40) {
+                EXPECT_EQ(at(g.InkX, g.InkY), kRed);
+                EXPECT_EQ(at(g.BlankX, g.BlankY), kWhite);
+            } else {
+                EXPECT_GT(c.Count(kRed, 10, 10, 10 + size, 10 + size), 0);
+            }
+            EXPECT_EQ(c.Count(kRed, 0, 0, c.Width, 10) + c.Count(kRed, 0, 10 + size, c.Width, c.Height), 0);
+            // Through TextOutW: a cell as wide as it is high, so the same pixels.
+            EXPECT_EQ(c.Extent(std::u16string(1, g.Glyph)), size);
+            TTextCanvas t(size + 20, size + 20, u"Marlett", -size);
+            SetTextColor(t.DC, kRed);
+            TextOutW(t.DC, 10, 10, &g.Glyph, 1);
+            GdiFlush();
+            EXPECT_EQ(std::memcmp(t.Bits, c.Bits, size_t(c.Width) * size_t(c.Height) * 4), 0);
+        }
+}
+
 }  // namespace
 }  // namespace vlx::platform::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/gdi_api.h"
@@ -621,6 +622,13 @@ TEST(UserFrameControl, ChecksRadiosAndButtonsDrawTheirStates) {
     EXPECT_GT(inked(DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED, text), 10);
     EXPECT_GT(inked(DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED, text), 4);
     EXPECT_GT(inked(DFC_MENU, DFCS_MENUCHECK, RGB(0, 0, 0)), 20);
+    // The menu glyphs fill their box: inside the check mark's and the
+    // arrow's strokes of a 40-pixel box, and beside them.
+    for (const auto& [state, x, y] : {std::tuple{DFCS_MENUCHECK, 16, 31}, std::tuple{DFCS_MENUARROW, 18, 20}}) {
+        inked(DFC_MENU, state, RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(dc, x, y), RGB(0, 0, 0)) << state;
+        EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 255, 255)) << state;
+    }
     EXPECT_GT(inked(DFC_CAPTION, DFCS_CAPTIONCLOSE, GetSysColor(COLOR_BTNTEXT)), 20);
     EXPECT_GT(inked(DFC_SCROLL, DFCS_SCROLLDOWN | DFCS_INACTIVE, GetSysColor(COLOR_GRAYTEXT)), 5);
     RECT r{0, 0, 40, 20};

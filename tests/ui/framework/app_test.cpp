@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "foundation/exception.h"
 #include "foundation/message_boxes.h"
@@ -241,6 +242,56 @@ TEST_F(FrameworkApp, PrivateFontsReachTheMainFormAsAFontChange) {
     }
     EXPECT_GE(main->FontChanges, 1);
     std::filesystem::remove_all(folder);
+}
+
+// Previews subscribe to the idle pass and leave in any order, one even
+// while another runs; a subscriber that left is never called again.
+struct TIdlePreview : TObject {
+    std::vector<std::string>* Log = nullptr;
+    std::string Name;
+    TApp* App = nullptr;
+    TIdlePreview* Other = nullptr;  // leaves when this one runs
+    TNotifyMethod Handler() { return {static_cast<TNotifyMethod::TCode>(&TIdlePreview::Idle), this}; }
+    void Idle(TObject*) {
+        Log->push_back(Name);
+        if (Other) App->RemoveIdleHandler(Other->Handler());
+    }
+};
+
+TEST_F(FrameworkApp, IdleSubscribersJoinAndLeaveInAnyOrder) {
+    std::vector<std::string> seen;
+    auto a = std::make_unique<TIdlePreview>(), b = std::make_unique<TIdlePreview>(),
+         c = std::make_unique<TIdlePreview>();
+    for (auto* p : {a.get(), b.get(), c.get()}) {
+        p->Log = &seen;
+        p->App = app;
+    }
+    a->Name = "a";
+    b->Name = "b";
+    c->Name = "c";
+    for (auto* p : {a.get(), b.get(), c.get()}) app->AddIdleHandler(p->Handler());
+    app->Idle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+    // Hidden out of order: the first joined leaves first, the others stay.
+    app->RemoveIdleHandler(a->Handler());
+    a.reset();
+    seen.clear();
+    app->Idle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "c"}));
+    // b makes c leave during the same pass: c is not called, then freed.
+    b->Other = c.get();
+    seen.clear();
+    app->Idle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"b"}));
+    c.reset();
+    b->Other = nullptr;
+    seen.clear();
+    app->Idle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"b"}));
+    app->RemoveIdleHandler(b->Handler());
+    seen.clear();
+    app->Idle();
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(FrameworkApp, ExceptionsAreReported) {

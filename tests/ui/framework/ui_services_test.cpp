@@ -1,0 +1,72 @@
+// The shared services of the windows: pixels, twips and points at the
+// screen's resolution, the glyph strip's cells and ISO date-time text.
+
+#include "ui/framework/ui_services.h"
+
+#include <gtest/gtest.h>
+
+#include "graphics/canvas.h"
+
+namespace vlx::testing {
+namespace {
+
+class UiServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = PixelsPerInch;
+        PixelsPerInch = 96;
+    }
+    void TearDown() override { PixelsPerInch = saved; }
+    int32_t saved = 0;
+};
+
+TEST_F(UiServices, TwipsPointsAndPixelsRoundAsTheScreenDoes) {
+    const struct {
+        int32_t Twips, Pixels;
+    } twips[] = {{720, 48}, {14, 1}, {-14, 0}, {1440, 96}, {10, 1}, {7, 0}, {0, 0}};
+    for (const auto& c : twips) EXPECT_EQ(TwipsToPixels(c.Twips), c.Pixels) << c.Twips;
+    EXPECT_EQ(HalfPointsToFontHeight(24), -16);
+    EXPECT_EQ(HalfPointsToFontHeight(21), -14);  // 2016 / 144 = 14 exactly
+    EXPECT_EQ(HalfPointsToFontHeight(23), -15);  // remainder 48: not rounded up
+    EXPECT_EQ(HalfPointsToFontHeight(22), -15);  // 14 remainder 96: up
+    EXPECT_EQ(PixelsToTwips(48), 720);
+    EXPECT_EQ(TwipsToPixelsAtZoom(1440, 200), 192);
+    EXPECT_EQ(TwipsToPixelsAtZoom(8, 100), 1);       // 76800 > 71999
+    EXPECT_EQ(TwipsToPixelsAtZoom(7, 100), 0);       // 67200
+    EXPECT_EQ(TwipsToPixels(INT32_MAX), 143165576);  // computed in 64 bits
+    EXPECT_EQ(MulDiv100(250, 120), 300);
+}
+
+TEST_F(UiServices, GlyphCellsOf21PixelsStartAt368) {
+    EXPECT_EQ(GlyphCellRect(0).left, 0);
+    EXPECT_EQ(GlyphCellRect(22).left, 352);
+    EXPECT_EQ(GlyphCellRect(22).right, 368);
+    EXPECT_EQ(GlyphCellRect(23).left, 368);
+    EXPECT_EQ(GlyphCellRect(23).right, 389);
+    EXPECT_EQ(GlyphCellRect(24).left, 389);
+    EXPECT_EQ(GlyphCellRect(23).bottom, 16);
+}
+
+TEST_F(UiServices, IsoDateTimesParseAndPrint) {
+    TDateTime t = 0;
+    ASSERT_TRUE(ParseIsoDateTime("2024-03-05T07:08:09.123Z", t));
+    const SYSTEMTIME st = DateTimeToSystemTime(t);
+    EXPECT_EQ(st.wYear, 2024);
+    EXPECT_EQ(st.wMonth, 3);
+    EXPECT_EQ(st.wDay, 5);
+    EXPECT_EQ(st.wHour, 7);
+    EXPECT_EQ(st.wMinute, 8);
+    EXPECT_EQ(st.wSecond, 9);
+    EXPECT_EQ(st.wMilliseconds, 0);
+    EXPECT_EQ(DateTimeToIsoText(t), "2024-03-05T07:08:09Z");
+    EXPECT_EQ(DateKey(t), 2024 * 365 + 3 * 31 + 5);
+    for (const char* bad : {"2024-03-05", "", "Z", "2024-03-05T07:08", "2024-13-05T07:08:09Z", "2024-02-30T07:08:09",
+                            "2024-03-05T24:00:00", "2024-0a-05T07:08:09", "+2024-03-05T07:08:09"}) {
+        TDateTime kept = 42;
+        EXPECT_FALSE(ParseIsoDateTime(bad, kept)) << bad;
+        EXPECT_EQ(kept, 42) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace vlx::testing

@@ -1,0 +1,99 @@
+#include "ui/framework/ui_services.h"
+
+#include <cstdio>
+
+#include "foundation/numeric.h"
+#include "graphics/canvas.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/user_api.h"
+
+namespace vlx {
+
+namespace {
+
+int64_t Dpi() { return PixelsPerInch > 0 ? PixelsPerInch : 96; }
+
+}  // namespace
+
+int32_t MulDiv100(int32_t value, int32_t percent) { return MulDiv(value, percent, 100); }
+
+int32_t PixelsToTwips(int32_t px) { return MulDiv(px, 1440, int32_t(Dpi())); }
+
+int32_t TwipsToPixels(int32_t tw) {
+    const int64_t q = int64_t(tw) * Dpi();
+    return int32_t(q / 1440 + (q % 1440 >= 720 ? 1 : 0));
+}
+
+int32_t TwipsToPixelsAtZoom(int32_t tw, int32_t zoomPercent) {
+    const int64_t q = int64_t(tw) * zoomPercent * Dpi();
+    return int32_t(q / 144000 + (q % 144000 > 71999 ? 1 : 0));
+}
+
+int32_t HalfPointsToFontHeight(int32_t halfPoints) {
+    const int64_t q = int64_t(halfPoints) * Dpi();
+    const int64_t c = q / 144;
+    return int32_t(q % 144 > 71 ? -(c + 1) : -c);
+}
+
+RECT GlyphCellRect(int32_t index) {
+    if (index < 23) return RECT{16 * index, 0, 16 * index + 16, 16};
+    return RECT{21 * index - 115, 0, 21 * index - 115 + 21, 16};
+}
+
+bool IsKeyDown(int32_t virtualKey) { return GetKeyState(virtualKey) < 0; }
+
+uint32_t AsyncShiftState() {
+    uint32_t state = 0;
+    if (GetAsyncKeyState(VK_SHIFT) < 0) state |= 1u << 0;
+    if (GetAsyncKeyState(VK_CONTROL) < 0) state |= 1u << 2;
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) state |= 1u << 3;
+    if (GetAsyncKeyState(VK_RBUTTON) < 0) state |= 1u << 4;
+    return state;
+}
+
+int32_t DateKey(TDateTime date) {
+    const SYSTEMTIME t = DateTimeToSystemTime(date);
+    return int32_t(t.wYear) * 365 + int32_t(t.wMonth) * 31 + int32_t(t.wDay);
+}
+
+bool ParseIsoDateTime(std::string_view text, TDateTime& out) {
+    std::string s;
+    for (const char c : text)
+        if (c != ':' && c != '-') s += c;
+    if (s.empty()) return false;
+    if (s.back() == 'Z') s.pop_back();
+    const size_t t = s.find('T');
+    if (t == std::string::npos) return false;
+    const std::string date = s.substr(0, t);
+    std::string time = s.substr(t + 1);
+    if (const size_t dot = time.find('.'); dot != std::string::npos) time.resize(dot);
+    if (date.size() != 8 || time.size() != 6) return false;
+    for (const char c : date + time)
+        if (c < '0' || c > '9') return false;
+    auto number = [](const std::string& digits, size_t at, size_t count) {
+        return WORD(std::stoi(digits.substr(at, count)));
+    };
+    SYSTEMTIME st{};
+    st.wYear = number(date, 0, 4);
+    st.wMonth = number(date, 4, 2);
+    st.wDay = number(date, 6, 2);
+    st.wHour = number(time, 0, 2);
+    st.wMinute = number(time, 2, 2);
+    st.wSecond = number(time, 4, 2);
+    FILETIME ft{};
+    if (st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || !SystemTimeToFileTime(&st, &ft)) return false;
+    const TDateTime value = SystemTimeToDateTime(st);
+    if (value == 0) return false;
+    out = value;
+    return true;
+}
+
+std::string DateTimeToIsoText(TDateTime t) {
+    const SYSTEMTIME st = DateTimeToSystemTime(t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%d-%.2d-%.2dT%.2d:%.2d:%.2dZ", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                  st.wSecond);
+    return text;
+}
+
+}  // namespace vlx
