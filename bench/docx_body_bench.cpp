@@ -1,8 +1,9 @@
 // The DOCX reader on a generated document of about 1,000 pages: paragraphs
 // of mixed runs in several fonts and sizes, list paragraphs, complex
-// fields, a table every few pages, footnotes, bookmarks and a header and
-// footer per section (aim: under 0.5 s and under 100 MB; the memory is
-// printed as peak_mb).
+// fields, a table every few pages, footnotes, bookmarks, a header and
+// footer per section and a few pictures (aim: under 0.5 s and under 100 MB;
+// the memory is printed as peak_mb, the pictures read and the pages laid
+// out as pictures and pages).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -25,15 +26,30 @@ using namespace vlx;
 
 constexpr const char* kNamespaces =
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+
+// A PNG picture of one white pixel.
+const std::string& Png() {
+    static const uint8_t bytes[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                                    0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+                                    0xD7, 0x63, 0xF8, 0xFF, 0xFF, 0x3F, 0x00, 0x05, 0xFE, 0x02, 0xFE, 0xA7, 0x35, 0x81,
+                                    0x84, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    static const std::string png(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return png;
+}
 
 std::string Run(const char* font, int32_t size, const std::string& text) {
     return std::string("<w:r><w:rPr><w:rFonts w:ascii=\"") + font + "\" w:hAnsi=\"" + font + "\"/><w:sz w:val=\"" +
            std::to_string(size) + "\"/></w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
 }
 
-// About 1,000 pages: 40 sections of 25 pages, each page about 12
-// paragraphs.
+// About 1,000 pages: 40 sections of 37 blocks of 12 paragraphs (a block
+// lays out as about two thirds of a page); every fifth section opens with
+// an inch-square picture.
 std::vector<uint8_t> LargePackage() {
     static const char* const kFonts[] = {"Liberation Serif", "Liberation Sans", "DejaVu Sans Mono"};
     std::string body = std::string("<w:document ") + kNamespaces + "><w:body>";
@@ -41,10 +57,15 @@ std::vector<uint8_t> LargePackage() {
     std::string rels = "<Relationships>";
     int32_t note = 1;
     const int32_t sections = 40;
+    rels += "<Relationship Id=\"pic\" Target=\"media/picture.png\"/>";
     for (int32_t section = 0; section < sections; ++section) {
-        for (int32_t page = 0; page < 25; ++page) {
+        if (section % 5 == 0)
+            body += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><a:graphic>"
+                    "<a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"pic\"/></pic:blipFill></pic:pic>"
+                    "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+        for (int32_t page = 0; page < 37; ++page) {
             for (int32_t p = 0; p < 12; ++p) {
-                const int32_t n = (section * 25 + page) * 12 + p;
+                const int32_t n = (section * 37 + page) * 12 + p;
                 body += "<w:p>";
                 if (p % 4 == 3) body += "<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>";
                 body += "<w:bookmarkStart w:id=\"" + std::to_string(n) + "\" w:name=\"b" + std::to_string(n) + "\"/>";
@@ -112,6 +133,7 @@ std::vector<uint8_t> LargePackage() {
         add("word/_rels/document.xml.rels", rels);
         add("word/footnotes.xml", notes);
         add("word/numbering.xml", numbering);
+        add("word/media/picture.png", Png());
         for (int32_t section = 0; section < sections; ++section) {
             const std::string id = std::to_string(section);
             add("word/header" + id + ".xml", std::string("<w:hdr ") + kNamespaces + "><w:p>" +
@@ -145,6 +167,14 @@ void BM_OpenLargeDocx(benchmark::State& state) {
             return;
         }
         benchmark::DoNotOptimize(doc.Pars.Count);
+    }
+    {
+        TDoc doc;
+        if (OpenPackage(package, doc)) {
+            state.counters["pictures"] = doc.Shapes.Count;
+            doc.PaginateToEnd();
+            state.counters["pages"] = doc.PageCount();
+        }
     }
     bench::TChildMeasure measure;
     if (bench::MeasureInChild(

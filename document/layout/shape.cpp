@@ -89,6 +89,16 @@ bool TShape::IsHorizontalRule() const {
            (Props.Has(kSpHorizRule) && Props.GetValue(kSpHorizRule) > 0);
 }
 
+void TShape::InitHorizontalRuleShape() {
+    Props.SetValue(kSpShapeType, 1);
+    if (Props.GetValue(kSpHeightHR) <= 0) Props.SetValue(kSpHeightHR, 30);
+    Props.SetValue(kSpFilled, 1);
+    Props.SetValue(kSpLine, 0);
+    for (int32_t id = kSpStandardHR; id <= kSpHorizRule; ++id) Props.SetValue(id, 1);
+    HorizontalRule = true;
+    Graphic->Kind = kPictureNone;
+}
+
 void TShape::Draw(HDC dc, const TRect& rect, uint32_t flags) { Graphic->Draw(dc, rect, flags); }
 
 }  // namespace vlx

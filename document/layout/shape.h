@@ -338,6 +338,10 @@ public:
 
     // pctHR, dxHeightHR or dxWidthHR stored, or fHorizRule above 0.
     bool IsHorizontalRule() const;
+    // Sets the shape up as a horizontal rule, which needs no picture: shape
+    // type 1, a height of 30 twips when none is positive, filled, no line,
+    // and the standard, no-shade and rule flags.
+    void InitHorizontalRuleShape();
     // Draws the shape's picture into rect of dc (TDocGraphic::Draw).
     void Draw(HDC dc, const TRect& rect, uint32_t flags);
     // NaturalWidth and NaturalHeight in screen pixels, each at most 4000.

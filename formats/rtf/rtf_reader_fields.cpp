@@ -509,12 +509,6 @@ void ReadPictureGroup(TRtfReadState& r, TRtfPicture& pict, TShape& shape) {
     }
 }
 
-// A horizontal rule needs no picture.
-void InitHorizontalRuleShape(TShape& shape) {
-    shape.HorizontalRule = true;
-    shape.Graphic->Kind = kPictureNone;
-}
-
 void ReadPicture(TRtfReadState& r) {
     TRtfObjectState& o = *r.ObjectState;
     if (!o.Shape && InShapeFieldResult(r)) {
@@ -531,7 +525,7 @@ void ReadPicture(TRtfReadState& r) {
     ReadPictureGroup(r, pict, *shape);
     bool ok;
     if (shape->Props.GetValue(kSpHorizRule) > 0) {
-        InitHorizontalRuleShape(*shape);
+        shape->InitHorizontalRuleShape();
         ok = true;
     } else {
         ok = LoadRtfPicture(pict, *shape);

@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
+#include "formats/office/zip/zip.h"
+#include "foundation/unicode.h"
 #include "tests/formats/office/doc/word_test_files.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -345,6 +348,286 @@ TEST_F(VlxToolTest, InfoLaysOutEveryCorpusRtfAndCountsItsPages) {
         EXPECT_LE(std::abs(ours - theirs), tolerance) << file << ": ours " << ours << ", stored " << theirs;
     }
     EXPECT_GT(compared, 0);
+}
+
+// ---- DOCX documents rendered as the tool renders them
+
+constexpr const char* kDocxNamespaces =
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+
+// A letter page with inch margins and half-inch header and footer
+// distances: at 48 dpi the page is 408 x 528 pixels and its text area runs
+// from (48, 48) to (360, 480).
+constexpr const char* kDocxPage =
+        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+        "w:left=\"1440\" w:header=\"720\" w:footer=\"720\"/>";
+
+// A run of 20-point text in a colour (RRGGBB).
+std::string DocxRun(const std::string& text, const char* colour = "000000") {
+    return std::string("<w:r><w:rPr><w:color w:val=\"") + colour + "\"/><w:sz w:val=\"40\"/></w:rPr><w:t>" + text +
+           "</w:t></w:r>";
+}
+std::string DocxPar(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
+
+// A one-colour PNG picture of 4 x 4 pixels.
+std::string SolidPng(uint32_t rgb) {
+    const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        return be32(uint32_t(data.size())) + body +
+               be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string rows;
+    for (int y = 0; y < 4; ++y) {
+        rows += '\0';
+        for (int x = 0; x < 4; ++x) rows += std::string{char(rgb >> 16), char(rgb >> 8), char(rgb)};
+    }
+    std::string packed(compressBound(uLong(rows.size())), '\0');
+    uLongf size = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             uLong(rows.size()));
+    packed.resize(size);
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", be32(4) + be32(4) + std::string{8, 2, 0, 0, 0}) + chunk("IDAT", packed) +
+           chunk("IEND", "");
+}
+
+// An inch-square picture of relationship id: inline, or anchored with its
+// top left corner at (left, top) inches from the page's.
+std::string DocxPicture(const std::string& id, double left = -1, double top = -1) {
+    const std::string graphic =
+            "<wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"1\" name=\"p\"/><a:graphic><a:graphicData>"
+            "<pic:pic><pic:blipFill><a:blip r:embed=\"" +
+            id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>";
+    if (left < 0) return "<w:r><w:drawing><wp:inline>" + graphic + "</wp:inline></w:drawing></w:r>";
+    return "<w:r><w:drawing><wp:anchor behindDoc=\"0\" relativeHeight=\"1\"><wp:positionH relativeFrom=\"page\">"
+           "<wp:posOffset>" +
+           std::to_string(int64_t(left * 914400)) +
+           "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>" +
+           std::to_string(int64_t(top * 914400)) + "</wp:posOffset></wp:positionV>" + graphic +
+           "<wp:wrapNone/></wp:anchor></w:drawing></w:r>";
+}
+
+// The pixels of one rendered page, with their size.
+struct TRenderedPage {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    std::vector<uint32_t> Pixels;
+
+    uint32_t At(uint32_t x, uint32_t y) const { return Pixels[size_t(y) * Width + x]; }
+    // The pixels of [left, right) x [top, bottom) for which test holds, and
+    // their bounds.
+    template <class F>
+    int32_t Count(F test, uint32_t left = 0, uint32_t top = 0, uint32_t right = UINT32_MAX,
+                  uint32_t bottom = UINT32_MAX, TRect* bounds = nullptr) const {
+        int32_t n = 0;
+        TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (uint32_t y = top; y < std::min(bottom, Height); ++y)
+            for (uint32_t x = left; x < std::min(right, Width); ++x)
+                if (test(At(x, y))) {
+                    ++n;
+                    box = {std::min(box.Left, int32_t(x)), std::min(box.Top, int32_t(y)),
+                           std::max(box.Right, int32_t(x) + 1), std::max(box.Bottom, int32_t(y) + 1)};
+                }
+        if (bounds) *bounds = box;
+        return n;
+    }
+};
+
+// Colour classes of antialiased text on white paper.
+int32_t Red(uint32_t p) { return int32_t(p >> 16 & 0xFF); }
+int32_t Green(uint32_t p) { return int32_t(p >> 8 & 0xFF); }
+int32_t Blue(uint32_t p) { return int32_t(p & 0xFF); }
+bool Reddish(uint32_t p) { return Red(p) - Green(p) > 100 && Red(p) - Blue(p) > 100; }
+bool Bluish(uint32_t p) { return Blue(p) - Red(p) > 100 && Blue(p) - Green(p) > 100; }
+bool Greenish(uint32_t p) { return Green(p) - Red(p) > 80 && Green(p) - Blue(p) > 80; }
+bool Magentaish(uint32_t p) { return Red(p) - Green(p) > 100 && Blue(p) - Green(p) > 100; }
+bool Dark(uint32_t p) { return Red(p) < 110 && Green(p) < 110 && Blue(p) < 110; }
+bool Ink(uint32_t p) { return p != 0xFFFFFFu; }
+
+class VlxToolDocxRenderTest : public VlxToolTest {
+protected:
+    // Writes a package of the body (ended by a section of kDocxPage unless
+    // the body ends its own) and the further parts, renders it printed at
+    // 48 dpi and returns its pages.
+    std::vector<TRenderedPage> Render(const std::string& body, std::map<std::string, std::string> parts = {}) {
+        parts["word/document.xml"] =
+                std::string("<w:document ") + kDocxNamespaces + "><w:body>" + body +
+                (body.ends_with("</w:sectPr>") ? "" : std::string("<w:sectPr>") + kDocxPage + "</w:sectPr>") +
+                "</w:body></w:document>";
+        const std::string wp = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+        std::string types =
+                "<Types><Override PartName=\"/word/document.xml\" ContentType=\"" + wp + "document.main+xml\"/>";
+        if (parts.count("word/footnotes.xml"))
+            types += "<Override PartName=\"/word/footnotes.xml\" ContentType=\"" + wp + "footnotes+xml\"/>";
+        parts["[Content_Types].xml"] = types + "</Types>";
+        const std::string path = (Dir / "doc.docx").string();
+        {
+            TZipFile zip;
+            EXPECT_TRUE(zip.CreateArchive(Utf8ToUtf16(path)));
+            for (const auto& [name, text] : parts)
+                zip.AddData(Utf8ToUtf16(name), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+            EXPECT_TRUE(zip.Finish());
+        }
+        const fs::path out = Dir / "pages";
+        fs::remove_all(out);
+        const TRun run = Run({"render", path, out.string(), "--dpi", "48", "--print"});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        std::vector<TRenderedPage> pages;
+        for (int32_t i = 1;; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "page-%03d.png", i);
+            if (!fs::exists(out / name)) break;
+            TRenderedPage page;
+            page.Pixels = PngPixels(Slurp(out / name), page.Width, page.Height);
+            EXPECT_EQ(page.Width, 408u);
+            EXPECT_EQ(page.Height, 528u);
+            if (page.Width != 408u || page.Height != 528u) break;
+            pages.push_back(std::move(page));
+        }
+        return pages;
+    }
+};
+
+std::string Bounds(const TRect& r) {
+    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ") - (" + std::to_string(r.Right) + ", " +
+           std::to_string(r.Bottom) + ")";
+}
+
+TEST_F(VlxToolDocxRenderTest, EachSectionShowsItsOwnHeaderAndTheFootnoteSitsAtThePageFoot) {
+    const std::string hdr = std::string("<w:hdr ") + kDocxNamespaces + ">";
+    const auto section = [](const char* header) {
+        return std::string("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"") + header + "\"/>" + kDocxPage +
+               "</w:sectPr>";
+    };
+    const std::string body = DocxPar(DocxRun("One") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") + "<w:p><w:pPr>" +
+                             section("h1") + "</w:pPr></w:p>" + DocxPar(DocxRun("Two")) + section("h2");
+    const std::vector<TRenderedPage> pages = Render(
+            body,
+            {{"word/_rels/document.xml.rels",
+              "<Relationships><Relationship Id=\"h1\" Target=\"header1.xml\"/>"
+              "<Relationship Id=\"h2\" Target=\"/word/header2.xml\"/></Relationships>"},
+             {"word/header1.xml", hdr + DocxPar(DocxRun("Red head", "FF0000")) + "</w:hdr>"},
+             {"word/header2.xml", hdr + DocxPar(DocxRun("Blue head", "0000FF")) + "</w:hdr>"},
+             {"word/footnotes.xml", std::string("<w:footnotes ") + kDocxNamespaces + "><w:footnote w:id=\"1\">" +
+                                            DocxPar(DocxRun("Green note", "00A000")) + "</w:footnote></w:footnotes>"}});
+    ASSERT_EQ(pages.size(), 2u);
+    TRect red, blue, green;
+    // The first section's header in the top margin of its page, the
+    // second's on the next page; the note below the text, above the bottom
+    // margin.
+    EXPECT_GT(pages[0].Count(Reddish, 0, 0, UINT32_MAX, UINT32_MAX, &red), 20);
+    EXPECT_GE(red.Top, 20) << Bounds(red);
+    EXPECT_LE(red.Bottom, 48) << Bounds(red);
+    EXPECT_EQ(pages[0].Count(Bluish), 0);
+    EXPECT_GT(pages[1].Count(Bluish, 0, 0, UINT32_MAX, UINT32_MAX, &blue), 20);
+    EXPECT_LE(blue.Bottom, 48) << Bounds(blue);
+    EXPECT_EQ(pages[1].Count(Reddish), 0);
+    EXPECT_GT(pages[0].Count(Greenish, 0, 0, UINT32_MAX, UINT32_MAX, &green), 20);
+    EXPECT_GE(green.Top, 300) << Bounds(green);
+    EXPECT_LE(green.Bottom, 480) << Bounds(green);
+    EXPECT_EQ(pages[1].Count(Greenish), 0);
+    // The body text at the top of the text area of each page.
+    TRect text;
+    EXPECT_GT(pages[1].Count(Dark, 0, 48, UINT32_MAX, UINT32_MAX, &text), 20);
+    EXPECT_LT(text.Top, 80) << Bounds(text);
+}
+
+TEST_F(VlxToolDocxRenderTest, AVerticallyMergedCellHasNoBorderBetweenItsRows) {
+    // Two columns of two inches, rows half an inch high; the first column's
+    // two cells are merged.
+    const auto cell = [](const std::string& merge, const std::string& text) {
+        return "<w:tc><w:tcPr><w:tcW w:w=\"2880\" w:type=\"dxa\"/>" + merge + "</w:tcPr>" +
+               (text.empty() ? std::string("<w:p/>") : DocxPar("<w:r><w:t>" + text + "</w:t></w:r>")) + "</w:tc>";
+    };
+    const std::string row = "<w:trPr><w:trHeight w:val=\"720\" w:hRule=\"exact\"/></w:trPr>";
+    std::string borders;
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        borders += std::string("<w:") + side + " w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/>";
+    const std::string table = "<w:tbl><w:tblPr><w:tblBorders>" + borders +
+                              "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"2880\"/><w:gridCol "
+                              "w:w=\"2880\"/></w:tblGrid><w:tr>" +
+                              row + cell("<w:vMerge w:val=\"restart\"/>", "a") + cell("", "b") + "</w:tr><w:tr>" + row +
+                              cell("<w:vMerge/>", "") + cell("", "c") + "</w:tr></w:tbl><w:p/>";
+    const std::vector<TRenderedPage> pages = Render(table);
+    ASSERT_EQ(pages.size(), 1u);
+    const TRenderedPage& page = pages[0];
+    // The horizontal rules crossing the middle of a column: runs of rows
+    // dark across it.
+    const auto rules = [&](uint32_t left, uint32_t right) {
+        std::vector<uint32_t> tops;
+        bool previous = false;
+        for (uint32_t y = 40; y < 160; ++y) {
+            const bool rule = page.Count(Dark, left, y, right, y + 1) == int32_t(right - left);
+            if (rule && !previous) tops.push_back(y);
+            previous = rule;
+        }
+        return tops;
+    };
+    const std::vector<uint32_t> merged = rules(70, 130), split = rules(170, 230);
+    ASSERT_EQ(split.size(), 3u) << "top, between the rows, bottom";
+    EXPECT_NEAR(double(split[2] - split[0]), 48.0, 2.0) << "two half-inch rows";
+    ASSERT_EQ(merged.size(), 2u) << "top and bottom only";
+    EXPECT_EQ(merged[0], split[0]);
+    EXPECT_EQ(merged[1], split[2]);
+}
+
+TEST_F(VlxToolDocxRenderTest, ATextBoxFlowsBetweenTheParagraphsAroundIt) {
+    const std::string box =
+            "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"/><mc:Fallback><w:pict><v:shape>"
+            "<v:textbox><w:txbxContent>" +
+            DocxPar(DocxRun("Boxed", "FF00FF")) +
+            "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+    const std::vector<TRenderedPage> pages =
+            Render(DocxPar(DocxRun("Before")) + DocxPar(box) + DocxPar(DocxRun("After")));
+    ASSERT_EQ(pages.size(), 1u);
+    TRect text, boxed;
+    ASSERT_GT(pages[0].Count(Magentaish, 0, 0, UINT32_MAX, UINT32_MAX, &boxed), 20);
+    ASSERT_GT(pages[0].Count(Dark, 0, 0, UINT32_MAX, UINT32_MAX, &text), 40);
+    EXPECT_GE(boxed.Left, 48) << Bounds(boxed);
+    EXPECT_GT(boxed.Top, text.Top + 10) << Bounds(boxed) << " " << Bounds(text);
+    EXPECT_LT(boxed.Bottom, text.Bottom - 10) << Bounds(boxed) << " " << Bounds(text);
+}
+
+TEST_F(VlxToolDocxRenderTest, PicturesDrawInlineAndAnchoredWhereTheyBelong) {
+    // A WMF and an EMF picture inline, each an inch square in a paragraph of
+    // its own, and a red picture anchored two inches right and five inches
+    // down from the page's corner.
+    const std::string data = VLX_TEST_DATA;
+    const std::string body = DocxPar(DocxPicture("wmf")) + DocxPar(DocxPicture("emf")) +
+                             DocxPar(DocxRun("x") + DocxPicture("red", 2.0, 5.0));
+    const std::vector<TRenderedPage> pages =
+            Render(body, {{"word/_rels/document.xml.rels",
+                           "<Relationships><Relationship Id=\"wmf\" Target=\"media/a.wmf\"/>"
+                           "<Relationship Id=\"emf\" Target=\"media/b.emf\"/>"
+                           "<Relationship Id=\"red\" Target=\"media/c.png\"/></Relationships>"},
+                          {"word/media/a.wmf", Slurp(data + "/metafiles/rtfjs_simplepict.wmf")},
+                          {"word/media/b.emf", Slurp(data + "/metafiles/docx4j_thumbnail.emf")},
+                          {"word/media/c.png", SolidPng(0xFF0000)}});
+    ASSERT_EQ(pages.size(), 1u);
+    const TRenderedPage& page = pages[0];
+    TRect red;
+    EXPECT_GT(page.Count(Reddish, 0, 0, UINT32_MAX, UINT32_MAX, &red), 40 * 40);
+    EXPECT_NEAR(red.Left, 96, 2) << Bounds(red);
+    EXPECT_NEAR(red.Top, 240, 2) << Bounds(red);
+    EXPECT_NEAR(red.Right, 144, 2) << Bounds(red);
+    EXPECT_NEAR(red.Bottom, 288, 2) << Bounds(red);
+    // Each metafile draws inside its own inch square at the text's left
+    // edge, the WMF on the first line, the EMF on the second.
+    TRect wmf, emf;
+    EXPECT_GT(page.Count(Ink, 0, 0, 200, 97, &wmf), 50);
+    EXPECT_GT(page.Count(Ink, 0, 97, 200, 150, &emf), 50);
+    for (const TRect& r : {wmf, emf}) {
+        EXPECT_GE(r.Left, 48) << Bounds(r);
+        EXPECT_LE(r.Right, 97) << Bounds(r);
+        EXPECT_LE(r.Height(), 49) << Bounds(r);
+    }
+    EXPECT_GE(wmf.Top, 48) << Bounds(wmf);
 }
 
 }  // namespace

@@ -337,10 +337,7 @@ void ApplyOfficeArtShape(const TOfficeArtShape& read, TShape& shape) {
             props.WrapPolygon.push_back(TWrapPoint{int32_t(Get32(p)), int32_t(Get32(p + 4))});
         }
     }
-    if (props.GetValue(kSpHorizRule) > 0) {
-        shape.HorizontalRule = true;
-        shape.Graphic->Kind = kPictureNone;
-    }
+    if (props.GetValue(kSpHorizRule) > 0) shape.InitHorizontalRuleShape();
 }
 
 std::unique_ptr<TShape> ReadInlinePicture(TDoc* doc, std::span<const uint8_t> data, uint32_t location) {

@@ -243,8 +243,8 @@ void ReadProperty(TDocxReadState& s, const TXML& c) {
         props.Comments = c.Text;
     else if (n == "cp:lastModifiedBy")
         props.LastSavedBy = c.Text;
-    else if (n == "cp:version")
-        doc.FileInfo.Version = isNumber ? number : doc.FileInfo.Version;
+    else if (n == "cp:revision")
+        doc.FileInfo.Version = isNumber && number >= 0 ? number : 1;
     else if (n == "dcterms:created")
         date(props.CreationTime);
     else if (n == "dcterms:modified")

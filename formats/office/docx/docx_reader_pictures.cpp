@@ -4,8 +4,10 @@
 // INCLUDEPICTURE fields and nothing is fetched.
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
@@ -230,6 +232,46 @@ void AnchorShape(TDocxReadState& s, TShape& shape) {
     s.Read.Par->AppendCode(kEscFieldEnd, int32_t(anchor->Handle));
 }
 
+// A VML horizontal rule (o:hr): a shape with no picture, its width given
+// or a share of the column, its height, alignment and colour.
+TShape* ReadHorizontalRule(TDocxReadState& s, const TXML& rect, std::u16string_view style) {
+    if (s.Doc.OpenOptions.NoShapes) return nullptr;
+    auto shape = std::make_unique<TShape>(&s.Doc);
+    TShapeProps& p = shape->Props;
+    // At most the widest page.
+    const auto twips = [](int64_t emu) { return int32_t(std::min<int64_t>(emu * 20 / 12700, 31680)); };
+    const int64_t width = VmlStyleSize(style, u"width");
+    const int64_t height = VmlStyleSize(style, u"height");
+    if (width > 0) p.SetValue(kSpWidthHR, twips(width));
+    if (height > 0) p.SetValue(kSpHeightHR, twips(height));
+    int32_t percent = 1000;
+    if (const char16_t* pct = rect.FindAttr("o:hrpct")) {
+        std::string digits;
+        for (const char16_t* c = pct; *c && digits.size() < 12; ++c) digits.push_back(*c < 0x80 ? char(*c) : '?');
+        int32_t value = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc() && end == digits.data() + digits.size()) percent = std::clamp(value, 0, 1000);
+    }
+    p.SetValue(kSpPctHR, percent);
+    if (const char16_t* align = rect.FindAttr("o:hralign")) {
+        const std::u16string_view a(align);
+        p.SetValue(kSpAlignHR, a == u"center" ? 1 : a == u"right" ? 2 : 0);
+    }
+    if (const char16_t* fill = rect.FindAttr("fillcolor")) {
+        const std::u16string_view f(fill);
+        int32_t color = kUndefined32;
+        if (f.size() == 7 && f[0] == u'#' &&
+            std::all_of(f.begin() + 1, f.end(), [](char16_t c) { return c < 0x80 && std::isxdigit(int(c)); }))
+            color = DocxTextToColor(f.substr(1));
+        else
+            color = VmlNamedColor(f);
+        if (color != kUndefined32) p.SetValue(kSpFillColor, color);
+    }
+    shape->InitHorizontalRuleShape();
+    if (s.InHeaderFooter) shape->Layer = kShapeLayerHeaderFooter;
+    return s.Doc.AddShape(std::move(shape));
+}
+
 }  // namespace
 
 TShape* ReadDocxPicture(TDocxReadState& s, const TXML& element) {
@@ -276,9 +318,8 @@ TShape* ReadDocxVmlPicture(TDocxReadState& s, const TXML& pict) {
     const char16_t* style = shape->FindAttr("style");
     const std::u16string_view styleText = style ? style : u"";
     const TXML* data = shape->Child("v:imagedata");
-    if (data->IsNull()) return nullptr;
-    TShape* picture = ReadDocxPicture(s, *data);
-    if (!picture) return nullptr;
+    TShape* picture = data->IsNull() ? nullptr : ReadDocxPicture(s, *data);
+    if (!picture) return shape->AttrIs("o:hr", "t") ? ReadHorizontalRule(s, *shape, styleText) : nullptr;
     SetScales(*picture, VmlStyleSize(styleText, u"width"), VmlStyleSize(styleText, u"height"));
     if (shape->Child("o:lock")->AttrIs("aspectratio", "t")) picture->Props.SetValue(kSpLockAspectRatio, 1);
     return picture;

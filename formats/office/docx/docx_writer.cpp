@@ -82,7 +82,8 @@ void WriteDocxProperties(TDocxWriteState& s) {
     if (!p.Subject.empty()) core->AddChildText("dc:subject", p.Subject);
     if (!p.Category.empty()) core->AddChildText("cp:category", p.Category);
     if (!p.Keywords.empty()) core->AddChildText("cp:keywords", p.Keywords);
-    if (doc.FileInfo.Version != 0) core->AddChildText("cp:version", Widen(DocxInt(doc.FileInfo.Version)));
+    if (doc.FileInfo.Version != 0 && !SaveMarks.ClipboardCopy)
+        core->AddChildText("cp:revision", Widen(DocxInt(doc.FileInfo.Version)));
     if (!p.Comments.empty()) core->AddChildText("dc:description", p.Comments);
 
     AddContentOverride("/docProps/app.xml", std::string(kOfficeDocumentPrefix).append("extended-properties+xml"), s);

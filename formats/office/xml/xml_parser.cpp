@@ -15,15 +15,27 @@ namespace {
 
 bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Bytes copied to text as they are: printable ASCII other than "&".
+// Bytes copied to text as they are: printable ASCII other than "&" and the
+// byte that ends the text.
 struct TPlainBytes {
     bool Plain[256] = {};
-    constexpr TPlainBytes() {
-        for (int c = 0x20; c < 0x80; ++c) Plain[c] = c != '&';
+    constexpr explicit TPlainBytes(uint8_t terminator) {
+        for (int c = 0x20; c < 0x80; ++c) Plain[c] = c != '&' && c != terminator;
         Plain['\t'] = true;
     }
 };
-constexpr TPlainBytes kPlain;
+constexpr TPlainBytes kPlainData('<');
+constexpr TPlainBytes kPlainQuoted('"');
+constexpr TPlainBytes kPlainApostrophed('\'');
+
+// Bytes that end a tag's or an attribute's name.
+struct TNameEnds {
+    bool End[256] = {};
+    constexpr TNameEnds() {
+        for (const char c : {'\0', ' ', '\t', '\n', '\r', '/', '>', '='}) End[uint8_t(c)] = true;
+    }
+};
+constexpr TNameEnds kNameEnds;
 
 // One code point of strict UTF-8 at p (p[0] >= 0x80). Advances p past the
 // sequence, or past the bytes of a malformed one (never past a byte below
@@ -295,12 +307,15 @@ private:
     // Reads character data up to the zero byte or the terminator (left
     // unread) and appends it to out.
     void ReadText(std::u16string& out, uint8_t terminator, bool references) {
+        const bool* plain = terminator == '<'   ? kPlainData.Plain
+                            : terminator == '"' ? kPlainQuoted.Plain
+                                                : kPlainApostrophed.Plain;
         for (;;) {
             const uint8_t c = *P;
             if (c == 0 || c == terminator) return;
-            if (kPlain.Plain[c]) {
+            if (plain[c]) {
                 const uint8_t* start = P;
-                while (kPlain.Plain[*P] && *P != terminator) ++P;
+                while (plain[*P]) ++P;
                 const size_t n = size_t(P - start);
                 const size_t at = out.size();
                 out.resize(at + n);
@@ -382,8 +397,45 @@ private:
         node->Text = Data;
     }
 
+    // The names met last, by their first sixteen bytes: a document uses a
+    // few dozen names over and over.
+    struct TNameCacheEntry {
+        uint64_t Head[2] = {};
+        uint32_t Length = 0;  // 0: empty
+        uint32_t Id = 0;
+    };
+    static constexpr size_t kNameCacheSize = 64;
+    TNameCacheEntry NameCache[kNameCacheSize];
+
     // The index of a name met in the text; kXmlNoName when it is no XML name.
-    static uint32_t NameOf(std::string_view name) {
+    uint32_t NameOf(std::string_view name) {
+        if (name.empty() || name.size() > 16) return LookUpName(name);
+        // Two words that, with the length, tell names of up to 16 bytes
+        // apart: overlapping loads from both ends.
+        const auto* p = reinterpret_cast<const uint8_t*>(name.data());
+        const size_t n = name.size();
+        uint64_t head[2] = {0, 0};
+        if (n >= 8) {
+            std::memcpy(&head[0], p, 8);
+            std::memcpy(&head[1], p + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t first;
+            uint32_t last;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, p + n - 4, 4);
+            head[0] = first | uint64_t(last) << 32;
+        } else {
+            head[0] = p[0] | uint32_t(p[n / 2]) << 8 | uint32_t(p[n - 1]) << 16;
+        }
+        uint64_t h = (head[0] ^ (head[1] * 0x9E3779B97F4A7C15ull) ^ name.size()) * 0xFF51AFD7ED558CCDull;
+        TNameCacheEntry& entry = NameCache[(h >> 40) & (kNameCacheSize - 1)];
+        if (entry.Length == name.size() && entry.Head[0] == head[0] && entry.Head[1] == head[1]) return entry.Id;
+        const uint32_t id = LookUpName(name);
+        if (id != kXmlNoName) entry = {{head[0], head[1]}, uint32_t(name.size()), id};
+        return id;
+    }
+
+    static uint32_t LookUpName(std::string_view name) {
         const uint32_t known = XmlNameId(name, false);
         if (known != kXmlNoName) return known;
         return IsXmlName(name) ? XmlNameId(name) : kXmlNoName;
@@ -425,7 +477,7 @@ private:
                 return true;
             }
             const uint8_t* start = P;
-            while (*P && !IsSpace(*P) && *P != '/' && *P != '=' && *P != '>') ++P;
+            while (!kNameEnds.End[*P]) ++P;
             const std::string_view name(reinterpret_cast<const char*>(start), size_t(P - start));
             while (IsSpace(*P) || *P == '=') ++P;
             if (*P != '"' && *P != '\'') continue;
@@ -440,13 +492,13 @@ private:
     // After "<": an element (a child of parent, or the root), or a construct
     // that gives none.
     void ParseAfterOpen(TXML* parent) {
-        if (std::strncmp(reinterpret_cast<const char*>(P), "![CDATA[", 8) == 0) {
+        if (*P == '!' && std::strncmp(reinterpret_cast<const char*>(P), "![CDATA[", 8) == 0) {
             ReadCData(parent);
             return;
         }
         const uint8_t* start = P;
         const uint8_t* q = P;
-        while (*q && !IsSpace(*q) && *q != '/' && *q != '>') ++q;
+        while (!kNameEnds.End[*q] || *q == '=') ++q;
         const std::string_view tag(reinterpret_cast<const char*>(start), size_t(q - start));
         if (tag == "!--") {
             ReadComment(parent);

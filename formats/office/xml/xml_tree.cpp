@@ -143,8 +143,9 @@ struct TXmlJob {
     std::vector<TAttrRecord*> AttrChunks;
     int32_t AttrCount = 0;
     std::unordered_map<const TXML*, TNodeInfo> Info;
-    TXML* Free = nullptr;  // released nodes, linked through Items
-    int32_t FreeCount = 0;
+    // Released nodes. Their children are released only when the node is
+    // used again, so that releasing a large tree costs nothing at once.
+    std::vector<TXML*> Released;
     int32_t Depth = 0;
 
     void Reset(bool keepBlocks) {
@@ -154,8 +155,7 @@ struct TXmlJob {
         AttrChunks.clear();
         AttrCount = 0;
         Info.clear();
-        Free = nullptr;
-        FreeCount = 0;
+        Released.clear();
     }
 };
 constexpr int32_t kAttrChunkShift = 12;
@@ -166,10 +166,22 @@ TXmlJob& Job() {
     return *job;
 }
 
+// Names are short: they are hashed eight bytes at a time.
 uint64_t HashName(std::string_view name) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : name) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
-    return h;
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = name.size() * kMul;
+    const char* p = name.data();
+    size_t left = name.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    for (size_t i = 0; i < left; ++i) w |= uint64_t(uint8_t(p[i])) << (8 * i);
+    h = (h ^ w) * kMul;
+    return h ^ (h >> 32);
 }
 
 void* ArenaAlloc(size_t bytes, size_t align) { return Job().Arena.Alloc(bytes, align); }
@@ -326,9 +338,16 @@ bool TXML::IsNull() const { return this == XmlNullNode(); }
 
 TXML* NewXmlNode() {
     TXmlJob& job = Job();
-    if (TXML* node = job.Free) {
-        job.Free = reinterpret_cast<TXML*>(node->Items);
-        --job.FreeCount;
+    if (!job.Released.empty()) {
+        TXML* node = job.Released.back();
+        job.Released.pop_back();
+        // Its children take its place in the pool.
+        for (int32_t i = 0; i < node->Count; ++i)
+            if (TXML* child = node->Items[i]; child && !child->IsNull() && !(child->Flags & kReleased)) {
+                child->Flags |= kReleased;
+                job.Released.push_back(child);
+            }
+        if (node->Flags & kHasInfo) job.Info.erase(node);
         return new (node) TXML;
     }
     return new (ArenaAlloc(sizeof(TXML), alignof(TXML))) TXML;
@@ -336,25 +355,8 @@ TXML* NewXmlNode() {
 
 void ReleaseXml(TXML* node) {
     if (!node || node->IsNull() || (node->Flags & kReleased)) return;
-    TXmlJob& job = Job();
-    // Iteratively, so that a deep tree cannot exhaust the stack: a node's
-    // children go on the work list before it goes to the free list.
-    std::vector<TXML*> work{node};
-    while (!work.empty()) {
-        TXML* n = work.back();
-        work.pop_back();
-        for (int32_t i = 0; i < n->Count; ++i)
-            if (TXML* child = n->Items[i]; child && !child->IsNull() && !(child->Flags & kReleased)) {
-                child->Flags |= kReleased;
-                work.push_back(child);
-            }
-        if (n->Flags & kHasInfo) job.Info.erase(n);
-        n->Flags = kReleased;
-        n->Count = 0;
-        n->Items = reinterpret_cast<TXML**>(job.Free);
-        job.Free = n;
-        ++job.FreeCount;
-    }
+    node->Flags |= kReleased;
+    Job().Released.push_back(node);
 }
 
 void TrimXmlNodePool() {
@@ -362,7 +364,20 @@ void TrimXmlNodePool() {
     if (job.Depth == 0) job.Reset(false);
 }
 
-int32_t XmlPoolCount() { return Job().FreeCount; }
+int32_t XmlPoolCount() {
+    // The released nodes with the children they still hold, iteratively.
+    std::vector<const TXML*> work(Job().Released.begin(), Job().Released.end());
+    int32_t count = 0;
+    while (!work.empty()) {
+        const TXML* n = work.back();
+        work.pop_back();
+        ++count;
+        for (int32_t i = 0; i < n->Count; ++i)
+            if (const TXML* child = n->Items[i]; child && !child->IsNull() && !(child->Flags & kReleased))
+                work.push_back(child);
+    }
+    return count;
+}
 
 int64_t XmlArenaBytes() { return Job().Arena.Bytes(); }
 

@@ -10,16 +10,19 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/read_state.h"
 #include "formats/text/text_writer.h"
+#include "foundation/char_classes.h"
 #include "foundation/unicode.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -332,6 +335,100 @@ TEST(DocxCorpus, EveryDocumentSavedAsRtfReadsBackTheSame) {
         }
         EXPECT_EQ(before == after, true) << name << " differs at " << FirstDifference(before, after);
     }
+}
+
+// ---- the objects the manifest lists ----
+
+// What the manifest lists that a document does not give, and why.
+struct TFeatureGap {
+    const char* Document;
+    const char* Feature;  // as the manifest names it, or a field keyword
+    const char* Reason;
+};
+constexpr TFeatureGap kFeatureGaps[] = {
+        {"pydocx__comments-rich-para.docx", "media:.jpeg",
+         "the picture stands in a comment, and comments are not read"},
+        {"mammoth__external-picture.docx", "anchored/floating drawing",
+         "the picture is linked, not embedded: it becomes an INCLUDEPICTURE field and nothing is fetched"},
+        {"mammoth__text-box.docx", "anchored/floating drawing",
+         "the drawing is a text box, whose text is read into the flow; it holds no picture"},
+        {"mammoth__text-box.docx", "VML", "the VML is the text box's fallback, read as the text box"},
+        {"poi__60316.docx", "anchored/floating drawing",
+         "the drawings are a group and text boxes: the text boxes' text is read into the flow, the group holds no "
+         "picture"},
+        {"poi__60316.docx", "VML", "the VML is the text boxes' fallback, read as the text boxes"},
+};
+bool IsFeatureGap(const std::string& document, const std::string& feature) {
+    return std::any_of(std::begin(kFeatureGaps), std::end(kFeatureGaps),
+                       [&](const TFeatureGap& g) { return document == g.Document && feature == g.Feature; });
+}
+
+// The manifest's detected features of each DOCX document, by file name.
+std::map<std::string, std::vector<std::string>> DocxManifest() {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::istringstream in(ReadFile(kCorpus / "MANIFEST.tsv"));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::istringstream cols(line);
+        for (std::string cell; std::getline(cols, cell, '\t');) cells.push_back(cell);
+        if (cells.size() < 7 || cells[0].rfind("docx/", 0) != 0 || cells[0].rfind("docx/expected/", 0) == 0) continue;
+        const size_t at = cells[6].find("detected:");
+        if (at == std::string::npos) continue;
+        std::string detected = cells[6].substr(at + 9);
+        detected = detected.substr(0, detected.find('|'));
+        std::vector<std::string>& features = rows[cells[0].substr(5)];
+        std::istringstream list(detected);
+        for (std::string f; std::getline(list, f, ';');) {
+            f.erase(0, f.find_first_not_of(' '));
+            f.erase(f.find_last_not_of(' ') + 1);
+            if (!f.empty()) features.push_back(f);
+        }
+    }
+    return rows;
+}
+
+TEST(DocxCorpus, EveryDocumentOpensWithWhatItsManifestLists) {
+    if (!fs::exists(kCorpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus";
+    int32_t files = 0;
+    for (const auto& [name, features] : DocxManifest()) {
+        SCOPED_TRACE(name);
+        const fs::path path = kCorpus / "docx" / name;
+        if (!fs::exists(path)) continue;
+        ++files;
+        std::string failure;
+        std::unique_ptr<TDoc> doc = Open(path, failure);
+        ASSERT_TRUE(doc) << failure;
+        int32_t notes = 0, bookmarks = 0;
+        std::vector<std::string> kinds;
+        for (int32_t i = 0; i < doc->Fields.Count; ++i) {
+            const TField& f = *doc->Fields.Item(i);
+            notes += f.Class == kFieldNoteText;
+            bookmarks += f.Class == kFieldBookmark;
+            if (f.Class == kFieldInstruction) kinds.emplace_back(FieldTypeName(f.Type));
+        }
+        const auto starts = [](const std::string& f, std::string_view what) { return f.rfind(what, 0) == 0; };
+        for (const std::string& f : features) {
+            if (IsFeatureGap(name, f)) continue;
+            SCOPED_TRACE(f);
+            if (starts(f, "tables")) EXPECT_GT(doc->TableRows.Count, 0);
+            if (starts(f, "footnotes") || starts(f, "endnotes")) EXPECT_GT(notes, 0);
+            if (starts(f, "headers/footers")) EXPECT_GT(doc->StoryParCounts[kStoryHeaderFooter], 0);
+            if (starts(f, "bookmarks")) EXPECT_GT(bookmarks, 0);
+            if (starts(f, "inline images") || starts(f, "anchored/floating drawing") || starts(f, "media:") ||
+                starts(f, "VML"))
+                EXPECT_GT(doc->Shapes.Count, 0);
+            if (starts(f, "w:hyperlink")) EXPECT_NE(std::find(kinds.begin(), kinds.end(), "HYPERLINK"), kinds.end());
+            if (starts(f, "sections(")) EXPECT_EQ(doc->Sections.Count, std::stoi(f.substr(9)));
+            if (!starts(f, "fields:")) continue;
+            std::istringstream list(f.substr(7));
+            int32_t index;
+            for (std::string kind; std::getline(list, kind, '/');) {
+                if (kind.empty() || !FieldTypeList().Find(kind, index) || IsFeatureGap(name, kind)) continue;
+                EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+            }
+        }
+    }
+    EXPECT_GT(files, 50);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
+#include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/office/zip/zip.h"
@@ -25,6 +26,7 @@
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
+#include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {
@@ -841,6 +843,71 @@ TEST(DocxBody, CollapsedHeadingsAreReadWhereTheyAreKept) {
         EXPECT_EQ(doc->Pars.Item(0)->Format.Collapsed, c.Collapsed);
     }
     EditOptions.CollapsibleHeadings = saved;
+}
+
+TEST(DocxPictures, ReadsHorizontalRules) {
+    struct TCase {
+        const char* Rect;
+        int32_t Width, Height, Percent, Align, Fill;
+    };
+    const int32_t none = kUndefined32;
+    const TCase cases[] = {
+            // No size: the whole column, 30 twips high.
+            {"<v:rect o:hr=\"t\"/>", none, 30, 1000, none, none},
+            {"<v:rect style=\"width:72pt;height:1.5pt\" o:hr=\"t\" o:hrpct=\"500\" o:hralign=\"center\" "
+             "fillcolor=\"#a0a0a0\"/>",
+             1440, 30, 500, 1, 0xA0A0A0},
+            {"<v:rect o:hr=\"t\" o:hrpct=\"99999\" o:hralign=\"right\" fillcolor=\"red\"/>", none, 30, 1000, 2,
+             0x0000FF},
+            // Out of range and unreadable values keep their defaults.
+            {"<v:rect style=\"width:1e300in\" o:hr=\"t\" o:hrpct=\"x\" fillcolor=\"#12\"/>", 31680, 30, 1000, none,
+             none},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Rect);
+        auto doc = Open(P(R(std::string("<w:pict>") + c.Rect + "</w:pict>")), PictureParts());
+        ASSERT_TRUE(doc);
+        const auto shapes = Shapes(*doc);
+        ASSERT_EQ(shapes.size(), 1u);
+        const TShapeProps& p = shapes[0]->Props;
+        EXPECT_TRUE(shapes[0]->IsHorizontalRule());
+        const auto value = [&](int32_t id) { return p.Has(id) ? p.GetValue(id) : none; };
+        EXPECT_EQ(value(kSpWidthHR), c.Width);
+        EXPECT_EQ(value(kSpHeightHR), c.Height);
+        EXPECT_EQ(value(kSpPctHR), c.Percent);
+        EXPECT_EQ(value(kSpAlignHR), c.Align);
+        EXPECT_EQ(value(kSpFillColor), c.Fill);
+        EXPECT_EQ(Flow(*doc), "<O>|");
+    }
+    // A rectangle that is no rule and has no picture gives nothing.
+    auto doc = Open(P(R("<w:pict><v:rect style=\"width:72pt\"/></w:pict>")), PictureParts());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(Shapes(*doc).empty());
+}
+
+TEST(DocxPictures, HorizontalRulesReadBackTheSameFromRtf) {
+    auto doc = Open(P(R("<w:pict><v:rect style=\"width:72pt;height:3pt\" o:hr=\"t\" o:hrpct=\"0\" "
+                        "o:hralign=\"center\" fillcolor=\"#a0a0a0\"/></w:pict>")) +
+                            P(R("<w:t>a</w:t>") + R("<w:pict><v:rect o:hr=\"t\" o:hrpct=\"250\"/></w:pict>")),
+                    PictureParts());
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(Shapes(*doc).size(), 2u);
+    for (const TShape* shape : Shapes(*doc)) {
+        EXPECT_EQ(shape->Props.GetValue(kSpShapeType), 1);
+        EXPECT_EQ(shape->Props.GetValue(kSpHorizRule), 1);
+    }
+    // Saving stamps who saved the document: that line is left out.
+    const auto dump = [](TDoc& d) {
+        std::string text = DumpDocument(d, kDumpRtfRoundTrip);
+        const size_t at = text.find("last saved by:");
+        if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+        return text;
+    };
+    const std::string before = dump(*doc);
+    TDoc back(false);
+    back.OpenOptions.SuppressOpenError = 1;
+    ASSERT_NE(ReadRtfText(back, SavedRtf(*doc)), 0);
+    EXPECT_EQ(dump(back), before);
 }
 
 }  // namespace

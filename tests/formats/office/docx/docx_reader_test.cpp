@@ -159,7 +159,8 @@ TEST(DocxReader, ReadsCoreExtendedAndOwnProperties) {
                      {"docProps/core.xml",
                       "<cp:coreProperties><dc:title>T1</dc:title><dc:title>T2</dc:title><dc:creator>Ann</dc:creator>"
                       "<dcterms:created>2020-01-02T03:04:05Z</dcterms:created>"
-                      "<dcterms:modified>2020-01-02T05:04:05+02:00</dcterms:modified></cp:coreProperties>"},
+                      "<dcterms:modified>2020-01-02T05:04:05+02:00</dcterms:modified><cp:revision>14</cp:revision>"
+                      "<cp:version>2.1</cp:version></cp:coreProperties>"},
                      {"docProps/app.xml",
                       "<Properties><Pages>7</Pages><Words>x</Words><Company>Co</Company>"
                       "<!-- vlx:tblSelType=9 --><!-- vlx:caretPosPar=-4 --><!-- vlx:wrtTarg=500 --></Properties>"}});
@@ -171,6 +172,7 @@ TEST(DocxReader, ReadsCoreExtendedAndOwnProperties) {
     EXPECT_EQ(doc->FileInfo.Words, 0);
     EXPECT_EQ(doc->FileInfo.TableSelectionKind, 255);
     EXPECT_EQ(doc->FileInfo.WritingTarget, 500);
+    EXPECT_EQ(doc->FileInfo.Version, 14);  // the revision number, not the version text
     // Both name the same moment: a "Z" time and one with an offset.
     EXPECT_NE(doc->Props.CreationTime, 0);
     EXPECT_NEAR(doc->Props.CreationTime, doc->Props.ModificationTime, 1e-6);

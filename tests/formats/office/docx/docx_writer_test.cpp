@@ -130,14 +130,17 @@ TEST(DocxWriter, WritesDatesInUtcAndLeavesOutEmptyOnes) {
     doc->Props.Author = u"Ann & <Bob>";
     // A copy keeps the stored modification time: equal to the creation.
     doc->Props.ModificationTime = doc->Props.CreationTime;
+    doc->FileInfo.Version = 12;
     const std::string core = TPackage(SaveDocx(*doc, soCopy)).Part(u"docProps/core.xml");
     EXPECT_TRUE(Contains(core, "<dc:creator>Ann &amp; &lt;Bob&gt;</dc:creator>"));
+    EXPECT_TRUE(Contains(core, "<cp:revision>12</cp:revision>"));
     EXPECT_TRUE(Contains(core, "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2024-03-05T"));
     EXPECT_TRUE(Contains(core, "Z</dcterms:created>"));
     EXPECT_FALSE(Contains(core, "dcterms:modified"));
     auto back = OpenBytes(TPackage(SaveDocx(*doc, soCopy)).Bytes, kFormatDocx);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Props.CreationTime, doc->Props.CreationTime);
+    EXPECT_EQ(back->FileInfo.Version, 12);
     doc->Props.CreationTime = 0;
     EXPECT_FALSE(Contains(TPackage(SaveDocx(*doc, soCopy)).Part(u"docProps/core.xml"), "dcterms:created"));
 }
