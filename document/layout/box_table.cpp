@@ -646,12 +646,16 @@ void TTableLayout::MakeRowEndBox() {
         top = starter->Bounds.Top;
     } else {
         for (const TCellBox* cell : Current) top = std::max(top, cell->Bounds.Top);
-        for (int32_t i = TableBox->ChildCount() - 1; i >= 0; --i) {
-            TBox& child = *TableBox->Child(i);
-            if (child.Kind != kKindCellBox || (child.Flags & kBoxCoveredCell)) continue;
-            if ((child.Flags & kBoxRowEnd) && child.Bounds.Top == top) left = child.Bounds.Right;
-            break;
-        }
+    }
+    // A row may start where the row before it started: a row whose cells
+    // all begin or continue vertical merges has no height of its own. Its
+    // mark goes right of the marks of the rows still standing at that top.
+    // The marks are in row order, so the search ends at the first one above.
+    for (int32_t i = TableBox->ChildCount() - 1; i >= 0; --i) {
+        const TBox& child = *TableBox->Child(i);
+        if (child.Kind != kKindCellBox || !(child.Flags & kBoxRowEnd) || &child == RowEnd) continue;
+        if (child.Bounds.Top < top && child.Bounds.Bottom <= top) break;
+        if (child.Bounds.Top <= top) left = std::max(left, child.Bounds.Right);
     }
     RowEnd->Bounds = {left, top, left, top};
     TableBox->AddChild(RowEnd);
