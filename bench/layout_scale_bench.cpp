@@ -6,14 +6,15 @@
 //   BM_Footnotes      10,000 and 100,000 footnotes in one paragraph;
 //   BM_OpenFootnotes  reading 50,000 such footnotes, without layout.
 // Each reports the time of reading ("open ms") and of laying out ("layout
-// ms"), the page count and the layout time per item in microseconds. Aims
-// at the large size in a release build: each layout under 2 s, reading the
-// footnotes under 1 s.
+// ms"), each also as processor time ("cpu ms"), the page count and the
+// layout time per item in microseconds. Aims at the large size in a release
+// build: each layout under 2 s, reading the footnotes under 1 s.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -27,6 +28,14 @@ const char* const kHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The process's processor time: on a machine shared with other work the
+// clock's time also counts the time the process waited.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 std::string TableRtf(int32_t rows) {
@@ -54,28 +63,34 @@ std::string FootnotesRtf(int32_t notes) {
 // Reads the document and, unless only reading is measured, lays it out to
 // the end; counters per item.
 void Measure(benchmark::State& state, const std::string& rtf, int32_t items, bool layOut) {
-    double openSeconds = 0;
-    double layoutSeconds = 0;
+    double openSeconds = 0, openCpu = 0;
+    double layoutSeconds = 0, layoutCpu = 0;
     int32_t pages = 0;
     for (auto _ : state) {
         TDoc doc;
         auto start = std::chrono::steady_clock::now();
+        double cpu = CpuSeconds();
         if (!OpenRtfInMemory(doc, rtf)) {
             state.SkipWithError("the document did not open");
             return;
         }
         openSeconds += Seconds(start);
+        openCpu += CpuSeconds() - cpu;
         if (!layOut) continue;
         start = std::chrono::steady_clock::now();
+        cpu = CpuSeconds();
         doc.PaginateToEnd();
         layoutSeconds += Seconds(start);
+        layoutCpu += CpuSeconds() - cpu;
         pages = doc.PageCount();
     }
     const double runs = double(state.iterations());
     state.counters["open ms"] = openSeconds * 1000 / runs;
+    state.counters["open cpu ms"] = openCpu * 1000 / runs;
     state.counters["open us/item"] = openSeconds * 1e6 / runs / items;
     if (!layOut) return;
     state.counters["layout ms"] = layoutSeconds * 1000 / runs;
+    state.counters["layout cpu ms"] = layoutCpu * 1000 / runs;
     state.counters["layout us/item"] = layoutSeconds * 1e6 / runs / items;
     state.counters["pages"] = pages;
 }

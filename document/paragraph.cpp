@@ -148,15 +148,26 @@ int32_t TPar::OffsetAfterPos(int32_t pos) const {
 }
 
 char16_t TPar::LastChar() const {
+    char16_t c = 0;
+    return CharBefore(0, Text->Size, 0, c) ? c : 0;
+}
+
+bool TPar::CharBefore(int32_t begin, int32_t end, int32_t skip, char16_t& c) const {
     const TMemory& t = *Text;
-    for (int32_t end = t.Size; end > 0;) {
+    end = std::clamp(end, 0, t.Size);
+    begin = std::clamp(begin, 0, end);
+    while (end > begin) {
         const int32_t size = ItemSizeBefore(t, end);
         end -= size;
-        if (size == 2) return ReadUnit(t.Data + end);
-        const uint8_t code = EscapeCode(t.Data + end);
-        if (IsPositionCode(code)) return PlainUnitOf(code, EscapeValue(t.Data + end));
+        if (end < begin) return false;
+        const bool plain = size == 2;
+        const uint8_t code = plain ? 0 : EscapeCode(t.Data + end);
+        if (!plain && !IsPositionCode(code)) continue;
+        if (skip-- > 0) continue;
+        c = plain ? ReadUnit(t.Data + end) : PlainUnitOf(code, EscapeValue(t.Data + end));
+        return true;
     }
-    return 0;
+    return false;
 }
 
 TSection* TPar::SectionBreak() const {

@@ -230,6 +230,9 @@ public:
     const char16_t* GetPlainText();
     char16_t CharAt(int32_t pos);
     char16_t LastChar() const;
+    // The (skip + 1)th position from the end of the text's bytes [begin,
+    // end); false when there are not that many.
+    bool CharBefore(int32_t begin, int32_t end, int32_t skip, char16_t& c) const;
     // Byte offset of position pos (clamped to 0 .. Length - 1), behind the
     // escapes without a position that precede it.
     int32_t OffsetOfPos(int32_t pos) const;

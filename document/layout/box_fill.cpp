@@ -610,7 +610,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
         if (!Draft && (line.Flags & kLinePageBreakInside)) {
             breaks |= kLayoutPageBreak;
         } else if (line.Count > 0) {
-            const char16_t c = par.CharAt(line.First + line.Count - 1);
+            const char16_t c = line.CharFromEnd(0);
             if (c == kPlainSectionBreak) breaks |= kLayoutSectionBreak;
             if (!Draft && c == kCharColumnBreak) breaks |= kLayoutColumnBreak;
             if (!Draft && c == kCharPageBreak) breaks |= kLayoutPageBreak;

@@ -112,6 +112,7 @@ public:
 
 private:
     void CollectRows();
+    void PrepareRows(int32_t width);
     TTableBox* FindEarlierTablePart() const;
     void LatestPartOn(TBox& box, TTableBox*& latest, TPartOrder& latestOrder) const;
     void CarryOverCells();
@@ -146,6 +147,7 @@ private:
     TList Rows;                        // TTableRow records in row order
     std::vector<TDocRange> RowRanges;  // the paragraphs of each row
     TDocRange Table;                   // the whole table
+    bool StandInRows = false;          // some rows are stand-ins shared by tables
     TTableBox* TableBox = nullptr;
     TTableBox* EarlierPart = nullptr;  // the table's part before this one
     TCells Previous;                   // the cells of the previous row part
@@ -170,8 +172,10 @@ void TTableLayout::CollectRows() {
             return false;
         return std::equal(entry.Rows.begin(), entry.Rows.end(), Rows.Items, Rows.Items + Rows.Count);
     };
+    TTableRowsCache::TEntry* entry = nullptr;
     if (cached && sameRows(*cached)) {
         RowRanges = cached->RowRanges;
+        entry = cached;
     } else {
         for (int32_t p = Table.Start.Par; p <= Table.End.Par;) {
             TDocRange row;
@@ -181,14 +185,17 @@ void TTableLayout::CollectRows() {
             p = row.End.Par + 1;
         }
         if (cache) {
-            TTableRowsCache::TEntry& entry = cached ? *cached : cache->Add(Table.Start.Par);
-            entry.Table = Table;
-            entry.Rows.assign(Rows.Items, Rows.Items + Rows.Count);
-            entry.RowRanges = RowRanges;
+            entry = cached ? cached : &cache->Add(Table.Start.Par);
+            entry->Table = Table;
+            entry->Rows.assign(Rows.Items, Rows.Items + Rows.Count);
+            entry->RowRanges = RowRanges;
+            entry->PreparedFirst = 0;
+            entry->Numbered = false;
         }
     }
     if (size_t(Rows.Count) != RowRanges.size()) {
         // Some row end lacks its record: stand in equal cells for those rows.
+        StandInRows = true;
         Rows.SetCount(0);
         size_t fallback = 0;
         auto& spare = FallbackRows();
@@ -207,11 +214,32 @@ void TTableLayout::CollectRows() {
             Rows.Add(row);
         }
     }
+    // The records of this table keep their numbers through the pagination;
+    // stand-ins serve every table that lacks records.
+    if (entry && entry->Numbered && !StandInRows) return;
     for (int32_t r = 0; r < Rows.Count; ++r) {
         TTableRow& row = *Rows.ItemAs<TTableRow>(r);
         row.RowIndex = r;
         row.Range = RowRanges[size_t(r)];
     }
+    if (entry && !StandInRows) entry->Numbered = true;
+}
+
+// The rows' widths, borders and merges for the width. A table laid out over
+// many pages prepares its rows once per pagination, not for every row part:
+// the rows do not change while the pages are built.
+void TTableLayout::PrepareRows(int32_t width) {
+    TTableRowsCache* cache =
+            TTableRowsCache::Active && &TTableRowsCache::Active->Doc == &Doc ? TTableRowsCache::Active : nullptr;
+    TTableRowsCache::TEntry* entry = cache && !StandInRows && Rows.Count > 0 ? cache->Find(Table.Start.Par) : nullptr;
+    if (entry && entry->PreparedFirst == Rows.Items[0] && entry->PreparedCount == Rows.Count &&
+        entry->PreparedWidth == width)
+        return;
+    TBox::PrepareTableRows(Doc, width, Rows);
+    if (!entry) return;
+    entry->PreparedFirst = Rows.Items[0];
+    entry->PreparedCount = Rows.Count;
+    entry->PreparedWidth = width;
 }
 
 // Where a table part stands in the order of layout: its page, its region
@@ -398,7 +426,7 @@ bool TTableLayout::StartRowPart() {
         // The table starts here, unless an earlier part of it was lost.
         if (RowIndex == 0) TableBox->Flags |= kBoxTableFirstPart;
         P.StartKeepChain(Table);
-        TBox::PrepareTableRows(Doc, AvailableWidth(), Rows);
+        PrepareRows(AvailableWidth());
         if (!IsDraft(Doc) && RowIndex == 0) {
             TableBox->HeaderRows = 0;
             while (TableBox->HeaderRows < Rows.Count && Rows.ItemAs<TTableRow>(TableBox->HeaderRows)->HeaderRow)
@@ -407,7 +435,7 @@ bool TTableLayout::StartRowPart() {
                                                                : Table.Start.Par - 1;
         }
     } else {
-        TBox::PrepareTableRows(Doc, Rows.ItemAs<TTableRow>(0)->FittedWidth, Rows);
+        PrepareRows(Rows.ItemAs<TTableRow>(0)->FittedWidth);
         // The row of the previous row part: in this box the one laid out
         // last, else the last one of the earlier part.
         const int32_t last = Part > 0 ? RowIndex : EarlierPart ? LastRowOf(*EarlierPart) : -1;
@@ -618,12 +646,16 @@ void TTableLayout::MakeRowEndBox() {
         top = starter->Bounds.Top;
     } else {
         for (const TCellBox* cell : Current) top = std::max(top, cell->Bounds.Top);
-        for (int32_t i = TableBox->ChildCount() - 1; i >= 0; --i) {
-            TBox& child = *TableBox->Child(i);
-            if (child.Kind != kKindCellBox || (child.Flags & kBoxCoveredCell)) continue;
-            if ((child.Flags & kBoxRowEnd) && child.Bounds.Top == top) left = child.Bounds.Right;
-            break;
-        }
+    }
+    // A row may start where the row before it started: a row whose cells
+    // all begin or continue vertical merges has no height of its own. Its
+    // mark goes right of the marks of the rows still standing at that top.
+    // The marks are in row order, so the search ends at the first one above.
+    for (int32_t i = TableBox->ChildCount() - 1; i >= 0; --i) {
+        const TBox& child = *TableBox->Child(i);
+        if (child.Kind != kKindCellBox || !(child.Flags & kBoxRowEnd) || &child == RowEnd) continue;
+        if (child.Bounds.Top < top && child.Bounds.Bottom <= top) break;
+        if (child.Bounds.Top <= top) left = std::max(left, child.Bounds.Right);
     }
     RowEnd->Bounds = {left, top, left, top};
     TableBox->AddChild(RowEnd);

@@ -53,18 +53,26 @@ int32_t TLine::CheckedCount() const {
 
 bool TLine::IsLastOfPar() const { return Par && First + Count >= Par->Length; }
 
+char16_t TLine::CharFromEnd(int32_t skip) const {
+    if (!Par || skip < 0 || skip >= Count) return 0;
+    char16_t c = 0;
+    const int64_t end = int64_t(StreamOffset) + std::max(StreamLength, 0);
+    if (Par->CharBefore(StreamOffset, int32_t(std::min<int64_t>(end, INT32_MAX)), skip, c)) return c;
+    return Par->CharAt(First + Count - 1 - skip);
+}
+
 bool TLine::EndsWithBreak() const {
     if (!Par || Count <= 0) return false;
-    const char16_t last = Par->CharAt(First + Count - 1);
+    const char16_t last = CharFromEnd(0);
     if (last == kCharColumnBreak || last == kCharLineBreak || last == kCharPageBreak) return true;
-    return Count > 1 && Par->CharAt(First + Count - 2) == kCharPageBreak;
+    return Count > 1 && CharFromEnd(1) == kCharPageBreak;
 }
 
 bool TLine::EndsWithPageBreak() const {
     if (!Par || Count <= 0) return false;
-    const char16_t last = Par->CharAt(First + Count - 1);
+    const char16_t last = CharFromEnd(0);
     if (IsPageOrColumnBreak(last)) return true;
-    if (Count > 1 && Par->CharAt(First + Count - 2) == kCharPageBreak) return true;
+    if (Count > 1 && CharFromEnd(1) == kCharPageBreak) return true;
     if (last != kPlainSectionBreak || First + Count != Par->Length) return false;
     const TSection* section = Par->SectionBreak();
     const uint8_t kind = section ? section->Format.BreakByte() : 0;

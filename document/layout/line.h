@@ -169,6 +169,10 @@ public:
     // it is a page break.
     bool EndsWithBreak() const;
     bool EndsWithPageBreak() const;
+    // The (skip + 1)th position from the line's end, read from the line's
+    // own bytes of the paragraph's text: a paragraph of thousands of lines
+    // does not count its positions from its start for each line.
+    char16_t CharFromEnd(int32_t skip) const;
     bool IsBreakOnly() const;
     bool CarriesListLabel() const;
     // The zoomed device width of the list number or bullet the line

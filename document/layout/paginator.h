@@ -51,6 +51,12 @@ public:
         TDocRange Table;
         std::vector<intptr_t> Rows;  // the row records the ranges were found for
         std::vector<TDocRange> RowRanges;
+        // The rows last prepared for layout in this pagination (their first
+        // record and count) and the width they were prepared for.
+        intptr_t PreparedFirst = 0;
+        int32_t PreparedCount = 0;
+        int32_t PreparedWidth = -1;
+        bool Numbered = false;  // the records hold their row index and range
     };
     // The entry of the table that starts at paragraph first; null when none.
     TEntry* Find(int32_t first);

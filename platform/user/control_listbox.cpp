@@ -121,16 +121,16 @@ LRESULT Insert(TListBoxState& s, int index, LPARAM lParam, bool sorted) {
     else
         item.Data = ULONG_PTR(lParam);
     const int count = s.Count();
-    if (sorted && (style & LBS_SORT)) {
-        // Binary search for the first item that sorts after the new one;
-        // strings compare by their sort keys, made once per item.
-        const bool byKey = HasStrings(style) && MakeSortKey(item);
+    // The strings of a sorted list keep their sort keys, made once per item.
+    const bool keyed = HasStrings(style) && (style & LBS_SORT) && MakeSortKey(item);
+    if (sorted && (style & LBS_SORT) && keyed && s.Items.AllKeyed()) {
+        index = int(s.Items.UpperBoundOfKey(item.SortKey));
+    } else if (sorted && (style & LBS_SORT)) {
+        // Binary search for the first item that sorts after the new one.
         int lo = 0, hi = count;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            TListItem& other = s.Items[size_t(mid)];
-            const int order = byKey && MakeSortKey(other) ? other.SortKey.compare(item.SortKey)
-                                                          : CompareItems(s, other, mid, item, -1);
+            const int order = CompareItems(s, s.Items[size_t(mid)], mid, item, -1);
             if (s.Dead) return LB_ERR;
             if (order <= 0)
                 lo = mid + 1;
@@ -319,12 +319,49 @@ std::pair<size_t, size_t> TListItems::Locate(size_t i) const {
 
 TListItem& TListItems::operator[](size_t i) {
     const auto [block, at] = Locate(i);
-    return Blocks[block][at];
+    return *Blocks[block][at].Item;
 }
 
 const TListItem& TListItems::operator[](size_t i) const {
     const auto [block, at] = Locate(i);
-    return Blocks[block][at];
+    return *Blocks[block][at].Item;
+}
+
+TListItems::~TListItems() {
+    for (auto& block : Blocks)
+        for (const TSlot& slot : block) delete slot.Item;
+}
+
+uint64_t TListItems::HeadOf(const std::string& key) {
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < key.size() ? uint8_t(key[k]) : 0);
+    return head;
+}
+
+size_t TListItems::UpperBoundOfKey(const std::string& key) const {
+    if (Size == 0) return 0;  // its one block may be empty
+    const uint64_t head = HeadOf(key);
+    // Whether the slot's item sorts after the key: the heads decide unless
+    // they are equal (keys with a zero byte or shorter than a head read as
+    // padded with zeros, which keeps the heads' order the keys' order).
+    const auto after = [&](const TSlot& slot) {
+        if (slot.KeyHead != head) return slot.KeyHead > head;
+        return slot.Item->SortKey.compare(key) > 0;
+    };
+    // The last block whose first item does not sort after the key, then the
+    // place in it.
+    size_t lo = 0, hi = Blocks.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (after(Blocks[mid].front()))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo == 0) return 0;
+    const std::vector<TSlot>& block = Blocks[lo - 1];
+    const auto it = std::partition_point(block.begin(), block.end(), [&](const TSlot& slot) { return !after(slot); });
+    return Starts[lo - 1] + size_t(it - block.begin());
 }
 
 void TListItems::Insert(size_t i, TListItem item) {
@@ -335,12 +372,17 @@ void TListItems::Insert(size_t i, TListItem item) {
     size_t block = Blocks.size() - 1, at = Blocks.back().size();
     if (i < Size) std::tie(block, at) = Locate(i);
     auto& items = Blocks[block];
-    items.insert(items.begin() + ptrdiff_t(at), std::move(item));
+    TSlot slot;
+    slot.KeyHead = item.HasSortKey ? HeadOf(item.SortKey) : 0;
+    Keyed += item.HasSortKey;
+    items.reserve(2 * kBlock);
+    slot.Item = new TListItem(std::move(item));
+    items.insert(items.begin() + ptrdiff_t(at), slot);
     for (size_t k = block + 1; k < Starts.size(); ++k) ++Starts[k];
     ++Size;
     if (items.size() < 2 * kBlock) return;
     // A full block splits in two.
-    std::vector<TListItem> tail(std::make_move_iterator(items.begin() + kBlock), std::make_move_iterator(items.end()));
+    std::vector<TSlot> tail(items.begin() + kBlock, items.end());
     items.resize(kBlock);
     Blocks.insert(Blocks.begin() + ptrdiff_t(block) + 1, std::move(tail));
     Starts.insert(Starts.begin() + ptrdiff_t(block) + 1, Starts[block] + kBlock);
@@ -349,6 +391,8 @@ void TListItems::Insert(size_t i, TListItem item) {
 void TListItems::Erase(size_t i) {
     const auto [block, at] = Locate(i);
     auto& items = Blocks[block];
+    Keyed -= items[at].Item->HasSortKey;
+    delete items[at].Item;
     items.erase(items.begin() + ptrdiff_t(at));
     for (size_t k = block + 1; k < Starts.size(); ++k) --Starts[k];
     --Size;

@@ -3,6 +3,7 @@
 // its messages (control_listbox.cpp) and its view and input
 // (control_listbox_view.cpp).
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,28 +21,47 @@ struct TListItem {
     bool HasSortKey = false;
 };
 
-// The items of a list in blocks, so that inserting into a long sorted list
-// moves a block's items, not the whole list's.
+// The items of a list in blocks of pointers, so that inserting into a long
+// sorted list moves a few hundred pointers, not the whole list's items.
 class TListItems {
 public:
+    TListItems() = default;
+    TListItems(const TListItems&) = delete;
+    TListItems& operator=(const TListItems&) = delete;
+    ~TListItems();
     size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
     TListItem& operator[](size_t i);
     const TListItem& operator[](size_t i) const;
     void Insert(size_t i, TListItem item);  // i <= size()
     void Erase(size_t i);
+    // Every item came with its sort key.
+    bool AllKeyed() const { return Keyed == Size; }
+    // With every item keyed: the index of the first item whose key sorts
+    // after `key`.
+    size_t UpperBoundOfKey(const std::string& key) const;
     template <class F>
     void ForEach(F f) {
         for (auto& block : Blocks)
-            for (auto& item : block) f(item);
+            for (auto& slot : block) f(*slot.Item);
     }
 
 private:
-    static constexpr size_t kBlock = 512;
+    // An item with the first bytes of its sort key beside it, so that a
+    // search decides most comparisons without reaching the item.
+    // The slots own their items; plain pointers let a block move its slots
+    // as bytes.
+    struct TSlot {
+        uint64_t KeyHead = 0;
+        TListItem* Item = nullptr;
+    };
+    static constexpr size_t kBlock = 128;
+    static uint64_t HeadOf(const std::string& key);
     std::pair<size_t, size_t> Locate(size_t i) const;  // block and place in it
-    std::vector<std::vector<TListItem>> Blocks;
+    std::vector<std::vector<TSlot>> Blocks;
     std::vector<size_t> Starts;  // the index of each block's first item
     size_t Size = 0;
+    size_t Keyed = 0;  // items that came with their sort key
 };
 
 // Selected ranges [first, last) of a list without item records.

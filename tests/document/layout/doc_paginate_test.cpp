@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,19 @@ TEST(DocPaginateTest, GeneratedAndHostileDocumentsEndWithEveryParagraphPlaced) {
             EXPECT_EQ(FirstDifference(DumpPages(doc), whole), "") << seed << " " << hostile;
         }
     }
+}
+
+// A generated table whose rows alternate vertical merges between its two
+// columns: a row whose cells all start or continue merges has no height of
+// its own, and the next row starts at its top. Both rows' end marks stood
+// on the same spot; the later one now goes right of the earlier one.
+TEST(DocPaginateTest, RowsStartingAtTheSameTopKeepTheirEndMarksApart) {
+    std::mt19937 random(11);
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, MixedDocumentRtf([&random] { return uint32_t(random()); }, 30, false)), 0);
+    doc.Paginate(0, 200);
+    ASSERT_GT(doc.PageCount(), 3);
+    CheckPages(doc);
 }
 
 TEST(DocPaginateTest, PagesTooShortForANoteAndItsSeparatorStillPlaceEverything) {

@@ -2,6 +2,7 @@
 // multiple and extended modes, type-ahead, owner-drawn and virtual lists,
 // and indexes out of range.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,46 @@ TEST_F(UserListBox, SortedListOrdersAsTheLocaleComparesWhateverTheStrings) {
     std::vector<std::u16string> got;
     for (int i = 0; i < int(strings.size()); ++i) got.push_back(TextAt(list, i));
     EXPECT_EQ(got, expected);
+}
+
+// Thousands of strings fill many blocks of the list; many share their
+// first sixteen characters, so the first bytes of their keys tie and the
+// whole keys decide. Emptied, the list sorts again from nothing.
+TEST_F(UserListBox, ALongSortedListKeepsTheLocaleOrderAcrossItsBlocks) {
+    std::vector<std::u16string> strings;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        std::u16string s = (seed >> 8) % 2 ? u"Shared beginning" : u"";
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245 + 12345;
+            s.push_back(char16_t((seed >> 16) % 3 == 0 ? u'A' + (seed >> 20) % 26 : u'a' + (seed >> 20) % 26));
+        }
+        strings.push_back(s);
+    }
+    std::vector<std::u16string> expected = strings;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::u16string& a, const std::u16string& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(), int(b.size())) ==
+               CSTR_LESS_THAN;
+    });
+    HWND list = Make(u"LISTBOX", u"", LBS_SORT, RECT{10, 10, 150, 200});
+    for (int round = 0; round < 2; ++round) {
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        for (const std::u16string& s : strings)
+            ASSERT_GE(SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str())), 0);
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        std::vector<std::u16string> got;
+        for (int i = 0; i < int(strings.size()); ++i) got.push_back(TextAt(list, i));
+        EXPECT_EQ(got, expected) << "round " << round;
+        for (int i = int(strings.size()) - 1; i >= 0; --i) SendMessageW(list, LB_DELETESTRING, WPARAM(i), 0);
+        ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+    }
+    // An item put at a place of its own still has its key for the next ones.
+    EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"zz")), 0);
+    Add(list, {u"b", u"a"});
+    EXPECT_EQ(TextAt(list, 0), u"a");
+    EXPECT_EQ(TextAt(list, 1), u"b");
+    EXPECT_EQ(TextAt(list, 2), u"zz");
 }
 
 TEST_F(UserListBox, InputTableOfTheSelectionModes) {
