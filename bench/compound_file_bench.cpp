@@ -20,7 +20,9 @@ namespace {
 constexpr int kStreams = 1000;
 constexpr size_t kTotal = 100u << 20;
 
-std::vector<uint8_t> WriteFile(const std::vector<uint8_t>& data) {
+// Writes the streams into a file in memory and gives its size; its bytes
+// are copied out only when asked for.
+size_t WriteFile(const std::vector<uint8_t>& data, std::vector<uint8_t>* copy = nullptr) {
     ILockBytes* bytes = nullptr;
     CreateILockBytesInMemory(&bytes);
     IStorage* storage = nullptr;
@@ -40,20 +42,21 @@ std::vector<uint8_t> WriteFile(const std::vector<uint8_t>& data) {
     const uint8_t* out = nullptr;
     size_t size = 0;
     GetLockBytesMemory(bytes, &out, &size);
-    std::vector<uint8_t> file(out, out + size);
+    if (copy) copy->assign(out, out + size);
     bytes->Release();
-    return file;
+    return size;
 }
 
 void BM_WriteCompoundFile(benchmark::State& state) {
     const std::vector<uint8_t> data(kTotal, 0x5A);
-    for (auto _ : state) benchmark::DoNotOptimize(WriteFile(data).size());
+    for (auto _ : state) benchmark::DoNotOptimize(WriteFile(data));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
 }
 BENCHMARK(BM_WriteCompoundFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCompoundFile(benchmark::State& state) {
-    const std::vector<uint8_t> file = WriteFile(std::vector<uint8_t>(kTotal, 0x5A));
+    std::vector<uint8_t> file;
+    WriteFile(std::vector<uint8_t>(kTotal, 0x5A), &file);
     std::vector<uint8_t> buffer(kTotal / kStreams);
     for (auto _ : state) {
         ILockBytes* bytes = nullptr;
