@@ -15,6 +15,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/charsets.h"
 #include "formats/detect.h"
 #include "formats/office/doc/doc_pictures.h"
 #include "formats/office/doc/doc_reader.h"
@@ -71,6 +72,10 @@ struct TRunExtra {
     int32_t SymbolChar = -1;
     int32_t SymbolFont = -1;
     int32_t Charset = 0;
+    // The East Asian font (sprmCRgFtc1; -1 none, -2 the default font) and
+    // hint (sprmCIdctHint).
+    int32_t EastAsianFont = -1;
+    int32_t EastAsianHint = 0;
     // A list level's picture bullet: the flag (sprmCPbiGrf bit 0) and the
     // picture's index in the "_PictureBullets" bookmark.
     bool PictureBullet = false;
@@ -201,6 +206,7 @@ private:
     void ProcessMarks(uint32_t cp);
     bool NoLevelCollecting() const;
     uint32_t CodePageOfRun() const;
+    void UseEastAsianFont();
     // ---- pictures and text boxes ----
     void ReadDrawingTables();
     void ReadInline();
@@ -224,6 +230,14 @@ private:
     std::vector<TCharFormat> CharStyleFormats;
     std::vector<TCharFormat> ResolvedChars;
     std::vector<TParFormat> ResolvedPars;
+    // Word 6 paragraph styles' autonumbering (ANLD and level), by style
+    // index; an empty ANLD where the style numbers nothing.
+    struct TStyleAnld {
+        TDocBytes Anld;
+        int32_t Level = 0;
+        bool Skip = false;
+    };
+    std::vector<TStyleAnld> StyleAnlds;
     TCharFormat BaseChars{};
     TTabTable WorkTabs;
     std::vector<TDocBytes> SepxOf;
@@ -527,10 +541,16 @@ void TWordReader::ReadStyles() {
                     if (baseTabs > 0)
                         if (const TTabTable* pooled = TabManager().Table(baseTabs)) WorkTabs.Assign(*pooled);
                 }
-                if (papx.Size >= 2) ApplyPapx(papx, Fib.Word97 ? 2 : 1, rec, true, 0);
+                // A style's paragraph list starts with a 2-byte istd in both
+                // versions (the property pages of Word 6 hold a 1-byte one).
+                if (papx.Size >= 2) ApplyPapx(papx, 2, rec, true, 0);
                 if (rec.BorderSeen) rec.Format.Borders = int16_t(InternBorderSet(rec.Borders));
                 rec.Format.Style = int16_t(index);
                 style->ParFormat = rec.Format;
+                if (!Fib.Word97 && pass == 1 && (rec.Anld.Size > 0 || rec.AnldSkip)) {
+                    if (StyleAnlds.size() <= size_t(index)) StyleAnlds.resize(size_t(index) + 1);
+                    StyleAnlds[size_t(index)] = {rec.Anld, rec.AnldLevel, rec.AnldSkip};
+                }
                 if (s.Base == 4095 && style->CharFormat[kCharSize] == kUndefined32) style->CharFormat[kCharSize] = 20;
             }
         }
@@ -1000,6 +1020,12 @@ void TWordReader::ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCha
             return;
         }
         case 0x4A4F: font(g.U16(o)); return;
+        case 0x4A50: {
+            const size_t ftc = g.U16(o);
+            extra.EastAsianFont = ftc < Fonts.size() ? int32_t(ftc) : -2;
+            return;
+        }
+        case 0x286F: extra.EastAsianHint = g.U8(o); return;
         case 0x4A30: ApplyCharStyle(g.U16(o), chars); return;
         case 0x6887: extra.PictureBulletIndex = int32_t(std::min<uint32_t>(g.U32(o), INT32_MAX)); return;
         case 0x4888: extra.PictureBullet = (g.U16(o) & 1) != 0; return;
@@ -1202,7 +1228,7 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             case 13: {
                 const int32_t v = g.U8(o);
                 rec.AnldLevel = v >= 1 && v <= 9 ? v - 1 : 0;
-                if (v == 12) rec.AnldSkip = true;
+                rec.AnldSkip = v == 12;
                 return;
             }
             case 182: row.Alignment = g.U16(o); return;
@@ -1556,6 +1582,34 @@ void TWordReader::LoadCharRun(uint32_t fc) {
                 break;
             }
     }
+    if (RunExtra.EastAsianHint == 1) UseEastAsianFont();
+}
+
+// A run hinted as East Asian shows in its East Asian font; without one, in
+// its own font when that is East Asian, else in the first East Asian font
+// of the file.
+void TWordReader::UseEastAsianFont() {
+    auto eastAsian = [](int32_t charset) { return charset == 128 || charset == 134 || charset == 136; };
+    const TFontEntry* font = nullptr;
+    if (RunExtra.EastAsianFont == -2) {
+        RunChars[kCharFont] = State.DefaultCharFormat[kCharFont];
+        RunExtra.Charset = 0;
+        return;
+    }
+    if (RunExtra.EastAsianFont >= 0 && size_t(RunExtra.EastAsianFont) < Fonts.size()) {
+        font = &Fonts[size_t(RunExtra.EastAsianFont)];
+    } else if (eastAsian(RunExtra.Charset)) {
+        return;
+    } else {
+        for (const TFontEntry& e : Fonts)
+            if (eastAsian(e.Charset)) {
+                font = &e;
+                break;
+            }
+    }
+    if (!font) return;
+    RunChars[kCharFont] = font->Handle;
+    RunExtra.Charset = font->Charset;
 }
 
 void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
@@ -1572,6 +1626,20 @@ void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
     }
     rec.Format.Style = int16_t(style);
     rec.Format.InTable = 0;
+    // A Word 6 style's numbering, nearest along the base chain, unless the
+    // paragraph's own sprms say otherwise.
+    for (int32_t k = style, steps = 0; Doc.Styles.ValidIndex(k) && steps <= Doc.Styles.Count; ++steps) {
+        if (size_t(k) < StyleAnlds.size() && (StyleAnlds[size_t(k)].Anld.Size > 0 || StyleAnlds[size_t(k)].Skip)) {
+            const TStyleAnld& a = StyleAnlds[size_t(k)];
+            rec.Anld = a.Anld;
+            rec.AnldLevel = a.Level;
+            rec.AnldSkip = a.Skip;
+            break;
+        }
+        const int32_t base = Doc.Styles.Style(k)->BaseStyle;
+        if (base == k) break;
+        k = base;
+    }
     WorkTabs.Clear();
     if (rec.Format.TabTable > 0)
         if (const TTabTable* pooled = TabManager().Table(rec.Format.TabTable)) WorkTabs.Assign(*pooled);
@@ -1585,11 +1653,10 @@ void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
 
 uint32_t TWordReader::CodePageOfRun() const {
     if (RunExtra.Charset == 2) return 1252;
-    CHARSETINFO info{};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(RunExtra.Charset))), &info, TCI_SRCCHARSET) &&
-        info.ciACP)
-        return info.ciACP;
-    return 1252;
+    // Word 6 files keep a Macintosh font's set, whose text is read with its
+    // Macintosh page.
+    const uint32_t cp = CharsetCodePage(RunExtra.Charset);
+    return cp && IsValidCodePage(cp) ? cp : 1252;
 }
 
 void TWordReader::EmitCharFormat(bool whole) {
@@ -2215,6 +2282,10 @@ void TWordReader::ReadHeaders() {
     // separators of the DOP's mask, then each section's own.
     std::vector<int32_t> slots;
     if (Fib.Word97) {
+        // A separator story of two paragraph marks only is one the document
+        // does not show.
+        if (n >= 1 && hdd.U32(4) - hdd.U32(0) == 2) Doc.NoteSeparator &= uint8_t(~1);
+        if (n >= 4 && hdd.U32(16) - hdd.U32(12) == 2) Doc.NoteSeparator &= uint8_t(~2);
         for (size_t i = 0; i < n && i / 6 <= size_t(Doc.Sections.Count); ++i)
             slots.push_back(i < 6 ? -1 : int32_t(i - 6));
     } else {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "document/document.h"
@@ -19,6 +20,7 @@
 #include "formats/text/text_writer.h"
 #include "foundation/handles.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
 #include "platform/ole/storage.h"
 
 namespace vlx {
@@ -356,6 +358,154 @@ TEST(DocReader, CharacterStyleFormatsItsRuns) {
     }
 }
 
+// A font table of the given (name, character set) entries.
+Bytes FontTable(const std::vector<std::pair<std::u16string_view, uint8_t>>& fonts) {
+    Bytes ffn(4, 0);
+    Put32(ffn, 0, uint32_t(fonts.size()));
+    for (const auto& [name, charset] : fonts) {
+        Bytes rec(40, 0);
+        rec[4] = charset;
+        Append(rec, Utf16(name));
+        Append(rec, Bytes{0, 0});
+        rec[0] = uint8_t(rec.size() - 1);
+        Append(ffn, rec);
+    }
+    return ffn;
+}
+
+// A run hinted as East Asian (sprmCIdctHint 1) shows in its East Asian
+// font (sprmCRgFtc1); without one, in its own font when that is East
+// Asian, else in the file's first East Asian font.
+TEST(DocReader, EastAsianHintChoosesTheEastAsianFont) {
+    enum { kArial, kMincho, kSimSun, kDefault };
+    struct TCase {
+        const char* Name;
+        Bytes Chpx;
+        int32_t Font;
+    };
+    const Bytes hint{0x6F, 0x28, 1};
+    auto with = [&](Bytes more) {
+        Bytes b = hint;
+        Append(b, more);
+        return b;
+    };
+    const TCase cases[] = {
+            {"no hint", Bytes{0x4F, 0x4A, 0, 0, 0x50, 0x4A, 2, 0}, kArial},
+            {"the East Asian font", with({0x4F, 0x4A, 0, 0, 0x50, 0x4A, 2, 0}), kSimSun},
+            {"an East Asian run font stays", with({0x4F, 0x4A, 2, 0}), kSimSun},
+            {"the first East Asian font of the file", with({0x4F, 0x4A, 0, 0}), kMincho},
+            {"an East Asian font past the list", with({0x4F, 0x4A, 0, 0, 0x50, 0x4A, 9, 0}), kDefault},
+    };
+    // The font of a run read with the given character sprms.
+    auto fontOf = [](const Bytes& chpx) {
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        f.TableBlock(0x112, FontTable({{u"Arial", 0}, {u"MS Mincho", 128}, {u"SimSun", 134}}));
+        f.Page(4, CharPage(0x600, 0x603, chpx));
+        f.TableBlock(0xFA, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build());
+        EXPECT_TRUE(r.Ok) << r.Failure;
+        TPar& par = *r.Doc->Par(0);
+        TCharFormat chars;
+        par.RawCharFormatAt(par.OffsetAfterPos(1), chars);
+        return chars[kCharFont];
+    };
+    const int32_t defaultFont = fontOf({});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::u16string names[] = {u"Arial", u"MS Mincho", u"SimSun"};
+        const uint8_t charsets[] = {0, 128, 134};
+        const int32_t expected = c.Font == kDefault
+                                         ? defaultFont
+                                         : int32_t(FontManager().FindRegFont(names[c.Font], charsets[c.Font])->Handle);
+        EXPECT_EQ(fontOf(c.Chpx), expected);
+    }
+}
+
+// A note separator story of two paragraph marks only is one the document
+// does not show; the one-character separator of Word's own is kept.
+TEST(DocReader, EmptySeparatorStoriesClearTheSeparatorFlags) {
+    struct TCase {
+        const char* Name;
+        std::string Headers;
+        std::vector<uint32_t> Cps;
+        uint8_t Flags;
+    };
+    const TCase cases[] = {
+            {"both shown", "\x03\r\r\x04\r\r\x03\r\r\x04\r\r\r", {0, 3, 6, 6, 9, 12, 12, 13}, 3},
+            {"no footnote separator", "\r\r\x04\r\r\x03\r\r\x04\r\r\r", {0, 2, 5, 5, 8, 11, 11, 12}, 2},
+            {"no endnote separator", "\x03\r\r\x04\r\r\r\r\x04\r\r\r", {0, 3, 6, 6, 8, 11, 11, 12}, 1},
+            {"neither", "\r\r\r\r\r\r\r\r\r", {0, 2, 4, 4, 6, 8, 8, 9}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("Body\r" + c.Headers), true, 0x600}};
+        Bytes hdd;
+        for (const uint32_t cp : c.Cps) Put32(hdd, hdd.size(), cp);
+        f.TableBlock(0xF2, hdd);
+        const TReadResult r = Read(f.Build([&](TFixture& g) {
+            Put32(g.Word, 0x4C, 5);
+            Put32(g.Word, 0x54, uint32_t(c.Headers.size()));
+        }));
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        ASSERT_GE(r.Pars.size(), 1u);
+        EXPECT_EQ(r.Pars[0], u"Body");
+        EXPECT_EQ(r.Doc->NoteSeparator, c.Flags);
+    }
+}
+
+// Property lists at their edges: toggles, sizes, colours, levels and
+// automatic spacing, each in a run or paragraph of its own file.
+TEST(DocReader, PropertyListEdgeCases) {
+    struct TCharCase {
+        const char* Name;
+        Bytes Chpx;
+        int32_t Attr, Value;
+    };
+    const TCharCase charCases[] = {
+            {"two 129 bolds leave bold off", {0x35, 0x08, 129, 0x35, 0x08, 129}, kCharBold, 0},
+            {"a size of 1 is ignored", {0x43, 0x4A, 1, 0}, kCharSize, 20},
+            {"a size of 2000 is taken", {0x43, 0x4A, 0xD0, 0x07}, kCharSize, 2000},
+            {"an ico of 17 is automatic", {0x42, 0x2A, 17}, kCharColor, kAutoColor},
+    };
+    for (const TCharCase& c : charCases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        f.Page(4, CharPage(0x600, 0x603, c.Chpx));
+        f.TableBlock(0xFA, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        TPar& par = *r.Doc->Par(0);
+        TCharFormat chars;
+        par.RawCharFormatAt(par.OffsetAfterPos(1), chars);
+        EXPECT_EQ(chars[c.Attr], c.Value);
+    }
+    auto level = [](const TParFormat& f) { return int32_t(f.ListLevel); };
+    auto before = [](const TParFormat& f) { return int32_t(f.SpaceBefore); };
+    const struct {
+        const char* Name;
+        Bytes Papx;
+        int32_t (*Get)(const TParFormat&);
+        int32_t Value;
+    } parCases[] = {
+            {"level 9 sets level 0", {0x0A, 0x26, 3, 0x0A, 0x26, 9}, level, 0},
+            {"automatic space before switched off", {0x13, 0xA4, 240, 0, 0x5B, 0x24, 1, 0x5B, 0x24, 0}, before, 0},
+            {"automatic space before", {0x5B, 0x24, 1}, before, -20},
+    };
+    for (const auto& c : parCases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        f.Page(4, ParPage(0x600, 0x603, c.Papx));
+        f.TableBlock(0x102, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(c.Get(r.Doc->Par(0)->Format), c.Value);
+    }
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
@@ -579,6 +729,83 @@ TEST(DocReader, Word6AutonumberingBecomesLists) {
     EXPECT_EQ(level.NumberText, std::u16string(u"(") + char16_t(0) + u")");
     EXPECT_EQ(level.LabelCharFormat[kCharBold], 1);
     EXPECT_EQ(PlainListLabel(second).substr(0, 3), u"(4)");
+}
+
+// A Word 6 paragraph page of one run per paragraph: (fc start, fc end,
+// istd) each, without sprms.
+Bytes Word6StylePage(const std::vector<std::tuple<uint32_t, uint32_t, uint8_t>>& runs) {
+    Bytes page(512, 0);
+    const size_t n = runs.size();
+    for (size_t j = 0; j < n; ++j) {
+        Put32(page, 4 * j, std::get<0>(runs[j]));
+        Put32(page, 4 * (j + 1), std::get<1>(runs[j]));
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const size_t at = 200 + 4 * j;
+        page[4 * (n + 1) + 7 * j] = uint8_t(at / 2);
+        page[at] = 1;  // one word: the istd and a pad byte
+        page[at + 1] = std::get<2>(runs[j]);
+    }
+    page[511] = uint8_t(n);
+    return page;
+}
+// A Word 6 paragraph STD: sti, base istd, name and the paragraph sprms.
+Bytes Word6ParStd(uint32_t sti, uint32_t base, std::string_view name, const Bytes& sprms) {
+    Bytes std;
+    Put16(std, 0, sti);
+    Put16(std, 2, 1 | base << 4);
+    Put16(std, 4, 2);
+    Put16(std, 6, 0);
+    std.push_back(uint8_t(name.size()));
+    Append(std, Ansi(name));
+    std.push_back(0);
+    if (std.size() & 1) std.push_back(0);
+    Bytes papx{0, 0};  // the istd
+    Append(papx, sprms);
+    Put16(std, std.size(), uint32_t(papx.size()));
+    Append(std, papx);
+    if (std.size() & 1) std.push_back(0);
+    Put16(std, std.size(), 0);  // no character sprms
+    Bytes out;
+    Put16(out, 0, uint32_t(std.size()));
+    Append(out, std);
+    return out;
+}
+
+// A Word 6 style that carries autonumbering numbers the paragraphs of that
+// style (and of styles based on it) that say nothing of their own.
+TEST(DocReader, Word6StyleAutonumberingNumbersItsParagraphs) {
+    Bytes anld(52, 0);
+    anld[0] = 0;  // decimal
+    anld[2] = 1;  // one character after
+    anld[20] = ')';
+    Put16(anld, 10, 1);
+    Bytes sprms{12, uint8_t(anld.size())};
+    Append(sprms, anld);
+    Append(sprms, Bytes{13, 10});
+    Bytes sheet;
+    Put16(sheet, 0, 4);  // cbStshi
+    Put16(sheet, 2, 3);  // cstd
+    Put16(sheet, 4, 8);  // cbSTDBaseInFile
+    Append(sheet, Word6ParStd(0, 4095, "Normal", {}));
+    Append(sheet, Word6ParStd(49, 0, "List Number", sprms));
+    Append(sheet, Word6ParStd(4094, 1, "My List", {}));
+    TWord6Fixture f;
+    f.Main = "one\rtwo\rplain\r";
+    f.Pages.push_back({4, Word6StylePage({{0x600, 0x604, 1}, {0x604, 0x608, 2}, {0x608, 0x60E, 0}})});
+    f.Blocks.push_back({0xC0, Word6Bte(0x600, 0x60E, 4)});
+    f.Blocks.push_back({0x60, sheet});
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 3u);
+    EXPECT_EQ(r.Pars[2], u"plain");
+    TPar& first = *r.Doc->Par(0);
+    TPar& second = *r.Doc->Par(1);
+    ASSERT_NE(first.Format.List, 0);
+    EXPECT_EQ(first.Format.List, second.Format.List);
+    EXPECT_EQ(PlainListLabel(first).substr(0, 2), u"1)");
+    EXPECT_EQ(PlainListLabel(second).substr(0, 2), u"2)");
+    EXPECT_EQ(r.Doc->Par(2)->Format.List, 0);
 }
 
 }  // namespace
