@@ -1398,6 +1398,10 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
     const size_t opSize = Fib.Word97 ? 2 : 1;
     size_t at = 0;
     TPageParams& pp = s.PageParams;
+    // Page numbers restart only where the section says so, at its start
+    // number (1 unless given); elsewhere they continue.
+    bool pageRestart = false;
+    int32_t pageStart = 1;
     while (at + opSize <= g.Size) {
         const size_t len = WordSprmLength(g, at, Fib.Word97);
         if (len == 0 || at + len > g.Size) break;
@@ -1422,6 +1426,10 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
                 case 147: op = 0x300E; break;
                 case 150: op = 0x3011; break;
                 case 161: op = 0x501C; break;
+                case 152: op = 0x3013; break;
+                case 154: op = 0x5015; break;
+                case 155: op = 0x9016; break;
+                case 160: op = 0x501B; break;
                 default: op = 0; break;
             }
         }
@@ -1454,11 +1462,29 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
                 break;
             }
             case 0x300E: s.PageNumberFormat = uint8_t(WordNfcToPageNumberKind(g.U8(o))); break;
-            case 0x501C: s.PageNumberStart = g.U16(o); break;
+            case 0x3011: pageRestart = g.U8(o) != 0; break;
+            case 0x501C: pageStart = g.U16(o); break;
+            case 0x5015: {
+                const int32_t step = g.U16(o);
+                pp[kLineNumberStep] = step <= 100 ? step : 0;
+                break;
+            }
+            case 0x3013: pp[kLineNumberRestart] = std::min<int32_t>(g.U8(o), 2); break;
+            case 0x9016: {
+                const int32_t distance = g.S16(o);
+                pp[kLineNumberDistance] = distance >= 0 && distance <= 31680 ? distance : 0;
+                break;
+            }
+            case 0x501B: {
+                const int32_t first = g.U16(o) + 1;
+                pp[kLineNumberStart] = first <= 0x7FFF ? first : 1;
+                break;
+            }
             default: break;
         }
         at += len;
     }
+    s.PageNumberStart = pageRestart ? pageStart : -1;
     // Landscape pages come with their width and height as stored; the text
     // width follows the page and its margins.
     pp[kTextWidth] = pp[kPageWidth] - pp[kMarginLeft] - pp[kMarginRight];

@@ -506,6 +506,51 @@ TEST(DocReader, PropertyListEdgeCases) {
     }
 }
 
+// Section property lists at their edges: column counts, line numbering,
+// page numbers that restart only where the section says so, and a SEPX
+// position of -1.
+TEST(DocReader, SectionPropertyEdgeCases) {
+    struct TCase {
+        const char* Name;
+        Bytes Sepx;  // empty: position -1
+        int32_t Columns, LineStep, LineStart, PageStart;
+    };
+    const TCase cases[] = {
+            {"a SEPX position of -1 keeps the defaults", {}, 1, 0, 1, -1},
+            {"99 columns give 64", {0x0B, 0x50, 99, 0}, 64, 0, 1, -1},
+            {"line numbers every 5 from 3", {0x15, 0x50, 5, 0, 0x1B, 0x50, 2, 0}, 1, 5, 3, -1},
+            {"a modulus of 200 gives none", {0x15, 0x50, 200, 0, 0x1B, 0x50, 0xFF, 0xFF}, 1, 0, 1, -1},
+            {"a start without restart continues", {0x1C, 0x50, 7, 0}, 1, 0, 1, -1},
+            {"a restart at 7", {0x11, 0x30, 1, 0x1C, 0x50, 7, 0}, 1, 0, 1, 7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("Body\r"), true, 0x600}};
+        Bytes sed;
+        Put32(sed, 0, 0);
+        Put32(sed, 4, 5);
+        Put16(sed, 8, 0);
+        Put32(sed, 10, c.Sepx.empty() ? 0xFFFFFFFF : 0x800);
+        Put16(sed, 14, 0);
+        Put32(sed, 16, 0);
+        f.TableBlock(0xCA, sed);
+        if (!c.Sepx.empty()) {
+            Bytes page(512, 0);
+            Put16(page, 0, uint32_t(c.Sepx.size()));
+            std::memcpy(page.data() + 2, c.Sepx.data(), c.Sepx.size());
+            f.Page(4, page);
+        }
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        TSection& section = *r.Doc->FirstSection();
+        EXPECT_EQ(section.Format.ColumnCount, c.Columns);
+        EXPECT_EQ(section.PageParams[kLineNumberStep], c.LineStep);
+        EXPECT_EQ(section.PageParams[kLineNumberStart], c.LineStart);
+        EXPECT_EQ(section.PageNumberStart, c.PageStart);
+    }
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
