@@ -43,6 +43,10 @@ constexpr int32_t kMaxFieldDepth = 64;
 constexpr size_t kPage = 512;
 constexpr int32_t kFieldTypeShape = 95;
 
+// A note number format (nfc) as the model keeps it: the formats it knows,
+// decimal for the others.
+int32_t WordNoteFormat(int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; }
+
 // A DTTM: minutes, hours, day, month and year - 1900 in bit fields; 0 (or
 // a date that cannot be) gives no date.
 TDateTime DttmToDateTime(uint32_t dttm) {
@@ -630,7 +634,6 @@ void TWordReader::ReadDop() {
         if (d.U8(0x00) & 0x01) first->PageParams.SetByteAt(kOddEvenHeadersByte, 1);
         // The note settings of the first section; the number formats at
         // their own words in Word 97, in bit fields in Word 6.
-        auto noteFormat = [](int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; };
         TNoteSettings& fn = first->FootnoteSettings;
         TNoteSettings& en = first->EndnoteSettings;
         fn.Position = (d.U8(0x00) >> 5) & 3;
@@ -641,12 +644,12 @@ void TWordReader::ReadDop() {
         en.Position = d.U8(0x36) & 3;
         if (Fib.Word97) {
             if (t.Size >= 0x1F0) {
-                fn.NumberFormat = noteFormat(d.S16(0x1EC));
-                en.NumberFormat = noteFormat(d.S16(0x1EE));
+                fn.NumberFormat = WordNoteFormat(d.S16(0x1EC));
+                en.NumberFormat = WordNoteFormat(d.S16(0x1EE));
             }
         } else {
-            fn.NumberFormat = noteFormat((d.U16(0x36) >> 2) & 0x0F);
-            en.NumberFormat = noteFormat((d.U16(0x36) >> 6) & 0x0F);
+            fn.NumberFormat = WordNoteFormat((d.U16(0x36) >> 2) & 0x0F);
+            en.NumberFormat = WordNoteFormat((d.U16(0x36) >> 6) & 0x0F);
         }
     }
     // View, language, dates and counts.
@@ -1462,6 +1465,13 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
                 break;
             }
             case 0x300E: s.PageNumberFormat = uint8_t(WordNfcToPageNumberKind(g.U8(o))); break;
+            case 0x303B: s.FootnoteSettings.Position = g.U8(o) & 3; break;
+            case 0x5040: s.FootnoteSettings.NumberFormat = WordNoteFormat(g.S16(o)); break;
+            case 0x503F: s.FootnoteSettings.Start = std::clamp<int32_t>(g.U16(o), 1, 0x3FFF); break;
+            case 0x303C: s.FootnoteSettings.Restart = uint8_t(g.U8(o) & 3); break;
+            case 0x5042: s.EndnoteSettings.NumberFormat = WordNoteFormat(g.S16(o)); break;
+            case 0x5041: s.EndnoteSettings.Start = std::clamp<int32_t>(g.U16(o), 1, 0x3FFF); break;
+            case 0x303E: s.EndnoteSettings.Restart = uint8_t(g.U8(o) & 3); break;
             case 0x3011: pageRestart = g.U8(o) != 0; break;
             case 0x501C: pageStart = g.U16(o); break;
             case 0x5015: {

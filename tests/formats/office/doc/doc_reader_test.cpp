@@ -551,6 +551,38 @@ TEST(DocReader, SectionPropertyEdgeCases) {
     }
 }
 
+// A section's own note settings replace those the DOP gave: positions,
+// number formats (unknown ones decimal), starts within 1..0x3FFF, restarts.
+TEST(DocReader, SectionNoteSettingsOverTheDocuments) {
+    TFixture f;
+    f.Pieces = {{Ansi("Body\r"), true, 0x600}};
+    Bytes sed;
+    Put32(sed, 0, 0);
+    Put32(sed, 4, 5);
+    Put32(sed, 10, 0x800);
+    Put32(sed, 16, 0);
+    f.TableBlock(0xCA, sed);
+    const Bytes sepx{0x3B, 0x30, 1,    0x40, 0x50, 2,    0,    0x3F, 0x50, 3,    0,    0x3C, 0x30,
+                     2,    0x42, 0x50, 0x30, 0,    0x41, 0x50, 0x00, 0x50, 0x3E, 0x30, 1};
+    Bytes page(512, 0);
+    Put16(page, 0, uint32_t(sepx.size()));
+    std::memcpy(page.data() + 2, sepx.data(), sepx.size());
+    f.Page(4, page);
+    Bytes dop(500, 0);
+    Put16(dop, 0x02, 5 << 2);  // footnotes from 5
+    f.TableBlock(0x192, dop);
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    const TSection& section = *r.Doc->FirstSection();
+    EXPECT_EQ(section.FootnoteSettings.Position, 1);
+    EXPECT_EQ(section.FootnoteSettings.NumberFormat, 2);
+    EXPECT_EQ(section.FootnoteSettings.Start, 3);
+    EXPECT_EQ(section.FootnoteSettings.Restart, 2);
+    EXPECT_EQ(section.EndnoteSettings.NumberFormat, 0);
+    EXPECT_EQ(section.EndnoteSettings.Start, 0x3FFF);
+    EXPECT_EQ(section.EndnoteSettings.Restart, 1);
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
