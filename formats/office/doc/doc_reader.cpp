@@ -411,7 +411,11 @@ void TWordReader::ReadFonts() {
             alt = alt.substr(0, alt.find(u'\0'));
         }
         name = name.substr(0, nul);
-        if (name.empty() && !alt.empty()) name = alt;
+        // A face the system lacks gives way to the file's alternative name.
+        if (!alt.empty()) {
+            const TRegFont* main = name.empty() ? nullptr : FontManager().RegisteredFont(name);
+            if (!main || !main->Installed) name = alt;
+        }
         if (name.empty()) name = u"Times New Roman";
         TFontEntry e;
         e.Charset = charset;

@@ -583,6 +583,42 @@ TEST(DocReader, SectionNoteSettingsOverTheDocuments) {
     EXPECT_EQ(section.EndnoteSettings.Restart, 1);
 }
 
+// A font whose face the system lacks registers its alternative name; an
+// installed face keeps its own.
+TEST(DocReader, MissingFontFacesTakeTheirAlternativeNames) {
+    const TRegFont* installed = nullptr;
+    for (const TRegFont* font : FontManager().Fonts())
+        if (font->Installed) installed = font;
+    ASSERT_TRUE(installed);
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "installed" : "missing");
+        const std::u16string main = present ? installed->Name : u"Foo Missing Face";
+        Bytes ffn(4, 0);
+        Put32(ffn, 0, 1);
+        Bytes rec(40, 0);
+        rec[5] = uint8_t(main.size() + 1);  // the alternative name's first character
+        Append(rec, Utf16(main));
+        Append(rec, Bytes{0, 0});
+        Append(rec, Utf16(u"Bar"));
+        Append(rec, Bytes{0, 0});
+        rec[0] = uint8_t(rec.size() - 1);
+        Append(ffn, rec);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        f.TableBlock(0x112, ffn);
+        f.Page(4, CharPage(0x600, 0x603, Bytes{0x4F, 0x4A, 0, 0}));
+        f.TableBlock(0xFA, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        TPar& par = *r.Doc->Par(0);
+        TCharFormat chars;
+        par.RawCharFormatAt(par.OffsetAfterPos(1), chars);
+        const TRegFont* font = FontManager().RegisteredFont(present ? installed->Name : u"Bar");
+        ASSERT_TRUE(font);
+        EXPECT_EQ(chars[kCharFont], int32_t(font->Handle));
+    }
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
