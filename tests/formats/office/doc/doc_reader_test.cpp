@@ -619,6 +619,38 @@ TEST(DocReader, MissingFontFacesTakeTheirAlternativeNames) {
     }
 }
 
+// The DOP at its edges: only its first 500 bytes are read, a zoom outside
+// the model's range is 100 percent, a DTTM of 0 is no date.
+TEST(DocReader, DocumentPropertiesAtTheirEdges) {
+    struct TCase {
+        const char* Name;
+        size_t Size;
+        uint32_t Zoom;
+        uint32_t Created;
+        int32_t ExpectedZoom;
+        bool Dated;
+    };
+    const TCase cases[] = {
+            {"a DOP of 700 bytes", 700, 150, 0, 150, false},
+            {"a zoom of 5 percent", 500, 5, 0, 100, false},
+            {"a creation date", 500, 100, (96u << 20) | (7u << 16) | (14u << 11) | (9u << 6) | 30u, 100, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        Bytes dop(c.Size, 0xFF);
+        std::fill(dop.begin(), dop.begin() + 500, 0);
+        Put16(dop, 0x52, c.Zoom << 3);
+        Put32(dop, 0x14, c.Created);
+        f.TableBlock(0x192, dop);
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(r.Doc->Zoom, c.ExpectedZoom);
+        EXPECT_EQ(r.Doc->Props.CreationTime != 0, c.Dated);
+    }
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
