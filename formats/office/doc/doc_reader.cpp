@@ -20,6 +20,7 @@
 #include "formats/office/doc/doc_pictures.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/read_state.h"
+#include "foundation/char_classes.h"
 #include "foundation/date_time.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -522,6 +523,11 @@ void TWordReader::ReadStyles() {
                 continue;  // a damaged style keeps what was read
             }
             if (pass == 0) {
+                // A built-in style goes by the system's name, whatever the
+                // file calls it.
+                if (style->BuiltIn >= 0)
+                    if (std::u16string builtIn = EnglishStyleName(style->BuiltIn); !builtIn.empty())
+                        name = std::move(builtIn);
                 style->Name = name.empty() ? u"Style " + Utf8ToUtf16(std::to_string(i)) : name;
                 style->DisplayName = style->Name;
                 if (s.Base != 4095 && size_t(s.Base) < stds.size()) {

@@ -18,6 +18,7 @@
 #include "document/section.h"
 #include "formats/read_state.h"
 #include "formats/text/text_writer.h"
+#include "foundation/char_classes.h"
 #include "foundation/handles.h"
 #include "foundation/unicode.h"
 #include "graphics/font_manager.h"
@@ -649,6 +650,22 @@ TEST(DocReader, DocumentPropertiesAtTheirEdges) {
         EXPECT_EQ(r.Doc->Zoom, c.ExpectedZoom);
         EXPECT_EQ(r.Doc->Props.CreationTime != 0, c.Dated);
     }
+}
+
+// Style names: a user style keeps the file's name up to a comma that is
+// not its first character; a built-in one takes the system's name.
+TEST(DocReader, StyleNamesFollowTheirKind) {
+    TFixture f;
+    f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+    f.TableBlock(0xA2, StyleSheet({Std(0, 1, 4095, u"Normal", {}), Std(1, 1, 0, u"Titel eins", {}),
+                                   Std(4094, 1, 0, u"Mine,alias", {}), Std(4094, 1, 0, u",Whole", {})}));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    const TStyleList& styles = r.Doc->Styles;
+    ASSERT_GE(styles.Count, 4);
+    EXPECT_EQ(styles.Style(1)->Name, EnglishStyleName(1));
+    EXPECT_EQ(styles.Style(2)->Name, u"Mine");
+    EXPECT_EQ(styles.Style(3)->Name, u",Whole");
 }
 
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
