@@ -668,6 +668,44 @@ TEST(DocReader, StyleNamesFollowTheirKind) {
     EXPECT_EQ(styles.Style(3)->Name, u",Whole");
 }
 
+// Bookmarks: a table of ends of 4 bytes makes none; one ending where a
+// paragraph starts ends with the paragraph before.
+TEST(DocReader, BookmarksAtTheirEdges) {
+    struct TCase {
+        const char* Name;
+        uint32_t Start, End;
+        bool ShortEnds;
+        bool Made;
+        int32_t EndPar;
+    };
+    const TCase cases[] = {
+            {"inside a paragraph", 1, 2, false, true, 0},
+            {"a table of ends of 4 bytes", 1, 2, true, false, 0},
+            {"ending at a paragraph start", 0, 3, false, true, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\rcd\r"), true, 0x600}};
+        Bytes names{0xFF, 0xFF, 1, 0, 0, 0, 2, 0};
+        Append(names, Utf16(u"bm"));
+        f.TableBlock(0x142, names);
+        Bytes bkf;
+        for (const uint32_t v : {c.Start, 6u, 0u}) Put32(bkf, bkf.size(), v);
+        f.TableBlock(0x14A, bkf);
+        Bytes bkl;
+        Put32(bkl, 0, c.End);
+        if (!c.ShortEnds) Put32(bkl, 4, 6);
+        f.TableBlock(0x152, bkl);
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(r.Doc->BookmarkExists(u"bm"), c.Made);
+        if (!c.Made) continue;
+        for (const TField* field : r.Doc->Fields)
+            if (field->Class == kFieldBookmark) EXPECT_EQ(r.Doc->FieldRange(*field).End.Par, c.EndPar);
+    }
+}
+
 TEST(DocReader, EncryptedFileIsRefusedWithItsMessage) {
     TFixture f;
     f.Flags |= 0x0100;
