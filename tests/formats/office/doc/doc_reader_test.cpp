@@ -485,6 +485,12 @@ TEST(DocReader, PropertyListEdgeCases) {
     }
     auto level = [](const TParFormat& f) { return int32_t(f.ListLevel); };
     auto before = [](const TParFormat& f) { return int32_t(f.SpaceBefore); };
+    auto alignment = [](const TParFormat& f) { return int32_t(f.Alignment); };
+    // A table definition whose size word says 45 takes 48 bytes with its
+    // opcode; the alignment after it still applies.
+    Bytes defTable{0x08, 0xD6, 45, 0};
+    defTable.resize(48, 0);
+    Append(defTable, Bytes{0x03, 0x24, 1});
     const struct {
         const char* Name;
         Bytes Papx;
@@ -494,6 +500,7 @@ TEST(DocReader, PropertyListEdgeCases) {
             {"level 9 sets level 0", {0x0A, 0x26, 3, 0x0A, 0x26, 9}, level, 0},
             {"automatic space before switched off", {0x13, 0xA4, 240, 0, 0x5B, 0x24, 1, 0x5B, 0x24, 0}, before, 0},
             {"automatic space before", {0x5B, 0x24, 1}, before, -20},
+            {"a table definition of size 45", defTable, alignment, 1},
     };
     for (const auto& c : parCases) {
         SCOPED_TRACE(c.Name);
