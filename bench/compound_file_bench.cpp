@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/read_state.h"
 #include "platform/ole/storage.h"
@@ -51,6 +52,11 @@ void BM_WriteCompoundFile(benchmark::State& state) {
     const std::vector<uint8_t> data(kTotal, 0x5A);
     for (auto _ : state) benchmark::DoNotOptimize(WriteFile(data));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    // Memory beyond the streams' source: the streams held until the commit
+    // and the written file.
+    vlx::bench::TChildMeasure measure;
+    if (vlx::bench::MeasureInChild([&] { return double(WriteFile(data)); }, measure))
+        state.counters["peak_mb"] = measure.PeakMb;
 }
 BENCHMARK(BM_WriteCompoundFile)->Unit(benchmark::kMillisecond);
 
@@ -58,7 +64,7 @@ void BM_ReadCompoundFile(benchmark::State& state) {
     std::vector<uint8_t> file;
     WriteFile(std::vector<uint8_t>(kTotal, 0x5A), &file);
     std::vector<uint8_t> buffer(kTotal / kStreams);
-    for (auto _ : state) {
+    auto readAll = [&] {
         ILockBytes* bytes = nullptr;
         CreateILockBytesOnMemory(file.data(), file.size(), &bytes);
         IStorage* storage = nullptr;
@@ -77,8 +83,12 @@ void BM_ReadCompoundFile(benchmark::State& state) {
         items->Release();
         storage->Release();
         bytes->Release();
-    }
+        return 0.0;
+    };
+    for (auto _ : state) readAll();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    vlx::bench::TChildMeasure measure;
+    if (vlx::bench::MeasureInChild(readAll, measure)) state.counters["peak_mb"] = measure.PeakMb;
 }
 BENCHMARK(BM_ReadCompoundFile)->Unit(benchmark::kMillisecond);
 
