@@ -141,6 +141,9 @@ struct TFontEntry {
 struct TBteTable {
     std::vector<uint32_t> Fcs;
     std::vector<uint32_t> Pages;
+    // Past the table's last FC a file that is not complex is read page by
+    // page: the page last found there, 0 before one was.
+    uint32_t SequentialPage = 0;
 };
 
 struct TFieldLevel {
@@ -183,7 +186,8 @@ private:
     uint16_t Opcode(const TDocBytes& g, size_t at) const;
     size_t OperandAt(size_t at) const { return at + (Fib.Word97 ? 2 : 1); }
     int32_t StyleIndexOfIstd(int32_t istd) const;
-    TDocBytes FkpEntry(const TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd);
+    TDocBytes FkpEntry(TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd);
+    TDocBytes FkpRun(const TDocBytes& page, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd);
     void LoadCharRun(uint32_t fc);
     void LoadParRecord(uint32_t fc, TParRecord& rec);
     TCharFormat StyleChars(int32_t style) const;
@@ -289,7 +293,8 @@ private:
     bool DrawingsRead = false;
     std::vector<uint32_t> TextBoxCps[2];
     bool InTextBox = false;
-    int32_t Story = 0;  // of the text being read
+    int32_t CellMarksInRow = 0;  // cell marks of the row being read
+    int32_t Story = 0;           // of the text being read
 };
 
 uint16_t TWordReader::Opcode(const TDocBytes& g, size_t at) const { return Fib.Word97 ? g.U16(at) : g.U8(at); }
@@ -1514,16 +1519,36 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
 
 // The FKP entry covering fc: the property list bytes (empty for none) and
 // the run's FC range.
-TDocBytes TWordReader::FkpEntry(const TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
+TDocBytes TWordReader::FkpEntry(TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
     runStart = fc;
     runEnd = fc + 1;
     if (bte.Pages.empty()) return TDocBytes();
     auto it = std::upper_bound(bte.Fcs.begin(), bte.Fcs.end(), fc);
     size_t i = it == bte.Fcs.begin() ? 0 : size_t(it - bte.Fcs.begin()) - 1;
     if (i >= bte.Pages.size()) i = bte.Pages.size() - 1;
+    if (!Fib.Complex && !bte.Fcs.empty() && fc >= bte.Fcs.back()) {
+        // Outside the table: the page found there last, then the next one.
+        const uint32_t from = std::max(bte.SequentialPage, bte.Pages.back());
+        for (const uint32_t pn : {from, from + 1}) {
+            const uint64_t at = uint64_t(pn) * kPage;
+            if (pn < from || at + kPage > Word.Size) break;
+            const TDocBytes page = Word.Sub(size_t(at), kPage);
+            const size_t crun = page.U8(511);
+            const size_t bx = papx ? (Fib.Word97 ? 13 : 7) : 1;
+            if (crun == 0 || 4 * (crun + 1) + bx * crun > 511 || fc < page.U32(0) || fc >= page.U32(4 * crun)) continue;
+            bte.SequentialPage = pn;
+            return FkpRun(page, fc, papx, runStart, runEnd);
+        }
+        return TDocBytes();
+    }
     const uint64_t pageAt = uint64_t(bte.Pages[i]) * kPage;
     if (pageAt + kPage > Word.Size) throw EWordFormat("a property page lies past its stream");
-    const TDocBytes page = Word.Sub(size_t(pageAt), kPage);
+    return FkpRun(Word.Sub(size_t(pageAt), kPage), fc, papx, runStart, runEnd);
+}
+
+// The property list of the run of an FKP page that holds fc; empty when none
+// does or the run has none.
+TDocBytes TWordReader::FkpRun(const TDocBytes& page, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
     const size_t crun = page.U8(511);
     const size_t bx = papx ? (Fib.Word97 ? 13 : 7) : 1;
     if (4 * (crun + 1) + bx * crun > 511) throw EWordFormat("a property page holds too many runs");
@@ -1832,15 +1857,25 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                 Doc.TableRows.Add(std::move(row));
                 State.TablesRead = true;
             }
+            CellMarksInRow = 0;
             NewParagraph();
             return;
         }
+        if (CellMarksInRow >= kMaxCells) {
+            // The marks of cells past a row's last one end paragraphs of that cell.
+            par.Format.InTable = 1;
+            AppendSpecial(kCharParEnd);
+            NewParagraph();
+            return;
+        }
+        ++CellMarksInRow;
         par.AppendCode(kEscCellEnd, 0);
         NewParagraph();
         return;
     }
     // A paragraph inside a cell stays in it.
     par.Format.InTable = endKind == 0 && rec.Format.InTable && !Doc.State(kStateNoTables) ? 1 : 0;
+    if (!par.Format.InTable) CellMarksInRow = 0;
     const int32_t dropKind = rec.DropCap & 7;
     if (endKind == 0 && (dropKind == 1 || dropKind == 2) && par.Length > 0 && Story == 0 && !InTextBox &&
         !Doc.OpenOptions.NoStories && !Doc.OpenOptions.NoSections) {

@@ -16,12 +16,15 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/office/doc/officeart.h"
 #include "formats/read_state.h"
 #include "formats/text/text_writer.h"
 #include "foundation/char_classes.h"
 #include "foundation/handles.h"
 #include "foundation/unicode.h"
 #include "graphics/font_manager.h"
+#include "graphics/format_records.h"
+#include "platform/ole/property_set.h"
 #include "platform/ole/storage.h"
 
 namespace vlx {
@@ -41,7 +44,8 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
 void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 // A compound file in memory holding the given streams.
-Bytes CompoundFile(const std::vector<std::pair<const char16_t*, const Bytes*>>& streams) {
+Bytes CompoundFile(const std::vector<std::pair<const char16_t*, const Bytes*>>& streams,
+                   const std::function<void(IStorage*)>& more = nullptr) {
     ILockBytes* bytes = nullptr;
     CreateILockBytesInMemory(&bytes);
     IStorage* storage = nullptr;
@@ -53,6 +57,7 @@ Bytes CompoundFile(const std::vector<std::pair<const char16_t*, const Bytes*>>& 
         (void)stream->Write(data->data(), ULONG(data->size()), &written);
         stream->Release();
     }
+    if (more) more(storage);
     storage->Commit(0);
     storage->Release();
     const uint8_t* out = nullptr;
@@ -76,7 +81,8 @@ struct TFixture {
     std::vector<TPieceSpec> Pieces;
     Bytes Word = Bytes(0x600, 0);
     Bytes Table;
-    uint16_t Flags = 0x0200;  // fWhichTblStm
+    uint16_t Flags = 0x0200;                 // fWhichTblStm
+    std::function<void(IStorage*)> Storage;  // adds what else the file holds
 
     // Places a block into the table stream and points FIB pair `fib` at it.
     void TableBlock(uint32_t fib, const Bytes& block) {
@@ -115,7 +121,7 @@ struct TFixture {
         Put32(Word, 0x18, 0x600);
         Put32(Word, 0x4C, cp);
         if (breakIt) breakIt(*this);
-        return CompoundFile({{u"WordDocument", &Word}, {u"1Table", &Table}});
+        return CompoundFile({{u"WordDocument", &Word}, {u"1Table", &Table}}, Storage);
     }
 };
 
@@ -161,6 +167,24 @@ Bytes Bte(uint32_t fcStart, uint32_t fcEnd, uint32_t pn) {
     Put32(b, 4, fcEnd);
     Put32(b, 8, pn);
     return b;
+}
+
+// A property page of runs [start, end) each with its paragraph sprms.
+Bytes ParPageRuns(const std::vector<std::tuple<uint32_t, uint32_t, Bytes>>& runs) {
+    Bytes page(512, 0);
+    const size_t crun = runs.size();
+    for (size_t j = 0; j < crun; ++j) {
+        const auto& [start, end, grpprl] = runs[j];
+        Put32(page, 4 * j, start);
+        Put32(page, 4 * (j + 1), end);
+        const size_t at = 200 + 60 * j;
+        page[4 * (crun + 1) + 13 * j] = uint8_t(at / 2);
+        page[at] = 0;
+        page[at + 1] = uint8_t((grpprl.size() + 2 + 1) / 2);
+        std::memcpy(page.data() + at + 4, grpprl.data(), grpprl.size());
+    }
+    page[511] = uint8_t(crun);
+    return page;
 }
 
 struct TReadResult {
@@ -241,6 +265,38 @@ TEST(DocReader, TableRowKeepsAtMostSixtyThreeCells) {
     ASSERT_GE(r.Doc->TableRows.Count, 1);
     EXPECT_LE(r.Doc->TableRows.Item(0)->CellCount, 63);
     EXPECT_GT(r.Doc->TableRows.Item(0)->CellCount, 0);
+}
+
+// A row of 70 cells keeps the model's 63: the marks of the cells past them
+// end paragraphs of the last cell, whose text stays.
+TEST(DocReader, RowOfSeventyCellsKeepsSixtyThree) {
+    std::string text;
+    for (int32_t c = 0; c < 70; ++c) text += "c\x07";
+    text += "\x07";
+    TFixture f;
+    f.Pieces = {{Ansi(text), true, 0x600}};
+    Bytes def{0x16, 0x24, 1, 0x17, 0x24, 1, 0x08, 0xD6};
+    Bytes operand{70};
+    for (uint32_t i = 0; i <= 70; ++i) Put16(operand, operand.size(), i * 100);
+    Put16(def, def.size(), uint32_t(operand.size() + 1));
+    Append(def, operand);
+    const uint32_t rowEnd = 0x600 + 140;
+    f.Page(4, ParPageRuns({{0x600, rowEnd, Bytes{0x16, 0x24, 1}}, {rowEnd, rowEnd + 1, def}}));
+    f.TableBlock(0x102, Bte(0x600, rowEnd + 1, 4));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_EQ(r.Doc->TableRows.Count, 1);
+    EXPECT_EQ(r.Doc->TableRows.Item(0)->CellCount, 63);
+    int32_t cellEnds = 0, letters = 0;
+    for (int32_t i = 0; i < r.Doc->Pars.Count; ++i) {
+        TPar& par = *r.Doc->Par(i);
+        EXPECT_TRUE(par.Format.InTable) << i;
+        const TPlainText plain(par);
+        cellEnds += par.Length > 0 && plain.Text[par.Length - 1] == kPlainCellEnd ? 1 : 0;
+        for (const char16_t c : r.Pars[size_t(i)]) letters += c == u'c';
+    }
+    EXPECT_EQ(cellEnds, 63);
+    EXPECT_EQ(letters, 70);
 }
 
 TEST(DocReader, DropCapJoinsTheNextParagraph) {
@@ -709,7 +765,9 @@ TEST(DocReader, BookmarksAtTheirEdges) {
         EXPECT_EQ(r.Doc->BookmarkExists(u"bm"), c.Made);
         if (!c.Made) continue;
         for (const TField* field : r.Doc->Fields)
-            if (field->Class == kFieldBookmark) EXPECT_EQ(r.Doc->FieldRange(*field).End.Par, c.EndPar);
+            if (field->Class == kFieldBookmark) {
+                EXPECT_EQ(r.Doc->FieldRange(*field).End.Par, c.EndPar);
+            }
     }
 }
 
@@ -1013,6 +1071,254 @@ TEST(DocReader, Word6StyleAutonumberingNumbersItsParagraphs) {
     EXPECT_EQ(PlainListLabel(first).substr(0, 2), u"1)");
     EXPECT_EQ(PlainListLabel(second).substr(0, 2), u"2)");
     EXPECT_EQ(r.Doc->Par(2)->Format.List, 0);
+}
+
+// A BRC80 of all ones is no border in automatic colour; others give their
+// width, style and palette colour.
+TEST(DocReader, ParagraphBordersFromTheirWords) {
+    struct TCase {
+        const char* Name;
+        uint32_t Brc;
+        int32_t Style, Width, Color;
+    };
+    const TCase cases[] = {
+            {"all ones", 0xFFFFFFFF, kNoBorderStyle, -1, kAutoColor},
+            {"single, one point, red", 8u | 1u << 8 | 6u << 16, 1, 20, 0x0000FF},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        Bytes papx{0x24, 0x64};
+        Put32(papx, 2, c.Brc);
+        f.Page(4, ParPage(0x600, 0x603, papx));
+        f.TableBlock(0x102, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        const TBorder top = GetBorderSet(r.Doc->Par(0)->Format.Borders).Sides[kBorderTop];
+        EXPECT_EQ(top.Style, c.Style);
+        if (c.Width >= 0) {
+            EXPECT_EQ(top.Width, c.Width);
+        }
+        EXPECT_EQ(top.Color, c.Color);
+    }
+}
+
+// Past the end of its bte table, a file that is not complex finds its
+// runs on the page after the last one the table names.
+TEST(DocReader, TextPastTheBteTableTakesTheNextPage) {
+    for (const bool complex : {false, true}) {
+        SCOPED_TRACE(complex ? "complex" : "not complex");
+        TFixture f;
+        f.Pieces = {{Ansi("ab\rcd\r"), true, 0x600}};
+        f.Page(4, CharPage(0x600, 0x603, Bytes{0x36, 0x08, 1}));
+        f.Page(5, CharPage(0x603, 0x606, Bytes{0x35, 0x08, 1}));
+        f.TableBlock(0xFA, Bte(0x600, 0x603, 4));
+        const TReadResult r = Read(f.Build([&](TFixture& g) {
+            if (!complex) Put16(g.Word, 0x0A, g.Flags);
+        }));
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        ASSERT_GE(r.Pars.size(), 2u);
+        EXPECT_EQ(r.Pars[1], u"cd");
+        TCharFormat first, second;
+        r.Doc->Par(0)->RawCharFormatAt(r.Doc->Par(0)->OffsetAfterPos(1), first);
+        r.Doc->Par(1)->RawCharFormatAt(r.Doc->Par(1)->OffsetAfterPos(1), second);
+        EXPECT_EQ(first[kCharItalic], 1);
+        EXPECT_EQ(second[kCharBold], complex ? 0 : 1);
+    }
+}
+
+// Text at its edges: a paragraph mark after the last section break, an
+// empty field result, bookmarks of the header story.
+TEST(DocReader, ParagraphMarkAfterTheLastSectionBreakAddsNoSection) {
+    TFixture f;
+    f.Pieces = {{Ansi("ab\x0C\r"), true, 0x600}};
+    Bytes sed;
+    for (const uint32_t cp : {0u, 3u, 4u}) Put32(sed, sed.size(), cp);
+    for (int32_t i = 0; i < 2; ++i) {
+        Bytes one(12, 0);
+        Put32(one, 2, 0xFFFFFFFF);
+        Append(sed, one);
+    }
+    f.TableBlock(0xCA, sed);
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_EQ(r.Pars.size(), 1u);
+    EXPECT_EQ(r.Pars[0], u"ab");
+    EXPECT_EQ(r.Doc->Sections.Count, 1);
+}
+
+TEST(DocReader, EmptyFieldResultGetsOneSpace) {
+    TFixture f;
+    f.Pieces = {{Ansi("x\x13 PAGE \x14\x15y\r"), true, 0x600}};
+    f.Page(4, CharPage(0x601, 0x60A, Bytes{0x55, 0x08, 1}));
+    f.TableBlock(0xFA, Bte(0x601, 0x60A, 4));
+    const TReadResult r = Read(f.Build());
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    ASSERT_GE(r.Pars.size(), 1u);
+    EXPECT_EQ(r.Pars[0], u"x y");
+    ASSERT_EQ(r.Doc->Fields.Count, 1);
+    EXPECT_EQ(r.Doc->Fields.Item(0)->Type, kFieldTypePage);
+    const TDocRange range = r.Doc->FieldRange(*r.Doc->Fields.Item(0));
+    EXPECT_EQ(range.Start.Par, 0);
+    EXPECT_EQ(range.End.Par, 0);
+}
+
+TEST(DocReader, HeaderStoryBookmarksAreDropped) {
+    TFixture f;
+    // Main text "Body\r"; headers: six empty separator stories, an odd
+    // header "Head\r", the guard paragraph.
+    f.Pieces = {{Ansi("Body\rHead\r\r"), true, 0x600}};
+    Bytes hdd;
+    for (const uint32_t cp : {0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 5u, 5u, 5u, 5u, 5u, 6u}) Put32(hdd, hdd.size(), cp);
+    f.TableBlock(0xF2, hdd);
+    Bytes names{0xFF, 0xFF, 2, 0, 0, 0, 4, 0};
+    Append(names, Utf16(u"main"));
+    Put16(names, names.size(), 4);
+    Append(names, Utf16(u"head"));
+    f.TableBlock(0x142, names);
+    Bytes bkf;
+    for (const uint32_t v : {1u, 6u, 11u, 0u, 1u}) Put32(bkf, bkf.size(), v);  // CPs, then end indexes
+    f.TableBlock(0x14A, bkf);
+    Bytes bkl;
+    for (const uint32_t v : {3u, 8u, 11u}) Put32(bkl, bkl.size(), v);
+    f.TableBlock(0x152, bkl);
+    const TReadResult r = Read(f.Build([](TFixture& g) {
+        Put32(g.Word, 0x4C, 5);
+        Put32(g.Word, 0x54, 6);
+    }));
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    EXPECT_TRUE(r.Doc->BookmarkExists(u"main"));
+    EXPECT_FALSE(r.Doc->BookmarkExists(u"head"));
+}
+
+// Two list overrides of one list id share the list, numbering on, unless
+// one of them restarts it.
+TEST(DocReader, ListOverridesOfOneListShareIt) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "the second restarts at 5" : "no restart");
+        TFixture f;
+        f.Pieces = {{Ansi("one\rtwo\r"), true, 0x600}};
+        // One single-level list, id 77: decimal, "%1.".
+        Bytes lst;
+        Put16(lst, 0, 1);
+        Bytes lstf(28, 0);
+        Put32(lstf, 0, 77);
+        for (int i = 0; i < 9; ++i) Put16(lstf, 8 + 2 * i, 0x0FFF);
+        lstf[26] = 1;
+        Append(lst, lstf);
+        Bytes lvlf(28, 0);
+        Put32(lvlf, 0, 1);
+        lvlf[6] = 1;
+        Append(lst, lvlf);
+        Put16(lst, lst.size(), 2);
+        Append(lst, Bytes{0, 0, '.', 0});
+        f.TableBlock(0x2E2, lst);
+        Bytes lfo;
+        Put32(lfo, 0, 2);
+        for (int j = 0; j < 2; ++j) {
+            Bytes one(16, 0);
+            Put32(one, 0, 77);
+            one[12] = restart && j == 1 ? 1 : 0;
+            Append(lfo, one);
+        }
+        if (restart) {
+            Bytes over(8, 0);
+            Put32(over, 0, 5);
+            over[4] = 1 << 4;  // level 0, start-at
+            Append(lfo, Bytes{0xFF, 0xFF, 0xFF, 0xFF});
+            Append(lfo, over);
+        }
+        f.TableBlock(0x2EA, lfo);
+        f.Page(4, ParPageRuns({{0x600, 0x604, Bytes{0x0B, 0x46, 1, 0, 0x0A, 0x26, 0}},
+                               {0x604, 0x608, Bytes{0x0B, 0x46, 2, 0, 0x0A, 0x26, 0}}}));
+        f.TableBlock(0x102, Bte(0x600, 0x608, 4));
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        ASSERT_GE(r.Pars.size(), 2u);
+        TPar& first = *r.Doc->Par(0);
+        TPar& second = *r.Doc->Par(1);
+        ASSERT_NE(first.Format.List, 0);
+        EXPECT_EQ(first.Format.List == second.Format.List, !restart);
+        EXPECT_EQ(PlainListLabel(first).substr(0, 2), u"1.");
+        EXPECT_EQ(PlainListLabel(second).substr(0, 2), restart ? u"5." : u"2.");
+    }
+}
+
+// The associated strings stand where the property sets are in a code page
+// the reader does not take (1200); one it takes replaces them.
+TEST(DocReader, PropertySetsInUnicodeLeaveTheAssociatedStrings) {
+    for (const int16_t codePage : {int16_t(1200), int16_t(1252)}) {
+        SCOPED_TRACE(codePage);
+        TFixture f;
+        f.Pieces = {{Ansi("ab\r"), true, 0x600}};
+        Bytes assoc{0xFF, 0xFF, 18, 0, 0, 0};
+        for (int i = 0; i < 18; ++i) {
+            const std::u16string s = i == 2 ? u"From the file" : u"";
+            Put16(assoc, assoc.size(), uint32_t(s.size()));
+            Append(assoc, Utf16(s));
+        }
+        f.TableBlock(0x19A, assoc);
+        f.Storage = [codePage](IStorage* root) {
+            IPropertySetStorage* sets = nullptr;
+            ASSERT_EQ(StgCreatePropSetStg(root, 0, &sets), S_OK);
+            IPropertyStorage* summary = nullptr;
+            ASSERT_EQ(sets->Create(FMTID_SummaryInformation, nullptr, PROPSETFLAG_DEFAULT, 0x1012, &summary), S_OK);
+            PROPSPEC specs[2];
+            PROPVARIANT values[2];
+            specs[0].propid = PID_CODEPAGE;
+            specs[1].propid = PIDSI_TITLE;
+            values[0].vt = VT_I2;
+            values[0].iVal = codePage;
+            values[1].vt = VT_LPSTR;
+            values[1].pszVal = const_cast<char*>("From the set");
+            EXPECT_EQ(summary->WriteMultiple(2, specs, values, 2), S_OK);
+            summary->Release();
+            sets->Release();
+        };
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(r.Doc->Props.Title, codePage == 1200 ? u"From the file" : u"From the set");
+    }
+}
+
+// A text box anchored inside a paragraph joins the flow there: the text
+// before it with the box's first paragraph, its other paragraphs, then the
+// rest of the anchoring paragraph in a paragraph of its own.
+TEST(DocReader, TextBoxAnchoredMidParagraphSplitsIt) {
+    TFixture f;
+    f.Pieces = {{Ansi("ab\x08"
+                      "cd\rBox1\rBox2\r\r"),
+                 true, 0x600}};
+    f.Page(4, CharPage(0x602, 0x603, Bytes{0x55, 0x08, 1}));
+    f.TableBlock(0xFA, Bte(0x602, 0x603, 4));
+    // The anchor at CP 2: shape 1025, one text box.
+    Bytes spa;
+    for (const uint32_t v : {2u, 6u, 1025u, 0u, 0u, 1440u, 720u}) Put32(spa, spa.size(), v);
+    Put16(spa, spa.size(), 0);
+    Put32(spa, spa.size(), 1);
+    f.TableBlock(0x1DA, spa);
+    // The drawing: shape 1025, a text box whose text is the story's first.
+    TEscherRecord drawing(0x000F, kEscherDgContainer);
+    TEscherRecord* shape = drawing.AddChild(0x000F, kEscherSpgrContainer)->AddChild(0x000F, kEscherSpContainer);
+    TEscherRecord* fsp = shape->AddChild(uint16_t(202 << 4 | 2), kEscherFsp);
+    fsp->Data.AppendIntPair(1025, 0);
+    shape->AddChild(0x0003, kEscherOpt)->AddProperty(128, 0x10000);
+    TMemory written;
+    drawing.WriteTo(written);
+    Bytes dgg{0};
+    Append(dgg, Bytes(written.Data, written.Data + written.Size));
+    f.TableBlock(0x22A, dgg);
+    Bytes txbx;
+    for (const uint32_t cp : {0u, 10u, 11u}) Put32(txbx, txbx.size(), cp);
+    txbx.resize(txbx.size() + 2 * 22, 0);
+    f.TableBlock(0x25A, txbx);
+    const TReadResult r = Read(f.Build([](TFixture& g) {
+        Put32(g.Word, 0x4C, 6);
+        Put32(g.Word, 0x64, 11);
+    }));
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    EXPECT_EQ(r.Pars, (std::vector<std::u16string>{u"abBox1", u"Box2", u"cd"}));
 }
 
 }  // namespace
