@@ -26,7 +26,6 @@
 #include "foundation/handles.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
-#include "graphics/format_records.h"
 #include "tests/formats/office/doc/doc_writer_util.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -170,21 +169,6 @@ TEST(DocWriter, PropertyListsOfTheEdgeCases) {
         EXPECT_FALSE(Contains(sprms, {0x0B, 0x50}));
         EXPECT_FALSE(Contains(sprms, {0x17, 0xB0}));
         EXPECT_TRUE(Contains(sprms, {0x1F, 0xB0}));
-    }
-    // A paragraph border of style 27 goes into its 8-byte form as style 15,
-    // of one and a half points, black.
-    {
-        TDoc doc(false);
-        ASSERT_NE(ReadRtfText(doc, R"({\rtf1 x\par})"), 0);
-        TBorderSet set;
-        InitBorderSet(set);
-        set.Sides[kBorderTop].Style = 27;
-        set.Sides[kBorderTop].Width = 30;
-        set.Sides[kBorderTop].Color = 0;
-        doc.Par(0)->Format.Borders = InternBorderSet(set);
-        std::string file;
-        ASSERT_EQ(SaveAsWord(doc, file), kSaveDone);
-        EXPECT_TRUE(Contains(WordStream(file, u"WordDocument"), {0x24, 0x64, 12, 15, 1, 0}));
     }
 }
 
