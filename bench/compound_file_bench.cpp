@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "document/document.h"
 #include "formats/read_state.h"
 #include "platform/ole/storage.h"
@@ -20,7 +21,9 @@ namespace {
 constexpr int kStreams = 1000;
 constexpr size_t kTotal = 100u << 20;
 
-std::vector<uint8_t> WriteFile(const std::vector<uint8_t>& data) {
+// Writes the streams into a file in memory and gives its size; its bytes
+// are copied out only when asked for.
+size_t WriteFile(const std::vector<uint8_t>& data, std::vector<uint8_t>* copy = nullptr) {
     ILockBytes* bytes = nullptr;
     CreateILockBytesInMemory(&bytes);
     IStorage* storage = nullptr;
@@ -40,22 +43,28 @@ std::vector<uint8_t> WriteFile(const std::vector<uint8_t>& data) {
     const uint8_t* out = nullptr;
     size_t size = 0;
     GetLockBytesMemory(bytes, &out, &size);
-    std::vector<uint8_t> file(out, out + size);
+    if (copy) copy->assign(out, out + size);
     bytes->Release();
-    return file;
+    return size;
 }
 
 void BM_WriteCompoundFile(benchmark::State& state) {
     const std::vector<uint8_t> data(kTotal, 0x5A);
-    for (auto _ : state) benchmark::DoNotOptimize(WriteFile(data).size());
+    for (auto _ : state) benchmark::DoNotOptimize(WriteFile(data));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    // Memory beyond the streams' source: the streams held until the commit
+    // and the written file.
+    vlx::bench::TChildMeasure measure;
+    if (vlx::bench::MeasureInChild([&] { return double(WriteFile(data)); }, measure))
+        state.counters["peak_mb"] = measure.PeakMb;
 }
 BENCHMARK(BM_WriteCompoundFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCompoundFile(benchmark::State& state) {
-    const std::vector<uint8_t> file = WriteFile(std::vector<uint8_t>(kTotal, 0x5A));
+    std::vector<uint8_t> file;
+    WriteFile(std::vector<uint8_t>(kTotal, 0x5A), &file);
     std::vector<uint8_t> buffer(kTotal / kStreams);
-    for (auto _ : state) {
+    auto readAll = [&] {
         ILockBytes* bytes = nullptr;
         CreateILockBytesOnMemory(file.data(), file.size(), &bytes);
         IStorage* storage = nullptr;
@@ -74,8 +83,12 @@ void BM_ReadCompoundFile(benchmark::State& state) {
         items->Release();
         storage->Release();
         bytes->Release();
-    }
+        return 0.0;
+    };
+    for (auto _ : state) readAll();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    vlx::bench::TChildMeasure measure;
+    if (vlx::bench::MeasureInChild(readAll, measure)) state.counters["peak_mb"] = measure.PeakMb;
 }
 BENCHMARK(BM_ReadCompoundFile)->Unit(benchmark::kMillisecond);
 

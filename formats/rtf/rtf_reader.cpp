@@ -10,6 +10,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/charsets.h"
 #include "formats/rtf/rtf_reader_state.h"
 #include "foundation/settings.h"
 #include "foundation/system_routines.h"
@@ -20,38 +21,6 @@
 namespace vlx {
 
 namespace {
-
-constexpr uint32_t kMacRomanPage = 10000;
-
-// The Macintosh scripts: their RTF character set and code page, the Windows
-// page of the same script (what a Windows character set names under \mac),
-// and the page their text is read with. Roman, Central European, Cyrillic,
-// Greek and Turkish have converters of their own. The double-byte scripts
-// hold the encodings of the Windows pages; Hebrew, Arabic and Thai, which
-// have no converter, are read with the pages that place their letters at
-// the same bytes.
-struct TMacScript {
-    int32_t Charset;
-    uint32_t MacPage;
-    uint32_t WindowsPage;
-    uint32_t ReadWith;
-};
-// clang-format off
-constexpr TMacScript kMacScripts[] = {
-    {kRtfMacRomanCharset, kMacRomanPage, 1252, kMacRomanPage},
-    {78, 10001, 932, 932},      // Japanese
-    {79, 10003, 949, 949},      // Korean
-    {80, 10008, 936, 936},      // simplified Chinese
-    {81, 10002, 950, 950},      // traditional Chinese
-    {83, 10005, 1255, 1255},    // Hebrew
-    {84, 10004, 1256, 28596},   // Arabic: ISO 8859-6 letters
-    {85, 10006, 1253, 10006},   // Greek
-    {86, 10081, 1254, 10081},   // Turkish
-    {87, 10021, 874, 874},      // Thai
-    {88, 10029, 1250, 10029},   // Central European
-    {89, 10007, 1251, 10007},   // Cyrillic
-};
-// clang-format on
 
 constexpr int32_t kSymbolCharset = 2;
 
@@ -303,7 +272,7 @@ TRtfWordPart RtfWordPart(TRtfWord word) {
 
 uint32_t RtfDocumentCodePage(const TRtfReadState& r) {
     const auto cp = uint32_t(r.AnsiCodePage);
-    return (r.Flags & kRtfMacText) ? RtfMacCodePage(cp) : cp;
+    return (r.Flags & kRtfMacText) ? MacCodePage(cp) : cp;
 }
 
 uint32_t RtfCurrentCodePage(const TRtfReadState& r) {
@@ -313,41 +282,10 @@ uint32_t RtfCurrentCodePage(const TRtfReadState& r) {
     // A font without a character set of its own (none given, or the default
     // set) takes the document's code page.
     if (charset == INT32_MIN || charset == 1) return RtfDocumentCodePage(r);
-    uint32_t cp = RtfCharsetCodePage(charset);
+    uint32_t cp = CharsetCodePage(charset);
     if (cp == 0) cp = GetACP();
     if (cp < 1250 && cp != 874 && !IsDoubleByteCodePage(cp)) cp = 1252;
-    return (r.Flags & kRtfMacText) ? RtfMacCodePage(cp) : cp;
-}
-
-uint32_t RtfCharsetCodePage(int32_t charset) {
-    for (const TMacScript& script : kMacScripts)
-        if (script.Charset == charset) return script.ReadWith;
-    CHARSETINFO info{};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(charset))), &info, TCI_SRCCHARSET))
-        return info.ciACP;
-    return 0;
-}
-
-int32_t RtfCharsetOfCodePage(int32_t codePage) {
-    for (const TMacScript& script : kMacScripts)
-        if (script.MacPage == uint32_t(codePage)) return script.Charset;
-    if (codePage <= 0) return INT32_MIN;
-    CHARSETINFO info{};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(codePage))), &info, TCI_SRCCODEPAGE))
-        return int32_t(info.ciCharset);
-    return INT32_MIN;
-}
-
-int32_t RtfAnsiCodePage(int32_t codePage) {
-    for (const TMacScript& script : kMacScripts)
-        if (script.MacPage == uint32_t(codePage)) codePage = int32_t(script.ReadWith);
-    return codePage > 0 && IsValidCodePage(UINT(codePage)) ? codePage : 0;
-}
-
-uint32_t RtfMacCodePage(uint32_t codePage) {
-    for (const TMacScript& script : kMacScripts)
-        if (script.WindowsPage == codePage) return script.ReadWith;
-    return codePage;
+    return (r.Flags & kRtfMacText) ? MacCodePage(cp) : cp;
 }
 
 bool RtfParHasText(const TRtfReadState& r) { return r.Read.Par && r.Read.Par->Length > 0; }
@@ -975,7 +913,7 @@ void DispatchRtfControlWord(TRtfReadState& r, TCharFormat& chars, TParFormat& pa
         case W::U: ReadUnicodeChar(r); return;
         case W::Uc: r.UnicodeSkip = std::clamp(r.Param(), 0, 64); return;
         case W::Ansicpg:
-            if (const int32_t cp = RtfAnsiCodePage(r.Param())) r.AnsiCodePage = cp;
+            if (const int32_t cp = ConvertibleCodePage(r.Param())) r.AnsiCodePage = cp;
             return;
         case W::Mac: r.Flags |= kRtfMacText; return;
         case W::Deleted:

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
+#include "formats/charsets.h"
 #include "formats/rtf/rtf_reader_state.h"
 #include "foundation/strings.h"
 #include "graphics/font_manager.h"
@@ -79,16 +80,16 @@ bool ReadFontEntry(TRtfReadState& r, TDocFontInfo& entry, bool inGroup) {
                     const int32_t cs = ParamValue(t);
                     entry.Charset = cs;
                     if (cs != 2)
-                        if (const uint32_t cp = RtfCharsetCodePage(cs); cp && IsValidCodePage(cp))
+                        if (const uint32_t cp = CharsetCodePage(cs); cp && IsValidCodePage(cp))
                             r.AnsiCodePage = int32_t(cp);
                 } else if (w == TRtfWord::Cpg) {
                     // The font's code page stands for its character set when
                     // \fcharset names none or only the Western or default set.
-                    const int32_t cs = RtfCharsetOfCodePage(ParamValue(t));
+                    const int32_t cs = CharsetOfCodePage(ParamValue(t));
                     const bool western = entry.Charset == INT32_MIN || entry.Charset == 0 || entry.Charset == 1;
                     if (cs != INT32_MIN && western) {
                         entry.Charset = cs;
-                        const uint32_t cp = RtfCharsetCodePage(cs);
+                        const uint32_t cp = CharsetCodePage(cs);
                         if (cp && IsValidCodePage(cp)) r.AnsiCodePage = int32_t(cp);
                     }
                 } else if (w == TRtfWord::U && !nameDone) {
@@ -191,7 +192,7 @@ void ReadFontTable(TRtfReadState& r) {
         // "@Face" is the face turned for vertical writing: the face itself.
         if (e.Name.size() > 1 && e.Name.front() == u'@') e.Name.erase(0, 1);
         // The Macintosh Roman set registers the face as a Western one.
-        const int32_t charset = e.Charset == INT32_MIN ? 1 : e.Charset == kRtfMacRomanCharset ? 0 : e.Charset;
+        const int32_t charset = e.Charset == INT32_MIN ? 1 : e.Charset == kMacRomanCharset ? 0 : e.Charset;
         e.Font = int32_t(FontManager().FindRegFont(e.Name, charset)->Handle);
     }
     r.DefaultFont = entries.front();

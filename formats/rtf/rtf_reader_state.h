@@ -354,22 +354,6 @@ const TDocFontInfo& RtfFontEntry(const TRtfReadState& r, int32_t number);
 uint32_t RtfCurrentCodePage(const TRtfReadState& r);
 // The document's code page (\ansicpg), under \mac its Macintosh page.
 uint32_t RtfDocumentCodePage(const TRtfReadState& r);
-// The RTF character set of Macintosh Roman text.
-inline constexpr int32_t kRtfMacRomanCharset = 77;
-// The code page that text of an RTF character set (\fcharset) is read
-// with; 0 when none is known. The Macintosh sets (77 to 89) give their
-// Macintosh pages where the system converts them.
-uint32_t RtfCharsetCodePage(int32_t charset);
-// The character set of a code page (\cpg), the Macintosh ones included;
-// INT32_MIN when none is known.
-int32_t RtfCharsetOfCodePage(int32_t codePage);
-// The code page that \ansicpg N names, as the reader converts with it; 0
-// when it names none.
-int32_t RtfAnsiCodePage(int32_t codePage);
-// The code page that text of a Windows page's script is read with in a
-// Macintosh document (\mac): the Macintosh page of the script; pages of
-// scripts without one are returned as they are.
-uint32_t RtfMacCodePage(uint32_t codePage);
 // Interns pending tab stops and a pending border set into the paragraph
 // format.
 void RtfInternPending(TRtfReadState& r, TParFormat& par);

@@ -506,7 +506,10 @@ HRESULT TCompoundFile::Save() {
     for (uint32_t i = 0; i < kHeaderDifat; ++i) Put32(header + 76 + 4 * i, i < fatCount ? fatStart + i : kFreeSect);
 
     TSectorWriter w(Bytes, 0);
+    // The file takes its final size at once, so that a growing medium is
+    // not grown (and copied) again and again while the sectors go out.
     if (HRESULT hr = Bytes->SetSize(0); hr < 0) return hr;
+    if (HRESULT hr = Bytes->SetSize((uint64_t(total) + 1) * kSector); hr < 0) return hr;
     if (HRESULT hr = w.Put(header, sizeof header); hr < 0) return hr;
     for (const TOutEntry& e : out) {
         const TNode& node = Nodes[e.Node];
@@ -618,8 +621,12 @@ public:
         if (!pv && cb) return STG_E_INVALIDPOINTER;
         std::vector<uint8_t>& data = File->Nodes[Node].Data;
         if (Pos + cb > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
-        if (Pos + cb > data.size()) data.resize(size_t(Pos + cb));
-        if (cb) std::memcpy(data.data() + Pos, pv, cb);
+        // Bytes past the end are appended, not zeroed first and copied over.
+        const auto* p = static_cast<const uint8_t*>(pv);
+        if (Pos > data.size()) data.resize(size_t(Pos));
+        const size_t inPlace = std::min<size_t>(cb, data.size() - size_t(Pos));
+        if (inPlace) std::memcpy(data.data() + Pos, p, inPlace);
+        if (inPlace < cb) data.insert(data.end(), p + inPlace, p + cb);
         Pos += cb;
         File->Dirty = true;
         if (pcbWritten) *pcbWritten = cb;

@@ -15,10 +15,12 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/charsets.h"
 #include "formats/detect.h"
 #include "formats/office/doc/doc_pictures.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/read_state.h"
+#include "foundation/char_classes.h"
 #include "foundation/date_time.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -41,6 +43,10 @@ constexpr int32_t kMaxCellEdge = 31680;
 constexpr int32_t kMaxFieldDepth = 64;
 constexpr size_t kPage = 512;
 constexpr int32_t kFieldTypeShape = 95;
+
+// A note number format (nfc) as the model keeps it: the formats it knows,
+// decimal for the others.
+int32_t WordNoteFormat(int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; }
 
 // A DTTM: minutes, hours, day, month and year - 1900 in bit fields; 0 (or
 // a date that cannot be) gives no date.
@@ -71,6 +77,10 @@ struct TRunExtra {
     int32_t SymbolChar = -1;
     int32_t SymbolFont = -1;
     int32_t Charset = 0;
+    // The East Asian font (sprmCRgFtc1; -1 none, -2 the default font) and
+    // hint (sprmCIdctHint).
+    int32_t EastAsianFont = -1;
+    int32_t EastAsianHint = 0;
     // A list level's picture bullet: the flag (sprmCPbiGrf bit 0) and the
     // picture's index in the "_PictureBullets" bookmark.
     bool PictureBullet = false;
@@ -131,6 +141,9 @@ struct TFontEntry {
 struct TBteTable {
     std::vector<uint32_t> Fcs;
     std::vector<uint32_t> Pages;
+    // Past the table's last FC a file that is not complex is read page by
+    // page: the page last found there, 0 before one was.
+    uint32_t SequentialPage = 0;
 };
 
 struct TFieldLevel {
@@ -173,7 +186,8 @@ private:
     uint16_t Opcode(const TDocBytes& g, size_t at) const;
     size_t OperandAt(size_t at) const { return at + (Fib.Word97 ? 2 : 1); }
     int32_t StyleIndexOfIstd(int32_t istd) const;
-    TDocBytes FkpEntry(const TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd);
+    TDocBytes FkpEntry(TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd);
+    TDocBytes FkpRun(const TDocBytes& page, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd);
     void LoadCharRun(uint32_t fc);
     void LoadParRecord(uint32_t fc, TParRecord& rec);
     TCharFormat StyleChars(int32_t style) const;
@@ -201,6 +215,7 @@ private:
     void ProcessMarks(uint32_t cp);
     bool NoLevelCollecting() const;
     uint32_t CodePageOfRun() const;
+    void UseEastAsianFont();
     // ---- pictures and text boxes ----
     void ReadDrawingTables();
     void ReadInline();
@@ -224,6 +239,14 @@ private:
     std::vector<TCharFormat> CharStyleFormats;
     std::vector<TCharFormat> ResolvedChars;
     std::vector<TParFormat> ResolvedPars;
+    // Word 6 paragraph styles' autonumbering (ANLD and level), by style
+    // index; an empty ANLD where the style numbers nothing.
+    struct TStyleAnld {
+        TDocBytes Anld;
+        int32_t Level = 0;
+        bool Skip = false;
+    };
+    std::vector<TStyleAnld> StyleAnlds;
     TCharFormat BaseChars{};
     TTabTable WorkTabs;
     std::vector<TDocBytes> SepxOf;
@@ -270,7 +293,8 @@ private:
     bool DrawingsRead = false;
     std::vector<uint32_t> TextBoxCps[2];
     bool InTextBox = false;
-    int32_t Story = 0;  // of the text being read
+    int32_t CellMarksInRow = 0;  // cell marks of the row being read
+    int32_t Story = 0;           // of the text being read
 };
 
 uint16_t TWordReader::Opcode(const TDocBytes& g, size_t at) const { return Fib.Word97 ? g.U16(at) : g.U8(at); }
@@ -393,7 +417,11 @@ void TWordReader::ReadFonts() {
             alt = alt.substr(0, alt.find(u'\0'));
         }
         name = name.substr(0, nul);
-        if (name.empty() && !alt.empty()) name = alt;
+        // A face the system lacks gives way to the file's alternative name.
+        if (!alt.empty()) {
+            const TRegFont* main = name.empty() ? nullptr : FontManager().RegisteredFont(name);
+            if (!main || !main->Installed) name = alt;
+        }
         if (name.empty()) name = u"Times New Roman";
         TFontEntry e;
         e.Charset = charset;
@@ -500,6 +528,11 @@ void TWordReader::ReadStyles() {
                 continue;  // a damaged style keeps what was read
             }
             if (pass == 0) {
+                // A built-in style goes by the system's name, whatever the
+                // file calls it.
+                if (style->BuiltIn >= 0)
+                    if (std::u16string builtIn = EnglishStyleName(style->BuiltIn); !builtIn.empty())
+                        name = std::move(builtIn);
                 style->Name = name.empty() ? u"Style " + Utf8ToUtf16(std::to_string(i)) : name;
                 style->DisplayName = style->Name;
                 if (s.Base != 4095 && size_t(s.Base) < stds.size()) {
@@ -527,10 +560,16 @@ void TWordReader::ReadStyles() {
                     if (baseTabs > 0)
                         if (const TTabTable* pooled = TabManager().Table(baseTabs)) WorkTabs.Assign(*pooled);
                 }
-                if (papx.Size >= 2) ApplyPapx(papx, Fib.Word97 ? 2 : 1, rec, true, 0);
+                // A style's paragraph list starts with a 2-byte istd in both
+                // versions (the property pages of Word 6 hold a 1-byte one).
+                if (papx.Size >= 2) ApplyPapx(papx, 2, rec, true, 0);
                 if (rec.BorderSeen) rec.Format.Borders = int16_t(InternBorderSet(rec.Borders));
                 rec.Format.Style = int16_t(index);
                 style->ParFormat = rec.Format;
+                if (!Fib.Word97 && pass == 1 && (rec.Anld.Size > 0 || rec.AnldSkip)) {
+                    if (StyleAnlds.size() <= size_t(index)) StyleAnlds.resize(size_t(index) + 1);
+                    StyleAnlds[size_t(index)] = {rec.Anld, rec.AnldLevel, rec.AnldSkip};
+                }
                 if (s.Base == 4095 && style->CharFormat[kCharSize] == kUndefined32) style->CharFormat[kCharSize] = 20;
             }
         }
@@ -596,10 +635,6 @@ TCharFormat TWordReader::StyleChars(int32_t style) const {
     return chars;
 }
 
-// A note number format of the file as the model's (Word's numbers up to 4
-// and 9 are the model's own); decimal for any other.
-int32_t NoteNumberFormat(int32_t nfc) { return (nfc >= 0 && nfc <= 4) || nfc == 9 ? nfc : 0; }
-
 void TWordReader::ReadDop() {
     const TDocBytes t = Table(TWordFib::kDop);
     if (t.Size == 0) return;
@@ -624,12 +659,12 @@ void TWordReader::ReadDop() {
         en.Position = d.U8(0x36) & 3;
         if (Fib.Word97) {
             if (t.Size >= 0x1F0) {
-                fn.NumberFormat = NoteNumberFormat(d.S16(0x1EC));
-                en.NumberFormat = NoteNumberFormat(d.S16(0x1EE));
+                fn.NumberFormat = WordNoteFormat(d.S16(0x1EC));
+                en.NumberFormat = WordNoteFormat(d.S16(0x1EE));
             }
         } else {
-            fn.NumberFormat = NoteNumberFormat((d.U16(0x36) >> 2) & 0x0F);
-            en.NumberFormat = NoteNumberFormat((d.U16(0x36) >> 6) & 0x0F);
+            fn.NumberFormat = WordNoteFormat((d.U16(0x36) >> 2) & 0x0F);
+            en.NumberFormat = WordNoteFormat((d.U16(0x36) >> 6) & 0x0F);
         }
     }
     // View, language, dates and counts.
@@ -1003,6 +1038,12 @@ void TWordReader::ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCha
             return;
         }
         case 0x4A4F: font(g.U16(o)); return;
+        case 0x4A50: {
+            const size_t ftc = g.U16(o);
+            extra.EastAsianFont = ftc < Fonts.size() ? int32_t(ftc) : -2;
+            return;
+        }
+        case 0x286F: extra.EastAsianHint = g.U8(o); return;
         case 0x4A30: ApplyCharStyle(g.U16(o), chars); return;
         case 0x6887: extra.PictureBulletIndex = int32_t(std::min<uint32_t>(g.U32(o), INT32_MAX)); return;
         case 0x4888: extra.PictureBullet = (g.U16(o) & 1) != 0; return;
@@ -1205,7 +1246,7 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             case 13: {
                 const int32_t v = g.U8(o);
                 rec.AnldLevel = v >= 1 && v <= 9 ? v - 1 : 0;
-                if (v == 12) rec.AnldSkip = true;
+                rec.AnldSkip = v == 12;
                 return;
             }
             case 182: row.Alignment = g.U16(o); return;
@@ -1375,6 +1416,10 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
     const size_t opSize = Fib.Word97 ? 2 : 1;
     size_t at = 0;
     TPageParams& pp = s.PageParams;
+    // Page numbers restart only where the section says so, at its start
+    // number (1 unless given); elsewhere they continue.
+    bool pageRestart = false;
+    int32_t pageStart = 1;
     while (at + opSize <= g.Size) {
         const size_t len = WordSprmLength(g, at, Fib.Word97);
         if (len == 0 || at + len > g.Size) break;
@@ -1399,6 +1444,10 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
                 case 147: op = 0x300E; break;
                 case 150: op = 0x3011; break;
                 case 161: op = 0x501C; break;
+                case 152: op = 0x3013; break;
+                case 154: op = 0x5015; break;
+                case 155: op = 0x9016; break;
+                case 160: op = 0x501B; break;
                 default: op = 0; break;
             }
         }
@@ -1431,18 +1480,36 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
                 break;
             }
             case 0x300E: s.PageNumberFormat = uint8_t(WordNfcToPageNumberKind(g.U8(o))); break;
-            case 0x501C: s.PageNumberStart = g.U16(o); break;
             case 0x303B: s.FootnoteSettings.Position = g.U8(o) & 3; break;
-            case 0x5040: s.FootnoteSettings.NumberFormat = NoteNumberFormat(g.U16(o)); break;
+            case 0x5040: s.FootnoteSettings.NumberFormat = WordNoteFormat(g.S16(o)); break;
             case 0x503F: s.FootnoteSettings.Start = std::clamp<int32_t>(g.U16(o), 1, 0x3FFF); break;
             case 0x303C: s.FootnoteSettings.Restart = uint8_t(g.U8(o) & 3); break;
-            case 0x5042: s.EndnoteSettings.NumberFormat = NoteNumberFormat(g.U16(o)); break;
+            case 0x5042: s.EndnoteSettings.NumberFormat = WordNoteFormat(g.S16(o)); break;
             case 0x5041: s.EndnoteSettings.Start = std::clamp<int32_t>(g.U16(o), 1, 0x3FFF); break;
             case 0x303E: s.EndnoteSettings.Restart = uint8_t(g.U8(o) & 3); break;
+            case 0x3011: pageRestart = g.U8(o) != 0; break;
+            case 0x501C: pageStart = g.U16(o); break;
+            case 0x5015: {
+                const int32_t step = g.U16(o);
+                pp[kLineNumberStep] = step <= 100 ? step : 0;
+                break;
+            }
+            case 0x3013: pp[kLineNumberRestart] = std::min<int32_t>(g.U8(o), 2); break;
+            case 0x9016: {
+                const int32_t distance = g.S16(o);
+                pp[kLineNumberDistance] = distance >= 0 && distance <= 31680 ? distance : 0;
+                break;
+            }
+            case 0x501B: {
+                const int32_t first = g.U16(o) + 1;
+                pp[kLineNumberStart] = first <= 0x7FFF ? first : 1;
+                break;
+            }
             default: break;
         }
         at += len;
     }
+    s.PageNumberStart = pageRestart ? pageStart : -1;
     // Landscape pages come with their width and height as stored; the text
     // width follows the page and its margins.
     pp[kTextWidth] = pp[kPageWidth] - pp[kMarginLeft] - pp[kMarginRight];
@@ -1452,16 +1519,36 @@ void TWordReader::ApplySectionSprms(const TDocBytes& g, TSection& s) {
 
 // The FKP entry covering fc: the property list bytes (empty for none) and
 // the run's FC range.
-TDocBytes TWordReader::FkpEntry(const TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
+TDocBytes TWordReader::FkpEntry(TBteTable& bte, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
     runStart = fc;
     runEnd = fc + 1;
     if (bte.Pages.empty()) return TDocBytes();
     auto it = std::upper_bound(bte.Fcs.begin(), bte.Fcs.end(), fc);
     size_t i = it == bte.Fcs.begin() ? 0 : size_t(it - bte.Fcs.begin()) - 1;
     if (i >= bte.Pages.size()) i = bte.Pages.size() - 1;
+    if (!Fib.Complex && !bte.Fcs.empty() && fc >= bte.Fcs.back()) {
+        // Outside the table: the page found there last, then the next one.
+        const uint32_t from = std::max(bte.SequentialPage, bte.Pages.back());
+        for (const uint32_t pn : {from, from + 1}) {
+            const uint64_t at = uint64_t(pn) * kPage;
+            if (pn < from || at + kPage > Word.Size) break;
+            const TDocBytes page = Word.Sub(size_t(at), kPage);
+            const size_t crun = page.U8(511);
+            const size_t bx = papx ? (Fib.Word97 ? 13 : 7) : 1;
+            if (crun == 0 || 4 * (crun + 1) + bx * crun > 511 || fc < page.U32(0) || fc >= page.U32(4 * crun)) continue;
+            bte.SequentialPage = pn;
+            return FkpRun(page, fc, papx, runStart, runEnd);
+        }
+        return TDocBytes();
+    }
     const uint64_t pageAt = uint64_t(bte.Pages[i]) * kPage;
     if (pageAt + kPage > Word.Size) throw EWordFormat("a property page lies past its stream");
-    const TDocBytes page = Word.Sub(size_t(pageAt), kPage);
+    return FkpRun(Word.Sub(size_t(pageAt), kPage), fc, papx, runStart, runEnd);
+}
+
+// The property list of the run of an FKP page that holds fc; empty when none
+// does or the run has none.
+TDocBytes TWordReader::FkpRun(const TDocBytes& page, uint32_t fc, bool papx, uint32_t& runStart, uint32_t& runEnd) {
     const size_t crun = page.U8(511);
     const size_t bx = papx ? (Fib.Word97 ? 13 : 7) : 1;
     if (4 * (crun + 1) + bx * crun > 511) throw EWordFormat("a property page holds too many runs");
@@ -1566,6 +1653,34 @@ void TWordReader::LoadCharRun(uint32_t fc) {
                 break;
             }
     }
+    if (RunExtra.EastAsianHint == 1) UseEastAsianFont();
+}
+
+// A run hinted as East Asian shows in its East Asian font; without one, in
+// its own font when that is East Asian, else in the first East Asian font
+// of the file.
+void TWordReader::UseEastAsianFont() {
+    auto eastAsian = [](int32_t charset) { return charset == 128 || charset == 134 || charset == 136; };
+    const TFontEntry* font = nullptr;
+    if (RunExtra.EastAsianFont == -2) {
+        RunChars[kCharFont] = State.DefaultCharFormat[kCharFont];
+        RunExtra.Charset = 0;
+        return;
+    }
+    if (RunExtra.EastAsianFont >= 0 && size_t(RunExtra.EastAsianFont) < Fonts.size()) {
+        font = &Fonts[size_t(RunExtra.EastAsianFont)];
+    } else if (eastAsian(RunExtra.Charset)) {
+        return;
+    } else {
+        for (const TFontEntry& e : Fonts)
+            if (eastAsian(e.Charset)) {
+                font = &e;
+                break;
+            }
+    }
+    if (!font) return;
+    RunChars[kCharFont] = font->Handle;
+    RunExtra.Charset = font->Charset;
 }
 
 void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
@@ -1582,6 +1697,20 @@ void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
     }
     rec.Format.Style = int16_t(style);
     rec.Format.InTable = 0;
+    // A Word 6 style's numbering, nearest along the base chain, unless the
+    // paragraph's own sprms say otherwise.
+    for (int32_t k = style, steps = 0; Doc.Styles.ValidIndex(k) && steps <= Doc.Styles.Count; ++steps) {
+        if (size_t(k) < StyleAnlds.size() && (StyleAnlds[size_t(k)].Anld.Size > 0 || StyleAnlds[size_t(k)].Skip)) {
+            const TStyleAnld& a = StyleAnlds[size_t(k)];
+            rec.Anld = a.Anld;
+            rec.AnldLevel = a.Level;
+            rec.AnldSkip = a.Skip;
+            break;
+        }
+        const int32_t base = Doc.Styles.Style(k)->BaseStyle;
+        if (base == k) break;
+        k = base;
+    }
     WorkTabs.Clear();
     if (rec.Format.TabTable > 0)
         if (const TTabTable* pooled = TabManager().Table(rec.Format.TabTable)) WorkTabs.Assign(*pooled);
@@ -1595,11 +1724,10 @@ void TWordReader::LoadParRecord(uint32_t fc, TParRecord& rec) {
 
 uint32_t TWordReader::CodePageOfRun() const {
     if (RunExtra.Charset == 2) return 1252;
-    CHARSETINFO info{};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(DWORD(RunExtra.Charset))), &info, TCI_SRCCHARSET) &&
-        info.ciACP)
-        return info.ciACP;
-    return 1252;
+    // Word 6 files keep a Macintosh font's set, whose text is read with its
+    // Macintosh page.
+    const uint32_t cp = CharsetCodePage(RunExtra.Charset);
+    return cp && IsValidCodePage(cp) ? cp : 1252;
 }
 
 void TWordReader::EmitCharFormat(bool whole) {
@@ -1729,15 +1857,25 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                 Doc.TableRows.Add(std::move(row));
                 State.TablesRead = true;
             }
+            CellMarksInRow = 0;
             NewParagraph();
             return;
         }
+        if (CellMarksInRow >= kMaxCells) {
+            // The marks of cells past a row's last one end paragraphs of that cell.
+            par.Format.InTable = 1;
+            AppendSpecial(kCharParEnd);
+            NewParagraph();
+            return;
+        }
+        ++CellMarksInRow;
         par.AppendCode(kEscCellEnd, 0);
         NewParagraph();
         return;
     }
     // A paragraph inside a cell stays in it.
     par.Format.InTable = endKind == 0 && rec.Format.InTable && !Doc.State(kStateNoTables) ? 1 : 0;
+    if (!par.Format.InTable) CellMarksInRow = 0;
     const int32_t dropKind = rec.DropCap & 7;
     if (endKind == 0 && (dropKind == 1 || dropKind == 2) && par.Length > 0 && Story == 0 && !InTextBox &&
         !Doc.OpenOptions.NoStories && !Doc.OpenOptions.NoSections) {
