@@ -16,7 +16,7 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip libxml2-utils
   unrtf
-  python3 python3-olefile
+  python3 python3-olefile python3-pil
   # The icon theme of the toolbar pictures (LGPL-3 or CC-BY-SA-3.0).
   adwaita-icon-theme
   wamerican-small fonts-opensymbol

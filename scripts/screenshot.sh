@@ -36,7 +36,7 @@ done
 sleep 1
 window="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Vellumix' | head -1)"
 eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$window")"
-python3 - "$display" "$X" "$Y" "$WIDTH" "$HEIGHT" "$here/docs/screenshot.png" <<'EOF'
+/usr/bin/python3 - "$display" "$X" "$Y" "$WIDTH" "$HEIGHT" "$here/docs/screenshot.png" <<'EOF'
 import sys
 from PIL import ImageGrab
 display, x, y, w, h, target = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
