@@ -78,12 +78,16 @@ std::string StyleNameKey(std::u16string_view name) {
 // hold tens of thousands of styles.
 class TStyleNameIndex {
 public:
-    void Add(std::u16string_view name, int32_t index) {
-        auto [it, inserted] = Names.try_emplace(StyleNameKey(name), index);
+    void Add(std::u16string_view name, int32_t index) { AddKey(StyleNameKey(name), index); }
+    int32_t Find(std::u16string_view name) const { return FindKey(StyleNameKey(name)); }
+    // The same with the name's key made by the caller, for a name looked up
+    // in more than one index.
+    void AddKey(const std::string& key, int32_t index) {
+        auto [it, inserted] = Names.try_emplace(key, index);
         if (!inserted) it->second = std::max(it->second, index);
     }
-    int32_t Find(std::u16string_view name) const {
-        const auto it = Names.find(StyleNameKey(name));
+    int32_t FindKey(const std::string& key) const {
+        const auto it = Names.find(key);
         return it == Names.end() ? -1 : it->second;
     }
 
@@ -127,13 +131,29 @@ public:
             Cells[size_t(i)] = Txt(TText(FirstCell() + i));
             Names->AddObjectW(Utf8ToUtf16(Cells[size_t(i)]), IndexObject(i));
         }
+        Keys.clear();
         return *Names;
+    }
+
+    // The built-in style a name stands for, in the interface's language or
+    // in English (the interface's name first), or -1: one sort key per name
+    // instead of a search by comparisons through both lists.
+    int32_t BuiltInOf(std::u16string_view name) {
+        const TStringList& local = List();
+        if (Keys.empty()) {
+            for (const TStringList* list : {&local, &EnglishStyleNameList()})
+                for (int32_t i = 0; i < list->Count; ++i)
+                    Keys.try_emplace(StyleNameKey(list->GetW(i)), ObjectIndex(list->GetObject(i)));
+        }
+        const auto it = Keys.find(StyleNameKey(name));
+        return it == Keys.end() ? -1 : it->second;
     }
 
 private:
     static int32_t FirstCell() { return int32_t(TText::StyleNormal); }
     std::array<const char*, kBuiltInStyleCount> Cells{};
     std::unique_ptr<TStringList> Names;
+    std::unordered_map<std::string, int32_t> Keys;
 };
 
 TLocalStyleNames& LocalStyleNames() {
@@ -615,9 +635,11 @@ std::u16string TStyleList::UniqueNewName() const {
 void TStyleList::FixNames() {
     // Every name and display name in use, so that new names are found
     // without a walk over the sheet for each.
+    std::vector<std::string> keys(static_cast<size_t>(Count));
     TStyleNameIndex taken;
     for (int32_t i = 0; i < Count; ++i) {
-        taken.Add(Style(i)->Name, i);
+        keys[size_t(i)] = StyleNameKey(Style(i)->Name);
+        taken.AddKey(keys[size_t(i)], i);
         if (Style(i)->DisplayName != Style(i)->Name) taken.Add(Style(i)->DisplayName, i);
     }
     TStyleNameIndex earlier;
@@ -625,15 +647,17 @@ void TStyleList::FixNames() {
     int32_t number = 1;
     for (int32_t i = 0; i < Count; ++i) {
         TStyle* s = Style(i);
-        if (s->Name.empty() || earlier.Find(s->Name) >= 0) {
+        std::string& key = keys[size_t(i)];
+        if (s->Name.empty() || earlier.FindKey(key) >= 0) {
             std::u16string name;
             do name = Utf8ToUtf16(Format(Txt(TText::StyleNewName), {number++}));
             while (taken.Find(name) >= 0);
-            taken.Add(name, i);
+            key = StyleNameKey(name);
+            taken.AddKey(key, i);
             s->Name = name;
             s->DisplayName = std::move(name);
         }
-        earlier.Add(s->Name, i);
+        earlier.AddKey(key, i);
         if (s->HotKey != 0 && !hotKeys.insert(s->HotKey).second) s->HotKey = 0;
     }
 }
@@ -869,16 +893,10 @@ TStyleManager::TStyleManager() {
 
 void TStyleManager::IdentifyBuiltInStyles(TStyleList& sheet) const {
     if (Suspended) return;
-    const TStringList& local = LocalStyleNames().List();
-    const TStringList& english = EnglishStyleNameList();
+    TLocalStyleNames& names = LocalStyleNames();
     for (int32_t i = sheet.Count - 1; i >= 0; --i) {
         TStyle* s = sheet.Style(i);
-        int32_t at;
-        int32_t builtIn = -1;
-        if (local.FindW(s->Name, at))
-            builtIn = ObjectIndex(local.GetObject(at));
-        else if (english.FindW(s->Name, at))
-            builtIn = ObjectIndex(english.GetObject(at));
+        const int32_t builtIn = names.BuiltInOf(s->Name);
         if (builtIn < 0) {
             s->BuiltIn = -1;
             s->DisplayName = s->Name;
