@@ -10,6 +10,7 @@
 #include "platform/user/user_api.h"
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
+#include "ui/framework/forms.h"
 #include "ui/framework/framework_host.h"
 
 namespace vlx::testing {
@@ -146,5 +147,28 @@ inline HWND MakeHostWindow(int x, int y, int w, int h) {
 }
 
 inline COLORREF Pixel(TWinControl* c, int x, int y) { return platform::headless::ClientPixel(c->WindowHandle, x, y); }
+
+// Runs one action per idle moment of a modal loop, on the active form; after
+// Limit idle moments it closes the form, so that a test never hangs.
+struct TIdleScript : TObject {
+    std::vector<std::function<void(TForm*)>> Steps;
+    size_t Next = 0;
+    int Idles = 0;
+    int Limit = 200;
+    void Reset(std::vector<std::function<void(TForm*)>> steps) {
+        Steps = std::move(steps);
+        Next = 0;
+        Idles = 0;
+    }
+    void Idle(TObject*) {
+        TForm* form = FormOfWindow(GetActiveWindow());
+        if (++Idles > Limit) {
+            if (form) PostMessageW(form->WindowHandle, WM_CLOSE, 0, 0);
+            return;
+        }
+        if (!form || Next >= Steps.size()) return;
+        Steps[Next++](form);
+    }
+};
 
 }  // namespace vlx::testing

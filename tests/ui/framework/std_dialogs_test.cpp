@@ -46,27 +46,6 @@ public:
     int RefuseCancels = 0;
 };
 
-// Runs one action per idle moment of the modal loop, on the active form.
-struct TIdleScript : TObject {
-    std::vector<std::function<void(TForm*)>> Steps;
-    size_t Next = 0;
-    int Idles = 0;
-    void Reset(std::vector<std::function<void(TForm*)>> steps) {
-        Steps = std::move(steps);
-        Next = 0;
-        Idles = 0;
-    }
-    void Idle(TObject*) {
-        TForm* form = FormOfWindow(GetActiveWindow());
-        if (++Idles > 200) {  // never hang
-            if (form) PostMessageW(form->WindowHandle, WM_CLOSE, 0, 0);
-            return;
-        }
-        if (!form || Next >= Steps.size()) return;
-        Steps[Next++](form);
-    }
-};
-
 class StdDialogs : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -17,6 +17,7 @@
 #include "graphics/colour_manager.h"
 #include "platform/display/headless.h"
 #include "platform/user/user_api.h"
+#include "tests/ui/framework/framework_test_support.h"
 #include "ui/dialogs/palettes.h"
 #include "ui/framework/app.h"
 #include "ui/framework/forms.h"
@@ -36,34 +37,14 @@ constexpr int32_t kNextMisspelling = THotKeyManager::kShowNextMisspelling;
 const int32_t kCtrlShiftF11 = MakeHotKey(kCtrl | kShift, VK_F11);
 const int32_t kCtrlAltF12 = MakeHotKey(kCtrl | kAlt, VK_F12);
 
-// Runs one step per idle moment of a modal loop, on the active form.
-struct TScript : TObject {
-    std::vector<std::function<void(TForm*)>> Steps;
-    size_t Next = 0;
-    int Idles = 0;
-    void Reset(std::vector<std::function<void(TForm*)>> steps) {
-        Steps = std::move(steps);
-        Next = 0;
-        Idles = 0;
-    }
-    void Idle(TObject*) {
-        TForm* form = FormOfWindow(GetActiveWindow());
-        if (++Idles > 400) {  // never hang
-            if (form) PostMessageW(form->WindowHandle, WM_CLOSE, 0, 0);
-            return;
-        }
-        if (!form || Next >= Steps.size()) return;
-        Steps[Next++](form);
-    }
-};
-
 class HotKeyDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         MSG pending;
         while (PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         app = std::make_unique<TApp>();
-        app->OnIdle = {static_cast<TNotifyMethod::TCode>(&TScript::Idle), &script};
+        script.Limit = 400;
+        app->OnIdle = {static_cast<TNotifyMethod::TCode>(&testing::TIdleScript::Idle), &script};
         Reset();
         MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t buttons) {
             Messages.emplace_back(text);
@@ -97,7 +78,7 @@ protected:
     }
 
     std::unique_ptr<TApp> app;
-    TScript script;
+    testing::TIdleScript script;
     std::vector<std::string> Messages;
     std::vector<bool> Answers;  // Yes/No answers in order (Yes when none left)
 };

@@ -16,28 +16,13 @@
 #include "formats/read_state.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "tests/formats/dump_difference.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first line where two dumps differ, with a little context.
-std::string FirstDifference(const std::string& before, const std::string& after) {
-    std::istringstream a(before), b(after);
-    std::string la, lb, context;
-    int32_t line = 0;
-    while (true) {
-        const bool ha = bool(std::getline(a, la)), hb = bool(std::getline(b, lb));
-        ++line;
-        if (!ha && !hb) return {};
-        if (!ha || !hb || la != lb)
-            return "line " + std::to_string(line) + "\n  " + context + "\n- " + (ha ? la : "<end>") + "\n+ " +
-                   (hb ? lb : "<end>");
-        context = la;
-    }
-}
 
 // The documents that come back with a known difference, and why.
 struct TKnownDifference {
@@ -87,7 +72,7 @@ TEST(DocRtfRoundTrip, CorpusDocumentsComeBackEqual) {
         const bool known = KnownToDiffer(name);
         const std::string a = known ? DumpWithoutFieldNumbers(before) : before;
         const std::string b = known ? DumpWithoutFieldNumbers(after) : after;
-        if (a != b) ADD_FAILURE() << name << ": the document read back differs: " << FirstDifference(a, b);
+        if (a != b) ADD_FAILURE() << name << ": the document read back differs: " << FirstDumpDifference(a, b);
         ++compared;
     }
     GeneralOptions.UsrName = user;
