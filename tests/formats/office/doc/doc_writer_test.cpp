@@ -20,6 +20,7 @@
 #include "document/layout/table_row.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
+#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "formats/office/doc/doc_writer.h"
@@ -255,13 +256,24 @@ TEST(DocWriter, SavingLeavesTheDocumentAsItWas) {
     const TSaveScope scope;
     TDoc doc(false);
     ASSERT_NE(ReadRtfText(doc, R"({\rtf1{\footnote x}text{\field{\*\fldinst PAGE}{\fldrslt 1}}\par})"), 0);
-    const bool modified = doc.Modified;
     // The save puts the field list in text order, as every writer's does.
+    const std::string unedited = DumpWithoutFieldNumbers(DumpDocument(doc));
+    // One edit in the history, to be undone after the save.
+    doc.BeginOperation(kUndoOperation);
+    ASSERT_GE(doc.EnsureBuiltInStyle(kStyleHeading1), 0);
+    doc.EndOperation(doc.PopOperation());
+    const bool modified = doc.Modified;
+    const int32_t undoIndex = doc.UndoIndex, operations = doc.Operations.Count, savedMark = doc.SavedMark;
     const std::string before = DumpWithoutFieldNumbers(DumpDocument(doc));
     std::string file;
     ASSERT_EQ(SaveAsWord(doc, file), kSaveDone);
     EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(doc)), before);
     EXPECT_EQ(doc.Modified, modified);
+    EXPECT_EQ(doc.UndoIndex, undoIndex);
+    EXPECT_EQ(doc.Operations.Count, operations);
+    EXPECT_EQ(doc.SavedMark, savedMark);
+    doc.Undo();
+    EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(doc)), unedited);
 }
 
 TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
