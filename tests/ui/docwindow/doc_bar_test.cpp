@@ -24,6 +24,8 @@
 #include "platform/user/user_api.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/framework/menus.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window.h"
@@ -317,6 +319,23 @@ protected:
 // The bar shows from the second document on (the default hides it for one),
 // at the bottom, a button per document in the open order, the active one
 // checked; a click activates a document.
+// Each document window's rulers open the main window's RULER and VRULER
+// menus with a right click.
+TEST_F(DocBarWindowTest, TheRulersOpenTheMainWindowsRulerMenus) {
+    InstallDocFormMaker();
+    TDoc* doc = Open("alpha.rtf");
+    ASSERT_NE(doc, nullptr);
+    auto* docForm = static_cast<TDocForm*>(doc->Form);
+    ASSERT_NE(docForm, nullptr);
+    TPopupMenu* ruler = form->NamedPopupMenu(form->RulerMenu, "RULER");
+    TPopupMenu* vertical = form->NamedPopupMenu(form->VerRulerMenu, "VRULER");
+    ASSERT_TRUE(ruler && vertical);
+    EXPECT_NE(ruler, vertical);
+    EXPECT_FALSE(ruler->Items->Items.empty());
+    EXPECT_EQ(docForm->Ruler->GetPopupMenu(), static_cast<TComponent*>(ruler));
+    EXPECT_EQ(docForm->VerRuler->GetPopupMenu(), static_cast<TComponent*>(vertical));
+}
+
 TEST_F(DocBarWindowTest, ButtonsFollowTheDocumentsAndAClickActivates) {
     TDoc* a = Open("alpha.rtf");
     ASSERT_NE(a, nullptr);
