@@ -118,42 +118,30 @@ bool ParseSmallNumber(std::u16string_view s, int32_t& value) {
     return true;
 }
 
-// The built-in style names in the language of the user interface, from
-// their text cells. Rebuilt when a language pack has re-pointed a cell.
+// The built-in styles by their names' keys: the names in the language of the
+// user interface first, then the English ones. Rebuilt when a language pack
+// has re-pointed a text cell.
 class TLocalStyleNames {
 public:
-    const TStringList& List() {
-        bool same = Names != nullptr;
+    const std::unordered_map<std::string, int32_t>& Keys() {
+        bool same = !ByKey.empty();
         for (int32_t i = 0; same && i < kBuiltInStyleCount; ++i) same = Cells[size_t(i)] == Txt(TText(FirstCell() + i));
-        if (same) return *Names;
-        Names.reset(NewSortedWideStringList());
+        if (same) return ByKey;
+        ByKey.clear();
         for (int32_t i = 0; i < kBuiltInStyleCount; ++i) {
             Cells[size_t(i)] = Txt(TText(FirstCell() + i));
-            Names->AddObjectW(Utf8ToUtf16(Cells[size_t(i)]), IndexObject(i));
+            ByKey.try_emplace(StyleNameKey(Utf8ToUtf16(Cells[size_t(i)])), i);
         }
-        Keys.clear();
-        return *Names;
-    }
-
-    // The built-in style a name stands for, in the interface's language or
-    // in English (the interface's name first), or -1: one sort key per name
-    // instead of a search by comparisons through both lists.
-    int32_t BuiltInOf(std::u16string_view name) {
-        const TStringList& local = List();
-        if (Keys.empty()) {
-            for (const TStringList* list : {&local, &EnglishStyleNameList()})
-                for (int32_t i = 0; i < list->Count; ++i)
-                    Keys.try_emplace(StyleNameKey(list->GetW(i)), ObjectIndex(list->GetObject(i)));
-        }
-        const auto it = Keys.find(StyleNameKey(name));
-        return it == Keys.end() ? -1 : it->second;
+        const TStringList& english = EnglishStyleNameList();
+        for (int32_t i = 0; i < english.Count; ++i)
+            ByKey.try_emplace(StyleNameKey(english.GetW(i)), ObjectIndex(english.GetObject(i)));
+        return ByKey;
     }
 
 private:
     static int32_t FirstCell() { return int32_t(TText::StyleNormal); }
     std::array<const char*, kBuiltInStyleCount> Cells{};
-    std::unique_ptr<TStringList> Names;
-    std::unordered_map<std::string, int32_t> Keys;
+    std::unordered_map<std::string, int32_t> ByKey;
 };
 
 TLocalStyleNames& LocalStyleNames() {
@@ -893,10 +881,12 @@ TStyleManager::TStyleManager() {
 
 void TStyleManager::IdentifyBuiltInStyles(TStyleList& sheet) const {
     if (Suspended) return;
-    TLocalStyleNames& names = LocalStyleNames();
+    // One sort key per name, looked up among the built-in names.
+    const std::unordered_map<std::string, int32_t>& builtIns = LocalStyleNames().Keys();
     for (int32_t i = sheet.Count - 1; i >= 0; --i) {
         TStyle* s = sheet.Style(i);
-        const int32_t builtIn = names.BuiltInOf(s->Name);
+        const auto found = builtIns.find(StyleNameKey(s->Name));
+        const int32_t builtIn = found == builtIns.end() ? -1 : found->second;
         if (builtIn < 0) {
             s->BuiltIn = -1;
             s->DisplayName = s->Name;
