@@ -15,6 +15,8 @@ packages=(
   libgtk-3-dev libxtst-dev xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   unzip zip libxml2-utils
+  # The desktop's mail hand-over (xdg-email).
+  xdg-utils
   unrtf
   python3 python3-olefile python3-pil
   # The icon theme of the toolbar pictures (LGPL-3 or CC-BY-SA-3.0).

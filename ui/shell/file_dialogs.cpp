@@ -1,6 +1,7 @@
 // The Open command asks for one or more documents of the document filters;
 // the save commands ask for a name and a savable format. A name typed
-// without an extension takes the chosen format's.
+// without an extension takes the chosen format's. The project and zip
+// commands ask for their files with filters of their own.
 
 #include "ui/shell/file_dialogs.h"
 
@@ -8,6 +9,7 @@
 #include "ui/docwindow/templates.h"
 #include "ui/framework/common_dialogs.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/project_commands.h"
 #include "ui/shell/save_commands.h"
 
 namespace vlx {
@@ -18,6 +20,22 @@ bool HasExtension(const std::u16string& path) {
     const size_t slash = path.rfind(u'/');
     const size_t dot = path.rfind(u'.');
     return dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash + 1);
+}
+
+constexpr const char* kProjectFilter = "Vellumix Document Project (*.vdpr)|*.vdpr";
+
+// A save dialog of one filter: the proposed name in, the chosen one out,
+// with the filter's extension when none was typed.
+bool AskSaveName(const char* title, const char* filter, const char16_t* extension, std::u16string& fileName) {
+    TSaveDialog dialog(nullptr);
+    dialog.Title = title;
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    dialog.FileName = fileName;
+    if (!dialog.Execute() || dialog.FileName.empty()) return false;
+    fileName = dialog.FileName;
+    if (!HasExtension(fileName)) fileName += extension;
+    return true;
 }
 
 }  // namespace
@@ -49,6 +67,21 @@ void InstallFileDialogs() {
         if (!HasExtension(request.FileName)) request.FileName += FormatExtension(request.Format);
         request.Move = false;
         return true;
+    };
+    ChooseProjectOpenName = [](std::u16string& fileName) {
+        TOpenDialog dialog(nullptr);
+        dialog.Title = "Open Document Project";
+        dialog.Filter = kProjectFilter;
+        dialog.FilterIndex = 1;
+        if (!dialog.Execute() || dialog.FileName.empty()) return false;
+        fileName = dialog.FileName;
+        return true;
+    };
+    ChooseProjectSaveName = [](std::u16string& fileName) {
+        return AskSaveName("Save Document Project As...", kProjectFilter, u".vdpr", fileName);
+    };
+    ChooseZipSaveName = [](std::u16string& fileName) {
+        return AskSaveName("Save Document(s) As Zip...", "Zip Files (*.zip)|*.zip|", u".zip", fileName);
     };
 }
 

@@ -4,8 +4,9 @@
 
 namespace vlx {
 
-// Sets the Open command's question (AskOpenFileNames) and the save
-// commands' dialog (ChooseSaveFileName).
+// Sets the Open command's question (AskOpenFileNames), the save commands'
+// dialog (ChooseSaveFileName) and the project and zip commands' dialogs
+// (ChooseProjectOpenName, ChooseProjectSaveName, ChooseZipSaveName).
 void InstallFileDialogs();
 
 }  // namespace vlx

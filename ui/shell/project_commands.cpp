@@ -23,6 +23,8 @@
 #include "foundation/settings.h"
 #include "foundation/settings_storage.h"
 #include "foundation/unicode.h"
+#include "platform/kernel/files.h"
+#include "platform/shell/shell_open.h"
 #include "platform/shell/trash.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -45,6 +47,7 @@ namespace {
 
 constexpr int32_t kSoundCloseDocument = 2040;
 constexpr int32_t kSoundSaveDocument = 2060;
+constexpr int32_t kSoundSendDocument = 2120;
 constexpr int32_t kSoundStatistics = 2160;
 
 // The format classes of the statistics, in format order.
@@ -97,18 +100,43 @@ std::u16string ChooseNewProjectName() {
 }
 
 void SaveDocumentsAsZip(const std::vector<TDoc*>& docs) {
-    std::vector<TDoc*> withFiles;
-    for (TDoc* doc : docs)
-        if (FileOnDisk(*doc)) withFiles.push_back(doc);
-    if (withFiles.empty()) return;
+    if (docs.empty()) return;
     if (!ChooseZipSaveName) {
         ShowMsg("\"Save As Zip\" is not available yet.", kMsgInformation, kButtonsOK);
         return;
     }
-    std::u16string name = FolderOf(withFiles.front()->FileName) + ProposedZipName(withFiles);
+    std::u16string name = ProposedZipName(docs);
+    if (FileOnDisk(*docs.front())) name = FolderOf(docs.front()->FileName) + name;
     if (!ChooseZipSaveName(name) || name.empty()) return;
-    if (!ZipDocuments(withFiles, name))
+    if (!ZipDocuments(docs, name))
         ShowMsg(Utf16ToUtf8(FormatW(u"Cannot create file \"%s\".", {name})), kMsgError, kButtonsOK);
+}
+
+// Mail: the documents' files, each under its document's name, or one zip
+// of them, go to the desktop's mail program as attachments.
+void SendDocuments(const std::vector<TDoc*>& docs) {
+    if (docs.empty()) return;
+    PlayEventSound(kSoundSendDocument);
+    TPreparedFiles files;
+    if (!PrepareDocumentFiles(docs, files)) return;
+    std::vector<std::u16string> names;
+    for (TDoc* doc : docs) names.push_back(NameOf(doc->FileName));
+    SendFilesToMailRecipient(files.Files, names);
+}
+
+void SendDocumentsZipped(const std::vector<TDoc*>& docs) {
+    if (docs.empty()) return;
+    PlayEventSound(kSoundSendDocument);
+    // A folder of its own keeps the zip's name free; it goes with the
+    // temporary files when the program ends, long after the mail program
+    // has read it.
+    const std::u16string folder = CreateTempFolder();
+    const std::u16string name = ProposedZipName(docs);
+    if (folder.empty() || !ZipDocuments(docs, folder + name)) {
+        ShowMsg(Utf16ToUtf8(FormatW(u"Cannot create file \"%s\".", {name})), kMsgError, kButtonsOK);
+        return;
+    }
+    SendFilesToMailRecipient({folder + name}, {name});
 }
 
 void ShowSelectedStatistics() {
@@ -186,9 +214,98 @@ void SaveProjectAs() {
     if (TMainForm2* form = MainForm()) form->UpdateCaption();
 }
 
+// Combines the selected documents, in selection order, into a new untitled
+// document: each one's main text goes over as RTF (its notes travel with
+// their marks), then the links between them are pointed inside the result.
+void MergeSelectedDocuments() {
+    const std::vector<TDoc*> sources = SelectedDocuments();
+    if (sources.empty()) return;
+    if (!DocDispatcher()->NewDocument(u"", GlobalDynamicOptions.DefDocTemplates.DefDocFmt, false)) return;
+    TDoc* merged = ActiveDocument();
+    if (!merged || std::find(sources.begin(), sources.end(), merged) != sources.end()) return;
+    for (TDoc* source : sources) {
+        if (!IsOpen(source)) continue;
+        TMemory block;
+        TDocSavingOptions options;
+        options.ToMemory = 1;
+        options.Flags = soCopy;
+        options.Format = kFormatRtf;
+        options.Range = source->MainTextRange();
+        options.Dest = &block;
+        if (source->Save(options) != kSaveDone) {
+            ShowMsg(Utf16ToUtf8(FormatW(u"Cannot combine \"%s\".", {NameOf(source->FileName)})), kMsgError, kButtonsOK);
+            break;
+        }
+        TPasteData paste;
+        paste.Source = kPasteRtfBlock;
+        paste.Command = kPastePlain;
+        paste.Data = &block;
+        merged->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&paste));
+    }
+    RetargetMergedLinks(*merged, sources);
+    merged->DiscardUndo();
+}
+
 }  // namespace
 
 std::vector<TDoc*>& SelectedDocuments() { return DocDispatcher()->Selected; }
+
+TPreparedFiles::~TPreparedFiles() {
+    for (const std::u16string& file : Temporary) DeleteFileW(file.c_str());
+}
+
+bool PrepareDocumentFiles(const std::vector<TDoc*>& docs, TPreparedFiles& files) {
+    for (TDoc* doc : docs) {
+        if (FileOnDisk(*doc) && !doc->IsModifiedOrFlagged() && !doc->IsCopy) {
+            files.Files.push_back(doc->FileName);
+            continue;
+        }
+        // A copy of what the document holds now, under its own name where
+        // that is free in the temporary folder.
+        const std::u16string name = NameOf(doc->FileName);
+        std::u16string copy = GetTempFolder() + name;
+        if (!IsUsableTempName(name) || GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            const size_t dot = name.rfind(u'.');
+            copy = TempFileName(dot == std::u16string::npos ? u"" : std::u16string_view(name).substr(dot));
+        }
+        if (copy.empty() || WriteToFile(*doc, copy, false) != 0) {
+            ShowMsg(Utf16ToUtf8(FormatW(u"Cannot create file \"%s\".", {copy.empty() ? name : copy})), kMsgError,
+                    kButtonsOK);
+            return false;
+        }
+        files.Files.push_back(copy);
+        files.Temporary.push_back(copy);
+    }
+    return true;
+}
+
+bool SendFilesToMailRecipient(const std::vector<std::u16string>& files, const std::vector<std::u16string>& names) {
+    const std::u16string folder = CreateTempFolder();
+    std::vector<std::string> arguments = {"xdg-email"};
+    bool copied = !folder.empty();
+    std::vector<std::u16string> used;
+    for (size_t i = 0; copied && i < files.size(); ++i) {
+        std::u16string name = i < names.size() ? NameOf(names[i]) : NameOf(files[i]);
+        if (name.empty()) name = u"document";
+        const size_t dot = name.rfind(u'.');
+        const std::u16string stem = dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
+        const std::u16string ext = stem.size() == name.size() ? u"" : name.substr(dot);
+        for (int32_t counter = 2; std::find(used.begin(), used.end(), name) != used.end(); ++counter)
+            name = FormatW(u"%s (%d)%s", {stem, counter, ext});
+        used.push_back(name);
+        const std::u16string target = folder + name;
+        copied = CopyFileW(files[i].c_str(), target.c_str(), TRUE);
+        arguments.push_back("--attach");
+        arguments.push_back(Utf16ToUtf8(target));
+    }
+    // The copies stay for the mail program; the temporary-file clean-up at
+    // the end of the run takes them.
+    if (!copied || platform::LaunchProgram(arguments, false) != ERROR_SUCCESS) {
+        ShowMsg("Error launching mail client.", kMsgError, kButtonsOK);
+        return false;
+    }
+    return true;
+}
 
 void RetargetMergedLinks(TDoc& merged, const std::vector<TDoc*>& sources) {
     const std::u16string folder = FolderOf(sources.front()->FileName);
@@ -281,9 +398,12 @@ std::u16string ProposedZipName(const std::vector<TDoc*>& docs) {
 }
 
 bool ZipDocuments(const std::vector<TDoc*>& docs, std::u16string_view zipFile) {
+    TPreparedFiles files;
+    if (!PrepareDocumentFiles(docs, files)) return false;
     TZipFile zip;
     if (!zip.CreateArchive(zipFile)) return false;
-    for (TDoc* doc : docs) zip.AddFile(doc->FileName, NameOf(doc->FileName));
+    for (size_t i = 0; i < docs.size(); ++i)
+        if (!zip.AddFile(files.Files[i], NameOf(docs[i]->FileName))) break;
     return zip.Finish();
 }
 
@@ -403,18 +523,20 @@ bool ExecuteProjectCommand(int32_t id) {
         case 1428: SaveSelectedAsProject(); return true;
         case 1430: SetSelectedReadOnly(); return true;
         case 300:
+            if (target) SendDocuments({target});
+            return true;
+        case 320: SendDocuments(DocDispatcher()->Documents()); return true;
+        case 1423: SendDocuments(SelectedDocuments()); return true;
         case 305:
-        case 320:
-        case 325:
-        case 1423:
-        case 1424:
+            if (target) SendDocumentsZipped({target});
+            return true;
+        case 325: SendDocumentsZipped(DocDispatcher()->Documents()); return true;
+        case 1424: SendDocumentsZipped(SelectedDocuments()); return true;
         case 1260:
-        case 1425:
-            // Mail and favourites come with the address chooser and the
-            // favourites dialog; combining with the document transfer of
-            // whole documents into a new one.
+            // Favourites come with the favourites dialog.
             ShowCommandNotAvailable(id);
             return true;
+        case 1425: MergeSelectedDocuments(); return true;
         default: return false;
     }
 }

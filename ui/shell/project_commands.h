@@ -41,10 +41,32 @@ void CloseAndDeleteDocuments(const std::vector<TDoc*>& docs);
 // saved (false), then the open project.
 bool SaveAllDocuments();
 
+// One file per document for zipping or mailing: the document's own file
+// when it is saved, unmodified and not a copy, else a copy of what it holds
+// now written into the temporary folder (deleted with the list). False,
+// after a message, when a copy cannot be written.
+struct TPreparedFiles {
+    std::vector<std::u16string> Files;
+    std::vector<std::u16string> Temporary;
+    TPreparedFiles() = default;
+    TPreparedFiles(const TPreparedFiles&) = delete;
+    TPreparedFiles& operator=(const TPreparedFiles&) = delete;
+    ~TPreparedFiles();
+};
+bool PrepareDocumentFiles(const std::vector<TDoc*>& docs, TPreparedFiles& files);
+// Copies the files into a new temporary folder under their names (a name
+// used twice gets " (2)", " (3)" ... before its extension) and hands them to
+// the desktop's mail program ("xdg-email", started without a shell) as
+// attachments. The copies stay until the temporary files are cleaned up
+// at the end of the run. False, after "Error launching mail client.", when
+// a copy or the start failed.
+bool SendFilesToMailRecipient(const std::vector<std::u16string>& files, const std::vector<std::u16string>& names);
+
 // "a.zip" for one document, "%d_files.zip" for several.
 std::u16string ProposedZipName(const std::vector<TDoc*>& docs);
-// Writes the documents' files into a new zip (entry names are the file
-// names, made unique); false when any failed (the zip is not left).
+// Writes the documents' files (PrepareDocumentFiles) into a new zip (entry
+// names are the documents' file names, made unique); false when any failed
+// (the zip is not left).
 bool ZipDocuments(const std::vector<TDoc*>& docs, std::u16string_view zipFile);
 
 // After several documents were combined into merged: a link from one of

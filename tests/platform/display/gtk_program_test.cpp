@@ -1170,3 +1170,79 @@ TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
 }
 
 }  // namespace
+
+// A project names two documents, the second marked active: both open with
+// the second active; a footnote inserted with its hot key and "Save All"
+// from the File menu save only that document, and the unchanged project
+// file keeps its bytes.
+TEST_F(GtkDisplayProgram, AProjectOpensItsDocumentsAndSaveAllKeepsANewFootnote) {
+    const fs::path first = folder / "first.rtf", second = folder / "second.rtf", project = folder / "pair.vdpr";
+    std::ofstream(first) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First file\\par}";
+    std::ofstream(second) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Second file\\par}";
+    std::ofstream(project, std::ios::binary) << first.string() << "\r\n*" << second.string() << "\r\n";
+    const std::string firstBefore = ReadAll(first), projectBefore = ReadAll(project);
+    Start({project.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
+    // "Save All" takes the first free letter of its caption, "v", since
+    // "Close All" holds "l".
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key ctrl+alt+f; sleep 0.8;"
+          " xdotool type --delay 40 'Noted here'; sleep 0.5; xdotool key alt+f; sleep 0.6; xdotool key v;"
+          " sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = ReadAll(second);
+    EXPECT_NE(saved.find("\\footnote"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Noted here"), std::string::npos) << saved;
+    EXPECT_EQ(ReadAll(first), firstBefore);
+    EXPECT_EQ(ReadAll(project), projectBefore);
+}
+
+// "Tile Vertically" from the Window menu puts the two documents side by
+// side: the blue text of one and the red text of the other show at once,
+// one beside the other.
+TEST_F(GtkDisplayProgram, TileVerticallyShowsBothDocumentsSideBySide) {
+    const fs::path blue = folder / "blue.rtf", red = folder / "red.rtf";
+    std::ofstream(blue) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}\\f0\\fs48\\cf1 "
+                           "BLUE BLUE BLUE\\par}";
+    std::ofstream(red) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs48\\cf1 "
+                          "RED RED RED\\par}";
+    Start({blue.string(), red.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.5; xdotool key alt+w; sleep 0.6; xdotool key v;"
+          " sleep 1.5");
+    const TColourPixels b = ColourPixels(id, 0x0000FF, 1), r = ColourPixels(id, 0xFF0000, 1);
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    ASSERT_GT(b.Count, 50) << "the blue document is not shown";
+    ASSERT_GT(r.Count, 50) << "the red document is not shown";
+    EXPECT_TRUE(b.Right < r.Left || r.Right < b.Left)
+            << "blue " << b.Left << ".." << b.Right << ", red " << r.Left << ".." << r.Right;
+}
+
+// "Save Project As..." writes the open project under the name typed in the
+// save dialog: its documents one a line with CR LF, the active one marked
+// with "*"; the project it came from keeps its bytes.
+TEST_F(GtkDisplayProgram, SaveProjectAsWritesTheProjectsDocuments) {
+    const fs::path first = folder / "first.rtf", second = folder / "second.rtf", project = folder / "pair.vdpr",
+                   copy = folder / "copy.vdpr";
+    std::ofstream(first) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First file\\par}";
+    std::ofstream(second) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Second file\\par}";
+    const std::string lines = first.string() + "\r\n*" + second.string() + "\r\n";
+    std::ofstream(project, std::ios::binary) << lines;
+    Start({project.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.5; xdotool key alt+f; sleep 0.6; xdotool key j; sleep 0.6; xdotool key a; sleep 1.5;"
+          " xdotool key ctrl+a; xdotool type --delay 20 '" +
+          copy.string() + "'; sleep 0.3; xdotool key Return; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    EXPECT_EQ(ReadAll(copy), lines);
+    EXPECT_EQ(ReadAll(project), lines);
+}

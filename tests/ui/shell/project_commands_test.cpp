@@ -19,10 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "document/command_entry.h"
+#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/state_flags.h"
+#include "formats/transfer.h"
 #include "foundation/command_line.h"
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/number_format.h"
@@ -30,6 +34,7 @@
 #include "foundation/settings_storage.h"
 #include "foundation/unicode.h"
 #include "platform/display/headless.h"
+#include "platform/shell/shell_open.h"
 #include "platform/user/user_defs.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
@@ -234,6 +239,70 @@ TEST_F(TProjectCommandsTest, ZipNamesAndUniqueEntries) {
     EXPECT_EQ(proposed, Path("docs/a.zip"));
 }
 
+// Mail: the files go to the mail program as attachments under their
+// documents' names (a name used twice numbered), a modified document as a
+// copy of what it holds now, a zip under the documents' zip name; a mail
+// program that cannot start is reported.
+TEST_F(TProjectCommandsTest, MailHandsTheDocumentsOrTheirZipToTheMailProgram) {
+    fs::create_directories(Root / "other");
+    fs::create_directories(Root / "tmp");
+    const char* tmp = getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", Native("tmp").c_str(), 1);
+    ForgetTempFolder();
+    std::vector<std::vector<std::string>> started;
+    DWORD answer = ERROR_SUCCESS;
+    const platform::TProgramLauncher saved =
+            platform::SetProgramLauncher([&](const std::vector<std::string>& arguments, bool) {
+                started.push_back(arguments);
+                return answer;
+            });
+    TDoc* a = Open("docs/a.rtf", "{\\rtf1\\ansi saved text\\par}");
+    TDoc* again = Open("other/a.rtf", "{\\rtf1\\ansi other text\\par}");
+    TMemory typed;
+    typed.AppendWideString(u"changed ");
+    again->PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&typed), 0);
+    again->SetModified(true);
+    SelectedDocuments() = {a, again};
+    ExecuteProjectCommand(1423);
+    ASSERT_EQ(started.size(), 1u);
+    const std::vector<std::string>& mail = started[0];
+    ASSERT_EQ(mail.size(), 5u);
+    EXPECT_EQ(mail[0], "xdg-email");
+    EXPECT_EQ(mail[1], "--attach");
+    EXPECT_TRUE(mail[2].ends_with("/a.rtf")) << mail[2];
+    EXPECT_TRUE(mail[4].ends_with("/a (2).rtf")) << mail[4];
+    EXPECT_EQ(Get(fs::relative(mail[2], Root).string()), Get("docs/a.rtf"));
+    const std::string copied = RunCommand("'" VLX_TOOL "' text '" + mail[4] + "'");
+    EXPECT_NE(copied.find("changed"), std::string::npos) << copied;
+    // The temporary copy of the modified document is gone again.
+    size_t leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(Root / "tmp")) leftovers += entry.is_regular_file();
+    EXPECT_EQ(leftovers, 0u);
+
+    ExecuteProjectCommand(1424);
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(started[1].size(), 3u);
+    EXPECT_TRUE(started[1][2].ends_with("/2_files.zip")) << started[1][2];
+    const std::string listing = RunCommand("LC_ALL=C.UTF-8 unzip -l '" + started[1][2] + "'");
+    EXPECT_NE(listing.find("2 files"), std::string::npos) << listing;
+
+    answer = ERROR_FILE_NOT_FOUND;
+    messages.clear();
+    CommandManager().PushCommandTarget(a);
+    ExecuteProjectCommand(300);
+    CommandManager().PopCommandTarget();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Error launching mail client.");
+
+    platform::SetProgramLauncher(saved);
+    if (tmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ForgetTempFolder();
+}
+
 TEST_F(TProjectCommandsTest, CombiningTurnsALinkIntoTheOtherIntoABookmarkLink) {
     TDoc* first = Open("docs/first.rtf", "{\\rtf1\\ansi first\\par}");
     TDoc* second = Open("docs/second.rtf", "{\\rtf1\\ansi second\\par}");
@@ -260,6 +329,45 @@ TEST_F(TProjectCommandsTest, CombiningTurnsALinkIntoTheOtherIntoABookmarkLink) {
     EXPECT_NE(instructions[0].find(u"\\l \"target\""), std::u16string::npos) << Utf16ToUtf8(instructions[0]);
     EXPECT_NE(instructions[1].find(u"other.rtf"), std::u16string::npos);
     EXPECT_NE(instructions[2].find(u"https://example.org/"), std::u16string::npos);
+}
+
+TEST_F(TProjectCommandsTest, CombineMakesOneNewDocumentOfTheSelectedOnesWithTheirNotes) {
+    const TDocTransfer saved = DocTransfer();
+    InstallDocumentTransfer();
+    TDoc* first = Open("docs/first.rtf",
+                       "{\\rtf1\\ansi alpha{\\field{\\*\\fldinst HYPERLINK \"second.rtf\" \\\\l \"spot\"}"
+                       "{\\fldrslt link}}\\par}");
+    TDoc* second = Open("docs/second.rtf",
+                        "{\\rtf1\\ansi beta{\\chftn{\\footnote \\chftn note text}}\\par "
+                        "{\\*\\bkmkstart spot}gamma{\\*\\bkmkend spot}\\par}");
+    SelectedDocuments() = {first, second};
+    EXPECT_TRUE(ExecuteProjectCommand(1425));
+    ASSERT_EQ(Docs().size(), 3u);
+    TDoc* merged = Docs().back();
+    ASSERT_NE(merged, first);
+    ASSERT_NE(merged, second);
+    std::u16string text;
+    for (int32_t par = 0; par <= merged->StoryLastPar(kStoryMain); ++par)
+        text += merged->TextBetween({{par, 0, 0, 0}, {par, merged->ParLength(par) - 1, 0, 0}}, 0) + u"|";
+    EXPECT_NE(text.find(u"alpha"), std::u16string::npos) << Utf16ToUtf8(text);
+    EXPECT_LT(text.find(u"alpha"), text.find(u"beta")) << Utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"gamma"), std::u16string::npos) << Utf16ToUtf8(text) << merged->Pars.Count;
+    ASSERT_GT(merged->StoryParCounts[kStoryFootnotes], 0);
+    const int32_t note = merged->StoryFirstPar(kStoryFootnotes);
+    EXPECT_NE(merged->TextBetween({{note, 0, 0, 0}, {note, merged->ParLength(note) - 1, 0, 0}}, 0).find(u"note text"),
+              std::u16string::npos);
+    // The link into the second document now points at its bookmark here.
+    bool retargeted = false;
+    for (const TField* field : merged->Fields)
+        if (field->Class == kFieldInstruction && field->Type == kFieldTypeHyperlink)
+            retargeted = field->Text.find(u"second.rtf") == std::u16string::npos;
+    EXPECT_TRUE(retargeted);
+    // A new document, with no undo history and its sources untouched.
+    EXPECT_TRUE(merged->State(kStateNewWithoutFile));
+    EXPECT_FALSE(merged->CanUndo());
+    EXPECT_FALSE(first->IsModifiedOrFlagged());
+    EXPECT_FALSE(second->IsModifiedOrFlagged());
+    DocTransfer() = saved;
 }
 
 TEST_F(TProjectCommandsTest, StatisticsListFormatsAndCountIn64Bits) {
