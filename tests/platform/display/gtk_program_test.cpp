@@ -107,10 +107,10 @@ protected:
     // The main window's X id, waiting up to ninety seconds (a loaded
     // machine starts a sanitizer build slowly, the first start after a
     // fresh build slowest).
-    std::string MainWindow() {
-        return Shell(
-                "for i in $(seq 900); do w=$(xdotool search --onlyvisible --name '^Vellumix$' 2>/dev/null | head -1);"
-                " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    // With a project open the caption names it after the program's name.
+    std::string MainWindow(const std::string& caption = "^Vellumix$") {
+        return Shell("for i in $(seq 900); do w=$(xdotool search --onlyvisible --name '" + caption +
+                     "' 2>/dev/null | head -1); [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
     }
     // Waits up to thirty seconds for the program to be idle after its
     // start-up, its documents shown.
@@ -1172,23 +1172,24 @@ TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
 }  // namespace
 
 // A project names two documents, the second marked active: both open with
-// the second active; a footnote inserted with its hot key and "Save All"
+// the second active; a footnote inserted from the Insert menu and "Save All"
 // from the File menu save only that document, and the unchanged project
 // file keeps its bytes.
 TEST_F(GtkDisplayProgram, AProjectOpensItsDocumentsAndSaveAllKeepsANewFootnote) {
     const fs::path first = folder / "first.rtf", second = folder / "second.rtf", project = folder / "pair.vdpr";
     std::ofstream(first) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First file\\par}";
     std::ofstream(second) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Second file\\par}";
-    std::ofstream(project, std::ios::binary) << first.string() << "\r\n*" << second.string() << "\r\n";
+    std::ofstream(project, std::ios::binary) << first.string() << "\r\n*" << second.string();
     const std::string firstBefore = ReadAll(first), projectBefore = ReadAll(project);
     Start({project.string()});
-    const std::string id = MainWindow();
+    const std::string id = MainWindow("^Vellumix - \\[Project");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     // "Save All" takes the first free letter of its caption, "v", since
     // "Close All" holds "l".
     Shell("xdotool windowfocus --sync " + id +
-          " 2>/dev/null; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key ctrl+alt+f; sleep 0.8;"
+          " 2>/dev/null; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key alt+i; sleep 0.6; xdotool key o;"
+          " sleep 0.8;"
           " xdotool type --delay 40 'Noted here'; sleep 0.5; xdotool key alt+f; sleep 0.6; xdotool key v;"
           " sleep 1.5; xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
@@ -1200,28 +1201,30 @@ TEST_F(GtkDisplayProgram, AProjectOpensItsDocumentsAndSaveAllKeepsANewFootnote) 
 }
 
 // "Tile Vertically" from the Window menu puts the two documents side by
-// side: the blue text of one and the red text of the other show at once,
-// one beside the other.
+// side: the green text of one and the purple text of the other (colours
+// that no bar uses) show at once, one beside the other.
 TEST_F(GtkDisplayProgram, TileVerticallyShowsBothDocumentsSideBySide) {
-    const fs::path blue = folder / "blue.rtf", red = folder / "red.rtf";
-    std::ofstream(blue) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}\\f0\\fs48\\cf1 "
-                           "BLUE BLUE BLUE\\par}";
-    std::ofstream(red) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs48\\cf1 "
-                          "RED RED RED\\par}";
-    Start({blue.string(), red.string()});
+    const fs::path green = folder / "green.rtf", purple = folder / "purple.rtf";
+    std::ofstream(green) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green128\\blue0;}\\f0\\fs48\\cf1 "
+                            "GREEN GREEN\\par}";
+    std::ofstream(purple)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red160\\green0\\blue160;}\\f0\\fs48\\cf1 "
+               "PURPLE PURPLE\\par}";
+    Start({green.string(), purple.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.5; xdotool key alt+w; sleep 0.6; xdotool key v;"
-          " sleep 1.5");
-    const TColourPixels b = ColourPixels(id, 0x0000FF, 1), r = ColourPixels(id, 0xFF0000, 1);
+          " sleep 2.5");
+    const TColourPixels greenText = ColourPixels(id, 0x008000, 1), purpleText = ColourPixels(id, 0xA000A0, 1);
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
-    ASSERT_GT(b.Count, 50) << "the blue document is not shown";
-    ASSERT_GT(r.Count, 50) << "the red document is not shown";
-    EXPECT_TRUE(b.Right < r.Left || r.Right < b.Left)
-            << "blue " << b.Left << ".." << b.Right << ", red " << r.Left << ".." << r.Right;
+    ASSERT_GT(greenText.Count, 50) << "the green document is not shown";
+    ASSERT_GT(purpleText.Count, 50) << "the purple document is not shown";
+    EXPECT_TRUE(greenText.Right < purpleText.Left || purpleText.Right < greenText.Left)
+            << "green " << greenText.Left << ".." << greenText.Right << ", purple " << purpleText.Left << ".."
+            << purpleText.Right;
 }
 
 // "Save Project As..." writes the open project under the name typed in the
@@ -1232,10 +1235,10 @@ TEST_F(GtkDisplayProgram, SaveProjectAsWritesTheProjectsDocuments) {
                    copy = folder / "copy.vdpr";
     std::ofstream(first) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First file\\par}";
     std::ofstream(second) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Second file\\par}";
-    const std::string lines = first.string() + "\r\n*" + second.string() + "\r\n";
+    const std::string lines = first.string() + "\r\n*" + second.string();
     std::ofstream(project, std::ios::binary) << lines;
     Start({project.string()});
-    const std::string id = MainWindow();
+    const std::string id = MainWindow("^Vellumix - \\[Project");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     Shell("xdotool windowfocus --sync " + id +
