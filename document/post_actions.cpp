@@ -117,7 +117,11 @@ void TDoc::ApplyPostActions() {
     } else {
         Caret = target;
     }
-    if (!SameSelection(*post.Selection, *Selection)) ClearRange(post.RepaintRange);
+    // A changed selection repaints everything; a caret that only moved
+    // leaves nothing highlighted to repaint.
+    if (!SameSelection(*post.Selection, *Selection) &&
+        !(IsEmptyFragment(post.Selection.get()) && IsEmptyFragment(Selection.get())))
+        ClearRange(post.RepaintRange);
 
     // Scrolling to the caret is on unless the view keeps its place.
     bool scrollToCaret = true;

@@ -69,6 +69,14 @@ public:
     virtual DWORD Drop(POINT screen, DWORD keyState, DWORD allowed, uint32_t timeout) = 0;
 };
 
+// A small picture: Width x Height pixels 0xAARRGGBB (not premultiplied),
+// rows from the top.
+struct TIconImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+};
+
 class TDisplayDriver {
 public:
     virtual ~TDisplayDriver() = default;
@@ -115,6 +123,10 @@ public:
     // The program ended the composition itself (ImmNotifyIME): the input
     // method forgets its composition string.
     virtual void CompositionCancelled() {}
+    // The icon the desktop's icon theme shows for the type of a file of that
+    // name (UTF-8; the type is guessed from the name alone), size pixels
+    // square; none when the desktop has no theme or no icon for it.
+    virtual std::optional<TIconImage> FileTypeIcon(std::string_view /*name*/, int /*size*/) { return std::nullopt; }
 };
 
 // The driver in use, chosen on first use.

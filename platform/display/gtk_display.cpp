@@ -429,6 +429,45 @@ public:
         if (Focus_) gtk_im_context_reset(Focus_->Im);
     }
 
+    std::optional<TIconImage> FileTypeIcon(std::string_view name, int size) override {
+        if (size <= 0 || size > 256) return std::nullopt;
+        const std::string file(name);
+        gboolean uncertain = FALSE;
+        gchar* type = g_content_type_guess(file.c_str(), nullptr, 0, &uncertain);
+        if (!type) return std::nullopt;
+        GIcon* icon = g_content_type_get_icon(type);
+        g_free(type);
+        if (!icon) return std::nullopt;
+        GtkIconInfo* info =
+                gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, size, GTK_ICON_LOOKUP_FORCE_SIZE);
+        g_object_unref(icon);
+        if (!info) return std::nullopt;
+        GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr);
+        g_object_unref(info);
+        if (!pixbuf) return std::nullopt;
+        std::optional<TIconImage> out;
+        const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+        const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+        const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+        if (gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
+            w > 0 && h > 0 && w <= 256 && h <= 256 && channels >= (alpha ? 4 : 3) && stride >= w * channels) {
+            const guchar* bits = gdk_pixbuf_read_pixels(pixbuf);
+            out.emplace();
+            out->Width = w;
+            out->Height = h;
+            out->Pixels.resize(size_t(w) * size_t(h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const guchar* p = bits + size_t(y) * size_t(stride) + size_t(x) * size_t(channels);
+                    out->Pixels[size_t(y) * size_t(w) + size_t(x)] = (uint32_t(alpha ? p[3] : 255) << 24) |
+                                                                     (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) |
+                                                                     p[2];
+                }
+        }
+        g_object_unref(pixbuf);
+        return out;
+    }
+
 private:
     // The top-left corner of what the GTK window shows, in the image.
     // A decorated window shows its client area and, above it, its menu bar.

@@ -17,17 +17,20 @@
 #include "graphics/canvas.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/ole/drag_drop.h"
+#include "platform/shell/file_info.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form_mouse.h"
 #include "ui/framework/messages.h"
 #include "ui/framework/window_procs.h"
 #include "ui/preferences/personalization.h"
+#include "ui/shell/command_menus.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_timers.h"
 #include "ui/shell/project_commands.h"
 #include "ui/shell/toolbar_images.h"
+#include "ui/shell/toolbar_settings.h"
 
 namespace vlx {
 
@@ -301,22 +304,6 @@ std::u16string ExtensionOf(const std::u16string& path) {
 
 }  // namespace
 
-namespace {
-
-COLORREF BandColourOf(std::u16string extension) {
-    for (char16_t& c : extension)
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    if (extension == u".rtf") return RGB(0, 90, 200);
-    if (extension == u".doc" || extension == u".docx") return RGB(40, 60, 150);
-    if (extension == u".odt") return RGB(0, 140, 200);
-    if (extension == u".wri") return RGB(120, 60, 160);
-    if (extension == u".txt") return RGB(110, 110, 110);
-    if (extension == u".htm" || extension == u".html") return RGB(220, 100, 0);
-    return RGB(150, 150, 150);
-}
-
-}  // namespace
-
 // ---- the bar's drop target ----
 
 namespace {
@@ -356,11 +343,14 @@ public:
         *effect = DROPEFFECT_NONE;
         if (!Bar || !On()) return S_OK;
         TDoc* doc = nullptr;
-        for (auto it = Bar->Buttons.rbegin(); it != Bar->Buttons.rend() && !doc; ++it) {
-            TDocBarButton* button = *it;
-            if (!button->Visible) continue;
-            const POINT p = button->ScreenToClient(POINT{point.x, point.y});
-            if (p.x >= 0 && p.y >= 0 && p.x < button->Width && p.y < button->Height) doc = button->Document;
+        for (const TDocBar* bar : {Bar, Bar->OtherBar}) {
+            if (!bar || (bar != Bar && !bar->Visible)) continue;
+            for (auto it = bar->Buttons.rbegin(); it != bar->Buttons.rend() && !doc; ++it) {
+                TDocBarButton* button = *it;
+                if (!button->Visible) continue;
+                const POINT p = button->ScreenToClient(POINT{point.x, point.y});
+                if (p.x >= 0 && p.y >= 0 && p.x < button->Width && p.y < button->Height) doc = button->Document;
+            }
         }
         if (doc != Bar->DragHoverDocument) {
             StopTimer();
@@ -434,7 +424,10 @@ void TDocBarButton::Click() {
     auto alive = AliveToken();
     TGraphicControl::Click();
     if (!*alive || CommandManager().ToolbarCustomizing) return;
-    if (Document && DocDispatcher()->IsOpenDocument(Document)) ActivateDocument(Document);
+    if (Document && DocDispatcher()->IsOpenDocument(Document))
+        ActivateDocument(Document);
+    else if (!Document && Owner && Owner->MoreButton == this)
+        ExecuteCommand(kCmdMoreWindows);
 }
 
 void TDocBarButton::DblClick() {
@@ -460,20 +453,20 @@ void TDocBarButton::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     if (Dragging) {
         const TDocBarDropPosition p = Owner->DropPositionAt(Left + x, Top + y);
         int32_t cursor = 7;
-        Owner->MarkShown = false;
+        Owner->ClearMarks();
         if (p.Index < 0) {
             if (p.Outside) cursor = 40;
         } else {
             const auto& open = DocDispatcher()->Documents();
             const int32_t a = int32_t(std::find(open.begin(), open.end(), Document) - open.begin());
-            if (!(ViewOptions.Flags & kViewDocBarSorted) && p.DocIndex != a && p.DocIndex != a + 1) {
-                Owner->MarkShown = true;
-                Owner->MarkAt = POINT{p.MarkX, p.MarkY};
-                Owner->MarkSize = SIZE{Width, Height};
+            if (!(ViewOptions.Flags & kViewDocBarSorted) && p.DocIndex != a && p.DocIndex != a + 1 && p.Bar) {
+                p.Bar->MarkShown = true;
+                p.Bar->MarkAt = POINT{p.MarkX, p.MarkY};
+                p.Bar->MarkSize = SIZE{Width, Height};
+                p.Bar->Invalidate();
                 cursor = 11;
             }
         }
-        Owner->Invalidate();
         if (cursor != Cursor) {
             Cursor = cursor;
             ApplyCursor(cursor);
@@ -507,10 +500,7 @@ void TDocBarButton::FMMouseLeave(TMessage& m) {
 void TDocBarButton::CancelDrag() {
     if (!Dragging) return;
     Dragging = false;
-    if (Owner) {
-        Owner->MarkShown = false;
-        Owner->Invalidate();
-    }
+    if (Owner) Owner->ClearMarks();
     Cursor = crArrow;
     ApplyCursor(crArrow);
 }
@@ -572,12 +562,17 @@ void TDocBarButton::WMLButtonUp(TMessage& m) {
         --index;
     }
     DocDispatcher()->MoveDocument(doc, d);
-    const auto self = std::find(bar->Buttons.begin(), bar->Buttons.end(), this);
-    if (self != bar->Buttons.end() && index >= 0 && index < int32_t(bar->Buttons.size())) {
-        bar->Buttons.erase(self);
-        bar->Buttons.insert(bar->Buttons.begin() + index, this);
+    if (bar->Position == kDocBarEmbedded) {
+        // The band's two bars share the documents out again.
+        PendingWork[kDocBarRebuildDue] = 1;
+    } else {
+        const auto self = std::find(bar->Buttons.begin(), bar->Buttons.end(), this);
+        if (self != bar->Buttons.end() && index >= 0 && index < int32_t(bar->Buttons.size())) {
+            bar->Buttons.erase(self);
+            bar->Buttons.insert(bar->Buttons.begin() + index, this);
+        }
+        bar->SetActive(ActiveDocument(), false);
     }
-    bar->SetActive(ActiveDocument(), false);
     RefreshUiNow();
 }
 
@@ -644,13 +639,8 @@ void TDocBarButton::PaintContent(TServiceBitmap& bb, int32_t w, int32_t h) {
             for (int32_t x = from; x <= to && x < w; ++x)
                 bb.SetPixel(x, y, (x + y) % 2 == 0 ? RGB(152, 251, 152) : RGB(59, 94, 53));
     }
-    // The file-type icon: a page with its type's band.
-    if (const TFileTypeIcon* icon = Icon) {
-        const int32_t ix = margin, iy = margin;
-        bb.FillBounds(ix + S / 8, iy, ix + S - S / 8, iy + S, RGB(255, 255, 255));
-        bb.FrameBounds(ix + S / 8, iy, ix + S - S / 8, iy + S, RGB(96, 96, 96));
-        bb.FillBounds(ix + S / 8 + 1, iy + S / 3, ix + S - S / 8 - 1, iy + S / 3 + std::max(2, S / 4), icon->Band);
-    }
+    // The file-type icon.
+    if (Icon) DrawIconEx(bb.DC, margin, margin, Icon, S, S, 0, nullptr, DI_NORMAL);
 }
 
 const TMessageTable& TDocBarButton::Messages() {
@@ -702,26 +692,34 @@ void TDocBar::RevokeDropTarget() {
 TDocBar::~TDocBar() {
     RevokeDropTarget();
     CloseButtonOwner = nullptr;
+    if (TDocBar* other = std::exchange(OtherBar, nullptr)) {
+        other->OtherBar = nullptr;
+        if (!IsOverflow) delete other;
+    }
     for (TDocBarButton* button : Buttons) delete button;
     Buttons.clear();
+    delete std::exchange(MoreButton, nullptr);
     delete BackArrow;
     delete ForwardArrow;
     delete CloseButton;
+    for (auto& [extension, icon] : IconCache)
+        if (icon) DestroyIcon(icon);
     if (MainDocBar() == this) MainDocBar() = nullptr;
 }
 
 bool TDocBar::Upright() const { return IsSide(Position) && !(ViewOptions.Flags & kViewDocBarLyingButtons); }
 
-const TFileTypeIcon* TDocBar::IconFor(const std::u16string& path) {
+HICON TDocBar::IconFor(const std::u16string& path) {
     const std::u16string extension = ExtensionOf(path);
     auto found = IconCache.find(extension);
-    if (found != IconCache.end()) return found->second.get();
+    if (found != IconCache.end()) return found->second;
     ++IconLookups;
-    auto icon = std::make_unique<TFileTypeIcon>();
-    icon->Band = BandColourOf(extension);
-    const TFileTypeIcon* handle = icon.get();
-    IconCache.emplace(extension, std::move(icon));
-    return handle;
+    // The type follows from the name: no file is needed.
+    SHFILEINFOW info{};
+    const std::u16string name = u"document" + extension;
+    SHGetFileInfoW(name.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    IconCache.emplace(extension, info.hIcon);
+    return info.hIcon;
 }
 
 void TDocBar::AddButton(TDoc* doc) {
@@ -760,17 +758,106 @@ int32_t TDocBar::IndexOfDocument(const TDoc* doc) const {
 
 TDocBarButton* TDocBar::FindButton(const TDoc* doc) const {
     const int32_t i = IndexOfDocument(doc);
-    return i < 0 ? nullptr : Buttons[size_t(i)];
+    if (i >= 0) return Buttons[size_t(i)];
+    return OtherBar && !IsOverflow ? OtherBar->FindButton(doc) : nullptr;
+}
+
+void TDocBar::RemoveAllButtons() {
+    HideCloseButton();
+    while (!Buttons.empty()) RemoveButton(int32_t(Buttons.size()) - 1);
+    if (OtherBar && !IsOverflow) OtherBar->RemoveAllButtons();
 }
 
 void TDocBar::Rebuild() {
+    if (IsOverflow) return;
     if (ViewOptions.Flags & kViewDocBarSorted) DocDispatcher()->SortDocumentsByFileName();
-    HideCloseButton();
-    while (!Buttons.empty()) RemoveButton(int32_t(Buttons.size()) - 1);
-    for (TDoc* doc : DocDispatcher()->Documents()) AddButton(doc);
+    RemoveAllButtons();
+    if (Position == kDocBarEmbedded) {
+        RebuildEmbedded();
+    } else {
+        for (TDoc* doc : DocDispatcher()->Documents()) AddButton(doc);
+        ActiveIndex = IndexOfDocument(ActiveDocument());
+        Layout(true);
+    }
+    Invalidate();
+}
+
+int32_t TDocBar::EmbeddedRows() {
+    const TToolbarSettings& settings = ActiveToolbarSettings();
+    const int32_t rows = CommandBarSide() != 0 ? settings.SideBarRows(kDocumentBarBar) : settings.Rows;
+    return std::clamp(rows, 1, kDocBarMaxRows);
+}
+
+void TDocBar::RebuildEmbedded() {
+    const std::vector<TDoc*>& open = DocDispatcher()->Documents();
+    PerLine = std::max(1, Width / std::max(1, DocBarMetrics().EmbeddedButtonWidth));
+    const size_t here = size_t(std::min<int64_t>(int64_t(open.size()), int64_t(EmbeddedRows()) * PerLine));
+    for (size_t i = 0; i < here; ++i) AddButton(open[i]);
     ActiveIndex = IndexOfDocument(ActiveDocument());
     Layout(true);
-    Invalidate();
+    LayOutOverflow(std::vector<TDoc*>(open.begin() + std::ptrdiff_t(here), open.end()));
+}
+
+void TDocBar::LayOutOverflow(const std::vector<TDoc*>& rest) {
+    auto* host = dynamic_cast<TCommandBar*>(Parent);
+    TCommandBar* inner = host ? host->OverflowBar() : nullptr;
+    if (rest.empty() || !inner) {
+        // All fit: the overflow window has nothing to show.
+        if (OtherBar) {
+            OtherBar->SetVisible(false);
+            OtherBar->SetParent(nullptr);
+        }
+        if (host) host->HideOverflow();
+        return;
+    }
+    const TDocBarMetrics& m = DocBarMetrics();
+    if (!OtherBar) {
+        OtherBar = new TDocBar(nullptr);
+        OtherBar->IsOverflow = true;
+        OtherBar->OtherBar = this;
+        OtherBar->Position = kDocBarEmbedded;
+        OtherBar->SetPopupMenu(GetPopupMenu());
+    }
+    TDocBar* other = OtherBar;
+    const size_t open = DocDispatcher()->Documents().size();
+    int32_t perLine = PerLine, width = Width;
+    // Beside side toolbars a long list gets twice the width.
+    if (CommandBarSide() != 0 && rest.size() * 2 >= open && width < GetSystemMetrics(SM_CXSCREEN) / 3) {
+        perLine *= 2;
+        width *= 2;
+    }
+    const int32_t step = std::max(1, m.ButtonGap + m.ButtonSize);
+    const int32_t rows = std::clamp(GetSystemMetrics(SM_CYSCREEN) / 2 / step, 1, 15);
+    const size_t count = size_t(std::min<int64_t>(int64_t(rest.size()), int64_t(rows) * perLine));
+    if (other->Parent != inner) other->SetParent(inner);
+    other->SetBounds(m.LineWidth, 0, width, std::max(1, other->Height));
+    other->PerLine = perLine;
+    for (size_t i = 0; i < count; ++i) other->AddButton(rest[i]);
+    other->ActiveIndex = other->IndexOfDocument(ActiveDocument());
+    other->Layout(false);
+    inner->SetBounds(inner->Left, inner->Top, width + 2 * m.LineWidth, other->Height + 2 * m.LineWidth);
+    other->SetVisible(true);
+    // The overflow window shows its inner bar by itself, not through the
+    // controls: the bar's own window is made and shown in it here.
+    other->HandleNeeded();
+    if (other->HandleAllocated()) ShowWindow(other->WindowHandle, SW_SHOWNA);
+}
+
+void TDocBar::HostInBand(TCommandBar* host) {
+    if (!host) {
+        if (OtherBar && !IsOverflow) {
+            OtherBar->SetVisible(false);
+            OtherBar->SetParent(nullptr);
+        }
+        SetParent(nullptr);
+        return;
+    }
+    if (Parent != host) {
+        SetParentWindow(nullptr);
+        SetParent(host);
+    }
+    const int32_t lw = DocBarMetrics().LineWidth;
+    SetBounds(2 * lw, 2 * lw, std::max(1, host->Width - 4 * lw), std::max(1, host->Height - 4 * lw));
 }
 
 int32_t TDocBar::Thickness() const {
@@ -789,8 +876,11 @@ void TDocBar::Layout(bool showActive) {
     in.Height = Height;
     in.Count = int32_t(Buttons.size());
     in.Documents = int32_t(DocDispatcher()->Documents().size());
-    in.PerLine = std::max(1, Width / std::max(1, DocBarMetrics().EmbeddedButtonWidth));
-    in.BandBar = true;
+    in.PerLine = std::max(1, PerLine);
+    in.BandBar = !IsOverflow;
+    in.Overflow = IsOverflow;
+    in.ToolbarsAtSide = CommandBarSide() != 0;
+    in.OtherCount = OtherBar ? int32_t(OtherBar->Buttons.size()) : 0;
     in.FirstShown = FirstShown;
     in.ActiveIndex = ActiveIndex;
     in.ShowActive = showActive;
@@ -820,11 +910,25 @@ void TDocBar::Layout(bool showActive) {
         place(button, r, shown);
         button->SetCheckState(int32_t(i) == ActiveIndex ? 1 : 0);
     }
+    if (IsOverflow) {
+        if (out.More && !MoreButton) {
+            MoreButton = new TDocBarButton(this);
+            MoreButton->Caption = u"More...";
+            MoreButton->Tag = kCmdMoreWindows;
+            MoreButton->Hint = "More...";
+        }
+        if (MoreButton) {
+            if (out.More) MoreButton->FitCaption(out.MoreRect.right - out.MoreRect.left, true);
+            place(MoreButton, out.MoreRect, out.More);
+        }
+        if (Height != out.OverflowHeight) SetBounds(Left, Top, Width, std::max(1, out.OverflowHeight));
+    }
 }
 
 void TDocBar::SetActive(const TDoc* doc, bool showActive) {
     ActiveIndex = IndexOfDocument(doc);
     Layout(showActive);
+    if (OtherBar && !IsOverflow && OtherBar->Parent) OtherBar->SetActive(doc, showActive);
 }
 
 void TDocBar::ScrollByArrow(int32_t direction) {
@@ -838,7 +942,7 @@ void TDocBar::ScrollByArrow(int32_t direction) {
     Layout(false);
 }
 
-TDocBarDropPosition TDocBar::DropPositionAt(int32_t x, int32_t y) const {
+TDocBarDropPosition TDocBar::DropPositionAt(int32_t x, int32_t y, bool deep) const {
     TDocBarDropPosition p;
     p.Bar = const_cast<TDocBar*>(this);
     const TDocBarMetrics& m = DocBarMetrics();
@@ -846,7 +950,24 @@ TDocBarDropPosition TDocBar::DropPositionAt(int32_t x, int32_t y) const {
     const bool inside = x >= 0 && y >= 0 && x < Width && y < Height;
     if (!inside || n == 0) {
         const int32_t gx = 2 * DragDistanceX(), gy = 2 * DragDistanceY();
-        p.Outside = !(x >= -gx && y >= -gy && x < Width + gx && y < Height + gy);
+        const auto near = [gx, gy](const TDocBar& bar, POINT q) {
+            return q.x >= -gx && q.y >= -gy && q.x < bar.Width + gx && q.y < bar.Height + gy;
+        };
+        bool close = near(*this, POINT{x, y});
+        // The conversions through the screen are the controls' own.
+        TDocBar* self = const_cast<TDocBar*>(this);
+        TDocBar* other = Position == kDocBarEmbedded ? OtherBar : nullptr;
+        if (other && (!other->Parent || !other->HandleAllocated() || !IsWindowVisible(other->WindowHandle)))
+            other = nullptr;
+        if (other) {
+            const POINT q = other->ScreenToClient(self->ClientToScreen(POINT{x, y}));
+            if (deep) {
+                const TDocBarDropPosition there = other->DropPositionAt(q.x, q.y, false);
+                if (there.Index >= 0) return there;
+            }
+            close = close || near(*other, q);
+        }
+        p.Outside = !close;
         return p;
     }
     const int32_t H = std::max(1, m.RowHeight);
@@ -856,8 +977,9 @@ TDocBarDropPosition TDocBar::DropPositionAt(int32_t x, int32_t y) const {
     int32_t first = FirstShown;
     if (Position == kDocBarEmbedded) {
         const int32_t step = m.ButtonSize + m.ButtonGap;
-        const int32_t line = std::max(
-                0, std::min(CeilDiv(std::max(0, y - m.ButtonGap), step), CeilDiv(n, std::max(1, PerLine))) - 1);
+        const int32_t g = IsOverflow ? 0 : m.ButtonGap;
+        const int32_t line =
+                std::max(0, std::min(CeilDiv(std::max(0, y - g), step), CeilDiv(n, std::max(1, PerLine))) - 1);
         first = line * PerLine;
     } else if (!side || upright) {
         const int32_t coordinate = side ? x : y;
@@ -912,7 +1034,16 @@ void TDocBar::CloseButtonClick() {
     ExecuteCommand(140);
 }
 
+void TDocBar::ClearMarks() {
+    for (TDocBar* bar : {this, OtherBar}) {
+        if (!bar || !bar->MarkShown) continue;
+        bar->MarkShown = false;
+        bar->Invalidate();
+    }
+}
+
 void TDocBar::HideStaleCloseButton() {
+    if (OtherBar && !IsOverflow) OtherBar->HideStaleCloseButton();
     if (!CloseButtonOwner) return;
     const POINT p = CloseButtonOwner->ClientCursorPos();
     if (p.x >= 0 && p.y >= 0 && p.x < CloseButtonOwner->Width && p.y < CloseButtonOwner->Height) return;
@@ -942,9 +1073,13 @@ void TDocBar::Paint() {
         if (IsSide(Position))
             parts = {RECT{x, y - M1, x + w, y - M1 + M}, RECT{x - M, y - M1 - M, x, y - M1 + 2 * M},
                      RECT{x + w, y - M1 - M, x + w + M, y - M1 + 2 * M}};
-        else
-            parts = {RECT{x - M1, y, x - M1 + M, y + h}, RECT{x - M1 - M, y - M, x - M1 + 2 * M, y},
-                     RECT{x - M1 - M, y + h, x - M1 + 2 * M, y + h + M}};
+        else {
+            // Inside the band the serifs stay within the button's height.
+            const int32_t e = Position == kDocBarEmbedded ? 1 : 0;
+            parts = {RECT{x - M1, y + M * e, x - M1 + M, y + h - M * e},
+                     RECT{x - M1 - M, y - M * (1 - e), x - M1 + 2 * M, y + M * e},
+                     RECT{x - M1 - M, y + h - M * e, x - M1 + 2 * M, y + h + M * (1 - e)}};
+        }
         for (const RECT& r : parts) fill(r.left, r.top, r.right, r.bottom, RGB(0, 0, 0));
     }
     if (PersonalizationHighlight() & kHighlightDocBar) DrawHighlightFrame(dc, Width, Height, lw);

@@ -10,6 +10,11 @@
 // The geometry is computed by LayoutDocBar, a pure function of the bar's
 // size, position and options, which the control applies to its buttons.
 //
+// Inside the band the bar lives in command bar 31, as many rows as the
+// toolbars have; the documents that do not fit go on a second bar, the
+// overflow bar, which bar 31's overflow window shows, ending with "More..."
+// when even that is full.
+//
 //   auto* bar = new TDocBar(nullptr);
 //   bar->SetParentWindow(mainWindow);
 //   bar->Rebuild();               // one button per open document
@@ -37,11 +42,6 @@ inline constexpr std::string_view kDocBarDropMessage =
         "You cannot drop an item onto a document button.\r\rBut if you drag the item over a document button without "
         "releasing the mouse button for about a second, the corresponding document window will be activated and you "
         "can then drag the item into the document window.";
-
-// The small icon of a file type: a page with a band in the type's colour.
-struct TFileTypeIcon {
-    uint32_t Band = 0x808080;  // COLORREF
-};
 
 // ---- metrics and settings ----
 
@@ -174,7 +174,7 @@ public:
     POINT DownPos{};
     bool Dragging = false;
     TDocBar* Owner = nullptr;
-    const TFileTypeIcon* Icon = nullptr;  // owned by the bar's icon cache
+    HICON Icon = nullptr;  // owned by the bar's icon cache
     std::u16string Caption, ShownText, Path;
     int32_t FittedWidth = -1;  // the length the shown text was fitted to
     TDoc* Document = nullptr;
@@ -209,17 +209,29 @@ public:
     TDocBarButton* FindButton(const TDoc* doc) const;
     void SetActive(const TDoc* doc, bool showActive);
     void ScrollByArrow(int32_t direction);
-    TDocBarDropPosition DropPositionAt(int32_t x, int32_t y) const;
+    // deep: on the band's bar, a point outside it is looked up on the
+    // overflow bar too.
+    TDocBarDropPosition DropPositionAt(int32_t x, int32_t y, bool deep = true) const;
     void CloseButtonClick();
     void HideCloseButton();
     // The idle step: hides the close button when the pointer left its
     // owner.
     void HideStaleCloseButton();
+    // Takes the insertion mark off this bar and its other bar.
+    void ClearMarks();
     // The thickness the bar needs across its edge (height of a top or
     // bottom bar, width of a side bar).
     int32_t Thickness() const;
-    // The icon of a file type, looked up once per extension.
-    const TFileTypeIcon* IconFor(const std::u16string& path);
+    // The desktop's small icon of a file's type, looked up once per
+    // extension.
+    HICON IconFor(const std::u16string& path);
+
+    // Places the bar inside the band's command bar host, filling it less its
+    // border (the overflow bar goes into the host's overflow window), or
+    // takes both bars out of the band when host is nullptr.
+    void HostInBand(TCommandBar* host);
+    // The rows of the band the embedded bar fills.
+    static int32_t EmbeddedRows();
 
     int32_t Position = kDocBarBottom;
     int32_t ActiveIndex = -1;
@@ -233,7 +245,7 @@ public:
     TCommandBarButton* CloseButton = nullptr;
     TDocBarButton* CloseButtonOwner = nullptr;
     // File extension (with its dot) -> icon; icon look-ups so far.
-    std::map<std::u16string, std::unique_ptr<TFileTypeIcon>> IconCache;
+    std::map<std::u16string, HICON> IconCache;
     int32_t IconLookups = 0;
     // The insertion mark of a reorder drag (bar client pixels; the dragged
     // button's size).
@@ -248,9 +260,17 @@ public:
     int32_t DropMessagesDue = 0;
     // The last layout, for the tests.
     TDocBarLayout Placed;
+    // For the band's bar its overflow bar, for the overflow bar the band's
+    // bar; the overflow bar's "More..." button.
+    TDocBar* OtherBar = nullptr;
+    bool IsOverflow = false;
+    TDocBarButton* MoreButton = nullptr;
 
 private:
     bool Upright() const;
+    void RebuildEmbedded();
+    void LayOutOverflow(const std::vector<TDoc*>& rest);
+    void RemoveAllButtons();
     void RevokeDropTarget();
     TDocBarDropTarget* DropTarget = nullptr;
 };

@@ -120,6 +120,7 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
 TDocForm::~TDocForm() {
     destroying = true;
     ClearFeedback();
+    HideThumbHint();
     RevokeDocDropTarget(*this);
     if (WindowIcon) DestroyIcon(WindowIcon);
     WindowIcon = nullptr;
@@ -172,6 +173,9 @@ void TDocForm::MakeScrollBars() {
     VertScrollBar->SmallChange = kScrollLineStep;
     VertScrollBar->SetBounds(0, 0, GetSystemMetrics(SM_CXVSCROLL), 100);
     VertScrollBar->OnChange = {static_cast<TNotifyMethod::TCode>(&TDocForm::ScrollBarChanged), this};
+    VertScrollBar->OnTrack = {static_cast<TNotifyMethod::TCode>(&TDocForm::ShowThumbHint), this};
+    VertScrollBar->OnEndTrack = {static_cast<TNotifyMethod::TCode>(&TDocForm::HideThumbHint), this};
+    VertScrollBar->OnPartClick = {static_cast<TScrollBarPartEvent::TCode>(&TDocForm::BrowseButtonClicked), this};
     VertScrollBar->SetParent(this);
     HorzScrollBar = new TScrollBarEx(this);
     HorzScrollBar->SmallChange = kScrollLineStep;

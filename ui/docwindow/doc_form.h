@@ -38,6 +38,7 @@
 namespace vlx {
 
 class TBox;
+class TPage;
 class TDoc;
 class TField;
 class TShape;
@@ -305,10 +306,36 @@ public:
     // The plain wheel: lines (three per notch) or a page, down for a
     // negative delta; true when handled.
     bool MouseWheel(int32_t delta, TShiftState shift, bool horizontal);
+    // The heading hint beside the vertical thumb while it is dragged: the
+    // page ("Page %d" in print layout) and the headings leading to the view
+    // there, one per outline level, each indented under the one before.
+    void ShowThumbHint(TObject* sender = nullptr);
+    void HideThumbHint(TObject* sender = nullptr);
+    // The page the hint names for the vertical bar at position (-1 none),
+    // and the hint's text there; headings are shortened with "..." to
+    // headingWidth pixels.
+    int32_t ThumbHintPageAt(int32_t position);
+    std::u16string ThumbHintTextFor(int32_t page, int32_t position, int32_t headingWidth);
+    int32_t ThumbHintPage = kUndefined32;
+    std::u16string ThumbHintText;
+    THintWindow* ThumbHintWindow = nullptr;
+    int32_t ThumbHintWidth = 0;
+    // The browse buttons of the vertical bar: previous object, select the
+    // browse object, next object.
+    void BrowseButtonClicked(TObject* sender, uint8_t part);
 
     // ---- hit testing
     bool HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories = 0);
     TPoint ShapePointFromClient(int32_t x, int32_t y);
+    // The cell border strip at the document point p among the cells of the
+    // box's tree (4 left, 5 right, 7 bottom); true when one was hit.
+    bool FindCellBorder(TBox& box, TPoint p, TDocHit& hit);
+    void CellsAndTablesAt(TPage& page, TPoint p, TDocHit& hit);
+    // The row or column insertion marker of the table at p.
+    void FindInsertMarker(TBox& table, TPoint p, TDocHit& hit);
+    // The last insertion marker found: it stays while the pointer is in its
+    // zone.
+    TTableInsertMarker KeptInsertMarker;
 
     // ---- split view
     void SplitBarMoved(int32_t ratio);

@@ -168,6 +168,12 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
     TDocHit hit;
     HitTest(x, y, hit);
     if (!Doc) return;
+    KeptInsertMarker = hit.InsertMarker;
+    // The table under the pointer shows its move and size handles.
+    if (hit.TableBox != doc.HoveredTable && !(StateBits & kMouseOperationRunning)) {
+        doc.HoveredTable = hit.TableBox;
+        doc.Repaint();
+    }
     const bool hasPos = hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count;
     const uint32_t running = StateBits & kMouseOperationRunning;
     int32_t cursor = 0;

@@ -300,7 +300,8 @@ void TMainForm2::ArrangeChildren() {
     // The document bar at the edge its position names, between the band,
     // the boards and the status bar.
     if (DocBarControl) {
-        if (DocBar.Visible) {
+        // Inside the band the bar takes no room of its own.
+        if (DocBar.Visible && DocBarControl->Position != kDocBarEmbedded) {
             const int32_t position = DocBarControl->Position;
             const int32_t thickness = DocBarControl->Thickness();
             const int32_t inner = std::max(0, right - left), tall = std::max(0, bottom - top);
@@ -332,22 +333,51 @@ void TMainForm2::ArrangeChildren() {
     if (client) MoveWindow(client, left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
 }
 
+namespace {
+
+// The toolbar rows the band's document bar was last filled for.
+int32_t embeddedRows = 0;
+
+}  // namespace
+
 void TMainForm2::LayoutDocumentBar() {
     TDocBar* bar = DocBarControl;
     if (!bar) return;
     const auto& open = DocDispatcher()->Documents();
     TDoc* active = ActiveDocument();
-    // The bar inside the band is laid out like a top bar until the band
-    // hosts it.
-    const int32_t position = DocBarPosition() == kDocBarEmbedded ? kDocBarTop : DocBarPosition();
-    const bool shown =
-            !CommandManager().ToolbarCustomizing && DocBarWanted(int32_t(open.size()), FullScreen, active != nullptr);
+    const int32_t position = DocBarPosition();
+    // Inside the band the bar lives in command bar 31 (shown by the band's
+    // visibility mask); the band needs the toolbars shown.
+    TCommandBar* host = position == kDocBarEmbedded && CommandBand && Band.Visible
+                                ? CommandBand->Bars[size_t(kDocumentBarBar)]
+                                : nullptr;
+    const bool shown = !CommandManager().ToolbarCustomizing &&
+                       DocBarWanted(int32_t(open.size()), FullScreen, active != nullptr) &&
+                       (position != kDocBarEmbedded || (host && host->Visible));
     bool rearrange = shown != DocBar.Visible;
     if (shown) {
         if (!bar->PopupMenu) bar->SetPopupMenu(NamedPopupMenu(DocBarMenu, "DOCBAR"));
-        bool same = bar->Buttons.size() == open.size() && bar->Position == position;
-        for (size_t i = 0; same && i < open.size(); ++i)
-            same = std::find(open.begin(), open.end(), bar->Buttons[i]->Document) != open.end();
+        bool same = bar->Position == position;
+        if (position == kDocBarEmbedded) {
+            // The band's bar is filled for its size and the toolbar rows.
+            const int32_t width = bar->Width, rows = TDocBar::EmbeddedRows();
+            bar->HostInBand(host);
+            same = same && bar->Width == width && rows == embeddedRows;
+            embeddedRows = rows;
+        } else if (bar->Parent) {
+            bar->HostInBand(nullptr);
+            bar->SetParentWindow(handle);
+            same = false;
+        }
+        std::vector<TDoc*> shownDocs;
+        for (const TDocBar* b : {bar, bar->OtherBar})
+            if (b && (b == bar || b->Parent))
+                for (const TDocBarButton* button : b->Buttons) shownDocs.push_back(button->Document);
+        // Documents the overflow bar has no room for stay off the bars.
+        const bool more = bar->OtherBar && bar->OtherBar->MoreButton && bar->OtherBar->MoreButton->Visible;
+        same = same && shownDocs.size() <= open.size() &&
+               std::equal(shownDocs.begin(), shownDocs.end(), open.begin()) &&
+               (shownDocs.size() == open.size()) != more;
         if (PendingWork[kDocBarRebuildDue] || !same) {
             bar->Position = position;
             bar->Rebuild();
@@ -596,8 +626,11 @@ TMainForm2::~TMainForm2() {
         RemoveProgressHooks();
         SaveStatusMessageHook = nullptr;
         RestoreStatusMessageHook = nullptr;
+        DragStatusHook() = nullptr;
     }
     DestroyMenus();
+    // The band's bars free their children: the document bar is not theirs.
+    if (DocBarControl) DocBarControl->HostInBand(nullptr);
     DestroyCommandBars();
     delete std::exchange(DocBarControl, nullptr);
     delete std::exchange(StatusBarControl, nullptr);

@@ -6,6 +6,8 @@
 #include "document/document.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_bar.h"
+#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/band.h"
 #include "ui/shell/command_bar.h"
 #include "ui/shell/commands.h"
@@ -32,6 +34,10 @@ uint32_t TMainForm2::CommandBarMask() const {
             if (manager.IsCommandEnabled(15640)) mask |= 1u << 25;
         }
     }
+    // Bar 31 hosts the document bar when it stands inside the band.
+    if (ViewOptions.DocBar[0] && DocBarPosition() == kDocBarEmbedded &&
+        (!(ViewOptions.Flags & kViewHideDocBarForSingle) || DocDispatcher()->Documents().size() > 1 || customizing))
+        mask |= 1u << kDocumentBarBar;
     for (int32_t id : settings.HiddenBars)
         if (id >= 0 && id < kCommandBarCount) mask &= ~(1u << id);
     return mask;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,16 +21,19 @@
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "platform/display/headless.h"
+#include "platform/gdi/dc.h"
 #include "platform/ole/drag_drop.h"
 #include "platform/user/user_api.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/menus.h"
+#include "ui/shell/band.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/project_commands.h"
+#include "ui/shell/toolbar_settings.h"
 
 namespace vlx::test {
 namespace {
@@ -309,6 +313,17 @@ protected:
         hl::PumpUntilIdle();
     }
     std::vector<TDoc*> Docs() { return DocDispatcher()->Documents(); }
+    // The band shows bar 31 alone (the others hidden as a user hides
+    // them), so that it is not scrolled out of a narrow window.
+    struct TOnlyBarThirtyOne {
+        TOnlyBarThirtyOne() : Saved(ActiveToolbarSettings().HiddenBars) {
+            std::vector<int32_t>& hidden = ActiveToolbarSettings().HiddenBars;
+            hidden.clear();
+            for (int32_t id = 0; id < kDocumentBarBar; ++id) hidden.push_back(id);
+        }
+        ~TOnlyBarThirtyOne() { ActiveToolbarSettings().HiddenBars = Saved; }
+        std::vector<int32_t> Saved;
+    };
 
     std::unique_ptr<TMainForm2> form;
     std::vector<std::string> messages;
@@ -585,6 +600,100 @@ TEST_F(DocBarWindowTest, ADragRestingOnAButtonActivatesItsDocumentAndADropOnlyEx
     AppIdle();
     EXPECT_EQ(Bar().DropMessagesDue, 1);
     EXPECT_TRUE(messages.empty());
+}
+
+// Inside the band the bar fills command bar 31, as many rows as the
+// toolbars have; the other documents go on the overflow bar that bar 31's
+// overflow window shows when the pointer rests on it, where a click
+// activates too. Back at the bottom the bar leaves the band.
+TEST_F(DocBarWindowTest, InsideTheBandTheBarFillsBarThirtyOneAndOverflows) {
+    const TOnlyBarThirtyOne only;
+    ViewOptions.DocBar[1] = kDocBarEmbedded;
+    std::vector<TDoc*> docs;
+    for (int32_t i = 0; i < 8; ++i) docs.push_back(Open("doc" + std::to_string(i) + ".rtf"));
+    ASSERT_EQ(Docs().size(), 8u);
+    Refresh();
+    ASSERT_TRUE(form->CommandBand);
+    TCommandBar* host = form->CommandBand->Bars[size_t(kDocumentBarBar)];
+    ASSERT_TRUE(host && host->Visible);
+    ASSERT_TRUE(form->DocBar.Visible);
+    EXPECT_EQ(Bar().Parent, host);
+    EXPECT_EQ(form->DocBar.Height, 0);
+    // 270 pixels of bar 31 hold two buttons of 120 a row.
+    EXPECT_EQ(Bar().PerLine, 2);
+    const size_t inBand = size_t(TDocBar::EmbeddedRows() * Bar().PerLine);
+    ASSERT_LT(inBand, docs.size());
+    ASSERT_EQ(Bar().Buttons.size(), inBand);
+    TDocBar* other = Bar().OtherBar;
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Parent, host->OverflowBar());
+    ASSERT_EQ(inBand + other->Buttons.size(), docs.size());
+    for (size_t i = 0; i < docs.size(); ++i) EXPECT_EQ(Bar().FindButton(docs[i])->Document, docs[i]) << i;
+    EXPECT_EQ(Bar().FindButton(docs.back()), other->Buttons.back());
+    EXPECT_TRUE(other->MoreButton == nullptr || !other->MoreButton->Visible);
+    EXPECT_EQ(Bar().Buttons[0]->Top, DocBarMetrics().ButtonGap - 2 * DocBarMetrics().LineWidth);
+
+    // Resting on bar 31 opens the overflow window; a click there activates.
+    const auto clock = CommandBarClock;
+    CommandBarClock = [] { return int64_t(hl::Now()); };
+    const POINT rest = host->ClientToScreen(POINT{host->Width / 2, host->Height / 2});
+    hl::MouseMove(rest.x, rest.y);
+    hl::AdvanceTime(300);
+    hl::MouseMove(rest.x + 1, rest.y);
+    hl::AdvanceTime(700);
+    ASSERT_TRUE(host->OverflowShown);
+    TDocBarButton* first = other->Buttons[0];
+    const POINT p = first->ClientToScreen(POINT{first->Width / 2, first->Height / 2});
+    hl::Click(p.x, p.y);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(ActiveDocument(), first->Document);
+    CommandBarClock = clock;
+
+    ViewOptions.DocBar[1] = kDocBarBottom;
+    Refresh();
+    EXPECT_EQ(Bar().Parent, nullptr);
+    EXPECT_FALSE(host->Visible);
+    EXPECT_EQ(Bar().Buttons.size(), docs.size());
+    EXPECT_GT(form->DocBar.Height, 0);
+    EXPECT_TRUE(IsWindowVisible(Bar().WindowHandle));
+}
+
+// When the overflow bar is full too it ends with "More...", which opens the
+// list of documents.
+TEST_F(DocBarWindowTest, AFullOverflowBarEndsWithMore) {
+    const TOnlyBarThirtyOne only;
+    platform::gdi::SetScreenSize(1280, 400);
+    TToolbarSettings& settings = ActiveToolbarSettings();
+    const uint8_t rows = settings.Rows;
+    settings.Rows = 1;
+    form->CommandBarsBuilt = false;
+    ViewOptions.DocBar[1] = kDocBarEmbedded;
+    // One row of two in the band, as many rows of two in the overflow bar
+    // as half the screen's height holds, and one document more.
+    ASSERT_TRUE(Open("first.rtf") && Open("second.rtf"));
+    Refresh();
+    const TDocBarMetrics& m = DocBarMetrics();
+    const size_t overflowRows = size_t(std::clamp(400 / 2 / (m.ButtonGap + m.ButtonSize), 1, 15));
+    for (size_t i = 0; i < 2 * overflowRows + 1; ++i) Open("doc" + std::to_string(i) + ".rtf");
+    Refresh();
+    TDocBar* other = Bar().OtherBar;
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Bar().Buttons.size(), 2u);
+    EXPECT_EQ(other->Buttons.size(), 2 * overflowRows);
+    ASSERT_NE(other->MoreButton, nullptr);
+    EXPECT_TRUE(other->MoreButton->Visible);
+    EXPECT_EQ(other->MoreButton->Caption, u"More...");
+    EXPECT_EQ(other->Height, other->Placed.OverflowHeight);
+    EXPECT_EQ(other->MoreButton->Top + other->MoreButton->Height, other->Height + 2 * m.LineWidth - m.ButtonGap);
+    // A document closed: everything fits, "More..." goes.
+    DocDispatcher()->CloseDocument(Docs().back(), true);
+    ActivateDocument(Docs().front());
+    Refresh();
+    ASSERT_TRUE(form->DocBar.Visible);
+    EXPECT_EQ(other->Buttons.size(), 2 * overflowRows);
+    EXPECT_FALSE(other->MoreButton->Visible);
+    settings.Rows = rows;
+    platform::gdi::SetScreenSize(1920, 1080);
 }
 
 }  // namespace

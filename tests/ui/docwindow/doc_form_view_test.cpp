@@ -6,7 +6,10 @@
 
 #include "document/caret.h"
 #include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
 #include "document/paragraph.h"
+#include "foundation/unicode.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 
@@ -154,6 +157,98 @@ TEST_F(DocWindowView, ARepaintOfAChangedRangeCopiesOnlyItsRectangle) {
     EXPECT_EQ(doc.ViewRequests.WholeRepaints, repaints);
     EXPECT_NE(hl::ClientPixel(form.WindowHandle, over.X, over.Y), RGB(255, 0, 0));
     EXPECT_EQ(hl::ClientPixel(form.WindowHandle, below.X, below.Y), RGB(255, 0, 0));
+}
+
+// A typed character repaints its paragraph through the edit's follow-ups,
+// not the whole view.
+TEST_F(DocWindowView, TypingRepaintsOnlyTheChangedParagraph) {
+    TDoc& doc = Open(ParagraphsRtf(30));
+    TDocForm& form = Form(doc);
+    form.SetFocus();
+    hl::PumpUntilIdle();
+    const auto markAt = [&](TPoint at) {
+        const RECT r{at.X, at.Y, at.X + 6, at.Y + 6};
+        HDC dc = GetDC(form.WindowHandle);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &r, red);
+        DeleteObject(red);
+        ReleaseDC(form.WindowHandle, dc);
+        return TPoint{at.X + 3, at.Y + 3};
+    };
+    doc.PlaceCaretAt(4, 3, 0, 0);
+    hl::PumpUntilIdle();
+    const TPoint caret = form.DocToClient(doc.CaretPoint.X, doc.CaretPoint.Y);
+    const TPoint over = markAt({caret.X + 40, caret.Y});
+    const TPoint below = markAt({form.ClientRect.Left + 20, form.ClientRect.Bottom - 30});
+    const auto repaints = doc.ViewRequests.WholeRepaints;
+    SendMessageW(form.WindowHandle, WM_KEYDOWN, 'X', 0);
+    SendMessageW(form.WindowHandle, WM_CHAR, 'x', 0);
+    SendMessageW(form.WindowHandle, WM_KEYUP, 'X', 0);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.Par(4)->Length, doc.Par(5)->Length + 1);
+    EXPECT_EQ(doc.ViewRequests.WholeRepaints, repaints);
+    EXPECT_NE(hl::ClientPixel(form.WindowHandle, over.X, over.Y), RGB(255, 0, 0));
+    EXPECT_EQ(hl::ClientPixel(form.WindowHandle, below.X, below.Y), RGB(255, 0, 0));
+}
+
+// Dragging the vertical thumb shows the page there and the headings leading
+// to it, one per level, each indented under the one before; the hint goes
+// when the thumb is let go.
+TEST_F(DocWindowView, TheThumbHintNamesThePageAndTheHeadingsLeadingToIt) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+    const auto heading = [&rtf](int32_t level, const char* text) {
+        rtf += "\\pard\\outlinelevel" + std::to_string(level) + " " + text + "\\par ";
+    };
+    const auto body = [&rtf](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) rtf += "\\pard Some words of a paragraph " + std::to_string(i) + "\\par ";
+    };
+    heading(0, "Alpha");
+    body(80);
+    heading(1, "Beta");
+    heading(2, "Gamma");
+    body(120);
+    heading(0, "Delta");
+    rtf += "}";
+    TDoc& doc = Open(rtf);
+    TDocForm& form = Form(doc);
+    doc.Paginate(0, 100);
+    ASSERT_GT(doc.Pages.Count, 4);
+    const auto pageOf = [&doc](int32_t par) {
+        return static_cast<const TBox*>(doc.Par(par)->LineAt(0)->Box)->Page->Index;
+    };
+    const auto positionOf = [&](int32_t page) {
+        const TRect& r = doc.PageAt(page)->DeviceBounds;
+        return (r.Top + r.Bottom) / 2 - form.ClientHeight / 2;
+    };
+    const int32_t beta = pageOf(81);
+    ASSERT_EQ(pageOf(82), beta);
+    ASSERT_NE(pageOf(163), beta + 1);
+    const std::u16string headings = u"Alpha\r       Beta\r              Gamma";
+    for (const int32_t page : {beta, beta + 1}) {
+        const int32_t at = positionOf(page);
+        ASSERT_EQ(form.ThumbHintPageAt(at), page);
+        EXPECT_EQ(form.ThumbHintTextFor(page, at, 10000),
+                  u"Page " + Utf8ToUtf16(std::to_string(page + 1)) + u"\r\r" + headings);
+    }
+    // Before the first heading's page: the first page names Alpha alone.
+    EXPECT_EQ(form.ThumbHintTextFor(0, 0, 10000), u"Page 1\r\rAlpha");
+
+    // The thumb dragged by the pointer shows the hint; letting go frees it.
+    TScrollBarEx& bar = *form.VertScrollBar;
+    const RECT& thumb = bar.PartRects[sbpThumb];
+    const POINT from = bar.ClientToScreen(POINT{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2});
+    hl::MouseMove(from.x, from.y);
+    hl::MouseDown();
+    hl::MouseMove(from.x, from.y + 60);
+    hl::PumpUntilIdle();
+    ASSERT_NE(form.ThumbHintWindow, nullptr);
+    EXPECT_TRUE(form.StateBits & dsThumbHintShown);
+    EXPECT_TRUE(form.ThumbHintWindow->Hint.starts_with("Page "));
+    EXPECT_TRUE(IsWindowVisible(form.ThumbHintWindow->WindowHandle));
+    hl::MouseUp();
+    hl::PumpUntilIdle();
+    EXPECT_EQ(form.ThumbHintWindow, nullptr);
+    EXPECT_FALSE(form.StateBits & dsThumbHintShown);
 }
 
 }  // namespace
