@@ -561,6 +561,19 @@ TEST(DocxTables, PlacesCellsOnTheGrid) {
     EXPECT_NE(Flow(*doc).find("after|"), std::string::npos);
 }
 
+TEST(DocxTables, AnIndentLeftOfTheMarginStaysNegative) {
+    const std::string grid = "<w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>";
+    for (const auto& [indent, left] : {std::pair<const char*, int32_t>{"-108", -108}, {"-99999", -31680}}) {
+        auto doc =
+                Open(Tbl(std::string("<w:tblInd w:w=\"") + indent + "\" w:type=\"dxa\"/>", grid, Tr("", Tc("", "a"))));
+        ASSERT_TRUE(doc);
+        const auto rows = Rows(*doc);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->LeftEdge, left) << indent;
+        EXPECT_EQ(rows[0]->Cells[0].RightEdge, left + 2000) << indent;
+    }
+}
+
 TEST(DocxTables, WithoutAGridCellsTake180TwipsAndTheWholeWidth) {
     auto doc = Open(Tbl("<w:tblW w:w=\"3000\" w:type=\"dxa\"/>", "", Tr("", Tc("", "a") + Tc("", "b"))));
     ASSERT_TRUE(doc);
