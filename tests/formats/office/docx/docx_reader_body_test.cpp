@@ -707,6 +707,8 @@ TEST(DocxPictures, InlinePicturesTakeTheirScale) {
     const TCase cases[] = {
             {"cx=\"19050\" cy=\"9525\"", 200, 100},
             {"cx=\"190500\" cy=\"0\"", 1000, 100},
+            // To the nearest percent: 149.5 % and 149.1 %.
+            {"cx=\"14240\" cy=\"14200\"", 150, 149},
             {"cx=\"9223372036854775807\" cy=\"-9223372036854775808\"", 1000, 100},
     };
     for (const TCase& c : cases) {
