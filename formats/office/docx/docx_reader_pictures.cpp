@@ -59,11 +59,13 @@ int64_t Int64Attr(const TXML& node, std::string_view name) {
     return std::clamp<int64_t>(v, -kMaxEmu, kMaxEmu);
 }
 
-// A scale in percent from a size in EMU and the natural size in twips; a
+// A scale in percent from a size in EMU and the natural size in twips, to
+// the nearest percent (a size written from a scale gives that scale back); a
 // natural size of 0 keeps 100 %.
 int32_t ScaleOf(int64_t emu, int32_t natural) {
     if (natural <= 0 || emu <= 0) return 100;
-    return int32_t(std::clamp<int64_t>(emu * 1440 / (int64_t(natural) * 9144), 1, 1000));
+    const int64_t whole = int64_t(natural) * 9144;
+    return int32_t(std::clamp<int64_t>((emu * 1440 + whole / 2) / whole, 1, 1000));
 }
 
 // The picture shape of the entry's bytes; null when they are no picture

@@ -71,14 +71,15 @@ bool ReplaceLastEnd(TPar& par, uint8_t from, uint8_t to, int32_t value) {
     return true;
 }
 
-void ReadWidth(const TXML& element, int32_t& target) {
+// A width in twips; an indent (least -31680) may reach left of the margin.
+void ReadWidth(const TXML& element, int32_t& target, int32_t least = 0) {
     if (element.IsNull()) return;
     const char16_t* type = element.FindAttr("w:type");
     if (!type) return;
     const std::u16string_view t(type);
     int32_t v;
     if (t == u"dxa" && IntAttr(element, "w:w", v))
-        target = std::clamp(v, 0, 31680);
+        target = std::clamp(v, least, 31680);
     else if (t == u"nil")
         target = 0;
 }
@@ -184,7 +185,7 @@ void ReadTblPr(TDocxReadState& s, const TXML& tblPr, TTableRow& row) {
         if (j == u"right" || j == u"end") row.Alignment = 2;
         if (j == u"left" || j == u"start") row.Alignment = 0;
     }
-    if (row.Alignment == 0) ReadWidth(*tblPr.Child("w:tblInd"), s.TableIndent);
+    if (row.Alignment == 0) ReadWidth(*tblPr.Child("w:tblInd"), s.TableIndent, -31680);
     if (const TXML* w = tblPr.Child("w:tblW"); !w->IsNull() && w->FindAttr("w:type")) {
         int32_t v = 0;
         row.TableWidth =

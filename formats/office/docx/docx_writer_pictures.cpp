@@ -72,26 +72,6 @@ std::string RelateMedia(TDocxWriteState& s, const std::u16string& name) {
     return AddDocxRelationship(owner, OoxmlRelationshipType("image"), name.substr(5), false, s);
 }
 
-// A PNG of the graphic drawn at the size; empty on failure.
-std::vector<uint8_t> RenderPng(TGraphic& g, int32_t width, int32_t height) {
-    std::vector<uint8_t> out;
-    try {
-        width = std::clamp(width, 1, 4096);
-        height = std::clamp(height, 1, 4096);
-        TPNGImage png;
-        png.SetPixelFormat(pf24bit);
-        png.SetSize(width, height);
-        png.GetCanvas()->FillRectWithColor(RGB(255, 255, 255), RECT{0, 0, width, height});
-        png.GetCanvas()->StretchDraw(RECT{0, 0, width, height}, &g);
-        TMemoryStream stream;
-        png.SaveToStream(stream);
-        out.assign(stream.Memory, stream.Memory + stream.Size);
-    } catch (...) {
-        out.clear();
-    }
-    return out;
-}
-
 struct TMediaIds {
     std::string Main;  // the PNG or JPEG file
     std::string Svg;   // the SVG source of an SVG picture
@@ -125,12 +105,12 @@ bool WriteMediaFile(TShape& shape, TDocxWriteState& s, TMediaIds& ids) {
             svg = std::move(data);
             break;
         }
-        default: {
-            TGraphic* graphic = g->GetGraphic();
-            const SIZE size = shape.PixelSize();
-            if (graphic) main = RenderPng(*graphic, size.cx > 0 ? size.cx : 96, size.cy > 0 ? size.cy : 96);
+        case kPictureMetafile:
+            // A metafile goes in as its rendering at its natural size.
+            g->MetafilePng();
+            main = g->PngData;
             break;
-        }
+        default: break;
     }
     if (main.empty()) return false;
     AddDefaultContentType(DefaultTypeOf(extension), s);

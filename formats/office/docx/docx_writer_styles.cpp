@@ -431,7 +431,9 @@ void WriteDocxStyles(TDocxWriteState& s) {
 
     TCharFormat defaultChars = UndefinedCharFormat();
     defaultChars[kCharFont] = DefaultCharFormat()[kCharFont];
-    defaultChars[kCharSize] = 20;
+    // The program's default size: a root style without a size of its own
+    // has it, in this program and in every other reader of the package.
+    defaultChars[kCharSize] = DefaultCharFormat()[kCharSize];
     TParFormat defaultPar = UndefinedParFormat();
     defaultPar.LineSpacing = DefaultParFormat().LineSpacing;
     defaultPar.LineRule = DefaultParFormat().LineRule;

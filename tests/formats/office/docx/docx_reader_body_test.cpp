@@ -561,6 +561,19 @@ TEST(DocxTables, PlacesCellsOnTheGrid) {
     EXPECT_NE(Flow(*doc).find("after|"), std::string::npos);
 }
 
+TEST(DocxTables, AnIndentLeftOfTheMarginStaysNegative) {
+    const std::string grid = "<w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>";
+    for (const auto& [indent, left] : {std::pair<const char*, int32_t>{"-108", -108}, {"-99999", -31680}}) {
+        auto doc =
+                Open(Tbl(std::string("<w:tblInd w:w=\"") + indent + "\" w:type=\"dxa\"/>", grid, Tr("", Tc("", "a"))));
+        ASSERT_TRUE(doc);
+        const auto rows = Rows(*doc);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->LeftEdge, left) << indent;
+        EXPECT_EQ(rows[0]->Cells[0].RightEdge, left + 2000) << indent;
+    }
+}
+
 TEST(DocxTables, WithoutAGridCellsTake180TwipsAndTheWholeWidth) {
     auto doc = Open(Tbl("<w:tblW w:w=\"3000\" w:type=\"dxa\"/>", "", Tr("", Tc("", "a") + Tc("", "b"))));
     ASSERT_TRUE(doc);
@@ -694,6 +707,8 @@ TEST(DocxPictures, InlinePicturesTakeTheirScale) {
     const TCase cases[] = {
             {"cx=\"19050\" cy=\"9525\"", 200, 100},
             {"cx=\"190500\" cy=\"0\"", 1000, 100},
+            // To the nearest percent: 149.5 % and 149.1 %.
+            {"cx=\"14240\" cy=\"14200\"", 150, 149},
             {"cx=\"9223372036854775807\" cy=\"-9223372036854775808\"", 1000, 100},
     };
     for (const TCase& c : cases) {

@@ -520,6 +520,35 @@ TEST(DocxWriterPictures, StoresEqualPicturesOnceWithUniqueDrawingIds) {
     EXPECT_TRUE(Contains(package.Part(u"[Content_Types].xml"), "<Default Extension=\"png\""));
 }
 
+TEST(DocxWriterPictures, StoresMetafilesAsTheirPngRenderingAtTheirSize) {
+    const std::string data = std::string(VLX_TEST_DATA) + "/metafiles/";
+    for (const auto& [blip, file] : {std::pair<const char*, const char*>{"wmetafile8", "rtfjs_simplepict.wmf"},
+                                     {"emfblip", "poi_various_pictures.emf"}}) {
+        SCOPED_TRACE(file);
+        auto doc = FromRtf(std::string("a{\\pict\\") + blip + "\\picwgoal1500\\pichgoal750 " +
+                           Hex(ReadFileBytes(data + file)) + "}b\\par");
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->Shapes.Count, 1);
+        const TPackage package(SaveDocx(*doc));
+        const std::string png = package.Part(u"word/media/image1.png");
+        ASSERT_TRUE(png.starts_with("\x89PNG"));
+        const std::string types = package.Part(u"[Content_Types].xml");
+        EXPECT_TRUE(Contains(types, "<Default Extension=\"png\""));
+        EXPECT_FALSE(Contains(types, "Extension=\"emf\"") || Contains(types, "Extension=\"wmf\""));
+        // The rendering is the picture's natural size in pixels, so that it
+        // reads back at the same size and scale.
+        auto back = OpenBytes(SaveDocx(*doc), kFormatDocx);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->Shapes.Count, 1);
+        const TShapeProps& before = doc->Shapes.Item(0)->Props;
+        const TShapeProps& after = back->Shapes.Item(0)->Props;
+        EXPECT_EQ(after.NaturalWidth / 15, before.NaturalWidth / 15);
+        EXPECT_EQ(after.NaturalHeight / 15, before.NaturalHeight / 15);
+        EXPECT_EQ(after.ScaleX, before.ScaleX);
+        EXPECT_EQ(after.ScaleY, before.ScaleY);
+    }
+}
+
 TEST(DocxWriterPictures, RelatesHeaderPicturesFromTheHeader) {
     auto doc = FromRtf("{\\header \\pard " + Picture(kRedPng) + "\\par}Body\\par");
     ASSERT_TRUE(doc);
