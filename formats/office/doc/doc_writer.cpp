@@ -547,7 +547,7 @@ void TWordWriter::BuildParSprms(const TParFormat& f, TSprms& s, bool styleMode, 
         for (int32_t k = 0; k < 5; ++k) {
             const TBorder& b = set.Sides[kSides[k]];
             s.Op32(uint16_t(0x6424 + k), Brc80(b));
-            if (b.Style != kNoBorderStyle && !IsIcoColor(b.Color)) exact = false;
+            if (b.Style != kNoBorderStyle && (!IsIcoColor(b.Color) || b.Style == 26 || b.Style == 27)) exact = false;
         }
         if (!exact)
             for (int32_t k = 0; k < 5; ++k) {
