@@ -109,6 +109,7 @@ struct TRowProps {
     bool HasBorders = false;
     int32_t DefaultPadding[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // by model side
     int32_t Shading = kAutoColor;
+    int32_t RelativeWidth = 0;  // fiftieths of a percent of the available width; 0 none
 };
 
 struct TParRecord {
@@ -1426,6 +1427,9 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             }
             return;
         }
+        case 0xF614:
+            row.RelativeWidth = g.U8(o) == 2 ? std::min<int32_t>(g.U16(o + 1), kMaxRelativeTableWidth) : 0;
+            return;
         case 0xD660: {
             const uint32_t fore = g.U32(o + 1), back = g.U32(o + 5);
             const uint32_t cv = g.U16(o + 9) == 1 ? fore : back;
@@ -1874,6 +1878,7 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                 row->NoBreak = r.CantSplit;
                 row->HeaderRow = r.Header;
                 row->BackgroundColor = r.Shading;
+                row->TableWidth = r.RelativeWidth;
                 if (r.HasBorders) {
                     const int32_t order[6] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight, 4, 5};
                     for (int32_t i = 0; i < 6; ++i) row->Borders[order[i]] = r.TableBorders[i];

@@ -623,6 +623,12 @@ void TWordWriter::BuildRowProperties(const TTableRow& row, TSprms& s) {
         }
     }
     s.Op16(0x9407, uint16_t(std::clamp(row.HeightRule, -32768, 32767)));
+    if (row.TableWidth > 0) {
+        // The width relative to the available width, in fiftieths of a percent.
+        s.Op(0xF614);
+        s.U8(2);
+        s.U16(uint32_t(std::min(row.TableWidth, kMaxRelativeTableWidth)));
+    }
     if (row.NoBreak) s.Op8(0x3403, 1);
     if (row.HeaderRow) s.Op8(0x3404, 1);
     s.Op16(0x5400, uint32_t(std::clamp(row.Alignment, 0, 2)));
