@@ -66,14 +66,17 @@ struct TNode {
     uint64_t Created = 0, Modified = 0;
     uint32_t Parent = kNoStream;
     std::vector<uint32_t> Children;
-    // Read: the stream's place in the file.
+    // The stream's size and its sectors: in the mini stream when read and
+    // Mini, else in the file.
     uint32_t Start = kEndOfChain;
     uint64_t Size = 0;
     bool Mini = false;
     bool Bad = false;  // its chain is broken: opening it fails
     std::vector<uint32_t> Chain;
-    // Written: the bytes.
-    std::vector<uint8_t> Data;
+    // Written: a stream below the mini-stream cutoff is held here until the
+    // commit puts it into the mini stream; a larger one is in its sectors
+    // (Chain) on the medium as it is written.
+    std::vector<uint8_t> Head;
     bool Removed = false;
     // Raw links while reading.
     uint32_t Left = kNoStream, Right = kNoStream, Child = kNoStream;
@@ -98,7 +101,10 @@ public:
     HRESULT Load();
     HRESULT Save();
     HRESULT ReadStream(TNode& node, uint64_t pos, uint8_t* out, uint32_t cb, uint32_t* got);
+    HRESULT WriteStream(TNode& node, uint64_t pos, const uint8_t* data, uint32_t cb);
+    HRESULT ResizeStream(TNode& node, uint64_t size);
     uint32_t NewNode(uint32_t parent, std::u16string name, uint8_t type);
+    void Remove(uint32_t id);
     uint32_t Find(uint32_t storage, const std::u16string& name) const;
 
     ILockBytes* Bytes;
@@ -113,6 +119,12 @@ private:
                  std::vector<uint32_t>& chain);
     HRESULT ReadAll(uint64_t offset, uint8_t* out, uint32_t cb);
     HRESULT BuildTree(uint32_t storage, std::vector<uint8_t>& visited);
+    // Writing: sectors taken from the free ones first, then from the end.
+    HRESULT Allocate(std::vector<uint32_t>& chain, uint64_t count);
+    void FreeFrom(std::vector<uint32_t>& chain, size_t keep);
+    HRESULT WriteChain(const std::vector<uint32_t>& chain, uint64_t pos, const uint8_t* data, size_t cb);
+    HRESULT ZeroChain(const std::vector<uint32_t>& chain, uint64_t from, uint64_t to);
+    HRESULT Extend(TNode& node, uint64_t size, uint64_t zeroTo);
 
     uint32_t Shift = 9;
     uint32_t SectorSize = 512;
@@ -121,6 +133,12 @@ private:
     std::vector<uint32_t> Fat, MiniFat;
     std::vector<uint32_t> MiniChain;  // the mini stream's sectors
     uint64_t MiniSize = 0;
+    // Writing: sectors in use end below Next; FreeSectors are free ones
+    // below it (smallest last); MetaSectors hold the last commit's mini
+    // stream, tables and directory, given back at the next commit.
+    uint32_t Next = 0;
+    std::vector<uint32_t> FreeSectors;
+    std::vector<uint32_t> MetaSectors;
 };
 
 HRESULT TCompoundFile::ReadAll(uint64_t offset, uint8_t* out, uint32_t cb) {
@@ -296,14 +314,13 @@ HRESULT TCompoundFile::BuildTree(uint32_t storage, std::vector<uint8_t>& visited
 
 HRESULT TCompoundFile::ReadStream(TNode& node, uint64_t pos, uint8_t* out, uint32_t cb, uint32_t* got) {
     *got = 0;
-    if (Writing) {
-        if (pos >= node.Data.size()) return S_OK;
-        const uint32_t n = uint32_t(std::min<uint64_t>(cb, node.Data.size() - pos));
-        std::memcpy(out, node.Data.data() + pos, n);
+    if (pos >= node.Size) return S_OK;
+    if (Writing && node.Chain.empty()) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(cb, node.Head.size() - pos));
+        std::memcpy(out, node.Head.data() + pos, n);
         *got = n;
         return S_OK;
     }
-    if (pos >= node.Size) return S_OK;
     cb = uint32_t(std::min<uint64_t>(cb, node.Size - pos));
     while (*got < cb) {
         uint64_t fileOffset = 0;
@@ -347,6 +364,17 @@ uint32_t TCompoundFile::NewNode(uint32_t parent, std::u16string name, uint8_t ty
     return id;
 }
 
+void TCompoundFile::Remove(uint32_t id) {
+    TNode& node = Nodes[id];
+    if (node.Removed) return;
+    node.Removed = true;
+    FreeFrom(node.Chain, 0);
+    std::vector<uint8_t>().swap(node.Head);
+    node.Size = 0;
+    for (const uint32_t child : node.Children) Remove(child);
+    Dirty = true;
+}
+
 uint32_t TCompoundFile::Find(uint32_t storage, const std::u16string& name) const {
     for (const uint32_t id : Nodes[storage].Children)
         if (!Nodes[id].Removed && CompareNames(Nodes[id].Name, name) == 0) return id;
@@ -354,6 +382,134 @@ uint32_t TCompoundFile::Find(uint32_t storage, const std::u16string& name) const
 }
 
 // ---- writing ----
+//
+// A stream goes to the medium as it is written: below the mini-stream
+// cutoff its bytes are held (they end in the mini stream at the commit);
+// once it reaches the cutoff it takes sectors, and every further write goes
+// straight to them. The commit writes the mini stream, the mini FAT, the
+// directory, the FAT and the DIFAT after the streams, and the header. So the
+// memory a written file takes is its small streams and a table of four bytes
+// per sector, whatever its size.
+
+constexpr uint32_t kWriteSector = 512;
+constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
+
+HRESULT TCompoundFile::Allocate(std::vector<uint32_t>& chain, uint64_t count) {
+    if (count > FreeSectors.size() + (kMaxRegularSector - Next)) return STG_E_MEDIUMFULL;
+    chain.reserve(size_t(chain.size() + count));
+    for (; count > 0 && !FreeSectors.empty(); --count) {
+        chain.push_back(FreeSectors.back());
+        FreeSectors.pop_back();
+    }
+    for (; count > 0; --count) chain.push_back(Next++);
+    return S_OK;
+}
+
+// Gives back the sectors of a chain past its first keep.
+void TCompoundFile::FreeFrom(std::vector<uint32_t>& chain, size_t keep) {
+    if (chain.size() <= keep) return;
+    // Given back largest first, they are taken again smallest first.
+    for (size_t i = chain.size(); i-- > keep;) FreeSectors.push_back(chain[i]);
+    chain.resize(keep);
+}
+
+// Writes bytes at a position of a chain's sectors, neighbouring sectors in
+// one go. The chain covers the range.
+HRESULT TCompoundFile::WriteChain(const std::vector<uint32_t>& chain, uint64_t pos, const uint8_t* data, size_t cb) {
+    while (cb > 0) {
+        size_t index = size_t(pos / kWriteSector);
+        const uint32_t inner = uint32_t(pos % kWriteSector);
+        const uint64_t fileOffset = (uint64_t(chain[index]) + 1) * kWriteSector + inner;
+        size_t run = kWriteSector - inner;
+        while (run < cb && run < 0x4000000 && index + 1 < chain.size() && chain[index + 1] == chain[index] + 1) {
+            ++index;
+            run += kWriteSector;
+        }
+        run = std::min(run, cb);
+        ULONG written = 0;
+        if (HRESULT hr = Bytes->WriteAt(fileOffset, data, ULONG(run), &written); hr < 0) return hr;
+        if (written != run) return STG_E_WRITEFAULT;
+        data += run;
+        pos += run;
+        cb -= run;
+    }
+    return S_OK;
+}
+
+HRESULT TCompoundFile::ZeroChain(const std::vector<uint32_t>& chain, uint64_t from, uint64_t to) {
+    static const uint8_t zeros[65536] = {};
+    while (from < to) {
+        const size_t n = size_t(std::min<uint64_t>(to - from, sizeof zeros));
+        if (HRESULT hr = WriteChain(chain, from, zeros, n); hr < 0) return hr;
+        from += n;
+    }
+    return S_OK;
+}
+
+// Gives a stream in sectors room for size bytes; what lies between its end
+// and zeroTo reads as zeros.
+HRESULT TCompoundFile::Extend(TNode& node, uint64_t size, uint64_t zeroTo) {
+    const uint64_t need = (size + kWriteSector - 1) / kWriteSector;
+    if (need > node.Chain.size())
+        if (HRESULT hr = Allocate(node.Chain, need - node.Chain.size()); hr < 0) return hr;
+    if (zeroTo > node.Size)
+        if (HRESULT hr = ZeroChain(node.Chain, node.Size, std::min(zeroTo, size)); hr < 0) return hr;
+    return S_OK;
+}
+
+HRESULT TCompoundFile::WriteStream(TNode& node, uint64_t pos, const uint8_t* data, uint32_t cb) {
+    if (node.Removed) return STG_E_REVERTED;
+    const uint64_t end = std::max<uint64_t>(node.Size, pos + cb);
+    Dirty = true;
+    if (node.Chain.empty() && end < kMiniStreamCutoff) {
+        // Bytes past the end are appended, not zeroed first and copied over.
+        if (pos > node.Head.size()) node.Head.resize(size_t(pos));
+        const size_t inPlace = std::min<size_t>(cb, node.Head.size() - size_t(pos));
+        if (inPlace) std::memcpy(node.Head.data() + pos, data, inPlace);
+        if (inPlace < cb) node.Head.insert(node.Head.end(), data + inPlace, data + cb);
+        node.Size = node.Head.size();
+        return S_OK;
+    }
+    if (node.Chain.empty() && node.Size > 0) {
+        // The stream reaches the cutoff: its held bytes go to its sectors.
+        if (HRESULT hr = Allocate(node.Chain, (node.Size + kWriteSector - 1) / kWriteSector); hr < 0) return hr;
+        if (HRESULT hr = WriteChain(node.Chain, 0, node.Head.data(), node.Head.size()); hr < 0) return hr;
+        std::vector<uint8_t>().swap(node.Head);
+    }
+    if (HRESULT hr = Extend(node, end, pos); hr < 0) return hr;
+    if (HRESULT hr = WriteChain(node.Chain, pos, data, cb); hr < 0) return hr;
+    node.Size = end;
+    return S_OK;
+}
+
+HRESULT TCompoundFile::ResizeStream(TNode& node, uint64_t size) {
+    if (node.Removed) return STG_E_REVERTED;
+    if (size == node.Size) return S_OK;
+    Dirty = true;
+    if (size < kMiniStreamCutoff) {
+        // Back below the cutoff: the bytes kept return to memory.
+        if (!node.Chain.empty()) {
+            std::vector<uint8_t> head(static_cast<size_t>(size));
+            uint32_t got = 0;
+            if (HRESULT hr = ReadStream(node, 0, head.data(), uint32_t(size), &got); hr < 0) return hr;
+            FreeFrom(node.Chain, 0);
+            node.Head = std::move(head);
+        } else {
+            node.Head.resize(size_t(size));
+        }
+        node.Size = size;
+        return S_OK;
+    }
+    if (size > node.Size) {
+        // Growing to or past the cutoff: a zero byte written at the new end
+        // moves held bytes to sectors and zeroes the gap.
+        const uint8_t zero = 0;
+        return WriteStream(node, size - 1, &zero, 1);
+    }
+    FreeFrom(node.Chain, size_t((size + kWriteSector - 1) / kWriteSector));
+    node.Size = size;
+    return S_OK;
+}
 
 struct TOutEntry {
     uint32_t Node;
@@ -377,37 +533,19 @@ uint32_t BuildRedBlack(std::vector<TOutEntry>& out, const std::vector<uint32_t>&
     return id;
 }
 
-class TSectorWriter {
-public:
-    TSectorWriter(ILockBytes* bytes, uint64_t start) : Bytes(bytes), Offset(start) {}
-    HRESULT Put(const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        while (size > 0) {
-            const size_t n = std::min<size_t>(size, 0x4000000);
-            ULONG written = 0;
-            if (HRESULT hr = Bytes->WriteAt(Offset, p, ULONG(n), &written); hr < 0) return hr;
-            if (written != n) return STG_E_WRITEFAULT;
-            Offset += n;
-            p += n;
-            size -= n;
-        }
-        return S_OK;
-    }
-    // Zero bytes up to the next multiple of the sector size (from the file's
-    // first sector on).
-    HRESULT Pad(uint32_t sector) {
-        const uint64_t rest = Offset % sector;
-        if (rest == 0) return S_OK;
-        const std::vector<uint8_t> zeros(size_t(sector - rest), 0);
-        return Put(zeros.data(), zeros.size());
-    }
-    ILockBytes* Bytes;
-    uint64_t Offset;
-};
-
 HRESULT TCompoundFile::Save() {
-    constexpr uint32_t kSector = 512;
-    constexpr uint32_t kPerSector = kSector / 4;
+    constexpr uint32_t kPerSector = kWriteSector / 4;
+    // The last commit's tables and directory are given back; free sectors at
+    // the end are dropped, so that the file does not grow commit by commit.
+    FreeSectors.insert(FreeSectors.end(), MetaSectors.begin(), MetaSectors.end());
+    MetaSectors.clear();
+    std::sort(FreeSectors.begin(), FreeSectors.end());
+    while (!FreeSectors.empty() && FreeSectors.back() + 1 == Next) {
+        FreeSectors.pop_back();
+        --Next;
+    }
+    std::reverse(FreeSectors.begin(), FreeSectors.end());
+
     // Entries: the root first, then every live node under it.
     std::vector<uint32_t> order{0};
     for (size_t i = 0; i < order.size(); ++i)
@@ -434,26 +572,20 @@ HRESULT TCompoundFile::Save() {
         out[i].Child = BuildRedBlack(out, kids, 0, kids.size(), 0, complete ? UINT32_MAX : height - 1);
     }
 
-    // Sectors: big streams, the mini stream, the mini FAT, the directory,
-    // then the FAT and the DIFAT.
-    uint32_t next = 0;
-    std::vector<uint32_t> fatChains;  // (start, count) pairs of consecutive runs ending in end-of-chain
-    auto chainOf = [&](uint32_t count) {
-        const uint32_t start = next;
-        fatChains.push_back(start);
-        fatChains.push_back(count);
-        next += count;
-        return start;
-    };
+    // Streams in sectors keep them; the small ones go to the mini stream.
     std::vector<uint32_t> miniFat;
     uint64_t miniBytes = 0;
     for (TOutEntry& e : out) {
         const TNode& node = Nodes[e.Node];
         if (node.Type != kTypeStream) continue;
-        e.Size = node.Data.size();
+        e.Size = node.Size;
         if (e.Size == 0) continue;
-        if (e.Size >= kMiniStreamCutoff) {
-            e.Start = chainOf(uint32_t((e.Size + kSector - 1) / kSector));
+        if (!node.Chain.empty()) {
+            e.Start = node.Chain[0];
+            // The rest of the last sector is zeroed: a sector given back and
+            // taken again may hold old bytes.
+            const uint64_t end = uint64_t(node.Chain.size()) * kWriteSector;
+            if (HRESULT hr = ZeroChain(node.Chain, node.Size, end); hr < 0) return hr;
         } else {
             const uint32_t count = uint32_t((e.Size + kMiniSector - 1) / kMiniSector);
             e.Start = uint32_t(miniFat.size());
@@ -461,78 +593,47 @@ HRESULT TCompoundFile::Save() {
             miniBytes += uint64_t(count) * kMiniSector;
         }
     }
+    std::vector<uint32_t> miniChain, miniFatChain, dirChain;
     if (miniBytes > 0) {
-        out[0].Start = chainOf(uint32_t((miniBytes + kSector - 1) / kSector));
+        if (HRESULT hr = Allocate(miniChain, (miniBytes + kWriteSector - 1) / kWriteSector); hr < 0) return hr;
+        MetaSectors.insert(MetaSectors.end(), miniChain.begin(), miniChain.end());
+        out[0].Start = miniChain[0];
         out[0].Size = miniBytes;
-    }
-    const uint32_t miniFatSectors = uint32_t((miniFat.size() + kPerSector - 1) / kPerSector);
-    const uint32_t miniFatStart = miniFatSectors ? chainOf(miniFatSectors) : kEndOfChain;
-    const uint32_t dirSectors = uint32_t((out.size() + 3) / 4);
-    const uint32_t dirStart = chainOf(dirSectors);
-    uint32_t fatCount = 0, difatCount = 0;
-    for (;;) {
-        const uint64_t total = uint64_t(next) + fatCount + difatCount;
-        const uint32_t fat = uint32_t((total + kPerSector - 1) / kPerSector);
-        const uint32_t difatNeed = fat > kHeaderDifat ? (fat - kHeaderDifat + kPerSector - 2) / (kPerSector - 1) : 0;
-        if (fat == fatCount && difatNeed == difatCount) break;
-        fatCount = fat;
-        difatCount = difatNeed;
-    }
-    const uint32_t fatStart = next;
-    const uint32_t difatStart = fatStart + fatCount;
-    const uint32_t total = difatStart + difatCount;
-
-    std::vector<uint32_t> fat(size_t(fatCount) * kPerSector, kFreeSect);
-    for (size_t i = 0; i < fatChains.size(); i += 2)
-        for (uint32_t k = 0; k < fatChains[i + 1]; ++k)
-            fat[fatChains[i] + k] = k + 1 < fatChains[i + 1] ? fatChains[i] + k + 1 : kEndOfChain;
-    for (uint32_t k = 0; k < fatCount; ++k) fat[fatStart + k] = kFatSect;
-    for (uint32_t k = 0; k < difatCount; ++k) fat[difatStart + k] = kDifSect;
-
-    uint8_t header[512]{};
-    std::memcpy(header, kSignature, 8);
-    Put16(header + 24, 0x3E);
-    Put16(header + 26, 3);
-    Put16(header + 28, 0xFFFE);
-    Put16(header + 30, 9);
-    Put16(header + 32, 6);
-    Put32(header + 44, fatCount);
-    Put32(header + 48, dirStart);
-    Put32(header + 56, kMiniStreamCutoff);
-    Put32(header + 60, miniFatStart);
-    Put32(header + 64, miniFatSectors);
-    Put32(header + 68, difatCount ? difatStart : kEndOfChain);
-    Put32(header + 72, difatCount);
-    for (uint32_t i = 0; i < kHeaderDifat; ++i) Put32(header + 76 + 4 * i, i < fatCount ? fatStart + i : kFreeSect);
-
-    TSectorWriter w(Bytes, 0);
-    // The file takes its final size at once, so that a growing medium is
-    // not grown (and copied) again and again while the sectors go out.
-    if (HRESULT hr = Bytes->SetSize(0); hr < 0) return hr;
-    if (HRESULT hr = Bytes->SetSize((uint64_t(total) + 1) * kSector); hr < 0) return hr;
-    if (HRESULT hr = w.Put(header, sizeof header); hr < 0) return hr;
-    for (const TOutEntry& e : out) {
-        const TNode& node = Nodes[e.Node];
-        if (node.Type != kTypeStream || e.Size < kMiniStreamCutoff) continue;
-        if (HRESULT hr = w.Put(node.Data.data(), node.Data.size()); hr < 0) return hr;
-        if (HRESULT hr = w.Pad(kSector); hr < 0) return hr;
-    }
-    if (miniBytes > 0) {
+        // Written a megabyte at a time, each stream padded to its mini sectors.
+        std::vector<uint8_t> chunk;
+        uint64_t at = 0;
+        auto flush = [&](bool last) {
+            // The last chunk runs to the end of the mini stream's last sector.
+            if (last) chunk.resize(size_t(uint64_t(miniChain.size()) * kWriteSector - at), 0);
+            const HRESULT hr = WriteChain(miniChain, at, chunk.data(), chunk.size());
+            at += chunk.size();
+            chunk.clear();
+            return hr;
+        };
         for (const TOutEntry& e : out) {
             const TNode& node = Nodes[e.Node];
-            if (node.Type != kTypeStream || e.Size == 0 || e.Size >= kMiniStreamCutoff) continue;
-            if (HRESULT hr = w.Put(node.Data.data(), node.Data.size()); hr < 0) return hr;
-            if (HRESULT hr = w.Pad(kMiniSector); hr < 0) return hr;
+            if (node.Type != kTypeStream || e.Size == 0 || !node.Chain.empty()) continue;
+            chunk.insert(chunk.end(), node.Head.begin(), node.Head.end());
+            chunk.resize((chunk.size() + kMiniSector - 1) / kMiniSector * kMiniSector, 0);
+            if (chunk.size() >= (1u << 20))
+                if (HRESULT hr = flush(false); hr < 0) return hr;
         }
-        if (HRESULT hr = w.Pad(kSector); hr < 0) return hr;
+        if (HRESULT hr = flush(true); hr < 0) return hr;
     }
-    auto putTable = [&](const std::vector<uint32_t>& table, uint32_t sectors) {
-        std::vector<uint8_t> bytes(size_t(sectors) * kSector, 0xFF);
+    auto putTable = [&](const std::vector<uint32_t>& table, const std::vector<uint32_t>& chain) {
+        std::vector<uint8_t> bytes(chain.size() * kWriteSector, 0xFF);
         for (size_t i = 0; i < table.size(); ++i) Put32(bytes.data() + 4 * i, table[i]);
-        return w.Put(bytes.data(), bytes.size());
+        return WriteChain(chain, 0, bytes.data(), bytes.size());
     };
-    if (HRESULT hr = putTable(miniFat, miniFatSectors); hr < 0) return hr;
-    std::vector<uint8_t> dir(size_t(dirSectors) * kSector, 0);
+    const uint32_t miniFatSectors = uint32_t((miniFat.size() + kPerSector - 1) / kPerSector);
+    if (HRESULT hr = Allocate(miniFatChain, miniFatSectors); hr < 0) return hr;
+    MetaSectors.insert(MetaSectors.end(), miniFatChain.begin(), miniFatChain.end());
+    if (HRESULT hr = putTable(miniFat, miniFatChain); hr < 0) return hr;
+
+    const uint32_t dirSectors = uint32_t((out.size() + 3) / 4);
+    if (HRESULT hr = Allocate(dirChain, dirSectors); hr < 0) return hr;
+    MetaSectors.insert(MetaSectors.end(), dirChain.begin(), dirChain.end());
+    std::vector<uint8_t> dir(size_t(dirSectors) * kWriteSector, 0);
     for (size_t i = 0; i < dir.size() / kEntrySize; ++i) {
         uint8_t* p = dir.data() + i * kEntrySize;
         Put32(p + 68, kNoStream);
@@ -551,12 +652,43 @@ HRESULT TCompoundFile::Save() {
         Put32(p + 76, e.Child);
         std::memcpy(p + 80, node.Clsid, 16);
         Put32(p + 96, node.StateBits);
-        Put32(p + 116, e.Size == 0 && i != 0 ? kEndOfChain : e.Start);
-        if (i == 0 && e.Size == 0) Put32(p + 116, kEndOfChain);
+        Put32(p + 116, e.Size == 0 ? kEndOfChain : e.Start);
         Put32(p + 120, uint32_t(e.Size));
     }
-    if (HRESULT hr = w.Put(dir.data(), dir.size()); hr < 0) return hr;
-    if (HRESULT hr = putTable(fat, fatCount); hr < 0) return hr;
+    if (HRESULT hr = WriteChain(dirChain, 0, dir.data(), dir.size()); hr < 0) return hr;
+
+    // The FAT and the DIFAT follow everything else; their own sectors count.
+    uint32_t fatCount = 0, difatCount = 0;
+    for (;;) {
+        const uint64_t total = uint64_t(Next) + fatCount + difatCount;
+        const uint32_t fat = uint32_t((total + kPerSector - 1) / kPerSector);
+        const uint32_t difatNeed = fat > kHeaderDifat ? (fat - kHeaderDifat + kPerSector - 2) / (kPerSector - 1) : 0;
+        if (fat == fatCount && difatNeed == difatCount) break;
+        fatCount = fat;
+        difatCount = difatNeed;
+    }
+    if (uint64_t(Next) + fatCount + difatCount > kMaxRegularSector) return STG_E_MEDIUMFULL;
+    const uint32_t fatStart = Next;
+    const uint32_t difatStart = fatStart + fatCount;
+    const uint32_t total = difatStart + difatCount;
+    std::vector<uint32_t> fat(size_t(fatCount) * kPerSector, kFreeSect);
+    auto link = [&](const std::vector<uint32_t>& chain) {
+        for (size_t k = 0; k < chain.size(); ++k) fat[chain[k]] = k + 1 < chain.size() ? chain[k + 1] : kEndOfChain;
+    };
+    for (const TOutEntry& e : out)
+        if (Nodes[e.Node].Type == kTypeStream) link(Nodes[e.Node].Chain);
+    link(miniChain);
+    link(miniFatChain);
+    link(dirChain);
+    for (uint32_t k = 0; k < fatCount; ++k) fat[fatStart + k] = kFatSect;
+    for (uint32_t k = 0; k < difatCount; ++k) fat[difatStart + k] = kDifSect;
+    std::vector<uint32_t> fatChain(fatCount), difatChain(difatCount);
+    for (uint32_t k = 0; k < fatCount; ++k) fatChain[k] = fatStart + k;
+    for (uint32_t k = 0; k < difatCount; ++k) difatChain[k] = difatStart + k;
+    Next = total;
+    MetaSectors.insert(MetaSectors.end(), fatChain.begin(), fatChain.end());
+    MetaSectors.insert(MetaSectors.end(), difatChain.begin(), difatChain.end());
+    if (HRESULT hr = putTable(fat, fatChain); hr < 0) return hr;
     if (difatCount > 0) {
         std::vector<uint32_t> difat(size_t(difatCount) * kPerSector, kFreeSect);
         for (uint32_t i = kHeaderDifat; i < fatCount; ++i) {
@@ -565,9 +697,32 @@ HRESULT TCompoundFile::Save() {
         }
         for (uint32_t d = 0; d < difatCount; ++d)
             difat[size_t(d) * kPerSector + kPerSector - 1] = d + 1 < difatCount ? difatStart + d + 1 : kEndOfChain;
-        if (HRESULT hr = putTable(difat, difatCount); hr < 0) return hr;
+        if (HRESULT hr = putTable(difat, difatChain); hr < 0) return hr;
     }
-    if (w.Offset != (uint64_t(total) + 1) * kSector) return E_UNEXPECTED;
+    // Sectors left free hold nothing of what was given back.
+    for (const uint32_t s : FreeSectors)
+        if (HRESULT hr = ZeroChain({s}, 0, kWriteSector); hr < 0) return hr;
+
+    uint8_t header[512]{};
+    std::memcpy(header, kSignature, 8);
+    Put16(header + 24, 0x3E);
+    Put16(header + 26, 3);
+    Put16(header + 28, 0xFFFE);
+    Put16(header + 30, 9);
+    Put16(header + 32, 6);
+    Put32(header + 44, fatCount);
+    Put32(header + 48, dirChain[0]);
+    Put32(header + 56, kMiniStreamCutoff);
+    Put32(header + 60, miniFatSectors ? miniFatChain[0] : kEndOfChain);
+    Put32(header + 64, miniFatSectors);
+    Put32(header + 68, difatCount ? difatStart : kEndOfChain);
+    Put32(header + 72, difatCount);
+    for (uint32_t i = 0; i < kHeaderDifat; ++i) Put32(header + 76 + 4 * i, i < fatCount ? fatStart + i : kFreeSect);
+    ULONG written = 0;
+    if (HRESULT hr = Bytes->WriteAt(0, header, sizeof header, &written); hr < 0) return hr;
+    if (written != sizeof header) return STG_E_WRITEFAULT;
+    // The medium ends with the last sector (it may have held a longer file).
+    if (HRESULT hr = Bytes->SetSize((uint64_t(total) + 1) * kWriteSector); hr < 0) return hr;
     if (HRESULT hr = Bytes->Flush(); hr < 0) return hr;
     Dirty = false;
     return S_OK;
@@ -602,10 +757,7 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    uint64_t Size() const {
-        const TNode& node = File->Nodes[Node];
-        return File->Writing ? node.Data.size() : node.Size;
-    }
+    uint64_t Size() const { return File->Nodes[Node].Size; }
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
         if (pcbRead) *pcbRead = 0;
         if (!pv && cb) return STG_E_INVALIDPOINTER;
@@ -619,16 +771,16 @@ public:
         if (pcbWritten) *pcbWritten = 0;
         if (!File->Writing) return STG_E_ACCESSDENIED;
         if (!pv && cb) return STG_E_INVALIDPOINTER;
-        std::vector<uint8_t>& data = File->Nodes[Node].Data;
         if (Pos + cb > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
-        // Bytes past the end are appended, not zeroed first and copied over.
-        const auto* p = static_cast<const uint8_t*>(pv);
-        if (Pos > data.size()) data.resize(size_t(Pos));
-        const size_t inPlace = std::min<size_t>(cb, data.size() - size_t(Pos));
-        if (inPlace) std::memcpy(data.data() + Pos, p, inPlace);
-        if (inPlace < cb) data.insert(data.end(), p + inPlace, p + cb);
+        if (cb == 0) return S_OK;
+        HRESULT hr = E_FAIL;
+        try {
+            hr = File->WriteStream(File->Nodes[Node], Pos, static_cast<const uint8_t*>(pv), cb);
+        } catch (const std::bad_alloc&) {
+            hr = STG_E_INSUFFICIENTMEMORY;
+        }
+        if (hr < 0) return hr;
         Pos += cb;
-        File->Dirty = true;
         if (pcbWritten) *pcbWritten = cb;
         return S_OK;
     }
@@ -649,9 +801,11 @@ public:
     HRESULT SetSize(ULONGLONG size) override {
         if (!File->Writing) return STG_E_ACCESSDENIED;
         if (size > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
-        File->Nodes[Node].Data.resize(size_t(size));
-        File->Dirty = true;
-        return S_OK;
+        try {
+            return File->ResizeStream(File->Nodes[Node], size);
+        } catch (const std::bad_alloc&) {
+            return STG_E_INSUFFICIENTMEMORY;
+        }
     }
     HRESULT CopyTo(IStream* target, ULONGLONG cb, ULONGLONG* pcbRead, ULONGLONG* pcbWritten) override {
         if (!target) return STG_E_INVALIDPOINTER;
@@ -702,7 +856,7 @@ void FillStat(const TCompoundFile& file, uint32_t id, STATSTG* stat, DWORD flag)
     *stat = STATSTG{};
     if (!(flag & STATFLAG_NONAME)) stat->pwcsName = CopyName(node.Name);
     stat->type = node.Type == kTypeStream ? STGTY_STREAM : STGTY_STORAGE;
-    stat->cbSize = file.Writing ? node.Data.size() : node.Size;
+    stat->cbSize = node.Size;
     std::memcpy(stat->clsid, node.Clsid, 16);
     stat->grfStateBits = node.StateBits;
 }
@@ -835,8 +989,7 @@ public:
         if (!File->Writing) return STG_E_ACCESSDENIED;
         const uint32_t id = File->Find(Node, std::u16string(name));
         if (id == kNoStream) return STG_E_FILENOTFOUND;
-        File->Nodes[id].Removed = true;
-        File->Dirty = true;
+        File->Remove(id);
         return S_OK;
     }
     HRESULT Stat(STATSTG* stat, DWORD flag) override {
@@ -857,7 +1010,7 @@ private:
         id = File->Find(Node, key);
         if (id != kNoStream) {
             if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-            File->Nodes[id].Removed = true;
+            File->Remove(id);
         }
         id = File->NewNode(Node, key, type);
         return S_OK;

@@ -116,11 +116,14 @@ class TMemoryLockBytes final : public TLockBytesBase {
 public:
     TMemoryLockBytes(const uint8_t* data, size_t size) : Data(data), Bytes(size) {}
     TMemoryLockBytes() = default;
+    ~TMemoryLockBytes() override { std::free(Block); }
+    TMemoryLockBytes(const TMemoryLockBytes&) = delete;
+    TMemoryLockBytes& operator=(const TMemoryLockBytes&) = delete;
     HRESULT ReadAt(ULONGLONG offset, void* pv, ULONG cb, ULONG* read) override {
         if (read) *read = 0;
         if (!pv && cb) return STG_E_INVALIDPOINTER;
-        const size_t size = Owned ? Buffer.size() : Bytes;
-        const uint8_t* base = Owned ? Buffer.data() : Data;
+        const size_t size = Owned ? Used : Bytes;
+        const uint8_t* base = Owned ? Block : Data;
         if (offset >= size) return S_OK;
         const size_t n = size_t(std::min<ULONGLONG>(cb, size - offset));
         std::memcpy(pv, base + offset, n);
@@ -131,23 +134,41 @@ public:
         if (written) *written = 0;
         if (!Owned) return STG_E_ACCESSDENIED;
         if (offset + cb > (ULONGLONG(1) << 32)) return STG_E_MEDIUMFULL;
-        if (offset + cb > Buffer.size()) Buffer.resize(size_t(offset + cb));
-        if (cb) std::memcpy(Buffer.data() + offset, pv, cb);
+        if (offset + cb > Used && !Resize(size_t(offset + cb), size_t(offset))) return STG_E_MEDIUMFULL;
+        if (cb) std::memcpy(Block + offset, pv, cb);
         if (written) *written = cb;
         return S_OK;
     }
     HRESULT SetSize(ULONGLONG cb) override {
         if (!Owned) return STG_E_ACCESSDENIED;
         if (cb > (ULONGLONG(1) << 32)) return STG_E_MEDIUMFULL;
-        Buffer.resize(size_t(cb));
-        return S_OK;
+        return Resize(size_t(cb), size_t(cb)) ? S_OK : STG_E_MEDIUMFULL;
     }
-    ULONGLONG Size() override { return Owned ? Buffer.size() : Bytes; }
+    ULONGLONG Size() override { return Owned ? Used : Bytes; }
 
     const uint8_t* Data = nullptr;
     size_t Bytes = 0;
     bool Owned = false;
-    std::vector<uint8_t> Buffer;
+    // The private block grows by half again through realloc, which moves a
+    // large block by remapping its pages, not by copying them: a file
+    // written into memory takes about its own size, not twice it.
+    uint8_t* Block = nullptr;
+    size_t Used = 0, Capacity = 0;
+
+private:
+    // New bytes up to zeroTo read as zeros (the caller fills the rest).
+    bool Resize(size_t size, size_t zeroTo) {
+        if (size > Capacity) {
+            const size_t grown = std::max(size, Capacity + Capacity / 2);
+            auto* block = static_cast<uint8_t*>(std::realloc(Block, grown));
+            if (!block) return false;
+            Block = block;
+            Capacity = grown;
+        }
+        if (zeroTo > Used) std::memset(Block + Used, 0, std::min(size, zeroTo) - Used);
+        Used = size;
+        return true;
+    }
 };
 
 }  // namespace
@@ -179,7 +200,7 @@ HRESULT CreateILockBytesInMemory(ILockBytes** pplkbyt) {
 bool GetLockBytesMemory(ILockBytes* lockBytes, const uint8_t** data, size_t* size) {
     auto* memory = dynamic_cast<TMemoryLockBytes*>(lockBytes);
     if (!memory || !memory->Owned) return false;
-    *data = memory->Buffer.data();
-    *size = memory->Buffer.size();
+    *data = memory->Block;
+    *size = memory->Used;
     return true;
 }

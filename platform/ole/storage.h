@@ -9,11 +9,13 @@
 // holds. A storage opened for reading is read-only: its streams are read
 // from the file through its byte source when asked.
 //
-// A storage created with StgCreateDocfile keeps its streams in memory and
-// writes the whole file on Commit (and on the last Release when it was not
-// committed): FAT, DIFAT once the FAT outgrows the header's 109 entries,
-// mini FAT and mini stream for streams below 4,096 bytes, and a directory
-// that is a red-black tree in the format's name order.
+// A storage created with StgCreateDocfile writes each stream of 4,096 bytes
+// or more to the medium as it is written; smaller streams are held until
+// Commit (or the last Release when it was not committed) writes them into
+// the mini stream, with the mini FAT, a directory that is a red-black tree
+// in the format's name order, the FAT, the DIFAT once the FAT outgrows the
+// header's 109 entries, and the header. Streams may be written, read back,
+// resized and destroyed before and between commits.
 
 #include <cstdint>
 

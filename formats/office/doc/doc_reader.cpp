@@ -108,6 +108,8 @@ struct TRowProps {
     TBorder TableBorders[6];
     bool HasBorders = false;
     int32_t DefaultPadding[4] = {kUndefined32, kUndefined32, kUndefined32, kUndefined32};  // by model side
+    int32_t Shading = kAutoColor;
+    int32_t RelativeWidth = 0;  // fiftieths of a percent of the available width; 0 none
 };
 
 struct TParRecord {
@@ -1403,6 +1405,49 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
             }
             return;
         }
+        case 0xD609: {
+            // SHD80 words: the foreground colour for a solid pattern, else
+            // the background.
+            const size_t count = std::min<size_t>(g.U8(o) / 2, kMaxCells);
+            for (size_t i = 0; i < count; ++i) {
+                const uint16_t shd = g.U16(o + 1 + 2 * i);
+                row.Cells[i].Shading = WordIcoColor((shd >> 10) == 1 ? shd & 0x1F : (shd >> 5) & 0x1F);
+            }
+            return;
+        }
+        case 0xD61A:
+        case 0xD61B:
+        case 0xD61C:
+        case 0xD61D: {
+            // One side's border colour per cell (top, left, bottom, right).
+            const size_t count = std::min<size_t>(g.U8(o) / 4, kMaxCells);
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t cv = g.U32(o + 1 + 4 * i);
+                row.Cells[i].Borders[op - 0xD61A].Color = (cv & 0xFF000000u) ? kAutoColor : int32_t(cv & 0xFFFFFF);
+            }
+            return;
+        }
+        case 0xF614:
+            row.RelativeWidth = g.U8(o) == 2 ? std::min<int32_t>(g.U16(o + 1), kMaxRelativeTableWidth) : 0;
+            return;
+        case 0xD660: {
+            const uint32_t fore = g.U32(o + 1), back = g.U32(o + 5);
+            const uint32_t cv = g.U16(o + 9) == 1 ? fore : back;
+            row.Shading = (cv & 0xFF000000u) ? kAutoColor : int32_t(cv & 0xFFFFFF);
+            return;
+        }
+        case 0xD662: {
+            // The styles of the borders per cell (top, left, bottom, right):
+            // those a BRC80 cannot hold in full.
+            const size_t count = std::min<size_t>(g.U8(o) / 4, kMaxCells);
+            for (size_t i = 0; i < count; ++i)
+                for (size_t side = 0; side < 4; ++side) {
+                    TBorder& b = row.Cells[i].Borders[side];
+                    const uint8_t style = g.U8(o + 1 + 4 * i + side);
+                    if (b.Style != kNoBorderStyle && style != kNoBorderStyle && style <= 27) b.Style = style;
+                }
+            return;
+        }
         case 0xD62C: {
             const size_t first = g.U8(o + 1), lim = std::min<size_t>(g.U8(o + 2), kMaxCells);
             for (size_t i = first; i < lim; ++i) row.Cells[i].VAlign = uint8_t(std::min<uint8_t>(g.U8(o + 3), 3));
@@ -1832,6 +1877,8 @@ void TWordReader::EndParagraph(uint32_t markFc, int32_t endKind) {
                 row->HeightRule = r.Height;
                 row->NoBreak = r.CantSplit;
                 row->HeaderRow = r.Header;
+                row->BackgroundColor = r.Shading;
+                row->TableWidth = r.RelativeWidth;
                 if (r.HasBorders) {
                     const int32_t order[6] = {kBorderTop, kBorderLeft, kBorderBottom, kBorderRight, 4, 5};
                     for (int32_t i = 0; i < 6; ++i) row->Borders[order[i]] = r.TableBorders[i];

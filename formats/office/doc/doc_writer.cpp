@@ -547,7 +547,7 @@ void TWordWriter::BuildParSprms(const TParFormat& f, TSprms& s, bool styleMode, 
         for (int32_t k = 0; k < 5; ++k) {
             const TBorder& b = set.Sides[kSides[k]];
             s.Op32(uint16_t(0x6424 + k), Brc80(b));
-            if (b.Style != kNoBorderStyle && !IsIcoColor(b.Color)) exact = false;
+            if (b.Style != kNoBorderStyle && (!IsIcoColor(b.Color) || b.Style == 26 || b.Style == 27)) exact = false;
         }
         if (!exact)
             for (int32_t k = 0; k < 5; ++k) {
@@ -623,6 +623,12 @@ void TWordWriter::BuildRowProperties(const TTableRow& row, TSprms& s) {
         }
     }
     s.Op16(0x9407, uint16_t(std::clamp(row.HeightRule, -32768, 32767)));
+    if (row.TableWidth > 0) {
+        // The width relative to the available width, in fiftieths of a percent.
+        s.Op(0xF614);
+        s.U8(2);
+        s.U16(uint32_t(std::min(row.TableWidth, kMaxRelativeTableWidth)));
+    }
     if (row.NoBreak) s.Op8(0x3403, 1);
     if (row.HeaderRow) s.Op8(0x3404, 1);
     s.Op16(0x5400, uint32_t(std::clamp(row.Alignment, 0, 2)));

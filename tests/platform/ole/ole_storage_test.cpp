@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -326,6 +327,148 @@ TEST(OleStorage, TenThousandStreamsAndFiftyMegabytes) {
                         "S s9998 " + std::to_string(9998 % 7 * 700) + " " +
                                 Hex8(Crc(Pattern(size_t(9998 % 7) * 700, 9998)))),
               lines.end());
+}
+
+// Streams written, rewritten past their ends, resized across the mini-stream
+// cutoff, replaced, destroyed and read back before and between commits,
+// against a model of their bytes. Large streams reach the medium as they are
+// written, and nothing of a destroyed stream stays in the file.
+TEST(OleStorage, StreamsEditedWhileWritten) {
+    ILockBytes* bytes = nullptr;
+    ASSERT_EQ(CreateILockBytesInMemory(&bytes), S_OK);
+    TPtr<ILockBytes> medium(bytes);
+    IStorage* root = nullptr;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, 0x1012, 0, &root), S_OK);
+    TPtr<IStorage> storage(root);
+    auto fileBytes = [&] {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        EXPECT_TRUE(GetLockBytesMemory(bytes, &data, &size));
+        return Bytes(data, data + size);
+    };
+
+    const Bytes large = Pattern(1 << 20, 77);
+    PutStream(root, u"Large", large);
+    EXPECT_GE(fileBytes().size(), large.size()) << "written before the commit";
+
+    std::map<std::u16string, Bytes> model{{u"Large", large}};
+    std::map<std::u16string, TPtr<IStream>> streams;
+    auto streamOf = [&](const std::u16string& name) -> IStream* {
+        if (!streams.count(name)) {
+            IStream* stream = nullptr;
+            const bool exists = model.count(name) > 0;
+            const HRESULT hr = exists ? root->OpenStream(name.c_str(), nullptr, 0x12, 0, &stream)
+                                      : root->CreateStream(name.c_str(), 0x1012, 0, 0, &stream);
+            EXPECT_EQ(hr, S_OK);
+            model[name];
+            streams[name].reset(stream);
+        }
+        return streams[name].get();
+    };
+    auto expectSame = [&](const Bytes& file, int step) {
+        ExpectValidDirectory(file);
+        auto opened = Open(file);
+        ASSERT_TRUE(opened) << "step " << step;
+        std::map<std::string, std::pair<size_t, uint32_t>> read;
+        ReadAll(opened.get(), "", read);
+        ASSERT_EQ(read.size(), model.size()) << "step " << step;
+        for (const auto& [name, data] : model) {
+            const auto& got = read[vlx::Utf16ToUtf8(name)];
+            EXPECT_EQ(got.first, data.size()) << "step " << step;
+            EXPECT_EQ(got.second, Crc(data)) << "step " << step;
+        }
+    };
+
+    const std::u16string names[] = {u"A", u"B", u"C", u"D"};
+    const size_t lengths[] = {1, 63, 700, 4095, 4096, 5000, 20000};
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const std::u16string name = names[next(4)];
+        switch (next(10)) {
+            case 6: {  // destroyed
+                streams.erase(name);
+                if (model.erase(name)) {
+                    EXPECT_EQ(root->DestroyElement(name.c_str()), S_OK);
+                }
+                break;
+            }
+            case 7: {  // replaced by an empty stream
+                streams.erase(name);
+                IStream* stream = nullptr;
+                ASSERT_EQ(root->CreateStream(name.c_str(), 0x1012, 0, 0, &stream), S_OK);
+                streams[name].reset(stream);
+                model[name].clear();
+                break;
+            }
+            case 8: {  // resized
+                IStream* stream = streamOf(name);
+                Bytes& data = model[name];
+                const size_t sizes[] = {0, 100, 4095, 4096, 9000, data.size() / 2};
+                const size_t size = sizes[next(6)];
+                ASSERT_EQ(stream->SetSize(size), S_OK);
+                data.resize(size, 0);
+                break;
+            }
+            case 9: {  // committed and read by the reader
+                ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+                expectSame(fileBytes(), step);
+                break;
+            }
+            default: {  // written somewhere up to a little past the end, then read back
+                IStream* stream = streamOf(name);
+                Bytes& data = model[name];
+                const size_t at = next(uint32_t(data.size() + 3000));
+                const Bytes piece = Pattern(lengths[next(7)], uint32_t(step));
+                ULONGLONG pos = 0;
+                ASSERT_EQ(stream->Seek(LONGLONG(at), STREAM_SEEK_SET, &pos), S_OK);
+                ULONG written = 0;
+                ASSERT_EQ(stream->Write(piece.data(), ULONG(piece.size()), &written), S_OK);
+                if (data.size() < at + piece.size()) data.resize(at + piece.size(), 0);
+                std::copy(piece.begin(), piece.end(), data.begin() + long(at));
+                Bytes back(data.size() + 10);
+                ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, &pos), S_OK);
+                ULONG got = 0;
+                ASSERT_EQ(stream->Read(back.data(), ULONG(back.size()), &got), S_OK);
+                back.resize(got);
+                ASSERT_EQ(back, data) << "step " << step;
+                break;
+            }
+        }
+    }
+
+    // Streams of bytes no other stream has, destroyed after a commit: the
+    // file keeps none of them.
+    const Bytes secret(9000, 0xA5), small(300, 0xA5);
+    PutStream(root, u"Secret", secret);
+    PutStream(root, u"Small", small);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    const Bytes marker(64, 0xA5);
+    Bytes file = fileBytes();
+    EXPECT_NE(std::search(file.begin(), file.end(), marker.begin(), marker.end()), file.end());
+    ASSERT_EQ(root->DestroyElement(u"Secret"), S_OK);
+    ASSERT_EQ(root->DestroyElement(u"Small"), S_OK);
+    streams.clear();
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    file = fileBytes();
+    EXPECT_EQ(std::search(file.begin(), file.end(), marker.begin(), marker.end()), file.end());
+    expectSame(file, -1);
+
+    const auto path = TempFile("edited.cfb");
+    Save(path, file);
+    std::vector<std::string> lines;
+    const bool independent = IndependentListing(path, lines);
+    std::filesystem::remove(path);
+    if (!independent) GTEST_SKIP() << "python3-olefile is not installed";
+    std::vector<std::string> expected;
+    for (const auto& [name, data] : model)
+        expected.push_back("S " + vlx::Utf16ToUtf8(name) + " " + std::to_string(data.size()) + " " + Hex8(Crc(data)));
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
 }
 
 // A version 4 file (4,096-byte sectors) built by hand: a header sector, a

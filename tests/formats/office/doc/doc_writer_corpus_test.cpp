@@ -35,6 +35,8 @@ constexpr const char* kFinalMark = "a Word file's main text ends with a paragrap
 constexpr const char* kSymbolBullets = "the reader takes a symbol font's bullet character by its low byte";
 constexpr const char* kHeadings = "heading styles take Word's fixed style numbers 1 to 9 and move ahead in the list";
 constexpr const char* kInlineShapes = "inline pictures keep their picture and size, not their line and fill";
+constexpr const char* kGridSpans = "a Word 97 row has no column grid: a cell spanning grid columns is one wider cell";
+constexpr const char* kNoteNumbers = "the note number of a note's text is a character, not a field";
 constexpr TKnownDifference kKnownDifferences[] = {
         {"pandoc__accent.rtf", kFinalMark},
         {"rtfparserkit__test10001Encoding.rtf", kFinalMark},
@@ -57,14 +59,29 @@ constexpr TKnownDifference kKnownDifferences[] = {
         {"rtfpipe__phprtflite_formfields.rtf",
          "a highlight outside the Word palette is shading, which the reader leaves"},
         {"rtfpipe__Issue23.rtf", "bookmarks ending and starting at one position are read back ends first"},
-        {"jsword__doc_apachepoi_test-fields.doc.rtf", "the note number of a note's text is a character, not a field"},
-        {"tika__testRTFVarious.rtf", "the note number of a note's text is a character, not a field"},
+        {"jsword__doc_apachepoi_test-fields.doc.rtf", kNoteNumbers},
+        {"tika__testRTFVarious.rtf", kNoteNumbers},
+        {"odfdo__note.odt", kNoteNumbers},
+        {"pandoc__endnote.odt", kNoteNumbers},
+        {"pandoc__footnote.odt", kNoteNumbers},
+        {"tika__testODFwithOOo3.odt", kNoteNumbers},
+        {"docxrs__from_doc.docx", kGridSpans},
+        {"docxrs__table_merged_libre_office.docx", kGridSpans},
+        {"pandoc__table_header_rowspan.docx", kGridSpans},
+        {"pandoc__table_variable_width.docx", kGridSpans},
+        {"pydocx__tbl-cell-access.docx", kGridSpans},
+        {"docx4j__arabic_align.docx", kSymbolBullets},
+        {"pandoc__lists.docx", kSymbolBullets},
+        {"poi__60316.docx", kSymbolBullets},
+        {"formatcorpus__testWindowsWrite.wri", kFinalMark},
+        {"poi__MSWriteOld.wri", kFinalMark},
+        {"tika__testMSWriteFile.wri", kFinalMark},
 };
 
 // How many documents come back with the same dump at least: every RTF and
 // Word document but those listed above, and the DOCX, OpenDocument and Write
 // documents that already do.
-constexpr int32_t kSameDumpsAtLeast = 129;
+constexpr int32_t kSameDumpsAtLeast = 130;
 
 const char* KnownDifference(const std::string& name) {
     for (const TKnownDifference& k : kKnownDifferences)

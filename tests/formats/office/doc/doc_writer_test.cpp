@@ -29,6 +29,7 @@
 #include "foundation/handles.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "graphics/format_records.h"
 #include "tests/formats/office/doc/doc_writer_util.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -372,7 +373,11 @@ TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
     ASSERT_TRUE(ReadWord(back, file));
     ASSERT_EQ(back.TableRows.Count, 1);
     EXPECT_EQ(back.TableRows.Item(0)->CellCount, 63);
-    EXPECT_NE(back.TableRows.Item(0)->Cells[1].Borders[kBorderTop].Style, kNoBorderStyle);
+    for (int32_t c : {0, 1, 62}) {
+        const TBorder& b = back.TableRows.Item(0)->Cells[c].Borders[kBorderTop];
+        EXPECT_NE(b.Style, kNoBorderStyle) << c;  // cells hold single borders
+        EXPECT_EQ(b.Color, 0x123456) << c;
+    }
     // The wide border styles in full, and the colours outside the palette,
     // in the row's properties (stored in "Data": they pass a page).
     const std::vector<uint8_t> data = WordStream(file, u"Data");
@@ -384,6 +389,45 @@ TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
     EXPECT_EQ(names.size(), 1000u);
     EXPECT_EQ(back.Sections.Item(0)->Format.ColumnCount, 64);
     EXPECT_EQ(back.Sections.Item(0)->Format.Columns[63].Width, 163);
+}
+
+// Paragraph border styles a BRC80 cannot hold (outset 26, inset 27) and
+// border colours outside the palette come back as they were; so do the
+// colours of cell borders and cell shading.
+TEST(DocWriter, BordersAndShadingReadBackInFull) {
+    struct TCase {
+        const char* Style;
+        int32_t Model;
+        const char* Colour;  // colour table entry 1
+        int32_t Rgb;
+    };
+    const TCase cases[] = {
+            {"brdrinset", 27, "\\red255\\green0\\blue0;", 0x0000FF},
+            {"brdroutset", 26, "\\red255\\green0\\blue0;", 0x0000FF},
+            {"brdrinset", 27, "\\red18\\green52\\blue86;", 0x563412},
+            {"brdrdb", 3, "\\red18\\green52\\blue86;", 0x563412},
+            {"brdrs", 1, "\\red0\\green0\\blue255;", 0xFF0000},
+    };
+    for (const TCase& c : cases) {
+        const std::string border = std::string("\\") + c.Style + "\\brdrw30\\brdrcf1";
+        const std::string rtf = std::string("{\\rtf1{\\colortbl;") + c.Colour + "}\\pard\\brdrt" + border +
+                                " para\\par\\trowd\\trcbpat1\\clcbpat1\\clbrdrt" + border +
+                                "\\cellx2000\\intbl cell\\cell\\row\\pard\\par}";
+        TDoc doc(false);
+        const TWritten w = WriteRtfAsWord(doc, rtf);
+        TDoc back(false);
+        ASSERT_TRUE(ReadWord(back, w.File)) << c.Style;
+        const TPar* par = back.Par(0);
+        const TBorder& top = GetBorderSet(par->Format.Borders).Sides[kBorderTop];
+        EXPECT_EQ(top.Style, c.Model) << c.Style << " " << c.Rgb;
+        EXPECT_EQ(top.Color, c.Rgb) << c.Style << " " << c.Rgb;
+        ASSERT_EQ(back.TableRows.Count, 1);
+        const TTableCell& cell = back.TableRows.Item(0)->Cells[0];
+        EXPECT_EQ(cell.Borders[kBorderTop].Style, 1) << c.Style << " " << c.Rgb;  // cells hold single borders
+        EXPECT_EQ(cell.Borders[kBorderTop].Color, c.Rgb) << c.Style << " " << c.Rgb;
+        EXPECT_EQ(cell.Shading, c.Rgb) << c.Style << " " << c.Rgb;
+        EXPECT_EQ(back.TableRows.Item(0)->BackgroundColor, c.Rgb) << c.Style << " " << c.Rgb;
+    }
 }
 
 // A count taken of a document, to compare the saved one with what reads back.
