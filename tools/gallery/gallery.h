@@ -54,5 +54,8 @@ HWND BuildStdControlsPage();
 int RunStdControlsPage(HWND main);
 HWND BuildMessagesPage();
 int RunMessagesPage(HWND main);
+// A modal form with a menu, a scroll box and a sized side pane (forms_page.cpp).
+HWND BuildFormsPage();
+int RunFormsPage(HWND main);
 
 }  // namespace vlx::gallery

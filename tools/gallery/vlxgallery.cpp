@@ -22,6 +22,8 @@ const TPage kPages[] = {
          RunFrameworkPage},
         {"stdcontrols", "a modal form of the framework's standard controls", BuildStdControlsPage, RunStdControlsPage},
         {"messages", "the program's message box asking Yes, No or Cancel", BuildMessagesPage, RunMessagesPage},
+        {"forms", "a modal form with a menu, a scroll box and a side pane sized by its edge", BuildFormsPage,
+         RunFormsPage},
         {"filedialog", "the open dialog on the current folder; prints the chosen path", BuildFileDialogPage,
          RunFileDialogPage},
 };

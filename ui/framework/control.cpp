@@ -8,6 +8,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/folders.h"
 #include "ui/framework/controls.h"
+#include "ui/framework/custom_controls.h"
 #include "ui/framework/framework_host.h"
 
 namespace vlx {
@@ -39,7 +40,13 @@ TControl::~TControl() {
     *alive = false;
     if (LastMouseUpControl == this) LastMouseUpControl = nullptr;
     if (CaptureControl == this) CaptureControl = nullptr;
+    DragControlDestroying(this);
     FrameworkHost().ControlDestroying(this);
+    if (SizingEdge) {
+        delete SizingEdge->HintWindow;
+        delete SizingEdge;
+        SizingEdge = nullptr;
+    }
     delete Font;
     Font = nullptr;
     SetParent(nullptr);
@@ -71,8 +78,11 @@ void TControl::WndProc(TMessage& m) {
         switch (m.Msg) {
             case WM_MOUSEMOVE: FrameworkHost().HintMouseMove(this, m); break;
             case WM_LBUTTONDOWN:
-                if (FrameworkHost().SizingEdgeMouse(this, m)) return;
-                if (DragMode == 1 && FrameworkHost().BeginAutoDrag(this)) return;
+                if (SizingEdgeButtonDown(m)) return;
+                if (DragMode == 1 && !DragControl) {
+                    BeginDrag(true);
+                    return;
+                }
                 ControlState |= cstLButtonDown;
                 break;
             case WM_LBUTTONUP: ControlState &= ~cstLButtonDown; break;
@@ -494,6 +504,7 @@ const TMessageTable& TControl::Messages() {
                                                On<&TControl::WMRButtonUp>(WM_RBUTTONUP),
                                                On<&TControl::WMMButtonUp>(WM_MBUTTONUP),
                                                On<&TControl::WMCancelMode>(WM_CANCELMODE),
+                                               On<&TControl::WMMouseWheel>(WM_MOUSEWHEEL),
                                                On<&TControl::FMVisibleChanged>(FM_VISIBLECHANGED),
                                                On<&TControl::FMEnabledChanged>(FM_ENABLEDCHANGED),
                                                On<&TControl::FMFontChanged>(FM_FONTCHANGED),

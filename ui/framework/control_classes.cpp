@@ -63,6 +63,9 @@ const TClassInfo& TControl::ClassInfo() {
             EventField<&TControl::OnMouseDown>("OnMouseDown"),
             EventField<&TControl::OnMouseMove>("OnMouseMove"),
             EventField<&TControl::OnMouseUp>("OnMouseUp"),
+            EventField<&TControl::OnDragDrop>("OnDragDrop"),
+            EventField<&TControl::OnDragOver>("OnDragOver"),
+            EventField<&TControl::OnEndDrag>("OnEndDrag"),
     };
     static const TClassInfo info{"TControl", &TComponent::ClassInfo(), props};
     return info;

@@ -222,13 +222,20 @@ void TWinControl::WndProc(TMessage& m) {
         }
         default:
             if (m.Msg >= WM_KEYDOWN && m.Msg <= 0x108) {
-                if (FrameworkHost().IsDragging(this)) return;
+                if (Dragging()) return;
             } else if (m.Msg >= WM_MOUSEMOVE && m.Msg <= WM_MBUTTONDBLCLK) {
+                if (SizingEdgeBefore(m)) return;
                 if (RouteMouse(m)) return;
             }
             break;
     }
+    if (!SizingEdge) {
+        TControl::WndProc(m);
+        return;
+    }
+    auto alive = AliveToken();
     TControl::WndProc(m);
+    if (*alive) SizingEdgeAfter(m);
 }
 
 // ---------------------------------------------------------------- keys

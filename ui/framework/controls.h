@@ -24,11 +24,13 @@
 #include "graphics/canvas.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user_api.h"
+#include "ui/framework/control_drag.h"
 #include "ui/framework/messages.h"
 #include "ui/framework/window_procs.h"
 
 namespace vlx {
 
+class THintWindow;
 class TWinControl;
 
 enum TAlign : uint8_t { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4, alClient = 5 };
@@ -73,6 +75,7 @@ inline constexpr uint8_t sfFont = 16;
 // 5 W-E, 6 wait, 7 no, 8 hand, 9 I-beam; 10 and up the program's cursors.
 inline constexpr int32_t crNone = 0;
 inline constexpr int32_t crArrow = 1;
+inline constexpr int32_t crSizeWE = 5;
 inline constexpr int32_t crHand = 8;
 inline constexpr int32_t crIBeam = 9;
 HCURSOR CursorHandle(int32_t index);
@@ -91,6 +94,43 @@ using TKeyEvent = TEvent<TObject*, uint16_t&, TShiftState>;
 using TKeyPressEvent = TEvent<TObject*, char16_t&>;
 using TAfterPaintEvent = TEvent<TControl*, HDC>;
 using THintShowEvent = TEvent<TMessage&>;
+using TDragOverEvent = TEvent<TObject*, TObject*, int32_t, int32_t, TDragState, bool&>;
+using TDragDropEvent = TEvent<TObject*, TObject*, int32_t, int32_t>;
+using TStartDragEvent = TEvent<TObject*, TDragObject*&>;
+using TEndDragEvent = TEvent<TObject*, TControl*, int32_t, int32_t>;
+// Shift set (AsyncShiftState), distance, direction (−1 away from the user),
+// the system's lines per notch.
+using TWheelEvent = TEvent<uint32_t, int32_t, int32_t, int32_t>;
+using TSizeTextEvent = TEvent<int32_t, std::string&>;
+using TResizeEvent = TEvent<TObject*, int32_t&>;
+
+// The sizing edge of a control aligned to the left or right of its parent:
+// a grab zone along its inner edge with which the user drags its width. An
+// inverted line follows the mouse while the button is held (with an
+// optional hint naming the width); the width is set on release, Esc or
+// cancel mode leave it.
+struct TSizingEdge {
+    bool Enabled = false;
+    uint8_t Side = 0;  // 0 follows Align; 3 as left-aligned (edge on the right); 4 as right-aligned
+    bool Dragging = false;
+    int32_t MinWidth = 0;
+    int32_t MaxWidth = 0;
+    int32_t StartX = 0;      // where the drag began, client coordinates
+    int32_t LineOffset = 0;  // from the mouse to the line
+    int32_t LinePos = 0;     // the line last drawn
+    int32_t LineTop = 0;     // the line's screen extent; when equal, the control's
+    int32_t LineBottom = 0;
+    TNotifyMethod OnEdgeDblClick;
+    int32_t GripWidth = 0;  // added to the edge metric
+    bool ShowSizeHint = false;
+    bool HintFollowsCursor = false;  // the hint 10 pixels below the cursor, not under the line
+    THintWindow* HintWindow = nullptr;
+    TSizeTextEvent OnSizeText;
+    TResizeEvent OnResizing;  // may change the width proposed while dragging
+    TResizeEvent OnResized;   // when set, called at the end instead of setting Width
+    bool LineShown = false;
+    int32_t OwnCursor = -1;  // the control's cursor while the sizing cursor shows
+};
 
 // ---------------------------------------------------------------- TControl
 class TControl : public TComponent {
@@ -200,6 +240,30 @@ public:
     // one, at a point in client coordinates; false when none was shown.
     bool ShowPopupMenu(POINT position);
 
+    // ---- dragging onto other controls
+    // Starts a drag of the control (at once, or when the mouse has moved
+    // past the threshold); nothing while another drag runs.
+    void BeginDrag(bool immediate);
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    // FM_DRAG kinds enter to drop, for this control as the target.
+    LRESULT DragMsg(const TDragRec& rec, TDragMessage kind);
+    // Accept is true when OnDragOver is set (which may change it).
+    virtual void DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int32_t x, int32_t y);
+    virtual void DoStartDrag(TDragObject*& object);
+    virtual void DoEndDrag(TControl* target, int32_t x, int32_t y);
+
+    // ---- the sizing edge
+    // The record, made on first use.
+    TSizingEdge& MakeSizingEdge();
+    // 3 (edge on the right), 4 (edge on the left) or no edge.
+    int32_t SizingEdgeSide() const;
+    bool InSizingGrabZone(int32_t x) const;
+    // A left button down in the grab zone starts sizing: true when taken.
+    bool SizingEdgeButtonDown(const TMessage& m);
+    void DrawSizingLine(int32_t pos, bool show);
+
     // ---- message handlers
     void WMLButtonDown(TMessage& m);
     void WMNCLButtonDown(TMessage& m);
@@ -213,6 +277,7 @@ public:
     void WMRButtonUp(TMessage& m);
     void WMMButtonUp(TMessage& m);
     void WMCancelMode(TMessage& m);
+    void WMMouseWheel(TMessage& m);
     void FMVisibleChanged(TMessage& m);
     void FMEnabledChanged(TMessage& m);
     void FMFontChanged(TMessage& m);
@@ -243,13 +308,18 @@ public:
     TComponent* PopupMenu = nullptr;
     std::string Hint;
     int32_t FontHeight = 0;
-    void* SizingEdge = nullptr;  // the sizing-edge record, made by its owner
+    TSizingEdge* SizingEdge = nullptr;  // owned; see MakeSizingEdge
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
     TNotifyMethod OnClick;
     TNotifyMethod OnDblClick;
     THintShowEvent OnHintShow;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TStartDragEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+    TWheelEvent OnWheel;  // replaces the built-in wheel scrolling
     TControlState ControlState = 0;
     uint8_t ScalingFlags = 0;
     TControl* WheelTarget = nullptr;
@@ -267,8 +337,21 @@ protected:
     void SetCaptionProperty(std::string_view text) { SetCaption(text); }
 
 private:
+    void WheelMessage(TMessage& m);
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
+
+// What the wheel can scroll of a control: a scrolling container (with
+// something to scroll), a scroll bar, the program's own scroll bar; each of
+// them, a dropped-down combo box, a list box and a window with a vertical
+// scroll bar of its own handle the wheel themselves.
+inline constexpr uint8_t skScrollingContainer = 1;
+inline constexpr uint8_t skScrollBar = 2;
+inline constexpr uint8_t skCustomScrollBar = 4;
+inline constexpr uint8_t skHandlesWheel = 8;
+uint8_t ScrollKind(TControl* control);
+// Set while a wheel message is forwarded to the window under the cursor.
+extern bool WheelForwarding;
 
 // Perform on a control that may be nil: 0 without one.
 LRESULT Perform(TControl* control, uint32_t msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -437,6 +520,7 @@ public:
     void FMShowingChanged(TMessage& m);
     void FMVisibleChanged(TMessage& m);
     void FMEnabledChanged(TMessage& m);
+    void FMDrag(TMessage& m);
 
     // ---- fields
     TBoundWindowProc* ObjectInstance = nullptr;
@@ -467,6 +551,10 @@ private:
     // false when the window belongs to no control.
     static bool DoControlMsg(HWND window, TMessage& message);
     bool RouteMouse(TMessage& message);
+    // The sizing edge's part of the mouse messages; true when the message
+    // ends there.
+    bool SizingEdgeBefore(TMessage& message);
+    void SizingEdgeAfter(const TMessage& message);
 };
 
 // ---- framework globals and helpers

@@ -913,6 +913,7 @@ TModalResult TForm::ShowModal() {
         throw Exception("Cannot make a visible window modal");
     TApp* app = Application();
     if (!app) throw Exception("Cannot show a modal form without the application object");
+    CancelDrag();
     if (HWND capture = GetCapture()) SendMessageW(capture, WM_CANCELMODE, 0, 0);
     ReleaseCapture();
     if (!(ControlStyle & csNoWorkAreaFit)) FitToWorkArea();

@@ -29,9 +29,6 @@ bool TFrameworkHost::PreviewKey(TWinControl*, TMessage&) { return false; }
 bool TFrameworkHost::FormKeyPreview(TWinControl*, TMessage&) { return false; }
 void TFrameworkHost::SendCancelMode(TWinControl*, TControl*) {}
 bool TFrameworkHost::PopupMenu(TComponent*, TControl*, POINT) { return false; }
-bool TFrameworkHost::SizingEdgeMouse(TControl*, TMessage&) { return false; }
-bool TFrameworkHost::BeginAutoDrag(TControl*) { return false; }
-bool TFrameworkHost::IsDragging(const TControl*) const { return false; }
 
 namespace {
 

@@ -3,8 +3,8 @@
 // application object and the form class come with the second part of the
 // window framework, which installs its host here at start-up; until then
 // the stand-in answers as if no control stood on a form: no hint tracking,
-// no form focus bookkeeping, no key preview, no popup menus, no dragging and
-// no sizing edge. Tests install hosts of their own.
+// no form focus bookkeeping, no key preview and no popup menus. Tests
+// install hosts of their own.
 
 #include <cstdint>
 
@@ -55,16 +55,10 @@ public:
     // that a button went down on sender.
     virtual void SendCancelMode(TWinControl* form, TControl* sender);
 
-    // ---- menus, dragging and the sizing edge
+    // ---- menus
     // Shows a popup menu for popupComponent at a screen point; false when no
     // menu was shown.
     virtual bool PopupMenu(TComponent* menu, TControl* popupComponent, POINT screen);
-    // A left button down on a control: the sizing edge of an aligned
-    // control, then the automatic drag; true when one of them took it.
-    virtual bool SizingEdgeMouse(TControl* control, TMessage& message);
-    virtual bool BeginAutoDrag(TControl* control);
-    // Whether a control is being dragged (its key messages are dropped).
-    virtual bool IsDragging(const TControl* control) const;
 };
 
 // The program's hot-key manager as the controls reach it: the Esc hot key

@@ -412,7 +412,7 @@ void TListBox::DestroyWnd() {
 }
 
 void TListBox::WndProc(TMessage& m) {
-    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode == 1 && !FrameworkHost().IsDragging(this) &&
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode == 1 && !Dragging() &&
         !ControlAtPos(POINT{MessageX(m), MessageY(m)}, false)) {
         ControlState |= cstLButtonDown;
         Dispatch(m);
@@ -429,14 +429,14 @@ void TListBox::WMLButtonDownList(TMessage& m) {
     if (DragMode == 1 && MultiSelect && (!shiftHeld || ctrlHeld)) {
         const int32_t item = ItemAtPos(POINT{MessageX(m), MessageY(m)});
         if (item >= 0 && GetSelected(item)) {
-            FrameworkHost().BeginAutoDrag(this);
+            BeginDrag(false);
             return;
         }
     }
     auto alive = AliveToken();
     TWinControl::WMLButtonDown(m);
     if (!*alive) return;
-    if (DragMode == 1 && !(MultiSelect && (shiftHeld || ctrlHeld))) FrameworkHost().BeginAutoDrag(this);
+    if (DragMode == 1 && !(MultiSelect && (shiftHeld || ctrlHeld))) BeginDrag(false);
 }
 
 void TListBox::WMMouseMoveList(TMessage& m) {

@@ -1,9 +1,11 @@
 #include "ui/framework/ui_services.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/numeric.h"
 #include "graphics/canvas.h"
+#include "graphics/ui_percent.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user_api.h"
 
@@ -33,6 +35,25 @@ int32_t HalfPointsToFontHeight(int32_t halfPoints) {
     const int64_t q = int64_t(halfPoints) * Dpi();
     const int64_t c = q / 144;
     return int32_t(q % 144 > 71 ? -(c + 1) : -c);
+}
+
+TSharedMetrics& SharedMetrics() {
+    static TSharedMetrics metrics = [] {
+        TSharedMetrics m;
+        m.DragCX = std::max(1, GetSystemMetrics(SM_CXDRAG));
+        m.DragCY = std::max(1, GetSystemMetrics(SM_CYDRAG));
+        ScaleByUIPercent(m.DragCX);
+        ScaleByUIPercent(m.DragCY);
+        m.Edge = std::max(1, MulDiv(m.Edge, int32_t(Dpi()), 96));
+        m.LineWidth = std::max(1, MulDiv(m.LineWidth, int32_t(Dpi()), 96));
+        return m;
+    }();
+    return metrics;
+}
+
+TUIColours& UIColours() {
+    static TUIColours colours;
+    return colours;
 }
 
 RECT GlyphCellRect(int32_t index) {

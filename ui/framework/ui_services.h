@@ -36,6 +36,33 @@ bool IsKeyDown(int32_t virtualKey);
 // buttons from GetAsyncKeyState.
 uint32_t AsyncShiftState();
 
+// The pixel metrics the windows share (the hint's are HintInset and
+// HintMargin). The drag threshold is the system's, scaled by the interface
+// percentage, when first asked for; the others are scaled to the screen's
+// resolution then.
+struct TSharedMetrics {
+    int32_t DragCX = 4;  // the mouse moves this far before a drag starts
+    int32_t DragCY = 4;
+    int32_t Edge = 2;       // the grab zone of a sizing edge
+    int32_t LineWidth = 1;  // the sizing line
+};
+TSharedMetrics& SharedMetrics();
+
+// The colours of the interface's current colour mode, light until the
+// program switches modes.
+struct TUIColours {
+    COLORREF Text = 0x000000;
+    COLORREF Background = 0xFFFFFF;  // of panels and boxes
+    COLORREF PressedFace = 0x808080;
+    COLORREF HighlightText = 0xFFFFFF;
+    COLORREF Accent = 0xFF902A;
+    COLORREF Link = 0xFF0000;
+    COLORREF HotLink = 0x0000FF;
+    COLORREF Grey = 0x808080;
+    COLORREF Border = 0xA0A0A0;
+};
+TUIColours& UIColours();
+
 // year × 365 + month × 31 + day: orders dates, counts no days.
 int32_t DateKey(TDateTime date);
 // "2024-03-05T07:08:09.123Z": ":" and "-" removed, a final "Z" dropped, the

@@ -680,6 +680,7 @@ void TWinControl::FMCursorChanged(TMessage&) {
 const TMessageTable& TWinControl::Messages() {
     using W = TWinControl;
     static const TMessageTable table(&TControl::Messages(), {On<&W::WMPaint>(WM_PAINT),
+                                                             On<&W::FMDrag>(FM_DRAG),
                                                              On<&W::WMEraseBkgnd>(WM_ERASEBKGND),
                                                              On<&W::WMWindowPosChanged>(WM_WINDOWPOSCHANGED),
                                                              On<&W::WMSize>(WM_SIZE),

@@ -584,6 +584,10 @@ void TCommandBar::Paint() {
     FillRect(dc, &r, background);
     DeleteObject(background);
     if (IsEditableBar(this)) PaintSelectionFrame(dc);
+    if (DropMarkerX >= 0) {
+        RECT marker{DropMarkerX, DropMarkerY, DropMarkerX + 2, DropMarkerY + m.ButtonSize};
+        InvertRect(dc, &marker);
+    }
 }
 
 // The frame that marks the bar edited by dragging while the toolbars are
@@ -690,6 +694,10 @@ void BuildCommandBar(TCommandBar* bar, std::span<const int32_t> ids, int32_t sta
     }
     const bool customizing = Customizing();
     const bool palette = (flags & kBuildPalette) != 0;
+    // Items drag on the palette and on the bar edited by dragging.
+    const bool draggable = palette || IsEditableBar(bar);
+    WireToolbarDragging(bar, nullptr, false);
+    bar->DropMarkerX = -1;
     const int32_t side = bar->Side;
     if (bar->HasOverflow && !bar->Overflow) bar->Overflow = new TExtCommandBarForm(bar);
     TCommandBar* inner = bar->OverflowBar();
@@ -733,7 +741,7 @@ void BuildCommandBar(TCommandBar* bar, std::span<const int32_t> ids, int32_t sta
             const int32_t y = top + row * (m.ButtonSize + m.ButtonGap);
             if (id == kBarEmptyCell) {
             } else if (IsBarComboId(id)) {
-                CreateBarComboBox(bar, barId, id, index, x, y, flags);
+                WireToolbarDragging(bar, CreateBarComboBox(bar, barId, id, index, x, y, flags), draggable);
             } else {
                 auto* button = new TCommandBarButton(bar);
                 button->HomeLeft = x + m.ButtonGap;
@@ -747,6 +755,7 @@ void BuildCommandBar(TCommandBar* bar, std::span<const int32_t> ids, int32_t sta
                 button->Hint = ItemHint(bar, id);
                 if (id == kBarRowBreak) button->Visible = customizing;
                 button->SetParent(bar);
+                WireToolbarDragging(bar, button, draggable);
                 if (split) {
                     auto* arrow = new TCommandBarButton(bar);
                     arrow->HomeLeft = x + m.ButtonGap + m.ButtonSize;
@@ -760,6 +769,7 @@ void BuildCommandBar(TCommandBar* bar, std::span<const int32_t> ids, int32_t sta
                     button->Partner = arrow;
                     arrow->Hint = button->Hint;
                     arrow->SetParent(bar);
+                    WireToolbarDragging(bar, arrow, draggable);
                 }
             }
             consumed = true;

@@ -154,6 +154,9 @@ public:
     int32_t Side = 0;
     // The band draws a line under itself (top position).
     uint8_t LineUnder = 1;
+    // Where a dragged item would go (bar coordinates); -1 none.
+    int32_t DropMarkerX = -1;
+    int32_t DropMarkerY = 0;
 
 private:
     void UpdateHover();

@@ -10,6 +10,8 @@
 #include "foundation/unicode.h"
 #include "graphics/colour_manager.h"
 #include "graphics/font_manager.h"
+#include "graphics/pictures/bitmaps.h"
+#include "platform/gdi/gdi_api.h"
 #include "ui/dialogs/palettes.h"
 #include "ui/framework/hot_key_edit.h"
 #include "ui/framework/std_controls.h"
@@ -17,6 +19,7 @@
 #include "ui/shell/command_names.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/toolbar_images.h"
 
 namespace vlx {
 
@@ -384,7 +387,23 @@ void THotKeysForm::CmdLstBxDrawItem(TWinControl*, int32_t index, RECT rect, TOwn
         canvas->FrameRect(swatch);
         x += side + Scaled(4);
     } else if (row.Command >= 0) {
-        x += rect.bottom - rect.top;  // the icon's square cell
+        // The command's toolbar picture, centred in a white square cell
+        // (made smaller when the cell is smaller than the picture).
+        const int32_t side = rect.bottom - rect.top;
+        canvas->FillRectWithColor(0xFFFFFF, RECT{x, rect.top, x + side, rect.bottom});
+        const int32_t cell = IconIndexOf(row.Command);
+        if (TBitmap* strip = ToolbarStrip(); strip && cell >= 0) {
+            const int32_t icon = ToolbarMetrics().IconSize;
+            const int32_t shown = std::min(icon, side);
+            HDC dc = canvas->GetHandle();
+            const int32_t left = x + (side - shown) / 2, top = rect.top + (side - shown) / 2;
+            if (shown == icon)
+                BitBlt(dc, left, top, icon, icon, strip->SourceDC(), cell * icon, 0, SRCCOPY);
+            else
+                StretchBlt(dc, left, top, shown, shown, strip->SourceDC(), cell * icon, 0, icon, icon, SRCCOPY);
+            GdiFlush();
+        }
+        x += side;
     }
     std::u16string text;
     canvas->EllipsisText(Utf8ToUtf16(CmdLstBx->Items->Get(index)), rect.right - x - Scaled(2), text);

@@ -15,6 +15,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/framework/control_drag.h"
 #include "ui/framework/menus.h"
 #include "ui/framework/window_procs.h"
 #include "ui/shell/command_names.h"
@@ -623,6 +624,12 @@ void THotKeyManager::HotKeyMessage(int32_t id) {
             LongOperationStopped = true;
             UnregisterEscHotKey();
         }
+        return;
+    }
+    if (const HWND capture = GetCapture(); IsDragCaptureWindow(capture)) {
+        // A control is being dragged: the drag ends without a drop.
+        CancelDrag();
+        UnregisterEscHotKey();
         return;
     }
     if (const HWND capture = GetCapture()) {

@@ -1,5 +1,6 @@
 #include "ui/shell/startup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
+#include "ui/framework/ui_services.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
 #include "ui/shell/commands.h"
@@ -163,6 +165,9 @@ void ReadSystemUIMetrics() {
     };
     m.DragHeight = metric(SM_CYDRAG);
     m.DragWidth = metric(SM_CXDRAG);
+    // The framework starts control drags past this threshold.
+    SharedMetrics().DragCX = std::max(1, m.DragWidth);
+    SharedMetrics().DragCY = std::max(1, m.DragHeight);
     m.MenuCheckHeight = metric(SM_CYMENUCHECK);
     m.MenuCheckWidth = metric(SM_CXMENUCHECK);
     m.HScrollHeight = metric(SM_CYHSCROLL);

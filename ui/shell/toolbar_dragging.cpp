@@ -65,7 +65,114 @@ bool ScreenRectHolds(TControl* control, POINT point) {
            point.y < topLeft.y + control->Height;
 }
 
+// The item highlighted while it is dragged: a button and its partner
+// checked.
+void Highlight(TControl* item, bool on) {
+    if (auto* button = dynamic_cast<TCommandBarButton*>(item)) {
+        button->SetCheckState(on ? 1 : 0);
+        if (button->Partner) button->Partner->SetCheckState(on ? 1 : 0);
+    }
+}
+
+void SetMarker(TCommandBar* bar, int32_t x, int32_t y) {
+    if (!bar || (bar->DropMarkerX == x && bar->DropMarkerY == y)) return;
+    bar->DropMarkerX = x;
+    bar->DropMarkerY = y;
+    bar->Invalidate();
+}
+
+// The bar a drag event of sender (the bar or one of its items) is for, and
+// the event's point in that bar's coordinates.
+TCommandBar* EventBar(TObject* sender, int32_t& x, int32_t& y) {
+    auto* control = dynamic_cast<TControl*>(sender);
+    if (!control) return nullptr;
+    auto* bar = dynamic_cast<TCommandBar*>(control);
+    if (!bar) bar = BarOf(control);
+    if (!bar) return nullptr;
+    if (control != bar) {
+        const POINT p = bar->ScreenToClient(control->ClientToScreen(POINT{x, y}));
+        x = p.x;
+        y = p.y;
+    }
+    return bar;
+}
+
+TCommandBarDragControlObject& TheDragObject() {
+    static TCommandBarDragControlObject object(nullptr);
+    return object;
+}
+
+class TToolbarDragEvents final : public TObject {
+public:
+    void DragOver(TObject* sender, TObject* source, int32_t x, int32_t y, TDragState state, bool& accept) {
+        accept = false;
+        TCommandBar* bar = EventBar(sender, x, y);
+        auto* item = dynamic_cast<TControl*>(source);
+        if (!bar || !item || !IsEditableBar(bar)) return;
+        Highlight(item, true);
+        const TDropTarget target = DropTargetAt(bar, x, y);
+        accept = DropAccepted(bar, item, target);
+        if (state == dsDragLeave || !accept)
+            SetMarker(bar, -1, 0);
+        else
+            SetMarker(bar, target.MarkerX, target.MarkerY);
+    }
+    void DragDrop(TObject* sender, TObject* source, int32_t x, int32_t y) {
+        TCommandBar* bar = EventBar(sender, x, y);
+        auto* item = dynamic_cast<TControl*>(source);
+        if (!bar || !item) return;
+        SetMarker(bar, -1, 0);
+        DropItem(bar, item, DropTargetAt(bar, x, y));
+    }
+    void StartDrag(TObject* sender, TDragObject*& object) {
+        auto* item = dynamic_cast<TControl*>(sender);
+        if (!item) return;
+        TheDragObject().Control = item;
+        object = &TheDragObject();
+        Highlight(item, true);
+    }
+    void EndDrag(TObject* sender, TControl*, int32_t, int32_t) { Highlight(dynamic_cast<TControl*>(sender), false); }
+};
+
+TToolbarDragEvents& DragEvents() {
+    static TToolbarDragEvents events;
+    return events;
+}
+
 }  // namespace
+
+int32_t TCommandBarDragControlObject::GetDragCursor(bool accepted, int32_t x, int32_t y) {
+    if (accepted) return crDrag;
+    if (!Control || OnPalette(Control)) return crNo;
+    TCommandBar* bar = BarOf(Control);
+    const POINT p{x, y};
+    if (ScreenRectHolds(bar, p)) return crNo;
+    if (bar && bar->OverflowShown && ScreenRectHolds(bar->OverflowBar(), p)) return crNo;
+    if (bar && bar->IsOverflowBar && ScreenRectHolds(bar->OwnerBar, p)) return crNo;
+    return crRemoveItem;
+}
+
+void TCommandBarDragControlObject::Finished(TControl* target, int32_t x, int32_t y, bool accepted) {
+    TControl* item = Control;
+    TDragControlObject::Finished(target, x, y, accepted);
+    Control = nullptr;
+    if (accepted || !item) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EndDragWithoutTarget(item, cursor);
+}
+
+void WireToolbarDragging(TCommandBar* bar, TControl* control, bool draggable) {
+    TToolbarDragEvents* events = &DragEvents();
+    TControl* target = control ? control : bar;
+    if (!target) return;
+    target->OnDragOver = {static_cast<TDragOverEvent::TCode>(&TToolbarDragEvents::DragOver), events};
+    target->OnDragDrop = {static_cast<TDragDropEvent::TCode>(&TToolbarDragEvents::DragDrop), events};
+    if (!control) return;
+    control->OnStartDrag = {static_cast<TStartDragEvent::TCode>(&TToolbarDragEvents::StartDrag), events};
+    control->OnEndDrag = {static_cast<TEndDragEvent::TCode>(&TToolbarDragEvents::EndDrag), events};
+    control->SetDragMode(draggable ? 1 : 0);
+}
 
 TToolbarCustomizer& ToolbarCustomizer() {
     static TToolbarCustomizer customizer;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/user/user_defs.h"
+#include "ui/framework/control_drag.h"
 
 namespace vlx {
 
@@ -60,6 +61,23 @@ bool DropItem(TCommandBar* bar, const TControl* item, const TDropTarget& target)
 // cursor (screen) lies over the item's bar or its open overflow window (or
 // the owner bar of an overflow item). True when removed.
 bool EndDragWithoutTarget(const TControl* item, POINT cursor);
+
+// The drag object of toolbar editing, one for every drag. Its cursor says
+// insert (11) where the drop is accepted, not allowed (7) for a palette
+// command or over the item's own bar, and remove (40) elsewhere; a drag
+// that ends without a drop takes the item off its bar.
+inline constexpr int32_t crRemoveItem = 40;
+class TCommandBarDragControlObject final : public TDragControlObject {
+public:
+    using TDragControlObject::TDragControlObject;
+    int32_t GetDragCursor(bool accepted, int32_t x, int32_t y) override;
+    void Finished(TControl* target, int32_t x, int32_t y, bool accepted) override;
+};
+
+// Wires the four drag events of toolbar editing into an item of a bar (or
+// the drag-over and drop events into the bar itself, item nullptr); the
+// item drags at the left button's press when draggable.
+void WireToolbarDragging(TCommandBar* bar, TControl* item, bool draggable);
 
 // Row resizing in the side positions: whether a bar point lies on the grip
 // along the bottom edge, and the row count for a pointer y (bar

@@ -159,6 +159,44 @@ TEST(FrameworkMenus, AFormsMenuCommandReachesOnClick) {
     delete form;
 }
 
+TEST(FrameworkMenus, AFormFreedByItsMenuClickIsGoneCleanly) {
+    RegisterFrameworkClasses();
+    TApp app;
+    auto* form = new TForm(nullptr);
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->Caption = "&File";
+    menu->Items->Add(file);
+    auto* close = new TMenuItem(form);
+    close->Caption = "&Close";
+    struct TFreer : TObject {
+        TForm* Form = nullptr;
+        void Clicked(TObject*) {
+            delete Form;
+            Form = nullptr;
+        }
+    } freer;
+    freer.Form = form;
+    close->OnClick = {static_cast<TNotifyMethod::TCode>(&TFreer::Clicked), &freer};
+    file->Add(close);
+    form->SetMenu(menu);
+    form->Show();
+    hl::PumpUntilIdle();
+    const HWND window = form->WindowHandle;
+    const uint16_t command = close->Command;
+    // Alt, F, C as the user types them.
+    hl::Press("Alt+F");
+    hl::PumpUntilIdle();
+    hl::Press("C");
+    hl::PumpUntilIdle();
+    app.ProcessMessages();
+    if (freer.Form) SendMessageW(window, WM_COMMAND, command, 0);
+    EXPECT_EQ(freer.Form, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(app.Forms.empty());
+    app.ProcessMessages();
+}
+
 // ---------------------------------------------------------------- menu data
 
 TEST(FrameworkMenus, MenuDataIsReadWithChildren) {

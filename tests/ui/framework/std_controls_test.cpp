@@ -623,17 +623,15 @@ TEST_F(StdControls, AHundredThousandItemsInAnUpdateBlock) {
     EXPECT_EQ(list->GetSelectedUtf8Text(), "n99996");
 }
 
-// A host that records where automatic drags start.
-struct TDragHost : TTestHost {
+// Counts the drags that start.
+struct TDragCounter : TObject {
     int Drags = 0;
-    bool BeginAutoDrag(TControl*) override {
-        ++Drags;
-        return false;
-    }
+    void StartDrag(TObject*, TDragObject*&) { ++Drags; }
 };
 
 TEST(StdListDrag, AClickOnASelectedItemStartsADragAndKeepsTheSelection) {
-    TDragHost host;
+    TTestHost host;
+    TDragCounter counter;
     SetFrameworkHost(&host);
     {
         HWND top = MakeHostWindow(100, 100, 300, 300);
@@ -645,6 +643,7 @@ TEST(StdListDrag, AClickOnASelectedItemStartsADragAndKeepsTheSelection) {
         list->SetBounds(10, 10, 150, 150);
         list->SetMultiSelect(true);
         list->SetDragMode(1);
+        list->OnStartDrag = {static_cast<TStartDragEvent::TCode>(&TDragCounter::StartDrag), &counter};
         for (const char* s : {"one", "two", "three", "four"}) list->Items->Add(s);
         form->Show();
         form->HandleNeeded();
@@ -656,13 +655,13 @@ TEST(StdListDrag, AClickOnASelectedItemStartsADragAndKeepsTheSelection) {
         list->ItemRect(2, r);
         POINT p = list->ClientToScreen(POINT{r.left + 5, (r.top + r.bottom) / 2});
         hl::Click(p.x, p.y);
-        EXPECT_EQ(host.Drags, 1);
+        EXPECT_EQ(counter.Drags, 1);
         EXPECT_EQ(list->GetSelCount(), 2);
         // A click on an unselected item selects it and starts a drag too.
         list->ItemRect(1, r);
         p = list->ClientToScreen(POINT{r.left + 5, (r.top + r.bottom) / 2});
         hl::Click(p.x, p.y);
-        EXPECT_EQ(host.Drags, 2);
+        EXPECT_EQ(counter.Drags, 2);
         EXPECT_EQ(list->GetSelCount(), 1);
         EXPECT_TRUE(list->GetSelected(1));
         delete form;

@@ -220,5 +220,42 @@ TEST_F(ToolbarDragging, TheSelectionFrameHasTheColoursOfItsEdges) {
     }
 }
 
+// The mouse drags items: a palette command onto the bar, a bar item off the
+// band, with the cursor telling insert and remove on the way.
+TEST_F(ToolbarDragging, TheMouseDragsAPaletteCommandOnAndABarItemOff) {
+    // Built again now that customisation runs: the edited bar's items drag.
+    BuildCommandBar(Bar, ActiveToolbarSettings().BarList(kBar), 0, kBuildKeepSize, kBar, 1, 400);
+    Bar->Show();
+    Palette->Show();
+    hl::PumpUntilIdle();
+    const auto drag = [](POINT from, POINT to, HCURSOR* over) {
+        hl::MouseMove(from.x, from.y);
+        hl::MouseDown();
+        hl::PumpUntilIdle();
+        hl::MouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+        hl::MouseMove(to.x, to.y);
+        hl::PumpUntilIdle();
+        if (over) *over = GetCursor();
+        hl::MouseUp();
+        hl::PumpUntilIdle();
+    };
+    TCommandBarButton* bold = Item(Palette, 0);
+    TCommandBarButton* second = Item(Bar, 1);
+    ASSERT_TRUE(bold && second);
+    EXPECT_EQ(second->DragMode, 1);
+    HCURSOR cursor = nullptr;
+    drag(bold->ClientToScreen(POINT{5, 5}), second->ClientToScreen(POINT{2, 5}), &cursor);
+    EXPECT_EQ(cursor, CursorHandle(crDrag));
+    EXPECT_EQ(Custom(), (std::vector<int32_t>{15640, 12120, 15641, 15642, 15643}));
+    EXPECT_EQ(bold->CheckState, 0);
+    EXPECT_EQ(DragObject, nullptr);
+    // Off the band: the remove cursor, and the item is gone (the bar is not
+    // built again here, so its last button still stands for 15643).
+    drag(Item(Bar, 3)->ClientToScreen(POINT{5, 5}), Bar->ClientToScreen(POINT{200, 120}), &cursor);
+    EXPECT_EQ(cursor, CursorHandle(crRemoveItem));
+    EXPECT_EQ(Custom(), (std::vector<int32_t>{15640, 12120, 15641, 15642}));
+    EXPECT_EQ(Bar->DropMarkerX, -1);
+}
+
 }  // namespace
 }  // namespace vlx::testing
