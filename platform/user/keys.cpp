@@ -175,7 +175,9 @@ void RouteKey(const TKeyInput& input, DWORD time) {
     const UINT msg = input.Down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM data = 1 | (LPARAM(scan.Scan & 0xFF) << 16);
     if (scan.Extended) data |= LPARAM(1) << 24;
-    if (system && alt) data |= LPARAM(1) << 29;
+    // The context code tells that Alt is held, also with Ctrl, when the key
+    // comes as an ordinary key: Ctrl+Alt hot keys are told from Ctrl ones by it.
+    if (alt) data |= LPARAM(1) << 29;
     if (wasDown || !input.Down) data |= LPARAM(1) << 30;
     if (!input.Down) data |= LPARAM(1) << 31;
     PostInput(*window, msg, WPARAM(vk), data, PointerPosition(), time);

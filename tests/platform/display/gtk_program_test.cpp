@@ -1172,7 +1172,7 @@ TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
 }  // namespace
 
 // A project names two documents, the second marked active: both open with
-// the second active; a footnote inserted from the Insert menu and "Save All"
+// the second active; a footnote inserted with its hot key and "Save All"
 // from the File menu save only that document, and the unchanged project
 // file keeps its bytes.
 TEST_F(GtkDisplayProgram, AProjectOpensItsDocumentsAndSaveAllKeepsANewFootnote) {
@@ -1188,8 +1188,7 @@ TEST_F(GtkDisplayProgram, AProjectOpensItsDocumentsAndSaveAllKeepsANewFootnote) 
     // "Save All" takes the first free letter of its caption, "v", since
     // "Close All" holds "l".
     Shell("xdotool windowfocus --sync " + id +
-          " 2>/dev/null; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key alt+i; sleep 0.6; xdotool key o;"
-          " sleep 0.8;"
+          " 2>/dev/null; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key ctrl+alt+f; sleep 0.8;"
           " xdotool type --delay 40 'Noted here'; sleep 0.5; xdotool key alt+f; sleep 0.6; xdotool key v;"
           " sleep 1.5; xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");

@@ -290,7 +290,7 @@ TEST_F(UserFocus, KeysGoToTheFocusWindowWithKeyData) {
             {{}, 'A', WM_KEYDOWN, 1 | kScanA},
             {{VK_SHIFT}, 'A', WM_KEYDOWN, 1 | kScanA},
             {{VK_MENU}, 'A', WM_SYSKEYDOWN, 1 | kScanA | kAltBit},
-            {{VK_CONTROL, VK_MENU}, 'A', WM_KEYDOWN, 1 | kScanA},
+            {{VK_CONTROL, VK_MENU}, 'A', WM_KEYDOWN, 1 | kScanA | kAltBit},
             {{}, VK_F10, WM_SYSKEYDOWN, 1 | (LPARAM(0x44) << 16)},
             {{}, VK_LEFT, WM_KEYDOWN, 1 | (LPARAM(0x4B) << 16) | (LPARAM(1) << 24)},
     };
