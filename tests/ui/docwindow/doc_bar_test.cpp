@@ -683,6 +683,15 @@ TEST_F(DocBarWindowTest, AFullOverflowBarEndsWithMore) {
     ASSERT_NE(other->MoreButton, nullptr);
     EXPECT_TRUE(other->MoreButton->Visible);
     EXPECT_EQ(other->MoreButton->Caption, u"More...");
+    // It lists the documents to activate one.
+    TBlockHandler* handler = TCommandManager::HandlerOf(90100);
+    ASSERT_NE(handler, nullptr);
+    const TBlockHandler kept = *handler;
+    std::vector<int32_t> run;
+    *handler = [&run](TCommandManager&, int32_t id) { run.push_back(id); };
+    other->MoreButton->Click();
+    *handler = kept;
+    EXPECT_EQ(run, std::vector<int32_t>{90100});
     EXPECT_EQ(other->Height, other->Placed.OverflowHeight);
     EXPECT_EQ(other->MoreButton->Top + other->MoreButton->Height, other->Height + 2 * m.LineWidth - m.ButtonGap);
     // A document closed: everything fits, "More..." goes.
