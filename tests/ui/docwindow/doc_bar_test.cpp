@@ -643,6 +643,15 @@ TEST_F(DocBarWindowTest, InsideTheBandTheBarFillsBarThirtyOneAndOverflows) {
     hl::AdvanceTime(700);
     ASSERT_TRUE(host->OverflowShown);
     TDocBarButton* first = other->Buttons[0];
+    // A button dragged from the band onto the overflow bar finds its place
+    // there; far from both bars it is off them.
+    const POINT onFirst = Bar().ScreenToClient(first->ClientToScreen(POINT{first->Width / 4, first->Height / 2}));
+    const TDocBarDropPosition drop = Bar().DropPositionAt(onFirst.x, onFirst.y);
+    EXPECT_EQ(drop.Bar, other);
+    EXPECT_EQ(drop.Index, 0);
+    EXPECT_EQ(drop.DocIndex, int32_t(inBand));
+    EXPECT_FALSE(drop.Outside);
+    EXPECT_TRUE(Bar().DropPositionAt(onFirst.x, onFirst.y + 400).Outside);
     const POINT p = first->ClientToScreen(POINT{first->Width / 2, first->Height / 2});
     hl::Click(p.x, p.y);
     hl::PumpUntilIdle();
@@ -683,6 +692,15 @@ TEST_F(DocBarWindowTest, AFullOverflowBarEndsWithMore) {
     ASSERT_NE(other->MoreButton, nullptr);
     EXPECT_TRUE(other->MoreButton->Visible);
     EXPECT_EQ(other->MoreButton->Caption, u"More...");
+    // It lists the documents to activate one.
+    TBlockHandler* handler = TCommandManager::HandlerOf(90100);
+    ASSERT_NE(handler, nullptr);
+    const TBlockHandler kept = *handler;
+    std::vector<int32_t> run;
+    *handler = [&run](TCommandManager&, int32_t id) { run.push_back(id); };
+    other->MoreButton->Click();
+    *handler = kept;
+    EXPECT_EQ(run, std::vector<int32_t>{90100});
     EXPECT_EQ(other->Height, other->Placed.OverflowHeight);
     EXPECT_EQ(other->MoreButton->Top + other->MoreButton->Height, other->Height + 2 * m.LineWidth - m.ButtonGap);
     // A document closed: everything fits, "More..." goes.

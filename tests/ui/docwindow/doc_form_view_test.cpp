@@ -9,9 +9,11 @@
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/shell/commands.h"
 
 namespace vlx::testing {
 namespace {
@@ -249,6 +251,32 @@ TEST_F(DocWindowView, TheThumbHintNamesThePageAndTheHeadingsLeadingToIt) {
     hl::PumpUntilIdle();
     EXPECT_EQ(form.ThumbHintWindow, nullptr);
     EXPECT_FALSE(form.StateBits & dsThumbHintShown);
+}
+
+// With the navigation buttons on, the vertical bar's three browse buttons
+// run browse back, the browse-object palette and browse forward.
+TEST_F(DocWindowView, TheBrowseButtonsRunTheBrowseCommands) {
+    const auto saved = GeneralOptions.FlagsDOn;
+    GeneralOptions.FlagsDOn |= kFlagsDOnNavigationTool;
+    TDoc& doc = Open(ParagraphsRtf(200));
+    TDocForm& form = Form(doc);
+    form.ArrangeControls();
+    TScrollBarEx& bar = *form.VertScrollBar;
+    ASSERT_TRUE(bar.IsShown(sbpPrevious) && bar.IsShown(sbpSelect) && bar.IsShown(sbpNext));
+    TBlockHandler* handler = TCommandManager::HandlerOf(4226);
+    ASSERT_NE(handler, nullptr);
+    const TBlockHandler kept = *handler;
+    std::vector<int32_t> run;
+    *handler = [&run](TCommandManager&, int32_t id) { run.push_back(id); };
+    for (const uint8_t part : {sbpPrevious, sbpSelect, sbpNext}) {
+        const RECT& r = bar.PartRects[part];
+        const POINT p = bar.ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        hl::Click(p.x, p.y);
+        hl::PumpUntilIdle();
+    }
+    *handler = kept;
+    GeneralOptions.FlagsDOn = saved;
+    EXPECT_EQ(run, (std::vector<int32_t>{4225, 4227, 4226}));
 }
 
 }  // namespace
