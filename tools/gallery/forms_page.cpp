@@ -3,14 +3,22 @@
 // user drags to size it. It prints the menu commands it runs, where the
 // sizing edge stands, the pane's width after each sizing and the modal
 // result it ended with.
+//
+// The fields page ("fields"): a modal form with two pages, a measurement
+// field in centimetres with spin arrows on the first and a list of zoom
+// values on the second. It prints where the up arrow stands and, at the
+// end, the field's value, the chosen zoom, the page and the modal result.
 
 #include <string>
 
 #include "tools/gallery/gallery.h"
 #include "ui/framework/app.h"
+#include "ui/framework/combo_box.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/menus.h"
 #include "ui/framework/std_controls.h"
+#include "ui/framework/tab_controls.h"
+#include "ui/framework/value_edit.h"
 
 namespace vlx::gallery {
 
@@ -93,6 +101,90 @@ int RunFormsPage(HWND) {
     const int32_t result = formsForm->ShowModal();
     Say("modal %d", int(result));
     delete formsForm;
+    delete formsApp;
+    return 0;
+}
+
+// ---------------------------------------------------------------- fields
+
+namespace {
+
+TForm* fieldsForm = nullptr;
+TPageControl* fieldsPages = nullptr;
+TUpDownEdit* fieldsSize = nullptr;
+TComboBox* fieldsZoom = nullptr;
+
+struct TFieldsPrinter final : TObject {
+    bool Said = false;
+    void Activated(TObject*) {
+        if (Said) return;
+        Said = true;
+        TUpDown* arrows = fieldsSize->UpDown;
+        const POINT p = arrows->ClientToScreen(POINT{arrows->Width / 2, arrows->Height / 4});
+        Say("up %d %d", int(p.x), int(p.y));
+    }
+};
+TFieldsPrinter fieldsPrinter;
+
+}  // namespace
+
+HWND BuildFieldsPage() {
+    formsApp = new TApp();
+    auto* form = new TForm(nullptr);
+    fieldsForm = form;
+    form->SetCaption("vlxgallery fields");
+    form->SetBounds(100, 100, 420, 260);
+    fieldsPages = CreateChildControl<TPageControl>(form);
+    fieldsPages->SetBounds(8, 8, 400, 180);
+    auto* size = new TTabSheet(form);
+    size->SetCaption("Size");
+    size->SetPageControl(fieldsPages);
+    auto* view = new TTabSheet(form);
+    view->SetCaption("View");
+    view->SetPageControl(fieldsPages);
+    fieldsSize = new TUpDownEdit(form);
+    fieldsSize->Name = "Measure";
+    fieldsSize->SetParent(size);
+    fieldsSize->SetBounds(10, 10, 100, 22);
+    fieldsSize->Min = 0;
+    fieldsSize->Max = 10000;
+    fieldsSize->SetSepDigits(2);
+    fieldsSize->SetTailString(" cm");
+    fieldsSize->ReactToText = true;
+    fieldsSize->SetValue(100);
+    fieldsSize->AttachUpDown();
+    fieldsSize->SetTabStop(true);
+    fieldsZoom = new TComboBox(form);
+    fieldsZoom->Name = "Zoom";
+    fieldsZoom->SetParent(view);
+    fieldsZoom->SetBounds(10, 10, 120, 22);
+    fieldsZoom->SetStyle(csDropDownList);
+    for (const char* zoom : {"50%", "100%", "200%"}) fieldsZoom->Items->Add(zoom);
+    fieldsZoom->SetItemIndex(0);
+    fieldsZoom->SetTabStop(true);
+    fieldsPages->SetActivePage(size);
+    auto* ok = CreateChildControl<TButton>(form);
+    ok->SetBounds(240, 200, 80, 25);
+    ok->SetCaption("OK");
+    ok->SetDefault(true);
+    ok->ModalResult = mrOk;
+    auto* cancel = CreateChildControl<TButton>(form);
+    cancel->SetBounds(328, 200, 80, 25);
+    cancel->SetCaption("Cancel");
+    cancel->Cancel = true;
+    cancel->ModalResult = mrCancel;
+    form->SetActiveControl(fieldsSize);
+    form->OnActivate = {static_cast<TNotifyMethod::TCode>(&TFieldsPrinter::Activated), &fieldsPrinter};
+    return form->GetHandle();
+}
+
+int RunFieldsPage(HWND) {
+    const int32_t result = fieldsForm->ShowModal();
+    Say("value %d", int(fieldsSize->Value));
+    Say("zoom %s", fieldsZoom->GetCaption().c_str());
+    Say("page %d", int(fieldsPages->ActivePage ? fieldsPages->ActivePage->PageIndex() : -1));
+    Say("modal %d", int(result));
+    delete fieldsForm;
     delete formsApp;
     return 0;
 }

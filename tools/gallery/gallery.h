@@ -57,5 +57,8 @@ int RunMessagesPage(HWND main);
 // A modal form with a menu, a scroll box and a sized side pane (forms_page.cpp).
 HWND BuildFormsPage();
 int RunFormsPage(HWND main);
+// Two pages of fields: a measurement with spin arrows and a list (forms_page.cpp).
+HWND BuildFieldsPage();
+int RunFieldsPage(HWND main);
 
 }  // namespace vlx::gallery

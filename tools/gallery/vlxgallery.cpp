@@ -24,6 +24,8 @@ const TPage kPages[] = {
         {"messages", "the program's message box asking Yes, No or Cancel", BuildMessagesPage, RunMessagesPage},
         {"forms", "a modal form with a menu, a scroll box and a side pane sized by its edge", BuildFormsPage,
          RunFormsPage},
+        {"fields", "two pages: a measurement in centimetres with spin arrows, and a list of zooms", BuildFieldsPage,
+         RunFieldsPage},
         {"filedialog", "the open dialog on the current folder; prints the chosen path", BuildFileDialogPage,
          RunFileDialogPage},
 };

@@ -407,4 +407,23 @@ TEST_F(GtkDisplayGallery, TheFormsPageRunsAMenuCommandSizesItsPaneByTheEdgeAndEs
     EXPECT_EQ(gallery.WaitFor("modal", &from), "modal 2");
 }
 
+TEST_F(GtkDisplayGallery, TheFieldsPageTakesAMeasureItsUpArrowAPageSwitchAndAComboItem) {
+    TGallery gallery("fields");
+    size_t from = 0;
+    const std::vector<int> up = Numbers(gallery.WaitFor("up", &from));
+    ASSERT_EQ(up.size(), 2u);
+    Focus("vlxgallery fields");
+    Shell("xdotool key --delay 50 End shift+Home");
+    Shell("xdotool type --delay 60 '2,54 cm'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // One click on the up arrow: from 2,54 to the next tenth of a centimetre.
+    Shell("xdotool mousemove " + std::to_string(up[0]) + " " + std::to_string(up[1]) + " sleep 0.2 click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool key --delay 100 ctrl+Tab Down Return");
+    EXPECT_EQ(gallery.WaitFor("value", &from), "value 260");
+    EXPECT_EQ(gallery.WaitFor("zoom", &from), "zoom 100%");
+    EXPECT_EQ(gallery.WaitFor("page", &from), "page 1");
+    EXPECT_EQ(gallery.WaitFor("modal", &from), "modal 1");
+}
+
 }  // namespace

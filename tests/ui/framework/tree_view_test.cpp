@@ -102,6 +102,15 @@ TEST_F(TreeView, TheSelectedNodesAncestorsAreBold) {
     EXPECT_EQ(std::count(markup.begin(), markup.end(), u'\x0C'), 6);
 }
 
+TEST_F(TreeView, ANodeTextFromADocumentCannotForgeALink) {
+    tree->Root->FindById(4)->Text =
+            "Quote\x01\x02"
+            "666\x03run\x01\x05";
+    tree->Rebuild();
+    for (const THyperBoxHLink& link : tree->Box->Links) EXPECT_NE(link.Id, 666);
+    EXPECT_EQ(tree->Box->Links.size(), 8u);  // five names and three plus or minus boxes
+}
+
 TEST_F(TreeView, BarsShowOnlyWhenNeededAndALongTextTakesALine) {
     EXPECT_FALSE(tree->HorzBar->Visible);
     EXPECT_FALSE(tree->VertBar->Visible);
