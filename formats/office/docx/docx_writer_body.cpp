@@ -250,8 +250,17 @@ void WriteHeaderFooter(TDocxWriteState& s, int32_t slot, TSection& section, TXML
 void WriteSectPr(TDocxWriteState& s, TSection& section, TXML& parent) {
     TDoc& doc = s.Doc;
     TXML* sectPr = parent.AddWChild("sectPr");
-    // The header and footer references come first in the schema's order.
-    for (int32_t slot = 0; slot < kHeaderFooterSlots; ++slot) WriteHeaderFooter(s, slot, section, *sectPr);
+    // The header and footer references come first in the schema's order,
+    // in the order the document holds their texts (which the reader keeps).
+    int32_t slots[kHeaderFooterSlots];
+    int32_t starts[kHeaderFooterSlots];
+    for (int32_t slot = 0; slot < kHeaderFooterSlots; ++slot) {
+        slots[slot] = slot;
+        const TField* block = section.HeaderFooter[slot];
+        starts[slot] = block ? doc.FieldRange(*block).Start.Par : INT32_MAX;
+    }
+    std::stable_sort(std::begin(slots), std::end(slots), [&](int32_t a, int32_t b) { return starts[a] < starts[b]; });
+    for (const int32_t slot : slots) WriteHeaderFooter(s, slot, section, *sectPr);
     const TPageParams& p = section.PageParams;
     TXML* footnotePr = sectPr->AddWChild("footnotePr");
     WriteDocxNotePr(section.FootnoteSettings, *footnotePr, false);

@@ -20,6 +20,7 @@
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
+#include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -344,6 +345,21 @@ TEST(DocxWriterBody, WritesEmptyHeadersOnlyForLaterSections) {
     for (int32_t i = 0; i < package.Zip.Count; ++i) headers += package.Zip.GetW(i).starts_with(u"word/header") ? 1 : 0;
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(CountOf(package.Part(u"word/document.xml"), "<w:headerReference"), 1);
+}
+
+TEST(DocxWriterBody, KeepsLeftAndRightHeadersInTheirOrderInEverySection) {
+    auto doc =
+            FromRtf("\\facingp{\\headerr \\pard right\\par}{\\headerl \\pard left\\par}First\\sect\\sectd"
+                    "{\\headerr \\pard right 2\\par}{\\headerl \\pard left 2\\par}Second\\par");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->Sections.Count, 2);
+    auto back = OpenBytes(SaveDocx(*doc), kFormatDocx);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Sections.Count, 2);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(back->Sections.Item(i)->PageParams.ByteAt(kOddEvenHeadersByte), 1) << i;
+    if (doc->Props.LastSavedBy.empty()) back->Props.LastSavedBy.clear();
+    EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(*back, kDumpRtfRoundTrip)),
+              DumpWithoutFieldNumbers(DumpDocument(*doc, kDumpRtfRoundTrip)));
 }
 
 // ---------------------------------------------------------------- styles
