@@ -215,7 +215,7 @@ std::u16string MainText(TDoc& doc) {
 // How many documents come back with the same model dump at least. The
 // others differ where the writer or the reader is not yet complete (their
 // first differences are printed); the number may only go up.
-constexpr int32_t kSameDumpsAtLeast = 98;
+constexpr int32_t kSameDumpsAtLeast = 99;
 
 TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
     if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";

@@ -453,6 +453,25 @@ TEST(DocxWriterStyles, WritesParagraphPropertyEdgeCases) {
     }
 }
 
+TEST(DocxWriterStyles, AStyleTakesAwayItsBaseStylesShading) {
+    auto doc =
+            FromRtf("{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}{\\s1\\cbpat1 Dark;}"
+                    "{\\s2\\sbasedon1 Light;}}\\pard\\s2 x\\par");
+    ASSERT_TRUE(doc);
+    const int32_t light = doc->Styles.Count - 1;
+    ASSERT_EQ(doc->Styles.Style(light)->Name, u"Light");
+    ASSERT_NE(doc->Styles.Style(light - 1)->ParFormat.Shading, kAutoColor);
+    doc->Styles.Style(light)->ParFormat.Shading = kAutoColor;
+    const std::string styles = TPackage(SaveDocx(*doc)).Part(u"word/styles.xml");
+    const size_t at = styles.find("w:styleId=\"Light\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(Contains(styles.substr(at, styles.find("</w:style>", at) - at), "w:fill=\"auto\"")) << styles;
+    auto back = OpenBytes(SaveDocx(*doc), kFormatDocx);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Styles.Count, doc->Styles.Count);
+    EXPECT_EQ(back->Styles.Style(light)->ParFormat.Shading, kAutoColor);
+}
+
 TEST(DocxWriterStyles, WritesListsWithLevelTexts) {
     auto doc =
             FromRtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
