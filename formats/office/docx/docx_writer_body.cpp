@@ -550,6 +550,23 @@ struct TRowPart {
     TDocRange Range;
 };
 
+// The bookmarks that end behind a row's end mark end between the rows.
+void WriteRowEndBookmarks(TStory& st, int32_t par, TXML& tbl) {
+    if (par < 0 || par >= st.Doc.Pars.Count) return;
+    const TMemory& t = *st.Doc.Par(par)->Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        const uint8_t* item = t.Data + at;
+        at += size;
+        if (size == 2 || EscapeCode(item) != kEscFieldEnd) continue;
+        TField* f = HandleTo<TField>(THandle(EscapeValue(item)));
+        const auto open = std::find(st.OpenFields.begin(), st.OpenFields.end(), f);
+        if (!f || f->Class != kFieldBookmark || f->IsHiddenBookmark() || open == st.OpenFields.end()) continue;
+        st.OpenFields.erase(open);
+        tbl.AddWChild("bookmarkEnd")->AddWAttrInt("id", st.S.FieldIds[f]);
+    }
+}
+
 // Writes the table starting at the range's first paragraph; the range
 // afterwards starts behind it.
 void WriteTable(TStory& st, TDocRange& range, TXML& container) {
@@ -665,6 +682,7 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
             // A row without cells in the range still needs one.
             tr->AddWChild("tc")->AddWChild("p");
         }
+        if (rowRange.End.Par >= rowEnd.End.Par) WriteRowEndBookmarks(st, rowEnd.End.Par, *tbl);
     }
     --st.TableDepth;
     const TDocRange& lastCut = rows.back().Range;
