@@ -195,6 +195,10 @@ void ReadDocxSectPr(TDocxReadState& s, const TXML& sectPr) {
     section.FootnoteSettings = s.FootnoteFormat;
     section.EndnoteSettings = s.EndnoteFormat;
     TPageParams params = section.PageParams;
+    // Left and right headers and mirrored margins are settings of the
+    // whole document, read into the first section.
+    const TPageParams& first = s.Doc.FirstSection()->PageParams;
+    for (const int32_t byte : {kOddEvenHeadersByte, kMirrorMarginsByte}) params.SetByteAt(byte, first.ByteAt(byte));
     TSectionFormat& format = section.Format;
     int32_t v;
     for (int32_t i = 0; i < sectPr.ChildCount(); ++i) {

@@ -250,8 +250,17 @@ void WriteHeaderFooter(TDocxWriteState& s, int32_t slot, TSection& section, TXML
 void WriteSectPr(TDocxWriteState& s, TSection& section, TXML& parent) {
     TDoc& doc = s.Doc;
     TXML* sectPr = parent.AddWChild("sectPr");
-    // The header and footer references come first in the schema's order.
-    for (int32_t slot = 0; slot < kHeaderFooterSlots; ++slot) WriteHeaderFooter(s, slot, section, *sectPr);
+    // The header and footer references come first in the schema's order,
+    // in the order the document holds their texts (which the reader keeps).
+    int32_t slots[kHeaderFooterSlots];
+    int32_t starts[kHeaderFooterSlots];
+    for (int32_t slot = 0; slot < kHeaderFooterSlots; ++slot) {
+        slots[slot] = slot;
+        const TField* block = section.HeaderFooter[slot];
+        starts[slot] = block ? doc.FieldRange(*block).Start.Par : INT32_MAX;
+    }
+    std::stable_sort(std::begin(slots), std::end(slots), [&](int32_t a, int32_t b) { return starts[a] < starts[b]; });
+    for (const int32_t slot : slots) WriteHeaderFooter(s, slot, section, *sectPr);
     const TPageParams& p = section.PageParams;
     TXML* footnotePr = sectPr->AddWChild("footnotePr");
     WriteDocxNotePr(section.FootnoteSettings, *footnotePr, false);
@@ -541,6 +550,23 @@ struct TRowPart {
     TDocRange Range;
 };
 
+// The bookmarks that end behind a row's end mark end between the rows.
+void WriteRowEndBookmarks(TStory& st, int32_t par, TXML& tbl) {
+    if (par < 0 || par >= st.Doc.Pars.Count) return;
+    const TMemory& t = *st.Doc.Par(par)->Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        const uint8_t* item = t.Data + at;
+        at += size;
+        if (size == 2 || EscapeCode(item) != kEscFieldEnd) continue;
+        TField* f = HandleTo<TField>(THandle(EscapeValue(item)));
+        const auto open = std::find(st.OpenFields.begin(), st.OpenFields.end(), f);
+        if (!f || f->Class != kFieldBookmark || f->IsHiddenBookmark() || open == st.OpenFields.end()) continue;
+        st.OpenFields.erase(open);
+        tbl.AddWChild("bookmarkEnd")->AddWAttrInt("id", st.S.FieldIds[f]);
+    }
+}
+
 // Writes the table starting at the range's first paragraph; the range
 // afterwards starts behind it.
 void WriteTable(TStory& st, TDocRange& range, TXML& container) {
@@ -656,6 +682,7 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
             // A row without cells in the range still needs one.
             tr->AddWChild("tc")->AddWChild("p");
         }
+        if (rowRange.End.Par >= rowEnd.End.Par) WriteRowEndBookmarks(st, rowEnd.End.Par, *tbl);
     }
     --st.TableDepth;
     const TDocRange& lastCut = rows.back().Range;

@@ -169,7 +169,8 @@ TXML* WriteDocxParProps(const TParFormat& f, TXML& parent, TDocxWriteState& s, c
         }
         s.InPBdr = 0;
     }
-    if (Defined(f, kParShading) && f.Shading >= 0) {
+    // Automatic shading is written too: it takes away a base style's.
+    if (Defined(f, kParShading) && (f.Shading >= 0 || f.Shading == kAutoColor)) {
         TXML* shd = pPr->AddWChild("shd");
         shd->AddWVal("clear");
         shd->AddWAttr("color", "auto");

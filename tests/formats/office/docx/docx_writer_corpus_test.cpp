@@ -212,10 +212,66 @@ std::u16string MainText(TDoc& doc) {
     return text;
 }
 
-// How many documents come back with the same model dump at least. The
-// others differ where the writer or the reader is not yet complete (their
-// first differences are printed); the number may only go up.
-constexpr int32_t kSameDumpsAtLeast = 98;
+// The documents that come back with a known difference, and why: what a
+// DOCX package cannot carry of the model, or what the reader makes of what
+// it can.
+struct TKnownDifference {
+    const char* Document;
+    const char* Reason;
+};
+constexpr const char* kFinalMark = "a DOCX paragraph always ends with its mark, also the main text's last one";
+constexpr const char* kGridSpan =
+        "a cell's grid span counts the columns of the grid it was read with; the writer makes its grid from the "
+        "cell edges of the rows it writes";
+constexpr const char* kNoteNumber = "the note number of a note's text reads back as a character, not a field";
+constexpr const char* kNaturalSize =
+        "a picture's natural size reads back from its pixels: DOCX carries only the size shown, which is kept";
+constexpr const char* kPictureLine = "a picture keeps its picture, size and place, not the line and fill of its frame";
+constexpr TKnownDifference kKnownDifferences[] = {
+        {"pandoc__accent.rtf", kFinalMark},
+        {"pydocx__default.docx", kFinalMark},
+        {"rtfparserkit__test950Encoding.rtf", kFinalMark},
+        {"rtfpipe__phprtflite_document_sections.rtf", kFinalMark},
+        {"striprtf__mac_textedit_hyperlink.rtf", kFinalMark},
+        {"rtfpipe__rtf2xml_toc.rtf",
+         "a field ending behind the main text's last paragraph mark ends before it: a DOCX body has no place after "
+         "its last mark"},
+        {"poi__60316.docx",
+         "a list style naming no level is read with level 0 only after the body, so its paragraphs take no indents "
+         "from the level; written with level 0, they read back with them"},
+        {"rtfparserkit__test10001Encoding.rtf",
+         "a DOCX paragraph always ends with its mark; a level's text showing a deeper level than its own reads "
+         "back as its own level's number"},
+        {"jsword__doc_apachepoi_table-merges.doc.rtf", kGridSpan},
+        {"pandoc__table_variable_width.docx", kGridSpan},
+        {"rtfpipe__Issue23.rtf", kGridSpan},
+        {"rtfpipe__Issue34.rtf", kGridSpan},
+        {"rtfpipe__RtfTestDocument.rtf", kGridSpan},
+        {"jsword__doc_apachepoi_test-fields.doc.rtf", kNoteNumber},
+        {"tika__testRTFVarious.rtf", kNoteNumber},
+        {"pandoc__image.rtf", kNaturalSize},
+        {"tika__testRTFRegularImages.rtf", kNaturalSize},
+        {"rtfpipe__Issue46.rtf", kPictureLine},
+        {"rtfpipe__Issue39.rtf",
+         "a picture keeps its picture, size and place, not the line and fill of its frame; "
+         "a picture in a header reads back on the header layer"},
+        {"jsword__doc_apachepoi_PngPicture.doc.rtf",
+         "a floating picture aligned on the page keeps its alignment, not the offset last laid out, nor the line "
+         "and fill of its frame"},
+        {"rtfpipe__Issue37.rtf",
+         "a shape without type is written as a picture, its metafile as its PNG rendering whose pixels give the "
+         "natural size"},
+};
+
+const char* KnownDifference(const std::string& name) {
+    for (const TKnownDifference& k : kKnownDifferences)
+        if (name == k.Document) return k.Reason;
+    return nullptr;
+}
+
+// How many documents come back with the same model dump at least: every one
+// not listed above.
+constexpr int32_t kSameDumpsAtLeast = 100;
 
 TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
     if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
@@ -255,11 +311,13 @@ TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
             const std::string b = DumpWithoutFieldNumbers(DumpDocument(*back, kDumpRtfRoundTrip));
             if (a == b)
                 ++same;
+            else if (const char* reason = KnownDifference(name))
+                report += name + " (" + reason + "): " + FirstDumpDifference(a, b) + "\n";
             else
-                report += name + ": " + FirstDumpDifference(a, b) + "\n";
+                ADD_FAILURE() << name << ": the document read back differs: " << FirstDumpDifference(a, b);
         }
     }
-    std::printf("%d written, %d the same; the others:\n%s", written, same, report.c_str());
+    std::printf("%d written, %d the same; known differences:\n%s", written, same, report.c_str());
     SaveMarks = marks;
     EXPECT_EQ(tools.Run(), "");
     EXPECT_GT(written, 100);

@@ -20,6 +20,7 @@
 #include "document/field.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
+#include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -346,6 +347,21 @@ TEST(DocxWriterBody, WritesEmptyHeadersOnlyForLaterSections) {
     EXPECT_EQ(CountOf(package.Part(u"word/document.xml"), "<w:headerReference"), 1);
 }
 
+TEST(DocxWriterBody, KeepsLeftAndRightHeadersInTheirOrderInEverySection) {
+    auto doc =
+            FromRtf("\\facingp{\\headerr \\pard right\\par}{\\headerl \\pard left\\par}First\\sect\\sectd"
+                    "{\\headerr \\pard right 2\\par}{\\headerl \\pard left 2\\par}Second\\par");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->Sections.Count, 2);
+    auto back = OpenBytes(SaveDocx(*doc), kFormatDocx);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Sections.Count, 2);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(back->Sections.Item(i)->PageParams.ByteAt(kOddEvenHeadersByte), 1) << i;
+    if (doc->Props.LastSavedBy.empty()) back->Props.LastSavedBy.clear();
+    EXPECT_EQ(DumpWithoutFieldNumbers(DumpDocument(*back, kDumpRtfRoundTrip)),
+              DumpWithoutFieldNumbers(DumpDocument(*doc, kDumpRtfRoundTrip)));
+}
+
 // ---------------------------------------------------------------- styles
 
 TEST(DocxWriterStyles, GivesIdsFromTheLastStyleAndDropsTogglesOfTheBase) {
@@ -435,6 +451,25 @@ TEST(DocxWriterStyles, WritesParagraphPropertyEdgeCases) {
         const std::string body = DocumentXml(*doc);
         EXPECT_TRUE(Contains(body, c.Expected)) << c.Rtf << "\n" << body;
     }
+}
+
+TEST(DocxWriterStyles, AStyleTakesAwayItsBaseStylesShading) {
+    auto doc =
+            FromRtf("{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}{\\s1\\cbpat1 Dark;}"
+                    "{\\s2\\sbasedon1 Light;}}\\pard\\s2 x\\par");
+    ASSERT_TRUE(doc);
+    const int32_t light = doc->Styles.Count - 1;
+    ASSERT_EQ(doc->Styles.Style(light)->Name, u"Light");
+    ASSERT_NE(doc->Styles.Style(light - 1)->ParFormat.Shading, kAutoColor);
+    doc->Styles.Style(light)->ParFormat.Shading = kAutoColor;
+    const std::string styles = TPackage(SaveDocx(*doc)).Part(u"word/styles.xml");
+    const size_t at = styles.find("w:styleId=\"Light\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(Contains(styles.substr(at, styles.find("</w:style>", at) - at), "w:fill=\"auto\"")) << styles;
+    auto back = OpenBytes(SaveDocx(*doc), kFormatDocx);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Styles.Count, doc->Styles.Count);
+    EXPECT_EQ(back->Styles.Style(light)->ParFormat.Shading, kAutoColor);
 }
 
 TEST(DocxWriterStyles, WritesListsWithLevelTexts) {
