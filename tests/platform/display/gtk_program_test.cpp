@@ -766,6 +766,11 @@ TEST_F(GtkDisplayProgram, ASecondStartHandsItsFileOverAndEnds) {
     EXPECT_TRUE(LogHas(folder / "run.log", "vellumix handed over: " + (folder / "b.rtf").string() + "|opened 1", 20));
 
     const pid_t beside = StartShared(folder, {"-dls", (folder / "b.rtf").string()}, folder / "beside.log");
+    // The file is held by the first program: the second asks whether to
+    // open a copy, and Enter answers.
+    Shell("for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Confirm$' 2>/dev/null | head -1);"
+          " if [ -n \"$w\" ]; then xdotool windowfocus --sync $w 2>/dev/null; sleep 0.3; xdotool key Return; break; fi;"
+          " sleep 0.1; done");
     EXPECT_TRUE(LogHas(folder / "beside.log", "first idle", 30));
     kill(beside, SIGKILL);
     waitpid(beside, nullptr, 0);
