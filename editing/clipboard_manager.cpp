@@ -32,16 +32,6 @@ namespace vlx {
 
 namespace {
 
-// The selection's non-empty ranges in document order.
-std::vector<TDocRange> SelectedRanges(const TDoc& doc) {
-    std::vector<TDocRange> ranges;
-    for (const TDocRange& r : doc.Selection->Ranges())
-        if (CompareDocPos(r.Start, r.End) < 0) ranges.push_back(r);
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
-    return ranges;
-}
-
 void SaveRangeAs(TDoc& doc, const TDocRange& range, int32_t format, TMemory& out) {
     TDocSavingOptions options;
     options.ToMemory = 1;
@@ -68,37 +58,6 @@ std::u16string TextOf(TDoc& doc, const TDocRange& range) {
     // No byte-order mark goes to memory, but a writer may still put one.
     if (!text.empty() && text.front() == u'\xFEFF') text.erase(0, 1);
     return text;
-}
-
-// The clip of several ranges: each range's RTF appended to a hidden
-// document, one paragraph after another.
-std::unique_ptr<TDoc> ClipOfRanges(TDoc& source, const std::vector<TDocRange>& ranges) {
-    auto clip = CreateHiddenDoc();
-    for (size_t k = 0; k < ranges.size(); ++k) {
-        TMemory block;
-        SaveRangeAs(source, ranges[k], kFormatRtf, block);
-        if (k == 0) {
-            // The clip always ends with a paragraph mark of its own, which
-            // the copy leaves out.
-            clip->OpenOptions.MarkLastParEnd = 1;
-            if (!DocTransfer().Load || !DocTransfer().Load(*clip, u"", block.Data, block.Size, kFormatRtf))
-                throw EEditRefused("The selection cannot be copied");
-            continue;
-        }
-        const TDocRange all = clip->MainTextRange();
-        TDocPos end = all.End;
-        end.Offset = std::max(0, end.Offset - 1);
-        clip->PlaceCaret(end, 0);
-        TMemory parEnd;
-        parEnd.Append(u"\r", 2);
-        clip->PerformCmdData(kCmdTypeText, reinterpret_cast<intptr_t>(&parEnd));
-        TPasteData data;
-        data.Source = kPasteRtfBlock;
-        data.Options = kPasteAtCaret | kPasteNotOneFragment;
-        data.Data = &block;
-        clip->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
-    }
-    return clip;
 }
 
 bool PutBlock(UINT format, const void* data, size_t bytes, size_t zeros) {
@@ -244,6 +203,45 @@ bool AtWordBoundary(TDoc& doc, const TDocPos& pos) {
 }
 
 }  // namespace
+
+// The selection's non-empty ranges in document order.
+std::vector<TDocRange> SelectedRanges(const TDoc& doc) {
+    std::vector<TDocRange> ranges;
+    for (const TDocRange& r : doc.Selection->Ranges())
+        if (CompareDocPos(r.Start, r.End) < 0) ranges.push_back(r);
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
+    return ranges;
+}
+
+std::unique_ptr<TDoc> JoinRanges(TDoc& source, const std::vector<TDocRange>& ranges) {
+    auto clip = CreateHiddenDoc();
+    for (size_t k = 0; k < ranges.size(); ++k) {
+        TMemory block;
+        SaveRangeAs(source, ranges[k], kFormatRtf, block);
+        if (k == 0) {
+            // The clip always ends with a paragraph mark of its own, which
+            // the copy leaves out.
+            clip->OpenOptions.MarkLastParEnd = 1;
+            if (!DocTransfer().Load || !DocTransfer().Load(*clip, u"", block.Data, block.Size, kFormatRtf))
+                throw EEditRefused("The selection cannot be copied");
+            continue;
+        }
+        const TDocRange all = clip->MainTextRange();
+        TDocPos end = all.End;
+        end.Offset = std::max(0, end.Offset - 1);
+        clip->PlaceCaret(end, 0);
+        TMemory parEnd;
+        parEnd.Append(u"\r", 2);
+        clip->PerformCmdData(kCmdTypeText, reinterpret_cast<intptr_t>(&parEnd));
+        TPasteData data;
+        data.Source = kPasteRtfBlock;
+        data.Options = kPasteAtCaret | kPasteNotOneFragment;
+        data.Data = &block;
+        clip->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+    }
+    return clip;
+}
 
 TClipHistoryItem::~TClipHistoryItem() { WipeFile(FileName); }
 
@@ -529,7 +527,7 @@ TClipboardManager::TRendered TClipboardManager::RenderSelection(TDoc& source) {
         out.Text = TextOf(source, ranges[0]);
         return out;
     }
-    std::unique_ptr<TDoc> clip = ClipOfRanges(source, ranges);
+    std::unique_ptr<TDoc> clip = JoinRanges(source, ranges);
     TDocRange all = clip->MainTextRange();
     // The closing paragraph mark of the clip is not part of the copy.
     all.End.Offset = std::max(0, all.End.Offset - 1);

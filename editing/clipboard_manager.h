@@ -25,6 +25,15 @@ struct STGMEDIUM;
 namespace vlx {
 
 class TDoc;
+struct TDocRange;
+
+// The selection's non-empty ranges in document order.
+std::vector<TDocRange> SelectedRanges(const TDoc& doc);
+// Several ranges joined in a hidden document, one paragraph after another
+// (the copy of a multiple selection). The document's last paragraph mark is
+// its own, not part of the copy. Raises EEditRefused when a range cannot be
+// written.
+std::unique_ptr<TDoc> JoinRanges(TDoc& source, const std::vector<TDocRange>& ranges);
 
 // The kinds of clipboard content.
 enum TClipKind : int32_t {

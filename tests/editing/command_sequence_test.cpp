@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document/command_entry.h"
+#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
@@ -23,6 +24,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/save.h"
+#include "formats/transfer.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -455,7 +457,11 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
     // writer names the author instead, which the reader takes as the last
     // one to save.
     const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Tester"));
-    InstallListDescriptions();  // as the program does at start-up
+    // As the program does at start-up: the commands that paste and copy
+    // read and write through the formats.
+    InstallListDescriptions();
+    const TValueScope transfer(DocTransfer(), DocTransfer());
+    InstallDocumentTransfer();
     TRandom r(20261215);
     int32_t recorded = 0;
     for (const char* name : kDocuments) {

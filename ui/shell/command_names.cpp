@@ -10,9 +10,12 @@
 
 #include "document/document.h"
 #include "document/selection_formats.h"
+#include "editing/vezare_bank.h"
 #include "foundation/folders.h"
+#include "foundation/format.h"
 #include "foundation/language_packs.h"
 #include "foundation/number_format.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 #include "platform/kernel/resources.h"
@@ -388,6 +391,21 @@ std::string BuildCommandHint(int32_t id, int32_t* helpTopic) {
     if (!body.empty()) hint += "^p^p" + body;
 
     TDoc* doc = manager.CommandTargetDocument();
+    // Saving the Rodovi Doze: when it is saved by itself.
+    if ((id == 180 || id == 220) && doc && VezareBankExists() && doc == &VezareBank().Doc()) {
+        const int32_t minutes = LoadSaveOptions.AutoSave;
+        hint += "^p^p";
+        hint += minutes > 0
+                        ? Format("The Rodovi Doze is automatically saved to file every %d minute(s) and on Vellumix "
+                                 "close. To change the Rodovi Doze autosave interval, adjust the \"Safeguard every NN "
+                                 "minutes\" option on the \"Load/Save\" tab of the \"Tools | Options...\" dialog.",
+                                 {minutes})
+                        : std::string(
+                                  "The Rodovi Doze is automatically saved to file on Vellumix close. If you enable "
+                                  "the \"Safeguard every NN minutes\" option on the \"Load/Save\" tab of the "
+                                  "\"Tools | Options...\" dialog, Vellumix would also automatically save the "
+                                  "Rodovi Doze to file at specified time interval.");
+    }
     if (manager.IsCommandEnabled(id)) {
         const bool brushTool = PointerTools.Mode == kMouseToolFormatBrush;
         const bool brush = brushTool && TCommandManager::IsBrushFormatCommand(id);

@@ -7,11 +7,14 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
+#include "foundation/colour_modes.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "graphics/format_attributes.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/command_names.h"
+#include "ui/shell/proofing_commands.h"
 #include "ui/shell/section_commands.h"
 #include "ui/shell/window_commands.h"
 
@@ -505,8 +508,52 @@ bool TCommandManager::WindowBlock(int32_t id, TDoc* doc) {
 
 // ---- checked state ----
 
+namespace {
+
+// The checked state of the option toggles and of the radio groups of
+// stored values; -1 for other ids.
+int32_t OptionChecked(int32_t id, bool fullScreen) {
+    auto bit = [](int32_t word, int32_t mask) { return (word & mask) != 0 ? 1 : 0; };
+    auto is = [](bool value) { return value ? 1 : 0; };
+    const int32_t view = ViewOptions.Flags;
+    switch (id) {
+        case 825: return bit(GeneralOptions.SCFlags, kSpellAsYouType);
+        case 828: return bit(GeneralOptions.SCFlags, kSpellUnderlineMisspellings);
+        case 3486: return bit(EditOptions.Flags, 0x200);
+        case 5800: return is(!(EditOptions.Flags & 0x10000));
+        case 6100: return is(ViewOptions.DocBar[0] != 0);
+        case 6131: return bit(view, 0x80);
+        case 6132: return bit(view, 0x400);
+        case 6133: return bit(view, 0x800);
+        case 6134: return bit(view, 0x8000);
+        case 6135: return bit(view, 0x10000);
+        case 6141: return bit(view, 0x20000);
+        case 6500: return is(ViewOptions.ControlBoard[0] != 0);
+        case 6510: return bit(view, 0x200);
+        case 6586: return bit(GeneralOptions.FlagsDOn, 0x200000);
+        case 6587: return bit(GeneralOptions.FlagsDOff, 0x100000);
+        case 7000: return is(fullScreen);
+        case 8131: return bit(view, 0x2000);
+        case 8132: return bit(view, 0x4000);
+        case 8139: return is(ColorModes().FollowSystem != 0);
+        default: break;
+    }
+    if (Between(id, 4230, 4242)) return is(BrowseTarget == id - 4230);
+    if (Between(id, 6070, 6072)) return is(ViewOptions.Toolbars[0] == id - 6070);
+    if (Between(id, 6075, 6077)) return is(ViewOptions.Toolbars[2] == id - 6075);
+    if (Between(id, 6078, 6079)) return is(ViewOptions.Toolbars[1] == id - 6078);
+    if (Between(id, 6120, 6125)) return is(ViewOptions.DocBar[1] == id - 6120);
+    if (Between(id, 6505, 6507)) return is(ViewOptions.ControlBoard[1] == id - 6505);
+    if (Between(id, 6520, 6528)) return is(ViewOptions.DocMapLvls == id - 6520);
+    if (Between(id, 8140, 8142)) return is(!ColorModes().FollowSystem && ColorModes().Current == id - 8140);
+    return -1;
+}
+
+}  // namespace
+
 int32_t TCommandManager::IsCommandChecked(int32_t id) {
     if (Between(id, 700, 706)) return PointerTools.Mode == id - 700 ? 1 : 0;
+    if (const int32_t option = OptionChecked(id, Environment.FullScreen); option >= 0) return option;
     if (id == 90401) return Environment.SyncScrolling ? 1 : 0;
     if (id == 90402 || id == 90403)
         return ((GeneralOptions.Flags & kGeneralSideBySideHorizontal) != 0) == (id == 90402) ? 1 : 0;
@@ -515,7 +562,10 @@ int32_t TCommandManager::IsCommandChecked(int32_t id) {
     if (id == 121) return doc->State(kStateReadOnly) ? 1 : 0;
     if (id == 7200 || id == 7300) return doc->HeaderFooterMode() ? 1 : 0;
     if (id == 7340) return doc->HeaderFooterMode() && doc->HeaderFooterSameAsPrevious() ? 1 : 0;
-    if (id == 8120) return doc->PrintPreview ? 1 : 0;
+    if (id == 290) return doc->PrintPreview ? 1 : 0;
+    if (id == 875) return doc->HyphOptions.Auto ? 1 : 0;
+    if (id == 8102) return doc->ViewMode == 2 ? 1 : 0;
+    if (id == 8120) return doc->IsSpotlightOn() ? 1 : 0;
 
     const bool brush = PointerTools.Mode == kMouseToolFormatBrush && IsBrushFormatCommand(id);
     const bool shapes = !brush && doc->SelectedShapes.Count > 0;

@@ -31,7 +31,10 @@ constexpr TCommandBlock kPlainBlocks[] = {kBlockFile, kBlockEdit,    kBlockView,
 
 // Header & Footer: enters editing the header of the caret's page, or
 // leaves the edited header or footer, keeping what was typed in it.
+// Entering makes the page's missing headers and footers, which a read-only
+// document may not get: there it says why and stays.
 void ToggleHeaderFooter(TDoc& doc) {
+    if (!doc.HeaderFooterMode() && doc.RefuseIfReadOnly()) return;
     TDocPos none{};
     none.Par = kUndefined32;
     doc.ToggleHeaderFooterMode(nullptr, std::max(doc.Caret.Page, 0), none);

@@ -22,6 +22,8 @@
 #include "ui/shell/commands.h"
 #include "ui/shell/floating_toolbar.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/save_commands.h"
+#include "ui/shell/save_pictures.h"
 
 namespace vlx {
 
@@ -209,6 +211,12 @@ bool RunEditCommand(TDoc* doc, int32_t id) {
         case 3383:
         case 3384:
             if (doc) Paste(*doc, id);
+            return true;
+        case 3680:
+            if (doc) SaveSelectionAs(*doc);
+            return true;
+        case 3700:
+            if (doc) SavePictures(*doc);
             return true;
         case 3745:
             if (doc) doc->InvertSelection();

@@ -2,6 +2,7 @@
 // save and exit.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -14,9 +15,11 @@
 #include "ui/docwindow/templates.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/edit_commands.h"
 #include "ui/shell/hot_key_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/project_commands.h"
+#include "ui/shell/proofing_commands.h"
 #include "ui/shell/save_commands.h"
 
 namespace vlx {
@@ -68,6 +71,19 @@ void OpenDocumentCommand() {
     }
 }
 
+// The rows of the block whose dialog, engine or writer the program does not
+// have yet (single ids and ranges).
+constexpr std::pair<int32_t, int32_t> kFileBlockCommandsNotYet[] = {
+        {105, 105}, {122, 125}, {230, 233}, {235, 235},   {240, 240},   {260, 260},  {265, 265}, {280, 280},
+        {290, 291}, {340, 340}, {343, 343}, {345, 346},   {349, 352},   {355, 355},  {600, 600}, {620, 620},
+        {640, 641}, {643, 647}, {660, 660}, {1200, 1200}, {1270, 1270}, {1400, 1401}};
+
+bool IsFileBlockCommandNotYet(int32_t id) {
+    for (const auto& [first, last] : kFileBlockCommandsNotYet)
+        if (id >= first && id <= last) return true;
+    return false;
+}
+
 void CloseDocumentCommand() {
     TDoc* doc = CommandManager().CommandTargetDocument();
     if (!doc || !TMainForm2::QueryCloseDocument(*doc)) return;
@@ -109,7 +125,11 @@ bool ExecuteFileCommand(int32_t id) {
             if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
             break;
         default:
-            if (ExecuteSaveCommand(id) || ExecuteProjectCommand(id)) return true;
+            if (ExecuteSaveCommand(id) || ExecuteProjectCommand(id) || ExecuteProofingCommand(id)) return true;
+            if (IsFileBlockCommandNotYet(id)) {
+                ShowCommandNotAvailable(id);
+                return true;
+            }
             if (id >= 1000 && id <= 1006) {
                 NewDocumentCommand(id - 1000);
                 break;

@@ -5,12 +5,15 @@
 
 #include "ui/shell/file_dialogs.h"
 
+#include <algorithm>
+
 #include "foundation/unicode.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/common_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/project_commands.h"
 #include "ui/shell/save_commands.h"
+#include "ui/shell/save_pictures.h"
 
 namespace vlx {
 
@@ -82,6 +85,21 @@ void InstallFileDialogs() {
     };
     ChooseZipSaveName = [](std::u16string& fileName) {
         return AskSaveName("Save Document(s) As Zip...", "Zip Files (*.zip)|*.zip|", u".zip", fileName);
+    };
+    ChoosePictureFileName = [](TPictureSaveRequest& request) {
+        TSaveDialog dialog(nullptr);
+        dialog.Title = "Save Picture As";
+        dialog.Filter =
+                "Bitmap (*.bmp)|*.bmp|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf|"
+                "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|PNG (*.png)|*.png";
+        if (request.SvgAllowed) dialog.Filter += "|SVG (*.svg)|*.svg";
+        dialog.FilterIndex = request.Type + 1;
+        dialog.FileName = request.FileName;
+        if (!dialog.Execute()) return false;
+        request.Type = std::clamp(dialog.FilterIndex - 1, 0, request.SvgAllowed ? 6 : 5);
+        request.FileName = dialog.FileName;
+        if (!HasExtension(request.FileName)) request.FileName += PictureTypeExtension(request.Type);
+        return true;
     };
 }
 

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/backups.h"
 #include "document/document.h"
 #include "document/state_flags.h"
+#include "editing/clipboard_manager.h"
 #include "formats/save.h"
 #include "formats/text/text_conversion_prompt.h"
 #include "formats/writer_output.h"
@@ -263,15 +266,19 @@ bool AskTextSaveOptions(TDoc& doc) {
     return true;
 }
 
-uint8_t WriteToFile(TDoc& doc, std::u16string_view fileName, bool asWebPage) {
+namespace {
+
+// Writes a range of the document to the file as a copy, in the format, with
+// the text options of `textOf` (the document whose text options count).
+uint8_t WriteRangeToFile(TDoc& doc, const TDocRange& range, std::u16string_view fileName, int32_t format, uint8_t flags,
+                         const TDoc& textOf, std::u16string_view displayName) {
     TDocSavingOptions options;
-    options.Format = asWebPage ? int32_t(kFormatTxt) : int32_t(doc.Format);
-    options.Encoding = doc.TextEncoding;
-    options.LineEnds = doc.TextLineEnd;
-    options.Flags = uint8_t(soCopy | (asWebPage ? soWebPage : 0));
-    options.Range = doc.MainTextRange();
-    if (SaveMarks.ClipboardCopy && doc.HasSingleSelection()) options.Range = *doc.Selection->GetRange(0);
-    options.DisplayName = doc.FileName;
+    options.Format = format;
+    options.Encoding = textOf.TextEncoding;
+    options.LineEnds = textOf.TextLineEnd;
+    options.Flags = uint8_t(soCopy | flags);
+    options.Range = range;
+    options.DisplayName = std::u16string(displayName);
     // The document's own name and handle come back on every way out.
     struct TSwap {
         TDoc& Doc;
@@ -287,6 +294,124 @@ uint8_t WriteToFile(TDoc& doc, std::u16string_view fileName, bool asWebPage) {
     doc.FileName = std::u16string(fileName);
     doc.WritingElsewhere = true;
     return doc.Save(options);
+}
+
+// The first free "Doc01.ext", "Doc02.ext" ... of the folder.
+std::u16string UntitledName(const std::u16string& folder, int32_t format) {
+    for (int32_t n = 1;; ++n) {
+        const std::u16string name = folder + FormatW(u"Doc%.2d%s", {n, std::u16string(FormatExtension(format))});
+        if (n >= 999 || !Exists(name)) return name;
+    }
+}
+
+// The first sentence of the selection, without its closing marks and the
+// spaces around it.
+std::u16string FirstSentenceOfSelection(TDoc& doc) {
+    const TDocPos start = doc.SelStartPos();
+    TDocRange sentence = doc.SentenceAt(start);
+    sentence.Start = start;
+    if (doc.HasSelection() && CompareDocPos(doc.Selection->GetRange(0)->End, sentence.End) < 0)
+        sentence.End = doc.Selection->GetRange(0)->End;
+    std::u16string text = CompareDocPos(sentence.Start, sentence.End) < 0 ? doc.TextBetween(sentence, 0) : u"";
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\r' || text.back() == u'!' ||
+                             text.back() == u'.' || text.back() == u'?'))
+        text.pop_back();
+    while (!text.empty() && text.front() == u' ') text.erase(0, 1);
+    for (char16_t& c : text)
+        if (c < u' ') c = u' ';
+    return text;
+}
+
+}  // namespace
+
+uint8_t WriteToFile(TDoc& doc, std::u16string_view fileName, bool asWebPage) {
+    TDocRange range = doc.MainTextRange();
+    if (SaveMarks.ClipboardCopy && doc.HasSingleSelection()) range = *doc.Selection->GetRange(0);
+    return WriteRangeToFile(doc, range, fileName, asWebPage ? int32_t(kFormatTxt) : int32_t(doc.Format),
+                            asWebPage ? soWebPage : 0, doc, doc.FileName);
+}
+
+bool WriteSelection(TDoc& doc, std::u16string_view fileName, int32_t format) {
+    const std::vector<TDocRange> ranges = SelectedRanges(doc);
+    if (ranges.empty()) return false;
+    // The text options asked for hold for this write only.
+    struct TKeep {
+        TDoc& Doc;
+        int32_t Encoding;
+        uint8_t LineEnd;
+        ~TKeep() {
+            Doc.TextEncoding = Encoding;
+            Doc.TextLineEnd = LineEnd;
+        }
+    } keep{doc, doc.TextEncoding, doc.TextLineEnd};
+    if (format >= kFormatTxt && !AskTextSaveOptions(doc)) return false;
+    // Several ranges, floating shapes or a range that stays inside one
+    // table cell: the selection is written from a document of its own,
+    // which holds only what is selected.
+    const bool inOneCell = ranges.size() == 1 && doc.IsTablePar(ranges[0].Start.Par) &&
+                           doc.IsTablePar(ranges[0].End.Par) &&
+                           doc.CellIndexOfPar(ranges[0].Start.Par) == doc.CellIndexOfPar(ranges[0].End.Par) &&
+                           doc.SameTable(ranges[0].Start.Par, ranges[0].End.Par) &&
+                           doc.TableRowOf(ranges[0].Start.Par) == doc.TableRowOf(ranges[0].End.Par);
+    if (ranges.size() == 1 && !doc.HasFloatingShapes() && !inOneCell)
+        return WriteRangeToFile(doc, ranges[0], fileName, format, 0, doc, doc.FileName) == kSaveDone;
+    std::unique_ptr<TDoc> joined;
+    try {
+        joined = JoinRanges(doc, ranges);
+    } catch (const std::exception&) {
+        return false;
+    }
+    TDocRange all = joined->MainTextRange();
+    all.End.Offset = std::max(all.Start.Offset, all.End.Offset - 1);
+    return WriteRangeToFile(*joined, all, fileName, format, 0, doc, doc.FileName) == kSaveDone;
+}
+
+uint8_t SaveSelectionAs(TDoc& doc) {
+    if (!doc.HasSelection()) return kSaveCommandDeclined;
+    // The properties get the selection's title for this write only.
+    struct TKeepProps {
+        TDoc& Doc;
+        TDocProps Props;
+        ~TKeepProps() { Doc.Props = Props; }
+    } keepProps{doc, doc.Props};
+    TSaveDialogRequest request;
+    request.Title = u"Save Selection As";
+    request.Format = IsSavableFormat(GeneralOptions.SaveSelAsFmt) ? GeneralOptions.SaveSelAsFmt : DefaultSaveFormat();
+    const std::u16string folder = !LastSaveFolder.empty() ? LastSaveFolder : FolderOf(doc.FileName);
+    request.FileName = UntitledName(folder, request.Format);
+    for (;;) {
+        if (!Choose(doc, request) || request.FileName.empty()) return kSaveCommandDeclined;
+        if (SameName(request.FileName, doc.FileName) || OtherOpenDocumentOfFile(doc, request.FileName)) {
+            ShowText(kOpenDocumentOverwriteMessage, NameOf(request.FileName), kMsgError);
+            return kSaveCommandDeclined;
+        }
+        if (request.FileName.find_first_of(u"\r\n") != std::u16string::npos) {
+            ShowText(u"The file name \"%s\" is not valid.", request.FileName, kMsgError);
+            continue;
+        }
+        if (!IsSavableFormat(request.Format)) request.Format = DefaultSaveFormat();
+        if (!SaveMarks.RunsHidden && request.Format != DefaultSaveFormat()) {
+            const TDocRange first = *doc.Selection->GetRange(0);
+            if (doc.CheckSaveFormat(&first, request.Format)) {
+                // The user chose to keep the formatting: another format.
+                request.Format = DefaultSaveFormat();
+                request.FileName = WithExtension(request.FileName, request.Format);
+                doc.FormatQuestionAsked = false;
+                continue;
+            }
+        }
+        break;
+    }
+    if (request.Format == kFormatCod && doc.Password.empty()) {
+        ShowMsg("Choosing a password for a new encrypted document is not available yet.", kMsgInformation, kButtonsOK);
+        return kSaveCommandDeclined;
+    }
+    if (const std::u16string title = FirstSentenceOfSelection(doc); !title.empty()) doc.Props.Title = title;
+    if (!WriteSelection(doc, request.FileName, request.Format)) return kSaveCommandFailed;
+    GeneralOptions.SaveSelAsFmt = request.Format;
+    LastSaveFolder = FolderOf(request.FileName);
+    PlayEventSound(kSoundSaveDocument);
+    return kSaveCommandDone;
 }
 
 uint8_t SaveAs(TDoc& doc, std::u16string_view fileName, bool interactive) {

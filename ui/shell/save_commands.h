@@ -45,6 +45,13 @@ uint8_t SaveAsTemplate(TDoc& doc);
 // format and modified state. 0 written, 2 cancelled at a file error, other
 // values failed.
 uint8_t WriteToFile(TDoc& doc, std::u16string_view fileName, bool asWebPage);
+// Writes the selection to the file in the format, as a copy; several
+// ranges, floating shapes and text inside one table cell are written from a
+// document that holds only the selection. False when nothing was written.
+bool WriteSelection(TDoc& doc, std::u16string_view fileName, int32_t format);
+// "Save Selection As": the selection saved under a name asked in the save
+// dialog, titled with its first sentence; the document stays as it is.
+uint8_t SaveSelectionAs(TDoc& doc);
 // Plain text: asks the encoding of the saved text through the
 // file-conversion dialog; false when cancelled.
 bool AskTextSaveOptions(TDoc& doc);

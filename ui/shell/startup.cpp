@@ -48,6 +48,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
+#include "ui/framework/message_dlg.h"
 #include "ui/framework/ui_services.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
@@ -319,6 +320,10 @@ void StartUp(TRun& run) {
     OpenSettingsStore();
     Step("application");
     run.application = std::make_unique<TApp>();
+    // The questions of the start-up (the Safe Copies found, damaged
+    // settings) are asked in the program's message box, not answered by
+    // themselves before the message loop runs.
+    InstallMessageBoxes();
     Step("sound manager");
     Step("clipboard manager");
     (void)ClipboardManager();

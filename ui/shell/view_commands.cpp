@@ -1,14 +1,18 @@
 #include "ui/shell/view_commands.h"
 
 #include <utility>
+#include <vector>
 
 #include "document/document.h"
 #include "document/layout/line_paint.h"
+#include "document/selection_formats.h"
 #include "foundation/colour_modes.h"
 #include "foundation/settings.h"
+#include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/split_view.h"
+#include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/control_board.h"
 #include "ui/shell/edit_commands.h"
@@ -73,6 +77,97 @@ void SetColorMode(int32_t id) {
     RepaintAllDocuments();
 }
 
+constexpr int32_t kSoundFullScreen = 3020;
+constexpr int32_t kToolPickFormat = 6;
+constexpr LONG kFrameStyles = WS_CAPTION | WS_THICKFRAME;
+
+// What full screen changes and gives back when it ends: the main window's
+// place and frame, and the place of every document window.
+struct TFullScreenMemory {
+    WINDOWPLACEMENT Main{};
+    LONG MainStyle = 0;
+    std::vector<std::pair<HWND, WINDOWPLACEMENT>> Windows;
+};
+TFullScreenMemory& FullScreenMemory() {
+    static TFullScreenMemory memory;
+    return memory;
+}
+
+std::vector<HWND> DocumentWindows() {
+    std::vector<HWND> windows;
+    if (!DocDispatcher()) return windows;
+    for (TDoc* doc : DocDispatcher()->Documents())
+        if (doc)
+            if (const HWND window = DocWindowHandle(*doc); window && IsWindow(window)) windows.push_back(window);
+    return windows;
+}
+
+// The main window covers its monitor (or its work area when the full-screen
+// settings keep the taskbar), without caption or sizing border.
+void EnterFullScreen(TMainForm2& form) {
+    const HWND main = form.Handle();
+    TFullScreenMemory& memory = FullScreenMemory();
+    memory.Windows.clear();
+    for (const HWND window : DocumentWindows()) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        if (GetWindowPlacement(window, &placement)) memory.Windows.emplace_back(window, placement);
+    }
+    memory.Main = WINDOWPLACEMENT{};
+    memory.Main.length = sizeof(memory.Main);
+    GetWindowPlacement(main, &memory.Main);
+    memory.MainStyle = GetWindowLongW(main, GWL_STYLE);
+    SetWindowLongW(main, GWL_STYLE, memory.MainStyle & ~kFrameStyles);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT r = (ViewOptions.FS_GUI & kFullScreenKeepsTaskbar) ? monitor.rcWork : monitor.rcMonitor;
+        ShowWindow(main, SW_SHOWMAXIMIZED);
+        SetWindowPos(main, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_FRAMECHANGED);
+    } else {
+        ShowWindow(main, SW_SHOWMAXIMIZED);
+    }
+    // The active document window fills the document area.
+    if (!DocDispatcher()->SideBySide)
+        if (TDoc* active = ActiveDocument())
+            if (const HWND window = DocWindowHandle(*active); window && form.ClientWindow())
+                SendMessageW(form.ClientWindow(), WM_MDIMAXIMIZE, WPARAM(window), 0);
+}
+
+// The frame and every remembered place come back.
+void LeaveFullScreen(TMainForm2& form, TDoc* target) {
+    const HWND main = form.Handle();
+    TFullScreenMemory& memory = FullScreenMemory();
+    SetWindowLongW(main, GWL_STYLE,
+                   (GetWindowLongW(main, GWL_STYLE) & ~kFrameStyles) | (memory.MainStyle & kFrameStyles));
+    if (memory.Main.length) SetWindowPlacement(main, &memory.Main);
+    SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    for (const auto& [window, placement] : memory.Windows)
+        if (IsWindow(window)) SetWindowPlacement(window, &placement);
+    memory = TFullScreenMemory{};
+    if (target) ActivateDocument(target);
+}
+
+// 7000: the main window enters or leaves full screen.
+void ToggleFullScreen(TDoc* target) {
+    TMainForm2* form = MainForm();
+    if (!form || !form->Handle()) return;
+    PlayEventSound(kSoundFullScreen);
+    form->FullScreen = !form->FullScreen;
+    CommandManager().Environment.FullScreen = form->FullScreen;
+    if (form->FullScreen)
+        EnterFullScreen(*form);
+    else
+        LeaveFullScreen(*form, target);
+    RelayoutAllDocuments();
+    if (form->FullScreen && PointerTools.Mode == kToolPickFormat &&
+        !(ViewOptions.FS_GUI & kFullScreenKeepsControlBoard))
+        ExecuteCommand(700);
+    form->BandRelayoutNeeded = true;
+    form->ArrangeChildren();
+    InvalidateRect(form->Handle(), nullptr, TRUE);
+}
+
 }  // namespace
 
 bool RunViewCommand(TDoc* doc, int32_t id) {
@@ -108,6 +203,7 @@ bool RunViewCommand(TDoc* doc, int32_t id) {
             ViewOptions.Flags ^= kViewHideSpaceBetweenPages;
             RelayoutAllDocuments();
             return true;
+        case 7000: ToggleFullScreen(doc); return true;
         case 8139:
         case 8140:
         case 8141:

@@ -766,6 +766,11 @@ TEST_F(GtkDisplayProgram, ASecondStartHandsItsFileOverAndEnds) {
     EXPECT_TRUE(LogHas(folder / "run.log", "vellumix handed over: " + (folder / "b.rtf").string() + "|opened 1", 20));
 
     const pid_t beside = StartShared(folder, {"-dls", (folder / "b.rtf").string()}, folder / "beside.log");
+    // The file is held by the first program: the second asks whether to
+    // open a copy, and Enter answers.
+    Shell("for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Confirm$' 2>/dev/null | head -1);"
+          " if [ -n \"$w\" ]; then xdotool windowfocus --sync $w 2>/dev/null; sleep 0.3; xdotool key Return; break; fi;"
+          " sleep 0.1; done");
     EXPECT_TRUE(LogHas(folder / "beside.log", "first idle", 30));
     kill(beside, SIGKILL);
     waitpid(beside, nullptr, 0);
@@ -1167,6 +1172,61 @@ TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
     EXPECT_GE(runsAfter, runsBefore);
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}
+
+// Safe Copies after a crash: with "Safeguard every 1 minute" a changed
+// document gets its Safe Copy on the timer; the program is then killed with
+// SIGKILL, which leaves it no chance to save anything. The next start offers
+// the copy, Enter takes the offer, and Ctrl+S saves the restored text into
+// the document's own file.
+TEST_F(GtkDisplayProgram, AfterKillKillTheNextStartRestoresTheTypedText) {
+    std::ofstream(settings) << "[LoadSave]\nAutoSave=1\n";
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string original = ReadAll(rtf);
+    Start({rtf.string()});
+    std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Kept by the timer 7'");
+    // The timer's pass comes within a minute and a few seconds.
+    auto safeCopies = [&] {
+        std::vector<fs::path> copies;
+        for (const auto& e : fs::recursive_directory_iterator(folder / "tmp"))
+            if (e.path().extension() == ".vsc") copies.push_back(e.path());
+        return copies;
+    };
+    bool written = false;
+    for (int i = 0; i < 900 && !written; ++i) {
+        for (const fs::path& copy : safeCopies())
+            if (ReadAll(copy).find("Kept by the timer 7") != std::string::npos) written = true;
+        if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(written) << "no Safe Copy within 90 seconds";
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(), 128 + SIGKILL);
+    EXPECT_EQ(ReadAll(rtf), original);
+    ASSERT_EQ(safeCopies().size(), 1u);
+
+    // The next start asks first ("Confirm"); Enter answers Yes.
+    fs::remove(folder / "run.log");
+    Start({});
+    const std::string question =
+            Shell("for i in $(seq 900); do w=$(xdotool search --onlyvisible --name '^Confirm$' 2>/dev/null | head -1);"
+                  " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    ASSERT_FALSE(question.empty());
+    Shell("sleep 1; xdotool windowfocus --sync " + question + " 2>/dev/null; sleep 0.3; xdotool key Return");
+    ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
+    id = MainWindow();
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_TRUE(saved.starts_with("Kept by the timer 7")) << saved;
+    // The saved document's Safe Copy is gone.
+    EXPECT_TRUE(safeCopies().empty());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/shell/command_menus.h"
 #include "ui/shell/commands.h"
 
 namespace vlx {
@@ -40,6 +44,30 @@ TEST(CommandNames, TablesAreInTheBinaryLayout) {
     EXPECT_GE(CommandHints().Count(), 150);
     for (int32_t id : {100, 120, 180, 3340, 3360, 9080, 12120, 212100, 212200, 209050, 150230, 100000})
         EXPECT_FALSE(CommandHints().Find(id).empty()) << id;
+}
+
+// Every command of the program's menus has its hint (separators,
+// placeholders of run-time lists and items without a command excepted).
+TEST(CommandNames, EveryMenuCommandHasAHint) {
+    const std::filesystem::path menus = std::filesystem::path(VLX_TEST_DATA) / ".." / ".." / "resources" / "menus";
+    ASSERT_TRUE(std::filesystem::exists(menus));
+    int32_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(menus)) {
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t tilde = line.rfind('~');
+            if (line.find_first_not_of(' ') == std::string::npos || line[line.find_first_not_of(' ')] == ';' ||
+                tilde == std::string::npos)
+                continue;
+            const std::string caption = line.substr(line.find_first_not_of(' '), tilde - line.find_first_not_of(' '));
+            const int32_t id = std::atoi(line.c_str() + tilde + 1);
+            if (caption == "-" || id <= 0 || IsMenuPlaceholder(id) || id == 810) continue;
+            EXPECT_FALSE(CommandHints().Find(id).empty()) << entry.path().filename() << ": " << line;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 400);
 }
 
 TEST(CommandNames, OverrideFiles) {

@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "document/caret.h"
 #include "document/document.h"
 #include "document/state_flags.h"
 #include "formats/save.h"
+#include "formats/transfer.h"
 #include "foundation/command_line.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -256,6 +258,72 @@ TEST_F(SaveCommandsTest, ASaveThatFailsKeepsTheOldFileAndTheChanges) {
     EXPECT_TRUE(doc->Modified);
     EXPECT_FALSE(messages.empty());
     DocDispatcher()->CloseAllDocuments();
+}
+
+// Save Selection As: the selection alone is written, titled with its first
+// sentence, in the format chosen; the document keeps its name, text,
+// properties and modified mark. A selection inside one table cell is saved
+// without the table; several ranges are saved one after another.
+TEST_F(SaveCommandsTest, SaveSelectionWritesOnlyTheSelection) {
+    InstallDocumentTransfer();  // as the program does at start-up
+    TDoc* doc = Open("a.rtf",
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First part. Second part.\\par Other text\\par"
+                     "\\trowd\\cellx2000\\cellx4000\\intbl Left cell words\\cell\\intbl Right\\cell\\row}");
+    ASSERT_NE(doc, nullptr);
+    const std::u16string title = doc->Props.Title;
+    doc->SelectRange(0, 0, 0, 18, 0);  // "First part. Second"
+    names = {{Path("sel.rtf"), false}};
+    CommandManager().PushCommandTarget(doc);
+    EXPECT_EQ(SaveSelectionAs(*doc), kSaveCommandDone);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, u"Save Selection As");
+    EXPECT_EQ(asked[0].FileName, Path("Doc01.rtf"));
+    EXPECT_EQ(doc->FileName, Path("a.rtf"));
+    EXPECT_EQ(doc->Props.Title, title);
+    EXPECT_FALSE(doc->Modified);
+    const std::string saved = Get("sel.rtf");
+    EXPECT_NE(saved.find("First part. Second"), std::string::npos);
+    EXPECT_EQ(saved.find("Other text"), std::string::npos);
+    EXPECT_NE(saved.find("First part"), saved.rfind("First part")) << "the title names the first sentence";
+
+    // Plain text, a selection inside a table cell.
+    int32_t cellPar = -1;
+    for (int32_t p = 0; p < doc->Pars.Count; ++p)
+        if (doc->IsTablePar(p) && doc->TextBetween(doc->ParRange(p), 0).starts_with(u"Left")) cellPar = p;
+    ASSERT_GE(cellPar, 0);
+    doc->SelectRange(cellPar, 5, 0, 10, cellPar);  // "cell "
+    names = {{Path("cell.rtf"), false}};
+    EXPECT_EQ(SaveSelectionAs(*doc), kSaveCommandDone);
+    const std::string cell = Get("cell.rtf");
+    EXPECT_NE(cell.find("cell"), std::string::npos);
+    EXPECT_EQ(cell.find("\\intbl"), std::string::npos) << cell;
+    EXPECT_EQ(cell.find("\\trowd"), std::string::npos) << cell;
+
+    // Two ranges, as plain text.
+    doc->SelectRange(0, 0, kSelectAddToKept, 5, 0);
+    doc->KeepSelectionRanges();
+    doc->SelectRange(1, 0, kSelectAddToKept, 5, 1);
+    names = {{Path("two.txt"), false}};
+    EXPECT_EQ(SaveSelectionAs(*doc), kSaveCommandDone);
+    const std::string two = Get("two.txt");
+    EXPECT_NE(two.find("First"), std::string::npos) << two;
+    EXPECT_NE(two.find("Other"), std::string::npos) << two;
+    EXPECT_EQ(two.find("Second"), std::string::npos) << two;
+    EXPECT_EQ(two.find("{\\rtf"), std::string::npos) << two;
+    CommandManager().PopCommandTarget();
+    EXPECT_EQ(doc->FileName, Path("a.rtf"));
+    EXPECT_FALSE(doc->Modified);
+
+    // Another open document's file is never the target.
+    TDoc* other = Open("b.rtf", kRtf);
+    ASSERT_NE(other, nullptr);
+    const std::string before = Get("b.rtf");
+    doc->SelectRange(0, 0, 0, 5, 0);
+    messages.clear();
+    names = {{Path("b.rtf"), false}};
+    EXPECT_NE(SaveSelectionAs(*doc), kSaveCommandDone);
+    EXPECT_EQ(Get("b.rtf"), before);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 // 121 on a read-only document gives the owner write permission and changes

@@ -99,7 +99,7 @@ TEST_F(ViewCommandsTest, ViewModesZoomAndColourModes) {
 TEST_F(ViewCommandsTest, CommandsNotThereYetSaySoAndChangeNothing) {
     const std::string start = DumpDocument(Doc, kDumpNoTimes);
     const int32_t flags = ViewOptions.Flags;
-    for (int32_t id : {7000, 6200, 8120}) {
+    for (int32_t id : {6060, 6200, 8120}) {
         Messages.clear();
         ExecuteCommand(id);
         ASSERT_EQ(Messages.size(), 1u) << id;
