@@ -269,7 +269,8 @@ private:
     const TPiece* CurrentPiece = nullptr;
     std::vector<TFieldLevel> FieldStack;
     int32_t SectionIndex = 0;
-    int32_t SectionBkc = -1;  // the bkc of the section property list applied last
+    int32_t SectionBkc = -1;               // the bkc of the section property list applied last
+    int32_t BreakKindBeforeLastBreak = 0;  // of the section the last break ended
     // Marks of the main text: bookmark starts and ends, note references.
     struct TMark {
         uint32_t Cp;
@@ -2090,8 +2091,12 @@ void TWordReader::HandleChar(char16_t c, uint32_t cp, uint32_t fc, int32_t story
         case 9: AppendSpecial(kCharTab); return;
         case 11: AppendSpecial(kCharLineBreak); return;
         case 12:
-            if (story == 0 && std::binary_search(SedCps.begin(), SedCps.end(), cp + 1) && cp + 1 < Fib.StoryLength[0] &&
-                !Doc.OpenOptions.NoSections && !inCell) {
+            if (story == 0 && std::binary_search(SedCps.begin(), SedCps.end(), cp + 1) && !inCell &&
+                cp + 1 == Fib.StoryLength[0]) {
+                // The last section's mark is the main text's last paragraph mark.
+                EndParagraph(fc, 0);
+            } else if (story == 0 && std::binary_search(SedCps.begin(), SedCps.end(), cp + 1) &&
+                       cp + 1 < Fib.StoryLength[0] && !Doc.OpenOptions.NoSections && !inCell) {
                 SectionBreak(cp);
                 EndParagraph(fc, 2);
             } else {
@@ -2253,6 +2258,7 @@ void TWordReader::ApplySection(int32_t index, TSection& section) {
 void TWordReader::SectionBreak(uint32_t cp) {
     (void)cp;
     TSection* ending = Doc.LastSection();
+    BreakKindBeforeLastBreak = ending->Format.BreakKind;
     State.Par->AppendCode(kEscSectionBreak, int32_t(ending->Handle));
     TSection* next = Doc.NewSection(Doc.Sections.Count);
     next->AssignFormat(*ending);
@@ -2312,6 +2318,15 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
     }
     CurrentPiece = nullptr;
     Story = outerStory;
+}
+
+// A paragraph of its mark and formats only: no text, field or bookmark.
+bool HoldsOnlyItsMark(const TPar& par) {
+    if (par.Length != 1 || par.LastChar() != kCharParEnd) return false;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size; at += kEscapeSize)
+        if (IsFieldMarkerCode(EscapeCode(t.Data + at))) return false;
+    return true;
 }
 
 void TWordReader::ReadMain() {
@@ -2554,19 +2569,24 @@ void TWordReader::Run() {
         ReadNotes(true);
         ReadHeaders();
     }
-    // A last paragraph left empty after a section break goes with the
-    // section it would start.
+    // A last paragraph mark right after a section break: the document ends
+    // with one section less and without that empty paragraph. Our writer
+    // writes that only for a document whose last section is empty, which
+    // its files keep.
     TOwnedList<TPar>& pars = Doc.Pars;
-    if (pars.Count >= 2 && pars.Last()->Length == 0 && Doc.Sections.Count > 1) {
-        TPar* before = pars.Item(pars.Count - 2);
+    int32_t last = pars.Count - 1;
+    if (last >= 0 && pars.Item(last)->Length == 0) --last;  // begun after the last mark
+    if (!Fib.OwnFile && last >= 1 && Doc.Sections.Count > 1 && HoldsOnlyItsMark(*pars.Item(last))) {
+        TPar* before = pars.Item(last - 1);
         const TMemory& t = *before->Text;
         if (t.Size >= kEscapeSize && EscapeCode(t.Data + t.Size - kEscapeSize) == kEscSectionBreak) {
             before->Text->SetSize(t.Size - kEscapeSize);
             --before->Length;
             before->AppendSpecialChar(kCharParEnd);
-            pars.Delete(pars.Count - 1);
+            while (pars.Count > last) pars.Delete(pars.Count - 1);
             Doc.Sections.Delete(Doc.Sections.Count - 1);
-            State.Par = before;
+            // No section follows the last one: its break kind is as before.
+            Doc.LastSection()->Format.BreakKind = BreakKindBeforeLastBreak;
         }
     }
     State.Par = pars.Last();

@@ -1888,6 +1888,7 @@ void TWordWriter::Run() {
     Word.Put32(0x1C, FcMac);
     Word.Put16(0x20, 14);
     Word.Put16(0x3E, 22);
+    Word.Put32(kFibProductOffset, kOwnWordProduct);
     Word.Put32(0x4C, Ccp[0]);
     Word.Put32(0x50, Ccp[1]);
     Word.Put32(0x54, Ccp[2]);

@@ -23,6 +23,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/office/doc/doc_reader.h"
 #include "formats/office/doc/doc_writer.h"
 #include "formats/save.h"
 #include "foundation/date_time.h"
@@ -389,6 +390,20 @@ TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
     EXPECT_EQ(names.size(), 1000u);
     EXPECT_EQ(back.Sections.Item(0)->Format.ColumnCount, 64);
     EXPECT_EQ(back.Sections.Item(0)->Format.Columns[63].Width, 163);
+}
+
+// A document whose last section is empty keeps it: the file says it was
+// written here, so the reader keeps the paragraph after the last break.
+TEST(DocWriter, AnEmptyLastSectionComesBack) {
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, "{\\rtf1 text\\sect\\sectd\\landscape\\pard\\par}");
+    ASSERT_EQ(doc.Sections.Count, 2);
+    EXPECT_EQ(Le32(w.Word, kFibProductOffset), kOwnWordProduct);
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(back.Sections.Count, 2);
+    EXPECT_EQ(back.StoryParCounts[kStoryMain], 2);
+    EXPECT_EQ(DumpDocument(back, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
 }
 
 // Paragraph border styles a BRC80 cannot hold (outset 26, inset 27) and
