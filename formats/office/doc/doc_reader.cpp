@@ -215,6 +215,8 @@ private:
     void FieldSeparator();
     void FieldEnd();
     void ProcessMarks(uint32_t cp);
+    void EndBookmark(TField* bookmark);
+    void EndBookmarksAt(uint32_t cp);
     bool NoLevelCollecting() const;
     uint32_t CodePageOfRun() const;
     void UseEastAsianFont();
@@ -279,6 +281,7 @@ private:
     };
     std::vector<TMark> Marks;
     size_t NextMark = 0;
+    uint32_t MarkFloor = 0;  // marks before it belong to stories not read here
     std::vector<TField*> Bookmarks;
     std::vector<TField*> NoteMarks[2];
     TField* PendingNoteMark = nullptr;
@@ -2007,6 +2010,7 @@ void TWordReader::ProcessMarks(uint32_t cp) {
     }
     while (NextMark < Marks.size() && Marks[NextMark].Cp <= cp) {
         const TMark& m = Marks[NextMark++];
+        if (m.Cp < MarkFloor) continue;
         switch (m.Kind) {
             case 0: {
                 TField* b = Bookmarks[size_t(m.Index)];
@@ -2014,16 +2018,7 @@ void TWordReader::ProcessMarks(uint32_t cp) {
                 State.OpenFields.Add(b);
                 break;
             }
-            case 1: {
-                TField* b = Bookmarks[size_t(m.Index)];
-                if (State.OpenFields.IndexOf(b) < 0) break;
-                State.OpenFields.Remove(b);
-                TPar* par = State.Par;
-                if (par->Length == 0 && !FieldStartsInCurrentPar(State, b) && State.ParList->Count > 1)
-                    par = State.ParList->Item(State.ParList->Count - 2);
-                par->AppendCode(kEscFieldEnd, int32_t(b->Handle));
-                break;
-            }
+            case 1: EndBookmark(Bookmarks[size_t(m.Index)]); break;
             default: {
                 if (Doc.OpenOptions.NoStories) break;
                 const int32_t kind = m.Kind - 2;
@@ -2037,6 +2032,24 @@ void TWordReader::ProcessMarks(uint32_t cp) {
             }
         }
     }
+}
+
+// A bookmark's end: in the current paragraph when that has text or the
+// bookmark began in it, else at the end of the previous one.
+void TWordReader::EndBookmark(TField* bookmark) {
+    if (State.OpenFields.IndexOf(bookmark) < 0) return;
+    State.OpenFields.Remove(bookmark);
+    TPar* par = State.Par;
+    if (par->Length == 0 && !FieldStartsInCurrentPar(State, bookmark) && State.ParList->Count > 1)
+        par = State.ParList->Item(State.ParList->Count - 2);
+    par->AppendCode(kEscFieldEnd, int32_t(bookmark->Handle));
+}
+
+// The ends of bookmarks begun before a story's end CP: a start there
+// belongs to the next story or note.
+void TWordReader::EndBookmarksAt(uint32_t cp) {
+    while (NextMark < Marks.size() && Marks[NextMark].Cp == cp && Marks[NextMark].Kind == 1)
+        EndBookmark(Bookmarks[size_t(Marks[NextMark++].Index)]);
 }
 
 void TWordReader::HandleSpecial(char16_t c, uint32_t cp, int32_t story) {
@@ -2295,7 +2308,7 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
                 LoadCharRun(fc);
                 EmitCharFormat(false);
             }
-            if (story == 0) ProcessMarks(cp);
+            if (story == 0 || story == 1) ProcessMarks(cp);
             char16_t c;
             if (piece.Compressed) {
                 const uint8_t b = Word.U8(fc);
@@ -2347,7 +2360,11 @@ void TWordReader::ReadMain() {
     State.Par = Doc.Par(0);
     Emitted = State.DefaultCharFormat;
     ReadRange(0, Fib.StoryLength[0], 0);
-    ProcessMarks(Fib.StoryLength[0]);
+    // What starts at the main text's end CP starts the footnotes.
+    if (Fib.StoryLength[1] > 0)
+        EndBookmarksAt(Fib.StoryLength[0]);
+    else
+        ProcessMarks(Fib.StoryLength[0]);
     if (PendingNoteMark) {
         State.Par->AppendCode(kEscFieldEnd, int32_t(PendingNoteMark->Handle));
         PendingNoteMark = nullptr;
@@ -2372,7 +2389,10 @@ void TWordReader::ReadStoryBlock(const TField& block, uint32_t cpStart, uint32_t
     Emitted = State.DefaultCharFormat;
     ParStyleStale = true;
     Doc.PushStateOff(kStateNoTables);
+    // A note's bookmarks: those of earlier stories and notes are not read here.
+    if (story == 1) MarkFloor = cpStart;
     ReadRange(cpStart, cpEnd, story);
+    if (story == 1) EndBookmarksAt(cpEnd);
     Doc.PopState();
     FieldStack.clear();
     CloseOpenFields(State);

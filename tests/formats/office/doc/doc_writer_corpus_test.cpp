@@ -80,7 +80,7 @@ constexpr TKnownDifference kKnownDifferences[] = {
 // How many documents come back with the same dump at least: every RTF and
 // Word document but those listed above, and the DOCX, OpenDocument and Write
 // documents that already do.
-constexpr int32_t kSameDumpsAtLeast = 131;
+constexpr int32_t kSameDumpsAtLeast = 133;
 
 const char* KnownDifference(const std::string& name) {
     for (const TKnownDifference& k : kKnownDifferences)

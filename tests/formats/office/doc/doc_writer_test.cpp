@@ -768,5 +768,22 @@ TEST(DocWriter, PictureBulletsComeBackAsTheLevelsPictures) {
     EXPECT_EQ(back.Par(1)->Format.List, back.Par(0)->Format.List);
 }
 
+// Bookmarks in footnotes and endnotes come back where they were; bookmarks
+// beginning at the ends of the main text and of a note stay in their story.
+TEST(DocWriter, NoteBookmarksComeBack) {
+    TDoc doc(false);
+    const TWritten w =
+            WriteRtfAsWord(doc,
+                           "{\\rtf1 one{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} a {\\*\\bkmkstart fn}"
+                           "foot{\\*\\bkmkend fn}}"
+                           " two{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} {\\*\\bkmkstart en}end"
+                           "{\\*\\bkmkend en}{\\*\\bkmkstart tail}{\\*\\bkmkend tail}}"
+                           " {\\*\\bkmkstart main}three{\\*\\bkmkend main}\\par}");
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(DumpDocument(back, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+    EXPECT_EQ(CountOfFields(back, kFieldBookmark), 4);
+}
+
 }  // namespace
 }  // namespace vlx
