@@ -215,6 +215,8 @@ private:
     void FieldSeparator();
     void FieldEnd();
     void ProcessMarks(uint32_t cp);
+    void EndBookmark(TField* bookmark);
+    void EndBookmarksAt(uint32_t cp);
     bool NoLevelCollecting() const;
     uint32_t CodePageOfRun() const;
     void UseEastAsianFont();
@@ -269,7 +271,8 @@ private:
     const TPiece* CurrentPiece = nullptr;
     std::vector<TFieldLevel> FieldStack;
     int32_t SectionIndex = 0;
-    int32_t SectionBkc = -1;  // the bkc of the section property list applied last
+    int32_t SectionBkc = -1;               // the bkc of the section property list applied last
+    int32_t BreakKindBeforeLastBreak = 0;  // of the section the last break ended
     // Marks of the main text: bookmark starts and ends, note references.
     struct TMark {
         uint32_t Cp;
@@ -278,6 +281,7 @@ private:
     };
     std::vector<TMark> Marks;
     size_t NextMark = 0;
+    uint32_t MarkFloor = 0;  // marks before it belong to stories not read here
     std::vector<TField*> Bookmarks;
     std::vector<TField*> NoteMarks[2];
     TField* PendingNoteMark = nullptr;
@@ -2006,6 +2010,7 @@ void TWordReader::ProcessMarks(uint32_t cp) {
     }
     while (NextMark < Marks.size() && Marks[NextMark].Cp <= cp) {
         const TMark& m = Marks[NextMark++];
+        if (m.Cp < MarkFloor) continue;
         switch (m.Kind) {
             case 0: {
                 TField* b = Bookmarks[size_t(m.Index)];
@@ -2013,16 +2018,7 @@ void TWordReader::ProcessMarks(uint32_t cp) {
                 State.OpenFields.Add(b);
                 break;
             }
-            case 1: {
-                TField* b = Bookmarks[size_t(m.Index)];
-                if (State.OpenFields.IndexOf(b) < 0) break;
-                State.OpenFields.Remove(b);
-                TPar* par = State.Par;
-                if (par->Length == 0 && !FieldStartsInCurrentPar(State, b) && State.ParList->Count > 1)
-                    par = State.ParList->Item(State.ParList->Count - 2);
-                par->AppendCode(kEscFieldEnd, int32_t(b->Handle));
-                break;
-            }
+            case 1: EndBookmark(Bookmarks[size_t(m.Index)]); break;
             default: {
                 if (Doc.OpenOptions.NoStories) break;
                 const int32_t kind = m.Kind - 2;
@@ -2036,6 +2032,24 @@ void TWordReader::ProcessMarks(uint32_t cp) {
             }
         }
     }
+}
+
+// A bookmark's end: in the current paragraph when that has text or the
+// bookmark began in it, else at the end of the previous one.
+void TWordReader::EndBookmark(TField* bookmark) {
+    if (State.OpenFields.IndexOf(bookmark) < 0) return;
+    State.OpenFields.Remove(bookmark);
+    TPar* par = State.Par;
+    if (par->Length == 0 && !FieldStartsInCurrentPar(State, bookmark) && State.ParList->Count > 1)
+        par = State.ParList->Item(State.ParList->Count - 2);
+    par->AppendCode(kEscFieldEnd, int32_t(bookmark->Handle));
+}
+
+// The ends of bookmarks begun before a story's end CP: a start there
+// belongs to the next story or note.
+void TWordReader::EndBookmarksAt(uint32_t cp) {
+    while (NextMark < Marks.size() && Marks[NextMark].Cp == cp && Marks[NextMark].Kind == 1)
+        EndBookmark(Bookmarks[size_t(Marks[NextMark++].Index)]);
 }
 
 void TWordReader::HandleSpecial(char16_t c, uint32_t cp, int32_t story) {
@@ -2090,8 +2104,12 @@ void TWordReader::HandleChar(char16_t c, uint32_t cp, uint32_t fc, int32_t story
         case 9: AppendSpecial(kCharTab); return;
         case 11: AppendSpecial(kCharLineBreak); return;
         case 12:
-            if (story == 0 && std::binary_search(SedCps.begin(), SedCps.end(), cp + 1) && cp + 1 < Fib.StoryLength[0] &&
-                !Doc.OpenOptions.NoSections && !inCell) {
+            if (story == 0 && std::binary_search(SedCps.begin(), SedCps.end(), cp + 1) && !inCell &&
+                cp + 1 == Fib.StoryLength[0]) {
+                // The last section's mark is the main text's last paragraph mark.
+                EndParagraph(fc, 0);
+            } else if (story == 0 && std::binary_search(SedCps.begin(), SedCps.end(), cp + 1) &&
+                       cp + 1 < Fib.StoryLength[0] && !Doc.OpenOptions.NoSections && !inCell) {
                 SectionBreak(cp);
                 EndParagraph(fc, 2);
             } else {
@@ -2253,6 +2271,7 @@ void TWordReader::ApplySection(int32_t index, TSection& section) {
 void TWordReader::SectionBreak(uint32_t cp) {
     (void)cp;
     TSection* ending = Doc.LastSection();
+    BreakKindBeforeLastBreak = ending->Format.BreakKind;
     State.Par->AppendCode(kEscSectionBreak, int32_t(ending->Handle));
     TSection* next = Doc.NewSection(Doc.Sections.Count);
     next->AssignFormat(*ending);
@@ -2289,7 +2308,7 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
                 LoadCharRun(fc);
                 EmitCharFormat(false);
             }
-            if (story == 0) ProcessMarks(cp);
+            if (story == 0 || story == 1) ProcessMarks(cp);
             char16_t c;
             if (piece.Compressed) {
                 const uint8_t b = Word.U8(fc);
@@ -2314,6 +2333,15 @@ void TWordReader::ReadRange(uint32_t cpStart, uint32_t cpEnd, int32_t story) {
     Story = outerStory;
 }
 
+// A paragraph of its mark and formats only: no text, field or bookmark.
+bool HoldsOnlyItsMark(const TPar& par) {
+    if (par.Length != 1 || par.LastChar() != kCharParEnd) return false;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size; at += kEscapeSize)
+        if (IsFieldMarkerCode(EscapeCode(t.Data + at))) return false;
+    return true;
+}
+
 void TWordReader::ReadMain() {
     // At one CP: note marks, the ends of bookmarks begun before, the
     // starts, then the ends of empty bookmarks (after their own start).
@@ -2332,7 +2360,11 @@ void TWordReader::ReadMain() {
     State.Par = Doc.Par(0);
     Emitted = State.DefaultCharFormat;
     ReadRange(0, Fib.StoryLength[0], 0);
-    ProcessMarks(Fib.StoryLength[0]);
+    // What starts at the main text's end CP starts the footnotes.
+    if (Fib.StoryLength[1] > 0)
+        EndBookmarksAt(Fib.StoryLength[0]);
+    else
+        ProcessMarks(Fib.StoryLength[0]);
     if (PendingNoteMark) {
         State.Par->AppendCode(kEscFieldEnd, int32_t(PendingNoteMark->Handle));
         PendingNoteMark = nullptr;
@@ -2357,7 +2389,10 @@ void TWordReader::ReadStoryBlock(const TField& block, uint32_t cpStart, uint32_t
     Emitted = State.DefaultCharFormat;
     ParStyleStale = true;
     Doc.PushStateOff(kStateNoTables);
+    // A note's bookmarks: those of earlier stories and notes are not read here.
+    if (story == 1) MarkFloor = cpStart;
     ReadRange(cpStart, cpEnd, story);
+    if (story == 1) EndBookmarksAt(cpEnd);
     Doc.PopState();
     FieldStack.clear();
     CloseOpenFields(State);
@@ -2554,19 +2589,24 @@ void TWordReader::Run() {
         ReadNotes(true);
         ReadHeaders();
     }
-    // A last paragraph left empty after a section break goes with the
-    // section it would start.
+    // A last paragraph mark right after a section break: the document ends
+    // with one section less and without that empty paragraph. Our writer
+    // writes that only for a document whose last section is empty, which
+    // its files keep.
     TOwnedList<TPar>& pars = Doc.Pars;
-    if (pars.Count >= 2 && pars.Last()->Length == 0 && Doc.Sections.Count > 1) {
-        TPar* before = pars.Item(pars.Count - 2);
+    int32_t last = pars.Count - 1;
+    if (last >= 0 && pars.Item(last)->Length == 0) --last;  // begun after the last mark
+    if (!Fib.OwnFile && last >= 1 && Doc.Sections.Count > 1 && HoldsOnlyItsMark(*pars.Item(last))) {
+        TPar* before = pars.Item(last - 1);
         const TMemory& t = *before->Text;
         if (t.Size >= kEscapeSize && EscapeCode(t.Data + t.Size - kEscapeSize) == kEscSectionBreak) {
             before->Text->SetSize(t.Size - kEscapeSize);
             --before->Length;
             before->AppendSpecialChar(kCharParEnd);
-            pars.Delete(pars.Count - 1);
+            while (pars.Count > last) pars.Delete(pars.Count - 1);
             Doc.Sections.Delete(Doc.Sections.Count - 1);
-            State.Par = before;
+            // No section follows the last one: its break kind is as before.
+            Doc.LastSection()->Format.BreakKind = BreakKindBeforeLastBreak;
         }
     }
     State.Par = pars.Last();

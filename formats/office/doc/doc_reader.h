@@ -15,9 +15,15 @@ namespace vlx {
 class TDoc;
 class TSection;
 
+// The FIB's product field (FibRgLw97, where Word kept the product that
+// last saved the file) holds this value in the files our writer writes.
+inline constexpr size_t kFibProductOffset = 0x48;
+inline constexpr uint32_t kOwnWordProduct = 0x584C5605;
+
 // What the reader takes from the FIB.
 struct TWordFib {
     bool Word97 = false;
+    bool OwnFile = false;  // written by our writer
     bool Complex = false;
     bool Encrypted = false;
     bool TableOne = false;  // fWhichTblStm

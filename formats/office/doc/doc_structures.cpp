@@ -57,6 +57,7 @@ TWordFib ParseWordFib(const TDocBytes& fib) {
     f.Lid = fib.U16(0x06);
     f.FcMin = fib.U32(0x18);
     if (f.Word97) {
+        f.OwnFile = fib.U32(kFibProductOffset) == kOwnWordProduct;
         const uint32_t at[] = {0x4C, 0x50, 0x54, 0x5C, 0x60, 0x64, 0x68};
         for (int i = 0; i < 7; ++i) f.StoryLength[i] = fib.U32(at[i]);
         const uint32_t pairs[TWordFib::kPairCount] = {0xA2,  0xAA,  0xB2,  0xCA,  0xF2,  0xFA,  0x102, 0x112, 0x11A,

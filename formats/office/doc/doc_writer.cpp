@@ -239,6 +239,7 @@ private:
     void FieldEnd(TField* f);
     void WriteBlock(TField* block);
     void WriteNoteStory(int32_t kind);
+    void CloseOpenBookmarks();
     void WriteHeaderStory();
 
     // ---- streams ----
@@ -783,7 +784,11 @@ void TWordWriter::FieldStart(TField* f) {
             break;
         }
         case kFieldBookmark:
-            if (Story != kStoryMain || f->IsHiddenBookmark() || f->Text.empty()) return;
+            // Bookmarks of the main text and the notes; a reader drops those
+            // of headers and footers.
+            if ((Story != kStoryMain && Story != kStoryFootnotes && Story != kStoryEndnotes) || f->IsHiddenBookmark() ||
+                f->Text.empty())
+                return;
             OpenBookmarks[f] = Bookmarks.size();
             Bookmarks.push_back({f->Text, Cp(), -1});
             break;
@@ -1116,9 +1121,19 @@ void TWordWriter::WriteNoteStory(int32_t kind) {
         if (Cp() == before) EndPar(13, std::vector<uint8_t>{0, 0});
     }
     cps.push_back(Cp() - StoryStart);
+    CloseOpenBookmarks();
     EndPar(13, LastPapx);
     cps.push_back(Cp() - StoryStart);
     Ccp[kind == 0 ? 1 : 3] = Cp() - StoryStart;
+}
+
+// Bookmarks still open end where the story's text ends.
+void TWordWriter::CloseOpenBookmarks() {
+    for (const auto& [field, index] : OpenBookmarks) {
+        Bookmarks[index].EndIndex = int32_t(BklCps.size());
+        BklCps.push_back(Cp());
+    }
+    OpenBookmarks.clear();
 }
 
 void TWordWriter::WriteHeaderStory() {
@@ -1819,11 +1834,7 @@ void TWordWriter::Run() {
     WriteRange(Range);
     CloseStoryParagraphs();
     AddOwnBookmarks();
-    for (const auto& [field, index] : OpenBookmarks) {
-        Bookmarks[index].EndIndex = int32_t(BklCps.size());
-        BklCps.push_back(Cp());
-    }
-    OpenBookmarks.clear();
+    CloseOpenBookmarks();
     Ccp[0] = Cp();
     if (TSection* last = Doc.SectionOfPar(Range.End.Par)) WrittenSections.push_back(last);
     if (WrittenSections.empty() && Doc.Sections.Count > 0) WrittenSections.push_back(Doc.Sections.Item(0));
@@ -1888,6 +1899,7 @@ void TWordWriter::Run() {
     Word.Put32(0x1C, FcMac);
     Word.Put16(0x20, 14);
     Word.Put16(0x3E, 22);
+    Word.Put32(kFibProductOffset, kOwnWordProduct);
     Word.Put32(0x4C, Ccp[0]);
     Word.Put32(0x50, Ccp[1]);
     Word.Put32(0x54, Ccp[2]);

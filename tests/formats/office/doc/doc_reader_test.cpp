@@ -17,6 +17,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/office/doc/doc_reader.h"
 #include "formats/office/doc/officeart.h"
 #include "formats/read_state.h"
 #include "formats/text/text_writer.h"
@@ -1144,6 +1145,53 @@ TEST(DocReader, EmptyFieldResultGetsOneSpace) {
     const TDocRange range = r.Doc->FieldRange(*r.Doc->Fields.Item(0));
     EXPECT_EQ(range.Start.Par, 0);
     EXPECT_EQ(range.End.Par, 0);
+}
+
+// A last paragraph mark right after a section break: a Word file ends with
+// one section less and without that empty paragraph; a file of our writer
+// (which writes that for an empty last section) keeps both.
+TEST(DocReader, LastMarkAfterASectionBreakEndsOneSectionLess) {
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        bool OwnFile;
+        int32_t Sections;
+        std::vector<std::u16string> Pars;
+    };
+    const TCase cases[] = {
+            {"a paragraph mark after the break", "text\x0C\r", false, 1, {u"text"}},
+            {"the last section's mark as the last mark", "text\x0C\x0C", false, 1, {u"text"}},
+            {"a file of our writer", "text\x0C\r", true, 2, {u"text", u""}},
+            {"text after the break",
+             "text\x0C"
+             "more\r",
+             false,
+             2,
+             {u"text", u"more"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        const Bytes text = Ansi(c.Text);
+        f.Pieces = {{text, true, 0x600}};
+        // Two sections: up to the break, and the rest.
+        Bytes sed;
+        Put32(sed, 0, 0);
+        Put32(sed, 4, 5);
+        Put32(sed, 8, uint32_t(text.size()));
+        for (int32_t i = 0; i < 2; ++i) {
+            Put16(sed, 12 + 12 * size_t(i), 0);
+            Put32(sed, 14 + 12 * size_t(i), 0xFFFFFFFF);
+            Put16(sed, 18 + 12 * size_t(i), 0);
+            Put32(sed, 20 + 12 * size_t(i), 0);
+        }
+        f.TableBlock(0xCA, sed);
+        if (c.OwnFile) Put32(f.Word, kFibProductOffset, kOwnWordProduct);
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(r.Doc->Sections.Count, c.Sections);
+        EXPECT_EQ(r.Pars, c.Pars);
+    }
 }
 
 TEST(DocReader, HeaderStoryBookmarksAreDropped) {

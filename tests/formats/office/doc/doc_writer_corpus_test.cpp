@@ -43,7 +43,6 @@ constexpr TKnownDifference kKnownDifferences[] = {
         {"rtfparserkit__test950Encoding.rtf", kFinalMark},
         {"striprtf__mac_textedit_hyperlink.rtf", kFinalMark},
         {"rtfpipe__phprtflite_document_sections.rtf", kFinalMark},
-        {"tika__testWORD_various.doc", kFinalMark},
         {"jsword__doc_apachepoi_Lists.doc.rtf", kSymbolBullets},
         {"rtfpipe__Issue46.rtf", kSymbolBullets},
         {"rtfpipe__RtfTestDocument.rtf", kSymbolBullets},
@@ -81,7 +80,7 @@ constexpr TKnownDifference kKnownDifferences[] = {
 // How many documents come back with the same dump at least: every RTF and
 // Word document but those listed above, and the DOCX, OpenDocument and Write
 // documents that already do.
-constexpr int32_t kSameDumpsAtLeast = 130;
+constexpr int32_t kSameDumpsAtLeast = 133;
 
 const char* KnownDifference(const std::string& name) {
     for (const TKnownDifference& k : kKnownDifferences)

@@ -23,6 +23,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "formats/office/doc/doc_reader.h"
 #include "formats/office/doc/doc_writer.h"
 #include "formats/save.h"
 #include "foundation/date_time.h"
@@ -391,6 +392,20 @@ TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
     EXPECT_EQ(back.Sections.Item(0)->Format.Columns[63].Width, 163);
 }
 
+// A document whose last section is empty keeps it: the file says it was
+// written here, so the reader keeps the paragraph after the last break.
+TEST(DocWriter, AnEmptyLastSectionComesBack) {
+    TDoc doc(false);
+    const TWritten w = WriteRtfAsWord(doc, "{\\rtf1 text\\sect\\sectd\\landscape\\pard\\par}");
+    ASSERT_EQ(doc.Sections.Count, 2);
+    EXPECT_EQ(Le32(w.Word, kFibProductOffset), kOwnWordProduct);
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(back.Sections.Count, 2);
+    EXPECT_EQ(back.StoryParCounts[kStoryMain], 2);
+    EXPECT_EQ(DumpDocument(back, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+}
+
 // Paragraph border styles a BRC80 cannot hold (outset 26, inset 27) and
 // border colours outside the palette come back as they were; so do the
 // colours of cell borders and cell shading.
@@ -751,6 +766,23 @@ TEST(DocWriter, PictureBulletsComeBackAsTheLevelsPictures) {
     EXPECT_EQ(picture->PictureWidth, 2);
     EXPECT_EQ(picture->PictureHeight, 2);
     EXPECT_EQ(back.Par(1)->Format.List, back.Par(0)->Format.List);
+}
+
+// Bookmarks in footnotes and endnotes come back where they were; bookmarks
+// beginning at the ends of the main text and of a note stay in their story.
+TEST(DocWriter, NoteBookmarksComeBack) {
+    TDoc doc(false);
+    const TWritten w =
+            WriteRtfAsWord(doc,
+                           "{\\rtf1 one{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} a {\\*\\bkmkstart fn}"
+                           "foot{\\*\\bkmkend fn}}"
+                           " two{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} {\\*\\bkmkstart en}end"
+                           "{\\*\\bkmkend en}{\\*\\bkmkstart tail}{\\*\\bkmkend tail}}"
+                           " {\\*\\bkmkstart main}three{\\*\\bkmkend main}\\par}");
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, w.File));
+    EXPECT_EQ(DumpDocument(back, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
+    EXPECT_EQ(CountOfFields(back, kFieldBookmark), 4);
 }
 
 }  // namespace
