@@ -1,15 +1,18 @@
 // Where the caret keys take the caret: by characters, words, sentences,
 // laid-out lines, paragraphs and the current story. Up and Down keep a goal
 // column through a run of line moves, so that the caret comes back to its
-// column after passing short lines; they go in text order, from a
-// paragraph's first line to the last line of the paragraph before. A
-// paragraph that is not laid out yet has a line for each run of text
-// between hard breaks (line, column and page breaks).
+// column after passing short lines. Plain Up and Down move visually: to the
+// line above or below on the laid-out pages, across columns, table cells and
+// pages; with Shift they go in text order, from a paragraph's first line to
+// the last line of the paragraph before. A paragraph that is not laid out
+// yet has a line for each run of text between hard breaks (line, column and
+// page breaks).
 
 #include <algorithm>
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -89,6 +92,201 @@ int32_t NearestOffset(TLine& line, int32_t goal, bool extend, bool lastLine) {
     return o;
 }
 
+// ---- the line above or below on the laid-out pages ----
+
+// Vertical places are twips on the page; horizontal ones pixels at 100 %,
+// the unit of TLine::CharX.
+const TBox& BoxOfLine(const TLine& line) { return *static_cast<const TBox*>(line.Box); }
+
+int32_t BoxTopOnPage(const TBox& box) { return box.OffsetToAncestor({0, 0}, box.Page).Y; }
+
+int32_t TextLeftOnPage(const TDoc& doc, const TBox& box) {
+    return doc.ScaledTwipsToPixelsX(box.OffsetToAncestor({box.Insets.Left, 0}, box.Page).X, 100);
+}
+
+// Where a line's box starts on its page; 0 for a line on no page.
+int32_t LineLeft(const TDoc& doc, const TLine& line) {
+    const TBox* box = static_cast<const TBox*>(line.Box);
+    return box && box->Page ? TextLeftOnPage(doc, *box) : 0;
+}
+
+int32_t LineTopOnPage(const TLine& line) {
+    const TBox& box = BoxOfLine(line);
+    return BoxTopOnPage(box) + box.Insets.Top + line.Top;
+}
+
+// A cell box that can hold the caret: not a row's end box, not covered by a
+// vertical merge.
+TBox* CaretCell(TBox& box) {
+    TBox* cell = box.EnclosingCell();
+    return cell && !(cell->Flags & (kBoxRowEnd | kBoxCoveredCell)) ? cell : nullptr;
+}
+
+// The table (its first paragraph) whose cell holds the box; -1 none.
+int32_t GoalTableOf(TBox& box) {
+    TBox* cell = CaretCell(box);
+    TBox* table = cell ? cell->EnclosingTable() : nullptr;
+    return table ? table->Index : -1;
+}
+
+// Of the pieces of a line's visual row (text flowing on both sides of a
+// shape), the one whose span holds the goal, else the nearest.
+TLine* NearestPieceOfRow(const TDoc& doc, TLine& m, int32_t goal) {
+    TLine* first = m.FirstOfRow();
+    TLine* last = m.LastOfRow();
+    if (first == last || !m.Par) return &m;
+    TLine* best = &m;
+    int64_t bestDistance = INT64_MAX;
+    for (int32_t i = first->Index; i <= last->Index && i < m.Par->LineCount(); ++i) {
+        TLine* piece = m.Par->LineAt(i);
+        if (!piece || !piece->Box) continue;
+        const int32_t left = TextLeftOnPage(doc, BoxOfLine(*piece));
+        const int64_t lo = int64_t(piece->CharX(0)) + left;
+        const int64_t hi = int64_t(piece->CharX(piece->Count)) + left;
+        if (goal >= lo && goal <= hi) return piece;
+        const int64_t distance = goal < lo ? lo - goal : goal - hi;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = piece;
+        }
+    }
+    return best;
+}
+
+// The search of one page for the line nearest above or below a height.
+struct TLineSearch {
+    const TDoc& Doc;
+    bool Above = false;
+    int32_t Y = 0;      // twips on the page
+    int32_t GoalX = 0;  // pixels at 100 % on the page
+    int32_t GoalTable = -1;
+    bool CellFirst = false;
+    int32_t Story = 0;
+    const TBox* From = nullptr;  // the caret line's box, never a candidate
+    TBox* Best = nullptr;
+    int64_t BestDv = INT64_MAX;
+    int64_t BestDh = INT64_MAX;
+
+    void Consider(TBox& box) {
+        if (&box == From || box.Lines.Count == 0) return;
+        const TLine* first = box.LineAt(0);
+        if (!first || !first->Par || Doc.StoryOfPar(first->Par->Index()) != Story) return;
+        TBox* cell = box.EnclosingCell();
+        TBox* table = cell ? cell->EnclosingTable() : nullptr;
+        const bool inGoalTable = CellFirst && CaretCell(box) && table && table->Index == GoalTable;
+        if (!inGoalTable && (CellFirst || (cell && (cell->Flags & (kBoxRowEnd | kBoxCoveredCell))))) return;
+        // A cell's first (above) or last (below) text box stands for the
+        // whole cell, so that the rows of a table are passed in order.
+        const TBox* edgeBox = &box;
+        if (cell && cell->ChildCount() > 0 && cell->Child(Above ? 0 : cell->ChildCount() - 1) == &box) edgeBox = cell;
+        const int32_t top = BoxTopOnPage(*edgeBox);
+        const int32_t edge = Above ? top + edgeBox->Height() : top;
+        if (Above ? edge > Y : edge < Y) return;
+        const int32_t left = Doc.ScaledTwipsToPixelsX(edgeBox->OffsetToAncestor({0, 0}, edgeBox->Page).X, 100);
+        const int32_t right = left + Doc.ScaledTwipsToPixelsX(edgeBox->Width(), 100);
+        const int64_t dh = GoalX < left ? int64_t(left) - GoalX : GoalX > right ? int64_t(GoalX) - right : 0;
+        const int64_t dv = std::abs(int64_t(Y) - edge);
+        if (dv < BestDv || (dv == BestDv && dh < BestDh)) {
+            Best = &box;
+            BestDv = dv;
+            BestDh = dh;
+        }
+    }
+    void Visit(TBox& box) {
+        Consider(box);
+        for (int32_t i = box.ChildCount() - 1; i >= 0; --i)
+            if (TBox* child = box.Child(i)) Visit(*child);
+    }
+    // The line of the best box whose top is nearest the height.
+    TLine* Result() const {
+        if (!Best) return nullptr;
+        TLine* result = nullptr;
+        int64_t nearest = INT64_MAX;
+        const int32_t count = Best->Lines.Count;
+        for (int32_t k = 0; k < count; ++k) {
+            TLine* line = Best->LineAt(Above ? count - 1 - k : k);
+            if (!line || !line->Par) continue;
+            const int64_t distance = std::abs(int64_t(LineTopOnPage(*line)) - Y);
+            if (distance < nearest) {
+                nearest = distance;
+                result = line;
+            }
+        }
+        return result;
+    }
+};
+
+// The line above or below the caret's on the laid-out pages, at the offset
+// nearest the goal column (pixels on the page); false when the caret's line
+// is not on a page, so that the move goes in text order.
+bool VisualLineTarget(TDoc& doc, bool forward, int32_t goal, TDocPos& target) {
+    const TDocPos caret = doc.Caret;
+    if (caret.Par < 0 || caret.Par >= doc.Pars.Count) return false;
+    TPar& here = *doc.Par(caret.Par);
+    if (!LaidOut(here)) return false;
+    TLine* line = here.LineAt(CaretLineIndex(here, caret));
+    if (!line || !line->Box || !BoxOfLine(*line).Page) return false;
+    TBox& box = *static_cast<TBox*>(line->Box);
+    const int32_t story = doc.StoryOfPar(caret.Par);
+    // Up or Down from a table cell looks in its own table first.
+    const int32_t goalTable = GoalTableOf(box);
+    target = caret;
+
+    // Within the box: the line before the row's first piece, or after its
+    // last.
+    TLine* found = nullptr;
+    const TLine* edge = forward ? line->LastOfRow() : line->FirstOfRow();
+    const int32_t next = edge->BoxIndex + (forward ? 1 : -1);
+    if (edge->Box == line->Box && next >= 0 && next < box.Lines.Count) found = box.LineAt(next);
+
+    // Else on the pages, from the box's edge (a cell's, when the box is the
+    // cell's first or last): this page first, then the pages before or
+    // after, building pages as the search needs them.
+    if (!found) {
+        const TBox* edgeBox = &box;
+        if (TBox* cell = CaretCell(box))
+            if (cell->ChildCount() > 0 && cell->Child(forward ? cell->ChildCount() - 1 : 0) == &box) edgeBox = cell;
+        const int32_t top = BoxTopOnPage(*edgeBox);
+        const int32_t pageIndex = doc.Pages.IndexOf(box.Page);
+        if (pageIndex < 0) return false;
+        for (int32_t pass = goalTable != -1 ? 0 : 1; pass < 2 && !found; ++pass) {
+            const bool cellFirst = pass == 0;
+            for (int32_t p = pageIndex, step = 0; !found; p += forward ? 1 : -1, ++step) {
+                if (p < 0) break;
+                if (p >= doc.Pages.Count) {
+                    if (doc.PaginationComplete) break;
+                    const int32_t built = doc.Pages.Count;
+                    doc.Paginate(built, built + 3);
+                    // Pagination keeps the pages before the ones it builds,
+                    // and with them the caret's box.
+                    if (doc.Pages.Count <= built) break;
+                }
+                TLineSearch search{doc};
+                search.Above = !forward;
+                search.Y = step == 0 ? (forward ? top + edgeBox->Height() : top) : (forward ? -0x3FFFFFFF : 0x3FFFFFFF);
+                search.GoalX = goal;
+                search.GoalTable = goalTable;
+                search.CellFirst = cellFirst;
+                search.Story = story;
+                search.From = &box;
+                search.Visit(*doc.PageAt(p));
+                found = search.Result();
+            }
+        }
+    }
+    if (!found || !found->Par) return true;  // no line there: the caret stays
+    found = NearestPieceOfRow(doc, *found, goal);
+    TPar& par = *found->Par;
+    const int32_t index = par.Index();
+    const TDocRange nav = doc.NavigationRange();
+    if (index < nav.Start.Par || index > nav.End.Par || doc.IsParHidden(index)) return true;
+    const int32_t left = TextLeftOnPage(doc, BoxOfLine(*found));
+    const bool lastLine = found->Index == par.LineCount() - 1;
+    target = MakePos(index, NearestOffset(*found, goal - left, false, lastLine));
+    target.Line = found->Index;
+    return true;
+}
+
 }  // namespace
 
 TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const {
@@ -163,9 +361,10 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
             TPar& here = *Par(caret.Par);
             if (LaidOut(here)) {
                 const int32_t line = CaretLineIndex(here, Caret);
+                TLine& from = *here.LineAt(line);
                 const int32_t goal = CaretGoalX != kNoCaretGoal && SameDocPos(CaretGoalPos, Caret)
                                              ? CaretGoalX
-                                             : here.LineAt(line)->CharX(caret.Offset - here.LineAt(line)->First);
+                                             : from.CharX(caret.Offset - from.First) + LineLeft(*this, from);
                 int32_t par = caret.Par;
                 int32_t target = line + (forward ? 1 : -1);
                 if (target < 0 || target >= here.LineCount()) {
@@ -180,7 +379,11 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
                     target = forward ? 0 : next.LineCount() - 1;
                 }
                 TPar& p = *Par(par);
-                TDocPos pos = MakePos(par, NearestOffset(*p.LineAt(target), goal, extend, target == p.LineCount() - 1));
+                // Extending, the goal keeps its place in the caret's box
+                // (text order passes from column to column).
+                TLine& to = *p.LineAt(target);
+                const int32_t left = LineLeft(*this, extend ? from : to);
+                TDocPos pos = MakePos(par, NearestOffset(to, goal - left, extend, target == p.LineCount() - 1));
                 pos.Line = target;
                 return pos;
             }
@@ -242,12 +445,18 @@ void TDoc::MoveCaret(TCaretUnit unit, bool forward, bool extend) {
     if (unit == TCaretUnit::Line) {
         TPar& here = *Par(std::clamp(Caret.Par, 0, Pars.Count - 1));
         if ((CaretGoalX == kNoCaretGoal || !SameDocPos(CaretGoalPos, Caret)) && LaidOut(here) &&
-            here.Length > Caret.Offset)
-            CaretGoalX = LineX(here, Caret);
+            here.Length > Caret.Offset) {
+            CaretGoalX = LineX(here, Caret) + LineLeft(*this, *here.LineAt(CaretLineIndex(here, Caret)));
+        }
     } else {
         CaretGoalX = kNoCaretGoal;
     }
-    TDocPos target = CaretMoveTarget(unit, forward, extend);
+    // Plain Up and Down move visually, except in headers and footers, whose
+    // lines go in text order.
+    TDocPos target;
+    if (!(unit == TCaretUnit::Line && !extend && CaretStory() != kStoryHeaderFooter && CaretGoalX != kNoCaretGoal &&
+          VisualLineTarget(*this, forward, CaretGoalX, target)))
+        target = CaretMoveTarget(unit, forward, extend);
     // The laid-out line moves say on which line the target shows; otherwise
     // at a line wrap the caret shows on the later line, except at the end of
     // a selection that grows forward.

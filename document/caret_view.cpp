@@ -157,8 +157,8 @@ int32_t TDoc::ScrollCaretIntoView(int32_t mode) {
     ++ViewRequests.CaretScrolls;
     ViewRequests.LastCaretScrollMode = mode;
     const int32_t m = CaretPlacementMode();
-    // 1.
-    if (!Form || IsDragInProgress()) return m;
+    // 1. (Also not while the caret is placed without scrolling.)
+    if (!Form || IsDragInProgress() || State(kStateCaretScrollOff)) return m;
     if (SpotlightCentring()) {
         SpotlightTime = GetTickCount();
         return m;

@@ -716,9 +716,9 @@ public:
     // Where a caret key takes the caret, and the move itself (caret_moves.cpp).
     TDocPos CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const;
     void MoveCaret(TCaretUnit unit, bool forward, bool extend);
-    // The goal column of Up and Down: the caret's x in its line (view
-    // pixels from the line's box) when a run of line moves began, kept
-    // while the caret stays where the last line move put it.
+    // The goal column of Up and Down: the caret's x on its page (pixels
+    // at 100 % from the page's left edge) when a run of line moves began,
+    // kept while the caret stays where the last line move put it.
     static constexpr int32_t kNoCaretGoal = INT32_MIN;
     int32_t CaretGoalX = kNoCaretGoal;
     TDocPos CaretGoalPos{};

@@ -154,6 +154,18 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
         return;
     }
     TDoc& doc = *Doc;
+    if (StateBits & dsMiddleScroll) {
+        // Scrolling from the origin point: the cursor shows the direction,
+        // sideways only when the view can scroll sideways at a percentage
+        // zoom (30 to 38: up, still, down by left, still, right).
+        const int32_t dead = ScaleUI(16);
+        const TPoint o = Mouse.ScrollOriginPoint;
+        const int32_t row = y < o.Y - dead ? 0 : y > o.Y + dead ? 2 : 1;
+        const bool sideways = doc.Extent.X > ClientWidth && doc.ZoomMode == kZoomPercent;
+        const int32_t column = !sideways ? 1 : x < o.X - dead ? 0 : x > o.X + dead ? 2 : 1;
+        ShowMouseCursor(30 + 3 * row + column);
+        return;
+    }
     const bool ctrl = (keys & MK_CONTROL) != 0;
     const int32_t tool = PointerTools.Mode;
     if (tool == kToolDuraVuza) {

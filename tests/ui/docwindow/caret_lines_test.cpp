@@ -1,4 +1,7 @@
-// Up and Down on laid-out lines: the goal column survives short lines.
+// Up and Down on laid-out lines: the goal column survives short lines;
+// plain Up and Down move visually across columns, table cells and pages,
+// Shift+Up and Shift+Down in text order; the page keys keep the caret's
+// height in the window.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +12,10 @@
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
+#include "document/selection.h"
+#include "platform/user/user_defs.h"
 #include "tests/formats/rtf/rtf_read_util.h"
+#include "ui/docwindow/doc_form_keys.h"
 
 namespace vlx {
 namespace {
@@ -103,6 +109,172 @@ TEST_F(TCaretLines, EndAndHomeStayOnTheirWrappedLine) {
         EXPECT_EQ(doc.Caret.Offset, line.First) << k;
         EXPECT_EQ(doc.CaretPoint.Y, top) << k;
     }
+}
+
+// A document laid out in a window of 600 x 400 pixels.
+struct TLaidOut : ::testing::Test {
+    TDoc doc;
+    TDocFormBase window{doc};
+    TDocFormKeys keys;
+
+    void Open(const std::string& body) {
+        const std::string rtf = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 )" + body + "}";
+        ASSERT_NE(ReadRtfText(doc, rtf.c_str()), 0);
+        window.ClientWidth = 600;
+        window.ClientHeight = 400;
+        window.ClientRect = {0, 0, 600, 400};
+        doc.Form = &window;
+        doc.PaginateToEnd();
+        doc.ArrangePages();
+    }
+    void TearDown() override { doc.Form = nullptr; }
+    void Key(uint16_t key) { DocNavigationKey(doc, keys, key, 0); }
+    // Up or Down, plain or extending.
+    void Vertical(bool down, bool extend) { doc.MoveCaret(TCaretUnit::Line, down, extend); }
+    std::u16string Text(int32_t par) {
+        TPar& p = *doc.Par(par);
+        const TPlainText plain(p);
+        return std::u16string(plain.Text, size_t(p.Length));
+    }
+    int32_t OffsetOf(int32_t par, const char16_t* word) {
+        const std::u16string text = Text(par);
+        const size_t at = text.find(word);
+        EXPECT_NE(at, std::u16string::npos) << par;
+        return int32_t(at);
+    }
+};
+
+// The text above two columns, the columns (the paragraph breaks into the
+// second at "five"), and the text below them.
+constexpr const char* kColumns = R"(Above the columns\sect\sectd\sbknone\cols2\colsx720 )"
+                                 R"(one two three four\column five six seven\sect\sectd\sbknone )"
+                                 R"(Below the columns\par)";
+
+TEST_F(TLaidOut, UpAndDownLeaveAColumnVisuallyAndWithShiftInTextOrder) {
+    Open(kColumns);
+    const int32_t five = OffsetOf(1, u"five");
+    const auto startAtFive = [&] { doc.PlaceCaretAtPosNextLine(TDocPos{1, five, 0, 0}, kCaretCollapse); };
+    startAtFive();
+    ASSERT_GT(doc.Caret.Line, 0);
+    // Up from the second column's top: the text above the columns.
+    Vertical(false, false);
+    EXPECT_EQ(doc.Caret.Par, 0);
+    // Shift+Up: the line before in text order, at the end of the first
+    // column.
+    startAtFive();
+    Vertical(false, true);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_LT(doc.Caret.Offset, five);
+    // Down from the first column: the text below the columns, not the
+    // second column.
+    doc.PlaceCaretAtPos(TDocPos{1, 1, 0, 0}, kCaretCollapse);
+    Vertical(true, false);
+    EXPECT_EQ(doc.Caret.Par, 2);
+    startAtFive();
+    Vertical(true, false);
+    EXPECT_EQ(doc.Caret.Par, 2);
+    // Down from the text above: the columns' first line, at the left.
+    doc.PlaceCaretAtPos(TDocPos{0, 1, 0, 0}, kCaretCollapse);
+    Vertical(true, false);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_LT(doc.Caret.Offset, five);
+}
+
+// Up and Down in a table go to the cell above or below in the same column
+// (cellFirst), and out of the table to the text before and after it.
+TEST_F(TLaidOut, UpAndDownInATableStayInTheirColumn) {
+    Open(R"(before\par\trowd\cellx2000\cellx4000\pard\intbl a1\cell b1\cell\row)"
+         R"(\trowd\cellx2000\cellx4000\pard\intbl c1\cell d1\cell\row\pard after\par)");
+    // Paragraphs: before, a1, b1, row end, c1, d1, row end, after.
+    struct TCase {
+        int32_t From;
+        bool Down;
+        int32_t To;
+    };
+    const TCase cases[] = {{5, false, 2}, {2, true, 5},  {1, true, 4},  {4, false, 1}, {4, true, 7},
+                           {5, true, 7},  {1, false, 0}, {2, false, 0}, {0, true, 1}};
+    for (const TCase& c : cases) {
+        doc.PlaceCaretAtPos(TDocPos{c.From, 1, 0, 0}, kCaretCollapse);
+        Vertical(c.Down, false);
+        EXPECT_EQ(doc.Caret.Par, c.To) << c.From << (c.Down ? " down" : " up");
+    }
+}
+
+// Down walks from page to page, building pages as it goes; Up walks back.
+TEST_F(TLaidOut, DownCrossesPagesAndUpComesBack) {
+    std::string body;
+    for (int i = 0; i < 120; ++i) body += "Line " + std::to_string(i) + "\\par ";
+    const std::string rtf = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 )" + body + "}";
+    ASSERT_NE(ReadRtfText(doc, rtf.c_str()), 0);
+    doc.Form = &window;
+    window.ClientWidth = 600;
+    window.ClientHeight = 400;
+    doc.Paginate(0, 0);
+    ASSERT_FALSE(doc.PaginationComplete);
+    doc.PlaceCaretAtPos(TDocPos{0, 2, 0, 0}, kCaretCollapse);
+    for (int32_t i = 1; i < 120; ++i) {
+        Vertical(true, false);
+        ASSERT_EQ(doc.Caret.Par, i);
+    }
+    Vertical(true, false);
+    EXPECT_EQ(doc.Caret.Par, 119);  // no line below the last
+    for (int32_t i = 118; i >= 0; --i) {
+        Vertical(false, false);
+        ASSERT_EQ(doc.Caret.Par, i);
+    }
+    EXPECT_EQ(doc.Caret.Offset, 2);
+}
+
+// PgDn three times keeps the caret at one height in the window (a draft
+// view, where no page gap lies between lines); PgUp at the top goes to the
+// story's start, PgDn at the bottom to its end.
+TEST_F(TLaidOut, PageKeysKeepTheCaretsHeightInTheWindow) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "Line of text " + std::to_string(i) + "\\par ";
+    Open(body);
+    doc.SetViewMode(kViewDraft);
+    doc.PaginateToEnd();
+    doc.ArrangePages();
+    doc.PlaceCaretAtPos(TDocPos{10, 3, 0, 0}, kCaretCollapse);
+    doc.ComputeCaretPos();
+    const int32_t height = doc.CaretPoint.Y - doc.Scroll.Y;
+    ASSERT_EQ(doc.Scroll.Y, 0);
+    int32_t par = doc.Caret.Par;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t scroll = doc.Scroll.Y;
+        Key(VK_NEXT);
+        EXPECT_EQ(doc.Scroll.Y - scroll, 360) << i;  // nine tenths of the window
+        EXPECT_GT(doc.Caret.Par, par) << i;
+        par = doc.Caret.Par;
+        doc.ComputeCaretPos();
+        EXPECT_LE(std::abs(doc.CaretPoint.Y - doc.Scroll.Y - height), 12) << i;
+        EXPECT_EQ(doc.Caret.Offset, 3) << i;  // the goal column
+    }
+    Key(VK_PRIOR);
+    Key(VK_PRIOR);
+    Key(VK_PRIOR);
+    EXPECT_EQ(doc.Scroll.Y, 0);
+    EXPECT_EQ(doc.Caret.Par, 10);
+    Key(VK_PRIOR);
+    EXPECT_TRUE(SameDocPos(doc.Caret, TDocPos{0, 0, 0, 0}));
+    // PgDn at the very bottom: the story's end.
+    doc.ScrollToY(doc.Extent.Y);
+    doc.PlaceCaretAtPos(TDocPos{250, 0, 0, 0}, kCaretCollapse);
+    doc.ScrollToY(doc.Extent.Y);
+    Key(VK_NEXT);
+    EXPECT_EQ(doc.Caret.Par, doc.Pars.Count - 1);
+}
+
+// At "Two Pages" PgDn moves by a spread: the caret goes two pages on.
+TEST_F(TLaidOut, PageDownAtTwoPagesMovesASpread) {
+    Open(R"(Page one\page Page two\page Page three\page Page four\page Page five\par)");
+    doc.SetZoomMode(kZoomTwoPages);
+    doc.ArrangePages();
+    doc.PlaceCaretAtPos(TDocPos{0, 1, 0, 0}, kCaretCollapse);
+    if (doc.Scroll.Y >= std::max(doc.Extent.Y - window.ClientHeight, 0)) GTEST_SKIP() << "the view shows every page";
+    Key(VK_NEXT);
+    const std::u16string text = Text(doc.Caret.Par);
+    EXPECT_EQ(text.substr(size_t(doc.Caret.Offset), 10), u"Page three");
 }
 
 }  // namespace

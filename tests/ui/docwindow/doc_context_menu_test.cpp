@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -434,6 +435,12 @@ TEST_F(DocContextMenuTest, TheMiddleButtonScrollsFromAnOriginUntilReleaseOrCance
         EXPECT_EQ(form.Mouse.ScrollOriginPoint.X, 120);
         EXPECT_EQ(form.Mouse.ScrollOriginPoint.Y, 90);
         EXPECT_EQ(GetCapture(), form.WindowHandle);
+        // The cursor points from the origin to the pointer; the view is no
+        // wider than the window, so never sideways.
+        for (const auto& [x, y, cursor] : {std::tuple{120, 90, 34}, {120, 300, 37}, {125, 20, 31}, {400, 100, 34}}) {
+            SendMessageW(form.WindowHandle, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            EXPECT_EQ(form.Mouse.CursorId, cursor) << x << "," << y;
+        }
         if (cancel)
             SendMessageW(form.WindowHandle, WM_CANCELMODE, 0, 0);
         else

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "foundation/value_scope.h"
+#include "platform/kernel/clock.h"
 #include "platform/user/ime.h"
 #include "platform/user/input.h"
 #include "platform/user/window_manager.h"
@@ -80,6 +84,97 @@ TEST_F(TKeysFixture, TabMovesBetweenCellsAndEnterIsAHotKey) {
     // Enter elsewhere is the hot key of "Insert paragraph end mark".
     EXPECT_EQ(Press(VK_RETURN), 1);
     EXPECT_EQ(ran, std::vector<int32_t>{3000});
+}
+
+// Shift+arrows on a block of whole cells grow and shrink it by rows and
+// columns around the anchor's cell, and leave the table as text.
+TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
+    Open(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 before\par)"
+         R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl a1\cell b1\cell c1\cell\row)"
+         R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl a2\cell b2\cell c2\cell\row)"
+         R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl a3\cell b3\cell c3\cell\row)"
+         R"(\pard after\par})");
+    // Paragraphs: before (0); a1 b1 c1 end (1-4); a2 b2 c2 end (5-8);
+    // a3 b3 c3 end (9-12); after (13). The block starts at b2.
+    const auto cellsSelected = [&] {
+        std::vector<int32_t> starts;
+        for (const TDocRange& r : doc.Selection->Ranges()) starts.push_back(r.Start.Par);
+        return starts;
+    };
+    doc.SelectRange(6, 0, 0, doc.ParLength(6), 6);
+    ASSERT_TRUE(doc.IsCellSelection());
+    ASSERT_EQ(doc.Anchor.Par, 6);
+    struct TStep {
+        uint16_t Key;
+        std::vector<int32_t> Cells;
+    };
+    // The caret is on the side of the block that moves: after Up it is at
+    // the block's top left, after Right at its bottom right.
+    const TStep steps[] = {
+            {VK_DOWN, {6, 10}},
+            {VK_RIGHT, {6, 7, 10, 11}},
+            {VK_UP, {6, 7}},
+            {VK_UP, {2, 3, 6, 7}},
+            {VK_LEFT, {1, 2, 3, 5, 6, 7}},
+            {VK_RIGHT, {2, 3, 6, 7}},
+            {VK_DOWN, {6, 7}},
+            {VK_LEFT, {6}},
+            {VK_UP, {2, 6}},
+    };
+    platform::user::SetKeyDown(VK_SHIFT, true);
+    for (const TStep& step : steps) {
+        Press(step.Key);
+        EXPECT_TRUE(doc.IsCellSelection()) << step.Key;
+        EXPECT_EQ(cellsSelected(), step.Cells) << step.Key;
+        EXPECT_TRUE(doc.PosInSelection(doc.Anchor)) << step.Key;
+    }
+    // Above the first row: the selection goes on as text, to the end of the
+    // paragraph before the table.
+    Press(VK_UP);
+    platform::user::SetKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(doc.Caret.Par, 0);
+    EXPECT_FALSE(doc.IsCellSelection());
+}
+
+// Arrow keys move a selected floating shape by 20 twips, 160 once a run has
+// lasted two seconds; Shift+Right grows a 1440 x 720 shape by 80 x 40.
+TEST_F(TKeysFixture, ArrowKeysMoveAndShiftArrowsGrowASelectedShape) {
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png", std::ios::binary);
+    std::string hex;
+    for (const unsigned char c : std::string(std::istreambuf_iterator<char>(in), {})) {
+        hex += "0123456789abcdef"[c >> 4];
+        hex += "0123456789abcdef"[c & 15];
+    }
+    const std::string rtf =
+            R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 Anchor{\shp{\*\shpinst\shpleft0\shptop0\shpright1440)"
+            R"(\shpbottom720\shpwr3\shpz0{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\pngblip )" +
+            hex + "}}}}} text\\par}";
+    Open(rtf.c_str());
+    ASSERT_EQ(doc.Shapes.Count, 1);
+    TShape& shape = *doc.Shapes.First();
+    doc.SelectedShapes.Add(&shape);
+    const TRect start = shape.Props.Bounds;
+    EXPECT_EQ(Press(VK_RIGHT), 1);
+    EXPECT_EQ(shape.Props.Bounds.Left, start.Left + 20);
+    EXPECT_EQ(shape.Props.GetValue(kSpPosH), 0);
+    EXPECT_EQ(Press(VK_DOWN), 1);
+    EXPECT_EQ(shape.Props.Bounds.Top, start.Top + 20);
+    // A run of presses held for more than two seconds: 160 twips a step.
+    keys.ShapeKeyMoveStart = int64_t(GetTickCount64()) - 2500;
+    EXPECT_EQ(DocKeyDown(doc, keys, hotKeys, VK_LEFT, 0), 1);
+    EXPECT_EQ(shape.Props.Bounds.Left, start.Left + 20 - 160);
+    DocKeyUp(doc, keys, hotKeys, VK_LEFT, 0);
+    EXPECT_EQ(keys.ShapeKeyMoveStart, 0);
+    const TRect moved = shape.Props.Bounds;
+    platform::user::SetKeyDown(VK_SHIFT, true);
+    EXPECT_EQ(Press(VK_RIGHT), 1);
+    platform::user::SetKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(shape.Props.Bounds.Width(), moved.Width() + 80);
+    EXPECT_EQ(shape.Props.Bounds.Height(), moved.Height() + 40);
+    // Each press is one undo step: four undos give back the start.
+    for (int i = 0; i < 4; ++i) doc.Undo();
+    EXPECT_EQ(shape.Props.Bounds, start);
+    doc.SelectedShapes.Clear();
 }
 
 TEST_F(TKeysFixture, EnterAtARowEndAddsARowAndOneUndoTakesItAway) {

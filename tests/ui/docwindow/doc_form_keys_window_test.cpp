@@ -1,5 +1,5 @@
 // Keys pressed on a document window as the program's loop delivers them:
-// Enter at a table row's end and End on a wrapped line.
+// Enter at a table row's end, End on a wrapped line and the Esc chain.
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,16 @@
 
 #include "document/caret.h"
 #include "document/document.h"
+#include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
+#include "document/selection_formats.h"
+#include "foundation/value_scope.h"
 #include "platform/user/input.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_form_mouse.h"
+#include "ui/shell/commands.h"
 
 namespace vlx::testing {
 namespace {
@@ -28,6 +33,12 @@ protected:
     void Run() {
         while (App->ProcessOneMessage()) {}
         hl::PumpUntilIdle();
+    }
+    // Esc as the window gets it when no hot key took it.
+    void Esc(TDocForm& form) {
+        form.Perform(WM_KEYDOWN, VK_ESCAPE, 1);
+        form.Perform(WM_KEYUP, VK_ESCAPE, LPARAM(0xC0000001));
+        Run();
     }
     void Press(int vk) {
         platform::user::TKeyInput input;
@@ -71,6 +82,40 @@ TEST_F(DocWindowKeys, EndOnAWrappedLineLeavesTheCaretOnThatLine) {
         EXPECT_EQ(end.y, home.y) << k;
         EXPECT_GT(end.x, home.x + 100) << k;
     }
+}
+
+// Esc ends a drag selection (the selection stays), then the mouse tool,
+// then print preview, one at a time.
+TEST_F(DocWindowKeys, EscEndsADragThenTheMouseToolThenPrintPreview) {
+    TDoc& doc = OpenFocused(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 one two three four five\par})");
+    TDocForm& form = Form(doc);
+    std::vector<int32_t> ran;
+    const TValueScope<TBlockHandler> files(*TCommandManager::HandlerOf(100),
+                                           TBlockHandler([&](TCommandManager&, int32_t id) { ran.push_back(id); }));
+    const TLine& line = *doc.Par(0)->LineAt(0);
+    const auto& box = *static_cast<const TBox*>(line.Box);
+    const TPoint o = box.DocOrigin();
+    const int32_t y = o.Y + box.DeviceInsets.Top + doc.TwipsToPixelsY(line.Top) + line.DeviceHeight() / 2;
+    const TPoint from = form.DocToClient(o.X + box.DeviceInsets.Left + line.DeviceX(1), y);
+    const TPoint to = form.DocToClient(o.X + box.DeviceInsets.Left + line.DeviceX(12), y);
+    form.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.X, from.Y));
+    form.Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.X, to.Y));
+    ASSERT_TRUE(doc.IsDragInProgress());
+    PointerTools.Mode = kToolFormatBrush;
+    Esc(form);
+    EXPECT_FALSE(doc.IsDragInProgress());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(doc.HasSelection());
+    EXPECT_TRUE(ran.empty());  // the tool stays for the next Esc
+    Esc(form);
+    EXPECT_EQ(ran, std::vector<int32_t>{700});
+    PointerTools.Mode = 0;
+    doc.PrintPreview = 1;
+    Esc(form);
+    doc.PrintPreview = 0;
+    EXPECT_EQ(ran, (std::vector<int32_t>{700, 290}));
+    Esc(form);
+    EXPECT_EQ(ran.size(), 2u);
 }
 
 }  // namespace
