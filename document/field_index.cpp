@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <unordered_map>
@@ -192,6 +193,131 @@ bool WorthFollowing(const TFieldIndex& index) {
     return ++FollowsUnread <= kMostFollowsUnread;
 }
 
+// Paragraphs put in or taken out by a text edit move every range behind the
+// edit. The index does not touch those fields then: it adds the move to a
+// Fenwick tree over the places of the field list (the fields behind the
+// edit are a tail of it, as the list is in the order of the fields' starts),
+// and a field takes the moves added up to its place when it is read
+// (BringUpToDate). An edit so costs the index O(k log n) for the k changed
+// paragraphs and the fields in and around them, instead of a pass over all
+// n fields. A full read (RebuildFieldIndex outside the look-ups, whose
+// callers read every field) applies all that is pending in one pass;
+// anything that renumbers the places applies it first.
+struct TParShifts {
+    std::vector<int32_t> Tree;    // 1-based
+    std::vector<int32_t> Added;   // the same moves by the place they start at
+    std::vector<TField*> Fields;  // the indexed fields when the first move came
+    std::vector<int32_t> Taken;   // the sum of moves each field has taken
+
+    int32_t UpTo(int32_t place) const {
+        int32_t sum = 0;
+        for (int32_t i = place + 1; i > 0; i -= i & -i) sum += Tree[size_t(i)];
+        return sum;
+    }
+};
+
+// The pending moves of each index, beside the indexes; looked up only while
+// some index has moves pending.
+class TPendingShifts {
+public:
+    static TPendingShifts& Instance() {
+        static TPendingShifts table;
+        return table;
+    }
+    TParShifts* Find(const TFieldIndex& index) {
+        if (Count.load(std::memory_order_relaxed) == 0) return nullptr;
+        const std::lock_guard lock(Mutex);
+        const auto it = ByIndex.find(&index);
+        return it == ByIndex.end() ? nullptr : it->second.get();
+    }
+    TParShifts& Make(const TFieldIndex& index) {
+        const std::lock_guard lock(Mutex);
+        std::unique_ptr<TParShifts>& shifts = ByIndex[&index];
+        if (!shifts) {
+            shifts = std::make_unique<TParShifts>();
+            ++Count;
+        }
+        return *shifts;
+    }
+    void Drop(const TFieldIndex& index) {
+        if (Count.load(std::memory_order_relaxed) == 0) return;
+        const std::lock_guard lock(Mutex);
+        if (ByIndex.erase(&index) > 0) --Count;
+    }
+
+private:
+    std::mutex Mutex;
+    std::unordered_map<const TFieldIndex*, std::unique_ptr<TParShifts>> ByIndex;
+    std::atomic<int32_t> Count{0};
+};
+
+// Inside the index's own look-ups a rebuild leaves the moves pending.
+thread_local int32_t LookUpDepth = 0;
+struct TLookUp {
+    TLookUp() { ++LookUpDepth; }
+    ~TLookUp() { --LookUpDepth; }
+    TLookUp(const TLookUp&) = delete;
+    TLookUp& operator=(const TLookUp&) = delete;
+};
+
+void DropParShifts(const TFieldIndex& index) { TPendingShifts::Instance().Drop(index); }
+
+// The field's range with the moves up to its place applied.
+void BringUpToDate(const TFieldIndex& index, TField& f) {
+    TParShifts* shifts = TPendingShifts::Instance().Find(index);
+    const int32_t place = f.IndexPos;
+    if (!shifts || place < 0 || place >= int32_t(shifts->Fields.size()) || shifts->Fields[size_t(place)] != &f) return;
+    const int32_t sum = shifts->UpTo(place);
+    const int32_t delta = sum - shifts->Taken[size_t(place)];
+    if (delta == 0) return;
+    shifts->Taken[size_t(place)] = sum;
+    f.Range.Start.Par += delta;
+    f.Range.End.Par += delta;
+}
+
+}  // namespace
+
+void ApplyParShifts(TFieldIndex& index) {
+    TParShifts* shifts = TPendingShifts::Instance().Find(index);
+    if (!shifts) return;
+    int32_t sum = 0;
+    for (size_t i = 0; i < shifts->Fields.size(); ++i) {
+        sum += shifts->Added[i];
+        TField& f = *shifts->Fields[i];
+        const int32_t delta = sum - shifts->Taken[i];
+        if (delta == 0 || f.IndexPos != int32_t(i)) continue;
+        f.Range.Start.Par += delta;
+        f.Range.End.Par += delta;
+    }
+    DropParShifts(index);
+}
+
+bool HasPendingParShifts(const TFieldIndex& index) { return TPendingShifts::Instance().Find(index) != nullptr; }
+
+namespace {
+
+// The indexed fields from place `from` on move by delta paragraphs.
+void AddParShift(TFieldIndex& index, int32_t from, int32_t delta) {
+    const TList& fields = index.Doc.Fields;
+    const int32_t n = std::min(index.IndexedCount, fields.Count);
+    if (delta == 0 || from < 0 || from >= n) return;
+    TParShifts* shifts = TPendingShifts::Instance().Find(index);
+    if (shifts && int32_t(shifts->Fields.size()) != n) {
+        ApplyParShifts(index);
+        shifts = nullptr;
+    }
+    if (!shifts) {
+        shifts = &TPendingShifts::Instance().Make(index);
+        shifts->Fields.resize(size_t(n));
+        for (int32_t i = 0; i < n; ++i) shifts->Fields[size_t(i)] = FieldAt(fields, i);
+        shifts->Taken.assign(size_t(n), 0);
+        shifts->Added.assign(size_t(n), 0);
+        shifts->Tree.assign(size_t(n) + 1, 0);
+    }
+    for (int32_t i = from + 1; i <= n; i += i & -i) shifts->Tree[size_t(i)] += delta;
+    shifts->Added[size_t(from)] += delta;
+}
+
 }  // namespace
 
 // ------------------------------------------------------- the document's stories
@@ -210,6 +336,7 @@ TFieldIndex::TFieldIndex(TDoc& doc)
 
 TFieldIndex::~TFieldIndex() {
     TWaitingFields::Instance().Forget(this);
+    DropParShifts(*this);
     if (FollowedIndex == this) FollowedIndex = nullptr;
 }
 
@@ -228,35 +355,42 @@ void NoteFieldAdopted(TFieldIndex& index, TField& field) {
 
 void TFieldIndex::RebuildFieldIndex() {
     if (FollowedIndex == this) FollowsUnread = 0;
-    if (!IsStale()) return;
-    const int32_t count = Doc.Pars.Count;
-    try {
-        if (RestrictFirst != kNoRestriction && !TWaitingFields::Instance().Any(this)) {
-            const int32_t first = std::max(RestrictFirst, 0);
-            const int32_t last = std::min(RestrictLast, count - 1);
-            // A marker the index does not know means markers were added after
-            // all: then only a full scan will do.
-            if (RestrictedScan(first, last)) {
-                RefillLockedRanges();
-                return;
+    if (IsStale()) {
+        const int32_t count = Doc.Pars.Count;
+        bool restricted = false;
+        try {
+            // Pending moves name places of a field list that may have
+            // changed since: only a full scan is sure then.
+            if (RestrictFirst != kNoRestriction && !HasPendingParShifts(*this) &&
+                !TWaitingFields::Instance().Any(this)) {
+                const int32_t first = std::max(RestrictFirst, 0);
+                const int32_t last = std::min(RestrictLast, count - 1);
+                // A marker the index does not know means markers were added
+                // after all: then only a full scan will do.
+                restricted = RestrictedScan(first, last);
             }
+            if (!restricted) FullScan(0, count - 1);
+        } catch (...) {
+            // Half-scanned lists could name fields that are gone; the field
+            // list is the document's and keeps its fields.
+            ForgetIndexedFields();
+            SetFlag(Doc, kStateSelectionFieldsValid, false);
+            throw;
         }
-        FullScan(0, count - 1);
-    } catch (...) {
-        // Half-scanned lists could name fields that are gone; the field list
-        // is the document's and keeps its fields.
-        ForgetIndexedFields();
-        SetFlag(Doc, kStateSelectionFieldsValid, false);
-        throw;
+        RefillLockedRanges();
+        if (!restricted) {
+            TWaitingFields::Instance().Forget(this);
+            SetFlag(Doc, kStateFieldIndexStale, false);
+            SetFlag(Doc, kStateIndexEntriesValid, false);
+            SetFlag(Doc, kStateSelectionFieldsValid, false);
+        }
     }
-    RefillLockedRanges();
-    TWaitingFields::Instance().Forget(this);
-    SetFlag(Doc, kStateFieldIndexStale, false);
-    SetFlag(Doc, kStateIndexEntriesValid, false);
-    SetFlag(Doc, kStateSelectionFieldsValid, false);
+    // The look-ups bring up to date only the fields they read.
+    if (LookUpDepth == 0) ApplyParShifts(*this);
 }
 
 void TFieldIndex::ForgetIndexedFields() {
+    DropParShifts(*this);
     IndexedCount = 0;
     BookmarkNames->Clear();
     SortedBookmarkNames->Clear();
@@ -278,6 +412,8 @@ void TFieldIndex::Clear() {
 }
 
 void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
+    // Every range is read again from the text.
+    DropParShifts(*this);
     TList& fields = Doc.Fields;
     // The fields the document holds carry the first stamp until the scan
     // meets their start marker, then the second.
@@ -379,6 +515,7 @@ void TFieldIndex::RefillLockedRanges() {
     } else {
         LockedRanges.SetCount(LockedFields.Count);
         for (int32_t i = 0; i < LockedFields.Count; ++i) {
+            BringUpToDate(*this, *FieldAt(LockedFields, i));
             const TDocRange& r = FieldAt(LockedFields, i)->Range;
             MakeRangeFromPositions(r.Start, r.End, *LockedRanges.GetRange(i));
         }
@@ -503,6 +640,8 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
         return;
     }
     fields.Delete(slot);
+    // The places of the fields behind it change: the pending moves go first.
+    ApplyParShifts(index);
     auto giveUp = [&] {
         fields.Add(&f);
         index.MarkStale();
@@ -623,6 +762,9 @@ void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
         index.MarkStale();
         return;
     }
+    // The places of the fields behind it change: the pending moves go first
+    // (the fields keep their places until the index renumbers them below).
+    ApplyParShifts(index);
     if (!ResolveKeepingMarkerOrder(doc, f.Range.Start.Par, &f) ||
         !ResolveKeepingMarkerOrder(doc, f.Range.End.Par, &f)) {
         index.MarkStale();
@@ -730,6 +872,7 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
             }
             WalkMarkers(*doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
                 if (!indexed(f)) return;
+                BringUpToDate(index, f);
                 if (isStart ? !changed(f.Range.Start) : !(f.ScanEnded && changed(f.Range.End))) return;
                 TFound& at = found[&f];
                 const uint8_t bit = isStart ? 1 : 2;
@@ -756,16 +899,56 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
         }
         return true;
     };
-    for (int32_t i = 0; i < n && sound; ++i) {
-        TField& f = *FieldAt(fields, i);
+    // The fields that start in the changed paragraphs, from place a, and
+    // those behind them, from place b (a tail of the list, in the order of
+    // the starts).
+    auto firstStartingFrom = [&](int32_t par) {
+        int32_t lo = 0, hi = n;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            TField& f = *FieldAt(fields, mid);
+            BringUpToDate(index, f);
+            if (f.Range.Start.Par < par)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const int32_t a = firstStartingFrom(firstPar);
+    const int32_t b = std::max(firstStartingFrom(oldLast + 1), a);
+    size_t foundMoved = 0;
+    auto moveField = [&](TField& f, bool startToo) {
         const auto it = found.find(&f);
         const TFound* at = it == found.end() ? nullptr : &it->second;
-        sound = move(f.Range.Start, at, true);
+        if (at) ++foundMoved;
+        if (startToo) sound = sound && move(f.Range.Start, at, true);
         if (!f.ScanEnded)
             MakeDocPos(f.Range.Start.Par, f.Range.Start.Offset, f.Range.End);
         else if (sound)
             sound = move(f.Range.End, at, false);
+    };
+    for (int32_t i = a; i < b && sound; ++i) {
+        TField& f = *FieldAt(fields, i);
+        BringUpToDate(index, f);
+        moveField(f, true);
     }
+    // Of the fields that start before, those still open where the changed
+    // paragraphs start are on the chain of enclosing fields of the last one
+    // that starts before them: every field open at a start marker is the
+    // innermost one there or open where that one started.
+    int32_t guard = 0;
+    for (TField* g = a > 0 ? FieldAt(fields, a - 1) : nullptr; g && sound; g = g->EnclosingAtStart) {
+        if (++guard > kLongestChain || !indexed(*g) || g->IndexPos >= a) {
+            sound = false;
+            break;
+        }
+        BringUpToDate(index, *g);
+        if (g->ScanEnded && g->Range.End.Par >= firstPar) moveField(*g, false);
+    }
+    // Every marker read in the changed paragraphs belongs to a field moved.
+    if (sound && foundMoved != found.size()) sound = false;
+    if (sound && b < n) AddParShift(index, b, shift);
     // A marker the index knew of is not where it was: a scan decides.
     if (!sound) {
         index.MarkStale();
@@ -778,18 +961,29 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
 // --------------------------------------------------------------- look-ups
 
 const TDocRange& TFieldIndex::FieldRange(const TField& field) {
-    RebuildFieldIndex();
+    {
+        const TLookUp lookUp;
+        RebuildFieldIndex();
+    }
+    BringUpToDate(*this, const_cast<TField&>(field));
     return field.Range;
 }
 
 void TFieldIndex::GetFieldRange(const TField& field, TDocRange& range) { range = FieldRange(field); }
 
 TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
+    const TLookUp lookUp;
     RebuildFieldIndex();
     TList* result = AcquireList();
     const TList& fields = Doc.Fields;
     const int32_t n = std::min(IndexedCount, fields.Count);
     if (n == 0) return result;
+    // Only the fields read are brought up to date.
+    auto FieldAt = [this](const TList& list, int32_t i) {
+        TField* f = list.Get<TField*>(i);
+        BringUpToDate(*this, *f);
+        return f;
+    };
 
     auto lowerBound = [&](const TDocPos& key) {
         int32_t lo = 0, hi = n;
@@ -833,6 +1027,7 @@ TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
     // nested in an enclosing one may end before the range starts).
     auto addChain = [&](TField* f, bool atStart) {
         for (int32_t guard = 0; f && guard < n; ++guard) {
+            BringUpToDate(*this, *f);
             picked.push_back(f);
             f = atStart ? f->EnclosingAtStart : f->EnclosingAtEnd;
         }
@@ -927,6 +1122,8 @@ void TFieldIndex::SortNotes(TList& notes) {
     // keep their order.
     std::vector<TField*> items;
     for (int32_t i = 0; i < notes.Count; ++i) items.push_back(FieldAt(notes, i));
+    for (int32_t i = 0; i < notes.Count; ++i)
+        if (TField* mark = FieldAt(notes, i)->Linked) BringUpToDate(*this, *mark);
     auto key = [](const TField* f) -> const TDocPos& { return f->Linked ? f->Linked->Range.Start : f->Range.Start; };
     std::stable_sort(items.begin(), items.end(),
                      [&](const TField* a, const TField* b) { return CompareDocPos(key(a), key(b)) < 0; });
@@ -936,6 +1133,7 @@ void TFieldIndex::SortNotes(TList& notes) {
 void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* selection, const TDocPos& caret) {
     // A stale index may have let go of fields the cache still names.
     if (Doc.State(kStateSelectionFieldsValid) && kind == kAnyFieldKind && !IsStale()) return;
+    const TLookUp lookUp;
     RebuildFieldIndex();
     TSelectionFields& s = Selection;
     if (kind != kAnyFieldKind) s.Kind.SetCount(0);
@@ -945,6 +1143,7 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
     // A note's text may be met both through its mark and itself.
     std::unordered_set<const TField*> notesTaken;
     auto addNote = [&](TField* text) {
+        if (text) BringUpToDate(*this, *text);
         if (text && text->Class == kFieldNoteText && notesTaken.insert(text).second)
             (text->NoteKind == 1 ? s.Endnotes : s.Footnotes).Add(text);
     };
@@ -1026,10 +1225,13 @@ void TFieldIndex::CollectSelectionFields(uint8_t kind, const TCompoundFragment* 
 }
 
 TField* TFieldIndex::FindBookmark(std::u16string_view name) {
+    const TLookUp lookUp;
     RebuildFieldIndex();
     int32_t at;
     if (!SortedBookmarkNames->FindW(name, at)) return nullptr;
-    return static_cast<TField*>(SortedBookmarkNames->GetObject(at));
+    auto* mark = static_cast<TField*>(SortedBookmarkNames->GetObject(at));
+    BringUpToDate(*this, *mark);
+    return mark;
 }
 
 TField* TFieldIndex::DropCapOfPar(int32_t par) {
@@ -1041,6 +1243,7 @@ TField* TFieldIndex::DropCapOfPar(int32_t par) {
 
 void TFieldIndex::ForgetField(TField* field) {
     if (!field) return;
+    ApplyParShifts(*this);
     TWaitingFields::Instance().Take(this, field);
     Doc.Fields.Remove(field);
     for (TStringList* names : {BookmarkNames.get(), SortedBookmarkNames.get()}) {

@@ -34,4 +34,10 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
 // of the document's field list from slot.
 void FollowMarkersRemoved(TFieldIndex& index, TField& field, int32_t slot);
 
+// Paragraphs a followed text edit put in or took out move the fields behind
+// it only as look-ups read them (see field_index.cpp): whether such moves
+// are pending, and applying all of them at once.
+bool HasPendingParShifts(const TFieldIndex& index);
+void ApplyParShifts(TFieldIndex& index);
+
 }  // namespace vlx

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/field_index.h"
+#include "document/field_index_follow.h"
 #include "document/insert_delete.h"
 #include "tests/document/field_index_check.h"
 #include "tests/document/paragraph_test_util.h"
@@ -195,6 +196,62 @@ TEST(FieldIndexEdits, WholeFieldsAreFollowedWithoutAScan) {
     }
     // The fixture frees the fields of the list; the new ones are the
     // document's, so they leave the list first.
+    doc.UndoAll();
+}
+
+// Paragraphs put in or taken out in front of fields move them only when a
+// look-up reads them: after a run of such edits the moves are pending, each
+// look-up finds its field where the text has it, and the index agrees with
+// a scan; the same through undo and redo.
+TEST(FieldIndexEdits, ParagraphMovesWaitUntilAFieldIsRead) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    TFieldIndex& index = doc.FieldIndex();
+    const std::vector<std::pair<const char16_t*, TDocRange>> marks{
+            {u"item", Range(3, 0, 3, 4)}, {u"last", Range(9, 0, 9, 4)}, {u"across", Range(3, 2, 5, 3)}};
+    for (const auto& [name, r] : marks) {
+        doc.Selection->SetRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+        doc.Caret = r.Start;
+        InOperation(doc, [&] { doc.InsertBookmark(name); });
+    }
+    const std::vector<std::function<void(TDoc&)>> edits{
+            [](TDoc& d) { InsertText(d, Bytes(u"a\r\nb\r\n"), Pos(0, 2), 0); },
+            [](TDoc& d) { InsertText(d, Bytes(u"c\r\n"), Pos(4, 1), 0); },
+            [](TDoc& d) { DeleteRange(d, Pos(0, 0), 0, Pos(1, 0)); },
+            [](TDoc& d) { InsertText(d, Bytes(u"inside\r\n"), Pos(5, 3), 0); },
+            [](TDoc& d) { DeleteRange(d, Pos(0, 1), 0, Pos(2, 1)); },
+    };
+    auto looked = [&] {
+        std::string out;
+        for (const auto& [name, r] : marks) out += Show(doc.FieldRange(*index.FindBookmark(name))) + " ";
+        return out + Show(doc.FieldRange(*u.NoteText)) + " " + Show(doc.FieldRange(*u.Header));
+    };
+    auto scanned = [&] {
+        EXPECT_EQ(FieldIndexDisagreement(doc), "");
+        return looked();
+    };
+    const std::string before = scanned();
+    EXPECT_EQ(before.substr(0, 30), "3:0-3:4 9:0-9:4 3:2-5:3 10:0-1");
+    for (size_t i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE(i);
+        InOperation(doc, [&] { edits[i](doc); });
+        EXPECT_FALSE(index.IsStale());
+        // One field read; the others wait.
+        doc.FieldRange(*u.Bookmark);
+    }
+    EXPECT_TRUE(HasPendingParShifts(index));
+    const std::string afterEdits = looked();
+    EXPECT_EQ(scanned(), afterEdits);
+    for (size_t i = 0; i < edits.size(); ++i) {
+        doc.Undo();
+        EXPECT_FALSE(index.IsStale()) << "undo " << i;
+        doc.FieldRange(*u.Bookmark);
+    }
+    EXPECT_EQ(looked(), before);
+    EXPECT_EQ(scanned(), before);
+    for (size_t i = 0; i < edits.size(); ++i) doc.Redo();
+    EXPECT_EQ(looked(), afterEdits);
+    EXPECT_EQ(scanned(), afterEdits);
     doc.UndoAll();
 }
 
