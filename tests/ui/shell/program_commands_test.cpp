@@ -20,6 +20,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
+#include "platform/shell/shell_open.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
@@ -27,6 +28,7 @@
 #include "ui/framework/forms.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/project_commands.h"
 #include "ui/shell/save_commands.h"
 #include "ui/shell/save_pictures.h"
 #include "ui/shell/startup.h"
@@ -156,6 +158,15 @@ protected:
         const TValueScope open(AskOpenFileNames, AskOpenFileNames);
         const TValueScope save(ChooseSaveFileName, ChooseSaveFileName);
         const TValueScope pictures(ChoosePictureFileName, ChoosePictureFileName);
+        const TValueScope projectOpen(ChooseProjectOpenName, ChooseProjectOpenName);
+        const TValueScope projectSave(ChooseProjectSaveName, ChooseProjectSaveName);
+        const TValueScope zipSave(ChooseZipSaveName, ChooseZipSaveName);
+        // No other program starts (the mail commands, links, help pages).
+        struct TNoPrograms {
+            platform::TProgramLauncher Saved = platform::SetProgramLauncher(
+                    [](const std::vector<std::string>&, bool) { return DWORD(ERROR_SUCCESS); });
+            ~TNoPrograms() { platform::SetProgramLauncher(Saved); }
+        } noPrograms;
         const TValueScope shown(
                 StartupShownHook, std::function<void(HWND)>([&](HWND hwnd) {
                     // The file dialogs are cancelled, the other dialogs at
@@ -163,6 +174,9 @@ protected:
                     ChooseSaveFileName = [](TDoc&, TSaveDialogRequest&) { return false; };
                     AskOpenFileNames = [](std::vector<std::u16string>&, int32_t&, bool&) { return false; };
                     ChoosePictureFileName = [](TPictureSaveRequest&) { return false; };
+                    ChooseProjectOpenName = [](std::u16string&) { return false; };
+                    ChooseProjectSaveName = [](std::u16string&) { return false; };
+                    ChooseZipSaveName = [](std::u16string&) { return false; };
                     Application()->OnIdle = {static_cast<TNotifyMethod::TCode>(&TDialogCanceller::Idle), &canceller};
                     whileShown();
                     // Nothing is left to save at the end.
