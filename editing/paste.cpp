@@ -152,10 +152,13 @@ void Examine(TLoaded& load) {
 
 // Reads a block of RTF or a file into a new hidden document; a reader that
 // fails or throws gives an empty load.
-bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, std::u16string_view fileName, const uint8_t* data,
-              int32_t size, int32_t format) {
+// targetBookmarks: the names the content's bookmarks must not take, as the
+// document pasted into holds them; such bookmarks are renamed.
+bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, const std::vector<std::u16string>& targetBookmarks,
+              std::u16string_view fileName, const uint8_t* data, int32_t size, int32_t format) {
     load.Doc = CreateHiddenDoc();
     load.Doc->OpenOptions = restrictions;
+    load.Doc->InsertionTargetBookmarks = targetBookmarks;
     TDocTransfer& transfer = DocTransfer();
     if (!transfer.Load) return false;
     int32_t result = 0;
@@ -197,6 +200,24 @@ struct TPasteRun {
     // What the place pasted into cannot hold.
     TDocOpenFlags Restrictions{};
 
+    // The bookmark names of the document pasted into, less those of the
+    // bookmarks a move takes along (wholly inside its source range), which
+    // keep their names as their originals go.
+    std::vector<std::u16string> TargetBookmarks() const {
+        std::vector<std::u16string> names;
+        Doc.RebuildFieldIndex();
+        for (int32_t i = 0; i < Doc.FieldIndex().IndexedCount; ++i) {
+            const TField* f = Doc.Fields.Item(i);
+            if (f->Class != kFieldBookmark) continue;
+            if (const TDocRange* moved = Data.MovedFrom) {
+                const TDocRange& r = Doc.FieldRange(*f);
+                if (CompareDocPos(moved->Start, r.Start) <= 0 && CompareDocPos(r.End, moved->End) <= 0) continue;
+            }
+            names.push_back(f->Text);
+        }
+        return names;
+    }
+
     void SetRestrictions(const std::vector<TDocRange>& ranges) {
         TDocOpenFlags& r = Restrictions;
         r.SuppressOpenError = 1;
@@ -232,12 +253,14 @@ struct TPasteRun {
                 }
                 // A whole file holds the end of its last section, whose
                 // settings belong to it whatever program wrote the file.
-                if (LoadInto(load, Restrictions, Data.Name, nullptr, 0, Data.FileFormat) && load.Doc->LastSection())
+                if (LoadInto(load, Restrictions, TargetBookmarks(), Data.Name, nullptr, 0, Data.FileFormat) &&
+                    load.Doc->LastSection())
                     load.Doc->LastSection()->FullySaved = 1;
                 break;
             }
             case kPasteRtfBlock:
-                if (Data.Data) LoadInto(load, Restrictions, u"", Data.Data->Data, Data.Data->Size, 0);
+                if (Data.Data)
+                    LoadInto(load, Restrictions, TargetBookmarks(), u"", Data.Data->Data, Data.Data->Size, 0);
                 break;
             case kPasteCharacter: {
                 load.Doc = CreateHiddenDoc();
@@ -264,8 +287,8 @@ struct TPasteRun {
             }
             default:
                 if (Clip.HasRtf && !asText) {
-                    LoadInto(load, Restrictions, u"", reinterpret_cast<const uint8_t*>(Clip.Rtf.data()),
-                             int32_t(Clip.Rtf.size()), 0);
+                    LoadInto(load, Restrictions, TargetBookmarks(), u"",
+                             reinterpret_cast<const uint8_t*>(Clip.Rtf.data()), int32_t(Clip.Rtf.size()), 0);
                     if (!load.Empty) break;
                 }
                 // Rich text that reads as nothing is pasted as text.
@@ -349,7 +372,7 @@ struct TPasteRun {
         if (CompareDocPos(part.Start, part.End) < 0 && DocTransfer().SaveRange) {
             TMemory block;
             if (DocTransfer().SaveRange(hidden, part, 0, kSaveAsCopy, block) == 0 && block.Size > 0)
-                LoadInto(piece, Restrictions, u"", block.Data, block.Size, 0);
+                LoadInto(piece, Restrictions, TargetBookmarks(), u"", block.Data, block.Size, 0);
         }
         if (piece.Empty || !piece.Doc) {
             if (CompareDocPos(start, end) < 0) Doc.DeleteRange(start, 0, end);
@@ -943,6 +966,7 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
     // A fragment behind the drop position keeps its distance from the end
     // of its paragraph (same paragraph) or of the document.
     const TDocRange moved0 = moved;
+    if (move && !dropAfter) data.MovedFrom = &moved0;
     int32_t fromEnd[2][2] = {};
     if (move && !dropAfter)
         for (int32_t e = 0; e < 2; ++e) {

@@ -55,6 +55,9 @@ struct TPasteData {
     const TMemory* Data = nullptr;  // the RTF block of source 2, not owned
     int32_t CharCode = 0;           // the UTF-16 code of source 3
     std::u16string Name;            // the file name (source 1) or the font name (source 3)
+    // The range a move takes the content from: bookmarks lying wholly in it
+    // go along under their own names, as their originals are deleted.
+    const TDocRange* MovedFrom = nullptr;
 };
 
 // The request of command 18 (TDoc::CopyOrMoveFragment): the fragment is

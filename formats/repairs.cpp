@@ -990,7 +990,9 @@ void ConsumeReservedBookmarks(TDoc& doc, TDocReadState& state) {
     }
 }
 
-void MakeBookmarkNamesUnique(TDoc& doc, TDocReadState&) { MakeBookmarkNamesUnique(doc, nullptr); }
+void MakeBookmarkNamesUnique(TDoc& doc, TDocReadState&) {
+    MakeBookmarkNamesUnique(doc, doc.InsertionTargetBookmarks ? &*doc.InsertionTargetBookmarks : nullptr);
+}
 
 void RemoveListedFields(TDoc& doc, TDocReadState& state) { RemoveListedFields(doc, state.FieldsToRemove); }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -676,6 +677,50 @@ TEST_F(PasteTest, CopyAndMoveFragments) {
     move.Flags = 0x2000 | 0x40;
     moved->PerformCmdData(kCmdCopyOrMoveFragment, reinterpret_cast<intptr_t>(&move));
     EXPECT_EQ(moved->TextBetween(moved->ParRange(0), 0), u"alpha beta gamma\r\n");
+}
+
+// A document never holds two bookmarks of one name: copied text brings its
+// bookmark under a new name; a move takes along under its name a bookmark
+// lying wholly in the moved text. Dropped in front of the source, so that
+// the content goes in while the original still stands.
+TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
+    auto bookmarks = [](TDoc& doc) {
+        std::vector<std::u16string> names;
+        for (int32_t i = 0; i < doc.Fields.Count; ++i)
+            if (doc.Fields.Item(i)->Class == kFieldBookmark) names.push_back(doc.Fields.Item(i)->Text);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct TCase {
+        const char* Name;
+        int32_t From, To;  // offsets in the second paragraph
+        int32_t Flags;
+        std::vector<std::u16string> Names;  // none: only unique with "Mark" among them
+    };
+    const TCase cases[] = {
+            {"copy", 3, 8, 0, {u"Mark", u"Mark_vlx1"}},
+            {"move of the whole bookmark", 3, 8, 0x2000, {u"Mark"}},
+            {"move cutting through it", 0, 5, 0x2000, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTarget doc("{\\rtf1\\ansi first\\par one {\\*\\bkmkstart Mark}two{\\*\\bkmkend Mark} three\\par}");
+        const std::string before = DumpDocument(*doc, kDump);
+        TFragmentRequest request;
+        request.Start = {1, c.From, 0, 0};
+        request.End = {1, c.To, 0, 0};
+        request.Drop = {0, 0, 0, 0};
+        request.Flags = c.Flags;
+        doc->PerformCmdData(kCmdCopyOrMoveFragment, reinterpret_cast<intptr_t>(&request));
+        const std::vector<std::u16string> names = bookmarks(*doc);
+        if (!c.Names.empty()) {
+            EXPECT_EQ(names, c.Names);
+        } else {
+            EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+            EXPECT_NE(std::find(names.begin(), names.end(), u"Mark"), names.end());
+        }
+        ExpectUndoRedo(*doc, before);
+    }
 }
 
 // Symbols and files are pastes.
