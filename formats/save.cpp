@@ -223,6 +223,12 @@ private:
     std::u16string TempName;
 };
 
+// A save to a file that the document takes as its saved state: not a web
+// page, a copy or a part written elsewhere.
+bool BecomesSavedState(const TDoc& doc, const TDocSavingOptions& options) {
+    return !(options.Flags & (soWebPage | soCopy)) && !doc.WritingElsewhere;
+}
+
 // Step 12: the document's saved state after a successful save to a file.
 void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
     if (options.Flags & soWebPage) return;
@@ -230,7 +236,7 @@ void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
         AddRecentDocument(doc.FileName);
         return;
     }
-    if (options.Flags & soCopy) return;
+    if (!BecomesSavedState(doc, options)) return;
     doc.StateFlags[kStateNewWithoutFile] = 0;
     doc.Format = uint8_t(std::clamp<int32_t>(options.Format, 0, 255));
     AddRecentDocument(doc.FileName);
@@ -399,6 +405,21 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         }
     }
     const TStateFlag saving(*this, kStateSaving);
+    // The file names the user as the one who saved it, and a save of the
+    // document (not a copy) its time. The document keeps both only when the
+    // save becomes its saved state: a copy, a Safe Copy, a backup, a write
+    // to memory and a failed save leave its properties alone.
+    struct TSaveStampScope {
+        TDoc& Doc;
+        std::u16string SavedBy;
+        TDateTime Time;
+        bool Keep = false;
+        ~TSaveStampScope() {
+            if (Keep) return;
+            Doc.Props.LastSavedBy = std::move(SavedBy);
+            Doc.Props.ModificationTime = Time;
+        }
+    } stamp{*this, Props.LastSavedBy, Props.ModificationTime};
     Props.LastSavedBy = GeneralOptions.UsrName;
 
     std::optional<TFileSave> file;
@@ -434,6 +455,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         file.reset();  // the kept handle comes back, on the new file after a commit
         if (result == kSaveDone) {
             StoredFileSize = out.FilePos;
+            stamp.Keep = BecomesSavedState(*this, options);
             UpdateSavedState(*this, options);
         }
         out.EndSaveProgress(result == kSaveDone);
