@@ -223,8 +223,8 @@ private:
     std::u16string TempName;
 };
 
-// A save to a file that the document takes as its saved state: not a web
-// page, a copy or a part written elsewhere.
+// A save of the document itself: not a web page, a copy or a part written
+// elsewhere.
 bool BecomesSavedState(const TDoc& doc, const TDocSavingOptions& options) {
     return !(options.Flags & (soWebPage | soCopy)) && !doc.WritingElsewhere;
 }
@@ -406,9 +406,10 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     }
     const TStateFlag saving(*this, kStateSaving);
     // The file names the user as the one who saved it, and a save of the
-    // document (not a copy) its time. The document keeps both only when the
-    // save becomes its saved state: a copy, a Safe Copy, a backup, a write
-    // to memory and a failed save leave its properties alone.
+    // document (not a copy) its time. The document keeps both only from a
+    // save of itself that succeeded: a copy (Save Copy, a Safe Copy, a
+    // backup, the clipboard), a part written elsewhere and a failed save
+    // leave its properties alone.
     struct TSaveStampScope {
         TDoc& Doc;
         std::u16string SavedBy;
@@ -455,13 +456,13 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         file.reset();  // the kept handle comes back, on the new file after a commit
         if (result == kSaveDone) {
             StoredFileSize = out.FilePos;
-            stamp.Keep = BecomesSavedState(*this, options);
             UpdateSavedState(*this, options);
         }
         out.EndSaveProgress(result == kSaveDone);
         RequestUiRefresh();
     }
     if (result == kSaveDone) FailureReason.clear();  // a write that failed was retried
+    stamp.Keep = result == kSaveDone && BecomesSavedState(*this, options);
     return result;
 }
 
