@@ -53,6 +53,10 @@ struct TDocViewState {
     uint8_t SavedViewMode = 0;  // view mode before a temporary mode
     TPoint SavedScroll;
     uint8_t PrintPreview = 0;
+    // The mouse tool the document was left with (0 none, 1 to 6 the tools
+    // of the main window's pointer modes); it comes back when the document
+    // is the active one again.
+    uint8_t MouseTool = 0;
     uint8_t PreviewSavedViewMode = 0;
     TPoint PreviewSavedScroll;
     int32_t PreviewSavedZoom = 100;

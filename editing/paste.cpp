@@ -312,6 +312,15 @@ struct TPasteRun {
         return load;
     }
 
+    // A cell holds no table: content with table rows that goes into a cell
+    // is loaded again flat, its cells and rows becoming plain paragraphs.
+    void FlattenForCell(TLoaded& load, bool asText) {
+        if (!load.Tables || load.AsText || load.Picture) return;
+        Restrictions.NoTables = 1;
+        load = Load(asText);
+        Restrictions.NoTables = 0;
+    }
+
     // Smart spacing applies to a file, to a block that is one plain
     // fragment, and not to pictures.
     uint8_t InsertFlags(const TLoaded& load) const {
@@ -886,9 +895,11 @@ void TDoc::Paste(const TPasteData& data) {
             }
             for (size_t k = pieces.size(); k-- > 0;) {
                 TLoaded piece = k + 1 == pieces.size() ? std::move(load) : run.Load(asText);
+                const bool inCell = IsTablePar(pieces[k].Start.Par);
+                if (inCell) run.FlattenForCell(piece, asText);
                 if (piece.Empty) break;
                 // Smart spacing belongs to the paste of one range.
-                run.PastePlain(piece, pieces[k].Start, pieces[k].End, IsTablePar(pieces[k].Start.Par), true);
+                run.PastePlain(piece, pieces[k].Start, pieces[k].End, inCell, true);
             }
             break;
         }
@@ -902,7 +913,13 @@ void TDoc::Paste(const TPasteData& data) {
             if (data.Options & kPasteAtCaret) Selection->Clear();
             StepOffRowEnd();
             if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = Caret;
-            run.PastePlain(load, start, end, IsTablePar(start.Par));
+            const bool inCell = IsTablePar(start.Par);
+            // Whole rows over whole rows stay rows.
+            if ((inCell || mode == kPasteCellContents) && !rowsOverRows) {
+                run.FlattenForCell(load, asText);
+                if (load.Empty) break;
+            }
+            run.PastePlain(load, start, end, inCell);
             break;
         }
     }

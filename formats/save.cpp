@@ -223,6 +223,12 @@ private:
     std::u16string TempName;
 };
 
+// A save of the document itself: not a web page, a copy or a part written
+// elsewhere.
+bool BecomesSavedState(const TDoc& doc, const TDocSavingOptions& options) {
+    return !(options.Flags & (soWebPage | soCopy)) && !doc.WritingElsewhere;
+}
+
 // Step 12: the document's saved state after a successful save to a file.
 void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
     if (options.Flags & soWebPage) return;
@@ -230,7 +236,7 @@ void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
         AddRecentDocument(doc.FileName);
         return;
     }
-    if (options.Flags & soCopy) return;
+    if (!BecomesSavedState(doc, options)) return;
     doc.StateFlags[kStateNewWithoutFile] = 0;
     doc.Format = uint8_t(std::clamp<int32_t>(options.Format, 0, 255));
     AddRecentDocument(doc.FileName);
@@ -399,6 +405,22 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         }
     }
     const TStateFlag saving(*this, kStateSaving);
+    // The file names the user as the one who saved it, and a save of the
+    // document (not a copy) its time. The document keeps both only from a
+    // save of itself that succeeded: a copy (Save Copy, a Safe Copy, a
+    // backup, the clipboard), a part written elsewhere and a failed save
+    // leave its properties alone.
+    struct TSaveStampScope {
+        TDoc& Doc;
+        std::u16string SavedBy;
+        TDateTime Time;
+        bool Keep = false;
+        ~TSaveStampScope() {
+            if (Keep) return;
+            Doc.Props.LastSavedBy = std::move(SavedBy);
+            Doc.Props.ModificationTime = Time;
+        }
+    } stamp{*this, Props.LastSavedBy, Props.ModificationTime};
     Props.LastSavedBy = GeneralOptions.UsrName;
 
     std::optional<TFileSave> file;
@@ -440,6 +462,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         RequestUiRefresh();
     }
     if (result == kSaveDone) FailureReason.clear();  // a write that failed was retried
+    stamp.Keep = result == kSaveDone && BecomesSavedState(*this, options);
     return result;
 }
 

@@ -282,9 +282,11 @@ bool RequestRestart() {
     return true;
 }
 
-void PrepareRestart() {
+void PrepareRestart() { PrepareRestart(BuildCommandArguments()); }
+
+void PrepareRestart(std::vector<std::u16string> arguments) {
     RestartRequest.ProgramFile = RunningProgramFile();
-    RestartRequest.Arguments = BuildCommandArguments();
+    RestartRequest.Arguments = std::move(arguments);
 }
 
 bool RunPendingRestart() {

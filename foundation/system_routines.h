@@ -77,6 +77,9 @@ bool RelaunchElevated();
 bool RequestRestart();
 // Stores the program file and its current arguments as the restart request.
 void PrepareRestart();
+// Stores the program file with other arguments as the restart request; the
+// program gets them as they are, one argument each, without a shell.
+void PrepareRestart(std::vector<std::u16string> arguments);
 // At shutdown: starts the requested restart, if any. True when one was
 // started.
 bool RunPendingRestart();

@@ -32,6 +32,7 @@
 #include "graphics/style_sheets.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/user_api.h"
+#include "tests/document/model_check.h"
 #include "tests/document/table_test_support.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -322,6 +323,60 @@ TEST_F(PasteTest, PasteIntoTables) {
         }
         EXPECT_EQ(inCell, c.CellPars);
         ExpectUndoRedo(*doc, before);
+    }
+}
+
+// A table copied in the program, alone or with text around it, pasted at
+// the start of any cell: a cell holds no table, so the table goes in as new
+// rows or flat, as paragraphs of the cell. The model stays sound and one
+// undo gives the document back.
+TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
+    const std::string table =
+            "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell "
+            "b\\cell\\row\\trowd\\cellx2000\\cellx4000\\intbl "
+            "c\\cell d\\cell\\row\\pard after\\par}";
+    TTarget source(
+            "{\\rtf1\\ansi before\\par\\trowd\\cellx1000\\cellx2500\\intbl X\\cell Y\\cell\\row"
+            "\\trowd\\cellx1000\\cellx2500\\intbl Z\\cell W\\cell\\row\\pard tail\\par}");
+    int32_t tail = 0;
+    while (tail < source->Pars.Count && source->TextBetween(source->ParRange(tail), 0) != u"tail\r\n") ++tail;
+    ASSERT_LT(tail, source->Pars.Count);
+    struct TCopy {
+        const char* Name;
+        TDocRange Range;
+    };
+    const TCopy copies[] = {
+            {"the table", {{1, 0, 0, 0}, {tail, 0, 0, 0}}},
+            {"the table and the text after it", {{1, 0, 0, 0}, {tail, 4, 0, 0}}},
+            {"text and the table", {{0, 0, 0, 0}, {tail, 0, 0, 0}}},
+            {"text, the table and text", {{0, 2, 0, 0}, {tail, 2, 0, 0}}},
+    };
+    for (const TCopy& copy : copies) {
+        TMemory block;
+        ASSERT_EQ(DocTransfer().SaveRange(*source, copy.Range, 0, 0x01, block), 0);
+        const std::string rtf(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
+        for (const char16_t* cell : {u"a", u"b", u"c", u"d"})
+            for (const uint8_t options : {uint8_t(0), kPasteAtCaret}) {
+                SCOPED_TRACE(std::string(copy.Name) + ", before " + Utf16ToUtf8(cell) + (options ? ", dropped" : ""));
+                TTarget doc(table);
+                int32_t par = 0;
+                while (doc->TextBetween(doc->ParRange(par), 0) != std::u16string(cell) + u"\r\n") ++par;
+                doc->Caret = TDocPos{par, 0, 0, 0};
+                doc->Selection->Clear();
+                const std::string before = DumpDocument(*doc, kDump);
+                PasteRtf(*doc, rtf, kPastePlain, options);
+                EXPECT_EQ(ModelFaults(*doc), "");
+                EXPECT_EQ(TableFaults(*doc), "");
+                // The text of the cell and of the document after the table
+                // are still there, out of any table.
+                const std::u16string text = MainText(*doc);
+                EXPECT_NE(text.find(std::u16string(cell)), std::u16string::npos);
+                EXPECT_NE(text.find(u"X"), std::u16string::npos);
+                const int32_t last = doc->StoryParCounts[kStoryMain] - 1;
+                EXPECT_EQ(doc->TextBetween(doc->ParRange(last), 0), u"after\r\n");
+                EXPECT_FALSE(doc->IsTablePar(last));
+                ExpectUndoRedo(*doc, before);
+            }
     }
 }
 

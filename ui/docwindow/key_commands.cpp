@@ -47,6 +47,13 @@ const char kNoteEndMessage[] =
 bool SmartCutPaste() { return (EditOptions.Flags & kEditSmartCutPaste) != 0; }
 
 void InsertCharacter(TDoc& doc, int32_t id) {
+    // A paragraph end at the very start of a table splits the table there:
+    // an ordinary paragraph comes in front of it.
+    if (id == 3000 && !doc.HasSelection() && doc.Caret.Offset == 0 && doc.IsTablePar(doc.Caret.Par) &&
+        doc.TableFirstPar(doc.Caret.Par) == doc.Caret.Par) {
+        doc.PerformCmd(kCmdSplitTable);
+        return;
+    }
     const char16_t ch = kCommandChars[id - 3000];
     const bool isBreak = id == 3000 || id == 3001 || id == 3002 || id == 3022;
     std::u16string text;

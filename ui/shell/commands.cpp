@@ -331,7 +331,7 @@ bool TCommandManager::NeedFactTrue(int32_t fact, uint8_t reason) { return GetSel
 bool TCommandManager::EditBlock(int32_t id, TDoc* doc) {
     if (AnyOf(id, {3370, 3485, 3486, 3682, 4227, 4548, 5105, 5215}) || Between(id, 4230, 4242)) return true;
     if (!NeedDoc(doc)) return false;
-    if (id == 3460) return Environment.ScrapDocLoaded || Fail(kReasonScrapDocEmpty);
+    if (id == 3460) return ScrapDocHasContent() || Fail(kReasonScrapDocEmpty);
     if (AnyOf(id, {5200, 5205, 5210, 5212, 5213})) return Fail(72);  // no clip selected in the clip library
     if (AnyOf(id, {3002, 3022, 3805, 3810}) || Between(id, 3080, 3083)) {
         if (!NeedNoShapes(doc) || !NeedNoHeaderFooter(doc) || !NeedFactFalse(kFactInNote, kReasonNotesSelected))
@@ -346,7 +346,7 @@ bool TCommandManager::EditBlock(int32_t id, TDoc* doc) {
         return NeedFactFalse(kFactRowEndsOnly, kReasonRowEnds) &&
                (ClipboardHasPastableData() || Fail(kReasonClipboardEmpty));
     }
-    if (id == 3480) return Environment.ScrapDocLoaded || Fail(kReasonScrapDocEmpty);
+    if (id == 3480) return ScrapDocHasContent() || Fail(kReasonScrapDocEmpty);
     if (id == 3500) {
         return NeedSelection(doc) && NeedFactFalse(kFactNoteEnd, kReasonNoteEnd) &&
                NeedFactFalse(kFactRowEndsOnly, kReasonRowEnds);

@@ -137,7 +137,9 @@ struct TCommandEnvironment {
     // The clipboard holds data in a format the program pastes; by default
     // it asks the clipboard for text, pictures or files.
     std::function<bool()> ClipboardHasData;
-    bool ScrapDocLoaded = false;  // the Rodovi Doze is loaded and not empty
+    // The Rodovi Doze holds something (its commands' availability); nothing
+    // to paste or empty while unset.
+    std::function<bool()> ScrapDocHasContent;
     bool MainWindowEnabled = true;
     bool ProjectOpen = false;
     bool FullScreen = false;
@@ -259,6 +261,7 @@ private:
     bool NeedFactFalse(int32_t fact, uint8_t reason);
     bool NeedFactTrue(int32_t fact, uint8_t reason);
     bool ClipboardHasPastableData() const;
+    bool ScrapDocHasContent() const { return Environment.ScrapDocHasContent && Environment.ScrapDocHasContent(); }
 
     bool ComputeFact(TDoc& doc, int32_t fact);
 

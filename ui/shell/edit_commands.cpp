@@ -10,9 +10,11 @@
 #include "document/selection.h"
 #include "editing/clipboard_manager.h"
 #include "editing/paste.h"
+#include "editing/vezare_bank.h"
 #include "formats/save.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "platform/locale/chartype.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/key_commands.h"
@@ -90,12 +92,57 @@ void Copy(TDoc& doc) {
     RefreshUiNow();
 }
 
+// Deletes what a cut took: whole rows, columns or a whole table go as
+// cells ("Delete cells"), anything else as a forward deletion.
+void DeleteCutSelection(TDoc& doc) {
+    const int32_t kind = doc.TableSelectionKind();
+    if (doc.IsCellSelection() && kind >= 1 && kind <= 3) {
+        CommandManager().PushCommandTarget(&doc);
+        struct TPop {
+            ~TPop() { CommandManager().PopCommandTarget(); }
+        } pop;
+        ExecuteCommand(kUiCmdDeleteCells);
+        return;
+    }
+    RunKeyCommand(&doc, kCmdDeleteForward);
+}
+
 void Cut(TDoc& doc) {
     if (!doc.HasSelection()) return;
     if (!CopyToClipboard(doc, true)) return;
     // The text goes only once it is safely on the clipboard.
-    RunKeyCommand(&doc, kCmdDeleteForward);
+    DeleteCutSelection(doc);
     if (!doc.HasSelection()) PlayEventSound(kSoundCut);
+}
+
+// ---- the Rodovi Doze ----
+
+// 3440: the selection goes to the end of the Rodovi Doze, in a paragraph of
+// its own.
+bool AppendToVezareBank(TDoc& doc) {
+    if (!doc.HasSelection() || &doc == &VezareBank().Doc()) return false;
+    if (!VezareBank().Append(doc)) return false;
+    PlayEventSound(kSoundAppendToVezareBank);
+    return true;
+}
+
+// 3445: appended, then deleted as a cut deletes.
+void CutToVezareBank(TDoc& doc) {
+    if (!AppendToVezareBank(doc)) return;
+    DeleteCutSelection(doc);
+    if (!doc.HasSelection()) PlayEventSound(kSoundCutToVezareBank);
+}
+
+void EmptyVezareBank() {
+    if (!VezareBank().HasContent()) return;
+    VezareBank().Clear();
+    PlayEventSound(kSoundEmptyVezareBank);
+}
+
+void PasteVezareBank(TDoc& doc) {
+    if (&doc == &VezareBank().Doc() || !VezareBank().HasContent()) return;
+    doc.Perform(kCmdPasteVezareBank, 0, 0, 0, 0, 0);
+    PlayEventSound(kSoundPasteVezareBank);
 }
 
 void Paste(TDoc& doc, int32_t id) {
@@ -204,6 +251,18 @@ bool RunEditCommand(TDoc* doc, int32_t id) {
         case 3420:
             if (doc) Cut(*doc);
             return true;
+        case 3440:
+            if (doc) AppendToVezareBank(*doc);
+            return true;
+        case 3445:
+            if (doc) CutToVezareBank(*doc);
+            return true;
+        case 3460: EmptyVezareBank(); return true;
+        case 3480:
+            if (doc) PasteVezareBank(*doc);
+            return true;
+        case 3485: ClipboardManager()->VezareBankCollects = !ClipboardManager()->VezareBankCollects; return true;
+        case 3486: EditOptions.Flags ^= kEditVezareBankPlainText; return true;
         case 3360:
         case 3380:
         case 3381:
@@ -277,6 +336,8 @@ void InstallEditCommands() {
     TBlockHandler* edit = TCommandManager::HandlerOf(3000);
     if (!edit || installed) return;
     installed = true;
+    // Pasting and emptying the Rodovi Doze wait for it to hold something.
+    CommandManager().Environment.ScrapDocHasContent = [] { return VezareBank().HasContent(); };
     TBlockHandler previous = *edit;
     *edit = [previous](TCommandManager& manager, int32_t id) {
         TDoc* doc = manager.CommandTargetDocument();

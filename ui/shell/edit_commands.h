@@ -1,7 +1,8 @@
 #pragma once
 // The edit commands of the clipboard: Copy (3340), Cut (3420), Paste and its
-// variants (3360, 3380-3384), and the edit-block commands whose dialog or
-// engine the program does not have yet, which say so and change nothing.
+// variants (3360, 3380-3384), the Rodovi Doze (3440-3486), and the
+// edit-block commands whose dialog or engine the program does not have yet,
+// which say so and change nothing.
 
 #include <cstdint>
 
@@ -30,5 +31,14 @@ inline constexpr char kClipboardBusyMessage[] =
 inline constexpr int32_t kSoundCopy = 2320;
 inline constexpr int32_t kSoundPaste = 2340;
 inline constexpr int32_t kSoundCut = 2360;
+inline constexpr int32_t kSoundAppendToVezareBank = 2380;
+inline constexpr int32_t kSoundCutToVezareBank = 2385;
+inline constexpr int32_t kSoundEmptyVezareBank = 2400;
+inline constexpr int32_t kSoundPasteVezareBank = 2420;
+
+// The edit option bit by which the Rodovi Doze collects plain text (3486).
+inline constexpr int32_t kEditVezareBankPlainText = 0x200;
+// "Delete cells", which a cut of whole rows, columns or a table runs.
+inline constexpr int32_t kUiCmdDeleteCells = 16150;
 
 }  // namespace vlx

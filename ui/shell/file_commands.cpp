@@ -8,11 +8,14 @@
 #include "document/document.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
+#include "foundation/command_line.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
+#include "foundation/system_routines.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/templates.h"
+#include "ui/preferences/factory_settings.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
@@ -76,12 +79,30 @@ void OpenDocumentCommand() {
 constexpr std::pair<int32_t, int32_t> kFileBlockCommandsNotYet[] = {
         {105, 105}, {122, 125}, {230, 233}, {235, 235},   {240, 240},   {260, 260},  {265, 265}, {280, 280},
         {290, 291}, {340, 340}, {343, 343}, {345, 346},   {349, 352},   {355, 355},  {600, 600}, {620, 620},
-        {640, 641}, {643, 647}, {660, 660}, {1200, 1200}, {1270, 1270}, {1400, 1401}};
+        {640, 641}, {643, 646}, {660, 660}, {1200, 1200}, {1270, 1270}, {1400, 1401}};
 
 bool IsFileBlockCommandNotYet(int32_t id) {
     for (const auto& [first, last] : kFileBlockCommandsNotYet)
         if (id >= first && id <= last) return true;
     return false;
+}
+
+// 647: when the Factory Settings dialog is answered Yes, the program starts
+// again once it has ended, without reading its settings, and writes fresh
+// ones to the settings file in use. The new program gets its arguments as a
+// vector: a settings file name is one argument whatever it holds. A close
+// that the user cancels at a save question cancels the restart too.
+void FactorySettingsCommand() {
+    if (!FactorySettingsDialogHook) {
+        ShowCommandNotAvailable(647);
+        return;
+    }
+    if (!FactorySettingsDialogHook()) return;
+    const std::u16string& given = CommandLineSwitches().SettingsFile;
+    PrepareRestart({u"-dls", u"-sfn", given.empty() ? std::u16string(u"Vellumix.ini") : given});
+    TMainForm2* form = MainForm();
+    if (form && form->Handle()) SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    if (!form || form->Handle()) RestartRequest = {};
 }
 
 void CloseDocumentCommand() {
@@ -121,6 +142,7 @@ bool ExecuteFileCommand(int32_t id) {
         case 120: OpenDocumentCommand(); break;
         case 140: CloseDocumentCommand(); break;
         case 642: ShowHotKeysDialog(); return true;
+        case 647: FactorySettingsCommand(); return true;
         case 360:
             if (TMainForm2* form = MainForm(); form && form->Handle()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
             break;

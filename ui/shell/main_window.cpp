@@ -40,6 +40,7 @@
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window_timers.h"
+#include "ui/shell/proofing_commands.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/writing_target.h"
 
@@ -152,6 +153,7 @@ void TMainForm2::RefreshUi() {
             if (Pushed) CommandManager().PopCommandTarget();
         }
     } pop{active != nullptr};
+    FollowDocumentMouseTool(active);
     LayoutCommandBars();
     LayoutDocumentBar();
     // The boards show once their panels exist (kBoardPanelsShown); until

@@ -116,9 +116,19 @@ void SelectMouseTool(int32_t tool) {
         next = kMouseToolNone;
     }
     PointerTools.Mode = next;
+    if (doc) doc->MouseTool = uint8_t(next);
     UpdateToolCursor(doc);
     RequestUiRefresh();
     if (current == kToolFormatBrush || next == kToolFormatBrush) RepaintMainWindow();
+}
+
+void FollowDocumentMouseTool(TDoc* doc) {
+    if (!doc || doc->MouseTool == PointerTools.Mode) return;
+    const int32_t before = PointerTools.Mode;
+    PointerTools.Mode = doc->MouseTool;
+    UpdateToolCursor(doc);
+    RequestUiRefresh();
+    if (before == kToolFormatBrush || PointerTools.Mode == kToolFormatBrush) RepaintMainWindow();
 }
 
 bool ExecuteProofingCommand(int32_t id) {

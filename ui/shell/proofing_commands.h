@@ -8,6 +8,8 @@
 
 namespace vlx {
 
+class TDoc;
+
 // Makes the tool (0 none, 1 Dura Vuza, 2 Format Brush, 3 Magnifying Glass,
 // 4 Highlight, 5 Font color, 6 Pick new format) the mouse tool; the active
 // tool chosen again switches it off. Highlight and Font color with text
@@ -15,6 +17,11 @@ namespace vlx {
 // them chosen while the Format Brush is active takes that colour out of the
 // brush and keeps the brush.
 void SelectMouseTool(int32_t tool);
+// Each document keeps the tool it was left with: when the document the
+// commands act on has another tool than the active one, its tool becomes
+// the active one (the Format Brush keeps the format it holds; Highlight and
+// Font color colour nothing). Called at the start of each refresh pass.
+void FollowDocumentMouseTool(TDoc* doc);
 
 // Runs 700-706 and 800-890; false for other ids.
 bool ExecuteProofingCommand(int32_t id);

@@ -30,6 +30,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/single_instance.h"
 #include "foundation/sys_data.h"
+#include "foundation/system_routines.h"
 #include "foundation/unicode.h"
 #include "graphics/canvas.h"
 #include "graphics/colour_manager.h"
@@ -578,7 +579,7 @@ int ProgramMain(int argc, const char* const* argv) {
             run.failed = true;
         }
     };
-    exitStep("pending program", nullptr);
+    exitStep("pending program", [] { RunPendingRestart(); });
     if (!run.mediumRemoved) exitStep("temporary files", DeleteLeftoverTempFiles);
     for (auto unit = UnitFinalizers().rbegin(); unit != UnitFinalizers().rend(); ++unit)
         exitStep(std::string("finalize ") + unit->Name, unit->Init);

@@ -4,15 +4,18 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field_operations.h"
 #include "document/layout/line_paint.h"
 #include "document/selection_formats.h"
 #include "foundation/colour_modes.h"
+#include "foundation/config_manager.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/split_view.h"
 #include "ui/preferences/sound_manager.h"
+#include "ui/shell/band.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/control_board.h"
 #include "ui/shell/edit_commands.h"
@@ -25,6 +28,9 @@ namespace {
 // View "Flags" bits that these commands flip.
 constexpr int32_t kViewMarginBorders = 0x20;
 constexpr int32_t kViewSpecialSymbols = 0x40;
+
+// "Show Zoom dialog".
+constexpr int32_t kCmdZoomDialog = 6200;
 
 // The commands of the block 6000-8999 (single ids and ranges).
 constexpr std::pair<int32_t, int32_t> kViewBlockCommands[] = {
@@ -168,6 +174,32 @@ void ToggleFullScreen(TDoc* target) {
     InvalidateRect(form->Handle(), nullptr, TRUE);
 }
 
+// 6060, 6065, 6080, 6081: the rulers and the scroll bars of the document
+// windows, in the view's control bytes (those of print preview for a
+// document in it); every window arranges its controls again.
+void FlipViewControl(TDoc* doc, int32_t id) {
+    TConfigMan& config = ConfigMan();
+    uint8_t* bytes = doc && doc->PrintPreview ? config.PreviewControls : config.ViewControls;
+    switch (id) {
+        case 6060: bytes[0] = bytes[0] ? 0 : 1; break;
+        case 6065: bytes[1] = bytes[1] ? 0 : 1; break;
+        case 6080: bytes[2] ^= 1; break;
+        default: bytes[2] ^= 2; break;
+    }
+    RelayoutAllDocuments();
+    if (!DocDispatcher()) return;
+    for (TDoc* open : DocDispatcher()->Documents())
+        if (auto* form = open ? dynamic_cast<TDocForm*>(open->Form) : nullptr) form->ArrangeControls();
+}
+
+// 6160: the zoom box of a shown toolbar drops down; without one, the Zoom
+// dialog.
+void OpenZoomBox() {
+    TMainForm2* form = MainForm();
+    if (form && form->CommandBand && OpenCommandDropDown(form->CommandBand, kCmdZoom)) return;
+    ExecuteCommand(kCmdZoomDialog);
+}
+
 }  // namespace
 
 bool RunViewCommand(TDoc* doc, int32_t id) {
@@ -182,6 +214,22 @@ bool RunViewCommand(TDoc* doc, int32_t id) {
                 doc->Repaint();
             else
                 RelayoutAllDocuments();
+            return true;
+        case 6060:
+        case 6065:
+        case 6080:
+        case 6081: FlipViewControl(doc, id); return true;
+        case 6160: OpenZoomBox(); return true;
+        case 7200:
+            // Header and footer editing shows the white space between the
+            // pages first; the editing itself has its own handler.
+            if (ViewOptions.Flags & kViewHideSpaceBetweenPages) {
+                ViewOptions.Flags ^= kViewHideSpaceBetweenPages;
+                RelayoutAllDocuments();
+            }
+            return false;
+        case 7410:
+            if (doc && doc->HeaderFooterMode()) ExecuteCommand(kUiCmdLeaveHeaderFooter);
             return true;
         case 6170:
         case 6171:

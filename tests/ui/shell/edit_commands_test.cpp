@@ -17,8 +17,10 @@
 #include "document/model_dump.h"
 #include "document/selection.h"
 #include "editing/clipboard_manager.h"
+#include "editing/vezare_bank.h"
 #include "formats/transfer.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "platform/user/user_api.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -26,6 +28,7 @@
 #include "ui/docwindow/key_commands.h"
 #include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/table_commands.h"
 
 namespace vlx {
 namespace {
@@ -126,6 +129,164 @@ TEST_F(EditCommandsTest, CommandsWithoutTheirDialogSaySoAndChangeNothing) {
         EXPECT_NE(Messages[0].find("is not available yet."), std::string::npos) << Messages[0];
         EXPECT_EQ(DumpDocument(Doc, kDump), start) << id;
     }
+}
+
+// The Rodovi Doze: clippings go to its end one per paragraph; a cut to it
+// takes the text out of the document as one undo step; its contents paste
+// back as one step; emptying it leaves nothing to paste. Pasting and
+// emptying are offered only while it holds something.
+TEST_F(EditCommandsTest, TheRodoviDozeCollectsPastesAndEmpties) {
+    InstallVezareBank();
+    FreeVezareBank();
+    struct TFree {
+        ~TFree() { FreeVezareBank(); }
+    } free;
+    VezareBank().Clear();
+    auto bankText = [] { return VezareBank().Doc().RangeTextMulti(VezareBank().Doc().MainTextRange(), 0); };
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3480));
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3460));
+
+    Doc.SelectRange(0, 0, 0, 5, 0);  // "alpha"
+    const std::string start = DumpDocument(Doc, kDump);
+    ExecuteCommand(3440);
+    EXPECT_EQ(DumpDocument(Doc, kDump), start);
+    Doc.SelectRange(0, 11, 0, 16, 0);  // "gamma"
+    ExecuteCommand(3445);
+    EXPECT_EQ(Text().find(u"gamma"), std::u16string::npos);
+    EXPECT_EQ(bankText(), u"alpha\r\ngamma\r\n");
+    Doc.Undo();
+    EXPECT_EQ(Text(), u"alpha beta gamma");
+
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(3480));
+    Doc.ClearSelection(0);
+    Doc.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
+    const std::string beforePaste = DumpDocument(Doc, kDump);
+    ExecuteCommand(3480);
+    EXPECT_NE(Doc.RangeTextMulti(Doc.MainTextRange(), 0).find(u"alpha\r\ngamma"), std::u16string::npos);
+    Doc.Undo();
+    EXPECT_EQ(DumpDocument(Doc, kDump), beforePaste);
+
+    ExecuteCommand(3460);
+    EXPECT_TRUE(VezareBank().IsEmpty());
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3480));
+
+    // The two collecting switches flip and show checked.
+    const TValueScope collects(ClipboardManager()->VezareBankCollects, false);
+    const TValueScope flags(EditOptions.Flags, EditOptions.Flags & ~kEditVezareBankPlainText);
+    ExecuteCommand(3485);
+    EXPECT_TRUE(ClipboardManager()->VezareBankCollects);
+    ExecuteCommand(3486);
+    EXPECT_EQ(CommandManager().IsCommandChecked(3486), 1);
+    ExecuteCommand(3486);
+    EXPECT_EQ(CommandManager().IsCommandChecked(3486), 0);
+    EXPECT_TRUE(Messages.empty());
+}
+
+// The breaks: a page break in the middle of a paragraph stands alone in a
+// paragraph of its own, at a paragraph's start it only needs its end mark;
+// a column break in the middle ends the paragraph before it. A break over
+// a multiple selection goes over the first range only.
+TEST_F(EditCommandsTest, BreaksStandWhereTheyShould) {
+    struct TCase {
+        int32_t Id;
+        int32_t Offset;
+        std::vector<std::u16string> Pars;
+    };
+    const TCase cases[] = {
+            {3002, 6, {u"alpha \r\n", u"\f\r\n", u"beta gamma\r\n"}},
+            {3002, 0, {u"\f\r\n", u"alpha beta gamma\r\n"}},
+            // (the text of a paragraph shows no column break)
+            {3022, 6, {u"alpha \r\n", u"beta gamma\r\n"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Id);
+        const std::string start = DumpDocument(Doc, kDump);
+        Doc.PlaceCaret(TDocPos{0, c.Offset, 0, 0}, 0);
+        ExecuteCommand(c.Id);
+        std::vector<std::u16string> pars;
+        for (int32_t p = 0; p < Doc.StoryParCounts[kStoryMain]; ++p)
+            pars.push_back(Doc.TextBetween(Doc.ParRange(p), 0));
+        EXPECT_EQ(pars, c.Pars);
+        Doc.Undo();
+        EXPECT_EQ(DumpDocument(Doc, kDump), start);
+    }
+    // Two ranges: the break replaces the first one alone.
+    Doc.SelectRange(0, 0, 0, 5, 0);
+    Doc.Selection->Add(TDocRange{{0, 11, 0, 0}, {0, 16, 0, 0}});
+    ExecuteCommand(3001);
+    // (a line break shows as a line end in the text)
+    EXPECT_EQ(Doc.TextBetween(Doc.ParRange(0), 0), u"\r\n beta gamma\r\n");
+    EXPECT_TRUE(Messages.empty());
+}
+
+// Breaks at tables: a paragraph end at the very start of a table puts an
+// ordinary paragraph in front of it (elsewhere in the table it is typed as
+// usual); a page break inside a table is undone in one step.
+TEST_F(EditCommandsTest, BreaksAtAndInTables) {
+    TDoc table;
+    TDocFormBase window{table};
+    ASSERT_NE(ReadRtfText(table,
+                          "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
+                          "\\trowd\\cellx2000\\cellx4000\\intbl c\\cell d\\cell\\row\\pard after\\par}"),
+              0);
+    table.Form = &window;
+    struct TDetach {
+        TDoc& Doc;
+        ~TDetach() { Doc.Form = nullptr; }
+    } detach{table};
+    table.PaginateToEnd();
+    ActivateDocument(&table);
+    const std::string start = DumpDocument(table, kDump);
+    table.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
+    ExecuteCommand(3000);
+    EXPECT_FALSE(table.IsTablePar(0));
+    EXPECT_EQ(table.TextBetween(table.ParRange(0), 0), u"\r\n");
+    EXPECT_TRUE(table.IsTablePar(1));
+    EXPECT_EQ(table.TextBetween(table.ParRange(1), 0), u"a\r\n");
+    table.Undo();
+    EXPECT_EQ(DumpDocument(table, kDump), start);
+
+    // In the middle of a cell: a new paragraph of the cell.
+    table.PlaceCaret(TDocPos{0, 1, 0, 0}, 0);
+    ExecuteCommand(3000);
+    EXPECT_TRUE(table.IsTablePar(0) && table.IsTablePar(1));
+    table.Undo();
+    EXPECT_EQ(DumpDocument(table, kDump), start);
+
+    table.PlaceCaret(TDocPos{0, 1, 0, 0}, 0);
+    ExecuteCommand(3002);
+    EXPECT_NE(DumpDocument(table, kDump), start);
+    table.Undo();
+    EXPECT_EQ(DumpDocument(table, kDump), start);
+    ActivateDocument(&Doc);
+    EXPECT_TRUE(Messages.empty());
+}
+
+// A cut of whole rows takes the rows out, not only their text.
+TEST_F(EditCommandsTest, CuttingWholeRowsDeletesTheRows) {
+    TDoc table;
+    TDocFormBase window{table};
+    ASSERT_NE(ReadRtfText(table,
+                          "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
+                          "\\trowd\\cellx2000\\cellx4000\\intbl c\\cell d\\cell\\row\\pard after\\par}"),
+              0);
+    table.Form = &window;
+    struct TDetach {
+        TDoc& Doc;
+        ~TDetach() { Doc.Form = nullptr; }
+    } detach{table};
+    table.PaginateToEnd();
+    ActivateDocument(&table);
+    InstallPictureTableCommands();
+    // The first row, up to the end of its end mark.
+    table.SelectRange(0, 0, 0, 1, table.RowEndPar(0));
+    table.SelectionChanged();
+    ASSERT_EQ(table.TableSelectionKind(), 2);
+    ExecuteCommand(3420);
+    table.ClearTableCaches();
+    EXPECT_EQ(table.TableRowStarts(0).size(), 1u);
+    EXPECT_EQ(table.TextBetween(table.ParRange(0), 0), u"c\r\n");
+    ActivateDocument(&Doc);
 }
 
 TEST_F(EditCommandsTest, CycleThroughCaseGoesLowerHeadingUpperAndBack) {

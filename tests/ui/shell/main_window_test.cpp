@@ -21,12 +21,14 @@
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "foundation/system_routines.h"
 #include "foundation/unicode.h"
 #include "platform/display/headless.h"
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/preferences/factory_settings.h"
 #include "ui/shell/band.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/toolbar_images.h"
@@ -392,6 +394,62 @@ TEST_F(TMainWindowTest, ProgressAndActivationHooksReachTheWindow) {
     UndoWindowServices().ActivateDocument(*doc);
     EXPECT_EQ(form->ActivationCalls, before + 1);
     EXPECT_EQ(ActiveDocument(), doc);
+}
+
+// Factory settings (647): without its dialog the command says so, as 660
+// does; No
+// changes nothing; Yes closes the program, which then starts again with
+// "-dls -sfn <settings file>" as three arguments; a close cancelled at a
+// save question cancels the restart.
+TEST_F(TMainWindowTest, FactorySettingsRestartsWithDefaultSettingsOnlyWhenTheProgramCloses) {
+    struct TClear {
+        ~TClear() {
+            FactorySettingsDialogHook = nullptr;
+            RestartRequest = {};
+        }
+    } clear;
+    // Neither 647 without its dialog nor 660 (installing, which would ask
+    // for more rights elsewhere) restarts anything.
+    for (const int32_t id : {647, 660}) {
+        messages.clear();
+        ASSERT_TRUE(ExecuteFileCommand(id));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("is not available yet."), std::string::npos) << messages[0];
+        EXPECT_TRUE(RestartRequest.ProgramFile.empty());
+        EXPECT_NE(form->Handle(), nullptr);
+    }
+
+    bool yes = false;
+    FactorySettingsDialogHook = [&yes] { return yes; };
+    messages.clear();
+    ExecuteFileCommand(647);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(RestartRequest.ProgramFile.empty());
+    EXPECT_NE(form->Handle(), nullptr);
+
+    // A changed document whose save question is cancelled keeps the
+    // program running, and nothing restarts later.
+    SetCommandLine(std::vector<std::u16string>{u"vellumix", u"-sfn", u"my \"settings\"; rm -rf x.ini"});
+    TDoc* doc = Open("draft.txt", "Text\n");
+    ASSERT_NE(doc, nullptr);
+    Type(*doc, u"More ");
+    yes = true;
+    answers = {kResultCancel};
+    ExecuteFileCommand(647);
+    EXPECT_NE(form->Handle(), nullptr);
+    EXPECT_TRUE(RestartRequest.ProgramFile.empty());
+    EXPECT_EQ(DocDispatcher()->Documents().size(), 1u);
+
+    answers = {kResultNo};
+    ExecuteFileCommand(647);
+    EXPECT_EQ(form->Handle(), nullptr);
+    EXPECT_FALSE(RestartRequest.ProgramFile.empty());
+    EXPECT_EQ(RestartRequest.Arguments,
+              (std::vector<std::u16string>{u"-dls", u"-sfn", u"my \"settings\"; rm -rf x.ini"}));
+    EXPECT_EQ(Get("draft.txt"), "Text\n");
+    // The closed window asked the loop to end; nothing else waits.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,43 @@ TEST_F(ProofingCommandsTest, FontColorWhileTheBrushIsActiveTakesTheColourOutOfTh
     EXPECT_EQ(PointerTools.Mode, kMouseToolFormatBrush);
     EXPECT_EQ(BrushCharFormat()[kCharHighlight], int32_t(kUndefined32));
     EXPECT_EQ(DumpDocument(Doc, kDumpNoTimes), before);
+}
+
+// Each document keeps its tool: a document made the active one brings its
+// own tool back, and the Format Brush its format.
+TEST_F(ProofingCommandsTest, EachDocumentRemembersItsTool) {
+    TDoc other;
+    ASSERT_NE(ReadRtfText(other, "{\\rtf1\\ansi Other text\\par}"), 0);
+    Doc.SelectRange(0, 0, 0, 5, 0);
+    ExecuteCommand(702);
+    ASSERT_EQ(PointerTools.Mode, kMouseToolFormatBrush);
+    const TCharFormat brush = BrushCharFormat();
+
+    // The other document was left with no tool, then gets the Magnifying
+    // Glass.
+    FollowDocumentMouseTool(&other);
+    EXPECT_EQ(PointerTools.Mode, kMouseToolNone);
+    CommandManager().PushCommandTarget(&other);
+    ExecuteCommand(703);
+    CommandManager().PopCommandTarget();
+    EXPECT_EQ(other.MouseTool, 3);
+
+    FollowDocumentMouseTool(&Doc);
+    EXPECT_EQ(PointerTools.Mode, kMouseToolFormatBrush);
+    EXPECT_EQ(std::memcmp(&BrushCharFormat(), &brush, sizeof brush), 0);
+    FollowDocumentMouseTool(&other);
+    EXPECT_EQ(PointerTools.Mode, 3);
+
+    // Highlight coming back with text selected colours nothing.
+    other.MouseTool = 4;
+    other.SelectRange(0, 0, 0, 5, 0);
+    const std::string before = DumpDocument(other, kDumpNoTimes);
+    FollowDocumentMouseTool(&other);
+    EXPECT_EQ(PointerTools.Mode, 4);
+    EXPECT_EQ(DumpDocument(other, kDumpNoTimes), before);
+    FollowDocumentMouseTool(nullptr);  // no document: the tool stays
+    EXPECT_EQ(PointerTools.Mode, 4);
+    EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(ProofingCommandsTest, SpellcheckAsYouTypeAndDozerOzez) {

@@ -26,7 +26,9 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "foundation/value_scope.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -179,19 +181,51 @@ TEST_F(SaveCommandsTest, AnotherOpenDocumentsFileIsNeverOverwritten) {
     EXPECT_EQ(a->FileName, Path("a.txt"));
 }
 
-TEST_F(SaveCommandsTest, SaveCopyLeavesTheNameTheModifiedMarkAndTheFormat) {
-    TDoc* doc = Open("notes.txt", "Some notes\n");
+// The copy names the user as the one who saved it; the document's own
+// information (last saved by, modification time, title) stays.
+TEST_F(SaveCommandsTest, SaveCopyLeavesTheNameTheModifiedMarkTheFormatAndTheDocumentInfo) {
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Copier"));
+    TDoc* doc = Open("notes.rtf",
+                     "{\\rtf1\\ansi{\\info{\\title Notes}{\\operator Writer}{\\revtim\\yr2020\\mo5\\dy4}}"
+                     "Some notes\\par}");
     ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Props.LastSavedBy, u"Writer");
+    const TDocProps props = doc->Props;
+    const std::string original = Get("notes.rtf");
     Type(*doc, u"More ");
-    names = {{Path("copy.rtf"), false}};
-    EXPECT_EQ(Run(*doc, 203), kSaveCommandDone);
-    EXPECT_EQ(doc->FileName, Path("notes.txt"));
+    names = {{Path("copy.txt"), false}, {Path("copy.rtf"), false}};
+    for (const char* copy : {"copy.txt", "copy.rtf"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(Run(*doc, 203), kSaveCommandDone);
+        EXPECT_EQ(doc->FileName, Path("notes.rtf"));
+        EXPECT_TRUE(doc->Modified);
+        EXPECT_EQ(doc->Format, kFormatRtf);
+        EXPECT_EQ(doc->Props.LastSavedBy, props.LastSavedBy);
+        EXPECT_EQ(doc->Props.Title, props.Title);
+        EXPECT_EQ(doc->Props.ModificationTime, props.ModificationTime);
+        EXPECT_EQ(Get("notes.rtf"), original);
+        EXPECT_NE(Get(copy).find("More Some notes"), std::string::npos);
+    }
+    EXPECT_EQ(Get("copy.txt").find("{\\rtf"), std::string::npos);
+    EXPECT_NE(Get("copy.rtf").find("Copier"), std::string::npos) << "the copy names who saved it";
+
+    // A save of the document itself makes the user the last to save it.
+    EXPECT_EQ(Run(*doc, 180), kSaveCommandDone);
+    EXPECT_EQ(doc->Props.LastSavedBy, u"Copier");
+    EXPECT_FALSE(doc->Modified);
+}
+
+// A save that fails leaves the document's information as it was.
+TEST_F(SaveCommandsTest, AFailedSaveLeavesTheDocumentInfo) {
+    const TValueScope user(GeneralOptions.UsrName, std::u16string(u"Someone"));
+    TDoc* doc = Open("info.rtf", "{\\rtf1\\ansi{\\info{\\operator Writer}}Text\\par}");
+    ASSERT_NE(doc, nullptr);
+    Type(*doc, u"Changed ");
+    fs::create_directory(Native("folder.rtf"));
+    names = {{Path("folder.rtf"), false}};
+    EXPECT_NE(Run(*doc, 200), kSaveCommandDone);
+    EXPECT_EQ(doc->Props.LastSavedBy, u"Writer");
     EXPECT_TRUE(doc->Modified);
-    EXPECT_EQ(doc->Format, kFormatTxt);
-    EXPECT_EQ(Get("notes.txt"), "Some notes\n");
-    EXPECT_TRUE(Get("copy.rtf").starts_with("{\\rtf1"));
-    EXPECT_NE(Get("copy.rtf").find("More"), std::string::npos);
-    EXPECT_NE(Get("copy.rtf").find("Some notes"), std::string::npos);
 }
 
 // Targets that cannot be written: each gets a message, the document keeps

@@ -14,6 +14,7 @@
 #include "document/layout/line_paint.h"
 #include "document/model_dump.h"
 #include "foundation/colour_modes.h"
+#include "foundation/config_manager.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -96,10 +97,50 @@ TEST_F(ViewCommandsTest, ViewModesZoomAndColourModes) {
     EXPECT_TRUE(Messages.empty());
 }
 
+// The rulers and the scroll bars: each command twice gives the setting
+// back, and the two scroll-bar commands change bits of their own. The zoom
+// box, with no toolbar showing it, opens the Zoom dialog. Header & Footer
+// shows the white space between pages first.
+TEST_F(ViewCommandsTest, RulersScrollBarsZoomBoxAndHeaderFooter) {
+    uint8_t* bytes = ConfigMan().ViewControls;
+    const std::vector<uint8_t> start(bytes, bytes + 5);
+    ExecuteCommand(6080);
+    EXPECT_EQ(bytes[2], start[2] ^ 1);
+    ExecuteCommand(6081);
+    EXPECT_EQ(bytes[2], start[2] ^ 3);
+    ExecuteCommand(6080);
+    EXPECT_EQ(bytes[2], start[2] ^ 2);
+    ExecuteCommand(6081);
+    EXPECT_EQ(bytes[2], start[2]);
+    for (const int32_t id : {6060, 6065}) {
+        const int32_t at = id == 6060 ? 0 : 1;
+        ExecuteCommand(id);
+        EXPECT_EQ(bytes[at], start[at] ? 0 : 1) << id;
+        ExecuteCommand(id);
+        EXPECT_EQ(bytes[at], start[at]) << id;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), start);
+    EXPECT_TRUE(Messages.empty());
+
+    ExecuteCommand(6160);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Zoom"), std::string::npos) << Messages[0];
+    EXPECT_NE(Messages[0].find("is not available yet."), std::string::npos) << Messages[0];
+
+    ViewOptions.Flags |= kViewHideSpaceBetweenPages;
+    ExecuteCommand(7200);
+    EXPECT_FALSE(ViewOptions.Flags & kViewHideSpaceBetweenPages);
+    EXPECT_TRUE(Doc.HeaderFooterMode());
+    ExecuteCommand(7410);
+    EXPECT_FALSE(Doc.HeaderFooterMode());
+    ExecuteCommand(7410);
+    EXPECT_FALSE(Doc.HeaderFooterMode());
+}
+
 TEST_F(ViewCommandsTest, CommandsNotThereYetSaySoAndChangeNothing) {
     const std::string start = DumpDocument(Doc, kDumpNoTimes);
     const int32_t flags = ViewOptions.Flags;
-    for (int32_t id : {6060, 6200, 8120}) {
+    for (int32_t id : {8121, 6200, 8120}) {
         Messages.clear();
         ExecuteCommand(id);
         ASSERT_EQ(Messages.size(), 1u) << id;
