@@ -1019,6 +1019,13 @@ void TWordReader::ApplyCharSprm(const TDocBytes& g, size_t at, uint16_t op, TCha
             return;
         }
         case 0x2A0C: chars[kCharHighlight] = WordIcoColor(g.U8(o) & 0x1F); return;
+        case 0xCA71: {
+            // A plain background: cvBack under an automatic cvFore, no pattern.
+            const uint32_t fore = g.U32(o + 1), back = g.U32(o + 5);
+            if ((fore & 0xFF000000u) && g.U16(o + 9) == 0)
+                chars[kCharHighlight] = (back & 0xFF000000u) ? kAutoColor : int32_t(back & 0xFFFFFF);
+            return;
+        }
         case 0x2A48: chars[kCharVerticalScript] = g.U8(o) <= 2 ? g.U8(o) : 0; return;
         case 0x4A43: {
             const int32_t hps = g.U16(o);
@@ -1333,7 +1340,8 @@ void TWordReader::ApplyParSprm(const TDocBytes& g, size_t at, uint16_t op, TParR
         case 0xC64D: {
             const uint32_t fore = g.U32(o + 1);
             const uint32_t back = g.U32(o + 5);
-            if ((fore & 0xFF000000u) && g.U16(o + 9) == 0 && !(back & 0xFF000000u)) f.Shading = int32_t(back);
+            if ((fore & 0xFF000000u) && g.U16(o + 9) == 0)
+                f.Shading = (back & 0xFF000000u) ? kAutoColor : int32_t(back & 0xFFFFFF);
             return;
         }
         case 0x442C: rec.DropCap = g.U16(o); return;

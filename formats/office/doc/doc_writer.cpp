@@ -559,7 +559,8 @@ void TWordWriter::BuildParSprms(const TParFormat& f, TSprms& s, bool styleMode, 
                 PutBrc(s, b);
             }
     }
-    if (defined(kParShading) && f.Shading >= 0) s.Shd(0xC64D, f.Shading);
+    // No shading is written too: it may undo the shading of the base style.
+    if (defined(kParShading)) s.Shd(0xC64D, int32_t(ColorRef(f.Shading)));
 }
 
 std::vector<uint8_t> TWordWriter::BuildParPapx(const TParFormat& own, const TTableRow* row) {

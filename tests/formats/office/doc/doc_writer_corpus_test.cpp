@@ -1,7 +1,7 @@
 // Every RTF, Word, DOCX, OpenDocument and Write document of the corpus that
 // opens, saved as a Word file to memory and read back by our reader, gives
 // the same document by the model dump (with the normalisations of the RTF round trip, and the
-// differences listed below with what Word 97 files cannot carry); a second
+// differences listed below, each with its reason); a second
 // save of the read-back document gives the same dump again.
 
 #include <gtest/gtest.h>
@@ -37,6 +37,14 @@ constexpr const char* kHeadings = "heading styles take Word's fixed style number
 constexpr const char* kInlineShapes = "inline pictures keep their picture and size, not their line and fill";
 constexpr const char* kGridSpans = "a Word 97 row has no column grid: a cell spanning grid columns is one wider cell";
 constexpr const char* kNoteNumbers = "the note number of a note's text is a character, not a field";
+constexpr const char* kUnsetAspectLock =
+        "a picture whose aspect lock is unset is written as unlocked, which is what unset means";
+constexpr const char* kRules =
+        "a horizontal rule's picture header holds its height, which reads back as its size, and a rule reads back "
+        "with its aspect locked";
+constexpr const char* kFloatingSize =
+        "a floating picture is written at its shown size (natural size and scale become that size at 100 %) and "
+        "without its layout-in-cell flag";
 constexpr TKnownDifference kKnownDifferences[] = {
         {"pandoc__accent.rtf", kFinalMark},
         {"rtfparserkit__test10001Encoding.rtf", kFinalMark},
@@ -55,8 +63,6 @@ constexpr TKnownDifference kKnownDifferences[] = {
         {"rtfpipe__Issue37.rtf", "a shape without type is written as a picture frame"},
         {"jsword__doc_apachepoi_PngPicture.doc.rtf", "a floating picture's natural size is kept in whole pixels"},
         {"poi__equation.doc", "a metafile is written as its PNG rendering"},
-        {"rtfpipe__phprtflite_formfields.rtf",
-         "a highlight outside the Word palette is shading, which the reader leaves"},
         {"rtfpipe__Issue23.rtf", "bookmarks ending and starting at one position are read back ends first"},
         {"jsword__doc_apachepoi_test-fields.doc.rtf", kNoteNumbers},
         {"tika__testRTFVarious.rtf", kNoteNumbers},
@@ -69,6 +75,17 @@ constexpr TKnownDifference kKnownDifferences[] = {
         {"pandoc__table_header_rowspan.docx", kGridSpans},
         {"pandoc__table_variable_width.docx", kGridSpans},
         {"pydocx__tbl-cell-access.docx", kGridSpans},
+        {"poi__form_footnotes.docx", "a Word 97 row has no column grid; symbol bullets by their low byte"},
+        {"poi__drawing.docx",
+         "a Word 97 row has no column grid; unset aspect locks, horizontal rules and floating pictures as below"},
+        {"pandoc__golden_tables.docx", kHeadings},
+        {"pydocx__default.docx",
+         "heading styles take Word's fixed numbers; the main text ends with a paragraph mark; symbol bullets by "
+         "their low byte"},
+        {"poi__checkboxes.docx", kSymbolBullets},
+        {"poi__VariousPictures.docx", kUnsetAspectLock},
+        {"tika__testInstrLink.docx", kRules},
+        {"docxrs__image_inline_and_anchor.docx", kFloatingSize},
         {"docx4j__arabic_align.docx", kSymbolBullets},
         {"pandoc__lists.docx", kSymbolBullets},
         {"poi__60316.docx", kSymbolBullets},
@@ -77,10 +94,9 @@ constexpr TKnownDifference kKnownDifferences[] = {
         {"tika__testMSWriteFile.wri", kFinalMark},
 };
 
-// How many documents come back with the same dump at least: every RTF and
-// Word document but those listed above, and the DOCX, OpenDocument and Write
-// documents that already do.
-constexpr int32_t kSameDumpsAtLeast = 133;
+// How many documents come back with the same dump: every one but those
+// listed above.
+constexpr int32_t kSameDumpsAtLeast = 134;
 
 const char* KnownDifference(const std::string& name) {
     for (const TKnownDifference& k : kKnownDifferences)
@@ -128,10 +144,8 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
                 ++same;
             } else if (const char* reason = KnownDifference(name)) {
                 report += name + " (" + reason + "): " + FirstDumpDifference(a, b) + "\n";
-            } else if (std::string(kind) == "rtf" || std::string(kind) == "doc") {
-                ADD_FAILURE() << name << ": the document read back differs: " << FirstDumpDifference(a, b);
             } else {
-                report += name + " (not yet the same): " + FirstDumpDifference(a, b) + "\n";
+                ADD_FAILURE() << name << ": the document read back differs: " << FirstDumpDifference(a, b);
             }
             // A second round gives the same document again.
             std::string again;
@@ -146,8 +160,6 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
     SaveMarks = marks;
     std::printf("%d written, %d the same; known differences:\n%s", written, same, report.c_str());
     EXPECT_GT(written, 80);
-    // The DOCX, OpenDocument and Write documents: those that come back the
-    // same may only grow in number.
     EXPECT_GE(same, kSameDumpsAtLeast);
 }
 

@@ -376,7 +376,7 @@ TEST(DocWriter, DocumentsAtTheModelsLimitsSaveAndReadBack) {
     EXPECT_EQ(back.TableRows.Item(0)->CellCount, 63);
     for (int32_t c : {0, 1, 62}) {
         const TBorder& b = back.TableRows.Item(0)->Cells[c].Borders[kBorderTop];
-        EXPECT_NE(b.Style, kNoBorderStyle) << c;  // cells hold single borders
+        EXPECT_EQ(b.Style, 1) << c;  // an opened table holds single cell borders
         EXPECT_EQ(b.Color, 0x123456) << c;
     }
     // The wide border styles in full, and the colours outside the palette,
@@ -415,13 +415,16 @@ TEST(DocWriter, BordersAndShadingReadBackInFull) {
         int32_t Model;
         const char* Colour;  // colour table entry 1
         int32_t Rgb;
+        // The paragraph's top BRC80: 30 twips are 12 eighths of a point, the
+        // default spacing of 80 twips 4 points.
+        uint8_t Brc80Style, Ico;
     };
     const TCase cases[] = {
-            {"brdrinset", 27, "\\red255\\green0\\blue0;", 0x0000FF},
-            {"brdroutset", 26, "\\red255\\green0\\blue0;", 0x0000FF},
-            {"brdrinset", 27, "\\red18\\green52\\blue86;", 0x563412},
-            {"brdrdb", 3, "\\red18\\green52\\blue86;", 0x563412},
-            {"brdrs", 1, "\\red0\\green0\\blue255;", 0xFF0000},
+            {"brdrinset", 27, "\\red255\\green0\\blue0;", 0x0000FF, 15, 6},
+            {"brdroutset", 26, "\\red255\\green0\\blue0;", 0x0000FF, 14, 6},
+            {"brdrinset", 27, "\\red18\\green52\\blue86;", 0x563412, 15, 9},
+            {"brdrdb", 3, "\\red18\\green52\\blue86;", 0x563412, 3, 9},
+            {"brdrs", 1, "\\red0\\green0\\blue255;", 0xFF0000, 1, 2},
     };
     for (const TCase& c : cases) {
         const std::string border = std::string("\\") + c.Style + "\\brdrw30\\brdrcf1";
@@ -430,6 +433,7 @@ TEST(DocWriter, BordersAndShadingReadBackInFull) {
                                 "\\cellx2000\\intbl cell\\cell\\row\\pard\\par}";
         TDoc doc(false);
         const TWritten w = WriteRtfAsWord(doc, rtf);
+        EXPECT_TRUE(Contains(w.Word, {0x24, 0x64, 12, c.Brc80Style, c.Ico, 4})) << c.Style << " " << c.Rgb;
         TDoc back(false);
         ASSERT_TRUE(ReadWord(back, w.File)) << c.Style;
         const TPar* par = back.Par(0);
@@ -443,6 +447,30 @@ TEST(DocWriter, BordersAndShadingReadBackInFull) {
         EXPECT_EQ(cell.Shading, c.Rgb) << c.Style << " " << c.Rgb;
         EXPECT_EQ(back.TableRows.Item(0)->BackgroundColor, c.Rgb) << c.Style << " " << c.Rgb;
     }
+}
+
+// A highlight outside the Word palette travels as character shading, and a
+// style that takes away its base style's shading says so.
+TEST(DocWriter, ShadingOutsideThePaletteAndNoShadingComeBack) {
+    TDoc doc(false);
+    ASSERT_NE(ReadRtfText(doc,
+                          "{\\rtf1{\\colortbl;\\red171\\green221\\blue241;\\red0\\green0\\blue0;}"
+                          "{\\stylesheet{\\s0 Normal;}{\\s1\\cbpat2 Dark;}{\\s2\\sbasedon1 Light;}}"
+                          "\\pard\\s2 {\\highlight1 marked} plain\\par}"),
+              0);
+    const int32_t light = doc.Styles.IndexOfName(u"Light");
+    ASSERT_GE(light, 0);
+    doc.Styles.Style(light)->ParFormat.Shading = kAutoColor;
+    std::string file;
+    ASSERT_EQ(SaveAsWord(doc, file), kSaveDone) << doc.FailureReason;
+    TDoc back(false);
+    ASSERT_TRUE(ReadWord(back, file));
+    TCharFormat marked;
+    back.CharFormatAtParPos(0, 1, marked);
+    EXPECT_EQ(marked[kCharHighlight], 0xF1DDAB);
+    ASSERT_GE(back.Styles.IndexOfName(u"Light"), 0);
+    EXPECT_EQ(back.Styles.Style(back.Styles.IndexOfName(u"Light"))->ParFormat.Shading, kAutoColor);
+    EXPECT_EQ(DumpDocument(back, kDumpRtfRoundTrip), DumpDocument(doc, kDumpRtfRoundTrip));
 }
 
 // A count taken of a document, to compare the saved one with what reads back.

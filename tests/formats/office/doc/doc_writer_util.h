@@ -2,6 +2,7 @@
 // Saving a document as a Word file to memory, reading one back, and a
 // checker of our own that walks a written file's structures.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,7 +85,8 @@ inline uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
 // inside "1Table", cbMac the stream's size, the stories' lengths those of
 // the piece table, the field PLCs' CPs rising inside their story, the FKP
 // pages covering the text's FCs in order, every property list made of whole
-// sprms up to its exact end, and the style sheet's STDs inside it.
+// sprms up to its exact end, the style sheet's STDs inside it, the list
+// tables' levels and LFOs, and the CPs of the other PLCs rising.
 inline std::vector<std::string> CheckWordFile(const std::string& file) {
     std::vector<std::string> faults;
     const std::vector<uint8_t> word = WordStream(file, u"WordDocument");
@@ -207,6 +209,51 @@ inline std::vector<std::string> CheckWordFile(const std::string& file) {
         at += 2 + Le16(table, at);
     }
     if (at != stsh + stshLcb) faults.push_back("the style sheet's size is not its STDs'");
+    // List tables: the LSTFs and their levels fill PlcfLst exactly, each
+    // level's property lists made of whole sprms; PlfLfo holds its count
+    // of LFOs, each naming a list.
+    const uint32_t lst = Le32(word, 0x2E2), lstLcb = Le32(word, 0x2E6);
+    std::vector<uint32_t> lsids;
+    if (lstLcb > 0) {
+        const size_t lists = Le16(table, lst);
+        size_t lvl = lst + 2 + 28 * lists;
+        for (size_t i = 0; i < lists && lvl <= lst + lstLcb; ++i) {
+            const size_t lstf = lst + 2 + 28 * i;
+            lsids.push_back(Le32(table, lstf));
+            const int32_t levels = (lstf + 26 < table.size() && (table[lstf + 26] & 1)) ? 1 : 9;
+            for (int32_t k = 0; k < levels && lvl + 28 <= lst + lstLcb; ++k) {
+                const size_t chpx = table[lvl + 24], papx = table[lvl + 25];
+                lvl += 28;
+                if (lvl + papx + chpx + 2 > lst + lstLcb) {
+                    lvl = SIZE_MAX;
+                    break;
+                }
+                whole(table.data() + lvl, papx, "a list level's paragraph");
+                whole(table.data() + lvl + papx, chpx, "a list level's number");
+                lvl += papx + chpx;
+                lvl += 2 + 2 * size_t(Le16(table, lvl));
+            }
+        }
+        if (lvl != lst + lstLcb) faults.push_back("the list levels do not fill PlcfLst");
+    }
+    const uint32_t lfo = Le32(word, 0x2EA), lfoLcb = Le32(word, 0x2EE);
+    if (lfoLcb > 0) {
+        const size_t count = Le32(table, lfo);
+        if (lfoLcb != 4 + 20 * count) faults.push_back("PlfLfo's size is not its count's");
+        for (size_t i = 0; i < count; ++i)
+            if (std::find(lsids.begin(), lsids.end(), Le32(table, lfo + 4 + 16 * i)) == lsids.end())
+                faults.push_back("an LFO names no list");
+    }
+    // The other PLCs: CPs rising, all but the last inside the text.
+    for (const size_t pair : {0xAA, 0xB2, 0xCA, 0xF2, 0x14A, 0x152, 0x20A, 0x212}) {
+        const uint32_t fc = Le32(word, pair), lcb = Le32(word, pair + 4);
+        if (lcb < 4) continue;
+        const size_t element = pair == 0xCA ? 12 : pair == 0xAA || pair == 0x20A ? 2 : pair == 0x14A ? 4 : 0;
+        const size_t n = (lcb - 4) / (4 + element);
+        for (size_t i = 1; i <= n; ++i)
+            if (Le32(table, fc + 4 * i) < Le32(table, fc + 4 * (i - 1)) || (i < n && Le32(table, fc + 4 * i) > total))
+                faults.push_back("the CPs of the PLC at FIB offset " + std::to_string(pair) + " go back");
+    }
     return faults;
 }
 
