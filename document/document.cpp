@@ -230,9 +230,7 @@ TPar* TDoc::AddPar(int32_t story) {
     if (story < kStoryMain || story >= kStoryCount) throw Exception(vlx::Format("There is no story %d.", {story}));
     const int32_t at = std::min(StoryFirstPar(story) + StoryParCounts[story], Pars.Count);
     TPar* par = Pars.Insert(at, NewPar());
-    // The paragraphs of later stories keep their stale indexes, which
-    // TPar::Index checks, until the next renumbering.
-    par->CachedIndex = at;
+    ParsInserted(at, 1);
     ++StoryParCounts[story];
     SectionsChanged();
     // The paragraphs of the later stories moved.

@@ -329,6 +329,17 @@ public:
     // The paragraphs of all stories (see the top), declared after the
     // objects their text names.
     TOwnedList<TPar> Pars;
+    // Paragraphs put in or taken out since the cached indexes were last all
+    // set (ParsInserted, ParsRemoved): a paragraph's index takes the shifts
+    // logged after its own was set when it is read (IndexOfPar), so that an
+    // edit costs no pass over the paragraphs behind it. A full log renumbers
+    // every paragraph once and starts again.
+    struct TParShift {
+        int32_t At;
+        int32_t Delta;  // paragraphs put in at At, or (negative) taken out from At
+    };
+    std::vector<TParShift> ParShifts;
+    uint32_t ParShiftBase = 0;  // the stamp of the indexes set before ParShifts[0]
     // What the destructor and ClearContent free, in that order.
     void FreeHistory();
     void FreeModel();
@@ -623,6 +634,16 @@ public:
     void DiscardLines();
     // The paragraphs' cached indexes from i on.
     void RenumberParsFrom(int32_t i);
+    // n paragraphs were put in at index at (they get their indexes), or
+    // taken out from at on; the paragraphs behind move lazily.
+    void ParsInserted(int32_t at, int32_t n);
+    void ParsRemoved(int32_t at, int32_t n);
+    // The paragraph's index now (TPar::Index): its cached index moved by the
+    // shifts logged since it was set, checked, else looked for; -1 when the
+    // paragraph is not in the document.
+    int32_t IndexOfPar(const TPar& par) const;
+    // Records that the paragraph stands at index now.
+    void NoteParIndex(const TPar& par, int32_t index) const;
     void ClearTableCaches();
     void RestartSpellCheck();
     void RestartSpellCheckIfIdle();

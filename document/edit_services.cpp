@@ -30,8 +30,72 @@ void TDoc::StoreSelectionInPostActions() {
     post.Caret = Caret;
 }
 
+namespace {
+
+// Shifts logged before the cached indexes are all set again.
+constexpr size_t kMostParShifts = 256;
+
+}  // namespace
+
 void TDoc::RenumberParsFrom(int32_t i) {
-    for (int32_t k = std::max(i, 0); k < Pars.Count; ++k) Par(k)->CachedIndex = k;
+    const uint32_t now = ParShiftBase + uint32_t(ParShifts.size());
+    for (int32_t k = std::max(i, 0); k < Pars.Count; ++k) {
+        const TPar& par = *Par(k);
+        par.CachedIndex = k;
+        par.IndexStamp = now;
+    }
+}
+
+void TDoc::NoteParIndex(const TPar& par, int32_t index) const {
+    par.CachedIndex = index;
+    par.IndexStamp = ParShiftBase + uint32_t(ParShifts.size());
+}
+
+int32_t TDoc::IndexOfPar(const TPar& par) const {
+    int32_t at = par.CachedIndex;
+    if (at >= 0 && at < Pars.Count && Pars.Item(at) == &par) return at;
+    // The shifts logged after the paragraph's index was set.
+    const uint32_t behind = ParShiftBase + uint32_t(ParShifts.size()) - par.IndexStamp;
+    if (behind > 0 && behind <= ParShifts.size()) {
+        for (size_t k = ParShifts.size() - behind; k < ParShifts.size() && at >= 0; ++k) {
+            const TParShift& s = ParShifts[k];
+            if (at < s.At) continue;
+            if (s.Delta >= 0)
+                at += s.Delta;
+            else
+                at = at >= s.At - s.Delta ? at + s.Delta : -1;
+        }
+        if (at >= 0 && at < Pars.Count && Pars.Item(at) == &par) {
+            NoteParIndex(par, at);
+            return at;
+        }
+    }
+    at = Pars.IndexOf(&par);
+    if (at >= 0) NoteParIndex(par, at);
+    return at;
+}
+
+void TDoc::ParsInserted(int32_t at, int32_t n) {
+    if (n <= 0) return;
+    if (ParShifts.size() >= kMostParShifts) {
+        ParShiftBase += uint32_t(ParShifts.size()) + 1;
+        ParShifts.clear();
+        RenumberParsFrom(0);
+        return;
+    }
+    ParShifts.push_back({at, n});
+    for (int32_t k = std::max(at, 0); k < at + n && k < Pars.Count; ++k) NoteParIndex(*Par(k), k);
+}
+
+void TDoc::ParsRemoved(int32_t at, int32_t n) {
+    if (n <= 0) return;
+    if (ParShifts.size() >= kMostParShifts) {
+        ParShiftBase += uint32_t(ParShifts.size()) + 1;
+        ParShifts.clear();
+        RenumberParsFrom(0);
+        return;
+    }
+    ParShifts.push_back({at, -n});
 }
 
 void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }

@@ -118,12 +118,7 @@ void TPar::AppendText(std::u16string_view text) {
     Length += n;
 }
 
-int32_t TPar::Index() const {
-    if (!Doc) return -1;
-    const TOwnedList<TPar>& pars = Doc->Pars;
-    if (CachedIndex >= 0 && CachedIndex < pars.Count && pars.Item(CachedIndex) == this) return CachedIndex;
-    return pars.IndexOf(this);
-}
+int32_t TPar::Index() const { return Doc ? Doc->IndexOfPar(*this) : -1; }
 
 // ---- positions and offsets ----
 

@@ -186,7 +186,10 @@ public:
     std::unique_ptr<TAutoListPar> Label;
     std::unique_ptr<TParExtras> Extras;  // none until a part of it is needed
     int32_t Length = 0;                  // positions
-    int32_t CachedIndex = 0;             // the design's `Index` field
+    // The design's `Index` field, a cache that TDoc::IndexOfPar keeps: the
+    // index when the document's shift log stood at IndexStamp.
+    mutable int32_t CachedIndex = 0;
+    mutable uint32_t IndexStamp = 0;
     int32_t SpellGeneration = 0;
     int32_t SpellFrom = 0;
     int32_t SpellTo = 0;

@@ -688,7 +688,7 @@ void TInsDelOperation::InsertAcross() {
             MarkListLabelsStale(doc);
             break;
         }
-    doc.RenumberParsFrom(StartPar);
+    doc.ParsInserted(StartPar + 1, n);
     doc.StateFlags[kStateDocMapStale] = 1;
     doc.StateFlags[kStateCollapsedBlocksStale] = 1;
 }
@@ -721,7 +721,7 @@ void TInsDelOperation::AppendAtEnd() {
     EndOffset = 0;
     Content.SetSize(0);
     doc.SectionsChanged();
-    doc.RenumberParsFrom(first);
+    doc.ParsInserted(first, n);
     for (int32_t p = first; p < doc.Pars.Count; ++p)
         if (doc.Par(p)->Format.List != 0) MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;
@@ -837,7 +837,7 @@ void TInsDelOperation::DeleteAcross() {
     ParTextChanged(first);
     doc.InvalidateFromPar(StartPar);
     doc.SectionsChanged();
-    doc.RenumberParsFrom(StartPar);
+    doc.ParsRemoved(StartPar + 1, n);
     if (first.Format.List != 0) MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;
     doc.StateFlags[kStateCollapsedBlocksStale] = 1;

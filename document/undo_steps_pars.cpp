@@ -107,7 +107,7 @@ void TSortParsOperation::Undo() {
     CheckParIndex(doc, FirstPar);
     CheckParIndex(doc, LastPar);
     if (LastPar < FirstPar) throw EContentStream("The paragraph range is reversed");
-    for (int32_t i = FirstPar; i <= LastPar; ++i) doc.Par(i)->CachedIndex = i;
+    for (int32_t i = FirstPar; i <= LastPar; ++i) doc.NoteParIndex(*doc.Par(i), i);
     if (RunCount == 0) {
         std::vector<std::u16string> keys;
         keys.reserve(size_t(LastPar - FirstPar + 1));
@@ -146,7 +146,7 @@ void TSortParsOperation::Undo() {
     for (int32_t i = FirstPar; i <= LastPar; ++i)
         if (doc.Par(i)->CachedIndex == FirstPar) first = i;
     doc.InvalidateFromPar(first);
-    doc.RenumberParsFrom(FirstPar);
+    for (int32_t i = FirstPar; i <= LastPar; ++i) doc.NoteParIndex(*doc.Par(i), i);
     MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;
     doc.SectionsChanged();
@@ -199,7 +199,7 @@ void TMoveParsOperation::Undo() {
             move();
         }
     }
-    for (int32_t k = low; k < high && k < doc.Pars.Count; ++k) doc.Par(k)->CachedIndex = k;
+    for (int32_t k = low; k < high && k < doc.Pars.Count; ++k) doc.NoteParIndex(*doc.Par(k), k);
     if (CrossStory) {
         doc.StoryParCounts[FromStory] -= Count;
         doc.StoryParCounts[ToStory] += Count;

@@ -20,6 +20,7 @@
 #include "document/selection.h"
 #include "document/undo_steps.h"
 #include "editing/index_generation.h"
+#include "formats/writer_output.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/strings.h"
@@ -377,6 +378,9 @@ void TDoc::GenerateToc(TTOC_Options options) {
             int32_t at;
             return taken->FindW(n, at);
         };
+        // The heading copies share one collection of the document's fonts
+        // and colours instead of reading every paragraph for each heading.
+        const TSharedWriterTables sharedTables(*this);
         for (const THeading& h : headings) {
             const int32_t heading = h.Par >= insertPar ? h.Par + added : h.Par;
             const std::u16string name = AddTocEntry(heading, entryPar, h.Level, options, isTaken);

@@ -409,7 +409,7 @@ void FixStyleList(TDoc& doc, const TStyleListRepair& repair) {
 
     for (int32_t p = 0; p < doc.Pars.Count; ++p) {
         TPar* par = doc.Par(p);
-        par->CachedIndex = p;
+        doc.NoteParIndex(*par, p);
         if (styles.ValidIndex(par->Format.Style)) {
             const TStyle& s = *styles.Style(par->Format.Style);
             // A list of the paragraph's own wins over its style's.
@@ -827,7 +827,7 @@ void SeparateRowEnds(TDoc& doc) {
             TextChanged(par);
             if (newPar) {
                 TPar* added = doc.Pars.Insert(i + 1, doc.NewPar());
-                added->CachedIndex = i + 1;
+                doc.ParsInserted(i + 1, 1);
                 added->Format = par.Format;
                 added->Format.InTable = 0;
                 added->Text->Assign(moved);

@@ -202,46 +202,67 @@ void DocWriterOutput::MarkListUsed(const TAutoList* list) {
     ListNumbers[list] = int32_t(ListOrder.size());
 }
 
-void DocWriterOutput::CollectFontsAndColors() {
-    Colors.Clear();
-    FontMasks.clear();
-    FontOrder.clear();
-    ListNumbers.clear();
-    ListOrder.clear();
-    Colors.Add(intptr_t(kAutoColor));
-    MarkFontUsed(FontOf(DefaultCharFormat()[kCharFont]));
+// ---- tables shared by range saves ----
 
-    const auto addBorderColors = [this](int32_t borderSet) {
-        if (borderSet <= 0 || borderSet >= BorderSetCount()) return;
-        const TBorderSet set = GetBorderSet(borderSet);
-        for (const TBorder& b : set.Sides)
-            if (b.Style != kNoBorderStyle) AddColor(b.Color);
-    };
-    const auto addShading = [this](int32_t shading) {
-        if (shading >= 0) AddColor(shading);
-    };
-    const auto addCharColors = [this](const TCharFormat& f) {
-        AddColor(f[kCharColor]);
-        AddColor(f[kCharUnderlineColor]);
-        if (f[kCharHighlight] != kNoHighlight) AddColor(f[kCharHighlight]);
-    };
+struct TSharedWriterTables::TTables {
+    bool Rtf = false;
+    TList Colors;
+    std::unordered_map<const TRegFont*, uint32_t> FontMasks;
+    std::vector<const TRegFont*> FontOrder;
+    std::unordered_map<const TAutoList*, int32_t> ListNumbers;
+    std::vector<const TAutoList*> ListOrder;
+};
 
-    // Styles.
+namespace {
+
+thread_local TSharedWriterTables* ActiveSharedTables = nullptr;
+
+}  // namespace
+
+TSharedWriterTables::TSharedWriterTables(TDoc& doc) : Doc(doc), Outer(ActiveSharedTables) { ActiveSharedTables = this; }
+
+TSharedWriterTables::~TSharedWriterTables() { ActiveSharedTables = Outer; }
+
+// ---- collecting ----
+
+namespace {
+
+void AddBorderColors(DocWriterOutput& out, int32_t borderSet) {
+    if (borderSet <= 0 || borderSet >= BorderSetCount()) return;
+    const TBorderSet set = GetBorderSet(borderSet);
+    for (const TBorder& b : set.Sides)
+        if (b.Style != kNoBorderStyle) out.AddColor(b.Color);
+}
+
+void AddShading(DocWriterOutput& out, int32_t shading) {
+    if (shading >= 0) out.AddColor(shading);
+}
+
+void AddCharColors(DocWriterOutput& out, const TCharFormat& f) {
+    out.AddColor(f[kCharColor]);
+    out.AddColor(f[kCharUnderlineColor]);
+    if (f[kCharHighlight] != kNoHighlight) out.AddColor(f[kCharHighlight]);
+}
+
+}  // namespace
+
+void DocWriterOutput::CollectStyles() {
     for (int32_t i = 0; i < Doc->Styles.Count; ++i) {
         const TStyle* style = Doc->Styles.Style(i);
         if (!style) continue;
-        addBorderColors(style->ParFormat.Borders);
-        addShading(style->ParFormat.Shading);
+        AddBorderColors(*this, style->ParFormat.Borders);
+        AddShading(*this, style->ParFormat.Shading);
         MarkFontUsed(FontOf(style->CharFormat[kCharFont]));
-        addCharColors(style->CharFormat);
+        AddCharColors(*this, style->CharFormat);
         MarkListUsed(ListOfFormat(style->ParFormat));
     }
+}
 
-    // Table rows.
+void DocWriterOutput::CollectTableRows() {
     for (int32_t i = 0; i < Doc->TableRows.Count; ++i) {
         const TTableRow* row = Doc->TableRows.Item(i);
         if (!row) continue;
-        addShading(row->BackgroundColor);
+        AddShading(*this, row->BackgroundColor);
         const int32_t cells = CellCountOf(*row);
         for (int32_t c = 0; c < cells; ++c) {
             const TTableCell& cell = row->Cells[c];
@@ -249,64 +270,110 @@ void DocWriterOutput::CollectFontsAndColors() {
             // (style 0, width 0) is left out there.
             for (const TBorder& b : cell.Borders)
                 if (b.Style != kNoBorderStyle && (b.Style != 0 || b.Width != 0)) AddColor(b.Color);
-            addShading(cell.Shading);
+            AddShading(*this, cell.Shading);
         }
     }
+}
 
-    // Paragraphs and their text.
-    const bool rtf = Options.Format == kFormatRtf || Options.Format == kFormatCod;
-    for (int32_t p = 0; p < Doc->Pars.Count; ++p) {
-        TPar* par = Doc->Par(p);
-        if (!par) continue;
-        // The writers see the text with its escapes settled; a colour or
-        // font that only a restated or overridden escape names is not used.
-        try {
-            par->ResolveRuns();
-        } catch (const EDamagedParagraph&) {
-            // A damaged text stays as it is; the escapes that could be read count.
+void DocWriterOutput::CollectPar(TPar& par, bool rtf) {
+    // The writers see the text with its escapes settled; a colour or
+    // font that only a restated or overridden escape names is not used.
+    try {
+        par.ResolveRuns();
+    } catch (const EDamagedParagraph&) {
+        // A damaged text stays as it is; the escapes that could be read count.
+    }
+    MarkListUsed(ListOfFormat(par.Format));
+    AddBorderColors(*this, par.Format.Borders);
+    AddShading(*this, par.Format.Shading);
+    TRegFont* font = FontOf(DefaultCharFormat()[kCharFont]);
+    const TMemory& text = *par.Text;
+    for (int32_t at = 0; at < text.Size;) {
+        const int32_t size = ItemSizeAt(text, at);
+        const uint8_t* item = text.Data + at;
+        at += size;
+        if (size == 2) {
+            const char16_t unit = ReadUnit(item);
+            if (rtf && unit >= 128 && font && font->Charset != kSymbolCharset)
+                AddFontCharset(font, CharsetIndexOfChar(unit));
+            continue;
         }
-        MarkListUsed(ListOfFormat(par->Format));
-        addBorderColors(par->Format.Borders);
-        addShading(par->Format.Shading);
-        TRegFont* font = FontOf(DefaultCharFormat()[kCharFont]);
-        const TMemory& text = *par->Text;
-        for (int32_t at = 0; at < text.Size;) {
-            const int32_t size = ItemSizeAt(text, at);
-            const uint8_t* item = text.Data + at;
-            at += size;
-            if (size == 2) {
-                const char16_t unit = ReadUnit(item);
-                if (rtf && unit >= 128 && font && font->Charset != kSymbolCharset)
-                    AddFontCharset(font, CharsetIndexOfChar(unit));
-                continue;
-            }
-            const uint8_t code = EscapeCode(item);
-            const int32_t value = EscapeValue(item);
-            switch (code) {
-                case kCharFont:
-                    if (TRegFont* f = FontOf(value)) font = f;
-                    MarkFontUsed(font);
-                    break;
-                case kCharColor:
-                case kCharUnderlineColor: AddColor(value); break;
-                case kCharHighlight:
-                    if (value != kNoHighlight) AddColor(value);
-                    break;
-                default: break;
-            }
+        const uint8_t code = EscapeCode(item);
+        const int32_t value = EscapeValue(item);
+        switch (code) {
+            case kCharFont:
+                if (TRegFont* f = FontOf(value)) font = f;
+                MarkFontUsed(font);
+                break;
+            case kCharColor:
+            case kCharUnderlineColor: AddColor(value); break;
+            case kCharHighlight:
+                if (value != kNoHighlight) AddColor(value);
+                break;
+            default: break;
         }
     }
+}
 
-    // The fonts and colours of the used lists' levels (lists found above
-    // are numbered in document order as they were met).
-    for (const TAutoList* list : ListOrder)
-        for (const TListLevel& level : list->Levels) {
+void DocWriterOutput::CollectListLevels(size_t fromList) {
+    // Lists met later are numbered on, so the loop reads the order as it grows.
+    for (size_t k = fromList; k < ListOrder.size(); ++k)
+        for (const TListLevel& level : ListOrder[k]->Levels) {
             MarkFontUsed(FontOf(level.LabelCharFormat[kCharFont]));
-            addCharColors(level.LabelCharFormat);
+            AddCharColors(*this, level.LabelCharFormat);
         }
+}
+
+void DocWriterOutput::CollectFontsAndColors() {
+    const bool rtf = Options.Format == kFormatRtf || Options.Format == kFormatCod;
+    TSharedWriterTables* shared = ActiveSharedTables;
+    if (!shared || &shared->Doc != Doc || !(Options.Flags & soTextOnly) || Options.Format >= kFormatTxt)
+        shared = nullptr;
+    if (shared && shared->Tables && shared->Tables->Rtf == rtf) {
+        // What the document used when the tables were first collected, and
+        // what the styles, the rows written and the range use now.
+        TSharedWriterTables::TTables& t = *shared->Tables;
+        Colors.Assign(t.Colors);
+        FontMasks = t.FontMasks;
+        FontOrder = t.FontOrder;
+        ListNumbers = t.ListNumbers;
+        ListOrder = t.ListOrder;
+        const size_t lists = ListOrder.size();
+        CollectStyles();
+        if (WriteTables) CollectTableRows();
+        const int32_t last = std::min(Options.Range.End.Par, Doc->Pars.Count - 1);
+        for (int32_t p = std::max(Options.Range.Start.Par, 0); p <= last; ++p)
+            if (TPar* par = Doc->Par(p)) CollectPar(*par, rtf);
+        CollectListLevels(lists);
+    } else {
+        Colors.Clear();
+        FontMasks.clear();
+        FontOrder.clear();
+        ListNumbers.clear();
+        ListOrder.clear();
+        Colors.Add(intptr_t(kAutoColor));
+        MarkFontUsed(FontOf(DefaultCharFormat()[kCharFont]));
+        CollectStyles();
+        CollectTableRows();
+        for (int32_t p = 0; p < Doc->Pars.Count; ++p)
+            if (TPar* par = Doc->Par(p)) CollectPar(*par, rtf);
+        // The fonts and colours of the used lists' levels (lists found
+        // above are numbered in document order as they were met).
+        CollectListLevels(0);
+    }
 
     const int32_t undefined = Colors.IndexOf(intptr_t(kUndefined32));
     if (undefined > 0) Colors.Delete(undefined);
+    if (shared) {
+        if (!shared->Tables) shared->Tables = std::make_unique<TSharedWriterTables::TTables>();
+        TSharedWriterTables::TTables& t = *shared->Tables;
+        t.Rtf = rtf;
+        t.Colors.Assign(Colors);
+        t.FontMasks = FontMasks;
+        t.FontOrder = FontOrder;
+        t.ListNumbers = ListNumbers;
+        t.ListOrder = ListOrder;
+    }
 }
 
 bool DocWriterOutput::IsEmptyTextBlock(TField* field) const {

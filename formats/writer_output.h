@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,7 @@ namespace vlx {
 class TAutoList;
 class TDoc;
 class TField;
+class TPar;
 class TRegFont;
 
 // Bits of TDocSavingOptions::Flags.
@@ -58,6 +60,29 @@ inline constexpr uint8_t kSaveFailed = 2;
 // by block, before they go to the file; the first 42 bytes of the file (the
 // header) stay plain.
 inline constexpr int32_t kEncipheredHeaderSize = 42;
+
+// Text-only saves of ranges of one document, one after another, while the
+// document changes only by what those ranges copy (the heading copies of a
+// table of contents): the first collects the fonts, colours and lists of
+// the whole document, each later one starts from what the saves before it
+// collected and adds what the styles, the rows written and its own range
+// use, instead of reading every paragraph again. Their tables may so hold
+// fonts and colours that the range does not use, as a save of a range
+// always may. One lives on the stack around such saves.
+class TSharedWriterTables final {
+public:
+    explicit TSharedWriterTables(TDoc& doc);
+    ~TSharedWriterTables();
+    TSharedWriterTables(const TSharedWriterTables&) = delete;
+    TSharedWriterTables& operator=(const TSharedWriterTables&) = delete;
+
+private:
+    friend class DocWriterOutput;
+    struct TTables;
+    TDoc& Doc;
+    TSharedWriterTables* Outer;
+    std::unique_ptr<TTables> Tables;
+};
 
 class DocWriterOutput final {
 public:
@@ -145,6 +170,11 @@ public:
 
 private:
     void WriteBlock(const uint8_t* data, int32_t n);
+    // The parts of CollectFontsAndColors.
+    void CollectStyles();
+    void CollectTableRows();
+    void CollectPar(TPar& par, bool rtf);
+    void CollectListLevels(size_t fromList);
 
     std::unordered_map<const TRegFont*, uint32_t> FontMasks;
     std::vector<const TRegFont*> FontOrder;

@@ -197,7 +197,7 @@ TEST_F(ParagraphTest, IndexUsesTheCacheOnlyWhenItHolds) {
     TPar* b = Add({EndMark()});
     b->CachedIndex = 0;
     EXPECT_EQ(b->Index(), 1);
-    EXPECT_EQ(b->CachedIndex, 0);  // not rewritten
+    EXPECT_EQ(b->CachedIndex, 1);  // the look-up keeps what it found
     a->CachedIndex = 0;
     EXPECT_EQ(a->Index(), 0);
     TPar loose(&Doc);

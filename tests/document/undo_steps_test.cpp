@@ -916,6 +916,49 @@ TEST(MovePars, MovingDownAndBack) {
     }
 }
 
+// Paragraphs put in and taken out move the indexes behind them lazily:
+// every paragraph's index is right whenever it is read, after a few steps
+// or after many (more than the shifts kept before all are renumbered),
+// and after undoing and redoing them all.
+TEST(InsDel, ParagraphIndexesFollowTheStepsWhenRead) {
+    TUndoDoc f;
+    TDoc& doc = *f.Doc;
+    uint32_t seed = 7;
+    auto next = [&seed](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 16) % uint32_t(n));
+    };
+    auto check = [&doc](int32_t step) {
+        for (int32_t i = 0; i < doc.Pars.Count; ++i) ASSERT_EQ(doc.Par(i)->Index(), i) << "step " << step;
+    };
+    // The paragraphs made stand in front of the first one, which the steps
+    // leave as it is.
+    int32_t made = 0;
+    for (int32_t step = 0; step < 400; ++step) {
+        if (next(3) > 0 || made == 0) {
+            TStream s;
+            s.Text(u"new").ParEnd().Break();
+            DoInOperation(doc, MakeInsert(doc, next(made + 1), 0, s));
+            ++made;
+        } else {
+            const int32_t at = next(made);
+            DoInOperation(doc, MakeDelete(doc, at, 0, at + 1, 0));
+            --made;
+        }
+        // A few paragraphs read now; the others wait many steps.
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t i = next(doc.Pars.Count);
+            ASSERT_EQ(doc.Par(i)->Index(), i) << "step " << step;
+        }
+        if (step % 97 == 0) check(step);
+    }
+    check(400);
+    doc.UndoAll();
+    check(-1);
+    doc.RedoAll();
+    check(-2);
+}
+
 TEST(MovePars, BetweenStories) {
     TUndoDoc f;
     TDoc& doc = *f.Doc;

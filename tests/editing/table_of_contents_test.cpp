@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,11 @@ const char* const kHeadings =
 struct TTocDoc {
     TDoc Doc;
     TDocFormBase Window{Doc};
-    explicit TTocDoc(const std::string& body, const char* styles = kStyles) {
+    explicit TTocDoc(const std::string& body, const char* styles = kStyles,
+                     const char* tables = "{\\fonttbl{\\f0 Arial;}}") {
         // Headings are copied into the entries through an RTF block.
         InstallDocumentTransfer();
-        EXPECT_NE(ReadRtfText(Doc, "{\\rtf1{\\fonttbl{\\f0 Arial;}}" + std::string(styles) + body + "}"), 0);
+        EXPECT_NE(ReadRtfText(Doc, "{\\rtf1" + std::string(tables) + styles + body + "}"), 0);
         Doc.PaginateToEnd();
         Doc.Form = &Window;
     }
@@ -428,6 +431,58 @@ TEST(TableOfContents, ManyHeadingsEachGetAnEntry) {
     EXPECT_EQ(d.Show(kHeadingCount - 1), "[HYPERLINK \\l \"Same_title_" + std::to_string(kHeadingCount - 1) +
                                                  "\"|Same title [PAGEREF Same_title_" +
                                                  std::to_string(kHeadingCount - 1) + "|" + page + "]]]]");
+}
+
+// Many headings in several fonts, character sets and colours, with
+// fields, notes and list numbers: the entries copy each heading as the
+// table has always copied it (the fonts and colours of the document are
+// collected once for all copies). The fixture is the document made by the
+// copy that collected them for every heading.
+TEST(TableOfContents, ManyFormattedHeadingsGiveTheEntriesTheyAlwaysGave) {
+    std::string body =
+            "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow1"
+            "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+            "\\pard\\plain Start.\\par";
+    const char* const kinds[] = {
+            "Plain %d",
+            "{\\f1\\cf1 Red serif} %d",
+            "{\\f2 \\u1055?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090?} %d",
+            "{\\highlight3\\b Marked} part %d",
+            "Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of %d",
+            "Noted{\\chftn{\\footnote\\pard\\plain{\\chftn} The note.}} %d",
+            "Numbered %d",
+            "{\\f1\\ul\\ulc2 \\u945?\\u946?\\u947?} {\\cf2 blue\\tab tab} %d",
+    };
+    constexpr int32_t kHeadingCount = 96;
+    for (int32_t i = 0; i < kHeadingCount; ++i) {
+        const int32_t kind = i % 8;
+        const int32_t level = i % 3 + 1;
+        std::string text = kinds[kind];
+        text.replace(text.find("%d"), 2, std::to_string(i));
+        body += "\\pard\\plain\\s" + std::to_string(level) + "\\outlinelevel" + std::to_string(level - 1) +
+                (kind == 6 ? "\\ls1 " : " ") + text + "\\par\\pard\\plain Body " + std::to_string(i) + ".\\par";
+    }
+    TTocDoc d(body, kStyles,
+              "{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}{\\f2\\fcharset204 Courier New;}}"
+              "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}");
+    d.Doc.Caret = TDocPos{0, 0, 0, 0};
+    d.Generate(TTOC_Options{});
+    ASSERT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), kHeadingCount);
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/toc/many_formatted_headings.dump", std::ios::binary);
+    ASSERT_TRUE(in) << "the fixture is missing";
+    std::stringstream expected;
+    expected << in.rdbuf();
+    // The first line that differs.
+    std::istringstream got(d.Dump());
+    std::string want;
+    std::string line;
+    for (int32_t n = 1; std::getline(expected, want); ++n) {
+        const bool more = bool(std::getline(got, line));
+        ASSERT_TRUE(more && line == want)
+                << "line " << n << ": " << (more ? line : "(missing)") << "\nwanted: " << want;
+    }
+    EXPECT_FALSE(std::getline(got, line)) << "more than the fixture: " << line;
 }
 
 }  // namespace
