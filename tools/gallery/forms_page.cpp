@@ -41,7 +41,7 @@ struct TFormsPrinter final : TObject {
         if (Said) return;
         Said = true;
         const POINT p = pane->ClientToScreen(POINT{pane->Width - 1, pane->Height / 2});
-        Say("edge %d %d", int(p.x), int(p.y));
+        Say("edge %d %d %d", int(p.x), int(p.y), int(pane->Width));
     }
 };
 TFormsPrinter formsPrinter;
