@@ -13,12 +13,24 @@
 //                                  the editing view shows them (table
 //                                  gridlines, text boundaries) or, with
 //                                  --print, as printed; prints the page count
+//   vlxtool view IN FILE W H X Y [--zoom P] [--mode M] [--ui-font F]
+//                                  paint the document as its window shows
+//                                  it into the PNG file: a view W x H
+//                                  pixels whose top left is the document
+//                                  pixel (X, Y), at P percent (default
+//                                  100), in view mode M (0 print layout,
+//                                  the default, 1 draft, 2 draft wrapped
+//                                  to the window), with the view's gaps
+//                                  scaled to an interface font F pixels
+//                                  high (default 13, the design height);
+//                                  prints the origin, held to the
+//                                  document's extent
 //   vlxtool info IN [--dump]       key: value lines about the document, its page count last
 //   vlxtool edit IN OUT SCRIPT     open IN, carry out the edit script
 //                                  (tools/edit_script.h), save it in OUT's
 //                                  format by OUT's extension: .rtf or .txt
-// A failure prints its reason and exits 1; render's wrong arguments give its
-// usage and exit 2.
+// A failure prints its reason and exits 1; the wrong arguments of render and
+// view give their usage and exit 2.
 
 #include <zlib.h>
 #include <cstdlib>
@@ -34,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
@@ -54,6 +67,7 @@
 #include "foundation/unicode.h"
 #include "graphics/back_buffer.h"
 #include "graphics/colour_manager.h"
+#include "platform/user/user_api.h"
 #include "tools/edit_script.h"
 
 namespace {
@@ -65,6 +79,7 @@ int Usage() {
             "usage: vlxtool convert IN OUT\n"
             "       vlxtool text IN\n"
             "       vlxtool render IN DIR [--dpi N] [--zoom P] [--pages A-B] [--print]\n"
+            "       vlxtool view IN FILE W H X Y [--zoom P] [--mode M] [--ui-font F]\n"
             "       vlxtool info IN [--dump]\n"
             "       vlxtool edit IN OUT SCRIPT\n",
             stderr);
@@ -492,6 +507,73 @@ int Render(int argc, char** argv) {
     return 0;
 }
 
+// ---- view
+
+int ViewUsage(const char* why) {
+    std::fprintf(stderr, "vlxtool: %s\nusage: vlxtool view IN FILE W H X Y [--zoom P] [--mode M] [--ui-font F]\n", why);
+    return 2;
+}
+
+int View(int argc, char** argv) {
+    if (argc < 8) return ViewUsage("IN, FILE, W, H, X and Y are needed");
+    int32_t width = 0, height = 0, x = 0, y = 0, zoom = 100, mode = kViewPrintLayout, uiFont = kUIDesignFontHeight;
+    if (!ParseNumber(argv[4], width) || !ParseNumber(argv[5], height) || width < 1 || height < 1 ||
+        width > TServiceBitmap::kMaxSide - 32 || height > TServiceBitmap::kMaxSide - 32)
+        return ViewUsage("W and H take a number of pixels from 1 up to the back buffer's side");
+    if (!ParseNumber(argv[6], x) || !ParseNumber(argv[7], y)) return ViewUsage("X and Y take numbers");
+    for (int i = 8; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg != "--zoom" && arg != "--mode" && arg != "--ui-font") return ViewUsage("unknown option");
+        if (++i >= argc) return ViewUsage("an option lacks its value");
+        if (arg == "--zoom") {
+            if (!ParseNumber(argv[i], zoom) || zoom < kMinZoom || zoom > kMaxZoom)
+                return ViewUsage("--zoom takes a percentage from 10 to 500");
+        } else if (arg == "--mode") {
+            if (!ParseNumber(argv[i], mode) || mode < kViewPrintLayout || mode > kViewDraftWrapped)
+                return ViewUsage("--mode takes 0, 1 or 2");
+        } else if (!ParseNumber(argv[i], uiFont) || uiFont < 1 || uiFont > 1000) {
+            return ViewUsage("--ui-font takes a height from 1 to 1000 pixels");
+        }
+    }
+    auto doc = OpenFile(argv[2]);
+    if (!doc) return 1;
+    // The view's record of a window of that size: what the window gives
+    // the layout.
+    TDocFormBase view(*doc);
+    view.ClientWidth = width;
+    view.ClientHeight = height;
+    view.ClientRect = {0, 0, width, height};
+    view.UIFontHeight = uiFont;
+    view.ScrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
+    doc->Form = &view;
+    struct TDetach {
+        TDoc& Doc;
+        ~TDetach() { Doc.Form = nullptr; }
+    } detach{*doc};
+    ColorManager().UseDocumentPalette();
+    PaintOptions = ViewPaintOptions(false);
+    doc->ViewMode = TViewMode(mode);
+    doc->SetZoom(zoom);
+    doc->PaginateToEnd();
+    doc->ArrangePages();
+    doc->ScrollTo({x, y});
+    doc->Paint(nullptr, nullptr);
+    GdiFlush();
+    const TServiceBitmap& buffer = ServiceBitmap();
+    if (!buffer.Bits || buffer.Width < width || buffer.Height < height) {
+        std::fprintf(stderr, "vlxtool: no room to paint the view\n");
+        return 1;
+    }
+    TPngRowWriter png(argv[3], width, height);
+    for (int32_t row = 0; row < height; ++row) png.AddRow(buffer.Bits + size_t(row) * size_t(buffer.Width));
+    if (!png.Finish()) {
+        std::fprintf(stderr, "vlxtool: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    std::printf("origin: %d %d\n", doc->Scroll.X, doc->Scroll.Y);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     // The document services the program installs at start-up that work
     // without a window: a style with a list takes its level's indents.
@@ -503,6 +585,7 @@ int Run(int argc, char** argv) {
     // Editing runs through the document commands.
     InstallDocCommands();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "view") return View(argc, argv);
     if (argc < 3) return Usage();
     const std::string_view command = argv[1];
     if (command == "convert") return argc < 4 ? Usage() : Convert(argc, argv);

@@ -1,6 +1,6 @@
-// The gallery's forms page ("forms"): a modal form of the framework with a
-// main menu, a scroll box and a left-aligned side pane whose right edge the
-// user drags to size it. It prints the menu commands it runs, where the
+// The gallery's forms page ("forms"): a modal form of the framework, read
+// from its text form, with a main menu, a scroll box and a left-aligned side
+// pane with a pop-up menu, whose right edge the user drags to size it. It prints the menu commands it runs, where the
 // sizing edge stands, the pane's width after each sizing and the modal
 // result it ended with.
 //
@@ -14,6 +14,8 @@
 #include "tools/gallery/gallery.h"
 #include "ui/framework/app.h"
 #include "ui/framework/combo_box.h"
+#include "ui/framework/control_classes.h"
+#include "ui/framework/ext_controls.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/menus.h"
 #include "ui/framework/std_controls.h"
@@ -26,13 +28,7 @@ namespace {
 
 TApp* formsApp = nullptr;
 TForm* formsForm = nullptr;
-TCustomControl* pane = nullptr;
-
-class TPane final : public TCustomControl {
-public:
-    using TCustomControl::TCustomControl;
-    void Paint() override { Canvas->FillRectWithColor(0xC0E0C0, GetClientRect()); }
-};
+TControl* pane = nullptr;
 
 struct TFormsPrinter final : TObject {
     bool Said = false;
@@ -45,54 +41,43 @@ struct TFormsPrinter final : TObject {
         if (Said) return;
         Said = true;
         const POINT p = pane->ClientToScreen(POINT{pane->Width - 1, pane->Height / 2});
-        Say("edge %d %d", int(p.x), int(p.y));
+        Say("edge %d %d %d", int(p.x), int(p.y), int(pane->Width));
     }
 };
 TFormsPrinter formsPrinter;
 
-TMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption) {
-    auto* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    item->OnClick = {static_cast<TNotifyMethod::TCode>(&TFormsPrinter::Command), &formsPrinter};
-    parent->Add(item);
-    return item;
-}
+// The page's form, read from its text form (resources/forms/): a main
+// menu, a pop-up menu on the left-aligned pane, a scroll box and a Cancel
+// button.
+class TFormsPageForm final : public TForm {
+public:
+    explicit TFormsPageForm(TComponent* owner) : TForm(owner) { ReadForm(); }
+    static const TClassInfo& ClassInfo() {
+        static const TMethodInfo methods[] = {TMethodInfo::Handler<&TFormsPageForm::CommandClick>("CommandClick")};
+        static const TFieldInfo fields[] = {TFieldInfo::Field<&TFormsPageForm::Pane>("Pane")};
+        static const TClassInfo info{"TFormsPageForm", &TForm::ClassInfo(), {}, methods, fields};
+        return info;
+    }
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    void CommandClick(TObject* sender) { formsPrinter.Command(sender); }
+
+    TPanel* Pane = nullptr;
+};
 
 }  // namespace
 
 HWND BuildFormsPage() {
+    RegisterFrameworkClasses();
     formsApp = new TApp();
-    auto* form = new TForm(nullptr);
+    auto* form = new TFormsPageForm(nullptr);
     formsForm = form;
-    form->SetCaption("vlxgallery forms");
-    form->SetBounds(100, 100, 480, 300);
-    auto* menu = new TMainMenu(form);
-    auto* file = new TMenuItem(form);
-    file->Caption = "&File";
-    menu->Items->Add(file);
-    AddItem(form, file, "Run", "&Run");
-    AddItem(form, file, "Stop", "&Stop");
-    form->SetMenu(menu);
-    pane = CreateChildControl<TPane>(form);
-    pane->Name = "Pane";
-    pane->SetWidth(120);
-    pane->SetAlign(alLeft);
+    pane = form->Pane;
     TSizingEdge& edge = pane->MakeSizingEdge();
     edge.Enabled = true;
     edge.MinWidth = 60;
     edge.MaxWidth = 300;
     edge.GripWidth = 2;
     edge.OnResized = {static_cast<TResizeEvent::TCode>(&TFormsPrinter::Resized), &formsPrinter};
-    auto* box = CreateChildControl<TScrollBox>(form);
-    box->Name = "Box";
-    box->SetBounds(140, 10, 200, 150);
-    auto* cancel = CreateChildControl<TButton>(form);
-    cancel->Name = "Cancel";
-    cancel->SetBounds(380, 230, 80, 25);
-    cancel->SetCaption("Cancel");
-    cancel->Cancel = true;
-    cancel->ModalResult = mrCancel;
     form->OnActivate = {static_cast<TNotifyMethod::TCode>(&TFormsPrinter::Activated), &formsPrinter};
     return form->GetHandle();
 }

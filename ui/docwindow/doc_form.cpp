@@ -176,6 +176,7 @@ void TDocForm::MakeScrollBars() {
     VertScrollBar->OnTrack = {static_cast<TNotifyMethod::TCode>(&TDocForm::ShowThumbHint), this};
     VertScrollBar->OnEndTrack = {static_cast<TNotifyMethod::TCode>(&TDocForm::HideThumbHint), this};
     VertScrollBar->OnPartClick = {static_cast<TScrollBarPartEvent::TCode>(&TDocForm::BrowseButtonClicked), this};
+    VertScrollBar->OnHintShow = {static_cast<THintShowEvent::TCode>(&TDocForm::ScrollBarHint), this};
     VertScrollBar->SetParent(this);
     HorzScrollBar = new TScrollBarEx(this);
     HorzScrollBar->SmallChange = kScrollLineStep;

@@ -323,6 +323,10 @@ public:
     // The browse buttons of the vertical bar: previous object, select the
     // browse object, next object.
     void BrowseButtonClicked(TObject* sender, uint8_t part);
+    // The vertical bar's hint (FM_HINTSHOW): over a browse button, its
+    // command's name with the hot key, beside the bar at the pointer's
+    // height; over the other parts, none.
+    void ScrollBarHint(TMessage& m);
 
     // ---- hit testing
     bool HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories = 0);

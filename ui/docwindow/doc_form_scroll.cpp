@@ -21,6 +21,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
 #include "ui/framework/custom_controls.h"
+#include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
 
 namespace vlx {
@@ -213,10 +214,37 @@ void TDocForm::HideThumbHint(TObject*) {
     ThumbHintWidth = 0;
 }
 
+namespace {
+
+// The commands of the browse buttons: previous object, the browse-object
+// palette, next object.
+constexpr int32_t kBrowseCommands[] = {4225, 4227, 4226};
+
+// The browse buttons' hint is asked for again after this many
+// milliseconds, so that it follows the pointer from button to button.
+constexpr int32_t kBrowseHintReshow = 200;
+
+}  // namespace
+
 void TDocForm::BrowseButtonClicked(TObject*, uint8_t part) {
-    // Previous object, the browse-object palette, next object.
-    static constexpr int32_t kCommands[] = {4225, 4227, 4226};
-    if (part >= sbpPrevious && part <= sbpNext) ExecuteCommand(kCommands[part - sbpPrevious]);
+    if (part >= sbpPrevious && part <= sbpNext) ExecuteCommand(kBrowseCommands[part - sbpPrevious]);
+}
+
+void TDocForm::ScrollBarHint(TMessage& m) {
+    auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+    if (!info || !VertScrollBar) return;
+    m.Result = 0;
+    const uint8_t part = VertScrollBar->PartAt(info->CursorPos.x, info->CursorPos.y);
+    info->ReshowTimeout = kBrowseHintReshow;
+    if (part < sbpPrevious || part > sbpNext) {
+        info->HintStr.clear();
+        return;
+    }
+    info->HintStr = GetCommandName(kBrowseCommands[part - sbpPrevious], kNameWithHotKey);
+    info->ShowBeside = true;
+    info->BesideAtCursorHeight = true;
+    // The shown hint stays while the pointer is on the same button.
+    info->HintData = part + 1;
 }
 
 bool TDocForm::MouseWheel(int32_t delta, TShiftState shift, bool horizontal) {

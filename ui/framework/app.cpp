@@ -473,6 +473,10 @@ void TApp::ActivateHint(POINT screen) {
                 StartHintTimer(uint32_t(std::max(info.HideTimeout, 1)), 1);
                 return;
             }
+        } else {
+            // Nothing to show here now: a hint shown for another part of
+            // the control goes.
+            HideHintWindow();
         }
     }
     if (info.ReshowTimeout > 0) {

@@ -40,6 +40,15 @@ TComponent* Make(TComponent* owner) {
     return new T(owner);
 }
 
+// The control's pop-up menu, a component the form names.
+TPropInfo PopupMenuProperty() {
+    TPropInfo p;
+    p.Name = "PopupMenu";
+    p.Kind = TPropKind::Component;
+    p.SetComponent = [](TPersistent* o, TComponent* menu) { static_cast<TControl*>(o)->SetPopupMenu(menu); };
+    return p;
+}
+
 }  // namespace
 
 const TEnumInfo kAlignEnum{kAlignNames};
@@ -58,6 +67,7 @@ const TClassInfo& TControl::ClassInfo() {
             OrdinalSetter<&TControl::SetWidth>("Width"),
             OrdinalSetter<&TControl::SetHeight>("Height"),
             OrdinalSetter<&TControl::SetVisibleProperty>("Visible", TPropKind::Enumeration, &kBooleanEnum),
+            PopupMenuProperty(),
             EventField<&TControl::OnClick>("OnClick"),
             EventField<&TControl::OnDblClick>("OnDblClick"),
             EventField<&TControl::OnMouseDown>("OnMouseDown"),

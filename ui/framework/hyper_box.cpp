@@ -4,12 +4,14 @@
 #include "ui/framework/hyper_box.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
 #include "graphics/canvas.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/text_api.h"
+#include "ui/framework/app.h"
 #include "ui/framework/scroll_bar_ex.h"
 #include "ui/framework/ui_services.h"
 
@@ -26,6 +28,13 @@ constexpr int32_t kCheckSize = 13;
 constexpr int32_t kSpacing = 4;
 constexpr int32_t kImageCell = 20;
 constexpr int32_t kSwatchSize = 12;
+// The timer that scrolls while a link is dragged above or below the box.
+constexpr UINT_PTR kDragTimer = 1;
+constexpr UINT kDragTimerPeriod = 200;
+// The widest hint of a link.
+constexpr int32_t kLinkHintWidth = 300;
+// Image numbers past this are no glyph of the strip.
+constexpr int64_t kMaxGlyphIndex = 1023;
 
 constexpr char16_t kBoxMinus = 6, kBoxPlus = 7, kCheckOff = 8, kCheckOn = 9, kBlankBox = 11, kBold = 12, kLineEnd = 13,
                    kColour = 14, kHighlight = 15, kLineBack = 16, kSeparator = 17, kImage = 18, kSwatch = 19,
@@ -77,7 +86,8 @@ const TMessageTable& THyperBox::Messages() {
     static const TMessageTable table(&TCustomControl::Messages(),
                                      {On<&H::WMMouseMove>(WM_MOUSEMOVE), On<&H::WMLButtonDown>(WM_LBUTTONDOWN),
                                       On<&H::WMLButtonUp>(WM_LBUTTONUP), On<&H::WMLButtonDblClk>(WM_LBUTTONDBLCLK),
-                                      On<&H::WMCancelMode>(WM_CANCELMODE), On<&H::FMMouseLeave>(FM_MOUSELEAVE)});
+                                      On<&H::WMCancelMode>(WM_CANCELMODE), On<&H::WMTimer>(WM_TIMER),
+                                      On<&H::FMMouseLeave>(FM_MOUSELEAVE), On<&H::FMHintShow>(FM_HINTSHOW)});
     return table;
 }
 
@@ -133,6 +143,10 @@ int32_t THyperBox::CharWidth(char16_t c, bool bold) {
 // ---------------------------------------------------------------- layout
 
 void THyperBox::Reflow(int32_t width, int32_t* firstLineVar) {
+    if (HotLink >= 0 || PressedLink >= 0) {
+        if (TApp* app = Application(); app && app->HintControl == this) app->CancelHint();
+    }
+    StopDragging();
     SetHot(-1);
     PressedLink = -1;
     FirstLine = firstLineVar ? firstLineVar : &OwnFirstLine;
@@ -463,7 +477,7 @@ void THyperBox::Paint() {
             const int32_t cw = CharWidths[size_t(i)];
             const THyperBoxHLink* link = LinkAtIndex(i);
             const int32_t linkIndex = link ? int32_t(link - Links.data()) : -1;
-            const bool hot = linkIndex >= 0 && (linkIndex == HotLink || linkIndex == PressedLink);
+            const bool hot = linkIndex >= 0 && (linkIndex == HotLink || (linkIndex == PressedLink && Dragging));
             if (c == kBold) {
                 state.Bold = !state.Bold;
             } else if (c == kHighlight) {
@@ -472,6 +486,24 @@ void THyperBox::Paint() {
             } else if (c == kColour || c == kLineBack || c == kImage || c == kSwatch) {
                 const size_t groupEnd = GroupEnd(text, size_t(i));
                 if (c == kColour) state.TextColor = GroupColour(text, size_t(i), groupEnd, TextColor);
+                if (c == kImage) {
+                    size_t at = size_t(i) + 1;
+                    int64_t index = -1;
+                    if (at < groupEnd && ReadMarkupNumber(text.substr(0, groupEnd), at, 0, kMaxGlyphIndex, index)) {
+                        if (HBITMAP glyph = CreateGlyphBitmap(int32_t(index), line.Back)) {
+                            BITMAP info{};
+                            GetObjectW(glyph, sizeof info, &info);
+                            HDC source = CreateCompatibleDC(dc);
+                            HGDIOBJ kept = SelectObject(source, glyph);
+                            const int32_t left = x + (cw - info.bmWidth) / 2;
+                            const int32_t top = y + (lh - info.bmHeight) / 2;
+                            BitBlt(dc, left, top, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+                            SelectObject(source, kept);
+                            DeleteDC(source);
+                            DeleteObject(glyph);
+                        }
+                    }
+                }
                 if (c == kSwatch) {
                     const int32_t s = Scaled(kSwatchSize);
                     const int32_t top = y + (lh - s) / 2;
@@ -520,10 +552,12 @@ void THyperBox::Paint() {
                     while (!run.empty() && run.back() == u' ') run.pop_back();
                 COLORREF colour = state.TextColor;
                 if (link && !link->Inactive) {
-                    if (hot)
+                    if (hot) {
                         colour = UnderlineHot ? HotColor : (state.TextColor == LinkColor ? HotColor : state.TextColor);
-                    else if (UnderlineHot)
-                        colour = LinkColor;
+                    } else {
+                        if (UnderlineHot) colour = LinkColor;
+                        OnLinkColor(*link, colour);
+                    }
                 }
                 SelectObject(dc, fonts[state.Bold ? 1 : 0].GetHandle());
                 SetTextColor(dc, colour);
@@ -566,10 +600,45 @@ void THyperBox::SetHot(int32_t link) {
 }
 
 void THyperBox::WMMouseMove(TMessage& m) {
+    auto alive = AliveToken();
     TCustomControl::WMMouseMove(m);
-    const THyperBoxHLink* link = LinkAt(MessageX(m), MessageY(m));
+    if (!*alive) return;
+    const POINT p{MessageX(m), MessageY(m)};
+    const THyperBoxHLink* link = LinkAt(p.x, p.y);
     SetHot(link && !link->Inactive ? int32_t(link - Links.data()) : -1);
-    if (HotLink >= 0 && HandCursor) ::SetCursor(CursorHandle(crHand));
+    if (!*alive) return;
+    if (PressedLink >= 0 && size_t(PressedLink) < Links.size() && DragLinks && OnDrag) {
+        if (!Dragging) {
+            const TSharedMetrics& metrics = SharedMetrics();
+            if (std::abs(p.x - DownPoint.x) > metrics.DragCX || std::abs(p.y - DownPoint.y) > metrics.DragCY) {
+                // The drag starts with a click on the link, which selects
+                // what it names.
+                if (!Links[size_t(PressedLink)].Inactive) {
+                    const THyperBoxHLink pressed = Links[size_t(PressedLink)];
+                    OnLinkClick(pressed, p, false);
+                    if (!*alive) return;
+                }
+                if (const THyperBoxHLink* down = LinkAt(DownPoint.x, DownPoint.y))
+                    PressedLink = int32_t(down - Links.data());
+                Dragging = true;
+                if (WindowHandle) SetTimer(WindowHandle, kDragTimer, kDragTimerPeriod, nullptr);
+                Invalidate();
+            }
+        }
+        if (Dragging) {
+            int32_t cursor = crArrow;
+            OnDrag(this, cursor);
+            if (!*alive) return;
+            ::SetCursor(CursorHandle(cursor));
+            return;
+        }
+    }
+    if (HotLink >= 0) {
+        int32_t cursor = HandCursor ? crHand : crNone;
+        OnLinkCursor(Links[size_t(HotLink)].Id, cursor);
+        if (!*alive) return;
+        if (cursor != crNone) ::SetCursor(CursorHandle(cursor));
+    }
 }
 
 void THyperBox::WMLButtonDown(TMessage& m) {
@@ -584,7 +653,12 @@ void THyperBox::WMLButtonUp(TMessage& m) {
     if (!*alive) return;
     const int32_t pressed = PressedLink;
     PressedLink = -1;
-    if (pressed >= 0 && pressed == HotLink && size_t(pressed) < Links.size() && !Links[size_t(pressed)].Inactive) {
+    if (Dragging) {
+        StopDragging();
+        OnDragEnd(this);
+        if (!*alive) return;
+    } else if (pressed >= 0 && pressed == HotLink && size_t(pressed) < Links.size() &&
+               !Links[size_t(pressed)].Inactive) {
         const THyperBoxHLink link = Links[size_t(pressed)];
         OnLinkClick(link, POINT{MessageX(m), MessageY(m)}, false);
         if (!*alive) return;
@@ -604,8 +678,63 @@ void THyperBox::WMLButtonDblClk(TMessage& m) {
 
 void THyperBox::WMCancelMode(TMessage& m) {
     TCustomControl::WMCancelMode(m);
+    StopDragging();
     PressedLink = -1;
     SetHot(-1);
+    if (laidOut && !Updating) Invalidate();
+}
+
+void THyperBox::StopDragging() {
+    if (!Dragging) return;
+    Dragging = false;
+    if (WindowHandle) KillTimer(WindowHandle, kDragTimer);
+}
+
+void THyperBox::DestroyWindowHandle() {
+    StopDragging();
+    TCustomControl::DestroyWindowHandle();
+}
+
+void THyperBox::WMTimer(TMessage& m) {
+    if (m.WParam != kDragTimer) {
+        DefaultHandler(m);
+        return;
+    }
+    if (!Dragging || LineHeight <= 0) return;
+    POINT p{};
+    GetCursorPos(&p);
+    p = ScreenToClient(p);
+    const int32_t lines = int32_t(Lines.size());
+    const int32_t last = std::max(0, lines - (VisibleLines == INT32_MAX ? lines : VisibleLines));
+    int32_t first = *FirstLine;
+    if (p.y < 0 && first > 0) {
+        first -= std::max(1, -p.y / LineHeight);
+    } else if (p.y >= Height && first < last) {
+        first += std::max(1, (p.y - Height) / LineHeight);
+    }
+    first = std::clamp(first, 0, last);
+    if (first == *FirstLine) return;
+    *FirstLine = first;
+    if (ScrollBar->Visible) {
+        ScrollBar->Position = first;
+        ScrollBar->UpdateLayout(0);
+        ScrollBar->Invalidate();
+    }
+    Invalidate();
+    // A tree view shows its nodes in the box and keeps the same first line.
+    if (auto* owner = dynamic_cast<TControl*>(OwnerRef)) owner->Invalidate();
+}
+
+void THyperBox::FMHintShow(TMessage& m) {
+    auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+    m.Result = 1;
+    if (!info || !OnLinkHint) return;
+    const THyperBoxHLink* link = LinkAt(info->CursorPos.x, info->CursorPos.y);
+    if (!link || link->Inactive) return;
+    info->HintStr.clear();
+    info->HintMaxWidth = kLinkHintWidth;
+    OnLinkHint(*info, link->Id, link->Parameter);
+    m.Result = info->HintStr.empty() ? 1 : 0;
 }
 
 void THyperBox::FMMouseLeave(TMessage& m) {

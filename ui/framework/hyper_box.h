@@ -1,8 +1,8 @@
 #pragma once
 // THyperBox: a box of word-wrapped text in the in-band markup of
 // hyper_markup.h (links that carry a command id, bold and coloured runs,
-// boxes, check boxes, swatches, separators, indented, centred and
-// right-aligned lines). Panels fill it with generated markup and run the
+// boxes, check boxes, images of the shared glyph strip, swatches,
+// separators, indented, centred and right-aligned lines). Panels fill it with generated markup and run the
 // command of the link the user clicks. With more lines than VisibleLines
 // it scrolls by its own TScrollBarEx.
 //
@@ -55,7 +55,19 @@ struct THBLine {
     bool Separator = false;
 };
 
+struct THintInfo;
+class THyperBox;
+
 using THyperLinkClickEvent = TEvent<const THyperBoxHLink&, POINT, bool>;
+// The cursor (an index of CursorHandle) over an active link of an id.
+using THyperLinkCursorEvent = TEvent<int32_t, int32_t&>;
+// The colour of a link that is not hot; the handler may change it.
+using THyperLinkColorEvent = TEvent<const THyperBoxHLink&, COLORREF&>;
+// The hint over an active link of an id and parameter: the handler fills
+// the record's HintStr (empty: no hint).
+using THyperLinkHintEvent = TEvent<THintInfo&, int32_t, int32_t>;
+// A move of a link drag; the handler sets the cursor to show.
+using THyperDragEvent = TEvent<THyperBox*, int32_t&>;
 
 class THyperBox : public TCustomControl {
 public:
@@ -89,7 +101,10 @@ public:
     void WMLButtonUp(TMessage& m);
     void WMLButtonDblClk(TMessage& m);
     void WMCancelMode(TMessage& m);
+    void WMTimer(TMessage& m);
     void FMMouseLeave(TMessage& m);
+    void FMHintShow(TMessage& m);
+    void DestroyWindowHandle() override;
     void ScrollChanged(TObject* sender);
 
     std::u16string HyperText;
@@ -114,6 +129,10 @@ public:
     bool FlatBorder = false;
     bool Updating = false;
     bool HandCursor = false;
+    // A pressed link can be dragged (with OnDrag set); the box scrolls
+    // while the pointer is above or below it.
+    bool DragLinks = false;
+    bool Dragging = false;
     int32_t HotLink = -1;  // index into Links
     int32_t PressedLink = -1;
     POINT DownPoint{};
@@ -121,6 +140,11 @@ public:
     TObject* OwnerRef = nullptr;  // the control the box serves (a tree view)
     THyperLinkClickEvent OnLinkClick;
     TNotifyMethod OnHotChange;
+    THyperLinkCursorEvent OnLinkCursor;
+    THyperLinkColorEvent OnLinkColor;
+    THyperLinkHintEvent OnLinkHint;
+    THyperDragEvent OnDrag;
+    TNotifyMethod OnDragEnd;
 
     // Metrics at the screen's resolution.
     int32_t MarginMetric() const;
@@ -132,6 +156,7 @@ private:
     void ParseLinks();
     int32_t CharWidth(char16_t c, bool bold);
     void SetHot(int32_t link);
+    void StopDragging();
     int32_t LineLeft(const THBLine& line) const;
     bool laidOut = false;
     std::vector<int16_t> widthCache[2];  // plain and bold, by character

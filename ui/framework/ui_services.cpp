@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "foundation/numeric.h"
 #include "graphics/canvas.h"
 #include "graphics/ui_percent.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user_api.h"
 
@@ -59,6 +61,36 @@ TUIColours& UIColours() {
 RECT GlyphCellRect(int32_t index) {
     if (index < 23) return RECT{16 * index, 0, 16 * index + 16, 16};
     return RECT{21 * index - 115, 0, 21 * index - 115 + 21, 16};
+}
+
+HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background) {
+    if (index < 0) return nullptr;
+    const RECT cell = GlyphCellRect(index);
+    const int32_t w = cell.right - cell.left, h = cell.bottom - cell.top;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    if (!bitmap) return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const auto fill = [dc](RECT r, COLORREF colour) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    fill(RECT{0, 0, w, h}, background);
+    // Until the program draws its glyphs: a grey frame around a square in
+    // one of eight colours, so that neighbouring glyphs differ.
+    static constexpr COLORREF kColours[] = {0x3050C0, 0x30A030, 0xC05030, 0x20A0C0,
+                                            0xA030A0, 0x808000, 0x0080C0, 0x606060};
+    const int32_t side = std::min(w, h) - 4;
+    const RECT square{(w - side) / 2, (h - side) / 2, (w - side) / 2 + side, (h - side) / 2 + side};
+    fill(square, 0x808080);
+    fill(RECT{square.left + 1, square.top + 1, square.right - 1, square.bottom - 1},
+         kColours[size_t(index) % std::size(kColours)]);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
 }
 
 bool IsKeyDown(int32_t virtualKey) { return GetKeyState(virtualKey) < 0; }

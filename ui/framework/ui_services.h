@@ -29,6 +29,10 @@ int32_t HalfPointsToFontHeight(int32_t halfPoints);
 // pixels wide at 16 × index, the later ones 21 pixels wide at
 // 21 × index − 115, all 16 pixels high.
 RECT GlyphCellRect(int32_t index);
+// A bitmap of glyph `index`'s cell, filled with background, the glyph drawn
+// on it (the strip's stand-in: a framed square in a colour of the index);
+// the caller deletes it. nullptr for a negative index.
+HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background);
 
 // GetKeyState(key) < 0.
 bool IsKeyDown(int32_t virtualKey);

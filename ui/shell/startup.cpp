@@ -443,6 +443,28 @@ void StartUp(TRun& run) {
                                  int(doc->CaretAscent + doc->CaretDescent));
                 }
             }
+            // The active window's view: its screen rectangle, zoom, view
+            // mode, scroll origin, interface font height and the caret in
+            // it (its top left and height); and the
+            // screen point of its vertical bar's down arrow with its step.
+            if (TDoc* doc = ActiveDocument(); doc && doc->Form) {
+                if (auto* form = dynamic_cast<TDocForm*>(doc->Form); form && form->WindowHandle) {
+                    POINT p{form->ClientRect.Left, form->ClientRect.Top};
+                    ClientToScreen(form->WindowHandle, &p);
+                    std::fprintf(stderr,
+                                 "vellumix view: %d %d %d %d zoom %d mode %d origin %d %d ui %d caret %d %d %d\n",
+                                 int(p.x), int(p.y), int(form->ClientRect.Width()), int(form->ClientRect.Height()),
+                                 int(doc->Zoom), int(doc->ViewMode), int(doc->Scroll.X), int(doc->Scroll.Y),
+                                 int(form->UIFontHeight), int(doc->CaretPoint.X - doc->Scroll.X),
+                                 int(doc->CaretPoint.Y - doc->Scroll.Y), int(doc->CaretAscent + doc->CaretDescent));
+                    if (TScrollBarEx* bar = form->VertScrollBar; bar && bar->Visible && bar->IsShown(sbpForwardArrow)) {
+                        const RECT& r = bar->PartRects[sbpForwardArrow];
+                        const POINT arrow = bar->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                        std::fprintf(stderr, "vellumix down arrow: %d %d step %d\n", int(arrow.x), int(arrow.y),
+                                     int(bar->SmallChange));
+                    }
+                }
+            }
             const char* trace = std::getenv("VLX_STARTUP_TRACE");
             if (trace && std::string_view(trace) == "quit" && MainForm())
                 PostMessageW(MainForm()->Handle(), WM_CLOSE, 0, 0);

@@ -390,19 +390,19 @@ TEST_F(GtkDisplayGallery, TheFormsPageRunsAMenuCommandSizesItsPaneByTheEdgeAndEs
     TGallery gallery("forms");
     size_t from = 0;
     const std::vector<int> edge = Numbers(gallery.WaitFor("edge", &from));
-    ASSERT_EQ(edge.size(), 2u);
+    ASSERT_EQ(edge.size(), 3u);
     Focus("vlxgallery forms");
     from = gallery.Count();
     Shell("xdotool key alt+f");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shell("xdotool key r");
     EXPECT_EQ(gallery.WaitFor("command", &from), "command Run");
-    // The pane is 120 pixels wide; its edge dragged 60 pixels to the right.
+    // The pane's edge dragged 60 pixels to the right.
     const std::string x = std::to_string(edge[0]), y = std::to_string(edge[1]);
     Shell("xdotool mousemove " + x + " " + y + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
           std::to_string(edge[0] + 30) + " " + y + " sleep 0.2 mousemove " + std::to_string(edge[0] + 60) + " " + y +
           " sleep 0.2 mouseup 1");
-    EXPECT_EQ(gallery.WaitFor("width", &from), "width 180");
+    EXPECT_EQ(gallery.WaitFor("width", &from), "width " + std::to_string(edge[2] + 60));
     Shell("xdotool key Escape");
     EXPECT_EQ(gallery.WaitFor("modal", &from), "modal 2");
 }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1307,4 +1308,122 @@ TEST_F(GtkDisplayProgram, SaveProjectAsWritesTheProjectsDocuments) {
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
     EXPECT_EQ(ReadAll(copy), lines);
     EXPECT_EQ(ReadAll(project), lines);
+}
+
+namespace {
+
+// The pixels of a PNG file that vlxtool wrote (8-bit RGB, no row filters),
+// as 0xRRGGBB rows; empty when it is not such a file.
+std::vector<uint32_t> ReadToolPng(const fs::path& file, int& width, int& height) {
+    const std::string bytes = ReadAll(file);
+    const auto be32 = [&bytes](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    std::string data;
+    width = height = 0;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t size = be32(at);
+        if (size > bytes.size() - at - 12) return {};
+        const std::string type = bytes.substr(at + 4, 4);
+        if (type == "IHDR" && size >= 13) {
+            width = int(be32(at + 8));
+            height = int(be32(at + 12));
+            if (bytes[at + 16] != 8 || bytes[at + 17] != 2) return {};
+        } else if (type == "IDAT") {
+            data += bytes.substr(at + 8, size);
+        }
+        at += size + 12;
+    }
+    if (width <= 0 || height <= 0 || width > 8000 || height > 8000) return {};
+    const size_t stride = size_t(width) * 3 + 1;
+    std::vector<uint8_t> raw(stride * size_t(height));
+    uLongf length = uLongf(raw.size());
+    if (uncompress(raw.data(), &length, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())) != Z_OK ||
+        length != raw.size())
+        return {};
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = raw.data() + size_t(y) * stride;
+        if (row[0] != 0) return {};
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y) * size_t(width) + size_t(x)] =
+                    uint32_t(row[1 + 3 * x]) << 16 | uint32_t(row[2 + 3 * x]) << 8 | row[3 + 3 * x];
+    }
+    return pixels;
+}
+
+}  // namespace
+
+// A corpus document scrolled by a click on the down arrow of its window's
+// vertical scroll bar: the view's pixels on the X server are those of the
+// same document painted without a window (vlxtool view) at the origin one
+// arrow step further down. The caret's few pixels are left out.
+TEST_F(GtkDisplayProgram, AClickOnTheScrollBarShowsTheSamePixelsAsARenderingAtTheNewOrigin) {
+    std::ofstream(settings) << "[General]\nSCFlags=368\n";
+    const fs::path rtf = folder / "lorem.rtf";
+    // A writable copy for the program (which keeps it locked), the corpus
+    // file for the painting without a window.
+    const std::string corpus = std::string(VLX_CORPUS) + "/rtf/formatcorpus__lorem-ipsum.rtf";
+    fs::copy_file(corpus, rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix down arrow:", 10)) << ReadAll(folder / "run.log");
+    const std::string log = ReadAll(folder / "run.log");
+    int left = 0, top = 0, width = 0, height = 0, zoom = 0, mode = 0, originX = 0, originY = 0, ui = 0;
+    int caretX = 0, caretY = 0, caretHeight = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix view:"),
+                          "vellumix view: %d %d %d %d zoom %d mode %d origin %d %d ui %d caret %d %d %d", &left, &top,
+                          &width, &height, &zoom, &mode, &originX, &originY, &ui, &caretX, &caretY, &caretHeight),
+              12);
+    int arrowX = 0, arrowY = 0, step = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix down arrow:"), "vellumix down arrow: %d %d step %d", &arrowX,
+                          &arrowY, &step),
+              3);
+    ASSERT_GT(step, 0);
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.5; xdotool mousemove " + std::to_string(arrowX) +
+          " " + std::to_string(arrowY) + " click 1; sleep 0.3; xdotool mousemove 5 5; sleep 1.5");
+
+    // The view as the X server shows it.
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    XImage* image =
+            XGetImage(x, DefaultRootWindow(x), left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::vector<uint32_t> shown(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            shown[size_t(row) * size_t(width) + size_t(col)] = uint32_t(XGetPixel(image, col, row) & 0xFFFFFF);
+    XDestroyImage(image);
+    XCloseDisplay(x);
+
+    // The same document painted at the new origin.
+    const fs::path png = folder / "view.png";
+    const std::string painted = Shell(
+            std::string(VLX_TOOL) + " view '" + corpus + "' '" + png.string() + "' " + std::to_string(width) + " " +
+            std::to_string(height) + " " + std::to_string(originX) + " " + std::to_string(originY + step) + " --zoom " +
+            std::to_string(zoom) + " --mode " + std::to_string(mode) + " --ui-font " + std::to_string(ui));
+    EXPECT_EQ(painted, "origin: " + std::to_string(originX) + " " + std::to_string(originY + step));
+    int pngWidth = 0, pngHeight = 0;
+    const std::vector<uint32_t> rendered = ReadToolPng(png, pngWidth, pngHeight);
+    ASSERT_EQ(pngWidth, width);
+    ASSERT_EQ(pngHeight, height);
+    ASSERT_EQ(rendered.size(), shown.size());
+    // The caret moved up with the text by one step.
+    const int caretTop = caretY - step;
+    int differences = 0, firstX = -1, firstY = -1;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            if (col >= caretX - 3 && col <= caretX + 4 && row >= caretTop - 2 && row <= caretTop + caretHeight + 2)
+                continue;
+            const size_t i = size_t(row) * size_t(width) + size_t(col);
+            if (shown[i] == rendered[i]) continue;
+            if (differences++ == 0) firstX = col, firstY = row;
+        }
+    EXPECT_EQ(differences, 0) << "first at " << firstX << ", " << firstY;
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }

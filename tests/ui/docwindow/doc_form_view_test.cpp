@@ -13,6 +13,7 @@
 #include "foundation/unicode.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
 
 namespace vlx::testing {
@@ -277,6 +278,55 @@ TEST_F(DocWindowView, TheBrowseButtonsRunTheBrowseCommands) {
     *handler = kept;
     GeneralOptions.FlagsDOn = saved;
     EXPECT_EQ(run, (std::vector<int32_t>{4225, 4227, 4226}));
+}
+
+// Resting on a browse button shows its command's name with the hot key
+// beside the bar at the pointer's height; the hint follows the pointer to
+// the next button within 200 ms and goes over the track.
+TEST_F(DocWindowView, TheBrowseButtonsHintTheirCommandsBesideTheBar) {
+    const auto saved = GeneralOptions.FlagsDOn;
+    GeneralOptions.FlagsDOn |= kFlagsDOnNavigationTool;
+    TDoc& doc = Open(ParagraphsRtf(200));
+    TDocForm& form = Form(doc);
+    form.ArrangeControls();
+    TScrollBarEx& bar = *form.VertScrollBar;
+    ASSERT_TRUE(bar.IsShown(sbpPrevious) && bar.IsShown(sbpNext));
+    const auto middle = [&bar](uint8_t part) {
+        const RECT& r = bar.PartRects[part];
+        return bar.ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    THintWindow*& hint = App->HintWindow;
+    const auto shown = [&hint] { return hint && hint->WindowHandle && IsWindowVisible(hint->WindowHandle); };
+    const POINT previous = middle(sbpPrevious);
+    hl::MouseMove(previous.x - 1, previous.y);
+    hl::MouseMove(previous.x, previous.y);
+    hl::PumpUntilIdle();
+    hl::AdvanceTime(600);
+    ASSERT_TRUE(shown());
+    const std::string name = GetCommandName(4225, kNameWithHotKey);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(hint->Hint, name);
+    RECT r{};
+    GetWindowRect(hint->WindowHandle, &r);
+    const POINT barOrigin = bar.ClientToScreen(POINT{0, 0});
+    EXPECT_TRUE(r.left >= barOrigin.x + bar.Width || r.right <= barOrigin.x) << "not beside the bar";
+    EXPECT_EQ(r.top, previous.y);
+
+    const POINT next = middle(sbpNext);
+    hl::MouseMove(next.x, next.y);
+    hl::PumpUntilIdle();
+    hl::AdvanceTime(250);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(hint->Hint, GetCommandName(4226, kNameWithHotKey));
+    GetWindowRect(hint->WindowHandle, &r);
+    EXPECT_EQ(r.top, next.y);
+
+    const POINT track = middle(sbpTrack);
+    hl::MouseMove(track.x, track.y);
+    hl::PumpUntilIdle();
+    hl::AdvanceTime(250);
+    EXPECT_FALSE(shown());
+    GeneralOptions.FlagsDOn = saved;
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // THyperBox: links with parameters, separators inside lines, long words
 // moved whole, unlimited lines, inactive links, a first item wider than the
-// box, clicks, and hostile markup.
+// box, clicks, the link events (colour, hint, cursor), dragging a link,
+// images, and hostile markup.
 
 #include "ui/framework/hyper_box.h"
 
 #include <gtest/gtest.h>
 
+#include "foundation/unicode.h"
 #include "tests/ui/framework/framework_test_support.h"
+#include "ui/framework/app.h"
 #include "ui/framework/scroll_bar_ex.h"
+#include "ui/framework/ui_services.h"
 
 namespace vlx::testing {
 namespace {
@@ -16,9 +20,26 @@ namespace hl = platform::headless;
 
 struct TLinkLog final : TObject {
     std::vector<std::string> Clicks;
+    int32_t Drags = 0;
+    int32_t DragEnds = 0;
     void Clicked(const THyperBoxHLink& link, POINT, bool dbl) {
         Clicks.push_back(std::to_string(link.Id) + ":" + std::to_string(link.Parameter) + (dbl ? " double" : ""));
     }
+    // Link 2 is green.
+    void Colour(const THyperBoxHLink& link, COLORREF& colour) {
+        if (link.Id == 2) colour = 0x00A000;
+    }
+    void Hint(THintInfo& info, int32_t id, int32_t parameter) {
+        if (id != 3) info.HintStr = "Link " + std::to_string(id) + " with " + std::to_string(parameter);
+    }
+    void Cursor(int32_t id, int32_t& cursor) {
+        if (id == 2) cursor = crIBeam;
+    }
+    void Dragged(THyperBox*, int32_t& cursor) {
+        ++Drags;
+        cursor = crSizeWE;
+    }
+    void DragEnded(TObject*) { ++DragEnds; }
 };
 
 class HyperBox : public ::testing::Test {
@@ -159,6 +180,148 @@ TEST_F(HyperBox, UnlimitedLinesNeverScrollAndLimitedOnesShowTheBar) {
     EXPECT_TRUE(box->ScrollBar->Visible);
     box->ScrollBar->SetPosition(3);
     EXPECT_EQ(box->GetFirstLine(), 3);
+}
+
+// The link events: a colour for a link that is not hot, a hint from the id
+// and parameter (none over text, none without the event), and a cursor.
+TEST_F(HyperBox, ALinksColourHintAndCursorComeFromItsEvents) {
+    Show(u"text " + FormatHyperLink(2, u"WWWW") + u" " + FormatHyperLinkParam(5, 9, u"WWWW") + u" " +
+         FormatHyperLink(3, u"WWWW"));
+    ASSERT_EQ(box->Links.size(), 3u);
+    // Pixels of the link's letters that are mostly green.
+    const auto green = [this](const THyperBoxHLink& link) {
+        const POINT from = PointOf(link.Start + 5), to = PointOf(link.End - 1);
+        int32_t count = 0;
+        for (int32_t x = from.x; x <= to.x; ++x)
+            for (int32_t y = from.y - box->LineHeight / 2; y < from.y + box->LineHeight / 2; ++y) {
+                const COLORREF c = Pixel(box, x, y);
+                const int32_t r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+                if (g > r + 40 && g > b + 40) ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(green(box->Links[0]), 0);
+    box->OnLinkColor = {static_cast<THyperLinkColorEvent::TCode>(&TLinkLog::Colour), &log};
+    box->Invalidate();
+    hl::PumpUntilIdle();
+    EXPECT_GT(green(box->Links[0]), 10);
+    EXPECT_EQ(green(box->Links[1]), 0);
+
+    const auto hint = [this](int32_t index, std::string& text) {
+        THintInfo info;
+        info.HintControl = box;
+        info.CursorPos = PointOf(index);
+        info.HintStr = "kept";
+        const LRESULT answer = box->Perform(FM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+        text = info.HintStr;
+        EXPECT_TRUE(answer != 0 || info.HintMaxWidth == 300);
+        return answer == 0;
+    };
+    std::string text;
+    EXPECT_FALSE(hint(box->Links[1].Start + 6, text));  // no hint event: no hint
+    box->OnLinkHint = {static_cast<THyperLinkHintEvent::TCode>(&TLinkLog::Hint), &log};
+    EXPECT_TRUE(hint(box->Links[1].Start + 6, text));
+    EXPECT_EQ(text, "Link 5 with 9");
+    EXPECT_FALSE(hint(1, text));                        // over plain text
+    EXPECT_FALSE(hint(box->Links[2].Start + 5, text));  // the event gave none
+
+    box->OnLinkCursor = {static_cast<THyperLinkCursorEvent::TCode>(&TLinkLog::Cursor), &log};
+    const POINT onTwo = box->ClientToScreen(PointOf(box->Links[0].Start + 5));
+    hl::MouseMove(onTwo.x, onTwo.y);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(GetCursor(), CursorHandle(crIBeam));
+    box->HandCursor = true;
+    const POINT onFive = box->ClientToScreen(PointOf(box->Links[1].Start + 6));
+    hl::MouseMove(onFive.x, onFive.y);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(GetCursor(), CursorHandle(crHand));
+}
+
+// A pressed link dragged past the threshold is clicked once and dragged:
+// every move asks for the cursor, the box scrolls every 200 ms while the
+// pointer is below it, and the release ends the drag without a second
+// click. Cancel mode ends a drag too.
+TEST_F(HyperBox, ADraggedLinkIsClickedOnceScrollsTheBoxAndEndsWithTheRelease) {
+    std::u16string text;
+    for (int32_t i = 0; i < 40; ++i)
+        text += FormatHyperLink(100 + i, u"node " + Utf8ToUtf16(std::to_string(i))) + u"\x0D";
+    box->VisibleLines = 5;
+    box->DragLinks = true;
+    box->OnDrag = {static_cast<THyperDragEvent::TCode>(&TLinkLog::Dragged), &log};
+    box->OnDragEnd = {static_cast<TNotifyMethod::TCode>(&TLinkLog::DragEnded), &log};
+    Show(text);
+    ASSERT_EQ(box->GetFirstLine(), 0);
+    const POINT at = box->ClientToScreen(PointOf(box->Links[1].Start + 4));
+    hl::MouseMove(at.x, at.y);
+    hl::MouseDown();
+    hl::PumpUntilIdle();
+    hl::MouseMove(at.x + 2, at.y);  // within the threshold: no drag
+    hl::PumpUntilIdle();
+    EXPECT_FALSE(box->Dragging);
+    hl::MouseMove(at.x + 20, at.y);
+    hl::PumpUntilIdle();
+    EXPECT_TRUE(box->Dragging);
+    EXPECT_EQ(log.Clicks, std::vector<std::string>{"101:0"});
+    EXPECT_EQ(box->PressedLink, 1);
+    EXPECT_GE(log.Drags, 1);
+    EXPECT_EQ(GetCursor(), CursorHandle(crSizeWE));
+    // Two lines below the box: the timer scrolls two lines at a time.
+    const POINT below = box->ClientToScreen(POINT{20, box->Height + 2 * box->LineHeight + 1});
+    hl::MouseMove(below.x, below.y);
+    hl::PumpUntilIdle();
+    hl::AdvanceTime(200);
+    EXPECT_EQ(box->GetFirstLine(), 2);
+    hl::AdvanceTime(200);
+    EXPECT_EQ(box->GetFirstLine(), 4);
+    EXPECT_EQ(box->ScrollBar->Position, 4);
+    hl::MouseUp();
+    hl::PumpUntilIdle();
+    EXPECT_FALSE(box->Dragging);
+    EXPECT_EQ(log.DragEnds, 1);
+    EXPECT_EQ(log.Clicks.size(), 1u);
+    hl::AdvanceTime(400);
+    EXPECT_EQ(box->GetFirstLine(), 4);
+
+    // Cancel mode ends a drag without its end event.
+    const POINT again = box->ClientToScreen(PointOf(box->Links[5].Start + 4));
+    hl::AdvanceTime(1000);
+    hl::MouseMove(again.x, again.y);
+    hl::MouseDown();
+    hl::MouseMove(again.x + 20, again.y);
+    hl::PumpUntilIdle();
+    ASSERT_TRUE(box->Dragging);
+    SendMessageW(GetCapture() ? GetCapture() : box->WindowHandle, WM_CANCELMODE, 0, 0);
+    hl::PumpUntilIdle();
+    EXPECT_FALSE(box->Dragging);
+    EXPECT_EQ(box->PressedLink, -1);
+    hl::MouseUp();
+    hl::PumpUntilIdle();
+    EXPECT_EQ(log.DragEnds, 1);
+}
+
+// An image of the shared glyph strip stands in its cell, vertically
+// centred; a number past the strip draws nothing.
+TEST_F(HyperBox, AnImageIsDrawnFromTheGlyphStripAndABadNumberDrawsNothing) {
+    const std::u16string image =
+            u""
+            u"3";
+    Show(u"ab" + image + u"cd");
+    const int32_t index = 2;
+    const POINT middle = PointOf(index);
+    HBITMAP glyph = CreateGlyphBitmap(3, box->BackColor);
+    ASSERT_NE(glyph, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, glyph);
+    const COLORREF centre = GetPixel(dc, 8, 8);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(glyph);
+    ASSERT_NE(centre, box->BackColor);
+    EXPECT_EQ(Pixel(box, middle.x, middle.y), centre);
+    Show(u"ab"
+         u"99999999"
+         u"cd");
+    EXPECT_EQ(Pixel(box, middle.x, middle.y), box->BackColor);
 }
 
 TEST_F(HyperBox, HostileMarkupIsLaidOutBounded) {
