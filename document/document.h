@@ -810,14 +810,6 @@ public:
     bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
     bool RangeHasControlChar(const TDocRange& range) const;
 
-    // ---- calculation of selected expressions (calculation.cpp) ----
-    // Adds up the values of the selected expressions and replaces the
-    // selection with the total or puts it on the clipboard, as the options
-    // say; without a selection offers to find an expression at the caret.
-    void CalculateExpression();
-    // Selects the longest expression around the caret; false when none.
-    bool DetectExpression();
-
     // ---- character and paragraph formatting (formatting.cpp) ----
     // The operations take a selection or a range: a given range wins, else
     // the given selection, else the document's selection. Each works inside
