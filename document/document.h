@@ -831,21 +831,6 @@ public:
     // Gives the text its style's character format (which nonzero) or
     // paragraph format (0), paragraph group by paragraph group.
     void ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which);
-    // Steps indents, paragraph spacing or list levels (TParagraphStepMode);
-    // step in twips for the indents.
-    void StepParagraphProperty(const TCompoundFragment* selection, const TDocRange* range, int32_t step, int32_t mode);
-    // The document takes the default tab stop and the selection's
-    // paragraphs (the caret paragraph without one) the tab-set index.
-    void FormatTabs(int32_t defaultTabStop, int32_t tabSet);
-    // Applies the Format Brush to the selection (the caret paragraph
-    // without one).
-    void ApplyFormatBrush();
-    // Lowers the size of the main text by half points until the page count
-    // drops; false, with nothing changed, when it cannot.
-    bool ShrinkPageCount();
-    // A step that inserts (present 0) or removes (present 1) the field's
-    // markers, not yet applied.
-    std::unique_ptr<TInsDelFieldOperation> NewInsDelFieldOperation(TField& field, uint8_t present);
 
     // ---- page settings and styles (style_operations.cpp) ----
     // Gives the paragraphs of the selection or range the style: only its

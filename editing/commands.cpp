@@ -27,6 +27,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/formatting_steps.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
 #include "foundation/char_classes.h"
@@ -212,20 +213,20 @@ bool RunStepFontSize(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
 
 bool RunFormatBrush(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
-    doc.ApplyFormatBrush();
+    ApplyFormatBrush(doc);
     return false;
 }
 
 bool RunShrinkPageCount(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                         intptr_t /*value*/) {
-    return !doc.ShrinkPageCount();
+    return !ShrinkPageCount(doc);
 }
 
 bool RunFormatTabs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
     if (data <= 0 || data > 31680) throw EEditRefused("The default tab stop is out of range");
     if (value != TFormatTabsOperation::kNoTabTable && (value < 0 || value >= TabManager().Count()))
         throw EEditRefused("The tab stops are not known");
-    doc.FormatTabs(int32_t(data), int32_t(value));
+    FormatTabs(doc, int32_t(data), int32_t(value));
     return false;
 }
 
@@ -240,8 +241,8 @@ bool RunStepParagraphAttr(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*
     if (arg < kStepLeftIndent || arg > kStepDemoteListItem)
         throw EEditRefused("The paragraph property cannot be stepped");
     if (arg >= kStepPromoteListItem) doc.CurrentOperation->Kind = 57;
-    doc.StepParagraphProperty(nullptr, RangeArg(doc, value), int32_t(std::clamp<intptr_t>(data, -31680, 31680)),
-                              int32_t(arg));
+    StepParagraphProperty(doc, nullptr, RangeArg(doc, value), int32_t(std::clamp<intptr_t>(data, -31680, 31680)),
+                          int32_t(arg));
     return false;
 }
 
