@@ -1581,35 +1581,14 @@ public:
     // the range that has it.
     void RefreshTocStyles(const TDocRange& range);
 
-    // ---- index entries and index generation (index_generation.cpp) ----
+    // ---- index entries (editing/index_generation.h) ----
     // The index entry fields (XE) of the document: in document order, or
     // sorted by their instructions (the system locale's string sort, equal
     // ones by position) under the general option kGeneralSortIndexEntries.
     // Valid while state flag kStateIndexEntriesValid is set, which every
-    // rebuild of the field index clears.
+    // rebuild of the field index clears; RebuildIndexEntryList brings it up
+    // to date.
     std::vector<TField*> IndexEntryList;
-    // Brings IndexEntryList up to date (the field index first).
-    void RebuildIndexEntryList();
-    // Command 30: an empty XE field with the instruction at the start of
-    // each selected range (at the caret without a selection), its start in
-    // front of every marker there and its end behind all of them.
-    void InsertIndexEntry(std::u16string_view instruction);
-    // Command 31: for each text (with the instruction of the same index),
-    // an empty XE field at its first occurrence in each paragraph of the
-    // main text and the notes (of the edited header or footer while one is
-    // edited): the exact text, as a whole word where it begins or ends with
-    // a letter or digit; none where an XE field with that instruction
-    // stands already or inside an index or table of contents.
-    void MarkAllIndexEntries(const std::vector<std::u16string>& texts, const std::vector<std::u16string>& instructions);
-    // Command 80: lays the document out to the end, notes the page of
-    // every index entry, and builds the index with GenerateIndex; while the
-    // new index moves entries to other pages it is built again, a few rounds
-    // at most.
-    void GenerateIndexCommand(std::u16string_view instruction);
-    // Builds the index (an INDEX field enclosing its paragraphs) at the
-    // selection start, replacing the index standing there, from the entries
-    // and the page indexes laid out for them. Returns the new INDEX field.
-    TField* GenerateIndex(std::u16string_view instruction, const std::vector<TIndexEntryPage>& entries);
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);

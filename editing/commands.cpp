@@ -28,6 +28,7 @@
 #include "document/selection.h"
 #include "document/undo_steps.h"
 #include "editing/formatting_steps.h"
+#include "editing/index_generation.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
 #include "foundation/char_classes.h"
@@ -822,7 +823,7 @@ bool RunInsertIndexEntry(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*f
     CheckInstructionOfKind(instruction, kFieldTypeIndexEntry);
     CheckSelectionArg(doc, doc.Selection.get());
     doc.CheckPos(doc.Caret);
-    doc.InsertIndexEntry(instruction);
+    InsertIndexEntry(doc, instruction);
     return false;
 }
 
@@ -833,7 +834,7 @@ bool RunMarkAllIndexEntries(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t 
             Required<std::vector<std::u16string>>(arg, "The index entries' instructions are missing");
     if (texts.size() != instructions.size()) throw EEditRefused("Each text to mark needs its instruction");
     for (const std::u16string& instruction : instructions) CheckInstructionOfKind(instruction, kFieldTypeIndexEntry);
-    doc.MarkAllIndexEntries(texts, instructions);
+    MarkAllIndexEntries(doc, texts, instructions);
     return false;
 }
 
@@ -843,7 +844,7 @@ bool RunGenerateIndex(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
     CheckInstructionOfKind(instruction, kFieldTypeIndex);
     CheckSelectionArg(doc, doc.Selection.get());
     doc.CheckPos(doc.Caret);
-    doc.GenerateIndexCommand(instruction);
+    GenerateIndexCommand(doc, instruction);
     return false;
 }
 
