@@ -1422,24 +1422,6 @@ public:
     // lists, notes, headers and footers.
     void InsertFile(std::u16string_view fileName, int32_t format);
 
-    // ---- insert commands: symbols, files, page numbering, envelopes, hyphenation (insert_commands.cpp) ----
-    // Gives the selected sections (or the caret's) the page numbering, as
-    // one step; false when every section had it already.
-    bool SetPageNumbering(const TPageNumbering& numbering);
-    // Adds an envelope as a section of its own at the caret (a new section
-    // unless the caret is in the empty first paragraph of a section that may
-    // be reused): the envelope's page size, landscape, no margins, the
-    // envelope styles, and the return address (may be empty) and the
-    // delivery address at their places.
-    void InsertEnvelope(std::u16string_view address, std::u16string_view returnAddress, bool reuse);
-    // Applies the options as their own command, then offers each word that
-    // could be split at a line end of the selected ranges (or the caret's
-    // story) to the manual hyphenation dialog: the word loses its optional
-    // hyphens and gets one at the point chosen, each change an operation of
-    // its own. Paragraphs marked "Do not hyphenate" are skipped and counted
-    // in the closing message. False when the user cancelled.
-    bool HyphenateManually(const THyphOptions& options);
-
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
     // What FormatSections gives the chosen sections: page settings (the
     // defined values of Page, ClearPageParams marking the others), the

@@ -879,7 +879,7 @@ bool RunUpdateStyle(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
 bool RunSetPageNumbering(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                          intptr_t /*value*/) {
     // The page-number fields of the sections follow the new numbering.
-    if (doc.SetPageNumbering(Required<TPageNumbering>(data, "The page numbering is missing")))
+    if (SetPageNumbering(doc, Required<TPageNumbering>(data, "The page numbering is missing")))
         doc.UpdateFields(nullptr, PageNumberingRange(doc), TFieldKindSet{kFieldTypePage, kFieldTypePageRef});
     return false;
 }
@@ -889,7 +889,7 @@ bool RunInsertEnvelope(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fla
     if (address.empty()) throw EEditRefused("The delivery address is missing");
     const auto* sender = reinterpret_cast<const std::u16string*>(value);
     doc.StateFlags[kStateRecordEditPositions] = 1;
-    doc.InsertEnvelope(address, sender ? *sender : std::u16string(), arg != 0);
+    InsertEnvelope(doc, address, sender ? *sender : std::u16string(), arg != 0);
     return false;
 }
 }  // namespace
