@@ -1388,24 +1388,6 @@ public:
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();
 
-    // ---- inserting a loaded document (insert_document.cpp) ----
-    // Moves what the target must own (styles, lists, sections, shapes,
-    // notes, headers and footers) from the loaded source into this document
-    // inside the open operation, and fills out with the content stream of
-    // the source's main text for the caller to insert. parBreaks: the
-    // paragraph breaks that were read. The source is consumed.
-    void PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out);
-
-    // ---- picture files (picture_files.cpp) ----
-    // A new picture shape made from the file, added to the document but not
-    // anchored in text, or null. type: the picture type code of files (0
-    // BMP, 1 EMF, 2 WMF, 3 JPEG, 4 GIF, 5 PNG, 6 SVG; 7 and 8 detect).
-    // flags: 1 report no error, 2 keep only the data file, 4 leave shape
-    // property 120 alone, 8 use the file itself as the data file.
-    TShape* CreateShapeFromFile(std::u16string_view fileName, int32_t type, int32_t flags);
-    // Width (cx) and height (cy) in twips of the area available at the caret.
-    SIZE CaretTextArea();
-
     // ---- paste and copying fragments (paste.cpp) ----
     // Command 14: inserts outside content as the request says.
     void Paste(const TPasteData& data);
