@@ -1331,40 +1331,11 @@ public:
     // table (3).
     void DeleteCells(int32_t kind);
 
-    // ---- converting between text and tables (table_convert.cpp) ----
-    // The separator the last table-to-text conversion used, kept while the
-    // program runs: 2 paragraph marks, 9 tabs, 44 commas, or a character of
-    // at least 32.
-    static uint16_t TableTextSeparator;
-    // Turns the selected text (start of the first range to the end of the
-    // last; the caret's paragraph without a selection) into a table of
-    // `rows` rows of `columns` cells (1 to 63) by changing end marks in
-    // place. Separator 2 makes every paragraph a cell; any other separator
-    // splits each paragraph (one per row) at that character. The row count
-    // is kept within the paragraphs the text has. The whole table is
-    // selected afterwards.
-    void TextToTable(int32_t columns, int32_t rows, uint16_t separator);
-    // Turns the selected whole rows, or else the whole table of the
-    // selection start, into text: one paragraph per cell (separator 2), or
-    // one paragraph per row whose cells are joined by the separator (tabs
-    // also set a tab stop at every cell's right edge). The converted text is
-    // selected afterwards.
-    void TableToText(uint16_t separator);
-    // (section_operations.cpp) The target section takes the source
-    // section's formatting: format block, page record, header and footer
-    // references, page numbering and note settings; one recorded step.
+    // ---- section formats (section_operations.cpp) ----
+    // The target section takes the source section's formatting: format
+    // block, page record, header and footer references, page numbering and
+    // note settings; one recorded step.
     void AssignSectionFormat(TSection& target, const TSection& source);
-
-    // ---- sorting table rows (table_sort.cpp) ----
-    // The rows to sort: the selected rows, or without a selection every row
-    // of the caret's table; header rows are left out. Each with its Range
-    // stored.
-    std::vector<TTableRow*> RowsToSort() const;
-    // Why the rows cannot be sorted now; empty when they can.
-    std::u16string SortTableRowsBlocker() const;
-    // Sorts RowsToSort by the kept keys (TableSortKeys, document/table_sort.h)
-    // by moving their paragraphs; records no step when they are in order.
-    void SortTableRows();
 
     // ---- moves between cells and section joins (table_moves.cpp) ----
     // Tab moves between cells. A move into a covered cell enters the merged

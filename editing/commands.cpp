@@ -31,6 +31,8 @@
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
+#include "editing/table_convert.h"
+#include "editing/table_sort.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -490,14 +492,14 @@ bool RunTextToTable(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
         throw EEditRefused("This operation would exceed the maximum number of columns in a table row.");
     if (value < 1) throw EEditRefused("A table has at least one row");
     if (arg < 0 || arg > 0xFFFF) throw EEditRefused("The separator is not known");
-    doc.TextToTable(int32_t(data), int32_t(std::min<intptr_t>(value, INT32_MAX)), uint16_t(arg));
+    TextToTable(doc, int32_t(data), int32_t(std::min<intptr_t>(value, INT32_MAX)), uint16_t(arg));
     return false;
 }
 
 bool RunTableToText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
     if (data < 0 || data > 0xFFFF) throw EEditRefused("The separator is not known");
-    doc.TableToText(data ? uint16_t(data) : TDoc::TableTextSeparator);
+    TableToText(doc, data ? uint16_t(data) : TableTextSeparator);
     return false;
 }
 
@@ -568,9 +570,9 @@ bool RunConvertNotes(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
 // ---- sorting table rows ----
 bool RunSortTableRows(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                       intptr_t /*value*/) {
-    const std::u16string reason = doc.SortTableRowsBlocker();
+    const std::u16string reason = SortTableRowsBlocker(doc);
     if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
-    doc.SortTableRows();
+    SortTableRows(doc);
     return false;
 }
 
