@@ -12,6 +12,7 @@
 #include "bench/bench_support.h"
 #include "document/document.h"
 #include "document/operations.h"
+#include "editing/index_generation.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void BM_GenerateIndexOfFiveThousandEntries(benchmark::State& state) {
         doc->Caret = TDocPos{doc->StoryLastPar(kStoryMain), 0, 0, 0};
         state.ResumeTiming();
         doc->BeginOperation(kUndoOperation);
-        doc->GenerateIndexCommand(u"INDEX \\h \"A\"");
+        GenerateIndexCommand(*doc, u"INDEX \\h \"A\"");
         doc->EndOperation(doc->PopOperation());
         state.counters["paragraphs"] = doc->Pars.Count;
         state.counters["pages"] = doc->PageCount();

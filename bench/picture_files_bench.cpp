@@ -13,6 +13,7 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
+#include "editing/picture_files.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -38,7 +39,7 @@ void InsertPictures(benchmark::State& state, const char* name, int32_t flags) {
     for (auto _ : state) {
         TDoc doc;
         for (int32_t i = 0; i < kPictures; ++i)
-            if (!doc.CreateShapeFromFile(file, 7, flags | 1)) std::abort();
+            if (!CreateShapeFromFile(doc, file, 7, flags | 1)) std::abort();
         benchmark::DoNotOptimize(doc.Shapes.Count);
         state.PauseTiming();
         doc.Shapes.Clear();

@@ -12,6 +12,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/table_convert.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::unique_ptr<TDoc> Build() {
 
 void Convert(TDoc& doc) {
     doc.BeginOperation(kUndoOperation);
-    doc.TextToTable(4, kLines, 9);
+    TextToTable(doc, 4, kLines, 9);
     doc.EndOperation(doc.PopOperation());
 }
 
@@ -89,7 +90,7 @@ void BM_TableToText(benchmark::State& state) {
         doc->Caret = TDocPos{0, 0, 0, 0};
         state.ResumeTiming();
         doc->BeginOperation(kUndoOperation);
-        doc->TableToText(9);
+        TableToText(*doc, 9);
         doc->EndOperation(doc->PopOperation());
         state.PauseTiming();
         doc.reset();

@@ -47,7 +47,7 @@ void BM_SortTenThousandRowsByNumber(benchmark::State& state) {
         Build(*doc);
         state.ResumeTiming();
         doc->BeginOperation(kUndoFormatTable);
-        doc->SortTableRows();
+        SortTableRows(*doc);
         std::unique_ptr<TOperation> op = doc->PopOperation();
         benchmark::DoNotOptimize(op->Count);
         doc->EndOperation(std::move(op));

@@ -831,14 +831,6 @@ public:
     bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
     bool RangeHasControlChar(const TDocRange& range) const;
 
-    // ---- calculation of selected expressions (calculation.cpp) ----
-    // Adds up the values of the selected expressions and replaces the
-    // selection with the total or puts it on the clipboard, as the options
-    // say; without a selection offers to find an expression at the caret.
-    void CalculateExpression();
-    // Selects the longest expression around the caret; false when none.
-    bool DetectExpression();
-
     // ---- character and paragraph formatting (formatting.cpp) ----
     // The operations take a selection or a range: a given range wins, else
     // the given selection, else the document's selection. Each works inside
@@ -860,21 +852,6 @@ public:
     // Gives the text its style's character format (which nonzero) or
     // paragraph format (0), paragraph group by paragraph group.
     void ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which);
-    // Steps indents, paragraph spacing or list levels (TParagraphStepMode);
-    // step in twips for the indents.
-    void StepParagraphProperty(const TCompoundFragment* selection, const TDocRange* range, int32_t step, int32_t mode);
-    // The document takes the default tab stop and the selection's
-    // paragraphs (the caret paragraph without one) the tab-set index.
-    void FormatTabs(int32_t defaultTabStop, int32_t tabSet);
-    // Applies the Format Brush to the selection (the caret paragraph
-    // without one).
-    void ApplyFormatBrush();
-    // Lowers the size of the main text by half points until the page count
-    // drops; false, with nothing changed, when it cannot.
-    bool ShrinkPageCount();
-    // A step that inserts (present 0) or removes (present 1) the field's
-    // markers, not yet applied.
-    std::unique_ptr<TInsDelFieldOperation> NewInsDelFieldOperation(TField& field, uint8_t present);
 
     // ---- page settings and styles (style_operations.cpp) ----
     // Gives the paragraphs of the selection or range the style: only its
@@ -1375,40 +1352,11 @@ public:
     // table (3).
     void DeleteCells(int32_t kind);
 
-    // ---- converting between text and tables (table_convert.cpp) ----
-    // The separator the last table-to-text conversion used, kept while the
-    // program runs: 2 paragraph marks, 9 tabs, 44 commas, or a character of
-    // at least 32.
-    static uint16_t TableTextSeparator;
-    // Turns the selected text (start of the first range to the end of the
-    // last; the caret's paragraph without a selection) into a table of
-    // `rows` rows of `columns` cells (1 to 63) by changing end marks in
-    // place. Separator 2 makes every paragraph a cell; any other separator
-    // splits each paragraph (one per row) at that character. The row count
-    // is kept within the paragraphs the text has. The whole table is
-    // selected afterwards.
-    void TextToTable(int32_t columns, int32_t rows, uint16_t separator);
-    // Turns the selected whole rows, or else the whole table of the
-    // selection start, into text: one paragraph per cell (separator 2), or
-    // one paragraph per row whose cells are joined by the separator (tabs
-    // also set a tab stop at every cell's right edge). The converted text is
-    // selected afterwards.
-    void TableToText(uint16_t separator);
-    // (section_operations.cpp) The target section takes the source
-    // section's formatting: format block, page record, header and footer
-    // references, page numbering and note settings; one recorded step.
+    // ---- section formats (section_operations.cpp) ----
+    // The target section takes the source section's formatting: format
+    // block, page record, header and footer references, page numbering and
+    // note settings; one recorded step.
     void AssignSectionFormat(TSection& target, const TSection& source);
-
-    // ---- sorting table rows (table_sort.cpp) ----
-    // The rows to sort: the selected rows, or without a selection every row
-    // of the caret's table; header rows are left out. Each with its Range
-    // stored.
-    std::vector<TTableRow*> RowsToSort() const;
-    // Why the rows cannot be sorted now; empty when they can.
-    std::u16string SortTableRowsBlocker() const;
-    // Sorts RowsToSort by the kept keys (TableSortKeys, document/table_sort.h)
-    // by moving their paragraphs; records no step when they are in order.
-    void SortTableRows();
 
     // ---- moves between cells and section joins (table_moves.cpp) ----
     // Tab moves between cells. A move into a covered cell enters the merged
@@ -1432,24 +1380,6 @@ public:
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();
 
-    // ---- inserting a loaded document (insert_document.cpp) ----
-    // Moves what the target must own (styles, lists, sections, shapes,
-    // notes, headers and footers) from the loaded source into this document
-    // inside the open operation, and fills out with the content stream of
-    // the source's main text for the caller to insert. parBreaks: the
-    // paragraph breaks that were read. The source is consumed.
-    void PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out);
-
-    // ---- picture files (picture_files.cpp) ----
-    // A new picture shape made from the file, added to the document but not
-    // anchored in text, or null. type: the picture type code of files (0
-    // BMP, 1 EMF, 2 WMF, 3 JPEG, 4 GIF, 5 PNG, 6 SVG; 7 and 8 detect).
-    // flags: 1 report no error, 2 keep only the data file, 4 leave shape
-    // property 120 alone, 8 use the file itself as the data file.
-    TShape* CreateShapeFromFile(std::u16string_view fileName, int32_t type, int32_t flags);
-    // Width (cx) and height (cy) in twips of the area available at the caret.
-    SIZE CaretTextArea();
-
     // ---- paste and copying fragments (paste.cpp) ----
     // Command 14: inserts outside content as the request says.
     void Paste(const TPasteData& data);
@@ -1465,24 +1395,6 @@ public:
     // opened in the format (7 detects it) and inserted with its styles,
     // lists, notes, headers and footers.
     void InsertFile(std::u16string_view fileName, int32_t format);
-
-    // ---- insert commands: symbols, files, page numbering, envelopes, hyphenation (insert_commands.cpp) ----
-    // Gives the selected sections (or the caret's) the page numbering, as
-    // one step; false when every section had it already.
-    bool SetPageNumbering(const TPageNumbering& numbering);
-    // Adds an envelope as a section of its own at the caret (a new section
-    // unless the caret is in the empty first paragraph of a section that may
-    // be reused): the envelope's page size, landscape, no margins, the
-    // envelope styles, and the return address (may be empty) and the
-    // delivery address at their places.
-    void InsertEnvelope(std::u16string_view address, std::u16string_view returnAddress, bool reuse);
-    // Applies the options as their own command, then offers each word that
-    // could be split at a line end of the selected ranges (or the caret's
-    // story) to the manual hyphenation dialog: the word loses its optional
-    // hyphens and gets one at the point chosen, each change an operation of
-    // its own. Paragraphs marked "Do not hyphenate" are skipped and counted
-    // in the closing message. False when the user cancelled.
-    bool HyphenateManually(const THyphOptions& options);
 
     // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
     // What FormatSections gives the chosen sections: page settings (the
@@ -1625,35 +1537,14 @@ public:
     // the range that has it.
     void RefreshTocStyles(const TDocRange& range);
 
-    // ---- index entries and index generation (index_generation.cpp) ----
+    // ---- index entries (editing/index_generation.h) ----
     // The index entry fields (XE) of the document: in document order, or
     // sorted by their instructions (the system locale's string sort, equal
     // ones by position) under the general option kGeneralSortIndexEntries.
     // Valid while state flag kStateIndexEntriesValid is set, which every
-    // rebuild of the field index clears.
+    // rebuild of the field index clears; RebuildIndexEntryList brings it up
+    // to date.
     std::vector<TField*> IndexEntryList;
-    // Brings IndexEntryList up to date (the field index first).
-    void RebuildIndexEntryList();
-    // Command 30: an empty XE field with the instruction at the start of
-    // each selected range (at the caret without a selection), its start in
-    // front of every marker there and its end behind all of them.
-    void InsertIndexEntry(std::u16string_view instruction);
-    // Command 31: for each text (with the instruction of the same index),
-    // an empty XE field at its first occurrence in each paragraph of the
-    // main text and the notes (of the edited header or footer while one is
-    // edited): the exact text, as a whole word where it begins or ends with
-    // a letter or digit; none where an XE field with that instruction
-    // stands already or inside an index or table of contents.
-    void MarkAllIndexEntries(const std::vector<std::u16string>& texts, const std::vector<std::u16string>& instructions);
-    // Command 80: lays the document out to the end, notes the page of
-    // every index entry, and builds the index with GenerateIndex; while the
-    // new index moves entries to other pages it is built again, a few rounds
-    // at most.
-    void GenerateIndexCommand(std::u16string_view instruction);
-    // Builds the index (an INDEX field enclosing its paragraphs) at the
-    // selection start, replacing the index standing there, from the entries
-    // and the page indexes laid out for them. Returns the new INDEX field.
-    TField* GenerateIndex(std::u16string_view instruction, const std::vector<TIndexEntryPage>& entries);
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);

@@ -16,7 +16,7 @@ namespace vlx {
 
 class TDoc;
 
-// What TDoc::StepParagraphProperty steps.
+// What StepParagraphProperty (editing/formatting_steps.h) steps.
 enum TParagraphStepMode : int32_t {
     kStepLeftIndent = 0,        // the left indent (the first line follows)
     kStepFirstLineOutdent = 1,  // the left indent, the first line staying where it is

@@ -418,35 +418,35 @@ struct TResultText : TMemory {
 
 }  // namespace
 
-void TDoc::CalculateExpression() {
-    if (!HasSelection()) {
+void CalculateExpression(TDoc& doc) {
+    if (!doc.HasSelection()) {
         if (ShowMsg("No calculable expression is currently selected in this document.\rWould you like Vellumix to "
                     "try to detect, then select such an expression in the document?",
                     kMsgConfirmation, kButtonsYesNo) != kResultYes)
             return;
-        if (!DetectExpression())
+        if (!DetectExpression(doc))
             ShowMsg("Vellumix could not detect any calculable expression in this document.\rPlease, select the "
                     "desired expression manually and try again.",
                     kMsgInformation, kButtonsOK);
         return;
     }
-    const bool multiple = Selection->Count() > 1;
+    const bool multiple = doc.Selection->Count() > 1;
     long double total = 0;
     uint16_t currencies = 0;
     bool twoDecimals = false;
-    for (const TDocRange& r : Selection->Ranges()) {
+    for (const TDocRange& r : doc.Selection->Ranges()) {
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
             int32_t from = 0, to = 0;
-            RangeInPar(r, p, from, to);
-            to = std::min(to, std::max(ParLength(p) - 1, 0));
+            doc.RangeInPar(r, p, from, to);
+            to = std::min(to, std::max(doc.ParLength(p) - 1, 0));
             if (to <= from) continue;
             TDocRange part;
             MakeParRange(p, from, to, part);
-            const std::u16string text = TextBetween(part, kTextSpecialsAsSpaces);
+            const std::u16string text = doc.TextBetween(part, kTextSpecialsAsSpaces);
             const TCalculation calc = Calculate(text, multiple);
             if (!calc.Ok) {
-                SelectInPar(p, from + calc.ErrorPos, calc.ErrorLen, kSelectReplaceKept);
-                ScrollCaretIntoView(CaretPlacementMode());
+                doc.SelectInPar(p, from + calc.ErrorPos, calc.ErrorLen, kSelectReplaceKept);
+                doc.ScrollCaretIntoView(doc.CaretPlacementMode());
                 ShowMsg("Calculation error: " + Utf16ToUtf8(calc.ErrorText) + ".", kMsgError, kButtonsOK);
                 return;
             }
@@ -462,18 +462,18 @@ void TDoc::CalculateExpression() {
     const std::u16string result = FormatCalculationResult(total, currencies, twoDecimals);
     if (GeneralOptions.FlagsDOff & kFlagsDOffCalculateReplaces) {
         TResultText text(result);
-        PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+        doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
     } else if (LinkServices().CopyText) {
         LinkServices().CopyText(result);
     }
-    RequestUiRefresh();
+    doc.RequestUiRefresh();
 }
 
-bool TDoc::DetectExpression() {
-    const TDocPos caret = Caret;
+bool DetectExpression(TDoc& doc) {
+    const TDocPos caret = doc.Caret;
     const int32_t p = caret.Par;
-    if (p < 0 || p >= Pars.Count) return false;
-    const int32_t length = std::max(ParLength(p) - 1, 0);
+    if (p < 0 || p >= doc.Pars.Count) return false;
+    const int32_t length = std::max(doc.ParLength(p) - 1, 0);
     const int32_t at = std::clamp(caret.Offset, 0, length);
     int32_t before = std::min(at, kDetectReach);
     int32_t after = std::min(length - at, kDetectReach);
@@ -481,7 +481,7 @@ bool TDoc::DetectExpression() {
     if (after < kDetectReach) before = std::min(at, 2 * kDetectReach - after);
     TDocRange whole;
     MakeParRange(p, at - before, at + after, whole);
-    const std::u16string text = TextBetween(whole, kTextSpecialsAsSpaces);
+    const std::u16string text = doc.TextBetween(whole, kTextSpecialsAsSpaces);
     const std::u16string_view view(text);
     int32_t bestStart = 0, bestLength = 0;
     for (int32_t s = 0; s <= before; ++s) {
@@ -497,8 +497,8 @@ bool TDoc::DetectExpression() {
         }
     }
     if (bestLength == 0) return false;
-    SelectInPar(p, at - before + bestStart, bestLength, kSelectReplaceKept);
-    ScrollCaretIntoView(CaretPlacementMode());
+    doc.SelectInPar(p, at - before + bestStart, bestLength, kSelectReplaceKept);
+    doc.ScrollCaretIntoView(doc.CaretPlacementMode());
     return true;
 }
 

@@ -16,6 +16,8 @@
 
 namespace vlx {
 
+class TDoc;
+
 // The currency words, matched without regard to case, in this order.
 inline constexpr int32_t kCalcCurrencyCount = 10;
 extern const std::u16string_view kCalcCurrencies[kCalcCurrencyCount];
@@ -63,5 +65,12 @@ bool EvaluateExpression(std::u16string_view text, bool silent, long double& valu
 // decimals; the locale's decimal separator; the currency of the met words
 // in front or behind.
 std::u16string FormatCalculationResult(long double total, uint16_t currencies, bool twoDecimals);
+
+// Adds up the values of the selected expressions and replaces the
+// selection with the total or puts it on the clipboard, as the options
+// say; without a selection offers to find an expression at the caret.
+void CalculateExpression(TDoc& doc);
+// Selects the longest expression around the caret; false when none.
+bool DetectExpression(TDoc& doc);
 
 }  // namespace vlx

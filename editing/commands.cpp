@@ -27,8 +27,12 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/formatting_steps.h"
+#include "editing/index_generation.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
+#include "editing/table_convert.h"
+#include "editing/table_sort.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -212,20 +216,20 @@ bool RunStepFontSize(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
 
 bool RunFormatBrush(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
-    doc.ApplyFormatBrush();
+    ApplyFormatBrush(doc);
     return false;
 }
 
 bool RunShrinkPageCount(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                         intptr_t /*value*/) {
-    return !doc.ShrinkPageCount();
+    return !ShrinkPageCount(doc);
 }
 
 bool RunFormatTabs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
     if (data <= 0 || data > 31680) throw EEditRefused("The default tab stop is out of range");
     if (value != TFormatTabsOperation::kNoTabTable && (value < 0 || value >= TabManager().Count()))
         throw EEditRefused("The tab stops are not known");
-    doc.FormatTabs(int32_t(data), int32_t(value));
+    FormatTabs(doc, int32_t(data), int32_t(value));
     return false;
 }
 
@@ -240,8 +244,8 @@ bool RunStepParagraphAttr(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*
     if (arg < kStepLeftIndent || arg > kStepDemoteListItem)
         throw EEditRefused("The paragraph property cannot be stepped");
     if (arg >= kStepPromoteListItem) doc.CurrentOperation->Kind = 57;
-    doc.StepParagraphProperty(nullptr, RangeArg(doc, value), int32_t(std::clamp<intptr_t>(data, -31680, 31680)),
-                              int32_t(arg));
+    StepParagraphProperty(doc, nullptr, RangeArg(doc, value), int32_t(std::clamp<intptr_t>(data, -31680, 31680)),
+                          int32_t(arg));
     return false;
 }
 
@@ -488,14 +492,14 @@ bool RunTextToTable(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
         throw EEditRefused("This operation would exceed the maximum number of columns in a table row.");
     if (value < 1) throw EEditRefused("A table has at least one row");
     if (arg < 0 || arg > 0xFFFF) throw EEditRefused("The separator is not known");
-    doc.TextToTable(int32_t(data), int32_t(std::min<intptr_t>(value, INT32_MAX)), uint16_t(arg));
+    TextToTable(doc, int32_t(data), int32_t(std::min<intptr_t>(value, INT32_MAX)), uint16_t(arg));
     return false;
 }
 
 bool RunTableToText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
     if (data < 0 || data > 0xFFFF) throw EEditRefused("The separator is not known");
-    doc.TableToText(data ? uint16_t(data) : TDoc::TableTextSeparator);
+    TableToText(doc, data ? uint16_t(data) : TableTextSeparator);
     return false;
 }
 
@@ -566,9 +570,9 @@ bool RunConvertNotes(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
 // ---- sorting table rows ----
 bool RunSortTableRows(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                       intptr_t /*value*/) {
-    const std::u16string reason = doc.SortTableRowsBlocker();
+    const std::u16string reason = SortTableRowsBlocker(doc);
     if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
-    doc.SortTableRows();
+    SortTableRows(doc);
     return false;
 }
 
@@ -821,7 +825,7 @@ bool RunInsertIndexEntry(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*f
     CheckInstructionOfKind(instruction, kFieldTypeIndexEntry);
     CheckSelectionArg(doc, doc.Selection.get());
     doc.CheckPos(doc.Caret);
-    doc.InsertIndexEntry(instruction);
+    InsertIndexEntry(doc, instruction);
     return false;
 }
 
@@ -832,7 +836,7 @@ bool RunMarkAllIndexEntries(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t 
             Required<std::vector<std::u16string>>(arg, "The index entries' instructions are missing");
     if (texts.size() != instructions.size()) throw EEditRefused("Each text to mark needs its instruction");
     for (const std::u16string& instruction : instructions) CheckInstructionOfKind(instruction, kFieldTypeIndexEntry);
-    doc.MarkAllIndexEntries(texts, instructions);
+    MarkAllIndexEntries(doc, texts, instructions);
     return false;
 }
 
@@ -842,7 +846,7 @@ bool RunGenerateIndex(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
     CheckInstructionOfKind(instruction, kFieldTypeIndex);
     CheckSelectionArg(doc, doc.Selection.get());
     doc.CheckPos(doc.Caret);
-    doc.GenerateIndexCommand(instruction);
+    GenerateIndexCommand(doc, instruction);
     return false;
 }
 
@@ -877,7 +881,7 @@ bool RunUpdateStyle(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
 bool RunSetPageNumbering(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                          intptr_t /*value*/) {
     // The page-number fields of the sections follow the new numbering.
-    if (doc.SetPageNumbering(Required<TPageNumbering>(data, "The page numbering is missing")))
+    if (SetPageNumbering(doc, Required<TPageNumbering>(data, "The page numbering is missing")))
         doc.UpdateFields(nullptr, PageNumberingRange(doc), TFieldKindSet{kFieldTypePage, kFieldTypePageRef});
     return false;
 }
@@ -887,7 +891,7 @@ bool RunInsertEnvelope(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fla
     if (address.empty()) throw EEditRefused("The delivery address is missing");
     const auto* sender = reinterpret_cast<const std::u16string*>(value);
     doc.StateFlags[kStateRecordEditPositions] = 1;
-    doc.InsertEnvelope(address, sender ? *sender : std::u16string(), arg != 0);
+    InsertEnvelope(doc, address, sender ? *sender : std::u16string(), arg != 0);
     return false;
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // and list levels by steps, tab settings, the Format Brush and shrinking
 // the document by a page.
 
+#include "editing/formatting_steps.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -93,35 +95,35 @@ const TAutoList* GalleryMultiLevel(bool bullets) {
 
 // ---- indents, spacing and list levels by steps ----
 
-void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocRange* range, int32_t step,
-                                 int32_t mode) {
+void StepParagraphProperty(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, int32_t step,
+                           int32_t mode) {
     if (mode < kStepLeftIndent || mode > kStepDemoteListItem) return;
     const bool listMode = mode >= kStepPromoteListItem;
-    TPooledFragment ranges = FormattingRanges(*this, selection, range);
+    TPooledFragment ranges = FormattingRanges(doc, selection, range);
     struct TGroup {
         int32_t First, Last;
     };
     std::vector<TGroup> groups;
     for (const TDocRange& r : ranges->Ranges()) {
-        CheckRange(r, false);
+        doc.CheckRange(r, false);
         for (int32_t p = r.Start.Par; p <= r.End.Par;) {
             int32_t last = p;
-            while (last < r.End.Par && SameStepProperty(Par(p)->Format, Par(last + 1)->Format, mode) &&
-                   (listMode || !SectionStartsAt(*this, last + 1)))
+            while (last < r.End.Par && SameStepProperty(doc.Par(p)->Format, doc.Par(last + 1)->Format, mode) &&
+                   (listMode || !SectionStartsAt(doc, last + 1)))
                 ++last;
             groups.push_back({p, last});
             p = last + 1;
         }
     }
     for (const TGroup& g : groups) {
-        const TParFormat cur = Par(g.First)->Format;
+        const TParFormat cur = doc.Par(g.First)->Format;
         TDocRange groupRange;
-        MakeDocRange(g.First, 0, g.Last, ParLength(g.Last), groupRange);
+        MakeDocRange(g.First, 0, g.Last, doc.ParLength(g.Last), groupRange);
         TParFormat f = UndefinedParFormat();
         switch (mode) {
             case kStepLeftIndent:
             case kStepFirstLineOutdent: {
-                const int32_t width = TextWidthAt(*this, g.First);
+                const int32_t width = TextWidthAt(doc, g.First);
                 int32_t left = int32_t(std::clamp<int64_t>(int64_t(cur.LeftIndent) + step, 0, width));
                 if (mode == kStepLeftIndent) {
                     if (cur.FirstIndent < 0 && left < -cur.FirstIndent) left = -cur.FirstIndent;
@@ -136,10 +138,10 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
             case kStepLessSpaceBefore: f.SpaceBefore = int16_t(LessSpacing(cur.SpaceBefore)); break;
             case kStepLessSpaceAfter: f.SpaceAfter = int16_t(LessSpacing(cur.SpaceAfter)); break;
             case kStepMoreSpaceBefore:
-                f.SpaceBefore = int16_t(MoreSpacing(cur.SpaceBefore, PageHeightAt(*this, g.First)));
+                f.SpaceBefore = int16_t(MoreSpacing(cur.SpaceBefore, PageHeightAt(doc, g.First)));
                 break;
             case kStepMoreSpaceAfter:
-                f.SpaceAfter = int16_t(MoreSpacing(cur.SpaceAfter, PageHeightAt(*this, g.First)));
+                f.SpaceAfter = int16_t(MoreSpacing(cur.SpaceAfter, PageHeightAt(doc, g.First)));
                 break;
             default: {
                 if (cur.List == 0) continue;
@@ -150,11 +152,11 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
                 if (next < 0 || next > 8) continue;
                 // A style linked to the list gives way to the style of the
                 // next level.
-                if (const TStyle* style = StyleAt(cur.Style);
+                if (const TStyle* style = doc.StyleAt(cur.Style);
                     style && GetParAttr(style->ParFormat, kParList) == cur.List) {
-                    const int32_t other = Styles.IndexOfListStyle(cur.List, next);
+                    const int32_t other = doc.Styles.IndexOfListStyle(cur.List, next);
                     if (other >= 0) {
-                        ApplyStyle(nullptr, &groupRange, nullptr, nullptr, true, other);
+                        doc.ApplyStyle(nullptr, &groupRange, nullptr, nullptr, true, other);
                         continue;
                     }
                 }
@@ -170,7 +172,7 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
                         lf.LeftIndent = int16_t(std::clamp(cur.LeftIndent + kIndentStep * n, -31680, 31680));
                         lf.FirstIndent = cur.FirstIndent;
                     }
-                    FormatAutoList(*list, std::move(copy));
+                    doc.FormatAutoList(*list, std::move(copy));
                 }
                 f.ListLevel = int8_t(next);
                 FillUndefinedParAttrs(f, list->LevelOf(next).LabelParFormat);
@@ -180,9 +182,9 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
                 bool agree = true;
                 int16_t first = 0;
                 int16_t left = 0;
-                for (int32_t p = 0; p < Pars.Count && agree; ++p) {
+                for (int32_t p = 0; p < doc.Pars.Count && agree; ++p) {
                     if (p >= g.First && p <= g.Last) continue;
-                    const TParFormat& o = Par(p)->Format;
+                    const TParFormat& o = doc.Par(p)->Format;
                     if (o.List != cur.List || o.ListLevel != next) continue;
                     if (found && (o.FirstIndent != first || o.LeftIndent != left)) agree = false;
                     first = o.FirstIndent;
@@ -197,18 +199,18 @@ void TDoc::StepParagraphProperty(const TCompoundFragment* selection, const TDocR
                 break;
             }
         }
-        FormatParagraphs(nullptr, &groupRange, f);
+        doc.FormatParagraphs(nullptr, &groupRange, f);
     }
 }
 
 // ---- tab settings ----
 
-void TDoc::FormatTabs(int32_t defaultTabStop, int32_t tabSet) {
-    if (defaultTabStop == DefaultTabStop && tabSet == TFormatTabsOperation::kNoTabTable) return;
-    auto step = std::make_unique<TFormatTabsOperation>(*this);
+void FormatTabs(TDoc& doc, int32_t defaultTabStop, int32_t tabSet) {
+    if (defaultTabStop == doc.DefaultTabStop && tabSet == TFormatTabsOperation::kNoTabTable) return;
+    auto step = std::make_unique<TFormatTabsOperation>(doc);
     step->DefaultTabStop = defaultTabStop;
     step->TabTable = tabSet;
-    step->Targets.reset(SelectionOrCaretPar());
+    step->Targets.reset(doc.SelectionOrCaretPar());
     TSubOperation::Do(std::move(step));
 }
 
@@ -219,28 +221,28 @@ TFormatBrush& FormatBrush() {
     return *brush;
 }
 
-void TDoc::ApplyFormatBrush() {
-    TPooledFragment target(SelectionOrCaretPar());
+void ApplyFormatBrush(TDoc& doc) {
+    TPooledFragment target(doc.SelectionOrCaretPar());
     const TBrushParRecord& par = BrushParRecord();
     if (!par.Text.empty()) {
-        const int32_t style = Styles.IndexOfDisplayName(par.Text);
+        const int32_t style = doc.Styles.IndexOfDisplayName(par.Text);
         if (style >= 0) {
-            ApplyStyle(target.get(), nullptr, nullptr, nullptr, true, style);
+            doc.ApplyStyle(target.get(), nullptr, nullptr, nullptr, true, style);
             return;
         }
     }
-    FormatFont(target.get(), nullptr, BrushCharFormat());
-    if (!IsParFormatEmpty(par.Format)) FormatParagraphs(target.get(), nullptr, par.Format);
+    doc.FormatFont(target.get(), nullptr, BrushCharFormat());
+    if (!IsParFormatEmpty(par.Format)) doc.FormatParagraphs(target.get(), nullptr, par.Format);
 
     const TFormatBrush& brush = FormatBrush();
     if (brush.Rows.empty() || target->Count() == 0) return;
     const int32_t tablePar = target->GetRange(0)->Start.Par;
     for (const TDocRange& r : target->Ranges())
-        if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par) || !SameTable(tablePar, r.Start.Par) ||
-            !SameTable(tablePar, r.End.Par))
+        if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par) || !doc.SameTable(tablePar, r.Start.Par) ||
+            !doc.SameTable(tablePar, r.End.Par))
             return;
     const bool rowKind = brush.TableKind == 2 || brush.TableKind == 3;
-    if (!rowKind && AtRowEnd()) return;
+    if (!rowKind && doc.AtRowEnd()) return;
 
     // The cells touched, whole, row by row in order.
     struct TRowCellsTouched {
@@ -250,13 +252,13 @@ void TDoc::ApplyFormatBrush() {
     std::vector<TRowCellsTouched> touched;
     for (const TDocRange& r : target->Ranges())
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            if (IsRowEndPar(p)) continue;
-            TTableRow* row = TableRowOf(p);
+            if (doc.IsRowEndPar(p)) continue;
+            TTableRow* row = doc.TableRowOf(p);
             if (!row) continue;
             auto it = std::find_if(touched.begin(), touched.end(), [&](const auto& t) { return t.Row == row; });
             if (it == touched.end()) it = touched.insert(touched.end(), TRowCellsTouched{row, {}});
             std::vector<int32_t>& cells = it->Cells;
-            const int32_t cell = CellIndexOfPar(p);
+            const int32_t cell = doc.CellIndexOfPar(p);
             if (cell >= 0 && std::find(cells.begin(), cells.end(), cell) == cells.end()) cells.push_back(cell);
         }
     if (touched.empty()) return;
@@ -295,27 +297,27 @@ void TDoc::ApplyFormatBrush() {
         request.NewFormats.push_back(format.get());
         formats.push_back(std::move(format));
     }
-    FormatRows(request);
+    doc.FormatRows(request);
 }
 
 // ---- shrinking by a page ----
 
-bool TDoc::ShrinkPageCount() {
-    PaginateToEnd();
-    TStateFlag held(*this, kStateRepaintHeld);
-    TOperation* op = CurrentOperation;
+bool ShrinkPageCount(TDoc& doc) {
+    doc.PaginateToEnd();
+    TStateFlag held(doc, kStateRepaintHeld);
+    TOperation* op = doc.CurrentOperation;
     const int32_t recorded = op ? op->Count : 0;
     auto takeBack = [&] {
         if (!op) return;
-        TStateFlag undoing(*this, kStateUndoing);
+        TStateFlag undoing(doc, kStateUndoing);
         for (int32_t i = op->Count - 1; i >= recorded; --i) {
             op->Step(i)->Undo();
             op->Delete(i);
         }
     };
-    const TDocRange main = MainTextRange();
+    const TDocRange main = doc.MainTextRange();
     TPooledFragment text(FragmentFromRange(main));
-    const int32_t pages = PageCount();
+    const int32_t pages = doc.PageCount();
     // A round can lower the page count only when text at the smallest size
     // would: pages held by breaks, tables or pictures stay however small
     // the text gets. One trial at the smallest size decides it before the
@@ -324,12 +326,12 @@ bool TDoc::ShrinkPageCount() {
     {
         TCharFormat smallest = UndefinedCharFormat();
         smallest[kCharSize] = 2;
-        FormatFont(text.get(), nullptr, smallest);
-        Repaginate(*this);
-        const bool possible = PageCount() < pages;
+        doc.FormatFont(text.get(), nullptr, smallest);
+        Repaginate(doc);
+        const bool possible = doc.PageCount() < pages;
         takeBack();
         if (!possible) {
-            Repaginate(*this);
+            Repaginate(doc);
             return false;
         }
     }
@@ -338,25 +340,25 @@ bool TDoc::ShrinkPageCount() {
     // size or a round changes nothing.
     for (;;) {
         TCharFormat merged;
-        MergedCharFormat(main, merged);
+        doc.MergedCharFormat(main, merged);
         const int32_t before = op ? op->Count : 0;
-        if (merged[kCharSize] != 2) StepCharAttribute(text.get(), -1, kCharSize);
+        if (merged[kCharSize] != 2) doc.StepCharAttribute(text.get(), -1, kCharSize);
         if (merged[kCharSize] == 2 || (op && op->Count == before)) {
             takeBack();
-            Repaginate(*this);
+            Repaginate(doc);
             return false;
         }
-        Repaginate(*this);
-        if (PageCount() < pages) break;
+        Repaginate(doc);
+        if (doc.PageCount() < pages) break;
     }
-    StoreSelectionInPostActions();
+    doc.StoreSelectionInPostActions();
     return true;
 }
 
 // ---- field steps for the field and note commands ----
 
-std::unique_ptr<TInsDelFieldOperation> TDoc::NewInsDelFieldOperation(TField& field, uint8_t present) {
-    auto step = std::make_unique<TInsDelFieldOperation>(*this, field.Handle);
+std::unique_ptr<TInsDelFieldOperation> NewInsDelFieldOperation(TDoc& doc, TField& field, uint8_t present) {
+    auto step = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
     step->State = present ? 1 : 0;
     return step;
 }

@@ -327,7 +327,7 @@ void RepaginateToEnd(TDoc& doc) {
 // out on (the document paginated to the end).
 std::vector<TIndexEntryPage> CollectEntryPages(TDoc& doc) {
     doc.PaginateToEnd();
-    doc.RebuildIndexEntryList();
+    RebuildIndexEntryList(doc);
     std::vector<TIndexEntryPage> entries;
     entries.reserve(doc.IndexEntryList.size());
     for (TField* f : doc.IndexEntryList) {
@@ -409,64 +409,64 @@ void SortAndMergePageRecords(std::vector<TIndexPageRecord>& records) {
 
 // ---- the entry list ----
 
-void TDoc::RebuildIndexEntryList() {
+void RebuildIndexEntryList(TDoc& doc) {
     // A rebuild of the field index clears the list's valid flag: a list
     // kept over a rebuild could name fields that are gone.
-    RebuildFieldIndex();
-    if (State(kStateIndexEntriesValid)) return;
-    IndexEntryList.clear();
-    const int32_t count = FieldIndex().IndexedCount;
+    doc.RebuildFieldIndex();
+    if (doc.State(kStateIndexEntriesValid)) return;
+    doc.IndexEntryList.clear();
+    const int32_t count = doc.FieldIndex().IndexedCount;
     for (int32_t i = 0; i < count; ++i) {
-        TField* f = Fields.Item(i);
-        if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeIndexEntry) IndexEntryList.push_back(f);
+        TField* f = doc.Fields.Item(i);
+        if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeIndexEntry) doc.IndexEntryList.push_back(f);
     }
     if (GeneralOptions.Flags & kGeneralSortIndexEntries) {
         const LCID locale = LOCALE_SYSTEM_DEFAULT;
-        std::stable_sort(IndexEntryList.begin(), IndexEntryList.end(), [&](const TField* a, const TField* b) {
+        std::stable_sort(doc.IndexEntryList.begin(), doc.IndexEntryList.end(), [&](const TField* a, const TField* b) {
             const int r = CompareStringW(locale, SORT_STRINGSORT, a->Text.data(), int(a->Text.size()), b->Text.data(),
                                          int(b->Text.size()));
             return r != 0 && r != 2 ? r < 2 : CompareDocPos(a->Range.Start, b->Range.Start) < 0;
         });
     }
-    StateFlags[kStateIndexEntriesValid] = 1;
+    doc.StateFlags[kStateIndexEntriesValid] = 1;
 }
 
 // ---- inserting entries ----
 
-void TDoc::InsertIndexEntry(std::u16string_view instruction) {
+void InsertIndexEntry(TDoc& doc, std::u16string_view instruction) {
     std::vector<TDocPos> starts;
-    if (HasSelection()) {
-        for (const TDocRange& r : Selection->Ranges()) starts.push_back(r.Start);
+    if (doc.HasSelection()) {
+        for (const TDocRange& r : doc.Selection->Ranges()) starts.push_back(r.Start);
     } else {
-        starts.push_back(Caret);
+        starts.push_back(doc.Caret);
     }
-    for (const TDocPos& p : starts) CheckPos(p);
+    for (const TDocPos& p : starts) doc.CheckPos(p);
     // Last first: an empty field adds no positions, but the order keeps
     // fields at one position in selection order.
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         std::unique_ptr<TField> field = CreateFieldOfType(kFieldTypeIndexEntry);
         field->Text = std::u16string(instruction);
-        TField* f = AdoptField(std::move(field));
-        InsertFieldMarkersAt(*f, it->Par, it->Offset, it->Par, it->Offset);
+        TField* f = doc.AdoptField(std::move(field));
+        doc.InsertFieldMarkersAt(*f, it->Par, it->Offset, it->Par, it->Offset);
     }
-    TPostActions& post = CurrentPostActions();
-    if (post.Selection) post.Selection->Assign(*Selection);
+    TPostActions& post = doc.CurrentPostActions();
+    if (post.Selection) post.Selection->Assign(*doc.Selection);
 }
 
-void TDoc::MarkAllIndexEntries(const std::vector<std::u16string>& texts,
-                               const std::vector<std::u16string>& instructions) {
+void MarkAllIndexEntries(TDoc& doc, const std::vector<std::u16string>& texts,
+                         const std::vector<std::u16string>& instructions) {
     const size_t n = std::min(texts.size(), instructions.size());
-    RebuildFieldIndex();
+    doc.RebuildFieldIndex();
     // Where an entry with an instruction stands already.
     std::set<std::tuple<int32_t, int32_t, std::u16string_view>> existing;
-    for (int32_t i = 0; i < FieldIndex().IndexedCount; ++i) {
-        const TField* f = Fields.Item(i);
+    for (int32_t i = 0; i < doc.FieldIndex().IndexedCount; ++i) {
+        const TField* f = doc.Fields.Item(i);
         if (f->Class == kFieldInstruction && f->Type == kFieldTypeIndexEntry)
             existing.emplace(f->Range.Start.Par, f->Range.Start.Offset, f->Text);
     }
-    int32_t last = StoryLastPar(kStoryEndnotes);
-    if (HeaderFooterText) last = std::max(last, FieldRange(*HeaderFooterText).End.Par);
-    last = std::min(last, Pars.Count - 1);
+    int32_t last = doc.StoryLastPar(kStoryEndnotes);
+    if (doc.HeaderFooterText) last = std::max(last, doc.FieldRange(*doc.HeaderFooterText).End.Par);
+    last = std::min(last, doc.Pars.Count - 1);
 
     // The places first, then the fields: looking up the fields at a place
     // needs the field index, which every insertion makes stale.
@@ -475,16 +475,16 @@ void TDoc::MarkAllIndexEntries(const std::vector<std::u16string>& texts,
         size_t Text;
     };
     std::vector<TPlace> places;
-    TStateFlag inclusive(*this, kStateInclusiveFieldHit);
+    TStateFlag inclusive(doc, kStateInclusiveFieldHit);
     for (size_t k = 0; k < n; ++k) {
         const std::u16string& text = texts[k];
         if (text.empty()) continue;
         const bool wordStart = IsLetterOrDigit(text.front());
         const bool wordEnd = IsLetterOrDigit(text.back());
         for (int32_t p = 0; p <= last; ++p) {
-            const int32_t length = ParLength(p);
+            const int32_t length = doc.ParLength(p);
             if (int32_t(text.size()) >= length) continue;
-            const TPlainText held(*Par(p));
+            const TPlainText held(*doc.Par(p));
             const std::u16string_view plain(held.Text, size_t(length));
             for (size_t at = plain.find(text); at != std::u16string_view::npos; at = plain.find(text, at + 1)) {
                 if (wordStart && at > 0 && IsLetterOrDigit(plain[at - 1])) continue;
@@ -492,7 +492,7 @@ void TDoc::MarkAllIndexEntries(const std::vector<std::u16string>& texts,
                 if (wordEnd && end < plain.size() && IsLetterOrDigit(plain[end])) continue;
                 const TDocPos pos{p, int32_t(at), 0, 0};
                 if (!existing.contains({p, int32_t(at), std::u16string_view(instructions[k])}) &&
-                    !FindFieldOfTypeAt(pos, kFieldTypeIndex) && !FindFieldOfTypeAt(pos, kFieldTypeToc))
+                    !doc.FindFieldOfTypeAt(pos, kFieldTypeIndex) && !doc.FindFieldOfTypeAt(pos, kFieldTypeToc))
                     places.push_back({pos, k});
                 break;
             }
@@ -501,48 +501,48 @@ void TDoc::MarkAllIndexEntries(const std::vector<std::u16string>& texts,
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
         std::unique_ptr<TField> field = CreateFieldOfType(kFieldTypeIndexEntry);
         field->Text = instructions[it->Text];
-        TField* f = AdoptField(std::move(field));
-        InsertFieldMarkersAt(*f, it->Pos.Par, it->Pos.Offset, it->Pos.Par, it->Pos.Offset);
+        TField* f = doc.AdoptField(std::move(field));
+        doc.InsertFieldMarkersAt(*f, it->Pos.Par, it->Pos.Offset, it->Pos.Par, it->Pos.Offset);
     }
-    TPostActions& post = CurrentPostActions();
-    if (post.Selection) post.Selection->Assign(*Selection);
+    TPostActions& post = doc.CurrentPostActions();
+    if (post.Selection) post.Selection->Assign(*doc.Selection);
 }
 
 // ---- generating the index ----
 
-void TDoc::GenerateIndexCommand(std::u16string_view instruction) {
-    const bool switchView = ViewMode != kViewPrintLayout;
-    if (switchView) EnterTempViewMode(kViewPrintLayout);
+void GenerateIndexCommand(TDoc& doc, std::u16string_view instruction) {
+    const bool switchView = doc.ViewMode != kViewPrintLayout;
+    if (switchView) doc.EnterTempViewMode(kViewPrintLayout);
     try {
-        std::vector<TIndexEntryPage> entries = CollectEntryPages(*this);
+        std::vector<TIndexEntryPage> entries = CollectEntryPages(doc);
         // A new index can move the entries after it to other pages, and the
         // index built with those pages can move them again: a few rounds,
         // then the last result stays.
         for (int32_t round = 0; round < kMaxIndexRounds; ++round) {
-            TField* index = GenerateIndex(instruction, entries);
-            RepaginateToEnd(*this);
-            std::vector<TIndexEntryPage> again = CollectEntryPages(*this);
+            TField* index = GenerateIndex(doc, instruction, entries);
+            RepaginateToEnd(doc);
+            std::vector<TIndexEntryPage> again = CollectEntryPages(doc);
             if (SameEntryPages(again, entries) || !index) break;
             entries = std::move(again);
-            Selection->Clear();
-            const TDocPos start = FieldRange(*index).Start;
-            Caret = TDocPos{start.Par, start.Offset, 0, 0};
+            doc.Selection->Clear();
+            const TDocPos start = doc.FieldRange(*index).Start;
+            doc.Caret = TDocPos{start.Par, start.Offset, 0, 0};
         }
     } catch (...) {
-        if (switchView) LeaveTempViewMode(true);
+        if (switchView) doc.LeaveTempViewMode(true);
         throw;
     }
-    if (switchView) LeaveTempViewMode(true);
+    if (switchView) doc.LeaveTempViewMode(true);
 }
 
-TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<TIndexEntryPage>& entries) {
+TField* GenerateIndex(TDoc& doc, std::u16string_view instruction, const std::vector<TIndexEntryPage>& entries) {
     // 1. Where the index goes: at the selection start, or over the index
     // standing there.
-    TDocPos pos = HasSelection() ? SelStartPos() : Caret;
-    CheckPos(pos);
-    pos = TDocPos{pos.Par, std::min(pos.Offset, std::max(ParLength(pos.Par) - 1, 0)), 0, 0};
-    TField* old = FindFieldOfTypeAt(pos, kFieldTypeIndex);
-    if (old) pos = TDocPos{FieldRange(*old).Start.Par, FieldRange(*old).Start.Offset, 0, 0};
+    TDocPos pos = doc.HasSelection() ? doc.SelStartPos() : doc.Caret;
+    doc.CheckPos(pos);
+    pos = TDocPos{pos.Par, std::min(pos.Offset, std::max(doc.ParLength(pos.Par) - 1, 0)), 0, 0};
+    TField* old = doc.FindFieldOfTypeAt(pos, kFieldTypeIndex);
+    if (old) pos = TDocPos{doc.FieldRange(*old).Start.Par, doc.FieldRange(*old).Start.Offset, 0, 0};
 
     // 2. The options and the language.
     TIndexOptions options;
@@ -550,11 +550,11 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     uint32_t language = uint32_t(options.Language);
     if (!HasLanguageSwitch(instruction)) {
         TCharFormat at;
-        CharFormatAt(pos, at);
+        doc.CharFormatAt(pos, at);
         if (at[kCharLanguage] > 0 && at[kCharLanguage] <= 0xFFFF) language = uint32_t(at[kCharLanguage]);
     }
-    TIndexBuilder b(*this, language);
-    b.InTable = IsTablePar(pos.Par);
+    TIndexBuilder b(doc, language);
+    b.InTable = doc.IsTablePar(pos.Par);
 
     // 3. The entries that take part.
     const std::u16string indexType = IndexTypeKey(options.EntryType);
@@ -563,8 +563,8 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     bool none = false;
     if (!options.Bookmark.empty()) {
         restricted = true;
-        if (TField* bookmark = FieldIndex().FindBookmark(options.Bookmark))
-            within = FieldRange(*bookmark);
+        if (TField* bookmark = doc.FieldIndex().FindBookmark(options.Bookmark))
+            within = doc.FieldRange(*bookmark);
         else
             none = true;
     }
@@ -573,12 +573,13 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     int32_t deepest = 0;
     for (size_t k = 0; k < entries.size() && !none; ++k) {
         TField* f = entries[k].Field;
-        if (!f || Fields.IndexOf(f) < 0 || f->Class != kFieldInstruction || f->Type != kFieldTypeIndexEntry) continue;
+        if (!f || doc.Fields.IndexOf(f) < 0 || f->Class != kFieldInstruction || f->Type != kFieldTypeIndexEntry)
+            continue;
         TIndexItem item;
         ParseXEField(f->Text, item.Options);
         if (IndexTypeKey(item.Options.EntryType) != indexType) continue;
         if (restricted) {
-            const TDocPos& start = FieldRange(*f).Start;
+            const TDocPos& start = doc.FieldRange(*f).Start;
             if (CompareDocPos(start, within.Start) < 0 || CompareDocPos(start, within.End) > 0) continue;
         }
         item.Text = PlainIndexText(IndexEntryText(item.Options.Text));
@@ -613,17 +614,17 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
 
     // 6. The old index goes with its text.
     if (old) {
-        const int32_t story = StoryOfPar(pos.Par);
-        const TDocRange range = FieldRange(*old);
-        RemoveField(old);
-        if (!IsCollapsedRange(range)) vlx::DeleteRange(*this, range.Start, 0, range.End);
+        const int32_t story = doc.StoryOfPar(pos.Par);
+        const TDocRange range = doc.FieldRange(*old);
+        doc.RemoveField(old);
+        if (!IsCollapsedRange(range)) vlx::DeleteRange(doc, range.Start, 0, range.End);
         // An index that ended its story took the paragraph before it along
         // to keep the story's last mark: the position moves back into the
         // story.
-        const int32_t last = StoryLastPar(story);
-        if (pos.Par > last) pos = TDocPos{last, ParLength(last) - 1, 0, 0};
-        pos.Offset = std::clamp(pos.Offset, 0, std::max(ParLength(pos.Par) - 1, 0));
-        CheckPos(pos);
+        const int32_t last = doc.StoryLastPar(story);
+        if (pos.Par > last) pos = TDocPos{last, doc.ParLength(last) - 1, 0, 0};
+        pos.Offset = std::clamp(pos.Offset, 0, std::max(doc.ParLength(pos.Par) - 1, 0));
+        doc.CheckPos(pos);
     }
 
     // 7. The styles.
@@ -631,27 +632,27 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     std::vector<int32_t> levelStyles(size_t(levels), -1);
     int32_t headingStyle = -1;
     if (!groups.empty()) {
-        for (int32_t k = 0; k < levels; ++k) levelStyles[size_t(k)] = EnsureBuiltInStyle(kStyleIndex1 + k);
-        if (options.Headings) headingStyle = EnsureBuiltInStyle(kStyleIndexHeading);
+        for (int32_t k = 0; k < levels; ++k) levelStyles[size_t(k)] = doc.EnsureBuiltInStyle(kStyleIndex1 + k);
+        if (options.Headings) headingStyle = doc.EnsureBuiltInStyle(kStyleIndexHeading);
     }
-    const int32_t normal = std::max(EnsureBuiltInStyle(kStyleNormal), 0);
+    const int32_t normal = std::max(doc.EnsureBuiltInStyle(kStyleNormal), 0);
     // Page numbers on a tab: the level styles get one right tab at the
     // width available there, with the options' leader; the paragraphs in
     // those styles keep their formatting.
     if (!groups.empty() && options.TabLeader && !options.RunIn) {
-        const int32_t width = IndexTabWidth(*this, pos.Par);
+        const int32_t width = IndexTabWidth(doc, pos.Par);
         if (width >= kMinTabPosition && width <= kMaxTabPosition) {
             TTabTable right;
             AddTabStop(right, width, kTabRight, std::max(options.HeadingValue, 0));
             const int32_t table = TabManager().FindOrAddTable(right);
-            auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+            auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
             for (const int32_t s : levelStyles) {
                 if (s < 0) continue;
                 SetParAttr(info->Styles->Style(s)->ParFormat, kParTabTable, table);
                 info->MarkChanged(s);
             }
             info->Flags = kStyleListKeepFormatting;
-            FormatStyleList(nullptr, nullptr, std::move(info));
+            doc.FormatStyleList(nullptr, nullptr, std::move(info));
         }
     }
     auto styleOf = [&](int32_t level) {
@@ -663,7 +664,7 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     std::unique_ptr<TField> owner = CreateFieldOfType(kFieldTypeIndex);
     owner->Text = std::u16string(instruction);
     TField* field = owner.get();
-    AdoptedFields.Add(field->Handle);
+    doc.AdoptedFields.Add(field->Handle);
     b.Field = field;
     AppendCodeEscape(b.Stream, kEscFieldStart, int32_t(field->Handle));
     // With columns, outside a table, in the main text: an empty "Normal"
@@ -673,15 +674,15 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
     TSection* current = nullptr;
     std::unique_ptr<TSection> before;
     std::unique_ptr<TSection> columns;
-    if (options.Columns > 0 && !b.InTable && StoryOfPar(pos.Par) == kStoryMain) {
-        current = SectionOfPar(pos.Par);
-        before = std::make_unique<TSection>(this);
+    if (options.Columns > 0 && !b.InTable && doc.StoryOfPar(pos.Par) == kStoryMain) {
+        current = doc.SectionOfPar(pos.Par);
+        before = std::make_unique<TSection>(&doc);
         if (current)
             before->AssignFormat(*current);
         else
             before->SetDefaults();
         before->Format.BreakKind = kBreakContinuous;
-        columns = std::make_unique<TSection>(this);
+        columns = std::make_unique<TSection>(&doc);
         columns->AssignFormat(*before);
         columns->Format.ColumnCount = options.Columns;
         columns->Format.EqualColumns = 1;
@@ -769,21 +770,21 @@ TField* TDoc::GenerateIndex(std::u16string_view instruction, const std::vector<T
 
     // 9. In at the position.
     // The selection only named the place; the old index may have taken it.
-    Selection->Clear();
-    Caret = pos;
-    UpdateTypingFormat(pos, true);
-    InsertContent(b.Stream, pos, 0, uint8_t(StoryOfPar(pos.Par)), b.Paragraphs);
+    doc.Selection->Clear();
+    doc.Caret = pos;
+    doc.UpdateTypingFormat(pos, true);
+    doc.InsertContent(b.Stream, pos, 0, uint8_t(doc.StoryOfPar(pos.Par)), b.Paragraphs);
     owner.release();
     if (before) {
         // The document holds the sections now; the text before the index
         // keeps the headers and footers.
         TSection* first = before.release();
         (void)columns.release();
-        if (current) HandOverHeadersAndFooters(*this, *current, *first);
+        if (current) HandOverHeadersAndFooters(doc, *current, *first);
     }
-    TPostActions& post = CurrentPostActions();
-    post.Caret = Caret;
-    if (post.Selection) post.Selection->Assign(*Selection);
+    TPostActions& post = doc.CurrentPostActions();
+    post.Caret = doc.Caret;
+    if (post.Selection) post.Selection->Assign(*doc.Selection);
     return field;
 }
 

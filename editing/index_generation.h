@@ -1,7 +1,6 @@
 #pragma once
 // Index entries (XE fields) and the generated index (an INDEX field around
-// its paragraphs): what TDoc's index operations (index_generation.cpp)
-// take, and the pieces of index building that stand on their own: the
+// its paragraphs): the index operations, and the pieces of index building that stand on their own: the
 // sort order of entry texts, the page lists and the letter headings.
 
 #include <cstdint>
@@ -61,5 +60,28 @@ struct TIndexPageRecord {
 // Sorts the records by first page, last page and position, and merges
 // records with the same first and last page into the first of them.
 void SortAndMergePageRecords(std::vector<TIndexPageRecord>& records);
+
+// Brings the document's IndexEntryList up to date (the field index first).
+void RebuildIndexEntryList(TDoc& doc);
+// Command 30: an empty XE field with the instruction at the start of each
+// selected range (at the caret without a selection), its start in front of
+// every marker there and its end behind all of them.
+void InsertIndexEntry(TDoc& doc, std::u16string_view instruction);
+// Command 31: for each text (with the instruction of the same index), an
+// empty XE field at its first occurrence in each paragraph of the main text
+// and the notes (of the edited header or footer while one is edited): the
+// exact text, as a whole word where it begins or ends with a letter or
+// digit; none where an XE field with that instruction stands already or
+// inside an index or table of contents.
+void MarkAllIndexEntries(TDoc& doc, const std::vector<std::u16string>& texts,
+                         const std::vector<std::u16string>& instructions);
+// Command 80: lays the document out to the end, notes the page of every
+// index entry, and builds the index with GenerateIndex; while the new index
+// moves entries to other pages it is built again, a few rounds at most.
+void GenerateIndexCommand(TDoc& doc, std::u16string_view instruction);
+// Builds the index (an INDEX field enclosing its paragraphs) at the
+// selection start, replacing the index standing there, from the entries and
+// the page indexes laid out for them. Returns the new INDEX field.
+TField* GenerateIndex(TDoc& doc, std::u16string_view instruction, const std::vector<TIndexEntryPage>& entries);
 
 }  // namespace vlx

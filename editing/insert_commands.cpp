@@ -33,17 +33,17 @@ namespace vlx {
 
 // ---- page numbering ----
 
-bool TDoc::SetPageNumbering(const TPageNumbering& numbering) {
+bool SetPageNumbering(TDoc& doc, const TPageNumbering& numbering) {
     if (numbering.NumberStyle > kMaxPageNumberStyle) throw EEditRefused("The page number style is not known");
     if (numbering.Start < -1) throw EEditRefused("Page numbers start at 0 or above");
     std::unique_ptr<TList> sections;
-    if (Selection && !IsEmptyFragment(Selection.get())) {
-        sections.reset(SectionsInSelection(*Selection));
+    if (doc.Selection && !IsEmptyFragment(doc.Selection.get())) {
+        sections.reset(doc.SectionsInSelection(*doc.Selection));
     } else {
-        TDocRange caret{Caret, Caret};
-        sections.reset(SectionsInRange(caret));
+        TDocRange caret{doc.Caret, doc.Caret};
+        sections.reset(doc.SectionsInRange(caret));
     }
-    auto step = std::make_unique<TFormatSectOperation>(*this);
+    auto step = std::make_unique<TFormatSectOperation>(doc);
     step->PageNumbersOnly = 1;
     bool changed = false;
     for (int32_t i = 0; i < sections->Count; ++i) {
@@ -56,8 +56,8 @@ bool TDoc::SetPageNumbering(const TPageNumbering& numbering) {
     }
     if (!changed) return false;
     TSubOperation::Do(std::move(step));
-    TPostActions& post = CurrentPostActions();
-    if (post.Selection) post.Selection->Assign(*Selection);
+    TPostActions& post = doc.CurrentPostActions();
+    if (post.Selection) post.Selection->Assign(*doc.Selection);
     return true;
 }
 
@@ -174,38 +174,39 @@ int32_t InsertAddress(TDoc& doc, std::u16string_view text, int32_t style, int32_
 
 }  // namespace
 
-void TDoc::InsertEnvelope(std::u16string_view address, std::u16string_view returnAddress, bool reuse) {
-    CheckPos(Caret);
-    if (StoryOfPar(Caret.Par) != kStoryMain || HeaderFooterText) throw EEditRefused("Envelopes go in the main text");
-    if (IsTablePar(Caret.Par)) throw EEditRefused("An envelope cannot go in a table");
+void InsertEnvelope(TDoc& doc, std::u16string_view address, std::u16string_view returnAddress, bool reuse) {
+    doc.CheckPos(doc.Caret);
+    if (doc.StoryOfPar(doc.Caret.Par) != kStoryMain || doc.HeaderFooterText)
+        throw EEditRefused("Envelopes go in the main text");
+    if (doc.IsTablePar(doc.Caret.Par)) throw EEditRefused("An envelope cannot go in a table");
     const TEnvelopeOptions& options = EnvelopeOptions;
     if (options.Width < kMinPageSize || options.Height < kMinPageSize || options.Width > kMaxPageSize ||
         options.Height > kMaxPageSize)
         throw EEditRefused("The envelope size is out of range");
-    if (Selection) Selection->Clear();
-    RebuildSectionIndex();
-    const TSection* here = SectionOfPar(Caret.Par);
-    const bool emptyFirst = here && Caret.Par == here->FirstPar && ParLength(Caret.Par) <= 1;
-    if (!(emptyFirst && (reuse || Sections.Count > 1))) {
+    if (doc.Selection) doc.Selection->Clear();
+    doc.RebuildSectionIndex();
+    const TSection* here = doc.SectionOfPar(doc.Caret.Par);
+    const bool emptyFirst = here && doc.Caret.Par == here->FirstPar && doc.ParLength(doc.Caret.Par) <= 1;
+    if (!(emptyFirst && (reuse || doc.Sections.Count > 1))) {
         // A page break, the code unit 0 and the break kind: a section break.
         const std::vector<uint8_t> bytes{0x0C, 0, 0, 0, uint8_t(kBreakNewPage)};
-        const TDocPos after = InsertText(bytes, Caret, 0, kTextSectionMarkers);
-        Caret = after;
-        RebuildSectionIndex();
-        TSection* made = SectionOfPar(Caret.Par);
+        const TDocPos after = doc.InsertText(bytes, doc.Caret, 0, kTextSectionMarkers);
+        doc.Caret = after;
+        doc.RebuildSectionIndex();
+        TSection* made = doc.SectionOfPar(doc.Caret.Par);
         if (!made) throw EEditRefused("The envelope section could not be made");
         // The blocks go into the header and footer story; the caret stays
         // at the start of the new section.
-        const TDocPos caret = Caret;
+        const TDocPos caret = doc.Caret;
         TField* refs[kHeaderFooterSlots];
-        for (TField*& r : refs) r = AddEmptyHeaderFooterBlock(*this);
-        Caret = caret;
-        RebuildSectionIndex();
-        SetSectionHeaderRefs(*SectionOfPar(Caret.Par), refs);
-        PendingTypingFormat = false;
+        for (TField*& r : refs) r = AddEmptyHeaderFooterBlock(doc);
+        doc.Caret = caret;
+        doc.RebuildSectionIndex();
+        doc.SetSectionHeaderRefs(*doc.SectionOfPar(doc.Caret.Par), refs);
+        doc.PendingTypingFormat = false;
     }
-    RebuildSectionIndex();
-    TSection& section = *SectionOfPar(Caret.Par);
+    doc.RebuildSectionIndex();
+    TSection& section = *doc.SectionOfPar(doc.Caret.Par);
 
     // The envelope's page: its size across, no margins.
     TPageParams page;
@@ -215,36 +216,36 @@ void TDoc::InsertEnvelope(std::u16string_view address, std::u16string_view retur
     for (const int32_t n : {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom, kHeaderDistance, kFooterDistance})
         page[n] = 0;
     page.SetByteAt(kPageOrientationByte, 1);
-    const TDocRange sectionRange = SectionRange(*this, section);
-    FormatPage(page, &sectionRange);
+    const TDocRange sectionRange = SectionRange(doc, section);
+    doc.FormatPage(page, &sectionRange);
     TSectionFormat format;
     format.BreakKind = kKeepBreakKind;
-    ApplySectionFormat(&sectionRange, format);
+    doc.ApplySectionFormat(&sectionRange, format);
 
     // The envelope styles the document lacks.
     const TStyleList& source = EnvelopeStyleDocument();
-    auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+    auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
     TImportStylesInfo import(&source);
     for (const int32_t builtIn : {kStyleEnvelopeAddress, kStyleEnvelopeReturn})
-        if (Styles.IndexOfBuiltIn(builtIn) < 0) import.Queue.Add(source.IndexOfBuiltIn(builtIn));
+        if (doc.Styles.IndexOfBuiltIn(builtIn) < 0) import.Queue.Add(source.IndexOfBuiltIn(builtIn));
     if (import.Queue.Count > 0) {
         info->Styles->ImportStyles(import, nullptr, false);
-        FormatStyleList(nullptr, nullptr, std::move(info));
+        doc.FormatStyleList(nullptr, nullptr, std::move(info));
     }
-    const int32_t addressStyle = Styles.IndexOfBuiltIn(kStyleEnvelopeAddress);
-    const int32_t returnStyle = Styles.IndexOfBuiltIn(kStyleEnvelopeReturn);
+    const int32_t addressStyle = doc.Styles.IndexOfBuiltIn(kStyleEnvelopeAddress);
+    const int32_t returnStyle = doc.Styles.IndexOfBuiltIn(kStyleEnvelopeReturn);
     if (addressStyle < 0 || returnStyle < 0) throw EEditRefused("The envelope styles are missing");
 
     const int32_t width = page[kPageWidth], height = page[kPageHeight];
     auto part = [](int32_t size, int32_t tenThousandths) { return int32_t(int64_t(size) * tenThousandths / 10000); };
     int32_t taken = 0;
     if (!returnAddress.empty())
-        taken = InsertAddress(*this, TrimAddress(returnAddress, true), returnStyle, part(width, options.RA_Left),
+        taken = InsertAddress(doc, TrimAddress(returnAddress, true), returnStyle, part(width, options.RA_Left),
                               part(height, options.RA_Top));
-    InsertAddress(*this, TrimAddress(address, false), addressStyle, part(width, options.DA_Left),
+    InsertAddress(doc, TrimAddress(address, false), addressStyle, part(width, options.DA_Left),
                   std::max(0, part(height, options.DA_Top) - taken));
-    PendingTypingFormat = false;
-    CurrentPostActions().Caret = Caret;
+    doc.PendingTypingFormat = false;
+    doc.CurrentPostActions().Caret = doc.Caret;
 }
 
 // ---- the manual hyphenation pass ----
@@ -310,7 +311,7 @@ bool QueryLine(TDoc& doc, int32_t p, int32_t line, TOfferedWord& word) {
 
 }  // namespace
 
-bool TDoc::HyphenateManually(const THyphOptions& options) {
+bool HyphenateManually(TDoc& doc, const THyphOptions& options) {
     // The spelling option 0x80 is off while the pass runs.
     const int32_t savedFlags = GeneralOptions.SCFlags;
     GeneralOptions.SCFlags &= ~0x80;
@@ -319,17 +320,17 @@ bool TDoc::HyphenateManually(const THyphOptions& options) {
         ~TRestore() { GeneralOptions.SCFlags = Flags; }
     } restore{savedFlags};
     THyphOptions applied = options;
-    PerformCmdData(kCmdHyphenationOptions, reinterpret_cast<intptr_t>(&applied));
+    doc.PerformCmdData(kCmdHyphenationOptions, reinterpret_cast<intptr_t>(&applied));
 
     std::vector<TDocRange> ranges;
-    if (Selection && !IsEmptyFragment(Selection.get())) {
-        for (int32_t i = 0; i < Selection->Count(); ++i) ranges.push_back(*Selection->GetRange(i));
+    if (doc.Selection && !IsEmptyFragment(doc.Selection.get())) {
+        for (int32_t i = 0; i < doc.Selection->Count(); ++i) ranges.push_back(*doc.Selection->GetRange(i));
     } else {
-        const int32_t story = StoryOfPar(Caret.Par);
-        const int32_t last = StoryLastPar(story);
+        const int32_t story = doc.StoryOfPar(doc.Caret.Par);
+        const int32_t last = doc.StoryLastPar(story);
         TDocRange all;
-        MakeDocPos(StoryFirstPar(story), 0, all.Start);
-        MakeDocPos(last, std::max(ParLength(last) - 1, 0), all.End);
+        MakeDocPos(doc.StoryFirstPar(story), 0, all.Start);
+        MakeDocPos(last, std::max(doc.ParLength(last) - 1, 0), all.End);
         ranges.push_back(all);
     }
     std::sort(ranges.begin(), ranges.end(), [](const TDocRange& a, const TDocRange& b) {
@@ -346,22 +347,22 @@ bool TDoc::HyphenateManually(const THyphOptions& options) {
         if (range.End.Par < range.Start.Par) std::swap(range.Start, range.End);
         if (range.Start.Par == shiftPar) range.Start.Offset += shift;
         if (range.End.Par == shiftPar) range.End.Offset += shift;
-        for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par && p < Pars.Count && !cancelled; ++p) {
-            if (IsParHidden(p)) continue;
-            if (Par(p)->Format.NoHyphenation) {
+        for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par && p < doc.Pars.Count && !cancelled; ++p) {
+            if (doc.IsParHidden(p)) continue;
+            if (doc.Par(p)->Format.NoHyphenation) {
                 ++skipped;
                 continue;
             }
             const int32_t from = p == range.Start.Par ? range.Start.Offset : 0;
-            int32_t to = p == range.End.Par ? range.End.Offset : ParLength(p);
+            int32_t to = p == range.End.Par ? range.End.Offset : doc.ParLength(p);
             if (p != shiftPar) shiftPar = p, shift = 0;
             TOfferedWord word;
-            for (int32_t line = 0; QueryLine(*this, p, line, word); ++line) {
+            for (int32_t line = 0; QueryLine(doc, p, line, word); ++line) {
                 if (word.Start < 0 || word.Start < from || word.Start >= to) continue;
                 TDocPos at;
                 MakeDocPos(p, word.Start, at);
-                Selection->Clear();
-                Caret = at;
+                doc.Selection->Clear();
+                doc.Caret = at;
                 int32_t chosen = 0;
                 if (!ShowManualHyphenationDialog(word.Letters, word.Language, word.Points, chosen, 1, word.Fits)) {
                     cancelled = true;
@@ -370,7 +371,7 @@ bool TDoc::HyphenateManually(const THyphOptions& options) {
                 // The word's own optional hyphens go, last first.
                 std::vector<int32_t> hyphens;
                 {
-                    const TPlainText plain(*Par(p));
+                    const TPlainText plain(*doc.Par(p));
                     for (int32_t k = word.Start; k < word.End; ++k)
                         if (plain.Text[k] == kCharOptionalHyphen) hyphens.push_back(k);
                 }
@@ -380,23 +381,24 @@ bool TDoc::HyphenateManually(const THyphOptions& options) {
                     TDocPos a, b;
                     MakeDocPos(p, k, a);
                     MakeDocPos(p, k + 1, b);
-                    PerformCmdArgs(kCmdDeleteText, 0, reinterpret_cast<intptr_t>(&b), reinterpret_cast<intptr_t>(&a));
+                    doc.PerformCmdArgs(kCmdDeleteText, 0, reinterpret_cast<intptr_t>(&b),
+                                       reinterpret_cast<intptr_t>(&a));
                 }
                 to -= removed;
                 shift -= removed;
                 if (chosen > 0 && chosen < int32_t(word.Letters.size())) {
-                    Selection->Clear();
-                    MakeDocPos(p, word.Start + chosen, Caret);
+                    doc.Selection->Clear();
+                    MakeDocPos(p, word.Start + chosen, doc.Caret);
                     TMemory hyphen;
                     hyphen.AppendWideString(u"\u00AD");
-                    PerformCmdData(kCmdTypeText, reinterpret_cast<intptr_t>(&hyphen));
+                    doc.PerformCmdData(kCmdTypeText, reinterpret_cast<intptr_t>(&hyphen));
                     ++to;
                     ++shift;
                 }
             }
         }
     }
-    Relayout();
+    doc.Relayout();
     if (!cancelled) {
         if (skipped == 0) {
             ShowMsg("Hyphenation is complete.", kMsgInformation, kButtonsOK);

@@ -3,6 +3,8 @@
 // texts, header and footer texts), and the source's main text becomes a
 // content stream for the caller to insert.
 
+#include "editing/insert_document.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -355,10 +357,10 @@ int32_t ParBreaksRead(const TDoc& doc) {
     return EndsWithMark(*doc.Par(count - 1)) ? count : count - 1;
 }
 
-void TDoc::PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out) {
+void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out) {
     out.SetSize(0);
     const int32_t mainCount = source.StoryParCounts[kStoryMain];
-    if (mainCount <= 0 || &source == this) return;
+    if (mainCount <= 0 || &source == &doc) return;
     const int32_t n = std::clamp(parBreaks, 0, mainCount);
     // What paragraph n adds without a break: its positions before its mark.
     int32_t tail = 0;
@@ -367,14 +369,14 @@ void TDoc::PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out) {
         tail = EndsWithMark(par) ? par.Length - 1 : par.Length;
     }
     if (n == 0 && tail == 0) return;
-    BeginGuardedEdit();
+    doc.BeginGuardedEdit();
     struct TEnd {
         TDoc& Doc;
         ~TEnd() { Doc.EndGuardedEdit(); }
-    } end{*this};
+    } end{doc};
     source.RebuildFieldIndex();
 
-    TInsertion work(*this, source);
+    TInsertion work(doc, source);
     work.StyleMap.assign(size_t(source.Styles.Count), -1);
     work.StyleUsed.assign(size_t(source.Styles.Count), 0);
     const auto footnotes = work.BlockRanges(kFieldNoteText, 0);
@@ -384,7 +386,7 @@ void TDoc::PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out) {
     for (const auto* ranges : {&footnotes, &endnotes, &headers})
         for (const auto& [first, last] : *ranges) work.MarkUsedStyles(first, last);
     work.ImportStyles();
-    PendingLists.clear();
+    doc.PendingLists.clear();
 
     // The main text: the default character format first, the paragraphs
     // 0..n-1 with their breaks, then paragraph n without its mark.
@@ -421,12 +423,12 @@ void TDoc::PrepareInsertion(TDoc& source, int32_t parBreaks, TMemory& out) {
     // The settings of the source's last section, when the content held its
     // end and replaces the target's whole main text.
     TSection* settings = source.SectionOfPar(mainCount - 1);
-    if (!settings || !settings->FullySaved || HeaderFooterMode() || !ReceivesWholeText(*this)) settings = nullptr;
+    if (!settings || !settings->FullySaved || doc.HeaderFooterMode() || !ReceivesWholeText(doc)) settings = nullptr;
     work.MoveObjects();
     work.InsertIntoStory(notes[0], noteBreaks[0], kStoryFootnotes);
     work.InsertIntoStory(notes[1], noteBreaks[1], kStoryEndnotes);
     work.InsertIntoStory(blocks, blockBreaks, kStoryHeaderFooter);
-    if (settings) TakeSectionSettings(*this, *settings, source.NoteFormats);
+    if (settings) TakeSectionSettings(doc, *settings, source.NoteFormats);
 }
 
 }  // namespace vlx

@@ -25,6 +25,8 @@
 #include "document/text_ranges.h"
 #include "document/undo_steps.h"
 #include "editing/clipboard_manager.h"
+#include "editing/insert_document.h"
+#include "editing/picture_files.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
@@ -239,7 +241,7 @@ struct TPasteRun {
                 if (PictureTypeOfFile(Data.Name) != kPictureFileDetect) {
                     load.Doc = CreateHiddenDoc();
                     load.Doc->InitNewDocument();
-                    if (TShape* shape = load.Doc->CreateShapeFromFile(Data.Name, 7, 0)) {
+                    if (TShape* shape = CreateShapeFromFile(*load.Doc, Data.Name, 7, 0)) {
                         TMemory stream;
                         AppendCodeEscape(stream, kEscObject, int32_t(shape->Handle));
                         load.Doc->BeginOperation(kUndoOperation);
@@ -354,7 +356,7 @@ struct TPasteRun {
             Doc.RowFirstPar(start.Par) == start.Par && !hidden.IsTablePar(count - 1) &&
             hidden.Par(count - 1)->Length <= 1)
             breaks = std::min(breaks, count - 1);
-        Doc.PrepareInsertion(hidden, breaks, stream);
+        PrepareInsertion(Doc, hidden, breaks, stream);
         if (stream.Size == 0) return;
         // A table starting the content starts a paragraph of its own.
         if (load.Tables && hidden.StoryParCounts[kStoryMain] > 0 && start.Offset > 0 && !inTable) {

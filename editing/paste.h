@@ -15,8 +15,8 @@ class TMemory;
 
 // The paragraph breaks that reading a document into doc gave: one for every
 // paragraph of its main text, less one when the last paragraph is open (the
-// content did not end with a paragraph mark). TDoc::PrepareInsertion takes
-// it (editing/insert_document.cpp).
+// content did not end with a paragraph mark). PrepareInsertion takes
+// it (editing/insert_document.h).
 int32_t ParBreaksRead(const TDoc& doc);
 
 // Where the pasted content comes from.

@@ -1,6 +1,8 @@
 // Picture shapes made from picture files, and the text area at the caret
 // that pasted pictures are fitted into.
 
+#include "editing/picture_files.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -271,12 +273,12 @@ int32_t PixelsToTwips(int32_t pixels) { return int32_t(std::clamp<int64_t>(int64
 
 }  // namespace
 
-TShape* TDoc::CreateShapeFromFile(std::u16string_view fileName, int32_t type, int32_t flags) {
+TShape* CreateShapeFromFile(TDoc& doc, std::u16string_view fileName, int32_t type, int32_t flags) {
     const std::u16string name(fileName);
     TShape* added = nullptr;
     std::vector<uint8_t> head;
     if (IsRegularFile(name) && ReadHead(name, kSignatureBytes, head)) {
-        auto shape = std::make_unique<TShape>(this);
+        auto shape = std::make_unique<TShape>(&doc);
         if (type < kPictureFileBmp || type > kPictureFileSvg) type = DetectPictureType(head, name);
         TDocGraphic& graphic = *shape->Graphic;
         bool ok = false;
@@ -325,8 +327,8 @@ TShape* TDoc::CreateShapeFromFile(std::u16string_view fileName, int32_t type, in
             shape->Props.NaturalWidth = PixelsToTwips(width);
             shape->Props.NaturalHeight = PixelsToTwips(height);
             if (!(flags & 4)) shape->Props.SetValue(kSpLockAspectRatio, 1);
-            PlaceNewShape(*shape);
-            added = AddShape(std::move(shape));
+            doc.PlaceNewShape(*shape);
+            added = doc.AddShape(std::move(shape));
         }
     }
     if (!added && !(flags & 1))
@@ -334,17 +336,17 @@ TShape* TDoc::CreateShapeFromFile(std::u16string_view fileName, int32_t type, in
     return added;
 }
 
-SIZE TDoc::CaretTextArea() {
+SIZE CaretTextArea(TDoc& doc) {
     TPageParams params;
-    CaretPageParams(params);
+    doc.CaretPageParams(params);
     SIZE area{params[kTextWidth], params[kPageHeight] - params[kMarginTop] - params[kMarginBottom]};
     // A laid-out paragraph in a page view, or in a table, has the width of
     // the box that holds it (its first line's, or its drop cap line's).
-    const int32_t p = Caret.Par;
-    if (p < 0 || p >= Pars.Count) return area;
-    const TPar& par = *Par(p);
+    const int32_t p = doc.Caret.Par;
+    if (p < 0 || p >= doc.Pars.Count) return area;
+    const TPar& par = *doc.Par(p);
     if (!(par.Flags & kParLaidOut) || par.LineCount() == 0) return area;
-    if (ViewMode != kViewPrintLayout && !IsTablePar(p)) return area;
+    if (doc.ViewMode != kViewPrintLayout && !doc.IsTablePar(p)) return area;
     const TLine* line = par.LineAt(0);
     for (int32_t i = 0; i < par.LineCount(); ++i)
         if (par.LineAt(i)->Flags & kLineDropCap) {

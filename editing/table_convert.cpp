@@ -5,6 +5,8 @@
 // paragraph; a table to text deletes the row ends and, with a character
 // separator, joins each row's cells into one paragraph.
 
+#include "editing/table_convert.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,7 +32,7 @@
 
 namespace vlx {
 
-uint16_t TDoc::TableTextSeparator = 9;
+uint16_t TableTextSeparator = 9;
 
 namespace {
 
@@ -178,7 +180,7 @@ void AppendRowEnd(TDoc& doc, int32_t rowLast, int32_t missing, std::unique_ptr<T
 
 // ---- text to a table ----
 
-void TDoc::TextToTable(int32_t columns, int32_t rows, uint16_t separator) {
+void TextToTable(TDoc& doc, int32_t columns, int32_t rows, uint16_t separator) {
     if (columns < 1 || columns > kMaxRowCells)
         throw EEditRefused("This operation would exceed the maximum number of columns in a table row.");
     if (rows < 1) throw EEditRefused("A table has at least one row");
@@ -186,66 +188,66 @@ void TDoc::TextToTable(int32_t columns, int32_t rows, uint16_t separator) {
 
     // The text: from the start of the first range to the end of the last;
     // the caret's paragraph without a selection.
-    TDocPos start = Caret;
-    TDocPos end = Caret;
-    if (HasSelection()) {
-        start = Selection->GetRange(0)->Start;
-        end = Selection->GetRange(0)->End;
-        for (const TDocRange& r : Selection->Ranges()) {
+    TDocPos start = doc.Caret;
+    TDocPos end = doc.Caret;
+    if (doc.HasSelection()) {
+        start = doc.Selection->GetRange(0)->Start;
+        end = doc.Selection->GetRange(0)->End;
+        for (const TDocRange& r : doc.Selection->Ranges()) {
             if (CompareDocPos(r.Start, start) < 0) start = r.Start;
             if (CompareDocPos(r.End, end) > 0) end = r.End;
         }
     } else {
         start.Offset = 0;
-        CheckPos(end);
-        end.Offset = Par(end.Par)->Length - 1;
+        doc.CheckPos(end);
+        end.Offset = doc.Par(end.Par)->Length - 1;
     }
-    CheckPos(start);
-    CheckPos(end);
+    doc.CheckPos(start);
+    doc.CheckPos(end);
     // An end behind a paragraph mark ends the text with that paragraph.
     if (end.Offset == 0 && end.Par > start.Par) {
         --end.Par;
-        end.Offset = Par(end.Par)->Length - 1;
+        end.Offset = doc.Par(end.Par)->Length - 1;
     }
-    end.Offset = std::min(end.Offset, Par(end.Par)->Length - 1);
-    const int32_t story = StoryOfPar(start.Par);
-    if (StoryOfPar(end.Par) != story) throw EEditRefused("The range crosses from one story into another");
+    end.Offset = std::min(end.Offset, doc.Par(end.Par)->Length - 1);
+    const int32_t story = doc.StoryOfPar(start.Par);
+    if (doc.StoryOfPar(end.Par) != story) throw EEditRefused("The range crosses from one story into another");
     for (int32_t p = start.Par; p <= end.Par; ++p)
-        if (IsTablePar(p)) throw EEditRefused("Text in a table cannot become a table");
-    RefuseLockedEdit(start, end);
+        if (doc.IsTablePar(p)) throw EEditRefused("Text in a table cannot become a table");
+    doc.RefuseLockedEdit(start, end);
 
-    TStateFlag language(*this, kStateLanguageUnchanged);
+    TStateFlag language(doc, kStateLanguageUnchanged);
     int32_t first = start.Par;
     int32_t tableLast = first;
     {
-        TStateFlag noNormalize(*this, kStateNoTableNormalize);
+        TStateFlag noNormalize(doc, kStateNoTableNormalize);
 
         // The table stands on paragraphs of its own, and an ordinary paragraph
         // follows it in its story.
-        const int32_t endLength = Par(end.Par)->Length;
+        const int32_t endLength = doc.Par(end.Par)->Length;
         if (end.Offset < endLength - 1)
-            InsertParBreak(*this, end);
-        else if (end.Par == StoryLastPar(story))
-            InsertParBreak(*this, TDocPos{end.Par, endLength - 1, 0, 0});
+            InsertParBreak(doc, end);
+        else if (end.Par == doc.StoryLastPar(story))
+            InsertParBreak(doc, TDocPos{end.Par, endLength - 1, 0, 0});
         int32_t last = end.Par;
         if (start.Offset > 0) {
-            InsertParBreak(*this, start);
+            InsertParBreak(doc, start);
             ++first;
             ++last;
         }
 
         // No section break or page and column break stays in the text.
         for (int32_t p = last; p >= first; --p) {
-            BreaksToLineBreaks(*this, p);
-            if (Par(p)->SectionBreak()) RemoveSectionBreak(*this, p);
+            BreaksToLineBreaks(doc, p);
+            if (doc.Par(p)->SectionBreak()) RemoveSectionBreak(doc, p);
         }
 
         // The rows copy the table directly above or below the text.
         const TTableRow* model = nullptr;
-        if (first > StoryFirstPar(story) && IsTablePar(first - 1))
-            model = TableRowOf(first - 1);
-        else if (last + 1 < Pars.Count && IsTablePar(last + 1))
-            model = TableRowOf(last + 1);
+        if (first > doc.StoryFirstPar(story) && doc.IsTablePar(first - 1))
+            model = doc.TableRowOf(first - 1);
+        else if (last + 1 < doc.Pars.Count && doc.IsTablePar(last + 1))
+            model = doc.TableRowOf(last + 1);
 
         // The row count stays within the text.
         const int32_t textPars = last - first + 1;
@@ -261,31 +263,31 @@ void TDoc::TextToTable(int32_t columns, int32_t rows, uint16_t separator) {
                 rowLast = cur + k - 1;
                 missing = columns - k;
             } else {
-                std::vector<int32_t> at = SeparatorOffsets(*this, cur, separator);
+                std::vector<int32_t> at = SeparatorOffsets(doc, cur, separator);
                 const int32_t count = std::min<int32_t>(int32_t(at.size()), columns - 1);
                 at.resize(size_t(count));
                 // From the last, so that the earlier offsets stay where they are.
                 static const char16_t kReturn = u'\r';
                 for (auto it = at.rbegin(); it != at.rend(); ++it)
-                    ReplaceWithText(TDocPos{cur, *it, 0, 0}, TDocPos{cur, *it + 1, 0, 0}, 0, UnitBytes(kReturn));
+                    doc.ReplaceWithText(TDocPos{cur, *it, 0, 0}, TDocPos{cur, *it + 1, 0, 0}, 0, UnitBytes(kReturn));
                 rowLast = cur + count;
                 last += count;
                 missing = columns - 1 - count;
                 if (separator == kSeparatorTabs) {
                     int32_t tabs = 0;
                     {
-                        TPar& p = *Par(rowLast);
+                        TPar& p = *doc.Par(rowLast);
                         TPlainText plain(p);
                         while (tabs + 1 < p.Length && plain.Text[tabs] == u'\t') ++tabs;
                     }
-                    if (tabs > 0) vlx::DeleteRange(*this, TDocPos{rowLast, 0, 0, 0}, 0, TDocPos{rowLast, tabs, 0, 0});
+                    if (tabs > 0) vlx::DeleteRange(doc, TDocPos{rowLast, 0, 0, 0}, 0, TDocPos{rowLast, tabs, 0, 0});
                 }
             }
-            for (int32_t p = cur; p <= rowLast; ++p) SetMarkKind(p, Par(p)->Length - 1, kMarkCellEnd);
+            for (int32_t p = cur; p <= rowLast; ++p) doc.SetMarkKind(p, doc.Par(p)->Length - 1, kMarkCellEnd);
 
-            std::unique_ptr<TTableRow> row =
-                    model && CellCountOf(*model) > 0 ? RowFromTemplate(*model, columns) : NewTableRow(r, rows, columns);
-            AppendRowEnd(*this, rowLast, missing, std::move(row));
+            std::unique_ptr<TTableRow> row = model && CellCountOf(*model) > 0 ? RowFromTemplate(*model, columns)
+                                                                              : doc.NewTableRow(r, rows, columns);
+            AppendRowEnd(doc, rowLast, missing, std::move(row));
             const int32_t rowEnd = rowLast + missing + 1;
             last += missing + 1;
 
@@ -295,47 +297,47 @@ void TDoc::TextToTable(int32_t columns, int32_t rows, uint16_t separator) {
             SetParAttr(format, kParPageBreakBefore, 0);
             SetParAttr(format, kParInTable, 1);
             TDocRange cells;
-            MakeDocRange(cur, 0, rowEnd - 1, Par(rowEnd - 1)->Length, cells);
-            FormatParagraphs(nullptr, &cells, format);
+            MakeDocRange(cur, 0, rowEnd - 1, doc.Par(rowEnd - 1)->Length, cells);
+            doc.FormatParagraphs(nullptr, &cells, format);
             cur = rowEnd + 1;
         }
         tableLast = cur - 1;
-        ClearTableCaches();
+        doc.ClearTableCaches();
 
         // Drop caps cannot stand in a table.
-        for (int32_t p = tableLast; p >= first; --p) ValidateDropCaps(p);
+        for (int32_t p = tableLast; p >= first; --p) doc.ValidateDropCaps(p);
     }
     // Rows joined to a table above or below share its grid.
-    NormalizeTable(first);
+    doc.NormalizeTable(first);
 
-    const int32_t tableFirst = TableFirstPar(first);
-    const int32_t tableEnd = TableLastPar(first);
-    TPostActions& post = CurrentPostActions();
-    MakeDocPos(tableFirst, 0, Caret);
-    post.Caret = Caret;
+    const int32_t tableFirst = doc.TableFirstPar(first);
+    const int32_t tableEnd = doc.TableLastPar(first);
+    TPostActions& post = doc.CurrentPostActions();
+    MakeDocPos(tableFirst, 0, doc.Caret);
+    post.Caret = doc.Caret;
     post.Selection->SetRange(tableFirst, 0, tableEnd, 1);
 }
 
 // ---- a table to text ----
 
-void TDoc::TableToText(uint16_t separator) {
+void TableToText(TDoc& doc, uint16_t separator) {
     if (!ValidSeparator(separator)) throw EEditRefused("The separator is not known");
-    const TDocPos anchor = HasSelection() ? Selection->GetRange(0)->Start : Caret;
-    CheckPos(anchor);
-    if (!IsTablePar(anchor.Par)) throw EEditRefused("The selection is not in a table");
+    const TDocPos anchor = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
+    doc.CheckPos(anchor);
+    if (!doc.IsTablePar(anchor.Par)) throw EEditRefused("The selection is not in a table");
 
     // The rows: the selected whole rows, or all rows of the table.
     std::vector<int32_t> starts;
-    if (HasSelection() && TableSelectionKind() == 2) {
-        for (const TTableRow* row : SelectedRows()) starts.push_back(row->Range.Start.Par);
+    if (doc.HasSelection() && doc.TableSelectionKind() == 2) {
+        for (const TTableRow* row : doc.SelectedRows()) starts.push_back(row->Range.Start.Par);
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     } else {
-        const int32_t tableFirst = TableFirstPar(anchor.Par);
-        const int32_t tableLast = TableLastPar(anchor.Par);
+        const int32_t tableFirst = doc.TableFirstPar(anchor.Par);
+        const int32_t tableLast = doc.TableLastPar(anchor.Par);
         for (int32_t p = tableFirst; p <= tableLast;) {
             starts.push_back(p);
-            const int32_t rowEnd = RowEndPar(p);
+            const int32_t rowEnd = doc.RowEndPar(p);
             if (rowEnd < p) break;
             p = rowEnd + 1;
         }
@@ -343,24 +345,24 @@ void TDoc::TableToText(uint16_t separator) {
     if (starts.empty()) return;
     // Every row end deleted needs a paragraph after it in its story.
     for (const int32_t s : starts) {
-        const int32_t rowEnd = RowEndPar(s);
-        if (!IsRowEndPar(rowEnd) || rowEnd >= StoryLastPar(StoryOfPar(rowEnd)))
+        const int32_t rowEnd = doc.RowEndPar(s);
+        if (!doc.IsRowEndPar(rowEnd) || rowEnd >= doc.StoryLastPar(doc.StoryOfPar(rowEnd)))
             throw EEditRefused("The table is not closed by a paragraph");
     }
-    RefuseLockedEdit(TDocPos{starts.front(), 0, 0, 0}, TDocPos{RowEndPar(starts.back()), 1, 0, 0});
+    doc.RefuseLockedEdit(TDocPos{starts.front(), 0, 0, 0}, TDocPos{doc.RowEndPar(starts.back()), 1, 0, 0});
 
-    const int32_t lastRowEnd = RowEndPar(starts.back());
+    const int32_t lastRowEnd = doc.RowEndPar(starts.back());
     int32_t removed = 0;
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         const int32_t rowFirst = *it;
         int32_t afterRow;
         {
-            TStateFlag noNormalize(*this, kStateNoTableNormalize);
-            const int32_t rowEnd = RowEndPar(rowFirst);
-            const TTableRow* row = TableRowOf(rowFirst);
+            TStateFlag noNormalize(doc, kStateNoTableNormalize);
+            const int32_t rowEnd = doc.RowEndPar(rowFirst);
+            const TTableRow* row = doc.TableRowOf(rowFirst);
             std::vector<int32_t> cellLasts;
             for (int32_t p = rowFirst; p < rowEnd; ++p)
-                if (Par(p)->LastChar() == kPlainCellEnd) cellLasts.push_back(p);
+                if (doc.Par(p)->LastChar() == kPlainCellEnd) cellLasts.push_back(p);
 
             // The paragraphs leave the table; tabs stand where the cells
             // ended.
@@ -376,40 +378,41 @@ void TDoc::TableToText(uint16_t separator) {
                 if (stops.Count > 0) SetParAttr(format, kParTabTable, TabManager().FindOrAddTable(stops));
             }
             {
-                TStateFlag formatting(*this, kStateTableToText);
+                TStateFlag formatting(doc, kStateTableToText);
                 TDocRange range;
-                MakeDocRange(rowFirst, 0, rowEnd - 1, Par(rowEnd - 1)->Length, range);
-                if (rowEnd > rowFirst) FormatParagraphs(nullptr, &range, format);
+                MakeDocRange(rowFirst, 0, rowEnd - 1, doc.Par(rowEnd - 1)->Length, range);
+                if (rowEnd > rowFirst) doc.FormatParagraphs(nullptr, &range, format);
             }
-            vlx::DeleteRange(*this, TDocPos{rowEnd, 0, 0, 0}, 0, TDocPos{rowEnd + 1, 0, 0, 0});
+            vlx::DeleteRange(doc, TDocPos{rowEnd, 0, 0, 0}, 0, TDocPos{rowEnd + 1, 0, 0, 0});
             int32_t joined = 0;
             for (size_t k = cellLasts.size(); k-- > 0;) {
                 const int32_t p = cellLasts[k];
-                const int32_t mark = Par(p)->Length - 1;
+                const int32_t mark = doc.Par(p)->Length - 1;
                 if (separator == kSeparatorParagraphs || k + 1 == cellLasts.size()) {
-                    SetMarkKind(p, mark, kMarkParagraph);
+                    doc.SetMarkKind(p, mark, kMarkParagraph);
                 } else {
                     const char16_t unit = char16_t(separator);
-                    ReplaceWithText(TDocPos{p, mark, 0, 0}, TDocPos{p, mark + 1, 0, 0}, 0, UnitBytes(unit));
+                    doc.ReplaceWithText(TDocPos{p, mark, 0, 0}, TDocPos{p, mark + 1, 0, 0}, 0, UnitBytes(unit));
                     ++joined;
                 }
             }
             removed += 1 + joined;
             afterRow = rowEnd - joined;
         }
-        ClearTableCaches();
-        if (afterRow < Pars.Count && IsTablePar(afterRow)) NormalizeTable(afterRow);
+        doc.ClearTableCaches();
+        if (afterRow < doc.Pars.Count && doc.IsTablePar(afterRow)) doc.NormalizeTable(afterRow);
     }
     // The rows left above the converted text form a table of their own.
     const int32_t first = starts.front();
-    ClearTableCaches();
-    if (first > 0 && IsTablePar(first - 1) && StoryOfPar(first - 1) == StoryOfPar(first)) NormalizeTable(first - 1);
+    doc.ClearTableCaches();
+    if (first > 0 && doc.IsTablePar(first - 1) && doc.StoryOfPar(first - 1) == doc.StoryOfPar(first))
+        doc.NormalizeTable(first - 1);
 
     const int32_t textLast = lastRowEnd - removed;
-    TPostActions& post = CurrentPostActions();
-    MakeDocPos(first, 0, Caret);
-    post.Caret = Caret;
-    post.Selection->SetRange(first, 0, textLast, Par(textLast)->Length);
+    TPostActions& post = doc.CurrentPostActions();
+    MakeDocPos(first, 0, doc.Caret);
+    post.Caret = doc.Caret;
+    post.Selection->SetRange(first, 0, textLast, doc.Par(textLast)->Length);
     post.Selection->Normalize();
 }
 

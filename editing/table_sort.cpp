@@ -321,17 +321,17 @@ void RemoveCrossingFields(TDoc& doc, int32_t first, int32_t last) {
 
 }  // namespace
 
-std::vector<TTableRow*> TDoc::RowsToSort() const {
+std::vector<TTableRow*> RowsToSort(const TDoc& doc) {
     std::vector<TTableRow*> rows;
-    if (HasSelection()) {
-        rows = SelectedRows();
-    } else if (Caret.Par >= 0 && Caret.Par < Pars.Count && IsTablePar(Caret.Par)) {
-        const int32_t last = TableLastPar(Caret.Par);
-        for (int32_t p = TableFirstPar(Caret.Par); p <= last;) {
+    if (doc.HasSelection()) {
+        rows = doc.SelectedRows();
+    } else if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count && doc.IsTablePar(doc.Caret.Par)) {
+        const int32_t last = doc.TableLastPar(doc.Caret.Par);
+        for (int32_t p = doc.TableFirstPar(doc.Caret.Par); p <= last;) {
             TDocRange range;
-            GetRowRange(p, range);
+            doc.GetRowRange(p, range);
             if (range.End.Par < p) break;
-            if (TTableRow* row = TableRowOf(p)) {
+            if (TTableRow* row = doc.TableRowOf(p)) {
                 row->Range = range;
                 rows.push_back(row);
             }
@@ -345,19 +345,19 @@ std::vector<TTableRow*> TDoc::RowsToSort() const {
     return rows;
 }
 
-std::u16string TDoc::SortTableRowsBlocker() const {
-    const TDocPos at = SelStartPos();
-    if (at.Par < 0 || at.Par >= Pars.Count || !IsTablePar(at.Par)) return u"the selection is not in a table";
-    if (HasSelection()) {
-        for (const TDocRange& r : Selection->Ranges()) {
+std::u16string SortTableRowsBlocker(const TDoc& doc) {
+    const TDocPos at = doc.SelStartPos();
+    if (at.Par < 0 || at.Par >= doc.Pars.Count || !doc.IsTablePar(at.Par)) return u"the selection is not in a table";
+    if (doc.HasSelection()) {
+        for (const TDocRange& r : doc.Selection->Ranges()) {
             // A range ending at the start of a paragraph does not take it.
             const int32_t end = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
-            if (r.Start.Par < 0 || end >= Pars.Count || !IsTablePar(r.Start.Par) || !IsTablePar(end) ||
-                !SameTable(at.Par, r.Start.Par) || !SameTable(at.Par, end))
+            if (r.Start.Par < 0 || end >= doc.Pars.Count || !doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(end) ||
+                !doc.SameTable(at.Par, r.Start.Par) || !doc.SameTable(at.Par, end))
                 return u"the selection is not in a table";
         }
     }
-    const std::vector<TTableRow*> rows = RowsToSort();
+    const std::vector<TTableRow*> rows = RowsToSort(doc);
     if (rows.size() < 2) return u"the table contains a single row";
     for (const TTableRow* row : rows)
         for (int32_t c = 0; c < CellCountOf(*row); ++c)
@@ -365,12 +365,12 @@ std::u16string TDoc::SortTableRowsBlocker() const {
     return {};
 }
 
-void TDoc::SortTableRows() {
-    std::vector<TTableRow*> rows = RowsToSort();
+void SortTableRows(TDoc& doc) {
+    std::vector<TTableRow*> rows = RowsToSort(doc);
     // Rows move only within the table of the first one.
     if (!rows.empty()) {
         const int32_t table = rows.front()->Range.Start.Par;
-        std::erase_if(rows, [&](const TTableRow* row) { return !SameTable(table, row->Range.Start.Par); });
+        std::erase_if(rows, [&](const TTableRow* row) { return !doc.SameTable(table, row->Range.Start.Par); });
     }
     if (rows.size() < 2) return;
     TRowSort sort;
@@ -389,13 +389,13 @@ void TDoc::SortTableRows() {
         s.Pars = row->Range.End.Par - row->Range.Start.Par + 1;
         for (int32_t k = 0; k < sort.KeyCount; ++k) {
             const int32_t column = std::abs(sort.Keys[size_t(k)]) - 1;
-            if (column < CellCountOf(*row)) s.Texts[size_t(k)] = KeyText(*this, row->Range, column);
+            if (column < CellCountOf(*row)) s.Texts[size_t(k)] = KeyText(doc, row->Range, column);
         }
     }
 
     // Numbers and dates are read as the language of the table's text writes
     // them; texts compare in that language.
-    int32_t language = CharAttrAtParPos(first, 0, kCharLanguage);
+    int32_t language = doc.CharAttrAtParPos(first, 0, kCharLanguage);
     if (language <= 0 || language > 0xFFFF) language = 0;
     sort.Locale = SortLocaleOf(uint32_t(language));
     sort.CompareLocale = ComparisonLocale(uint32_t(language));
@@ -419,9 +419,9 @@ void TDoc::SortTableRows() {
     const int32_t lastEnd = rows.back()->Range.End.Par;
     for (int32_t p = first; p <= lastEnd;) {
         TDocRange range;
-        GetRowRange(p, range);
+        doc.GetRowRange(p, range);
         if (range.End.Par < p) break;
-        placed.push_back({TableRowOf(p), range.End.Par - range.Start.Par + 1});
+        placed.push_back({doc.TableRowOf(p), range.End.Par - range.Start.Par + 1});
         p = range.End.Par + 1;
     }
 
@@ -436,8 +436,8 @@ void TDoc::SortTableRows() {
         while (j < placed.size() && placed[j].Row != s.Row) at += placed[j++].Pars;
         if (j == placed.size()) break;
         if (j != slot) {
-            RemoveCrossingFields(*this, at, at + s.Pars - 1);
-            MoveParagraphsTo(at, at + s.Pars - 1, i);
+            RemoveCrossingFields(doc, at, at + s.Pars - 1);
+            doc.MoveParagraphsTo(at, at + s.Pars - 1, i);
             const TPlaced row = placed[j];
             placed.erase(placed.begin() + std::ptrdiff_t(j));
             placed.insert(placed.begin() + std::ptrdiff_t(slot), row);
@@ -448,13 +448,13 @@ void TDoc::SortTableRows() {
     }
     if (!moved) return;
 
-    const bool selected = HasSelection();
-    MakeDocPos(first, 0, Caret);
+    const bool selected = doc.HasSelection();
+    MakeDocPos(first, 0, doc.Caret);
     if (selected)
-        Selection->SetRange(first, 0, i - 1, 1);
+        doc.Selection->SetRange(first, 0, i - 1, 1);
     else
-        Selection->SetRange(first, 0, first, 0);
-    StoreSelectionInPostActions();
+        doc.Selection->SetRange(first, 0, first, 0);
+    doc.StoreSelectionInPostActions();
 }
 
 }  // namespace vlx

@@ -1,8 +1,7 @@
 #pragma once
-// Sorting the rows of a table by up to three key columns (TDoc::SortTableRows
-// in editing/table_sort.cpp): the keys kept while the program runs, the
-// conventions of a language for reading a key as a number or a date, and the
-// comparison of two rows.
+// Sorting the rows of a table by up to three key columns (SortTableRows):
+// the keys kept while the program runs, the conventions of a language for
+// reading a key as a number or a date, and the comparison of two rows.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 namespace vlx {
 
+class TDoc;
 class TTableRow;
 
 // Bit of GeneralOptions.FlagsDOff: text keys compare case-sensitively.
@@ -98,5 +98,14 @@ int32_t KeyColumnKind(TRowSort& sort, int32_t key);
 // is equal: values compare by size, texts in the comparison locale
 // (ignoring case unless the case option is set); a descending key reverses.
 int32_t CompareSortRows(const TRowSort& sort, const TSortRow& a, const TSortRow& b);
+
+// The rows to sort: the selected rows, or without a selection every row of
+// the caret's table; header rows are left out. Each with its Range stored.
+std::vector<TTableRow*> RowsToSort(const TDoc& doc);
+// Why the rows cannot be sorted now; empty when they can.
+std::u16string SortTableRowsBlocker(const TDoc& doc);
+// Sorts RowsToSort by the kept keys (TableSortKeys) by moving their
+// paragraphs; records no step when they are in order.
+void SortTableRows(TDoc& doc);
 
 }  // namespace vlx

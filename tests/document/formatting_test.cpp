@@ -18,6 +18,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
+#include "editing/formatting_steps.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
@@ -230,7 +231,7 @@ TEST(Formatting, WholeDocumentAcrossTablesNotesAndHeadersUndoes) {
         doc.FormatFont(nullptr, &all, CharWith({{kCharBold, 1}, {kCharSize, 30}}));
         doc.FormatParagraphs(nullptr, &all, ParWith({{kParAlignment, 1}, {kParLeftIndent, 360}}));
         doc.StepCharAttribute(fragment.get(), 2, kCharSize);
-        doc.StepParagraphProperty(nullptr, &all, kIndentStep, kStepLeftIndent);
+        StepParagraphProperty(doc, nullptr, &all, kIndentStep, kStepLeftIndent);
     });
     const std::string after = test::Fingerprint(doc, u.List.get());
     EXPECT_NE(after, before);
@@ -570,7 +571,7 @@ TEST(Formatting, FieldStepIsMadeUnapplied) {
     ASSERT_GT(d.Doc.Fields.Count, 0);
     TField& field = *d.Doc.Fields.Item(0);
     const std::string before = d.Dump();
-    std::unique_ptr<TInsDelFieldOperation> step = d.Doc.NewInsDelFieldOperation(field, 1);
+    std::unique_ptr<TInsDelFieldOperation> step = NewInsDelFieldOperation(d.Doc, field, 1);
     EXPECT_EQ(step->State, 1);
     EXPECT_EQ(step->Field, field.Handle);
     EXPECT_EQ(d.Dump(), before);

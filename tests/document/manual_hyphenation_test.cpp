@@ -13,6 +13,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/insert_commands.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "proofing/manual_hyphenation.h"
@@ -88,7 +89,7 @@ TEST(ManualHyphenation, AcceptedPointsGetOptionalHyphensAndDeclinedWordsNone) {
         THyphenationDoc d;
         d.Answer = [&](size_t) { return accept ? 1 : 0; };
         const std::string before = d.Dump();
-        EXPECT_TRUE(d.Doc.HyphenateManually(d.Doc.HyphOptions));
+        EXPECT_TRUE(HyphenateManually(d.Doc, d.Doc.HyphOptions));
         // Each line end of the two hyphenated paragraphs offered a word.
         ASSERT_GE(d.Offers.size(), 4u);
         int32_t chosen = 0;
@@ -125,7 +126,7 @@ TEST(ManualHyphenation, AcceptedPointsGetOptionalHyphensAndDeclinedWordsNone) {
 TEST(ManualHyphenation, CancelStopsThePassAndKeepsWhatWasDone) {
     THyphenationDoc d;
     d.Answer = [](size_t n) { return n == 0 ? 1 : -1; };
-    EXPECT_FALSE(d.Doc.HyphenateManually(d.Doc.HyphOptions));
+    EXPECT_FALSE(HyphenateManually(d.Doc, d.Doc.HyphOptions));
     EXPECT_EQ(d.Offers.size(), 2u);
     EXPECT_EQ(THyphenationDoc::Hyphens(d.Text(0)), 1);
     EXPECT_EQ(THyphenationDoc::Hyphens(d.Text(2)), 0);
@@ -137,7 +138,7 @@ TEST(ManualHyphenation, AWordLosesItsOwnOptionalHyphensAndTheSelectionLimitsTheP
     // First pass: hyphenate the first paragraph at the fitting points.
     d.Doc.Selection->SetRange(0, 0, 0, d.Doc.ParLength(0) - 1);
     d.Answer = [](size_t) { return 1; };
-    EXPECT_TRUE(d.Doc.HyphenateManually(d.Doc.HyphOptions));
+    EXPECT_TRUE(HyphenateManually(d.Doc, d.Doc.HyphOptions));
     const size_t first = d.Offers.size();
     ASSERT_GT(first, 0u);
     EXPECT_EQ(THyphenationDoc::Hyphens(d.Text(0)), int32_t(first));
@@ -146,7 +147,7 @@ TEST(ManualHyphenation, AWordLosesItsOwnOptionalHyphensAndTheSelectionLimitsTheP
     // Second pass declining everything: the words offered lose the hyphens.
     d.Doc.Selection->SetRange(0, 0, 0, d.Doc.ParLength(0) - 1);
     d.Answer = [](size_t) { return 0; };
-    EXPECT_TRUE(d.Doc.HyphenateManually(d.Doc.HyphOptions));
+    EXPECT_TRUE(HyphenateManually(d.Doc, d.Doc.HyphOptions));
     EXPECT_GT(d.Offers.size(), first);
     EXPECT_EQ(THyphenationDoc::Hyphens(d.Text(0)), 0);
 }
@@ -155,7 +156,7 @@ TEST(ManualHyphenation, WithoutADialogNothingChanges) {
     THyphenationDoc d;
     ManualHyphenationDialogHook = nullptr;
     const std::string before = d.Dump();
-    EXPECT_FALSE(d.Doc.HyphenateManually(d.Doc.HyphOptions));
+    EXPECT_FALSE(HyphenateManually(d.Doc, d.Doc.HyphOptions));
     EXPECT_EQ(d.Dump(), before);
 }
 

@@ -119,12 +119,12 @@ TEST(Calculation, CommandAddsUpTheSelectedRanges) {
     t.Doc.SelectRange(0, 0, kSelectAddToKept, 1, 0);
     t.Doc.KeepSelectionRanges();
     t.Doc.SelectRange(0, 6, kSelectAddToKept, 7, 0);
-    t.Doc.CalculateExpression();
+    CalculateExpression(t.Doc);
     EXPECT_EQ(copied, u"7");
 
     copied.clear();
     t.Doc.SelectRange(0, 11, kSelectReplaceKept, 17, 0);
-    t.Doc.CalculateExpression();
+    CalculateExpression(t.Doc);
     EXPECT_EQ(copied, u"");
     EXPECT_EQ(shown, "Calculation error: division by zero.");
     EXPECT_EQ(t.Doc.Selection->Ranges()[0].Start.Offset, 16);
@@ -142,11 +142,11 @@ TEST(Calculation, CommandReplacesOrDetects) {
     test::TCaretDoc t;
     t.Text(u"Total: 12.50 + 7,5 euros.");
     t.Doc.SelectRange(0, 7, kSelectReplaceKept, 24, 0);
-    t.Doc.CalculateExpression();
+    CalculateExpression(t.Doc);
     EXPECT_EQ(t.Doc.ParDisplayText(0).substr(0, 16), u"Total: 20.00 \u20AC.");
 
     t.Doc.SelectRange(0, 9, kSelectReplaceKept, 9, 0);
-    ASSERT_TRUE(t.Doc.DetectExpression());
+    ASSERT_TRUE(DetectExpression(t.Doc));
     EXPECT_EQ(t.Doc.Selection->Ranges()[0].Start.Offset, 7);
     EXPECT_EQ(t.Doc.Selection->Ranges()[0].End.Offset, 14);
     GeneralOptions.FlagsDOff = savedOff;

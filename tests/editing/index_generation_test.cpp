@@ -128,7 +128,7 @@ TEST(IndexEntries, EntriesGoAtEachSelectedRangeAndIntoTheList) {
     d.Doc.Caret = TDocPos{0, 4, 0, 0};
     const std::u16string xe = u"XE \"two\"";
     d.PerformAndCheckUndo([&] { d.Doc.PerformCmdData(kCmdInsertIndexEntry, Ptr(&xe)); });
-    d.Doc.RebuildIndexEntryList();
+    RebuildIndexEntryList(d.Doc);
     ASSERT_EQ(d.Doc.IndexEntryList.size(), 2u);
     EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[0]).Start.Offset, 4);
     EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[1]).Start.Offset, 8);
@@ -140,12 +140,12 @@ TEST(IndexEntries, EntriesGoAtEachSelectedRangeAndIntoTheList) {
     // Sorted by instruction under the option; document order without it.
     const std::u16string xa = u"XE \"a\"";
     d.Entry(0, 13, xa);
-    d.Doc.RebuildIndexEntryList();
+    RebuildIndexEntryList(d.Doc);
     EXPECT_EQ(d.Doc.IndexEntryList.back()->Text, xa);
     {
         TValueScope sorted(GeneralOptions.Flags, GeneralOptions.Flags | kGeneralSortIndexEntries);
         d.Doc.StateFlags[kStateIndexEntriesValid] = 0;
-        d.Doc.RebuildIndexEntryList();
+        RebuildIndexEntryList(d.Doc);
         EXPECT_EQ(d.Doc.IndexEntryList.front()->Text, xa);
     }
 }
@@ -155,7 +155,7 @@ TEST(IndexEntries, MarkAllFindsTheFirstWholeWordPerParagraph) {
     const std::vector<std::u16string> texts = {u"cat"};
     const std::vector<std::u16string> instructions = {u"XE \"cat\""};
     d.PerformAndCheckUndo([&] { d.Doc.PerformCmdArgs(kCmdMarkAllIndexEntries, Ptr(&texts), Ptr(&instructions), 0); });
-    d.Doc.RebuildIndexEntryList();
+    RebuildIndexEntryList(d.Doc);
     ASSERT_EQ(d.Doc.IndexEntryList.size(), 2u);
     EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[0]).Start.Par, 0);
     EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[0]).Start.Offset, 0);
@@ -163,7 +163,7 @@ TEST(IndexEntries, MarkAllFindsTheFirstWholeWordPerParagraph) {
     EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[1]).Start.Offset, 9);
     // A second run finds the entries standing there and adds nothing.
     d.Doc.PerformCmdArgs(kCmdMarkAllIndexEntries, Ptr(&texts), Ptr(&instructions), 0);
-    d.Doc.RebuildIndexEntryList();
+    RebuildIndexEntryList(d.Doc);
     EXPECT_EQ(d.Doc.IndexEntryList.size(), 2u);
 }
 

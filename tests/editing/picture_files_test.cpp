@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/section.h"
+#include "editing/picture_files.h"
 #include "foundation/message_boxes.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
@@ -109,7 +110,7 @@ TEST_F(PictureFilesTest, PicturesOfEveryTypeBecomeShapesOfTheirPixelSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const int32_t before = Doc.Shapes.Count;
-        TShape* shape = Doc.CreateShapeFromFile(Write(c.Name, c.Bytes), c.Type, 0);
+        TShape* shape = CreateShapeFromFile(Doc, Write(c.Name, c.Bytes), c.Type, 0);
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(Doc.Shapes.Count, before + 1);
         EXPECT_EQ(Doc.Shapes.Item(before), shape);
@@ -153,7 +154,7 @@ TEST_F(PictureFilesTest, TheSignatureWinsOverTheExtensionAndOtherTypesAreTried) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TShape* shape = Doc.CreateShapeFromFile(Write(c.Name, c.Bytes), 8, 0);
+        TShape* shape = CreateShapeFromFile(Doc, Write(c.Name, c.Bytes), 8, 0);
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shape->Graphic->Kind, c.Kind);
         EXPECT_EQ(shape->Props.NaturalWidth, c.Width * 15);
@@ -163,7 +164,7 @@ TEST_F(PictureFilesTest, TheSignatureWinsOverTheExtensionAndOtherTypesAreTried) 
 
 TEST_F(PictureFilesTest, KeepingOnlyTheDataFileSizesAPngFromItsHeader) {
     const std::u16string file = Write("only.png", Fixture("corpus_poi_drawing.png"));
-    TShape* shape = Doc.CreateShapeFromFile(file, 7, 2 | 4);
+    TShape* shape = CreateShapeFromFile(Doc, file, 7, 2 | 4);
     ASSERT_NE(shape, nullptr);
     EXPECT_TRUE(shape->Graphic->Unloaded) << "not decoded";
     EXPECT_EQ(PictureMemoryTotal, Total);
@@ -173,7 +174,7 @@ TEST_F(PictureFilesTest, KeepingOnlyTheDataFileSizesAPngFromItsHeader) {
     EXPECT_NE(shape->Graphic->DataFile, file) << "a copy unless the file is handed over";
 
     // Handed over: the file is the data file.
-    TShape* own = Doc.CreateShapeFromFile(file, 5, 2 | 8);
+    TShape* own = CreateShapeFromFile(Doc, file, 5, 2 | 8);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->Graphic->DataFile, file);
     std::vector<uint8_t> data;
@@ -203,20 +204,20 @@ TEST_F(PictureFilesTest, DamagedHugeAndForeignFilesMakeNoShape) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Messages.clear();
-        EXPECT_EQ(Doc.CreateShapeFromFile(Write(c.Name, c.Bytes), 7, c.Flags), nullptr);
+        EXPECT_EQ(CreateShapeFromFile(Doc, Write(c.Name, c.Bytes), 7, c.Flags), nullptr);
         ASSERT_EQ(Messages.size(), 1u);
         EXPECT_EQ(Messages[0], "Error opening picture \"" + (Dir / c.Name).string() + "\".");
         // Reported by the caller instead.
         Messages.clear();
-        EXPECT_EQ(Doc.CreateShapeFromFile(Write(c.Name, c.Bytes), 5, c.Flags | 1), nullptr);
+        EXPECT_EQ(CreateShapeFromFile(Doc, Write(c.Name, c.Bytes), 5, c.Flags | 1), nullptr);
         EXPECT_TRUE(Messages.empty());
     }
-    EXPECT_EQ(Doc.CreateShapeFromFile(Utf8ToUtf16((Dir / "missing.png").string()), 7, 1), nullptr);
-    EXPECT_EQ(Doc.CreateShapeFromFile(Utf8ToUtf16(Dir.string()), 7, 1), nullptr);
+    EXPECT_EQ(CreateShapeFromFile(Doc, Utf8ToUtf16((Dir / "missing.png").string()), 7, 1), nullptr);
+    EXPECT_EQ(CreateShapeFromFile(Doc, Utf8ToUtf16(Dir.string()), 7, 1), nullptr);
     // A pipe without a writer is not waited for.
     const fs::path pipe = Dir / "pipe.png";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(Doc.CreateShapeFromFile(Utf8ToUtf16(pipe.string()), 7, 1), nullptr);
+    EXPECT_EQ(CreateShapeFromFile(Doc, Utf8ToUtf16(pipe.string()), 7, 1), nullptr);
     EXPECT_EQ(Doc.Shapes.Count, 0);
     EXPECT_EQ(PictureMemoryTotal, Total);
 }
@@ -226,13 +227,13 @@ TEST_F(PictureFilesTest, TheCaretAreaIsTheWidthOfTheBoxHoldingTheCaretParagraph)
                           "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1000\\margb800"
                           "\\cols2\\colsx720 One\\par Two\\par}"),
               0);
-    const SIZE unlaid = Doc.CaretTextArea();
+    const SIZE unlaid = CaretTextArea(Doc);
     EXPECT_EQ(unlaid.cx, 12240 - 2 * 1440);
     EXPECT_EQ(unlaid.cy, 15840 - 1000 - 800);
     TDocFormBase window(Doc);
     Doc.Form = &window;
     Doc.PaginateToEnd();
-    const SIZE column = Doc.CaretTextArea();
+    const SIZE column = CaretTextArea(Doc);
     EXPECT_EQ(column.cx, (12240 - 2 * 1440 - 720) / 2);
     EXPECT_EQ(column.cy, 15840 - 1000 - 800);
     Doc.Form = nullptr;

@@ -17,6 +17,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "editing/table_convert.h"
 #include "formats/save.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
@@ -122,7 +123,7 @@ TEST_F(TableConvertTest, TextBecomesRowsOfCells) {
         t.D.Selection->SetRange(0, 0, last, t.D.Par(last)->Length - 1);
         TDocRange selected;
         EditLaidOut(t, [&] {
-            t.D.TextToTable(c.Columns, c.Rows, c.Separator);
+            TextToTable(t.D, c.Columns, c.Rows, c.Separator);
             selected = PostSelection(t.D);
         });
         EXPECT_EQ(Shape(t.D), c.Expected);
@@ -142,14 +143,14 @@ TEST_F(TableConvertTest, TheTableStandsOnParagraphsOfItsOwn) {
     // The text starts and ends inside paragraphs; the story ends with it.
     Texts({u"xxa,b", u"c,dyy"});
     Select(0, 2, 1, 3);
-    EditLaidOut(*this, [&] { D.TextToTable(2, 2, 44); });
+    EditLaidOut(*this, [&] { TextToTable(D, 2, 2, 44); });
     EXPECT_EQ(Shape(D), "xx/a|b|#c|d|#yy/");
     ExpectNormalized();
 
     TTableDoc end;
     end.T.Text(u"a,b");
     end.D.Selection->SetRange(0, 0, 0, 3);
-    EditLaidOut(end, [&] { end.D.TextToTable(2, 1, 44); });
+    EditLaidOut(end, [&] { TextToTable(end.D, 2, 1, 44); });
     EXPECT_EQ(Shape(end.D), "a|b|#/");
 }
 
@@ -158,7 +159,7 @@ TEST_F(TableConvertTest, RowsBelowATableTakeItsRowSpreadOverTheirColumns) {
     Row(0).HeightRule = 400;
     Texts({u"x,y", u"tail"});
     Select(4, 0, 4, 3);
-    EditAndCheckUndo([&] { D.TextToTable(2, 1, 44); });
+    EditAndCheckUndo([&] { TextToTable(D, 2, 1, 44); });
     EXPECT_EQ(Shape(D), "|||#x|y|#tail/");
     const TTableRow& row = *D.TableRowOf(6);
     EXPECT_EQ(row.CellCount, 2);
@@ -182,7 +183,7 @@ TEST_F(TableConvertTest, OddRowsAboveStillGiveSoundRows) {
         t.T.Text(u"tail");
         const int32_t text = int32_t(edges.size()) + 1;
         t.D.Selection->SetRange(text, 0, text, 3);
-        EditLaidOut(t, [&] { t.D.TextToTable(2, 1, 44); });
+        EditLaidOut(t, [&] { TextToTable(t.D, 2, 1, 44); });
         const TTableRow& row = *t.D.TableRowOf(text + 2);
         EXPECT_EQ(row.CellCount, 2);
         EXPECT_EQ(t.D.CellIndexOfPar(text + 2), 2);
@@ -203,7 +204,7 @@ TEST_F(TableConvertTest, BreaksBecomeLineBreaksAndSectionBreaksGo) {
     D.SectionsChanged();
     ASSERT_EQ(D.Sections.Count, 2);
     Select(0, 0, 1, 3);
-    EditLaidOut(*this, [&] { D.TextToTable(2, 2, 44); });
+    EditLaidOut(*this, [&] { TextToTable(D, 2, 2, 44); });
     EXPECT_EQ(Shape(D), "a|b^c|#d|e|#tail/");
     TPlainText plain(*D.Par(1));
     EXPECT_EQ(plain.Text[1], char16_t(kCharLineBreak));
@@ -219,7 +220,7 @@ TEST_F(TableConvertTest, ADropCapDoesNotGoIntoATable) {
     par->AppendSpecialChar(kCharParEnd);
     T.Text(u"tail");
     Select(0, 0, 0, 6);
-    EditLaidOut(*this, [&] { D.TextToTable(2, 1, 44); });
+    EditLaidOut(*this, [&] { TextToTable(D, 2, 1, 44); });
     EXPECT_EQ(Shape(D), "Word|x|#tail/");
     EXPECT_LT(D.Fields.IndexOf(cap), 0);
     ExpectNormalized();
@@ -274,7 +275,7 @@ TEST_F(TableConvertTest, ATableBecomesText) {
         t.D.Caret = TDocPos{4, 1, 0, 0};
         TDocRange selected;
         t.EditAndCheckUndo([&] {
-            t.D.TableToText(c.Separator);
+            TableToText(t.D, c.Separator);
             selected = PostSelection(t.D);
         });
         EXPECT_EQ(Shape(t.D), c.Expected);
@@ -301,9 +302,9 @@ TEST_F(TableConvertTest, TextToTableAndBackGivesTheText) {
     ExpectNormalized();
     D.Selection->Clear();
     D.Caret = TDocPos{5, 0, 0, 0};
-    TDoc::TableTextSeparator = 44;
+    TableTextSeparator = 44;
     D.PerformCmd(kCmdTableToText);
-    TDoc::TableTextSeparator = 9;
+    TableTextSeparator = 9;
     EXPECT_EQ(Shape(D), "a,b,c/d,e,f/tail/");
 }
 
@@ -314,7 +315,7 @@ TEST_F(TableConvertTest, ConvertingMiddleRowsLeavesTwoTables) {
     Select(3, 0, 8, 1);
     D.SelectionChanged();  // the formats at the selection say it is in a table
     ASSERT_EQ(D.TableSelectionKind(), 2);
-    EditAndCheckUndo([&] { D.TableToText(2); });
+    EditAndCheckUndo([&] { TableToText(D, 2); });
     EXPECT_EQ(Shape(D), "r0c0|r0c1|#r1c0/r1c1/r2c0/r2c1/r3c0|r3c1|#after/");
     ExpectNormalized();
 }
@@ -352,17 +353,17 @@ TEST(TableConvertCorpus, TablesBecomeTextAndTablesAgainAndSurviveSaving) {
         if (doc.TableLastPar(first) == doc.StoryLastPar(kStoryMain)) {
             // A table that ends its story has no paragraph to become the
             // last one: the conversion is refused, the document unchanged.
-            EXPECT_THROW(test::InOperation(doc, [&] { doc.TableToText(9); }), EEditRefused);
+            EXPECT_THROW(test::InOperation(doc, [&] { TableToText(doc, 9); }), EEditRefused);
             EXPECT_EQ(DumpDocument(doc, kDumpNoTimes), original);
             continue;
         }
-        test::InOperation(doc, [&] { doc.TableToText(9); });
+        test::InOperation(doc, [&] { TableToText(doc, 9); });
         EXPECT_FALSE(doc.IsTablePar(first));
         doc.PaginateToEnd();
         roundTrip(doc);
 
         doc.Selection->SetRange(first, 0, first + rows - 1, doc.Par(first + rows - 1)->Length - 1);
-        test::InOperation(doc, [&] { doc.TextToTable(columns, rows, 9); });
+        test::InOperation(doc, [&] { TextToTable(doc, columns, rows, 9); });
         EXPECT_EQ(TableFaults(doc), "");
         EXPECT_EQ(doc.TableRowOf(first)->CellCount, columns);
         doc.PaginateToEnd();

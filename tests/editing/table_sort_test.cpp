@@ -323,7 +323,7 @@ TEST(SortTableRows, RefusedWithItsReasonBeforeAnyChange) {
         SCOPED_TRACE(c.Reason);
         TSortDoc d(c.Body);
         d.Doc.Caret = TDocPos{c.CaretPar, 0, 0, 0};
-        EXPECT_EQ(d.Doc.SortTableRowsBlocker(), Utf8ToUtf16(c.Reason));
+        EXPECT_EQ(SortTableRowsBlocker(d.Doc), Utf8ToUtf16(c.Reason));
         const std::string before = d.Dump();
         try {
             d.Doc.PerformCmd(kCmdSortTableRows);
@@ -388,7 +388,7 @@ TEST(SortTableRowsCorpus, SortedTablesSaveAndReadBackEqual) {
             if (!d.Doc.IsTablePar(i) || (i > 0 && d.Doc.SameTable(i - 1, i))) continue;
             d.Doc.Caret = TDocPos{i, 0, 0, 0};
             d.Doc.Selection->SetRange(i, 0, i, 0);
-            if (!d.Doc.SortTableRowsBlocker().empty()) continue;
+            if (!SortTableRowsBlocker(d.Doc).empty()) continue;
             const int32_t operations = d.Doc.Operations.Count;
             d.Sort();
             sorted += d.Doc.Operations.Count > operations ? 1 : 0;

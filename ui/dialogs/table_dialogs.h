@@ -68,7 +68,7 @@ extern std::function<bool(int32_t& columns, int32_t& rows)> SplitCellsDialogHook
 extern std::function<bool(int32_t& choice, char16_t& other)> ConvertTableToTextDialogHook;
 
 // SortRowsDialog(doc): true on OK, the sort keys and options kept for the
-// document's sort (TDoc::SortTableRows reads them).
+// document's sort (SortTableRows reads them).
 extern std::function<bool(TDoc& doc)> SortRowsDialogHook;
 
 // TablePropertiesDialog(doc, rows): true on OK, the row records (copies of

@@ -8,6 +8,7 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/selection.h"
+#include "editing/calculation.h"
 #include "editing/clipboard_manager.h"
 #include "editing/paste.h"
 #include "editing/vezare_bank.h"
@@ -319,7 +320,7 @@ bool RunEditCommand(TDoc* doc, int32_t id) {
             if (doc) CycleCase(*doc);
             return true;
         case 4120:
-            if (doc) doc->CalculateExpression();
+            if (doc) CalculateExpression(*doc);
             return true;
         case 4227: ShowBrowseObjectToolbarBesideScrollBar(); return true;
         default:

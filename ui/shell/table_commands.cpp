@@ -16,6 +16,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "editing/table_convert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/list.h"
@@ -213,10 +214,10 @@ void TableToTextCommand(TDoc& doc) {
     if (!HaveDialog(ConvertTableToTextDialogHook, 16160)) return;
     int32_t choice = kSeparatorChoiceTabs;
     char16_t other = u'-';
-    ChoiceOfSeparator(TDoc::TableTextSeparator, choice, other);
+    ChoiceOfSeparator(TableTextSeparator, choice, other);
     if (!ConvertTableToTextDialogHook(choice, other)) return;
     const uint16_t separator = SeparatorOfChoice(choice, other, kSepTabs);
-    TDoc::TableTextSeparator = separator;
+    TableTextSeparator = separator;
     doc.Perform(kCmdTableToText, separator, 0, 0, 0, 0);
 }
 
@@ -333,7 +334,7 @@ void InsertTableCommand(TCommandManager& manager, TDoc& doc) {
         const TDocRange& first = *doc.Selection->GetRange(0);
         const TDocRange& last = *doc.Selection->GetRange(doc.Selection->Count() - 1);
         data.Rows = last.End.Par - first.Start.Par + (last.End.Offset > 0 || last.End.Par == first.Start.Par ? 1 : 0);
-        ChoiceOfSeparator(TDoc::TableTextSeparator, data.SeparatorChoice, data.OtherSeparator);
+        ChoiceOfSeparator(TableTextSeparator, data.SeparatorChoice, data.OtherSeparator);
     } else {
         data.Rows = memory.Rows;
     }

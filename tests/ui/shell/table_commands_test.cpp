@@ -18,6 +18,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "editing/table_convert.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -48,7 +49,7 @@ struct TableCommandsTest : ::testing::Test {
                 return kResultOK;
             }};
     TValueScope<int32_t> Flags{GeneralOptions.Flags, GeneralOptions.Flags};
-    TValueScope<uint16_t> Separator{TDoc::TableTextSeparator, TDoc::TableTextSeparator};
+    TValueScope<uint16_t> Separator{TableTextSeparator, TableTextSeparator};
     TValueScope<TDoc::TSplitDimensions> Split{TDoc::SplitDimensions(), TDoc::SplitDimensions()};
     TValueScope<TTableCommandMemory> Memory{TableCommandMemory(), TableCommandMemory()};
 
@@ -301,7 +302,7 @@ TEST_F(TableCommandsTest, TableToTextKeepsTheSeparatorAndRefusesOneThatCannotSta
         };
         CaretInCell(u"a");
         ExecuteCommand(16160);
-        EXPECT_EQ(TDoc::TableTextSeparator, c.Kept);
+        EXPECT_EQ(TableTextSeparator, c.Kept);
         EXPECT_EQ(TableStart(), -1);
         if (c.Kept >= 32) {
             TDocRange r = Doc.ParRange(1);
