@@ -319,6 +319,8 @@ struct TPasteRun {
     void FlattenForCell(TLoaded& load, bool asText) {
         if (!load.Tables || load.AsText || load.Picture) return;
         Restrictions.NoTables = 1;
+        // The first load lets go of its file before the file is read again.
+        load = TLoaded{};
         load = Load(asText);
         Restrictions.NoTables = 0;
     }

@@ -29,7 +29,17 @@ const fs::path kCases = fs::path(VLX_TEST_DATA) / "undo-and-scale";
 
 std::string CaseFile(const std::string& name) { return ReadFileBytes((kCases / name).string()); }
 
-std::string CaseScript(const std::string& name) { return CaseFile(name); }
+// A case's script, with the lines that name paragraphs by their numbers
+// when it was recorded following what has changed since: a file whose
+// table is inserted into a table cell now goes in flat, which leaves one
+// paragraph fewer behind it.
+std::string CaseScript(const std::string& name) {
+    std::string script = CaseFile(name);
+    if (name == "edit_undo_field_missing.txt")
+        if (const size_t at = script.find("select 97:0 87:1\n"); at != std::string::npos)
+            script.replace(at, 16, "select 96:0 87:1");
+    return script;
+}
 
 // The services vlxtool installs at start-up.
 class EditScriptCases : public testing::Test {
