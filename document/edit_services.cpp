@@ -35,6 +35,19 @@ namespace {
 // Shifts logged before the cached indexes are all set again.
 constexpr size_t kMostParShifts = 256;
 
+// Logs a shift of the paragraphs from at on by delta; a full log is
+// replaced by renumbering every paragraph once. False when that happened.
+bool LogParShift(TDoc& doc, int32_t at, int32_t delta) {
+    if (doc.ParShifts.size() >= kMostParShifts) {
+        doc.ParShiftBase += uint32_t(doc.ParShifts.size()) + 1;
+        doc.ParShifts.clear();
+        doc.RenumberParsFrom(0);
+        return false;
+    }
+    doc.ParShifts.push_back({at, delta});
+    return true;
+}
+
 }  // namespace
 
 void TDoc::RenumberParsFrom(int32_t i) {
@@ -76,26 +89,12 @@ int32_t TDoc::IndexOfPar(const TPar& par) const {
 }
 
 void TDoc::ParsInserted(int32_t at, int32_t n) {
-    if (n <= 0) return;
-    if (ParShifts.size() >= kMostParShifts) {
-        ParShiftBase += uint32_t(ParShifts.size()) + 1;
-        ParShifts.clear();
-        RenumberParsFrom(0);
-        return;
-    }
-    ParShifts.push_back({at, n});
+    if (n <= 0 || !LogParShift(*this, at, n)) return;
     for (int32_t k = std::max(at, 0); k < at + n && k < Pars.Count; ++k) NoteParIndex(*Par(k), k);
 }
 
 void TDoc::ParsRemoved(int32_t at, int32_t n) {
-    if (n <= 0) return;
-    if (ParShifts.size() >= kMostParShifts) {
-        ParShiftBase += uint32_t(ParShifts.size()) + 1;
-        ParShifts.clear();
-        RenumberParsFrom(0);
-        return;
-    }
-    ParShifts.push_back({at, -n});
+    if (n > 0) LogParShift(*this, at, -n);
 }
 
 void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }

@@ -219,23 +219,29 @@ TEST_F(EditCommandsTest, BreaksStandWhereTheyShould) {
     EXPECT_TRUE(Messages.empty());
 }
 
+// A laid-out document of a two-row table and a paragraph after it, in a
+// window, active.
+struct TTwoRowTable {
+    TDoc Doc;
+    TDocFormBase Window{Doc};
+    TTwoRowTable() {
+        EXPECT_NE(ReadRtfText(Doc,
+                              "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
+                              "\\trowd\\cellx2000\\cellx4000\\intbl c\\cell d\\cell\\row\\pard after\\par}"),
+                  0);
+        Doc.Form = &Window;
+        Doc.PaginateToEnd();
+        ActivateDocument(&Doc);
+    }
+    ~TTwoRowTable() { Doc.Form = nullptr; }
+};
+
 // Breaks at tables: a paragraph end at the very start of a table puts an
 // ordinary paragraph in front of it (elsewhere in the table it is typed as
 // usual); a page break inside a table is undone in one step.
 TEST_F(EditCommandsTest, BreaksAtAndInTables) {
-    TDoc table;
-    TDocFormBase window{table};
-    ASSERT_NE(ReadRtfText(table,
-                          "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
-                          "\\trowd\\cellx2000\\cellx4000\\intbl c\\cell d\\cell\\row\\pard after\\par}"),
-              0);
-    table.Form = &window;
-    struct TDetach {
-        TDoc& Doc;
-        ~TDetach() { Doc.Form = nullptr; }
-    } detach{table};
-    table.PaginateToEnd();
-    ActivateDocument(&table);
+    TTwoRowTable fixture;
+    TDoc& table = fixture.Doc;
     const std::string start = DumpDocument(table, kDump);
     table.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
     ExecuteCommand(3000);
@@ -264,19 +270,8 @@ TEST_F(EditCommandsTest, BreaksAtAndInTables) {
 
 // A cut of whole rows takes the rows out, not only their text.
 TEST_F(EditCommandsTest, CuttingWholeRowsDeletesTheRows) {
-    TDoc table;
-    TDocFormBase window{table};
-    ASSERT_NE(ReadRtfText(table,
-                          "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
-                          "\\trowd\\cellx2000\\cellx4000\\intbl c\\cell d\\cell\\row\\pard after\\par}"),
-              0);
-    table.Form = &window;
-    struct TDetach {
-        TDoc& Doc;
-        ~TDetach() { Doc.Form = nullptr; }
-    } detach{table};
-    table.PaginateToEnd();
-    ActivateDocument(&table);
+    TTwoRowTable fixture;
+    TDoc& table = fixture.Doc;
     InstallPictureTableCommands();
     // The first row, up to the end of its end mark.
     table.SelectRange(0, 0, 0, 1, table.RowEndPar(0));
