@@ -6,73 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <random>
-#include <string>
 
+#include "bench/shown_window.h"
 #include "document/document.h"
 #include "platform/display/headless.h"
-#include "tests/formats/rtf/rtf_read_util.h"
-#include "tests/support/layout_documents.h"
-#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
-#include "ui/framework/app.h"
-#include "ui/framework/control_classes.h"
-#include "ui/framework/forms.h"
 
 namespace {
 
 using namespace vlx;
+using vlx::bench::TShownWindow;
 namespace hl = platform::headless;
-
-const bool kHeadless = [] { return setenv("VLX_DISPLAY", "headless", 0) == 0; }();
-
-const std::string& ThousandPageRtf() {
-    static const std::string rtf = [] {
-        std::mt19937 random(67);
-        return MixedDocumentRtf([&random] { return uint32_t(random()); }, 4000, false);
-    }();
-    return rtf;
-}
-
-// The main form with one maximised document window, laid out to its end.
-struct TShownWindow {
-    TApp* App = nullptr;
-    TForm* Frame = nullptr;
-    std::unique_ptr<TDoc> Doc;
-    TDocForm* Form = nullptr;
-
-    explicit TShownWindow(int32_t zoom) {
-        RegisterFrameworkClasses();
-        App = new TApp();
-        Frame = new TForm(nullptr);
-        Frame->BorderStyle = bsSizeable;
-        Frame->FormStyle = fsMDIForm;
-        Frame->SetBounds(0, 0, 1920, 1080);
-        App->MainForm = Frame;
-        Frame->Show();
-        InstallDocDispatcher();
-        InstallDocFormMaker();
-        Doc = CreateWindowedDoc();
-        ReadRtfText(*Doc, ThousandPageRtf());
-        Form = static_cast<TDocForm*>(Doc->Form);
-        Form->Show();
-        Form->SetWindowState(2);
-        hl::PumpUntilIdle();
-        Doc->SetZoom(zoom);
-        Doc->PaginateToEnd();
-        Doc->ScrollTo({0, Doc->PageViewRect(500).Top});
-        hl::PumpUntilIdle();
-    }
-    ~TShownWindow() {
-        Doc.reset();
-        hl::PumpUntilIdle();
-        MakeDocForm = nullptr;
-        delete App;
-        hl::PumpUntilIdle();
-    }
-};
 
 void BM_ScrollOnePageStep(benchmark::State& state) {
     TShownWindow shown(int32_t(state.range(0)));

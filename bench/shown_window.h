@@ -43,7 +43,8 @@ struct TShownWindow {
     std::unique_ptr<TDoc> Doc;
     TDocForm* Form = nullptr;
 
-    TShownWindow() {
+    // At zoom percent; 0 keeps the document's own zoom.
+    explicit TShownWindow(int32_t zoom = 0) {
         RegisterFrameworkClasses();
         App = new TApp();
         Frame = new TForm(nullptr);
@@ -60,6 +61,7 @@ struct TShownWindow {
         Form->Show();
         Form->SetWindowState(2);
         hl::PumpUntilIdle();
+        if (zoom > 0) Doc->SetZoom(zoom);
         Doc->PaginateToEnd();
         Doc->ScrollTo({0, Doc->PageViewRect(500).Top});
         hl::PumpUntilIdle();
