@@ -38,6 +38,9 @@ constexpr int32_t kDeleteSmartSelection = 128;
 constexpr int32_t kDeleteForward = 0x8000;
 // "Edit" flag: smart cut and paste.
 constexpr int32_t kEditSmartCutPaste = 0x20;
+// "Autocorrect" flag: a table that comes to touch the table above it (a
+// deletion between them) takes that table's cell edges.
+constexpr uint16_t kAutocorrectAlignTouchingTables = 0x800;
 
 const char kNoteEndMessage[] =
         "The last paragraph mark of a footnote/endnote cannot be deleted.\rTo remove a whole footnote/endnote, you "
@@ -102,10 +105,25 @@ bool DeleteRangeChecked(TDoc& doc, TDocRange range, int32_t flags) {
     return true;
 }
 
-void DeleteSelection(TDoc& doc, bool forward) {
+// Whether a deletion may bring two tables together: the lower one may then
+// be aligned with the upper one (JoinTouchingTables).
+bool SeparatesTwoTables(const TDoc& doc, int32_t first, int32_t last) {
+    return first > 0 && last + 1 < doc.Pars.Count && doc.IsTablePar(first - 1) && doc.IsTablePar(last + 1) &&
+           !doc.SameTable(first - 1, last + 1);
+}
+
+bool DeleteSelection(TDoc& doc, bool forward) {
     if (doc.SelectionHasNoteEnd()) {
         ShowMsg(kNoteEndMessage, kMsgInformation, kButtonsOK);
-        return;
+        return false;
+    }
+    // One range of whole paragraphs between two tables.
+    bool joins = false;
+    if (doc.Selection->Count() == 1) {
+        const TDocRange range = *doc.Selection->GetRange(0);
+        const int32_t p = range.Start.Par, q = range.End.Par;
+        joins = range.Start.Offset == 0 && range.End.Offset == doc.ParLength(q) &&
+                q < doc.StoryLastPar(doc.StoryOfPar(q)) && SeparatesTwoTables(doc, p, q);
     }
     int32_t flags = kDeleteBase;
     if (SmartCutPaste()) flags |= kDeleteSmartSelection;
@@ -113,6 +131,7 @@ void DeleteSelection(TDoc& doc, bool forward) {
     doc.PendingUndoKind = kUndoDeleteText;
     doc.PerformCmdFlags(kCmdDeleteText, reinterpret_cast<intptr_t>(doc.Selection.get()), flags, 0, 0);
     PlayEventSound(kSoundDeletion);
+    return joins;
 }
 
 char16_t CharAt(const TDoc& doc, const TDocPos& pos) {
@@ -122,33 +141,56 @@ char16_t CharAt(const TDoc& doc, const TDocPos& pos) {
     return text.empty() ? u'\r' : text[0];
 }
 
-void DeleteChar(TDoc& doc, bool forward) {
-    if (doc.HasSelection()) {
-        DeleteSelection(doc, forward);
-        return;
-    }
+// Deletes the character after (forward) or before the caret, or the
+// selection; true when the deletion may have brought two tables together.
+bool DeleteChar(TDoc& doc, bool forward) {
+    if (doc.HasSelection()) return DeleteSelection(doc, forward);
     TDocRange range{doc.Caret, doc.Caret};
     const int32_t par = doc.Caret.Par;
+    bool joins = false;
     if (forward) {
         if (doc.Caret.Offset < doc.ParLength(par) - 1) {
             ++range.End.Offset;
         } else {
             // The paragraph mark: joins the next paragraph of the same story.
-            if (par + 1 >= doc.Pars.Count || doc.StoryOfPar(par + 1) != doc.StoryOfPar(par)) return;
+            if (par + 1 >= doc.Pars.Count || doc.StoryOfPar(par + 1) != doc.StoryOfPar(par)) return false;
             range.End = TDocPos{par + 1, 0, 0, 0};
+            // An empty paragraph between two tables.
+            joins = doc.Caret.Offset == 0 && doc.ParLength(par) == 1 && !doc.IsTablePar(par) &&
+                    SeparatesTwoTables(doc, par, par);
         }
     } else {
         if (doc.Caret.Offset > 0) {
             --range.Start.Offset;
         } else {
-            if (par <= 0 || doc.StoryFirstPar(doc.StoryOfPar(par)) == par) return;
+            if (par <= 0 || doc.StoryFirstPar(doc.StoryOfPar(par)) == par) return false;
             range.Start = TDocPos{par - 1, doc.ParLength(par - 1) - 1, 0, 0};
+            // The empty paragraph above a table, below another.
+            joins = doc.IsTablePar(par) && doc.ParLength(par - 1) == 1 && !doc.IsTablePar(par - 1) &&
+                    SeparatesTwoTables(doc, par - 1, par - 1);
         }
     }
     const char16_t ch = CharAt(doc, range.Start);
     const uint32_t before = doc.LastOperationId();
     int32_t flags = kDeleteBase | (forward ? kDeleteForward : 0);
-    if (DeleteRangeChecked(doc, range, flags)) MarkDeletion(doc, before, ch, !forward);
+    if (!DeleteRangeChecked(doc, range, flags)) return false;
+    MarkDeletion(doc, before, ch, !forward);
+    return joins;
+}
+
+// After a deletion brought two tables together, with the AutoCorrect option
+// that aligns a table touching the one above: the lower table's rows take
+// the upper table's cell edges, undone with the deletion in one step.
+void JoinTouchingTables(TDoc& doc) {
+    if (!(AutocorrectOptions.Flags & kAutocorrectAlignTouchingTables) || doc.HasSelection()) return;
+    const int32_t p = doc.Caret.Par;
+    if (doc.Caret.Offset != 0 || p <= 0 || !doc.IsTablePar(p) || doc.RowFirstPar(p) != p || !doc.IsTablePar(p - 1))
+        return;
+    const uint32_t before = doc.LastOperationId();
+    doc.PendingUndoKind = kUndoDeleteText;
+    doc.PerformCmdData(kCmdTableFixUp, p);
+    if (doc.LastOperationId() != before)
+        if (TOperation* op = doc.OperationAt(doc.UndoIndex)) op->Flags |= kOpJoined;
 }
 
 void DeleteWord(TDoc& doc, bool next) {
@@ -232,8 +274,10 @@ bool RunKeyCommand(TDoc* doc, int32_t id) {
     // document refuses them, whichever way they come.
     if (id != 3740 && doc->RefuseIfReadOnly()) return true;
     switch (id) {
-        case 3200: DeleteChar(*doc, true); break;
-        case 3220: DeleteChar(*doc, false); break;
+        case 3200:
+        case 3220:
+            if (DeleteChar(*doc, id == 3200)) JoinTouchingTables(*doc);
+            break;
         case 3240: DeleteWord(*doc, false); break;
         case 3260: DeleteWord(*doc, true); break;
         case 3280:

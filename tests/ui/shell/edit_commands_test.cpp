@@ -173,13 +173,33 @@ TEST_F(EditCommandsTest, TheRodoviDozeCollectsPastesAndEmpties) {
     // The two collecting switches flip and show checked.
     const TValueScope collects(ClipboardManager()->VezareBankCollects, false);
     const TValueScope flags(EditOptions.Flags, EditOptions.Flags & ~kEditVezareBankPlainText);
+    EXPECT_EQ(CommandManager().IsCommandChecked(3485), 0);
     ExecuteCommand(3485);
     EXPECT_TRUE(ClipboardManager()->VezareBankCollects);
+    EXPECT_EQ(CommandManager().IsCommandChecked(3485), 1);
     ExecuteCommand(3486);
     EXPECT_EQ(CommandManager().IsCommandChecked(3486), 1);
     ExecuteCommand(3486);
     EXPECT_EQ(CommandManager().IsCommandChecked(3486), 0);
     EXPECT_TRUE(Messages.empty());
+
+    // Saving the Rodovi Doze: its hints tell when it is saved by itself.
+    CommandManager().PushCommandTarget(&VezareBank().Doc());
+    for (const int32_t id : {180, 220}) {
+        const TValueScope minutes(LoadSaveOptions.AutoSave, 5);
+        EXPECT_NE(BuildCommandHint(id).find("^p^pThe Rodovi Doze is automatically saved to file every 5 minute(s) "
+                                            "and on Vellumix close."),
+                  std::string::npos)
+                << id;
+        const TValueScope never(LoadSaveOptions.AutoSave, 0);
+        const std::string hint = BuildCommandHint(id);
+        EXPECT_NE(hint.find("^p^pThe Rodovi Doze is automatically saved to file on Vellumix close. If you enable"),
+                  std::string::npos)
+                << id;
+        EXPECT_NE(hint.find("would also automatically save the Rodovi Doze to file"), std::string::npos) << id;
+    }
+    CommandManager().PopCommandTarget();
+    EXPECT_EQ(BuildCommandHint(180).find("Rodovi Doze is automatically saved"), std::string::npos);
 }
 
 // The breaks: a page break in the middle of a paragraph stands alone in a
@@ -265,6 +285,64 @@ TEST_F(EditCommandsTest, BreaksAtAndInTables) {
     table.Undo();
     EXPECT_EQ(DumpDocument(table, kDump), start);
     ActivateDocument(&Doc);
+    EXPECT_TRUE(Messages.empty());
+}
+
+// Deleting the empty paragraph between two tables, by Delete, by Backspace
+// or as a selection, leaves the caret at the start of the lower table's
+// first row; with the AutoCorrect option that aligns touching tables that
+// row takes the upper table's cell edges, undone with the deletion in one
+// step.
+TEST_F(EditCommandsTest, DeletingTheParagraphBetweenTwoTablesJoinsThem) {
+    struct TCase {
+        const char* What;
+        int32_t Command;
+        TDocRange Selected;  // a caret where start and end are the same
+    } cases[] = {
+            {"Delete in the empty paragraph", 3200, {{3, 0, 0, 0}, {3, 0, 0, 0}}},
+            {"Backspace at the lower table's start", 3220, {{4, 0, 0, 0}, {4, 0, 0, 0}}},
+            {"Delete of the selected paragraph", 3200, {{3, 0, 0, 0}, {3, 1, 0, 0}}},
+    };
+    const uint16_t options = AutocorrectOptions.Flags;
+    for (const bool align : {true, false})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (align ? ", aligned" : ""));
+            const TValueScope flags(AutocorrectOptions.Flags,
+                                    uint16_t(align ? options | 0x800 : options & ~uint16_t(0x800)));
+            TDoc doc;
+            TDocFormBase window{doc};
+            // The upper table's cells end at 2000 and 4000 twips, the lower
+            // table's at 2100 and 4100.
+            ASSERT_NE(ReadRtfText(doc,
+                                  "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
+                                  "\\pard\\par\\trowd\\cellx2100\\cellx4100\\intbl c\\cell d\\cell\\row"
+                                  "\\pard after\\par}"),
+                      0);
+            doc.Form = &window;
+            doc.PaginateToEnd();
+            ActivateDocument(&doc);
+            ASSERT_FALSE(doc.IsTablePar(3));
+            const std::string start = DumpDocument(doc, kDump);
+            if (c.Selected.Start.Offset == c.Selected.End.Offset)
+                doc.PlaceCaret(c.Selected.Start, 0);
+            else
+                doc.SelectDocRange(c.Selected, 0);
+            ExecuteCommand(c.Command);
+            EXPECT_FALSE(doc.HasSelection());
+            EXPECT_EQ(doc.Caret.Par, 3);
+            EXPECT_EQ(doc.Caret.Offset, 0);
+            EXPECT_TRUE(doc.IsTablePar(3) && doc.SameTable(2, 3) && doc.RowFirstPar(3) == 3);
+            EXPECT_EQ(doc.TextBetween(doc.ParRange(3), 0), u"c\r\n");
+            int32_t left = 0, right = 0;
+            doc.GetCellEdges(3, left, right);
+            EXPECT_EQ(right, align ? 2000 : 2100);
+            doc.GetCellEdges(4, left, right);
+            EXPECT_EQ(right, align ? 4000 : 4100);
+            doc.Undo();
+            EXPECT_EQ(DumpDocument(doc, kDump), start);
+            doc.Form = nullptr;
+            ActivateDocument(&Doc);
+        }
     EXPECT_TRUE(Messages.empty());
 }
 
