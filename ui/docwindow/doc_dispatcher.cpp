@@ -790,7 +790,8 @@ void TDocDispatcher::OpenStartupDocuments() {
                 FormatW(u"Vellumix has found Safe Copies (%d). Restore documents?", {int32_t(SafeCopies.size())});
         if (ShowMsg(Utf16ToUtf8(text), kMsgConfirmation, kButtonsYesNo) == kResultYes) {
             for (const std::u16string& copy : SafeCopies) {
-                if (OpenDocument(copy, kFormatDetect, kOpenSafeCopy) && !Documents_.empty()) {
+                if (IsRestorableSafeCopy(copy) && OpenDocument(copy, kFormatDetect, kOpenSafeCopy) &&
+                    !Documents_.empty()) {
                     // The document holds no handle on the copy (it stands
                     // for its own file), counts as changed and keeps the
                     // copy until it is saved or closed.

@@ -2,15 +2,20 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <unordered_map>
 
 #include "document/document.h"
+#include "formats/encrypt/encrypt.h"
 #include "formats/save.h"
 #include "formats/writer_output.h"
 #include "foundation/file_utils.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/unique_handle.h"
 #include "platform/user/user_api.h"
@@ -166,6 +171,32 @@ void SafeguardOpenDocuments(bool force) {
     if (!DocDispatcher()) return;
     for (TDoc* doc : DocDispatcher()->Documents())
         if (doc) WriteSafeCopy(*doc, force);
+}
+
+bool IsRestorableSafeCopy(const std::u16string& fileName) {
+    std::ifstream in(Utf16ToUtf8(fileName), std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const int64_t size = int64_t(in.tellg());
+    if (size <= 0 || size > kMaxSafeCopyBytes) return false;
+    uint8_t head[64]{};
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(head), std::streamsize(std::min<int64_t>(size, sizeof head)));
+    const size_t got = size_t(in.gcount());
+    if (IsCodHeader({head, got}, size)) return true;
+    if (got < 5 || std::memcmp(head, "{\\rtf", 5) != 0) return false;
+    // The end of a whole copy: its closing brace, perhaps followed by line
+    // ends or padding.
+    char tail[256]{};
+    const int64_t tailSize = std::min<int64_t>(size, sizeof tail);
+    in.seekg(size - tailSize);
+    in.read(tail, std::streamsize(tailSize));
+    if (in.gcount() != tailSize) return false;
+    for (int64_t i = tailSize - 1; i >= 0; --i) {
+        const char c = tail[i];
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\0') continue;
+        return c == '}';
+    }
+    return false;
 }
 
 void InstallSafeCopies() {

@@ -6,6 +6,7 @@
 // the document deletes its copy; after a crash or a kill the next start
 // offers the copies left behind (TDocDispatcher::FindSafeCopies).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,13 @@ std::u16string SafeCopyFileOf(const TDoc& doc);
 // A restored Safe Copy stays the document's copy until the document is
 // saved or closed.
 void AdoptSafeCopy(TDoc& doc, const std::u16string& fileName);
+
+// Whether a Safe Copy found at start-up is one the program can restore:
+// the copies it writes are compact RTF whose last group is closed, or
+// enciphered documents, of at most kMaxSafeCopyBytes. Anything else (a
+// copy cut short, another format, a huge file) is kept for the user.
+inline constexpr int64_t kMaxSafeCopyBytes = int64_t(1) << 30;
+bool IsRestorableSafeCopy(const std::u16string& fileName);
 
 // One pass over the open documents (the timer's work).
 void SafeguardOpenDocuments(bool force = false);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -202,6 +203,48 @@ TEST_F(SafeCopiesTest, OnlyRegularFilesAreOfferedAndACopyThatDoesNotReadIsKept) 
     EXPECT_TRUE(fs::is_symlink(folder / "~Vlm900001.vsc"));
     EXPECT_TRUE(fs::is_directory(folder / "~Vlm900002.vsc"));
     EXPECT_EQ(Get("target.rtf"), "{\\rtf1 Not a copy\\par}");
+}
+
+// Copies that the program did not write whole: cut short, of another
+// format, or huge. None is restored; each is kept with a message, and the
+// document they name keeps its file.
+TEST_F(SafeCopiesTest, CopiesCutShortOfAnotherFormatOrHugeAreKeptWithAMessage) {
+    const fs::path folder = Utf16ToUtf8(GetTempFolder());
+    Put("victim.rtf", "{\\rtf1 Original\\par}");
+    const std::string head = "{\\rtf1\\ansi{\\info{\\*\\autosavedorigname " + Native("victim.rtf") + "}}Copied words";
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+            {"~Vlm900011.vsc", head + "\\par"},  // cut short
+            {"~Vlm900012.vsc", "Plain text that is no Safe Copy\n"},
+            {"~Vlm900013.vsc", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+    };
+    for (const TCase& c : cases) std::ofstream(folder / c.Name, std::ios::binary) << c.Bytes;
+    {
+        // Larger than any copy the program reads back, without taking the
+        // room (a sparse file).
+        std::ofstream huge(folder / "~Vlm900014.vsc", std::ios::binary);
+        huge << head;
+        huge.seekp(std::streamoff(kMaxSafeCopyBytes));
+        huge << "\\par}";
+    }
+    ASSERT_TRUE(DocDispatcher()->FindSafeCopies());
+    ASSERT_EQ(DocDispatcher()->SafeCopies.size(), 4u);
+
+    answer = kResultYes;
+    DocDispatcher()->OpenStartupDocuments();
+    for (const char* name : {"~Vlm900011.vsc", "~Vlm900012.vsc", "~Vlm900013.vsc", "~Vlm900014.vsc"}) {
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+        const bool said = std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find(name) != std::string::npos &&
+                   m.find("could not be restored. It is kept") != std::string::npos;
+        });
+        EXPECT_TRUE(said) << name;
+    }
+    for (TDoc* doc : DocDispatcher()->Documents()) EXPECT_NE(doc->FileName, Path("victim.rtf"));
+    EXPECT_EQ(Get("victim.rtf"), "{\\rtf1 Original\\par}");
+    RemoveCopies();
 }
 
 }  // namespace
