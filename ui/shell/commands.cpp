@@ -4,15 +4,20 @@
 #include <iterator>
 
 #include "document/document.h"
+#include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
+#include "editing/clipboard_manager.h"
 #include "foundation/colour_modes.h"
+#include "foundation/config_manager.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "graphics/format_attributes.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/split_view.h"
 #include "ui/shell/command_names.h"
 #include "ui/shell/proofing_commands.h"
 #include "ui/shell/section_commands.h"
@@ -536,6 +541,20 @@ int32_t OptionChecked(int32_t id, bool fullScreen) {
         case 8131: return bit(view, 0x2000);
         case 8132: return bit(view, 0x4000);
         case 8139: return is(ColorModes().FollowSystem != 0);
+        case 16100: return bit(view, int32_t(kPaintTableGridlines));
+        case 3485: return is(ClipboardManager() && ClipboardManager()->VezareBankCollects);
+        // Instance highlighting: exact match, Enter selects the instances,
+        // hover previews (the bit turns them off).
+        case 5801: return bit(EditOptions.Flags, 0x20000);
+        case 5802: return bit(EditOptions.Flags, 0x40000);
+        case 5803: return is(!(EditOptions.Flags & 0x80000));
+        // Bookmarks sorted by name, index entries alphabetically.
+        case 4534:
+        case 4535: return is(((GeneralOptions.Flags & 0x20000) != 0) == (id == 4534));
+        case 5315:
+        case 5316: return is(((GeneralOptions.Flags & 0x40000) != 0) == (id == 5315));
+        case 8129:
+        case 8130: return is(SplitSideBySide() == (id == 8130));
         default: break;
     }
     if (Between(id, 4230, 4242)) return is(BrowseTarget == id - 4230);
@@ -566,6 +585,21 @@ int32_t TCommandManager::IsCommandChecked(int32_t id) {
     if (id == 875) return doc->HyphOptions.Auto ? 1 : 0;
     if (id == 8102) return doc->ViewMode == 2 ? 1 : 0;
     if (id == 8120) return doc->IsSpotlightOn() ? 1 : 0;
+    if (id == 8125) {
+        const TDocForm* form = dynamic_cast<const TDocForm*>(doc->Form);
+        return form && form->Split.On ? 1 : 0;
+    }
+    if (id == 6060 || id == 6065 || id == 6080 || id == 6081) {
+        // The rulers and scroll bars shown: those of print preview for a
+        // document in it.
+        const uint8_t* bytes = doc->PrintPreview ? ConfigMan().PreviewControls : ConfigMan().ViewControls;
+        switch (id) {
+            case 6060: return bytes[0] != 0 ? 1 : 0;
+            case 6065: return bytes[1] != 0 ? 1 : 0;
+            case 6080: return (bytes[2] & 1) != 0 ? 1 : 0;
+            default: return (bytes[2] & 2) != 0 ? 1 : 0;
+        }
+    }
 
     const bool brush = PointerTools.Mode == kMouseToolFormatBrush && IsBrushFormatCommand(id);
     const bool shapes = !brush && doc->SelectedShapes.Count > 0;

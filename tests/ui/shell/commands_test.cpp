@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field_operations.h"
 #include "document/selection_formats.h"
+#include "foundation/config_manager.h"
+#include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/split_view.h"
 
 namespace vlx {
 namespace {
@@ -175,6 +183,79 @@ TEST_F(CommandAvailability, CheckedGivesTwoForMixedValues) {
     EXPECT_EQ(manager.IsCommandChecked(9082), 2);
     EXPECT_EQ(manager.IsCommandChecked(9200), 2);
     EXPECT_EQ(manager.IsCommandChecked(50), 0);
+}
+
+// The option toggles and radio groups show the setting they flip.
+TEST_F(CommandAvailability, OptionTogglesShowTheirSettings) {
+    Open(kTwoPars);
+    TCommandManager& manager = CommandManager();
+    TConfigMan& config = ConfigMan();
+    struct TCase {
+        const char* What;
+        std::function<void()> Set;
+        std::vector<std::pair<int32_t, int32_t>> Checked;
+    } cases[] = {
+            {"rulers shown, horizontal scroll bar only",
+             [&] {
+                 config.ViewControls[0] = 1;
+                 config.ViewControls[1] = 0;
+                 config.ViewControls[2] = 1;
+             },
+             {{6060, 1}, {6065, 0}, {6080, 1}, {6081, 0}}},
+            {"no rulers, vertical scroll bar only",
+             [&] {
+                 config.ViewControls[0] = 0;
+                 config.ViewControls[1] = 1;
+                 config.ViewControls[2] = 2;
+             },
+             {{6060, 0}, {6065, 1}, {6080, 0}, {6081, 1}}},
+            {"print preview reads its own controls",
+             [&] {
+                 config.ViewControls[2] = 3;
+                 config.PreviewControls[2] = 0;
+                 doc->PrintPreview = true;
+             },
+             {{6080, 0}, {6081, 0}}},
+            {"gridlines, exact match, Enter selects, previews off",
+             [&] {
+                 doc->PrintPreview = false;
+                 ViewOptions.Flags |= 0x4;
+                 EditOptions.Flags = (EditOptions.Flags | 0x20000 | 0x80000) & ~0x40000;
+             },
+             {{16100, 1}, {5801, 1}, {5802, 0}, {5803, 0}}},
+            {"no gridlines, previews on, Enter selects",
+             [&] {
+                 ViewOptions.Flags &= ~0x4;
+                 EditOptions.Flags = (EditOptions.Flags | 0x40000) & ~(0x20000 | 0x80000);
+             },
+             {{16100, 0}, {5801, 0}, {5802, 1}, {5803, 1}}},
+            {"bookmarks by name, index entries by location",
+             [&] { GeneralOptions.Flags = (GeneralOptions.Flags | 0x20000) & ~0x40000; },
+             {{4534, 1}, {4535, 0}, {5315, 0}, {5316, 1}}},
+            {"bookmarks by location, index entries alphabetically",
+             [&] { GeneralOptions.Flags = (GeneralOptions.Flags | 0x40000) & ~0x20000; },
+             {{4534, 0}, {4535, 1}, {5315, 1}, {5316, 0}}},
+            {"splits side by side", [&] { SplitSideBySide() = true; }, {{8129, 0}, {8130, 1}, {8125, 0}}},
+            {"splits one above the other", [&] { SplitSideBySide() = false; }, {{8129, 1}, {8130, 0}}},
+    };
+    const TViewOptions view = ViewOptions;
+    const TEditOptions edit = EditOptions;
+    const int32_t general = GeneralOptions.Flags;
+    uint8_t controls[5], preview[4];
+    std::copy(std::begin(config.ViewControls), std::end(config.ViewControls), controls);
+    std::copy(std::begin(config.PreviewControls), std::end(config.PreviewControls), preview);
+    const bool sideBySide = SplitSideBySide();
+    for (const TCase& c : cases) {
+        c.Set();
+        for (const auto& [id, checked] : c.Checked)
+            EXPECT_EQ(manager.IsCommandChecked(id), checked) << c.What << ": " << id;
+    }
+    ViewOptions = view;
+    EditOptions = edit;
+    GeneralOptions.Flags = general;
+    std::copy(std::begin(controls), std::end(controls), config.ViewControls);
+    std::copy(std::begin(preview), std::end(preview), config.PreviewControls);
+    SplitSideBySide() = sideBySide;
 }
 
 }  // namespace
