@@ -16,6 +16,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/command_menus.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/toolbar_settings.h"
 
 namespace vlx {
 namespace {
@@ -68,6 +69,19 @@ TEST(CommandNames, EveryMenuCommandHasAHint) {
         }
     }
     EXPECT_GT(checked, 400);
+}
+
+// Every command of the built-in bars of both layouts has its hint.
+TEST(CommandNames, EveryCommandOfTheDefaultBarsHasAHint) {
+    int32_t checked = 0;
+    for (const bool classic : {false, true})
+        for (int32_t bar = 0; bar < kCommandBarCount; ++bar)
+            for (const int32_t id : DefaultBarList(bar, classic)) {
+                if (id <= 0 || id == 150100 || id == 150101) continue;  // list marks, separators, row breaks
+                EXPECT_FALSE(CommandHints().Find(id).empty()) << "bar " << bar << ": " << id;
+                ++checked;
+            }
+    EXPECT_GT(checked, 200);
 }
 
 TEST(CommandNames, OverrideFiles) {
