@@ -371,24 +371,38 @@ std::string BuildCommandHint(int32_t id, int32_t* helpTopic) {
     id = SharedNameId(id);
     if (helpTopic) *helpTopic = 0;
     TCommandManager& manager = CommandManager();
-    std::string hint = "^b" + GetCommandName(id) + "^d";
-    if (const std::string key = GetHotKeyText(id); !key.empty()) hint += "     ^b^C" + key + "^d";
+    // Hints are built for every tooltip and many at a time: the pieces are
+    // appended into one buffer.
+    std::string_view body = CommandHints().Find(id);
+    std::string hint;
+    hint.reserve(body.size() + 200);
+    hint += "^b";
+    hint += GetCommandName(id);
+    hint += "^d";
+    if (const std::string key = GetHotKeyText(id); !key.empty()) {
+        hint += "     ^b^C";
+        hint += key;
+        hint += "^d";
+    }
 
-    std::string body(CommandHints().Find(id));
     int32_t topic = 0;
-    if (const size_t hash = body.rfind('#'); hash != std::string::npos && hash + 1 < body.size() &&
-                                             body.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
+    if (const size_t hash = body.rfind('#'); hash != std::string_view::npos && hash + 1 < body.size() &&
+                                             body.find_first_not_of("0123456789", hash + 1) == std::string_view::npos &&
                                              body.size() - hash <= 10) {
-        topic = std::stoi(body.substr(hash + 1));
-        body.erase(hash);
-        while (!body.empty() && body.back() == ' ') body.pop_back();
+        topic = std::stoi(std::string(body.substr(hash + 1)));
+        body = body.substr(0, hash);
+        while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
     }
-    if (id == kCmdFontSize) {
-        const std::string separator = UserDecimalSeparator();
-        for (size_t at = body.find('%'); at != std::string::npos; at = body.find('%', at + separator.size()))
-            body.replace(at, 1, separator);
+    if (!body.empty()) {
+        hint += "^p^p";
+        const size_t start = hint.size();
+        hint += body;
+        if (id == kCmdFontSize) {
+            const std::string separator = UserDecimalSeparator();
+            for (size_t at = hint.find('%', start); at != std::string::npos; at = hint.find('%', at + separator.size()))
+                hint.replace(at, 1, separator);
+        }
     }
-    if (!body.empty()) hint += "^p^p" + body;
 
     TDoc* doc = manager.CommandTargetDocument();
     // Saving the Rodovi Doze: when it is saved by itself.
