@@ -90,7 +90,8 @@ public:
         Tree.clear();
         PendingFootnotes.reset();
         PendingEndnotes.reset();
-        Shapes.SetCount(0);
+        // The shape list keeps its block: the next snapshot of a page
+        // assigns a list of about the same length.
     }
 };
 

@@ -8,6 +8,7 @@
 #include "document/layout/box_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -297,16 +298,38 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     TBox* container = Box.Story == kStoryMain ? Box.ColumnBox() : Box.StoryContainer();
     if (container) container->StackStoryChildren();
     const bool inCell = (Flags & kFillInCell) != 0;
+    // A cell's text keeps clear only of the shapes anchored in the cell: a
+    // cell without any needs no look at the page's shapes (a page may hold
+    // a thousand of them and a table a thousand cells).
+    if (inCell && !CellAnchorsShapes()) return;
+    // The paragraphs of a cell, when they are few, are told by pointer: an
+    // anchor's index costs more than a look at a handful of pointers.
+    std::array<const TPar*, 8> cellPars{};
+    int32_t cellParCount = -1;
+    if (inCell && CellRange.Start.Par >= 0 && CellRange.End.Par < Doc.Pars.Count &&
+        CellRange.End.Par - CellRange.Start.Par < int32_t(cellPars.size())) {
+        cellParCount = 0;
+        for (int32_t p = CellRange.Start.Par; p <= CellRange.End.Par; ++p)
+            cellPars[size_t(cellParCount++)] = Doc.Par(p);
+    }
     const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
     const TRect area{0, 0, Box.Width(), INT32_MAX};
     for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
         auto* shape = Page->Shapes.ItemAs<TShape>(k);
         if (!shape || !shape->AnchorPar) continue;
-        const int32_t anchor = shape->AnchorPar->Index();
-        if (anchor < 0) continue;
+        bool ofCell = false;
+        int32_t anchor = -1;  // found only outside cells told by pointer
+        if (cellParCount >= 0) {
+            ofCell = std::find(cellPars.begin(), cellPars.begin() + cellParCount, shape->AnchorPar) !=
+                     cellPars.begin() + cellParCount;
+            if (!ofCell) continue;
+        } else {
+            anchor = shape->AnchorPar->Index();
+            if (anchor < 0) continue;
+            ofCell = inCell && anchor >= CellRange.Start.Par && anchor <= CellRange.End.Par;
+        }
         // Shapes of the cell stand relative to the box that holds its text
         // (the box made again after a restart takes them over).
-        const bool ofCell = inCell && anchor >= CellRange.Start.Par && anchor <= CellRange.End.Par;
         if (ofCell) shape->PlacedAgainst = &Box;
         if (shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
         TRect rect;
@@ -337,6 +360,18 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
             wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(rect, Box)));
         }
     }
+}
+
+bool TBoxFiller::CellAnchorsShapes() const {
+    const int32_t last = std::min(CellRange.End.Par, Doc.Pars.Count - 1);
+    for (int32_t p = std::max(CellRange.Start.Par, 0); p <= last; ++p) {
+        TPar& par = *Doc.Par(p);
+        // The runs record the paragraph's anchors; the cell is laid out from
+        // them anyway.
+        if (!(par.Flags & kParRunsResolved)) par.ResolveRuns();
+        if (par.Flags & (kParHasFloatingShapes | kParHasInlineObject | kParHasHorizontalRule)) return true;
+    }
+    return false;
 }
 
 TRect TBoxFiller::InnerRect(const TRect& r) const {

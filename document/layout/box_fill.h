@@ -81,6 +81,8 @@ private:
     // The areas the page's floating shapes keep clear in this box, added
     // to the exclusions; in a cell, the lowest bottom of its shapes.
     void AddShapeExclusions(TWrapContext& wrap);
+    // Whether a paragraph of the cell anchors a shape.
+    bool CellAnchorsShapes() const;
     // Places the floating shapes anchored in the line that are not on the
     // page yet; true when one was placed (the page is then laid out again).
     bool PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine);
