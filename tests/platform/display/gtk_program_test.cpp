@@ -169,7 +169,7 @@ protected:
 TEST_F(GtkDisplayProgram, TheCloseBoxEndsTheProgramAndTheSettingsAreWritten) {
     Start({});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     CloseBox(id);
     EXPECT_EQ(Wait(), 0);
     EXPECT_NE(ReadAll(settings).find("[General]"), std::string::npos);
@@ -178,7 +178,7 @@ TEST_F(GtkDisplayProgram, TheCloseBoxEndsTheProgramAndTheSettingsAreWritten) {
 TEST_F(GtkDisplayProgram, AltF4EndsTheProgram) {
     Start({});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0);
     EXPECT_FALSE(ReadAll(settings).empty());
@@ -187,7 +187,7 @@ TEST_F(GtkDisplayProgram, AltF4EndsTheProgram) {
 TEST_F(GtkDisplayProgram, DontSaveSettingsLeavesTheFile) {
     Start({"-dss"});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     CloseBox(id);
     EXPECT_EQ(Wait(), 0);
     EXPECT_EQ(ReadAll(settings), "");
@@ -197,7 +197,7 @@ TEST_F(GtkDisplayProgram, DontLoadSettingsDoesNotReadTheMarker) {
     std::ofstream(settings) << "[General]\nHistories=17\n";
     Start({"-dls"});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     CloseBox(id);
     EXPECT_EQ(Wait(), 0);
     // Written from the defaults: the marker read from the file is gone.
@@ -277,7 +277,7 @@ TEST_F(GtkDisplayProgram, ATypedLineIsSavedWithCtrlS) {
     ASSERT_FALSE(text.empty());
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'A typed line 42x';"
@@ -300,7 +300,7 @@ TEST_F(GtkDisplayProgram, AClickAndADoubleClickPutTypedTextWhereThePointerIs) {
     ASSERT_NE(text.find("word word"), std::string::npos);
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     // The middle of the main window lies on the page's text.
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
@@ -326,7 +326,7 @@ TEST_F(GtkDisplayProgram, ExitFromTheFileMenuEndsTheProgram) {
     fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key alt+f; sleep 0.8; xdotool key x");
     EXPECT_EQ(Wait(), 0);
@@ -349,7 +349,7 @@ TEST_F(GtkDisplayProgram, AWordIsMovedWithCtrlXAndCtrlV) {
     fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'first second'; xdotool key Return Up End;"
@@ -370,7 +370,7 @@ TEST_F(GtkDisplayProgram, TextGoesToAndComesFromXclip) {
     fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Copied text 7'; xdotool key shift+Home;"
@@ -404,7 +404,7 @@ TEST_F(GtkDisplayProgram, KillTermLeavesAFreshSafeCopy) {
     const std::string original = ReadAll(rtf);
     Start({rtf.string()});
     std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Unsaved words 5'; sleep 0.5");
@@ -426,7 +426,7 @@ TEST_F(GtkDisplayProgram, ANewDocumentIsSavedUnderTheNameTypedInTheSaveDialog) {
     const fs::path target = folder / "named.rtf";
     Start({});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+n; sleep 1; xdotool type --delay 40 'Saved by name'; sleep 0.3;"
@@ -449,7 +449,7 @@ TEST_F(GtkDisplayProgram, TheRulerSetsTheLeftIndentAndAddsATabStop) {
     std::ofstream(settings) << "[View]\nCtrls=16974081\n[General]\nMeasurements=1\n";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     // The trace names the ruler's place after the first idle refresh.
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix ruler: ", 30));
     const std::string log = ReadAll(folder / "run.log");
@@ -493,7 +493,7 @@ TEST_F(GtkDisplayProgram, AnItemOfTheRightClickMenuChosenWithItsKeyChangesTheSav
     ASSERT_NE(text.find("cellword cellword"), std::string::npos);
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
           id +
@@ -544,7 +544,7 @@ TEST_F(GtkDisplayProgram, ShiftF10OpensTheMenuBelowTheCaretLine) {
     std::ofstream(rtf) << body << "\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     const std::string clickY = Shell("xdotool windowfocus --sync " + id +
                                      " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " + id +
@@ -589,7 +589,7 @@ TEST_F(GtkDisplayProgram, FormattingHotKeysAreSavedAndUndoneOneByOne) {
     ASSERT_NE(firstPar(original).find("This is a test"), std::string::npos) << original;
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home shift+End; sleep 0.3;"
@@ -626,7 +626,7 @@ TEST_F(GtkDisplayProgram, TheSizeBoxAndTheSaveButtonOfTheBandFormatAndSave) {
     std::ofstream(rtf) << body << "\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     // The centre of a control of the band, from the trace's
     // "vellumix band control: id x y width height".
@@ -675,7 +675,7 @@ TEST_F(GtkDisplayProgram, TheZoomSlidersPlusButtonZoomsTheSavedDocument) {
     std::ofstream(rtf) << "{\\rtf1\\ansi\\viewscale100{\\fonttbl{\\f0 Arial;}}\\f0 Zoomed text\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
     // The plus button's stroke: a column of the slider's colour at least
@@ -784,7 +784,7 @@ TEST_F(GtkDisplayProgram, XclipReadsRichTextAndPlainTextOfACopy) {
     if (Shell("command -v xclip").empty()) GTEST_SKIP() << "no xclip";
     Start({});
     std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Rich words'; xdotool key shift+Home;"
@@ -818,7 +818,7 @@ TEST_F(GtkDisplayProgram, InsertRowsBelowFromTheMenuBarIsSavedAndUndone) {
 
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool key ctrl+Home Down; sleep 0.3; xdotool key alt+b; sleep 0.8;"
@@ -888,7 +888,7 @@ TEST_F(GtkDisplayProgram, AClickOnAHeadingsCollapseBoxHidesTheTextBelowItAndTheS
     std::ofstream(rtf) << body << "\\pard\\outlinelevel0 Next heading\\par\\pard End\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
     const TColourPixels blue = ColourPixels(id, 0x0000FF, 1);
@@ -923,7 +923,7 @@ TEST_F(GtkDisplayProgram, AListPickedFromTheBulletsGalleryIsSaved) {
     std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A paragraph for a list\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix band control: 9320 ", 30));
     // The split button's two parts, the arrow part last.
@@ -961,7 +961,7 @@ TEST_F(GtkDisplayProgram, AWordDraggedToTheNextParagraphIsMovedAndUndone) {
 
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix caret: ", 30));
     const std::string log = ReadAll(folder / "run.log");
     int x = 0, y = 0, height = 0;
@@ -1013,7 +1013,7 @@ TEST_F(GtkDisplayProgram, AClickOnADocumentButtonSwitchesTheDocumentThatIsTypedI
     const std::string secondBefore = ReadAll(second);
     Start({first.string(), second.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix docbar button: 1 ", 30)) << ReadAll(folder / "run.log");
     const auto buttons = DocBarButtons(ReadAll(folder / "run.log"));
     ASSERT_EQ(buttons.size(), 2u);
@@ -1041,7 +1041,7 @@ TEST_F(GtkDisplayProgram, DocumentButtonsAreReorderedAndClosedByDragging) {
     }
     Start(files);
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix docbar button: 2 ", 30)) << ReadAll(folder / "run.log");
     const auto buttons = DocBarButtons(ReadAll(folder / "run.log"));
     ASSERT_EQ(buttons.size(), 3u);
@@ -1077,7 +1077,7 @@ TEST_F(GtkDisplayProgram, AHotKeyAssignedInTheHotKeysDialogFormatsTheSavedFileAn
     std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 alpha beta\\par}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     // Tools shares its mnemonic with Format, which opens first; Right goes
     // on to Tools, where Hot Keys is the fifth item from the bottom.
@@ -1133,7 +1133,7 @@ TEST_F(GtkDisplayProgram, SplitShowsTwoPanesOfTheSamePage) {
     std::ofstream(rtf) << body << "}";
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
     // The bluish pixels and the separate runs of rows holding them.
@@ -1188,7 +1188,7 @@ TEST_F(GtkDisplayProgram, AfterKillKillTheNextStartRestoresTheTypedText) {
     const std::string original = ReadAll(rtf);
     Start({rtf.string()});
     std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Kept by the timer 7'");
@@ -1244,7 +1244,7 @@ TEST_F(GtkDisplayProgram, AProjectOpensItsDocumentsAndSaveAllKeepsANewFootnote) 
     const std::string firstBefore = ReadAll(first), projectBefore = ReadAll(project);
     Start({project.string()});
     const std::string id = MainWindow("^Vellumix - \\[Project");
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     // "Save All" takes the first free letter of its caption, "v", since
     // "Close All" holds "l".
@@ -1272,7 +1272,7 @@ TEST_F(GtkDisplayProgram, TileVerticallyShowsBothDocumentsSideBySide) {
                "PURPLE PURPLE\\par}";
     Start({green.string(), purple.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.5; xdotool key alt+w; sleep 0.6; xdotool key v;"
@@ -1299,7 +1299,7 @@ TEST_F(GtkDisplayProgram, SaveProjectAsWritesTheProjectsDocuments) {
     std::ofstream(project, std::ios::binary) << lines;
     Start({project.string()});
     const std::string id = MainWindow("^Vellumix - \\[Project");
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.5; xdotool key alt+f; sleep 0.6; xdotool key j; sleep 0.6; xdotool key a; sleep 1.5;"
@@ -1369,7 +1369,7 @@ TEST_F(GtkDisplayProgram, AClickOnTheScrollBarShowsTheSamePixelsAsARenderingAtTh
     fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
     Start({rtf.string()});
     const std::string id = MainWindow();
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix down arrow:", 10)) << ReadAll(folder / "run.log");
     const std::string log = ReadAll(folder / "run.log");
