@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "document/doc_form.h"
@@ -144,10 +145,13 @@ private:
     TPage& Page;
     TDoc& Doc;
     TDocRange& Range;
-    TList Rows;                        // TTableRow records in row order
-    std::vector<TDocRange> RowRanges;  // the paragraphs of each row
-    TDocRange Table;                   // the whole table
-    bool StandInRows = false;          // some rows are stand-ins shared by tables
+    TList Rows;  // TTableRow records in row order
+    // The paragraphs of each row: those the pagination's cache keeps for the
+    // table, or those found here.
+    std::span<const TDocRange> RowRanges;
+    std::vector<TDocRange> FoundRowRanges;
+    TDocRange Table;           // the whole table
+    bool StandInRows = false;  // some rows are stand-ins shared by tables
     TTableBox* TableBox = nullptr;
     TTableBox* EarlierPart = nullptr;  // the table's part before this one
     TCells Previous;                   // the cells of the previous row part
@@ -161,7 +165,7 @@ private:
 
 void TTableLayout::CollectRows() {
     Doc.GetTableRows(Range.Start.Par, &Rows, Table);
-    RowRanges.clear();
+    FoundRowRanges.clear();
     // The row ranges found for an earlier part of the table, while its rows
     // are the same.
     TTableRowsCache* cache =
@@ -174,6 +178,7 @@ void TTableLayout::CollectRows() {
     };
     TTableRowsCache::TEntry* entry = nullptr;
     if (cached && sameRows(*cached)) {
+        // (The cache's entries keep their ranges while the pages are built.)
         RowRanges = cached->RowRanges;
         entry = cached;
     } else {
@@ -181,14 +186,15 @@ void TTableLayout::CollectRows() {
             TDocRange row;
             Doc.GetRowRange(p, row);
             if (row.End.Par < p) break;
-            RowRanges.push_back(row);
+            FoundRowRanges.push_back(row);
             p = row.End.Par + 1;
         }
+        RowRanges = FoundRowRanges;
         if (cache) {
             entry = cached ? cached : &cache->Add(Table.Start.Par);
             entry->Table = Table;
             entry->Rows.assign(Rows.Items, Rows.Items + Rows.Count);
-            entry->RowRanges = RowRanges;
+            entry->RowRanges = FoundRowRanges;
             entry->PreparedFirst = 0;
             entry->Numbered = false;
         }
@@ -379,9 +385,11 @@ int32_t TTableLayout::AvailableWidth() const {
 }
 
 int32_t TTableLayout::RowOfPar(int32_t par) const {
-    for (size_t r = 0; r < RowRanges.size(); ++r)
-        if (par <= RowRanges[r].End.Par) return int32_t(r);
-    return int32_t(RowRanges.size()) - 1;
+    // The rows follow one another: the first whose end is not before par.
+    const auto row = std::partition_point(RowRanges.begin(), RowRanges.end(),
+                                          [par](const TDocRange& r) { return r.End.Par < par; });
+    if (row == RowRanges.end()) return int32_t(RowRanges.size()) - 1;
+    return int32_t(row - RowRanges.begin());
 }
 
 // The row that the part's last row part laid out. Its cells proper may all
