@@ -134,12 +134,31 @@ TEST_F(PasteTest, CorpusDocumentInsertedKeepsItsContent) {
             EXPECT_EQ(a.Format.InTable, b.Format.InTable);
             EXPECT_EQ(a.Format.Alignment, b.Format.Alignment);
         }
-        // Notes and header or footer texts arrive with their stories.
-        for (const int32_t story : {kStoryFootnotes, kStoryEndnotes, kStoryHeaderFooter})
+        // Notes arrive with their stories.
+        for (const int32_t story : {kStoryFootnotes, kStoryEndnotes})
             if (source->StoryParCounts[story] > 0) {
                 EXPECT_NE(StoryText(*target, story).find(StoryText(*source, story).substr(0, 20)), std::u16string::npos)
                         << "story " << story;
             }
+        // Header and footer texts arrive with the sections that use them
+        // (those whose breaks the content holds); the source's last section
+        // stays behind, and so do its texts, which no section would use.
+        std::vector<const TField*> sourceHeaderTexts;
+        for (int32_t s = 0; s + 1 < source->Sections.Count; ++s)
+            for (const TField* f : source->Sections.Item(s)->HeaderFooter)
+                if (f && std::find(sourceHeaderTexts.begin(), sourceHeaderTexts.end(), f) == sourceHeaderTexts.end())
+                    sourceHeaderTexts.push_back(f);
+        int32_t arrived = 0;
+        for (int32_t i = 0; i < target->Fields.Count; ++i) {
+            const TField* f = target->Fields.Item(i);
+            if (f->Class != kFieldHeaderFooter) continue;
+            ++arrived;
+            bool used = false;
+            for (int32_t s = 0; s < target->Sections.Count; ++s)
+                for (const TField* h : target->Sections.Item(s)->HeaderFooter) used = used || h == f;
+            EXPECT_TRUE(used) << "a header or footer text that no section uses";
+        }
+        EXPECT_GE(arrived, int32_t(sourceHeaderTexts.size()));
         int32_t targetShapes = 0;
         for (int32_t i = 0; i < target->Shapes.Count; ++i)
             targetShapes += (target->Shapes.Item(i)->Flags & kShapeRemoved) ? 0 : 1;
