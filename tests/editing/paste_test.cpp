@@ -755,8 +755,9 @@ TEST_F(PasteTest, CopyAndMoveFragments) {
 
 // A document never holds two bookmarks of one name: copied text brings its
 // bookmark under a new name; a move takes along under its name a bookmark
-// lying wholly in the moved text. Dropped in front of the source, so that
-// the content goes in while the original still stands.
+// lying wholly in the moved text, also when it is exactly that text.
+// Dropped in front of the source, so that the content goes in while the
+// original still stands.
 TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
     auto bookmarks = [](TDoc& doc) {
         std::vector<std::u16string> names;
@@ -774,6 +775,8 @@ TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
     const TCase cases[] = {
             {"copy", 3, 8, 0, {u"Mark", u"Mark_vlx1"}},
             {"move of the whole bookmark", 3, 8, 0x2000, {u"Mark"}},
+            {"copy of exactly its text", 4, 7, 0, {u"Mark", u"Mark_vlx1"}},
+            {"move of exactly its text", 4, 7, 0x2000, {u"Mark"}},
             {"move cutting through it", 0, 5, 0x2000, {}},
     };
     for (const TCase& c : cases) {
@@ -789,6 +792,10 @@ TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
         const std::vector<std::u16string> names = bookmarks(*doc);
         if (!c.Names.empty()) {
             EXPECT_EQ(names, c.Names);
+            // Every bookmark, moved or copied, still holds its text.
+            for (int32_t i = 0; i < doc->Fields.Count; ++i)
+                if (const TField& f = *doc->Fields.Item(i); f.Class == kFieldBookmark)
+                    EXPECT_EQ(doc->TextBetween(doc->FieldRange(f), 0), u"two") << Utf16ToUtf8(f.Text);
         } else {
             EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
             EXPECT_NE(std::find(names.begin(), names.end(), u"Mark"), names.end());
