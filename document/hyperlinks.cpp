@@ -399,6 +399,64 @@ void TDoc::DeactivateSelectedHyperlinks() {
 
 // ---- making links ----
 
+namespace {
+
+// Fields are groups in every file format, and groups nest: a link over a
+// range that cuts through another instruction field grows to hold that
+// field whole. The link's markers go behind the markers at their positions,
+// unless startBeforeAll: then its start marker goes in front of them.
+void GrowOverCutFields(TDoc& doc, TDocRange& link, bool& startBeforeAll) {
+    auto inside = [&](const TDocPos& p, bool atStartCounts) {
+        const int32_t fromStart = CompareDocPos(p, link.Start);
+        return (fromStart > 0 || (fromStart == 0 && atStartCounts)) && CompareDocPos(p, link.End) <= 0;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        TList* fields = doc.FieldsInRange(link);
+        for (int32_t i = 0; i < fields->Count && !grew; ++i) {
+            const TField& f = *fields->Get<TField*>(i);
+            if (f.Class != kFieldInstruction) continue;
+            const TDocRange r = doc.FieldRange(f);
+            const bool startInside = inside(r.Start, startBeforeAll);
+            const bool endInside = inside(r.End, startBeforeAll);
+            if (startInside && !endInside) {
+                link.End = r.End;
+                grew = true;
+            } else if (!startInside && endInside) {
+                link.Start = r.Start;
+                startBeforeAll = true;
+                grew = true;
+            }
+        }
+        RecycleList(fields);
+    }
+}
+
+// A link holds no cell or row end, as no file format can hold a field
+// across one: a range that leaves its cell, or reaches from outside a table
+// into one, ends where the text before the table or the start cell ends. A
+// range starting at a row's end holds nothing a link can take (collapsed).
+TDocRange WithinOneCell(const TDoc& doc, TDocRange link) {
+    const int32_t first = link.Start.Par;
+    auto endOfPar = [&](int32_t par) { return TDocPos{par, std::max(0, doc.ParLength(par) - 1), 0, 0}; };
+    if (doc.IsRowEndPar(first)) return TDocRange{link.Start, link.Start};
+    if (doc.IsTablePar(first)) {
+        if (!doc.IsTablePar(link.End.Par) || !doc.SameCell(first, link.End.Par)) {
+            const TDocPos cellEnd = endOfPar(doc.CellLastPar(first));
+            if (CompareDocPos(cellEnd, link.End) < 0) link.End = cellEnd;
+        }
+        return link;
+    }
+    for (int32_t p = first + 1; p <= link.End.Par; ++p)
+        if (doc.IsTablePar(p)) {
+            link.End = endOfPar(p - 1);
+            break;
+        }
+    return link;
+}
+
+}  // namespace
+
 void TDoc::InsertHyperlink(std::u16string_view instruction, const std::u16string* shownText) {
     CheckHyperlinkInstruction(instruction);
     std::u16string address;
@@ -432,11 +490,17 @@ void TDoc::InsertHyperlink(std::u16string_view instruction, const std::u16string
         }
         auto field = std::make_unique<TField>(kFieldInstruction, kFieldTypeHyperlink);
         field->Text = std::u16string(instruction);
+        bool startBeforeAll = false;
+        if (!IsCollapsedRange(link)) {
+            link = WithinOneCell(*this, link);
+            if (IsCollapsedRange(link)) continue;
+            GrowOverCutFields(*this, link, startBeforeAll);
+        }
         TField* made = AdoptField(std::move(field));
         auto step = std::make_unique<TInsDelFieldOperation>(*this, made->Handle);
         step->State = 0;
         step->StartPos = link.Start;
-        step->StartBefore = TInsDelFieldOperation::kBehindAll;
+        step->StartBefore = startBeforeAll ? 0 : TInsDelFieldOperation::kBehindAll;
         step->EndPos = link.End;
         step->EndBefore = TInsDelFieldOperation::kBehindAll;
         TSubOperation::Do(std::move(step));

@@ -317,9 +317,12 @@ void TInsDelFieldOperation::Insert(const TDocPos& pos, uint8_t code, int32_t& be
     const std::vector<int32_t> at = EscapesAt(t, pos.Offset);
     const size_t k = size_t(std::clamp(before, 0, int32_t(at.size())));
     // The first insertion settles the count: redoing puts the marker back
-    // among the same escapes as when it was first inserted.
+    // among the same escapes as when it was first inserted. Behind all of
+    // them stays behind all: redoing the steps before may bring back
+    // escapes without effect that layout had dropped, and a count would put
+    // the marker in front of the markers behind them.
     const uint8_t which = code == kEscFieldStart ? kStartMarker : kEndMarker;
-    if (!(Counted & which)) before = int32_t(k);
+    if (!(Counted & which) && before != kBehindAll) before = int32_t(k);
     Counted |= which;
     const int32_t offset = k < at.size() ? at[k] : (at.empty() ? PosBoundary(t, pos.Offset) : at.back() + kEscapeSize);
     InsertCodeEscape(t, offset, code, int32_t(Field));

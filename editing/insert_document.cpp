@@ -204,9 +204,11 @@ public:
     }
 
     // The whole-paragraph ranges of the fields of a class (note texts of
-    // one kind through their marks, or header and footer blocks), in
-    // field-list order, each paragraph once.
-    std::vector<std::pair<int32_t, int32_t>> BlockRanges(uint8_t fieldClass, uint8_t noteKind) {
+    // one kind through their marks, or header and footer blocks; of these
+    // only the ones in `only` when given), in field-list order, each
+    // paragraph once.
+    std::vector<std::pair<int32_t, int32_t>> BlockRanges(uint8_t fieldClass, uint8_t noteKind,
+                                                         const std::unordered_set<const TField*>* only = nullptr) {
         std::vector<std::pair<int32_t, int32_t>> ranges;
         std::vector<uint8_t> taken(size_t(Source.Pars.Count), 0);
         for (int32_t i = 0; i < Source.Fields.Count; ++i) {
@@ -217,7 +219,7 @@ public:
                     f->Linked->NoteKind != noteKind)
                     continue;
                 block = f->Linked;
-            } else if (f->Class != fieldClass) {
+            } else if (f->Class != fieldClass || (only && !only->contains(f))) {
                 continue;
             }
             const TDocRange& r = Source.FieldRange(*block);
@@ -381,7 +383,22 @@ void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out) 
     work.StyleUsed.assign(size_t(source.Styles.Count), 0);
     const auto footnotes = work.BlockRanges(kFieldNoteText, 0);
     const auto endnotes = work.BlockRanges(kFieldNoteText, 1);
-    const auto headers = work.BlockRanges(kFieldHeaderFooter, 0);
+    // The settings of the source's last section, when the content held its
+    // end and replaces the target's whole main text.
+    TSection* settings = source.SectionOfPar(mainCount - 1);
+    if (!settings || !settings->FullySaved || doc.HeaderFooterMode() || !ReceivesWholeText(doc)) settings = nullptr;
+    // The header and footer texts that go along are those of the sections
+    // that go along: the ones whose breaks the content holds, and the last
+    // one when its settings go too. The others' would belong to no section.
+    std::unordered_set<const TField*> sectionBlocks;
+    auto takeBlocksOf = [&](const TSection* s) {
+        if (s)
+            for (const TField* f : s->HeaderFooter)
+                if (f) sectionBlocks.insert(f);
+    };
+    for (int32_t p = 0; p < n; ++p) takeBlocksOf(source.Par(p)->SectionBreak());
+    takeBlocksOf(settings);
+    const auto headers = work.BlockRanges(kFieldHeaderFooter, 0, &sectionBlocks);
     work.MarkUsedStyles(0, std::min(n, mainCount - 1));
     for (const auto* ranges : {&footnotes, &endnotes, &headers})
         for (const auto& [first, last] : *ranges) work.MarkUsedStyles(first, last);
@@ -420,10 +437,6 @@ void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out) 
         AppendCharFormatCodes(blocks, DefaultCharFormat(), nullptr);
         for (const auto& [first, last] : headers) blockBreaks += work.WritePars(blocks, first, last, w);
     }
-    // The settings of the source's last section, when the content held its
-    // end and replaces the target's whole main text.
-    TSection* settings = source.SectionOfPar(mainCount - 1);
-    if (!settings || !settings->FullySaved || doc.HeaderFooterMode() || !ReceivesWholeText(doc)) settings = nullptr;
     work.MoveObjects();
     work.InsertIntoStory(notes[0], noteBreaks[0], kStoryFootnotes);
     work.InsertIntoStory(notes[1], noteBreaks[1], kStoryEndnotes);

@@ -2,6 +2,7 @@
 // their runs, fields, bookmarks and notes.
 
 #include <algorithm>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -333,12 +334,26 @@ void TRtfWriter::WriteRtfPar(int32_t i, int32_t start, int32_t end, bool markers
     int32_t at = 0;
     const int32_t startByte = start > 0 ? par.OffsetOfPos(start) : 0;
     if (start > 0) {
+        // Bookmarks that start where the written text starts and end within
+        // it go along whole: copied or moved text keeps them.
+        std::vector<TField*> bookmarksAtStart;
         for (; at < startByte;) {
             const TItem item = ItemAt(t, at);
             if (item.Size == 0) return;
-            if (!item.IsChar && IsAttributeCode(item.Code)) f[item.Code] = item.Value;
+            if (item.IsChar || IsPositionCode(item.Code)) {
+                bookmarksAtStart.clear();
+            } else if (IsAttributeCode(item.Code)) {
+                f[item.Code] = item.Value;
+            } else if (item.Code == kEscFieldStart && i == Range.Start.Par && !(Flags & soTextOnly)) {
+                TField* field = HandleTo<TField>(THandle(item.Value));
+                if (field && field->Class == kFieldBookmark &&
+                    CompareDocPos(Doc.FieldRange(*field).End, Range.End) <= 0)
+                    bookmarksAtStart.push_back(field);
+            }
             at += item.Size;
         }
+        WriteCharDiff(f);
+        for (TField* field : bookmarksAtStart) WriteFieldStart(field, par, startByte, f);
     } else {
         const bool whole = end == length;
         // The format before the attribute escapes that adjoin the current

@@ -194,6 +194,58 @@ TEST(Hyperlinks, AnInsertedLinkReplacesTheLinksAtTheSelection) {
     EXPECT_EQ(d.LinkText(*links[0]), "old");
 }
 
+// Fields nest in every file format and none holds a cell end: a link
+// grows over the fields it would cut and stops where its cell, or the text
+// before a table, ends.
+TEST(Hyperlinks, ALinkHoldsWholeFieldsAndNoCellEnd) {
+    const char* const field = R"(One {\field{\*\fldinst MERGEFIELD Name}{\fldrslt 12}} three\par)";
+    const char* const table = R"(\trowd\cellx1000\cellx2000\intbl ab\cell cd\cell\row\pard after\par)";
+    const char* const behind = R"(before\par\trowd\cellx1000\intbl ab\cell\row\pard after\par)";
+    const struct {
+        const char* Name;
+        const char* Body;
+        TDocRange Selection;
+        const char* LinkText;
+    } cases[] = {
+            {"ending inside a field", field, Range(0, 0, 5), "One 12"},
+            {"starting inside a field", field, Range(0, 5, 12), "12 three"},
+            {"from a cell into the next", table, TDocRange{{0, 1, 0, 0}, {1, 1, 0, 0}}, "b"},
+            {"from the text into a table", behind, TDocRange{{0, 2, 0, 0}, {1, 1, 0, 0}}, "fore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLinkDoc d(c.Body);
+        d.Select({c.Selection});
+        const std::string before = DumpDocument(d.Doc, kDumpNoTimes);
+        Insert(d.Doc, Instruction(u"http://example.org", u""), nullptr);
+        std::vector<TField*> links = d.Links();
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(d.LinkText(*links[0]), c.LinkText);
+        // Every other field lies wholly inside the link or outside it.
+        const TDocRange link = d.Doc.FieldRange(*links[0]);
+        for (int32_t i = 0; i < d.Doc.FieldIndex().IndexedCount; ++i) {
+            const TDocRange r = d.Doc.FieldRange(*d.Doc.Fields.Item(i));
+            const bool startIn = CompareDocPos(r.Start, link.Start) >= 0 && CompareDocPos(r.Start, link.End) <= 0;
+            const bool endIn = CompareDocPos(r.End, link.Start) >= 0 && CompareDocPos(r.End, link.End) <= 0;
+            EXPECT_EQ(startIn, endIn) << "field " << i;
+        }
+        d.CheckUndoRedo(before);
+    }
+}
+
+// Typing the link's text moves an empty field standing at the caret behind
+// it; the link ends behind that field, also when it is redone after layout
+// has dropped the escapes the typing left.
+TEST(Hyperlinks, ALinkTypedAtAnIndexEntryIsRedoneAsItWasMade) {
+    TLinkDoc d(R"({\fonttbl{\f0 Times New Roman;}{\f1 Arial;}{\f2 Helvetica;}})"
+               R"({\field{\*\fldinst XE "Apple"}{\fldrslt }}\f1\tab\f2\par)");
+    d.Caret(0, 0);
+    const std::string before = DumpDocument(d.Doc, kDumpNoTimes);
+    Insert(d.Doc, Instruction(u"http://example.org", u""), nullptr);
+    d.Doc.PaginateToEnd();
+    d.CheckUndoRedo(before);
+}
+
 TEST(Hyperlinks, BadInstructionsAreRefusedWithTheDocumentUnchanged) {
     const std::u16string cases[] = {
             u"",

@@ -332,17 +332,7 @@ const std::vector<TCommandRow> kCommands = {
                                     : "kind=" + Num(r.Between(1, 2)) + " lines=" + Num(r.Between(2, 5)) +
                                               " distance=" + Num(r.Pick({0, 72, 144}));
          }},
-};
-
-// The commands of the edit table that only the long scripts run.
-const std::vector<TCommandRow> kMoreCommands = {
-        {"insert-file",
-         [](TRandom& r) {
-             return "file=" + std::string(VLX_CORPUS) + "/rtf/" +
-                    r.Pick<std::string>({"pandoc__formatting.rtf", "pandoc__table_simple.rtf"});
-         }},
-        {"copy-fragment", [](TRandom& r) { return "par=" + Num(r.Below(4)) + " offset=0 move=" + Bit(r); }},
-        {"start-overtype-multi-selection", [](TRandom&) { return std::string(); }},
+        // index entries and fragments
         {"insert-index-entry",
          [](TRandom& r) {
              return "instruction=\"XE \\\"" + r.Pick<std::string>({"Apple", "Apple:Red", "Zeta"}) + "\\\"\"";
@@ -352,6 +342,17 @@ const std::vector<TCommandRow> kMoreCommands = {
              return "text=" + r.Pick<std::string>({"the", "a", "x"});
          }},
         {"generate-index", [](TRandom&) { return std::string(); }},
+        {"copy-fragment", [](TRandom& r) { return "par=" + Num(r.Below(4)) + " offset=0 move=" + Bit(r); }},
+};
+
+// The commands of the edit table that only the long scripts run.
+const std::vector<TCommandRow> kMoreCommands = {
+        {"insert-file",
+         [](TRandom& r) {
+             return "file=" + std::string(VLX_CORPUS) + "/rtf/" +
+                    r.Pick<std::string>({"pandoc__formatting.rtf", "pandoc__table_simple.rtf"});
+         }},
+        {"start-overtype-multi-selection", [](TRandom&) { return std::string(); }},
 };
 
 const char* const kDocuments[] = {

@@ -134,12 +134,31 @@ TEST_F(PasteTest, CorpusDocumentInsertedKeepsItsContent) {
             EXPECT_EQ(a.Format.InTable, b.Format.InTable);
             EXPECT_EQ(a.Format.Alignment, b.Format.Alignment);
         }
-        // Notes and header or footer texts arrive with their stories.
-        for (const int32_t story : {kStoryFootnotes, kStoryEndnotes, kStoryHeaderFooter})
+        // Notes arrive with their stories.
+        for (const int32_t story : {kStoryFootnotes, kStoryEndnotes})
             if (source->StoryParCounts[story] > 0) {
                 EXPECT_NE(StoryText(*target, story).find(StoryText(*source, story).substr(0, 20)), std::u16string::npos)
                         << "story " << story;
             }
+        // Header and footer texts arrive with the sections that use them
+        // (those whose breaks the content holds); the source's last section
+        // stays behind, and so do its texts, which no section would use.
+        std::vector<const TField*> sourceHeaderTexts;
+        for (int32_t s = 0; s + 1 < source->Sections.Count; ++s)
+            for (const TField* f : source->Sections.Item(s)->HeaderFooter)
+                if (f && std::find(sourceHeaderTexts.begin(), sourceHeaderTexts.end(), f) == sourceHeaderTexts.end())
+                    sourceHeaderTexts.push_back(f);
+        int32_t arrived = 0;
+        for (int32_t i = 0; i < target->Fields.Count; ++i) {
+            const TField* f = target->Fields.Item(i);
+            if (f->Class != kFieldHeaderFooter) continue;
+            ++arrived;
+            bool used = false;
+            for (int32_t s = 0; s < target->Sections.Count; ++s)
+                for (const TField* h : target->Sections.Item(s)->HeaderFooter) used = used || h == f;
+            EXPECT_TRUE(used) << "a header or footer text that no section uses";
+        }
+        EXPECT_GE(arrived, int32_t(sourceHeaderTexts.size()));
         int32_t targetShapes = 0;
         for (int32_t i = 0; i < target->Shapes.Count; ++i)
             targetShapes += (target->Shapes.Item(i)->Flags & kShapeRemoved) ? 0 : 1;
@@ -736,8 +755,9 @@ TEST_F(PasteTest, CopyAndMoveFragments) {
 
 // A document never holds two bookmarks of one name: copied text brings its
 // bookmark under a new name; a move takes along under its name a bookmark
-// lying wholly in the moved text. Dropped in front of the source, so that
-// the content goes in while the original still stands.
+// lying wholly in the moved text, also when it is exactly that text.
+// Dropped in front of the source, so that the content goes in while the
+// original still stands.
 TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
     auto bookmarks = [](TDoc& doc) {
         std::vector<std::u16string> names;
@@ -755,6 +775,8 @@ TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
     const TCase cases[] = {
             {"copy", 3, 8, 0, {u"Mark", u"Mark_vlx1"}},
             {"move of the whole bookmark", 3, 8, 0x2000, {u"Mark"}},
+            {"copy of exactly its text", 4, 7, 0, {u"Mark", u"Mark_vlx1"}},
+            {"move of exactly its text", 4, 7, 0x2000, {u"Mark"}},
             {"move cutting through it", 0, 5, 0x2000, {}},
     };
     for (const TCase& c : cases) {
@@ -770,6 +792,10 @@ TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
         const std::vector<std::u16string> names = bookmarks(*doc);
         if (!c.Names.empty()) {
             EXPECT_EQ(names, c.Names);
+            // Every bookmark, moved or copied, still holds its text.
+            for (int32_t i = 0; i < doc->Fields.Count; ++i)
+                if (const TField& f = *doc->Fields.Item(i); f.Class == kFieldBookmark)
+                    EXPECT_EQ(doc->TextBetween(doc->FieldRange(f), 0), u"two") << Utf16ToUtf8(f.Text);
         } else {
             EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
             EXPECT_NE(std::find(names.begin(), names.end(), u"Mark"), names.end());
