@@ -50,6 +50,7 @@
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
 #include "ui/framework/message_dlg.h"
+#include "ui/framework/sample_pictures.h"
 #include "ui/framework/ui_services.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
@@ -508,6 +509,7 @@ void ShutDown(TRun& run) {
     Step("free main window");
     run.mainWindow.reset();
     Step("free toolbar manager");
+    FreeSamplePictures();
     Step("free shared managers");
     Step("free sound manager");
 }
