@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TCommandTextTable table = TCommandTextTable::FromText(text);
     for (int32_t id : {0, 1, 100, 3340, 99999, 212200}) (void)table.Find(id);
-    table.SetOverrides(text);
-    for (int32_t id : {0, 1, 100, 3340, 99999, 212200}) (void)table.Find(id);
+    TTextOverrides overrides;
+    overrides.Assign(text);
+    for (int32_t id : {0, 1, 100, 3340, 99999, 212200}) (void)overrides.Find(id);
+    // The bytes as a table block, read with every offset checked.
+    for (int32_t id : {0, 1, 100, 3340, 99999, 212200}) (void)LocalizedText(text, id, kNoTextOverrides);
     return 0;
 }

@@ -117,24 +117,9 @@ void InsertBefore(TMenuItem* anchor, TMenuItem* item) {
 
 TSpellingMenuItem::TSpellingMenuItem(TComponent* owner) : TMenuItem(owner) {}
 
-std::vector<int32_t>& LanguageHistory() {
-    static std::vector<int32_t> history;
-    return history;
-}
+std::vector<int32_t>& LanguageHistory() { return LangManager().History; }
 
-void NoteLanguageUsed(int32_t language) {
-    std::vector<int32_t>& history = LanguageHistory();
-    std::erase(history, language);
-    history.insert(history.begin(), language);
-    if (history.size() > 16) history.resize(16);
-}
-
-std::u16string LanguageName(int32_t language) {
-    char16_t buffer[128] = {};
-    const int n = GetLocaleInfoW(LCID(language), LOCALE_SLANGUAGE, buffer, 128);
-    if (n > 1) return std::u16string(buffer, size_t(n - 1));
-    return u"Language " + Utf8ToUtf16(std::to_string(language));
-}
+void NoteLanguageUsed(int32_t language) { LangManager().AddToHistory(language); }
 
 const TCheckedWord& CheckCaretWord(TDoc& doc) {
     TSpellcheckManager& spelling = SpellcheckManager();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/framework/languages.h"
 #include "ui/framework/menus.h"
 
 namespace vlx {
@@ -27,13 +28,10 @@ public:
     int32_t DictionaryCommand = 0;  // kDictionary: add to it (816) or edit it (817)
 };
 
-// The languages last chosen, the latest first (the spelling menu lists
-// the first six).
+// The languages last chosen, the latest first: the language manager's
+// history (the spelling menu lists the first six).
 std::vector<int32_t>& LanguageHistory();
 void NoteLanguageUsed(int32_t language);
-// The language's name in the interface's language ("English (United
-// States)").
-std::u16string LanguageName(int32_t language);
 
 // Checks the word at the document's caret with the spelling manager and
 // fills its checked-word record.

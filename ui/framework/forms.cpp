@@ -417,16 +417,28 @@ const TClassInfo& TForm::ClassInfo() {
 
 const TMessageTable& TForm::Messages() {
     using F = TForm;
-    static const TMessageTable table(
-            &TScrollingWinControl::Messages(),
-            {On<&F::WMNCCreate>(WM_NCCREATE), On<&F::WMDestroy>(WM_DESTROY), On<&F::WMActivate>(WM_ACTIVATE),
-             On<&F::WMClose>(WM_CLOSE), On<&F::WMQueryEndSession>(WM_QUERYENDSESSION), On<&F::WMSizeForm>(WM_SIZE),
-             On<&F::WMSysCommandForm>(WM_SYSCOMMAND), On<&F::WMShowWindow>(WM_SHOWWINDOW),
-             On<&F::WMEnterMenuLoop>(WM_ENTERMENULOOP), On<&F::WMNCActivate>(WM_NCACTIVATE),
-             On<&F::FMActivate>(FM_ACTIVATE), On<&F::FMDeactivate>(FM_DEACTIVATE), On<&F::FMDialogKey>(FM_DIALOGKEY),
-             On<&F::FMShowingChangedForm>(FM_SHOWINGCHANGED), On<&F::FMRelease>(FM_RELEASE),
-             On<&F::FMAppSysCommand>(FM_APPSYSCOMMAND), On<&F::WMCommand>(WM_COMMAND),
-             On<&F::WMInitMenuPopup>(WM_INITMENUPOPUP)});
+    static const TMessageTable table(&TScrollingWinControl::Messages(),
+                                     {On<&F::WMNCCreate>(WM_NCCREATE),
+                                      On<&F::WMDestroy>(WM_DESTROY),
+                                      On<&F::WMActivate>(WM_ACTIVATE),
+                                      On<&F::WMClose>(WM_CLOSE),
+                                      On<&F::WMQueryEndSession>(WM_QUERYENDSESSION),
+                                      On<&F::WMSizeForm>(WM_SIZE),
+                                      On<&F::WMSysCommandForm>(WM_SYSCOMMAND),
+                                      On<&F::WMShowWindow>(WM_SHOWWINDOW),
+                                      On<&F::WMEnterMenuLoop>(WM_ENTERMENULOOP),
+                                      On<&F::WMNCActivate>(WM_NCACTIVATE),
+                                      On<&F::FMActivate>(FM_ACTIVATE),
+                                      On<&F::FMDeactivate>(FM_DEACTIVATE),
+                                      On<&F::FMDialogKey>(FM_DIALOGKEY),
+                                      On<&F::FMShowingChangedForm>(FM_SHOWINGCHANGED),
+                                      On<&F::FMRelease>(FM_RELEASE),
+                                      On<&F::FMAppSysCommand>(FM_APPSYSCOMMAND),
+                                      On<&F::WMCommand>(WM_COMMAND),
+                                      On<&F::WMInitMenuPopup>(WM_INITMENUPOPUP),
+                                      On<&F::WMMenuItemMessage>(WM_MEASUREITEM),
+                                      On<&F::WMMenuItemMessage>(WM_DRAWITEM),
+                                      On<&F::WMMenuItemMessage>(WM_MENUCHAR)});
     return table;
 }
 
@@ -512,6 +524,7 @@ void TForm::SetMenu(TMainMenu* menu) {
     if (!WindowHandle || FormStyle == fsMDIChild) return;
     HMENU handle = menu ? menu->GetHandle() : nullptr;
     if (::GetMenu(WindowHandle) != handle) {
+        if (menu) menu->ApplyBackground();
         ::SetMenu(WindowHandle, handle);
         DrawMenuBar(WindowHandle);
     }
@@ -525,6 +538,16 @@ void TForm::WMCommand(TMessage& m) {
 void TForm::WMInitMenuPopup(TMessage& m) {
     if (Menu) Menu->DispatchPopup(reinterpret_cast<HMENU>(m.WParam));
     DefaultHandler(m);
+}
+
+// The owner drawing and the accelerators of the menu bar's items; other
+// owner-draw messages come from child controls.
+void TForm::WMMenuItemMessage(TMessage& m) {
+    if (Menu && HandleMenuMessage(*Menu, WindowHandle, m)) return;
+    if (m.Msg == WM_MENUCHAR)
+        DefaultHandler(m);
+    else
+        WMReflectedControlMsg(m);
 }
 
 void TForm::SetClientWidth(int32_t value) {
@@ -638,7 +661,10 @@ void TForm::CreateWnd() {
             AttachWindowProc(ClientHandle, clientProc);
         }
     }
-    if (Menu && FormStyle != fsMDIChild) ::SetMenu(WindowHandle, Menu->GetHandle());
+    if (Menu && FormStyle != fsMDIChild) {
+        Menu->ApplyBackground();
+        ::SetMenu(WindowHandle, Menu->GetHandle());
+    }
     if (FormStyle == fsStayOnTop)
         SetWindowPos(WindowHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

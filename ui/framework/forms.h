@@ -244,6 +244,7 @@ public:
     void WMEnterMenuLoop(TMessage& m);
     void WMCommand(TMessage& m);
     void WMInitMenuPopup(TMessage& m);
+    void WMMenuItemMessage(TMessage& m);
     void WMNCActivate(TMessage& m);
     void FMActivate(TMessage& m);
     void FMDeactivate(TMessage& m);

@@ -497,7 +497,8 @@ void THyperBox::Paint() {
                             HGDIOBJ kept = SelectObject(source, glyph);
                             const int32_t left = x + (cw - info.bmWidth) / 2;
                             const int32_t top = y + (lh - info.bmHeight) / 2;
-                            BitBlt(dc, left, top, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+                            const DWORD rop = InvertImages && HighContrastActive() ? NOTSRCCOPY : SRCCOPY;
+                            BitBlt(dc, left, top, info.bmWidth, info.bmHeight, source, 0, 0, rop);
                             SelectObject(source, kept);
                             DeleteDC(source);
                             DeleteObject(glyph);

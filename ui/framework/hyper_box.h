@@ -129,6 +129,9 @@ public:
     bool FlatBorder = false;
     bool Updating = false;
     bool HandCursor = false;
+    // Images are drawn colour-inverted while the system runs a
+    // high-contrast scheme.
+    bool InvertImages = false;
     // A pressed link can be dragged (with OnDrag set); the box scrolls
     // while the pointer is above or below it.
     bool DragLinks = false;

@@ -7,13 +7,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "foundation/unicode.h"
+#include "platform/user/user_api.h"
 
 namespace vlx {
 
@@ -211,6 +215,71 @@ bool SendInstanceRequests(const std::string& path, const std::vector<TChannelReq
         answers.push_back(answer);
     }
     return true;
+}
+
+void AttachChannelToWindow(TInstanceChannel& channel, HWND window) {
+    channel.Handler = [window](const TChannelRequest& r) -> int32_t {
+        if (!IsWindow(window) || r.Code > kRequestPrint) return kRequestRefused;
+        if (r.Code < kRequestOpen) return int32_t(SendMessageW(window, kInstanceRequestMessage, r.Code, 0));
+        TInstanceFileRequest file{r.Text.data(), r.Text.size()};
+        return int32_t(SendMessageW(window, kInstanceRequestMessage, r.Code, reinterpret_cast<LPARAM>(&file)));
+    };
+}
+
+namespace {
+
+// The hand-over lock: an exclusive lock on a file beside the channel,
+// held while this start hands over.
+class THandOverLock {
+public:
+    THandOverLock(const std::string& path, const std::function<void(int32_t)>& pause) {
+        fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        for (int32_t i = 0; i < kHandOverLockWaits; ++i) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+            pause(100);
+        }
+        // Waited long enough: go on as the holder would have.
+    }
+    ~THandOverLock() {
+        if (fd >= 0) close(fd);  // releases the lock
+    }
+
+private:
+    int fd = -1;
+};
+
+bool AnswersReady(const std::string& path) {
+    std::vector<int32_t> answers;
+    return SendInstanceRequests(path, {{kRequestReady, u""}}, answers, 1000) && answers.size() == 1 && answers[0] != 0;
+}
+
+std::u16string AbsolutePath(const std::u16string& file) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16ToUtf8(file)), error);
+    return error ? file : Utf8ToUtf16(absolute.lexically_normal().string());
+}
+
+}  // namespace
+
+bool HandOverToRunningInstance(const THandOverRequest& request) {
+    if (!request.OtherInstance || request.OwnSettings) return false;
+    if (request.RequestMode == 0 && request.AllowMultiple) return false;
+    if (request.RequestMode == 2 && request.PrinterOrNoDialog) return false;
+    if (request.ChannelPath.empty()) return false;
+    const auto pause = request.Pause ? request.Pause : [](int32_t ms) { usleep(useconds_t(ms) * 1000); };
+    THandOverLock lock(request.ChannelPath, pause);
+    bool ready = false;
+    for (int32_t attempt = 0; attempt < kHandOverAttempts && !ready; ++attempt) {
+        if (attempt > 0) pause(100);
+        ready = AnswersReady(request.ChannelPath);
+    }
+    if (!ready) return false;  // this instance becomes the running one
+    std::vector<TChannelRequest> requests{{kRequestRestore, u""}};
+    for (const std::u16string& file : request.Files)
+        requests.push_back({request.RequestMode == 1 ? kRequestOpen : kRequestPrint, AbsolutePath(file)});
+    std::vector<int32_t> answers;
+    return SendInstanceRequests(request.ChannelPath, requests, answers);
 }
 
 }  // namespace vlx

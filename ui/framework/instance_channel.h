@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+#include "platform/user/user_defs.h"
+
 namespace vlx {
 
 // The answer of a receiver that does not take the request.
@@ -66,5 +69,50 @@ std::string InstanceChannelPath(const std::string& name);
 // timeoutMs.
 bool SendInstanceRequests(const std::string& path, const std::vector<TChannelRequest>& requests,
                           std::vector<int32_t>& answers, int32_t timeoutMs = 5000);
+
+// ---- the hand-over between a second start and the running instance
+
+// The request a main window answers: the sub-code in wParam (0 restore and
+// come to the front, 1 ready query, 2 open a file, 3 print a file); for 2
+// and 3 lParam points to a TInstanceFileRequest, valid during the call.
+inline constexpr UINT kInstanceRequestMessage = WM_USER + 1000;
+inline constexpr uint8_t kRequestRestore = 0;
+inline constexpr uint8_t kRequestReady = 1;
+inline constexpr uint8_t kRequestOpen = 2;
+inline constexpr uint8_t kRequestPrint = 3;
+struct TInstanceFileRequest {
+    const char16_t* Path = nullptr;  // absolute
+    size_t Length = 0;
+};
+
+// Hands the channel's requests to the window that carries the program's
+// mark as kInstanceRequestMessage, during the send; the window's answer
+// goes back to the sender.
+void AttachChannelToWindow(TInstanceChannel& channel, HWND window);
+
+// What a second start knows when it looks for the running instance.
+struct THandOverRequest {
+    bool OtherInstance = false;      // the instance marker existed at start-up
+    bool OwnSettings = false;        // the "dls" or "sfn" switch
+    int32_t RequestMode = 0;         // 0 no files, 1 open, 2 print
+    bool AllowMultiple = false;      // the option that allows several instances
+    bool PrinterOrNoDialog = false;  // "pt" named a printer, or "npd"
+    std::vector<std::u16string> Files;
+    std::string ChannelPath;  // InstanceChannelPath of the program
+    // Waits between attempts (tests replace it).
+    std::function<void(int32_t ms)> Pause;
+};
+
+// The waits of the hand-over: the lock's holder is awaited 51 times 100 ms,
+// the running instance asked 31 times 100 ms apart.
+inline constexpr int32_t kHandOverLockWaits = 51;
+inline constexpr int32_t kHandOverAttempts = 31;
+
+// True when the running instance took the requests (restore, then each
+// file, made absolute, in order) and this instance must end; false when
+// it starts normally (no other instance, a switch or option that keeps
+// it, no answer within the attempts, or a refusal). A lock file beside the
+// channel serialises two starts at the same moment.
+bool HandOverToRunningInstance(const THandOverRequest& request);
 
 }  // namespace vlx

@@ -6,9 +6,14 @@
 #include "foundation/exception.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
+#include "graphics/pictures/bitmaps.h"
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/text_api.h"
 #include "platform/user/user_api.h"
 #include "ui/framework/app.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/themes.h"
+#include "ui/framework/ui_services.h"
 
 namespace vlx {
 
@@ -113,12 +118,10 @@ void TMenuItem::AppendTo(HMENU menu) {
     std::u16string caption = Utf8ToUtf16(Caption);
     MENUITEMINFOW info{};
     info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE | MIIM_DATA;
-    info.fType = (IsSeparator() ? MFT_SEPARATOR
-                  : OnDrawItem  ? MFT_OWNERDRAW
-                                : MFT_STRING) |
-                 (Break == 1 ? MFT_MENUBARBREAK : 0) | (Break == 2 ? MFT_MENUBREAK : 0);
+    info.fType = MFT_OWNERDRAW | (IsSeparator() ? MFT_SEPARATOR : 0) | (Break == 1 ? MFT_MENUBARBREAK : 0) |
+                 (Break == 2 ? MFT_MENUBREAK : 0);
     info.dwItemData = Command;
-    info.fState = (Enabled ? 0 : MFS_DISABLED) | (Checked ? MFS_CHECKED : 0) | (Default ? MFS_DEFAULT : 0);
+    info.fState = (Enabled ? 0 : MFS_DISABLED | MFS_GRAYED) | (Checked ? MFS_CHECKED : 0) | (Default ? MFS_DEFAULT : 0);
     info.wID = Command;
     info.hSubMenu = Items.empty() ? nullptr : GetHandle();
     info.dwTypeData = caption.data();
@@ -189,6 +192,275 @@ void TMenuItem::SetParentComponent(TComponent* parent) {
 
 void TMenuItem::Click() { OnClick(this); }
 
+// ---------------------------------------------------------------- owner drawing
+
+namespace {
+
+NONCLIENTMETRICSW NonClientMetrics() {
+    NONCLIENTMETRICSW ncm;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    return ncm;
+}
+
+int32_t MenuItemHeight() { return std::max(NonClientMetrics().iMenuHeight, 1); }
+
+// The menu font of the non-client metrics (bold for default items), made
+// once per face and height.
+HFONT MenuFontOf(bool bold) {
+    static HFONT fonts[2] = {nullptr, nullptr};
+    static LOGFONTW made{};
+    const LOGFONTW lf = NonClientMetrics().lfMenuFont;
+    if (lf.lfHeight != made.lfHeight || std::u16string_view(lf.lfFaceName) != std::u16string_view(made.lfFaceName)) {
+        for (HFONT& font : fonts)
+            if (font) DeleteObject(font), font = nullptr;
+        made = lf;
+    }
+    HFONT& font = fonts[bold ? 1 : 0];
+    if (!font) {
+        LOGFONTW copy = lf;
+        copy.lfWeight = bold ? FW_BOLD : lf.lfWeight;
+        font = CreateFontIndirectW(&copy);
+    }
+    return font;
+}
+
+SIZE TextExtent(HDC dc, std::u16string_view text) {
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.data(), int(text.size()), &r, DT_CALCRECT | DT_NOCLIP | DT_SINGLELINE);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+COLORREF EightTenths(COLORREF c) { return RGB(GetRValue(c) * 8 / 10, GetGValue(c) * 8 / 10, GetBValue(c) * 8 / 10); }
+
+void FillWith(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// Copies a w x h picture from source centred into box.
+void BlitCentred(HDC dc, const RECT& box, HDC source, int32_t x, int32_t y, int32_t w, int32_t h) {
+    BitBlt(dc, box.left + (box.right - box.left - w) / 2, box.top + (box.bottom - box.top - h) / 2, w, h, source, x, y,
+           SRCCOPY);
+}
+
+// The check mark, two strokes in the text colour in a square of side 12 at
+// 96 dpi centred in box.
+void DrawCheckMark(HDC dc, const RECT& box, COLORREF colour) {
+    const int32_t side =
+            std::max(4, std::min({ScaleByDPI(12), int32_t(box.right - box.left), int32_t(box.bottom - box.top)}));
+    const int32_t x = box.left + (box.right - box.left - side) / 2, y = box.top + (box.bottom - box.top - side) / 2;
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, side / 6), colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    const POINT stroke[3] = {
+            {x + side / 6, y + side / 2}, {x + side * 5 / 12, y + side * 3 / 4}, {x + side * 5 / 6, y + side / 4}};
+    Polyline(dc, stroke, 3);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// The sub-menu arrow: a triangle pointing right in a square of side h at
+// the right end of the item.
+void DrawSubMenuArrow(HDC dc, const RECT& item, COLORREF colour) {
+    const int32_t side = item.bottom - item.top;
+    const int32_t half = std::max(2, side / 5);
+    const int32_t cx = item.right - side / 2, cy = (item.top + item.bottom) / 2;
+    const POINT points[3] = {{cx - half / 2, cy - half}, {cx - half / 2, cy + half}, {cx + half / 2 + 1, cy}};
+    HBRUSH brush = CreateSolidBrush(colour);
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+    Polygon(dc, points, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+}
+
+}  // namespace
+
+TToolbarImageStrip& ToolbarImageStrip() {
+    static TToolbarImageStrip strip;
+    return strip;
+}
+
+void TMenuItem::MeasureItem(HDC dc, int32_t& width, bool topLevel, int32_t& height) {
+    if (IsSeparator()) {
+        height = ScaleUI(8);
+        width = -2;
+    } else {
+        height = MenuItemHeight();
+        HGDIOBJ oldFont = Default ? SelectObject(dc, MenuFontOf(true)) : nullptr;
+        const bool picture = ImageIndex >= 0 || GlyphIndex >= 0 || !topLevel;
+        width = picture ? ScaleByDPI(ImageIndex >= 0 ? 24 : 16) + 2 : -7;
+        if (picture && !topLevel) width += ScaleUI(15);
+        const std::u16string caption = GetWideCaption();
+        if (topLevel) {
+            width += TextExtent(dc, caption).cx + ScaleUI(7);
+        } else {
+            height += 1;
+            const size_t tab = caption.find(u'\t');
+            if (tab == std::u16string::npos)
+                width += TextExtent(dc, caption).cx;
+            else
+                width += TextExtent(dc, std::u16string_view(caption).substr(0, tab)).cx + ScaleUI(15) +
+                         TextExtent(dc, std::u16string_view(caption).substr(tab + 1)).cx;
+            width += ScaleUI(7);
+        }
+        if (oldFont) SelectObject(dc, oldFont);
+    }
+    if (OnMeasureItem) OnMeasureItem(*this, width, height);
+}
+
+void TMenuItem::DrawItem(HDC dc, RECT rect, bool topLevel, UINT state) {
+    const TUIColours& ui = UIColours();
+    const bool selected = (state & ODS_SELECTED) != 0;
+    COLORREF text = ui.MenuText, back = ui.MenuBackground;
+    if ((selected || (state & ODS_HOTLIGHT)) && Enabled) {
+        text = ui.SelectionText;
+        back = ui.SelectionBackground;
+    } else if (Checked && (ImageIndex >= 0 || OnDrawItem) && !selected) {
+        text = EightTenths(ui.SelectionText);
+        back = EightTenths(ui.SelectionBackground);
+    } else if (!Enabled && !PlainWhenDisabled) {
+        text = ui.MenuDisabledText;
+    }
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    if (OnDrawItem) {
+        OnDrawItem(*this, dc, rect, state);
+        return;
+    }
+    const RECT item = rect;
+    FillWith(dc, rect, back);
+    if (IsSeparator()) {
+        RECT line{rect.left, rect.top + SharedMetrics().SeparatorOffset, rect.right, rect.bottom};
+        DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+        return;
+    }
+    // The picture box.
+    RECT p{rect.left + SharedMetrics().Edge, rect.top + 1, 0, rect.bottom - 2};
+    p.right = p.left + (Caption.empty() ? rect.bottom - rect.top - 3 : MenuItemHeight() - 2);
+    const TToolbarImageStrip& strip = ToolbarImageStrip();
+    if (ImageIndex >= 0 || GlyphIndex >= 0 || Checked) {
+        RECT box = p;
+        if (Checked) {
+            OffsetRect(&box, 1, 1);
+            p.right -= 1;
+            p.bottom -= 1;
+        }
+        const int32_t s = strip.CellSize;
+        if (ImageIndex >= 0 && strip.Strip && s > 0 && int64_t(ImageIndex + 1) * s <= strip.Strip->GetWidth()) {
+            BlitCentred(dc, box, strip.Strip->SourceDC(), ImageIndex * s, 0, s, s);
+        } else if (GlyphIndex >= 0) {
+            if (HBITMAP glyph = CreateGlyphBitmap(GlyphIndex, back)) {
+                BITMAP info{};
+                GetObjectW(glyph, sizeof info, &info);
+                HDC source = CreateCompatibleDC(dc);
+                HGDIOBJ old = SelectObject(source, glyph);
+                BlitCentred(dc, box, source, 0, 0, info.bmWidth, info.bmHeight);
+                SelectObject(source, old);
+                DeleteDC(source);
+                DeleteObject(glyph);
+            }
+        } else if (Checked) {
+            DrawCheckMark(dc, box, text);
+        }
+    } else if (topLevel) {
+        p.right = p.left;
+    }
+    p.left -= 1;
+    p.top -= 1;
+    p.right += 2;
+    p.bottom += 2;
+    if (!Caption.empty()) {
+        if (topLevel && !ThemesActive) {
+            if (selected)
+                DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT);
+            else
+                OffsetRect(&rect, 0, -1);
+        }
+        rect.left = p.right + 2 + (topLevel ? 0 : 2);
+        rect.right -= 1;
+    }
+    UINT format = DT_SINGLELINE;
+    BOOL cues = TRUE;
+    SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
+    if (topLevel && (state & ODS_NOACCEL) && !cues) format |= DT_HIDEPREFIX;
+    const std::u16string caption = GetWideCaption();
+    const size_t tab = caption.find(u'\t');
+    const std::u16string_view before = std::u16string_view(caption).substr(0, tab);
+    const std::u16string measured = before.empty() || before == u"&" ? std::u16string(before) + u" " : std::u16string();
+    const SIZE extent = TextExtent(dc, measured.empty() ? before : std::u16string_view(measured));
+    RECT t = rect;
+    t.top = rect.top + (rect.bottom - rect.top - extent.cy) / 2;
+    t.bottom = t.top + extent.cy;
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, before.data(), int(before.size()), &t, format);
+    if (tab != std::u16string::npos) {
+        const std::u16string_view after = std::u16string_view(caption).substr(tab + 1);
+        t.right = item.right - 20;
+        DrawTextW(dc, after.data(), int(after.size()), &t, format | DT_RIGHT);
+    }
+    if (!topLevel && !Items.empty()) DrawSubMenuArrow(dc, item, text);
+}
+
+bool HandleMenuMessage(TMenu& menu, HWND window, TMessage& m) {
+    switch (m.Msg) {
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM: {
+            // Found by its pool id, never by a pointer the menu carried.
+            if (!m.LParam) return false;
+            const bool measure = m.Msg == WM_MEASUREITEM;
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+            if ((measure ? mis->CtlType : dis->CtlType) != ODT_MENU) return false;
+            const UINT id = measure ? mis->itemID : dis->itemID;
+            TMenuItem* item = id <= 0xFFFF ? menu.FindItemByPoolId(uint16_t(id)) : nullptr;
+            if (!item || item == menu.Items) return false;
+            const bool topLevel = item->IsTopLevel();
+            if (measure) {
+                HDC dc = GetDC(window);
+                HGDIOBJ old = SelectObject(dc, MenuFontOf(false));
+                int32_t width = 0, height = 0;
+                item->MeasureItem(dc, width, topLevel, height);
+                SelectObject(dc, old);
+                ReleaseDC(window, dc);
+                mis->itemWidth = UINT(std::max(width, 0));
+                mis->itemHeight = UINT(std::max(height, 0));
+            } else {
+                HGDIOBJ old = SelectObject(dis->hDC, MenuFontOf(item->Default));
+                const bool subMenu = !item->Items.empty();
+                const RECT r = dis->rcItem;
+                item->DrawItem(dis->hDC, r, topLevel, dis->itemState);
+                SelectObject(dis->hDC, old);
+                // The item drew its own arrow: the window layer draws none.
+                if (subMenu && !topLevel)
+                    ExcludeClipRect(dis->hDC, r.right - (r.bottom - r.top), r.top, r.right, r.bottom);
+            }
+            m.Result = TRUE;
+            return true;
+        }
+        case WM_MENUCHAR: {
+            HMENU handle = reinterpret_cast<HMENU>(m.LParam);
+            TMenuItem* item = menu.Items->Handle == handle ? menu.Items : menu.FindItemByHandle(handle);
+            if (!item) return false;
+            const char16_t key = char16_t(LOWORD(m.WParam));
+            m.Result = 0;
+            int32_t position = 0;
+            for (TMenuItem* child : item->Items) {
+                if (!child->Visible) continue;
+                if (IsMnemonicKey(key, child->Caption)) {
+                    if (child->Enabled) m.Result = MAKELRESULT(position, MNC_EXECUTE);
+                    break;
+                }
+                ++position;
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
 // ---------------------------------------------------------------- TMenu
 
 TMenu::TMenu(TComponent* owner, uint8_t kind) : TComponent(owner), Items(NewMenuItem(kind)) {}
@@ -238,6 +510,19 @@ bool TMenu::DispatchPopup(HMENU menu) {
     return true;
 }
 
+void TMenu::ApplyBackground() {
+    // One brush per colour the menus were ever given, kept for the run:
+    // menus made earlier may still paint with an older one.
+    static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+    const COLORREF colour = UIColours().MenuBackground;
+    auto it = std::find_if(brushes.begin(), brushes.end(), [colour](const auto& b) { return b.first == colour; });
+    if (it == brushes.end()) it = brushes.insert(brushes.end(), {colour, CreateSolidBrush(colour)});
+    MENUINFO info;
+    info.fMask = MIM_BACKGROUND | MIM_APPLYTOSUBMENUS;
+    info.hbrBack = it->second;
+    SetMenuInfo(GetHandle(), &info);
+}
+
 // ---------------------------------------------------------------- TPopupMenu
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner, 0) {
@@ -258,18 +543,14 @@ void TPopupMenu::DoPopup(TObject*) {
 
 POINT TPopupMenu::PopupPosition(int32_t x, int32_t y) {
     int32_t total = 0, column = 0, height = 0, columnHeight = 0;
-    const int32_t margin = 6;
-    HDC dc = GetDC(nullptr);
+    const int32_t margin = SharedMetrics().PopupItemMargin;
+    HWND window = PopupListWindow();
+    HDC dc = GetDC(window);
+    HGDIOBJ oldFont = dc ? SelectObject(dc, MenuFontOf(false)) : nullptr;
     for (TMenuItem* item : Items->Items) {
         if (!item->Visible) continue;
-        int32_t h = item->IsSeparator() ? ScaleUI(8) : GetSystemMetrics(SM_CYMENU) + 1;
-        int32_t w = ScaleUI(7) + ScaleUI(15);
-        if (!item->IsSeparator() && dc) {
-            std::u16string text = item->GetWideCaption();
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-            w += size.cx;
-        }
+        int32_t w = 0, h = 0;
+        if (dc) item->MeasureItem(dc, w, false, h);
         if (item->Break) {
             total += ScaleUI(6) + column;
             column = w;
@@ -280,7 +561,10 @@ POINT TPopupMenu::PopupPosition(int32_t x, int32_t y) {
             columnHeight += h;
         }
     }
-    if (dc) ReleaseDC(nullptr, dc);
+    if (dc) {
+        SelectObject(dc, oldFont);
+        ReleaseDC(window, dc);
+    }
     total += ScaleUI(10) + column;
     height = std::max(height, ScaleUI(6) + columnHeight);
     RECT work{};
@@ -298,6 +582,7 @@ void TPopupMenu::Popup(int32_t x, int32_t y) {
     DoPopup(this);
     if (Items->Items.empty()) return;
     POINT at = PopupPosition(x, y);
+    ApplyBackground();
     TrackPopupMenu(Items->GetHandle(), TPM_RIGHTBUTTON, at.x, at.y, 0, PopupListWindow(), nullptr);
 }
 
@@ -315,53 +600,15 @@ void PopupListProc(TMessage& m) {
             if (PopupMenuIdleHook) PopupMenuIdleHook();
             break;
         case WM_MEASUREITEM:
-        case WM_DRAWITEM: {
-            // Found by its pool id, never by a pointer the menu carried.
-            const bool measure = m.Msg == WM_MEASUREITEM;
-            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
-            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-            if (!m.LParam) break;
-            const uint16_t command = uint16_t(measure ? mis->itemID : dis->itemID);
-            for (TPopupMenu* menu : menus) {
-                TMenuItem* item = menu->FindItemByPoolId(command);
-                if (!item || !item->OnDrawItem) continue;
-                if (measure) {
-                    int32_t width = int32_t(mis->itemWidth), height = int32_t(mis->itemHeight);
-                    if (item->OnMeasureItem) item->OnMeasureItem(*item, width, height);
-                    mis->itemWidth = UINT(std::max(width, 0));
-                    mis->itemHeight = UINT(std::max(height, 0));
-                } else {
-                    item->OnDrawItem(*item, dis->hDC, dis->rcItem, dis->itemState);
-                }
-                m.Result = TRUE;
-                return;
-            }
+        case WM_DRAWITEM:
+        case WM_MENUCHAR:
+            for (TPopupMenu* menu : menus)
+                if (HandleMenuMessage(*menu, popupWindow, m)) return;
             break;
-        }
         case WM_INITMENUPOPUP:
             for (TPopupMenu* menu : menus)
                 if (menu->DispatchPopup(reinterpret_cast<HMENU>(m.WParam))) return;
             break;
-        case WM_MENUCHAR: {
-            HMENU handle = reinterpret_cast<HMENU>(m.LParam);
-            const char16_t key = char16_t(LOWORD(m.WParam));
-            for (TPopupMenu* menu : menus) {
-                TMenuItem* item = menu->Items->Handle == handle ? menu->Items : menu->FindItemByHandle(handle);
-                if (!item) continue;
-                m.Result = 0;
-                int32_t position = 0;
-                for (TMenuItem* child : item->Items) {
-                    if (!child->Visible) continue;
-                    if (IsMnemonicKey(key, child->Caption)) {
-                        if (child->Enabled) m.Result = MAKELRESULT(position, MNC_EXECUTE);
-                        return;
-                    }
-                    ++position;
-                }
-                return;
-            }
-            break;
-        }
         case WM_ENTERMENULOOP: inMenuLoop = true; break;
         case WM_EXITMENULOOP:
             for (TPopupMenu* menu : menus) {

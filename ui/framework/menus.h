@@ -1,8 +1,14 @@
 #pragma once
 // Menus: TMenuItem (a tree node that owns the window layer's menu of its
 // children), TMenu with its root item, TMainMenu (a form's menu bar) and
-// TPopupMenu, and the popup list whose hidden window receives the command
-// and menu-loop messages of every popup menu.
+// TPopupMenu, and the popup list whose hidden window receives the command,
+// owner-draw and menu-loop messages of every popup menu.
+//
+// Every item is owner-drawn: the item measures and paints itself with a
+// picture from the toolbar image strip or the shared glyph strip, a check
+// mark, the caption and a right-aligned shortcut text, in the interface's
+// menu colours. The window that owns a menu hands the owner-draw and
+// accelerator messages to HandleMenuMessage.
 //
 // Every item has two ids: Command, a 16-bit id from a pool, by which the
 // window layer's menu reports WM_COMMAND (each item its own, reused only
@@ -29,6 +35,7 @@
 
 namespace vlx {
 
+class TBitmap;
 class TMenu;
 
 class TMenuItem : public TComponent {
@@ -59,6 +66,14 @@ public:
     void SetParentComponent(TComponent* parent) override;
     virtual void Click();
     bool IsSeparator() const { return Caption == "-"; }
+    // An item of a menu bar (its parent is the root of a bar).
+    bool IsTopLevel() const { return Parent && Parent->Kind == 1 && !Parent->Parent; }
+    // The item's size with the menu font selected into dc (OnMeasureItem
+    // runs after the built-in measuring).
+    void MeasureItem(HDC dc, int32_t& width, bool topLevel, int32_t& height);
+    // Paints the item into rect of dc; state: the owner-draw state bits
+    // (ODS_SELECTED, ODS_HOTLIGHT, ODS_NOACCEL).
+    void DrawItem(HDC dc, RECT rect, bool topLevel, UINT state);
 
     std::string Caption;
     HMENU Handle = nullptr;
@@ -76,8 +91,9 @@ public:
     uint8_t Kind = 0;   // 1: an item of a menu bar
     uint8_t Break = 0;  // 1 a new column with a bar, 2 without
     bool PlainWhenDisabled = false;
-    // An owner-drawn item: measured (pixels) and drawn by these when
-    // OnDrawItem is set; its caption still gives its accelerator.
+    // OnMeasureItem adjusts the measured size (pixels); OnDrawItem replaces
+    // the whole drawing of the item. The caption still gives the item's
+    // accelerator.
     std::function<void(TMenuItem& item, int32_t& width, int32_t& height)> OnMeasureItem;
     std::function<void(TMenuItem& item, HDC dc, const RECT& rect, UINT state)> OnDrawItem;
 
@@ -106,6 +122,8 @@ public:
     bool DispatchCommand(uint16_t command);
     // The item whose sub-menu opens clicks (it may fill it then).
     bool DispatchPopup(HMENU menu);
+    // Gives the menu and its sub-menus the interface's menu background.
+    void ApplyBackground();
 
     TMenuItem* Items;  // the root, owned
 };
@@ -135,6 +153,19 @@ public:
     TNotifyMethod OnPopup;
     TControl* PopupComponent = nullptr;
 };
+
+// Answers WM_MEASUREITEM, WM_DRAWITEM and WM_MENUCHAR about the items of
+// menu for the window that owns it; false (m untouched) when the message is
+// about no item of the menu.
+bool HandleMenuMessage(TMenu& menu, HWND window, TMessage& m);
+
+// The toolbar image strip, whose square cells menu items show by
+// ImageIndex; set by whoever loads the toolbar pictures.
+struct TToolbarImageStrip {
+    TBitmap* Strip = nullptr;
+    int32_t CellSize = 0;
+};
+TToolbarImageStrip& ToolbarImageStrip();
 
 // The hidden window of the popup menus (owner of every popup's menu loop).
 HWND PopupListWindow();

@@ -6,6 +6,7 @@
 
 #include "foundation/numeric.h"
 #include "graphics/canvas.h"
+#include "graphics/pictures/bitmaps.h"
 #include "graphics/ui_percent.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/clock.h"
@@ -48,6 +49,8 @@ TSharedMetrics& SharedMetrics() {
         ScaleByUIPercent(m.DragCY);
         m.Edge = std::max(1, MulDiv(m.Edge, int32_t(Dpi()), 96));
         m.LineWidth = std::max(1, MulDiv(m.LineWidth, int32_t(Dpi()), 96));
+        m.PopupItemMargin = MulDiv(m.PopupItemMargin, int32_t(Dpi()), 96);
+        m.SeparatorOffset = MulDiv(m.SeparatorOffset, int32_t(Dpi()), 96);
         return m;
     }();
     return metrics;
@@ -63,14 +66,18 @@ RECT GlyphCellRect(int32_t index) {
     return RECT{21 * index - 115, 0, 21 * index - 115 + 21, 16};
 }
 
+int32_t GlyphHeight() { return std::max(1, ScaleByDPI(16)); }
+
 HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background) {
     if (index < 0) return nullptr;
     const RECT cell = GlyphCellRect(index);
     const int32_t w = cell.right - cell.left, h = cell.bottom - cell.top;
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    if (!bitmap) return nullptr;
+    if (!bitmap) {
+        ReleaseDC(nullptr, screen);
+        return nullptr;
+    }
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
     const auto fill = [dc](RECT r, COLORREF colour) {
@@ -88,9 +95,33 @@ HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background) {
     fill(square, 0x808080);
     fill(RECT{square.left + 1, square.top + 1, square.right - 1, square.bottom - 1},
          kColours[size_t(index) % std::size(kColours)]);
-    SelectObject(dc, old);
+    // Off 96 dpi the cell is resampled smoothly to the scaled width and the
+    // glyph height, and the 96-dpi picture is let go.
+    const int32_t scaledWidth = std::max(1, ScaleByDPI(w)), scaledHeight = GlyphHeight();
+    if (scaledWidth != w || scaledHeight != h) {
+        if (HBITMAP scaled = CreateCompatibleBitmap(screen, scaledWidth, scaledHeight)) {
+            HDC target = CreateCompatibleDC(nullptr);
+            HGDIOBJ kept = SelectObject(target, scaled);
+            SetStretchBltMode(target, HALFTONE);
+            StretchBlt(target, 0, 0, scaledWidth, scaledHeight, dc, 0, 0, w, h, SRCCOPY);
+            SelectObject(target, kept);
+            DeleteDC(target);
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            bitmap = scaled;
+            old = nullptr;
+        }
+    }
+    if (old) SelectObject(dc, old);
     DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
     return bitmap;
+}
+
+bool HighContrastActive() {
+    HIGHCONTRASTW contrast;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
 bool IsKeyDown(int32_t virtualKey) { return GetKeyState(virtualKey) < 0; }

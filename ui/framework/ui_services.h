@@ -31,8 +31,13 @@ int32_t HalfPointsToFontHeight(int32_t halfPoints);
 RECT GlyphCellRect(int32_t index);
 // A bitmap of glyph `index`'s cell, filled with background, the glyph drawn
 // on it (the strip's stand-in: a framed square in a colour of the index);
-// the caller deletes it. nullptr for a negative index.
+// off 96 dpi resampled to the scaled cell width and GlyphHeight(). The
+// caller deletes it. nullptr for a negative index.
 HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background);
+// The height of a glyph on the screen: 16 pixels at 96 dpi, scaled.
+int32_t GlyphHeight();
+// Whether the system runs a high-contrast scheme.
+bool HighContrastActive();
 
 // GetKeyState(key) < 0.
 bool IsKeyDown(int32_t virtualKey);
@@ -47,8 +52,10 @@ uint32_t AsyncShiftState();
 struct TSharedMetrics {
     int32_t DragCX = 4;  // the mouse moves this far before a drag starts
     int32_t DragCY = 4;
-    int32_t Edge = 2;       // the grab zone of a sizing edge
-    int32_t LineWidth = 1;  // the sizing line
+    int32_t Edge = 2;             // the grab zone of a sizing edge; a menu picture's inset
+    int32_t LineWidth = 1;        // the sizing line
+    int32_t PopupItemMargin = 6;  // around a popup menu's items
+    int32_t SeparatorOffset = 3;  // a menu separator's line below the item's top
 };
 TSharedMetrics& SharedMetrics();
 
@@ -64,6 +71,12 @@ struct TUIColours {
     COLORREF HotLink = 0x0000FF;
     COLORREF Grey = 0x808080;
     COLORREF Border = 0xA0A0A0;
+    // Menus.
+    COLORREF MenuText = 0x000000;
+    COLORREF MenuDisabledText = 0x808080;
+    COLORREF MenuBackground = 0xF5F5F5;
+    COLORREF SelectionText = 0xFFFFFF;
+    COLORREF SelectionBackground = 0xD77800;
 };
 TUIColours& UIColours();
 

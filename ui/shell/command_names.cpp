@@ -4,16 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "document/document.h"
 #include "document/selection_formats.h"
 #include "editing/vezare_bank.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
-#include "foundation/language_packs.h"
 #include "foundation/number_format.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
@@ -26,153 +22,33 @@ namespace vlx {
 
 namespace {
 
-constexpr size_t kMaxTextFile = 4 * 1024 * 1024;
-constexpr uint32_t kMaxTextLength = 1023;
-
-uint32_t ReadLE32(const std::string& data, size_t offset) {
-    if (offset + 4 > data.size()) return 0;
-    const auto* p = reinterpret_cast<const uint8_t*>(data.data() + offset);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void AppendLE32(std::string& data, uint32_t value) {
-    for (int i = 0; i < 4; ++i) data += char((value >> (8 * i)) & 0xFF);
-}
-
-std::string_view TrimSpaces(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 std::string EmbeddedText(const char* path) {
     const platform::TEmbeddedFile* file = platform::FindEmbeddedFile(path);
     return file ? std::string(reinterpret_cast<const char*>(file->Data), file->Size) : std::string();
-}
-
-// The text of a language pack file, empty when there is none or it is too
-// large.
-std::string PackFileText(std::u16string_view name) {
-    std::u16string path;
-    if (!GetLangPackFile(name, path)) return {};
-    const std::filesystem::path file(Utf16ToUtf8(path));
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(file, error);
-    // A file too large to be an override file is not read: it is invalid.
-    if (error || size > kMaxTextFile) return std::string(1, '\xFF');
-    std::ifstream in(file, std::ios::binary);
-    std::string text(size_t(size), '\0');
-    in.read(text.data(), std::streamsize(size));
-    text.resize(size_t(in.gcount()));
-    return text;
 }
 
 }  // namespace
 
 // ---- the text tables ----
 
-bool ParseCommandTextLines(std::string_view text, std::vector<std::pair<int32_t, std::string>>& lines) {
-    lines.clear();
-    if (text.size() > kMaxTextFile || !IsValidUtf8(text)) return false;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (const size_t comment = line.find(';'); comment != std::string_view::npos) line = line.substr(0, comment);
-        const size_t tilde = line.find('~');
-        if (tilde == std::string_view::npos) continue;
-        const std::string_view idText = TrimSpaces(line.substr(0, tilde));
-        const std::string_view body = TrimSpaces(line.substr(tilde + 1));
-        if (idText.empty() || idText.size() > 9 || body.empty()) return false;
-        int32_t id = 0;
-        for (char c : idText) {
-            if (c < '0' || c > '9') return false;
-            id = id * 10 + (c - '0');
-        }
-        lines.emplace_back(id, std::string(body));
-    }
-    return true;
-}
-
-TCommandTextTable TCommandTextTable::FromText(std::string_view text) {
-    std::vector<std::pair<int32_t, std::string>> lines;
-    if (!ParseCommandTextLines(text, lines)) lines.clear();
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    lines.erase(
-            std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-            lines.end());
+TCommandTextTable TCommandTextTable::FromText(std::string_view text, int32_t kind) {
     TCommandTextTable table;
-    std::string& data = table.layout;
-    const uint32_t n = uint32_t(lines.size());
-    AppendLE32(data, n);
-    for (const auto& [id, body] : lines) AppendLE32(data, uint32_t(id));
-    uint32_t offset = 4 + 8 * n;
-    std::string texts;
-    for (const auto& [id, body] : lines) {
-        // Cut at 1023 bytes, never inside a character.
-        size_t length = std::min<size_t>(body.size(), kMaxTextLength);
-        while (length < body.size() && length > 0 && (uint8_t(body[length]) & 0xC0) == 0x80) --length;
-        AppendLE32(data, (offset + uint32_t(texts.size())) << 10 | uint32_t(length));
-        texts.append(body, 0, length);
-    }
-    data += texts;
+    table.layout = BuildTextTable(text);
+    table.kind = kind;
     return table;
-}
-
-int32_t TCommandTextTable::Count() const { return int32_t(ReadLE32(layout, 0)); }
-
-std::string_view TCommandTextTable::Find(int32_t id) const {
-    for (size_t i = 0; i < overrideIds.size(); ++i)
-        if (overrideIds[i] == id) return overrideTexts[i];
-    const size_t n = size_t(Count());
-    size_t low = 0, high = n;
-    while (low < high) {
-        const size_t mid = (low + high) / 2;
-        const int32_t at = int32_t(ReadLE32(layout, 4 + 4 * mid));
-        if (at < id) {
-            low = mid + 1;
-        } else if (at > id) {
-            high = mid;
-        } else {
-            const uint32_t word = ReadLE32(layout, 4 + 4 * n + 4 * mid);
-            const size_t offset = word >> 10, length = word & 0x3FF;
-            if (offset + length > layout.size()) return {};
-            return std::string_view(layout).substr(offset, length);
-        }
-    }
-    return {};
-}
-
-bool TCommandTextTable::SetOverrides(std::string_view fileText) {
-    overrideIds.clear();
-    overrideTexts.clear();
-    std::vector<std::pair<int32_t, std::string>> lines;
-    if (!ParseCommandTextLines(fileText, lines)) return false;
-    for (auto& [id, body] : lines) {
-        if (std::find(overrideIds.begin(), overrideIds.end(), id) != overrideIds.end()) continue;
-        overrideIds.push_back(id);
-        overrideTexts.push_back(std::move(body));
-    }
-    return true;
 }
 
 namespace {
 
 struct TTables {
-    TCommandTextTable Names = TCommandTextTable::FromText(EmbeddedText("commands/commands.txt"));
-    TCommandTextTable Hints = TCommandTextTable::FromText(EmbeddedText("commands/command_hints.txt"));
+    TCommandTextTable Names = TCommandTextTable::FromText(EmbeddedText("commands/commands.txt"), kCommandTexts);
+    TCommandTextTable Hints =
+            TCommandTextTable::FromText(EmbeddedText("commands/command_hints.txt"), kCommandHintTexts);
     TCommandTextTable Reasons = TCommandTextTable::FromText(EmbeddedText("commands/reasons.txt"));
-    bool OverridesLoaded = false;
 };
 
 TTables& Tables() {
     static TTables tables;
-    if (!tables.OverridesLoaded) {
-        tables.OverridesLoaded = true;
-        tables.Names.SetOverrides(PackFileText(u"Commands.txt"));
-        tables.Hints.SetOverrides(PackFileText(u"CommandHints.txt"));
-    }
     return tables;
 }
 
@@ -180,12 +56,6 @@ TTables& Tables() {
 
 TCommandTextTable& CommandNames() { return Tables().Names; }
 TCommandTextTable& CommandHints() { return Tables().Hints; }
-
-void ReloadCommandOverrides() {
-    TTables& tables = Tables();
-    tables.OverridesLoaded = false;
-    (void)Tables();
-}
 
 // ---- names ----
 

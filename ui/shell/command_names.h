@@ -2,56 +2,39 @@
 // Command names, rich hints, hot-key texts and the sentences of the reasons
 // why a command is unavailable.
 //
-// Names and hints are two built-in tables (resources/commands/), each kept
-// in one block: N (32-bit), N ascending ids, N words (byte offset of the
-// text shifted left by 10, or-ed with its length in bytes, 0..1023), then
-// the UTF-8 texts; all integers little-endian. A language pack overrides
-// them line by line with its "Commands.txt" and "CommandHints.txt".
+// Names and hints are two built-in id-to-text tables (resources/commands/,
+// in the layout of ui/framework/text_tables.h), overridden line by line by
+// the language pack's "Commands.txt" and "CommandHints.txt".
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "ui/framework/text_tables.h"
 
 namespace vlx {
 
-// One table in its binary layout, with the overrides of the active
-// language pack.
+// One table in its binary layout, with the overrides of a kind.
 class TCommandTextTable {
 public:
-    // The table built from text lines "id~text" (see ParseCommandTextLines);
+    // The table built from text lines "id~text" (see ParseTextTableLines);
     // ids repeated keep their first text.
-    static TCommandTextTable FromText(std::string_view text);
+    static TCommandTextTable FromText(std::string_view text, int32_t kind = kNoTextOverrides);
 
     // The override's text, else the table's; empty when neither has one.
-    std::string_view Find(int32_t id) const;
-    int32_t Count() const;
+    std::string_view Find(int32_t id) const { return LocalizedText(layout, id, kind); }
+    int32_t Count() const { return TextTableCount(layout); }
     const std::string& Layout() const { return layout; }
-
-    // Replaces the overrides with those of an override file's text; a file
-    // that is not valid leaves none (false).
-    bool SetOverrides(std::string_view fileText);
-    size_t OverrideCount() const { return overrideIds.size(); }
 
 private:
     std::string layout;
-    std::vector<int32_t> overrideIds;
-    std::vector<std::string> overrideTexts;
+    int32_t kind = kNoTextOverrides;
 };
 
-// Reads "id~text" lines: a byte-order mark is skipped, CR LF and LF both end
-// lines, everything from the first ";" is dropped, a line without "~" is
-// skipped; the id is the trimmed text before the first "~", the text the
-// trimmed rest. False for the whole text when an id is not a number, a text
-// is empty, the text is not UTF-8 or larger than 4 MB.
-bool ParseCommandTextLines(std::string_view text, std::vector<std::pair<int32_t, std::string>>& lines);
-
 // The names and hints tables, loaded on first use (with the overrides of
-// the active language pack).
+// the active language pack, LocalizedTextOverrides).
 TCommandTextTable& CommandNames();
 TCommandTextTable& CommandHints();
-// Loads the language pack's override files again (after the pack changed).
-void ReloadCommandOverrides();
 
 // The target of "Previous"/"Next" browsing (4225, 4226): 0 find, 1 graphic,
 // 2 heading, 3 section, 4 page, 5 field, 6 hyperlink, 7 bookmark, 8 footnote,

@@ -227,14 +227,4 @@ void StopInstanceChannel() {
     Channel().Close();
 }
 
-bool HandOverToRunningInstance(const std::string& path) {
-    const TCommandLineSwitches& switches = CommandLineSwitches();
-    std::vector<TChannelRequest> requests{TChannelRequest{0, {}}};
-    const uint8_t code = switches.StartupMode == 2 ? 3 : 2;
-    for (const std::u16string& file : switches.FileArguments)
-        if (!file.empty()) requests.push_back(TChannelRequest{code, file});
-    std::vector<int32_t> answers;
-    return SendInstanceRequests(path, requests, answers);
-}
-
 }  // namespace vlx

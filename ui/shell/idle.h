@@ -68,10 +68,6 @@ int32_t InstanceRequest(uint8_t code, const std::u16string& text);
 // timer, also during the start-up); false when another instance listens.
 bool StartInstanceChannel(const std::string& path);
 void StopInstanceChannel();
-// A second start: hands the switches' files over to the instance listening
-// at path (code 0, then one request per file: 2 to open, 3 to print); true
-// when every request was taken, and the second start then ends.
-bool HandOverToRunningInstance(const std::string& path);
 
 // The clipboard capture: new content (the clipboard manager's change
 // detection) goes into the clipboard history when its option is on.

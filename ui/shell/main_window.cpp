@@ -736,6 +736,11 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_COMMAND:
             if (self && HIWORD(wParam) == 0 && lParam == 0 && self->MainMenuCommand(LOWORD(wParam))) return 0;
             break;
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+        case WM_MENUCHAR:
+            if (LRESULT result = 0; self && self->MainMenuMessage(msg, wParam, lParam, result)) return result;
+            break;
         case WM_USER + 1020:
             if (self) self->StartupDone = true;
             StartupCounter = 0;

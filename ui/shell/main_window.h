@@ -218,6 +218,9 @@ public:
     void InitMainMenu();
     // WM_COMMAND of a main-menu item; false for other commands.
     bool MainMenuCommand(uint16_t command);
+    // The main menu's owner drawing and accelerators (WM_MEASUREITEM,
+    // WM_DRAWITEM, WM_MENUCHAR); false when the message is not about it.
+    bool MainMenuMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     TMainMenu* MainMenu = nullptr;
     TPopupMenu* BandMenu = nullptr;
     TPopupMenu* DocBarMenu = nullptr;

@@ -36,6 +36,7 @@ void TMainForm2::CreateMenus() {
     LoadMenuText(MainMenu, "MAIN", ProgramMenuSources());
     BindMenuCommands(MainMenu->Items);
     if (handle) {
+        MainMenu->ApplyBackground();
         SetMenu(handle, MainMenu->GetHandle());
         DrawMenuBar(handle);
     }
@@ -65,6 +66,14 @@ void TMainForm2::InitMainMenu() {
 }
 
 bool TMainForm2::MainMenuCommand(uint16_t command) { return MainMenu && MainMenu->DispatchCommand(command); }
+
+bool TMainForm2::MainMenuMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (!MainMenu || !handle) return false;
+    TMessage m{msg, wParam, lParam, 0};
+    if (!HandleMenuMessage(*MainMenu, handle, m)) return false;
+    result = m.Result;
+    return true;
+}
 
 void TMainForm2::DestroyMenus() {
     if (handle && IsWindow(handle) && MainMenu && GetMenu(handle) == MainMenu->GetHandle()) SetMenu(handle, nullptr);

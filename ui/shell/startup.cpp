@@ -50,6 +50,7 @@
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
 #include "ui/framework/message_dlg.h"
+#include "ui/framework/sample_pictures.h"
 #include "ui/framework/ui_services.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
@@ -331,14 +332,20 @@ void StartUp(TRun& run) {
     Step("autocorrect manager");
 
     Step("post-update");
-    // A second start hands its files to the running instance and ends;
-    // "dls" and "sfn" run beside it, as does a start without files or one
-    // that prints on a named printer or without the print dialog.
+    // A second start restores the running instance, hands it its files and
+    // ends; "dls" and "sfn" run beside it, as does one that prints on a
+    // named printer or without the print dialog.
     Step("hand-over");
     const std::string channel = InstanceChannelUsed() ? InstanceChannelPath(Utf16ToUtf8(ProgramFile)) : std::string();
-    const bool printsAlone =
-            switches.StartupMode == 2 && (!switches.PrinterName.empty() || switches.Has(kSwitchNoPrintDialog));
-    if (!channel.empty() && switches.StartupMode != 0 && !printsAlone && HandOverToRunningInstance(channel)) {
+    THandOverRequest handOver;
+    handOver.OtherInstance = !channel.empty() && IsOtherInstanceRunning();
+    handOver.OwnSettings = switches.Has(kSwitchDontLoadSettings) || switches.Has(kSwitchSettingsFile);
+    handOver.RequestMode = switches.StartupMode;
+    handOver.PrinterOrNoDialog = !switches.PrinterName.empty() || switches.Has(kSwitchNoPrintDialog);
+    for (const std::u16string& file : switches.FileArguments)
+        if (!file.empty()) handOver.Files.push_back(file);
+    handOver.ChannelPath = channel;
+    if (HandOverToRunningInstance(handOver)) {
         run.handedOver = true;
         throw EAbort();
     }
@@ -508,6 +515,7 @@ void ShutDown(TRun& run) {
     Step("free main window");
     run.mainWindow.reset();
     Step("free toolbar manager");
+    FreeSamplePictures();
     Step("free shared managers");
     Step("free sound manager");
 }

@@ -12,6 +12,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_bar.h"
+#include "ui/framework/menus.h"
 
 namespace vlx {
 
@@ -113,7 +114,9 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex) {
     return LoadToolbarImages(compact, iconSizeIndex, dpi);
 }
 
-bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi) {
+namespace {
+
+bool LoadStripInForce(bool compact, int32_t iconSizeIndex, int32_t dpi) {
     metrics = ComputeToolbarMetrics(compact, iconSizeIndex, dpi);
     ScaleDocBarMetrics(dpi);
     UpdateToolbarColours();
@@ -138,6 +141,15 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi) {
     // No strip of this size was drawn: resample the next larger one.
     strip.reset(loaded->CreateResampled(count * metrics.IconSize, metrics.IconSize, false));
     return strip != nullptr;
+}
+
+}  // namespace
+
+bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi) {
+    const bool loaded = LoadStripInForce(compact, iconSizeIndex, dpi);
+    // Menu items show the same cells.
+    ToolbarImageStrip() = TToolbarImageStrip{strip.get(), strip ? metrics.IconSize : 0};
+    return loaded;
 }
 
 TBitmap* ToolbarStrip() { return strip.get(); }

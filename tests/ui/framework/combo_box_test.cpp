@@ -152,6 +152,16 @@ TEST_F(ComboBoxes, TheOpenListShowsUpToDropDownCountRowsAndIsWideEnough) {
     app->ProcessMessages();
     EXPECT_EQ(combo->DropWidth, 300);
     EXPECT_EQ(Rows(), 1);
+    combo->SetDroppedDown(false);
+    // A list of 100,000 items opens its 30 rows and shows its last item.
+    Fill(100000);
+    combo->SetItemIndex(99999);
+    combo->SetDroppedDown(true);
+    app->ProcessMessages();
+    EXPECT_EQ(Rows(), 30);
+    combo->SetDroppedDown(false);
+    app->ProcessMessages();
+    EXPECT_EQ(combo->GetItemIndex(), 99999);
 }
 
 TEST_F(ComboBoxes, EnterAndEscCloseTheOpenListWithoutReachingTheButtons) {

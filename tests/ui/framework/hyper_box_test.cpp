@@ -324,6 +324,40 @@ TEST_F(HyperBox, AnImageIsDrawnFromTheGlyphStripAndABadNumberDrawsNothing) {
     EXPECT_EQ(Pixel(box, middle.x, middle.y), box->BackColor);
 }
 
+// With InvertImages an image is drawn colour-inverted, but only while the
+// system runs a high-contrast scheme.
+TEST_F(HyperBox, ImagesAreInvertedOnlyUnderHighContrast) {
+    const std::u16string text =
+            u"ab\x12"
+            u"3\x12"
+            u"cd";
+    HBITMAP glyph = CreateGlyphBitmap(3, box->BackColor);
+    ASSERT_NE(glyph, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, glyph);
+    const COLORREF centre = GetPixel(dc, 8, 8);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(glyph);
+    HIGHCONTRASTW contrast;
+    auto setContrast = [&](bool on) {
+        contrast.dwFlags = on ? HCF_HIGHCONTRASTON : 0;
+        SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof contrast, &contrast, 0);
+    };
+    struct TCase {
+        bool Invert, HighContrast, Inverted;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    for (const TCase& c : cases) {
+        box->InvertImages = c.Invert;
+        setContrast(c.HighContrast);
+        Show(text);
+        const POINT middle = PointOf(2);
+        EXPECT_EQ(Pixel(box, middle.x, middle.y), c.Inverted ? (~centre & 0xFFFFFF) : centre)
+                << c.Invert << c.HighContrast;
+    }
+    setContrast(false);
+}
+
 TEST_F(HyperBox, HostileMarkupIsLaidOutBounded) {
     const std::u16string cases[] = {
             u"\x01\x02"

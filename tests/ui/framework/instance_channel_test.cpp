@@ -12,11 +12,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/unicode.h"
 #include "tests/platform/kernel/kernel_test_support.h"
+#include "ui/framework/app.h"
 
 namespace vlx::test {
 namespace {
@@ -39,7 +42,42 @@ protected:
         sender.join();
         return result;
     }
+    // Runs the hand-over on another thread while this one serves the channel.
+    bool HandOver(TInstanceChannel& channel, THandOverRequest request) {
+        request.ChannelPath = SocketPath();
+        std::atomic<bool> done{false};
+        bool result = false;
+        std::thread sender([&] {
+            result = HandOverToRunningInstance(request);
+            done = true;
+        });
+        for (int i = 0; i < 20000 && !done; ++i) {
+            channel.Poll();
+            usleep(500);
+        }
+        sender.join();
+        return result;
+    }
 };
+
+// What the running instance's main window heard.
+struct TWindowLog {
+    std::vector<std::pair<WPARAM, std::u16string>> Requests;
+    LRESULT Ready = 1;
+};
+
+HWND LoggingWindow(TWindowLog& log) {
+    return CreateUtilityWindow([&log](TMessage& m) {
+        if (m.Msg != kInstanceRequestMessage) return;
+        std::u16string path;
+        if (m.LParam) {
+            const auto* file = reinterpret_cast<const TInstanceFileRequest*>(m.LParam);
+            path.assign(file->Path, file->Length);
+        }
+        log.Requests.emplace_back(m.WParam, path);
+        m.Result = m.WParam == kRequestReady ? log.Ready : 1;
+    });
+}
 
 TEST_F(InstanceChannelTest, RequestsOfAnyLengthArriveWholeAndInOrder) {
     TInstanceChannel channel;
@@ -130,6 +168,82 @@ TEST_F(InstanceChannelTest, AHostileFrameIsDroppedWithoutAnAnswer) {
         sender.join();
         EXPECT_EQ(heard, 0) << c.Name;
     }
+}
+
+// A second start with two files: the running window is asked whether it is
+// ready, restored, then opens both in order, the relative one made absolute.
+TEST_F(InstanceChannelTest, ASecondStartHandsItsFilesOverInOrderWithAbsolutePaths) {
+    TInstanceChannel channel;
+    ASSERT_TRUE(channel.Listen(SocketPath()));
+    TWindowLog log;
+    HWND window = LoggingWindow(log);
+    AttachChannelToWindow(channel, window);
+    THandOverRequest request;
+    request.OtherInstance = true;
+    request.RequestMode = 1;
+    request.Files = {u"notes/b.rtf", u"/home/a.rtf"};
+    EXPECT_TRUE(HandOver(channel, request));
+    const std::u16string cwd = Utf8ToUtf16(std::filesystem::current_path().string());
+    const std::vector<std::pair<WPARAM, std::u16string>> expected = {{kRequestReady, u""},
+                                                                     {kRequestRestore, u""},
+                                                                     {kRequestOpen, cwd + u"/notes/b.rtf"},
+                                                                     {kRequestOpen, u"/home/a.rtf"}};
+    EXPECT_EQ(log.Requests, expected);
+    // Without files: the first instance is only restored.
+    log.Requests.clear();
+    request.Files.clear();
+    request.RequestMode = 0;
+    EXPECT_TRUE(HandOver(channel, request));
+    EXPECT_EQ(log.Requests,
+              (std::vector<std::pair<WPARAM, std::u16string>>{{kRequestReady, u""}, {kRequestRestore, u""}}));
+    DestroyUtilityWindow(window);
+}
+
+// A window that never says it is ready is asked 31 times, 100 ms apart;
+// then the second start runs on its own. The switches and options that keep
+// a start to itself ask nothing.
+TEST_F(InstanceChannelTest, NoAnswerWithinTheAttemptsOrAKeepingSwitchStartsNormally) {
+    TInstanceChannel channel;
+    ASSERT_TRUE(channel.Listen(SocketPath()));
+    TWindowLog log;
+    log.Ready = 0;
+    HWND window = LoggingWindow(log);
+    AttachChannelToWindow(channel, window);
+    std::atomic<int32_t> pauses{0};
+    THandOverRequest request;
+    request.OtherInstance = true;
+    request.Pause = [&pauses](int32_t ms) {
+        EXPECT_EQ(ms, 100);
+        ++pauses;
+    };
+    EXPECT_FALSE(HandOver(channel, request));
+    EXPECT_EQ(log.Requests.size(), size_t(kHandOverAttempts));
+    EXPECT_EQ(pauses, kHandOverAttempts - 1);
+    log.Ready = 1;
+    struct TCase {
+        bool Other, OwnSettings, AllowMultiple, Printer;
+        int32_t Mode;
+    } cases[] = {{false, false, false, false, 1},
+                 {true, true, false, false, 1},
+                 {true, false, true, false, 0},
+                 {true, false, false, true, 2}};
+    for (const TCase& c : cases) {
+        log.Requests.clear();
+        THandOverRequest kept;
+        kept.OtherInstance = c.Other;
+        kept.OwnSettings = c.OwnSettings;
+        kept.AllowMultiple = c.AllowMultiple;
+        kept.PrinterOrNoDialog = c.Printer;
+        kept.RequestMode = c.Mode;
+        kept.Files = {u"/a.rtf"};
+        EXPECT_FALSE(HandOver(channel, kept));
+        EXPECT_TRUE(log.Requests.empty());
+    }
+    // Nobody listening: no instance takes it.
+    channel.Close();
+    request.Pause = [](int32_t) {};
+    EXPECT_FALSE(HandOver(channel, request));
+    DestroyUtilityWindow(window);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <map>
 
+#include "graphics/pictures/bitmaps.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/forms.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/ui_services.h"
 
 namespace vlx::testing {
 namespace {
@@ -92,6 +94,106 @@ TEST(FrameworkMenus, ShortCutsAndTheirTexts) {
             {107, "+ (NumPad)"},
     };
     for (auto& [value, text] : cases) EXPECT_EQ(ShortCutToText(value), text) << value;
+}
+
+// Every item is owner-drawn through the popup list's window: measured with
+// the menu font, painted in the interface's menu colours, the shortcut text
+// after a TAB right-aligned 20 pixels from the item's right edge.
+TEST(FrameworkMenus, ItemsAreOwnerDrawnWithTheShortcutTwentyPixelsFromTheRightEdge) {
+    TApp app;
+    TPopupMenu menu(nullptr);
+    auto* copy = NewMenuItem(0);
+    copy->Caption = "&Copy\tCtrl+C";
+    menu.Items->Add(copy);
+    auto* line = menu.Items->InsertSeparator(INT32_MAX);
+    HMENU handle = menu.GetHandle();
+    MENUITEMINFOW info;
+    info.fMask = MIIM_TYPE;
+    ASSERT_TRUE(GetMenuItemInfoW(handle, 0, TRUE, &info));
+    EXPECT_TRUE(info.fType & MFT_OWNERDRAW);
+    HWND list = PopupListWindow();
+
+    NONCLIENTMETRICSW ncm;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_MENU;
+    measure.itemID = copy->Command;
+    ASSERT_TRUE(SendMessageW(list, WM_MEASUREITEM, 0, LPARAM(&measure)));
+    EXPECT_EQ(int32_t(measure.itemHeight), ncm.iMenuHeight + 1);
+    // The picture column, both texts and the gap between them.
+    EXPECT_GT(int32_t(measure.itemWidth), ScaleUI(15) + ScaleUI(15) + ScaleUI(7) + 40);
+    MEASUREITEMSTRUCT separator{};
+    separator.CtlType = ODT_MENU;
+    separator.itemID = line->Command;
+    ASSERT_TRUE(SendMessageW(list, WM_MEASUREITEM, 0, LPARAM(&separator)));
+    EXPECT_EQ(int32_t(separator.itemHeight), ScaleUI(8));
+    // An item of another control is not the menus'.
+    MEASUREITEMSTRUCT other{};
+    other.CtlType = ODT_LISTBOX;
+    other.itemID = copy->Command;
+    SendMessageW(list, WM_MEASUREITEM, 0, LPARAM(&other));
+    EXPECT_EQ(other.itemWidth, 0u);
+
+    const int32_t width = 300, height = int32_t(measure.itemHeight);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    // The inked columns of the drawn item, for a state.
+    auto draw = [&](UINT state, COLORREF& back) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_MENU;
+        item.itemID = copy->Command;
+        item.itemState = state;
+        item.hDC = dc;
+        item.rcItem = RECT{0, 0, width, height};
+        EXPECT_TRUE(SendMessageW(list, WM_DRAWITEM, 0, LPARAM(&item)));
+        back = GetPixel(dc, 1, 1);
+        std::vector<int32_t> inked;
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t y = 0; y < height; ++y)
+                if (GetPixel(dc, x, y) != back) {
+                    inked.push_back(x);
+                    break;
+                }
+        return inked;
+    };
+    COLORREF back = 0;
+    const std::vector<int32_t> plain = draw(0, back);
+    EXPECT_EQ(back, UIColours().MenuBackground);
+    ASSERT_FALSE(plain.empty());
+    // The shortcut ends at most 20 pixels from the right edge, and close to it.
+    EXPECT_LT(plain.back(), width - 20);
+    EXPECT_GE(plain.back(), width - 20 - 3);
+    // The caption starts after the picture column.
+    EXPECT_GT(plain.front(), ScaleByDPI(16));
+    const std::vector<int32_t> selected = draw(ODS_SELECTED, back);
+    EXPECT_EQ(back, UIColours().SelectionBackground);
+    EXPECT_EQ(selected.back(), plain.back());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// A menu bar's owner-drawn items get their accelerators from the form.
+TEST(FrameworkMenus, TheFormAnswersItsMenuBarsAccelerators) {
+    RegisterFrameworkClasses();
+    TApp app;
+    auto* form = new TForm(nullptr);
+    auto* menu = new TMainMenu(form);
+    for (const char* caption : {"&File", "&Edit"}) {
+        auto* item = new TMenuItem(form);
+        item->Caption = caption;
+        menu->Items->Add(item);
+    }
+    form->SetMenu(menu);
+    form->Show();
+    hl::PumpUntilIdle();
+    EXPECT_TRUE(menu->Items->GetItem(0)->IsTopLevel());
+    EXPECT_EQ(SendMessageW(form->WindowHandle, WM_MENUCHAR, 'e', LPARAM(menu->GetHandle())),
+              MAKELRESULT(1, MNC_EXECUTE));
+    delete form;
 }
 
 TEST(FrameworkMenus, AnAcceleratorLetterRunsTheEnabledItem) {

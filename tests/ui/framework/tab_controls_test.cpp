@@ -5,15 +5,18 @@
 
 #include <cstring>
 
+#include "foundation/hot_key_text.h"
 #include "platform/user/input.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/framework/app.h"
 #include "ui/framework/combo_box.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/hot_key_edit.h"
 #include "ui/framework/range_controls.h"
 #include "ui/framework/std_controls.h"
 #include "ui/framework/tab_controls.h"
+#include "ui/framework/value_edit.h"
 
 namespace vlx::testing {
 namespace {
@@ -42,6 +45,11 @@ const char* const kPageDialogText = R"(object PageDialog: TPageDialog
       object Notes: TEdit
         Left = 8
         Top = 40
+        Width = 120
+      end
+      object Key: THotKey
+        Left = 8
+        Top = 72
         Width = 120
       end
     end
@@ -77,6 +85,13 @@ const char* const kPageDialogText = R"(object PageDialog: TPageDialog
         Left = 200
         Top = 8
       end
+      object Measure: TUpDownEdit
+        Left = 8
+        Top = 60
+        Width = 80
+        Max = 10000
+        Increment = 10
+      end
     end
   end
   object Ok: TButton
@@ -106,13 +121,14 @@ public:
     explicit TPageDialog(TComponent* owner) : TForm(owner) { ReadForm(&PageFormSource); }
     static const TClassInfo& ClassInfo() {
         static const TFieldInfo fields[] = {
-                TFieldInfo::Field<&TPageDialog::Pages>("Pages"),   TFieldInfo::Field<&TPageDialog::General>("General"),
-                TFieldInfo::Field<&TPageDialog::Hidden>("Hidden"), TFieldInfo::Field<&TPageDialog::View>("View"),
-                TFieldInfo::Field<&TPageDialog::Edit>("Edit"),     TFieldInfo::Field<&TPageDialog::Name>("Name"),
-                TFieldInfo::Field<&TPageDialog::Notes>("Notes"),   TFieldInfo::Field<&TPageDialog::Secret>("Secret"),
-                TFieldInfo::Field<&TPageDialog::Zoom>("Zoom"),     TFieldInfo::Field<&TPageDialog::Slider>("Slider"),
-                TFieldInfo::Field<&TPageDialog::Spin>("Spin"),     TFieldInfo::Field<&TPageDialog::Ok>("Ok"),
-                TFieldInfo::Field<&TPageDialog::Cancel>("Cancel")};
+                TFieldInfo::Field<&TPageDialog::Pages>("Pages"),    TFieldInfo::Field<&TPageDialog::General>("General"),
+                TFieldInfo::Field<&TPageDialog::Hidden>("Hidden"),  TFieldInfo::Field<&TPageDialog::View>("View"),
+                TFieldInfo::Field<&TPageDialog::Edit>("Edit"),      TFieldInfo::Field<&TPageDialog::Name>("Name"),
+                TFieldInfo::Field<&TPageDialog::Notes>("Notes"),    TFieldInfo::Field<&TPageDialog::Secret>("Secret"),
+                TFieldInfo::Field<&TPageDialog::Zoom>("Zoom"),      TFieldInfo::Field<&TPageDialog::Slider>("Slider"),
+                TFieldInfo::Field<&TPageDialog::Spin>("Spin"),      TFieldInfo::Field<&TPageDialog::Ok>("Ok"),
+                TFieldInfo::Field<&TPageDialog::Cancel>("Cancel"),  TFieldInfo::Field<&TPageDialog::Key>("Key"),
+                TFieldInfo::Field<&TPageDialog::Measure>("Measure")};
         static const TClassInfo info{"TPageDialog", &TForm::ClassInfo(), {}, {}, fields};
         return info;
     }
@@ -131,6 +147,8 @@ public:
     TUpDown* Spin = nullptr;
     TButton* Ok = nullptr;
     TButton* Cancel = nullptr;
+    THotKey* Key = nullptr;
+    TUpDownEdit* Measure = nullptr;
 };
 
 struct TCounter final : TObject {
@@ -223,6 +241,24 @@ TEST_F(TabControls, APageControlReadFromItsFormSkipsHiddenSheetsAndWrapsWithCtrl
     Tap(VK_END);
     EXPECT_EQ(dialog.Slider->Position, 20);
     EXPECT_EQ(slid.Changes, 4);  // each key's code and its end
+
+    // The value edit with its arrows: Tab reaches it, Up steps it.
+    ASSERT_NE(dialog.Measure, nullptr);
+    dialog.Measure->SetValue(100);
+    Tap(VK_TAB);
+    ASSERT_EQ(Focus(), dialog.Measure);
+    Tap(VK_UP);
+    EXPECT_EQ(dialog.Measure->Value, 110);
+    ASSERT_NE(dialog.Measure->UpDown, nullptr);
+
+    // The hot-key field on the first page records Ctrl+F5.
+    Tap(VK_TAB, {VK_CONTROL});
+    EXPECT_EQ(pages->ActivePage, dialog.General);
+    ASSERT_NE(dialog.Key, nullptr);
+    dialog.Key->SetFocus();
+    app->ProcessMessages();
+    Tap(VK_F1 + 4, {VK_CONTROL});
+    EXPECT_EQ(dialog.Key->HotKey, kHotKeyCtrl | ((VK_F1 + 4) << 8));
 }
 
 TEST_F(TabControls, SheetsOfOtherControlsRenamingAndUpdateBlocks) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/canvas.h"
+#include "platform/gdi/gdi_api.h"
 
 namespace vlx::testing {
 namespace {
@@ -45,6 +46,32 @@ TEST_F(UiServices, GlyphCellsOf21PixelsStartAt368) {
     EXPECT_EQ(GlyphCellRect(23).right, 389);
     EXPECT_EQ(GlyphCellRect(24).left, 389);
     EXPECT_EQ(GlyphCellRect(23).bottom, 16);
+}
+
+// Off 96 dpi a glyph is resampled to the scaled cell width and the glyph
+// height; at 96 dpi it keeps its cell's size.
+TEST_F(UiServices, GlyphsAreResampledOff96Dpi) {
+    struct TCase {
+        int32_t Dpi, Index, Width, Height;
+    } cases[] = {{96, 3, 16, 16}, {96, 23, 21, 16}, {144, 3, 24, 24}, {144, 23, 31, 24}, {120, 3, 20, 20}};
+    for (const TCase& c : cases) {
+        PixelsPerInch = c.Dpi;
+        HBITMAP glyph = CreateGlyphBitmap(c.Index, 0xFFFFFF);
+        ASSERT_NE(glyph, nullptr);
+        BITMAP info{};
+        GetObjectW(glyph, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, c.Width) << c.Dpi << " " << c.Index;
+        EXPECT_EQ(info.bmHeight, c.Height) << c.Dpi << " " << c.Index;
+        EXPECT_EQ(GlyphHeight(), c.Height);
+        // The picture is still there: its centre is not the background.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, glyph);
+        EXPECT_NE(GetPixel(dc, c.Width / 2, c.Height / 2), 0xFFFFFFu) << c.Dpi;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(glyph);
+    }
+    EXPECT_EQ(CreateGlyphBitmap(-1, 0), nullptr);
 }
 
 TEST_F(UiServices, IsoDateTimesParseAndPrint) {

@@ -85,7 +85,8 @@ TEST(CommandNames, EveryCommandOfTheDefaultBarsHasAHint) {
 }
 
 TEST(CommandNames, OverrideFiles) {
-    TCommandTextTable table = TCommandTextTable::FromText("3340~Copy\n3360~Paste\n");
+    const TCommandTextTable table = TCommandTextTable::FromText("3340~Copy\n3360~Paste\n", kCommandTexts);
+    TTextOverrides& overrides = LocalizedTextOverrides(kCommandTexts);
     struct TCase {
         std::string File;
         bool Valid;
@@ -107,13 +108,14 @@ TEST(CommandNames, OverrideFiles) {
                  TCase{"99999999999~Big\n", false, "Copy"},
                  TCase{"3340~" + huge, false, "Copy"},
          }) {
-        EXPECT_EQ(table.SetOverrides(c.File), c.Valid) << c.File.substr(0, 30);
+        EXPECT_EQ(overrides.Assign(c.File), c.Valid) << c.File.substr(0, 30);
         EXPECT_EQ(table.Find(3340), c.Copy) << c.File.substr(0, 30);
         if (!c.Valid) {
-            EXPECT_EQ(table.OverrideCount(), 0u);
+            EXPECT_TRUE(overrides.Ids.empty());
             EXPECT_EQ(table.Find(3360), "Paste");
         }
     }
+    ReloadLocalizedTextOverrides();
 }
 
 TEST(CommandNames, NamesFollowTheirRules) {
