@@ -316,6 +316,39 @@ TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
     fs::remove(path);
 }
 
+// A save to a file shows its progress by main-text paragraphs, as the
+// other writers do, and ends it.
+TEST(DocWriter, SavingToAFileShowsItsProgress) {
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = false;
+    const fs::path path = fs::path(::testing::TempDir()) / ("vlx_docp_" + std::to_string(getpid()) + ".doc");
+    TDoc doc(false);
+    std::string rtf = "{\\rtf1 ";
+    for (int32_t i = 0; i < 600; ++i) rtf += "Paragraph " + std::to_string(i) + "\\par ";
+    ASSERT_NE(ReadRtfText(doc, rtf + "}"), 0);
+    TUndoWindowServices& ui = UndoWindowServices();
+    const TUndoWindowServices kept = ui;
+    int32_t maximum = -1, ends = 0;
+    bool success = false;
+    std::vector<int32_t> positions;
+    ui.BeginProgress = [&](int32_t m, std::u16string_view) { maximum = m; };
+    ui.SetProgress = [&](int32_t position) { positions.push_back(position); };
+    ui.EndProgress = [&](bool done) {
+        ++ends;
+        success = done;
+    };
+    const uint8_t result = SaveUnderName(doc, Utf8ToUtf16(path.string()), FormatOfFileName(u"x.doc"));
+    ui = kept;
+    SaveMarks = marks;
+    doc.CloseFileHandle();
+    fs::remove(path);
+    ASSERT_EQ(result, kSaveDone) << doc.FailureReason;
+    EXPECT_GE(maximum, 600);
+    EXPECT_EQ(positions, (std::vector<int32_t>{256, 512}));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(success);
+}
+
 TEST(DocWriter, SelectionsStartingInATableOrEndingInAFieldGiveWholeStructures) {
     const TSaveScope scope;
     TDoc doc(false);
