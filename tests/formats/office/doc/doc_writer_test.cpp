@@ -3,6 +3,7 @@
 // independent checker read back.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -696,6 +698,24 @@ TEST(DocWriter, AFileBeyondSevenMegabytesTakesTheDifatPath) {
     ASSERT_EQ(back.Shapes.Count, 1);
     EXPECT_EQ(back.Shapes.Item(0)->PictureWidth, 1700);
     EXPECT_EQ(back.Shapes.Item(0)->PictureHeight, 1600);
+    // The independent reader follows the DIFAT too: it finds every stream
+    // at the size ours reads.
+    const fs::path path = fs::path(::testing::TempDir()) / ("vlx_difat_" + std::to_string(getpid()) + ".doc");
+    std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    const std::string command = "/usr/bin/python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" +
+                                path.string() + "' > '" + path.string() + ".txt' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(path.string() + ".txt");
+    const std::string listing{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(path);
+    fs::remove(path.string() + ".txt");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "python3-olefile is not installed";
+    ASSERT_EQ(status, 0) << listing;
+    for (const char16_t* name : {u"WordDocument", u"1Table", u"Data"})
+        EXPECT_NE(listing.find("S " + Utf16ToUtf8(name) + " " + std::to_string(WordStream(file, name).size()) + " "),
+                  std::string::npos)
+                << Utf16ToUtf8(name) << "\n"
+                << listing.substr(0, 300);
 }
 
 // A picture whose data file went missing is left out; the rest is saved.
