@@ -213,15 +213,18 @@ void PrintObjectCounts(TDoc& doc) {
         tables += cell && !inTable;
         inTable = cell;
     }
-    int32_t pictures = 0, shapes = 0, notes = 0, bookmarks = 0;
+    int32_t pictures = 0, shapes = 0, notes = 0, headers = 0, bookmarks = 0;
     for (int32_t i = 0; i < doc.Shapes.Count; ++i) (doc.Shapes.Item(i)->AnchorField ? shapes : pictures) += 1;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
         const TField& f = *doc.Fields.Item(i);
         notes += f.Class == kFieldNoteText;
+        headers += f.Class == kFieldHeaderFooter;
         bookmarks += f.Class == kFieldBookmark;
     }
-    std::printf("tables: %d\ntable rows: %d\npictures: %d\nshapes: %d\nnotes: %d\nbookmarks: %d\n", tables,
-                doc.TableRows.Count, pictures, shapes, notes, bookmarks);
+    std::printf(
+            "tables: %d\ntable rows: %d\npictures: %d\nshapes: %d\nnotes: %d\nheaders and footers: %d\n"
+            "bookmarks: %d\n",
+            tables, doc.TableRows.Count, pictures, shapes, notes, headers, bookmarks);
 }
 
 int Info(const char* path, bool dump) {

@@ -24,6 +24,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
+#include "platform/ole/storage.h"
 #include "tests/formats/office/doc/word_test_files.h"
 
 namespace vlx {
@@ -110,6 +111,36 @@ TEST(OpenDocument, ReadsAnRtfFileAndNamesTheDocument) {
     EXPECT_TRUE(messages.Shown.empty());
 }
 
+// A compound file holding one stream of the given name and bytes.
+std::string CompoundFile(const char16_t* stream, const std::string& bytes) {
+    ILockBytes* memory = nullptr;
+    CreateILockBytesInMemory(&memory);
+    IStorage* storage = nullptr;
+    std::string file;
+    if (StgCreateDocfileOnILockBytes(memory, 0x1012, 0, &storage) == S_OK) {
+        IStream* s = nullptr;
+        if (storage->CreateStream(reinterpret_cast<LPCWSTR>(stream), 0x1012, 0, 0, &s) == S_OK) {
+            ULONG written = 0;
+            (void)s->Write(bytes.data(), ULONG(bytes.size()), &written);
+            s->Release();
+        }
+        storage->Commit(0);
+        storage->Release();
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (GetLockBytesMemory(memory, &data, &size)) file.assign(reinterpret_cast<const char*>(data), size);
+    }
+    memory->Release();
+    return file;
+}
+
+// The start of a Word main stream: its identifier and version.
+std::string WordHeader(uint16_t ident, uint16_t version) {
+    std::string fib(1536, '\0');
+    fib[0] = char(ident & 0xFF), fib[1] = char(ident >> 8), fib[2] = char(version & 0xFF), fib[3] = char(version >> 8);
+    return fib;
+}
+
 TEST(OpenDocument, DetectionTests) {
     TTempDir dir;
     // Four pages: the header, the text up to byte 130, a character page and
@@ -141,6 +172,15 @@ TEST(OpenDocument, DetectionTests) {
             {"cod58.cod", cod.substr(0, 58), kFormatTxt},
             {"zip.zip", std::string("PK\3\4", 4) + std::string(100, 'z'), kFormatTxt},
             {"text.txt", "hello", kFormatTxt},
+            // The Word test takes a compound file whose "WordDocument"
+            // stream starts as a Word 6/95 or Word 97 main stream, and no
+            // other compound file.
+            {"word97.doc", CompoundFile(u"WordDocument", WordHeader(0xA5EC, 193)), kFormatDoc},
+            {"word6.doc", CompoundFile(u"WordDocument", WordHeader(0xA5DC, 101)), kFormatDoc},
+            {"book.doc", CompoundFile(u"Workbook", WordHeader(0xA5EC, 193)), kFormatTxt},
+            {"otherident.doc", CompoundFile(u"WordDocument", WordHeader(0x1234, 193)), kFormatTxt},
+            {"oldversion.doc", CompoundFile(u"WordDocument", WordHeader(0xA5DC, 45)), kFormatTxt},
+            {"shortstream.doc", CompoundFile(u"WordDocument", WordHeader(0xA5EC, 193).substr(0, 3)), kFormatTxt},
     };
     for (const TCase& c : cases) EXPECT_EQ(DetectPath(dir.Write(c.Name, c.Bytes)), c.Expected) << c.Name;
 }

@@ -1080,7 +1080,9 @@ void TWordWriter::WriteParagraph(int32_t i, int32_t start, int32_t end, bool las
             EndPar(13, BuildParPapx(par.Format, nullptr));
         }
     }
-    if (Story == kStoryMain) ++Out.ParCount;
+    if (Story != kStoryMain) return;
+    ++Out.ParCount;
+    Out.ReportProgress();
 }
 
 void TWordWriter::WriteRange(const TDocRange& range) {

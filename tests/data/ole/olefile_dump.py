@@ -19,7 +19,8 @@ for name in ("\x05SummaryInformation", "\x05DocumentSummaryInformation"):
     if ole.exists(name):
         props = ole.getproperties(name, convert_time=False)
         codepage = props.get(1)
-        encoding = "utf-8" if codepage == 65001 else "cp%d" % codepage if isinstance(codepage, int) and 1250 <= codepage <= 1258 else "latin-1"
+        # 65001 is stored as a signed 16-bit value by some writers (-535).
+        encoding = "utf-8" if codepage in (65001, -535) else "cp%d" % codepage if isinstance(codepage, int) and 1250 <= codepage <= 1258 else "latin-1"
         for pid in sorted(props):
             value = props[pid]
             if isinstance(value, bytes):

@@ -1,7 +1,8 @@
 // The Word documents of the corpus: the format test takes the Word 97 and
 // Word 6/95 files and no others, the encrypted one is refused with its
-// message, and `vlxtool text` of each matches the plain text its producing
-// word processor saved, paragraph by paragraph, up to a bar per document.
+// message, `vlxtool text` of each matches the plain text its producing
+// word processor saved, paragraph by paragraph, up to a bar per document,
+// and `vlxtool info` counts the objects its manifest row names.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -19,7 +21,11 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
+#include "document/layout/table_row.h"
+#include "document/section.h"
 #include "formats/read_state.h"
+#include "foundation/char_classes.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -240,6 +246,129 @@ TEST(DocCorpus, PropertiesEqualAnIndependentReader) {
         }
     }
     EXPECT_GT(compared, 10);
+}
+
+// ---- the objects the manifest names ----
+
+// The manifest's row of each Word document, by file name.
+std::map<std::string, std::string> DocManifest() {
+    std::map<std::string, std::string> rows;
+    std::istringstream in(ReadFile(fs::path(VLX_CORPUS) / "MANIFEST.tsv"));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::istringstream cols(line);
+        for (std::string cell; std::getline(cols, cell, '\t');) cells.push_back(cell);
+        if (cells.size() >= 7 && cells[0].rfind("doc/", 0) == 0) rows[cells[0].substr(4)] = cells[6];
+    }
+    return rows;
+}
+
+// What a manifest row names, as the row words it, and what the document
+// gives for it: an info line's least count ("tables: 1"), or a field kind
+// ("field HYPERLINK"), a row's cells ("cells 7") or a first-page header
+// ("first-page header"), read from the model.
+struct TManifestObject {
+    const char* Document;
+    const char* Named;
+    const char* Gives;
+};
+constexpr TManifestObject kManifestObjects[] = {
+        {"poi__simple-table.doc", "2x3 table", "tables: 1"},
+        {"poi__simple-table.doc", "2x3 table", "table rows: 2"},
+        {"poi__footnote.doc", "footnotes", "notes: 1"},
+        {"poi__endingnote.doc", "endnotes", "notes: 1"},
+        {"poi__pageref.doc", "PAGEREF field", "field PAGEREF"},
+        {"poi__test-fields.doc", "various fields", "fields: 5"},
+        {"poi__table-merges.doc", "merged table cells", "tables: 1"},
+        {"poi__innertable.doc", "nested table", "tables: 1"},
+        {"poi__HeaderFooterUnicode.doc", "non-ASCII header/footer", "headers and footers: 1"},
+        {"poi__DiffFirstPageHeadFoot.doc", "different first-page header/footer", "headers and footers: 2"},
+        {"poi__DiffFirstPageHeadFoot.doc", "different first-page header/footer", "first-page header"},
+        {"poi__PngPicture.doc", "PNG picture", "shapes: 1"},
+        {"poi__watermark.doc", "watermark shape in header", "headers and footers: 1"},
+        {"poi__equation.doc", "Equation Editor OLE object", "pictures: 1"},
+        {"poi__57603-seven_columns.doc", "seven text columns", "cells 7"},
+        {"poi__rasp.doc", "with tables", "tables: 1"},
+        {"tika__testWORD_various.doc", "footnotes", "notes: 1"},
+        {"tika__testWORD_various.doc", "headers", "headers and footers: 1"},
+        {"tika__testWORD_various.doc", "tables", "tables: 1"},
+        {"tika__testWORD_phonetic.doc", "phonetic guide (ruby) field", "field EQ"},
+        {"tika__testWORD_closingSmartQInHyperLink.doc", "hyperlink", "field HYPERLINK"},
+};
+
+// What a manifest row names that the document does not give, and why.
+struct TManifestGap {
+    const char* Document;
+    const char* Named;
+    const char* Reason;
+};
+constexpr TManifestGap kManifestGaps[] = {
+        {"poi__WithArtShapes.doc", "WordArt / drawing shapes",
+         "the drawn shapes (rectangles and an ellipse) are neither pictures nor text boxes: the model holds neither "
+         "(info: pictures 0, shapes 0)"},
+        {"poi__57603-seven_columns.doc", "seven text columns",
+         "the seven columns are the cells of a table row: the section's properties set no column count"},
+        {"poi__watermark.doc", "watermark shape in header",
+         "the watermark is a WordArt shape, read as its header without the shape"},
+};
+
+int32_t InfoCount(const std::string& info, const std::string& key) {
+    const size_t at = info.find("\n" + key + ": ");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size() + 3);
+}
+
+TEST(DocCorpus, InfoCountsWhatTheManifestNames) {
+    if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus";
+    const std::map<std::string, std::string> manifest = DocManifest();
+    for (const TManifestGap& g : kManifestGaps)
+        EXPECT_NE(manifest.at(g.Document).find(g.Named), std::string::npos) << g.Document << ": " << g.Named;
+    std::map<std::string, std::string> infos;  // vlxtool info of each document
+    std::string shown;
+    for (const TManifestObject& o : kManifestObjects) {
+        SCOPED_TRACE(std::string(o.Document) + ": " + o.Named + " -> " + o.Gives);
+        ASSERT_TRUE(manifest.contains(o.Document));
+        EXPECT_NE(manifest.at(o.Document).find(o.Named), std::string::npos) << "the manifest names it";
+        const fs::path path = kCorpus / o.Document;
+        const std::string gives = o.Gives;
+        if (gives.find(": ") != std::string::npos) {
+            if (!infos.contains(o.Document)) {
+                int status = 0;
+                infos[o.Document] = "\n" + Tool("info '" + path.string() + "'", status);
+                ASSERT_EQ(status, 0);
+                shown += o.Document + infos[o.Document] + "\n";
+            }
+            const std::string& info = infos[o.Document];
+            const std::string key = gives.substr(0, gives.find(": "));
+            EXPECT_GE(InfoCount(info, key), std::atoi(gives.c_str() + key.size() + 2)) << info;
+            continue;
+        }
+        vlx::TDoc doc(false);
+        vlx::TDocOpeningOptions options;
+        options.Source = vlx::kSourceFile;
+        options.FileName = vlx::Utf8ToUtf16(path.string());
+        ASSERT_TRUE(doc.Open(options));
+        if (gives.rfind("field ", 0) == 0) {
+            bool found = false;
+            for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+                const vlx::TField& f = *doc.Fields.Item(i);
+                found |= f.Class == vlx::kFieldInstruction && vlx::FieldTypeName(f.Type) == gives.substr(6);
+            }
+            EXPECT_TRUE(found);
+        } else if (gives.rfind("cells ", 0) == 0) {
+            int32_t most = 0;
+            for (int32_t i = 0; i < doc.TableRows.Count; ++i)
+                most = std::max(most, vlx::CellCountOf(*doc.TableRows.Item(i)));
+            EXPECT_EQ(most, std::atoi(gives.c_str() + 6));
+        } else {
+            ASSERT_EQ(gives, "first-page header");
+            bool first = false;
+            for (int32_t i = 0; i < doc.Sections.Count; ++i)
+                first |= doc.Sections.Item(i)->HeaderFooter[vlx::TDoc::kFirstHeader] != nullptr;
+            EXPECT_TRUE(first);
+        }
+        doc.CloseFileHandle();
+    }
+    std::printf("%s", shown.c_str());
 }
 
 }  // namespace

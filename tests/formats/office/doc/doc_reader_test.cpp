@@ -959,6 +959,40 @@ TEST(DocReader, Word6HeadersFollowTheirMasks) {
     }
 }
 
+// A Word 6 file whose last paragraph mark follows a section break ends
+// with one section less, as a Word 97 one does.
+TEST(DocReader, Word6LastMarkAfterASectionBreakEndsOneSectionLess) {
+    struct TCase {
+        std::string Main;
+        int32_t Sections;
+        std::vector<std::u16string> Pars;
+    };
+    const TCase cases[] = {
+            {"text\x0C\r", 1, {u"text"}},
+            {"text\x0Cmore\r", 2, {u"text", u"more"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Main);
+        TWord6Fixture f;
+        f.Main = c.Main;
+        Bytes sed;
+        Put32(sed, 0, 0);
+        Put32(sed, 4, 5);
+        Put32(sed, 8, uint32_t(f.Main.size()));
+        for (int32_t i = 0; i < 2; ++i) {
+            Put16(sed, 12 + 12 * size_t(i), 0);
+            Put32(sed, 14 + 12 * size_t(i), 0xFFFFFFFF);
+            Put16(sed, 18 + 12 * size_t(i), 0);
+            Put32(sed, 20 + 12 * size_t(i), 0);
+        }
+        f.Blocks.push_back({0x88, sed});
+        const TReadResult r = Read(f.Build());
+        ASSERT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(r.Doc->Sections.Count, c.Sections);
+        EXPECT_EQ(r.Pars, c.Pars);
+    }
+}
+
 // Word 6 autonumbering: each numbered paragraph's ANLD, joined into one
 // list when the paragraphs follow each other; the level texts hold the
 // texts before and after the number.

@@ -3,6 +3,7 @@
 // independent checker read back.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,6 +316,39 @@ TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
         fs::remove(py);
     }
     fs::remove(path);
+}
+
+// A save to a file shows its progress by main-text paragraphs, as the
+// other writers do, and ends it.
+TEST(DocWriter, SavingToAFileShowsItsProgress) {
+    const TSaveMarks marks = SaveMarks;
+    SaveMarks.RunsHidden = false;
+    const fs::path path = fs::path(::testing::TempDir()) / ("vlx_docp_" + std::to_string(getpid()) + ".doc");
+    TDoc doc(false);
+    std::string rtf = "{\\rtf1 ";
+    for (int32_t i = 0; i < 600; ++i) rtf += "Paragraph " + std::to_string(i) + "\\par ";
+    ASSERT_NE(ReadRtfText(doc, rtf + "}"), 0);
+    TUndoWindowServices& ui = UndoWindowServices();
+    const TUndoWindowServices kept = ui;
+    int32_t maximum = -1, ends = 0;
+    bool success = false;
+    std::vector<int32_t> positions;
+    ui.BeginProgress = [&](int32_t m, std::u16string_view) { maximum = m; };
+    ui.SetProgress = [&](int32_t position) { positions.push_back(position); };
+    ui.EndProgress = [&](bool done) {
+        ++ends;
+        success = done;
+    };
+    const uint8_t result = SaveUnderName(doc, Utf8ToUtf16(path.string()), FormatOfFileName(u"x.doc"));
+    ui = kept;
+    SaveMarks = marks;
+    doc.CloseFileHandle();
+    fs::remove(path);
+    ASSERT_EQ(result, kSaveDone) << doc.FailureReason;
+    EXPECT_GE(maximum, 600);
+    EXPECT_EQ(positions, (std::vector<int32_t>{256, 512}));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(success);
 }
 
 TEST(DocWriter, SelectionsStartingInATableOrEndingInAFieldGiveWholeStructures) {
@@ -663,6 +698,24 @@ TEST(DocWriter, AFileBeyondSevenMegabytesTakesTheDifatPath) {
     ASSERT_EQ(back.Shapes.Count, 1);
     EXPECT_EQ(back.Shapes.Item(0)->PictureWidth, 1700);
     EXPECT_EQ(back.Shapes.Item(0)->PictureHeight, 1600);
+    // The independent reader follows the DIFAT too: it finds every stream
+    // at the size ours reads.
+    const fs::path path = fs::path(::testing::TempDir()) / ("vlx_difat_" + std::to_string(getpid()) + ".doc");
+    std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    const std::string command = "/usr/bin/python3 " + std::string(VLX_TEST_DATA) + "/ole/olefile_dump.py '" +
+                                path.string() + "' > '" + path.string() + ".txt' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(path.string() + ".txt");
+    const std::string listing{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(path);
+    fs::remove(path.string() + ".txt");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "python3-olefile is not installed";
+    ASSERT_EQ(status, 0) << listing;
+    for (const char16_t* name : {u"WordDocument", u"1Table", u"Data"})
+        EXPECT_NE(listing.find("S " + Utf16ToUtf8(name) + " " + std::to_string(WordStream(file, name).size()) + " "),
+                  std::string::npos)
+                << Utf16ToUtf8(name) << "\n"
+                << listing.substr(0, 300);
 }
 
 // A picture whose data file went missing is left out; the rest is saved.
