@@ -793,11 +793,20 @@ void TDocDispatcher::ApplyWindowPlacement(TDoc* doc) {
 void TDocDispatcher::KeepSession() {
     std::vector<std::u16string> entries;
     std::vector<TDocPlacement> placements;
+    // A window already gone (the main window closed) leaves the place kept
+    // for its document while it stood.
+    const std::vector<TDocPlacement> kept = ParseDocWndPlacement(LoadSaveOptions.DocWndPlacement);
     for (TDoc* doc : Documents_) {
         if (IsUntitled(*doc) || doc->FileName.empty() || restoredDocuments.count(doc)) continue;
         entries.push_back(AbbreviatePath(doc->FileName) + (doc->State(kStateReadOnly) ? u"!r" : u""));
         const HWND window = DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*doc) : nullptr;
-        if (!window || !IsWindow(window)) continue;
+        if (!window || !IsWindow(window)) {
+            const auto place = std::find_if(kept.begin(), kept.end(), [&](const TDocPlacement& p) {
+                return SameFileName(p.FileName, doc->FileName);
+            });
+            if (place != kept.end()) placements.push_back(*place);
+            continue;
+        }
         WINDOWPLACEMENT wp{};
         wp.length = sizeof wp;
         if (!GetWindowPlacement(window, &wp)) continue;

@@ -72,6 +72,13 @@ TEST_F(SessionRun, DocumentsComeBackWithTheirMarksAndTheActiveOne) {
                   }),
               0);
     EXPECT_TRUE(shownMessages.empty());
+    // The windows' places are kept while the windows still stand.
+    std::string placements;
+    std::ifstream in(settings);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("DocWndPlacement=")) placements = line;
+    for (const char* name : {"one.rtf", "two.txt", "three.txt"})
+        EXPECT_NE(placements.find(name), std::string::npos) << name << " in " << placements;
 
     std::vector<std::u16string> names;
     bool readOnly[3] = {};
