@@ -785,7 +785,13 @@ void TDocDispatcher::ApplyWindowPlacement(TDoc* doc) {
     for (const TDocPlacement& p : ParseDocWndPlacement(LoadSaveOptions.DocWndPlacement)) {
         if (!SameFileName(p.FileName, doc->FileName)) continue;
         if (p.Width <= 0 || p.Height <= 0) return;
-        MoveWindow(window, p.Left, p.Top, p.Width, p.Height, TRUE);
+        // The kept place is the window's normal place, whether it shows
+        // maximised now or not.
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        if (!GetWindowPlacement(window, &wp)) return;
+        wp.rcNormalPosition = {p.Left, p.Top, p.Left + p.Width, p.Top + p.Height};
+        SetWindowPlacement(window, &wp);
         return;
     }
 }
