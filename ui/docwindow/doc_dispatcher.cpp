@@ -12,8 +12,13 @@
 #include "document/command_entry.h"
 #include "document/doc_form.h"
 #include "document/document.h"
+#include "document/document_undo_history.h"
+#include "document/field.h"
+#include "document/field_instructions.h"
 #include "document/hyperlinks.h"
 #include "document/layout/shape.h"
+#include "document/operations.h"
+#include "document/selection.h"
 #include "document/state_flags.h"
 #include "editing/paste.h"
 #include "formats/open.h"
@@ -545,8 +550,56 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool discard) {
     }
     FreeDocument(doc);
     if (Documents_.empty()) Active = nullptr;
+    if (QuickMarkReturnPlace.Doc == doc) QuickMarkReturnPlace = {};
+    ValidateQuickMarks();
     UpdateDocumentCaptions();
     RequestUiRefresh();
+}
+
+void TDocDispatcher::ValidateQuickMarks() {
+    const bool on = !(EditOptions.Flags & kEditFastNavigationOff);
+    for (int32_t slot = kQuickMarkSlots - 1; slot >= 0; --slot) {
+        TQuickMark& mark = QuickMarks[slot];
+        if (!mark.Doc) continue;
+        bool valid = on && IsOpenDocument(mark.Doc);
+        for (size_t k = 0; valid && k < mark.Markers.size(); ++k) {
+            const TField* field = HandleTo<TField>(mark.Markers[k]);
+            valid = field && mark.Doc->Fields.Contains(field) && field->Class == kFieldBookmark &&
+                    field->Type == kQuickMarkKind;
+        }
+        if (!valid) mark = {};
+    }
+}
+
+bool TDocDispatcher::GoToQuickMark(int32_t slot) {
+    ValidateQuickMarks();
+    if (slot < 0 || slot >= kQuickMarkSlots || !QuickMarks[slot].Doc) return false;
+    TQuickMark& mark = QuickMarks[slot];
+    if (!QuickMarkReturnPlace.Doc && Active) {
+        QuickMarkReturnPlace.Doc = Active;
+        QuickMarkReturnPlace.Caret = Active->Caret;
+        QuickMarkReturnPlace.Selection.clear();
+        if (Active->HasSelection())
+            for (int32_t i = 0; i < Active->Selection->Count(); ++i)
+                QuickMarkReturnPlace.Selection.push_back(*Active->Selection->GetRange(i));
+    }
+    TDoc& doc = *mark.Doc;
+    DocWindowServices().Activate(doc);
+    if (doc.HeaderFooterMode()) doc.ToggleHeaderFooterMode(nullptr, -1, {kUndefined32, 0, 0, 0});
+    std::vector<TDocRange> ranges;
+    for (THandle h : mark.Markers)
+        if (const TField* field = HandleTo<TField>(h)) ranges.push_back(doc.FieldRange(*field));
+    doc.ClearSelection(0);
+    if (!ranges.empty()) {
+        doc.PlaceCaret(ranges.front().Start, 0);
+        doc.SelectDocRange(ranges.front(), 0);
+        for (size_t k = 1; k < ranges.size(); ++k) doc.Selection->Add(ranges[k]);
+    }
+    doc.SelectionChanged();
+    doc.ScrollCaretIntoView(0);
+    RequestUiRefresh();
+    doc.Repaint();
+    return true;
 }
 
 void TDocDispatcher::CloseDocumentLater(TDoc* doc) {
@@ -732,7 +785,13 @@ void TDocDispatcher::ApplyWindowPlacement(TDoc* doc) {
     for (const TDocPlacement& p : ParseDocWndPlacement(LoadSaveOptions.DocWndPlacement)) {
         if (!SameFileName(p.FileName, doc->FileName)) continue;
         if (p.Width <= 0 || p.Height <= 0) return;
-        MoveWindow(window, p.Left, p.Top, p.Width, p.Height, TRUE);
+        // The kept place is the window's normal place, whether it shows
+        // maximised now or not.
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        if (!GetWindowPlacement(window, &wp)) return;
+        wp.rcNormalPosition = {p.Left, p.Top, p.Left + p.Width, p.Top + p.Height};
+        SetWindowPlacement(window, &wp);
         return;
     }
 }
@@ -740,11 +799,20 @@ void TDocDispatcher::ApplyWindowPlacement(TDoc* doc) {
 void TDocDispatcher::KeepSession() {
     std::vector<std::u16string> entries;
     std::vector<TDocPlacement> placements;
+    // A window already gone (the main window closed) leaves the place kept
+    // for its document while it stood.
+    const std::vector<TDocPlacement> kept = ParseDocWndPlacement(LoadSaveOptions.DocWndPlacement);
     for (TDoc* doc : Documents_) {
         if (IsUntitled(*doc) || doc->FileName.empty() || restoredDocuments.count(doc)) continue;
         entries.push_back(AbbreviatePath(doc->FileName) + (doc->State(kStateReadOnly) ? u"!r" : u""));
         const HWND window = DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*doc) : nullptr;
-        if (!window || !IsWindow(window)) continue;
+        if (!window || !IsWindow(window)) {
+            const auto place = std::find_if(kept.begin(), kept.end(), [&](const TDocPlacement& p) {
+                return SameFileName(p.FileName, doc->FileName);
+            });
+            if (place != kept.end()) placements.push_back(*place);
+            continue;
+        }
         WINDOWPLACEMENT wp{};
         wp.length = sizeof wp;
         if (!GetWindowPlacement(window, &wp)) continue;
@@ -844,13 +912,56 @@ void TDocDispatcher::OpenStartupDocuments() {
 }
 
 void TDocDispatcher::OpenDroppedFiles(const std::vector<std::u16string>& files, int32_t mode) {
-    if (mode != 0) return;
+    std::vector<std::u16string> names;
     for (const std::u16string& dropped : files) {
         std::u16string file = dropped;
         while (!file.empty() && file.back() == u' ') file.pop_back();
         if (LowerExtension(file) == u".lnk") file = ResolveShortcut(file);
-        if (!CanOpenAnotherDocument()) break;
-        OpenFile(file);
+        if (!file.empty()) names.push_back(std::move(file));
+    }
+    if (mode == 0) {
+        for (const std::u16string& file : names) {
+            if (!CanOpenAnotherDocument()) break;
+            OpenFile(file);
+        }
+        return;
+    }
+    if (mode != 2 || names.empty()) return;
+    // Dropped into a document with Ctrl held: a link to each file, one
+    // paragraph each, undone as one step.
+    TDoc* doc = Active ? Active : NewDocumentWithoutTemplateWindow();
+    if (!doc) return;
+    // Each link goes after what stands selected (the previous link).
+    const auto caretAfterSelection = [doc] {
+        if (!doc->HasSelection()) return;
+        const TDocPos end = doc->Selection->GetRange(doc->Selection->Count() - 1)->End;
+        doc->ClearSelection(0);
+        doc->PlaceCaret(end, 0);
+    };
+    bool recorded = false;
+    const auto join = [&](uint32_t before) {
+        if (doc->LastOperationId() == before) return;
+        if (recorded)
+            if (TOperation* op = doc->OperationAt(doc->UndoIndex)) op->Flags |= kOpJoined;
+        recorded = true;
+    };
+    bool inserted = false;
+    for (const std::u16string& file : names) {
+        caretAfterSelection();
+        if (inserted) {
+            TMemory breakText;
+            breakText.AppendWideString(u"\r");
+            const uint32_t before = doc->LastOperationId();
+            doc->PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&breakText), 0);
+            join(before);
+        }
+        std::u16string instruction;
+        BuildHyperlinkField(file, u"", u"", instruction);
+        const uint32_t before = doc->LastOperationId();
+        doc->PerformCmdArgs(kCmdInsertHyperlink, reinterpret_cast<intptr_t>(&instruction),
+                            reinterpret_cast<intptr_t>(&file), 0);
+        inserted = doc->State(kStateLastCommandRecorded);
+        join(before);
     }
 }
 

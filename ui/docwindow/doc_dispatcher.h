@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/position.h"
 #include "foundation/handles.h"
 #include "platform/types.h"
 
@@ -56,6 +57,26 @@ TDocWindowServices& DocWindowServices();
 struct TDocPlacement {
     std::u16string FileName;
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// Bookmark kind (TField::Type of a hidden bookmark) of the fields that
+// hold the ranges of a quick mark.
+inline constexpr uint8_t kQuickMarkKind = 10;
+inline constexpr int32_t kQuickMarkSlots = 10;
+// EditOptions.Flags: set when "Fast navigation" (the quick marks) is off.
+inline constexpr int32_t kEditFastNavigationOff = 0x100000;
+
+// A quick mark: the document it lies in and its marker fields.
+struct TQuickMark {
+    TDoc* Doc = nullptr;
+    std::vector<THandle> Markers;
+};
+
+// Where the first jump to a quick mark left from.
+struct TQuickMarkReturnPlace {
+    TDoc* Doc = nullptr;
+    TDocPos Caret;
+    std::vector<TDocRange> Selection;
 };
 
 class TDocDispatcher {
@@ -106,7 +127,8 @@ public:
     // Gives the document's window the place kept for its file.
     void ApplyWindowPlacement(TDoc* doc);
     // Files dropped on the main window (mode 0) open as documents while the
-    // limit allows.
+    // limit allows; dropped into a document with Ctrl held (mode 2), each
+    // becomes a link to it at the caret, in one undo step.
     void OpenDroppedFiles(const std::vector<std::u16string>& files, int32_t mode);
     // True while fewer than 100 documents are open (or the limit is
     // lifted); else says so and answers false.
@@ -155,6 +177,18 @@ public:
     // releases this picture). The shape becomes the last drawn.
     bool KeepPictureLoaded(TShape* shape);
     THandle LastDrawnShape = kNoHandle;
+
+    // The ten quick marks (Ctrl+0 to Ctrl+9) and the place the first jump
+    // left from.
+    TQuickMark QuickMarks[kQuickMarkSlots];
+    TQuickMarkReturnPlace QuickMarkReturnPlace;
+    // Selects the ranges of the quick mark's marker fields in its document,
+    // activated; false when the slot is empty (after dropping stale marks).
+    bool GoToQuickMark(int32_t slot);
+    // Empties every slot when fast navigation is off, else each slot whose
+    // document closed or one of whose marker fields left the document or is
+    // no longer a quick-mark marker.
+    void ValidateQuickMarks();
 
     // Documents created or opened since the start.
     int32_t OpenedCount = 0;

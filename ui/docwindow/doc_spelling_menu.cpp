@@ -30,6 +30,8 @@
 #include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/hot_key_manager.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/main_window_timers.h"
 
 namespace vlx {
 
@@ -356,6 +358,8 @@ void TDocForm::ShowSpellingMenu(const TDocPos& pos) {
         TUiRefreshPass pass;
         CommandManager().UpdateMenu(menu);
     }
+    if (!word.Suggestions.empty()) PendingWork[kMenuFirstItemDue] = 1;
+    NoteUserInput();
     if (TrackDocContextMenu) {
         TrackDocContextMenu(*menu, {at.x, at.y}, &anchor);
         return;

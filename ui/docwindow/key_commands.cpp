@@ -320,6 +320,7 @@ void InstallKeyCommands() {
         if (TDoc* doc = DocDispatcher() ? DocDispatcher()->Active : nullptr)
             EnterCharCode(*doc, FocusedWindowKeys(), code);
     };
+    environment.GoToQuickMark = [](int32_t slot) { return DocDispatcher() && DocDispatcher()->GoToQuickMark(slot); };
     TBlockHandler previous = *edit;
     *edit = [previous](TCommandManager& manager, int32_t id) {
         if (!RunKeyCommand(manager.CommandTargetDocument(), id) && previous) previous(manager, id);

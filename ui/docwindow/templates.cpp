@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "document/document.h"
 #include "formats/read_state.h"
@@ -249,6 +250,22 @@ int32_t FormatFromSaveFilterIndex(int32_t index) {
     for (int32_t f = 0; f < int32_t(kExtensions.size()); ++f)
         if (IsSavableFormat(f) && ++n == index) return f;
     return int32_t(0x80000000u);
+}
+
+std::string BuildPictureFilter(bool withSvg, bool allPictures) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+            {"Bitmaps", "bmp"},    {"Enhanced Metafiles", "emf"}, {"Metafiles", "wmf"}, {"JPEG images", "jpg;*.jpeg"},
+            {"GIF images", "gif"}, {"PNG images", "png"},         {"SVG images", "svg"}};
+    std::string filter;
+    for (const auto& [name, pattern] : kTypes) {
+        if (pattern == "svg" && !withSvg) continue;
+        filter += std::string(name) + " (*." + std::string(pattern) + ")|*." + std::string(pattern) + "|";
+    }
+    if (allPictures)
+        filter += "All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.svg|All Files (*.*)|*.*";
+    else
+        filter.pop_back();
+    return filter;
 }
 
 int32_t FormatFromName(std::string_view name) {

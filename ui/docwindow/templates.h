@@ -100,6 +100,10 @@ std::vector<std::u16string> ListTemplateFiles();
 // savable formats only (ODT and WRI are not savable), 0x80000000 past them.
 int32_t SaveFilterIndexOfFormat(int32_t format);
 int32_t FormatFromSaveFilterIndex(int32_t index);
+// The picture dialogs' filter: an entry per picture type in type order (SVG
+// only when asked), then with allPictures "All Picture Types" and "All
+// Files", else without the last "|".
+std::string BuildPictureFilter(bool withSvg, bool allPictures);
 // "RTF" 0 ... "TXT" 6, exactly; 0x80000000 for any other name.
 int32_t FormatFromName(std::string_view name);
 // The extension of a format code (".rtf" ... ".txt"); ".rtf" for others.

@@ -89,10 +89,7 @@ void InstallFileDialogs() {
     ChoosePictureFileName = [](TPictureSaveRequest& request) {
         TSaveDialog dialog(nullptr);
         dialog.Title = "Save Picture As";
-        dialog.Filter =
-                "Bitmap (*.bmp)|*.bmp|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf|"
-                "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|PNG (*.png)|*.png";
-        if (request.SvgAllowed) dialog.Filter += "|SVG (*.svg)|*.svg";
+        dialog.Filter = BuildPictureFilter(request.SvgAllowed, false);
         dialog.FilterIndex = request.Type + 1;
         dialog.FileName = request.FileName;
         if (!dialog.Execute()) return false;

@@ -752,6 +752,8 @@ LRESULT TMainForm2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             // program running.
             for (TDoc* doc : std::vector<TDoc*>(DocDispatcher()->Documents()))
                 if (!QueryCloseDocument(*doc)) return 0;
+            // The session is kept while the document windows still stand.
+            DocDispatcher()->KeepSession();
             break;
         }
         case WM_DESTROY:

@@ -43,6 +43,7 @@ enum TPendingWork : int32_t {
     kDocBarRebuildDue = 15,       // the document list changed
     kDocBarResizeDue = 16,        //
     kProgressShown = 21,          // BeginProgress .. EndProgress
+    kMenuFirstItemDue = 24,       // a spelling menu with suggestions opened
     kDocBarDropMessageDue = 25,   // something was dropped on a document button
     kBandAutoHideSuspended = 28,  // the band is being dragged
     kRefreshRunning = 34,         // a pass runs

@@ -57,6 +57,14 @@ uint64_t MillisecondsSinceInput() {
     return now > last ? now - last : 0;
 }
 
+void HighlightFirstMenuItemWhenIdle() {
+    if (!PendingWork[kMenuFirstItemDue] || MillisecondsSinceInput() < kMenuFirstItemIdle) return;
+    PendingWork[kMenuFirstItemDue] = 0;
+    // The open menu takes the key as the user's: its first item lights up.
+    keybd_event(BYTE(VK_DOWN), 0, 0, 0);
+    keybd_event(BYTE(VK_DOWN), 0, KEYEVENTF_KEYUP, 0);
+}
+
 bool MainWindowWorkBlocked() {
     return DocFormEnvironment().Terminating || FatalCloseRunning || StartupCounter != 0 ||
            HotKeyManager().LongOperationRunning;
@@ -262,6 +270,7 @@ void MainWindowTimer(HWND window, UINT_PTR id) {
                 throw;
             }
             SetTimer(window, kSpellingTimer, kSpellingPeriod, nullptr);
+            HighlightFirstMenuItemWhenIdle();
             break;
         case kSpellIconTimer:
             if (DocDispatcher() && DocDispatcher()->Active && clock.SpellIconAnimated) {

@@ -76,6 +76,10 @@ TMainWindowClock& MainWindowClock();
 void NoteUserInput();
 // Milliseconds since the last key or mouse input.
 uint64_t MillisecondsSinceInput();
+// A spelling menu that opened with suggestions highlights its first one once
+// the user has rested this long (the spelling timer's step sends Down).
+inline constexpr uint64_t kMenuFirstItemIdle = 100;
+void HighlightFirstMenuItemWhenIdle();
 
 // True when timer and idle work must not run now.
 bool MainWindowWorkBlocked();

@@ -451,5 +451,50 @@ TEST_F(DocContextMenuTest, TheMiddleButtonScrollsFromAnOriginUntilReleaseOrCance
     }
 }
 
+TEST_F(DocContextMenuTest, InPrintPreviewTheDuraVuzaGrabsThePageAndNoMenuShows) {
+    TDoc& doc = Open(ParagraphsRtf(3));
+    TDocForm& form = Form(doc);
+    const TPoint p = At(doc, 1, 3);
+    doc.PrintPreview = 1;
+    PointerTools.Mode = kToolDuraVuza;
+    SendMessageW(form.WindowHandle, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.X, p.Y));
+    EXPECT_TRUE(form.StateBits & dsPanning);
+    EXPECT_EQ(GetCapture(), form.WindowHandle);
+    EXPECT_EQ(PointerTools.Mode, kToolDuraVuza) << "the tool stays";
+    EXPECT_EQ(Shown.Count, 0);
+    form.SendCancelMode();
+    doc.PrintPreview = 0;
+}
+
+TEST_F(DocContextMenuTest, AFloatingShapeNotYetSelectedBecomesTheOnlySelectedOne) {
+    // Two pictures in front of the text: one over the first line, one lower.
+    const std::string picture =
+            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
+            "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478da6370683800"
+            "0002840181186a74870000000049454e44ae426082}}}}}";
+    TDoc& doc =
+            Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+                 "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright4000\\shpbottom1000\\shpbxcolumn\\shpbypara"
+                 "\\shpwr3\\shpz0" +
+                 picture +
+                 "{\\shp{\\*\\shpinst\\shpleft0\\shptop3000\\shpright4000\\shpbottom4000\\shpbxcolumn"
+                 "\\shpbypara\\shpwr3\\shpz1" +
+                 picture + "Text under the shape and more text\\par Second paragraph\\par}");
+    ASSERT_EQ(doc.Shapes.Count, 2);
+    const TPoint a = At(doc, 0, 3);
+    const TPoint b = At(doc, 0, 4);
+    TDocHit hit;
+    Form(doc).HitTest((a.X + b.X) / 2, a.Y, hit);
+    TShape* upper = hit.FloatingShape;
+    ASSERT_NE(upper, nullptr);
+    TShape* lower = doc.Shapes.Item(0) == upper ? doc.Shapes.Item(1) : doc.Shapes.Item(0);
+    lower->Flags |= kShapeSelected;
+    RightClickInChar(doc, 0, 3);
+    ASSERT_EQ(Shown.Count, 1);
+    EXPECT_TRUE(upper->Flags & kShapeSelected);
+    EXPECT_FALSE(lower->Flags & kShapeSelected) << "the other shape lets go";
+    EXPECT_EQ(Shown.Groups & (kMenuGroupPicture | kMenuGroupTextFormat), kMenuGroupPicture);
+}
+
 }  // namespace
 }  // namespace vlx::testing

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/field.h"
 #include "document/paragraph.h"
+#include "document/selection.h"
 #include "document/state_flags.h"
 #include "foundation/command_line.h"
 #include "foundation/file_utils.h"
@@ -64,6 +66,8 @@ protected:
     void TearDown() override {
         DocDispatcher()->CloseAllDocuments();
         DocDispatcher()->OpenedCount = 0;
+        for (TQuickMark& mark : DocDispatcher()->QuickMarks) mark = {};
+        DocDispatcher()->QuickMarkReturnPlace = {};
         DispatcherStateFlags = 0;
         UninstallDocDispatcher();
         MessageBoxHook = nullptr;
@@ -295,6 +299,59 @@ TEST_F(TDispatcherTest, SafeCopiesHeldElsewhereAreLeftAlone) {
 
 LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefMDIChildProcW(hwnd, msg, wParam, lParam);
+}
+
+// A quick mark selects its marker fields' ranges in its document, which
+// becomes active, and keeps the place the first jump left from; a mark
+// whose field lost its kind, whose document closed or with fast
+// navigation off is dropped.
+TEST_F(TDispatcherTest, QuickMarksJumpToTheirRangesAndGoStale) {
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Text("a.rtf", "{\\rtf1\\ansi Alpha beta gamma\\par Second line\\par}")));
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Text("b.rtf", "{\\rtf1\\ansi Other\\par}")));
+    TDoc& a = *Docs()[0];
+    TDoc& b = *Docs()[1];
+    const auto marker = [&](int32_t par, int32_t from, int32_t to, std::u16string_view name) {
+        a.SelectRange(par, from, 0, to, par);
+        TField* field = a.InsertBookmark(name);
+        field->Type = kQuickMarkKind;
+        field->FieldFlags |= kFieldHiddenBookmark;
+        return field;
+    };
+    TField* beta = marker(0, 6, 10, u"__fastnav1");
+    TField* second = marker(1, 0, 6, u"__fastnav2");
+    a.ClearSelection(0);
+    ActivateDocument(&b);
+    b.PlaceCaretAt(0, 2, 0, 0);
+    TDocDispatcher& dispatcher = *DocDispatcher();
+    dispatcher.QuickMarks[3] = {&a, {beta->Handle, second->Handle}};
+
+    EXPECT_FALSE(dispatcher.GoToQuickMark(4)) << "an empty slot";
+    ASSERT_TRUE(dispatcher.GoToQuickMark(3));
+    EXPECT_EQ(dispatcher.Active, &a);
+    ASSERT_EQ(a.Selection->Count(), 2);
+    EXPECT_EQ(a.TextBetween(*a.Selection->GetRange(0), 0), u"beta");
+    EXPECT_EQ(a.TextBetween(*a.Selection->GetRange(1), 0), u"Second");
+    EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, &b);
+    EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Caret.Offset, 2);
+    // A second jump keeps the first place to return to.
+    ASSERT_TRUE(dispatcher.GoToQuickMark(3));
+    EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, &b);
+
+    second->Type = 0;
+    EXPECT_FALSE(dispatcher.GoToQuickMark(3)) << "a field that is no longer a marker";
+    EXPECT_EQ(dispatcher.QuickMarks[3].Doc, nullptr);
+
+    dispatcher.QuickMarks[5] = {&a, {beta->Handle}};
+    EditOptions.Flags |= kEditFastNavigationOff;
+    EXPECT_FALSE(dispatcher.GoToQuickMark(5)) << "fast navigation off";
+    EditOptions.Flags &= ~kEditFastNavigationOff;
+
+    dispatcher.QuickMarks[7] = {&b, {}};
+    dispatcher.QuickMarks[8] = {&a, {beta->Handle}};
+    dispatcher.CloseDocument(&b, true);
+    EXPECT_EQ(dispatcher.QuickMarks[7].Doc, nullptr) << "its document closed";
+    EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, nullptr);
+    EXPECT_TRUE(dispatcher.GoToQuickMark(8));
 }
 
 // Two documents side by side share the main window; closing one puts the

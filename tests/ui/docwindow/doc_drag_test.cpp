@@ -11,6 +11,8 @@
 
 #include "document/doc_transfer.h"
 #include "document/document.h"
+#include "document/field.h"
+#include "document/field_instructions.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/operations.h"
@@ -21,6 +23,7 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/user/input.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
+#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_form_mouse.h"
@@ -295,6 +298,35 @@ TEST_F(DocDragTest, TheDataObjectOffersTheDragFormatsOnly) {
     DraggedDocument() = nullptr;
     DragFormats().clear();
     EXPECT_EQ(data->GetData(&rich, &m), DV_E_FORMATETC);
+}
+
+// Files dropped into a document with Ctrl held: a link to each after the
+// selection, one paragraph each, all undone as one step; none opens.
+TEST_F(DocDragTest, ThreeFilesDroppedWithCtrlBecomeThreeLinksInOneUndoStep) {
+    TDoc& doc = Open("{\\rtf1\\ansi Before after\\par}");
+    TDoc* const active = DocDispatcher()->Active;
+    DocDispatcher()->Active = &doc;
+    const size_t open = DocDispatcher()->Documents().size();
+    doc.SelectRange(0, 0, 0, 6, 0);
+    const std::vector<std::u16string> names{u"/tmp/a.txt", u"/tmp/b c.txt", u"/tmp/d.rtf"};
+    DocDispatcher()->OpenDroppedFiles({names[0], names[1] + u"  ", names[2]}, 2);
+    DocDispatcher()->Active = active;
+    EXPECT_EQ(DocDispatcher()->Documents().size(), open);
+    std::vector<std::u16string> addresses;
+    for (TField* field : doc.Fields)
+        if (field && field->Class == kFieldInstruction && field->Type == kFieldTypeHyperlink) {
+            std::u16string address, bookmark;
+            ParseHyperlinkField(field->Text, address, bookmark);
+            addresses.push_back(address);
+        }
+    EXPECT_EQ(addresses, names);
+    ASSERT_EQ(doc.StoryParCounts[kStoryMain], 3);
+    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, 6, 0, 0}}, 0), u"Before") << "the links follow the selection";
+    EXPECT_NE(doc.TextBetween({{2, 0, 0, 0}, {2, doc.Par(2)->Length - 1, 0, 0}}, 0).find(u" after"),
+              std::u16string::npos);
+    doc.Undo();
+    EXPECT_EQ(doc.StoryParCounts[kStoryMain], 1);
+    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");
 }
 
 }  // namespace

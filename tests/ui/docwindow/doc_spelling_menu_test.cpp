@@ -21,6 +21,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_spelling_menu.h"
 #include "ui/framework/menus.h"
+#include "ui/shell/main_window.h"
 
 namespace vlx::testing {
 namespace {
@@ -253,6 +254,53 @@ TEST_F(DocSpellingMenuTest, SpellingOffOrAWordThatIsRightGivesTheOrdinaryMenu) {
     RightClickInChar(doc, 0, 6);
     ASSERT_EQ(Shown, 1);
     EXPECT_NE(Child(Menu->Items, u"Font..."), nullptr);
+}
+
+TEST_F(DocSpellingMenuTest, AClickOnTheLastCharacterOfAParagraphThatEndsASectionOffersNoSuggestions) {
+    // "The zzzz" ends the first section; "The qqqq" the second paragraph,
+    // on the same page.
+    TDoc& doc = Open(Rtf("\\sbknone The zzzz\\sect\\sbknone The qqqq\\par"));
+    ASSERT_TRUE(doc.Par(0)->SectionBreak());
+    ASSERT_FALSE(doc.Par(1)->SectionBreak());
+    struct TCase {
+        const char* Name;
+        int32_t Par;
+        bool OnLastCharacter;  // else inside the misspelt word
+        bool Suggestions;
+    };
+    const TCase cases[] = {
+            {"inside the word before the section break", 0, false, true},
+            {"on the section break", 0, true, false},
+            {"on the last character of an ordinary paragraph", 1, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown = 0;
+        Menu = nullptr;
+        const int32_t last = doc.Par(c.Par)->Length - 1;
+        if (c.OnLastCharacter) {
+            const TPoint p = At(doc, c.Par, last);
+            SendMessageW(Form(doc).WindowHandle, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.X + 1, p.Y));
+        } else {
+            RightClickInChar(doc, c.Par, 6);
+        }
+        ASSERT_EQ(Shown, 1);
+        ASSERT_NE(Menu, nullptr);
+        EXPECT_EQ(Child(Menu->Items, u"first") != nullptr, c.Suggestions);
+        EXPECT_EQ(Child(Menu->Items, u"Font...") != nullptr, !c.Suggestions);
+    }
+}
+
+TEST_F(DocSpellingMenuTest, OnlyAMenuWithSuggestionsAsksForItsFirstItemToBeLit) {
+    TDoc& doc = Open(Rtf("The quikc fox\\par"));
+    for (const bool suggestions : {true, false}) {
+        SCOPED_TRACE(suggestions);
+        if (!suggestions) Checker.Suggestions.clear();
+        PendingWork[kMenuFirstItemDue] = 0;
+        RightClickInChar(doc, 0, 6);
+        EXPECT_EQ(PendingWork[kMenuFirstItemDue] != 0, suggestions);
+    }
+    PendingWork[kMenuFirstItemDue] = 0;
 }
 
 TEST_F(DocSpellingMenuTest, ACheckerAnsweringHundredsOfSuggestionsOrEmptyOnesKeepsTheMenuBounded) {

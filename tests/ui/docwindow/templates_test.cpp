@@ -190,5 +190,16 @@ TEST(TemplateFormats, FilterIndexesAndNames) {
     EXPECT_EQ(FormatExtension(99), u".rtf");
 }
 
+TEST(TemplateFormats, ThePictureFilterNamesEachTypeAndEndsAsAsked) {
+    const std::string plain = BuildPictureFilter(false, false);
+    EXPECT_EQ(plain,
+              "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf|"
+              "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF images (*.gif)|*.gif|PNG images (*.png)|*.png");
+    EXPECT_EQ(BuildPictureFilter(true, false), plain + "|SVG images (*.svg)|*.svg");
+    EXPECT_EQ(BuildPictureFilter(true, true),
+              plain + "|SVG images (*.svg)|*.svg|All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.svg|"
+                      "All Files (*.*)|*.*");
+}
+
 }  // namespace
 }  // namespace vlx::test

@@ -22,6 +22,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/format_records.h"
 #include "platform/display/headless.h"
+#include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
@@ -236,6 +237,43 @@ TEST_F(MainWindowTimersTest, TheSpellingTimerIsStoppedDuringItsStepSoTicksNeverP
     EXPECT_LE(steps, 10);
     // Running again after each step.
     EXPECT_TRUE(KillTimer(form->Handle(), kSpellingTimer));
+}
+
+// What the menu loop showed while a menu was open.
+struct TMenuProbe {
+    UINT_PTR Timer = 0;
+    int32_t Ticks = 0;
+    bool DueAtFiftyMs = false;
+};
+TMenuProbe& MenuProbe() {
+    static TMenuProbe probe;
+    return probe;
+}
+
+TEST_F(MainWindowTimersTest, AMenuWithSuggestionsLightsItsFirstItemAfterATenthOfASecondOfRest) {
+    ShowWindow(form->Handle(), SW_SHOWNORMAL);
+    SetActiveWindow(form->Handle());
+    hl::PumpUntilIdle();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, u"first");
+    AppendMenuW(menu, MF_STRING, 2, u"second");
+    MenuProbe() = TMenuProbe{};
+    NoteUserInput();
+    PendingWork[kMenuFirstItemDue] = 1;
+    // At 50 ms the item is still due; at 200 ms Enter chooses what is lit.
+    MenuProbe().Timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        TMenuProbe& probe = MenuProbe();
+        if (++probe.Ticks == 1) probe.DueAtFiftyMs = PendingWork[kMenuFirstItemDue] != 0;
+        if (probe.Ticks < 4) return;
+        KillTimer(nullptr, probe.Timer);
+        keybd_event(BYTE(VK_RETURN), 0, 0, 0);
+        keybd_event(BYTE(VK_RETURN), 0, KEYEVENTF_KEYUP, 0);
+    });
+    const BOOL chosen = TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 200, 200, form->Handle(), nullptr);
+    DestroyMenu(menu);
+    EXPECT_TRUE(MenuProbe().DueAtFiftyMs);
+    EXPECT_EQ(chosen, 1) << "the first item was lit when Enter came";
+    EXPECT_EQ(PendingWork[kMenuFirstItemDue], 0);
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The normal places the first run gives the three windows (MDI client
+// pixels).
+constexpr RECT kPlaces[3] = {{10, 20, 410, 320}, {60, 40, 500, 380}, {120, 90, 520, 400}};
+
+// The window of the open document of that file, or none.
+HWND WindowOf(const std::u16string& file) {
+    TDoc* doc = FindOpenDocument(file, true);
+    return doc && DocWindowServices().WindowOf ? DocWindowServices().WindowOf(*doc) : nullptr;
+}
+
 class SessionRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,14 +78,32 @@ TEST_F(SessionRun, DocumentsComeBackWithTheirMarksAndTheActiveOne) {
                       DispatcherStateFlags |= kDispatchReadOnly;
                       EXPECT_TRUE(DocDispatcher()->OpenFile(files[2]));
                       DispatcherStateFlags &= uint16_t(~kDispatchReadOnly);
+                      // Each window given a normal place of its own.
+                      for (int i = 0; i < 3; ++i) {
+                          const HWND window = WindowOf(files[size_t(i)]);
+                          ASSERT_NE(window, nullptr);
+                          WINDOWPLACEMENT wp{};
+                          wp.length = sizeof wp;
+                          GetWindowPlacement(window, &wp);
+                          wp.rcNormalPosition = kPlaces[i];
+                          SetWindowPlacement(window, &wp);
+                      }
                       ActivateDocument(FindOpenDocument(files[1], true));
                   }),
               0);
     EXPECT_TRUE(shownMessages.empty());
+    // The windows' places are kept while the windows still stand.
+    std::string placements;
+    std::ifstream in(settings);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("DocWndPlacement=")) placements = line;
+    for (const char* name : {"one.rtf", "two.txt", "three.txt"})
+        EXPECT_NE(placements.find(name), std::string::npos) << name << " in " << placements;
 
     std::vector<std::u16string> names;
     bool readOnly[3] = {};
     std::u16string active;
+    RECT places[3] = {};
     ASSERT_EQ(Run({},
                   [&] {
                       for (TDoc* doc : DocDispatcher()->Documents()) names.push_back(doc->FileName);
@@ -83,6 +111,12 @@ TEST_F(SessionRun, DocumentsComeBackWithTheirMarksAndTheActiveOne) {
                           if (TDoc* doc = FindOpenDocument(files[size_t(i)], true))
                               readOnly[i] = doc->State(kStateReadOnly);
                       if (ActiveDocument()) active = ActiveDocument()->FileName;
+                      for (int i = 0; i < 3; ++i) {
+                          const HWND window = WindowOf(files[size_t(i)]);
+                          WINDOWPLACEMENT wp{};
+                          wp.length = sizeof wp;
+                          if (window && GetWindowPlacement(window, &wp)) places[i] = wp.rcNormalPosition;
+                      }
                   }),
               0);
     EXPECT_EQ(names, files);
@@ -90,6 +124,13 @@ TEST_F(SessionRun, DocumentsComeBackWithTheirMarksAndTheActiveOne) {
     EXPECT_FALSE(readOnly[1]);
     EXPECT_TRUE(readOnly[2]);
     EXPECT_EQ(active, files[1]);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(places[i].left, kPlaces[i].left);
+        EXPECT_EQ(places[i].top, kPlaces[i].top);
+        EXPECT_EQ(places[i].right, kPlaces[i].right);
+        EXPECT_EQ(places[i].bottom, kPlaces[i].bottom);
+    }
     EXPECT_TRUE(shownMessages.empty());
 }
 
