@@ -4,10 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,19 @@ void BM_WriteCompoundFile(benchmark::State& state) {
     vlx::bench::TChildMeasure measure;
     if (vlx::bench::MeasureInChild([&] { return double(WriteFile(data)); }, measure))
         state.counters["peak_mb"] = measure.PeakMb;
+    // The floor under the writer: one copy of the streams' bytes into fresh
+    // memory, as the file must make (page faults included, which cost much
+    // more on some virtual machines than the copying).
+    double floorMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<uint8_t[]> fresh(new uint8_t[kTotal]);
+        std::memcpy(fresh.get(), data.data(), kTotal);
+        benchmark::DoNotOptimize(fresh.get());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        floorMs = i == 0 ? ms : std::min(floorMs, ms);
+    }
+    state.counters["one_copy_ms"] = floorMs;
 }
 BENCHMARK(BM_WriteCompoundFile)->Unit(benchmark::kMillisecond);
 
