@@ -139,16 +139,22 @@ namespace {
 // The screen values that need no desktop: they are there from the unit's
 // static initialisation on, before the first graphics object is made. What
 // asks the desktop (and so chooses the display driver) waits for
-// InitGraphics.
+// InitGraphics. A shutdown lets them be made again, for a program that starts
+// anew in the same process.
+bool screenValuesMade = false;
+
 void InitScreenValues() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (screenValuesMade) return;
+    screenValuesMade = true;
     ScreenDC = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
     ScreenLogPixels = ScreenDC ? GetDeviceCaps(ScreenDC, LOGPIXELSY) : 0;
     if (ScreenLogPixels <= 0) ScreenLogPixels = 96;
-    PixelsPerInch = ScreenLogPixels;
-    SolidBrushes = new std::vector<std::pair<int32_t, HBRUSH>>;
+    // Made again after a shutdown, the values keep the scaled resolution
+    // that the first start set.
+    if (!SolidBrushes) {
+        PixelsPerInch = ScreenLogPixels;
+        SolidBrushes = new std::vector<std::pair<int32_t, HBRUSH>>;
+    }
     SystemPalette16 = MakeSystemPalette16();
     StockPenHandle = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     StockBrushHandle = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
@@ -162,10 +168,10 @@ struct TScreenValues {
 }  // namespace
 
 void InitGraphics() {
+    InitScreenValues();
     static bool started = false;
     if (started) return;
     started = true;
-    InitScreenValues();
     PixelsPerInch = ScreenLogPixels;
     ScaleByUIPercent(PixelsPerInch);
     int32_t height = 0;
@@ -190,6 +196,7 @@ void ShutdownGraphics() {
     SystemPalette16 = nullptr;
     if (ScreenDC) DeleteDC(ScreenDC);
     ScreenDC = nullptr;
+    screenValuesMade = false;
 }
 
 // ---- colours and shared brushes

@@ -20,6 +20,8 @@
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
+#include "graphics/canvas.h"
+#include "graphics/pictures/bitmaps.h"
 #include "platform/shell/shell_open.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -266,6 +268,17 @@ TEST_F(ProgramCommands, FullScreenEntersAndLeavesWithEveryPlaceRestored) {
                   for (size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(placementOf(windows[i]), before[i]) << i;
               }),
               0);
+}
+
+// The program's shutdown lets go of the screen; the next start in the same
+// process gets it back, and bitmaps can be made again.
+TEST_F(ProgramCommands, AProgramRunLeavesTheScreenForTheNextStart) {
+    ASSERT_EQ(Run([] {}), 0);
+    InitGraphics();
+    ASSERT_NE(ScreenDC, nullptr);
+    TBitmap bitmap;
+    EXPECT_NO_THROW(bitmap.SetSize(8, 8));
+    EXPECT_EQ(bitmap.GetWidth(), 8);
 }
 
 }  // namespace
