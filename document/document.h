@@ -96,9 +96,6 @@ struct TDocOpeningOptions;
 struct TDocSavingOptions;
 struct TTOC_Options;
 
-// Whether a bookmark name counts as taken.
-using TBookmarkNameTaken = std::function<bool(std::u16string_view name)>;
-
 // ---- the case commands ----
 enum TCaseKind : int32_t {
     kCaseKeyboardLayout = 0,  // the text typed on the wrong keyboard layout

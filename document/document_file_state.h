@@ -6,10 +6,9 @@
 // that deals only with the file can take this part alone.
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "document/bookmark_names.h"
 #include "foundation/date_time.h"
 #include "platform/kernel/unique_handle.h"
 #include "platform/types.h"
@@ -76,10 +75,10 @@ struct TDocFileState {
 
     // ---- opening (formats/open.cpp) ----
     TDocOpenFlags OpenOptions;
-    // The bookmark names of the document that content read here is to go
-    // into: a bookmark of such a name is renamed while reading. None when
-    // the content is not read for insertion.
-    std::optional<std::vector<std::u16string>> InsertionTargetBookmarks;
+    // Whether the document that content read here is to go into holds a
+    // bookmark of a name: a bookmark of such a name is renamed while
+    // reading. Empty when the content is not read for insertion.
+    TBookmarkNameTaken InsertionTargetBookmarks;
     // Why the last Open or Save failed, as one or more sentences (the
     // system's reason for a file error, a reader's for a bad file, the
     // message of the exception that ended it); empty after a success and

@@ -119,9 +119,7 @@ void SyncSortedNames(const TStringList& names, TStringList& sorted) {
     }
     // Sorted as the list compares, then appended in that order. Of equal
     // names the later one goes first, as adding them one by one puts it.
-    const TStrings::TCompare mode = sorted.Ordinal         ? TStrings::TCompare::Ordinal
-                                    : sorted.CaseSensitive ? TStrings::TCompare::WithCase
-                                                           : TStrings::TCompare::WithoutCase;
+    const TStrings::TCompare mode = sorted.FindMode();
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.rbegin(), order.rend(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
@@ -812,9 +810,7 @@ void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
     if (f.Class == kFieldBookmark && !f.IsHiddenBookmark()) {
         nameAt = index.BookmarkNames->IndexOfObject(&f);
         const TStringList& sorted = *index.SortedBookmarkNames;
-        const TStrings::TCompare mode = sorted.Ordinal         ? TStrings::TCompare::Ordinal
-                                        : sorted.CaseSensitive ? TStrings::TCompare::WithCase
-                                                               : TStrings::TCompare::WithoutCase;
+        const TStrings::TCompare mode = sorted.FindMode();
         int32_t at = 0;
         if (sorted.FindW(f.Text, at))
             for (; at < sorted.Count && sorted.CompareW(sorted.StringsW[at], f.Text, mode) == 0; ++at)

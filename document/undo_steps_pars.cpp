@@ -368,7 +368,10 @@ void TFormatFontOperation::Redo() {
         Removed.push_back(std::move(change));
     }
     EndFormat = FindOrAddCharFormat(endValues);
-    MarkListLabelsStale(doc);
+    // A label takes its paragraph's formats: only list paragraphs need new
+    // labels.
+    if (std::ranges::any_of(spans, [&doc](const TSpan& span) { return doc.Par(span.Par)->Format.List != 0; }))
+        MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;
 }
 
@@ -419,8 +422,8 @@ void TFormatFontOperation::Undo() {
         if (!change.Old.empty()) t.Insert(change.Old.data(), places[k].From, int32_t(change.Old.size()));
         ParTextChanged(par);
         doc.InvalidateFromPar(change.Par);
+        if (par.Format.List != 0) MarkListLabelsStale(doc);
     }
-    MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;
 }
 

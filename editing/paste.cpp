@@ -29,6 +29,7 @@
 #include "editing/picture_files.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
+#include "foundation/strings.h"
 #include "foundation/unicode.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
@@ -154,9 +155,9 @@ void Examine(TLoaded& load) {
 
 // Reads a block of RTF or a file into a new hidden document; a reader that
 // fails or throws gives an empty load.
-// targetBookmarks: the names the content's bookmarks must not take, as the
-// document pasted into holds them; such bookmarks are renamed.
-bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, const std::vector<std::u16string>& targetBookmarks,
+// targetBookmarks: whether the document pasted into holds a bookmark of a
+// name; the content's bookmarks of such names are renamed.
+bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, const TBookmarkNameTaken& targetBookmarks,
               std::u16string_view fileName, const uint8_t* data, int32_t size, int32_t format) {
     load.Doc = CreateHiddenDoc();
     load.Doc->OpenOptions = restrictions;
@@ -202,22 +203,28 @@ struct TPasteRun {
     // What the place pasted into cannot hold.
     TDocOpenFlags Restrictions{};
 
-    // The bookmark names of the document pasted into, less those of the
-    // bookmarks a move takes along (wholly inside its source range), which
-    // keep their names as their originals go.
-    std::vector<std::u16string> TargetBookmarks() const {
-        std::vector<std::u16string> names;
+    // Whether the document pasted into holds a bookmark of the name
+    // (without regard to case), leaving out the bookmarks a move takes along
+    // (wholly inside its source range), which keep their names as their
+    // originals go. A look-up in the document's own name index, so that a
+    // paste costs nothing per bookmark of the document. The hidden typing
+    // markers are not in that index: their names begin with a control
+    // character, which no name read for a bookmark keeps.
+    bool TargetHasBookmark(std::u16string_view name) const {
         Doc.RebuildFieldIndex();
-        for (int32_t i = 0; i < Doc.FieldIndex().IndexedCount; ++i) {
-            const TField* f = Doc.Fields.Item(i);
-            if (f->Class != kFieldBookmark) continue;
-            if (const TDocRange* moved = Data.MovedFrom) {
-                const TDocRange& r = Doc.FieldRange(*f);
-                if (CompareDocPos(moved->Start, r.Start) <= 0 && CompareDocPos(r.End, moved->End) <= 0) continue;
-            }
-            names.push_back(f->Text);
+        const TStringList& sorted = *Doc.FieldIndex().SortedBookmarkNames;
+        int32_t at = 0;
+        if (!sorted.FindW(name, at)) return false;
+        const TDocRange* moved = Data.MovedFrom;
+        for (; at < sorted.Count && sorted.CompareW(sorted.StringsW[at], name, sorted.FindMode()) == 0; ++at) {
+            if (!moved) return true;
+            const TDocRange& r = Doc.FieldRange(*static_cast<const TField*>(sorted.GetObject(at)));
+            if (CompareDocPos(moved->Start, r.Start) > 0 || CompareDocPos(r.End, moved->End) > 0) return true;
         }
-        return names;
+        return false;
+    }
+    TBookmarkNameTaken TargetBookmarks() const {
+        return [this](std::u16string_view name) { return TargetHasBookmark(name); };
     }
 
     void SetRestrictions(const std::vector<TDocRange>& ranges) {

@@ -66,10 +66,8 @@ std::vector<TField*> FieldsOfClass(const TDoc& doc, uint8_t fieldClass) {
 
 // ---- bookmark renaming
 
-bool NameTaken(std::u16string_view name, const TDoc& doc, const TField* self,
-               const std::vector<std::u16string>& target) {
-    for (const auto& t : target)
-        if (SameNameIgnoringCase(t, name)) return true;
+bool NameTaken(std::u16string_view name, const TDoc& doc, const TField* self, const TBookmarkNameTaken& target) {
+    if (target(name)) return true;
     for (const TField* f : FieldsOfClass(doc, kFieldBookmark))
         if (f != self && SameNameIgnoringCase(f->Text, name)) return true;
     return false;
@@ -309,7 +307,7 @@ TReservedBookmarks ConsumeReservedBookmarks(TDoc& doc) {
     return found;
 }
 
-std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const std::vector<std::u16string>* targetNames) {
+std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const TBookmarkNameTaken* targetTaken) {
     std::vector<TBookmarkRename> renames;
     const std::vector<TField*> bookmarks = FieldsOfClass(doc, kFieldBookmark);
     for (TField* f : bookmarks) {
@@ -319,12 +317,10 @@ std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const std::vecto
             f->Text = name;
         }
     }
-    if (targetNames) {
+    if (targetTaken) {
         int32_t counter = 1;
         for (TField* f : bookmarks) {
-            bool collides = false;
-            for (const auto& t : *targetNames) collides |= SameNameIgnoringCase(t, f->Text);
-            if (!collides) continue;
+            if (!(*targetTaken)(f->Text)) continue;
             std::u16string base = RenameBase(f->Text);
             std::u16string candidate;
             for (;; ++counter) {
@@ -333,7 +329,7 @@ std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const std::vecto
                 if (b.size() + suffix.size() > kMaxRenamedBookmarkLength)
                     b.resize(kMaxRenamedBookmarkLength > suffix.size() ? kMaxRenamedBookmarkLength - suffix.size() : 0);
                 candidate = b + suffix;
-                if (!NameTaken(candidate, doc, f, *targetNames)) break;
+                if (!NameTaken(candidate, doc, f, *targetTaken)) break;
             }
             ++counter;
             // A name made valid above keeps its first old name.
@@ -991,7 +987,7 @@ void ConsumeReservedBookmarks(TDoc& doc, TDocReadState& state) {
 }
 
 void MakeBookmarkNamesUnique(TDoc& doc, TDocReadState&) {
-    MakeBookmarkNamesUnique(doc, doc.InsertionTargetBookmarks ? &*doc.InsertionTargetBookmarks : nullptr);
+    MakeBookmarkNamesUnique(doc, doc.InsertionTargetBookmarks ? &doc.InsertionTargetBookmarks : nullptr);
 }
 
 void RemoveListedFields(TDoc& doc, TDocReadState& state) { RemoveListedFields(doc, state.FieldsToRemove); }

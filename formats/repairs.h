@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "document/bookmark_names.h"
 #include "graphics/format_records.h"
 
 namespace vlx {
@@ -57,10 +58,11 @@ struct TBookmarkRename {
 // The longest name a bookmark renamed on insertion gets.
 inline constexpr size_t kMaxRenamedBookmarkLength = 40;
 // Makes every bookmark name valid and, for content inserted into another
-// document (targetNames: that document's bookmark names), unique against
-// the target; PAGEREF, NOTEREF and HYPERLINK fields follow the renamed
-// bookmarks. Returns the renames made.
-std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const std::vector<std::u16string>* targetNames);
+// document (targetTaken: whether that document holds a bookmark of a name,
+// compared without regard to case), unique against the target; PAGEREF,
+// NOTEREF and HYPERLINK fields follow the renamed bookmarks. Returns the
+// renames made.
+std::vector<TBookmarkRename> MakeBookmarkNamesUnique(TDoc& doc, const TBookmarkNameTaken* targetTaken);
 
 // Removes the fields (TField) the readers listed for removal, last first,
 // keeping the text between their markers.

@@ -149,8 +149,10 @@ public:
     uint8_t Sorted = 0;
     TList* Objects = nullptr;
 
-private:
+    // How Find and FindW compare: as the list is sorted.
     TCompare FindMode() const;
+
+private:
     void QuickSort(int32_t l, int32_t r);
     void InsertSlot(int32_t index);
     bool ItemIsEmpty(int32_t index) const { return Wide ? StringsW[index].empty() : StringsA[index].empty(); }

@@ -20,6 +20,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/read_state.h"
+#include "foundation/strings.h"
 #include "graphics/format_attributes.h"
 
 namespace vlx {
@@ -75,7 +76,14 @@ TEST(Repairs, BookmarkNamesAreMadeValidAndUniqueAgainstTheTarget) {
         TField* pageRef = fx.AddField(kFieldInstruction, kFieldTypePageRef, u"PAGEREF \"" + c.Names[0] + u"\" \\h");
         TField* link = fx.AddField(kFieldInstruction, kFieldTypeHyperlink, u"HYPERLINK \\l \"" + c.Names[0] + u"\"");
         fx.EndPar();
-        MakeBookmarkNamesUnique(fx.Doc, c.Target.empty() ? nullptr : &c.Target);
+        // The target's names compared as the field index compares them.
+        const std::unique_ptr<TStringList> target(NewSortedWideStringList());
+        for (const auto& t : c.Target) target->AddW(t);
+        const TBookmarkNameTaken taken = [&target](std::u16string_view n) {
+            int32_t at;
+            return target->FindW(n, at);
+        };
+        MakeBookmarkNamesUnique(fx.Doc, c.Target.empty() ? nullptr : &taken);
         for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i]->Text, c.Expected[i]);
         EXPECT_EQ(pageRef->Text, u"PAGEREF \"" + c.Expected[0] + u"\" \\h");
         EXPECT_NE(link->Text.find(u"\"" + c.Expected[0] + u"\""), std::u16string::npos)
