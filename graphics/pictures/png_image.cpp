@@ -10,6 +10,7 @@
 #include "foundation/exception.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
+#include "foundation/streams.h"
 
 namespace vlx {
 
@@ -213,6 +214,19 @@ void ReadChunks(TStream& stream, std::vector<uint8_t> (&chunks)[ctCount], bool (
 }  // namespace
 
 TPNGImage* CreatePNGImage() { return new TPNGImage; }
+
+std::unique_ptr<TPNGImage> LoadPngResource(std::u16string_view name) {
+    TResourceStream stream(name, u"PNG");
+    if (stream.Size <= 0) return nullptr;
+    auto image = std::make_unique<TPNGImage>();
+    try {
+        image->LoadFromStream(stream);
+    } catch (...) {
+        return nullptr;
+    }
+    if (image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
+    return image;
+}
 
 int64_t PngRowBytes(int64_t width, int32_t depth, int32_t colourType) {
     const int64_t a = width * depth;

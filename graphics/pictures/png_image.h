@@ -6,6 +6,8 @@
 // alpha channel.
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "graphics/pictures/bitmaps.h"
 
@@ -21,6 +23,9 @@ public:
 };
 
 TPNGImage* CreatePNGImage();
+// The program's PNG resource of that name; none when it is missing, cannot
+// be read or holds no pixels.
+std::unique_ptr<TPNGImage> LoadPngResource(std::u16string_view name);
 
 // Bytes of one row of a PNG image (without the filter byte); -1 for an
 // unknown colour type.

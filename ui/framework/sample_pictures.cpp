@@ -3,10 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "foundation/streams.h"
 #include "graphics/canvas.h"
 #include "graphics/pictures/png_image.h"
-#include "platform/kernel/resources.h"
 #include "ui/framework/ui_services.h"
 
 namespace vlx {
@@ -26,16 +24,8 @@ std::array<std::unique_ptr<TBitmap>, kPositionSampleCount>& PositionSamples() {
 // The picture, drawn through its mask (its background is the colour of
 // its bottom left pixel); nullptr when the resource cannot be read.
 std::unique_ptr<TBitmap> LoadCat() {
-    TResourceStream stream(u"CAT", u"PNG");
-    if (stream.Size <= 0) return nullptr;
-    auto image = std::make_unique<TPNGImage>();
-    try {
-        image->LoadFromStream(stream);
-    } catch (...) {
-        return nullptr;
-    }
-    if (image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
-    image->SetTransparent(true);
+    std::unique_ptr<TPNGImage> image = LoadPngResource(u"CAT");
+    if (image) image->SetTransparent(true);
     return image;
 }
 

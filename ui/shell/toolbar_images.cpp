@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/colour_modes.h"
-#include "foundation/streams.h"
 #include "graphics/pictures/png_image.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/resources.h"
@@ -54,19 +53,6 @@ const std::vector<int32_t>& Commands() {
         return ids;
     }();
     return table;
-}
-
-std::unique_ptr<TBitmap> LoadStrip(const char16_t* name) {
-    TResourceStream stream(name, u"PNG");
-    if (stream.Size <= 0) return nullptr;
-    auto image = std::make_unique<TPNGImage>();
-    try {
-        image->LoadFromStream(stream);
-    } catch (...) {
-        return nullptr;
-    }
-    if (image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
-    return image;
 }
 
 }  // namespace
@@ -132,7 +118,7 @@ bool LoadStripInForce(bool compact, int32_t iconSizeIndex, int32_t dpi) {
             source = &drawn;
             break;
         }
-    std::unique_ptr<TBitmap> loaded = LoadStrip(source->second);
+    std::unique_ptr<TBitmap> loaded = LoadPngResource(source->second);
     if (!loaded || loaded->GetWidth() != count * source->first || loaded->GetHeight() != source->first) return false;
     if (source->first == metrics.IconSize) {
         strip = std::move(loaded);

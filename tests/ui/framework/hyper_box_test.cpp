@@ -77,6 +77,19 @@ protected:
         hl::PumpUntilIdle();
     }
     // The client point of a text index's middle.
+    // The centre pixel of the shared glyph strip's image on the box's
+    // background; CLR_INVALID when the strip gives none.
+    COLORREF GlyphCentre(int32_t image) {
+        HBITMAP glyph = CreateGlyphBitmap(image, box->BackColor);
+        if (!glyph) return CLR_INVALID;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, glyph);
+        const COLORREF centre = GetPixel(dc, 8, 8);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(glyph);
+        return centre;
+    }
     POINT PointOf(int32_t index) {
         for (size_t row = 0; row < box->Lines.size(); ++row) {
             const THBLine& line = box->Lines[row];
@@ -308,14 +321,8 @@ TEST_F(HyperBox, AnImageIsDrawnFromTheGlyphStripAndABadNumberDrawsNothing) {
     Show(u"ab" + image + u"cd");
     const int32_t index = 2;
     const POINT middle = PointOf(index);
-    HBITMAP glyph = CreateGlyphBitmap(3, box->BackColor);
-    ASSERT_NE(glyph, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, glyph);
-    const COLORREF centre = GetPixel(dc, 8, 8);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(glyph);
+    const COLORREF centre = GlyphCentre(3);
+    ASSERT_NE(centre, CLR_INVALID);
     ASSERT_NE(centre, box->BackColor);
     EXPECT_EQ(Pixel(box, middle.x, middle.y), centre);
     Show(u"ab"
@@ -331,14 +338,8 @@ TEST_F(HyperBox, ImagesAreInvertedOnlyUnderHighContrast) {
             u"ab\x12"
             u"3\x12"
             u"cd";
-    HBITMAP glyph = CreateGlyphBitmap(3, box->BackColor);
-    ASSERT_NE(glyph, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, glyph);
-    const COLORREF centre = GetPixel(dc, 8, 8);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(glyph);
+    const COLORREF centre = GlyphCentre(3);
+    ASSERT_NE(centre, CLR_INVALID);
     HIGHCONTRASTW contrast;
     auto setContrast = [&](bool on) {
         contrast.dwFlags = on ? HCF_HIGHCONTRASTON : 0;
