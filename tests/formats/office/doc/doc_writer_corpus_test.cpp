@@ -112,6 +112,15 @@ constexpr TKnownDifference kKnownDifferences[] = {
 // listed above.
 constexpr int32_t kSameDumpsAtLeast = 134;
 
+// The files of a corpus folder, in name order.
+std::vector<fs::path> SortedFiles(const fs::path& folder) {
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 const char* KnownDifference(const std::string& name) {
     for (const TKnownDifference& k : kKnownDifferences)
         if (name == k.Document) return k.Reason;
@@ -127,11 +136,7 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
     int32_t written = 0, same = 0;
     std::string report;
     for (const char* kind : {"rtf", "doc", "docx", "odt", "wri"}) {
-        std::vector<fs::path> paths;
-        for (const auto& entry : fs::directory_iterator(corpus / kind))
-            if (entry.is_regular_file()) paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        for (const fs::path& path : paths) {
+        for (const fs::path& path : SortedFiles(corpus / kind)) {
             const std::string name = path.filename().string();
             SCOPED_TRACE(name);
             TDoc first(false);
@@ -245,11 +250,7 @@ TEST(DocConvertCorpus, VlxToolConvertsEveryDocumentToAWellFormedWordFile) {
     std::vector<std::pair<fs::path, fs::path>> jobs;
     std::vector<std::unique_ptr<TDoc>> sources;
     for (const char* kind : {"rtf", "doc", "docx", "odt", "wri"}) {
-        std::vector<fs::path> paths;
-        for (const auto& entry : fs::directory_iterator(corpus / kind))
-            if (entry.is_regular_file()) paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        for (const fs::path& path : paths) {
+        for (const fs::path& path : SortedFiles(corpus / kind)) {
             auto source = std::make_unique<TDoc>(false);
             source->OpenOptions.SuppressOpenError = 1;
             source->OpenOptions.NoFormatQuestion = 1;
