@@ -69,6 +69,19 @@ inline bool OpenRtfInMemory(TDoc& doc, std::string_view rtf) {
 
 namespace bench {
 
+// The paragraphs of FillWithBoldPhraseParagraphs are one line each, and
+// about 46 fill a page of a new document: this many make the pages a
+// benchmark names (kBoldPhraseParagraphsPerPage * 1000 for 1,000 pages).
+// Benchmarks report the pages they laid out, so that a change of the
+// default page shows.
+inline constexpr int32_t kBoldPhraseParagraphsPerPage = 46;
+
+// The pages of the whole document, laid out.
+inline int32_t LaidOutPages(TDoc& doc) {
+    doc.Paginate(0, 0x7FFFFFFF);
+    return doc.PageCount();
+}
+
 // Puts `paragraphs` paragraphs in place of the main text, each one sentence
 // with a bold phrase in it. A new document's style sheet and sections come
 // first when newDocument is set.

@@ -1,5 +1,5 @@
 // The band of command bars, 1920 pixels wide with three rows at 150 %, on
-// a document of 1,000 pages (5,000 paragraphs) with 100 paragraphs
+// a document of 1,000 pages (46,000 paragraphs) with 100 paragraphs
 // selected: one refresh of every visible bar's enabled and checked states
 // with the band painted again (aim: under 5 ms), and building the band's
 // 32 bars from the toolbar settings (aim: under 20 ms).
@@ -67,7 +67,7 @@ struct TShownBand {
         BuildBand(*Band);
         Band->VisibleMask = 0x7Fu | 1u << kHelpBar;
         Band->LayoutBars(false);
-        bench::FillWithBoldPhraseParagraphs(Doc, 5000, true);
+        bench::FillWithBoldPhraseParagraphs(Doc, bench::kBoldPhraseParagraphsPerPage * 1000, true);
         Doc.SelectRange(2000, 0, 0, 3, 2099);
         ActivateDocument(&Doc);
         hl::PumpUntilIdle();

@@ -1,6 +1,6 @@
 // The command state of the interface: every command of the default command
 // bars and of the main menu asked whether it is available and checked, as one refresh pass asks
-// them, on a document of 1,000 pages (5,000 paragraphs) with 100 paragraphs
+// them, on a document of 1,000 pages (46,000 paragraphs) with 100 paragraphs
 // selected (aim: under 1 ms a pass); and the names and hints of 1,000
 // commands (aim: under 0.2 ms for the names).
 
@@ -54,7 +54,7 @@ const std::vector<int32_t>& BarAndMenuCommands() {
 struct TBigDoc {
     TDoc Doc;
     TBigDoc() {
-        bench::FillWithBoldPhraseParagraphs(Doc, 5000, true);
+        bench::FillWithBoldPhraseParagraphs(Doc, bench::kBoldPhraseParagraphsPerPage * 1000, true);
         Doc.SelectRange(2000, 0, 0, 3, 2099);
         ActivateDocument(&Doc);
     }

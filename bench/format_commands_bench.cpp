@@ -93,13 +93,15 @@ void BM_ResumePreviousList(benchmark::State& state) {
 }
 BENCHMARK(BM_ResumePreviousList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// 5,000 paragraphs of a long line each: about 1,000 pages.
+// 46,000 paragraphs of one line each: about 1,000 pages.
 struct TBigDoc {
     TDoc Doc;
     TDocFormBase Window{Doc};
+    int32_t Pages = 0;
     TBigDoc() {
         InstallFontCommands();
-        bench::FillWithBoldPhraseParagraphs(Doc, 5000, true);
+        bench::FillWithBoldPhraseParagraphs(Doc, bench::kBoldPhraseParagraphsPerPage * 1000, true);
+        Pages = bench::LaidOutPages(Doc);
         Doc.Form = &Window;
         Doc.SelectAll();
         ActivateDocument(&Doc);
@@ -118,6 +120,7 @@ void BM_BoldThroughTheCommandSystem(benchmark::State& state) {
         big.Doc.Undo();
         state.ResumeTiming();
     }
+    state.counters["pages"] = double(big.Pages);
 }
 BENCHMARK(BM_BoldThroughTheCommandSystem)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -131,6 +134,7 @@ void BM_BoldThroughPerform(benchmark::State& state) {
         big.Doc.Undo();
         state.ResumeTiming();
     }
+    state.counters["pages"] = double(big.Pages);
 }
 BENCHMARK(BM_BoldThroughPerform)->Unit(benchmark::kMillisecond)->Iterations(5);
 

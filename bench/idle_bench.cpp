@@ -41,8 +41,9 @@ BENCHMARK(BM_IdlePassWith20DocumentsAndNothingDue)->Unit(benchmark::kMicrosecond
 void BM_Copy100PagesWithFlags(benchmark::State& state) {
     InstallDocumentTransfer();
     TDoc doc;
-    bench::FillWithBoldPhraseParagraphs(doc, 5000, true);
-    doc.SelectRange(1000, 0, 0, 0, 1500);
+    bench::FillWithBoldPhraseParagraphs(doc, bench::kBoldPhraseParagraphsPerPage * 200, true);
+    // 100 pages of it.
+    doc.SelectRange(50 * bench::kBoldPhraseParagraphsPerPage, 0, 0, 0, 150 * bench::kBoldPhraseParagraphsPerPage);
     TClipboardManager& clipboard = *ClipboardManager();
     for (auto _ : state) {
         clipboard.Open(clipboard.CommandTimeout);

@@ -1,4 +1,4 @@
-// The save commands on a document of 1,000 pages (5,000 paragraphs): saving
+// The save commands on a document of 1,000 pages (46,000 paragraphs): saving
 // it with "Save document" (aim: under 300 ms), writing its Safe Copy (aim:
 // under 200 ms, so that typing pauses no more than that), and copying a
 // 100-page selection to the clipboard and pasting it into a document
@@ -31,10 +31,12 @@ using namespace vlx;
 
 struct TBigDoc {
     TDoc Doc;
+    int32_t Pages = 0;
     std::filesystem::path Folder;
     explicit TBigDoc(const char* name) {
         InstallDocumentTransfer();
-        bench::FillWithBoldPhraseParagraphs(Doc, 5000, true);
+        bench::FillWithBoldPhraseParagraphs(Doc, bench::kBoldPhraseParagraphsPerPage * 1000, true);
+        Pages = bench::LaidOutPages(Doc);
         Folder = std::filesystem::temp_directory_path() / ("vlx-save-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(Folder);
         const std::filesystem::path file = Folder / name;
@@ -57,6 +59,7 @@ void BM_SaveDocumentOf1000Pages(benchmark::State& state) {
         if (SaveCommand(big.Doc) != kSaveCommandDone) state.SkipWithError("the save failed");
     }
     state.counters["bytes"] = double(std::filesystem::file_size(big.Folder / "big.rtf"));
+    state.counters["pages"] = double(big.Pages);
 }
 BENCHMARK(BM_SaveDocumentOf1000Pages)->Unit(benchmark::kMillisecond);
 
@@ -65,12 +68,13 @@ void BM_SafeCopyOf1000Pages(benchmark::State& state) {
     big.Doc.Modified = 1;
     for (auto _ : state)
         if (!WriteSafeCopy(big.Doc, true)) state.SkipWithError("no Safe Copy written");
+    state.counters["pages"] = double(big.Pages);
 }
 BENCHMARK(BM_SafeCopyOf1000Pages)->Unit(benchmark::kMillisecond);
 
 void BM_CopyAndPaste100Pages(benchmark::State& state) {
     TBigDoc big("copy.rtf");
-    big.Doc.SelectRange(1000, 0, 0, 0, 1500);
+    big.Doc.SelectRange(10 * bench::kBoldPhraseParagraphsPerPage, 0, 0, 0, 110 * bench::kBoldPhraseParagraphsPerPage);
     TClipboardManager& clipboard = *ClipboardManager();
     for (auto _ : state) {
         clipboard.Open(clipboard.CommandTimeout);

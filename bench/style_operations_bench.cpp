@@ -1,4 +1,4 @@
-// Styles on a long document: 20,000 paragraphs (about 1,000 pages), each
+// Styles on a long document: 46,000 paragraphs (about 1,000 pages), each
 // with a bold word. Applying a style with its formats to the whole text,
 // then undoing it; and redefining the style of every paragraph, which
 // restyles them all keeping their own bold words. Reports the time of each.
@@ -21,7 +21,7 @@ namespace {
 
 using namespace vlx;
 
-constexpr int32_t kParagraphs = 20000;
+constexpr int32_t kParagraphs = bench::kBoldPhraseParagraphsPerPage * 1000;
 
 void Build(TDoc& doc) { bench::FillWithBoldPhraseParagraphs(doc, kParagraphs, true); }
 
