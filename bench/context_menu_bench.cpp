@@ -32,12 +32,12 @@ namespace hl = platform::headless;
 
 const bool kHeadless = [] { return setenv("VLX_DISPLAY", "headless", 0) == 0; }();
 
-// About 1,000 pages: 12,000 paragraphs, every one with a DATE field and
-// every third with a hyperlink.
+// About 1,000 pages: 46,000 paragraphs of one line, every one with a DATE
+// field and every third with a hyperlink.
 const std::string& FieldsRtf() {
     static const std::string rtf = [] {
         std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
-        for (int32_t i = 0; i < 12000; ++i) {
+        for (int32_t i = 0; i < 46000; ++i) {
             body += "Paragraph " + std::to_string(i) +
                     " dated {\\field{\\*\\fldinst DATE}{\\fldrslt 2026-01-02}} with ";
             if (i % 3 == 0) body += "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt a link}} and ";
@@ -66,12 +66,16 @@ void BM_RightPressBuildsTheMenu(benchmark::State& state) {
     form->SetWindowState(2);
     hl::PumpUntilIdle();
     doc->PaginateToEnd();
-    doc->ScrollTo({0, doc->PageViewRect(std::min(500, doc->Pages.Count - 1)).Top});
+    if (doc->Pages.Count <= 500) {
+        state.SkipWithError("the document has no page 500");
+        return;
+    }
+    doc->ScrollTo({0, doc->PageViewRect(500).Top});
     hl::PumpUntilIdle();
     int32_t items = 0;
     TrackDocContextMenu = [&items](TPopupMenu& menu, TPoint, const TPMPARAMS*) { items += menu.Items->GetCount(); };
     // Two points on the first paragraph shown: the caret moves each time.
-    const TPage& page = *doc->PageAt(std::min(500, doc->Pages.Count - 1));
+    const TPage& page = *doc->PageAt(500);
     const TPoint top = form->DocToClient(page.DeviceBounds.Left, page.DeviceBounds.Top);
     TDocHit hit;
     TPoint points[2];
@@ -91,6 +95,7 @@ void BM_RightPressBuildsTheMenu(benchmark::State& state) {
         SendMessageW(form->WindowHandle, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.X, p.Y));
     }
     benchmark::DoNotOptimize(items);
+    state.counters["pages"] = double(doc->Pages.Count);
     TrackDocContextMenu = nullptr;
     SetCurrentDocContextMenu(nullptr);
     doc.reset();
