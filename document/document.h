@@ -1350,9 +1350,10 @@ public:
     void DeleteCells(int32_t kind);
 
     // ---- section formats (section_operations.cpp) ----
-    // The target section takes the source section's formatting: format
+    // The target section takes the source section's formatting (format
     // block, page record, header and footer references, page numbering and
-    // note settings; one recorded step.
+    // note settings); when the two are neighbours, the break between them
+    // then goes, so that they become one section of that formatting.
     void AssignSectionFormat(TSection& target, const TSection& source);
 
     // ---- moves between cells and section joins (table_moves.cpp) ----

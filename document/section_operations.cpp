@@ -196,6 +196,21 @@ void TDoc::AssignSectionFormat(TSection& target, const TSection& source) {
     // the first paragraph of either section, so the boundary between them
     // is evaluated anew.
     TSubOperation::Do(std::make_unique<TAssignSectOperation>(*this, target, source));
+    const int32_t t = Sections.IndexOf(&target);
+    const int32_t s = Sections.IndexOf(&source);
+    if (t != s + 1 && s != t + 1) return;
+    // Both now have the same formatting, so either may give up its break:
+    // the earlier one's goes. A paragraph break in front of the section
+    // mark leaves the mark alone in a paragraph of its own, which goes with
+    // it; the text keeps its paragraphs.
+    RebuildSectionIndex();
+    const int32_t par = std::min(target.LastPar, source.LastPar);
+    if (par < 0 || par + 1 >= Pars.Count || !Par(par)->SectionBreak()) return;
+    const TStateFlag noNormalize(*this, kStateNoTableNormalize);
+    static const char16_t kReturn = u'\r';
+    InsertText(std::span(reinterpret_cast<const uint8_t*>(&kReturn), sizeof kReturn),
+               TDocPos{par, Par(par)->Length - 1, 0, 0}, 0);
+    DeleteRange(TDocPos{par + 1, 0, 0, 0}, kDeleteKeepNotes, TDocPos{par + 2, 0, 0, 0});
 }
 
 void TDoc::SetSectionHeaderRefs(TSection& section, TField* const (&refs)[kHeaderFooterSlots]) {

@@ -141,10 +141,6 @@ void RemoveSectionBreak(TDoc& doc, int32_t par) {
     if (!ended) return;
     const int32_t index = doc.Sections.IndexOf(ended);
     if (index >= 0 && index + 1 < doc.Sections.Count) doc.AssignSectionFormat(*doc.Sections.Item(index + 1), *ended);
-    // A break in front of the section mark leaves the mark alone in a
-    // paragraph of its own, which then goes with it.
-    InsertParBreak(doc, TDocPos{par, doc.Par(par)->Length - 1, 0, 0});
-    vlx::DeleteRange(doc, TDocPos{par + 1, 0, 0, 0}, 0, TDocPos{par + 2, 0, 0, 0});
 }
 
 // Inserts the row's missing cells and its end paragraph behind paragraph

@@ -447,14 +447,24 @@ TEST_F(TableConvertTest, ASectionTakesAnothersFormatting) {
     ASSERT_NE(second->PageNumberStart, 3);
     const std::string before = Dump();
     EditAndCheckUndo([&] { D.AssignSectionFormat(*second, *first); });
+    // Neighbours become one section of that formatting; the text keeps its
+    // two paragraphs.
+    ASSERT_EQ(D.Sections.Count, 1);
+    EXPECT_EQ(D.Sections.Item(0), second);
     EXPECT_EQ(second->PageNumberStart, 3);
     EXPECT_EQ(second->PageParams[kPageWidth], 15000);
+    EXPECT_EQ(D.Pars.Count, 2);
+    EXPECT_EQ(D.Par(0)->SectionBreak(), nullptr);
     EXPECT_NE(Dump(), before);
+    D.Undo(false);
+    EXPECT_EQ(Dump(), before);
     // Through the command: sections named by index, others refused.
     EXPECT_THROW(D.PerformCmdValue(kCmdAssignSectionFormat, 0, 2), EEditRefused);
     EXPECT_THROW(D.PerformCmdValue(kCmdAssignSectionFormat, -1, 0), EEditRefused);
+    EXPECT_EQ(Dump(), before);
     EXPECT_NO_THROW(D.PerformCmdValue(kCmdAssignSectionFormat, 0, 1));
-    EXPECT_EQ(first->PageNumberStart, second->PageNumberStart);
+    ASSERT_EQ(D.Sections.Count, 1);
+    EXPECT_NE(D.Sections.Item(0)->PageNumberStart, 3);
 }
 
 }  // namespace

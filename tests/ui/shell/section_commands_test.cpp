@@ -90,27 +90,47 @@ TEST_F(SectionCommandsTest, BreakKindCommandsChangeTheCaretSectionsBreak) {
     EXPECT_EQ(Dump(), start);
 }
 
-TEST_F(SectionCommandsTest, MergesTakeTheNeighboursFormatInBothDirections) {
+TEST_F(SectionCommandsTest, MergesJoinNeighboursInTheFormatOfOneInOneStep) {
     Open(kSectionsRtf);
     const std::string start = Dump();
+    const std::u16string text = MainText(Doc);
+    struct TCase {
+        int32_t Id;
+        int32_t Caret;  // the caret's paragraph, or -1 for the panel's section
+        int32_t Panel;  // the section highlighted in the panel
+        std::vector<int32_t> Columns;
+        std::vector<int32_t> LastPars;  // of each section left
+    };
+    const TCase cases[] = {
+            {15641, 0, -1, {2, 3}, {1, 2}},  // the caret's section takes the next one's format
+            {15642, 0, -1, {1, 3}, {1, 2}},  // the next section takes the caret's
+            {15641, 1, -1, {1, 3}, {0, 2}},
+            {15662, -1, 1, {1, 3}, {1, 2}},  // the highlighted and the previous one, in the previous one's format
+            {15663, -1, 1, {1, 3}, {0, 2}},  // the highlighted and the next one, in the next one's format
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Id << " at " << c.Caret << "/" << c.Panel);
+        if (c.Caret >= 0) Caret(c.Caret);
+        SetSectionsPanelCurrent(&Doc, c.Panel);
+        ExecuteCommand(c.Id);
+        EXPECT_EQ(Columns(), c.Columns);
+        std::vector<int32_t> lastPars;
+        Doc.RebuildSectionIndex();
+        for (int32_t i = 0; i < Doc.Sections.Count; ++i) lastPars.push_back(Doc.Sections.Item(i)->LastPar);
+        EXPECT_EQ(lastPars, c.LastPars);
+        // The text keeps its paragraphs; only the break went.
+        EXPECT_EQ(MainText(Doc), text);
+        EXPECT_EQ(Doc.Par(c.LastPars[0])->SectionBreak(), Doc.Sections.Item(0));
+        Doc.Undo();
+        EXPECT_EQ(Dump(), start);
+    }
+    // The merged document saves and reads back as two sections.
     Caret(0);
-    ExecuteCommand(15641);  // the caret's section takes the next one's format
-    EXPECT_EQ(Columns(), (std::vector<int32_t>{2, 2, 3}));
-    Doc.Undo();
-    EXPECT_EQ(Dump(), start);
-    Caret(0);
-    ExecuteCommand(15642);  // the next section takes the caret's
-    EXPECT_EQ(Columns(), (std::vector<int32_t>{1, 1, 3}));
-    Doc.Undo();
-
-    SetSectionsPanelCurrent(&Doc, 1);
-    ExecuteCommand(15662);
-    EXPECT_EQ(Columns(), (std::vector<int32_t>{1, 1, 3}));
-    Doc.Undo();
-    ExecuteCommand(15663);
-    EXPECT_EQ(Columns(), (std::vector<int32_t>{1, 3, 3}));
-    Doc.Undo();
-    EXPECT_EQ(Dump(), start);
+    ExecuteCommand(15641);
+    TDoc again;
+    ASSERT_NE(ReadRtfText(again, SavedRtf(Doc)), 0);
+    EXPECT_EQ(again.Sections.Count, 2);
+    EXPECT_EQ(MainText(again), text);
 }
 
 TEST_F(SectionCommandsTest, MergesAtTheFirstOrLastSectionDoNothingWhateverAvailabilitySays) {
