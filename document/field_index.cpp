@@ -35,8 +35,17 @@ void WalkMarkers(TPar& par, TOnMarker&& onMarker) {
     par.ResolveRuns();
     if (!(par.Flags & kParHasFieldMarkers)) return;
     const TMemory& t = *par.Text;
+    const uint8_t* data = t.Data;
+    const int32_t end = t.Size;
     int32_t pos = 0;
-    for (int32_t at = 0; at < t.Size;) {
+    for (int32_t at = 0; at < end;) {
+        // A run of plain units (neither 0 nor 1) takes a position each; the
+        // scan skips it in one go and checks only the item behind it.
+        int32_t plain = at;
+        while (plain <= end - 2 && ReadUnit(data + plain) > 1) plain += 2;
+        pos += (plain - at) / 2;
+        at = plain;
+        if (at >= end) break;
         const int32_t size = ItemSizeAt(t, at);
         if (size == kEscapeSize) {
             const uint8_t code = EscapeCode(t.Data + at);
@@ -949,6 +958,74 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     if (!sound) {
         index.MarkStale();
         return;
+    }
+    SetFlag(doc, kStateIndexEntriesValid, false);
+    SetFlag(doc, kStateSelectionFieldsValid, false);
+}
+
+void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t high) {
+    TDoc& doc = index.Doc;
+    TList& fields = doc.Fields;
+    const int32_t n = index.IndexedCount;
+    if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || index.LockedFields.Count > 0 ||
+        low < 0 || mid <= low || high <= mid || high > doc.Pars.Count || n > fields.Count || !WorthFollowing(index)) {
+        index.MarkStale();
+        return;
+    }
+    // The places change: the pending moves go first.
+    ApplyParShifts(index);
+    // The fields that start in the first group, from place a, and in the
+    // second, from place b, up to place c.
+    auto firstStartingFrom = [&](int32_t par) {
+        int32_t lo = 0, hi = n;
+        while (lo < hi) {
+            const int32_t at = lo + (hi - lo) / 2;
+            if (FieldAt(fields, at)->Range.Start.Par < par)
+                lo = at + 1;
+            else
+                hi = at;
+        }
+        return lo;
+    };
+    const int32_t a = firstStartingFrom(low);
+    const int32_t b = firstStartingFrom(mid);
+    const int32_t c = firstStartingFrom(high);
+    // Each field ends in the group it starts in, and is enclosed only by
+    // fields of that group; no field from before is open where the groups
+    // start. Bookmark names keep document order, so a bookmark among them
+    // is left to a scan.
+    bool sound = true;
+    auto inGroup = [&](const TField* g, int32_t from, int32_t to) {
+        return !g || (g->IndexPos >= from && g->IndexPos < to && FieldAt(fields, g->IndexPos) == g);
+    };
+    for (int32_t i = a; i < c && sound; ++i) {
+        const TField& f = *FieldAt(fields, i);
+        const int32_t from = i < b ? a : b;
+        const int32_t to = i < b ? b : c;
+        const int32_t lastPar = i < b ? mid - 1 : high - 1;
+        sound = f.IndexPos == i && f.ScanEnded && f.Range.End.Par <= lastPar && inGroup(f.EnclosingAtStart, from, to) &&
+                inGroup(f.EnclosingAtEnd, from, to) && !(f.Class == kFieldBookmark && !f.IsHiddenBookmark());
+    }
+    const TDocPos groupsStart{low, 0, 0, 0};
+    int32_t guard = 0;
+    for (const TField* g = a > 0 ? FieldAt(fields, a - 1) : nullptr; g && sound; g = g->EnclosingAtStart)
+        sound = ++guard <= kLongestChain && g->ScanEnded && CompareDocPos(g->Range.End, groupsStart) < 0;
+    if (!sound) {
+        index.MarkStale();
+        return;
+    }
+    // Nothing can fail from here on: the second group's fields come first.
+    std::vector<TField*> moved;
+    moved.reserve(size_t(c - a));
+    for (int32_t i = b; i < c; ++i) moved.push_back(FieldAt(fields, i));
+    for (int32_t i = a; i < b; ++i) moved.push_back(FieldAt(fields, i));
+    for (int32_t i = a; i < c; ++i) {
+        TField& f = *moved[size_t(i - a)];
+        const int32_t shift = f.Range.Start.Par < mid ? high - mid : low - mid;
+        f.Range.Start.Par += shift;
+        f.Range.End.Par += shift;
+        f.IndexPos = i;
+        fields.SetItem(i, &f);
     }
     SetFlag(doc, kStateIndexEntriesValid, false);
     SetFlag(doc, kStateSelectionFieldsValid, false);

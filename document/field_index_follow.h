@@ -34,6 +34,13 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
 // of the document's field list from slot.
 void FollowMarkersRemoved(TFieldIndex& index, TField& field, int32_t slot);
 
+// A step swapped two neighbouring groups of paragraphs: low to mid - 1 and
+// mid to high - 1 (the second now comes first), their text unchanged. The
+// fields of the two groups change places in the list and move with their
+// paragraphs; a field reaching out of its group, a bookmark among them or a
+// field open around them makes the index stale instead.
+void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t high);
+
 // Paragraphs a followed text edit put in or took out move the fields behind
 // it only as look-ups read them (see field_index.cpp): whether such moves
 // are pending, and applying all of them at once.

@@ -10,6 +10,9 @@
 
 #include "document/content_stream.h"
 #include "document/field.h"
+#include "document/field_index_follow.h"
+#include "document/layout/box.h"
+#include "document/layout/box_fill.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -37,6 +40,20 @@ int32_t ItemOfPos(const TMemory& text, int32_t pos) {
         at += n;
     }
     throw EContentStream("A position lies outside its paragraph");
+}
+
+// Footnote texts moved among themselves within their story change no page
+// but that of the moved note: a note stands on the page of its reference,
+// and the pages hold note paragraphs through their lines, whatever their
+// index. Text a page carries over to the next one is held by paragraph
+// indexes, so while some page carries footnote text over, every page from
+// the first paragraph whose index changes is laid out again.
+bool OnlyTheMovedNoteRelaysOut(const TDoc& doc, int32_t low, int32_t high) {
+    if (low < 0 || high > doc.Pars.Count || high <= low) return false;
+    if (doc.StoryOfPar(low) != kStoryFootnotes || doc.StoryOfPar(high - 1) != kStoryFootnotes) return false;
+    for (int32_t k = 0; k < doc.PageCount(); ++k)
+        if (HasPendingNotes(doc.PageAt(k)->PendingFootnotes.get())) return false;
+    return true;
 }
 
 // The offset of the last escape that takes a position, -1 when none.
@@ -167,7 +184,8 @@ void TMoveParsOperation::Undo() {
     const int32_t low = std::min(From, To);
     // Only the paragraphs between the two places change their indexes.
     const int32_t high = std::max(From + Count, To);
-    doc.InvalidateFromPar(std::min(low, doc.Pars.Count - 1));
+    const bool noteOnly = !CrossStory && !FieldSafe && OnlyTheMovedNoteRelaysOut(doc, low, high);
+    doc.InvalidateFromPar(std::min(noteOnly ? From : low, doc.Pars.Count - 1));
     auto move = [&] {
         // The paragraphs move: they leave and enter the list without being freed.
         TList& pars = doc.Pars.List();
@@ -189,7 +207,11 @@ void TMoveParsOperation::Undo() {
         }
         for (const intptr_t p : block) ParTextChanged(*reinterpret_cast<TPar*>(p));
     };
-    if (From + Count != To && Count > 0) {
+    // The two groups of paragraphs that change places: low to mid - 1 and
+    // mid to high - 1.
+    const int32_t mid = To > From ? From + Count : From;
+    const bool moved = From + Count != To && Count > 0;
+    if (moved) {
         // Note and header/footer texts that start at the first paragraph
         // touched keep starting there.
         if (FieldSafe) {
@@ -209,7 +231,9 @@ void TMoveParsOperation::Undo() {
     doc.StateFlags[kStateCollapsedBlocksStale] = 1;
     doc.StateFlags[kStateDocMapStale] = 1;
     doc.SectionsChanged();
-    doc.StateFlags[kStateFieldIndexStale] = 1;
+    // The fields move with their paragraphs (markers kept at the first
+    // paragraph touched have made the index stale already).
+    if (moved) FollowParsSwapped(doc.FieldIndex(), low, mid, high);
     doc.ClearTableCaches();
     doc.RestartSpellCheckIfIdle();
 }

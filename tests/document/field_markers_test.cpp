@@ -25,6 +25,7 @@
 #include "document/undo_steps.h"
 #include "foundation/encoding.h"
 #include "graphics/format_attributes.h"
+#include "tests/document/field_index_check.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -122,20 +123,27 @@ public:
 TDocPos P(int32_t par, int32_t offset) { return TDocPos{par, offset, 0, 0}; }
 
 // The edit, the text after it, and the text after undo (the original) and
-// redo (the edited one) again.
+// redo (the edited one) again. The dumps list the fields in the order of
+// the field list, which a stale index has not put in text order yet (how
+// many steps the index follows before it leaves the order to a scan is its
+// own affair): each dump is of the index as a scan leaves it.
 void ExpectEdit(TMarkedDoc& m, const std::function<void(TDoc&)>& edit, const std::string& expected) {
     TDoc& doc = *m.Doc;
+    auto dump = [&doc] {
+        doc.RebuildFieldIndex();
+        return DumpDocument(doc);
+    };
     const std::string before = m.Show();
-    const std::string dumpBefore = DumpDocument(doc);
+    const std::string dumpBefore = dump();
     InOperation(doc, [&] { edit(doc); });
     EXPECT_EQ(m.Show(), expected);
-    const std::string dumpAfter = DumpDocument(doc);
+    const std::string dumpAfter = dump();
     doc.Undo();
     EXPECT_EQ(m.Show(), before) << "undo";
-    EXPECT_EQ(DumpDocument(doc), dumpBefore) << "undo";
+    EXPECT_EQ(dump(), dumpBefore) << "undo";
     doc.Redo();
     EXPECT_EQ(m.Show(), expected) << "redo";
-    EXPECT_EQ(DumpDocument(doc), dumpAfter) << "redo";
+    EXPECT_EQ(dump(), dumpAfter) << "redo";
 }
 
 enum TEditKind { kDelete, kInsert, kReplace };
@@ -346,6 +354,43 @@ TEST(FieldMarkerSteps, NoteTextsOfManyNotesFollowTheOrderOfTheirMarks) {
         m.Doc->RebuildFieldIndex();
         ExpectEdit(
                 m, [](TDoc& d) { d.SortNoteTexts(); }, "a[1*]1b[2*]2c[3*]3d[4*]4e¶" + c.Expected);
+    }
+}
+
+// Note texts moved among themselves take their fields along: the index
+// follows each move without a scan and agrees with one, through undo and
+// redo. A link from one note text into the next stays with neither group
+// of a move: the index leaves that to a scan.
+TEST(FieldMarkerSteps, NoteTextsMovedIntoOrderAreFollowedByTheFieldIndex) {
+    const struct {
+        const char* Notes;
+        bool Followed;
+    } cases[] = {
+            {"#[5A¶]5/[7C¶]7/[6B¶]6/[8D¶/E¶]8", true},
+            {"#[8D¶/E¶]8/[7C¶]7/[6B¶]6/[5A¶]5", true},
+            {"#[6B¶]6/X¶/[5A¶]5/[7C¶]7/[8D¶/E¶]8", true},
+            {"#[6B[9¶]6/[5A]9¶]5/[7C¶]7/[8D¶/E¶]8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Notes);
+        std::vector<TFieldKind> kinds{kNoteMark, kNoteMark, kNoteMark, kNoteMark,
+                                      kNoteText, kNoteText, kNoteText, kNoteText};
+        if (!c.Followed) kinds.push_back(kLink);
+        TMarkedDoc m(std::string("a[1*]1b[2*]2c[3*]3d[4*]4e¶") + c.Notes, kinds);
+        for (size_t k = 0; k < 4; ++k) {
+            m.Fields[k]->Linked = m.Fields[k + 4];
+            m.Fields[k + 4]->Linked = m.Fields[k];
+        }
+        TDoc& doc = *m.Doc;
+        doc.RebuildFieldIndex();
+        InOperation(doc, [&] { doc.SortNoteTexts(); });
+        EXPECT_EQ(doc.FieldIndex().IsStale(), !c.Followed);
+        EXPECT_EQ(FieldIndexDisagreement(doc), "");
+        doc.Undo();
+        EXPECT_EQ(doc.FieldIndex().IsStale(), !c.Followed) << "undo";
+        EXPECT_EQ(FieldIndexDisagreement(doc), "") << "undo";
+        doc.Redo();
+        EXPECT_EQ(FieldIndexDisagreement(doc), "") << "redo";
     }
 }
 

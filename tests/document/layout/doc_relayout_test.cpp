@@ -264,5 +264,49 @@ TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToFivePastT
     EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
 }
 
+// Footnotes put in out of order (each note's text is moved among the
+// others into the order of the references) and undone one by one: after
+// every step the pages are those of a layout from scratch. With one long
+// note running over a page, the note texts are held by index and every
+// page from the first moved note is laid out again; without it, undoing
+// the last note keeps the pages before its own.
+TEST(RelayoutAfterUndo, FootnotesUndoneOneByOneGiveTheLayoutFromScratch) {
+    for (const bool longNote : {false, true}) {
+        SCOPED_TRACE(longNote ? "a note runs over" : "short notes");
+        std::string body = Lines(80);
+        if (longNote) {
+            std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} ";
+            for (int32_t i = 0; i < 25; ++i) note += "Note line\\line ";
+            body = Lines(9) + Line("", "With note" + note + "}") + Lines(70);
+        }
+        TShown shown(Rtf("", body));
+        TDoc& doc = shown.Doc;
+        doc.PaginateToEnd();
+        TInsertNote_Options options;
+        int32_t inserted = 0;
+        for (const int32_t par : {70, 12, 45, 3, 58, 30, 77, 20}) {
+            doc.Caret = TDocPos{par, 2, 0, 0};
+            doc.PerformCmdData(kCmdInsertNote, reinterpret_cast<intptr_t>(&options));
+            ++inserted;
+        }
+        doc.PaginateToEnd();
+        EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, doc.PageCount())), "");
+        for (int32_t step = 0; step < inserted; ++step) {
+            SCOPED_TRACE("undo " + std::to_string(step + 1));
+            doc.PaginateToEnd();
+            MarkPages(doc);
+            doc.Undo();
+            doc.PaginateToEnd();
+            const int32_t kept = CountKeptPages(doc);
+            // The last note inserted stands on page 2 or later.
+            if (step == 0 && !longNote) {
+                EXPECT_GE(kept, 1);
+            }
+            EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, doc.PageCount())), "");
+        }
+        EXPECT_EQ(doc.StoryParCounts[kStoryFootnotes], longNote ? 1 : 0);
+    }
+}
+
 }  // namespace
 }  // namespace vlx
