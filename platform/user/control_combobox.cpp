@@ -518,8 +518,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TComboState& s = *state;
     switch (msg) {
         case WM_NCCREATE:
-            // The combo box draws its own edge.
+            // The combo box draws its own edge; its scroll bar styles are
+            // the list's, so the field keeps the whole width (else the room
+            // of a scroll bar that is never drawn stays unpainted).
             SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CLIENTEDGE));
+            SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR(WS_VSCROLL | WS_HSCROLL));
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         case WM_CREATE: Create(s, reinterpret_cast<const CREATESTRUCTW*>(lParam)); return s.Dead ? -1 : 0;
         case WM_DESTROY:

@@ -221,6 +221,20 @@ void RefreshBandState(TCommandBarBand* band) {
         if ((band->VisibleMask >> id & 1u) && band->Bars[size_t(id)]) RefreshCommandBarState(band->Bars[size_t(id)]);
 }
 
+void UpdateCategoryLabel(TCommandBarBand* band) {
+    TCommandBarCatHintWindow* label = ShownCategoryLabel();
+    if (!band || !label || !ActiveToolbarSettings().CategoryLabels) return;
+    std::u16string text = TCommandBarCatHintWindow::GetCategoryText(label->Bar);
+    if (text == label->Text) return;
+    label->Text = std::move(text);
+    for (TCommandBar* bar : band->Bars)
+        if (bar && bar->OverflowShown) {
+            bar->HideOverflow();
+            bar->ShowOverflow();
+        }
+    label->Invalidate();
+}
+
 void HideAllOverflows(TCommandBarBand* band) {
     if (!band) return;
     for (TCommandBar* bar : band->Bars)

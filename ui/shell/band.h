@@ -59,6 +59,9 @@ private:
 
 void RefreshBandState(TCommandBarBand* band);
 void HideAllOverflows(TCommandBarBand* band);
+// Brings the shown category label's text up to date; a changed text
+// reopens the open overflow windows, which places the label again.
+void UpdateCategoryLabel(TCommandBarBand* band);
 void HideAllExtendedHints(TCommandBarBand* band);
 // The child control with that command id (searching from the last child).
 TControl* FindCommandControl(TWinControl* container, int32_t commandId);

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "document/document.h"
+#include "document/field.h"
+#include "document/layout/shape.h"
+#include "document/paragraph.h"
+#include "document/text_support.h"
 #include "foundation/config_manager.h"
+#include "foundation/format.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
@@ -11,8 +17,10 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user_api.h"
+#include "ui/docwindow/doc_dispatcher.h"
 #include "ui/framework/app.h"
 #include "ui/framework/messages.h"
+#include "ui/framework/rich_viewer.h"
 #include "ui/framework/window_procs.h"
 #include "ui/shell/command_bar_combo.h"
 #include "ui/shell/command_names.h"
@@ -44,15 +52,49 @@ int64_t Ticks() {
     return t == 0 ? 1 : t;  // 0 means "not counting"
 }
 
+const TToolbarMetrics& M() { return ToolbarMetrics(); }
+
+// The extended hint: a hint window whose client is a rich-text viewer
+// showing the command's hint with its markup.
 class TCommandBarExtHintWindow final : public THintWindow {
 public:
-    using THintWindow::THintWindow;
+    explicit TCommandBarExtHintWindow(TComponent* owner) : THintWindow(owner) {
+        Viewer = CreateChildControl<TRichViewer>(this);
+    }
+    void Paint() override {}
+    // Fills the viewer with the command's rich hint: 300 pixels wide, then
+    // as narrow as its lines allow (not below the text margin + 100).
+    SIZE Fill(int32_t command) {
+        Hint = BuildCommandHint(command);
+        Viewer->SetBounds(0, 0, 300, Viewer->Height);
+        Viewer->SetText(Utf8ToUtf16(Hint));
+        Viewer->FitWidth(M().HintTextMargin + 100);
+        const int32_t height = int32_t(Viewer->Lines.size()) * Viewer->LineHeight + 2 * Viewer->Margin;
+        Viewer->SetBounds(0, 0, Viewer->Width, height);
+        return SIZE{Viewer->Width, height};
+    }
     TCommandBar* Bar = nullptr;
+    TRichViewer* Viewer = nullptr;
 };
 
 TCommandBarExtHintWindow* extHint = nullptr;
+TCommandBarCatHintWindow* catHint = nullptr;
 
-const TToolbarMetrics& M() { return ToolbarMetrics(); }
+bool CategoryLabelsOn() { return ActiveToolbarSettings().CategoryLabels != 0; }
+
+RECT MonitorOf(POINT p) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcMonitor;
+}
+
+RECT WorkAreaOf(POINT p) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
 
 TCommandBar* OwnerOf(TCommandBar* bar) { return bar && bar->IsOverflowBar && bar->OwnerBar ? bar->OwnerBar : bar; }
 
@@ -72,28 +114,6 @@ std::string ItemHint(const TCommandBar* bar, int32_t id) {
 int32_t CommandBarSide() { return ToolbarPosition(); }
 
 // ---------------------------------------------------------------- extended hints
-
-std::u16string ExtendedHintText(int32_t commandId) {
-    const std::string markup = BuildCommandHint(commandId);
-    std::string plain;
-    plain.reserve(markup.size());
-    for (size_t i = 0; i < markup.size(); ++i) {
-        if (markup[i] == '^' && i + 1 < markup.size()) {
-            const char code = markup[i + 1];
-            if (code == 'p') {
-                plain += '\n';
-                ++i;
-                continue;
-            }
-            if (code == 'b' || code == 'd' || code == 'C' || code == 'D' || code == 'A') {
-                ++i;
-                continue;
-            }
-        }
-        plain += markup[i];
-    }
-    return Utf8ToUtf16(plain);
-}
 
 void StartExtendedHintTimer(TCommandBar* bar, TControl* control) {
     bar = OwnerOf(bar);
@@ -125,6 +145,8 @@ THintWindow* ShownExtendedHint() { return extHint && extHint->Bar ? extHint : nu
 void FreeCommandBarWindows() {
     delete extHint;
     extHint = nullptr;
+    delete catHint;
+    catHint = nullptr;
 }
 
 bool IsMenuModeActive() {
@@ -422,22 +444,9 @@ void TCommandBar::TimerTick() {
             if (!extHint) extHint = new TCommandBarExtHintWindow(nullptr);
             if (extHint->Bar && extHint->Bar != this) HideExtendedHint(extHint->Bar);
             extHint->Bar = this;
-            const std::string text = Utf16ToUtf8(ExtendedHintText(HintCommand));
-            RECT size = extHint->CalcHintRect(300, text);
-            const int32_t hw = size.right - size.left, hh = size.bottom - size.top;
-            // Beside the bar, or below it for a band bar; kept on the screen.
-            const TToolbarMetrics& metrics = M();
-            RECT bar{};
-            GetWindowRect(WindowHandle, &bar);
-            POINT cursor{};
-            GetCursorPos(&cursor);
-            int32_t x = cursor.x, y = bar.top;
-            if (!FreeStanding) y += metrics.HintGap + (bar.bottom - bar.top);
-            if (Side != 0 && !FreeStanding) {
-                x = Side == 1 ? bar.right + metrics.HintGap : bar.left - metrics.HintGap - hw;
-                y = cursor.y;
-            }
-            extHint->ActivateHint(RECT{x, y, x + hw, y + hh}, text);
+            const SIZE size = extHint->Fill(HintCommand);
+            const POINT at = ExtendedHintPlace(size.cx, size.cy);
+            extHint->ActivateHint(RECT{at.x, at.y, at.x + size.cx, at.y + size.cy}, extHint->Hint);
         }
     } else if (IsExtendedHintShownFor(this)) {
         HideExtendedHint(this);
@@ -449,6 +458,56 @@ void TCommandBar::TimerTick() {
         if (local.x < 0 || local.y < 0 || local.x >= HintControl->Width || local.y >= HintControl->Height)
             HideExtendedHint(this);
     }
+}
+
+// Where the extended hint of width w and height h stands: beside the bar's
+// open overflow window in the side positions, else right of the bar and
+// below it (band bars), moved onto the monitor and above the work area's
+// bottom.
+POINT TCommandBar::ExtendedHintPlace(int32_t w, int32_t h) const {
+    const TToolbarMetrics& m = M();
+    const bool labels = CategoryLabelsOn();
+    RECT bar{};
+    GetWindowRect(WindowHandle, &bar);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const RECT monitor = MonitorOf(cursor), work = WorkAreaOf(cursor);
+    const TCommandBar* inner = OverflowBar();
+    const bool innerItems = inner && inner->GetControlCount() > 0;
+    const bool overflowOpen = OverflowShown && Overflow && Overflow->HandleAllocated();
+    RECT window{};
+    if (overflowOpen) GetWindowRect(Overflow->WindowHandle, &window);
+    const bool labelShown = labels && catHint && catHint->Bar == this && catHint->HandleAllocated() &&
+                            IsWindowVisible(catHint->WindowHandle);
+    RECT label{};
+    if (labelShown) GetWindowRect(catHint->WindowHandle, &label);
+    const int32_t width = Width;
+    POINT at{};
+    if (!FreeStanding && Overflow && Side != 0) {
+        at.x = Side == 1 ? bar.left + m.HintGap + width : bar.left - m.HintGap - w;
+        if ((labels || innerItems) && overflowOpen) {
+            at.y = m.HintGap + (labelShown ? label.bottom : window.bottom);
+            if (at.y + h > work.bottom) at.y = window.top - m.HintGap - h;
+        } else {
+            at.y = std::min<int32_t>(cursor.y, work.bottom - h);
+        }
+        return at;
+    }
+    const bool classic = ClassicToolbarsChosen() && Tag == kClassicBar;
+    if (classic || (Overflow && !labels && !innerItems)) {
+        at.x = cursor.x;
+    } else {
+        int32_t wide = width;
+        if (overflowOpen && labelShown) wide = std::max<int32_t>(wide, label.right - bar.left);
+        at.x = bar.left + m.HintGap + wide;
+    }
+    if (at.x + w > monitor.right) at.x = bar.left - m.HintGap - w;
+    at.x = std::max<int32_t>(at.x, monitor.left);
+    at.y = bar.top;
+    if (!FreeStanding) at.y += m.HintGap + Height;
+    if (classic && overflowOpen) at.y += window.bottom - window.top;
+    if (at.y + h > work.bottom) at.y = bar.top - m.HintGap - h;
+    return at;
 }
 
 void TCommandBar::TrackHover() {
@@ -465,6 +524,11 @@ void TCommandBar::TrackHover() {
         POINT p{};
         GetCursorPos(&p);
         engaged = PtInRect(&r, p) != 0;
+        if (!engaged && CategoryLabelsOn() && UsesCategoryLabel() && catHint && catHint->Bar == this &&
+            catHint->HandleAllocated()) {
+            GetWindowRect(catHint->WindowHandle, &r);
+            engaged = PtInRect(&r, p) != 0;
+        }
     }
     const int64_t now = Ticks();
     if (!engaged) {
@@ -495,23 +559,33 @@ void TCommandBar::TrackHover() {
 void TCommandBar::ShowOverflow() {
     if (!HasOverflow || !Overflow || OverflowShown) return;
     TCommandBar* inner = OverflowBar();
-    if (!inner || inner->GetControlCount() == 0) return;
+    const bool labels = CategoryLabelsOn();
+    const bool empty = !inner || inner->GetControlCount() == 0;
+    // Without items the window opens only to show the bar's label.
+    if (!inner || (empty && !(labels && UsesCategoryLabel()))) return;
     if (TWinControl* parent = Parent)
         for (int32_t i = 0; i < parent->GetControlCount(); ++i)
             if (auto* other = dynamic_cast<TCommandBar*>(parent->GetControl(i)); other && other != this)
                 other->HideOverflow();
     OverflowShown = 1;
+    TCommandBarCatHintWindow* label = labels ? CategoryLabel() : nullptr;
+    if (label) label->Text = TCommandBarCatHintWindow::GetCategoryText(this);
     inner->RightSide = RightSide;
     RECT bar{};
     GetWindowRect(WindowHandle, &bar);
     int32_t x = bar.left, y = bar.bottom;
-    const int32_t width = Side == 0 ? Width : inner->Width;
-    if (Side == 1) {
-        x = bar.right - 1;
-        y = bar.top;
-    } else if (Side == 2) {
-        x = bar.left - (width - 1);
-        y = bar.top;
+    int32_t width = Side == 0 ? Width : inner->Width;
+    if (Side != 0 && empty && label) {
+        std::u16string shown = label->Text;
+        std::replace(shown.begin(), shown.end(), u'\r', u'\n');
+        RECT r{0, 0, 0, 0};
+        DrawTextW(label->Canvas->GetHandle(), shown.c_str(), int(shown.size()), &r, DT_CALCRECT | DT_NOPREFIX);
+        width = r.right - r.left + 50;
+    }
+    if (Side != 0) {
+        x = Side == 1 ? bar.right - 1 : bar.left - (width - 1);
+        const RECT monitor = MonitorOf(POINT{bar.left, bar.top});
+        y = std::min<int32_t>(bar.top, monitor.bottom - inner->Height - 30 - (labels ? 30 : 0));
     }
     Overflow->SetBounds(x, y, width, inner->Height);
     inner->SetBounds(0, 0, width, inner->Height);
@@ -519,12 +593,24 @@ void TCommandBar::ShowOverflow() {
     Overflow->Visible = true;
     inner->SetVisible(true);
     if (inner->HandleAllocated()) ShowWindow(inner->WindowHandle, SW_SHOWNA);
+    if (label) {
+        label->Bar = this;
+        if (UsesCategoryLabel())
+            label->PlaceBelow(RECT{x, y, x + width, y + inner->Height});
+        else if (label->HandleAllocated())
+            ShowWindow(label->WindowHandle, SW_HIDE);
+    }
     Invalidate();
     HoverTick = LeaveTick = 0;
 }
 
 void TCommandBar::HideOverflow() {
     if (OverflowShown) {
+        if (catHint && catHint->Bar == this) {
+            if (catHint->HandleAllocated()) ShowWindow(catHint->WindowHandle, SW_HIDE);
+            catHint->Visible = false;
+            catHint->Bar = nullptr;
+        }
         if (Overflow && Overflow->HandleAllocated()) ShowWindow(Overflow->WindowHandle, SW_HIDE);
         if (Overflow) Overflow->Visible = false;
         OverflowShown = 0;
@@ -674,6 +760,148 @@ const TMessageTable& TExtCommandBarForm::Messages() {
     static const TMessageTable table(&TCustomControl::Messages(),
                                      {On<&TExtCommandBarForm::WMMouseActivate>(WM_MOUSEACTIVATE)});
     return table;
+}
+
+// ---------------------------------------------------------------- category label
+
+namespace {
+
+struct TCategoryCounts {
+    int32_t Hyperlinks = 0, Pictures = 0, Rules = 0, Footnotes = 0, Endnotes = 0, DropCaps = 0;
+};
+
+TCategoryCounts CountCategoryObjects(TDoc& doc) {
+    TCategoryCounts counts;
+    for (const TField* field : doc.Fields) {
+        if (field->Class == kFieldInstruction && field->Type == kFieldTypeHyperlink) ++counts.Hyperlinks;
+        if (field->Class == kFieldNoteText) ++(field->NoteKind == 0 ? counts.Footnotes : counts.Endnotes);
+        if (field->Class == kFieldDropCap) ++counts.DropCaps;
+    }
+    for (int32_t p = 0; p < doc.Pars.Count; ++p) {
+        TPar& par = *doc.Par(p);
+        if ((par.Flags & kParRunsResolved) && !(par.Flags & (kParHasInlineObject | kParHasHorizontalRule))) continue;
+        const TParText text(par);
+        for (int32_t k = 0; k < par.Length; ++k) {
+            if (text.At(k) != kPlainObject) continue;
+            if (const TShape* shape = doc.ShapeAt(MakePos(p, k)))
+                ++(shape->IsHorizontalRule() ? counts.Rules : counts.Pictures);
+        }
+    }
+    return counts;
+}
+
+}  // namespace
+
+TCommandBarCatHintWindow::TCommandBarCatHintWindow(TComponent* owner) : TCustomControl(owner) { Visible = false; }
+
+void TCommandBarCatHintWindow::CreateParams(TCreateParams& params) {
+    TCustomControl::CreateParams(params);
+    params.Style = WS_POPUP;
+    params.ExStyle = WS_EX_TOOLWINDOW;
+    params.WndParent = nullptr;
+}
+
+void TCommandBarCatHintWindow::WMMouseActivate(TMessage& m) { m.Result = MA_NOACTIVATE; }
+
+void TCommandBarCatHintWindow::WMLButtonUp(TMessage& m) {
+    DefaultHandler(m);
+    if (Bar) Bar->Click();
+}
+
+std::u16string TCommandBarCatHintWindow::GetCategoryText(const TCommandBar* bar) {
+    if (!bar) return {};
+    const int32_t id = int32_t(bar->Tag);
+    const std::u16string name = Utf8ToUtf16(CommandBarName(id));
+    TDoc* doc = Customizing() ? nullptr : ActiveDocument();
+    if (!doc) return name;
+    const auto counted = [&](const char16_t* format, int32_t count) {
+        return count > 1 ? FormatW(format, {count}) : name;
+    };
+    switch (id) {
+        case 11:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 28: {
+            const TCategoryCounts c = CountCategoryObjects(*doc);
+            if (id == 11) return counted(u"Hyperlinks (%d)", c.Hyperlinks);
+            if (id == 20) return counted(u"Pictures (%d)", c.Pictures);
+            if (id == 21) return counted(u"Horizontal\rLines (%d)", c.Rules);
+            if (id == 22) return counted(u"Footnotes (%d)", c.Footnotes);
+            if (id == 23) return counted(u"Endnotes (%d)", c.Endnotes);
+            if (id == 28) return counted(u"Drop Caps (%d)", c.DropCaps);
+            return FormatW(u"Footnotes (%d) &\rEndnotes (%d)", {c.Footnotes, c.Endnotes});
+        }
+        default: return name;
+    }
+}
+
+void TCommandBarCatHintWindow::PlaceBelow(RECT rect) {
+    const TToolbarMetrics& m = M();
+    const RECT monitor = MonitorOf(POINT{rect.left, rect.bottom});
+    std::u16string shown = Text;
+    std::replace(shown.begin(), shown.end(), u'\r', u'\n');
+    RECT r{0, 0, std::max<int32_t>(1, monitor.right - rect.left), 0};
+    HDC dc = Canvas->GetHandle();
+    DrawTextW(dc, shown.c_str(), int(shown.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    int32_t width = r.right - r.left + 2 * m.HintTextMargin;
+    const int32_t height = r.bottom - r.top + 2 * m.HintTextMargin;
+    width = std::max<int32_t>(width, rect.right - rect.left);
+    int32_t x = rect.left;
+    if (x + width > monitor.right) x = monitor.right - width;
+    x = std::max<int32_t>(x, monitor.left);
+    SetBounds(x, rect.bottom, width, height);
+    SetWindowPos(GetHandle(), HWND_TOP, x, rect.bottom, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Visible = true;
+    Invalidate();
+}
+
+void TCommandBarCatHintWindow::Paint() {
+    const TToolbarMetrics& m = M();
+    HDC dc = Canvas->GetHandle();
+    RECT r = GetClientRect();
+    HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
+    FillRect(dc, &r, face);
+    DeleteObject(face);
+    const int32_t lw = std::max(1, m.LineWidth);
+    HBRUSH grey = HBRUSH(GetStockObject(GRAY_BRUSH));
+    const auto strip = [&](RECT s) { FillRect(dc, &s, grey); };
+    strip(RECT{r.left, r.top, r.left + lw, r.bottom});
+    strip(RECT{r.right - lw, r.top, r.right, r.bottom});
+    strip(RECT{r.left, r.bottom - lw, r.right, r.bottom});
+    const TCommandBar* inner = Bar ? Bar->OverflowBar() : nullptr;
+    if (Bar && Bar->Side != 0 && (!inner || inner->GetControlCount() == 0))
+        strip(RECT{r.left, r.top, r.right, r.top + lw});
+    std::u16string shown = Text;
+    std::replace(shown.begin(), shown.end(), u'\r', u'\n');
+    RECT text{r.left, r.top + m.HintTextMargin, r.right, r.bottom};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(clInfoText));
+    DrawTextW(dc, shown.c_str(), int(shown.size()), &text, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+const TClassInfo& TCommandBarCatHintWindow::ClassInfo() {
+    static const TClassInfo info{"TCommandBarCatHintWindow", &TCustomControl::ClassInfo(), {}, {}, {}};
+    return info;
+}
+
+const TMessageTable& TCommandBarCatHintWindow::Messages() {
+    static const TMessageTable table(&TCustomControl::Messages(),
+                                     {On<&TCommandBarCatHintWindow::WMMouseActivate>(WM_MOUSEACTIVATE),
+                                      On<&TCommandBarCatHintWindow::WMLButtonUp>(WM_LBUTTONUP)});
+    return table;
+}
+
+TCommandBarCatHintWindow* CategoryLabel() {
+    if (!catHint) catHint = new TCommandBarCatHintWindow(nullptr);
+    return catHint;
+}
+
+TCommandBarCatHintWindow* ShownCategoryLabel() {
+    return catHint && catHint->Bar && catHint->HandleAllocated() && IsWindowVisible(catHint->WindowHandle) ? catHint
+                                                                                                           : nullptr;
 }
 
 // ---------------------------------------------------------------- building

@@ -124,6 +124,8 @@ public:
     // One tick of the bar's timer: hover, then the extended hint.
     void TimerTick();
     bool UsesCategoryLabel() const;
+    // The screen place of an extended hint of this size for this bar.
+    POINT ExtendedHintPlace(int32_t width, int32_t height) const;
     bool CursorInside(int32_t inset) const;
     // The inner bar of the overflow window; nullptr without one.
     TCommandBar* OverflowBar() const;
@@ -181,6 +183,38 @@ public:
     TCommandBar* InnerBar = nullptr;
 };
 
+// The category label under an open overflow window: the bar's name, with
+// the document's counts for some bars. One label serves every bar; it
+// belongs to the bar whose overflow window shows it.
+class TCommandBarCatHintWindow : public TCustomControl {
+public:
+    explicit TCommandBarCatHintWindow(TComponent* owner);
+
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    static const TMessageTable& Messages();
+    const TMessageTable& MessageTable() const override { return Messages(); }
+
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+    void WMMouseActivate(TMessage& m);
+    void WMLButtonUp(TMessage& m);
+
+    // The label's text for a bar (a CR splits it into two lines).
+    static std::u16string GetCategoryText(const TCommandBar* bar);
+    // Sizes the label to its text and puts it under rect (screen
+    // coordinates), at least as wide as rect reaches, on the monitor.
+    void PlaceBelow(RECT rect);
+
+    TCommandBar* Bar = nullptr;
+    std::u16string Text;
+};
+
+// The shared category label (created on first use).
+TCommandBarCatHintWindow* CategoryLabel();
+// The label while it shows under some bar's overflow window; else nullptr.
+TCommandBarCatHintWindow* ShownCategoryLabel();
+
 // (Re)creates the bar's items from ids, starting at startIndex, up to the
 // first 0 or the end.
 void BuildCommandBar(TCommandBar* bar, std::span<const int32_t> ids, int32_t startIndex, uint32_t flags, int32_t barId,
@@ -193,9 +227,6 @@ void RefreshCommandBarState(TCommandBar* bar);
 void StartExtendedHintTimer(TCommandBar* bar, TControl* control);
 void HideExtendedHint(TCommandBar* bar);
 bool IsExtendedHintShownFor(TCommandBar* bar);
-// The text the extended hint shows for a command (its name, hot key and
-// rich hint, with the reason when it is unavailable), as plain lines.
-std::u16string ExtendedHintText(int32_t commandId);
 // The shown extended hint's window; nullptr when none is shown.
 THintWindow* ShownExtendedHint();
 // Tick count 3000 ms after the last extended hint closed.

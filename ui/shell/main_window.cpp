@@ -8,16 +8,20 @@
 #include "document/document.h"
 #include "document/guarded_edit.h"
 #include "document/operations.h"
+#include "document/selection.h"
 #include "document/state_flags.h"
+#include "document/statistics.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
 #include "formats/save.h"
 #include "foundation/exception.h"
+#include "foundation/file_utils.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/shell/drop_files.h"
 #include "platform/user/menu_api.h"
@@ -31,6 +35,7 @@
 #include "ui/docwindow/doc_projects.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/controls.h"
+#include "ui/framework/languages.h"
 #include "ui/framework/menus.h"
 #include "ui/framework/window_procs.h"
 #include "ui/shell/band.h"
@@ -40,6 +45,7 @@
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window_timers.h"
+#include "ui/shell/project_commands.h"
 #include "ui/shell/proofing_commands.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/writing_target.h"
@@ -187,6 +193,77 @@ bool TMainForm2::StatusBarShown() const {
     return state.Blink || state.NotificationExists;
 }
 
+namespace {
+
+// The counts of panels 7 to 10 and what they were counted for. They are
+// counted again when the document, its history, its selection or the
+// documents selected in the document bar change; while typing goes on in
+// one operation, at most every half second.
+struct TStatusCounts {
+    const TDoc* Doc = nullptr;
+    uint32_t Operation = 0;
+    int32_t UndoIndex = -1;
+    TDocRange Selection{};
+    bool HasSelection = false;
+    int32_t SelectedDocs = 0;
+    uint32_t Tick = 0;
+    bool Valid = false;
+    int64_t CharsWithoutSpaces = 0, CharsWithSpaces = 0, Words = 0, FileSize = 0;
+    bool HasFileSize = false;
+};
+TStatusCounts statusCounts;
+
+// The stored file's size; -1 without one.
+int64_t DocumentFileSize(const TDoc& doc) {
+    if (doc.FileName.empty()) return -1;
+    return GetFileSizeByName(doc.FileName);
+}
+
+// The statistics source of the count panels: the active document (its
+// selection when it has one), or, with several documents selected in the
+// document bar and no selection, the sums over those documents. Counts are
+// taken in 64 bits.
+void CountForStatusBar(TDoc& doc, const std::vector<TDoc*>& selected, TStatusCounts& c) {
+    c.CharsWithoutSpaces = c.CharsWithSpaces = c.Words = c.FileSize = 0;
+    c.HasFileSize = false;
+    const auto count = [&](TDoc& d, bool wholeDocument) {
+        DocStatistics stats;
+        TStateFlag cheap(d, kStateStatisticsBackground);
+        if (wholeDocument && d.HasSelection()) {
+            const TDocPos caret = d.Caret;
+            TPooledFragment saved(AcquireFragment());
+            saved->Assign(*d.Selection);
+            d.Selection->Clear();
+            d.Statistics(false, stats);
+            d.Selection->Assign(*saved);
+            d.Caret = caret;
+        } else {
+            d.Statistics(false, stats);
+        }
+        c.CharsWithoutSpaces += stats.CharsWithoutSpaces;
+        c.CharsWithSpaces += stats.CharsWithSpaces;
+        c.Words += stats.Words;
+    };
+    const auto size = [&](const TDoc& d) {
+        const int64_t bytes = DocumentFileSize(d);
+        if (bytes < 0) return;
+        c.FileSize += bytes;
+        c.HasFileSize = true;
+    };
+    if (selected.size() >= 2) {
+        if (doc.HasSelection())
+            count(doc, false);
+        else
+            for (TDoc* d : selected) count(*d, true);
+        for (const TDoc* d : selected) size(*d);
+    } else {
+        count(doc, false);
+        size(doc);
+    }
+}
+
+}  // namespace
+
 void TMainForm2::UpdateStatusBarTexts() {
     TStatusBar* bar = StatusBarControl;
     if (!bar) return;
@@ -220,6 +297,9 @@ void TMainForm2::UpdateStatusBarTexts() {
     s.TargetAmount = target ? target->Amount : 0;
     s.TargetUnit = target ? target->Unit : 0;
     s.TargetProgress = target ? target->Progress : 0;
+    // Which panels show follows the bar's present width, not the last fit
+    // (a bar not laid out yet computes them all).
+    if (bar->Width > 0) bar->FitPanels();
     const auto shown = [bar](int32_t p) { return bar->PanelShown(p); };
     if (shown(kSbPage)) {
         const int32_t section = std::max(0, doc->Sections.IndexOf(doc->SectionOfPar(doc->Caret.Par))) + 1;
@@ -230,6 +310,44 @@ void TMainForm2::UpdateStatusBarTexts() {
         } else {
             bar->SetPanelText(kSbPage, FormatW(u"Sec %d/%d", {section, s.SectionCount}));
         }
+    }
+    if (shown(kSbLanguage)) {
+        TCharFormat format{};
+        if (doc->HasSelection())
+            doc->MergedCharFormat(*doc->Selection, format);
+        else
+            format = doc->CurCharFormat;
+        const int32_t language = format[kCharLanguage];
+        bar->SetPanelText(kSbLanguage, language == kUndefined32 ? std::u16string() : LanguageName(language));
+    }
+    if (shown(kSbCharsNoSpaces) || shown(kSbChars) || shown(kSbWords) || shown(kSbFileSize)) {
+        const std::vector<TDoc*>& selected = SelectedDocuments();
+        TStatusCounts& c = statusCounts;
+        const TDocRange range = doc->HasSelection() && doc->Selection->Count() > 0 ? *doc->Selection->GetRange(0)
+                                                                                   : TDocRange{doc->Caret, doc->Caret};
+        const uint32_t now = GetTickCount();
+        const bool sameState = c.Valid && c.Doc == doc && c.Operation == doc->LastOperationId() &&
+                               c.UndoIndex == doc->UndoIndex && c.HasSelection == doc->HasSelection() &&
+                               c.SelectedDocs == int32_t(selected.size());
+        const bool moved = !SameRange(c.Selection, range);
+        // Typing in one operation only moves the caret: counted again once
+        // half a second has passed.
+        const bool typing = sameState && !c.HasSelection;
+        if (!sameState || (moved && !(typing && now - c.Tick < 500))) {
+            CountForStatusBar(*doc, selected, c);
+            c.Doc = doc;
+            c.Operation = doc->LastOperationId();
+            c.UndoIndex = doc->UndoIndex;
+            c.HasSelection = doc->HasSelection();
+            c.Selection = range;
+            c.SelectedDocs = int32_t(selected.size());
+            c.Tick = now;
+            c.Valid = true;
+        }
+        bar->SetPanelText(kSbCharsNoSpaces, u"Chars: " + GroupedNumber(c.CharsWithoutSpaces));
+        bar->SetPanelText(kSbChars, u"Chars: " + GroupedNumber(c.CharsWithSpaces));
+        bar->SetPanelText(kSbWords, u"Words: " + GroupedNumber(c.Words));
+        bar->SetPanelText(kSbFileSize, c.HasFileSize ? GroupedNumber(c.FileSize) + u" bytes" : std::u16string());
     }
     bar->SetPanelText(kSbModified, doc->Modified ? u"Modified" : u"");
     bar->SetPanelText(kSbInsert, s.Overwrite ? u"Ovr" : u"Ins");

@@ -104,7 +104,10 @@ void TMainForm2::LayoutCommandBars() {
         }
         ArrangeChildren();
     }
-    if (Band.Visible) RefreshBandState(band);
+    if (Band.Visible) {
+        RefreshBandState(band);
+        UpdateCategoryLabel(band);
+    }
     if (TFloatingToolbar* toolbar = FloatingToolbar(false); toolbar && toolbar->Visible)
         RefreshCommandBarState(toolbar->Bar);
 }

@@ -64,6 +64,7 @@
 #include "ui/shell/main_window_timers.h"
 #include "ui/shell/paragraph_commands.h"
 #include "ui/shell/reference_commands.h"
+#include "ui/shell/status_bar.h"
 #include "ui/shell/table_commands.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_menus.h"
@@ -418,6 +419,20 @@ void StartUp(TRun& run) {
                                      int(p.x - origin.x), int(p.y - origin.y + menu), int(item->Width),
                                      int(item->Height));
                     }
+                }
+            }
+            // The status bar's shown panels, the same way.
+            if (TMainForm2* form = MainForm(); form && form->StatusBarControl && form->StatusBar.Visible) {
+                POINT origin{0, 0};
+                ClientToScreen(form->Handle(), &origin);
+                const int32_t menu = GetMenu(form->Handle()) ? GetSystemMetrics(SM_CYMENU) : 0;
+                TStatusBar& bar = *form->StatusBarControl;
+                for (int32_t panel = 0; panel < kStatusPanelCount; ++panel) {
+                    const RECT r = bar.PanelRect(panel);
+                    if (r.right <= r.left) continue;
+                    const POINT p = bar.ClientToScreen(POINT{r.left, r.top});
+                    std::fprintf(stderr, "vellumix status panel: %d %d %d %d %d\n", int(panel), int(p.x - origin.x),
+                                 int(p.y - origin.y + menu), int(r.right - r.left), int(r.bottom - r.top));
                 }
             }
             // The active window's horizontal ruler: the screen point of its

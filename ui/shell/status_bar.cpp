@@ -54,6 +54,10 @@ constexpr std::array<int32_t, kStatusPanelCount> kInitialWidths = {40, 40, 40,  
 constexpr int32_t kDesignFontHeight = 13;
 constexpr int32_t kProgressBlocks = 20;
 constexpr int32_t kZoomTimer = 1;
+// While the pointer is in the bar: notices when it has left (the main
+// window's loop sends controls no leave message), also after a click
+// that opened a modal window.
+constexpr int32_t kLeaveTimer = 2;
 
 // The text colours: normal, selection counts, then two for warnings.
 constexpr COLORREF kTextColors[4] = {RGB(0, 0, 0), RGB(0, 0, 160), RGB(255, 0, 0), RGB(128, 128, 128)};
@@ -576,11 +580,23 @@ void TStatusBar::RepeatZoomStep() {
 
 void TStatusBar::WMTimer(TMessage& m) {
     if (m.WParam == kZoomTimer) RepeatZoomStep();
+    if (m.WParam != kLeaveTimer) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const POINT local = ScreenToClient(cursor);
+    if (local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height && WindowFromPoint(cursor) == WindowHandle)
+        return;
+    KillTimer(WindowHandle, kLeaveTimer);
+    if (!MouseInside && HoveredPanel == kNoStatusPanel) return;
+    MouseInside = false;
+    HoveredPanel = HoveredPart = kNoStatusPanel;
+    Invalidated();
 }
 
 void TStatusBar::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     TCustomControl::MouseMove(shift, x, y);
     MouseInside = true;
+    if (HandleAllocated()) SetTimer(WindowHandle, kLeaveTimer, 100, nullptr);
     const POINT point{x, y};
     const uint8_t panel = PanelAt(point);
     const uint8_t part = panel == kSbZoomSlider ? ZoomPartAt(point) : kNoStatusPanel;

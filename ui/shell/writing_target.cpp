@@ -138,19 +138,19 @@ public:
         ChkBx->Name = "ChkBx";
         ChkBx->SetCaption("&Set the target amount of text that you want\rto add to the document:");
         ChkBx->Font->SetStyle(fsBold);
-        ChkBx->SetBounds(margin, margin, Dpi(306), Dpi(34));
+        ChkBx->SetBounds(margin, margin, Dpi(306), Dpi(48));
         ChkBx->OnClick = {static_cast<TNotifyMethod::TCode>(&TTargetForm::ChkBxClick), this};
         Edt = CreateChildControl<TUpDownEdit>(this);
         Edt->Name = "Edt";
         Edt->Min = kMinWritingTarget;
         Edt->Max = kMaxWritingTarget;
         Edt->SetSepDigits(0);
-        Edt->SetBounds(Dpi(30), Dpi(54), Dpi(90), Dpi(23));
+        Edt->SetBounds(Dpi(30), Dpi(66), Dpi(90), Dpi(23));
         Edt->SetValue(amount);
         CmbBx = CreateChildControl<TComboBox>(this);
         CmbBx->Name = "CmbBx";
         CmbBx->SetStyle(csDropDownList);
-        CmbBx->SetBounds(Dpi(130), Dpi(54), Dpi(188), Dpi(23));
+        CmbBx->SetBounds(Dpi(130), Dpi(66), Dpi(188), Dpi(23));
         CmbBx->Items->Add("characters (without spaces)");
         CmbBx->Items->Add("characters (with spaces)");
         CmbBx->Items->Add("words");
@@ -158,7 +158,7 @@ public:
         auto* label = CreateChildControl<TLabel>(this);
         label->Name = "Label";
         label->SetAutoSize(false);
-        label->SetBounds(margin, Dpi(100), Dpi(306), Dpi(40));
+        label->SetBounds(margin, Dpi(104), Dpi(306), Dpi(56));
         label->SetCaption(
                 "Progress towards the target will be indicated through the corresponding section of the "
                 "status bar.");

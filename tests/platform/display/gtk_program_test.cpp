@@ -1427,3 +1427,55 @@ TEST_F(GtkDisplayProgram, AClickOnTheScrollBarShowsTheSamePixelsAsARenderingAtTh
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
+
+// The writing-target panel of the status bar, configured in the settings:
+// a click opens the Writing Target dialog, the keys set a target of 10
+// words, ten typed words reach it and the panel's pixels show the reached
+// green.
+TEST_F(GtkDisplayProgram, TenWordsTypedReachATargetSetThroughTheStatusBar) {
+    std::ofstream(settings) << "[View]\nSBarPanels3=" << (0x1FC075 | (1 << 13)) << "\n";
+    const fs::path rtf = folder / "target.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Start\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix status panel: 13 ", 30)) << ReadAll(folder / "run.log");
+    int x = 0, y = 0, w = 0, h = 0;
+    {
+        std::istringstream log(ReadAll(folder / "run.log"));
+        std::string line;
+        while (std::getline(log, line))
+            if (line.rfind("vellumix status panel: 13 ", 0) == 0)
+                std::sscanf(line.c_str(), "vellumix status panel: 13 %d %d %d %d", &x, &y, &w, &h);
+    }
+    ASSERT_GT(w, 0);
+    const auto num = [](int v) { return std::to_string(v); };
+    // The dialog: the box checked, 10 in the amount, "words" (the last
+    // unit), Enter for OK; then ten words at the end of the text.
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id + "); xdotool mousemove $((X + " + num(x + w / 2) + ")) $((Y + " + num(y + h / 2) +
+          ")); sleep 0.3; xdotool click 1; sleep 1.5; xdotool key space; sleep 0.2; xdotool key Tab; sleep 0.2;"
+          " xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace; xdotool type --delay 60 '10';"
+          " sleep 0.2; xdotool key Tab; sleep 0.2; xdotool key End; sleep 0.2; xdotool key Return; sleep 1;"
+          " xdotool key ctrl+End; xdotool type --delay 40 ' one two three four five six seven eight nine ten';"
+          " sleep 1.5; xdotool mousemove $((X + 20)) $((Y + 300)); sleep 0.8");
+    // The panel, read back from the window with the pointer away (a hovered
+    // panel is tinted): mostly the reached green (the blink phase shows a
+    // lighter one).
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XImage* image = XGetImage(display, Window(std::stoul(id)), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int green = 0;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const unsigned long pixel = XGetPixel(image, col, row) & 0xFFFFFF;
+            if (pixel == 0x00D000 || pixel == 0x00F000) ++green;
+        }
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    EXPECT_GT(green, w * h / 3) << "the panel is not green: " << green << " of " << w * h;
+    Shell("xdotool key alt+F4; sleep 1; xdotool key n");
+    Wait();
+}

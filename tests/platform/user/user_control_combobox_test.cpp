@@ -95,6 +95,22 @@ TEST_F(UserComboBox, MessagesReachTheListAndTheEdit) {
     EXPECT_EQ(TextOf(list), u"two");
 }
 
+// The scroll bar styles are the list's: the field's client is the whole
+// box, its button at the right edge.
+TEST_F(UserComboBox, TheFieldTakesTheWholeWidthWhateverTheScrollBarStyles) {
+    for (const DWORD kind : {DWORD(CBS_DROPDOWN), DWORD(CBS_DROPDOWNLIST)}) {
+        HWND combo = Make(u"COMBOBOX", u"12", kind | WS_VSCROLL | WS_HSCROLL, RECT{10, 10, 52, 200});
+        RECT window{}, client{};
+        GetWindowRect(combo, &window);
+        GetClientRect(combo, &client);
+        EXPECT_EQ(client.right, window.right - window.left);
+        EXPECT_EQ(GetWindowLongPtrW(combo, GWL_STYLE) & WS_VSCROLL, 0);
+        // The drop-down button stands at the right edge.
+        EXPECT_EQ(InfoOf(combo).rcButton.right, client.right - 2);
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(UserComboBox, InputTableOfTheStyles) {
     const struct {
         const char* Name;

@@ -21,6 +21,7 @@
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/rich_viewer.h"
 #include "ui/shell/command_bar_combo.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
@@ -316,6 +317,24 @@ TEST_F(CommandBarTest, TheExtendedHintSaysWhyACommandIsUnavailable) {
     ASSERT_NE(hint, nullptr);
     EXPECT_NE(hint->Hint.find("This command is currently unavailable because"), std::string::npos) << hint->Hint;
     EXPECT_TRUE(IsWindowVisible(hint->WindowHandle));
+    // A rich-text viewer fills the window: the hint's markup shows as
+    // styled runs (the command's name in bold), narrowed to its lines, and
+    // the window stands below the bar and right of it.
+    auto* viewer = dynamic_cast<TRichViewer*>(hint->GetControl(0));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_FALSE(viewer->Lines.empty());
+    bool bold = false;
+    for (size_t i = 0; i < viewer->Lines.size(); ++i)
+        for (const TRichViewer::TRun& run : viewer->LineRuns(i)) bold |= run.State.Bold;
+    EXPECT_TRUE(bold);
+    EXPECT_LE(viewer->Width, 300);
+    EXPECT_GE(viewer->Width, ToolbarMetrics().HintTextMargin + 100);
+    EXPECT_EQ(viewer->Height, int32_t(viewer->Lines.size()) * viewer->LineHeight + 2 * viewer->Margin);
+    RECT placed{};
+    GetWindowRect(hint->WindowHandle, &placed);
+    const POINT origin = Bar->ClientToScreen(POINT{0, 0});
+    EXPECT_EQ(placed.top, origin.y + ToolbarMetrics().HintGap + Bar->Height);
+    EXPECT_EQ(placed.left, origin.x + ToolbarMetrics().HintGap + Bar->Width);
     // Leaving the button closes it and starts the quiet time.
     hl::MouseMove(save.x, save.y + 200);
     hl::AdvanceTime(100);
@@ -357,6 +376,74 @@ TEST_F(CommandBarTest, TheOverflowOpensAfterARestAndClosesAfterLeavingBoth) {
     hl::MouseMove(500, 250);
     hl::AdvanceTime(400);
     EXPECT_FALSE(Bar->OverflowShown);
+}
+
+// The category label: under the overflow window after a rest on the bar,
+// even when nothing overflows, with the document's counts in the name of
+// some bars; the pointer on the label keeps the window open.
+TEST_F(CommandBarStateTest, TheCategoryLabelNamesTheBarUnderItsOverflowWindow) {
+    const std::vector<int32_t> ids{180};
+    Bar->Tag = 11;  // "Hyperlink"
+    Bar->HasOverflow = 1;
+    Bar->HintMode = 0;
+    Bar->SetBounds(0, 0, 100, 35);
+    BuildCommandBar(Bar, ids, 0, 0, 11, 1, 100);
+    ASSERT_EQ(Bar->OverflowBar()->GetControlCount(), 0);
+    const POINT inside = Bar->ClientToScreen(POINT{50, 17});
+    hl::MouseMove(inside.x, inside.y);
+    hl::AdvanceTime(700);
+    ASSERT_TRUE(Bar->OverflowShown);
+    TCommandBarCatHintWindow* label = ShownCategoryLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Bar, Bar);
+    EXPECT_EQ(label->Text, u"Hyperlink");
+    RECT window{}, placed{};
+    GetWindowRect(Bar->Overflow->WindowHandle, &window);
+    GetWindowRect(label->WindowHandle, &placed);
+    EXPECT_EQ(placed.top, window.bottom);
+    EXPECT_EQ(placed.left, window.left);
+    EXPECT_GE(placed.right, window.right);
+    // The label's face and its grey bottom line.
+    HDC dc = GetDC(label->WindowHandle);
+    label->Perform(WM_PAINT);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(GetPixel(dc, 3, 3) & 0xFFFFFF, RGB(240, 240, 240));
+    ReleaseDC(label->WindowHandle, dc);
+    hl::MouseMove((placed.left + placed.right) / 2, placed.bottom - 2);
+    hl::AdvanceTime(500);
+    EXPECT_TRUE(Bar->OverflowShown);
+    hl::MouseMove(500, 250);
+    hl::AdvanceTime(400);
+    EXPECT_FALSE(Bar->OverflowShown);
+    EXPECT_EQ(ShownCategoryLabel(), nullptr);
+    // Counts above 1 join the name; a single one leaves the plain name.
+    doc = std::make_unique<TDoc>();
+    const struct {
+        int32_t bar;
+        const char* rtf;
+        const char16_t* text;
+    } cases[] = {
+            {11,
+             R"({\rtf1 {\field{\*\fldinst HYPERLINK "a"}{\fldrslt a}} {\field{\*\fldinst HYPERLINK "b"}{\fldrslt b}}\par})",
+             u"Hyperlinks (2)"},
+            {11, R"({\rtf1 {\field{\*\fldinst HYPERLINK "a"}{\fldrslt a}}\par})", u"Hyperlink"},
+            {22, R"({\rtf1 A{\chftn{\footnote \chftn x}} B{\chftn{\footnote \chftn y}}\par})", u"Footnotes (2)"},
+            {24, R"({\rtf1 A{\chftn{\footnote \chftn x}}\par})", u"Footnotes (1) &\rEndnotes (0)"},
+            {3, R"({\rtf1 Plain\par})", u"Paragraph"},
+    };
+    for (const auto& c : cases) {
+        doc = std::make_unique<TDoc>();
+        ASSERT_NE(ReadRtfText(*doc, c.rtf), 0) << c.rtf;
+        ActivateDocument(doc.get());
+        Bar->Tag = c.bar;
+        EXPECT_EQ(Utf16ToUtf8(TCommandBarCatHintWindow::GetCategoryText(Bar)), Utf16ToUtf8(c.text)) << c.rtf;
+    }
+    // Without labels a bar with nothing to overflow opens no window.
+    ActiveToolbarSettings().CategoryLabels = 0;
+    hl::MouseMove(inside.x, inside.y);
+    hl::AdvanceTime(700);
+    EXPECT_FALSE(Bar->OverflowShown);
+    ActiveToolbarSettings().CategoryLabels = 1;
 }
 
 TEST_F(CommandBarStateTest, ComboBoxesShowTheDocumentsValuesAndApplyWhatIsTyped) {

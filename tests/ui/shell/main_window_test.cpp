@@ -28,9 +28,12 @@
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/framework/languages.h"
 #include "ui/preferences/factory_settings.h"
 #include "ui/shell/band.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/project_commands.h"
+#include "ui/shell/status_bar.h"
 #include "ui/shell/toolbar_images.h"
 
 namespace vlx::test {
@@ -257,6 +260,50 @@ TEST_F(TMainWindowTest, TheBandAndTheStatusBarTakeTheirRoomFromTheDocumentArea) 
     EXPECT_EQ(height, r.bottom);
     ViewOptions.Toolbars[0] = 1;
     form->StatusBarOption = true;
+}
+
+// The refresh pass fills the count, file-size and language panels: of the
+// selection when there is one, else of the document, and summed over the
+// documents selected in the document bar.
+TEST_F(TMainWindowTest, TheStatusBarCountsTheSelectionTheDocumentOrTheSelectedDocuments) {
+    const int32_t configured = ViewOptions.SBarPanels3;
+    ViewOptions.SBarPanels3 = int32_t(1u << kSbLanguage) | (1u << kSbCharsNoSpaces) | (1u << kSbChars) |
+                              (1u << kSbWords) | (1u << kSbFileSize) | (1u << kSbZoom);
+    // Wide enough for every panel.
+    MoveWindow(form->Handle(), 0, 0, 1800, 500, TRUE);
+    TDoc* first = Open("first.rtf", "{\\rtf1\\ansi\\lang1031 Eins zwei drei vier\\par}");
+    TDoc* second = Open("second.rtf", "{\\rtf1\\ansi two words\\par}");
+    ASSERT_TRUE(first && second);
+    ActivateDocument(first);
+    first->SelectRange(0, 2, 0, 2, 0);
+    RefreshUiNow();
+    TStatusBar* bar = form->StatusBarControl;
+    ASSERT_NE(bar, nullptr);
+    const auto text = [bar](int32_t panel) { return Utf16ToUtf8(bar->Panels[panel].Text); };
+    EXPECT_EQ(text(kSbWords), "Words: 4");
+    EXPECT_EQ(text(kSbCharsNoSpaces), "Chars: 16");
+    EXPECT_EQ(text(kSbChars), "Chars: 19");
+    const int64_t firstSize = int64_t(fs::file_size(fs::path(Utf16ToUtf8(Path("first.rtf")))));
+    const int64_t secondSize = int64_t(fs::file_size(fs::path(Utf16ToUtf8(Path("second.rtf")))));
+    EXPECT_EQ(text(kSbFileSize), std::to_string(firstSize) + " bytes");
+    EXPECT_EQ(text(kSbLanguage), Utf16ToUtf8(LanguageName(1031)));
+    // A selection of two words.
+    first->SelectRange(0, 0, 0, 9, 0);
+    RefreshUiNow();
+    EXPECT_EQ(text(kSbWords), "Words: 2");
+    EXPECT_EQ(text(kSbChars), "Chars: 9");
+    // Two documents selected in the bar, no selection: the sums.
+    first->SelectRange(0, 0, 0, 0, 0);
+    SelectedDocuments() = {first, second};
+    RefreshUiNow();
+    EXPECT_EQ(text(kSbWords), "Words: 6");
+    EXPECT_EQ(text(kSbFileSize), std::to_string(firstSize + secondSize) + " bytes");
+    // Typing changes the count.
+    SelectedDocuments().clear();
+    Type(*first, u"Null ");
+    RefreshUiNow();
+    EXPECT_EQ(text(kSbWords), "Words: 5");
+    ViewOptions.SBarPanels3 = configured;
 }
 
 TEST_F(TMainWindowTest, TheSaveButtonOfTheBandSavesTheActiveDocument) {
