@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "document/collapsed_headings.h"
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/formatting.h"
@@ -315,6 +316,8 @@ void SelectList(TDoc& doc, int32_t id) {
     if (selection->Count() == 0) return;
     doc.NormalizeSelection(*selection);
     doc.Selection->Assign(*selection);
+    // A list item under a collapsed heading comes into view with the rest.
+    ExpandToReveal(doc, *doc.Selection);
     doc.SelectionChanged();
     doc.Repaint();
 }

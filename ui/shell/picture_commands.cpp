@@ -6,7 +6,10 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/format_index.h"
+#include "document/layout/box.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
+#include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "foundation/list.h"
@@ -55,6 +58,35 @@ std::vector<TShape*> SelectedShapes(TDoc& doc) {
 
 bool TightOrThrough(const TShapeProps& props) { return props.WrapType == kWrapTight || props.WrapType == kWrapThrough; }
 
+// 15095, 15096: a floating shape comes to move with its paragraph (its
+// vertical position measured from the paragraph) or to stay where it is on
+// the page (measured from the margin); the stored rectangle is converted
+// so that the shape keeps its place. A shape that already behaves so, one
+// in line or in a table, or one that layout has not placed, keeps its
+// properties.
+void KeepPlaceWithNewRelation(TShape& shape, TShapeProps& props, bool movesWithText) {
+    const int32_t relation = props.GetValue(kSpPosRelV);
+    const bool moves = relation == 2 || relation == 3;
+    if (props.WrapType == kWrapInLine || moves == movesWithText) return;
+    TDoc* doc = shape.Doc;
+    TPar* anchor = shape.AnchorPar;
+    if (!doc || !anchor || !shape.Page || anchor->LineCount() == 0) return;
+    const int32_t par = anchor->Index();
+    if (par < 0 || doc->IsTablePar(par)) return;
+    auto* box = static_cast<TBox*>(anchor->LineAt(0)->Box);
+    if (!box) return;
+    TShapeProps next = props;
+    next.SetValue(kSpPosV, 0);
+    next.SetValue(kSpPosRelV, movesWithText ? 2 : 0);
+    TRect relative;
+    shape.PageRectToAnchor(shape.Rect, *box, relative, kAnchorYFirstLine, next);
+    // Only the vertical position changes.
+    next.SetValue(kSpPosRelH, props.GetValue(kSpPosRelH));
+    next.Bounds.Top = relative.Top;
+    next.Bounds.Bottom = relative.Bottom;
+    props = std::move(next);
+}
+
 // The layout change of one id on a copy of a shape's properties.
 void ChangeLayout(TShape& shape, TShapeProps& props, int32_t id) {
     switch (id) {
@@ -82,6 +114,8 @@ void ChangeLayout(TShape& shape, TShapeProps& props, int32_t id) {
             props.SetValue(kSpBehindDocument, 1);
             return;
         case 15089: props.WrapPolygon.clear(); return;
+        case 15095:
+        case 15096: KeepPlaceWithNewRelation(shape, props, id == 15095); return;
         default: {
             const int32_t c = id - 15097;
             if (c < 0 || c > 8) return;
@@ -160,7 +194,7 @@ bool RunPictureCommand(TCommandManager& /*manager*/, TDoc& doc, int32_t id) {
         CompareFormatting(doc);
         return true;
     }
-    if ((id >= 15081 && id <= 15087) || id == 15089 || (id >= 15097 && id <= 15105)) {
+    if ((id >= 15081 && id <= 15087) || id == 15089 || (id >= 15095 && id <= 15105)) {
         FormatSelectedShapes(doc, id);
         return true;
     }

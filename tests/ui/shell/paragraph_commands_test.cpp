@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/caret.h"
+#include "document/collapsed_headings.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/lists.h"
@@ -265,6 +266,27 @@ TEST_F(ParagraphCommandsTest, SelectListAndSelectListLevel) {
     ExecuteCommand(9564);
     EXPECT_TRUE(d.Doc.PosInSelection(TDocPos{1, 0, 0, 0}));
     EXPECT_FALSE(d.Doc.PosInSelection(TDocPos{0, 0, 0, 0}));
+}
+
+TEST_F(ParagraphCommandsTest, SelectListExpandsTheHeadingsThatHideAnItem) {
+    TOpenDoc d(
+            "\\pard one\\par \\pard\\outlinelevel0 Heading\\par \\pard two\\par "
+            "\\pard\\outlinelevel0 Next\\par \\pard three\\par");
+    d.Doc.SelectRange(0, 0, 0, 3, 4);  // every paragraph
+    ExecuteCommand(9320);
+    d.Caret(1);
+    ExecuteCommand(9320);  // the headings leave the list
+    d.Caret(3);
+    ExecuteCommand(9320);
+    ASSERT_TRUE(ToggleCollapsedHeading(d.Doc, TDocPos{1, 0, 0, 0}));
+    ASSERT_TRUE(ToggleCollapsedHeading(d.Doc, TDocPos{3, 0, 0, 0}));
+    ASSERT_TRUE(d.Doc.IsParHidden(2));
+    d.Caret(0);
+    ExecuteCommand(9562);
+    EXPECT_TRUE(d.Doc.PosInSelection(TDocPos{2, 0, 0, 0}));
+    EXPECT_FALSE(d.Doc.IsParHidden(2));
+    EXPECT_EQ(d.Par(1).Collapsed, 0);
+    EXPECT_EQ(d.Par(3).Collapsed, 0);
 }
 
 TEST_F(ParagraphCommandsTest, SelectListKeepsACellMarkOnlyForAWholeCell) {

@@ -48,11 +48,13 @@ struct PictureCommandsTest : ::testing::Test {
                 return kResultOK;
             }};
 
+    virtual std::string Rtf() {
+        return "{\\rtf1\\ansi Anchor A" + FloatingShape("A", 0, 2) + FloatingShape("B", 1, 2) +
+               " more text here\\par second paragraph\\par}";
+    }
     void SetUp() override {
         InstallPictureTableCommands();
-        const std::string rtf = "{\\rtf1\\ansi Anchor A" + FloatingShape("A", 0, 2) + FloatingShape("B", 1, 2) +
-                                " more text here\\par second paragraph\\par}";
-        ASSERT_NE(ReadRtfText(Doc, rtf), 0);
+        ASSERT_NE(ReadRtfText(Doc, Rtf()), 0);
         Doc.Form = &Window;
         Doc.PaginateToEnd();
         ActivateDocument(&Doc);
@@ -109,6 +111,39 @@ TEST_F(PictureCommandsTest, PositionItemsSetTheNinePositionsAndSquareWrap) {
             EXPECT_EQ(props.WrapType, kWrapSquare) << id;
         }
     }
+}
+
+// The anchor paragraph starts lower on the page, so that the two vertical
+// relations give different stored positions for one place.
+struct PicturePlacementTest : PictureCommandsTest {
+    std::string Rtf() override {
+        return "{\\rtf1\\ansi first\\par second\\par third\\par Anchor A" + FloatingShape("A", 0, 2) +
+               " text\\par last\\par}";
+    }
+};
+
+TEST_F(PicturePlacementTest, MoveWithTextAndFixedPositionKeepTheShapesPlaceOnThePage) {
+    const std::string start = Dump();
+    TShape& a = *Named(u"A");
+    const TRect place = a.Rect;
+    const int32_t relation = a.Props.GetValue(kSpPosRelV);
+    const bool moves = relation == 2 || relation == 3;
+    for (const int32_t id : {moves ? 15096 : 15095, moves ? 15095 : 15096}) {
+        SelectShapes({u"A"});
+        ExecuteCommand(id);
+        EXPECT_EQ(a.Props.GetValue(kSpPosRelV), id == 15095 ? 2 : 0) << id;
+        Dump();
+        EXPECT_EQ(a.Rect.Top, place.Top) << id;
+        EXPECT_EQ(a.Rect.Bottom, place.Bottom) << id;
+        EXPECT_EQ(a.Rect.Left, place.Left) << id;
+        // Again: nothing to change, no step.
+        const int32_t steps = Doc.UndoIndex;
+        ExecuteCommand(id);
+        EXPECT_EQ(Doc.UndoIndex, steps) << id;
+    }
+    Doc.Undo();
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
 }
 
 TEST_F(PictureCommandsTest, UnchangedShapesAreDroppedAndOneStepFormatsTheRest) {
