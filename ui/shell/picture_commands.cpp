@@ -202,6 +202,17 @@ bool RunPictureCommand(TCommandManager& /*manager*/, TDoc& doc, int32_t id) {
         OrderShapes(doc, id);
         return true;
     }
+    if (id >= 15050 && id <= 15057) {
+        // "Reduce Quality": the selected pictures keep at most 2, 4, ... 256
+        // colours.
+        doc.PerformCmdData(kCmdFormatPicture, id - 15050);
+        return true;
+    }
+    if (id == 15132) {
+        // "Remove drop cap": the selection's drop caps go.
+        doc.Perform(kCmdSetDropCaps, 0, 0, 0, 0, 0);
+        return true;
+    }
     return false;
 }
 

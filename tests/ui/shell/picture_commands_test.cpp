@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/model_dump.h"
+#include "document/paragraph.h"
 #include "document/selection.h"
 #include "foundation/message_boxes.h"
 #include "foundation/value_scope.h"
@@ -142,6 +143,36 @@ TEST_F(PicturePlacementTest, MoveWithTextAndFixedPositionKeepTheShapesPlaceOnThe
         EXPECT_EQ(Doc.UndoIndex, steps) << id;
     }
     Doc.Undo();
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+}
+
+TEST_F(PictureCommandsTest, ReduceQualityGivesTheSelectedPictureFewerColoursInOneStep) {
+    const std::string start = Dump();
+    SelectShapes({u"A"});
+    ExecuteCommand(15050);  // 2 colours
+    EXPECT_NE(Dump(), start);
+    EXPECT_EQ(Named(u"B")->Props.ZOrder, 1);
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+    EXPECT_FALSE(Doc.CanUndo());
+}
+
+// A drop cap running into the paragraph after it.
+struct DropCapCommandsTest : PictureCommandsTest {
+    std::string Rtf() override {
+        return "{\\rtf1 \\pard\\sl-960\\slmult0\\keepn\\dropcapli3\\dropcapt1\\dxfrtext60{\\fs96 D}\\par"
+               "\\pard rop caps run on\\par second\\par}";
+    }
+};
+
+TEST_F(DropCapCommandsTest, RemoveDropCapTakesTheCaretsDropCapAwayInOneStep) {
+    const std::string start = Dump();
+    ASSERT_NE(Doc.Par(0)->Flags & kParHasDropCap, 0);
+    Doc.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
+    ExecuteCommand(15132);
+    EXPECT_EQ(Doc.Par(0)->Flags & kParHasDropCap, 0);
+    EXPECT_EQ(Doc.TextBetween(Doc.ParRange(0), 0).substr(0, 4), u"Drop");
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
 }
