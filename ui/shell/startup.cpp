@@ -327,6 +327,7 @@ void StartUp(TRun& run) {
     // themselves before the message loop runs.
     InstallMessageBoxes();
     Step("sound manager");
+    EventSoundPlayer = [](int32_t event) { PlayEventSound(event); };
     Step("clipboard manager");
     (void)ClipboardManager();
     Step("autocorrect manager");
