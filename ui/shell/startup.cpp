@@ -49,6 +49,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
+#include "ui/framework/languages.h"
 #include "ui/framework/message_dlg.h"
 #include "ui/framework/sample_pictures.h"
 #include "ui/framework/ui_services.h"
@@ -338,6 +339,8 @@ void StartUp(TRun& run) {
     // named printer or without the print dialog.
     Step("hand-over");
     const std::string channel = InstanceChannelUsed() ? InstanceChannelPath(Utf16ToUtf8(ProgramFile)) : std::string();
+    // Other instances are the marked ones.
+    if (!channel.empty()) InstallOtherInstanceHook(channel);
     THandOverRequest handOver;
     handOver.OtherInstance = !channel.empty() && IsOtherInstanceRunning();
     handOver.OwnSettings = switches.Has(kSwitchDontLoadSettings) || switches.Has(kSwitchSettingsFile);
@@ -350,6 +353,7 @@ void StartUp(TRun& run) {
         run.handedOver = true;
         throw EAbort();
     }
+    if (!channel.empty()) MarkInstance(channel);
     Step("title");
     Step("start sound");
     PlayEventSound(kSoundProgramStart);
@@ -368,6 +372,9 @@ void StartUp(TRun& run) {
     (void)DocDispatcher();
     Step("options");
     ConfigMan().Load();
+    // The languages chosen last; without a history, the user's language.
+    ReadLanguageHistory(ConfigMan().LangHistory, {int32_t(GetUserDefaultLangID())});
+    SaveLanguageHistory = WriteLanguageHistory;
     HotKeyManager().LoadSettings();
     ApplyCurrentColorMode();
     Step("toolbar images");
