@@ -66,6 +66,7 @@ uint8_t& FilePreviewMode() {
 }
 
 std::function<std::unique_ptr<TPreviewDocument>(const TPreviewRequest&)> OpenPreviewDocument;
+std::function<void(bool busy)> MainWindowBusyHook;
 
 // ---------------------------------------------------------------- TFilePreviewPanel
 
@@ -201,11 +202,13 @@ void TFilePreviewPanel::ShowFile(const std::u16string& requested) {
                 request.Mode = mode;
                 request.Width = std::max<int32_t>(0, target.right - target.left - GetSystemMetrics(SM_CXVSCROLL));
                 request.Height = std::max<int32_t>(0, target.bottom - target.top);
+                if (MainWindowBusyHook) MainWindowBusyHook(true);
                 try {
                     Document = OpenPreviewDocument(request);
                 } catch (...) {
                     Document.reset();
                 }
+                if (MainWindowBusyHook) MainWindowBusyHook(false);
                 HasContent = Document != nullptr;
                 if (HasContent) {
                     ScrollBar->SetParams(0, 0, std::max(0, Document->Height()));

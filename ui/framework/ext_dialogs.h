@@ -54,6 +54,10 @@ struct TPreviewRequest {
 // show no preview.
 extern std::function<std::unique_ptr<TPreviewDocument>(const TPreviewRequest&)> OpenPreviewDocument;
 
+// Marks the main window busy while a preview opens a document (true) and
+// ready again (false); the main window sets it, nothing is shown until then.
+extern std::function<void(bool busy)> MainWindowBusyHook;
+
 // The picture preview refuses pictures of more pixels than this.
 inline constexpr int64_t kMaxPreviewPicturePixels = int64_t(64) << 20;
 
@@ -88,7 +92,7 @@ public:
     std::u16string PreviewedName;
     TComboBox* ModeCombo = nullptr;
     TLabel* InfoLabel = nullptr;
-    TSpeedButton* ZoomButton = nullptr;  // hint "Preview"
+    TSpeedButton* ZoomButton = nullptr;  // hint "Preview"; the command bar's button with its glyph later
     TPanel* InnerPanel = nullptr;
     TPaintBox* PaintBox = nullptr;
     TScrollBar95* ScrollBar = nullptr;
