@@ -102,6 +102,7 @@ TFilePreviewPanel::TFilePreviewPanel(TExOpenDialog* owner) : TPanel(nullptr), di
 
 TFilePreviewPanel::~TFilePreviewPanel() {
     Document.reset();
+    FullDocument.reset();
     delete Picture;
 }
 
@@ -136,6 +137,7 @@ RECT TFilePreviewPanel::TargetRect() {
 
 void TFilePreviewPanel::Forget() {
     Document.reset();
+    FullDocument.reset();
     delete Picture;
     Picture = nullptr;
     PreviewedName.clear();
@@ -189,6 +191,7 @@ void TFilePreviewPanel::ShowFile(const std::u16string& requested) {
             }
         } else {
             Document.reset();
+            FullDocument.reset();
             HasContent = false;
             // No preview for folders behind shortcuts and for patterns.
             std::u16string file = name;
@@ -280,7 +283,189 @@ void TFilePreviewPanel::PaintBoxClick(TObject*) {
     if (ScrollBar->Visible && ScrollBar->CanFocus()) ScrollBar->SetFocus();
 }
 
-void TFilePreviewPanel::OpenFullPreview(TObject*) {}
+void TFilePreviewPanel::OpenFullPreview(TObject*) {
+    if (!HasContent) return;
+    if (PictureMode) {
+        if (Picture) ShowImagePreview(Picture, PreviewedName, true);
+        return;
+    }
+    if (FilePreviewMode() == kPreviewProperties || !OpenPreviewDocument) return;
+    if (!FullDocument) {
+        TPreviewRequest request;
+        request.FileName = IsShortcutFile(PreviewedName) ? ResolveShortcut(PreviewedName) : PreviewedName;
+        request.FilterIndex = dialog ? dialog->FilterIndex : 1;
+        request.SaveDialog = dialog && dialog->IsSaveDialog();
+        request.Mode = kPreviewPageLayout;
+        request.FullSize = true;
+        try {
+            FullDocument = OpenPreviewDocument(request);
+        } catch (...) {
+            FullDocument.reset();
+        }
+    }
+    if (FullDocument) ShowDocPreview(*FullDocument);
+}
+
+// ---------------------------------------------------------------- full-size previews
+
+namespace {
+
+RECT MonitorOf(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+// A modal window that Escape and a click close.
+class TPreviewForm : public TForm {
+public:
+    explicit TPreviewForm(TComponent* owner) : TForm(owner) {
+        KeyPreview = true;
+        Box = new TPaintBox(this);
+        Box->SetParent(this);
+        Box->SetAlign(alClient);
+        Box->OnClick = {static_cast<TNotifyMethod::TCode>(&TPreviewForm::Close), this};
+    }
+    void Close(TObject*) { ModalResult = mrCancel; }
+    void WndProc(TMessage& m) override {
+        TForm::WndProc(m);
+        if (m.Msg == WM_SIZE) Resized();
+    }
+    virtual void Resized() {}
+    void KeyDown(uint16_t& key, TShiftState shift) override {
+        if (key == VK_ESCAPE) {
+            ModalResult = mrCancel;
+            key = 0;
+            return;
+        }
+        TForm::KeyDown(key, shift);
+    }
+    TPaintBox* Box = nullptr;
+};
+
+class TImagePreviewForm final : public TPreviewForm {
+public:
+    TImagePreviewForm(TPicture* picture) : TPreviewForm(nullptr), picture(picture) {
+        Box->OnPaint = {static_cast<TNotifyMethod::TCode>(&TImagePreviewForm::PaintPicture), this};
+        SetColor(clWindow);
+    }
+    // The picture fitted to the client area, keeping its proportions.
+    RECT PictureRect() {
+        const int32_t pw = std::max(1, picture->GetWidth()), ph = std::max(1, picture->GetHeight());
+        const double f = std::min(double(Box->Width) / pw, double(Box->Height) / ph);
+        const int32_t w = std::max(2, int32_t(pw * f)), h = std::max(2, int32_t(ph * f));
+        const int32_t x = (Box->Width - w) / 2, y = (Box->Height - h) / 2;
+        return RECT{x, y, x + w, y + h};
+    }
+    void PaintPicture(TObject*) {
+        Box->Canvas->FillRectWithColor(clWindow, RECT{0, 0, Box->Width, Box->Height});
+        Box->Canvas->StretchDraw(PictureRect(), picture->Graphic);
+    }
+    void UpdateZoom() {
+        const RECT r = PictureRect();
+        char caption[48];
+        std::snprintf(caption, sizeof caption, "Preview (zoom: %d%%)",
+                      int((r.right - r.left) * 100 / std::max(1, picture->GetWidth())));
+        SetCaption(caption);
+    }
+    void Resized() override {
+        if (BorderStyle == bsSizeable) UpdateZoom();
+    }
+
+private:
+    TPicture* picture;
+};
+
+class TDocPreviewForm final : public TPreviewForm {
+public:
+    explicit TDocPreviewForm(TPreviewDocument& document) : TPreviewForm(nullptr), document(document) {
+        Box->OnPaint = {static_cast<TNotifyMethod::TCode>(&TDocPreviewForm::PaintPages), this};
+        Vertical = new TScrollBar95(this);
+        Vertical->SetKind(sbVertical);
+        Vertical->SetParent(this);
+        Vertical->SetAlign(alRight);
+        Vertical->SetBounds(0, 0, GetSystemMetrics(SM_CXVSCROLL), 10);
+        Horizontal = new TScrollBar95(this);
+        Horizontal->SetParent(this);
+        Horizontal->SetAlign(alBottom);
+        Horizontal->SetBounds(0, 0, 10, GetSystemMetrics(SM_CYHSCROLL));
+        for (TScrollBar95* bar : {Vertical, Horizontal})
+            bar->OnChange = {static_cast<TNotifyMethod::TCode>(&TDocPreviewForm::Scrolled), this};
+    }
+    void Scrolled(TObject*) { Box->Invalidate(); }
+    void Resized() override {
+        const int32_t w = std::max<int32_t>(1, Box->Width), h = std::max<int32_t>(1, Box->Height);
+        Vertical->SetParams(Vertical->Position, 0, std::max(0, document.Height()));
+        Vertical->SetPageSize(h);
+        Vertical->SmallChange = uint16_t(std::clamp(h * 5 / 100, 1, 65535));
+        Vertical->LargeChange = uint16_t(std::clamp(h * 90 / 100, 1, 65535));
+        Horizontal->SetParams(Horizontal->Position, 0, std::max(0, document.Width()));
+        Horizontal->SetPageSize(w);
+        Horizontal->SmallChange = uint16_t(std::clamp(w * 5 / 100, 1, 65535));
+        Horizontal->LargeChange = uint16_t(std::clamp(w * 90 / 100, 1, 65535));
+    }
+    void PaintPages(TObject*) {
+        const RECT area{0, 0, Box->Width, Box->Height};
+        document.Paint(Box->Canvas->GetHandle(), -Horizontal->Position, -Vertical->Position, area);
+    }
+    void KeyDown(uint16_t& key, TShiftState shift) override {
+        const int32_t v = Vertical->Position, h = Horizontal->Position;
+        switch (key) {
+            case VK_PRIOR: Vertical->SetPosition(v - Vertical->LargeChange); break;
+            case VK_NEXT: Vertical->SetPosition(v + Vertical->LargeChange); break;
+            case VK_HOME: Vertical->SetPosition(0); break;
+            case VK_END: Vertical->SetPosition(Vertical->Max); break;
+            case VK_UP: Vertical->SetPosition(v - Vertical->SmallChange); break;
+            case VK_DOWN: Vertical->SetPosition(v + Vertical->SmallChange); break;
+            case VK_LEFT: Horizontal->SetPosition(h - Horizontal->SmallChange); break;
+            case VK_RIGHT: Horizontal->SetPosition(h + Horizontal->SmallChange); break;
+            default: TPreviewForm::KeyDown(key, shift); return;
+        }
+        key = 0;
+    }
+    TScrollBar95* Vertical = nullptr;
+    TScrollBar95* Horizontal = nullptr;
+
+private:
+    TPreviewDocument& document;
+};
+
+}  // namespace
+
+void ShowImagePreview(TPicture* picture, const std::u16string& path, bool sizeable) {
+    if (!picture || !picture->Graphic || picture->GetWidth() <= 0 || picture->GetHeight() <= 0) return;
+    TImagePreviewForm form(picture);
+    const RECT m = MonitorOf(GetActiveWindow());
+    if (!sizeable) {
+        form.SetBorderStyle(bsNone);
+        form.SetBoundsRect(m);
+        form.SetWindowState(2);
+    } else {
+        form.SetBorderStyle(bsSizeable);
+        const int32_t frame = 6;
+        const int32_t maxW = (m.right - m.left) - 2 * frame - 50;
+        const int32_t maxH = (m.bottom - m.top) - 2 * frame - GetSystemMetrics(SM_CYCAPTION) - 50;
+        const int32_t pw = picture->GetWidth(), ph = picture->GetHeight();
+        const double f = std::min(double(std::max(maxW, 1)) / pw, double(std::max(maxH, 1)) / ph);
+        form.SetClientWidth(std::max(120, int32_t(pw * std::min(f, 1.0)) + frame));
+        form.SetClientHeight(int32_t(ph * std::min(f, 1.0)) + frame);
+        form.SetBounds(m.left + ((m.right - m.left) - form.Width) / 2, m.top + ((m.bottom - m.top) - form.Height) / 2,
+                       form.Width, form.Height);
+        if (int32_t(f * 100 + 0.5) > 100) form.SetWindowState(2);
+        form.UpdateZoom();
+    }
+    (void)path;
+    form.ShowModal();
+}
+
+void ShowDocPreview(TPreviewDocument& document) {
+    TDocPreviewForm form(document);
+    form.SetBorderStyle(bsNone);
+    form.SetBoundsRect(MonitorOf(GetActiveWindow()));
+    form.SetWindowState(2);
+    form.ShowModal();
+}
 
 void DrawFittedPicture(TPicture* picture, TPaintBox* box, const std::u16string& noneText) {
     TCanvas* canvas = box->Canvas;

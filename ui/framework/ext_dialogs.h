@@ -46,6 +46,7 @@ struct TPreviewRequest {
     bool SaveDialog = false;  // the save dialog's filters name savable formats
     uint8_t Mode = kPreviewReadable;
     int32_t Width = 0, Height = 0;  // the preview's pixels, the scroll bar's width taken off
+    bool FullSize = false;          // pages at 100 % for the full-size preview
 };
 
 // Opens and lays out a document for a preview; nullptr when it does not
@@ -79,7 +80,9 @@ public:
     void PaintPreview(TObject* sender);
     void ScrollChanged(TObject* sender);
     void PaintBoxClick(TObject* sender);
-    // The full-size preview: not built yet (a later window shows it).
+    // The full-size preview (the zoom button, a double click): the picture,
+    // or the document's pages at 100 %; nothing without content or for
+    // the properties.
     void OpenFullPreview(TObject* sender);
     // Forgets the previewed file and frees the documents.
     void Forget();
@@ -97,6 +100,7 @@ public:
     TPaintBox* PaintBox = nullptr;
     TScrollBar95* ScrollBar = nullptr;
     std::unique_ptr<TPreviewDocument> Document;
+    std::unique_ptr<TPreviewDocument> FullDocument;
     TPicture* Picture = nullptr;
     std::u16string NoneText = u"(None)";
 
@@ -160,6 +164,14 @@ void FillFolderCombo(TExOpenDialog& dialog);
 // down (each side at least 2 pixels) and centred; "(None)" right-aligned
 // without one.
 void DrawFittedPicture(TPicture* picture, TPaintBox* box, const std::u16string& noneText);
+
+// A picture in a modal window of its own: sizeable, fitted to the monitor
+// with "Preview (zoom: %d%%)" as its caption (maximised when it fits at
+// more than 100 %), or borderless and maximised. Escape or a click closes.
+void ShowImagePreview(TPicture* picture, const std::u16string& path, bool sizeable);
+// A document's pages in a borderless maximised window with scroll bars;
+// Escape or a click closes, the keys scroll.
+void ShowDocPreview(TPreviewDocument& document);
 
 // Edits a folder history in "Edit Folder History List"; true on OK, with
 // the list and its locked flag copied back.

@@ -186,7 +186,10 @@ std::unique_ptr<TPreviewDocument> OpenFilePreview(const TPreviewRequest& request
             // Whole pages across: the zoom of the first page's width.
             const TPageParams& page = doc->FirstSection()->PageParams;
             const int32_t pagePixels = std::max(1, MulDiv(page[kPageWidth], ScreenPixelsPerInch(), 1440));
-            LayOut(*doc, std::clamp(MulDiv(std::max(request.Width - 2 * kPageGap, 1), 100, pagePixels), 10, 100));
+            LayOut(*doc,
+                   request.FullSize
+                           ? 100
+                           : std::clamp(MulDiv(std::max(request.Width - 2 * kPageGap, 1), 100, pagePixels), 10, 100));
             return std::make_unique<TFilePreviewDocument>(std::move(doc), true);
         }
         case kPreviewProperties: {

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "foundation/settings_storage.h"
 #include "foundation/unicode.h"
+#include "graphics/pictures/graphics.h"
 #include "platform/dialogs/commdlg_defs.h"
 #include "platform/display/display.h"
 #include "platform/kernel/global_memory.h"
@@ -286,6 +288,48 @@ TEST_F(ExtDialogs, TheHistoryEditorAddsRemovesAndLocks) {
     form.DelBtnClick(nullptr);
     form.DelBtnClick(nullptr);
     EXPECT_FALSE(form.DelBtn->Enabled);
+}
+
+TEST_F(ExtDialogs, FullSizePreviewsFitThePictureScrollThePagesAndEscapeOrAClickClose) {
+    TIdleScript script;
+    app->OnIdle = {static_cast<TNotifyMethod::TCode>(&TIdleScript::Idle), &script};
+    const auto key = [](TForm* form, uint16_t vk) { SendMessageW(form->WindowHandle, WM_KEYDOWN, vk, 0); };
+    TPicture picture;
+    picture.LoadFromFile(Path("small.bmp"));
+    std::string caption;
+    uint8_t state = 0;
+    script.Reset({[&](TForm* form) {
+        caption = form->GetCaption();
+        state = form->WindowState;
+        key(form, VK_ESCAPE);
+    }});
+    ShowImagePreview(&picture, Path("small.bmp"), true);
+    EXPECT_EQ(caption.rfind("Preview (zoom: ", 0), 0u) << caption;
+    EXPECT_GT(std::atoi(caption.c_str() + 15), 100);  // a small picture grows to the maximised window
+    EXPECT_EQ(state, 2);
+
+    TFakeDocument document;
+    int32_t afterPageDown = -1, afterEnd = -1;
+    bool maximised = false;  // the pages cover the monitor
+    script.Reset({[&](TForm* form) {
+        maximised = form->Width == 1920 && form->Top == 0;  // over the whole monitor
+        TScrollBar95* vertical = nullptr;
+        for (int32_t i = 0; i < form->OwnedCount(); ++i)
+            if (auto* b = dynamic_cast<TScrollBar95*>(form->Owned(i)); b && b->Kind == sbVertical) vertical = b;
+        ASSERT_NE(vertical, nullptr);
+        key(form, VK_NEXT);
+        afterPageDown = vertical->Position;
+        key(form, VK_END);
+        afterEnd = vertical->Position;
+        // A click on the pages closes.
+        const POINT p = form->ClientToScreen(POINT{50, 50});
+        hl::Click(p.x, p.y);
+    }});
+    ShowDocPreview(document);
+    EXPECT_TRUE(maximised);
+    EXPECT_GT(afterPageDown, 0);
+    EXPECT_GT(afterEnd, afterPageDown);
+    app->OnIdle = {};
 }
 
 }  // namespace
