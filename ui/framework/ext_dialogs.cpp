@@ -113,7 +113,7 @@ const TClassInfo& TFilePreviewPanel::ClassInfo() {
 
 void TFilePreviewPanel::Place(const RECT& rect) {
     SetBoundsRect(rect);
-    const int32_t top = ScaleUI(140) > 0 ? ModeCombo->Height + 4 : 0;
+    const int32_t top = ModeCombo->Height + 4;
     InnerPanel->SetBounds(0, top, std::max(0, Width), std::max(0, Height - top));
     ModeCombo->SetBounds(0, 2, ScaleUI(140), ModeCombo->Height);
     ModeCombo->SetItemIndex(std::min<int32_t>(FilePreviewMode(), 3));
@@ -582,9 +582,15 @@ void TExOpenDialog::DoShow() {
         FolderLabel->SetBounds(typeLabel.left - ph.left, 4 + (FolderCombo->Height - FolderLabel->Height) / 2,
                                FolderLabel->Width, FolderLabel->Height);
         OptionBox->SetWideText(IsSaveDialog() ? u"Move file" : u"Open as\rread-only");
+        // Unchecked when the dialog shows, not again when it is sized:
+        // the user's choice stays.
+        OptionBox->SetChecked(false);
     } else {
         if (PreviewWanted && PreviewPanel->SetUp) {
+            // Right of the placeholder, which grows with the dialog.
             RECT r = PreviewPanel->GetBoundsRect();
+            r.left = ph.right;
+            r.right = std::max(r.left, client.right - 4);
             if (edit.bottom > r.top) r.bottom = edit.bottom;
             PreviewPanel->Place(r);
             PreviewPanel->Forget();
@@ -596,7 +602,6 @@ void TExOpenDialog::DoShow() {
                                FolderCombo->Height);
     }
     OptionBox->SetVisible(OptionOffered);
-    OptionBox->SetChecked(false);
     OptionBox->SetBounds(ok.left - BottomPanel->Left, FolderCombo->Top + FolderCombo->Height + 2,
                          std::max<int32_t>(40, BottomPanel->Width - (ok.left - BottomPanel->Left)),
                          FolderCombo->GetItemHeight() + 4);

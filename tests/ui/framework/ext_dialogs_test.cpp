@@ -201,12 +201,18 @@ TEST_F(ExtDialogs, ChosenFilesGoToTheHistoryAndDocumentsArePreviewedThroughTheHo
                    linkContent = dialog.PreviewPanel->HasContent;
                    Select(d, u"a.rtf");
                    fileContent = dialog.PreviewPanel->HasContent;
+                   // The read-only option ticked stays ticked when the dialog is sized.
+                   dialog.OptionBox->SetChecked(true);
+                   SetWindowPos(d, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
                },
                [&](HWND) {},
                [&](HWND d) {
                    TPaintBox* box = dialog.PreviewPanel->PaintBox;
                    box->Repaint();
-                   painted = Pixel(box->Parent, box->Left + box->Width / 2, box->Top + box->Height / 2);
+                   POINT centre =
+                           box->Parent->ClientToScreen(POINT{box->Left + box->Width / 2, box->Top + box->Height / 2});
+                   ScreenToClient(d, &centre);
+                   painted = hl::ClientPixel(d, centre.x, centre.y);
                    Command(d, IDOK);
                }});
     ASSERT_TRUE(dialog.Execute());
@@ -223,6 +229,7 @@ TEST_F(ExtDialogs, ChosenFilesGoToTheHistoryAndDocumentsArePreviewedThroughTheHo
         EXPECT_GT(r.Width, 0);
     }
     EXPECT_FALSE(dialog.PreviewPanel->HasContent);  // forgotten after the run
+    EXPECT_TRUE(dialog.ReadOnly);
     ASSERT_EQ(DocPaths().GetCount(), 1);
     EXPECT_EQ(DocPaths().GetW(0), Path(""));  // with its final "/"
 }
