@@ -76,14 +76,17 @@ TFilePreviewPanel::TFilePreviewPanel(TExOpenDialog* owner) : TPanel(nullptr), di
     InnerPanel->BevelInner = bvRaised;
     InnerPanel->BevelOuter = bvLowered;
     InnerPanel->SetParent(this);
+    InnerPanel->SetAlign(alClient);
     PaintBox = new TPaintBox(InnerPanel);
     PaintBox->SetParent(InnerPanel);
+    PaintBox->SetAlign(alClient);
     PaintBox->OnPaint = {static_cast<TNotifyMethod::TCode>(&TFilePreviewPanel::PaintPreview), this};
     PaintBox->OnClick = {static_cast<TNotifyMethod::TCode>(&TFilePreviewPanel::PaintBoxClick), this};
     PaintBox->OnDblClick = {static_cast<TNotifyMethod::TCode>(&TFilePreviewPanel::OpenFullPreview), this};
     ScrollBar = new TScrollBar95(InnerPanel);
     ScrollBar->SetKind(sbVertical);
     ScrollBar->SetParent(InnerPanel);
+    ScrollBar->SetAlign(alRight);
     ScrollBar->OnChange = {static_cast<TNotifyMethod::TCode>(&TFilePreviewPanel::ScrollChanged), this};
     ModeCombo = new TComboBox(this);
     ModeCombo->SetStyle(csDropDownList);
@@ -112,20 +115,18 @@ const TClassInfo& TFilePreviewPanel::ClassInfo() {
 }
 
 void TFilePreviewPanel::Place(const RECT& rect) {
+    // The inner panel fills the panel and the paint box the inner panel
+    // beside the scroll bar, by alignment, so that they follow every size.
     SetBoundsRect(rect);
-    const int32_t top = ModeCombo->Height + 4;
-    InnerPanel->SetBounds(0, top, std::max(0, Width), std::max(0, Height - top));
-    ModeCombo->SetBounds(0, 2, ScaleUI(140), ModeCombo->Height);
+    ModeCombo->SetBounds(2, 2, ScaleUI(140), ModeCombo->Height);
     ModeCombo->SetItemIndex(std::min<int32_t>(FilePreviewMode(), 3));
     ModeCombo->SetVisible(!PictureMode);
-    InfoLabel->SetBounds(PictureMode ? 0 : ScaleUI(140) + 4, 4, InfoLabel->Width, InfoLabel->Height);
+    InfoLabel->SetBounds(PictureMode ? 4 : ScaleUI(140) + 6, 6, InfoLabel->Width, InfoLabel->Height);
     const int32_t side = ScaleByDPIToParity(26, false);
-    ZoomButton->SetBounds(Width - side, 0, side, side);
-    const RECT inner = InnerPanel->GetClientRect();
-    const int32_t bar = GetSystemMetrics(SM_CXVSCROLL);
-    PaintBox->SetBounds(2, 2, std::max(0, int32_t(inner.right) - 4 - (PictureMode ? 0 : bar)),
-                        std::max(0, int32_t(inner.bottom) - 4));
-    ScrollBar->SetBounds(inner.right - 2 - bar, 2, bar, std::max(0, int32_t(inner.bottom) - 4));
+    ZoomButton->SetBounds(Width - side - 2, 2, side, side);
+    ScrollBar->SetBounds(0, 0, GetSystemMetrics(SM_CXVSCROLL), ScrollBar->Height);
+    ModeCombo->BringToFront();
+    InfoLabel->BringToFront();
     SetUp = true;
 }
 
