@@ -28,6 +28,7 @@ namespace vlx {
 
 std::function<bool(std::u16string_view fileName)> SettingsBackupCopy;
 std::function<void(TKeptSection& section)> SaveHyphenationExceptions;
+std::function<void(TKeptSection& section)> SaveLanguageHistory;
 int32_t LastRunVer = 0;
 int32_t EffectiveLastRunVer = kLastRunVersion;
 std::u16string FavoritesFolder;

@@ -193,6 +193,10 @@ extern std::function<bool(std::u16string_view fileName)> SettingsBackupCopy;
 // "Hyphenation" before the settings are saved; installed by the document
 // layer at start-up, empty until then (the section is written as read).
 extern std::function<void(TKeptSection& section)> SaveHyphenationExceptions;
+// Writes the language history into the kept section "LangHistory" before
+// the settings are saved; installed by the start-up, empty until then (the
+// section is written as read).
+extern std::function<void(TKeptSection& section)> SaveLanguageHistory;
 
 // Values of the last start-up read (the language: foundation/language_packs.h).
 extern int32_t LastRunVer;           // as read

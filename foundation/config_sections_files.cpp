@@ -241,6 +241,7 @@ void TConfigMan::SaveLaterSections(TIniFile& f) {
     f.WriteStringIfNotEmpty("PrnDuplexInfoEx", p.PrnDuplexInfoEx);
     f.WriteIntIfChanged("BookletSize", p.BookletSize, INT32_MAX);
 
+    if (SaveLanguageHistory) SaveLanguageHistory(LangHistory);
     WriteKept(f, LangHistory);
 
     f.SetSection("ColorScheme");

@@ -1,4 +1,5 @@
-// While no hook is set (and until instances mark their main windows),
+// The start-up sets the hook to the window framework's count of marked
+// instances; while it is not set (a start without a screen, tools),
 // another instance is a process of the same user that runs the same program
 // file.
 

@@ -5,9 +5,10 @@
 
 namespace vlx {
 
-// The window framework's search for another instance (by the mark on its
-// main window), set at start-up. While it is not set, another instance is
-// another process of this user that runs the same program file.
+// The window framework's search for another instance (by the marks the
+// instances keep beside their channel), set at start-up. While it is not
+// set, another instance is another process of this user that runs the same
+// program file.
 extern std::function<bool()> OtherInstanceHook;
 
 // True when another instance of the program is running.

@@ -378,8 +378,10 @@ void OnOk(TFileDialog& d) {
         std::string native;
         struct stat st {};
         if (ToNativePath(full, native) && Exists(native, st) && S_ISDIR(st.st_mode)) {
-            // A folder's path opens the folder.
-            if (ChangeFolder(d, full)) SetDlgItemTextW(d.Dialog, edt1, u"");
+            // A folder's path opens the folder; the name box is empty
+            // before the hook hears of the new folder (it may fill it).
+            SetDlgItemTextW(d.Dialog, edt1, u"");
+            if (!ChangeFolder(d, full)) SetDlgItemTextW(d.Dialog, edt1, name.c_str());
             return;
         }
         std::u16string path = full;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
@@ -27,6 +28,9 @@ struct TPage {
     // gallery's (nullptr: the gallery's); answers the exit code.
     int (*Run)(HWND main) = nullptr;
 };
+
+// The command line's words after the page's name.
+std::vector<std::string>& PageArguments();
 
 // Prints one line (printf style) and flushes it at once.
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -46,6 +50,9 @@ int RunDialogsPage(HWND main);
 // The open dialog on the current folder (tools/gallery/file_dialog_page.cpp).
 HWND BuildFileDialogPage();
 int RunFileDialogPage(HWND main);
+HWND BuildPreviewPage();  // tools/gallery/preview_pages.cpp
+int RunPreviewPage(HWND main);
+HWND BuildInstancePage();
 // The control framework's page (tools/gallery/framework_page.h).
 HWND BuildFrameworkPage();
 int RunFrameworkPage(HWND main);

@@ -28,9 +28,18 @@ const TPage kPages[] = {
          RunFieldsPage},
         {"filedialog", "the open dialog on the current folder; prints the chosen path", BuildFileDialogPage,
          RunFileDialogPage},
+        {"preview", "the program's open dialog with the document preview; prints where it stands and the path",
+         BuildPreviewPage, RunPreviewPage},
+        {"instance", "FILE...: the first start prints the requests it takes; a second hands its files over",
+         BuildInstancePage},
 };
 
 }  // namespace
+
+std::vector<std::string>& PageArguments() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
 
 void Say(const char* format, ...) {
     va_list args;
@@ -59,10 +68,11 @@ int main(int argc, char** argv) {
     for (const TPage& p : kPages)
         if (argc > 1 && std::strcmp(argv[1], p.Name) == 0) page = &p;
     if (!page) {
-        std::puts("usage: vlxgallery PAGE");
+        std::puts("usage: vlxgallery PAGE [ARGUMENT...]");
         for (const TPage& p : kPages) std::printf("  %-16s %s\n", p.Name, p.About);
         return 2;
     }
+    for (int i = 2; i < argc; ++i) PageArguments().push_back(argv[i]);
     const HWND main = page->Build();
     if (!main) {
         Say("failed %s", page->Name);

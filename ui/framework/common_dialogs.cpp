@@ -46,12 +46,16 @@ HWND ApplicationWindow() {
     return app ? app->Handle : nullptr;
 }
 
-RECT MonitorRect() {
+}  // namespace
+
+RECT MainMonitorRect() {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     GetMonitorInfoW(MonitorFromWindow(ApplicationWindow(), MONITOR_DEFAULTTOPRIMARY), &info);
     return info.rcMonitor;
 }
+
+namespace {
 
 UINT_PTR FileHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* dialog = dynamic_cast<TOpenDialog*>(gCurrent);
@@ -222,7 +226,9 @@ HGLOBAL LoadDialogTemplate(std::u16string_view name) {
         const std::u16string resourceName(name);
         if (HRSRC found = FindResourceW(nullptr, resourceName.c_str(), u"DIALOG")) {
             const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
-            if (data) t = platform::user::ReadDialogTemplate({data, SizeofResource(nullptr, found)});
+            const DWORD size = SizeofResource(nullptr, found);
+            if (data) t = ParseTranslatedTemplate({reinterpret_cast<const char*>(data), size});
+            if (data && !t) t = platform::user::ReadDialogTemplate({data, size});
         }
     }
     if (!t) return nullptr;
@@ -272,7 +278,7 @@ void CentreOnMonitor(HWND window) {
     if (!window) return;
     RECT r;
     GetWindowRect(window, &r);
-    const RECT m = MonitorRect();
+    const RECT m = MainMonitorRect();
     const int w = r.right - r.left, h = r.bottom - r.top;
     SetWindowPos(window, nullptr, m.left + ((m.right - m.left) - w) / 2, m.top + ((m.bottom - m.top) - h) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -355,7 +361,10 @@ bool TOpenDialog::Execute() {
                      : (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | (MultiSelect ? OFN_ALLOWMULTISELECT : 0));
     ofn.Flags |= OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
     ofn.lpfnHook = FileHook;
-    if (TemplateName) {
+    if (TemplateHandle) {
+        ofn.hInstance = static_cast<HINSTANCE>(GlobalLock(TemplateHandle));
+        ofn.Flags |= OFN_ENABLETEMPLATEHANDLE;
+    } else if (TemplateName) {
         ofn.hInstance = TemplateModule;
         ofn.lpTemplateName = TemplateName;
         ofn.Flags |= OFN_ENABLETEMPLATE;
@@ -365,6 +374,7 @@ bool TOpenDialog::Execute() {
     TFileRun run{&ofn, save};
     const bool ok = TaskModalDialog(RunFile, &run) != FALSE;
     shown = nullptr;
+    if (TemplateHandle) GlobalUnlock(TemplateHandle);
     if (ok) {
         // The folder, then the names; or one full path.
         std::vector<std::u16string> parts;
@@ -423,7 +433,7 @@ void TOpenDialog::Place() {
     if (!outer) return;
     if (!placementPending) {
         const auto& memory = CommonDialogMemory();
-        const RECT m = MonitorRect();
+        const RECT m = MainMonitorRect();
         if (memory.WidthPercent > 0 && memory.HeightPercent > 0) {
             const int w = MulDiv(m.right - m.left, memory.WidthPercent, 100);
             const int h = MulDiv(m.bottom - m.top, memory.HeightPercent, 100);
@@ -473,7 +483,7 @@ UINT_PTR TOpenDialog::HookMessage(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
             if (outer) {
                 RECT r;
                 GetWindowRect(outer, &r);
-                const RECT m = MonitorRect();
+                const RECT m = MainMonitorRect();
                 auto& memory = CommonDialogMemory();
                 memory.WidthPercent = MulDiv(r.right - r.left, 100, std::max<int>(1, m.right - m.left));
                 memory.HeightPercent = MulDiv(r.bottom - r.top, 100, std::max<int>(1, m.bottom - m.top));

@@ -37,6 +37,7 @@ public:
     HWND DialogWindow = nullptr;  // the hook's child dialog while shown
     const char16_t* TemplateName = nullptr;
     HINSTANCE TemplateModule = nullptr;
+    HGLOBAL TemplateHandle = nullptr;  // a template in memory, before TemplateName
 };
 
 using TFileDialogEvent = TEvent<TObject*, int32_t>;
@@ -116,6 +117,8 @@ std::vector<std::u16string> DefaultExtensions(std::string_view filter);
 std::u16string SystemFilter(std::string_view filter);
 // Moves a window to the centre of the monitor that holds the main window.
 void CentreOnMonitor(HWND window);
+// The rectangle of the monitor that holds the main window.
+RECT MainMonitorRect();
 
 // A dialog template translated in a language pack ("Dialogs\_<name>.txt",
 // UTF-8 lines): empty lines and lines starting with ";" are skipped; fields
@@ -135,7 +138,8 @@ std::optional<platform::user::TDialogTemplate> ParseTranslatedTemplate(std::stri
 // The template of the dialog `name` in a fixed global block (nullptr when
 // there is none; the caller frees it): the language pack's translation when
 // it is there and accepted, else the program's dialog resource of that
-// name; the face "%F" becomes the interface font with its size in points.
+// name (in the text form above, or a binary template); the face "%F"
+// becomes the interface font with its size in points.
 HGLOBAL LoadDialogTemplate(std::u16string_view name);
 
 }  // namespace vlx

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "foundation/single_instance.h"
 #include "foundation/unicode.h"
 #include "platform/user/user_api.h"
 
@@ -224,6 +226,64 @@ void AttachChannelToWindow(TInstanceChannel& channel, HWND window) {
         TInstanceFileRequest file{r.Text.data(), r.Text.size()};
         return int32_t(SendMessageW(window, kInstanceRequestMessage, r.Code, reinterpret_cast<LPARAM>(&file)));
     };
+}
+
+bool TInstanceMark::Place(const std::string& channelPath) {
+    Remove();
+    if (channelPath.empty()) return false;
+    const std::string file = channelPath + "." + std::to_string(getpid());
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    Fd_ = fd;
+    File_ = file;
+    return true;
+}
+
+void TInstanceMark::Remove() {
+    if (Fd_ < 0) return;
+    unlink(File_.c_str());
+    close(Fd_);  // releases the lock
+    Fd_ = -1;
+    File_.clear();
+}
+
+int32_t CountOtherInstances(const std::string& channelPath) {
+    const size_t slash = channelPath.rfind('/');
+    if (channelPath.empty() || slash == std::string::npos) return 0;
+    const std::string folder = channelPath.substr(0, slash);
+    const std::string prefix = channelPath.substr(slash + 1) + ".";
+    const std::string own = prefix + std::to_string(getpid());
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    int32_t count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name == own ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        const std::string file = folder + "/" + name;
+        const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()) {
+            if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                ++count;  // its instance holds it
+            } else {
+                unlink(file.c_str());  // left by an instance that is gone
+            }
+        }
+        close(fd);
+    }
+    closedir(dir);
+    return count;
+}
+
+void InstallOtherInstanceHook(const std::string& channelPath) {
+    OtherInstanceHook = [channelPath] { return CountOtherInstances(channelPath) > 0; };
 }
 
 namespace {

@@ -70,6 +70,32 @@ std::string InstanceChannelPath(const std::string& name);
 bool SendInstanceRequests(const std::string& path, const std::vector<TChannelRequest>& requests,
                           std::vector<int32_t>& answers, int32_t timeoutMs = 5000);
 
+// ---- the instances' marks
+
+// The mark of a running instance: a file "<channel path>.<process id>"
+// beside the channel, locked while the instance runs, so that every
+// instance of the program file is found, the one that listens and those
+// that run beside it. A mark whose process is gone is unlocked and is
+// removed by the next count.
+class TInstanceMark {
+public:
+    TInstanceMark() = default;
+    ~TInstanceMark() { Remove(); }
+    TInstanceMark(const TInstanceMark&) = delete;
+    TInstanceMark& operator=(const TInstanceMark&) = delete;
+    bool Place(const std::string& channelPath);
+    void Remove();
+
+private:
+    int Fd_ = -1;
+    std::string File_;
+};
+
+// The marked instances of the channel's program, this process excluded.
+int32_t CountOtherInstances(const std::string& channelPath);
+// Sets foundation's OtherInstanceHook: another instance is another marked one.
+void InstallOtherInstanceHook(const std::string& channelPath);
+
 // ---- the hand-over between a second start and the running instance
 
 // The request a main window answers: the sub-code in wParam (0 restore and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/config_manager.h"
+#include "foundation/settings_storage.h"
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
 #include "platform/locale/localeinfo.h"
@@ -109,6 +111,26 @@ int32_t LanguageOptionSet(int32_t primary) {
     if (primary == 12) return 0;  // French
     if (primary == 10) return 1;  // Spanish
     return -1;
+}
+
+void ReadLanguageHistory(const TKeptSection& section, const std::vector<int32_t>& defaults) {
+    LangManager().ReadHistory(
+            [&section](std::string_view key) -> std::optional<int32_t> {
+                for (const auto& [k, v] : section.Lines) {
+                    int32_t value = 0;
+                    if (k == key && ParseSettingsInteger(v, value)) return value;
+                }
+                return std::nullopt;
+            },
+            defaults);
+}
+
+void WriteLanguageHistory(TKeptSection& section) {
+    section.Name = "LangHistory";
+    section.Lines.clear();
+    LangManager().SaveHistory([&section](std::string_view key, int32_t value) {
+        section.Lines.emplace_back(key, std::to_string(value));
+    });
 }
 
 }  // namespace vlx

@@ -13,6 +13,7 @@
 namespace vlx {
 
 class TStrings;
+struct TKeptSection;
 
 // The id of "no language".
 inline constexpr int32_t kNoLanguage = 1024;
@@ -52,6 +53,10 @@ public:
 };
 
 TLangManager& LangManager();
+// The manager's history from and into the settings' section "LangHistory"
+// (kept whole by the configuration).
+void ReadLanguageHistory(const TKeptSection& section, const std::vector<int32_t>& defaults);
+void WriteLanguageHistory(TKeptSection& section);
 // "<none>" for 1024 and the invalid id, the language's name, else
 // "<Unknown language (id)>".
 std::u16string LanguageName(int32_t id);

@@ -61,6 +61,12 @@ TUIColours& UIColours() {
     return colours;
 }
 
+std::function<void(int32_t event)> EventSoundPlayer;
+
+void PlayUiEventSound(int32_t event) {
+    if (EventSoundPlayer) EventSoundPlayer(event);
+}
+
 RECT GlyphCellRect(int32_t index) {
     if (index < 23) return RECT{16 * index, 0, 16 * index + 16, 16};
     return RECT{21 * index - 115, 0, 21 * index - 115 + 21, 16};

@@ -5,6 +5,7 @@
 // key-state queries and ISO date-time text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,11 @@ struct TUIColours {
     COLORREF SelectionBackground = 0xD77800;
 };
 TUIColours& UIColours();
+
+// Plays one of the program's event sounds; the sound manager installs the
+// player at start-up (nothing plays until then).
+extern std::function<void(int32_t event)> EventSoundPlayer;
+void PlayUiEventSound(int32_t event);
 
 // year × 365 + month × 31 + day: orders dates, counts no days.
 int32_t DateKey(TDateTime date);

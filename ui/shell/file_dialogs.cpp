@@ -10,6 +10,8 @@
 #include "foundation/unicode.h"
 #include "ui/docwindow/templates.h"
 #include "ui/framework/common_dialogs.h"
+#include "ui/framework/ext_dialogs.h"
+#include "ui/shell/file_preview.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/project_commands.h"
 #include "ui/shell/save_commands.h"
@@ -44,8 +46,9 @@ bool AskSaveName(const char* title, const char* filter, const char16_t* extensio
 }  // namespace
 
 void InstallFileDialogs() {
+    InstallFilePreview();
     AskOpenFileNames = [](std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly) {
-        TOpenDialog dialog(nullptr);
+        TExOpenDialog dialog(nullptr);
         dialog.Title = "Open Document";
         dialog.Filter = Utf16ToUtf8(DocumentOpenFilter());
         dialog.FilterIndex = filterIndex;
@@ -57,7 +60,8 @@ void InstallFileDialogs() {
         return !files.empty();
     };
     ChooseSaveFileName = [](TDoc&, TSaveDialogRequest& request) {
-        TSaveDialog dialog(nullptr);
+        TExSaveDialog dialog(nullptr);
+        dialog.OptionOffered = request.OfferMove;
         dialog.Title = Utf16ToUtf8(request.Title);
         dialog.Filter = Utf16ToUtf8(DocumentSaveFilter());
         const int32_t index = SaveFilterIndexOfFormat(request.Format);
@@ -68,7 +72,7 @@ void InstallFileDialogs() {
         if (format >= 0) request.Format = format;
         request.FileName = dialog.FileName;
         if (!HasExtension(request.FileName)) request.FileName += FormatExtension(request.Format);
-        request.Move = false;
+        request.Move = request.OfferMove && dialog.ReadOnly;
         return true;
     };
     ChooseProjectOpenName = [](std::u16string& fileName) {

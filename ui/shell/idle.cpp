@@ -206,15 +206,29 @@ TInstanceChannel& Channel() {
     return channel;
 }
 
+// This instance's mark beside the channel, listening or not.
+TInstanceMark& Mark() {
+    static TInstanceMark mark;
+    return mark;
+}
+
 UINT_PTR ChannelTimer = 0;
 constexpr UINT kChannelPollMs = 100;
 
 void OnChannelTimer(HWND, UINT, UINT_PTR, DWORD) { Channel().Poll(); }
 
+void ChannelStop() {
+    if (ChannelTimer) KillTimer(nullptr, ChannelTimer);
+    ChannelTimer = 0;
+    Channel().Close();
+}
+
 }  // namespace
 
+void MarkInstance(const std::string& path) { Mark().Place(path); }
+
 bool StartInstanceChannel(const std::string& path) {
-    StopInstanceChannel();
+    ChannelStop();
     if (path.empty() || !Channel().Listen(path)) return false;
     Channel().Handler = [](const TChannelRequest& request) { return InstanceRequest(request.Code, request.Text); };
     ChannelTimer = SetTimer(nullptr, 0, kChannelPollMs, OnChannelTimer);
@@ -222,9 +236,8 @@ bool StartInstanceChannel(const std::string& path) {
 }
 
 void StopInstanceChannel() {
-    if (ChannelTimer) KillTimer(nullptr, ChannelTimer);
-    ChannelTimer = 0;
-    Channel().Close();
+    ChannelStop();
+    Mark().Remove();
 }
 
 }  // namespace vlx

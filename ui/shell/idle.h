@@ -64,9 +64,13 @@ void AppIdle();
 // while the program terminates, closes a damaged document, or was started
 // to print; other codes are answered 0.
 int32_t InstanceRequest(uint8_t code, const std::u16string& text);
+// Marks this instance for the others (TInstanceMark) until
+// StopInstanceChannel.
+void MarkInstance(const std::string& path);
 // Listens for second starts on the per-user channel (polled on a thread
 // timer, also during the start-up); false when another instance listens.
 bool StartInstanceChannel(const std::string& path);
+// Stops listening and removes the mark.
 void StopInstanceChannel();
 
 // The clipboard capture: new content (the clipboard manager's change

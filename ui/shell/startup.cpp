@@ -39,6 +39,7 @@
 #include "graphics/ui_percent.h"
 #include "platform/display/display.h"
 #include "platform/locale/languages.h"
+#include "platform/shell/special_folders.h"
 #include "platform/user/menu_api.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_bar.h"
@@ -49,9 +50,11 @@
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
+#include "ui/framework/languages.h"
 #include "ui/framework/message_dlg.h"
 #include "ui/framework/sample_pictures.h"
 #include "ui/framework/ui_services.h"
+#include "ui/preferences/change_folder.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
 #include "ui/shell/commands.h"
@@ -198,10 +201,32 @@ void ReadSystemUIMetrics() {
     m.CaretWidth = width;
 }
 
+void RelocateSystemFolder(TSysData& data, bool uninstalling) {
+    const std::string current = data.GetValue(kSysDataHomeFolder);
+    const std::string requested = data.GetValue(kSysDataRequestedHomeFolder);
+    if (uninstalling || requested.empty() || requested == current || IsOtherInstanceRunning()) return;
+    // An empty folder is the default one: the documents folder + "Vellumix".
+    const auto orDefault = [](const std::string& folder) {
+        if (!folder.empty()) return Utf8ToUtf16(folder);
+        return GetSpecialFolder(CSIDL_PERSONAL) + u"/Vellumix";
+    };
+    const std::u16string from = orDefault(current), to = orDefault(requested);
+    if (!IsFolderEmpty(from)) {
+        TChangeFolderChoice choice;
+        if (!AskChangeSystemFolder || !AskChangeSystemFolder(from, to, choice)) return;
+        if ((choice.Action == 1 || choice.Action == 2) &&
+            !CopyFolderTree(from, to, choice.Overwrite, choice.Action == 2))
+            return;
+    }
+    data.SetValue(kSysDataHomeFolder, requested);
+    data.Save();
+}
+
 void LoadSysData() {
     TSysData data;
     data.Load(GetDataFolder(kUserDataFolder) + u"vlx.dat");
     SetUIPercent(data.UiZoom());
+    RelocateSystemFolder(data, CommandLineSwitches().Has(kSwitchUninstall));
     const std::string home = data.GetValue(kSysDataHomeFolder);
     if (!home.empty()) HomeFolderSetting = Utf8ToUtf16(home);
 }
@@ -328,6 +353,7 @@ void StartUp(TRun& run) {
     // themselves before the message loop runs.
     InstallMessageBoxes();
     Step("sound manager");
+    EventSoundPlayer = [](int32_t event) { PlayEventSound(event); };
     Step("clipboard manager");
     (void)ClipboardManager();
     Step("autocorrect manager");
@@ -338,6 +364,8 @@ void StartUp(TRun& run) {
     // named printer or without the print dialog.
     Step("hand-over");
     const std::string channel = InstanceChannelUsed() ? InstanceChannelPath(Utf16ToUtf8(ProgramFile)) : std::string();
+    // Other instances are the marked ones.
+    if (!channel.empty()) InstallOtherInstanceHook(channel);
     THandOverRequest handOver;
     handOver.OtherInstance = !channel.empty() && IsOtherInstanceRunning();
     handOver.OwnSettings = switches.Has(kSwitchDontLoadSettings) || switches.Has(kSwitchSettingsFile);
@@ -350,6 +378,7 @@ void StartUp(TRun& run) {
         run.handedOver = true;
         throw EAbort();
     }
+    if (!channel.empty()) MarkInstance(channel);
     Step("title");
     Step("start sound");
     PlayEventSound(kSoundProgramStart);
@@ -368,6 +397,9 @@ void StartUp(TRun& run) {
     (void)DocDispatcher();
     Step("options");
     ConfigMan().Load();
+    // The languages chosen last; without a history, the user's language.
+    ReadLanguageHistory(ConfigMan().LangHistory, {int32_t(GetUserDefaultLangID())});
+    SaveLanguageHistory = WriteLanguageHistory;
     HotKeyManager().LoadSettings();
     ApplyCurrentColorMode();
     Step("toolbar images");

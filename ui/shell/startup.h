@@ -17,6 +17,8 @@
 
 namespace vlx {
 
+class TSysData;
+
 // Installs the upper layers' answers to the interfaces that the lower layers
 // declare for them (the design of the layers is in docs/layers.md): the
 // colour manager loads its palette when a colour mode is made current; the
@@ -77,8 +79,13 @@ TSystemUIMetrics& SystemUIMetrics();
 // Reads the metrics from the system and scales them.
 void ReadSystemUIMetrics();
 // The interface percentage from the program data file ("vlx.dat", record
-// 8): 100 unless it holds 100..150.
+// 8): 100 unless it holds 100..150; then RelocateSystemFolder.
 void LoadSysData();
+// Moves to the user folder the user asked for (record 7) when it differs
+// from the current one (record 6), unless uninstalling or another instance
+// runs: the old folder's files are copied or moved as AskChangeSystemFolder
+// answers, and record 6 becomes the new folder. Nothing changes on a cancel.
+void RelocateSystemFolder(TSysData& data, bool uninstalling);
 
 // There is no elevation on this system: always true, so nothing relaunches.
 bool IsProcessElevated();

@@ -426,4 +426,63 @@ TEST_F(GtkDisplayGallery, TheFieldsPageTakesAMeasureItsUpArrowAPageSwitchAndACom
     EXPECT_EQ(gallery.WaitFor("modal", &from), "modal 1");
 }
 
+TEST_F(GtkDisplayGallery, TheOpenDialogPreviewsACorpusDocumentAndEnterGivesItsPath) {
+    const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("vlx-gallery-preview-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(VLX_CORPUS) / "rtf" / "formatcorpus__lorem-ipsum.rtf",
+                               folder / "lorem.rtf");
+    {
+        TGallery gallery("preview", folder.string());
+        size_t from = 0;
+        ASSERT_FALSE(gallery.WaitFor("open shown", &from).empty());
+        Focus("vlxgallery open");
+        // From the name box back to the list, its first file selected.
+        Shell("xdotool key --delay 150 shift+Tab Home");
+        const std::vector<int> box = Numbers(gallery.WaitFor("preview", &from));
+        ASSERT_EQ(box.size(), 4u);
+        ASSERT_GT(box[2] - box[0], 20);
+        ASSERT_GT(box[3] - box[1], 20);
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        // The text of the document: dark pixels on the page, once painted.
+        size_t dark = 0;
+        for (int i = 0; i < 100 && dark < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            XImage* image = XGetImage(x, DefaultRootWindow(x), box[0], box[1], unsigned(box[2] - box[0]),
+                                      unsigned(box[3] - box[1]), AllPlanes, ZPixmap);
+            if (!image) continue;
+            dark = 0;
+            for (int py = 0; py < image->height; ++py)
+                for (int px = 0; px < image->width; ++px) {
+                    const unsigned long p = XGetPixel(image, px, py);
+                    if (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 3 * 96) ++dark;
+                }
+            XDestroyImage(image);
+        }
+        XCloseDisplay(x);
+        EXPECT_GE(dark, 20u);
+        Shell("xdotool key Return");
+        EXPECT_EQ(gallery.WaitFor("open", &from), "open 1 " + (folder / "lorem.rtf").string());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(GtkDisplayGallery, ASecondStartHandsARelativeNameToTheFirstAndEnds) {
+    const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("vlx-gallery-instance-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    TGallery first("instance");
+    size_t from = 0;
+    ASSERT_EQ(first.WaitFor("listening", &from), "listening 1");
+    const std::string second =
+            Shell("cd '" + folder.string() +
+                  "' && VLX_DISPLAY=gtk timeout 20 " VLX_GALLERY " instance notes.rtf; echo \"code $?\"");
+    EXPECT_NE(second.find("handed over"), std::string::npos) << second;
+    EXPECT_NE(second.find("code 0"), std::string::npos) << second;
+    EXPECT_EQ(first.WaitFor("request 0", &from), "request 0 ");
+    EXPECT_EQ(first.WaitFor("request 2", &from), "request 2 " + (folder / "notes.rtf").string());
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,20 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace hl = platform::headless;
 
-// Steps run one by one inside the dialog's own loop, through a helper
-// window's posted message.
-std::deque<std::function<void(HWND)>> gSteps;
-
-LRESULT StepProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_APP) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (gSteps.empty()) return 0;
-    auto step = std::move(gSteps.front());
-    gSteps.pop_front();
-    step(GetActiveWindow());
-    if (!gSteps.empty()) PostMessageW(hwnd, WM_APP, 0, 0);
-    return 0;
-}
-
 void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
@@ -48,32 +33,21 @@ void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
 class CommonDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = StepProc;
-        wc.lpszClassName = u"VlxCommonDialogSteps";
-        RegisterClassW(&wc);
-        Helper = CreateWindowExW(0, u"VlxCommonDialogSteps", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
         Folder = fs::temp_directory_path() / ("vlx-commondlg-" + std::to_string(getpid()));
         fs::create_directories(Folder);
         for (const char* name : {"a.rtf", "b.rtf", "c.rtf", "d.txt"}) std::ofstream(Folder / name) << "x";
         CommonDialogMemory() = TCommonDialogMemory{};
     }
     void TearDown() override {
-        DestroyWindow(Helper);
         delete app;
         hl::PumpUntilIdle();
         fs::remove_all(Folder);
-        gSteps.clear();
     }
-    void Script(std::initializer_list<std::function<void(HWND)>> steps) {
-        gSteps.assign(steps.begin(), steps.end());
-        PostMessageW(Helper, WM_APP, 0, 0);
-    }
+    void Script(std::initializer_list<std::function<void(HWND)>> steps) { Steps.Run(steps); }
     std::u16string Path(const char* name) const { return Utf8ToUtf16((Folder / name).string()); }
 
     TApp* app = new TApp();
-    HWND Helper = nullptr;
+    TDialogSteps Steps;
     fs::path Folder;
 };
 

@@ -2,6 +2,7 @@
 // Control trees for the framework's tests: a host that treats one control
 // as the form, a form that walks the focus with Tab, and a log of events.
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,6 +170,44 @@ struct TIdleScript : TObject {
         if (!form || Next >= Steps.size()) return;
         Steps[Next++](form);
     }
+};
+
+// Runs steps one by one inside a system dialog's own loop (the file and
+// colour dialogs), through a helper window's posted message; each step gets
+// the active window.
+class TDialogSteps {
+public:
+    TDialogSteps() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = u"VlxDialogSteps";
+        RegisterClassW(&wc);
+        helper = CreateWindowExW(0, u"VlxDialogSteps", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~TDialogSteps() {
+        DestroyWindow(helper);
+        Steps().clear();
+    }
+    void Run(std::initializer_list<std::function<void(HWND)>> steps) {
+        Steps().assign(steps.begin(), steps.end());
+        PostMessageW(helper, WM_APP, 0, 0);
+    }
+
+private:
+    static std::deque<std::function<void(HWND)>>& Steps() {
+        static std::deque<std::function<void(HWND)>> steps;
+        return steps;
+    }
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg != WM_APP) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        if (Steps().empty()) return 0;
+        auto step = std::move(Steps().front());
+        Steps().pop_front();
+        step(GetActiveWindow());
+        if (!Steps().empty()) PostMessageW(hwnd, WM_APP, 0, 0);
+        return 0;
+    }
+    HWND helper = nullptr;
 };
 
 }  // namespace vlx::testing

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/single_instance.h"
 #include "foundation/unicode.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 #include "ui/framework/app.h"
@@ -244,6 +246,50 @@ TEST_F(InstanceChannelTest, NoAnswerWithinTheAttemptsOrAKeepingSwitchStartsNorma
     request.Pause = [](int32_t) {};
     EXPECT_FALSE(HandOver(channel, request));
     DestroyUtilityWindow(window);
+}
+
+}  // namespace
+}  // namespace vlx::test
+
+namespace vlx::test {
+namespace {
+
+// Every instance is marked, the one that listens and those beside it; a
+// mark whose process is gone no longer counts and is removed.
+TEST_F(InstanceChannelTest, MarkedInstancesAreCountedWhileTheirProcessesRun) {
+    const std::string path = SocketPath();
+    TInstanceMark own;
+    ASSERT_TRUE(own.Place(path));
+    EXPECT_EQ(CountOtherInstances(path), 0);  // this process is not another
+    int ready[2], stop[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        TInstanceMark mark;
+        const char ok = mark.Place(path) ? '1' : '0';
+        (void)!write(ready[1], &ok, 1);
+        char c;
+        (void)!read(stop[0], &c, 1);
+        _exit(0);  // the kernel drops the lock; the file stays behind
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, '1');
+    EXPECT_EQ(CountOtherInstances(path), 1);
+    const auto hook = OtherInstanceHook;
+    InstallOtherInstanceHook(path);
+    EXPECT_TRUE(IsOtherInstanceRunning());
+    (void)!write(stop[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(CountOtherInstances(path), 0);
+    EXPECT_FALSE(IsOtherInstanceRunning());
+    EXPECT_FALSE(std::filesystem::exists(path + "." + std::to_string(child)));
+    OtherInstanceHook = hook;
+    own.Remove();
+    EXPECT_FALSE(std::filesystem::exists(path + "." + std::to_string(getpid())));
+    for (int fd : {ready[0], ready[1], stop[0], stop[1]}) close(fd);
 }
 
 }  // namespace

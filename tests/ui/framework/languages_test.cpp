@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "foundation/config_manager.h"
 #include "foundation/strings.h"
 
 namespace vlx::testing {
@@ -73,6 +74,23 @@ TEST(Languages, NamesAndTheList) {
     EXPECT_EQ(reinterpret_cast<intptr_t>(list->GetObject(0)), 0x0407);
     EXPECT_EQ(list->GetW(1), u"<none>");
     EXPECT_EQ(list->GetW(2), manager.Languages.front().Name);
+}
+
+// The settings' section "LangHistory" holds the program's manager's
+// history: written as "Count", "A", "B"..., read back; garbage is not taken.
+TEST(Languages, TheSettingsSectionHoldsTheHistory) {
+    const std::vector<int32_t> before = LangManager().History;
+    TKeptSection section{"LangHistory", {{"Count", "2"}, {"A", "1031"}, {"B", "1033"}}};
+    ReadLanguageHistory(section, {});
+    EXPECT_EQ(LangManager().History, (std::vector<int32_t>{1031, 1033}));
+    LangManager().AddToHistory(1036);
+    WriteLanguageHistory(section);
+    EXPECT_EQ(section.Lines, (std::vector<std::pair<std::string, std::string>>{
+                                     {"Count", "3"}, {"A", "1036"}, {"B", "1031"}, {"C", "1033"}}));
+    section.Lines = {{"Count", "x"}, {"A", "garbage"}};
+    ReadLanguageHistory(section, {});
+    EXPECT_TRUE(LangManager().History.empty());
+    LangManager().History = before;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +19,14 @@
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/single_instance.h"
+#include "foundation/sys_data.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "graphics/canvas.h"
 #include "graphics/ui_percent.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/preferences/change_folder.h"
 #include "ui/preferences/sound_manager.h"
 
 namespace vlx {
@@ -214,6 +218,61 @@ TEST(UiPercent, ComesFromTheProgramDataFile) {
     }
     fs::remove(file);
     SetUIPercent(100);
+}
+
+// A requested user folder: the old folder's files move or are copied as the
+// question answers; a cancel, the uninstall step or the same folder change
+// nothing.
+TEST(UserFolder, ARequestedFolderTakesTheFilesAsTheQuestionAnswers) {
+    const fs::path root = fs::temp_directory_path() / ("vlx-userfolder-" + std::to_string(getpid()));
+    const auto reset = [&] {
+        fs::remove_all(root);
+        fs::create_directories(root / "old" / "Spellcheck");
+        std::ofstream(root / "old" / "notes.txt") << "kept";
+        std::ofstream(root / "old" / "Spellcheck" / "user.dic") << "word";
+    };
+    const std::string oldFolder = (root / "old").string(), newFolder = (root / "new").string();
+    struct TCase {
+        bool Answer;
+        int32_t Action;
+        bool Uninstalling;
+        bool Moved, Copied;
+    };
+    const TValueScope alone(OtherInstanceHook, std::function<bool()>([] { return false; }));
+    for (const TCase& c :
+         {TCase{true, 2, false, true, false}, TCase{true, 1, false, false, true}, TCase{true, 0, false, false, false},
+          TCase{false, 2, false, false, false}, TCase{true, 2, true, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.Action) + (c.Answer ? " ok" : " cancel") + (c.Uninstalling ? " ui" : ""));
+        reset();
+        TSysData data;
+        data.FileName = Utf8ToUtf16((root / "vlx.dat").string());
+        data.SetValue(kSysDataHomeFolder, oldFolder);
+        data.SetValue(kSysDataRequestedHomeFolder, newFolder);
+        int asked = 0;
+        const TValueScope ask(AskChangeSystemFolder,
+                              std::function<bool(std::u16string_view, std::u16string_view, TChangeFolderChoice&)>(
+                                      [&](std::u16string_view from, std::u16string_view to, TChangeFolderChoice& ch) {
+                                          ++asked;
+                                          EXPECT_EQ(from, Utf8ToUtf16(oldFolder));
+                                          EXPECT_EQ(to, Utf8ToUtf16(newFolder));
+                                          EXPECT_EQ(ch.Action, 2);  // move, overwriting, preselected
+                                          EXPECT_TRUE(ch.Overwrite);
+                                          ch.Action = c.Action;
+                                          return c.Answer;
+                                      }));
+        RelocateSystemFolder(data, c.Uninstalling);
+        EXPECT_EQ(asked, c.Uninstalling ? 0 : 1);
+        const bool changed = c.Answer && !c.Uninstalling;
+        EXPECT_EQ(data.GetValue(kSysDataHomeFolder), changed ? newFolder : oldFolder);
+        EXPECT_EQ(fs::exists(root / "new" / "Spellcheck" / "user.dic"), c.Moved || c.Copied);
+        EXPECT_EQ(fs::exists(root / "old" / "notes.txt"), !c.Moved);
+        // Saved: the next start reads the new folder.
+        TSysData again;
+        again.Load(data.FileName);
+        EXPECT_EQ(again.GetValue(kSysDataHomeFolder),
+                  changed ? newFolder : (fs::exists(root / "vlx.dat") ? oldFolder : ""));
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace
