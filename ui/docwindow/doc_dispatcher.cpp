@@ -40,6 +40,7 @@
 #include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_projects.h"
+#include "ui/docwindow/quick_marks.h"
 #include "ui/docwindow/safe_copies.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/main_window.h"
@@ -1005,6 +1006,7 @@ void ActivateDocument(TDoc* doc) {
 }
 
 void InstallDocDispatcher() {
+    InstallQuickMarkCommand();
     TLinkServices& services = LinkServices();
     services.ActivateOpenDocument = [](std::u16string_view fileName) {
         TDoc* doc = FindOpenDocument(fileName, true);
