@@ -3,7 +3,8 @@
 // letter from its key-down and character messages to the repainted window
 // (aim under 2 ms at the median and the 99th percentile), with the shares of
 // the key messages (typing) and of the idle pass that follows (relayout and
-// painting); and 1,000 Down-arrow presses through the laid-out lines.
+// painting), in a paragraph of text and in one holding a note's reference
+// mark; and 1,000 Down-arrow presses through the laid-out lines.
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +23,14 @@ namespace hl = platform::headless;
 using TClock = std::chrono::steady_clock;
 
 // The caret at the start of the first paragraph of several words on the
-// page shown.
-bool PlaceCaretOnShownPage(TShownWindow& shown) {
+// page shown: one with a note's reference mark in it (typing there lays the
+// pages out again, as the note may move), or one without.
+bool PlaceCaretOnShownPage(TShownWindow& shown, bool withNote = false) {
     TDoc& doc = *shown.Doc;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         const TPar& par = *doc.Par(i);
         if (par.LineCount() == 0 || par.Length < 20 || doc.IsTablePar(i)) continue;
+        if (par.HasNoteNumberChar() != withNote) continue;
         const TPage* page = PageOfLine(par.LineAt(0));
         if (!page || page->Index < 500) continue;
         doc.PlaceCaretAtPos(TDocPos{i, 0, 0, 0}, kCaretCollapse);
@@ -55,7 +58,7 @@ double Micros(TClock::duration d) { return std::chrono::duration<double, std::mi
 
 void BM_TypedLetterOnPage500(benchmark::State& state) {
     TShownWindow shown;
-    if (!PlaceCaretOnShownPage(shown)) {
+    if (!PlaceCaretOnShownPage(shown, state.range(0) != 0)) {
         state.SkipWithError("no paragraph on page 500");
         return;
     }
@@ -86,7 +89,9 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
     state.counters["typing_us"] = Percentile(typing, 0.5);
     state.counters["relayout_paint_us"] = Percentile(idle, 0.5);
 }
-BENCHMARK(BM_TypedLetterOnPage500)->Unit(benchmark::kMicrosecond);
+// Argument 0: a paragraph of text; 1: a paragraph holding a note's
+// reference mark.
+BENCHMARK(BM_TypedLetterOnPage500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ThousandDownArrows(benchmark::State& state) {
     TShownWindow shown;

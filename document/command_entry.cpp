@@ -57,6 +57,7 @@ uint8_t KindOf(uint8_t code) {
         case kCmdFormatShapes: return 35;
         // built-in styles, heading levels, locked ranges
         case kCmdLockSelection: return kUndoLockSelection;
+        case kCmdSetFastNavMark: return kUndoFastNavigation;
         // ---- drop caps ----
         case kCmdSetDropCaps: return kUndoDropCaps;
         // ---- tables ----

@@ -118,6 +118,7 @@ enum TDocCommand : uint8_t {
     kCmdLockSelection = 81,       // Data locked-range fields to unlock (TList*), or 0 to lock the selection
     kCmdSetNoteSeparator = 82,    // Data separator flags
     kCmdStartOvertypeMultiSelection = 83,
+    kCmdSetFastNavMark = 84,  // Data the quick-mark slot 0..9
     // Data shapes (std::vector<TShape*>*), Value mode (TFormatShapesMode),
     // Arg the new properties (std::vector<TShapeProps>*) or the move
     // (TShapeOrderMove)

@@ -100,7 +100,10 @@ void TDoc::ShiftEditPositions(const TDocRange& removed, const TDocRange& inserte
     }
 }
 
+std::function<bool()> ReturnFromQuickMarkHook;
+
 void TDoc::GoToPreviousEdit() {
+    if (ReturnFromQuickMarkHook && ReturnFromQuickMarkHook()) return;
     // Positions that no longer lie in the text or lie in a header or footer
     // are dropped.
     for (TEditPosSlot& slot : Slots)

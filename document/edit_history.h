@@ -4,6 +4,7 @@
 // process and is not saved.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "document/position.h"
@@ -28,5 +29,9 @@ std::span<const TEditPosSlot, kEditPosSlotCount> EditPositions();
 void ForgetDocEditPositions(const TDoc& doc);
 // Frees every slot.
 void ClearEditPositions();
+// Set by the window layer: goes back to the place the first jump to a quick
+// mark left from, when one is held, and forgets it; false when none is held.
+// TDoc::GoToPreviousEdit asks it before the edit positions.
+extern std::function<bool()> ReturnFromQuickMarkHook;
 
 }  // namespace vlx

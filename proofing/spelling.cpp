@@ -112,6 +112,12 @@ bool TSpellcheckManager::WordAtCaret(TDoc& /*doc*/, const TDocPos& /*pos*/, TDoc
     return false;
 }
 
+void TSpellcheckManager::CollectCompletions(TDoc& /*doc*/) { Completions.clear(); }
+
+void ShowDozerOzezPopup() {}
+
+void HideDozerOzezPopup() {}
+
 int32_t TSpellcheckManager::NormalizeLanguage(int32_t language) {
     if (language < 0 || language > 0xFFFF) return 0;
     const int32_t primary = language & 0x3FF, sublanguage = language >> 10;

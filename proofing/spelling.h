@@ -83,9 +83,21 @@ public:
     // into range; false when it finds none (the caller then takes the
     // document's own word).
     bool WordAtCaret(TDoc& doc, const TDocPos& pos, TDocRange& range, int32_t language);
+
+    // The word-completion candidates for the word being typed at the caret,
+    // which CollectCompletions gathers after each typed character. No
+    // completion word lists exist yet, so the list stays empty.
+    std::vector<std::u16string> Completions;
+    void CollectCompletions(TDoc& doc);
 };
 
 TSpellcheckManager& SpellcheckManager();
+
+// The word-completion popup near the caret: shown (or updated) from the
+// manager's completion list, and hidden. It does not exist yet; nothing
+// shows.
+void ShowDozerOzezPopup();
+void HideDozerOzezPopup();
 
 // U+0027, U+0060, U+00B4, U+2018 and U+2019.
 bool IsApostropheLike(char16_t c);

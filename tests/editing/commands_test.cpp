@@ -43,10 +43,10 @@ TEST(CommandEntry, CodesNotServedAndBadArgumentsChangeNothing) {
     TDoc& doc = *u.Doc;
     const std::string before = Fingerprint(doc, u.List.get());
     try {
-        doc.PerformCmd(84);
-        FAIL() << "code 84 ran";
+        doc.PerformCmd(25);
+        FAIL() << "code 25 ran";
     } catch (const ECommandNotAvailable& e) {
-        EXPECT_EQ(std::string(e.what()), "The document command 84 is not available");
+        EXPECT_EQ(std::string(e.what()), "The document command 25 is not available");
     }
     EXPECT_NO_THROW(doc.PerformCmd(88));  // outside the command space: nothing
     EXPECT_THROW(doc.PerformCmdFlags(kCmdDeleteText, 0, 0, 0, 0), EEditRefused);

@@ -13,6 +13,7 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/document_undo_history.h"
+#include "document/edit_history.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
 #include "document/hyperlinks.h"
@@ -40,6 +41,7 @@
 #include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_projects.h"
+#include "ui/docwindow/quick_marks.h"
 #include "ui/docwindow/safe_copies.h"
 #include "ui/docwindow/templates.h"
 #include "ui/shell/main_window.h"
@@ -571,6 +573,29 @@ void TDocDispatcher::ValidateQuickMarks() {
     }
 }
 
+bool TDocDispatcher::ReturnFromQuickMark() {
+    TQuickMarkReturnPlace place = std::move(QuickMarkReturnPlace);
+    QuickMarkReturnPlace = {};
+    if (!place.Doc || !IsOpenDocument(place.Doc)) return false;
+    TDoc& doc = *place.Doc;
+    DocWindowServices().Activate(doc);
+    if (doc.HeaderFooterMode()) doc.ToggleHeaderFooterMode(nullptr, -1, {kUndefined32, 0, 0, 0});
+    doc.ClearSelection(0);
+    const TDocRange story = doc.CurrentStoryRange();
+    if (PosInRangeInclusive(place.Caret, story)) doc.PlaceCaret(place.Caret, kCaretCollapse);
+    for (const TDocRange& r : place.Selection) {
+        if (!PosInRangeInclusive(r.Start, story) || !PosInRangeInclusive(r.End, story)) continue;
+        if (doc.HasSelection())
+            doc.Selection->Add(r);
+        else
+            doc.SelectDocRange(r, 0);
+    }
+    doc.SelectionChanged();
+    doc.ScrollCaretIntoView(0);
+    RequestUiRefresh();
+    return true;
+}
+
 bool TDocDispatcher::GoToQuickMark(int32_t slot) {
     ValidateQuickMarks();
     if (slot < 0 || slot >= kQuickMarkSlots || !QuickMarks[slot].Doc) return false;
@@ -1005,6 +1030,8 @@ void ActivateDocument(TDoc* doc) {
 }
 
 void InstallDocDispatcher() {
+    InstallQuickMarkCommand();
+    ReturnFromQuickMarkHook = [] { return DocDispatcher() && DocDispatcher()->ReturnFromQuickMark(); };
     TLinkServices& services = LinkServices();
     services.ActivateOpenDocument = [](std::u16string_view fileName) {
         TDoc* doc = FindOpenDocument(fileName, true);
@@ -1036,6 +1063,7 @@ void InstallDocDispatcher() {
 }
 
 void UninstallDocDispatcher() {
+    ReturnFromQuickMarkHook = nullptr;
     LinkServices().ActivateOpenDocument = nullptr;
     LinkServices().OpenInProgram = nullptr;
     OpenDocumentOfFile = nullptr;

@@ -185,6 +185,10 @@ public:
     // Selects the ranges of the quick mark's marker fields in its document,
     // activated; false when the slot is empty (after dropping stale marks).
     bool GoToQuickMark(int32_t slot);
+    // Back to the place the first jump to a quick mark left from (its
+    // document, caret and selection), forgetting it; false when none is
+    // held or its document is closed.
+    bool ReturnFromQuickMark();
     // Empties every slot when fast navigation is off, else each slot whose
     // document closed or one of whose marker fields left the document or is
     // no longer a quick-mark marker.

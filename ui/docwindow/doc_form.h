@@ -392,6 +392,27 @@ public:
     // A click in text (a position was hit): caret, selection by unit, the
     // multiple selection, links, the margin's lines and list items.
     void ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool alt);
+    // A press in a cell's bar, the first row's column bar or the row area
+    // (doc_form_mouse_cells.cpp): the cell, column or row, and with a
+    // triple click the table or everything; Ctrl adds the unit to the
+    // selection or takes it out. False when the hit holds no cell.
+    bool ClickOnCellBars(const TDocHit& hit, uint32_t keys, bool triple);
+    // A double click there: the row (cell bar) or the table.
+    bool DoubleClickOnCellBars(const TDocHit& hit, bool ctrl);
+    // Paints the move and size handles of a table again (the parts on the
+    // pages shown), when the pointer enters or leaves it.
+    void InvalidateTableHandles(const TBox* table);
+    // Extends a cell, column or row selection to the hit.
+    void ExtendByCells(const TDocHit& hit, bool ctrl);
+    // A click on a list label: one item, the whole list on a triple click;
+    // Ctrl adds or removes an item of a list-item selection.
+    void ClickOnListLabel(const TDocHit& hit, uint32_t keys, bool triple);
+    // Selects list items at p: mode 1 one item, 2 the list's items of p's
+    // level, 3 the whole list; toggle (a paragraph, or -1) joins or leaves
+    // a list-item selection.
+    void SelectListItems(TDocPos p, int32_t mode, int32_t toggle);
+    // The selection is still the one list-item clicks made.
+    bool IsListItemSelection() const;
     // Moves the caret (the selection's moving end) to pos, the anchor
     // staying; hidden paragraphs are stepped back over.
     void MoveSelectionEnd(TDocPos pos);

@@ -28,6 +28,7 @@
 #include "platform/user/ime.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/quick_marks.h"
 #include "ui/framework/window_procs.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -475,7 +476,6 @@ void DocNavigationKey(TDoc& doc, TDocFormKeys& keys, uint16_t key, LPARAM keyDat
 }
 
 void DocKeyUp(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t key, LPARAM keyData) {
-    (void)doc;
     keys.KeyDownCount = 0;
     keys.ShapeKeyMoveStart = 0;
     if (hotKeys.CollectingCode) {
@@ -486,7 +486,9 @@ void DocKeyUp(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t k
     if (keys.DeferredEnter) {
         keys.DeferredEnter = false;
         hotKeys.HandleKey(keys.DeferredEnterShift, VK_RETURN);
+        return;
     }
+    if (key == VK_CONTROL) CountCtrlTap(doc, hotKeys);
 }
 
 void DocChar(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t character, LRESULT& result) {

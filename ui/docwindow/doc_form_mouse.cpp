@@ -23,6 +23,7 @@
 #include "ui/framework/app.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/hot_key_manager.h"
 
 namespace vlx {
 
@@ -97,6 +98,7 @@ const TMessageTable& DocFormMouseMessages() {
 }
 
 void TDocForm::WMLButtonDown(TMessage& m) {
+    HotKeyManager().CtrlTapTime = 0;
     Inherited(m);
     if (!CanUpdate() || CustomizingToolbars()) return;
     TDoc& doc = *Doc;
@@ -122,13 +124,22 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     }
     TDocHit hit;
     HitTest(x, y, hit);
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    Mouse.LinkClickPoint = {x, y};
+    // The bars of a table's cells, columns and rows.
+    if ((hit.InCellSelectBar || hit.InColumnSelectBar || hit.InRowSelectArea) && !alt &&
+        ClickOnCellBars(hit, keys, triple)) {
+        CaretGoalX = kUndefined32;
+        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
+        return;
+    }
     if (hit.Pos.Par == kUndefined32 || hit.Pos.Par < 0 || hit.Pos.Par >= doc.Pars.Count) {
         // Nothing to select: the press holds nothing.
         SetMouseCapture(false);
         return;
     }
-    Mouse.LinkClickPoint = {x, y};
-    ClickInText(hit, keys, triple, GetKeyState(VK_MENU) < 0);
+    ClickInText(hit, keys, triple, alt);
     // An operation that did not start holds no capture.
     if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
 }
@@ -139,6 +150,8 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
     const TDocPos pos = hit.Pos;
     CaretGoalX = kUndefined32;
     doc.CaretGoalX = TDoc::kNoCaretGoal;
+    const bool listItems = IsListItemSelection();
+    Mouse.ListItemSelection = false;
     // A heading's collapse box collapses or expands it.
     if (hit.OnCollapseButton) {
         if (keys == kPlainClick) ToggleCollapsedHeading(doc, TDocPos{pos.Par, 0, 0, 0});
@@ -274,7 +287,12 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
         SetMouseCapture(true);
         return;
     }
-    // The left margin.
+    // The left margin: a list label selects list items.
+    if (hit.OnListLabel && tool == 0) {
+        Mouse.ListItemSelection = listItems;
+        ClickOnListLabel(hit, keys, triple);
+        return;
+    }
     if (triple) {
         doc.SelectAll();
         if (doc.HasSelection()) {
@@ -314,12 +332,26 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
     TDocHit hit;
     HitTest(x, y, hit);
     if (!ColouringTool(tool)) PlayEventSound(kSoundDoubleClick);
-    if (hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count) {
+    const bool onCellBars = hit.InCellSelectBar || hit.InColumnSelectBar || hit.InRowSelectArea;
+    if (onCellBars && keys != kCtrlClick && !(keys & MK_SHIFT) && DoubleClickOnCellBars(hit, false)) {
+        // The row (the cell bar) or the whole table.
+        Mouse.ListItemSelection = false;
+        CaretGoalX = kUndefined32;
+        doc.CaretGoalX = TDoc::kNoCaretGoal;
+    } else if (hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count) {
         const TDocPos pos = hit.Pos;
         const bool ctrl = keys == kCtrlClick;
         const uint32_t flags = ctrl ? uint32_t(kSelectAddToKept) : 0u;
         if (ctrl) doc.KeepSelectionRanges();
-        if (hit.InLeftMargin) {
+        const bool listItems = IsListItemSelection();
+        Mouse.ListItemSelection = false;
+        if (onCellBars && ctrl && DoubleClickOnCellBars(hit, true)) {
+            // The row or the table joins the selection.
+        } else if (hit.InLeftMargin && hit.OnListLabel && tool == 0 && !hit.OnCollapseButton) {
+            // The list's items of the clicked level.
+            if (listItems) doc.ClearSelection(0);
+            SelectListItems(pos, 2, -1);
+        } else if (hit.InLeftMargin) {
             if (!hit.OnCollapseButton) {
                 doc.SelectInPar(pos.Par, 0, kParEndOffset, flags);
                 MakeDocPos(pos.Par, 0, doc.Anchor);
@@ -362,6 +394,7 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
 }
 
 void TDocForm::WMLButtonUp(TMessage& m) {
+    HotKeyManager().CtrlTapTime = 0;
     Inherited(m);
     if (!CanUpdate() || CustomizingToolbars()) {
         if (StateBits & kCancelModeBits) EndMouseOperations();

@@ -41,6 +41,10 @@ enum TSelectionUnit : uint8_t {
     kUnitRow = 7,
 };
 
+// General "FlagsDOn": "Clickable automatic bullets/&numbers" (a click on a
+// list label selects list items).
+inline constexpr int32_t kFlagsDOnClickableLabels = 1 << 10;
+
 // ---- the mouse tools (PointerTools.Mode)
 inline constexpr int32_t kToolDuraVuza = 1;
 inline constexpr int32_t kToolFormatBrush = 2;
@@ -116,7 +120,11 @@ struct TDocFormMouse {
     // click), and where it was (screen).
     int64_t LastDblClickTick = 0;
     TPoint LastDblClickPoint;
-    TBox* ClickedCell = nullptr;
+    // The first paragraph of the cell where a cell, column or row selection
+    // started (a paragraph, as layout boxes are remade while dragging).
+    int32_t ClickedCell = -1;
+    // The selection was made by clicks on list labels.
+    bool ListItemSelection = false;
     TPoint LinkClickPoint;  // client
     TPoint DragStartPoint;  // screen
     TBlockSelection BlockSelection;

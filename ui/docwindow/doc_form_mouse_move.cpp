@@ -181,10 +181,12 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
     HitTest(x, y, hit);
     if (!Doc) return;
     KeptInsertMarker = hit.InsertMarker;
-    // The table under the pointer shows its move and size handles.
+    // The table under the pointer shows its move and size handles: the
+    // handles of the table left and of the table entered are painted again.
     if (hit.TableBox != doc.HoveredTable && !(StateBits & kMouseOperationRunning)) {
+        InvalidateTableHandles(doc.HoveredTable);
         doc.HoveredTable = hit.TableBox;
-        doc.Repaint();
+        InvalidateTableHandles(doc.HoveredTable);
     }
     const bool hasPos = hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count;
     const uint32_t running = StateBits & kMouseOperationRunning;
@@ -199,7 +201,10 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
             if (MovedPastDragDistance(Mouse.MouseDownPoint, screen)) {
                 Mouse.MouseDownPoint.X = TDocFormMouse::kMoved;
                 CheckAutoScroll(x, y, ctrl);
-                if (hasPos && doc.StoryOfPar(hit.Pos.Par) == doc.StoryOfPar(doc.Anchor.Par)) ExtendByUnit(hit, ctrl);
+                if (hasPos && doc.StoryOfPar(hit.Pos.Par) == doc.StoryOfPar(doc.Anchor.Par))
+                    ExtendByUnit(hit, ctrl);
+                else if (hit.Cell && Mouse.SelectionUnit >= kUnitCell)
+                    ExtendByCells(hit, ctrl);  // the row area beside a table
                 CaretGoalX = kUndefined32;
                 doc.CaretGoalX = TDoc::kNoCaretGoal;
             }
@@ -246,6 +251,31 @@ void TDocForm::MoveSelectionEnd(TDocPos pos) {
         pos.Line = line->Index;
     if (SameDocPos(pos, doc.Caret) && pos.Line == doc.Caret.Line) return;
     doc.PlaceCaret(pos, 0);
+}
+
+void TDocForm::InvalidateTableHandles(const TBox* table) {
+    if (!table || !WindowHandle) return;
+    TDoc& doc = *Doc;
+    const int32_t index = table->Index;
+    const int32_t last = std::min(doc.LastVisiblePage(), doc.Pages.Count - 1);
+    // Every part of the table on the pages shown.
+    auto visit = [&](auto&& self, const TBox& box) -> void {
+        if (box.Kind == kKindTableBox && box.Index == index) {
+            const auto& part = static_cast<const TTableBox&>(box);
+            const TPoint o = box.DocOrigin();
+            for (const TRect& handle : {part.MoveHandle, part.SizeHandle}) {
+                if (handle.Width() <= 0 || handle.Height() <= 0) continue;
+                const TPoint a = DocToClient(o.X + handle.Left - 1, o.Y + handle.Top - 1);
+                const TPoint b = DocToClient(o.X + handle.Right + 1, o.Y + handle.Bottom + 1);
+                const RECT r{a.X, a.Y, b.X, b.Y};
+                ::InvalidateRect(WindowHandle, &r, FALSE);
+            }
+            return;
+        }
+        for (int32_t i = 0; i < box.ChildCount(); ++i) self(self, *box.Child(i));
+    };
+    for (int32_t i = std::max(0, doc.FirstVisiblePage()); i <= last; ++i)
+        if (const TPage* page = doc.PageAt(i)) visit(visit, *page);
 }
 
 void TDocForm::ExtendSelectionTo(TDocPos p, bool ctrl) {
@@ -322,8 +352,10 @@ void TDocForm::ExtendByUnit(const TDocHit& hit, bool ctrl) {
             else
                 ExtendSelectionTo(p, ctrl);
             return;
-        case kUnitWord:
-        case kUnitCell: ExtendSelectionTo(p, ctrl); return;
+        case kUnitWord: ExtendSelectionTo(p, ctrl); return;
+        case kUnitCell:
+        case kUnitColumn:
+        case kUnitRow: ExtendByCells(hit, ctrl); return;
         case kUnitSentence: {
             const TDocRange a = doc.SentenceAt(anchor);
             const TDocRange b = doc.SentenceAt(p);

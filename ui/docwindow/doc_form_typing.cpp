@@ -26,6 +26,7 @@
 #include "graphics/style_sheets.h"
 #include "platform/locale/chartype.h"
 #include "platform/locale/codepages.h"
+#include "proofing/spelling.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/preferences/sound_manager.h"
 
@@ -308,6 +309,16 @@ void TypeChar(TDoc& doc, TDocFormKeys& keys, uint32_t c, LRESULT* result) {
     if (sound == kSoundOvertyping || KeystrokeSoundsOn) PlayEventSound(sound == 0 ? kSoundKeystroke : sound);
     if (lineBefore != INT32_MIN && lineBefore >= 0 && CaretLine(doc) == lineBefore + 1 && KeystrokeSoundsOn)
         PlayEventSound(kSoundLineAdvance);
+
+    // The word-completion list follows the word being typed.
+    if (!multi) {
+        TSpellcheckManager& spelling = SpellcheckManager();
+        spelling.CollectCompletions(doc);
+        if (spelling.Completions.empty())
+            HideDozerOzezPopup();
+        else
+            ShowDozerOzezPopup();
+    }
 
     doc.PopState();
     doc.StateFlags[kStateSingleChar] = 0;

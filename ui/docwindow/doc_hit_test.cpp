@@ -269,6 +269,8 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
             hit.InLineHorz = false;
             const int32_t margin = ScaleMetric(line->CarriesListLabel() ? kSelectionMargin / 2 : kSelectionMargin);
             hit.InLeftMargin = firstX - lx > margin;
+            if (line->CarriesListLabel() && (GeneralOptions.FlagsDOn & kFlagsDOnClickableLabels))
+                hit.OnListLabel = lx > int64_t(firstX) - line->ListLabelDeviceWidth();
         } else {
             target = lx;
         }

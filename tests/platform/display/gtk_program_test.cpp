@@ -1479,3 +1479,25 @@ TEST_F(GtkDisplayProgram, TenWordsTypedReachATargetSetThroughTheStatusBar) {
     Shell("xdotool key alt+F4; sleep 1; xdotool key n");
     Wait();
 }
+
+// Quick marks: three lone presses of Ctrl open the quick-mark dialog, where
+// 1 marks the caret's place at the document's start. Ctrl+End leaves it and
+// Ctrl+1 comes back, so the typed letter lands at the start. Without the
+// dialog the 1 would be typed and the letter would end the text.
+TEST_F(GtkDisplayProgram, ThreeCtrlPressesMarkAPlaceThatCtrlOneReturnsTo) {
+    const fs::path rtf = folder / "marks.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 First paragraph\\par Second paragraph\\par}";
+    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_EQ(text, "First paragraph\nSecond paragraph");
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key --delay 120 ctrl ctrl ctrl; sleep 1; xdotool key 1; sleep 0.8;"
+          " xdotool key ctrl+End; sleep 0.3; xdotool key ctrl+1; sleep 0.5; xdotool type --delay 40 'Q';"
+          " sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_EQ(saved, "Q" + text);
+}

@@ -336,6 +336,14 @@ TEST_F(TDispatcherTest, QuickMarksJumpToTheirRangesAndGoStale) {
     // A second jump keeps the first place to return to.
     ASSERT_TRUE(dispatcher.GoToQuickMark(3));
     EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, &b);
+    // Going back to the previous edit returns there once, then walks the
+    // edit positions again.
+    a.GoToPreviousEdit();
+    EXPECT_EQ(dispatcher.Active, &b);
+    EXPECT_EQ(b.Caret.Offset, 2);
+    EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, nullptr);
+    ASSERT_TRUE(dispatcher.GoToQuickMark(3));
+    EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, &b);
 
     second->Type = 0;
     EXPECT_FALSE(dispatcher.GoToQuickMark(3)) << "a field that is no longer a marker";

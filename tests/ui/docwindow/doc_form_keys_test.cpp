@@ -15,6 +15,7 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/ime.h"
@@ -88,6 +89,30 @@ TEST_F(TKeysFixture, TabMovesBetweenCellsAndEnterIsAHotKey) {
 
 // Shift+arrows on a block of whole cells grow and shrink it by rows and
 // columns around the anchor's cell, and leave the table as text.
+// With the option on, Tab at the start of a list paragraph runs the
+// demote command (9341) and Backspace the promote command (9340); with the
+// option off, Backspace there removes the numbering in
+// one undo step and Tab is typed.
+TEST_F(TKeysFixture, TabAndBackspaceAtAListItemsStartChangeItsLevel) {
+    Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+         "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\f0\\fs24 "
+         "\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720 Two\\par}");
+    const TValueScope<int32_t> option(EditOptions.Flags, EditOptions.Flags | kEditTabChangesListLevel);
+    doc.PlaceCaretAt(1, 0, kCaretCollapse, 0);
+    EXPECT_EQ(Press(VK_TAB), 1);
+    EXPECT_EQ(Press(VK_BACK), 1);
+    EXPECT_EQ(ran, (std::vector<int32_t>{9341, 9340}));
+
+    EditOptions.Flags &= ~kEditTabChangesListLevel;
+    doc.PlaceCaretAt(1, 0, kCaretCollapse, 0);
+    const int32_t undo = doc.UndoIndex;
+    Press(VK_BACK);
+    EXPECT_EQ(doc.Par(1)->Format.List, 0);
+    EXPECT_NE(doc.Par(0)->Format.List, 0);
+    EXPECT_EQ(doc.UndoIndex, undo + 1);
+}
+
 TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
     Open(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 before\par)"
          R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl a1\cell b1\cell c1\cell\row)"

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "document/document.h"
 #include "document/layout/box.h"
@@ -137,6 +138,200 @@ TEST_F(DocMouseTest, ClicksByPlaceCountAndModifierSelectByTheirUnit) {
         hl::PumpUntilIdle();
         hl::AdvanceTime(2000);
     }
+}
+
+// Pars: 0 "Before", 1 A1, 2 B1, 3 the row end, 4 A2, 5 B2, 6 the row end,
+// 7 "After".
+const char* const kTwoByTwo =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Before\\par"
+        "\\trowd\\trgaph108\\trleft360\\cellx2880\\cellx5760\\pard\\intbl A1\\cell B1\\cell\\row"
+        "\\trowd\\trgaph108\\trleft360\\cellx2880\\cellx5760\\pard\\intbl A2\\cell B2\\cell\\row"
+        "\\pard After\\par}";
+
+// The cell boxes of the first page in layout order.
+void CellsOf(TBox& box, std::vector<TBox*>& cells) {
+    for (int32_t i = 0; i < box.ChildCount(); ++i) {
+        TBox* child = box.Child(i);
+        if (child->Kind == kKindCellBox && !(child->Flags & (kBoxRowEnd | kBoxCoveredCell))) cells.push_back(child);
+        CellsOf(*child, cells);
+    }
+}
+
+enum TPlace { kCellBar, kColumnBar, kRowArea };
+
+// A client point of the bar of a cell (cell 0 A1, 1 B1, 2 A2, 3 B2) that the
+// hit test tells as that place.
+TPoint BarPoint(TDoc& doc, int32_t cell, TPlace place) {
+    std::vector<TBox*> cells;
+    CellsOf(*doc.PageAt(0), cells);
+    EXPECT_EQ(cells.size(), 4u);
+    const TBox& box = *cells[size_t(cell)];
+    const TPoint o = box.DocOrigin();
+    const TRect r{o.X, o.Y, o.X + box.DeviceBounds.Width(), o.Y + box.DeviceBounds.Height()};
+    TDocForm& form = *static_cast<TDocForm*>(doc.Form);
+    for (int32_t d = 1; d < 60; ++d) {
+        const TPoint at = place == kCellBar     ? TPoint{r.Left + d, (r.Top + r.Bottom) / 2}
+                          : place == kColumnBar ? TPoint{(r.Left + r.Right) / 2, r.Top + d}
+                                                : TPoint{r.Left - d, (r.Top + r.Bottom) / 2};
+        const TPoint client = form.DocToClient(at.X, at.Y);
+        TDocHit hit;
+        form.HitTest(client.X, client.Y, hit);
+        if (place == kCellBar     ? hit.InCellSelectBar && !hit.InColumnSelectBar
+            : place == kColumnBar ? hit.InColumnSelectBar
+                                  : hit.InRowSelectArea)
+            return client;
+    }
+    ADD_FAILURE() << "no point of that bar";
+    return {};
+}
+
+// The paragraphs whose start the selection holds.
+std::vector<int32_t> SelectedPars(TDoc& doc) {
+    std::vector<int32_t> pars;
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        TDocPos p;
+        MakeDocPos(i, 0, p);
+        if (doc.HasSelection() && PosInFragment(p, *doc.Selection) && doc.Par(i)->Length > 0) pars.push_back(i);
+    }
+    return pars;
+}
+
+// Presses in a cell's bar, the first row's column bar and the row area:
+// one, two and three clicks, with Ctrl; the selection, the anchor and the
+// unit each leaves.
+TEST_F(DocMouseTest, TheCellColumnAndRowBarsSelectByTheirUnit) {
+    const std::vector<int32_t> table{1, 2, 3, 4, 5, 6};
+    struct TCase {
+        const char* Name;
+        int32_t Cell;
+        TPlace Place;
+        int Count;
+        std::vector<int32_t> Pars;  // paragraphs selected
+        int32_t Anchor;             // its paragraph
+        uint8_t Unit;
+    } const cases[] = {
+            {"cell bar: the cell", 0, kCellBar, 1, {1}, 1, kUnitCell},
+            {"cell bar double: the row", 0, kCellBar, 2, {1, 2, 3}, 1, kUnitRow},
+            {"cell bar triple: the table", 3, kCellBar, 3, table, 1, kUnitRow},
+            {"column bar: the column", 1, kColumnBar, 1, {2, 5}, 2, kUnitColumn},
+            {"column bar double: the table", 1, kColumnBar, 2, table, 1, kUnitColumn},
+            {"column bar triple: everything", 1, kColumnBar, 3, {0, 1, 2, 3, 4, 5, 6, 7}, 0, kUnitColumn},
+            {"row area: the row", 2, kRowArea, 1, {4, 5, 6}, 4, kUnitRow},
+            {"row area double: the table", 2, kRowArea, 2, table, 1, kUnitRow},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(kTwoByTwo);
+        TDocForm& form = Form(doc);
+        Clicks(doc, BarPoint(doc, c.Cell, c.Place), c.Count);
+        EXPECT_EQ(SelectedPars(doc), c.Pars);
+        EXPECT_EQ(doc.Anchor.Par, c.Anchor);
+        EXPECT_EQ(form.Mouse.SelectionUnit, c.Unit);
+        EXPECT_FALSE(form.GetMouseCapture());
+        Docs.clear();
+        hl::PumpUntilIdle();
+        hl::AdvanceTime(2000);
+    }
+
+    // Ctrl adds a cell, and takes a selected one out again.
+    TDoc& doc = Open(kTwoByTwo);
+    Clicks(doc, BarPoint(doc, 0, kCellBar), 1);
+    hl::AdvanceTime(2000);
+    Clicks(doc, BarPoint(doc, 3, kCellBar), 1, {VK_CONTROL});
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1, 5}));
+    hl::AdvanceTime(2000);
+    Clicks(doc, BarPoint(doc, 3, kCellBar), 1, {VK_CONTROL});
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1}));
+}
+
+// A drag from a bar goes on by its unit: the column bar over to the next
+// column takes both columns, the row area down a row both rows, and out of
+// the table below the row area selects text from the row's start.
+TEST_F(DocMouseTest, DraggingFromABarExtendsByCellsColumnsAndRows) {
+    TDoc& doc = Open(kTwoByTwo);
+    MoveTo(doc, BarPoint(doc, 0, kColumnBar));
+    hl::MouseDown();
+    MoveTo(doc, At(doc, 5, 1));
+    hl::MouseUp();
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1, 2, 4, 5}));
+    EXPECT_EQ(Form(doc).Mouse.SelectionUnit, kUnitColumn);
+
+    hl::AdvanceTime(2000);
+    EditOptions.Flags &= ~kEditWholeWords;
+    MoveTo(doc, BarPoint(doc, 0, kRowArea));
+    hl::MouseDown();
+    MoveTo(doc, BarPoint(doc, 2, kRowArea));
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    MoveTo(doc, At(doc, 7, 3));
+    hl::MouseUp();
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    const TDocRange last = Sel(doc, doc.Selection->Count() - 1);
+    EXPECT_EQ(last.End.Par, 7);
+    EXPECT_EQ(last.End.Offset, 3);
+
+    // A cell drag stays the whole clicked cell while inside it.
+    hl::AdvanceTime(2000);
+    MoveTo(doc, BarPoint(doc, 0, kCellBar));
+    hl::MouseDown();
+    MoveTo(doc, At(doc, 1, 1));
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1}));
+    hl::MouseUp();
+}
+
+// Pars: 0 "Before", 1 "One" (level 1), 2 "One a" (level 2), 3 "Two"
+// (level 1), 4 "Plain".
+const char* const kListOfTwoLevels =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-720\\li1440}"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}\\fi-720\\li2160}"
+        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\f0\\fs24 "
+        "Before\\par\\pard\\ls1\\fi-720\\li1440 One\\par\\pard\\ls1\\ilvl1\\fi-720\\li2160 One a\\par"
+        "\\pard\\ls1\\fi-720\\li1440 Two\\par\\pard Plain\\par}";
+
+// A click on a list label selects its item, a double click the list's
+// items of that level, a triple click the whole list, Ctrl+click adds an
+// item to the items selected and takes it out again; with the option off a
+// label is margin.
+TEST_F(DocMouseTest, ListLabelsSelectItemsTheLevelOrTheWholeList) {
+    TDoc& doc = Open(kListOfTwoLevels);
+    TDocForm& form = Form(doc);
+    const auto label = [&](int32_t par) {
+        const TLine& line = *doc.Par(par)->LineAt(0);
+        EXPECT_GT(line.ListLabelDeviceWidth(), 8);
+        TPoint p = At(doc, par, 0);
+        p.X -= line.ListLabelDeviceWidth() / 2;
+        return p;
+    };
+    struct TCase {
+        int32_t Par;
+        int Count;
+        std::vector<int32_t> Pars;
+    } const cases[] = {{1, 1, {1}}, {1, 2, {1, 3}}, {2, 2, {2}}, {3, 3, {1, 2, 3}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Par << " x" << c.Count);
+        doc.ClearSelection(0);
+        Clicks(doc, label(c.Par), c.Count);
+        EXPECT_EQ(SelectedPars(doc), c.Pars);
+        hl::AdvanceTime(2000);
+    }
+    doc.ClearSelection(0);
+    Clicks(doc, label(1), 1);
+    hl::AdvanceTime(2000);
+    Clicks(doc, label(3), 1, {VK_CONTROL});
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{1, 3}));
+    hl::AdvanceTime(2000);
+    Clicks(doc, label(1), 1, {VK_CONTROL});
+    EXPECT_EQ(SelectedPars(doc), (std::vector<int32_t>{3}));
+    EXPECT_TRUE(form.IsListItemSelection());
+
+    // Without clickable labels: the margin's line.
+    hl::AdvanceTime(2000);
+    const int32_t saved = GeneralOptions.FlagsDOn;
+    GeneralOptions.FlagsDOn &= ~kFlagsDOnClickableLabels;
+    Clicks(doc, label(1), 2);
+    GeneralOptions.FlagsDOn = saved;
+    EXPECT_EQ(form.Mouse.SelectionUnit, kUnitParagraph);
+    EXPECT_FALSE(form.IsListItemSelection());
 }
 
 TEST_F(DocMouseTest, APressOnSelectedTextPlacesTheCaretAndCtrlTakesARangeOutOfAMultipleSelection) {
