@@ -1,9 +1,12 @@
 #include "ui/framework/languages.h"
 
 #include <algorithm>
+#include <charconv>
 
+#include "foundation/config_manager.h"
 #include "foundation/strings.h"
 #include "foundation/unicode.h"
+#include "platform/locale/languages.h"
 #include "platform/locale/localeinfo.h"
 
 namespace vlx {
@@ -97,6 +100,28 @@ void TLangManager::FillLanguageList(TStrings& strings, bool includeNone, int32_t
 TLangManager& LangManager() {
     static TLangManager manager;
     return manager;
+}
+
+void LoadLanguageHistory(const TKeptSection& section) {
+    const auto read = [&](std::string_view key) -> std::optional<int32_t> {
+        for (const auto& [name, value] : section.Lines) {
+            if (name != key) continue;
+            int32_t n = 0;
+            const char* end = value.data() + value.size();
+            const auto [at, error] = std::from_chars(value.data(), end, n);
+            if (error != std::errc() || at != end) return std::nullopt;
+            return n;
+        }
+        return std::nullopt;
+    };
+    LangManager().ReadHistory(read, {int32_t(GetUserDefaultLangID())});
+}
+
+void SaveLanguageHistory(TKeptSection& section) {
+    section.Name = "LangHistory";
+    section.Lines.clear();
+    LangManager().SaveHistory(
+            [&](std::string_view key, int32_t value) { section.Lines.emplace_back(key, std::to_string(value)); });
 }
 
 std::u16string LanguageName(int32_t id) {

@@ -13,6 +13,7 @@
 namespace vlx {
 
 class TStrings;
+struct TKeptSection;
 
 // The id of "no language".
 inline constexpr int32_t kNoLanguage = 1024;
@@ -52,6 +53,10 @@ public:
 };
 
 TLangManager& LangManager();
+// The history from the settings section as read at start-up ("Count"
+// missing: the user's default language), and back into it for saving.
+void LoadLanguageHistory(const TKeptSection& section);
+void SaveLanguageHistory(TKeptSection& section);
 // "<none>" for 1024 and the invalid id, the language's name, else
 // "<Unknown language (id)>".
 std::u16string LanguageName(int32_t id);

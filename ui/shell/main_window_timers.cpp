@@ -28,6 +28,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/safe_copies.h"
 #include "ui/framework/app.h"
+#include "ui/framework/languages.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/toolbar_settings.h"
@@ -186,6 +187,7 @@ void SaveSettingsAtSessionEnd() {
     HotKeyManager().SaveSettings();
     ModernToolbarSettings().Save(ConfigMan().Toolbars);
     ClassicToolbarSettings().Save(ConfigMan().ToolbarsClassic);
+    SaveLanguageHistory(ConfigMan().LangHistory);
     ConfigMan().SaveSettings(true);
 }
 

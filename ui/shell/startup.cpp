@@ -49,6 +49,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
+#include "ui/framework/languages.h"
 #include "ui/framework/message_dlg.h"
 #include "ui/framework/sample_pictures.h"
 #include "ui/framework/ui_services.h"
@@ -368,6 +369,7 @@ void StartUp(TRun& run) {
     Step("options");
     ConfigMan().Load();
     HotKeyManager().LoadSettings();
+    LoadLanguageHistory(ConfigMan().LangHistory);
     ApplyCurrentColorMode();
     Step("toolbar images");
     ModernToolbarSettings().Load(ConfigMan().Toolbars);

@@ -171,7 +171,7 @@ TEST_F(GtkDisplayProgram, TheCloseBoxEndsTheProgramAndTheSettingsAreWritten) {
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     CloseBox(id);
-    EXPECT_EQ(Wait(), 0);
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
     EXPECT_NE(ReadAll(settings).find("[General]"), std::string::npos);
 }
 
@@ -1426,4 +1426,41 @@ TEST_F(GtkDisplayProgram, AClickOnTheScrollBarShowsTheSamePixelsAsARenderingAtTh
     EXPECT_EQ(differences, 0) << "first at " << firstX << ", " << firstY;
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}
+
+// With spelling as you type on (the default) and no checker for German, a
+// right click on a German word shows the menu that says so; English, the
+// language used last, chosen from its "&Language" submenu with the keys,
+// becomes that word's language in the saved file and the others keep
+// German.
+TEST_F(GtkDisplayProgram, ALanguageChosenOnTheNoCheckerMenuIsSavedAsTheWordsLanguage) {
+    std::ofstream(settings) << "[LangHistory]\nCount=1\nA=1033\n";
+    const fs::path rtf = folder / "german.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48\\lang1031 ";
+    for (int i = 0; i < 120; ++i) body += "Donaudampfschifffahrt ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3; xdotool click 3; sleep 0.8;"
+          " xdotool key l; sleep 0.5; xdotool key Return; sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = ReadAll(rtf);
+    // One word in English, the others still German.
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = saved.find(what); at != std::string::npos; at = saved.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\\lang1033"), 1u) << saved;
+    EXPECT_EQ(count("{\\lang1033 Donaudampfschifffahrt}"), 1u) << saved;
+    EXPECT_LT(saved.find("\\lang1031 Donaudampfschifffahrt"), saved.find("\\lang1033"));
+    EXPECT_EQ(count("Donaudampfschifffahrt"), 120u);
+    // The language history is kept in the settings.
+    const std::string written = ReadAll(settings);
+    EXPECT_NE(written.find("[LangHistory]"), std::string::npos) << written;
+    EXPECT_NE(written.find("A=1033"), std::string::npos) << written;
 }
