@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/display/headless.h"
@@ -84,7 +86,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TDisplayDriver> MakeHeadlessDisplay() { return std::make_unique<THeadlessDisplay>(); }
+std::unique_ptr<TDisplayDriver> MakeHeadlessDisplay() {
+    // VLX_HEADLESS_SCREEN=WxH gives the screen another size, so that a run
+    // can be compared with one on a desktop of that size.
+    if (const char* size = std::getenv("VLX_HEADLESS_SCREEN")) {
+        int width = 0, height = 0;
+        if (std::sscanf(size, "%dx%d", &width, &height) == 2 && width >= 320 && height >= 200 && width <= 16384 &&
+            height <= 16384)
+            gdi::SetScreenSize(width, height);
+    }
+    return std::make_unique<THeadlessDisplay>();
+}
 
 }  // namespace vlx::platform::display
 

@@ -27,7 +27,8 @@ uint64_t Now();
 void AdvanceTime(uint64_t milliseconds);  // then delivers what became due (PumpUntilIdle)
 
 // The monitors the display reports: unless a test sets others, one monitor
-// of the drawing layer's screen size (1920 x 1080 until SetScreenSize) at
+// of the drawing layer's screen size (1920 x 1080 until SetScreenSize, or
+// the size the environment's VLX_HEADLESS_SCREEN gives, "1280x1024") at
 // the screen's dpi; an empty list goes back to that monitor at 1920 x 1080.
 // WM_DISPLAYCHANGE and WM_SETTINGCHANGE follow.
 void SetMonitors(std::vector<display::TMonitor> monitors);

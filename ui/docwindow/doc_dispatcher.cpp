@@ -951,24 +951,40 @@ void TDocDispatcher::OpenDroppedFiles(const std::vector<std::u16string>& files, 
         }
         return;
     }
-    if (mode != 2 || names.empty()) return;
-    // Dropped into a document with Ctrl held: a link to each file, one
-    // paragraph each, undone as one step.
+    if ((mode != 1 && mode != 2) || names.empty()) return;
     TDoc* doc = Active ? Active : NewDocumentWithoutTemplateWindow();
     if (!doc) return;
-    // Each link goes after what stands selected (the previous link).
-    const auto caretAfterSelection = [doc] {
-        if (!doc->HasSelection()) return;
-        const TDocPos end = doc->Selection->GetRange(doc->Selection->Count() - 1)->End;
-        doc->ClearSelection(0);
-        doc->PlaceCaret(end, 0);
-    };
+    // Every insertion after the first that recorded an operation joins the
+    // one before it: the whole drop is undone as one step.
     bool recorded = false;
     const auto join = [&](uint32_t before) {
         if (doc->LastOperationId() == before) return;
         if (recorded)
             if (TOperation* op = doc->OperationAt(doc->UndoIndex)) op->Flags |= kOpJoined;
         recorded = true;
+    };
+    if (mode == 1) {
+        // Dropped into a document: each file's content (a picture, a
+        // document, a text) goes in at the insertion point.
+        for (const std::u16string& file : names) {
+            TPasteData data;
+            data.Source = kPasteFromFile;
+            data.Command = kPastePlain;
+            data.FileFormat = kFormatDetect;
+            data.Name = file;
+            const uint32_t before = doc->LastOperationId();
+            doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+            join(before);
+        }
+        return;
+    }
+    // Dropped with Ctrl held: a link to each file, one paragraph each.
+    // Each link goes after what stands selected (the previous link).
+    const auto caretAfterSelection = [doc] {
+        if (!doc->HasSelection()) return;
+        const TDocPos end = doc->Selection->GetRange(doc->Selection->Count() - 1)->End;
+        doc->ClearSelection(0);
+        doc->PlaceCaret(end, 0);
     };
     bool inserted = false;
     for (const std::u16string& file : names) {

@@ -17,6 +17,7 @@
 #include "foundation/unicode.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/resources.h"
+#include "ui/shell/save_commands.h"
 
 namespace vlx {
 
@@ -215,6 +216,43 @@ TTemplateDoc LoadTemplateDocument(std::u16string_view name) {
     result.Doc = doc.get();
     result.Owned = std::move(doc);
     return result;
+}
+
+std::function<bool(std::u16string& fileName, std::u16string_view folder)> AskTemplateFileName;
+
+bool ChooseTemplateFile(std::u16string& name) {
+    if (!EnsureTemplatesFolder()) {
+        FileErrorMsg(GetTemplatesFolder(), 2);
+        return false;
+    }
+    const std::u16string folder = GetTemplatesFolder();
+    std::u16string file = name.empty() ? std::u16string() : TemplatePath(name);
+    if (!IsFile(file)) file.clear();
+    for (;;) {
+        if (!AskTemplateFileName || !AskTemplateFileName(file, folder) || file.empty()) return false;
+        if (IsInTemplatesFolder(file)) {
+            name = TemplateRelativeName(file);
+            return true;
+        }
+        ShowMsg(Utf16ToUtf8(FormatW(u"Document templates should be stored under this folder (or any of its "
+                                    u"subfolders):\r\r%s",
+                                    {folder})),
+                kMsgWarning, kButtonsOK);
+        file.clear();
+    }
+}
+
+bool ApplyToDefaultTemplate(std::u16string_view question, const std::function<void(TDoc& templateDoc)>& change) {
+    const std::u16string name = GetDefaultTemplateName(GlobalDynamicOptions.DefDocTemplates.DefDocFmt);
+    const std::u16string text =
+            FormatW(u"%s\r\rThis change will affect all new documents created from the \"%s\" "
+                    u"template.",
+                    {std::u16string(question), FileNamePart(TemplatePath(name))});
+    if (ShowMsg(Utf16ToUtf8(text), kMsgConfirmation, kButtonsYesNo) != kResultYes) return false;
+    TTemplateDoc templ = LoadTemplateDocument(name);
+    change(*templ.Doc);
+    if (templ.Owned) SaveCommand(*templ.Doc);
+    return true;
 }
 
 std::vector<std::u16string> ListTemplateFiles() {

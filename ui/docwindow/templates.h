@@ -13,6 +13,7 @@
 // names that differ in case name two files.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -89,6 +90,24 @@ struct TTemplateDoc {
 // built-in Normal template is used; a missing built-in template file reads
 // from its resource without a message. Never returns without a document.
 TTemplateDoc LoadTemplateDocument(std::u16string_view name);
+
+// The main window's open-document dialog under the title "Choose Document
+// Template": fileName in is the file to preselect (empty: none, the dialog
+// starts in folder), out the chosen file; false when cancelled. Not set:
+// every choice is cancelled.
+extern std::function<bool(std::u16string& fileName, std::u16string_view folder)> AskTemplateFileName;
+// Lets the user choose a template file inside the Templates folder (made
+// when missing): name in is the current template (preselected when its
+// file exists), out the chosen file relative to the folder. A file outside
+// the folder is refused with a message naming the folder, and the dialog
+// opens again. False when cancelled or when the folder cannot be made.
+bool ChooseTemplateFile(std::u16string& name);
+// Asks question, followed by the line that names the default template of
+// the default document format; on Yes the template document is loaded, the
+// change applied to it, and, unless it is an open document (which then
+// shows the change, unsaved), it is saved in place and freed. True when the
+// change was applied.
+bool ApplyToDefaultTemplate(std::u16string_view question, const std::function<void(TDoc& templateDoc)>& change);
 
 // The files of the Templates folder with a template extension (not below
 // it), and the two built-in templates when not among them, sorted.

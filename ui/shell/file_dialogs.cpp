@@ -59,6 +59,17 @@ void InstallFileDialogs() {
         readOnly = dialog.ReadOnly;
         return !files.empty();
     };
+    AskTemplateFileName = [](std::u16string& fileName, std::u16string_view folder) {
+        TOpenDialog dialog(nullptr);
+        dialog.Title = "Choose Document Template";
+        dialog.Filter = Utf16ToUtf8(DocumentOpenFilter());
+        dialog.FilterIndex = 1;
+        dialog.FileName = fileName;
+        if (fileName.empty()) dialog.InitialDir = std::u16string(folder);
+        if (!dialog.Execute() || dialog.FileName.empty()) return false;
+        fileName = dialog.FileName;
+        return true;
+    };
     ChooseSaveFileName = [](TDoc&, TSaveDialogRequest& request) {
         TExSaveDialog dialog(nullptr);
         dialog.OptionOffered = request.OfferMove;

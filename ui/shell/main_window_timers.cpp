@@ -28,6 +28,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/safe_copies.h"
 #include "ui/framework/app.h"
+#include "ui/framework/languages.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/toolbar_settings.h"

@@ -38,10 +38,13 @@
 #include "graphics/format_records.h"
 #include "graphics/ui_percent.h"
 #include "platform/display/display.h"
+#include "platform/display/headless.h"
 #include "platform/locale/languages.h"
 #include "platform/shell/special_folders.h"
 #include "platform/user/menu_api.h"
+#include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
+#include "platform/user/window_manager.h"
 #include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
@@ -517,6 +520,26 @@ void StartUp(TRun& run) {
                         std::fprintf(stderr, "vellumix down arrow: %d %d step %d\n", int(arrow.x), int(arrow.y),
                                      int(bar->SmallChange));
                     }
+                }
+            }
+            // With a snapshot file named, the main window's image goes there,
+            // and the place of what a desktop shows of it (the menu bar and
+            // the client area under it) in the image.
+            if (const char* snapshot = std::getenv("VLX_STARTUP_SNAPSHOT"); snapshot && MainForm()) {
+                // What the refresh above changed is painted first.
+                RedrawWindow(MainForm()->Handle(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                if (platform::user::TWindow* main = platform::user::WindowOf(MainForm()->Handle())) {
+                    const POINT client = platform::user::ClientOriginInImage(*main);
+                    const RECT bar = platform::user::MenuBarRect(*main);
+                    const int32_t top = bar.bottom > bar.top
+                                                ? int32_t(platform::user::WindowOriginInImage(*main).y + bar.top)
+                                                : int32_t(client.y);
+                    RECT area{};
+                    GetClientRect(MainForm()->Handle(), &area);
+                    std::fprintf(stderr, "vellumix shown: %d %d %d %d\n", int(client.x), int(top), int(area.right),
+                                 int(client.y + area.bottom - top));
+                    platform::headless::SaveWindowPng(MainForm()->Handle(), snapshot);
                 }
             }
             const char* trace = std::getenv("VLX_STARTUP_TRACE");

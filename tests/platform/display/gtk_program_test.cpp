@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -171,7 +172,7 @@ TEST_F(GtkDisplayProgram, TheCloseBoxEndsTheProgramAndTheSettingsAreWritten) {
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     CloseBox(id);
-    EXPECT_EQ(Wait(), 0);
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
     EXPECT_NE(ReadAll(settings).find("[General]"), std::string::npos);
 }
 
@@ -219,6 +220,10 @@ std::vector<std::string> TracedDocuments(const char* display, const fs::path& fo
         setenv("HOME", (folder / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        // Safe Copies of other runs in the shared temporary folder would
+        // stop the start-up with their question.
+        fs::create_directories(folder / "tmp");
+        setenv("TMPDIR", (folder / "tmp").c_str(), 1);
         if (!freopen(log.c_str(), "w", stderr)) _exit(126);
         std::vector<std::string> args = {VLX_PROGRAM, "-sfn", (folder / "Vellumix.ini").string(), "-dss"};
         args.insert(args.end(), files.begin(), files.end());
@@ -1342,10 +1347,29 @@ std::vector<uint32_t> ReadToolPng(const fs::path& file, int& width, int& height)
     if (uncompress(raw.data(), &length, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())) != Z_OK ||
         length != raw.size())
         return {};
+    // The rows' filters undone (a PNG writer chooses one per row).
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = raw.data() + size_t(y) * stride + 1;
+        const uint8_t* up = y > 0 ? row - stride : nullptr;
+        const uint8_t filter = row[-1];
+        if (filter > 4) return {};
+        for (size_t i = 0; i + 1 < stride; ++i) {
+            const int a = i >= 3 ? row[i - 3] : 0, b = up ? up[i] : 0, c = up && i >= 3 ? up[i - 3] : 0;
+            int predicted = 0;
+            if (filter == 1) predicted = a;
+            if (filter == 2) predicted = b;
+            if (filter == 3) predicted = (a + b) / 2;
+            if (filter == 4) {
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            row[i] = uint8_t(row[i] + predicted);
+        }
+        row[-1] = 0;
+    }
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = raw.data() + size_t(y) * stride;
-        if (row[0] != 0) return {};
         for (int x = 0; x < width; ++x)
             pixels[size_t(y) * size_t(width) + size_t(x)] =
                     uint32_t(row[1 + 3 * x]) << 16 | uint32_t(row[2 + 3 * x]) << 8 | row[3 + 3 * x];
@@ -1500,4 +1524,142 @@ TEST_F(GtkDisplayProgram, ThreeCtrlPressesMarkAPlaceThatCtrlOneReturnsTo) {
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
     const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
     EXPECT_EQ(saved, "Q" + text);
+}
+
+// With spelling as you type on (the default) and no checker for German, a
+// right click on a German word shows the menu that says so; English, the
+// language used last, chosen from its "&Language" submenu with the keys,
+// becomes that word's language in the saved file and the others keep
+// German.
+TEST_F(GtkDisplayProgram, ALanguageChosenOnTheNoCheckerMenuIsSavedAsTheWordsLanguage) {
+    std::ofstream(settings) << "[LangHistory]\nCount=1\nA=1033\n";
+    const fs::path rtf = folder / "german.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48\\lang1031 ";
+    for (int i = 0; i < 120; ++i) body += "Donaudampfschifffahrt ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3; xdotool click 3; sleep 0.8;"
+          " xdotool key l; sleep 0.5; xdotool key Return; sleep 0.5; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = ReadAll(rtf);
+    // One word in English, the others still German.
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = saved.find(what); at != std::string::npos; at = saved.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\\lang1033"), 1u) << saved;
+    EXPECT_EQ(count("{\\lang1033 Donaudampfschifffahrt}"), 1u) << saved;
+    EXPECT_LT(saved.find("\\lang1031 Donaudampfschifffahrt"), saved.find("\\lang1033"));
+    EXPECT_EQ(count("Donaudampfschifffahrt"), 120u);
+    // The language history is kept in the settings.
+    const std::string written = ReadAll(settings);
+    EXPECT_NE(written.find("[LangHistory]"), std::string::npos) << written;
+    EXPECT_NE(written.find("A=1033"), std::string::npos) << written;
+}
+
+// The main window with a corpus RTF and a text file, as the X server shows
+// it (its menu bar and client area, the desktop drawing the frame), has the
+// pixels that a headless run of the same files paints at the same size,
+// but for the blinking caret.
+TEST_F(GtkDisplayProgram, TheMainWindowShowsThePixelsOfAHeadlessRun) {
+    // Both runs on a screen of the X server's size, the main window in the
+    // same place.
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const std::string screen = std::to_string(DisplayWidth(x, DefaultScreen(x))) + "x" +
+                               std::to_string(DisplayHeight(x, DefaultScreen(x)));
+    std::ofstream(settings) << "[General]\nSCFlags=368\n[MainWnd]\nState=0\nx_" << screen << "=40\ny_" << screen
+                            << "=30\ncx_" << screen << "=1000\ncy_" << screen << "=720\n";
+    // The desktop's interface font is the one the headless display reports.
+    fs::create_directories(folder / "config" / "gtk-3.0");
+    std::ofstream(folder / "config" / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-font-name=Segoe UI 9\n";
+    const fs::path rtf = folder / "pandoc__link.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__link.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(folder / "notes.txt") << "Some notes\n";
+    const std::vector<std::string> files = {rtf.string(), (folder / "notes.txt").string()};
+    const auto shownRect = [](const std::string& log, int& x, int& y, int& w, int& h) {
+        const size_t at = log.find("vellumix shown:");
+        return at != std::string::npos &&
+               std::sscanf(log.c_str() + at, "vellumix shown: %d %d %d %d", &x, &y, &w, &h) == 4;
+    };
+
+    // The headless run's image.
+    const fs::path png = folder / "headless.png";
+    setenv("VLX_HEADLESS_SCREEN", screen.c_str(), 1);
+    setenv("VLX_STARTUP_SNAPSHOT", png.c_str(), 1);
+    const std::vector<std::string> headless = TracedDocuments("headless", folder, files);
+    unsetenv("VLX_STARTUP_SNAPSHOT");
+    unsetenv("VLX_HEADLESS_SCREEN");
+    ASSERT_EQ(headless.size(), 2u) << ReadAll(folder / "headless.log");
+    int hx = 0, hy = 0, hw = 0, hh = 0;
+    ASSERT_TRUE(shownRect(ReadAll(folder / "headless.log"), hx, hy, hw, hh)) << ReadAll(folder / "headless.log");
+    int pngWidth = 0, pngHeight = 0;
+    const std::vector<uint32_t> painted = ReadToolPng(png, pngWidth, pngHeight);
+    ASSERT_EQ(painted.size(), size_t(pngWidth) * size_t(pngHeight)) << "not an RGB picture";
+    ASSERT_GE(pngWidth, hx + hw);
+    ASSERT_GE(pngHeight, hy + hh);
+
+    // The program on the X server.
+    setenv("VLX_STARTUP_SNAPSHOT", (folder / "gtk.png").c_str(), 1);
+    Start(files);
+    unsetenv("VLX_STARTUP_SNAPSHOT");
+    ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix shown:", 10));
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(shownRect(ReadAll(folder / "run.log"), gx, gy, gw, gh));
+    EXPECT_EQ(gw, hw);
+    EXPECT_EQ(gh, hh);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string id = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                 " 2>/dev/null | while read w; do "
+                                 "eval $(xdotool getwindowgeometry --shell $w); [ \"$WIDTH\" = " +
+                                 std::to_string(gw) + " ] && echo $w && break; done");
+    ASSERT_FALSE(id.empty()) << "no window of the shown size";
+    XImage* image = XGetImage(x, Window(std::stoul(id)), 0, 0, unsigned(gw), unsigned(gh), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    // Left out: the caret, which blinks; the file-type icons of the
+    // document bar's buttons, which the desktop's icon theme gives; and the
+    // top five rows of the menu bar's left end, where the X server keeps a
+    // black strip that the program's own image of the window does not have.
+    std::vector<std::array<int, 4>> skipped = {{0, 0, 126, 5}};
+    int windowX = 0, windowY = 0;
+    {
+        const std::string geometry = Shell("xdotool getwindowgeometry --shell " + id + " | grep -E '^(X|Y)='");
+        std::sscanf(geometry.c_str(), "X=%d\nY=%d", &windowX, &windowY);
+    }
+    std::istringstream lines(ReadAll(folder / "run.log"));
+    for (std::string line; std::getline(lines, line);) {
+        int i = 0, bx = 0, by = 0, bw = 0, bh = 0;
+        if (std::sscanf(line.c_str(), "vellumix caret: %d %d %d", &bx, &by, &bh) == 3)
+            skipped.push_back({bx - windowX - 2, by - windowY - 2, 5, bh + 4});
+        else if (std::sscanf(line.c_str(), "vellumix docbar button: %d %d %d %d %d", &i, &bx, &by, &bw, &bh) == 5)
+            skipped.push_back({bx - windowX, by - windowY, bh, bh});
+    }
+    const auto isSkipped = [&](int col, int row) {
+        for (const auto& r : skipped)
+            if (col >= r[0] && col < r[0] + r[2] && row >= r[1] && row < r[1] + r[3]) return true;
+        return false;
+    };
+    int differences = 0, firstX = -1, firstY = -1;
+    for (int row = 0; row < std::min(gh, hh); ++row)
+        for (int col = 0; col < std::min(gw, hw); ++col) {
+            if (isSkipped(col, row)) continue;
+            const uint32_t shown = uint32_t(XGetPixel(image, col, row) & 0xFFFFFF);
+            const uint32_t headlessPixel = painted[size_t(hy + row) * size_t(pngWidth) + size_t(hx + col)] & 0xFFFFFF;
+            if (shown == headlessPixel) continue;
+            if (differences++ == 0) firstX = col, firstY = row;
+        }
+    XDestroyImage(image);
+    XCloseDisplay(x);
+    EXPECT_EQ(differences, 0) << "first at " << firstX << ", " << firstY;
+    EXPECT_EQ(skipped.size(), 4u) << "the caret and two document buttons";
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "editing/clipboard_manager.h"
 #include "formats/transfer.h"
 #include "foundation/settings.h"
+#include "foundation/unicode.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/input.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
@@ -324,6 +327,37 @@ TEST_F(DocDragTest, ThreeFilesDroppedWithCtrlBecomeThreeLinksInOneUndoStep) {
     EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, 6, 0, 0}}, 0), u"Before") << "the links follow the selection";
     EXPECT_NE(doc.TextBetween({{2, 0, 0, 0}, {2, doc.Par(2)->Length - 1, 0, 0}}, 0).find(u" after"),
               std::u16string::npos);
+    doc.Undo();
+    EXPECT_EQ(doc.StoryParCounts[kStoryMain], 1);
+    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");
+}
+
+// Files dropped into a document without Ctrl: each file's content goes in
+// at the caret, a text and a document one after the other, a file that
+// cannot be read is left out, and one undo takes the whole drop back.
+TEST_F(DocDragTest, FilesDroppedIntoADocumentInsertTheirContentInOneUndoStep) {
+    TDoc& doc = Open("{\\rtf1\\ansi Before after\\par}");
+    TDoc* const active = DocDispatcher()->Active;
+    DocDispatcher()->Active = &doc;
+    const size_t open = DocDispatcher()->Documents().size();
+    const std::string folder = ::testing::TempDir();
+    const std::string text = folder + "vlx-dropped.txt", rich = folder + "vlx-dropped.rtf";
+    std::ofstream(text) << "plain words ";
+    std::ofstream(rich) << "{\\rtf1\\ansi {\\b bold words }\\par}";
+    doc.PlaceCaret({0, 7, 0, 0}, 0);
+    DocDispatcher()->OpenDroppedFiles({Utf8ToUtf16(text), Utf8ToUtf16(folder + "vlx-missing.rtf"), Utf8ToUtf16(rich)},
+                                      1);
+    DocDispatcher()->Active = active;
+    std::remove(text.c_str());
+    std::remove(rich.c_str());
+    EXPECT_EQ(DocDispatcher()->Documents().size(), open) << "nothing opens";
+    std::u16string all;
+    for (int32_t p = 0; p < doc.StoryParCounts[kStoryMain]; ++p)
+        all += doc.TextBetween({{p, 0, 0, 0}, {p, doc.Par(p)->Length - 1, 0, 0}}, 0) + u"|";
+    EXPECT_NE(all.find(u"Before plain words "), std::u16string::npos) << Utf16ToUtf8(all);
+    EXPECT_NE(all.find(u"bold words"), std::u16string::npos) << Utf16ToUtf8(all);
+    EXPECT_LT(all.find(u"plain words"), all.find(u"bold words"));
+    EXPECT_NE(all.find(u"after"), std::u16string::npos);
     doc.Undo();
     EXPECT_EQ(doc.StoryParCounts[kStoryMain], 1);
     EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");

@@ -82,6 +82,15 @@ TEST_F(DocHintsTest, AHyperlinkShowsItsTipItsAddressOrTheSentenceAtItsBookmark) 
         EXPECT_EQ(hint.ReshowTimeout, 50);
         EXPECT_EQ(hint.Text, c.Expected);
     }
+    // Hostile instructions: a huge address is cut, a malformed one gives a
+    // short hint.
+    for (const std::string& instruction :
+         {"HYPERLINK \"http://a.example/" + std::string(20000, 'x') + "\"",
+          std::string("HYPERLINK \"http://a.ex \\\\o"), std::string("HYPERLINK \\\\l")}) {
+        TDoc& doc = Open(Rtf("See {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt linktext}} now.\\par"));
+        const TDocHint hint = HintOver(doc, 0, Find(doc, 0, u"linktext") + 2);
+        EXPECT_LE(hint.Text.size(), 1024u) << instruction.substr(0, 40);
+    }
 }
 
 TEST_F(DocHintsTest, TheCtrlClickOptionAddsItsLineAndASelectionLeavesTheTextEmpty) {
@@ -113,6 +122,13 @@ TEST_F(DocHintsTest, ANoteShowsItsTextCutAtItsLimitsAndAnEmptyNoteNothing) {
     EXPECT_EQ(hint.Text.find(u"Paragraph 16 "), std::u16string::npos);
     hint = HintOver(doc, 0, Find(doc, 0, u" end.") - 1);
     EXPECT_FALSE(hint.Show);
+    // A note of 10,000 paragraphs gives the same short hint.
+    std::string hugeNote;
+    for (int32_t i = 0; i < 10000; ++i) hugeNote += "\\par p" + std::to_string(i);
+    TDoc& huge = Open(Rtf("Huge{\\chftn{\\footnote\\pard{\\chftn} Start" + hugeNote + "}} end.\\par"));
+    hint = HintOver(huge, 0, Find(huge, 0, u" end.") - 1);
+    ASSERT_TRUE(hint.Show);
+    EXPECT_EQ(std::count(hint.Text.begin(), hint.Text.end(), u'\r'), 16);
 }
 
 TEST_F(DocHintsTest, LimitsNeverSplitASurrogatePair) {

@@ -33,11 +33,12 @@ protected:
         SetCommandLine(std::vector<std::u16string>{u"vellumix"});
         MessageBoxHook = [this](std::string_view text, uint8_t, uint16_t) {
             messages.emplace_back(text);
-            return kResultOK;
+            return answer;
         };
     }
     void TearDown() override {
         MessageBoxHook = nullptr;
+        AskTemplateFileName = nullptr;
         GlobalDynamicOptions.DefDocTemplates = TDefDocTemplates{};
         SetCommandLine(std::vector<std::u16string>{u"vellumix"});
         HomeFolderSetting.clear();
@@ -49,6 +50,7 @@ protected:
         return std::string(text.begin(), text.end());
     }
     std::vector<std::string> messages;
+    int32_t answer = kResultOK;
 };
 
 TEST_F(TTemplatesTest, ResourcesAreSmallRtfWithTheirStyles) {
@@ -169,6 +171,98 @@ TEST_F(TTemplatesTest, TemplateNamesCompareAsCanonicalPaths) {
     const std::vector<std::u16string> expected = {folder + u"Letter.DOCX", folder + u"Normal.rtf",
                                                   folder + u"Plain.rtf", folder + u"Rodovi Doze.rtf"};
     EXPECT_EQ(list, expected);
+}
+
+// The template dialog: the current template preselected when its file
+// exists, else the dialog starts in the Templates folder; a file outside
+// the folder is refused with a message and the dialog opens again; a file
+// in a subfolder comes back relative to the folder.
+TEST_F(TTemplatesTest, AChosenTemplateMustLieInTheTemplatesFolder) {
+    EnsureBuiltInTemplateFiles();
+    fs::create_directories(Root / "Templates" / "Sub");
+    Put("Templates/Sub/Letter.rtf", "{\\rtf1 x\\par}");
+    Put("Elsewhere.rtf", "{\\rtf1 x\\par}");
+    const std::u16string folder = GetTemplatesFolder();
+    struct TCase {
+        const char* Name;
+        std::u16string Current;
+        std::vector<std::u16string> Answers;  // the files chosen in turn; "" cancels
+        std::u16string Preselected;           // what the first dialog shows
+        bool Result;
+        std::u16string Chosen;
+        size_t Messages;
+    };
+    const TCase cases[] = {
+            {"cancelled", u"Normal.rtf", {u""}, folder + u"Normal.rtf", false, u"Normal.rtf", 0},
+            {"a subfolder's file",
+             u"Normal.rtf",
+             {folder + u"Sub/Letter.rtf"},
+             folder + u"Normal.rtf",
+             true,
+             u"Sub/Letter.rtf",
+             0},
+            {"outside, then inside",
+             u"Gone.rtf",
+             {Path("Elsewhere.rtf"), folder + u"Plain.rtf"},
+             u"",
+             true,
+             u"Plain.rtf",
+             1},
+            {"outside, then cancelled", u"", {Path("Elsewhere.rtf"), u""}, u"", false, u"", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.clear();
+        size_t asked = 0;
+        std::u16string firstShown = u"?";
+        AskTemplateFileName = [&](std::u16string& fileName, std::u16string_view start) {
+            if (asked == 0) firstShown = fileName;
+            EXPECT_EQ(start, folder);
+            const std::u16string answer = asked < c.Answers.size() ? c.Answers[asked] : u"";
+            ++asked;
+            if (answer.empty()) return false;
+            fileName = answer;
+            return true;
+        };
+        std::u16string name = c.Current;
+        EXPECT_EQ(ChooseTemplateFile(name), c.Result);
+        EXPECT_EQ(name, c.Chosen);
+        EXPECT_EQ(firstShown, c.Preselected);
+        EXPECT_EQ(asked, c.Answers.size());
+        ASSERT_EQ(messages.size(), c.Messages);
+        if (c.Messages)
+            EXPECT_EQ(messages[0],
+                      "Document templates should be stored under this folder (or any of its "
+                      "subfolders):\r\r" +
+                              Utf16ToUtf8(folder));
+    }
+}
+
+// A change made the default: No leaves the template alone; Yes applies it
+// to the default template's file and saves it there.
+TEST_F(TTemplatesTest, AChangeAppliedToTheDefaultTemplateIsSavedInItsFile) {
+    EnsureBuiltInTemplateFiles();
+    const std::string before = Get("Templates/Normal.rtf");
+    int32_t changes = 0;
+    const auto change = [&](TDoc& doc) {
+        ++changes;
+        EXPECT_EQ(doc.FileName, GetTemplatesFolder() + u"Normal.rtf");
+        doc.Props.Title = u"Letterhead";
+        doc.SetModified(true);
+    };
+    answer = kResultNo;
+    EXPECT_FALSE(ApplyToDefaultTemplate(u"Make this the default page setup?", change));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "Make this the default page setup?\r\rThis change will affect all new documents created "
+              "from the \"Normal.rtf\" template.");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Get("Templates/Normal.rtf"), before);
+
+    answer = kResultYes;
+    EXPECT_TRUE(ApplyToDefaultTemplate(u"Make this the default page setup?", change));
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(Get("Templates/Normal.rtf").find("Letterhead"), std::string::npos);
 }
 
 TEST(TemplateFormats, FilterIndexesAndNames) {

@@ -10,6 +10,7 @@
 
 #include "foundation/config_manager.h"
 #include "foundation/strings.h"
+#include "platform/locale/languages.h"
 
 namespace vlx::testing {
 namespace {
@@ -55,6 +56,37 @@ TEST(Languages, TheNinthLanguageDropsTheOldestAndNoLanguageIsOnlyRemoved) {
     section.clear();
     again.ReadHistory(read, {0x0409, 0x0407});
     EXPECT_EQ(again.History, (std::vector<int32_t>{0x0409, 0x0407}));
+}
+
+// The settings section as the file holds it: text values, some broken.
+TEST(Languages, TheSettingsSectionGivesTheHistoryAndTakesItBack) {
+    const std::vector<int32_t> saved = LangManager().History;
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Lines;
+        std::vector<int32_t> History;
+    };
+    const int32_t user = int32_t(GetUserDefaultLangID());
+    const TCase cases[] = {
+            {"in order", {{"Count", "2"}, {"A", "1031"}, {"B", "1033"}}, {1031, 1033}},
+            {"a value that is no number is skipped", {{"Count", "2"}, {"A", "10x31"}, {"B", "1033"}}, {1033}},
+            {"a count that is no number: the user's language", {{"Count", "two"}, {"A", "1031"}}, {user}},
+            {"an empty section: the user's language", {}, {user}},
+            {"a huge count reads eight at most", {{"Count", "99999999999"}, {"A", "1031"}}, {user}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKeptSection section{"LangHistory", c.Lines};
+        ReadLanguageHistory(section, {user});
+        EXPECT_EQ(LangManager().History, c.History);
+    }
+    LangManager().History = {1031, 1033};
+    TKeptSection out;
+    WriteLanguageHistory(out);
+    EXPECT_EQ(out.Name, "LangHistory");
+    EXPECT_EQ(out.Lines,
+              (std::vector<std::pair<std::string, std::string>>{{"Count", "2"}, {"A", "1031"}, {"B", "1033"}}));
+    LangManager().History = saved;
 }
 
 TEST(Languages, NamesAndTheList) {
