@@ -1,7 +1,6 @@
 #pragma once
-// Inserting table structure: what the insertions share with their callers.
-// The default table template is read by the file formats, a layer above
-// this one; they install DefaultTableTemplateHook at start-up.
+// Inserting table structure: new tables, rows, columns and cells, and what
+// the insertions share with the paste of cells.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +13,9 @@
 
 namespace vlx {
 
+class TCompoundFragment;
 class TDoc;
+class TList;
 class TTableRow;
 struct TTableCell;
 
@@ -22,30 +23,6 @@ struct TTableCell;
 // says (an information message) before it changes nothing.
 inline constexpr const char* kRowCellLimitMessage =
         "This operation would exceed the maximum number of columns in a table row.";
-
-// The rows of the default table and, for every template cell, its first
-// paragraph's format and its character format: Formats holds a 40-byte
-// paragraph format and a 92-byte character format at each cell's
-// TTableCell::FormatPair (-1 none).
-struct TDefaultTableTemplate {
-    std::unique_ptr<TOwnedList<TTableRow>> Rows;
-    TMemory Formats;
-};
-
-// The default table template; the formats layer sets it (InstallDefaultTable).
-// While it is not set, or it answers none, new tables take the default row
-// block.
-extern std::function<std::shared_ptr<const TDefaultTableTemplate>()> DefaultTableTemplateHook;
-
-// Where a table border handle under the pointer asks for a new row or
-// column (set by the document window, and by the row insertion itself).
-struct TTableInsertState {
-    int32_t Kind = 0;            // 1 a row, otherwise a column
-    int32_t TablePar = -1;       // a paragraph of the table
-    int32_t X = 0;               // a column: the border's position (twips)
-    THandle Source = kNoHandle;  // a row: the row to copy
-    THandle Before = kNoHandle;  // a row: the row to insert before; none after the table
-};
 
 // Moves the row record's cells from index `from` on by dx (placed edges
 // only).
@@ -64,5 +41,33 @@ int32_t CellsOfRow(const TDoc& doc, int32_t rowFirst);
 // left to the caller.
 int32_t InsertEmptyCells(TDoc& doc, int32_t rowFirst, int32_t index, int32_t n, const TCharFormat& chars,
                          const TParFormat& par);
+
+// The record of new row r (0-based) of a new table of n rows and the
+// given number of cells, when no template rows are given: the default
+// row block, with the properties of the default table template's rows
+// and cells when it has rows.
+std::unique_ptr<TTableRow> NewTableRow(TDoc& doc, int32_t r, int32_t n, int32_t columns);
+// A new table of rows x columns (1..16384 and 1..63) at the end of the
+// selection (the caret): never glued to the text before it, nor to a
+// table above unless join is set; an ordinary paragraph stays after it.
+// With templateRows (TTableRow objects) row r copies the r-th of them.
+void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TList* templateRows);
+// Rows above or below the selected rows, one per selected row, each a
+// copy of the run's first (above) or last (below) row. The result of
+// the table's normalisation.
+int32_t InsertRows(TDoc& doc, bool above);
+// A row or a column where TableInsertState asks for it.
+void InsertRowOrColumnAt(TDoc& doc);
+// Columns left or right of the selected cells (after the rows' last
+// cells on row-end marks); with a fragment only its row, its ranges
+// being the cells. False, with nothing changed, when a row would get
+// more cells than it can hold (the message shown unless checkOnly);
+// checkOnly answers without changing anything.
+bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool checkOnly);
+// New empty cells that push the selected cells down or right.
+void InsertCells(TDoc& doc, bool down);
+// Whether the table under the pointer can take one more column; shows
+// the limit message when not.
+bool CanAddColumn(TDoc& doc);
 
 }  // namespace vlx
