@@ -13,6 +13,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/table_insert.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_InsertRowIntoLongTable(benchmark::State& state) {
         doc.Caret = TDocPos{(kRows / 2) * (kCells + 1), 0, 0, 0};
         doc.SelectionChanged();
         doc.BeginOperation(kUndoOperation);
-        benchmark::DoNotOptimize(doc.InsertRows(false));
+        benchmark::DoNotOptimize(InsertRows(doc, false));
         doc.EndOperation(doc.PopOperation());
         state.PauseTiming();
         doc.Undo(false);

@@ -47,9 +47,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
-#include "document/table_insert.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
+#include "foundation/handles.h"
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
@@ -96,25 +96,14 @@ struct TDocOpeningOptions;
 struct TDocSavingOptions;
 struct TTOC_Options;
 
-// ---- the case commands ----
-enum TCaseKind : int32_t {
-    kCaseKeyboardLayout = 0,  // the text typed on the wrong keyboard layout
-    kCaseUpper = 1,
-    kCaseLower = 2,
-    kCaseInvert = 3,
-    kCaseSentence = 4,
-    kCaseHeading = 5,
-};
-// Flags of TDoc::ChangeCase.
-inline constexpr int32_t kChangeCaseKeepSelection = 0x2;  // the selection stays as it was
-// Which layouts the keyboard-layout conversion goes between: mode 0 from
-// the active layout to the one before it in the list; 1 the same from the
-// layout of the text's language, confirmed or changed by the user; 2 from
-// Source to Target (indexes into the layout list).
-struct TLayoutRequest {
-    int32_t Mode = 0;
-    int32_t Source = 0;
-    int32_t Target = 0;
+// Where a table border handle under the pointer asks for a new row or
+// column (set by the document window, and by the row insertion itself).
+struct TTableInsertState {
+    int32_t Kind = 0;            // 1 a row, otherwise a column
+    int32_t TablePar = -1;       // a paragraph of the table
+    int32_t X = 0;               // a column: the border's position (twips)
+    THandle Source = kNoHandle;  // a row: the row to copy
+    THandle Before = kNoHandle;  // a row: the row to insert before; none after the table
 };
 
 // ---- notes ----
@@ -891,42 +880,6 @@ public:
     void GetBorderGroup(int32_t i, int32_t& first, int32_t& last) const { ParGroup(i, 22, first, last); }
     void GetShadingGroup(int32_t i, int32_t& first, int32_t& last) const { ParGroup(i, 23, first, last); }
 
-    // ---- paragraph and text commands (paragraph_commands.cpp) ----
-    // Each works inside the open operation (TDoc::Perform opens it) and
-    // only adds steps to it; a command that changes nothing adds none.
-    //
-    // Joins the neighbouring paragraphs of first..last in which neither is
-    // blank; blank paragraphs stay and separate the joined blocks.
-    void JoinParagraphs(int32_t first, int32_t last);
-    // Breaks each paragraph of first..last at the starts of its laid-out
-    // lines, so that every line becomes a paragraph.
-    void SplitParagraphs(int32_t first, int32_t last);
-    // Sorts the blocks of first..last (a cell's paragraphs, runs of text
-    // outside tables) by their text in the system's default locale; order 1
-    // descending. True when a block of two or more paragraphs was sorted.
-    bool SortParagraphs(int32_t first, int32_t last, int32_t order);
-    // Moves the selected paragraphs (or table rows) one paragraph or row up
-    // (direction negative) or down, over hidden text.
-    void MoveParagraphs(int32_t direction);
-    // Converts the case of the selection or the range (kinds of TCaseKind;
-    // kind 0 retypes the text on another keyboard layout as request says);
-    // flags bit 1 keeps the selection.
-    void ChangeCase(const TCompoundFragment* selection, const TDocRange* range, const TLayoutRequest* request,
-                    int32_t flags, int32_t kind);
-    // Reduces every selected picture with more than 2^(depth + 1) colours to
-    // that many colours.
-    void ReducePictureQuality(int32_t depth);
-    // Step builders: paragraphs first..last move to the slot before
-    // paragraph target, fields carried along, note texts kept in reference
-    // order; the end mark at (par, pos) becomes mark kind (2 paragraph
-    // mark, 4 end of cell, 6, 7, 8 column, line and page break).
-    void MoveParagraphsTo(int32_t first, int32_t last, int32_t target);
-    void SetMarkKind(int32_t par, int32_t pos, uint8_t kind);
-    // The case kind "Cycle through case" applies to the selected text (or
-    // the word at the caret): heading case after lower case, lower case
-    // after upper case, else upper case.
-    int32_t CycleCaseKind() const;
-
     // ---- field markers across edits (field_markers.cpp) ----
     // Puts the note texts of both note stories back into the order of their
     // reference marks (nothing while markers are taken out or state flag
@@ -1272,82 +1225,14 @@ public:
     };
     std::vector<TRowHeights> MeasureRowHeights(const std::vector<TTableRow*>& rows);
 
-    // ---- inserting tables, rows, columns and cells (table_insert.cpp) ----
-    // The record of new row r (0-based) of a new table of n rows and the
-    // given number of cells, when no template rows are given: the default
-    // row block, with the properties of the default table template's rows
-    // and cells when it has rows.
-    std::unique_ptr<TTableRow> NewTableRow(int32_t r, int32_t n, int32_t columns);
-    // A new table of rows x columns (1..16384 and 1..63) at the end of the
-    // selection (the caret): never glued to the text before it, nor to a
-    // table above unless join is set; an ordinary paragraph stays after it.
-    // With templateRows (TTableRow objects) row r copies the r-th of them.
-    void InsertTable(int32_t rows, int32_t columns, bool join, const TList* templateRows);
-    // Rows above or below the selected rows, one per selected row, each a
-    // copy of the run's first (above) or last (below) row. The result of
-    // the table's normalisation.
-    int32_t InsertRows(bool above);
-    // A row or a column where TableInsertState asks for it.
-    void InsertRowOrColumnAt();
-    // Columns left or right of the selected cells (after the rows' last
-    // cells on row-end marks); with a fragment only its row, its ranges
-    // being the cells. False, with nothing changed, when a row would get
-    // more cells than it can hold (the message shown unless checkOnly);
-    // checkOnly answers without changing anything.
-    bool InsertColumns(bool left, const TCompoundFragment* fragment, bool checkOnly);
-    // New empty cells that push the selected cells down or right.
-    void InsertCells(bool down);
-    // Whether the table under the pointer can take one more column; shows
-    // the limit message when not.
-    bool CanAddColumn();
+    // Where the pointer asks for a new row or column (see
+    // TTableInsertState).
     TTableInsertState TableInsertState;
 
-    // ---- merging, splitting and deleting cells (table_cells.cpp) ----
-    // Whether the selection can be merged into one cell, and the block it
-    // makes: its outer edges and its first and last row (positions in the
-    // table's row list). Reason, when not ok: 8 only row ends selected, 45
-    // not several cells, 46 the cells do not form a rectangle.
-    struct TMergeRegion {
-        uint8_t Ok = 0;
-        int16_t Reason = 45;
-        int32_t Left = 0;
-        int32_t Right = 0;
-        int32_t FirstRow = 0;
-        int32_t LastRow = 0;
-    };
-    // Into how many columns and rows "Split cells" splits each selected
-    // cell (1 to 63 each), kept while the program runs.
-    struct TSplitDimensions {
-        int32_t Columns = 2;
-        int32_t Rows = 1;
-    };
-    static TSplitDimensions& SplitDimensions();
-    // The text of a merge reason for "This command is currently
-    // unavailable because %s.".
-    static std::u16string MergeReasonText(int32_t reason);
-    void CheckMergeCells(TMergeRegion& region) const;
-    // Merges the selected block into one cell: the texts flow together in
-    // order, a block over several rows becomes a vertical merge.
-    void MergeCells();
-    // Splits every selected cell into the kept split dimensions. False,
-    // with the limit message shown and nothing changed, when a row would
-    // get more cells than a row holds.
-    bool SplitCells();
-    // Inserts before paragraph r a row copying the row above, whose cells
-    // continue the merges of the row above except the cell at edge x; the
-    // row above's other cells become merge starts. False when no row can be
-    // placed there.
-    bool InsertRowAfterForSplit(int32_t r, int32_t x);
-    // Splits the cell holding paragraph i, and the covered cells continuing
-    // it below, into the given number of columns.
-    void SplitCellIntoColumns(int32_t i, int32_t columns);
+    // ---- splitting a table (table_repair.cpp) ----
     // Ends the table before the row of the selection start: an ordinary
     // empty paragraph comes between the two tables.
     void SplitTable();
-    // Deletes the selected cells (kind 0 shifting the cells below up, 1
-    // shifting the cells right of them left), the selected rows (2) or the
-    // table (3).
-    void DeleteCells(int32_t kind);
 
     // ---- section formats (section_operations.cpp) ----
     // The target section takes the source section's formatting (format

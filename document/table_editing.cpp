@@ -31,15 +31,6 @@ namespace {
 // (at least this many twips).
 constexpr int32_t kCoveredRowHeight = 360;
 
-bool IsCovered(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
-
-// The index of the row's cell whose right edge is the same as x; -1.
-int32_t CellAtEdge(const TTableRow& row, int32_t x) {
-    for (int32_t c = 0; c < CellCountOf(row); ++c)
-        if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
-    return -1;
-}
-
 // n * k / d rounded half away from zero (d > 0).
 int32_t ScaleRounded(int64_t n, int64_t k, int64_t d) {
     const int64_t p = n * k;

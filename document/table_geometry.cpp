@@ -132,4 +132,13 @@ void CopyRowRecord(TTableRow& dest, const TTableRow& source) {
     std::copy(std::begin(source.Borders), std::end(source.Borders), std::begin(dest.Borders));
 }
 
+bool IsCovered(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
+
+// The index of the row's cell whose right edge is the same as x; -1.
+int32_t CellAtEdge(const TTableRow& row, int32_t x) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c)
+        if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
+    return -1;
+}
+
 }  // namespace vlx

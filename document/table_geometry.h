@@ -44,4 +44,9 @@ void CopyRowRecord(TTableRow& dest, const TTableRow& source);
 // A new row record holding such a copy.
 std::unique_ptr<TTableRow> CopyOfRow(const TTableRow& source);
 
+// A cell that continues a vertical merge from the row above.
+bool IsCovered(const TTableCell& cell);
+// The index of the row's cell whose right edge is the same as x; -1.
+int32_t CellAtEdge(const TTableRow& row, int32_t x);
+
 }  // namespace vlx

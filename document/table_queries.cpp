@@ -324,19 +324,6 @@ bool TDocTableQueries::IsEmptyCell(const TDocRange& range) const {
     return range.Start.Par == range.End.Par && Doc().Par(range.Start.Par)->Length == 1;
 }
 
-namespace {
-
-// The index of the row's cell whose right edge is the same as x; -1.
-int32_t CellAtEdge(const TTableRow& row, int32_t x) {
-    for (int32_t c = 0; c < CellCountOf(row); ++c)
-        if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
-    return -1;
-}
-
-bool IsCovered(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
-
-}  // namespace
-
 int32_t TDocTableQueries::VMergeOriginPar(int32_t i) const {
     if (!IsVMergeContinuation(i)) return i;
     int32_t left, right;

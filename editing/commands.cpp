@@ -30,8 +30,11 @@
 #include "editing/formatting_steps.h"
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
+#include "editing/paragraph_commands.h"
 #include "editing/paste.h"
+#include "editing/table_cells.h"
 #include "editing/table_convert.h"
+#include "editing/table_insert.h"
 #include "editing/table_sort.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
@@ -296,7 +299,7 @@ bool RunJoinParagraphs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fla
                        intptr_t value) {
     CheckParIndex(doc, data);
     CheckParIndex(doc, value);
-    doc.JoinParagraphs(int32_t(data), int32_t(value));
+    JoinParagraphs(doc, int32_t(data), int32_t(value));
     return false;
 }
 
@@ -304,35 +307,35 @@ bool RunSplitParagraphs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fl
                         intptr_t value) {
     CheckParIndex(doc, data);
     CheckParIndex(doc, value);
-    doc.SplitParagraphs(int32_t(data), int32_t(value));
+    SplitParagraphs(doc, int32_t(data), int32_t(value));
     return false;
 }
 
 bool RunSortParagraphs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     CheckParIndex(doc, data);
     CheckParIndex(doc, value);
-    if (doc.SortParagraphs(int32_t(data), int32_t(value), arg ? 1 : 0))
+    if (SortParagraphs(doc, int32_t(data), int32_t(value), arg ? 1 : 0))
         OfferDuplicateSelection(doc, int32_t(data), int32_t(value));
     return false;
 }
 
 bool RunMoveParagraphs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                        intptr_t /*value*/) {
-    doc.MoveParagraphs(int32_t(data));
+    MoveParagraphs(doc, int32_t(data));
     return false;
 }
 
 bool RunChangeCase(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
     if (arg < kCaseKeyboardLayout || arg > kCaseHeading) throw EEditRefused("The case kind is not known");
     doc.PendingUndoKind = uint8_t(28 + arg);
-    doc.ChangeCase(nullptr, reinterpret_cast<const TDocRange*>(value), reinterpret_cast<const TLayoutRequest*>(data),
-                   flags, int32_t(arg));
+    ChangeCase(doc, nullptr, reinterpret_cast<const TDocRange*>(value), reinterpret_cast<const TLayoutRequest*>(data),
+               flags, int32_t(arg));
     return false;
 }
 
 bool RunFormatPicture(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                       intptr_t /*value*/) {
-    doc.ReducePictureQuality(int32_t(data));
+    ReducePictureQuality(doc, int32_t(data));
     return false;
 }
 
@@ -421,44 +424,44 @@ bool RunNextCellOrNewRow(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*f
 
 // inserting tables, rows, columns and cells
 bool RunInsertTable(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
-    doc.InsertTable(int32_t(std::clamp<intptr_t>(data, INT32_MIN, INT32_MAX)),
-                    int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), (flags & 1) != 0,
-                    reinterpret_cast<const TList*>(arg));
+    InsertTable(doc, int32_t(std::clamp<intptr_t>(data, INT32_MIN, INT32_MAX)),
+                int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), (flags & 1) != 0,
+                reinterpret_cast<const TList*>(arg));
     return false;
 }
 
 bool RunInsertRowOrColumnAt(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                             intptr_t /*value*/) {
-    doc.InsertRowOrColumnAt();
+    InsertRowOrColumnAt(doc);
     return false;
 }
 
 bool RunInsertRowsAbove(TDoc& doc, uint8_t code, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                         intptr_t /*value*/) {
-    doc.InsertRows(code == kCmdInsertRowsAbove);
+    InsertRows(doc, code == kCmdInsertRowsAbove);
     return false;
 }
 
 bool RunInsertColumnsLeft(TDoc& doc, uint8_t code, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                           intptr_t /*value*/) {
-    doc.InsertColumns(code == kCmdInsertColumnsLeft, nullptr, false);
+    InsertColumns(doc, code == kCmdInsertColumnsLeft, nullptr, false);
     return false;
 }
 
 bool RunInsertCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
-    doc.InsertCells(data != 0);
+    InsertCells(doc, data != 0);
     return false;
 }
 
 // ---- merging, splitting and deleting cells ----
 bool RunMergeCells(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
-    TDoc::TMergeRegion region;
-    doc.CheckMergeCells(region);
+    TMergeRegion region;
+    CheckMergeCells(doc, region);
     if (!region.Ok)
-        throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(TDoc::MergeReasonText(region.Reason))}));
-    doc.MergeCells();
+        throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(MergeReasonText(region.Reason))}));
+    MergeCells(doc);
     return false;
 }
 
@@ -466,8 +469,8 @@ bool RunSplitCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
     if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
     if (data < 1 || data > kMaxRowCells || value < 1 || value > kMaxRowCells)
         throw EEditRefused("A cell splits into 1 to 63 columns and rows");
-    TDoc::SplitDimensions() = {int32_t(data), int32_t(value)};
-    doc.SplitCells();
+    SplitDimensions() = {int32_t(data), int32_t(value)};
+    SplitCells(doc);
     return false;
 }
 
@@ -482,7 +485,7 @@ bool RunDeleteCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
                     intptr_t /*value*/) {
     if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
     if (data < 0 || data > 3) throw EEditRefused("The kind of deletion is not known");
-    doc.DeleteCells(int32_t(data));
+    DeleteCells(doc, int32_t(data));
     return false;
 }
 

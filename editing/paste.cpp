@@ -21,12 +21,12 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/table_geometry.h"
-#include "document/table_insert.h"
 #include "document/text_ranges.h"
 #include "document/undo_steps.h"
 #include "editing/clipboard_manager.h"
 #include "editing/insert_document.h"
 #include "editing/picture_files.h"
+#include "editing/table_insert.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/strings.h"
@@ -646,7 +646,7 @@ struct TPasteRun {
             TTableRow* last = Doc.TableRowOf(starts.back());
             if (!last) throw EEditRefused("A row of the table has no record");
             Doc.TableInsertState = TTableInsertState{1, tableFirst, 0, last->Handle, kNoHandle};
-            Doc.InsertRowOrColumnAt();
+            InsertRowOrColumnAt(Doc);
             const size_t before = starts.size();
             starts = Doc.TableRowStarts(tableFirst);
             if (starts.size() <= before) throw EEditRefused("No row could be appended to the table");

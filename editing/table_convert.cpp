@@ -25,6 +25,8 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/text_support.h"
+#include "editing/paragraph_commands.h"
+#include "editing/table_insert.h"
 #include "foundation/list.h"
 #include "foundation/tab_tables.h"
 #include "graphics/format_attributes.h"
@@ -130,7 +132,7 @@ void BreaksToLineBreaks(TDoc& doc, int32_t par) {
         for (int32_t i = 0; i + 1 < p.Length; ++i)
             if (plain.Text[i] == kCharColumnBreak || plain.Text[i] == kCharPageBreak) breaks.push_back(i);
     }
-    for (const int32_t i : breaks) doc.SetMarkKind(par, i, kCharLineBreak);
+    for (const int32_t i : breaks) SetMarkKind(doc, par, i, kCharLineBreak);
 }
 
 // Removes the section break ending paragraph par, which does not end its
@@ -279,10 +281,10 @@ void TextToTable(TDoc& doc, int32_t columns, int32_t rows, uint16_t separator) {
                     if (tabs > 0) vlx::DeleteRange(doc, TDocPos{rowLast, 0, 0, 0}, 0, TDocPos{rowLast, tabs, 0, 0});
                 }
             }
-            for (int32_t p = cur; p <= rowLast; ++p) doc.SetMarkKind(p, doc.Par(p)->Length - 1, kMarkCellEnd);
+            for (int32_t p = cur; p <= rowLast; ++p) SetMarkKind(doc, p, doc.Par(p)->Length - 1, kMarkCellEnd);
 
             std::unique_ptr<TTableRow> row = model && CellCountOf(*model) > 0 ? RowFromTemplate(*model, columns)
-                                                                              : doc.NewTableRow(r, rows, columns);
+                                                                              : NewTableRow(doc, r, rows, columns);
             AppendRowEnd(doc, rowLast, missing, std::move(row));
             const int32_t rowEnd = rowLast + missing + 1;
             last += missing + 1;
@@ -385,7 +387,7 @@ void TableToText(TDoc& doc, uint16_t separator) {
                 const int32_t p = cellLasts[k];
                 const int32_t mark = doc.Par(p)->Length - 1;
                 if (separator == kSeparatorParagraphs || k + 1 == cellLasts.size()) {
-                    doc.SetMarkKind(p, mark, kMarkParagraph);
+                    SetMarkKind(doc, p, mark, kMarkParagraph);
                 } else {
                     const char16_t unit = char16_t(separator);
                     doc.ReplaceWithText(TDocPos{p, mark, 0, 0}, TDocPos{p, mark + 1, 0, 0}, 0, UnitBytes(unit));

@@ -22,6 +22,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_ranges.h"
+#include "editing/paragraph_commands.h"
 #include "foundation/encoding.h"
 #include "foundation/handles.h"
 #include "foundation/settings.h"
@@ -437,7 +438,7 @@ void SortTableRows(TDoc& doc) {
         if (j == placed.size()) break;
         if (j != slot) {
             RemoveCrossingFields(doc, at, at + s.Pars - 1);
-            doc.MoveParagraphsTo(at, at + s.Pars - 1, i);
+            MoveParagraphsTo(doc, at, at + s.Pars - 1, i);
             const TPlaced row = placed[j];
             placed.erase(placed.begin() + std::ptrdiff_t(j));
             placed.insert(placed.begin() + std::ptrdiff_t(slot), row);

@@ -7,7 +7,6 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
-#include "document/table_insert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
@@ -123,22 +122,34 @@ std::shared_ptr<const TDefaultTableTemplate> ReadTemplate() {
     return t;
 }
 
+// What DefaultTableTemplate answers: nothing, the file, or a fixed template.
+enum class TDefaultTableSource { kNone, kFile, kFixed };
+TDefaultTableSource UsedSource = TDefaultTableSource::kNone;
+std::shared_ptr<const TDefaultTableTemplate> FixedTemplate;
+
 }  // namespace
 
-void InstallDefaultTable() {
-    DefaultTableTemplateHook = []() -> std::shared_ptr<const TDefaultTableTemplate> {
-        static std::shared_ptr<const TDefaultTableTemplate> kept;
-        static TTemplateSource keptSource;
-        const std::u16string path = DefaultTablePath();
-        // A document open in a window may have changed since it was saved.
-        if (OpenDocumentOfFile && OpenDocumentOfFile(path)) return ReadTemplate();
-        const TTemplateSource source = SourceOf(path);
-        if (!kept || !(source == keptSource)) {
-            kept = ReadTemplate();
-            keptSource = source;
-        }
-        return kept;
-    };
+std::shared_ptr<const TDefaultTableTemplate> DefaultTableTemplate() {
+    if (UsedSource == TDefaultTableSource::kNone) return nullptr;
+    if (UsedSource == TDefaultTableSource::kFixed) return FixedTemplate;
+    static std::shared_ptr<const TDefaultTableTemplate> kept;
+    static TTemplateSource keptSource;
+    const std::u16string path = DefaultTablePath();
+    // A document open in a window may have changed since it was saved.
+    if (OpenDocumentOfFile && OpenDocumentOfFile(path)) return ReadTemplate();
+    const TTemplateSource source = SourceOf(path);
+    if (!kept || !(source == keptSource)) {
+        kept = ReadTemplate();
+        keptSource = source;
+    }
+    return kept;
+}
+
+void InstallDefaultTable() { UsedSource = TDefaultTableSource::kFile; }
+
+void InstallDefaultTable(std::shared_ptr<const TDefaultTableTemplate> fixed) {
+    FixedTemplate = std::move(fixed);
+    UsedSource = FixedTemplate ? TDefaultTableSource::kFixed : TDefaultTableSource::kNone;
 }
 
 }  // namespace vlx

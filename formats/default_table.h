@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "foundation/memory.h"
 #include "foundation/owned_list.h"
 
 namespace vlx {
 
-class TMemory;
 class TTableRow;
 
 // The bytes of one cell's format pair in the block of LoadDefaultTableRows:
@@ -30,10 +30,25 @@ inline constexpr int32_t kCellFormatPairSize = 40 + 92;
 // single borders); without a table in the file the list is empty.
 std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats);
 
-// Puts the default table behind DefaultTableTemplateHook, the way new
-// tables reach it: the open document of the file is read each time; the
-// file (or the shipped table) is read again only when its size or time
-// changed. The start-up calls it; tests that insert tables may too.
+// The rows of the default table and, for every template cell, its first
+// paragraph's format and its character format: Formats holds a 40-byte
+// paragraph format and a 92-byte character format at each cell's
+// TTableCell::FormatPair (-1 none).
+struct TDefaultTableTemplate {
+    std::unique_ptr<TOwnedList<TTableRow>> Rows;
+    TMemory Formats;
+};
+
+// The default table as new tables take it. Until InstallDefaultTable is
+// called there is none, and new tables take the default row block.
+std::shared_ptr<const TDefaultTableTemplate> DefaultTableTemplate();
+
+// New tables take the default table of the file: the open document of the
+// file is read each time; the file (or the shipped table) is read again
+// only when its size or time changed. The start-up calls it; tests that
+// insert tables may too.
 void InstallDefaultTable();
+// New tables take this template instead (none: the default row block).
+void InstallDefaultTable(std::shared_ptr<const TDefaultTableTemplate> fixed);
 
 }  // namespace vlx

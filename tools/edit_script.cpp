@@ -32,6 +32,7 @@
 #include "document/undo_steps.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
+#include "editing/table_cells.h"
 #include "editing/table_sort.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
@@ -841,7 +842,7 @@ void RunInsertColumnAt(TRun& run, const TArgs& args) {
 }
 // ---- merging, splitting and deleting cells ----
 void RunSplitCells(TRun& run, const TArgs& args) {
-    const TDoc::TSplitDimensions kept = TDoc::SplitDimensions();
+    const TSplitDimensions kept = SplitDimensions();
     run.Perform(kCmdSplitCells, args.Int("columns", kept.Columns), 0, 0, args.Int("rows", kept.Rows));
 }
 

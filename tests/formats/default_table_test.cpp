@@ -8,7 +8,6 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
-#include "document/table_insert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
@@ -178,7 +177,7 @@ TEST_F(TDefaultTableTest, NewTablesTakeTheDefaultTablesRows) {
     EXPECT_EQ(leftEdgeOfNewTable(), 100);
     Put("Default Table.rtf", "{\\rtf1\\trowd\\trleft300\\cellx5000\\pard\\intbl x\\cell\\row\\pard\\par}");
     EXPECT_EQ(leftEdgeOfNewTable(), 300);
-    DefaultTableTemplateHook = nullptr;
+    InstallDefaultTable(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/selection.h"
 #include "editing/calculation.h"
 #include "editing/clipboard_manager.h"
+#include "editing/paragraph_commands.h"
 #include "editing/paste.h"
 #include "editing/vezare_bank.h"
 #include "formats/save.h"

@@ -16,6 +16,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "editing/table_cells.h"
 #include "editing/table_convert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
@@ -196,7 +197,7 @@ void DeleteCellsCommand(TDoc& doc) {
 // and offers two rows next time.
 void SplitCellsCommand(TDoc& doc) {
     if (!HaveDialog(SplitCellsDialogHook, 16111)) return;
-    TDoc::TSplitDimensions& kept = TDoc::SplitDimensions();
+    TSplitDimensions& kept = SplitDimensions();
     int32_t columns = kept.Columns;
     int32_t rows = kept.Rows;
     if (!SplitCellsDialogHook(columns, rows)) return;

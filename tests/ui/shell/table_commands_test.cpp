@@ -18,6 +18,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "editing/table_cells.h"
 #include "editing/table_convert.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -50,7 +51,7 @@ struct TableCommandsTest : ::testing::Test {
             }};
     TValueScope<int32_t> Flags{GeneralOptions.Flags, GeneralOptions.Flags};
     TValueScope<uint16_t> Separator{TableTextSeparator, TableTextSeparator};
-    TValueScope<TDoc::TSplitDimensions> Split{TDoc::SplitDimensions(), TDoc::SplitDimensions()};
+    TValueScope<TSplitDimensions> Split{SplitDimensions(), SplitDimensions()};
     TValueScope<TTableCommandMemory> Memory{TableCommandMemory(), TableCommandMemory()};
 
     void Open(std::string_view rtf) {

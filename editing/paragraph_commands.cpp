@@ -3,6 +3,8 @@
 // wrong keyboard layout), reducing the colours of pictures, and the two
 // step builders that move paragraphs and change an end mark.
 
+#include "editing/paragraph_commands.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -305,9 +307,10 @@ bool StartsStoryText(const TPar& par) {
 
 }  // namespace
 
-void TDoc::JoinParagraphs(int32_t first, int32_t last) {
-    if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
-    if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+void JoinParagraphs(TDoc& doc, int32_t first, int32_t last) {
+    if (first < 0 || last >= doc.Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (doc.StoryOfPar(first) != doc.StoryOfPar(last))
+        throw EEditRefused("The range crosses from one story into another");
     std::unique_ptr<TProgress> progress;
     if (last - first > 50)
         progress = std::make_unique<TProgress>(last - first, FormatW(TxtW(TText::PerformingProgress), {UndoName(24)}));
@@ -315,16 +318,16 @@ void TDoc::JoinParagraphs(int32_t first, int32_t last) {
     // separates them: a cell, row or section end, text beside a table, and
     // the end of a note or header or footer text before the next one.
     auto joinable = [&](int32_t p) {
-        const bool table = IsTablePar(p);
-        return EndsWithParMark(*Par(p)) && table == IsTablePar(p + 1) && (!table || SameCell(p, p + 1)) &&
-               !IsBlankPar(*Par(p)) && !IsBlankPar(*Par(p + 1)) && !StartsStoryText(*Par(p + 1));
+        const bool table = doc.IsTablePar(p);
+        return EndsWithParMark(*doc.Par(p)) && table == doc.IsTablePar(p + 1) && (!table || doc.SameCell(p, p + 1)) &&
+               !IsBlankPar(*doc.Par(p)) && !IsBlankPar(*doc.Par(p + 1)) && !StartsStoryText(*doc.Par(p + 1));
     };
     bool any = false;
     for (int32_t p = first; p < last && !any; ++p) any = joinable(p);
     if (!any) return;
 
-    TStateFlag noRepaint(*this, kStateNoSelectionRepaint);
-    ClearSelection(0);
+    TStateFlag noRepaint(doc, kStateNoSelectionRepaint);
+    doc.ClearSelection(0);
     const int32_t smart = DocSettings.SmartCutPaste ? kDeleteSmartSpaces : 0;
     int32_t p = first;
     int32_t end = last;
@@ -332,41 +335,43 @@ void TDoc::JoinParagraphs(int32_t first, int32_t last) {
         if (joinable(p)) {
             TDocPos from;
             TDocPos to;
-            MakeDocPos(p, Par(p)->Length - 1, from);
+            MakeDocPos(p, doc.Par(p)->Length - 1, from);
             MakeDocPos(p + 1, 0, to);
-            DeleteRange(from, smart, to);
+            doc.DeleteRange(from, smart, to);
             --end;
             if (progress) progress->Set(last - end);
         } else {
             ++p;
         }
     }
-    TPostActions& post = CurrentPostActions();
-    post.Selection->SetRange(first, 0, end, std::max(Par(end)->Length - 1, 0));
+    TPostActions& post = doc.CurrentPostActions();
+    post.Selection->SetRange(first, 0, end, std::max(doc.Par(end)->Length - 1, 0));
     MakeDocPos(first, 0, post.Caret);
 }
 
 // ---- splitting ----
 
-void TDoc::SplitParagraphs(int32_t first, int32_t last) {
-    if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
-    if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+void SplitParagraphs(TDoc& doc, int32_t first, int32_t last) {
+    if (first < 0 || last >= doc.Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (doc.StoryOfPar(first) != doc.StoryOfPar(last))
+        throw EEditRefused("The range crosses from one story into another");
     // A single paragraph is split only as it is shown: laid out with lines.
-    if (first == last && (!(Par(first)->Flags & kParLaidOut) || !Par(first)->Lines || Par(first)->Lines->Count < 2))
+    if (first == last &&
+        (!(doc.Par(first)->Flags & kParLaidOut) || !doc.Par(first)->Lines || doc.Par(first)->Lines->Count < 2))
         return;
 
-    TPooledFragment kept(CloneFragment(*Selection));
-    const TDocPos keptCaret = Caret;
-    TStateFlag noRepaint(*this, kStateNoSelectionRepaint);
-    ClearSelection(0);
-    PaginateToPar(last);
+    TPooledFragment kept(CloneFragment(*doc.Selection));
+    const TDocPos keptCaret = doc.Caret;
+    TStateFlag noRepaint(doc, kStateNoSelectionRepaint);
+    doc.ClearSelection(0);
+    doc.PaginateToPar(last);
     const uint8_t flags = DocSettings.SmartCutPaste ? kInsertSmartSpaces : 0;
     static const char16_t kBreak[] = u"\r";
     const std::span<const uint8_t> breakBytes(reinterpret_cast<const uint8_t*>(kBreak), 2);
     int32_t added = 0;
-    const TCharFormat typing = TypingFormat;
-    const TCharFormat beforeCaret = FormatBeforeCaret;
-    const TCharFormat afterCaret = FormatAfterCaret;
+    const TCharFormat typing = doc.TypingFormat;
+    const TCharFormat beforeCaret = doc.FormatBeforeCaret;
+    const TCharFormat afterCaret = doc.FormatAfterCaret;
     struct TKeepTyping {
         TDoc& Doc;
         const TCharFormat& Typing;
@@ -377,10 +382,10 @@ void TDoc::SplitParagraphs(int32_t first, int32_t last) {
             Doc.FormatBeforeCaret = Before;
             Doc.FormatAfterCaret = After;
         }
-    } keepTyping{*this, typing, beforeCaret, afterCaret};
+    } keepTyping{doc, typing, beforeCaret, afterCaret};
     for (int32_t p = last; p >= first; --p) {
-        TPar& par = *Par(p);
-        if (!par.Lines || par.Lines->Count < 2 || IsRowEndPar(p)) continue;
+        TPar& par = *doc.Par(p);
+        if (!par.Lines || par.Lines->Count < 2 || doc.IsRowEndPar(p)) continue;
         std::vector<int32_t> starts;
         for (int32_t k = 1; k < par.Lines->Count; ++k) {
             const int32_t at = par.Lines->Get<TLine*>(k)->First;
@@ -391,21 +396,21 @@ void TDoc::SplitParagraphs(int32_t first, int32_t last) {
             MakeDocPos(p, *it, pos);
             // The break takes the format of the text where it splits, not
             // whatever the last typing left.
-            UpdateTypingFormat(pos, true);
-            InsertText(breakBytes, pos, flags);
+            doc.UpdateTypingFormat(pos, true);
+            doc.InsertText(breakBytes, pos, flags);
             ++added;
         }
     }
-    TPostActions& post = CurrentPostActions();
+    TPostActions& post = doc.CurrentPostActions();
     if (added == 0) {
-        Selection->Assign(*kept);
-        Caret = keptCaret;
-        StoreSelectionInPostActions();
+        doc.Selection->Assign(*kept);
+        doc.Caret = keptCaret;
+        doc.StoreSelectionInPostActions();
         return;
     }
     const int32_t end = last + added;
-    MakeDocPos(end, std::max(Par(end)->Length - 1, 0), post.Caret);
-    post.Selection->SetRange(first, 0, end, std::max(Par(end)->Length - 1, 0));
+    MakeDocPos(end, std::max(doc.Par(end)->Length - 1, 0), post.Caret);
+    post.Selection->SetRange(first, 0, end, std::max(doc.Par(end)->Length - 1, 0));
 }
 
 // ---- sorting ----
@@ -425,18 +430,19 @@ int32_t OpenLastPar(const TDoc& doc, int32_t story) {
 
 }  // namespace
 
-bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
-    if (first < 0 || last >= Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
-    if (StoryOfPar(first) != StoryOfPar(last)) throw EEditRefused("The range crosses from one story into another");
+bool SortParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t order) {
+    if (first < 0 || last >= doc.Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (doc.StoryOfPar(first) != doc.StoryOfPar(last))
+        throw EEditRefused("The range crosses from one story into another");
     bool sorted = false;
     // A paragraph that ends a section keeps its place: its break belongs
     // to the section's place in the text. It ends the block before it. A
     // block holding a field that runs from one paragraph into another
     // (a bookmark over paragraphs, a note of several paragraphs) stays as it
     // is: sorting could put the field's end before its start.
-    const int32_t mainEnd = OpenLastPar(*this, kStoryMain);
+    const int32_t mainEnd = OpenLastPar(doc, kStoryMain);
     auto fixed = [&](int32_t i) {
-        return IsRowEndPar(i) || EndsCell(*Par(i)) || Par(i)->SectionBreak() != nullptr || i == mainEnd;
+        return doc.IsRowEndPar(i) || EndsCell(*doc.Par(i)) || doc.Par(i)->SectionBreak() != nullptr || i == mainEnd;
     };
     for (int32_t i = first; i <= last;) {
         if (fixed(i)) {
@@ -444,16 +450,17 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
             continue;
         }
         int32_t end = i;
-        if (IsTablePar(i)) {
+        if (doc.IsTablePar(i)) {
             // To the end of the cell: the paragraph with the cell-end mark.
-            while (end < last && !EndsCell(*Par(end)) && !IsRowEndPar(end + 1)) ++end;
+            while (end < last && !EndsCell(*doc.Par(end)) && !doc.IsRowEndPar(end + 1)) ++end;
         } else {
-            while (end < last && !IsTablePar(end + 1) && !Par(end + 1)->SectionBreak() && end + 1 != mainEnd) ++end;
+            while (end < last && !doc.IsTablePar(end + 1) && !doc.Par(end + 1)->SectionBreak() && end + 1 != mainEnd)
+                ++end;
         }
         bool crossing = false;
-        for (int32_t k = i; k <= end && !crossing && end > i; ++k) crossing = HasCrossingFieldMarker(*Par(k));
+        for (int32_t k = i; k <= end && !crossing && end > i; ++k) crossing = HasCrossingFieldMarker(*doc.Par(k));
         if (end > i && !crossing) {
-            auto step = std::make_unique<TSortParsOperation>(*this);
+            auto step = std::make_unique<TSortParsOperation>(doc);
             step->FirstPar = i;
             step->LastPar = end;
             step->Descending = order == 1 ? 1 : 0;
@@ -463,47 +470,47 @@ bool TDoc::SortParagraphs(int32_t first, int32_t last, int32_t order) {
         i = end + 1;
     }
     if (sorted) {
-        TPostActions& post = CurrentPostActions();
-        MakeDocPos(std::clamp(Caret.Par, 0, Pars.Count - 1), 0, post.Caret);
-        post.Selection->SetRange(first, 0, last, std::max(Par(last)->Length - 1, 0));
+        TPostActions& post = doc.CurrentPostActions();
+        MakeDocPos(std::clamp(doc.Caret.Par, 0, doc.Pars.Count - 1), 0, post.Caret);
+        post.Selection->SetRange(first, 0, last, std::max(doc.Par(last)->Length - 1, 0));
     }
-    SortNoteTexts();
+    doc.SortNoteTexts();
     return sorted;
 }
 
 // ---- the step builders ----
 
-void TDoc::MoveParagraphsTo(int32_t first, int32_t last, int32_t target) {
-    if (first < 0 || last >= Pars.Count || first > last || target < 0 || target > Pars.Count ||
+void MoveParagraphsTo(TDoc& doc, int32_t first, int32_t last, int32_t target) {
+    if (first < 0 || last >= doc.Pars.Count || first > last || target < 0 || target > doc.Pars.Count ||
         (target > first && target <= last))
         throw EEditRefused("The paragraphs to move lie outside the document");
-    auto step = std::make_unique<TMoveParsOperation>(*this);
+    auto step = std::make_unique<TMoveParsOperation>(doc);
     step->From = first;
     step->Count = last - first + 1;
     step->To = target;
     step->FieldSafe = 1;
     TSubOperation::Do(std::move(step));
-    SortNoteTexts();
+    doc.SortNoteTexts();
 }
 
-void TDoc::SetMarkKind(int32_t par, int32_t pos, uint8_t kind) {
-    if (par < 0 || par >= Pars.Count) throw EEditRefused("A position lies outside the document");
-    TSubOperation::Do(std::make_unique<TFastReplaceOperation2>(*this, par, pos, kind));
+void SetMarkKind(TDoc& doc, int32_t par, int32_t pos, uint8_t kind) {
+    if (par < 0 || par >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
+    TSubOperation::Do(std::make_unique<TFastReplaceOperation2>(doc, par, pos, kind));
 }
 
 // ---- moving ----
 
-void TDoc::MoveParagraphs(int32_t direction) {
-    const bool ranges = HasSelection();
-    const TDocPos anchor = ranges ? Selection->GetRange(0)->Start : Caret;
-    CheckPos(anchor);
-    const int32_t story = StoryOfPar(anchor.Par);
+void MoveParagraphs(TDoc& doc, int32_t direction) {
+    const bool ranges = doc.HasSelection();
+    const TDocPos anchor = ranges ? doc.Selection->GetRange(0)->Start : doc.Caret;
+    doc.CheckPos(anchor);
+    const int32_t story = doc.StoryOfPar(anchor.Par);
     if (story == kStoryFootnotes || story == kStoryEndnotes)
-        return RefuseMove(*this, "This operation is not possible on footnotes/endnotes.");
-    if (story == kStoryHeaderFooter) return RefuseMove(*this, "This operation is not possible on headers/footers.");
-    if (ranges && Selection->Count() > 1) {
-        if (SelectionInTable()) return RefuseMove(*this, "This operation is not possible on tables.");
-        return RefuseMove(*this,
+        return RefuseMove(doc, "This operation is not possible on footnotes/endnotes.");
+    if (story == kStoryHeaderFooter) return RefuseMove(doc, "This operation is not possible on headers/footers.");
+    if (ranges && doc.Selection->Count() > 1) {
+        if (doc.SelectionInTable()) return RefuseMove(doc, "This operation is not possible on tables.");
+        return RefuseMove(doc,
                           "Currently, a number of non-contiguous fragments are selected in this document. This "
                           "operation cannot be applied to such a multiple selection.\r\rPlease, select a single "
                           "fragment and try again.");
@@ -511,18 +518,18 @@ void TDoc::MoveParagraphs(int32_t direction) {
     int32_t first = anchor.Par;
     int32_t last = anchor.Par;
     if (ranges) {
-        const TDocRange r = *Selection->GetRange(0);
-        CheckRange(r, true);
+        const TDocRange r = *doc.Selection->GetRange(0);
+        doc.CheckRange(r, true);
         first = r.Start.Par;
         last = r.End.Par;
         if (r.End.Offset == 0 && last > first) --last;
     }
-    const bool tableBlock = IsTablePar(first) || IsTablePar(last);
+    const bool tableBlock = doc.IsTablePar(first) || doc.IsTablePar(last);
     // A block never cuts a row: its ends take in their whole rows.
-    if (IsTablePar(first)) first = RowFirstPar(first);
-    if (IsTablePar(last)) last = RowEndPar(last);
-    const int32_t storyFirst = StoryFirstPar(story);
-    const int32_t storyLast = StoryLastPar(story);
+    if (doc.IsTablePar(first)) first = doc.RowFirstPar(first);
+    if (doc.IsTablePar(last)) last = doc.RowEndPar(last);
+    const int32_t storyFirst = doc.StoryFirstPar(story);
+    const int32_t storyLast = doc.StoryLastPar(story);
     if (first < storyFirst || last > storyLast) return;
     const int32_t count = last - first + 1;
 
@@ -530,63 +537,63 @@ void TDoc::MoveParagraphs(int32_t direction) {
     if (direction < 0) {
         if (first <= storyFirst) return;
         int32_t t = first - 1;
-        while (t > storyFirst && IsParHidden(t)) --t;
-        if (IsTablePar(t)) t = RowFirstPar(t);
+        while (t > storyFirst && doc.IsParHidden(t)) --t;
+        if (doc.IsTablePar(t)) t = doc.RowFirstPar(t);
         // The paragraph before the block would end the story: it must be a
         // plain paragraph, not a table row or a section's end.
-        if (last == storyLast && (IsTablePar(first - 1) || Par(first - 1)->SectionBreak())) return;
-        if (last == OpenLastPar(*this, story)) return;
+        if (last == storyLast && (doc.IsTablePar(first - 1) || doc.Par(first - 1)->SectionBreak())) return;
+        if (last == OpenLastPar(doc, story)) return;
         to = t;
     } else {
         if (last >= storyLast) return;
         int32_t n = last + 1;
-        if (IsTablePar(n)) n = RowEndPar(n);
+        if (doc.IsTablePar(n)) n = doc.RowEndPar(n);
         int32_t after = n + 1;
-        while (after <= storyLast && IsParHidden(after)) ++after;
+        while (after <= storyLast && doc.IsParHidden(after)) ++after;
         // The block would end the story: its last paragraph must not end a
         // section or a table row.
-        if (after > storyLast && (Par(last)->SectionBreak() || IsTablePar(last))) return;
-        if (after > storyLast && OpenLastPar(*this, story) >= 0) return;
+        if (after > storyLast && (doc.Par(last)->SectionBreak() || doc.IsTablePar(last))) return;
+        if (after > storyLast && OpenLastPar(doc, story) >= 0) return;
         to = after;
     }
 
     // A field reaching from the block into the paragraphs it passes would
     // end before it starts: such a block stays.
-    if (direction < 0 ? FieldSpansBlocks(*this, to, first - 1, first, last)
-                      : FieldSpansBlocks(*this, first, last, last + 1, to - 1))
+    if (direction < 0 ? FieldSpansBlocks(doc, to, first - 1, first, last)
+                      : FieldSpansBlocks(doc, first, last, last + 1, to - 1))
         return;
 
-    const TDocPos caret = Caret;
-    MoveParagraphsTo(first, last, to);
+    const TDocPos caret = doc.Caret;
+    MoveParagraphsTo(doc, first, last, to);
     const int32_t newFirst = direction < 0 ? to : to - count;
     const int32_t newLast = newFirst + count - 1;
     if (ranges || tableBlock) {
-        Selection->SetRange(newFirst, 0, newLast, ParLength(newLast));
+        doc.Selection->SetRange(newFirst, 0, newLast, doc.ParLength(newLast));
         if (direction < 0)
-            MakeDocPos(newFirst, 0, Caret);
+            MakeDocPos(newFirst, 0, doc.Caret);
         else
-            MakeDocPos(newLast, ParLength(newLast), Caret);
+            MakeDocPos(newLast, doc.ParLength(newLast), doc.Caret);
     } else {
-        MakeDocPos(newFirst + (caret.Par - first), caret.Offset, Caret);
+        MakeDocPos(newFirst + (caret.Par - first), caret.Offset, doc.Caret);
     }
-    StoreSelectionInPostActions();
+    doc.StoreSelectionInPostActions();
     // Each table touched is repaired: at the target and at both ends of the
     // block (the latest index first, so the earlier ones stay valid).
     std::vector<int32_t> touched = {direction < 0 ? newLast + 1 : newFirst - 1, newFirst, newLast};
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (auto it = touched.rbegin(); it != touched.rend(); ++it)
-        if (*it >= 0 && *it < Pars.Count && IsTablePar(*it)) NormalizeTable(*it);
+        if (*it >= 0 && *it < doc.Pars.Count && doc.IsTablePar(*it)) doc.NormalizeTable(*it);
 }
 
 // ---- case ----
 
-int32_t TDoc::CycleCaseKind() const {
+int32_t CycleCaseKind(const TDoc& doc) {
     std::u16string text;
-    if (HasSelection()) {
-        for (const TDocRange& r : Selection->Ranges()) text += TextBetween(r, 0);
+    if (doc.HasSelection()) {
+        for (const TDocRange& r : doc.Selection->Ranges()) text += doc.TextBetween(r, 0);
     } else {
-        text = RangeText(WordAt(Caret), 0);
+        text = doc.RangeText(doc.WordAt(doc.Caret), 0);
     }
     bool lower = false;
     bool upper = false;
@@ -599,11 +606,11 @@ int32_t TDoc::CycleCaseKind() const {
     return kCaseUpper;
 }
 
-void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range, const TLayoutRequest* request,
-                      int32_t flags, int32_t kind) {
+void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, const TLayoutRequest* request,
+                int32_t flags, int32_t kind) {
     if (kind < kCaseKeyboardLayout || kind > kCaseHeading) throw EEditRefused("The case kind is not known");
-    const TDocPos caret = Caret;
-    TPooledFragment started(CloneFragment(*Selection));
+    const TDocPos caret = doc.Caret;
+    TPooledFragment started(CloneFragment(*doc.Selection));
 
     // The ranges.
     TPooledFragment ranges(AcquireFragment());
@@ -611,14 +618,14 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
     auto atCaret = [&](const TDocPos& pos) {
         TDocRange r;
         if (kind == kCaseSentence) {
-            r = SentenceAt(pos);
+            r = doc.SentenceAt(pos);
         } else {
-            SpanToRange(WordAt(pos), r);
+            SpanToRange(doc.WordAt(pos), r);
         }
         return r;
     };
     if (range) {
-        CheckRange(*range, true);
+        doc.CheckRange(*range, true);
         TDocRange r = *range;
         if (IsCollapsedRange(r)) {
             if (!DocSettings.FormatWithoutSelection) return;
@@ -630,15 +637,15 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
         }
         *ranges->GetRange(0) = r;
     } else {
-        const TCompoundFragment& from = selection ? *selection : *Selection;
+        const TCompoundFragment& from = selection ? *selection : *doc.Selection;
         if (IsEmptyFragment(&from)) {
-            CheckPos(Caret);
-            *ranges->GetRange(0) = atCaret(Caret);
+            doc.CheckPos(doc.Caret);
+            *ranges->GetRange(0) = atCaret(doc.Caret);
         } else {
             ranges->Assign(from);
         }
     }
-    for (const TDocRange& r : ranges->Ranges()) CheckRange(r, true);
+    for (const TDocRange& r : ranges->Ranges()) doc.CheckRange(r, true);
 
     // The layouts of a keyboard-layout conversion.
     HKL source = nullptr;
@@ -650,7 +657,7 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
             const std::string name = Utf16ToUtf8(UndoName(uint8_t(28 + kind)));
             ShowMsg(vlx::Format("The \"%s\" operation requires at least two keyboard layouts to be installed.", {name}),
                     kMsgInformation, kButtonsOK);
-            StateFlags[kStateMessageShown] = 1;
+            doc.StateFlags[kStateMessageShown] = 1;
             return;
         }
         const int32_t mode = request ? request->Mode : 0;
@@ -659,7 +666,7 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
         int32_t to = before(from);
         if (mode == 1) {
             const TDocRange& r0 = *ranges->GetRange(0);
-            from = layouts.IndexOfLanguage(CharAttrAt(r0.Start, kCharLanguage));
+            from = layouts.IndexOfLanguage(doc.CharAttrAt(r0.Start, kCharLanguage));
             to = before(from);
         } else if (mode == 2) {
             from = request->Source;
@@ -678,15 +685,16 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
     for (TDocRange r : ranges->Ranges()) {
         // The end comes back over a final paragraph mark and over the starts
         // of paragraphs.
-        while (r.End.Par > r.Start.Par && r.End.Offset == 0) MakeDocPos(r.End.Par - 1, ParLength(r.End.Par - 1), r.End);
-        if (r.End.Offset >= ParLength(r.End.Par)) r.End.Offset = std::max(ParLength(r.End.Par) - 1, 0);
+        while (r.End.Par > r.Start.Par && r.End.Offset == 0)
+            MakeDocPos(r.End.Par - 1, doc.ParLength(r.End.Par - 1), r.End);
+        if (r.End.Offset >= doc.ParLength(r.End.Par)) r.End.Offset = std::max(doc.ParLength(r.End.Par) - 1, 0);
         if (CompareDocPos(r.Start, r.End) >= 0) continue;
-        const TCaseConverter converter(kind, CharAttrAt(r.Start, kCharLanguage));
+        const TCaseConverter converter(kind, doc.CharAttrAt(r.Start, kCharLanguage));
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
             int32_t from = 0;
             int32_t to = 0;
-            RangeInPar(r, p, from, to);
-            ReadParUnits(*Par(p), units);
+            doc.RangeInPar(r, p, from, to);
+            ReadParUnits(*doc.Par(p), units);
             from = std::clamp(from, 0, int32_t(units.Units.size()));
             to = std::clamp(to, from, int32_t(units.Units.size()));
             if (from == to) continue;
@@ -700,7 +708,7 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
                 for (int32_t at = from; at < to;) {
                     TDocPos pos;
                     MakeDocPos(p, at, pos);
-                    const TDocRange sentence = SentenceAt(pos);
+                    const TDocRange sentence = doc.SentenceAt(pos);
                     int32_t end = sentence.End.Par == p ? sentence.End.Offset : to;
                     if (end <= at) end = to;
                     end = std::min(end, to);
@@ -714,7 +722,7 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
                 converter.Convert(part);
                 converted.replace(size_t(from), part.size(), part);
             }
-            ReplaceChangedUnits(*this, p, units, converted);
+            ReplaceChangedUnits(doc, p, units, converted);
         }
     }
 
@@ -722,12 +730,12 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
         TCharFormat language = UndefinedCharFormat();
         language[kCharLanguage] = int32_t(reinterpret_cast<uintptr_t>(target) & 0xFFFF);
         for (const TDocRange& r : ranges->Ranges())
-            if (!IsCollapsedRange(r)) FormatFont(nullptr, &r, language);
+            if (!IsCollapsedRange(r)) doc.FormatFont(nullptr, &r, language);
         ActivateKeyboardLayout(target, 0);
     }
 
-    Caret = caret;
-    TPostActions& post = CurrentPostActions();
+    doc.Caret = caret;
+    TPostActions& post = doc.CurrentPostActions();
     post.Caret = caret;
     if (keepSelection)
         post.Selection->Assign(*started);
@@ -737,11 +745,11 @@ void TDoc::ChangeCase(const TCompoundFragment* selection, const TDocRange* range
 
 // ---- pictures ----
 
-void TDoc::ReducePictureQuality(int32_t depth) {
+void ReducePictureQuality(TDoc& doc, int32_t depth) {
     if (depth < 0 || depth > 7) throw EEditRefused("The colour depth lies outside 0..7");
     const int32_t colours = 1 << (depth + 1);
     TList found;
-    CollectSelectedShapes(&found, nullptr, kShapesSelectedToo | kShapesPictures);
+    doc.CollectSelectedShapes(&found, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> shapes;
     for (int32_t i = 0; i < found.Count; ++i) {
         TShape* shape = found.Get<TShape*>(i);
@@ -752,7 +760,7 @@ void TDoc::ReducePictureQuality(int32_t depth) {
     }
     if (shapes.empty()) return;
 
-    RecordShapeSelection();
+    doc.RecordShapeSelection();
     const int32_t total = int32_t(shapes.size());
     TProgress progress(total,
                        total == 1 ? u"Processing image ..." : FormatW(u"Processing image %d of %d ...", {1, total}));
@@ -773,13 +781,13 @@ void TDoc::ReducePictureQuality(int32_t depth) {
             continue;
         picture->Kind = kPicturePng;
         picture->ColorCountCache = colours;
-        const int32_t par = shape.AnchorPar ? Pars.IndexOf(shape.AnchorPar) : -1;
-        auto step = std::make_unique<TChangeShapeGraphicOperation>(*this, shape.Handle, par);
+        const int32_t par = shape.AnchorPar ? doc.Pars.IndexOf(shape.AnchorPar) : -1;
+        auto step = std::make_unique<TChangeShapeGraphicOperation>(doc, shape.Handle, par);
         step->Picture = std::move(picture);
         TSubOperation::Do(std::move(step));
     }
-    StoreSelectionInPostActions();
-    RecordShapeSelection();
+    doc.StoreSelectionInPostActions();
+    doc.RecordShapeSelection();
 }
 
 }  // namespace vlx

@@ -13,7 +13,8 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/table_insert.h"
+#include "editing/table_insert.h"
+#include "formats/default_table.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -83,13 +84,13 @@ public:
     void Command(uint8_t code, intptr_t data = 0, int32_t flags = 0, intptr_t value = 0) {
         EditAndCheckUndo([&] {
             switch (code) {
-                case kCmdInsertTable: D.InsertTable(int32_t(data), int32_t(value), flags != 0, nullptr); break;
-                case kCmdInsertRowOrColumnAt: D.InsertRowOrColumnAt(); break;
+                case kCmdInsertTable: InsertTable(D, int32_t(data), int32_t(value), flags != 0, nullptr); break;
+                case kCmdInsertRowOrColumnAt: InsertRowOrColumnAt(D); break;
                 case kCmdInsertRowsAbove:
-                case kCmdInsertRowsBelow: D.InsertRows(code == kCmdInsertRowsAbove); break;
+                case kCmdInsertRowsBelow: InsertRows(D, code == kCmdInsertRowsAbove); break;
                 case kCmdInsertColumnsLeft:
-                case kCmdInsertColumnsRight: D.InsertColumns(code == kCmdInsertColumnsLeft, nullptr, false); break;
-                case kCmdInsertCells: D.InsertCells(data != 0); break;
+                case kCmdInsertColumnsRight: InsertColumns(D, code == kCmdInsertColumnsLeft, nullptr, false); break;
+                case kCmdInsertCells: InsertCells(D, data != 0); break;
                 default: FAIL() << int(code);
             }
         });
@@ -110,7 +111,7 @@ public:
 
 class TableInsertTest : public testing::Test, public TInsertDoc {
 protected:
-    void TearDown() override { DefaultTableTemplateHook = nullptr; }
+    void TearDown() override { InstallDefaultTable(nullptr); }
 };
 
 // ---- new tables ----
@@ -243,7 +244,7 @@ TEST_F(TableInsertTest, TemplateRowsAreTakenFirstMiddleLast) {
     chars[kCharSize] = 40;
     tmpl->Formats.Append(&par, kParFormatSize);
     tmpl->Formats.Append(&chars, int32_t(sizeof chars));
-    DefaultTableTemplateHook = [tmpl] { return tmpl; };
+    InstallDefaultTable(tmpl);
 
     T.Text(u"");
     Caret(0, 0);
@@ -269,13 +270,13 @@ TEST_F(TableInsertTest, TemplateRowsAreTakenFirstMiddleLast) {
 }
 
 TEST_F(TableInsertTest, NewTableRowIsTheDefaultBlockWithoutATemplate) {
-    const auto row = D.NewTableRow(0, 1, 3);
+    const auto row = NewTableRow(D, 0, 1, 3);
     EXPECT_EQ(row->CellCount, 3);
     EXPECT_EQ(row->TableWidth, 5000);
     EXPECT_EQ(row->Cells[2].RightEdge, kUndefined32);
     EXPECT_EQ(row->Cells[2].Margins[1], kUndefined32);
     EXPECT_EQ(row->Cells[2].Shading, kAutoColor);
-    EXPECT_EQ(D.NewTableRow(0, 1, 500)->CellCount, kMaxRowCells);
+    EXPECT_EQ(NewTableRow(D, 0, 1, 500)->CellCount, kMaxRowCells);
 }
 
 // ---- rows ----
@@ -416,7 +417,7 @@ TEST_F(TableInsertTest, CanAddColumnAsksAboutTheTableUnderThePointer) {
         t.Build(1, cells);
         t.D.TableInsertState = TTableInsertState{0, 0, 0, kNoHandle, kNoHandle};
         TMessages messages;
-        EXPECT_EQ(t.D.CanAddColumn(), cells == 62);
+        EXPECT_EQ(CanAddColumn(t.D), cells == 62);
         EXPECT_EQ(messages.Shown.size(), cells == 62 ? 0u : 1u);
     }
 }
@@ -471,9 +472,9 @@ TEST(TableInsertCorpus, EditedTablesSaveAndReopenEqual) {
     const char* const files[] = {"pandoc__table_simple.rtf", "jsword__doc_apachepoi_table-merges.doc.rtf",
                                  "jsword__docx_pandoc_tables.docx.rtf"};
     const std::function<void(TDoc&)> edits[] = {
-            [](TDoc& d) { d.InsertRows(false); },
-            [](TDoc& d) { d.InsertColumns(false, nullptr, false); },
-            [](TDoc& d) { d.InsertCells(true); },
+            [](TDoc& d) { InsertRows(d, false); },
+            [](TDoc& d) { InsertColumns(d, false, nullptr, false); },
+            [](TDoc& d) { InsertCells(d, true); },
     };
     for (const char* file : files)
         for (size_t e = 0; e < std::size(edits); ++e) {

@@ -6,7 +6,7 @@
 // record. The row records change through FormatRows, and every command
 // ends with the table's normalisation.
 
-#include "document/table_insert.h"
+#include "editing/table_insert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,14 +22,14 @@
 #include "document/table_geometry.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
+#include "editing/paragraph_commands.h"
+#include "formats/default_table.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "graphics/format_attributes.h"
 #include "graphics/format_records.h"
 
 namespace vlx {
-
-std::function<std::shared_ptr<const TDefaultTableTemplate>()> DefaultTableTemplateHook;
 
 namespace {
 
@@ -40,8 +40,7 @@ constexpr int32_t kMaxNewTableRows = 16384;
 constexpr int32_t kMinSharedWidth = 179;
 
 std::shared_ptr<const TDefaultTableTemplate> DefaultTemplate() {
-    if (!DefaultTableTemplateHook) return nullptr;
-    auto t = DefaultTableTemplateHook();
+    auto t = DefaultTableTemplate();
     return t && t->Rows && t->Rows->Count > 0 ? t : nullptr;
 }
 
@@ -234,7 +233,7 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
     if (lastRow < 0) return at;
     const int32_t lastFirst = at + cells + 1;
     const int32_t lastEnd = doc.RowEndPar(lastFirst);
-    doc.MoveParagraphsTo(lastFirst, lastEnd, at);
+    MoveParagraphsTo(doc, lastFirst, lastEnd, at);
     return at + (lastEnd - lastFirst + 1);
 }
 
@@ -414,14 +413,12 @@ void EdgesOf(const TTableRow& row, int32_t c, bool placed, int32_t& left, int32_
     right = row.Cells[c].RightEdge;
 }
 
-bool IsCoveredCell(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
-
 // Swaps the empty cell paragraph at e with the cell paragraphs
 // first..last above it: the content goes down to e's place, the empty
 // paragraph up to the content's.
 void SwapDown(TDoc& doc, int32_t first, int32_t last, int32_t e) {
-    doc.MoveParagraphsTo(e, e, first);
-    doc.MoveParagraphsTo(first + 1, last + 1, e + 1);
+    MoveParagraphsTo(doc, e, e, first);
+    MoveParagraphsTo(doc, first + 1, last + 1, e + 1);
 }
 
 // Pushes the selected cells of the table at tableFirst down by as many
@@ -500,7 +497,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
                         if (rowMarks[size_t(q)] == kToPush || rowMarks[size_t(q)] == kMoved) from = q + 1;
                     int32_t pick = -1, before = -1, firstCandidate = -1;
                     for (int32_t q = from; q < CellCountOf(row) && pick < 0; ++q) {
-                        if (IsCoveredCell(row.Cells[q])) continue;
+                        if (IsCovered(row.Cells[q])) continue;
                         if (firstCandidate < 0) firstCandidate = q;
                         int32_t l, rgt;
                         EdgesOf(row, q, placed, l, rgt);
@@ -581,7 +578,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
 
 // ---- new tables ----
 
-std::unique_ptr<TTableRow> TDoc::NewTableRow(int32_t r, int32_t n, int32_t columns) {
+std::unique_ptr<TTableRow> NewTableRow(TDoc& doc, int32_t r, int32_t n, int32_t columns) {
     columns = std::clamp(columns, 0, kMaxRowCells);
     auto row = std::make_unique<TTableRow>();
     row->TableWidth = 5000;
@@ -618,7 +615,7 @@ std::unique_ptr<TTableRow> TDoc::NewTableRow(int32_t r, int32_t n, int32_t colum
     return row;
 }
 
-void TDoc::InsertTable(int32_t rows, int32_t columns, bool join, const TList* templateRows) {
+void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TList* templateRows) {
     if (columns < 1 || columns > kMaxRowCells) throw EEditRefused(kRowCellLimitMessage);
     if (rows < 1 || rows > kMaxNewTableRows) throw EEditRefused("A new table has 1 to 16384 rows");
     if (templateRows) {
@@ -630,37 +627,37 @@ void TDoc::InsertTable(int32_t rows, int32_t columns, bool join, const TList* te
     }
 
     // The end of the selection, or the caret.
-    TDocPos pos = Caret;
-    if (HasSelection()) {
-        pos = Selection->Ranges().front().End;
-        for (const TDocRange& r : Selection->Ranges())
+    TDocPos pos = doc.Caret;
+    if (doc.HasSelection()) {
+        pos = doc.Selection->Ranges().front().End;
+        for (const TDocRange& r : doc.Selection->Ranges())
             if (PosAfter(r.End, pos)) pos = r.End;
     }
-    if (pos.Par < 0 || pos.Par >= Pars.Count) throw EEditRefused("A position lies outside the document");
-    const uint8_t story = uint8_t(StoryOfPar(pos.Par));
-    const int32_t storyFirst = StoryFirstPar(story);
-    const int32_t storyLast = std::min(StoryLastPar(story), Pars.Count - 1);
-    if (pos.Offset >= Par(pos.Par)->Length) pos = TDocPos{pos.Par + 1, 0, 0, 0};
+    if (pos.Par < 0 || pos.Par >= doc.Pars.Count) throw EEditRefused("A position lies outside the document");
+    const uint8_t story = uint8_t(doc.StoryOfPar(pos.Par));
+    const int32_t storyFirst = doc.StoryFirstPar(story);
+    const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
+    if (pos.Offset >= doc.Par(pos.Par)->Length) pos = TDocPos{pos.Par + 1, 0, 0, 0};
     // Tables do not nest.
-    if (pos.Par <= storyLast && IsTablePar(pos.Par)) throw EEditRefused("A table cannot be put into a table");
+    if (pos.Par <= storyLast && doc.IsTablePar(pos.Par)) throw EEditRefused("A table cannot be put into a table");
     const char16_t breakUnit = u'\r';
     const std::span<const uint8_t> parBreak(reinterpret_cast<const uint8_t*>(&breakUnit), sizeof breakUnit);
-    if (pos.Par <= storyLast && (pos.Offset > 0 || (!join && pos.Par > storyFirst && IsTablePar(pos.Par - 1)))) {
-        UpdateTypingFormat(pos, true);
-        InsertText(parBreak, pos, 0);
+    if (pos.Par <= storyLast && (pos.Offset > 0 || (!join && pos.Par > storyFirst && doc.IsTablePar(pos.Par - 1)))) {
+        doc.UpdateTypingFormat(pos, true);
+        doc.InsertText(parBreak, pos, 0);
         pos = TDocPos{pos.Par + 1, 0, 0, 0};
     } else if (pos.Par > storyLast) {
         // The story keeps an ordinary paragraph after the table.
-        if (IsTablePar(storyLast)) throw EEditRefused("The story ends in a table");
-        const TDocPos end{storyLast, Par(storyLast)->Length - 1, 0, 0};
-        UpdateTypingFormat(end, true);
-        InsertText(parBreak, end, 0);
+        if (doc.IsTablePar(storyLast)) throw EEditRefused("The story ends in a table");
+        const TDocPos end{storyLast, doc.Par(storyLast)->Length - 1, 0, 0};
+        doc.UpdateTypingFormat(end, true);
+        doc.InsertText(parBreak, end, 0);
         pos = TDocPos{storyLast + 1, 0, 0, 0};
     }
 
     TCharFormat chars;
-    CharFormatAt(pos, chars);
-    TParFormat par = CellParFormat(Par(pos.Par)->Format);
+    doc.CharFormatAt(pos, chars);
+    TParFormat par = CellParFormat(doc.Par(pos.Par)->Format);
     const auto tmpl = templateRows ? nullptr : DefaultTemplate();
     TMemory stream;
     std::vector<std::unique_ptr<TTableRow>> made;
@@ -671,7 +668,7 @@ void TDoc::InsertTable(int32_t rows, int32_t columns, bool join, const TList* te
         if (templateRows) {
             row = CopyOfRow(*templateRows->ItemAs<TTableRow>(r));
         } else {
-            row = NewTableRow(r, rows, columns);
+            row = NewTableRow(doc, r, rows, columns);
             if (tmpl) chosen = tmpl->Rows->Item(TemplateIndex(r, rows, tmpl->Rows->Count));
         }
         for (int32_t c = 0; c < columns; ++c) {
@@ -700,41 +697,41 @@ void TDoc::InsertTable(int32_t rows, int32_t columns, bool join, const TList* te
         AppendRowEnd(stream, *row, DefaultCharFormat(), TableCellParFormat());
         made.push_back(std::move(row));
     }
-    InsertContent(stream, pos, 0, story, rows * (columns + 1));
+    doc.InsertContent(stream, pos, 0, story, rows * (columns + 1));
     for (auto& row : made) row.release();  // the document's row list holds them now
-    NormalizeTable(pos.Par);
-    SetCaret(*this, pos);
+    doc.NormalizeTable(pos.Par);
+    SetCaret(doc, pos);
 }
 
 // ---- rows ----
 
-void TDoc::InsertRowOrColumnAt() {
-    const TTableInsertState state = TableInsertState;
-    if (!IsTablePar(state.TablePar)) throw EEditRefused("No table is named for the insertion");
+void InsertRowOrColumnAt(TDoc& doc) {
+    const TTableInsertState state = doc.TableInsertState;
+    if (!doc.IsTablePar(state.TablePar)) throw EEditRefused("No table is named for the insertion");
     const int32_t tablePar = state.TablePar;
     if (state.Kind != 1) {
-        if (InsertColumnAtBorder(*this, tablePar, state.X)) {
-            NormalizeTable(tablePar);
-            ClearPostSelection(*this);
+        if (InsertColumnAtBorder(doc, tablePar, state.X)) {
+            doc.NormalizeTable(tablePar);
+            ClearPostSelection(doc);
         }
         return;
     }
     TTableRow* source = HandleTo<TTableRow>(state.Source);
     TTableRow* before = state.Before == kNoHandle ? nullptr : HandleTo<TTableRow>(state.Before);
     if (!source || (state.Before != kNoHandle && !before)) throw EEditRefused("The row to insert is not known");
-    const int32_t at = InsertRowCopy(*this, tablePar, *source, before);
-    const int32_t deleted = NormalizeTable(at);
+    const int32_t at = InsertRowCopy(doc, tablePar, *source, before);
+    const int32_t deleted = doc.NormalizeTable(at);
     // Rows the repair deleted may lie above the new row.
-    if (!(deleted & 1)) SetCaret(*this, TDocPos{at, 0, 0, 0});
+    if (!(deleted & 1)) SetCaret(doc, TDocPos{at, 0, 0, 0});
 }
 
-int32_t TDoc::InsertRows(bool above) {
-    if (!SelectionInTable()) throw EEditRefused("The selection is not in a table");
-    std::vector<TTableRow*> rows = SelectedRows();
+int32_t InsertRows(TDoc& doc, bool above) {
+    if (!doc.SelectionInTable()) throw EEditRefused("The selection is not in a table");
+    std::vector<TTableRow*> rows = doc.SelectedRows();
     if (rows.empty()) throw EEditRefused("The selection is not in a table");
-    const int32_t tableFirst = TableFirstPar(rows.front()->Range.Start.Par);
+    const int32_t tableFirst = doc.TableFirstPar(rows.front()->Range.Start.Par);
     {
-        TStateFlag hold(*this, kStateNoTableNormalize);
+        TStateFlag hold(doc, kStateNoTableNormalize);
         // Runs of consecutive rows, handled from the last.
         std::vector<std::pair<size_t, size_t>> runs;
         for (size_t k = 0; k < rows.size(); ++k) {
@@ -749,25 +746,26 @@ int32_t TDoc::InsertRows(bool above) {
             TTableRow* before = rows[from];
             if (!above) {
                 const int32_t next = rows[to]->Range.End.Par + 1;
-                before = next <= TableLastPar(tableFirst) && IsTablePar(next) ? TableRowOf(next) : nullptr;
+                before = next <= doc.TableLastPar(tableFirst) && doc.IsTablePar(next) ? doc.TableRowOf(next) : nullptr;
             }
             for (size_t i = from; i <= to; ++i) {
-                TableInsertState =
+                doc.TableInsertState =
                         TTableInsertState{1, tableFirst, 0, source->Handle, before ? before->Handle : kNoHandle};
-                InsertRowOrColumnAt();
+                InsertRowOrColumnAt(doc);
             }
         }
     }
-    return NormalizeTable(tableFirst);
+    return doc.NormalizeTable(tableFirst);
 }
 
 // ---- columns ----
 
-bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool checkOnly) {
-    if (fragment ? IsEmptyFragment(fragment) || !IsTablePar(fragment->Ranges().front().Start.Par) : !SelectionInTable())
+bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool checkOnly) {
+    if (fragment ? IsEmptyFragment(fragment) || !doc.IsTablePar(fragment->Ranges().front().Start.Par)
+                 : !doc.SelectionInTable())
         throw EEditRefused("The selection is not in a table");
-    const int32_t anyPar = fragment ? fragment->Ranges().front().Start.Par : SelStartPos().Par;
-    const int32_t tableFirst = TableFirstPar(anyPar);
+    const int32_t anyPar = fragment ? fragment->Ranges().front().Start.Par : doc.SelStartPos().Par;
+    const int32_t tableFirst = doc.TableFirstPar(anyPar);
 
     // The rows and the selected cells.
     std::vector<int32_t> starts;
@@ -775,24 +773,24 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool chec
     cut->Clear();
     bool onRowEnds = false;
     if (fragment) {
-        starts.push_back(RowFirstPar(anyPar));
+        starts.push_back(doc.RowFirstPar(anyPar));
         cut->Assign(*fragment);
-        onRowEnds = IsRowEndPar(anyPar);
+        onRowEnds = doc.IsRowEndPar(anyPar);
     } else {
-        starts = TableRowStarts(tableFirst);
-        if (HasSelection()) {
-            cut.reset(SplitRangesAtRows(*Selection));
+        starts = doc.TableRowStarts(tableFirst);
+        if (doc.HasSelection()) {
+            cut.reset(doc.SplitRangesAtRows(*doc.Selection));
             onRowEnds = IsEmptyFragment(cut.get());
         } else {
-            onRowEnds = IsRowEndPar(Caret.Par);
+            onRowEnds = doc.IsRowEndPar(doc.Caret.Par);
             if (!onRowEnds) {
                 TDocRange cell;
-                GetCellRange(Caret.Par, cell);
+                doc.GetCellRange(doc.Caret.Par, cell);
                 cut->SetRange(cell.Start.Par, cell.Start.Offset, cell.End.Par, cell.End.Offset);
             }
         }
     }
-    const std::vector<TTableRow*> rows = RowsOfStarts(*this, starts);
+    const std::vector<TTableRow*> rows = RowsOfStarts(doc, starts);
 
     // How many columns, at which edge (or cell index in rows not laid out).
     int32_t n = 1;
@@ -801,21 +799,21 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool chec
     const TTableRow* selectedRow = nullptr;
     if (!onRowEnds) {
         const TDocRange& head = cut->Ranges().front();
-        const int32_t rowFirst = RowFirstPar(head.Start.Par);
-        selectedRow = TableRowOf(rowFirst);
+        const int32_t rowFirst = doc.RowFirstPar(head.Start.Par);
+        selectedRow = doc.TableRowOf(rowFirst);
         if (!selectedRow) throw EEditRefused("A row of the table has no record");
         bool whole = true;
         int32_t lowest = INT32_MAX, highest = -1, count = 0;
         for (const TDocRange& r : cut->Ranges()) {
-            if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par)) {
+            if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par)) {
                 whole = false;
                 continue;
             }
-            whole &= r.Start.Offset == 0 && CellFirstPar(r.Start.Par) == r.Start.Par &&
-                     CellLastPar(r.End.Par) == r.End.Par && r.End.Offset >= Par(r.End.Par)->Length;
-            if (RowFirstPar(r.Start.Par) != rowFirst) continue;
-            const int32_t a = CellIndexOfPar(r.Start.Par);
-            const int32_t b = CellIndexOfPar(r.End.Par);
+            whole &= r.Start.Offset == 0 && doc.CellFirstPar(r.Start.Par) == r.Start.Par &&
+                     doc.CellLastPar(r.End.Par) == r.End.Par && r.End.Offset >= doc.Par(r.End.Par)->Length;
+            if (doc.RowFirstPar(r.Start.Par) != rowFirst) continue;
+            const int32_t a = doc.CellIndexOfPar(r.Start.Par);
+            const int32_t b = doc.CellIndexOfPar(r.End.Par);
             lowest = std::min(lowest, a);
             highest = std::max(highest, b);
             count += b - a + 1;
@@ -869,7 +867,7 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool chec
 
     std::vector<std::unique_ptr<TTableRow>> blocks(rows.size());
     {
-        TStateFlag hold(*this, kStateNoTableNormalize);
+        TStateFlag hold(doc, kStateNoTableNormalize);
         for (size_t r = rows.size(); r-- > 0;) {
             const int32_t at = slots[r];
             if (at < 0) continue;
@@ -878,31 +876,31 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool chec
             const int32_t count = CellCountOf(b);
             const int32_t model = onRowEnds ? count - 1 : left ? std::min(at, count - 1) : at - 1;
             if (model < 0) continue;
-            const int32_t modelLast = CellLastPar(CellStart(*this, starts[r], model));
+            const int32_t modelLast = doc.CellLastPar(CellStart(doc, starts[r], model));
             TCharFormat chars;
-            CharFormatInPar(modelLast, Par(modelLast)->Length - 1, chars);
-            const TParFormat par = Par(modelLast)->Format;
+            doc.CharFormatInPar(modelLast, doc.Par(modelLast)->Length - 1, chars);
+            const TParFormat par = doc.Par(modelLast)->Format;
             const int32_t border = CellLeft(b, at);
             OpenCellSlots(b, at, n, b.Cells[model]);
             for (int32_t k = 0; k < n; ++k)
                 b.Cells[at + k].RightEdge = placed ? int32_t(int64_t(border) + int64_t(k + 1) * w) : kUndefined32;
             if (placed) ShiftCells(b, at + n, n * w);
-            InsertEmptyCells(*this, starts[r], at, n, chars, par);
+            InsertEmptyCells(doc, starts[r], at, n, chars, par);
             blocks[r] = std::move(block);
         }
-        StoreBlocks(*this, tableFirst, rows, blocks);
+        StoreBlocks(doc, tableFirst, rows, blocks);
     }
-    NormalizeTable(tableFirst);
-    ClearPostSelection(*this);
+    doc.NormalizeTable(tableFirst);
+    ClearPostSelection(doc);
     return true;
 }
 
-bool TDoc::CanAddColumn() {
-    const int32_t i = TableInsertState.TablePar;
-    if (!IsTablePar(i)) return false;
+bool CanAddColumn(TDoc& doc) {
+    const int32_t i = doc.TableInsertState.TablePar;
+    if (!doc.IsTablePar(i)) return false;
     TList rows;
     TDocRange range;
-    GetTableRows(i, &rows, range);
+    doc.GetTableRows(i, &rows, range);
     for (int32_t r = 0; r < rows.Count; ++r)
         if (CellCountOf(*rows.ItemAs<TTableRow>(r)) > kMaxRowCells - 1) {
             ShowLimitMessage();
@@ -913,26 +911,26 @@ bool TDoc::CanAddColumn() {
 
 // ---- cells ----
 
-void TDoc::InsertCells(bool down) {
-    if (!SelectionInTable()) throw EEditRefused("The selection is not in a table");
-    const int32_t tableFirst = TableFirstPar(SelStartPos().Par);
-    if (!down || (!HasSelection() && IsRowEndPar(Caret.Par))) {
+void InsertCells(TDoc& doc, bool down) {
+    if (!doc.SelectionInTable()) throw EEditRefused("The selection is not in a table");
+    const int32_t tableFirst = doc.TableFirstPar(doc.SelStartPos().Par);
+    if (!down || (!doc.HasSelection() && doc.IsRowEndPar(doc.Caret.Par))) {
         // The selected cells of each row, grouped by row.
         TPooledFragment cut(AcquireFragment());
         cut->Clear();
-        if (HasSelection()) {
-            cut.reset(SplitRangesAtRows(*Selection));
-        } else if (IsRowEndPar(Caret.Par)) {
-            cut->SetRange(Caret.Par, 0, Caret.Par, 0);
+        if (doc.HasSelection()) {
+            cut.reset(doc.SplitRangesAtRows(*doc.Selection));
+        } else if (doc.IsRowEndPar(doc.Caret.Par)) {
+            cut->SetRange(doc.Caret.Par, 0, doc.Caret.Par, 0);
         } else {
             TDocRange cell;
-            GetCellRange(Caret.Par, cell);
+            doc.GetCellRange(doc.Caret.Par, cell);
             cut->SetRange(cell.Start.Par, cell.Start.Offset, cell.End.Par, cell.End.Offset);
         }
         if (IsEmptyFragment(cut.get())) {
             // Only row-end marks are selected: a cell after each row's last.
-            for (int32_t k = 0; k < Selection->Count(); ++k) {
-                const TDocPos at = Selection->GetRange(k)->Start;
+            for (int32_t k = 0; k < doc.Selection->Count(); ++k) {
+                const TDocPos at = doc.Selection->GetRange(k)->Start;
                 if (k == 0)
                     cut->SetRange(at.Par, at.Offset, at.Par, at.Offset);
                 else
@@ -942,8 +940,8 @@ void TDoc::InsertCells(bool down) {
         std::vector<TPooledFragment> groups;
         int32_t row = -1;
         for (const TDocRange& r : cut->Ranges()) {
-            if (!IsTablePar(r.Start.Par)) continue;
-            const int32_t first = RowFirstPar(r.Start.Par);
+            if (!doc.IsTablePar(r.Start.Par)) continue;
+            const int32_t first = doc.RowFirstPar(r.Start.Par);
             if (first != row || groups.empty()) {
                 groups.emplace_back(AcquireFragment());
                 groups.back()->Clear();
@@ -954,26 +952,26 @@ void TDoc::InsertCells(bool down) {
             }
         }
         for (const TPooledFragment& g : groups)
-            if (!InsertColumns(true, g.get(), true)) {
+            if (!InsertColumns(doc, true, g.get(), true)) {
                 ShowLimitMessage();
                 return;
             }
         {
-            TStateFlag hold(*this, kStateNoTableNormalize);
-            for (size_t k = groups.size(); k-- > 0;) InsertColumns(true, groups[k].get(), false);
+            TStateFlag hold(doc, kStateNoTableNormalize);
+            for (size_t k = groups.size(); k-- > 0;) InsertColumns(doc, true, groups[k].get(), false);
         }
-        NormalizeTable(tableFirst);
+        doc.NormalizeTable(tableFirst);
         return;
     }
     {
-        TStateFlag hold(*this, kStateNoTableNormalize);
-        PushCellsDown(*this, tableFirst);
+        TStateFlag hold(doc, kStateNoTableNormalize);
+        PushCellsDown(doc, tableFirst);
     }
     // The new empty cells stay selected unless the repair deleted rows.
     TPooledFragment emptied(AcquireFragment());
-    emptied->Assign(*CurrentPostActions().Selection);
-    const int32_t deleted = NormalizeTable(tableFirst);
-    TCompoundFragment& selection = *CurrentPostActions().Selection;
+    emptied->Assign(*doc.CurrentPostActions().Selection);
+    const int32_t deleted = doc.NormalizeTable(tableFirst);
+    TCompoundFragment& selection = *doc.CurrentPostActions().Selection;
     if (deleted & 1)
         selection.Clear();
     else

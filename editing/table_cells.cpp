@@ -8,6 +8,8 @@
 // stored through FormatRow/FormatRows. Every command ends with the table's
 // normalisation.
 
+#include "editing/table_cells.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -24,6 +26,7 @@
 #include "document/table_geometry.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
+#include "editing/paragraph_commands.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
@@ -35,15 +38,6 @@ namespace vlx {
 namespace {
 
 constexpr char kLimitMessage[] = "This operation would exceed the maximum number of columns in a table row.";
-
-bool IsCovered(const TTableCell& cell) { return cell.Merged && !cell.MergeFirst; }
-
-// The index of the row's cell whose right edge is the same as x; -1.
-int32_t CellAtEdge(const TTableRow& row, int32_t x) {
-    for (int32_t c = 0; c < CellCountOf(row); ++c)
-        if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
-    return -1;
-}
 
 int32_t LeftEdgeOfCell(const TTableRow& row, int32_t c) { return c == 0 ? row.LeftEdge : row.Cells[c - 1].RightEdge; }
 
@@ -73,12 +67,12 @@ void DeleteCellPars(TDoc& doc, int32_t first, int32_t last) {
     if (!doc.IsRowEndPar(last + 1)) {
         // The cell's paragraphs join the next cell, whose first paragraph
         // keeps its format, and go with the joining mark.
-        doc.SetMarkKind(last, EndMarkPos(doc, last), 2);
+        SetMarkKind(doc, last, EndMarkPos(doc, last), 2);
         vlx::DeleteRange(doc, TDocPos{first, 0}, kDeleteKeepLastFormat, TDocPos{last + 1, 0});
     } else if (first > doc.RowFirstPar(first)) {
         // The row's last cell: the previous cell's last paragraph takes the
         // cell's end mark.
-        doc.SetMarkKind(first - 1, EndMarkPos(doc, first - 1), 2);
+        SetMarkKind(doc, first - 1, EndMarkPos(doc, first - 1), 2);
         vlx::DeleteRange(doc, TDocPos{first - 1, EndMarkPos(doc, first - 1)}, 0, TDocPos{last, EndMarkPos(doc, last)});
     }
 }
@@ -87,8 +81,8 @@ void DeleteCellPars(TDoc& doc, int32_t first, int32_t last) {
 // change places; the empty paragraph's new index.
 int32_t SwapEmptyCellDown(TDoc& doc, int32_t e, int32_t first, int32_t last) {
     const int32_t count = last - first + 1;
-    doc.MoveParagraphsTo(first, last, e);
-    doc.MoveParagraphsTo(e + count, e + count, last + 1);
+    MoveParagraphsTo(doc, first, last, e);
+    MoveParagraphsTo(doc, e + count, e + count, last + 1);
     return last;
 }
 
@@ -101,10 +95,10 @@ void MoveParsIntoCell(TDoc& doc, int32_t first, int32_t last, int32_t target) {
     doc.GetCellRange(target, cell);
     const bool emptyTarget = doc.IsEmptyCell(cell);
     if (EndsCell(doc, last)) {
-        doc.SetMarkKind(first - 1, EndMarkPos(doc, first - 1), 4);
-        doc.SetMarkKind(last, EndMarkPos(doc, last), 2);
+        SetMarkKind(doc, first - 1, EndMarkPos(doc, first - 1), 4);
+        SetMarkKind(doc, last, EndMarkPos(doc, last), 2);
     }
-    doc.MoveParagraphsTo(first, last, target);
+    MoveParagraphsTo(doc, first, last, target);
     const int32_t moved = target - 1;
     if (emptyTarget) vlx::DeleteRange(doc, TDocPos{moved, EndMarkPos(doc, moved)}, 0, TDocPos{target, 0});
 }
@@ -160,12 +154,12 @@ void CaretAfterEdit(TDoc& doc, int32_t par) {
 
 }  // namespace
 
-TDoc::TSplitDimensions& TDoc::SplitDimensions() {
+TSplitDimensions& SplitDimensions() {
     static TSplitDimensions dimensions;
     return dimensions;
 }
 
-std::u16string TDoc::MergeReasonText(int32_t reason) {
+std::u16string MergeReasonText(int32_t reason) {
     switch (reason) {
         case 8: return u"the selected fragment in the active document contains only \"end of row\" characters";
         case 46: return u"selected cells cannot be merged";
@@ -175,29 +169,29 @@ std::u16string TDoc::MergeReasonText(int32_t reason) {
 
 // ---- merging ----
 
-void TDoc::CheckMergeCells(TMergeRegion& region) const {
+void CheckMergeCells(const TDoc& doc, TMergeRegion& region) {
     region = TMergeRegion{};
-    if (!HasSelection() || !SelectionInTable()) return;
-    TPooledFragment cut(SplitRangesAtRows(*Selection));
+    if (!doc.HasSelection() || !doc.SelectionInTable()) return;
+    TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
     if (IsEmptyFragment(cut.get())) {
         region.Reason = 8;
         return;
     }
-    const int32_t firstCell = CellFirstPar(cut->GetRange(0)->Start.Par);
+    const int32_t firstCell = doc.CellFirstPar(cut->GetRange(0)->Start.Par);
     bool single = true;
     for (const TDocRange& r : cut->Ranges())
-        single = single && IsTablePar(r.Start.Par) && IsTablePar(r.End.Par) && CellFirstPar(r.Start.Par) == firstCell &&
-                 CellFirstPar(r.End.Par) == firstCell;
+        single = single && doc.IsTablePar(r.Start.Par) && doc.IsTablePar(r.End.Par) &&
+                 doc.CellFirstPar(r.Start.Par) == firstCell && doc.CellFirstPar(r.End.Par) == firstCell;
     if (single) return;
     region.Reason = 46;
     region.Ok = 1;
 
     // The rows' positions in the table; a merged cell spans the rows of its
     // covered cells, which is where layout draws its box.
-    const std::vector<int32_t> starts = TableRowStarts(firstCell);
+    const std::vector<int32_t> starts = doc.TableRowStarts(firstCell);
     auto rowIndexOf = [&](int32_t par) {
-        const auto at = std::lower_bound(starts.begin(), starts.end(), RowFirstPar(par));
-        return at != starts.end() && *at == RowFirstPar(par) ? int32_t(at - starts.begin()) : -1;
+        const auto at = std::lower_bound(starts.begin(), starts.end(), doc.RowFirstPar(par));
+        return at != starts.end() && *at == doc.RowFirstPar(par) ? int32_t(at - starts.begin()) : -1;
     };
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> rows;
     int32_t lastListed = -1;
@@ -214,17 +208,17 @@ void TDoc::CheckMergeCells(TMergeRegion& region) const {
         lastListed = std::max(lastListed, index);
     };
     for (const TDocRange& r : cut->Ranges()) {
-        if (!SameTable(r.Start.Par, firstCell) || !SameTable(r.End.Par, firstCell)) {
+        if (!doc.SameTable(r.Start.Par, firstCell) || !doc.SameTable(r.End.Par, firstCell)) {
             region.Ok = 0;
             break;
         }
         for (int32_t p = r.Start.Par; p <= r.End.Par;) {
             TDocRange cell;
-            GetCellRange(p, cell);
+            doc.GetCellRange(p, cell);
             p = cell.End.Par + 1;
-            if (IsRowEndPar(cell.Start.Par)) continue;
-            const TTableRow* row = TableRowOf(cell.Start.Par);
-            const int32_t c = CellIndexOfPar(cell.Start.Par);
+            if (doc.IsRowEndPar(cell.Start.Par)) continue;
+            const TTableRow* row = doc.TableRowOf(cell.Start.Par);
+            const int32_t c = doc.CellIndexOfPar(cell.Start.Par);
             if (!row || c >= CellCountOf(*row) || IsCovered(row->Cells[c])) continue;
             const int32_t left = LeftEdgeOfCell(*row, c);
             const int32_t right = row->Cells[c].RightEdge;
@@ -232,7 +226,7 @@ void TDoc::CheckMergeCells(TMergeRegion& region) const {
             add(index, left, right);
             if (row->Cells[c].MergeFirst) {
                 std::vector<int32_t> below;
-                VMergeContinuationCells(cell.Start.Par, below);
+                doc.VMergeContinuationCells(cell.Start.Par, below);
                 for (size_t k = 0; k < below.size(); ++k) add(index + 1 + int32_t(k), left, right);
             }
         }
@@ -254,15 +248,15 @@ void TDoc::CheckMergeCells(TMergeRegion& region) const {
     region.LastRow = rows.rbegin()->first;
 }
 
-void TDoc::MergeCells() {
-    TStateFlag merging(*this, kStateTableEditRunning);
+void MergeCells(TDoc& doc) {
+    TStateFlag merging(doc, kStateTableEditRunning);
     TMergeRegion region;
-    CheckMergeCells(region);
+    CheckMergeCells(doc, region);
     if (!region.Ok) return;
-    TPooledFragment cut(SplitRangesAtRows(*Selection));
+    TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
     const int32_t remembered = cut->GetRange(0)->Start.Par;
-    const int32_t tableFirst = TableFirstPar(remembered);
-    const std::vector<int32_t> starts = TableRowStarts(tableFirst);
+    const int32_t tableFirst = doc.TableFirstPar(remembered);
+    const std::vector<int32_t> starts = doc.TableRowStarts(tableFirst);
     if (region.LastRow >= int32_t(starts.size())) return;
     const int32_t rowCount = region.LastRow - region.FirstRow + 1;
 
@@ -275,7 +269,7 @@ void TDoc::MergeCells() {
     };
     std::vector<TRowMerge> merges;
     for (int32_t k = region.FirstRow; k <= region.LastRow; ++k) {
-        TTableRow* row = TableRowOf(starts[size_t(k)]);
+        TTableRow* row = doc.TableRowOf(starts[size_t(k)]);
         if (!row || CellCountOf(*row) == 0) return;
         const int32_t n = CellCountOf(*row);
         int32_t last = n - 1;
@@ -299,7 +293,7 @@ void TDoc::MergeCells() {
                 if ((c < first || c > last) && !row->Cells[c].Merged) outsideMerged = false;
             for (int32_t c = first; outsideMerged && c <= last; ++c)
                 if (!row->Cells[c].Merged) {
-                    height = LaidOutCellHeight(*this, *row, c, tableFirst);
+                    height = LaidOutCellHeight(doc, *row, c, tableFirst);
                     break;
                 }
         }
@@ -317,13 +311,13 @@ void TDoc::MergeCells() {
             bool kept = false;
             for (int32_t c = m.Last; c >= m.First; --c) {
                 TDocRange cell;
-                NthCellRange(rowFirst, c, cell);
-                const bool empty = IsEmptyCell(cell) && !(Par(cell.Start.Par)->Flags & kParFlowsAround);
+                doc.NthCellRange(rowFirst, c, cell);
+                const bool empty = doc.IsEmptyCell(cell) && !(doc.Par(cell.Start.Par)->Flags & kParFlowsAround);
                 if (empty && !(c == m.First && !kept)) {
-                    DeleteCellPars(*this, cell.Start.Par, cell.End.Par);
+                    DeleteCellPars(doc, cell.Start.Par, cell.End.Par);
                     continue;
                 }
-                if (kept) SetMarkKind(cell.End.Par, EndMarkPos(*this, cell.End.Par), 2);
+                if (kept) SetMarkKind(doc, cell.End.Par, EndMarkPos(doc, cell.End.Par), 2);
                 kept = true;
             }
             block.Cells[m.First].RightEdge = block.Cells[m.Last].RightEdge;
@@ -343,52 +337,53 @@ void TDoc::MergeCells() {
 
     TFormatRowsParams request;
     request.TablePar = tableFirst;
-    request.Pos = Caret;
+    request.Pos = doc.Caret;
     for (const TRowMerge& m : merges) {
         request.Rows.push_back(m.Row->Handle);
         request.NewFormats.push_back(m.Block.get());
     }
-    FormatRows(request);
+    doc.FormatRows(request);
 
     // The lower rows' texts move up into the merged cell.
     for (int32_t k = 1; k < rowCount; ++k) {
-        const std::vector<int32_t> now = TableRowStarts(tableFirst);
+        const std::vector<int32_t> now = doc.TableRowStarts(tableFirst);
         TDocRange top, lower;
-        NthCellRange(now[size_t(region.FirstRow)], merges[0].First, top);
-        NthCellRange(now[size_t(region.FirstRow + k)], merges[size_t(k)].First, lower);
-        if (IsRowEndPar(top.Start.Par) || IsRowEndPar(lower.Start.Par) || IsEmptyCell(lower)) continue;
-        if (IsEmptyCell(top)) {
-            SwapEmptyCellDown(*this, top.Start.Par, lower.Start.Par, lower.End.Par);
+        doc.NthCellRange(now[size_t(region.FirstRow)], merges[0].First, top);
+        doc.NthCellRange(now[size_t(region.FirstRow + k)], merges[size_t(k)].First, lower);
+        if (doc.IsRowEndPar(top.Start.Par) || doc.IsRowEndPar(lower.Start.Par) || doc.IsEmptyCell(lower)) continue;
+        if (doc.IsEmptyCell(top)) {
+            SwapEmptyCellDown(doc, top.Start.Par, lower.Start.Par, lower.End.Par);
             continue;
         }
-        SetMarkKind(top.End.Par, EndMarkPos(*this, top.End.Par), 2);
+        SetMarkKind(doc, top.End.Par, EndMarkPos(doc, top.End.Par), 2);
         TCharFormat chars;
-        CharFormatAt(TDocPos{lower.Start.Par, 0, 0, 0}, chars);
+        doc.CharFormatAt(TDocPos{lower.Start.Par, 0, 0, 0}, chars);
         TMemory stream;
-        AppendEmptyCell(stream, chars, Par(lower.Start.Par)->Format);
-        vlx::InsertContent(*this, stream, TDocPos{lower.Start.Par, 0, 0, 0}, 0, uint8_t(StoryOfPar(lower.Start.Par)),
+        AppendEmptyCell(stream, chars, doc.Par(lower.Start.Par)->Format);
+        vlx::InsertContent(doc, stream, TDocPos{lower.Start.Par, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(lower.Start.Par)),
                            1);
         // The lower cell's paragraphs, now after the new empty one.
-        MoveParagraphsTo(lower.Start.Par + 1, lower.End.Par + 1, top.End.Par + 1);
+        MoveParagraphsTo(doc, lower.Start.Par + 1, lower.End.Par + 1, top.End.Par + 1);
     }
 
-    NormalizeTable(tableFirst);
-    ClearPostSelection(*this);
-    if (remembered < Pars.Count && IsTablePar(remembered) && !IsRowEndPar(remembered)) {
-        const int32_t cell = VMergeOriginPar(CellFirstPar(remembered));
-        CaretAfterEdit(*this, cell);
+    doc.NormalizeTable(tableFirst);
+    ClearPostSelection(doc);
+    if (remembered < doc.Pars.Count && doc.IsTablePar(remembered) && !doc.IsRowEndPar(remembered)) {
+        const int32_t cell = doc.VMergeOriginPar(doc.CellFirstPar(remembered));
+        CaretAfterEdit(doc, cell);
     } else {
-        CaretAfterEdit(*this, std::min(tableFirst, Pars.Count - 1));
+        CaretAfterEdit(doc, std::min(tableFirst, doc.Pars.Count - 1));
     }
 }
 
 // ---- splitting ----
 
-bool TDoc::InsertRowAfterForSplit(int32_t r, int32_t x) {
-    if (r <= 0 || r >= Pars.Count || !IsRowEndPar(r - 1) || StoryOfPar(r) != StoryOfPar(r - 1)) return false;
-    TTableRow* above = TableRowOf(r - 1);
+bool InsertRowAfterForSplit(TDoc& doc, int32_t r, int32_t x) {
+    if (r <= 0 || r >= doc.Pars.Count || !doc.IsRowEndPar(r - 1) || doc.StoryOfPar(r) != doc.StoryOfPar(r - 1))
+        return false;
+    TTableRow* above = doc.TableRowOf(r - 1);
     if (!above || CellCountOf(*above) == 0) return false;
-    const int32_t aboveFirst = RowFirstPar(r - 1);
+    const int32_t aboveFirst = doc.RowFirstPar(r - 1);
     const int32_t n = CellCountOf(*above);
 
     auto row = CopyOfRow(*above);
@@ -400,43 +395,43 @@ bool TDoc::InsertRowAfterForSplit(int32_t r, int32_t x) {
         cell.MergeFirst = 0;
     }
     TCharFormat chars;
-    CharFormatAt(TDocPos{aboveFirst, 0, 0, 0}, chars);
-    const TParFormat& format = Par(aboveFirst)->Format;
+    doc.CharFormatAt(TDocPos{aboveFirst, 0, 0, 0}, chars);
+    const TParFormat& format = doc.Par(aboveFirst)->Format;
     TMemory stream;
     for (int32_t c = 0; c < n; ++c) AppendEmptyCell(stream, chars, format);
     AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
     // The insertion step owns the new row from here on.
     AppendCodeEscape(stream, kEscRowEnd, int32_t(row.release()->Handle));
     AppendParBreakRecord(stream, TableCellParFormat());
-    vlx::InsertContent(*this, stream, TDocPos{r, 0, 0, 0}, 0, uint8_t(StoryOfPar(r)), n + 1);
+    vlx::InsertContent(doc, stream, TDocPos{r, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(r)), n + 1);
 
     auto block = CopyOfRow(*above);
     for (int32_t c = 0; c < n; ++c) {
         TTableCell& cell = block->Cells[c];
         if (!cell.Merged && !AlmostEqual(cell.RightEdge, x)) cell.Merged = cell.MergeFirst = 1;
     }
-    FormatRow(*above, aboveFirst, *block);
+    doc.FormatRow(*above, aboveFirst, *block);
     return true;
 }
 
-void TDoc::SplitCellIntoColumns(int32_t i, int32_t columns) {
-    if (columns < 2 || !IsTablePar(i) || IsRowEndPar(i)) return;
+void SplitCellIntoColumns(TDoc& doc, int32_t i, int32_t columns) {
+    if (columns < 2 || !doc.IsTablePar(i) || doc.IsRowEndPar(i)) return;
     // The cell and the covered cells continuing it, from the bottom.
-    std::vector<int32_t> cells{CellFirstPar(i)};
+    std::vector<int32_t> cells{doc.CellFirstPar(i)};
     std::vector<int32_t> below;
-    VMergeContinuationCells(i, below);
-    for (int32_t p = RowEndPar(i) + 1, k = 0; k < int32_t(below.size()); ++k, p = RowEndPar(p) + 1) {
+    doc.VMergeContinuationCells(i, below);
+    for (int32_t p = doc.RowEndPar(i) + 1, k = 0; k < int32_t(below.size()); ++k, p = doc.RowEndPar(p) + 1) {
         TDocRange cell;
-        NthCellRange(p, below[size_t(k)], cell);
+        doc.NthCellRange(p, below[size_t(k)], cell);
         cells.push_back(cell.Start.Par);
     }
     for (size_t k = cells.size(); k-- > 0;) {
         const int32_t first = cells[k];
-        TTableRow* row = TableRowOf(first);
-        const int32_t c = CellIndexOfPar(first);
+        TTableRow* row = doc.TableRowOf(first);
+        const int32_t c = doc.CellIndexOfPar(first);
         if (!row || c >= CellCountOf(*row) || CellCountOf(*row) + columns - 1 > kMaxRowCells) continue;
         TDocRange range;
-        GetCellRange(first, range);
+        doc.GetCellRange(first, range);
         const int32_t pars = range.End.Par - range.Start.Par + 1;
 
         // The paragraphs: pieces of consecutive paragraphs, end marks at the
@@ -446,12 +441,12 @@ void TDoc::SplitCellIntoColumns(int32_t i, int32_t columns) {
         for (int32_t a = 0; a + 1 < columns; ++a) {
             end += shares[size_t(a)];
             if (end >= range.End.Par) break;
-            SetMarkKind(end, EndMarkPos(*this, end), 4);
+            SetMarkKind(doc, end, EndMarkPos(doc, end), 4);
         }
         if (pars < columns) {
             TCharFormat chars;
-            CharFormatAt(TDocPos{first, 0, 0, 0}, chars);
-            AddEmptyCellsAfter(*this, range.End.Par, columns - pars, chars, Par(first)->Format);
+            doc.CharFormatAt(TDocPos{first, 0, 0, 0}, chars);
+            AddEmptyCellsAfter(doc, range.End.Par, columns - pars, chars, doc.Par(first)->Format);
         }
 
         // The record: C - 1 copies of the cell after it, the width shared.
@@ -467,32 +462,32 @@ void TDoc::SplitCellIntoColumns(int32_t i, int32_t columns) {
             for (int32_t e = 0; e < columns; ++e) block->Cells[c + e].RightEdge = right - (columns - 1 - e) * w;
         }
         block->CellCount = n + added;
-        FormatRow(*row, first, *block);
+        doc.FormatRow(*row, first, *block);
     }
 }
 
-bool TDoc::SplitCells() {
+bool SplitCells(TDoc& doc) {
     const TSplitDimensions dims = SplitDimensions();
     const int32_t columns = std::clamp(dims.Columns, 1, kMaxRowCells);
     const int32_t rowsWanted = std::clamp(dims.Rows, 1, kMaxRowCells);
     if (columns == 1 && rowsWanted == 1) return true;
     std::vector<int32_t> starts;
-    for (const int32_t s : SelectedCellStarts())
-        if (IsTablePar(s) && !IsRowEndPar(s) && !IsVMergeContinuation(s)) starts.push_back(s);
+    for (const int32_t s : doc.SelectedCellStarts())
+        if (doc.IsTablePar(s) && !doc.IsRowEndPar(s) && !doc.IsVMergeContinuation(s)) starts.push_back(s);
     if (starts.empty()) return true;
 
     // Every row that gets cells must hold them: checked before any change.
     if (columns > 1) {
         std::map<int32_t, int32_t> added;  // row first paragraph -> new cells
         for (const int32_t s : starts) {
-            added[RowFirstPar(s)] += columns - 1;
+            added[doc.RowFirstPar(s)] += columns - 1;
             std::vector<int32_t> below;
-            VMergeContinuationCells(s, below);
-            for (int32_t p = RowEndPar(s) + 1, k = 0; k < int32_t(below.size()); ++k, p = RowEndPar(p) + 1)
+            doc.VMergeContinuationCells(s, below);
+            for (int32_t p = doc.RowEndPar(s) + 1, k = 0; k < int32_t(below.size()); ++k, p = doc.RowEndPar(p) + 1)
                 added[p] += columns - 1;
         }
         for (const auto& [rowFirst, n] : added) {
-            const TTableRow* row = TableRowOf(rowFirst);
+            const TTableRow* row = doc.TableRowOf(rowFirst);
             if (row && CellCountOf(*row) + n > kMaxRowCells) {
                 ShowMsg(kLimitMessage, kMsgInformation, kButtonsOK);
                 return false;
@@ -500,12 +495,12 @@ bool TDoc::SplitCells() {
         }
     }
 
-    const int32_t tableFirst = TableFirstPar(starts.front());
-    TStateFlag splitting(*this, kStateTableEditRunning);
+    const int32_t tableFirst = doc.TableFirstPar(starts.front());
+    TStateFlag splitting(doc, kStateTableEditRunning);
     TPooledFragment selection(AcquireFragment());
     selection->SetCount(0);
     {
-        TStateFlag noNormalize(*this, kStateNoTableNormalize);
+        TStateFlag noNormalize(doc, kStateNoTableNormalize);
         // What the post-action selection covers: per split cell, its rows (by
         // record) and its horizontal extent.
         struct TCovered {
@@ -516,8 +511,8 @@ bool TDoc::SplitCells() {
         std::vector<TCovered> covered;
         for (size_t k = starts.size(); k-- > 0;) {
             const int32_t s = starts[k];
-            TTableRow* row = TableRowOf(s);
-            const int32_t ci = CellIndexOfPar(s);
+            TTableRow* row = doc.TableRowOf(s);
+            const int32_t ci = doc.CellIndexOfPar(s);
             if (!row || ci >= CellCountOf(*row)) continue;
             const int32_t x = row->Cells[ci].RightEdge;
             TCovered extent{{}, LeftEdgeOfCell(*row, ci), x};
@@ -525,10 +520,10 @@ bool TDoc::SplitCells() {
 
             if (rowsWanted > 1) {
                 std::vector<int32_t> below;
-                VMergeContinuationCells(s, below);
+                doc.VMergeContinuationCells(s, below);
                 const int32_t span = 1 + int32_t(below.size());
-                std::vector<int32_t> spanRows{RowFirstPar(s)};
-                for (int32_t j = 1; j < span; ++j) spanRows.push_back(RowEndPar(spanRows.back()) + 1);
+                std::vector<int32_t> spanRows{doc.RowFirstPar(s)};
+                for (int32_t j = 1; j < span; ++j) spanRows.push_back(doc.RowEndPar(spanRows.back()) + 1);
                 // Rows enough for the pieces, after the rows of the span, from
                 // the bottom so that the rows above keep their places.
                 if (span < rowsWanted) {
@@ -538,20 +533,20 @@ bool TDoc::SplitCells() {
                                           : (rowsWanted - span) / span + (j < (rowsWanted - span) % span ? 1 : 0);
                         int32_t at = spanRows[size_t(j)];
                         for (int32_t m = 0; m < more; ++m) {
-                            if (!InsertRowAfterForSplit(RowEndPar(at) + 1, x)) break;
-                            at = RowEndPar(at) + 1;
+                            if (!InsertRowAfterForSplit(doc, doc.RowEndPar(at) + 1, x)) break;
+                            at = doc.RowEndPar(at) + 1;
                         }
                     }
                 }
                 const int32_t rowsAfter = std::max(rowsWanted - 1, span - 1);
-                std::vector<int32_t> rowsNow{RowFirstPar(s)};
+                std::vector<int32_t> rowsNow{doc.RowFirstPar(s)};
                 for (int32_t j = 0; j < rowsAfter; ++j) {
-                    const int32_t next = NextRowStart(*this, rowsNow.back());
+                    const int32_t next = NextRowStart(doc, rowsNow.back());
                     if (next < 0) break;
                     rowsNow.push_back(next);
                 }
                 TDocRange cell;
-                GetCellRange(s, cell);
+                doc.GetCellRange(s, cell);
                 const int32_t pars = cell.End.Par - cell.Start.Par + 1;
                 const std::vector<int32_t> shares = Shares(pars, rowsWanted);
                 int32_t piece = 1;
@@ -565,56 +560,56 @@ bool TDoc::SplitCells() {
                                  !(Round(next) == piece && std::fabs(piece - next) <= std::fabs(piece - here));
                     }
                     if (!starts) continue;
-                    TTableRow* pieceRow = TableRowOf(rowsNow[size_t(j)]);
+                    TTableRow* pieceRow = doc.TableRowOf(rowsNow[size_t(j)]);
                     const int32_t pc = pieceRow ? CellAtEdge(*pieceRow, x) : -1;
                     if (pc < 0) continue;
                     auto block = CopyOfRow(*pieceRow);
                     block->Cells[pc].MergeFirst = block->Cells[pc].Merged = 1;
-                    FormatRow(*pieceRow, rowsNow[size_t(j)], *block);
+                    doc.FormatRow(*pieceRow, rowsNow[size_t(j)], *block);
                     TDocRange target;
-                    NthCellRange(rowsNow[size_t(j)], pc, target);
+                    doc.NthCellRange(rowsNow[size_t(j)], pc, target);
                     // The piece's paragraphs follow piece 0's share in the cell.
                     TDocRange source;
-                    GetCellRange(s, source);
+                    doc.GetCellRange(s, source);
                     const int32_t left = source.End.Par - source.Start.Par + 1;
                     if (left > shares[0]) {
                         const int32_t from = s + shares[0];
                         const int32_t to = std::min(from + shares[size_t(piece)] - 1, source.End.Par);
-                        MoveParsIntoCell(*this, from, to, target.Start.Par);
+                        MoveParsIntoCell(doc, from, to, target.Start.Par);
                     }
                     ++piece;
                 }
                 // The pieces' first paragraphs, after the moves.
-                rowsNow.assign(1, RowFirstPar(s));
+                rowsNow.assign(1, doc.RowFirstPar(s));
                 for (int32_t j = 0; j < rowsAfter; ++j) {
-                    const int32_t next = NextRowStart(*this, rowsNow.back());
+                    const int32_t next = NextRowStart(doc, rowsNow.back());
                     if (next < 0) break;
                     rowsNow.push_back(next);
                 }
                 for (size_t j = 1; j < rowsNow.size(); ++j) {
-                    const TTableRow* r = TableRowOf(rowsNow[j]);
+                    const TTableRow* r = doc.TableRowOf(rowsNow[j]);
                     const int32_t pc = r ? CellAtEdge(*r, x) : -1;
                     if (pc < 0 || !r->Cells[pc].MergeFirst) continue;
                     TDocRange target;
-                    NthCellRange(rowsNow[j], pc, target);
+                    doc.NthCellRange(rowsNow[j], pc, target);
                     pieceCells.push_back(target.Start.Par);
                 }
-                for (const int32_t p : rowsNow) extent.Rows.push_back(TableRowOf(p));
+                for (const int32_t p : rowsNow) extent.Rows.push_back(doc.TableRowOf(p));
             } else {
                 extent.Rows.push_back(row);
                 std::vector<int32_t> below;
-                VMergeContinuationCells(s, below);
-                for (int32_t p = RowEndPar(s) + 1, j = 0; j < int32_t(below.size()); ++j, p = RowEndPar(p) + 1)
-                    extent.Rows.push_back(TableRowOf(p));
+                doc.VMergeContinuationCells(s, below);
+                for (int32_t p = doc.RowEndPar(s) + 1, j = 0; j < int32_t(below.size()); ++j, p = doc.RowEndPar(p) + 1)
+                    extent.Rows.push_back(doc.TableRowOf(p));
             }
             if (columns > 1)
-                for (size_t j = pieceCells.size(); j-- > 0;) SplitCellIntoColumns(pieceCells[j], columns);
+                for (size_t j = pieceCells.size(); j-- > 0;) SplitCellIntoColumns(doc, pieceCells[j], columns);
             covered.push_back(std::move(extent));
         }
 
         // The split cells with all their pieces, and the caret at the first.
-        for (const int32_t p : TableRowStarts(tableFirst)) {
-            const TTableRow* row = TableRowOf(p);
+        for (const int32_t p : doc.TableRowStarts(tableFirst)) {
+            const TTableRow* row = doc.TableRowOf(p);
             if (!row) continue;
             for (const TCovered& c : covered) {
                 if (std::find(c.Rows.begin(), c.Rows.end(), row) == c.Rows.end()) continue;
@@ -623,81 +618,34 @@ bool TDoc::SplitCells() {
                         DeltaBeyondTolerance(row->Cells[e].RightEdge, c.Right) > 0)
                         continue;
                     TDocRange cell;
-                    NthCellRange(p, e, cell);
-                    if (!IsRowEndPar(cell.Start.Par)) selection->Add(cell);
+                    doc.NthCellRange(p, e, cell);
+                    if (!doc.IsRowEndPar(cell.Start.Par)) selection->Add(cell);
                 }
             }
         }
-        CaretAfterEdit(*this, starts.front());
+        CaretAfterEdit(doc, starts.front());
         if (selection->Count() > 0) {
             selection->Normalize();
-            CurrentPostActions().Selection->Assign(*selection);
+            doc.CurrentPostActions().Selection->Assign(*selection);
         }
     }
-    if (NormalizeTable(tableFirst) & 1) ClearPostSelection(*this);
+    if (doc.NormalizeTable(tableFirst) & 1) ClearPostSelection(doc);
     return true;
-}
-
-// ---- splitting the table ----
-
-void TDoc::SplitTable() {
-    const int32_t at = SelStartPos().Par;
-    if (!IsTablePar(at)) return;
-    const int32_t rowFirst = RowFirstPar(at);
-    TTableRow* row = TableRowOf(rowFirst);
-    if (!row) return;
-    // Covered cells start merges of their own: the merges above end here.
-    const int32_t tableFirst = TableFirstPar(rowFirst);
-    bool changed = false;
-    auto block = CopyOfRow(*row);
-    for (int32_t c = 0; c < CellCountOf(*row); ++c) {
-        if (!IsCovered(row->Cells[c])) continue;
-        for (int32_t p = rowFirst - 1; p >= tableFirst && IsTablePar(p); p = RowFirstPar(p) - 1) {
-            const TTableRow* above = TableRowOf(p);
-            const int32_t m = above ? CellAtEdge(*above, row->Cells[c].RightEdge) : -1;
-            if (m < 0) break;
-            if (!above->Cells[m].MergeFirst) continue;
-            const int32_t right = block->Cells[c].RightEdge;
-            block->Cells[c] = above->Cells[m];
-            block->Cells[c].RightEdge = right;
-            break;
-        }
-        block->Cells[c].MergeFirst = block->Cells[c].Merged = 1;
-        changed = true;
-    }
-    if (changed) {
-        FormatRow(*row, rowFirst, *block);
-        NormalizeTable(tableFirst);
-    }
-    // A paragraph break in front of the row: the new paragraph is an
-    // ordinary one.
-    const int32_t first = RowFirstPar(rowFirst);
-    TParFormat format = Par(first)->Format;
-    format.InTable = 0;
-    TCharFormat chars;
-    CharFormatAt(TDocPos{first, 0, 0, 0}, chars);
-    TMemory stream;
-    AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
-    AppendCodeEscape(stream, kEscSpecialChar, kCharParEnd);
-    AppendParBreakRecord(stream, format);
-    vlx::InsertContent(*this, stream, TDocPos{first, 0, 0, 0}, 0, uint8_t(StoryOfPar(first)), 1);
-    CaretAfterEdit(*this, first);
-    ClearPostSelection(*this);
 }
 
 // ---- deleting ----
 
-void TDoc::DeleteCells(int32_t kind) {
-    const int32_t at = SelStartPos().Par;
-    if (!IsTablePar(at) || kind < 0 || kind > 3) return;
-    const int32_t tableFirst = TableFirstPar(at);
+void DeleteCells(TDoc& doc, int32_t kind) {
+    const int32_t at = doc.SelStartPos().Par;
+    if (!doc.IsTablePar(at) || kind < 0 || kind > 3) return;
+    const int32_t tableFirst = doc.TableFirstPar(at);
     bool tableGone = false;
     {
-        TStateFlag noNormalize(*this, kStateNoTableNormalize);
-        TStateFlag editing(*this, kStateTableEditRunning);
+        TStateFlag noNormalize(doc, kStateNoTableNormalize);
+        TStateFlag editing(doc, kStateTableEditRunning);
         auto wholeRow = [&](int32_t p) {
             TDocRange row;
-            GetRowRange(p, row);
+            doc.GetRowRange(p, row);
             return row;
         };
         if (kind == 2 || kind == 3) {
@@ -705,62 +653,63 @@ void TDoc::DeleteCells(int32_t kind) {
             doomed->SetCount(0);
             if (kind == 3) {
                 TDocRange table;
-                GetTableRange(at, table);
+                doc.GetTableRange(at, table);
                 doomed->Add(table);
-            } else if (HasSelection()) {
-                TPooledFragment cut(SplitRangesAtRows(*Selection));
-                const TCompoundFragment& ranges = IsEmptyFragment(cut.get()) ? *Selection : *cut;
+            } else if (doc.HasSelection()) {
+                TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
+                const TCompoundFragment& ranges = IsEmptyFragment(cut.get()) ? *doc.Selection : *cut;
                 for (const TDocRange& r : ranges.Ranges()) {
-                    if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par)) continue;
+                    if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par)) continue;
                     doomed->Add(TDocRange{wholeRow(r.Start.Par).Start, wholeRow(r.End.Par).End});
                 }
             } else {
-                doomed->Add(wholeRow(Caret.Par));
+                doomed->Add(wholeRow(doc.Caret.Par));
             }
             if (doomed->Count() == 0) return;
             doomed->Normalize();
             TDocRange table;
-            GetTableRange(at, table);
+            doc.GetTableRange(at, table);
             tableGone = doomed->Count() == 1 && doomed->GetRange(0)->Start.Par == table.Start.Par &&
                         doomed->GetRange(0)->End.Par == table.End.Par;
             const int32_t caretPar = doomed->GetRange(0)->Start.Par;
-            DeleteRanges(*this, *doomed, 0);
-            CaretAfterEdit(*this, caretPar);
+            DeleteRanges(doc, *doomed, 0);
+            CaretAfterEdit(doc, caretPar);
         } else {
             TPooledFragment ranges(AcquireFragment());
-            if (HasSelection()) {
-                TPooledFragment cut(SplitRangesAtRows(*Selection));
+            if (doc.HasSelection()) {
+                TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
                 ranges->Assign(*cut);
             } else {
-                ranges->SetRange(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
+                ranges->SetRange(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
             }
             // Row ends are no cells.
             for (int32_t k = ranges->Count(); k-- > 0;) {
                 const TDocRange r = *ranges->GetRange(k);
-                if (!IsTablePar(r.Start.Par) || IsRowEndPar(r.Start.Par) || !SameTable(r.Start.Par, at)) {
+                if (!doc.IsTablePar(r.Start.Par) || doc.IsRowEndPar(r.Start.Par) || !doc.SameTable(r.Start.Par, at)) {
                     if (ranges->Count() > 1)
                         ranges->Delete(k);
                     else
                         return;
                 }
             }
-            NormalizeSelection(*ranges);
-            ExpandRangesToCells(*ranges);
+            doc.NormalizeSelection(*ranges);
+            doc.ExpandRangesToCells(*ranges);
             if (kind == 1) {
                 // A merged cell goes with the covered cells below it.
                 const int32_t count = ranges->Count();
                 for (int32_t k = 0; k < count; ++k) {
                     const int32_t p = ranges->GetRange(k)->Start.Par;
                     std::vector<int32_t> below;
-                    VMergeContinuationCells(p, below);
-                    for (int32_t q = RowEndPar(p) + 1, j = 0; j < int32_t(below.size()); ++j, q = RowEndPar(q) + 1) {
+                    doc.VMergeContinuationCells(p, below);
+                    for (int32_t q = doc.RowEndPar(p) + 1, j = 0; j < int32_t(below.size());
+                         ++j, q = doc.RowEndPar(q) + 1) {
                         TDocRange cell;
-                        NthCellRange(q, below[size_t(j)], cell);
+                        doc.NthCellRange(q, below[size_t(j)], cell);
                         ranges->Add(cell);
                     }
                 }
                 ranges->Normalize();
-                ExpandRangesToCells(*ranges);
+                doc.ExpandRangesToCells(*ranges);
             }
             // Runs of cells that fill a row are the row.
             struct TItem {
@@ -770,8 +719,8 @@ void TDoc::DeleteCells(int32_t kind) {
             std::vector<TItem> items;
             for (int32_t k = 0; k < ranges->Count();) {
                 const TDocRange r = *ranges->GetRange(k);
-                const int32_t rowFirst = RowFirstPar(r.Start.Par);
-                const int32_t rowEnd = RowEndPar(r.Start.Par);
+                const int32_t rowFirst = doc.RowFirstPar(r.Start.Par);
+                const int32_t rowEnd = doc.RowEndPar(r.Start.Par);
                 if (r.Start.Par == rowFirst && r.Start.Offset == 0) {
                     int32_t j = k;
                     while (j + 1 < ranges->Count() &&
@@ -794,13 +743,13 @@ void TDoc::DeleteCells(int32_t kind) {
                 const TItem& item = items[k];
                 const int32_t first = item.Range.Start.Par;
                 if (item.Row) {
-                    vlx::DeleteRange(*this, TDocPos{first, 0}, 0,
-                                     TDocPos{item.Range.End.Par, ParLength(item.Range.End.Par)});
+                    vlx::DeleteRange(doc, TDocPos{first, 0}, 0,
+                                     TDocPos{item.Range.End.Par, doc.ParLength(item.Range.End.Par)});
                     continue;
                 }
                 const int32_t last = item.Range.End.Par;
-                TTableRow* row = TableRowOf(first);
-                const int32_t c = CellIndexOfPar(first);
+                TTableRow* row = doc.TableRowOf(first);
+                const int32_t c = doc.CellIndexOfPar(first);
                 if (!row || c >= CellCountOf(*row)) continue;
                 if (kind == 1) {
                     // The row gets narrower; the later cells keep their widths.
@@ -815,9 +764,9 @@ void TDoc::DeleteCells(int32_t kind) {
                     }
                     block->Cells[n - 1] = TTableCell{};
                     block->CellCount = n - 1;
-                    const int32_t rowFirst = RowFirstPar(first);
-                    DeleteCellPars(*this, first, last);
-                    FormatRow(*row, rowFirst, *block);
+                    const int32_t rowFirst = doc.RowFirstPar(first);
+                    DeleteCellPars(doc, first, last);
+                    doc.FormatRow(*row, rowFirst, *block);
                     continue;
                 }
                 // Shifting up: the deleted cell's text goes, and its empty
@@ -826,11 +775,11 @@ void TDoc::DeleteCells(int32_t kind) {
                 // up one row.
                 const int32_t left = LeftEdgeOfCell(*row, c);
                 const int32_t right = row->Cells[c].RightEdge;
-                if (ParLength(last) > 1 || last > first)
-                    vlx::DeleteRange(*this, TDocPos{first, 0}, 0, TDocPos{last, EndMarkPos(*this, last)});
+                if (doc.ParLength(last) > 1 || last > first)
+                    vlx::DeleteRange(doc, TDocPos{first, 0}, 0, TDocPos{last, EndMarkPos(doc, last)});
                 int32_t empty = first;
-                for (int32_t p = NextRowStart(*this, empty); p >= 0; p = NextRowStart(*this, p)) {
-                    const TTableRow* r = TableRowOf(p);
+                for (int32_t p = NextRowStart(doc, empty); p >= 0; p = NextRowStart(doc, p)) {
+                    const TTableRow* r = doc.TableRowOf(p);
                     int32_t e = 0;
                     while (r && e < CellCountOf(*r) &&
                            !(LeftEdgeOfCell(*r, e) == left && AlmostEqual(r->Cells[e].RightEdge, right) &&
@@ -838,18 +787,18 @@ void TDoc::DeleteCells(int32_t kind) {
                         ++e;
                     if (!r || e >= CellCountOf(*r)) continue;
                     TDocRange below;
-                    NthCellRange(p, e, below);
-                    if (IsRowEndPar(below.Start.Par)) continue;
-                    empty = SwapEmptyCellDown(*this, empty, below.Start.Par, below.End.Par);
-                    p = RowFirstPar(empty);
+                    doc.NthCellRange(p, e, below);
+                    if (doc.IsRowEndPar(below.Start.Par)) continue;
+                    empty = SwapEmptyCellDown(doc, empty, below.Start.Par, below.End.Par);
+                    p = doc.RowFirstPar(empty);
                 }
                 caretAfter = first;
             }
-            CaretAfterEdit(*this, kind == 0 ? caretAfter : std::min(caretPar, Pars.Count - 1));
+            CaretAfterEdit(doc, kind == 0 ? caretAfter : std::min(caretPar, doc.Pars.Count - 1));
         }
     }
-    if (!tableGone && tableFirst < Pars.Count && IsTablePar(tableFirst)) NormalizeTable(tableFirst);
-    ClearPostSelection(*this);
+    if (!tableGone && tableFirst < doc.Pars.Count && doc.IsTablePar(tableFirst)) doc.NormalizeTable(tableFirst);
+    ClearPostSelection(doc);
 }
 
 }  // namespace vlx

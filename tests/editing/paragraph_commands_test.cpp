@@ -15,6 +15,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/paragraph_commands.h"
 #include "foundation/keyboard_layouts.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
@@ -310,15 +311,15 @@ TEST(ParagraphStepBuilders, MoveAndMarkKindAreUndoneExactly) {
     TCmdDoc d(Pars({"A", "B", "C"}));
     const std::string before = d.Dump();
     d.Doc.BeginOperation(kUndoOperation);
-    d.Doc.MoveParagraphsTo(2, 2, 0);
-    d.Doc.SetMarkKind(0, 1, kCharLineBreak);
+    MoveParagraphsTo(d.Doc, 2, 2, 0);
+    SetMarkKind(d.Doc, 0, 1, kCharLineBreak);
     d.Doc.EndOperation(d.Doc.PopOperation());
     EXPECT_EQ(d.Text(0), u"C");
     EXPECT_EQ(d.Doc.Par(0)->LastChar(), kCharLineBreak);
     EXPECT_EQ(d.Text(1), u"A");
     d.Doc.Undo();
     EXPECT_EQ(d.Dump(), before);
-    EXPECT_THROW(d.Doc.MoveParagraphsTo(1, 2, 2), EEditRefused);
+    EXPECT_THROW(MoveParagraphsTo(d.Doc, 1, 2, 2), EEditRefused);
 }
 
 // ---- case ----
@@ -392,7 +393,7 @@ TEST(ChangeCase, CycleThroughCasePicksTheNextKind) {
     for (const TCase& c : cases) {
         TCmdDoc d(std::string(c.Text) + "\\par");
         d.Select(0, 0, 0, d.Doc.Par(0)->Length - 1);
-        EXPECT_EQ(d.Doc.CycleCaseKind(), c.Kind) << c.Text;
+        EXPECT_EQ(CycleCaseKind(d.Doc), c.Kind) << c.Text;
     }
 }
 

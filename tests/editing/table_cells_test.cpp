@@ -11,6 +11,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/table_cells.h"
 #include "formats/save.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -160,17 +161,17 @@ TEST_F(TableCellsTest, MergingJoinsTheBlockAndItsTexts) {
         TCellsDoc t;
         t.BuildCells(c.Table);
         t.SelectCells(c.R0, c.C0, c.R1, c.C1);
-        TDoc::TMergeRegion region;
-        t.D.CheckMergeCells(region);
+        TMergeRegion region;
+        CheckMergeCells(t.D, region);
         ASSERT_EQ(region.Ok, 1);
-        t.Run([&] { t.D.MergeCells(); });
+        t.Run([&] { MergeCells(t.D); });
         EXPECT_EQ(t.Shape(), c.Shape);
     }
 }
 
 TEST_F(TableCellsTest, MergingTellsWhyItCannot) {
     BuildCells(k3x3);
-    TDoc::TMergeRegion region;
+    TMergeRegion region;
     struct TCase {
         const char* Name;
         std::function<void()> Select;
@@ -201,7 +202,7 @@ TEST_F(TableCellsTest, MergingTellsWhyItCannot) {
         SCOPED_TRACE(c.Name);
         c.Select();
         D.SelectionChanged();
-        D.CheckMergeCells(region);
+        CheckMergeCells(D, region);
         EXPECT_EQ(region.Ok, 0);
         EXPECT_EQ(region.Reason, c.Reason);
     }
@@ -216,7 +217,7 @@ TEST_F(TableCellsTest, MergingTellsWhyItCannot) {
     EXPECT_EQ(Dump(), before);
 
     SelectCells(1, 0, 2, 1);
-    D.CheckMergeCells(region);
+    CheckMergeCells(D, region);
     EXPECT_EQ(region.Ok, 1);
     EXPECT_EQ(region.Left, 0);
     EXPECT_EQ(region.Right, 2000);
@@ -242,8 +243,8 @@ TEST_F(TableCellsTest, SplittingIntoColumnsSharesTheParagraphsAndTheWidth) {
         TCellsDoc t;
         t.BuildCells({{{u"x"}, c.Pars, {u"y"}}});
         t.D.Caret = TDocPos{t.Cell(0, 1), 0, 0, 0};
-        TDoc::SplitDimensions() = {c.Columns, 1};
-        t.Run([&] { EXPECT_TRUE(t.D.SplitCells()); });
+        SplitDimensions() = {c.Columns, 1};
+        t.Run([&] { EXPECT_TRUE(SplitCells(t.D)); });
         EXPECT_EQ(t.Shape(), c.Shape);
         // The pieces share the cell's 1000 twips; the last keeps its edge.
         const std::vector<int32_t> edges = t.Edges(0);
@@ -290,8 +291,8 @@ TEST_F(TableCellsTest, SplittingIntoRowsAddsRowsOrCutsTheMerge) {
         if (c.Prepare) c.Prepare(t);
         t.D.ClearTableCaches();
         t.D.Caret = TDocPos{t.Cell(0, c.Cell), 0, 0, 0};
-        TDoc::SplitDimensions() = {c.Columns, c.Rows};
-        t.Run([&] { EXPECT_TRUE(t.D.SplitCells()); });
+        SplitDimensions() = {c.Columns, c.Rows};
+        t.Run([&] { EXPECT_TRUE(SplitCells(t.D)); });
         EXPECT_EQ(t.Shape(), c.Shape);
     }
 }
@@ -382,7 +383,7 @@ TEST_F(TableCellsTest, DeletingCellsRowsAndTheTable) {
         TCellsDoc t;
         t.BuildCells(k3x3);
         c.Select(t);
-        t.Run([&] { t.D.DeleteCells(c.Kind); });
+        t.Run([&] { DeleteCells(t.D, c.Kind); });
         EXPECT_EQ(t.Shape(), c.Shape);
         if (c.Kind == 1 && c.Shape == "a|c/d|e|f/g|h|i") {
             EXPECT_EQ(t.Edges(0), (std::vector<int32_t>{1000, 2000}));
@@ -420,18 +421,18 @@ TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
                 doc.NthCellRange(first, 1, second);
                 doc.Selection->SetRange(first, 0, second.End.Par, doc.ParLength(second.End.Par));
                 doc.SelectionChanged();
-                TDoc::TMergeRegion region;
-                doc.CheckMergeCells(region);
-                if (region.Ok) doc.MergeCells();
+                TMergeRegion region;
+                CheckMergeCells(doc, region);
+                if (region.Ok) MergeCells(doc);
             },
             [](TDoc& doc, int32_t first) {
                 doc.Caret = TDocPos{first, 0, 0, 0};
-                TDoc::SplitDimensions() = {2, 1};
-                doc.SplitCells();
+                SplitDimensions() = {2, 1};
+                SplitCells(doc);
             },
             [](TDoc& doc, int32_t first) {
                 doc.Caret = TDocPos{first, 0, 0, 0};
-                doc.DeleteCells(1);
+                DeleteCells(doc, 1);
             },
     };
     // Saving names the user as the last one to save.
