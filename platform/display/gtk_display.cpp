@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -144,6 +145,10 @@ struct TGtkWindow {
     RECT Requested{};                 // the last placement asked of the desktop, or reported by it
     RECT Before{};                    // the placement before the one asked
     bool Pending = false;             // asked and not yet reported
+    // Where the shown part of the window's image began when it was last
+    // presented: a change (the menu bar came, went or changed its height)
+    // moves every pixel the desktop shows.
+    POINT Presented{INT32_MIN, INT32_MIN};
 };
 
 const struct {
@@ -379,8 +384,14 @@ public:
         auto it = Windows_.find(hwnd);
         user::TWindow* w = user::WindowOf(hwnd);
         if (it == Windows_.end() || !w) return;
-        const POINT o = Origin(*it->second, *w);
-        gtk_widget_queue_draw_area(it->second->Area, dirty.left - o.x, dirty.top - o.y, Width(dirty), Height(dirty));
+        TGtkWindow& g = *it->second;
+        const POINT o = Origin(g, *w);
+        if (o.x != g.Presented.x || o.y != g.Presented.y) {
+            g.Presented = o;
+            gtk_widget_queue_draw(g.Area);
+            return;
+        }
+        gtk_widget_queue_draw_area(g.Area, dirty.left - o.x, dirty.top - o.y, Width(dirty), Height(dirty));
     }
 
     void SetCursorShape(HCURSOR cursor) override {
