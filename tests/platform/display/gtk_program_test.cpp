@@ -114,6 +114,17 @@ protected:
         return Shell("for i in $(seq 900); do w=$(xdotool search --onlyvisible --name '" + caption +
                      "' 2>/dev/null | head -1); [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
     }
+    // The rectangle of the last run-log line "<prefix>x y w h": where the
+    // start-up trace says a control stands in the main window.
+    bool TracedRect(const std::string& prefix, int& x, int& y, int& w, int& h) {
+        std::istringstream log(ReadAll(folder / "run.log"));
+        std::string line;
+        bool found = false;
+        while (std::getline(log, line))
+            if (line.rfind(prefix, 0) == 0)
+                found = std::sscanf(line.c_str() + prefix.size(), "%d %d %d %d", &x, &y, &w, &h) == 4;
+        return found;
+    }
     // Waits up to thirty seconds for the program to be idle after its
     // start-up, its documents shown.
     bool WaitUntilIdle() {
@@ -933,13 +944,7 @@ TEST_F(GtkDisplayProgram, AListPickedFromTheBulletsGalleryIsSaved) {
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix band control: 9320 ", 30));
     // The split button's two parts, the arrow part last.
     int x = 0, y = 0, w = 0, h = 0;
-    {
-        std::istringstream log(ReadAll(folder / "run.log"));
-        std::string line;
-        while (std::getline(log, line))
-            if (line.rfind("vellumix band control: 9320 ", 0) == 0)
-                std::sscanf(line.c_str(), "vellumix band control: 9320 %d %d %d %d", &x, &y, &w, &h);
-    }
+    ASSERT_TRUE(TracedRect("vellumix band control: 9320 ", x, y, w, h));
     ASSERT_GT(w, 0);
     const auto num = [](int v) { return std::to_string(v); };
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
@@ -1466,13 +1471,7 @@ TEST_F(GtkDisplayProgram, TenWordsTypedReachATargetSetThroughTheStatusBar) {
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix status panel: 13 ", 30)) << ReadAll(folder / "run.log");
     int x = 0, y = 0, w = 0, h = 0;
-    {
-        std::istringstream log(ReadAll(folder / "run.log"));
-        std::string line;
-        while (std::getline(log, line))
-            if (line.rfind("vellumix status panel: 13 ", 0) == 0)
-                std::sscanf(line.c_str(), "vellumix status panel: 13 %d %d %d %d", &x, &y, &w, &h);
-    }
+    ASSERT_TRUE(TracedRect("vellumix status panel: 13 ", x, y, w, h));
     ASSERT_GT(w, 0);
     const auto num = [](int v) { return std::to_string(v); };
     // The dialog: the box checked, 10 in the amount, "words" (the last
