@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -145,10 +144,6 @@ struct TGtkWindow {
     RECT Requested{};                 // the last placement asked of the desktop, or reported by it
     RECT Before{};                    // the placement before the one asked
     bool Pending = false;             // asked and not yet reported
-    // Where the shown part of the window's image began when it was last
-    // presented: a change (the menu bar came, went or changed its height)
-    // moves every pixel the desktop shows.
-    POINT Presented{INT32_MIN, INT32_MIN};
 };
 
 const struct {
@@ -384,14 +379,8 @@ public:
         auto it = Windows_.find(hwnd);
         user::TWindow* w = user::WindowOf(hwnd);
         if (it == Windows_.end() || !w) return;
-        TGtkWindow& g = *it->second;
-        const POINT o = Origin(g, *w);
-        if (o.x != g.Presented.x || o.y != g.Presented.y) {
-            g.Presented = o;
-            gtk_widget_queue_draw(g.Area);
-            return;
-        }
-        gtk_widget_queue_draw_area(g.Area, dirty.left - o.x, dirty.top - o.y, Width(dirty), Height(dirty));
+        const POINT o = Origin(*it->second, *w);
+        gtk_widget_queue_draw_area(it->second->Area, dirty.left - o.x, dirty.top - o.y, Width(dirty), Height(dirty));
     }
 
     void SetCursorShape(HCURSOR cursor) override {
