@@ -356,7 +356,9 @@ public:
             gtk_window_resize(window, std::max(1, Width(shown)), std::max(1, Height(shown)));
             gtk_widget_set_size_request(g->Area, 1, 1);
         }
-        const bool visible = w->IsVisibleFlag();
+        // A window of no size shows nothing; mapped, the desktop would give
+        // it a pixel or more on top of whatever lies there.
+        const bool visible = w->IsVisibleFlag() && Width(shown) > 0 && Height(shown) > 0;
         if (visible != g->Shown) {
             g->Shown = visible;
             if (visible)

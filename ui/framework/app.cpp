@@ -126,9 +126,11 @@ TApp::TApp() {
         wc.lpszClassName = u"TApp";
         RegisterClassW(&wc);
     }
-    Handle = CreateWindowExW(0, u"TApp", u"",
-                             WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_CLIPSIBLINGS | WS_MINIMIZEBOX, 0, 0,
-                             0, 0, nullptr, nullptr, instance, nullptr);
+    // The application's window owns the forms and stands for the whole
+    // program; it has no size and no caption (a caption would give it the
+    // desktop's smallest window size), so it never covers anything.
+    Handle = CreateWindowExW(0, u"TApp", u"", WS_POPUP | WS_SYSMENU | WS_CLIPSIBLINGS | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                             nullptr, nullptr, instance, nullptr);
     if (Handle) AttachWindowProc(Handle, windowProc);
     SetFrameworkHost(&AppHost());
 }

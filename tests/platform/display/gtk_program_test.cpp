@@ -1623,11 +1623,9 @@ TEST_F(GtkDisplayProgram, TheMainWindowShowsThePixelsOfAHeadlessRun) {
     ASSERT_FALSE(id.empty()) << "no window of the shown size";
     XImage* image = XGetImage(x, Window(std::stoul(id)), 0, 0, unsigned(gw), unsigned(gh), AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    // Left out: the caret, which blinks; the file-type icons of the
-    // document bar's buttons, which the desktop's icon theme gives; and the
-    // top five rows of the menu bar's left end, where the X server keeps a
-    // black strip that the program's own image of the window does not have.
-    std::vector<std::array<int, 4>> skipped = {{0, 0, 126, 5}};
+    // Left out: the caret, which blinks, and the file-type icons of the
+    // document bar's buttons, which the desktop's icon theme gives.
+    std::vector<std::array<int, 4>> skipped;
     int windowX = 0, windowY = 0;
     {
         const std::string geometry = Shell("xdotool getwindowgeometry --shell " + id + " | grep -E '^(X|Y)='");
@@ -1658,7 +1656,7 @@ TEST_F(GtkDisplayProgram, TheMainWindowShowsThePixelsOfAHeadlessRun) {
     XDestroyImage(image);
     XCloseDisplay(x);
     EXPECT_EQ(differences, 0) << "first at " << firstX << ", " << firstY;
-    EXPECT_EQ(skipped.size(), 4u) << "the caret and two document buttons";
+    EXPECT_EQ(skipped.size(), 3u) << "the caret and two document buttons";
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
