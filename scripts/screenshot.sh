@@ -26,7 +26,7 @@ cp "$here/../shared/corpus/rtf/tika__testRTFVarious.rtf" "$out/Sample.rtf"
 # The corpus is read-only and cp keeps that: a read-only copy would open
 # read-only, with the formatting controls greyed.
 chmod u+w "$out/Sample.rtf"
-DISPLAY="$display" VLX_DISPLAY=gtk VLX_STARTUP_TRACE=1 HOME="$out" \
+DISPLAY="$display" VLX_DISPLAY=gtk VLX_STARTUP_TRACE=1 HOME="$out" TMPDIR="$out" \
   "$build/vellumix" -sfn "$out/Vellumix.ini" -dss "$out/Sample.rtf" 2>"$out/log" &
 program=$!
 for _ in $(seq 200); do
