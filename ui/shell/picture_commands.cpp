@@ -13,6 +13,7 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "foundation/list.h"
+#include "foundation/settings.h"
 #include "ui/preferences/sound_manager.h"
 
 namespace vlx {
@@ -20,6 +21,9 @@ namespace vlx {
 namespace {
 
 constexpr int32_t kSoundApplyFormatBrush = 10080;
+// Of the general option word "FlagsDOff": a lone shape made tight or
+// through starts the editing of its wrap points.
+constexpr int32_t kFlagsDOffEditLoneShapeWrap = 1 << 3;
 
 // The ids of the block whose dialog or panel is not there yet.
 constexpr std::pair<int32_t, int32_t> kDialogCommands[] = {
@@ -132,6 +136,17 @@ void ChangeLayout(TShape& shape, TShapeProps& props, int32_t id) {
     }
 }
 
+// Wrap-point editing of one shape: on (the shape the only selected one),
+// or off when it was on; the document repaints at once.
+void EditWrapPointsOf(TDoc& doc, TShape* shape, bool on) {
+    if (on) {
+        doc.SelectedShapes.Clear();
+        doc.SelectedShapes.Add(shape);
+    }
+    doc.ActiveShape = on ? shape : nullptr;
+    doc.Repaint();
+}
+
 // Applies the id to every selected shape; the shapes that did not change
 // are dropped and the others formatted in one step.
 void FormatSelectedShapes(TDoc& doc, int32_t id) {
@@ -147,6 +162,28 @@ void FormatSelectedShapes(TDoc& doc, int32_t id) {
     if (changed.empty()) return;
     doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&changed), 0, 0, reinterpret_cast<intptr_t>(&props),
                 kFormatShapesProps);
+    if ((id == 15086 || id == 15087) && changed.size() == 1 && (GeneralOptions.FlagsDOff & kFlagsDOffEditLoneShapeWrap))
+        EditWrapPointsOf(doc, changed[0], true);
+}
+
+// 15088: the one selected picture gets the tight wrap unless it wraps
+// tight or through, and its wrap-point editing goes on, or off when it was
+// on.
+void EditWrapPoints(TDoc& doc) {
+    const std::vector<TShape*> shapes = SelectedShapes(doc);
+    if (shapes.size() != 1) return;
+    TShape* shape = shapes[0];
+    if (doc.ActiveShape == shape) return EditWrapPointsOf(doc, shape, false);
+    if (!TightOrThrough(shape->Props)) {
+        TShapeProps props = shape->Props;
+        ChangeLayout(*shape, props, 15086);
+        std::vector<TShape*> one{shape};
+        std::vector<TShapeProps> all{std::move(props)};
+        doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&one), 0, 0, reinterpret_cast<intptr_t>(&all),
+                    kFormatShapesProps);
+        if (!TightOrThrough(shape->Props)) return;
+    }
+    EditWrapPointsOf(doc, shape, true);
 }
 
 // 15090-15093: a move in the drawing order of the selected shapes.
@@ -200,6 +237,10 @@ bool RunPictureCommand(TCommandManager& /*manager*/, TDoc& doc, int32_t id) {
     }
     if (id >= 15090 && id <= 15093) {
         OrderShapes(doc, id);
+        return true;
+    }
+    if (id == 15088) {
+        EditWrapPoints(doc);
         return true;
     }
     if (id >= 15050 && id <= 15057) {

@@ -17,6 +17,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/docwindow/doc_dispatcher.h"
@@ -145,6 +146,29 @@ TEST_F(PicturePlacementTest, MoveWithTextAndFixedPositionKeepTheShapesPlaceOnThe
     Doc.Undo();
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
+}
+
+TEST_F(PictureCommandsTest, EditWrapPointsMakesTheWrapTightAndSwitchesTheEditingOnAndOff) {
+    const std::string start = Dump();
+    SelectShapes({u"A", u"B"});
+    ExecuteCommand(15088);  // two pictures: nothing
+    EXPECT_EQ(Doc.ActiveShape, nullptr);
+    EXPECT_EQ(Dump(), start);
+    SelectShapes({u"A"});
+    ExecuteCommand(15088);
+    EXPECT_EQ(Named(u"A")->Props.WrapType, kWrapTight);
+    EXPECT_FALSE(Named(u"A")->Props.WrapPolygon.empty());
+    EXPECT_EQ(Doc.ActiveShape, Named(u"A"));
+    ExecuteCommand(15088);  // off again; the wrap stays
+    EXPECT_EQ(Doc.ActiveShape, nullptr);
+    EXPECT_EQ(Named(u"A")->Props.WrapType, kWrapTight);
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+    // With the option, a lone picture made wrap through is edited at once.
+    const TValueScope<int32_t> option(GeneralOptions.FlagsDOff, GeneralOptions.FlagsDOff | 0x8);
+    SelectShapes({u"B"});
+    ExecuteCommand(15087);
+    EXPECT_EQ(Doc.ActiveShape, Named(u"B"));
 }
 
 TEST_F(PictureCommandsTest, ReduceQualityGivesTheSelectedPictureFewerColoursInOneStep) {
