@@ -175,12 +175,7 @@ void EditWrapPoints(TDoc& doc) {
     TShape* shape = shapes[0];
     if (doc.ActiveShape == shape) return EditWrapPointsOf(doc, shape, false);
     if (!TightOrThrough(shape->Props)) {
-        TShapeProps props = shape->Props;
-        ChangeLayout(*shape, props, 15086);
-        std::vector<TShape*> one{shape};
-        std::vector<TShapeProps> all{std::move(props)};
-        doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&one), 0, 0, reinterpret_cast<intptr_t>(&all),
-                    kFormatShapesProps);
+        FormatSelectedShapes(doc, 15086);  // the one selected picture
         if (!TightOrThrough(shape->Props)) return;
     }
     EditWrapPointsOf(doc, shape, true);
