@@ -173,7 +173,15 @@ public:
     }
 
     bool Start() {
-        if (!gtk_init_check(nullptr, nullptr)) return false;
+        // A desktop that is still starting, or a server busy with other
+        // clients, can refuse the first connection: try for two seconds
+        // before running without a screen.
+        bool opened = gtk_init_check(nullptr, nullptr);
+        for (int attempt = 0; !opened && attempt < 10; ++attempt) {
+            g_usleep(200 * 1000);
+            opened = gtk_init_check(nullptr, nullptr);
+        }
+        if (!opened) return false;
         GdkDisplay* display = gdk_display_get_default();
         if (!display) return false;
         g_signal_connect(display, "closed", G_CALLBACK(OnDisplayClosed), nullptr);
