@@ -27,9 +27,6 @@ namespace vlx {
 namespace {
 
 constexpr int32_t kSoundApplyFormatBrush = 10080;
-// Of the general option word "FlagsDOff": a lone shape made tight or
-// through starts the editing of its wrap points.
-constexpr int32_t kFlagsDOffEditLoneShapeWrap = 1 << 3;
 
 constexpr int32_t kCmdCopy = 3340;
 // The deletion flag of a forward deletion (Delete, Cut).

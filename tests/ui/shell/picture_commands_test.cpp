@@ -172,7 +172,7 @@ TEST_F(PictureCommandsTest, EditWrapPointsMakesTheWrapTightAndSwitchesTheEditing
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
     // With the option, a lone picture made wrap through is edited at once.
-    const TValueScope<int32_t> option(GeneralOptions.FlagsDOff, GeneralOptions.FlagsDOff | 0x8);
+    const TValueScope<int32_t> option(GeneralOptions.FlagsDOff, GeneralOptions.FlagsDOff | kFlagsDOffEditLoneShapeWrap);
     SelectShapes({u"B"});
     ExecuteCommand(15087);
     EXPECT_EQ(Doc.ActiveShape, Named(u"B"));
