@@ -238,6 +238,10 @@ void CopyPictures(TDoc& doc) {
 // 15047, 15120: the pictures or horizontal lines in the selection go in one
 // forward deletion.
 void DeleteObjects(TDoc& doc, int32_t id) {
+    // Selected floating pictures alone leave the text selection as it is:
+    // it must not go in their place.
+    const uint32_t kind = id == 15047 ? kShapesPictures : kShapesRules;
+    if (doc.CollectSelectedShapes(nullptr, nullptr, kind) == 0) return;
     if (!SelectObjects(doc, id == 15047 ? 15045 : 15115) || !doc.HasSelection()) return;
     doc.PendingUndoKind = kUndoDeleteText;
     doc.PerformCmdFlags(kCmdDeleteText, reinterpret_cast<intptr_t>(doc.Selection.get()), kDeleteForward, 0, 0);

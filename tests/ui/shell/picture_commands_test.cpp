@@ -283,6 +283,11 @@ TEST_F(PictureSelectionTest, DeletePictureAndDeleteHorizontalLineTakeThemAwayInO
     EXPECT_EQ(Text(0).size(), 17u);  // the pictures stay
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
+    // Text without a picture stays, whatever shapes are selected.
+    Doc.SelectRange(2, 0, 0, 4, 2);
+    Doc.SelectedShapes.Add(*Doc.Shapes.begin());
+    ExecuteCommand(15047);
+    EXPECT_EQ(Dump(), start);
     EXPECT_FALSE(Doc.CanUndo());
 }
 
