@@ -34,7 +34,7 @@ namespace hl = platform::headless;
 const bool kHeadless = [] { return setenv("VLX_DISPLAY", "headless", 0) == 0; }();
 
 constexpr int32_t kHeadings = 500;
-constexpr int32_t kParsPerHeading = 30;  // about two pages under each heading
+constexpr int32_t kParsPerHeading = 46;  // two pages under each heading: 1,011 pages
 
 const std::string& HeadingsRtf() {
     static const std::string rtf = [] {

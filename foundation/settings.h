@@ -91,7 +91,9 @@ struct TGeneralOptions {
 inline constexpr int32_t kFlagsDOffApostrophesSeparate = 0x1;
 inline constexpr int32_t kFlagsDOffOneColumnOfPages = 1 << 1;      // "One column of pages under the Print Layout view"
 inline constexpr int32_t kFlagsDOffHeavierMarginBorders = 1 << 2;  // "Heavier page margin borders"
-inline constexpr int32_t kFlagsDOffBinaryPictures = 1 << 6;        // "Save binary graphic data to RTF documents"
+// A lone picture made tight or through starts the editing of its wrap points.
+inline constexpr int32_t kFlagsDOffEditLoneShapeWrap = 1 << 3;
+inline constexpr int32_t kFlagsDOffBinaryPictures = 1 << 6;  // "Save binary graphic data to RTF documents"
 inline constexpr int32_t kFlagsDOffDropMissingRecent = 0x100;
 inline constexpr int32_t kFlagsDOffNoRecentDocs = 0x200;
 inline constexpr int32_t kFlagsDOffNoRecentFolders = 0x400;
@@ -110,6 +112,7 @@ inline constexpr int32_t kFlagsDOnCentredPrintLayout = 1 << 6;        // "Center
 inline constexpr int32_t kFlagsDOnDimHeadersFooters = 1 << 7;         // "Dim inactive headers/footers"
 inline constexpr int32_t kFlagsDOnTitlePageAlone = 1 << 8;            // "Show title page on its own under "Two pages""
 inline constexpr int32_t kFlagsDOnNavigationTool = 1 << 9;            // "Navigation tool in the vertical scrollbar"
+inline constexpr int32_t kFlagsDOnClickableLabels = 1 << 10;          // "Clickable automatic bullets/&numbers"
 inline constexpr int32_t kFlagsDOnItalicCursors = 1 << 13;            // "Italic cursors and mouse pointers"
 inline constexpr int32_t kFlagsDOnAdjustInsertedPictures = 1
                                                            << 16;  // "Automatically ad&just size of inserted pictures"

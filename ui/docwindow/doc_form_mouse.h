@@ -41,10 +41,6 @@ enum TSelectionUnit : uint8_t {
     kUnitRow = 7,
 };
 
-// General "FlagsDOn": "Clickable automatic bullets/&numbers" (a click on a
-// list label selects list items).
-inline constexpr int32_t kFlagsDOnClickableLabels = 1 << 10;
-
 // ---- the mouse tools (PointerTools.Mode)
 inline constexpr int32_t kToolDuraVuza = 1;
 inline constexpr int32_t kToolFormatBrush = 2;

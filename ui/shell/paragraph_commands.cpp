@@ -1,6 +1,7 @@
 #include "ui/shell/paragraph_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -343,6 +344,44 @@ void ChooseBullet(TDoc& doc, int32_t id) {
     }
 }
 
+// The label size of each level whose own size is open, taken from the
+// paragraphs numbered at that level when they all start in one size, so
+// that the dialog shows the labels as the document does; undefined where
+// nothing was put in.
+using TLevelSizes = std::array<int32_t, kListLevelCount>;
+TLevelSizes GatherLevelSizes(TDoc& doc, TAutoList& copy, const TAutoList& list) {
+    TLevelSizes sizes;
+    sizes.fill(kUndefined32);
+    std::array<bool, kListLevelCount> disagree{};
+    const int32_t handle = int32_t(list.Handle);
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        const TParFormat& f = doc.Par(i)->Format;
+        if (f.List != handle) continue;
+        const size_t level = size_t(list.EffectiveLevel(f.ListLevel));
+        if (disagree[level]) continue;
+        TCharFormat format;
+        doc.CharFormatInPar(i, 0, format);
+        if (sizes[level] == kUndefined32)
+            sizes[level] = format[kCharSize];
+        else if (sizes[level] != format[kCharSize])
+            disagree[level] = true;
+    }
+    for (size_t level = 0; level < sizes.size(); ++level) {
+        int32_t& own = copy.Levels[level].LabelCharFormat[kCharSize];
+        if (disagree[level] || own != kUndefined32) sizes[level] = kUndefined32;
+        if (sizes[level] != kUndefined32) own = sizes[level];
+    }
+    return sizes;
+}
+
+// A size put in for the dialog and left as it was stays open again.
+void DropGatheredSizes(TAutoList& edited, const TLevelSizes& sizes) {
+    for (size_t level = 0; level < sizes.size(); ++level) {
+        int32_t& own = edited.Levels[level].LabelCharFormat[kCharSize];
+        if (sizes[level] != kUndefined32 && own == sizes[level]) own = kUndefined32;
+    }
+}
+
 // 9315: the List dialog on a copy of the caret's list.
 void ListDialog(TDoc& doc) {
     if (!ListFormatDialogHook) {
@@ -352,7 +391,11 @@ void ListDialog(TDoc& doc) {
     TAutoList* list = CaretList(doc);
     std::unique_ptr<TAutoList> edited = list ? CloneAutoList(*list) : nullptr;
     const TAutoList* copy = edited.get();
+    TLevelSizes sizes;
+    sizes.fill(kUndefined32);
+    if (list) sizes = GatherLevelSizes(doc, *edited, *list);
     if (!ListFormatDialogHook(doc, "List", edited, CaretListLevel(doc))) return;
+    if (edited) DropGatheredSizes(*edited, sizes);
     if (!edited) {
         if (list) doc.PerformCmd(kCmdRemoveListFormat);
         return;

@@ -3,27 +3,34 @@
 #include <utility>
 #include <vector>
 
+#include "document/caret.h"
 #include "document/command_entry.h"
 #include "document/document.h"
+#include "document/field_index.h"
 #include "document/format_index.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
+#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
+#include "document/state_flags.h"
 #include "foundation/list.h"
 #include "foundation/settings.h"
 #include "ui/preferences/sound_manager.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/reference_commands.h"
 
 namespace vlx {
 
 namespace {
 
 constexpr int32_t kSoundApplyFormatBrush = 10080;
-// Of the general option word "FlagsDOff": a lone shape made tight or
-// through starts the editing of its wrap points.
-constexpr int32_t kFlagsDOffEditLoneShapeWrap = 1 << 3;
+
+constexpr int32_t kCmdCopy = 3340;
+// The deletion flag of a forward deletion (Delete, Cut).
+constexpr int32_t kDeleteForward = 0x8000;
 
 // The ids of the block whose dialog or panel is not there yet.
 constexpr std::pair<int32_t, int32_t> kDialogCommands[] = {
@@ -188,6 +195,58 @@ void OrderShapes(TDoc& doc, int32_t id) {
     doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, id - 15090, kFormatShapesOrder);
 }
 
+// 15045, 15115, 15131: the pictures (floating ones stay selected shapes),
+// the horizontal lines or the drop caps in the selection become the
+// selection, with the first in view; false when there is none.
+bool SelectObjects(TDoc& doc, int32_t id) {
+    doc.PaginateToEnd();
+    if (id == 15131) {
+        doc.RebuildFieldIndex();
+        doc.CollectSelectionFields(kAnyFieldKind);
+        const TList& listed = doc.FieldIndex().Selection.DropCaps;
+        std::vector<TField*> caps;
+        for (int32_t k = 0; k < listed.Count; ++k) caps.push_back(listed.ItemAs<TField>(k));
+        return SelectFieldRanges(doc, caps);
+    }
+    TPooledFragment ranges(AcquireFragment());
+    doc.CollectSelectedShapes(nullptr, ranges.get(), id == 15115 ? kShapesRules : kShapesPictures);
+    if (ranges->Count() == 0) return doc.SelectedShapes.Count > 0 && id == 15045;
+    doc.NormalizeSelection(*ranges);
+    doc.Selection->Assign(*ranges);
+    {
+        TStateFlag intoView(doc, kStateScrollStoreOnly);
+        doc.PlaceCaret(ranges->GetRange(0)->Start, kCaretNoDisplay);
+        doc.ScrollCaretIntoView(0);
+    }
+    doc.SelectionChanged();
+    doc.Repaint();
+    return true;
+}
+
+// 15046: the pictures are copied, and the selection is given back.
+void CopyPictures(TDoc& doc) {
+    TPooledFragment kept(CloneFragment(*doc.Selection));
+    const TDocPos caret = doc.Caret;
+    if (!SelectObjects(doc, 15045)) return;
+    ExecuteCommand(kCmdCopy);
+    doc.Selection->Assign(*kept);
+    doc.Caret = caret;
+    doc.SelectionChanged();
+    doc.Repaint();
+}
+
+// 15047, 15120: the pictures or horizontal lines in the selection go in one
+// forward deletion.
+void DeleteObjects(TDoc& doc, int32_t id) {
+    // Selected floating pictures alone leave the text selection as it is:
+    // it must not go in their place.
+    const uint32_t kind = id == 15047 ? kShapesPictures : kShapesRules;
+    if (doc.CollectSelectedShapes(nullptr, nullptr, kind) == 0) return;
+    if (!SelectObjects(doc, id == 15047 ? 15045 : 15115) || !doc.HasSelection()) return;
+    doc.PendingUndoKind = kUndoDeleteText;
+    doc.PerformCmdFlags(kCmdDeleteText, reinterpret_cast<intptr_t>(doc.Selection.get()), kDeleteForward, 0, 0);
+}
+
 // 17005: the compare state machine of the reveal panel.
 void CompareFormatting(TDoc& doc) {
     TCompareFormatting& compare = CompareFormattingOf(doc);
@@ -242,6 +301,18 @@ bool RunPictureCommand(TCommandManager& /*manager*/, TDoc& doc, int32_t id) {
         // "Reduce Quality": the selected pictures keep at most 2, 4, ... 256
         // colours.
         doc.PerformCmdData(kCmdFormatPicture, id - 15050);
+        return true;
+    }
+    if (id == 15045 || id == 15115 || id == 15131) {
+        SelectObjects(doc, id);
+        return true;
+    }
+    if (id == 15046) {
+        CopyPictures(doc);
+        return true;
+    }
+    if (id == 15047 || id == 15120) {
+        DeleteObjects(doc, id);
         return true;
     }
     if (id == 15132) {

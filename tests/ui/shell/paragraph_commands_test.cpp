@@ -403,6 +403,41 @@ TEST_F(ParagraphCommandsTest, ListDialogHandlesNoneSameIdentityEqualAndNew) {
     EXPECT_EQ(d.Par(1).List, 0);
 }
 
+TEST_F(ParagraphCommandsTest, TheListDialogShowsTheLabelSizeTheItemsAgreeOn) {
+    TOpenDoc d("\\fs28 one\\par two\\par three\\par");
+    d.Doc.SelectRange(0, 0, 0, 1, 1);
+    ExecuteCommand(9320);  // bullets on the first two
+    const int32_t bullets = d.Par(0).List;
+    int32_t shown = 0;
+    int32_t given = kUndefined32;
+    TValueScope<TListFormatDialog> dialog{ListFormatDialogHook,
+                                          [&](TDoc&, const std::string&, std::unique_ptr<TAutoList>& list, int32_t) {
+                                              shown = list->Levels[0].LabelCharFormat[kCharSize];
+                                              if (given != kUndefined32)
+                                                  list->Levels[0].LabelCharFormat[kCharSize] = given;
+                                              return true;
+                                          }};
+    d.Caret(0);
+    const int32_t steps = d.Doc.UndoIndex;
+    ExecuteCommand(9315);
+    EXPECT_EQ(shown, 28);
+    // The size shown and left alone changes nothing.
+    EXPECT_EQ(HandleTo<TAutoList>(THandle(bullets))->Levels[0].LabelCharFormat[kCharSize], kUndefined32);
+    EXPECT_EQ(d.Doc.UndoIndex, steps);
+    // A size chosen in the dialog is kept.
+    given = 40;
+    ExecuteCommand(9315);
+    EXPECT_EQ(HandleTo<TAutoList>(THandle(bullets))->Levels[0].LabelCharFormat[kCharSize], 40);
+    // Items of two sizes show none.
+    given = kUndefined32;
+    TOpenDoc mixed("\\fs28 one\\par\\fs20 two\\par");
+    mixed.Doc.SelectRange(0, 0, 0, 1, 1);
+    ExecuteCommand(9320);
+    mixed.Caret(0);
+    ExecuteCommand(9315);
+    EXPECT_EQ(shown, kUndefined32);
+}
+
 TEST_F(ParagraphCommandsTest, DialogsAndPanelsThatAreNotThereSaySo) {
     TOpenDoc d(kThreePars);
     const std::string start = DumpDocument(d.Doc, kDump);

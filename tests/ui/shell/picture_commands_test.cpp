@@ -5,23 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "document/doc_form.h"
+#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/text_support.h"
+#include "editing/clipboard_manager.h"
+#include "formats/transfer.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
+#include "platform/user/user_api.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/edit_commands.h"
 #include "ui/shell/table_commands.h"
 
 namespace vlx {
@@ -165,7 +172,7 @@ TEST_F(PictureCommandsTest, EditWrapPointsMakesTheWrapTightAndSwitchesTheEditing
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
     // With the option, a lone picture made wrap through is edited at once.
-    const TValueScope<int32_t> option(GeneralOptions.FlagsDOff, GeneralOptions.FlagsDOff | 0x8);
+    const TValueScope<int32_t> option(GeneralOptions.FlagsDOff, GeneralOptions.FlagsDOff | kFlagsDOffEditLoneShapeWrap);
     SelectShapes({u"B"});
     ExecuteCommand(15087);
     EXPECT_EQ(Doc.ActiveShape, Named(u"B"));
@@ -199,6 +206,105 @@ TEST_F(DropCapCommandsTest, RemoveDropCapTakesTheCaretsDropCapAwayInOneStep) {
     EXPECT_EQ(Doc.TextBetween(Doc.ParRange(0), 0).substr(0, 4), u"Drop");
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
+}
+
+TEST_F(DropCapCommandsTest, SelectDropCapSelectsTheCaretsDropCap) {
+    Doc.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
+    ExecuteCommand(15131);
+    ASSERT_TRUE(Doc.HasSelection());
+    EXPECT_EQ(Doc.TextBetween(*Doc.Selection->GetRange(0), 0).substr(0, 1), u"D");
+}
+
+// Two in-line pictures among words, then a horizontal line.
+struct PictureSelectionTest : PictureCommandsTest {
+    TDocTransfer SavedTransfer = DocTransfer();
+    std::string Rtf() override {
+        return "{\\rtf1\\ansi one " + PictHex() + " two " + PictHex() +
+               " three\\par {\\pict{\\*\\picprop{\\sp{\\sn fHorizRule}{\\sv 1}}}}\\par four\\par}";
+    }
+    void SetUp() override {
+        PictureCommandsTest::SetUp();
+        InstallDocumentTransfer();
+        InstallEditCommands();
+        Doc.SelectAll();
+    }
+    void TearDown() override {
+        PictureCommandsTest::TearDown();
+        DocTransfer() = SavedTransfer;
+        ClipboardManager()->Close();
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
+    std::vector<std::string> Ranges() {
+        std::vector<std::string> ranges;
+        if (!Doc.HasSelection()) return ranges;
+        for (const TDocRange& r : Doc.Selection->Ranges())
+            ranges.push_back(std::to_string(r.Start.Par) + ":" + std::to_string(r.Start.Offset) + "-" +
+                             std::to_string(r.End.Par) + ":" + std::to_string(r.End.Offset));
+        return ranges;
+    }
+    // The paragraph's characters without its mark, each object as
+    // kPlainObject.
+    std::u16string Text(int32_t par) {
+        const TParText text(*Doc.Par(par));
+        std::u16string chars;
+        for (int32_t k = 0; k + 1 < Doc.Par(par)->Length; ++k) chars += text.At(k);
+        return chars;
+    }
+};
+
+TEST_F(PictureSelectionTest, SelectPictureAndSelectHorizontalLineSelectTheirObjectsInTheSelection) {
+    const std::u16string object(1, kPlainObject);
+    ASSERT_EQ(Text(0), u"one " + object + u" two " + object + u" three");
+    ExecuteCommand(15045);
+    EXPECT_EQ(Ranges(), (std::vector<std::string>{"0:4-0:5", "0:10-0:11"}));
+    Doc.SelectAll();
+    ExecuteCommand(15115);
+    EXPECT_EQ(Ranges(), (std::vector<std::string>{"1:0-1:1"}));
+    // Without a picture in the selection, the selection stays.
+    Doc.SelectRange(0, 0, 0, 3, 0);
+    ExecuteCommand(15045);
+    EXPECT_EQ(Ranges(), (std::vector<std::string>{"0:0-0:3"}));
+    EXPECT_FALSE(Doc.CanUndo());
+}
+
+TEST_F(PictureSelectionTest, DeletePictureAndDeleteHorizontalLineTakeThemAwayInOneStepEach) {
+    const std::string start = Dump();
+    ExecuteCommand(15047);
+    EXPECT_EQ(Text(0), u"one  two  three");
+    EXPECT_EQ(Text(1), std::u16string(1, kPlainObject));
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+    Doc.SelectAll();
+    ExecuteCommand(15120);
+    EXPECT_EQ(Text(1), u"");
+    EXPECT_EQ(Text(0).size(), 17u);  // the pictures stay
+    Doc.Undo();
+    EXPECT_EQ(Dump(), start);
+    // Text without a picture stays, whatever shapes are selected.
+    Doc.SelectRange(2, 0, 0, 4, 2);
+    Doc.SelectedShapes.Add(*Doc.Shapes.begin());
+    ExecuteCommand(15047);
+    EXPECT_EQ(Dump(), start);
+    EXPECT_FALSE(Doc.CanUndo());
+}
+
+TEST_F(PictureSelectionTest, CopyPictureCopiesThePicturesAndGivesTheSelectionBack) {
+    const std::string start = Dump();
+    Doc.SelectRange(0, 2, 0, 12, 0);
+    ExecuteCommand(15046);
+    EXPECT_EQ(Ranges(), (std::vector<std::string>{"0:2-0:12"}));
+    EXPECT_EQ(Dump(), start);
+    Doc.ClearSelection(0);
+    Doc.PlaceCaret(TDocPos{2, 0, 0, 0}, 0);
+    ExecuteCommand(3360);
+    std::u16string pasted;
+    for (int32_t p = 2; p < Doc.StoryParCounts[kStoryMain]; ++p) pasted += Text(p) + u"|";
+    // The two pictures, a paragraph each, before the smart-spaced word.
+    const std::u16string object(1, kPlainObject);
+    EXPECT_EQ(pasted, object + u"|" + object + u" four|");
 }
 
 TEST_F(PictureCommandsTest, UnchangedShapesAreDroppedAndOneStepFormatsTheRest) {
