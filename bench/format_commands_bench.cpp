@@ -17,6 +17,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/selection_commands.h"
 #include "graphics/format_records.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/commands.h"
@@ -103,7 +104,7 @@ struct TBigDoc {
         bench::FillWithBoldPhraseParagraphs(Doc, bench::kBoldPhraseParagraphsPerPage * 1000, true);
         Pages = bench::LaidOutPages(Doc);
         Doc.Form = &Window;
-        Doc.SelectAll();
+        SelectAll(Doc);
         ActivateDocument(&Doc);
     }
     ~TBigDoc() {

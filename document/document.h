@@ -282,14 +282,11 @@ public:
     // equal values keeping their order in the list.
     void SortShapes();
 
-    // ---- shape operations (document/shape_operations.cpp) ----
+    // ---- copying shapes and their order (document/document_objects.cpp) ----
     // A new shape of this document with a copy of the source's properties
     // and picture (the source may belong to another document); added to the
     // shape list. None when the picture's data cannot be copied.
     TShape* CopyShape(TShape& source);
-    // A new floating shape goes in front of its layer (header/footer shapes
-    // while headers and footers are edited).
-    void PlaceNewShape(TShape& shape);
     // The z-order value that puts a shape in front of its layer.
     int32_t NextOrderValue(uint8_t layer);
     // A floating shape that takes part in the z-order leaves it (an undo
@@ -298,15 +295,6 @@ public:
     // The shape whose loaded picture was drawn least, skipping the given
     // shape; none when no other picture is loaded.
     TShape* OldestLoadedShape(const TShape* skip) const;
-    // Records the selected shapes as an undo step of the open operation
-    // without changing them: undo and redo put that shape selection back.
-    void RecordShapeSelection();
-    // Formats shapes (the "format picture" command): mode kFormatShapesProps
-    // gives each shape the properties of props at its index (in-line and
-    // floating switch as the wrap type says); mode kFormatShapesOrder moves
-    // each in the drawing order by direction (TShapeOrderMove).
-    void FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std::vector<TShapeProps>* props,
-                      int32_t direction);
     // Adds a field made on the heap to the field list; the document frees
     // it when it is destroyed, unless it was freed before (by an undo step
     // or RemoveField). Returns it.
@@ -673,9 +661,9 @@ public:
     // The selection itself is a part (document_selection_state.h). Here:
     // placing the caret and selecting (document/caret.h), the formats at the
     // selection (selection_formats.h), words, sentences and the text of
-    // ranges (text_ranges.h), statistics (statistics.h), the selection
-    // commands and highlight slots (selection_commands.h), and the
-    // hidden-paragraph queries they use (table_queries.cpp).
+    // ranges (text_ranges.h), statistics (statistics.h), the highlight
+    // slots (document_selection_state.h), and the hidden-paragraph queries
+    // they use (table_queries.cpp).
 
     // ---- what the view services were asked (caret_view.cpp) ----
     TViewRequests ViewRequests;
@@ -1190,7 +1178,7 @@ public:
     // Handles of lists made by a paste that may join an existing list.
     std::vector<THandle> PendingLists;
 
-    // ---- table editing (table_editing.cpp) ----
+    // ---- row formats and table repair (table_repair.cpp) ----
     // Applies new row formats as one step (nothing when all are equal):
     // the cell alignment first, the edges snapped to the table's grid;
     // under kStateNormalizeAfterRowFormat the table is normalised after.
@@ -1202,37 +1190,18 @@ public:
     // rows at the top. Bit 0 of the result is set when rows were deleted.
     // Nothing while kStateNoTableNormalize is held.
     int32_t NormalizeTable(int32_t i);
-    // The rows from the row starting at paragraph i to the table's end take
-    // the edges of the row above when they match it closely enough.
-    void AlignRowsToRowAbove(int32_t i);
-    // Gives the selected rows (all rows of the caret's table without a
-    // selection) one height, from their laid-out heights.
-    void DistributeRowsEvenly();
-    // Spreads the cells of the selected block (every row of the caret's
-    // table without a selection) evenly over their span; the result of the
-    // table's normalisation.
-    int32_t DistributeColumnsEvenly();
-    // Why the two commands cannot run on the selection now; empty when they
-    // can.
-    std::u16string DistributeRowsBlocker() const;
-    std::u16string DistributeColumnsBlocker() const;
-    // Per row: the laid-out height, the content height (both summed over
-    // the row's laid-out parts) and the number of parts.
-    struct TRowHeights {
-        int32_t Height = 0;
-        int32_t Content = 0;
-        int32_t Parts = 0;
-    };
-    std::vector<TRowHeights> MeasureRowHeights(const std::vector<TTableRow*>& rows);
 
     // Where the pointer asks for a new row or column (see
     // TTableInsertState).
     TTableInsertState TableInsertState;
 
-    // ---- splitting a table (table_repair.cpp) ----
+    // ---- splitting a table and typing at a row end (table_repair.cpp) ----
     // Ends the table before the row of the selection start: an ordinary
     // empty paragraph comes between the two tables.
     void SplitTable();
+    // While the caret stands on a row's end paragraph it moves to the start
+    // of the next shown paragraph (called before typing). Reports false.
+    bool StepOffRowEnd();
 
     // ---- section formats (section_operations.cpp) ----
     // The target section takes the source section's formatting (format
@@ -1241,7 +1210,7 @@ public:
     // then goes, so that they become one section of that formatting.
     void AssignSectionFormat(TSection& target, const TSection& source);
 
-    // ---- moves between cells and section joins (table_moves.cpp) ----
+    // ---- moves between cells (editing/table_moves.h) ----
     // Tab moves between cells. A move into a covered cell enters the merged
     // cell it belongs to: MergedCellEntry keeps that cell's first paragraph
     // and CoveredCellPar the covered cell's paragraph, so that the next move
@@ -1249,19 +1218,6 @@ public:
     // read only while the caret is in the very merged cell they name.
     int32_t MergedCellEntry = -1;
     int32_t CoveredCellPar = -1;
-    // Moves to the next cell of the table of paragraph i (the first cell of
-    // the next row after a row's last cell); after the table's last cell a
-    // new row copying the last one's properties is added and the caret goes
-    // into it. The target cell's text is selected (the caret alone in an
-    // empty cell).
-    void NextCellOrNewRow(int32_t i);
-    // Moves to the previous cell (the last cell of the previous row from a
-    // row's first cell) and selects it as NextCellOrNewRow does; nothing
-    // moves from the table's first cell. Returns the paragraph moved to.
-    int32_t SelectPreviousCell(int32_t i);
-    // While the caret stands on a row's end paragraph it moves to the start
-    // of the next shown paragraph (called before typing). Reports false.
-    bool StepOffRowEnd();
 
     // ---- paste and copying fragments (paste.cpp) ----
     // Command 14: inserts outside content as the request says.
@@ -1437,13 +1393,8 @@ public:
     bool IsDragInProgress() const;
     bool IsNonSelectingDragInProgress() const;
 
-    // ---- selection commands and highlight slots (selection_commands.cpp) ----
-    void SelectAll();
-    void InvertSelection();
+    // ---- showing more selections and the highlight slots (caret_view.cpp) ----
     void ShowMoreSelections();
-    void ComplementFragment(TCompoundFragment& fragment, const TDocRange& enclosing) const;
-    bool AllSelectionsVisible();
-    bool NoSelectionVisible();
     bool SelectionSlotShown(int32_t slot);
     void SwapSelectionSlot(int32_t slot);
 
@@ -1722,7 +1673,8 @@ std::unique_ptr<TDoc> CreateHiddenDoc();
 TDoc* GuardedEditDoc();
 int32_t GuardedEditDepth();
 
-// The modes of TDoc::FormatShapes and its moves in the drawing order.
+// The modes of FormatShapes (editing/shape_operations.h) and its moves in the
+// drawing order.
 enum TFormatShapesMode : int32_t {
     kFormatShapesProps = 0,  // new properties, one per shape
     kFormatShapesOrder = 4,  // a move in the drawing order

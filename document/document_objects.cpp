@@ -1,7 +1,11 @@
 // The document's shapes and the removal of a field's markers: the parts
-// the readers need of the shape and field operations.
+// the readers need of the shape and field operations, and copying a shape
+// for a document, the drawing order of floating shapes and the loaded
+// picture drawn least, which the model's own edits use.
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field.h"
@@ -10,6 +14,7 @@
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/undo_steps.h"
 #include "graphics/format_attributes.h"
 
 namespace vlx {
@@ -143,6 +148,65 @@ void TDoc::RemoveFieldUnrecorded(TField* field) {
         if (auto* shape = dynamic_cast<TShape*>(field->Object)) shape->AnchorField = nullptr;
     delete field;
     StateFlags[kStateFieldIndexStale] = 1;
+}
+
+// ---- copying shapes and their order ----
+
+TShape* TDoc::CopyShape(TShape& source) {
+    auto copy = std::make_unique<TShape>(this);
+    copy->Props.Assign(source.Props);
+    copy->Layer = source.Layer;
+    copy->HorizontalRule = source.HorizontalRule;
+    copy->PictureWidth = source.PictureWidth;
+    copy->PictureHeight = source.PictureHeight;
+    copy->PictureData = source.PictureData;
+    if (const TDocGraphic* from = source.Graphic.get(); from && from->HasData()) {
+        // The source's decoded picture goes first; the copy decodes its own
+        // from the data when it is needed.
+        source.Graphic->SetUnloaded(true);
+        std::vector<uint8_t> data;
+        if (!from->ReadData(data) || !copy->Graphic->AssignData(data)) return nullptr;
+        TDocGraphic& to = *copy->Graphic;
+        to.Kind = from->Kind;
+        to.FromWmf = from->FromWmf;
+        to.MapMode = from->MapMode;
+        to.ExtentX = from->ExtentX;
+        to.ExtentY = from->ExtentY;
+        to.ColorCountCache = from->ColorCountCache;
+    }
+    return AddShape(std::move(copy));
+}
+
+int32_t TDoc::NextOrderValue(uint8_t layer) {
+    SortShapes();
+    if (layer == kShapeLayerHeaderFooter) {
+        int32_t next = 0;
+        for (const TShape* s : Shapes) {
+            if (s->Layer != kShapeLayerHeaderFooter) break;
+            if (ShapeInZOrder(*s)) next = s->Props.ZOrder + 1;
+        }
+        return next;
+    }
+    for (int32_t i = Shapes.Count - 1; i >= 0; --i) {
+        const TShape* s = Shapes.Item(i);
+        if (!ShapeInZOrder(*s)) continue;
+        return s->Layer == kShapeLayerHeaderFooter ? 0 : s->Props.ZOrder + 1;
+    }
+    return 0;
+}
+
+void TDoc::RemoveShapeFromOrder(TShape& shape) {
+    if (ShapeInZOrder(shape)) TSubOperation::Do(std::make_unique<TRemoveShapeFromZOrderOperation>(*this, shape.Handle));
+}
+
+TShape* TDoc::OldestLoadedShape(const TShape* skip) const {
+    TShape* oldest = nullptr;
+    for (TShape* s : Shapes) {
+        const TDocGraphic* g = s->Graphic.get();
+        if (s == skip || !g || g->Unloaded) continue;
+        if (!oldest || g->DrawCount < oldest->Graphic->DrawCount) oldest = s;
+    }
+    return oldest;
 }
 
 }  // namespace vlx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/document.h"
 #include "document/layout/table_row.h"
 #include "foundation/list.h"
 #include "foundation/numeric.h"
@@ -139,6 +140,17 @@ int32_t CellAtEdge(const TTableRow& row, int32_t x) {
     for (int32_t c = 0; c < CellCountOf(row); ++c)
         if (AlmostEqual(row.Cells[c].RightEdge, x)) return c;
     return -1;
+}
+
+std::vector<TTableRow*> RowsOfTable(const TDoc& doc, int32_t i) {
+    TList list;
+    TDocRange range;
+    doc.GetTableRows(i, &list, range);
+    std::vector<TTableRow*> rows;
+    rows.reserve(size_t(list.Count));
+    for (int32_t k = 0; k < list.Count; ++k)
+        if (TTableRow* row = list.ItemAs<TTableRow>(k)) rows.push_back(row);
+    return rows;
 }
 
 }  // namespace vlx

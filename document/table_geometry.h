@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "graphics/format_records.h"
 
 namespace vlx {
 
+class TDoc;
 class TList;
 class TTableRow;
 struct TTableCell;
@@ -48,5 +50,8 @@ std::unique_ptr<TTableRow> CopyOfRow(const TTableRow& source);
 bool IsCovered(const TTableCell& cell);
 // The index of the row's cell whose right edge is the same as x; -1.
 int32_t CellAtEdge(const TTableRow& row, int32_t x);
+
+// The rows of the table holding paragraph i, first to last.
+std::vector<TTableRow*> RowsOfTable(const TDoc& doc, int32_t i);
 
 }  // namespace vlx

@@ -468,8 +468,8 @@ public:
 
 // Sets the document's shape selection to the stored list, in both
 // directions: a creator records one before and one after its change
-// (TDoc::RecordShapeSelection), so that undo ends with the earlier
-// selection and redo with the later.
+// (RecordShapeSelection, editing/shape_operations.h), so that undo ends
+// with the earlier selection and redo with the later.
 class TSelShapesOperation final : public TSubOperation {
 public:
     using TSubOperation::TSubOperation;

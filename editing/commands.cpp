@@ -32,9 +32,12 @@
 #include "editing/insert_commands.h"
 #include "editing/paragraph_commands.h"
 #include "editing/paste.h"
+#include "editing/shape_operations.h"
 #include "editing/table_cells.h"
 #include "editing/table_convert.h"
+#include "editing/table_editing.h"
 #include "editing/table_insert.h"
+#include "editing/table_moves.h"
 #include "editing/table_sort.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
@@ -380,10 +383,10 @@ bool RunSetNoteSeparator(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*f
 bool RunFormatShapes(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     const auto& shapes = Required<std::vector<TShape*>>(data, "There are no shapes to format");
     if (value == kFormatShapesProps)
-        doc.FormatShapes(shapes, int32_t(value),
-                         &Required<std::vector<TShapeProps>>(arg, "The shapes' properties are missing"), 0);
+        FormatShapes(doc, shapes, int32_t(value),
+                     &Required<std::vector<TShapeProps>>(arg, "The shapes' properties are missing"), 0);
     else
-        doc.FormatShapes(shapes, int32_t(value), nullptr, int32_t(arg));
+        FormatShapes(doc, shapes, int32_t(value), nullptr, int32_t(arg));
     return false;
 }
 
@@ -398,19 +401,19 @@ bool RunFormatRows(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t flags, in
 bool RunDistributeRowsEvenly(TDoc& doc, uint8_t code, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                              intptr_t /*value*/) {
     const std::u16string reason =
-            code == kCmdDistributeRowsEvenly ? doc.DistributeRowsBlocker() : doc.DistributeColumnsBlocker();
+            code == kCmdDistributeRowsEvenly ? DistributeRowsBlocker(doc) : DistributeColumnsBlocker(doc);
     if (!reason.empty()) throw EEditRefused(Format(Txt(TText::CommandUnavailable), {Utf16ToUtf8(reason)}));
     if (code == kCmdDistributeRowsEvenly)
-        doc.DistributeRowsEvenly();
+        DistributeRowsEvenly(doc);
     else
-        doc.DistributeColumnsEvenly();
+        DistributeColumnsEvenly(doc);
     return false;
 }
 
 bool RunTableFixUp(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
     CheckParIndex(doc, data);
-    doc.AlignRowsToRowAbove(int32_t(data));
+    AlignRowsToRowAbove(doc, int32_t(data));
     return false;
 }
 
@@ -418,7 +421,7 @@ bool RunTableFixUp(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 bool RunNextCellOrNewRow(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                          intptr_t /*value*/) {
     CheckParIndex(doc, data);
-    doc.NextCellOrNewRow(int32_t(data));
+    NextCellOrNewRow(doc, int32_t(data));
     return false;
 }
 

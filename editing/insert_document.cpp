@@ -28,6 +28,7 @@
 #include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "editing/paste.h"
+#include "editing/shape_operations.h"
 #include "foundation/handles.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -134,7 +135,7 @@ public:
         if (i < 0) return;
         std::unique_ptr<TShape> owned = Source.Shapes.Extract(i);
         owned->Doc = &Target;
-        if (floating) Target.PlaceNewShape(*owned);
+        if (floating) PlaceNewShape(Target, *owned);
         Target.AddShape(std::move(owned));
     }
 

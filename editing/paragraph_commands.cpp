@@ -21,6 +21,7 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/undo_steps.h"
+#include "editing/shape_operations.h"
 #include "foundation/format.h"
 #include "foundation/keyboard_layouts.h"
 #include "foundation/message_boxes.h"
@@ -760,7 +761,7 @@ void ReducePictureQuality(TDoc& doc, int32_t depth) {
     }
     if (shapes.empty()) return;
 
-    doc.RecordShapeSelection();
+    RecordShapeSelection(doc);
     const int32_t total = int32_t(shapes.size());
     TProgress progress(total,
                        total == 1 ? u"Processing image ..." : FormatW(u"Processing image %d of %d ...", {1, total}));
@@ -787,7 +788,7 @@ void ReducePictureQuality(TDoc& doc, int32_t depth) {
         TSubOperation::Do(std::move(step));
     }
     doc.StoreSelectionInPostActions();
-    doc.RecordShapeSelection();
+    RecordShapeSelection(doc);
 }
 
 }  // namespace vlx

@@ -19,6 +19,7 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "editing/shape_operations.h"
 #include "foundation/message_boxes.h"
 #include "foundation/streams.h"
 #include "foundation/unicode.h"
@@ -327,7 +328,7 @@ TShape* CreateShapeFromFile(TDoc& doc, std::u16string_view fileName, int32_t typ
             shape->Props.NaturalWidth = PixelsToTwips(width);
             shape->Props.NaturalHeight = PixelsToTwips(height);
             if (!(flags & 4)) shape->Props.SetValue(kSpLockAspectRatio, 1);
-            doc.PlaceNewShape(*shape);
+            PlaceNewShape(doc, *shape);
             added = doc.AddShape(std::move(shape));
         }
     }

@@ -32,6 +32,7 @@
 #include "document/undo_steps.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
+#include "editing/selection_commands.h"
 #include "editing/table_cells.h"
 #include "editing/table_sort.h"
 #include "foundation/format.h"
@@ -1385,7 +1386,7 @@ TDocPos DocPosOf(const TDoc& doc, const TScriptPos& p, bool caret) {
 
 void RunSelect(TDoc& doc, const TEditScriptLine& line) {
     if (line.Words[0] == "all") {
-        doc.SelectAll();
+        SelectAll(doc);
         return;
     }
     std::vector<TDocPos> positions;

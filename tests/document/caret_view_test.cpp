@@ -8,6 +8,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/typing.h"
+#include "editing/selection_commands.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -185,7 +186,7 @@ TEST_F(CaretViewTest, ShowMoreSelectionsBringsTheNextHiddenRangeBelowTheWindowIn
     Doc.Selection->Add(range(180));
     Doc.ScrollTo({0, 0});
     const TDocPos caret = Doc.Caret;
-    EXPECT_FALSE(Doc.AllSelectionsVisible());
+    EXPECT_FALSE(AllSelectionsVisible(Doc));
     Doc.ShowMoreSelections();
     EXPECT_TRUE(Doc.IsRangeVisible(range(120)));
     EXPECT_FALSE(Doc.IsRangeVisible(range(2)));

@@ -21,6 +21,7 @@
 #include "document/selection_formats.h"
 #include "document/text_support.h"
 #include "editing/table_insert.h"
+#include "editing/table_moves.h"
 #include "formats/encrypt/encrypt.h"
 #include "foundation/list.h"
 #include "foundation/settings.h"
@@ -88,7 +89,7 @@ bool TabInTable(TDoc& doc, uint8_t shift) {
     if (!doc.IsTablePar(doc.Caret.Par)) return false;
     if (doc.RefuseIfReadOnly()) return true;
     if (shift & kHotKeyModShift) {
-        doc.SelectPreviousCell(doc.Caret.Par);
+        SelectPreviousCell(doc, doc.Caret.Par);
     } else {
         doc.PendingUndoKind = kUndoFormatTable;
         doc.PerformCmdData(kCmdNextCellOrNewRow, doc.Caret.Par);

@@ -15,6 +15,7 @@
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
 #include "document/view_preview.h"
+#include "editing/selection_commands.h"
 #include "foundation/settings.h"
 #include "platform/display/display.h"
 #include "platform/user/user_api.h"
@@ -186,7 +187,7 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
                 StateBits |= dsMouseSelect;
                 SetMouseCapture(true);
             } else {
-                doc.SelectAll();
+                SelectAll(doc);
                 if (doc.HasSelection()) doc.Anchor = doc.Selection->GetRange(0)->Start;
                 EndMouseOperations();
             }
@@ -294,7 +295,7 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
         return;
     }
     if (triple) {
-        doc.SelectAll();
+        SelectAll(doc);
         if (doc.HasSelection()) {
             doc.Anchor = doc.Selection->GetRange(0)->Start;
             MoveSelectionEnd(doc.Anchor);

@@ -12,6 +12,7 @@
 #include "document/layout/line.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
+#include "editing/selection_commands.h"
 #include "foundation/handles.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_form.h"
@@ -85,7 +86,7 @@ bool TDocForm::ClickOnCellBars(const TDocHit& hit, uint32_t keys, bool triple) {
             SetMouseCapture(true);
         }
     } else if (triple && (hit.InColumnSelectBar || hit.InRowSelectArea)) {
-        doc.SelectAll();
+        SelectAll(doc);
         if (doc.HasSelection()) {
             doc.Anchor = doc.Selection->GetRange(0)->Start;
             MoveSelectionEnd(doc.Anchor);

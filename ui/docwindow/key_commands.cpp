@@ -12,6 +12,7 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/typing.h"
+#include "editing/selection_commands.h"
 #include "foundation/char_classes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -283,7 +284,7 @@ bool RunKeyCommand(TDoc* doc, int32_t id) {
         case 3280:
         case 3300:
         case 3320: DeleteLinePart(*doc, id); break;
-        case 3740: doc->SelectAll(); break;
+        case 3740: SelectAll(*doc); break;
         case 3840:
             doc->Undo();
             PlayEventSound(kSoundUndo);

@@ -12,6 +12,7 @@
 #include "editing/clipboard_manager.h"
 #include "editing/paragraph_commands.h"
 #include "editing/paste.h"
+#include "editing/selection_commands.h"
 #include "editing/vezare_bank.h"
 #include "formats/save.h"
 #include "foundation/format.h"
@@ -280,7 +281,7 @@ bool RunEditCommand(TDoc* doc, int32_t id) {
             if (doc) SavePictures(*doc);
             return true;
         case 3745:
-            if (doc) doc->InvertSelection();
+            if (doc) InvertSelection(*doc);
             return true;
         case 3760:
             if (doc) doc->SelectSpan(doc->WordAt(doc->SelStartPos()), 0);

@@ -20,7 +20,6 @@
 #include "editing/table_convert.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
-#include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -64,17 +63,6 @@ void ChoiceOfSeparator(uint16_t separator, int32_t& choice, char16_t& other) {
         choice = kSeparatorChoiceOther;
         other = char16_t(separator);
     }
-}
-
-// The rows of the table holding paragraph par, in order.
-std::vector<TTableRow*> RowsOfTable(const TDoc& doc, int32_t par) {
-    TList list;
-    TDocRange range;
-    doc.GetTableRows(par, &list, range);
-    std::vector<TTableRow*> rows;
-    for (int32_t i = 0; i < list.Count; ++i)
-        if (TTableRow* row = list.ItemAs<TTableRow>(i)) rows.push_back(row);
-    return rows;
 }
 
 // The paragraph the table commands work from: the selection's start, or the

@@ -1,7 +1,9 @@
-// The shape operations: copying a shape for a document, the drawing order
-// of new and leaving floating shapes, the loaded picture drawn least, the
-// shape selection as an undo step, and the "format picture" command (new
-// properties, switching between in-line and floating, the drawing order).
+// The shape operations: the place of a new floating shape in the drawing
+// order, the shape selection as an undo step, and the "format picture"
+// command (new properties, switching between in-line and floating, the
+// drawing order).
+
+#include "editing/shape_operations.h"
 
 #include <algorithm>
 #include <climits>
@@ -155,110 +157,53 @@ void MakeInLine(TDoc& doc, TShape& shape, const TDocRange& field) {
 
 }  // namespace
 
-// ---- the shape list ----
+// ---- new shapes ----
 
-TShape* TDoc::CopyShape(TShape& source) {
-    auto copy = std::make_unique<TShape>(this);
-    copy->Props.Assign(source.Props);
-    copy->Layer = source.Layer;
-    copy->HorizontalRule = source.HorizontalRule;
-    copy->PictureWidth = source.PictureWidth;
-    copy->PictureHeight = source.PictureHeight;
-    copy->PictureData = source.PictureData;
-    if (const TDocGraphic* from = source.Graphic.get(); from && from->HasData()) {
-        // The source's decoded picture goes first; the copy decodes its own
-        // from the data when it is needed.
-        source.Graphic->SetUnloaded(true);
-        std::vector<uint8_t> data;
-        if (!from->ReadData(data) || !copy->Graphic->AssignData(data)) return nullptr;
-        TDocGraphic& to = *copy->Graphic;
-        to.Kind = from->Kind;
-        to.FromWmf = from->FromWmf;
-        to.MapMode = from->MapMode;
-        to.ExtentX = from->ExtentX;
-        to.ExtentY = from->ExtentY;
-        to.ColorCountCache = from->ColorCountCache;
-    }
-    return AddShape(std::move(copy));
-}
-
-int32_t TDoc::NextOrderValue(uint8_t layer) {
-    SortShapes();
-    if (layer == kShapeLayerHeaderFooter) {
-        int32_t next = 0;
-        for (const TShape* s : Shapes) {
-            if (s->Layer != kShapeLayerHeaderFooter) break;
-            if (ShapeInZOrder(*s)) next = s->Props.ZOrder + 1;
-        }
-        return next;
-    }
-    for (int32_t i = Shapes.Count - 1; i >= 0; --i) {
-        const TShape* s = Shapes.Item(i);
-        if (!ShapeInZOrder(*s)) continue;
-        return s->Layer == kShapeLayerHeaderFooter ? 0 : s->Props.ZOrder + 1;
-    }
-    return 0;
-}
-
-void TDoc::PlaceNewShape(TShape& shape) {
+void PlaceNewShape(TDoc& doc, TShape& shape) {
     if (shape.Props.WrapType == kWrapInLine) return;
-    if (HeaderFooterText) shape.Layer = kShapeLayerHeaderFooter;
-    shape.Props.ZOrder = NextOrderValue(shape.Layer);
-}
-
-void TDoc::RemoveShapeFromOrder(TShape& shape) {
-    if (ShapeInZOrder(shape)) TSubOperation::Do(std::make_unique<TRemoveShapeFromZOrderOperation>(*this, shape.Handle));
-}
-
-TShape* TDoc::OldestLoadedShape(const TShape* skip) const {
-    TShape* oldest = nullptr;
-    for (TShape* s : Shapes) {
-        const TDocGraphic* g = s->Graphic.get();
-        if (s == skip || !g || g->Unloaded) continue;
-        if (!oldest || g->DrawCount < oldest->Graphic->DrawCount) oldest = s;
-    }
-    return oldest;
+    if (doc.HeaderFooterText) shape.Layer = kShapeLayerHeaderFooter;
+    shape.Props.ZOrder = doc.NextOrderValue(shape.Layer);
 }
 
 // ---- the shape selection ----
 
-void TDoc::RecordShapeSelection() {
-    auto step = std::make_unique<TSelShapesOperation>(*this);
-    for (int32_t i = 0; i < SelectedShapes.Count; ++i) step->Shapes.push_back(SelectedShapes.Item(i)->Handle);
-    AddSubOperation(std::move(step));
+void RecordShapeSelection(TDoc& doc) {
+    auto step = std::make_unique<TSelShapesOperation>(doc);
+    for (int32_t i = 0; i < doc.SelectedShapes.Count; ++i) step->Shapes.push_back(doc.SelectedShapes.Item(i)->Handle);
+    doc.AddSubOperation(std::move(step));
 }
 
 // ---- the format-picture command ----
 
-void TDoc::FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std::vector<TShapeProps>* props,
-                        int32_t direction) {
+void FormatShapes(TDoc& doc, std::span<TShape* const> shapes, int32_t mode, const std::vector<TShapeProps>* props,
+                  int32_t direction) {
     if (mode != kFormatShapesProps && mode != kFormatShapesOrder) throw EEditRefused("The shape format is not known");
     if (mode == kFormatShapesProps && (!props || props->size() != shapes.size()))
         throw EEditRefused("Each shape needs its properties");
     if (mode == kFormatShapesOrder && (direction < kShapeForward || direction > kShapeToBack))
         throw EEditRefused("The drawing-order move is not known");
     for (const TShape* s : shapes)
-        if (!s || s->Doc != this || !Shapes.Contains(s) || (s->Flags & kShapeRemoved))
+        if (!s || s->Doc != &doc || !doc.Shapes.Contains(s) || (s->Flags & kShapeRemoved))
             throw EEditRefused("The shape is not in the document");
     if (props)
         for (const TShapeProps& p : *props)
             if (p.WrapType < kWrapInLine || p.WrapType > kWrapThrough || p.WrapSide < 0 || p.WrapSide > 3)
                 throw EEditRefused("The wrap kind is not known");
 
-    RecordShapeSelection();
+    RecordShapeSelection(doc);
     TDocPos caret;
     MakeDocPos(INT32_MAX, 0, caret);
 
     if (mode == kFormatShapesOrder) {
-        SortShapes();
+        doc.SortShapes();
         std::vector<TShape*> order;
-        for (TShape* s : Shapes)
+        for (TShape* s : doc.Shapes)
             if (ShapeInZOrder(*s) && std::find(shapes.begin(), shapes.end(), s) != shapes.end()) order.push_back(s);
         // Forward and to the back: the front one first; backward and to the
         // front: the back one first. So moved shapes keep their own order.
         if (direction == kShapeForward || direction == kShapeToBack) std::reverse(order.begin(), order.end());
         for (TShape* s : order) {
-            const int32_t front = NextOrderValue(s->Layer) - 1;
+            const int32_t front = doc.NextOrderValue(s->Layer) - 1;
             int32_t z = s->Props.ZOrder;
             switch (direction) {
                 case kShapeForward: z = std::min(z + 1, front); break;
@@ -267,16 +212,16 @@ void TDoc::FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std
                 default: z = 0; break;
             }
             if (z != s->Props.ZOrder)
-                TSubOperation::Do(std::make_unique<TChangeShapeZOrderOperation>(*this, s->Handle, z));
+                TSubOperation::Do(std::make_unique<TChangeShapeZOrderOperation>(doc, s->Handle, z));
             TDocPos anchor;
-            if (AnchorPos(*this, *s, anchor) && PosBefore(anchor, caret)) caret = anchor;
+            if (AnchorPos(doc, *s, anchor) && PosBefore(anchor, caret)) caret = anchor;
         }
     } else {
         for (int32_t i = int32_t(shapes.size()) - 1; i >= 0; --i) {
             TShape& shape = *shapes[size_t(i)];
             TDocPos actual;
-            if (!AnchorPos(*this, shape, actual)) continue;
-            const TDocPos kept = KeptAnchor(*this, shape, actual);
+            if (!AnchorPos(doc, shape, actual)) continue;
+            const TDocPos kept = KeptAnchor(doc, shape, actual);
             const int32_t oldKind = shape.Props.WrapType;
             TShapeProps next;
             next.Assign((*props)[size_t(i)]);
@@ -285,25 +230,25 @@ void TDoc::FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std
             uint8_t layer = shape.Layer;
 
             if (oldKind == kWrapInLine && newKind != kWrapInLine) {
-                const int32_t story = StoryOfPar(actual.Par);
+                const int32_t story = doc.StoryOfPar(actual.Par);
                 // Notes hold no floating shapes: the shape stays as it is.
                 if (story == kStoryFootnotes || story == kStoryEndnotes) continue;
                 next.WrapType = kWrapInLine;
                 next.SetFloating(shape, true);
                 next.WrapType = newKind;
                 layer = story == kStoryHeaderFooter ? kShapeLayerHeaderFooter : 0;
-                next.ZOrder = NextOrderValue(layer);
-                MakeFloating(*this, shape, actual);
+                next.ZOrder = doc.NextOrderValue(layer);
+                MakeFloating(doc, shape, actual);
             } else if (oldKind != kWrapInLine && newKind == kWrapInLine) {
                 next.WrapType = oldKind;
                 next.SetFloating(shape, false);
                 next.WrapType = kWrapInLine;
                 TDocRange field;
-                if (!AnchorFieldRange(*this, shape, field)) continue;
-                MakeInLine(*this, shape, field);
+                if (!AnchorFieldRange(doc, shape, field)) continue;
+                MakeInLine(doc, shape, field);
             }
 
-            auto step = std::make_unique<TFormatShapeOperation>(*this, shape.Handle, actual.Par);
+            auto step = std::make_unique<TFormatShapeOperation>(doc, shape.Handle, actual.Par);
             step->Props = std::move(next);
             step->Layer = layer;
             TSubOperation::Do(std::move(step));
@@ -311,22 +256,22 @@ void TDoc::FormatShapes(std::span<TShape* const> shapes, int32_t mode, const std
             // A floating shape whose recorded anchor differs from where its
             // field stands has its field moved there.
             TDocRange field;
-            if (shape.Props.WrapType != kWrapInLine && AnchorFieldRange(*this, shape, field) &&
+            if (shape.Props.WrapType != kWrapInLine && AnchorFieldRange(doc, shape, field) &&
                 !SameDocPos(field.Start, kept) && shape.AnchorField) {
                 TField& f = *shape.AnchorField;
-                RemoveAnchorField(*this, f, field);
-                InsertAnchorField(*this, f, kept);
-                shape.AnchorPar = Par(kept.Par);
+                RemoveAnchorField(doc, f, field);
+                InsertAnchorField(doc, f, kept);
+                shape.AnchorPar = doc.Par(kept.Par);
                 shape.AnchorOffset = kept.Offset;
             }
             if (kept.Par < caret.Par) MakeDocPos(kept.Par, 0, caret);
         }
     }
 
-    StoreSelectionInPostActions();
-    if (caret.Par != INT32_MAX) CurrentPostActions().Caret = caret;
-    RecordShapeSelection();
-    StateFlags[kStateKeepSelectedShapes] = 1;
+    doc.StoreSelectionInPostActions();
+    if (caret.Par != INT32_MAX) doc.CurrentPostActions().Caret = caret;
+    RecordShapeSelection(doc);
+    doc.StateFlags[kStateKeepSelectedShapes] = 1;
 }
 
 }  // namespace vlx

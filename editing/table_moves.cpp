@@ -1,12 +1,13 @@
-// Moves of the caret from cell to cell (the Tab keys), the row added by Tab
-// in a table's last cell, and the step off a row's end paragraph before
-// typing.
+// Moves of the caret from cell to cell (the Tab keys) and the row added by
+// Tab in a table's last cell.
 //
 // A covered cell (one that continues a vertical merge) is never shown: a
 // move into it enters the merged cell at the top of the merge instead. The
 // document remembers that cell (MergedCellEntry) and the covered cell it
 // stands for (CoveredCellPar), so that the next move continues from the row
 // the caret came from rather than from the merge's first row.
+
+#include "editing/table_moves.h"
 
 #include <memory>
 
@@ -126,68 +127,57 @@ int32_t AddRowAfterTable(TDoc& doc, int32_t i) {
 
 }  // namespace
 
-void TDoc::NextCellOrNewRow(int32_t i) {
-    CheckTablePar(*this, i);
-    int32_t from = MoveOrigin(*this, i);
+void NextCellOrNewRow(TDoc& doc, int32_t i) {
+    CheckTablePar(doc, i);
+    int32_t from = MoveOrigin(doc, i);
     // A broken merge can send the walk back where it was; each start is
     // visited at most once per paragraph of the table.
-    const int32_t tableFirst = TableFirstPar(from);
-    const int32_t limit = TableLastPar(from) - tableFirst + 2;
+    const int32_t tableFirst = doc.TableFirstPar(from);
+    const int32_t limit = doc.TableLastPar(from) - tableFirst + 2;
     for (int32_t round = 0; round < limit; ++round) {
-        const int32_t rowEnd = RowEndPar(from);
-        const bool lastInRow = IsRowEndPar(from) || CellLastPar(from) + 1 == rowEnd;
-        if (lastInRow && rowEnd == TableLastPar(from)) {
-            const int32_t first = AddRowAfterTable(*this, from);
-            MergedCellEntry = CoveredCellPar = -1;
-            Selection->Clear();
-            Caret = TDocPos{first, 0, 0, 0};
-            TPostActions& post = CurrentPostActions();
-            post.Caret = Caret;
+        const int32_t rowEnd = doc.RowEndPar(from);
+        const bool lastInRow = doc.IsRowEndPar(from) || doc.CellLastPar(from) + 1 == rowEnd;
+        if (lastInRow && rowEnd == doc.TableLastPar(from)) {
+            const int32_t first = AddRowAfterTable(doc, from);
+            doc.MergedCellEntry = doc.CoveredCellPar = -1;
+            doc.Selection->Clear();
+            doc.Caret = TDocPos{first, 0, 0, 0};
+            TPostActions& post = doc.CurrentPostActions();
+            post.Caret = doc.Caret;
             if (post.Selection) post.Selection->Clear();
             return;
         }
-        int32_t target = IsRowEndPar(from) ? from + 1 : CellLastPar(from) + 1;
-        if (IsRowEndPar(target)) ++target;
-        const int32_t covered = CellFirstPar(target);
-        if (EnterMergedCell(*this, target, covered)) {
-            SelectCell(*this, target);
+        int32_t target = doc.IsRowEndPar(from) ? from + 1 : doc.CellLastPar(from) + 1;
+        if (doc.IsRowEndPar(target)) ++target;
+        const int32_t covered = doc.CellFirstPar(target);
+        if (EnterMergedCell(doc, target, covered)) {
+            SelectCell(doc, target);
             return;
         }
         from = target;
     }
 }
 
-int32_t TDoc::SelectPreviousCell(int32_t i) {
-    CheckTablePar(*this, i);
-    int32_t from = MoveOrigin(*this, i);
-    const int32_t tableFirst = TableFirstPar(from);
-    const int32_t limit = TableLastPar(from) - tableFirst + 2;
+int32_t SelectPreviousCell(TDoc& doc, int32_t i) {
+    CheckTablePar(doc, i);
+    int32_t from = MoveOrigin(doc, i);
+    const int32_t tableFirst = doc.TableFirstPar(from);
+    const int32_t limit = doc.TableLastPar(from) - tableFirst + 2;
     for (int32_t round = 0; round < limit; ++round) {
-        const int32_t cellFirst = IsRowEndPar(from) ? from : CellFirstPar(from);
+        const int32_t cellFirst = doc.IsRowEndPar(from) ? from : doc.CellFirstPar(from);
         if (cellFirst == tableFirst) return tableFirst;
         // The previous cell: before a row's first cell lies the previous
         // row's end, and before that its last cell.
         int32_t previous = cellFirst - 1;
-        while (previous > tableFirst && IsRowEndPar(previous)) --previous;
-        int32_t target = CellFirstPar(previous);
-        if (EnterMergedCell(*this, target, CellLastPar(previous))) {
-            SelectCell(*this, target);
+        while (previous > tableFirst && doc.IsRowEndPar(previous)) --previous;
+        int32_t target = doc.CellFirstPar(previous);
+        if (EnterMergedCell(doc, target, doc.CellLastPar(previous))) {
+            SelectCell(doc, target);
             return target;
         }
         from = target;
     }
     return from;
-}
-
-bool TDoc::StepOffRowEnd() {
-    while (Caret.Par >= 0 && Caret.Par + 1 < Pars.Count && IsRowEndPar(Caret.Par) &&
-           StoryOfPar(Caret.Par + 1) == StoryOfPar(Caret.Par)) {
-        int32_t next = Caret.Par + 1;
-        while (next + 1 < Pars.Count && IsVMergeContinuation(next)) ++next;
-        Caret = TDocPos{next, 0, 0, 0};
-        SelectionChanged();
-    }
-    return false;
 }
 
 }  // namespace vlx

@@ -13,6 +13,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/table_moves.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/table_test_support.h"
 
@@ -119,7 +120,7 @@ TEST_F(TableCommandTest, TabMovesFromCellToCellAndSelectsTheText) {
         if (c.Forward)
             EXPECT_FALSE(Run([&] { D.PerformCmdData(kCmdNextCellOrNewRow, c.From); })) << c.From;
         else
-            D.SelectPreviousCell(c.From);
+            SelectPreviousCell(D, c.From);
         EXPECT_EQ(Where(), c.Expected) << c.From << (c.Forward ? " forward" : " back");
     }
 }
@@ -136,9 +137,9 @@ TEST_F(TableCommandTest, TabIntoACoveredCellEntersTheMergeAndGoesOnFromItsRow) {
     D.PerformCmdData(kCmdNextCellOrNewRow, CellPar(0, 1));
     EXPECT_EQ(D.Caret.Par, CellPar(1, 2));
     // Back from (2, 2) likewise, and on from row 2.
-    EXPECT_EQ(D.SelectPreviousCell(CellPar(2, 2)), CellPar(0, 1));
+    EXPECT_EQ(SelectPreviousCell(D, CellPar(2, 2)), CellPar(0, 1));
     EXPECT_EQ(D.CoveredCellPar, CellPar(2, 1));
-    EXPECT_EQ(D.SelectPreviousCell(CellPar(0, 1)), CellPar(2, 0));
+    EXPECT_EQ(SelectPreviousCell(D, CellPar(0, 1)), CellPar(2, 0));
     // Without the entry the merged cell's own row counts.
     D.MergedCellEntry = D.CoveredCellPar = -1;
     D.PerformCmdData(kCmdNextCellOrNewRow, CellPar(0, 1));
@@ -197,7 +198,7 @@ TEST_F(TableCommandTest, TabIsRefusedOutsideATableAndWhereNoRowFits) {
     TTableDoc bare;
     bare.AddRow(0, {1000, 2000});
     bare.D.ClearTableCaches();
-    EXPECT_THROW(bare.D.NextCellOrNewRow(1), EEditRefused);
+    EXPECT_THROW(NextCellOrNewRow(bare.D, 1), EEditRefused);
 }
 
 TEST_F(TableCommandTest, TypingOnARowEndStepsOffItPastCoveredCells) {

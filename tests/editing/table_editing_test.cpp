@@ -14,6 +14,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "editing/table_editing.h"
 #include "formats/read_state.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/table_test_support.h"
@@ -231,8 +232,8 @@ TEST_F(TableEditingTest, DistributingColumnsSpreadsTheCellsAndUndoes) {
     Row(0).Cells[1].RightEdge = 200;
     Row(1).Cells[1].RightEdge = 2500;
     D.Caret = TDocPos{CellPar(0, 0), 0, 0, 0};
-    EXPECT_EQ(D.DistributeColumnsBlocker(), u"");
-    EditAndCheckUndo([&] { D.DistributeColumnsEvenly(); });
+    EXPECT_EQ(DistributeColumnsBlocker(D), u"");
+    EditAndCheckUndo([&] { DistributeColumnsEvenly(D); });
     for (int32_t r = 0; r < 2; ++r) {
         EXPECT_EQ(Row(r).Cells[0].RightEdge, 1000);
         EXPECT_EQ(Row(r).Cells[1].RightEdge, 2000);
@@ -252,12 +253,12 @@ TEST_F(TableEditingTest, DistributingRowsGivesThemOneHeight) {
     Build(2, 2);
     Row(0).HeightRule = -400;  // exactly 400
     D.Caret = TDocPos{CellPar(1, 0), 0, 0, 0};
-    const std::vector<TDoc::TRowHeights> measured = D.MeasureRowHeights({&Row(0), &Row(1)});
+    const std::vector<TRowHeights> measured = MeasureRowHeights(D, {&Row(0), &Row(1)});
     ASSERT_EQ(measured.size(), 2u);
     EXPECT_EQ(measured[0].Parts, 1);
     EXPECT_EQ(measured[0].Height, 400);
     EXPECT_GT(measured[1].Height, 0);
-    EditAndCheckUndo([&] { D.DistributeRowsEvenly(); });
+    EditAndCheckUndo([&] { DistributeRowsEvenly(D); });
     EXPECT_LT(Row(0).HeightRule, 0);
     EXPECT_GT(Row(1).HeightRule, 0);
     EXPECT_EQ(-Row(0).HeightRule, Row(1).HeightRule);
@@ -267,8 +268,8 @@ TEST_F(TableEditingTest, DistributingRowsGivesThemOneHeight) {
 TEST_F(TableEditingTest, DistributingIsRefusedWithItsReason) {
     Build(1, 1);
     D.Caret = TDocPos{0, 0, 0, 0};
-    EXPECT_EQ(D.DistributeColumnsBlocker(), u"all the table rows have a single cell");
-    EXPECT_EQ(D.DistributeRowsBlocker(), u"the table contains a single row");
+    EXPECT_EQ(DistributeColumnsBlocker(D), u"all the table rows have a single cell");
+    EXPECT_EQ(DistributeRowsBlocker(D), u"the table contains a single row");
     try {
         D.PerformCmd(kCmdDistributeRowsEvenly);
         FAIL();
@@ -282,14 +283,14 @@ TEST_F(TableEditingTest, DistributingIsRefusedWithItsReason) {
     t.Row(1).Cells[0].Merged = 1;
     t.Row(1).Cells[1].RightEdge = 2100;
     t.D.Caret = TDocPos{0, 0, 0, 0};
-    EXPECT_EQ(t.D.DistributeColumnsBlocker(),
+    EXPECT_EQ(DistributeColumnsBlocker(t.D),
               u"the table contains vertically merged cells, and cell edges aren't identical in all rows");
     // Rows 0 and 2 are not adjacent.
     t.D.Selection->SetRange(t.RowStart(0), 0, t.CellPar(0, 1), 1);
     TDocRange third;
     MakeDocRange(t.RowStart(2), 0, t.CellPar(2, 1), 1, third);
     t.D.Selection->Add(third);
-    EXPECT_EQ(t.D.DistributeRowsBlocker(), u"nonadjacent rows selected");
+    EXPECT_EQ(DistributeRowsBlocker(t.D), u"nonadjacent rows selected");
 }
 
 TEST_F(TableEditingTest, PastedRowsAlignToTheRowAbove) {
@@ -317,7 +318,7 @@ TEST_F(TableEditingTest, PastedRowsAlignToTheRowAbove) {
         t.T.Text(u"after");
         t.D.ClearTableCaches();
         const int32_t first = t.RowStart(1);
-        t.EditAndCheckUndo([&] { t.D.AlignRowsToRowAbove(first); });
+        t.EditAndCheckUndo([&] { AlignRowsToRowAbove(t.D, first); });
         for (int32_t r = 1; r < 3; ++r) {
             EXPECT_EQ(t.Row(r).LeftEdge, c.Aligned ? 0 : 50);
             for (int32_t k = 0; k < c.Cells; ++k)

@@ -21,6 +21,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/shape_operations.h"
 #include "graphics/format_attributes.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -146,7 +147,7 @@ TEST(ShapeList, NewFloatingShapesGoInFrontOfTheirOwnLayer) {
     auto place = [&doc](int32_t wrap) {
         auto shape = std::make_unique<TShape>();
         shape->Props.WrapType = wrap;
-        doc.PlaceNewShape(*shape);
+        PlaceNewShape(doc, *shape);
         return doc.AddShape(std::move(shape));
     };
     EXPECT_EQ(place(kWrapSquare)->Props.ZOrder, 0);

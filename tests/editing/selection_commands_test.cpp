@@ -1,4 +1,4 @@
-#include "document/selection_commands.h"
+#include "editing/selection_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
     std::vector<TDocRange> Selected() { return RangesOf(*T.Doc.Selection); }
     std::vector<TDocRange> Inverted(const TDocRange& selected) {
         T.Doc.SelectDocRange(selected, 0);
-        T.Doc.InvertSelection();
+        InvertSelection(T.Doc);
         return Selected();
     }
 
@@ -39,16 +39,16 @@ protected:
 };
 
 TEST_F(SelectionCommandsTest, SelectAllTakesTheCurrentStory) {
-    T.Doc.SelectAll();
+    SelectAll(T.Doc);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(0, 0, 2, 4)});
     T.Doc.PlaceCaretAtPos(P(3, 1), kCaretCollapse);
-    T.Doc.SelectAll();
+    SelectAll(T.Doc);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(3, 0, 3, 5)});
     // While the header is edited: the header text only.
     Header->Range = R(4, 0, 4, 7);
     T.Doc.HeaderFooterText = Header;
     T.Doc.PlaceCaretAtPos(P(4, 1), kCaretCollapse);
-    T.Doc.SelectAll();
+    SelectAll(T.Doc);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(4, 0, 4, 7)});
     T.Doc.HeaderFooterText = nullptr;
 }
@@ -61,8 +61,8 @@ TEST_F(SelectionCommandsTest, InvertingASelection) {
     EXPECT_EQ(Inverted(R(0, 2, 0, 7)), (std::vector<TDocRange>{R(0, 0, 0, 2), R(1, 0, 2, 4)}));
     EXPECT_GT(T.Doc.ViewRequests.WholeRepaints, 0);
     // Everything selected: nothing is left.
-    T.Doc.SelectAll();
-    T.Doc.InvertSelection();
+    SelectAll(T.Doc);
+    InvertSelection(T.Doc);
     EXPECT_FALSE(T.Doc.HasSelection());
 }
 
@@ -111,15 +111,15 @@ TEST_F(SelectionCommandsTest, ShowingMoreSelectionsWhenAllAreVisibleChangesNothi
     T.Doc.SelectRange(1, 0, 0, 2, 1);
     T.Doc.PlaceCaretAtPos(P(1, 2), 0);
     const int32_t scrolls = T.Doc.ViewRequests.CaretScrolls;
-    EXPECT_TRUE(T.Doc.AllSelectionsVisible());
-    EXPECT_FALSE(T.Doc.NoSelectionVisible());
+    EXPECT_TRUE(AllSelectionsVisible(T.Doc));
+    EXPECT_FALSE(NoSelectionVisible(T.Doc));
     T.Doc.ShowMoreSelections();
     EXPECT_EQ(T.Doc.Caret, P(1, 2));
     EXPECT_EQ(T.Doc.ViewRequests.CaretScrolls, scrolls);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(1, 0, 1, 2)});
     T.Doc.ClearSelection(0);
-    EXPECT_TRUE(T.Doc.AllSelectionsVisible());
-    EXPECT_TRUE(T.Doc.NoSelectionVisible());
+    EXPECT_TRUE(AllSelectionsVisible(T.Doc));
+    EXPECT_TRUE(NoSelectionVisible(T.Doc));
 }
 
 }  // namespace
