@@ -4,6 +4,7 @@
 
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_drag.h"
+#include "ui/docwindow/doc_object_drag.h"
 
 #include <algorithm>
 
@@ -120,6 +121,7 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
 TDocForm::~TDocForm() {
     destroying = true;
     ClearFeedback();
+    ForgetObjectDrags(*this);
     HideThumbHint();
     RevokeDocDropTarget(*this);
     if (WindowIcon) DestroyIcon(WindowIcon);
@@ -507,6 +509,7 @@ void TDocForm::UpdateRulers() {
 }
 
 void TDocForm::ClearFeedback() {
+    ClearObjectFeedback(*this);
     if (Resizer && Resizer->FeedbackShown && !Resizer->Toggling) Resizer->ToggleFeedback(Resizer->FeedbackPos);
 }
 

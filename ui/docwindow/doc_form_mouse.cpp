@@ -20,6 +20,7 @@
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_object_drag.h"
 #include "ui/framework/app.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -126,6 +127,15 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     HitTest(x, y, hit);
     const bool alt = GetKeyState(VK_MENU) < 0;
     Mouse.LinkClickPoint = {x, y};
+    // A table's cell border where no insertion marker shows: its drag.
+    if (hit.CellBorder && hit.BorderCell && hit.InsertMarker.Kind == 0 &&
+        ArmTableDrag(*this, hit, x, y, (keys & MK_SHIFT) != 0, (keys & MK_CONTROL) != 0)) {
+        HideCaretIfShown();
+        StateBits |= dsTableDrag;
+        SetMouseCapture(true);
+        TrackTableDrag(*this, x, y);
+        return;
+    }
     // The bars of a table's cells, columns and rows.
     if ((hit.InCellSelectBar || hit.InColumnSelectBar || hit.InRowSelectArea) && !alt &&
         ClickOnCellBars(hit, keys, triple)) {
@@ -249,6 +259,9 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
                 MoveSelectionEnd(doc.Selection->Count() > 0 ? doc.Selection->GetRange(0)->End : pos);
                 Mouse.SelectionUnit = kUnitParagraph;
                 StateBits |= dsMouseSelect;
+            } else if (hit.InlineHandle &&
+                       ArmInlineResize(*this, hit, Mouse.LinkClickPoint.X, Mouse.LinkClickPoint.Y)) {
+                // The object's frame follows the pointer from the first move.
             } else if ((EditOptions.Flags & kEditDragAndDrop) || doc.Selection->Count() > 1) {
                 // A text drag is armed; the release without a drag collapses
                 // the selection at the click.
@@ -407,6 +420,15 @@ void TDocForm::WMLButtonUp(TMessage& m) {
     TDocHit hit;
     HitTest(x, y, hit);
     const uint32_t state = StateBits;
+    // An object drag ends in its change.
+    if (state & (dsInlineResize | dsTableDrag)) {
+        EndMouseOperations();
+        if (state & dsInlineResize)
+            EndInlineResize(*this);
+        else
+            EndTableDrag(*this);
+        return;
+    }
     // A link followed: pressed and released on the same point, with Ctrl
     // when the option asks for it.
     if (TField* link = LinkFieldOfHit(hit); link && (state & dsLinkClick) &&

@@ -1,0 +1,523 @@
+#include "ui/docwindow/doc_object_drag.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "document/command_entry.h"
+#include "document/document.h"
+#include "document/layout/box.h"
+#include "document/layout/shape.h"
+#include "document/layout/table_row.h"
+#include "document/operations.h"
+#include "document/section.h"
+#include "document/selection.h"
+#include "document/table_geometry.h"
+#include "document/undo_steps.h"
+#include "foundation/format.h"
+#include "foundation/unicode.h"
+#include "platform/user/user_api.h"
+#include "ui/docwindow/doc_drag.h"
+#include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/ruler.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr int32_t kMinCellWidth = 180;  // twips
+constexpr uint8_t kStatusMessageMode = 2;
+// Set while the feedback is erased before a paint: nothing is flushed then.
+bool gErasing = false;
+
+int32_t Clamp64(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
+
+bool MovesLeft(uint8_t h) { return h == 1 || h == 4 || h == 6; }
+bool MovesRight(uint8_t h) { return h == 3 || h == 5 || h == 8; }
+bool MovesTop(uint8_t h) { return h >= 1 && h <= 3; }
+bool MovesBottom(uint8_t h) { return h >= 6 && h <= 8; }
+bool IsCorner(uint8_t h) { return h == 1 || h == 3 || h == 6 || h == 8; }
+
+// The window's DC for drawing over its pixels, after what is due to paint
+// has been painted (a paint erases the feedback first).
+class TFeedbackDC {
+public:
+    explicit TFeedbackDC(TDocForm& form) : window(form.WindowHandle) {
+        if (window) {
+            if (!gErasing) UpdateWindow(window);
+            dc = GetDC(window);
+        }
+    }
+    ~TFeedbackDC() {
+        if (dc) ReleaseDC(window, dc);
+    }
+    HDC Get() const { return dc; }
+
+private:
+    HWND window = nullptr;
+    HDC dc = nullptr;
+};
+
+std::vector<TTableRow*> RowsOf(const std::vector<THandle>& handles) {
+    std::vector<TTableRow*> rows;
+    for (THandle h : handles)
+        if (TTableRow* row = HandleTo<TTableRow>(h)) rows.push_back(row);
+    return rows;
+}
+
+int32_t RowRightEdge(const TTableRow& row) {
+    const int32_t n = CellCountOf(row);
+    return n > 0 ? row.Cells[n - 1].RightEdge : row.LeftEdge;
+}
+
+// Edge i of a row: its left edge for 0, else the right edge of cell i - 1.
+int32_t EdgeOf(const TTableRow& row, int32_t i) { return i == 0 ? row.LeftEdge : row.Cells[i - 1].RightEdge; }
+
+bool RowHoldsSelection(const TDoc& doc, const TTableRow& row) {
+    for (int32_t i = 0; i < doc.Selection->Count(); ++i) {
+        const TDocRange& r = *doc.Selection->GetRange(i);
+        if (r.Start.Par <= row.Range.End.Par && r.End.Par >= row.Range.Start.Par) return true;
+    }
+    return false;
+}
+
+// Every vertically merged cell among cells [first, last] of the row has all
+// the rows of its group in the set.
+bool MergedGroupsInside(const TTableRow& row, int32_t first, int32_t last, const std::vector<TTableRow*>& rows) {
+    auto inSet = [&](const TTableRow* r) { return std::find(rows.begin(), rows.end(), r) != rows.end(); };
+    for (int32_t k = std::max(0, first); k <= last && k < CellCountOf(row); ++k) {
+        const TTableCell& cell = row.Cells[k];
+        if (!cell.Merged && !cell.MergeFirst) continue;
+        const int32_t edge = cell.RightEdge;
+        auto cellAtEdge = [edge](const TTableRow& r) -> const TTableCell* {
+            for (int32_t j = 0; j < CellCountOf(r); ++j)
+                if (AlmostEqual(r.Cells[j].RightEdge, edge)) return &r.Cells[j];
+            return nullptr;
+        };
+        // Up while this row continues a merge, down while the next continues it.
+        const TTableRow* r = &row;
+        for (const TTableCell* c = &cell; c && c->Merged && r->Previous; c = cellAtEdge(*r)) {
+            r = r->Previous;
+            if (!inSet(r)) return false;
+        }
+        r = &row;
+        while (r->Next) {
+            const TTableCell* c = cellAtEdge(*r->Next);
+            if (!c || !c->Merged) break;
+            r = r->Next;
+            if (!inSet(r)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+// One record per window, made on first use.
+std::map<const TDocForm*, std::unique_ptr<TObjectDrags>>& AllDrags() {
+    static std::map<const TDocForm*, std::unique_ptr<TObjectDrags>> drags;
+    return drags;
+}
+}  // namespace
+
+TObjectDrags& ObjectDragsOf(TDocForm& form) {
+    auto& slot = AllDrags()[&form];
+    if (!slot) slot = std::make_unique<TObjectDrags>();
+    return *slot;
+}
+
+void ForgetObjectDrags(const TDocForm& form) { AllDrags().erase(&form); }
+
+// ---------------------------------------------------------------- in-line objects
+
+int32_t InlineScalePercent(int32_t twips, int32_t unscaledTwips) {
+    if (unscaledTwips <= 0) return 100;
+    return int32_t(std::clamp<int64_t>(int64_t(std::max(twips, 0)) * 100 / unscaledTwips, 5, 1000));
+}
+
+bool ArmInlineResize(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    TShape* shape = hit.InlineShape;
+    if (!shape || hit.InlineHandle < 1 || hit.InlineHandle > 8) return false;
+    TInlineResize& r = ObjectDragsOf(form).Inline;
+    r = TInlineResize{};
+    r.CharPos = hit.CharPos;
+    r.Handle = hit.InlineHandle;
+    const int64_t w = std::max(shape->Props.NaturalWidth, 0);
+    const int64_t h = std::max(shape->Props.NaturalHeight, 0);
+    r.MinWidth = std::max(1, doc.TwipsToPixelsX(Clamp64(w * 5 / 100)));
+    r.MinHeight = std::max(1, doc.TwipsToPixelsY(Clamp64(h * 5 / 100)));
+    r.MaxWidth = std::max(r.MinWidth, doc.TwipsToPixelsX(Clamp64(w * 10)));
+    r.MaxHeight = std::max(r.MinHeight, doc.TwipsToPixelsY(Clamp64(h * 10)));
+    r.Start = r.New = hit.InlineShapeRect;
+    const TPoint p = form.ClientToDoc(x, y);
+    const uint8_t k = r.Handle;
+    r.GrabX = MovesLeft(k) ? r.Start.Left - p.X : MovesRight(k) ? r.Start.Right - p.X : 0;
+    r.GrabY = MovesTop(k) ? r.Start.Top - p.Y : MovesBottom(k) ? r.Start.Bottom - p.Y : 0;
+    form.HideCaretIfShown();
+    form.StateBits |= dsInlineResize;
+    return true;
+}
+
+void ToggleInlineResizeFrame(TDocForm& form) {
+    TInlineResize& r = ObjectDragsOf(form).Inline;
+    TFeedbackDC dc(form);
+    if (dc.Get()) {
+        const TPoint a = form.DocToClient(r.New.Left, r.New.Top);
+        const TPoint b = form.DocToClient(r.New.Right, r.New.Bottom);
+        const RECT rc{a.X, a.Y, b.X, b.Y};
+        DrawFocusRect(dc.Get(), &rc);
+    }
+    r.FeedbackShown = !r.FeedbackShown;
+}
+
+void TrackInlineResize(TDocForm& form, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    TInlineResize& r = ObjectDragsOf(form).Inline;
+    TShape* shape = doc.ShapeAt(r.CharPos);
+    if (!shape) return;
+    if (r.FeedbackShown) ToggleInlineResizeFrame(form);
+    TPoint p = form.ClientToDoc(Clamp64(int64_t(x) + r.GrabX), Clamp64(int64_t(y) + r.GrabY));
+    const TRect& s = r.Start;
+    const uint8_t h = r.Handle;
+    auto limit = [](int32_t& v, int64_t extent, int32_t from, int32_t sign, int32_t lo, int32_t hi) {
+        if (extent < lo) v = Clamp64(int64_t(from) + int64_t(sign) * lo);
+        if (extent > hi) v = Clamp64(int64_t(from) + int64_t(sign) * hi);
+    };
+    if (MovesLeft(h)) limit(p.X, int64_t(s.Right) - p.X, s.Right, -1, r.MinWidth, r.MaxWidth);
+    if (MovesRight(h)) limit(p.X, int64_t(p.X) - s.Left, s.Left, 1, r.MinWidth, r.MaxWidth);
+    if (MovesTop(h)) limit(p.Y, int64_t(s.Bottom) - p.Y, s.Bottom, -1, r.MinHeight, r.MaxHeight);
+    if (MovesBottom(h)) limit(p.Y, int64_t(p.Y) - s.Top, s.Top, 1, r.MinHeight, r.MaxHeight);
+    TRect n = s;
+    if (MovesLeft(h)) n.Left = p.X;
+    if (MovesRight(h)) n.Right = p.X;
+    if (MovesTop(h)) n.Top = p.Y;
+    if (MovesBottom(h)) n.Bottom = p.Y;
+    const TShapeProps& props = shape->Props;
+    if (IsCorner(h) && props.GetValue(kSpLockAspectRatio) == 1 && props.NaturalHeight > 0 && props.ScaleY > 0 &&
+        n.Height() > 0) {
+        const double a = (double(props.NaturalWidth) * props.ScaleX) / (double(props.NaturalHeight) * props.ScaleY);
+        const double ratio = double(n.Width()) / n.Height();
+        if (a > 0 && ratio < a) {
+            const int32_t width = Clamp64(std::llround(n.Height() * a));
+            if (MovesLeft(h))
+                n.Left = Clamp64(int64_t(n.Right) - width);
+            else
+                n.Right = Clamp64(int64_t(n.Left) + width);
+        } else if (a > 0 && ratio > a) {
+            const int32_t height = Clamp64(std::llround(n.Width() / a));
+            if (MovesTop(h))
+                n.Top = Clamp64(int64_t(n.Bottom) - height);
+            else
+                n.Bottom = Clamp64(int64_t(n.Top) + height);
+        }
+    }
+    r.New = n;
+    ToggleInlineResizeFrame(form);
+    const int32_t wx = props.NaturalWidth > 0 ? MulDiv(doc.PixelsToTwipsX(n.Width()), 100, props.NaturalWidth) : 100;
+    const int32_t hy = props.NaturalHeight > 0 ? MulDiv(doc.PixelsToTwipsY(n.Height()), 100, props.NaturalHeight) : 100;
+    if (auto& status = DragStatusHook())
+        status(kStatusMessageMode, Utf8ToUtf16(Format("Picture size: %d%% on width, %d%% on height", {wx, hy})));
+}
+
+void EndInlineResize(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TInlineResize& r = ObjectDragsOf(form).Inline;
+    if (r.FeedbackShown) ToggleInlineResizeFrame(form);
+    if (auto& status = DragStatusHook()) status(0, u"");
+    TShape* shape = doc.ShapeAt(r.CharPos);
+    if (!shape || doc.RefuseIfReadOnly()) return;
+    TShapeProps copy = shape->Props;
+    copy.ScaleX = InlineScalePercent(doc.PixelsToTwipsX(r.New.Width()), copy.NaturalWidth);
+    copy.ScaleY = InlineScalePercent(doc.PixelsToTwipsY(r.New.Height()), copy.NaturalHeight);
+    if (copy.NaturalWidth <= 0) copy.ScaleX = shape->Props.ScaleX;
+    if (copy.NaturalHeight <= 0) copy.ScaleY = shape->Props.ScaleY;
+    if (copy.Equals(shape->Props)) return;
+    std::vector<TShape*> shapes{shape};
+    std::vector<TShapeProps> props{std::move(copy)};
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
+// ---------------------------------------------------------------- table borders
+
+bool CellsBesideBorder(const TTableRow& row, int32_t borderX, int32_t& left, int32_t& right) {
+    left = right = -1;
+    const int32_t n = CellCountOf(row);
+    for (int32_t i = 0; i <= n; ++i) {
+        if (!AlmostEqual(EdgeOf(row, i), borderX)) continue;
+        left = i - 1;
+        right = i < n ? i : -1;
+        return true;
+    }
+    return false;
+}
+
+bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool shift, bool ctrl) {
+    TDoc& doc = *form.Doc;
+    if (!hit.BorderCell || hit.BorderCell->Kind != kKindCellBox) return false;
+    const auto& cellBox = static_cast<const TCellBox&>(*hit.BorderCell);
+    if (!cellBox.Row) return false;
+    TTableDrag& d = ObjectDragsOf(form).Table;
+    d = TTableDrag{};
+    d.BorderKind = hit.CellBorder;
+    d.Grab = hit.GrabOffset;
+    d.Shift = shift;
+    d.Ctrl = ctrl;
+    d.TablePar = cellBox.Range.Start.Par;
+    d.EndPos = cellBox.Range.End;
+    if (d.TablePar < 0) return false;
+    const TPoint p = form.ClientToDoc(x, y);
+    d.Start = {Clamp64(int64_t(p.X) + d.Grab.X), Clamp64(int64_t(p.Y) + d.Grab.Y)};
+    d.MinX = d.MaxX = d.Start.X;
+    d.MinY = d.MaxY = d.Start.Y;
+    TList list;
+    TDocRange range;
+    doc.GetTableRows(d.TablePar, &list, range);
+    std::vector<TTableRow*> all;
+    for (int32_t i = 0; i < list.Count; ++i)
+        if (TTableRow* row = list.ItemAs<TTableRow>(i)) all.push_back(row);
+    if (d.BorderKind == 7) {
+        // The bottom border of a cell that does not span rows.
+        if (cellBox.MergeLastRow > cellBox.Row->RowIndex) return false;
+        d.Rows = {cellBox.Row->Handle};
+        const TPoint o = cellBox.DocOrigin();
+        d.MinY = std::min(o.Y, d.Start.Y);
+        int32_t room = 31680;
+        if (const TSection* section = doc.SectionOfPar(d.TablePar))
+            room = std::max(kMinCellWidth, section->PageParams[kPageHeight] - section->PageParams[kMarginTop] -
+                                                   section->PageParams[kMarginBottom]);
+        d.MaxY = Clamp64(int64_t(d.MinY) + doc.TwipsToPixelsY(room));
+        return true;
+    }
+    int32_t left = 0, right = 0;
+    cellBox.CellEdges(left, right);
+    d.BorderX = d.BorderKind == 5 ? right : left;
+    if (d.BorderX == kNoCellEdge) return false;
+    const bool cells = doc.IsCellSelection();
+    int32_t largestLeft = INT32_MIN, smallestRight = INT32_MAX;
+    bool anyLeft = false, anyRight = false;
+    for (TTableRow* row : all) {
+        int32_t l = -1, r = -1;
+        if (!CellsBesideBorder(*row, d.BorderX, l, r)) continue;
+        if (cells && !RowHoldsSelection(doc, *row)) continue;
+        d.Rows.push_back(row->Handle);
+        if (l >= 0) {
+            anyLeft = true;
+            largestLeft = std::max(largestLeft, EdgeOf(*row, l));
+        }
+        if (r >= 0) {
+            anyRight = true;
+            smallestRight = std::min(smallestRight, row->Cells[r].RightEdge);
+        }
+    }
+    if (d.Rows.empty()) return false;
+    const int32_t width = std::max(doc.Extent.X, d.Start.X);
+    d.LeftLimit = anyLeft ? Clamp64(int64_t(d.Start.X) - doc.TwipsToPixelsX(Clamp64(std::max<int64_t>(
+                                                                 0, int64_t(d.BorderX) - largestLeft - kMinCellWidth))))
+                          : 0;
+    d.RightLimit =
+            anyRight ? Clamp64(int64_t(d.Start.X) + doc.TwipsToPixelsX(Clamp64(std::max<int64_t>(
+                                                            0, int64_t(smallestRight) - d.BorderX - kMinCellWidth))))
+                     : width;
+    d.MinX = d.Ctrl ? 0 : d.LeftLimit;
+    d.MaxX = d.Shift || d.Ctrl ? width : d.RightLimit;
+    d.MinX = std::min(d.MinX, d.Start.X);
+    d.MaxX = std::max(d.MaxX, d.Start.X);
+    std::vector<TTableRow*> rows = RowsOf(d.Rows);
+    d.Grid = doc.GetTableGrid(d.TablePar, &rows, true);
+    return true;
+}
+
+void ToggleTableDragFeedback(TDocForm& form) {
+    TTableDrag& d = ObjectDragsOf(form).Table;
+    TFeedbackDC dc(form);
+    if (dc.Get()) {
+        const TRect view = form.ClientRect;
+        // A dotted line over the whole view: three dots in every 8 pixels.
+        const TPoint at = form.DocToClient(d.Current.X, d.Current.Y);
+        const bool horizontal = d.BorderKind == 7;
+        const int32_t from = horizontal ? view.Left : view.Top;
+        const int32_t to = horizontal ? view.Right : view.Bottom;
+        for (int32_t v = from; v < to; v += 8)
+            for (int32_t k = 0; k <= 4; k += 2) {
+                if (v + k >= to) break;
+                const RECT dot =
+                        horizontal ? RECT{v + k, at.Y, v + k + 1, at.Y + 1} : RECT{at.X, v + k, at.X + 1, v + k + 1};
+                InvertRect(dc.Get(), &dot);
+            }
+    }
+    d.FeedbackShown = !d.FeedbackShown;
+}
+
+void TrackTableDrag(TDocForm& form, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    TTableDrag& d = ObjectDragsOf(form).Table;
+    TPoint p = form.ClientToDoc(Clamp64(int64_t(x) + d.Grab.X), Clamp64(int64_t(y) + d.Grab.Y));
+    p.X = std::clamp(p.X, d.MinX, d.MaxX);
+    p.Y = std::clamp(p.Y, d.MinY, d.MaxY);
+    if (d.BorderKind == 7) {
+        const int32_t h0 = doc.PixelsToTwipsY(d.Start.Y - d.MinY);
+        d.SnappedY = SnapToRulerGrid(doc.PixelsToTwipsY(p.Y - d.MinY), h0, nullptr, 0, true);
+        p.Y = d.SnappedY == h0 ? d.Start.Y : Clamp64(int64_t(d.MinY) + doc.TwipsToPixelsY(d.SnappedY));
+        p.X = d.Start.X;
+    } else {
+        d.SnappedX = SnapToRulerGrid(Clamp64(int64_t(d.BorderX) + doc.PixelsToTwipsX(p.X - d.Start.X)), d.BorderX,
+                                     d.Grid.data(), int32_t(d.Grid.size()), true);
+        p.X = Clamp64(int64_t(d.Start.X) + doc.TwipsToPixelsX(d.SnappedX) - doc.TwipsToPixelsX(d.BorderX));
+        p.Y = d.Start.Y;
+    }
+    if (p.X == d.Current.X && p.Y == d.Current.Y) return;
+    if (d.FeedbackShown) ToggleTableDragFeedback(form);
+    d.Current = p;
+    ToggleTableDragFeedback(form);
+}
+
+namespace {
+
+// The rows' new column edges for a border moved by delta twips; false when
+// the keys' mode cannot apply (the caller falls back to the plain move).
+bool MoveColumnBorder(std::vector<TTableRow*>& rows, const TTableDrag& d, int32_t delta, int mode,
+                      const std::vector<TTableRow*>& affected) {
+    if (mode == 2) {
+        // Ctrl: every row starts and ends at the same x; the narrowest cell of
+        // the shrinking side keeps 180 twips.
+        for (const TTableRow* row : rows)
+            if (!AlmostEqual(row->LeftEdge, rows[0]->LeftEdge) ||
+                !AlmostEqual(RowRightEdge(*row), RowRightEdge(*rows[0])))
+                return false;
+        for (const TTableRow* row : rows) {
+            int32_t l = -1, r = -1;
+            if (!CellsBesideBorder(*row, d.BorderX, l, r) || l < 0 || r < 0) return false;
+            const int32_t tl = d.BorderX - row->LeftEdge;
+            const int32_t tr = RowRightEdge(*row) - d.BorderX;
+            if (tl <= 0 || tr <= 0) return false;
+            const int32_t first = delta > 0 ? r : 0, last = delta > 0 ? CellCountOf(*row) - 1 : l;
+            int32_t narrowest = INT32_MAX;
+            for (int32_t k = first; k <= last; ++k)
+                narrowest = std::min(narrowest, EdgeOf(*row, k + 1) - EdgeOf(*row, k));
+            if (narrowest <= 0) return false;
+            const int32_t total = delta > 0 ? tr : tl;
+            const int32_t room = std::max(0, total - MulDiv(total, kMinCellWidth, narrowest));
+            delta = std::clamp(delta, -room, room);
+            if (!MergedGroupsInside(*row, first, last, affected)) return false;
+        }
+        for (TTableRow* row : rows) {
+            int32_t l = -1, r = -1;
+            CellsBesideBorder(*row, d.BorderX, l, r);
+            const int64_t left = row->LeftEdge, tl = d.BorderX - left;
+            const int64_t right = RowRightEdge(*row), tr = right - d.BorderX;
+            const int64_t border = int64_t(d.BorderX) + delta;
+            for (int32_t k = 0; k <= l; ++k) {
+                int32_t& e = row->Cells[k].RightEdge;
+                e = Clamp64(left + (int64_t(e) - left) * (tl + delta) / tl);
+            }
+            const int32_t n = CellCountOf(*row);
+            for (int32_t k = r; k < n - 1; ++k) {
+                int32_t& e = row->Cells[k].RightEdge;
+                e = Clamp64(border + (int64_t(e) - d.BorderX) * (tr - delta) / tr);
+            }
+            row->Changed = 1;
+        }
+        return true;
+    }
+    for (const TTableRow* row : rows) {
+        int32_t l = -1, r = -1;
+        if (!CellsBesideBorder(*row, d.BorderX, l, r)) return false;
+        if (mode == 1 && !MergedGroupsInside(*row, std::max(l, 0), CellCountOf(*row) - 1, affected)) return false;
+    }
+    for (TTableRow* row : rows) {
+        int32_t l = -1, r = -1;
+        CellsBesideBorder(*row, d.BorderX, l, r);
+        const int32_t n = CellCountOf(*row);
+        if (l < 0) row->LeftEdge = Clamp64(int64_t(row->LeftEdge) + delta);
+        if (mode == 1) {
+            for (int32_t k = std::max(l, 0); k < n; ++k)
+                row->Cells[k].RightEdge = Clamp64(int64_t(row->Cells[k].RightEdge) + delta);
+        } else if (l >= 0) {
+            row->Cells[l].RightEdge = Clamp64(int64_t(row->Cells[l].RightEdge) + delta);
+        }
+        row->Changed = 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void EndTableDrag(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TTableDrag& d = ObjectDragsOf(form).Table;
+    if (d.FeedbackShown) ToggleTableDragFeedback(form);
+    if (d.Current.X == kUndefined32 || (d.Current.X == d.Start.X && d.Current.Y == d.Start.Y)) return;
+    std::vector<TTableRow*> rows = RowsOf(d.Rows);
+    if (rows.empty() || rows.size() != d.Rows.size() || doc.RefuseIfReadOnly()) return;
+    std::vector<std::unique_ptr<TTableRow>> blocks;
+    std::vector<TTableRow*> copies;
+    auto copyRows = [&] {
+        blocks.clear();
+        copies.clear();
+        for (const TTableRow* row : rows) {
+            blocks.push_back(CopyOfRow(*row));
+            blocks.back()->Previous = row->Previous;
+            blocks.back()->Next = row->Next;
+            copies.push_back(blocks.back().get());
+        }
+    };
+    copyRows();
+    if (d.BorderKind == 7) {
+        TTableRow& row = *copies[0];
+        const int32_t stored = row.HeightRule;
+        int32_t height = std::max(0, d.SnappedY);
+        bool allMerged = CellCountOf(row) > 0;
+        for (int32_t k = 0; k < CellCountOf(row); ++k)
+            allMerged = allMerged && (row.Cells[k].Merged || row.Cells[k].MergeFirst);
+        if (allMerged && height < std::abs(stored)) height = std::max(height, kMinCellWidth);
+        if (stored < 0)
+            row.HeightRule = -height;
+        else if (stored > 0 || d.Current.Y > d.Start.Y)
+            row.HeightRule = height;
+    } else {
+        const int32_t delta = d.SnappedX - d.BorderX;
+        if (delta == 0) return;
+        const int mode = d.Ctrl ? 2 : d.Shift ? 1 : 0;
+        if (mode == 0 || !MoveColumnBorder(copies, d, delta, mode, rows)) {
+            // The plain move, within the room that keeps both neighbours.
+            copyRows();
+            int64_t leftRoom = INT32_MAX, rightRoom = INT32_MAX;
+            for (const TTableRow* row : copies) {
+                int32_t l = -1, r = -1;
+                CellsBesideBorder(*row, d.BorderX, l, r);
+                if (l >= 0)
+                    leftRoom = std::min<int64_t>(leftRoom, int64_t(d.BorderX) - EdgeOf(*row, l) - kMinCellWidth);
+                if (r >= 0)
+                    rightRoom =
+                            std::min<int64_t>(rightRoom, int64_t(row->Cells[r].RightEdge) - d.BorderX - kMinCellWidth);
+            }
+            const int32_t plain = Clamp64(
+                    std::clamp<int64_t>(delta, -std::max<int64_t>(0, leftRoom), std::max<int64_t>(0, rightRoom)));
+            if (plain == 0) return;
+            MoveColumnBorder(copies, d, plain, 0, rows);
+        }
+    }
+    TFormatRowsParams params;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        params.Rows.push_back(rows[k]->Handle);
+        params.NewFormats.push_back(copies[k]);
+    }
+    params.TablePar = d.TablePar;
+    params.Pos = d.EndPos;
+    doc.Perform(kCmdFormatRows, reinterpret_cast<intptr_t>(&params), 0, 0, 0, 0);
+}
+
+void ClearObjectFeedback(TDocForm& form) {
+    TObjectDrags& drags = ObjectDragsOf(form);
+    gErasing = true;
+    if (drags.Inline.FeedbackShown) ToggleInlineResizeFrame(form);
+    if (drags.Table.FeedbackShown) ToggleTableDragFeedback(form);
+    gErasing = false;
+}
+
+}  // namespace vlx

@@ -1,0 +1,101 @@
+#pragma once
+// Objects dragged inside the document window: an in-line picture resized by
+// its handles, and a table's cell borders. While the drag runs the window
+// shows the result as XOR drawings straight on the window (drawing one
+// twice leaves the pixels as they were), never repainting the document;
+// the button up makes the result one undoable step.
+
+#include <cstdint>
+#include <vector>
+
+#include "document/position.h"
+#include "foundation/geometry.h"
+#include "foundation/handles.h"
+#include "graphics/format_records.h"
+
+namespace vlx {
+
+class TDocForm;
+class TTableRow;
+struct TDocHit;
+
+// An in-line object resized by a handle (the window's dsInlineResize).
+struct TInlineResize {
+    TDocPos CharPos{kUndefined32, 0, 0, 0};  // the object's character
+    uint8_t Handle = 0;                      // 1 top-left ... 8 bottom-right
+    bool FeedbackShown = false;
+    int32_t GrabX = 0;  // edge minus pointer, pixels, on the axes the handle moves
+    int32_t GrabY = 0;
+    // Width and height limits (pixels): 5 % and 1000 % of the unscaled size.
+    int32_t MinWidth = 1;
+    int32_t MinHeight = 1;
+    int32_t MaxWidth = 1;
+    int32_t MaxHeight = 1;
+    TRect Start;  // document view pixels
+    TRect New;
+};
+
+// A table cell border dragged (the window's dsTableDrag).
+struct TTableDrag {
+    bool FeedbackShown = false;
+    TPoint Grab;  // GrabOffset of the press
+    int32_t MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    TPoint Start;                                // the grabbed point at the press, document view pixels
+    TPoint Current{kUndefined32, kUndefined32};  // the dragged point now
+    int32_t LeftLimit = 0;                       // of a column border without Shift or Ctrl
+    int32_t RightLimit = 0;
+    int32_t SnappedX = kUndefined32;  // twips: the new border position
+    int32_t SnappedY = kUndefined32;  // twips: the new row height
+    std::vector<THandle> Rows;        // the rows the drag changes
+    int32_t BorderX = 0;              // twips
+    uint8_t BorderKind = 0;           // 4 left, 5 right, 7 bottom
+    bool Shift = false;               // the keys at the press
+    bool Ctrl = false;
+    int32_t TablePar = -1;      // a paragraph of the table
+    TDocPos EndPos;             // where the change is shown (the end of the border cell's text)
+    std::vector<int32_t> Grid;  // the table's cell edges, the snap candidates
+};
+
+struct TObjectDrags {
+    TInlineResize Inline;
+    TTableDrag Table;
+};
+TObjectDrags& ObjectDragsOf(TDocForm& form);
+// The window goes: its record with it.
+void ForgetObjectDrags(const TDocForm& form);
+
+// ---- in-line objects
+// Arms the resize of the in-line object whose handle the press (client
+// pixels) hit.
+bool ArmInlineResize(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y);
+// One step: the new rectangle follows the pointer (client pixels) within
+// the limits, keeping a locked aspect on corner handles; the status bar
+// shows "Picture size: %d%% on width, %d%% on height".
+void TrackInlineResize(TDocForm& form, int32_t x, int32_t y);
+void ToggleInlineResizeFrame(TDocForm& form);
+// The button up: the object's scale in one step (none when unchanged).
+void EndInlineResize(TDocForm& form);
+// The scale in percent of a size against the unscaled one, within
+// 5..1000; 100 for an unscaled size of 0.
+int32_t InlineScalePercent(int32_t twips, int32_t unscaledTwips);
+
+// ---- table cell borders
+// Arms the drag of the cell border the press (client pixels) hit, with
+// Shift and Ctrl as held: the rows it changes, the limits and the snap
+// positions. False when no row has that border.
+bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool shift, bool ctrl);
+// One step: the dotted line follows the pointer, clamped to the limits and
+// snapped to the grid and the table's other cell edges.
+void TrackTableDrag(TDocForm& form, int32_t x, int32_t y);
+void ToggleTableDragFeedback(TDocForm& form);
+// The cells left and right of the dragged border in a row (-1 none): the
+// row's left edge gives left -1, its right edge right -1; false when the
+// row has no edge at the border.
+bool CellsBesideBorder(const TTableRow& row, int32_t borderX, int32_t& left, int32_t& right);
+// The button up: the rows' new edges or height in one "format table" step.
+void EndTableDrag(TDocForm& form);
+
+// What the document window's ClearFeedback erases of these drags.
+void ClearObjectFeedback(TDocForm& form);
+
+}  // namespace vlx
