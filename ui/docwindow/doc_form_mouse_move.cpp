@@ -233,8 +233,18 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
             CheckAutoScroll(x, y, ctrl);
             TrackTableDrag(*this, x, y);
             cursor = ObjectDragsOf(*this).Table.BorderKind == 7 ? 3 : 5;
+        } else if (StateBits & dsShapeMove) {
+            ShapeMoveStep(*this, x, y);
+            cursor = 59;
+        } else if (StateBits & dsShapeResize) {
+            ShapeResizeStep(*this, x, y);
+            const uint8_t h = ObjectDragsOf(*this).Shape.Handle;
+            cursor = h == 1 || h == 8 ? 4 : h == 3 || h == 6 ? 2 : h == 2 || h == 7 ? 3 : 5;
+        } else if (StateBits & dsVertexDrag) {
+            VertexDragStep(*this, x, y);
+            cursor = 1;
         } else if (running) {
-            // Dragging shapes: not built yet; the view still follows the
+            // The anchor drag is not built: the view still follows the
             // pointer to the edge.
             CheckAutoScroll(x, y, ctrl);
             cursor = 11;

@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/selection_formats.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
 #include "foundation/format.h"
@@ -24,6 +25,9 @@
 #include "ui/docwindow/ruler.h"
 
 namespace vlx {
+
+bool MovedPastDragDistance(TPoint from, TPoint to);
+TPoint ScreenPointOf(HWND window, int32_t x, int32_t y);
 
 namespace {
 
@@ -512,11 +516,295 @@ void EndTableDrag(TDocForm& form) {
     doc.Perform(kCmdFormatRows, reinterpret_cast<intptr_t>(&params), 0, 0, 0, 0);
 }
 
+// ---------------------------------------------------------------- floating shapes
+
+namespace {
+
+constexpr int32_t kMinShapeSize = 72;  // twips
+
+TShape* PressedShape(TDocForm& form) { return HandleTo<TShape>(ObjectDragsOf(form).Shape.Shape); }
+
+// The selected floating shapes.
+std::vector<TShape*> SelectedFloatingShapes(TDoc& doc) {
+    TList list;
+    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    std::vector<TShape*> shapes;
+    for (int32_t i = 0; i < list.Count; ++i)
+        if (TShape* s = list.ItemAs<TShape>(i); s && s->Props.WrapType != kWrapInLine) shapes.push_back(s);
+    return shapes;
+}
+
+// The page's top-left in client pixels.
+TPoint PageClientOrigin(TDocForm& form, int32_t page) {
+    const TPage* p = form.Doc->PageAt(page);
+    if (!p) return {};
+    const TPoint o = p->DocOrigin();
+    return form.DocToClient(o.X, o.Y);
+}
+
+void DrawFrame(TDocForm& form, HDC dc, const TRect& r) {
+    if (!dc) return;
+    const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+    DrawFocusRect(dc, &rc);
+}
+
+}  // namespace
+
+bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    if (!shape.Page) return false;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    d = TShapeDrag{};
+    d.Shape = shape.Handle;
+    d.Page = shape.Page->Index;
+    const TPoint origin = shape.Page->DocOrigin();
+    const TPoint p = form.ClientToDoc(x, y);
+    const TRect r = shape.DeviceRect();
+    d.Grab = {Clamp64(int64_t(p.X) - origin.X - r.Left), Clamp64(int64_t(p.Y) - origin.Y - r.Top)};
+    // The guide edges of the page's boxes, for the shape's near and far edges.
+    const int32_t width = shape.Rect.Width(), height = shape.Rect.Height();
+    auto visit = [&](auto&& self, const TBox& box) -> void {
+        const TPoint o = box.PointToPage({0, 0});
+        const int32_t l = o.X, r = Clamp64(int64_t(o.X) + box.Bounds.Width());
+        const int32_t t = o.Y, b = Clamp64(int64_t(o.Y) + box.Bounds.Height());
+        for (int32_t e : {l, r, Clamp64(int64_t(l) + box.Insets.Left), Clamp64(int64_t(r) - box.Insets.Right)}) {
+            d.GuidesX.push_back(e);
+            d.GuidesX.push_back(Clamp64(int64_t(e) - width));
+        }
+        for (int32_t e : {t, b, Clamp64(int64_t(t) + box.Insets.Top), Clamp64(int64_t(b) - box.Insets.Bottom)}) {
+            d.GuidesY.push_back(e);
+            d.GuidesY.push_back(Clamp64(int64_t(e) - height));
+        }
+        for (int32_t i = 0; i < box.ChildCount(); ++i)
+            if (const TBox* child = box.Child(i)) self(self, *child);
+    };
+    visit(visit, *shape.Page);
+    for (auto* guides : {&d.GuidesX, &d.GuidesY}) {
+        std::sort(guides->begin(), guides->end());
+        guides->erase(std::unique(guides->begin(), guides->end()), guides->end());
+    }
+    form.Mouse.DragStartPoint = form.Mouse.MouseDownPoint;
+    form.StateBits = (form.StateBits & ~dsDragSoundPlayed) | dsShapeMove;
+    static_cast<void>(doc);
+    return true;
+}
+
+bool ArmShapeResize(TDocForm& form, TShape& shape, uint8_t handle, int32_t x, int32_t y) {
+    if (!shape.Page || handle < 1 || handle > 8) return false;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    d = TShapeDrag{};
+    d.Shape = shape.Handle;
+    d.Page = shape.Page->Index;
+    d.Handle = handle;
+    const TPoint origin = PageClientOrigin(form, d.Page);
+    const TRect r = shape.DeviceRect();
+    d.Grab.X = MovesLeft(handle)    ? Clamp64(int64_t(origin.X) + r.Left - x)
+               : MovesRight(handle) ? Clamp64(int64_t(origin.X) + r.Right - x)
+                                    : 0;
+    d.Grab.Y = MovesTop(handle)      ? Clamp64(int64_t(origin.Y) + r.Top - y)
+               : MovesBottom(handle) ? Clamp64(int64_t(origin.Y) + r.Bottom - y)
+                                     : 0;
+    form.Mouse.DragStartPoint = form.Mouse.MouseDownPoint;
+    form.StateBits |= dsShapeResize;
+    return true;
+}
+
+void ToggleShapeMoveOutlines(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    TShape* pressed = PressedShape(form);
+    TFeedbackDC dc(form);
+    if (pressed && dc.Get()) {
+        const TPoint origin = PageClientOrigin(form, d.Page);
+        const int32_t dx = doc.TwipsToPixelsX(d.NewLeft) - doc.TwipsToPixelsX(pressed->Rect.Left);
+        const int32_t dy = doc.TwipsToPixelsY(d.NewTop) - doc.TwipsToPixelsY(pressed->Rect.Top);
+        for (TShape* s : SelectedFloatingShapes(doc)) {
+            const TRect r = s->DeviceRect();
+            DrawFrame(
+                    form, dc.Get(),
+                    {origin.X + r.Left + dx, origin.Y + r.Top + dy, origin.X + r.Right + dx, origin.Y + r.Bottom + dy});
+        }
+    }
+    d.FeedbackShown = !d.FeedbackShown;
+}
+
+void ToggleShapeResizeFrames(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    TFeedbackDC dc(form);
+    if (dc.Get()) {
+        for (TShape* s : SelectedFloatingShapes(doc)) {
+            if (!s->Page) continue;
+            const TPoint origin = PageClientOrigin(form, s->Page->Index);
+            const TRect r = doc.TwipsRectToPixels(s->ResizedRect(d.Handle, d.NewWidth, d.NewHeight));
+            DrawFrame(form, dc.Get(), {origin.X + r.Left, origin.Y + r.Top, origin.X + r.Right, origin.Y + r.Bottom});
+        }
+    }
+    d.FeedbackShown = !d.FeedbackShown;
+}
+
+void ShapeMoveStep(TDocForm& form, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    TShape* shape = PressedShape(form);
+    const TPage* page = doc.PageAt(d.Page);
+    if (!shape || !page) return;
+    if (d.NewLeft == kUndefined32) {
+        if (!MovedPastDragDistance(form.Mouse.DragStartPoint, ScreenPointOf(form.WindowHandle, x, y))) return;
+        d.NewLeft = shape->Rect.Left;
+        d.NewTop = shape->Rect.Top;
+    } else {
+        form.CheckAutoScroll(x, y, false);
+    }
+    const TPoint p = form.ClientToDoc(x, y);
+    const TPoint o = page->DocOrigin();
+    const int32_t left = SnapToRulerGrid(doc.PixelsToTwipsX(Clamp64(int64_t(p.X) - o.X - d.Grab.X)), shape->Rect.Left,
+                                         d.GuidesX.data(), int32_t(d.GuidesX.size()), true);
+    const int32_t top = SnapToRulerGrid(doc.PixelsToTwipsY(Clamp64(int64_t(p.Y) - o.Y - d.Grab.Y)), shape->Rect.Top,
+                                        d.GuidesY.data(), int32_t(d.GuidesY.size()), true);
+    if (left == d.NewLeft && top == d.NewTop && d.FeedbackShown) return;
+    if (d.FeedbackShown) ToggleShapeMoveOutlines(form);
+    d.NewLeft = left;
+    d.NewTop = top;
+    ToggleShapeMoveOutlines(form);
+}
+
+void ShapeResizeStep(TDocForm& form, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    TShape* shape = PressedShape(form);
+    if (!shape) return;
+    if (d.NewWidth == kUndefined32) {
+        if (!MovedPastDragDistance(form.Mouse.DragStartPoint, ScreenPointOf(form.WindowHandle, x, y))) return;
+        d.NewWidth = shape->Rect.Width();
+        d.NewHeight = shape->Rect.Height();
+    } else {
+        form.CheckAutoScroll(x, y, false);
+    }
+    const TPoint origin = PageClientOrigin(form, d.Page);
+    const int32_t px = Clamp64(int64_t(x) + d.Grab.X - origin.X);
+    const int32_t py = Clamp64(int64_t(y) + d.Grab.Y - origin.Y);
+    const TRect r = shape->DeviceRect();
+    const uint8_t h = d.Handle;
+    int32_t width = d.NewWidth, height = d.NewHeight;
+    if (MovesLeft(h) || MovesRight(h)) {
+        const int32_t pixels = MovesLeft(h) ? r.Right - px : px - r.Left;
+        width = std::max(kMinShapeSize,
+                         SnapToRulerGrid(doc.PixelsToTwipsX(pixels), shape->Rect.Width(), nullptr, 0, true));
+    }
+    if (MovesTop(h) || MovesBottom(h)) {
+        const int32_t pixels = MovesTop(h) ? r.Bottom - py : py - r.Top;
+        height = std::max(kMinShapeSize,
+                          SnapToRulerGrid(doc.PixelsToTwipsY(pixels), shape->Rect.Height(), nullptr, 0, true));
+    }
+    if (width == d.NewWidth && height == d.NewHeight && d.FeedbackShown) return;
+    if (d.FeedbackShown) ToggleShapeResizeFrames(form);
+    d.NewWidth = width;
+    d.NewHeight = height;
+    ToggleShapeResizeFrames(form);
+}
+
+void EndShapeMove(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    if (d.FeedbackShown) ToggleShapeMoveOutlines(form);
+    TShape* pressed = PressedShape(form);
+    if (!pressed || d.NewLeft == kUndefined32) return;
+    const int32_t dx = Clamp64(int64_t(d.NewLeft) - pressed->Rect.Left);
+    const int32_t dy = Clamp64(int64_t(d.NewTop) - pressed->Rect.Top);
+    if ((dx == 0 && dy == 0) || doc.RefuseIfReadOnly()) return;
+    std::vector<TShape*> shapes;
+    std::vector<TShapeProps> props;
+    for (TShape* s : SelectedFloatingShapes(doc)) {
+        TShapeProps copy = s->Props;
+        TRect& b = copy.Bounds;
+        b = {Clamp64(int64_t(b.Left) + dx), Clamp64(int64_t(b.Top) + dy), Clamp64(int64_t(b.Right) + dx),
+             Clamp64(int64_t(b.Bottom) + dy)};
+        // A moved axis is placed by its offset from now on.
+        if (dx != 0) copy.SetValue(kSpPosH, 0);
+        if (dy != 0) copy.SetValue(kSpPosV, 0);
+        shapes.push_back(s);
+        props.push_back(std::move(copy));
+    }
+    if (shapes.empty()) return;
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
+void EndShapeResize(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    if (d.FeedbackShown) ToggleShapeResizeFrames(form);
+    TShape* pressed = PressedShape(form);
+    if (!pressed || d.NewWidth == kUndefined32) return;
+    if ((d.NewWidth == pressed->Rect.Width() && d.NewHeight == pressed->Rect.Height()) || doc.RefuseIfReadOnly())
+        return;
+    std::vector<TShape*> shapes;
+    std::vector<TShapeProps> props;
+    for (TShape* s : SelectedFloatingShapes(doc)) {
+        const TRect r = s->ResizedRect(d.Handle, d.NewWidth, d.NewHeight);
+        TShapeProps copy = s->Props;
+        TRect& b = copy.Bounds;
+        b = {Clamp64(int64_t(b.Left) + r.Left - s->Rect.Left), Clamp64(int64_t(b.Top) + r.Top - s->Rect.Top),
+             Clamp64(int64_t(b.Right) + r.Right - s->Rect.Right),
+             Clamp64(int64_t(b.Bottom) + r.Bottom - s->Rect.Bottom)};
+        shapes.push_back(s);
+        props.push_back(std::move(copy));
+    }
+    if (shapes.empty()) return;
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
+// ---------------------------------------------------------------- wrap points
+
+void ArmVertexDrag(TDocForm& form, int32_t index, TPoint point) {
+    form.VertexDrag = {index, point};
+    form.StateBits |= dsVertexDrag;
+}
+
+void VertexDragStep(TDocForm& form, int32_t x, int32_t y) {
+    const TPoint p = form.ShapePointFromClient(x, y);
+    if (p.X == form.VertexDrag.Point.X && p.Y == form.VertexDrag.Point.Y) return;
+    form.VertexDrag.Point = p;
+    form.Doc->ScheduleRepaint(0);
+}
+
+void EndVertexDrag(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShape* shape = doc.ActiveShape;
+    doc.ScheduleRepaint(0);
+    if (!shape || doc.RefuseIfReadOnly()) return;
+    TShapeProps copy = shape->Props;
+    if (!copy.HasWrapPolygon()) copy.WrapPolygon = DefaultWrapSquare();
+    std::vector<TWrapPoint>& polygon = copy.WrapPolygon;
+    const TWrapPoint point{std::clamp(form.VertexDrag.Point.X, 0, 21600),
+                           std::clamp(form.VertexDrag.Point.Y, 0, 21600)};
+    const int32_t index = form.VertexDrag.Index;
+    if (index >= 0 && size_t(index) < polygon.size())
+        polygon[size_t(index)] = point;
+    else if (index < 0 && index != INT32_MIN && size_t(-int64_t(index)) <= polygon.size())
+        polygon.insert(polygon.begin() + ptrdiff_t(-int64_t(index)), point);
+    else
+        return;
+    if (copy.Equals(shape->Props)) return;
+    std::vector<TShape*> shapes{shape};
+    std::vector<TShapeProps> props{std::move(copy)};
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
 void ClearObjectFeedback(TDocForm& form) {
     TObjectDrags& drags = ObjectDragsOf(form);
     gErasing = true;
     if (drags.Inline.FeedbackShown) ToggleInlineResizeFrame(form);
     if (drags.Table.FeedbackShown) ToggleTableDragFeedback(form);
+    if (drags.Shape.FeedbackShown) {
+        if (form.StateBits & dsShapeResize)
+            ToggleShapeResizeFrames(form);
+        else
+            ToggleShapeMoveOutlines(form);
+    }
     gErasing = false;
 }
 

@@ -16,6 +16,7 @@
 namespace vlx {
 
 class TDocForm;
+class TShape;
 class TTableRow;
 struct TDocHit;
 
@@ -56,9 +57,33 @@ struct TTableDrag {
     std::vector<int32_t> Grid;  // the table's cell edges, the snap candidates
 };
 
+// A floating shape moved (dsShapeMove) or resized by a handle
+// (dsShapeResize): one record for both.
+struct TShapeDrag {
+    THandle Shape = kNoHandle;  // the shape pressed
+    int32_t Page = -1;          // the page index of the shape
+    bool FeedbackShown = false;
+    // Move: the pointer minus the shape's top-left at the press; resize:
+    // the moving edges minus the pointer (pixels).
+    TPoint Grab;
+    // Move: the new top-left on the page (twips), kUndefined32 until the
+    // pointer left the drag distance.
+    int32_t NewLeft = kUndefined32;
+    int32_t NewTop = 0;
+    // Resize: the handle and the new size (twips).
+    uint8_t Handle = 0;
+    int32_t NewWidth = kUndefined32;
+    int32_t NewHeight = 0;
+    // The snap candidates of a move: the page's box edges for the shape's
+    // left and top, and less its extent for its right and bottom.
+    std::vector<int32_t> GuidesX;
+    std::vector<int32_t> GuidesY;
+};
+
 struct TObjectDrags {
     TInlineResize Inline;
     TTableDrag Table;
+    TShapeDrag Shape;
 };
 TObjectDrags& ObjectDragsOf(TDocForm& form);
 // The window goes: its record with it.
@@ -94,6 +119,32 @@ void ToggleTableDragFeedback(TDocForm& form);
 bool CellsBesideBorder(const TTableRow& row, int32_t borderX, int32_t& left, int32_t& right);
 // The button up: the rows' new edges or height in one "format table" step.
 void EndTableDrag(TDocForm& form);
+
+// ---- floating shapes
+// Arms the move of the selected shapes by the pressed one, or the resize
+// of the shape whose handle the press (client pixels) hit.
+bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y);
+bool ArmShapeResize(TDocForm& form, TShape& shape, uint8_t handle, int32_t x, int32_t y);
+// The steps: nothing until the pointer leaves the drag distance; then the
+// outlines follow the pointer snapped to the grid, the page's box edges
+// and the old place (Alt frees it); a resized side keeps 72 twips.
+void ShapeMoveStep(TDocForm& form, int32_t x, int32_t y);
+void ShapeResizeStep(TDocForm& form, int32_t x, int32_t y);
+void ToggleShapeMoveOutlines(TDocForm& form);
+void ToggleShapeResizeFrames(TDocForm& form);
+// The button up: the selected shapes moved or resized in one step (none
+// when the shape is where it was).
+void EndShapeMove(TDocForm& form);
+void EndShapeResize(TDocForm& form);
+
+// ---- wrap points of the edited shape
+// Arms the move of vertex index (>= 0) or the insertion of a point on
+// segment -index, at point in the shape's 0..21600 square.
+void ArmVertexDrag(TDocForm& form, int32_t index, TPoint point);
+void VertexDragStep(TDocForm& form, int32_t x, int32_t y);
+// The button up: the wrap polygon with the point moved or inserted (a
+// shape without a polygon first takes the default outline), one step.
+void EndVertexDrag(TDocForm& form);
 
 // What the document window's ClearFeedback erases of these drags.
 void ClearObjectFeedback(TDocForm& form);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,119 @@ TEST_F(DocObjectDragTest, ABottomBorderKeepsTheKindOfTheRowsHeight) {
         const int32_t h = doc.TableRowOf(4)->HeightRule;
         EXPECT_EQ(h > 0 ? 1 : h < 0 ? -1 : 0, c.Sign) << h;
         if (c.Sign != 0 && c.Dy > 0) EXPECT_GT(std::abs(h), 300);
+    }
+}
+
+// A floating picture of 1440 x 720 twips at the start of a paragraph.
+std::string ShapeRtf() {
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png", std::ios::binary);
+    std::string hex;
+    for (const unsigned char c : std::string(std::istreambuf_iterator<char>(in), {})) {
+        hex += "0123456789abcdef"[c >> 4];
+        hex += "0123456789abcdef"[c & 15];
+    }
+    return R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 Anchor{\shp{\*\shpinst\shpleft1440\shptop1440\shpright2880)"
+           R"(\shpbottom2160\shpwr3\shpz0{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\pngblip )" +
+           hex + "}}}}} text\\par Second\\par}";
+}
+
+// The client point of the shape's centre, or of one of its handles.
+TPoint ShapePoint(TDocForm& form, TShape& shape, uint8_t handle = 0) {
+    const TPoint o = shape.Page->DocOrigin();
+    const TRect r = shape.DeviceRect();
+    const TPoint centre = form.DocToClient(o.X + (r.Left + r.Right) / 2, o.Y + (r.Top + r.Bottom) / 2);
+    if (!handle) return centre;
+    const TPoint corner = form.DocToClient(o.X + r.Left, o.Y + r.Top);
+    for (int32_t dy = -8; dy <= r.Height() + 8; ++dy)
+        for (int32_t dx = -8; dx <= r.Width() + 8; ++dx) {
+            TDocHit hit;
+            form.HitTest(corner.X + dx, corner.Y + dy, hit);
+            if (hit.FloatingHandle == handle) return {corner.X + dx, corner.Y + dy};
+        }
+    ADD_FAILURE() << "no handle " << int(handle);
+    return centre;
+}
+
+TEST_F(DocObjectDragTest, AShapeMovedSnapsToItsOldPlaceAndBoxEdgesUnlessAltIsHeld) {
+    struct TCase {
+        const char* Name;
+        int32_t Dx;  // pixels
+        bool Alt;
+        bool Moves;
+    };
+    const TCase cases[] = {{"within 96 twips of its place: back there, no step", 6, false, false},
+                           {"far: a step", 40, false, true},
+                           {"with Alt: exactly with the pointer", 6, true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(ShapeRtf());
+        ASSERT_EQ(doc.Shapes.Count, 1);
+        TShape& shape = *doc.Shapes.First();
+        TDocForm& form = Form(doc);
+        const TRect start = shape.Props.Bounds;
+        const int32_t undo = doc.UndoIndex;
+        const TPoint at = ShapePoint(form, shape);
+        MoveTo(doc, at);
+        hl::MouseDown();
+        EXPECT_TRUE(form.StateBits & dsShapeMove);
+        EXPECT_EQ(doc.SelectedShapes.Count, 1);
+        if (c.Alt) hl::Key(VK_MENU, true);
+        for (int i = 1; i <= 4; ++i) MoveTo(doc, {at.X + c.Dx * i / 4, at.Y + 12 * i / 4 - 12 * (i / 4)});
+        EXPECT_TRUE(ObjectDragsOf(form).Shape.FeedbackShown);
+        EXPECT_FALSE(GetUpdateRect(form.WindowHandle, nullptr, FALSE));
+        hl::MouseUp();
+        if (c.Alt) hl::Key(VK_MENU, false);
+        hl::PumpUntilIdle();
+        EXPECT_FALSE(ObjectDragsOf(form).Shape.FeedbackShown);
+        if (!c.Moves) {
+            EXPECT_EQ(doc.UndoIndex, undo);
+            EXPECT_EQ(shape.Props.Bounds, start);
+            continue;
+        }
+        EXPECT_EQ(doc.UndoIndex, undo + 1);
+        const int32_t moved = shape.Props.Bounds.Left - start.Left;
+        if (c.Alt)
+            EXPECT_EQ(moved, doc.PixelsToTwipsX(c.Dx));
+        else
+            EXPECT_NEAR(moved, doc.PixelsToTwipsX(c.Dx), 96);
+        EXPECT_EQ(shape.Props.Bounds.Top, start.Top);
+        doc.Undo();
+        EXPECT_EQ(shape.Props.Bounds, start);
+    }
+}
+
+TEST_F(DocObjectDragTest, AShapeResizedByACornerStopsAt72TwipsAndASideChangesOneDimension) {
+    struct TCase {
+        const char* Name;
+        uint8_t Handle;
+        int32_t Dx, Dy;
+        int32_t Width, Height;  // twips; 0: grown, -1: unchanged
+    };
+    const TCase cases[] = {{"corner far up and left", 8, -400, -400, 72, 72}, {"right side out", 5, 60, 30, 0, -1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(ShapeRtf());
+        TShape& shape = *doc.Shapes.First();
+        shape.Props.SetValue(kSpLockAspectRatio, 0);  // each side on its own
+        TDocForm& form = Form(doc);
+        // Selected by a click first: its handles show.
+        const TPoint centre = ShapePoint(form, shape);
+        MoveTo(doc, centre);
+        hl::MouseDown();
+        hl::MouseUp();
+        hl::AdvanceTime(2000);
+        hl::PumpUntilIdle();
+        const TRect start = shape.Props.Bounds;
+        const int32_t undo = doc.UndoIndex;
+        Drag(doc, ShapePoint(form, shape, c.Handle), c.Dx, c.Dy);
+        EXPECT_EQ(doc.UndoIndex, undo + 1);
+        const TRect b = shape.Props.Bounds;
+        if (c.Width > 0) EXPECT_EQ(b.Width(), c.Width);
+        if (c.Width == 0) EXPECT_GT(b.Width(), start.Width() + 600);
+        if (c.Height > 0) EXPECT_EQ(b.Height(), c.Height);
+        if (c.Height < 0) EXPECT_EQ(b.Height(), start.Height());
+        EXPECT_EQ(b.Left, start.Left);
+        EXPECT_EQ(b.Top, start.Top);
     }
 }
 
