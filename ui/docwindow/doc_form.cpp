@@ -120,8 +120,10 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
 
 TDocForm::~TDocForm() {
     destroying = true;
-    ClearFeedback();
+    // A drag of the window ends with it: its feedback goes with the window,
+    // and the document may be half gone already.
     ForgetObjectDrags(*this);
+    ClearFeedback();
     HideThumbHint();
     RevokeDocDropTarget(*this);
     if (WindowIcon) DestroyIcon(WindowIcon);

@@ -542,7 +542,7 @@ TPoint PageClientOrigin(TDocForm& form, int32_t page) {
     return form.DocToClient(o.X, o.Y);
 }
 
-void DrawFrame(TDocForm& form, HDC dc, const TRect& r) {
+void DrawFrame(HDC dc, const TRect& r) {
     if (!dc) return;
     const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
     DrawFocusRect(dc, &rc);
@@ -551,7 +551,6 @@ void DrawFrame(TDocForm& form, HDC dc, const TRect& r) {
 }  // namespace
 
 bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y) {
-    TDoc& doc = *form.Doc;
     if (!shape.Page) return false;
     TShapeDrag& d = ObjectDragsOf(form).Shape;
     d = TShapeDrag{};
@@ -585,7 +584,6 @@ bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y) {
     }
     form.Mouse.DragStartPoint = form.Mouse.MouseDownPoint;
     form.StateBits = (form.StateBits & ~dsDragSoundPlayed) | dsShapeMove;
-    static_cast<void>(doc);
     return true;
 }
 
@@ -620,9 +618,8 @@ void ToggleShapeMoveOutlines(TDocForm& form) {
         const int32_t dy = doc.TwipsToPixelsY(d.NewTop) - doc.TwipsToPixelsY(pressed->Rect.Top);
         for (TShape* s : SelectedFloatingShapes(doc)) {
             const TRect r = s->DeviceRect();
-            DrawFrame(
-                    form, dc.Get(),
-                    {origin.X + r.Left + dx, origin.Y + r.Top + dy, origin.X + r.Right + dx, origin.Y + r.Bottom + dy});
+            DrawFrame(dc.Get(), {origin.X + r.Left + dx, origin.Y + r.Top + dy, origin.X + r.Right + dx,
+                                 origin.Y + r.Bottom + dy});
         }
     }
     d.FeedbackShown = !d.FeedbackShown;
@@ -637,7 +634,7 @@ void ToggleShapeResizeFrames(TDocForm& form) {
             if (!s->Page) continue;
             const TPoint origin = PageClientOrigin(form, s->Page->Index);
             const TRect r = doc.TwipsRectToPixels(s->ResizedRect(d.Handle, d.NewWidth, d.NewHeight));
-            DrawFrame(form, dc.Get(), {origin.X + r.Left, origin.Y + r.Top, origin.X + r.Right, origin.Y + r.Bottom});
+            DrawFrame(dc.Get(), {origin.X + r.Left, origin.Y + r.Top, origin.X + r.Right, origin.Y + r.Bottom});
         }
     }
     d.FeedbackShown = !d.FeedbackShown;
@@ -778,8 +775,7 @@ void EndVertexDrag(TDocForm& form) {
     TShapeProps copy = shape->Props;
     if (!copy.HasWrapPolygon()) copy.WrapPolygon = DefaultWrapSquare();
     std::vector<TWrapPoint>& polygon = copy.WrapPolygon;
-    const TWrapPoint point{std::clamp(form.VertexDrag.Point.X, 0, 21600),
-                           std::clamp(form.VertexDrag.Point.Y, 0, 21600)};
+    const TWrapPoint point{form.VertexDrag.Point.X, form.VertexDrag.Point.Y};
     const int32_t index = form.VertexDrag.Index;
     if (index >= 0 && size_t(index) < polygon.size())
         polygon[size_t(index)] = point;
@@ -795,7 +791,10 @@ void EndVertexDrag(TDocForm& form) {
 }
 
 void ClearObjectFeedback(TDocForm& form) {
-    TObjectDrags& drags = ObjectDragsOf(form);
+    // A window that never dragged, or whose record went with it, shows none.
+    const auto found = AllDrags().find(&form);
+    if (found == AllDrags().end() || !form.Doc) return;
+    TObjectDrags& drags = *found->second;
     gErasing = true;
     if (drags.Inline.FeedbackShown) ToggleInlineResizeFrame(form);
     if (drags.Table.FeedbackShown) ToggleTableDragFeedback(form);

@@ -401,6 +401,17 @@ TEST_F(DocObjectDragTest, AShapeMovedSnapsToItsOldPlaceAndBoxEdgesUnlessAltIsHel
         doc.Undo();
         EXPECT_EQ(shape.Props.Bounds, start);
     }
+    // A document closed in the middle of a move takes its window and the
+    // drag with it.
+    TDoc& doc = Open(ShapeRtf());
+    const TPoint at = ShapePoint(Form(doc), *doc.Shapes.First());
+    MoveTo(doc, at);
+    hl::MouseDown();
+    MoveTo(doc, {at.X + 30, at.Y + 10});
+    ASSERT_TRUE(ObjectDragsOf(Form(doc)).Shape.FeedbackShown);
+    Docs.pop_back();
+    hl::MouseUp();
+    hl::PumpUntilIdle();
 }
 
 TEST_F(DocObjectDragTest, AShapeResizedByACornerStopsAt72TwipsAndASideChangesOneDimension) {
@@ -435,6 +446,42 @@ TEST_F(DocObjectDragTest, AShapeResizedByACornerStopsAt72TwipsAndASideChangesOne
         if (c.Height < 0) EXPECT_EQ(b.Height(), start.Height());
         EXPECT_EQ(b.Left, start.Left);
         EXPECT_EQ(b.Top, start.Top);
+    }
+}
+
+// A shape without a polygon of its own: moving a vertex or adding one on a
+// segment first gives it the default outline; each is one step.
+TEST_F(DocObjectDragTest, AWrapPointMovedOrAddedGivesTheShapeTheDefaultOutlineFirst) {
+    struct TCase {
+        const char* Name;
+        bool Segment;
+        size_t Points;
+    };
+    const TCase cases[] = {{"vertex 1 moved", false, 4}, {"a point added on segment 2", true, 5}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(ShapeRtf());
+        TShape& shape = *doc.Shapes.First();
+        shape.Props.WrapType = kWrapTight;
+        shape.Flags |= kShapeSelected;
+        doc.SelectedShapes.Add(&shape);
+        doc.ActiveShape = &shape;
+        ASSERT_FALSE(shape.Props.HasWrapPolygon());
+        const std::vector<TPoint> points = shape.WrapPointsToView();
+        ASSERT_EQ(points.size(), DefaultWrapSquare().size() + 1);
+        const TPoint at = c.Segment ? TPoint{(points[1].X + points[2].X) / 2, (points[1].Y + points[2].Y) / 2}
+                                    : TPoint{points[1].X + 2, points[1].Y - 2};
+        const int32_t undo = doc.UndoIndex;
+        Drag(doc, at, -20, -20);
+        EXPECT_EQ(doc.UndoIndex, undo + 1);
+        ASSERT_EQ(shape.Props.WrapPolygon.size(), c.Points);
+        const TWrapPoint moved = shape.Props.WrapPolygon[c.Segment ? 2 : 1];
+        EXPECT_LT(moved.X, DefaultWrapSquare()[1].X);
+        EXPECT_LT(moved.Y, DefaultWrapSquare()[1].Y);
+        doc.Undo();
+        EXPECT_FALSE(shape.Props.HasWrapPolygon());
+        doc.ActiveShape = nullptr;
+        doc.SelectedShapes.Clear();
     }
 }
 
