@@ -180,9 +180,7 @@ TEST_F(DocDragTest, WithWholeWordsTheDropCaretGoesToTheNearerEndOfTheWord) {
     EXPECT_EQ(Par(doc, 0), u"Alpha beta gamma\r\n");
 }
 
-// Passes alone and with the other drag tests; after the dispatcher tests in the
-// same process the first drag out reaches no other program (not yet explained).
-TEST_F(DocDragTest, DISABLED_TextLeavingTheWindowMovesOnlyOnAConfirmedMove) {
+TEST_F(DocDragTest, TextLeavingTheWindowMovesOnlyOnAConfirmedMove) {
     auto& other = hl::OtherProgramTarget();
     other.Effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
     other.WantedType = "text/plain;charset=utf-8";
