@@ -155,8 +155,10 @@ void TDocForm::WMLButtonDown(TMessage& m) {
         }
         return;
     }
-    // A table's cell border where no insertion marker shows: its drag.
-    if (hit.CellBorder && hit.BorderCell && hit.InsertMarker.Kind == 0 &&
+    // A table's handle, or a cell border where no insertion marker shows:
+    // its drag.
+    if ((hit.OnTableMoveHandle || hit.OnTableResizeHandle || (hit.CellBorder && hit.BorderCell)) &&
+        hit.InsertMarker.Kind == 0 &&
         ArmTableDrag(*this, hit, x, y, (keys & MK_SHIFT) != 0, (keys & MK_CONTROL) != 0)) {
         HideCaretIfShown();
         StateBits |= dsTableDrag;

@@ -232,7 +232,8 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
         } else if (StateBits & dsTableDrag) {
             CheckAutoScroll(x, y, ctrl);
             TrackTableDrag(*this, x, y);
-            cursor = ObjectDragsOf(*this).Table.BorderKind == 7 ? 3 : 5;
+            const TTableDrag& table = ObjectDragsOf(*this).Table;
+            cursor = table.Kind == 0 ? kCurHand : table.Kind == 1 ? 4 : table.BorderKind == 7 ? 3 : 5;
         } else if (StateBits & dsShapeMove) {
             ShapeMoveStep(*this, x, y);
             cursor = 59;

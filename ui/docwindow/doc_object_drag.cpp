@@ -260,7 +260,72 @@ bool CellsBesideBorder(const TTableRow& row, int32_t borderX, int32_t& left, int
     return false;
 }
 
+namespace {
+
+// The move (kind 0) or resize (kind 1) handle of a table.
+bool ArmTableHandle(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    const TBox* table = hit.TableBox;
+    if (!table || table->Kind != kKindTableBox || !table->Page) return false;
+    const auto& part = static_cast<const TTableBox&>(*table);
+    TTableDrag& d = ObjectDragsOf(form).Table;
+    d = TTableDrag{};
+    d.Kind = hit.OnTableMoveHandle ? 0 : 1;
+    d.TablePar = table->Index;
+    TList list;
+    TDocRange range;
+    doc.GetTableRows(d.TablePar, &list, range);
+    std::vector<TTableRow*> rows;
+    for (int32_t i = 0; i < list.Count; ++i)
+        if (TTableRow* row = list.ItemAs<TTableRow>(i)) {
+            rows.push_back(row);
+            d.Rows.push_back(row->Handle);
+        }
+    if (rows.empty()) return false;
+    const TPoint o = table->DocOrigin();
+    const TRect& cells = part.DeviceCellBounds;
+    d.TableRect = {o.X + cells.Left, o.Y + cells.Top, o.X + cells.Right, o.Y + cells.Bottom};
+    const TPoint p = form.ClientToDoc(x, y);
+    // The grabbed point: the table's left edge, or its bottom-right corner.
+    d.Grab = d.Kind == 0 ? TPoint{d.TableRect.Left - p.X, d.TableRect.Top - p.Y}
+                         : TPoint{d.TableRect.Right - p.X, d.TableRect.Bottom - p.Y};
+    d.Start = {p.X + d.Grab.X, p.Y + d.Grab.Y};
+    d.MinX = d.MaxX = d.Start.X;
+    d.MinY = d.MaxY = d.Start.Y;
+    d.Left0 = INT32_MAX;
+    d.Right0 = INT32_MIN;
+    int32_t cellsInRow = 1;
+    for (const TTableRow* row : rows) {
+        d.Left0 = std::min(d.Left0, row->LeftEdge);
+        d.Right0 = std::max(d.Right0, RowRightEdge(*row));
+        cellsInRow = std::max(cellsInRow, CellCountOf(*row));
+    }
+    d.Height0 = doc.PixelsToTwipsY(d.TableRect.Height());
+    d.EndPos = TDocPos{d.TablePar, 0, -1, 0};
+    const TPoint page = table->Page->DocOrigin();
+    const int32_t pageWidth = table->Page->DeviceBounds.Width();
+    // The table may reach the page's left and right edges.
+    d.MaxX = std::max(d.Start.X, Clamp64(int64_t(d.Start.X) + pageWidth - (int64_t(d.TableRect.Right) - page.X)));
+    if (d.Kind == 0) {
+        d.MinX = std::min(d.Start.X, Clamp64(int64_t(d.Start.X) - (int64_t(d.TableRect.Left) - page.X)));
+    } else {
+        const int64_t narrowest = int64_t(d.Right0) - d.Left0 - int64_t(cellsInRow) * kMinCellWidth;
+        d.MinX = std::min(d.Start.X, Clamp64(int64_t(d.Start.X) - doc.TwipsToPixelsX(Clamp64(narrowest))));
+        d.MinY = std::min(d.Start.Y, Clamp64(int64_t(d.Start.Y) -
+                                             doc.TwipsToPixelsY(Clamp64(int64_t(d.Height0) - kMinCellWidth))));
+        int32_t room = 31680;
+        if (const TSection* section = doc.SectionOfPar(d.TablePar))
+            room = std::max(kMinCellWidth, section->PageParams[kPageHeight] - section->PageParams[kMarginTop] -
+                                                   section->PageParams[kMarginBottom]);
+        d.MaxY = std::max(d.Start.Y, Clamp64(int64_t(d.MinY) + doc.TwipsToPixelsY(room)));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool shift, bool ctrl) {
+    if (hit.OnTableMoveHandle || hit.OnTableResizeHandle) return ArmTableHandle(form, hit, x, y);
     TDoc& doc = *form.Doc;
     if (!hit.BorderCell || hit.BorderCell->Kind != kKindCellBox) return false;
     const auto& cellBox = static_cast<const TCellBox&>(*hit.BorderCell);
@@ -339,7 +404,20 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
 void ToggleTableDragFeedback(TDocForm& form) {
     TTableDrag& d = ObjectDragsOf(form).Table;
     TFeedbackDC dc(form);
-    if (dc.Get()) {
+    if (dc.Get() && d.Kind != 2) {
+        // The table's frame, moved or resized.
+        TRect r = d.TableRect;
+        const int32_t dx = d.Current.X - d.Start.X, dy = d.Current.Y - d.Start.Y;
+        if (d.Kind == 0) {
+            r = {r.Left + dx, r.Top, r.Right + dx, r.Bottom};
+        } else {
+            r.Right += dx;
+            r.Bottom += dy;
+        }
+        const TPoint a = form.DocToClient(r.Left, r.Top), b = form.DocToClient(r.Right, r.Bottom);
+        const RECT rc{a.X - 2, a.Y - 2, b.X + 2, b.Y + 2};
+        DrawFocusRect(dc.Get(), &rc);
+    } else if (dc.Get()) {
         const TRect view = form.ClientRect;
         // A dotted line over the whole view: three dots in every 8 pixels.
         const TPoint at = form.DocToClient(d.Current.X, d.Current.Y);
@@ -363,7 +441,19 @@ void TrackTableDrag(TDocForm& form, int32_t x, int32_t y) {
     TPoint p = form.ClientToDoc(Clamp64(int64_t(x) + d.Grab.X), Clamp64(int64_t(y) + d.Grab.Y));
     p.X = std::clamp(p.X, d.MinX, d.MaxX);
     p.Y = std::clamp(p.Y, d.MinY, d.MaxY);
-    if (d.BorderKind == 7) {
+    if (d.Kind == 0) {
+        d.SnappedX = SnapToRulerGrid(Clamp64(int64_t(d.Left0) + doc.PixelsToTwipsX(p.X - d.Start.X)), d.Left0, nullptr,
+                                     0, true);
+        p.X = Clamp64(int64_t(d.Start.X) + doc.TwipsToPixelsX(d.SnappedX) - doc.TwipsToPixelsX(d.Left0));
+        p.Y = d.Start.Y;
+    } else if (d.Kind == 1) {
+        d.SnappedX = SnapToRulerGrid(Clamp64(int64_t(d.Right0) + doc.PixelsToTwipsX(p.X - d.Start.X)), d.Right0,
+                                     nullptr, 0, true);
+        d.SnappedY = SnapToRulerGrid(Clamp64(int64_t(d.Height0) + doc.PixelsToTwipsY(p.Y - d.Start.Y)), d.Height0,
+                                     nullptr, 0, true);
+        p.X = Clamp64(int64_t(d.Start.X) + doc.TwipsToPixelsX(Clamp64(int64_t(d.SnappedX) - d.Right0)));
+        p.Y = Clamp64(int64_t(d.Start.Y) + doc.TwipsToPixelsY(Clamp64(int64_t(d.SnappedY) - d.Height0)));
+    } else if (d.BorderKind == 7) {
         const int32_t h0 = doc.PixelsToTwipsY(d.Start.Y - d.MinY);
         d.SnappedY = SnapToRulerGrid(doc.PixelsToTwipsY(p.Y - d.MinY), h0, nullptr, 0, true);
         p.Y = d.SnappedY == h0 ? d.Start.Y : Clamp64(int64_t(d.MinY) + doc.TwipsToPixelsY(d.SnappedY));
@@ -471,7 +561,49 @@ void EndTableDrag(TDocForm& form) {
         }
     };
     copyRows();
-    if (d.BorderKind == 7) {
+    if (d.Kind == 0) {
+        // Moved: every row left-aligned at the new left edge.
+        const int64_t delta = int64_t(d.SnappedX) - d.Left0;
+        if (delta == 0) return;
+        for (TTableRow* row : copies) {
+            row->Alignment = 0;
+            row->LeftEdge = Clamp64(row->LeftEdge + delta);
+            for (int32_t k = 0; k < CellCountOf(*row); ++k)
+                row->Cells[k].RightEdge = Clamp64(row->Cells[k].RightEdge + delta);
+        }
+    } else if (d.Kind == 1) {
+        // Resized: the edges in proportion from the left edge (none when the
+        // table has no width), the rows' heights in proportion to their
+        // laid-out heights (none when they sum to nothing).
+        const int64_t width = int64_t(d.Right0) - d.Left0;
+        if (width > 0 && d.SnappedX != d.Right0) {
+            const double factor = double(int64_t(d.SnappedX) - d.Left0) / double(width);
+            for (TTableRow* row : copies) {
+                auto scale = [&](int32_t e) {
+                    return Clamp64(std::llround((int64_t(e) - d.Left0) * factor) + int64_t(d.Left0));
+                };
+                row->LeftEdge = scale(row->LeftEdge);
+                for (int32_t k = 0; k < CellCountOf(*row); ++k)
+                    row->Cells[k].RightEdge = scale(row->Cells[k].RightEdge);
+            }
+        }
+        const std::vector<TDoc::TRowHeights> heights = doc.MeasureRowHeights(rows);
+        int64_t total = 0;
+        for (const TDoc::TRowHeights& h : heights) total += std::max(0, h.Height);
+        const int64_t grown = int64_t(doc.PixelsToTwipsY(d.Current.Y - d.Start.Y));
+        if (total > 0 && grown != 0 && heights.size() == copies.size()) {
+            const double factor = double(std::max<int64_t>(0, total + grown)) / double(total);
+            int32_t most = 31680;
+            if (const TSection* section = doc.SectionOfPar(d.TablePar))
+                most = std::max(kMinCellWidth, section->PageParams[kPageHeight] - section->PageParams[kMarginTop] -
+                                                       section->PageParams[kMarginBottom]);
+            for (size_t k = 0; k < copies.size(); ++k) {
+                if (heights[k].Height <= 0) continue;
+                const int32_t h = int32_t(std::clamp<int64_t>(std::llround(heights[k].Height * factor), 1, most));
+                copies[k]->HeightRule = copies[k]->HeightRule < 0 ? -h : h;
+            }
+        }
+    } else if (d.BorderKind == 7) {
         TTableRow& row = *copies[0];
         const int32_t stored = row.HeightRule;
         int32_t height = std::max(0, d.SnappedY);

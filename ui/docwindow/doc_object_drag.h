@@ -36,8 +36,10 @@ struct TInlineResize {
     TRect New;
 };
 
-// A table cell border dragged (the window's dsTableDrag).
+// A table dragged by its move or resize handle, or a cell border (the
+// window's dsTableDrag).
 struct TTableDrag {
+    uint8_t Kind = 2;  // 0 move handle, 1 resize handle, 2 cell border
     bool FeedbackShown = false;
     TPoint Grab;  // GrabOffset of the press
     int32_t MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
@@ -55,6 +57,12 @@ struct TTableDrag {
     int32_t TablePar = -1;      // a paragraph of the table
     TDocPos EndPos;             // where the change is shown (the end of the border cell's text)
     std::vector<int32_t> Grid;  // the table's cell edges, the snap candidates
+    // A handle drag: the table's cells at the press (document view pixels),
+    // its left and right edge and its height (twips).
+    TRect TableRect;
+    int32_t Left0 = 0;
+    int32_t Right0 = 0;
+    int32_t Height0 = 0;
 };
 
 // A floating shape moved (dsShapeMove) or resized by a handle
@@ -105,9 +113,10 @@ void EndInlineResize(TDocForm& form);
 int32_t InlineScalePercent(int32_t twips, int32_t unscaledTwips);
 
 // ---- table cell borders
-// Arms the drag of the cell border the press (client pixels) hit, with
-// Shift and Ctrl as held: the rows it changes, the limits and the snap
-// positions. False when no row has that border.
+// Arms the drag of the table handle or cell border the press (client
+// pixels) hit, with Shift and Ctrl as held: the rows it changes, the limits
+// (a handle keeps the table on its page) and the snap positions. False
+// when no row has that border.
 bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool shift, bool ctrl);
 // One step: the dotted line follows the pointer, clamped to the limits and
 // snapped to the grid and the table's other cell edges.

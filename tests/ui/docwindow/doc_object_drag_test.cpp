@@ -37,11 +37,12 @@ const std::string kPicture =
         "186a74870000000049454e44ae426082} after\\par}";
 constexpr int32_t kPictureOffset = 7;
 
-// Two rows of three cells 2000 twips wide; the second row's height as given.
+// Two rows of three cells 2000 twips wide on a page 12240 twips wide with
+// margins of 1440; the second row's height as given.
 std::string TableRtf(const std::string& height = "") {
     std::string row = "\\trowd\\trleft0" + height + "\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl ";
-    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + row + "a\\cell b\\cell c\\cell\\row " + row +
-           "d\\cell e\\cell f\\cell\\row\\pard Below\\par}";
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\margl1440\\margr1440\\f0\\fs24 " + row +
+           "a\\cell b\\cell c\\cell\\row " + row + "d\\cell e\\cell f\\cell\\row\\pard Below\\par}";
 }
 
 class DocObjectDragTest : public DocWindowTest {
@@ -283,6 +284,64 @@ TEST_F(DocObjectDragTest, TheBorderLineIsDrawnOverTheWindowWithoutARepaintAndEra
     int32_t differences = 0;
     for (size_t k = 0; k < before.size(); ++k) differences += before[k] != after[k];
     EXPECT_EQ(differences, 0);
+}
+
+// The client point of the table's move (0) or resize (1) handle, shown
+// once the pointer is over the table.
+TPoint TableHandlePoint(TDoc& doc, int kind) {
+    TDocForm& form = *static_cast<TDocForm*>(doc.Form);
+    const TLine& line = *doc.Par(0)->LineAt(0);
+    const TBox& box = *static_cast<const TBox*>(line.Box);
+    const TPoint inside = form.DocToClient(box.DocOrigin().X + 4, box.DocOrigin().Y + 4);
+    POINT screen{inside.X, inside.Y};
+    ::ClientToScreen(form.WindowHandle, &screen);
+    hl::MouseMove(screen.x, screen.y);
+    hl::PumpUntilIdle();
+    for (int32_t y = form.ClientRect.Top; y < form.ClientRect.Bottom; ++y)
+        for (int32_t x = form.ClientRect.Left; x < form.ClientRect.Right; ++x) {
+            TDocHit hit;
+            form.HitTest(x, y, hit);
+            if (kind == 0 ? hit.OnTableMoveHandle : hit.OnTableResizeHandle) return {x, y};
+        }
+    ADD_FAILURE() << "no handle";
+    return {};
+}
+
+TEST_F(DocObjectDragTest, TheTableHandlesMoveAndResizeItWithinThePage) {
+    struct TCase {
+        const char* Name;
+        int Kind;
+        int32_t Dx, Dy;
+        int32_t Left, Right;  // of the first row afterwards; kUndefined32: not checked
+    };
+    // The page is 12240 twips wide with margins of 1440: the table's left
+    // edge reaches the page's at -1440, its right edge the page's at 10800.
+    const TCase cases[] = {{"moved far right: up to the page's edge", 0, 2000, 0, 10800 - 6000, 10800},
+                           {"moved far left: up to the page's edge", 0, -2000, 0, -1440, 6000 - 1440},
+                           {"resized by half", 1, 0, 0, 0, 9000}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(TableRtf());
+        TDocForm& form = Form(doc);
+        const TPoint at = TableHandlePoint(doc, c.Kind);
+        const int32_t dx = c.Kind == 1 ? doc.TwipsToPixelsX(3000) : c.Dx;
+        const int32_t undo = doc.UndoIndex;
+        Drag(doc, at, dx, c.Dy);
+        EXPECT_EQ(doc.UndoIndex, undo + 1);
+        const std::vector<int32_t> e = EdgesOfRow(doc, 0);
+        EXPECT_NEAR(e[0], c.Left, 100);
+        EXPECT_NEAR(e.back(), c.Right, 100);
+        EXPECT_LE(e.back(), 10800);
+        EXPECT_GE(e[0], -1440);
+        EXPECT_FALSE(form.StateBits & dsTableDrag);
+        doc.Undo();
+        EXPECT_EQ(EdgesOfRow(doc, 0), (std::vector<int32_t>{0, 2000, 4000, 6000}));
+    }
+    // A resize handle dragged down makes the rows higher.
+    TDoc& doc = Open(TableRtf());
+    Drag(doc, TableHandlePoint(doc, 1), 0, 40);
+    EXPECT_GT(doc.TableRowOf(0)->HeightRule, 0);
+    EXPECT_GT(doc.TableRowOf(4)->HeightRule, 0);
 }
 
 TEST_F(DocObjectDragTest, ABottomBorderKeepsTheKindOfTheRowsHeight) {
