@@ -43,8 +43,9 @@ struct TShownWindow {
     std::unique_ptr<TDoc> Doc;
     TDocForm* Form = nullptr;
 
-    // At zoom percent; 0 keeps the document's own zoom.
-    explicit TShownWindow(int32_t zoom = 0) {
+    // At zoom percent; 0 keeps the document's own zoom. Another document
+    // than the 1,000 pages shows its page `page`.
+    explicit TShownWindow(int32_t zoom = 0, const std::string* rtf = nullptr, int32_t page = 500) {
         RegisterFrameworkClasses();
         App = new TApp();
         Frame = new TForm(nullptr);
@@ -56,14 +57,14 @@ struct TShownWindow {
         InstallDocDispatcher();
         InstallDocFormMaker();
         Doc = CreateWindowedDoc();
-        ReadRtfText(*Doc, ThousandPageRtf());
+        ReadRtfText(*Doc, rtf ? *rtf : ThousandPageRtf());
         Form = static_cast<TDocForm*>(Doc->Form);
         Form->Show();
         Form->SetWindowState(2);
         hl::PumpUntilIdle();
         if (zoom > 0) Doc->SetZoom(zoom);
         Doc->PaginateToEnd();
-        Doc->ScrollTo({0, Doc->PageViewRect(500).Top});
+        Doc->ScrollTo({0, Doc->PageViewRect(page).Top});
         hl::PumpUntilIdle();
     }
     ~TShownWindow() {

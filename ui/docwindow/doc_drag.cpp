@@ -15,6 +15,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_form_mouse.h"
+#include "ui/docwindow/split_view.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 
@@ -496,6 +497,17 @@ bool TextDragStep(TDocForm& form, int32_t x, int32_t y, uint32_t keys) {
         form.StateBits |= dsDropCaretShown;
         form.CaretGoalX = kUndefined32;
         doc.CaretGoalX = TDoc::kNoCaretGoal;
+    }
+    // Well inside the other pane of a split view, the drag goes on there.
+    if (form.Split.On && !doc.HeaderFooterText) {
+        TRect pane = form.InactivePaneRect;
+        const int32_t inset = ScaleMetric(40);
+        pane = {pane.Left + inset, pane.Top + inset, pane.Right - inset, pane.Bottom - inset};
+        if (x >= pane.Left && x < pane.Right && y >= pane.Top && y < pane.Bottom) {
+            if (form.StateBits & dsDropCaretShown) doc.InvertCaret();
+            form.StateBits &= ~dsDropCaretShown;
+            SwitchPane(form, true);
+        }
     }
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_drag.h"
+#include "ui/docwindow/doc_object_drag.h"
 
 #include <algorithm>
 
@@ -119,6 +120,9 @@ TDocForm::TDocForm(TDoc& doc) : TForm(nullptr), TDocFormBase(doc) {
 
 TDocForm::~TDocForm() {
     destroying = true;
+    // A drag of the window ends with it: its feedback goes with the window,
+    // and the document may be half gone already.
+    ForgetObjectDrags(*this);
     ClearFeedback();
     HideThumbHint();
     RevokeDocDropTarget(*this);
@@ -507,6 +511,7 @@ void TDocForm::UpdateRulers() {
 }
 
 void TDocForm::ClearFeedback() {
+    ClearObjectFeedback(*this);
     if (Resizer && Resizer->FeedbackShown && !Resizer->Toggling) Resizer->ToggleFeedback(Resizer->FeedbackPos);
 }
 

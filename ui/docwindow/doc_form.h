@@ -392,6 +392,10 @@ public:
     // A click in text (a position was hit): caret, selection by unit, the
     // multiple selection, links, the margin's lines and list items.
     void ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool alt);
+    // A click on a floating shape: it becomes the selected shape, or with
+    // Shift or Ctrl joins or leaves the selected shapes; the caret goes to
+    // its anchor.
+    void ClickOnShape(TShape& shape, uint32_t keys);
     // A press in a cell's bar, the first row's column bar or the row area
     // (doc_form_mouse_cells.cpp): the cell, column or row, and with a
     // triple click the table or everything; Ctrl adds the unit to the

@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/line.h"
+#include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
 #include "document/view_preview.h"
@@ -21,6 +22,7 @@
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_object_drag.h"
 #include "ui/framework/app.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
@@ -127,6 +129,44 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     HitTest(x, y, hit);
     const bool alt = GetKeyState(VK_MENU) < 0;
     Mouse.LinkClickPoint = {x, y};
+    // The edited shape's wrap points: a vertex moves, a segment takes a new
+    // point.
+    if (hit.VertexIndex >= 0 && !(keys & MK_CONTROL)) {
+        ArmVertexDrag(*this, hit.VertexIndex, hit.ShapePoint);
+        SetMouseCapture(true);
+        return;
+    }
+    if (hit.VertexIndex < 0 && hit.SegmentNumber >= 1) {
+        ArmVertexDrag(*this, -hit.SegmentNumber, hit.ShapePoint);
+        SetMouseCapture(true);
+        return;
+    }
+    // A sizing handle of a floating shape, the shape itself.
+    if (hit.FloatingHandleShape && ArmShapeResize(*this, *hit.FloatingHandleShape, hit.FloatingHandle, x, y)) {
+        HideCaretIfShown();
+        SetMouseCapture(true);
+        return;
+    }
+    if (hit.FloatingShape && !hit.OnSelection) {
+        ClickOnShape(*hit.FloatingShape, keys);
+        if (Doc && doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesPictures) > 0 &&
+            ArmShapeMove(*this, *hit.FloatingShape, x, y)) {
+            HideCaretIfShown();
+            SetMouseCapture(true);
+        }
+        return;
+    }
+    // A table's handle, or a cell border where no insertion marker shows:
+    // its drag.
+    if ((hit.OnTableMoveHandle || hit.OnTableResizeHandle || (hit.CellBorder && hit.BorderCell)) &&
+        hit.InsertMarker.Kind == 0 &&
+        ArmTableDrag(*this, hit, x, y, (keys & MK_SHIFT) != 0, (keys & MK_CONTROL) != 0)) {
+        HideCaretIfShown();
+        StateBits |= dsTableDrag;
+        SetMouseCapture(true);
+        TrackTableDrag(*this, x, y);
+        return;
+    }
     // The bars of a table's cells, columns and rows.
     if ((hit.InCellSelectBar || hit.InColumnSelectBar || hit.InRowSelectArea) && !alt &&
         ClickOnCellBars(hit, keys, triple)) {
@@ -143,6 +183,37 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     ClickInText(hit, keys, triple, alt);
     // An operation that did not start holds no capture.
     if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
+}
+
+void TDocForm::ClickOnShape(TShape& shape, uint32_t keys) {
+    TDoc& doc = *Doc;
+    const bool adding = (keys & (MK_SHIFT | MK_CONTROL)) != 0;
+    auto& selected = doc.SelectedShapes;
+    const bool isSelected = selected.IndexOf(&shape) >= 0;
+    if (selected.Count > 0 && selected.Item(selected.Count - 1) == &shape && !adding) return;
+    if (adding && isSelected) {
+        selected.Remove(&shape);
+        shape.Flags &= uint8_t(~kShapeSelected);
+    } else if (adding) {
+        selected.Add(&shape);
+        shape.Flags |= kShapeSelected;
+    } else if (!isSelected) {
+        for (int32_t i = 0; i < doc.Shapes.Count; ++i)
+            if (TShape* s = doc.Shapes.Item(i)) s->Flags &= uint8_t(~kShapeSelected);
+        selected.Clear();
+        selected.Add(&shape);
+        shape.Flags |= kShapeSelected;
+    }
+    {
+        // The caret goes to the shape's anchor, keeping the shapes selected.
+        TStateFlag keep(doc, kStateKeepSelectedShapes), view(doc, kStateKeepView), quiet(doc, kStateNoSelectionRepaint);
+        const int32_t par = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
+        if (par >= 0 && par < doc.Pars.Count && doc.Caret.Par != par)
+            doc.PlaceCaretAt(par, shape.AnchorOffset, 0, kLineEarlier);
+        if (!(keys & MK_CONTROL)) doc.ClearSelection(0);
+    }
+    doc.RequestUiRefresh();
+    doc.Repaint();
 }
 
 void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool alt) {
@@ -250,6 +321,9 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
                 MoveSelectionEnd(doc.Selection->Count() > 0 ? doc.Selection->GetRange(0)->End : pos);
                 Mouse.SelectionUnit = kUnitParagraph;
                 StateBits |= dsMouseSelect;
+            } else if (hit.InlineHandle &&
+                       ArmInlineResize(*this, hit, Mouse.LinkClickPoint.X, Mouse.LinkClickPoint.Y)) {
+                // The object's frame follows the pointer from the first move.
             } else if ((EditOptions.Flags & kEditDragAndDrop) || doc.Selection->Count() > 1) {
                 // A text drag is armed; the release without a drag collapses
                 // the selection at the click.
@@ -408,6 +482,21 @@ void TDocForm::WMLButtonUp(TMessage& m) {
     TDocHit hit;
     HitTest(x, y, hit);
     const uint32_t state = StateBits;
+    // An object drag ends in its change.
+    if (state & (dsInlineResize | dsTableDrag | dsShapeMove | dsShapeResize | dsVertexDrag)) {
+        EndMouseOperations();
+        if (state & dsInlineResize)
+            EndInlineResize(*this);
+        else if (state & dsTableDrag)
+            EndTableDrag(*this);
+        else if (state & dsShapeMove)
+            EndShapeMove(*this);
+        else if (state & dsShapeResize)
+            EndShapeResize(*this);
+        else
+            EndVertexDrag(*this);
+        return;
+    }
     // A link followed: pressed and released on the same point, with Ctrl
     // when the option asks for it.
     if (TField* link = LinkFieldOfHit(hit); link && (state & dsLinkClick) &&

@@ -16,6 +16,7 @@
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_object_drag.h"
 #include "ui/framework/app.h"
 
 namespace vlx {
@@ -223,8 +224,28 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
             if (TextDragStep(*this, x, y, keys)) return;  // the window may be gone
             if (!Doc) return;
             cursor = StateBits & dsDragCopy ? 13 : 11;
+        } else if (StateBits & dsInlineResize) {
+            CheckAutoScroll(x, y, ctrl);
+            TrackInlineResize(*this, x, y);
+            const uint8_t h = ObjectDragsOf(*this).Inline.Handle;
+            cursor = h == 1 || h == 8 ? 4 : h == 3 || h == 6 ? 2 : h == 2 || h == 7 ? 3 : 5;
+        } else if (StateBits & dsTableDrag) {
+            CheckAutoScroll(x, y, ctrl);
+            TrackTableDrag(*this, x, y);
+            const TTableDrag& table = ObjectDragsOf(*this).Table;
+            cursor = table.Kind == 0 ? kCurHand : table.Kind == 1 ? 4 : table.BorderKind == 7 ? 3 : 5;
+        } else if (StateBits & dsShapeMove) {
+            ShapeMoveStep(*this, x, y);
+            cursor = 59;
+        } else if (StateBits & dsShapeResize) {
+            ShapeResizeStep(*this, x, y);
+            const uint8_t h = ObjectDragsOf(*this).Shape.Handle;
+            cursor = h == 1 || h == 8 ? 4 : h == 3 || h == 6 ? 2 : h == 2 || h == 7 ? 3 : 5;
+        } else if (StateBits & dsVertexDrag) {
+            VertexDragStep(*this, x, y);
+            cursor = 1;
         } else if (running) {
-            // Dragging objects: not built yet; the view still follows the
+            // The anchor drag is not built: the view still follows the
             // pointer to the edge.
             CheckAutoScroll(x, y, ctrl);
             cursor = 11;

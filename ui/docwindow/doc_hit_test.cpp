@@ -321,8 +321,11 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
     if (hit.OnInlineObject) {
         hit.InlineShape = doc.ShapeAt(hit.CharPos);
         if (hit.InlineShape) {
-            const SIZE size = hit.InlineShape->PixelSize();
-            const int32_t left = Saturate(textLeft + line->DeviceX(hit.CharPos.Offset - line->First));
+            // The object as the line shows it: its scaled size at the zoom.
+            const int32_t k = hit.CharPos.Offset - line->First;
+            const SIZE size{std::max(0, line->DeviceX(k + 1) - line->DeviceX(k)),
+                            doc.TwipsToPixelsY(hit.InlineShape->Rect.Height())};
+            const int32_t left = Saturate(textLeft + line->DeviceX(k));
             const int32_t bottom = Saturate(lineTop + line->DeviceHeight());
             hit.InlineShapeRect = {left, Saturate(int64_t(bottom) - size.cy), Saturate(int64_t(left) + size.cx),
                                    bottom};

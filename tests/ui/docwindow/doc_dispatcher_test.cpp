@@ -365,6 +365,14 @@ TEST_F(TDispatcherTest, QuickMarksJumpToTheirRangesAndGoStale) {
 // Two documents side by side share the main window; closing one puts the
 // other's window back where and as it was.
 TEST_F(TDispatcherTest, ClosingOneOfASideBySidePairRestoresTheOther) {
+    // The main window asks the program to end when it goes: the request is
+    // taken off the queue, so that no later loop of this process ends at it.
+    struct TQuitTaken {
+        ~TQuitTaken() {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        }
+    } quitTaken;
     TMainForm2 form;
     WNDCLASSW wc{};
     wc.lpfnWndProc = ChildProc;

@@ -31,6 +31,7 @@
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/doc_form_mouse.h"
 #include "ui/docwindow/key_commands.h"
+#include "ui/docwindow/split_view.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
 
@@ -180,9 +181,30 @@ TEST_F(DocDragTest, WithWholeWordsTheDropCaretGoesToTheNearerEndOfTheWord) {
     EXPECT_EQ(Par(doc, 0), u"Alpha beta gamma\r\n");
 }
 
-// Passes alone and with the other drag tests; after the dispatcher tests in the
-// same process the first drag out reaches no other program (not yet explained).
-TEST_F(DocDragTest, DISABLED_TextLeavingTheWindowMovesOnlyOnAConfirmedMove) {
+// Dragged well inside the other pane of a split view, the text goes on
+// being dragged there: that pane becomes the live one.
+TEST_F(DocDragTest, TextDraggedIntoTheOtherPaneMakesItTheLiveOne) {
+    TDoc& doc = Open(kText);
+    TDocForm& form = Form(doc);
+    ToggleSplit(form);
+    hl::PumpUntilIdle();
+    ASSERT_TRUE(form.Split.On);
+    ASSERT_FALSE(form.Split.CaretInSecond);
+    SelectBeta(doc);
+    const TRect pane = form.InactivePaneRect;
+    // At the pane's edge nothing switches; in its middle the pane does.
+    DragFrom(doc, 0, 8, {pane.Left + 10, pane.Top + 10});
+    EXPECT_FALSE(form.Split.CaretInSecond);
+    MoveTo(doc, {(pane.Left + pane.Right) / 2, (pane.Top + pane.Bottom) / 2});
+    EXPECT_TRUE(form.Split.CaretInSecond);
+    EXPECT_TRUE(form.StateBits & dsDragging);
+    EXPECT_TRUE(doc.HasSelection());
+    SendMessageW(form.WindowHandle, WM_CANCELMODE, 0, 0);
+    hl::MouseUp();
+    EXPECT_EQ(Par(doc, 0), u"Alpha beta gamma\r\n");
+}
+
+TEST_F(DocDragTest, TextLeavingTheWindowMovesOnlyOnAConfirmedMove) {
     auto& other = hl::OtherProgramTarget();
     other.Effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
     other.WantedType = "text/plain;charset=utf-8";

@@ -176,6 +176,8 @@ TPoint BarPoint(TDoc& doc, int32_t cell, TPlace place) {
         const TPoint client = form.DocToClient(at.X, at.Y);
         TDocHit hit;
         form.HitTest(client.X, client.Y, hit);
+        // A press on a cell border drags the border.
+        if (hit.CellBorder) continue;
         if (place == kCellBar     ? hit.InCellSelectBar && !hit.InColumnSelectBar
             : place == kColumnBar ? hit.InColumnSelectBar
                                   : hit.InRowSelectArea)
