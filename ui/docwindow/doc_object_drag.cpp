@@ -17,6 +17,7 @@
 #include "document/selection_formats.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "editing/table_editing.h"
 #include "foundation/format.h"
 #include "foundation/unicode.h"
 #include "platform/user/user_api.h"
@@ -587,9 +588,9 @@ void EndTableDrag(TDocForm& form) {
                     row->Cells[k].RightEdge = scale(row->Cells[k].RightEdge);
             }
         }
-        const std::vector<TDoc::TRowHeights> heights = doc.MeasureRowHeights(rows);
+        const std::vector<TRowHeights> heights = MeasureRowHeights(doc, rows);
         int64_t total = 0;
-        for (const TDoc::TRowHeights& h : heights) total += std::max(0, h.Height);
+        for (const TRowHeights& h : heights) total += std::max(0, h.Height);
         const int64_t grown = int64_t(doc.PixelsToTwipsY(d.Current.Y - d.Start.Y));
         if (total > 0 && grown != 0 && heights.size() == copies.size()) {
             const double factor = double(std::max<int64_t>(0, total + grown)) / double(total);
