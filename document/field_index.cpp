@@ -963,6 +963,177 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     SetFlag(doc, kStateSelectionFieldsValid, false);
 }
 
+void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked) {
+    TDoc& doc = index.Doc;
+    TList& fields = doc.Fields;
+    // The new fields leave the places the step gave them (which may lie
+    // among the indexed fields) while the text edit moves the fields the
+    // index holds; then they come in one by one where they stand.
+    for (TField* f : linked) {
+        const int32_t slot = fields.IndexOf(f);
+        if (slot < 0) {
+            index.MarkStale();
+            return;
+        }
+        fields.Delete(slot);
+    }
+    auto giveUp = [&] {
+        for (TField* f : linked) fields.Add(f);
+        index.MarkStale();
+    };
+    if (doc.State(kStateFieldIndexStale) || newLast < firstPar || newLast >= doc.Pars.Count || !WorthFollowing(index))
+        return giveUp();
+    // The step counts as one edit followed, whatever its parts.
+    const int32_t unread = FollowsUnread;
+    FollowTextEdit(index, firstPar, firstPar, newLast);
+    FollowsUnread = unread;
+    if (doc.State(kStateFieldIndexStale)) return giveUp();
+    // Where the new fields' markers stand, in text order of their starts.
+    struct TPlaced {
+        TField* Field;
+        TDocPos Start;
+        TDocPos End;
+        uint8_t Met = 0;
+    };
+    std::vector<TPlaced> placed;
+    placed.reserve(linked.size());
+    std::unordered_map<const TField*, size_t> at;
+    for (TField* f : linked) at.emplace(f, SIZE_MAX);
+    bool sound = true;
+    try {
+        for (int32_t p = firstPar; p <= newLast && sound; ++p)
+            WalkMarkers(*doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
+                const auto it = at.find(&f);
+                if (it == at.end()) return;
+                if (isStart) {
+                    if (it->second != SIZE_MAX) sound = false;
+                    it->second = placed.size();
+                    placed.push_back({&f, {p, pos, 0, 0}, {}, 1});
+                } else {
+                    if (it->second == SIZE_MAX || (placed[it->second].Met & 2)) sound = false;
+                    if (!sound) return;
+                    placed[it->second].End = TDocPos{p, pos, 0, 0};
+                    placed[it->second].Met |= 2;
+                }
+            });
+    } catch (const EDamagedParagraph&) {
+        sound = false;
+    }
+    if (sound && placed.size() != linked.size()) sound = false;
+    for (const TPlaced& m : placed) sound = sound && m.Met == 3;
+    if (!sound) return giveUp();
+    for (const TPlaced& m : placed) {
+        fields.Add(m.Field);
+        FollowMarkersInserted(index, *m.Field, false, m.Start, m.End);
+        FollowsUnread = unread;
+    }
+}
+
+void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast, const std::vector<TField*>& gone,
+                          const std::vector<std::pair<TField*, int32_t>>& places) {
+    TDoc& doc = index.Doc;
+    TList& fields = doc.Fields;
+    const int32_t n = index.IndexedCount;
+    // Each field left the place the index held it at. Every other field
+    // stays enclosed by fields that stay: a field starting or ending between
+    // a gone field's markers had a marker in the deleted text, so it is gone
+    // too. Many bookmarks are left to a scan (each name is looked up).
+    constexpr size_t kMostBookmarks = 64;
+    size_t bookmarks = 0;
+    const std::unordered_set<const TField*> goneSet(gone.begin(), gone.end());
+    std::vector<int32_t> slots;
+    slots.reserve(gone.size());
+    bool sound = gone.size() == places.size() && !doc.State(kStateFieldIndexStale) && !index.IsStale() &&
+                 index.RestrictFirst == TFieldIndex::kNoRestriction && n <= fields.Count + int32_t(gone.size()) &&
+                 WorthFollowing(index);
+    for (const auto& [f, slot] : places) {
+        if (!sound) break;
+        sound = f && f->IndexPos == slot && slot >= 0 && slot < n && f->Class != kFieldLocked && f->ScanEnded &&
+                goneSet.contains(f);
+        if (sound && f->Class == kFieldBookmark && !f->IsHiddenBookmark()) sound = ++bookmarks <= kMostBookmarks;
+        slots.push_back(slot);
+    }
+    std::sort(slots.begin(), slots.end());
+    sound = sound && std::adjacent_find(slots.begin(), slots.end()) == slots.end();
+    if (!sound) {
+        index.MarkStale();
+        return;
+    }
+    // The pending moves name the old places: they go first.
+    ApplyParShifts(index);
+    for (const auto& [f, slot] : places) {
+        if (f->Class == kFieldBookmark && !f->IsHiddenBookmark()) {
+            const int32_t nameAt = index.BookmarkNames->IndexOfObject(f);
+            if (nameAt >= 0) index.BookmarkNames->Delete(nameAt);
+            const int32_t sortedAt = index.SortedBookmarkNames->IndexOfObject(f);
+            if (sortedAt >= 0) index.SortedBookmarkNames->Delete(sortedAt);
+        }
+        f->IndexPos = -1;
+    }
+    index.IndexedCount = n - int32_t(slots.size());
+    for (int32_t k = slots.front(); k < index.IndexedCount; ++k) FieldAt(fields, k)->IndexPos = k;
+    FollowsUnread -= 1;
+    FollowTextEdit(index, firstPar, oldLast, firstPar);
+}
+
+namespace {
+
+// The field markers standing at a position of a paragraph, in text order.
+std::vector<std::pair<uint8_t, const TField*>> MarkersAt(const TDoc& doc, const TDocPos& pos) {
+    std::vector<std::pair<uint8_t, const TField*>> markers;
+    if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return markers;
+    const TMemory& t = *doc.Pars.Item(pos.Par)->Text;
+    for (int32_t at = PosBoundary(t, pos.Offset); at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize || IsPositionCode(EscapeCode(t.Data + at))) break;
+        if (IsFieldMarkerCode(EscapeCode(t.Data + at)))
+            markers.emplace_back(EscapeCode(t.Data + at), HandleTo<TField>(THandle(EscapeValue(t.Data + at))));
+        at += n;
+    }
+    return markers;
+}
+
+// The one marker lifted out of the text to be put back (by the next step)
+// where it was; while it is out the index waits for its field.
+struct TLiftedMarker {
+    const TFieldIndex* Index = nullptr;
+    const TField* Field = nullptr;
+    bool Start = true;
+    TDocPos Pos;
+    std::vector<std::pair<uint8_t, const TField*>> Around;  // the markers at Pos, its own among them
+};
+thread_local TLiftedMarker Lifted;
+
+}  // namespace
+
+void FollowMarkerLifting(TFieldIndex& index, TField& field, bool start, const TDocPos& pos) {
+    TDoc& doc = index.Doc;
+    if (doc.State(kStateFieldIndexStale)) return;
+    // A second marker lifted, or one the index knows elsewhere: a scan decides.
+    const bool indexed = field.IndexPos >= 0 && field.IndexPos < index.IndexedCount &&
+                         field.IndexPos < doc.Fields.Count && FieldAt(doc.Fields, field.IndexPos) == &field;
+    if (indexed) BringUpToDate(index, field);
+    if (!indexed || index.IsStale() || (!start && !field.ScanEnded) ||
+        !SameDocPos(start ? field.Range.Start : field.Range.End, pos) ||
+        !ResolveKeepingMarkerOrder(doc, pos.Par, nullptr)) {
+        index.MarkStale();
+        return;
+    }
+    Lifted = {&index, &field, start, TDocPos{pos.Par, pos.Offset, 0, 0}, MarkersAt(doc, pos)};
+    TWaitingFields::Instance().Add(&index, &field);
+}
+
+void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPos& pos) {
+    TDoc& doc = index.Doc;
+    const bool lifted = Lifted.Index == &index && Lifted.Field == &field && Lifted.Start == start &&
+                        SameDocPos(Lifted.Pos, pos) && TWaitingFields::Instance().Take(&index, &field);
+    // Back where it was among the same markers: the index holds as it was.
+    const bool same = lifted && !doc.State(kStateFieldIndexStale) && !index.IsStale() &&
+                      ResolveKeepingMarkerOrder(doc, pos.Par, nullptr) && MarkersAt(doc, pos) == Lifted.Around;
+    if (Lifted.Index == &index) Lifted = {};
+    if (!same) index.MarkStale();
+}
+
 void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t high) {
     TDoc& doc = index.Doc;
     TList& fields = doc.Fields;
@@ -1318,6 +1489,7 @@ void TFieldIndex::ForgetField(TField* field) {
     if (!field) return;
     ApplyParShifts(*this);
     TWaitingFields::Instance().Take(this, field);
+    if (Lifted.Field == field) Lifted = {};
     Doc.Fields.Remove(field);
     for (TStringList* names : {BookmarkNames.get(), SortedBookmarkNames.get()}) {
         const int32_t at = names->IndexOfObject(field);

@@ -12,6 +12,10 @@
 // (a locked range, a marker not where the step says, a field already held
 // without being adopted) makes it stale instead.
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "document/position.h"
 
 namespace vlx {
@@ -30,6 +34,24 @@ void FollowMarkersInserted(TFieldIndex& index, TField& field, bool held, const T
 // are read again and every range behind them moves; the order of the
 // fields, their enclosing fields and the bookmark names stay.
 void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32_t newLast);
+// A step inserted content into paragraph firstPar (which became firstPar
+// to newLast), the content carrying both markers of each of the linked
+// fields, which the step put into the document's field list. The fields
+// behind move as for a text edit and the new ones come in where they stand.
+void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked);
+// A step deleted paragraphs firstPar to oldLast down to firstPar, the text
+// taken carrying both markers of each of the gone fields, which the step
+// took out of the document's field list from the places given (field,
+// place before the step).
+void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast, const std::vector<TField*>& gone,
+                          const std::vector<std::pair<TField*, int32_t>>& places);
+// A step is about to take one marker of the field out of the text at pos,
+// and the next step puts it back (a marker moved among the escapes of its
+// position). Until then look-ups scan the text; put back at the same place
+// among the same field markers, the index holds without a scan.
+void FollowMarkerLifting(TFieldIndex& index, TField& field, bool start, const TDocPos& pos);
+// A step put one marker of the field into the text at pos.
+void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPos& pos);
 // A step took both markers of the field out of the text and the field out
 // of the document's field list from slot.
 void FollowMarkersRemoved(TFieldIndex& index, TField& field, int32_t slot);

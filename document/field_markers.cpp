@@ -371,6 +371,40 @@ void MoveNotesIntoOrder(TDoc& doc, int32_t first, std::vector<TSortedNote>& note
     }
 }
 
+// The order of the blocks: by their reference marks; blocks without one
+// behind the others.
+bool NoteBefore(const TSortedNote& x, const TSortedNote& y) {
+    if (x.HasRef != y.HasRef) return x.HasRef;
+    return x.HasRef && CompareDocPos(x.Ref, y.Ref) < 0;
+}
+
+// Blocks in story order of which at most one stands out of the order of
+// their marks (a new note's text, put in at the story's start): that one
+// moves to its place, found without sorting. False when more stand out.
+bool MoveOneNoteIntoPlace(TDoc& doc, std::vector<TSortedNote>& notes) {
+    const size_t n = notes.size();
+    size_t descent = 0;
+    while (descent + 1 < n && !NoteBefore(notes[descent + 1], notes[descent])) ++descent;
+    if (descent + 1 >= n) return true;
+    for (const size_t k : {descent, descent + 1}) {
+        if (!notes[k].HasRef) continue;
+        bool others = true;
+        const TSortedNote* previous = nullptr;
+        for (size_t i = 0; i < n && others; ++i) {
+            if (i == k) continue;
+            others = !previous || !NoteBefore(notes[i], *previous);
+            previous = &notes[i];
+        }
+        if (!others) continue;
+        size_t at = 0;
+        while (at < n && (at == k || !NoteBefore(notes[k], notes[at]))) ++at;
+        const TSortedNote& last = notes[k == n - 1 ? n - 2 : n - 1];
+        MoveNoteBlock(doc, notes, notes[k], at < n ? notes[at].Par : last.Par + last.Count);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void TDoc::SortNoteTexts() {
@@ -399,18 +433,15 @@ void TDoc::SortNoteTexts() {
         for (size_t k = 1; k < notes.size(); ++k)
             if (notes[k].Par < notes[k - 1].Par + notes[k - 1].Count) sound = false;
         if (!sound || notes.size() < 2) continue;
-        std::vector<size_t> order(notes.size());
-        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-        // Notes without a reference mark keep their order behind the others.
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const TSortedNote& x = notes[a];
-            const TSortedNote& y = notes[b];
-            if (x.HasRef != y.HasRef) return x.HasRef;
-            return x.HasRef && CompareDocPos(x.Ref, y.Ref) < 0;
-        });
         bool packed = notes.front().Par == first;
         for (size_t k = 1; k < notes.size() && packed; ++k)
             packed = notes[k].Par == notes[k - 1].Par + notes[k - 1].Count;
+        if (packed && MoveOneNoteIntoPlace(*this, notes)) continue;
+        std::vector<size_t> order(notes.size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+        // Notes without a reference mark keep their order behind the others.
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return NoteBefore(notes[a], notes[b]); });
         if (packed)
             MoveNotesIntoOrder(*this, first, notes, order);
         else

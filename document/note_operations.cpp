@@ -140,8 +140,14 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     }
     SortNoteTexts();
 
-    TDocRange blockRange;
-    if (!FindFieldInStory(*this, *block, story, blockRange)) throw EEditRefused("The note's text was not placed");
+    // The index knows where the block went; the story is searched only
+    // when its markers are not there.
+    TDocRange blockRange = FieldRange(*block);
+    const bool known = blockRange.Start.Par >= StoryFirstPar(story) && blockRange.Start.Par <= StoryLastPar(story) &&
+                       EscapePosition(*Par(blockRange.Start.Par), kEscFieldStart, int32_t(block->Handle)) ==
+                               blockRange.Start.Offset;
+    if (!known && !FindFieldInStory(*this, *block, story, blockRange))
+        throw EEditRefused("The note's text was not placed");
     const int32_t markLength = std::max<int32_t>(1, int32_t(options.CustomMark.size()));
     const TDocRange whole{{blockRange.Start.Par, 0, 0, 0}, {blockRange.Start.Par, 2 + markLength, 0, 0}};
     ApplyStyle(nullptr, &whole, nullptr, nullptr, true, style);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "document/content_stream.h"
 #include "document/field.h"
@@ -170,6 +171,35 @@ void TInsDelOperation::RemoveHeldShape(TShape* shape) {
     // here) goes; a shape still in the text belongs to the document.
     if (shape && shape->Doc == &Doc && (shape->Flags & kShapeRemoved)) Doc.RemoveShape(shape);
 }
+
+namespace {
+
+// The fields of which the content holds both markers, in the order of
+// their starts; empty when some marker's partner is not in it.
+std::vector<TField*> WholeFieldsIn(const TMemory& content) {
+    std::vector<TField*> fields;
+    std::unordered_map<const TField*, bool> ended;
+    bool whole = true;
+    ForEachEscape(content.Data, content.Size, [&](int32_t, uint8_t code, int32_t value) {
+        if (!whole || !IsFieldMarkerCode(code)) return;
+        TField* f = HandleTo<TField>(THandle(value));
+        if (!f) {
+            whole = false;
+        } else if (code == kEscFieldStart) {
+            whole = ended.emplace(f, false).second;
+            fields.push_back(f);
+        } else {
+            const auto it = ended.find(f);
+            whole = it != ended.end() && !it->second;
+            if (whole) it->second = true;
+        }
+    });
+    for (const auto& [f, done] : ended) whole = whole && done;
+    if (!whole) fields.clear();
+    return fields;
+}
+
+}  // namespace
 
 void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool insert) const {
     const bool relink = insert && RelinkObjects;
@@ -521,6 +551,11 @@ void TInsDelOperation::Undo() {
         return markers;
     };
     bool followed = !inserting || (StartPar < doc.Pars.Count && !carriesMarkers());
+    // Content that carries whole fields, which the step links in or out:
+    // the index takes them in or out where they stand.
+    const bool indexCurrent = RelinkObjects && !doc.State(kStateFieldIndexStale);
+    std::vector<TField*> wholeFields;
+    if (inserting && !followed && indexCurrent && StartPar < doc.Pars.Count) wholeFields = WholeFieldsIn(Content);
     if (!inserting) {
         if (RecordEditPos) {
             TDocPos end;
@@ -577,11 +612,28 @@ void TInsDelOperation::Undo() {
     doc.ShiftEditPositions(removed, inserted);
     Mode ^= 1;
     KeepClusters();
-    if (followed && !inserting) followed = !carriesMarkers();
-    if (followed)
+    if (followed && !inserting && carriesMarkers()) {
+        followed = false;
+        if (indexCurrent) wholeFields = WholeFieldsIn(Content);
+        if (!wholeFields.empty()) {
+            // The fields left the list from these places.
+            std::vector<std::pair<TField*, int32_t>> places;
+            for (const TSlot& slot : Slots)
+                if (slot.Kind == kEscFieldStart) places.emplace_back(HandleTo<TField>(slot.Object), slot.Index);
+            doc.StateFlags[kStateFieldIndexStale] = 0;
+            FollowContentDeleted(doc.FieldIndex(), StartPar, EndPar, wholeFields, places);
+        } else {
+            doc.FieldIndex().MarkStale();
+        }
+    } else if (followed) {
         FollowTextEdit(doc.FieldIndex(), StartPar, inserting ? StartPar : EndPar, inserting ? EndPar : StartPar);
-    else
+    } else if (!wholeFields.empty()) {
+        // Linking the fields marked the index stale; it follows instead.
+        doc.StateFlags[kStateFieldIndexStale] = 0;
+        FollowContentInserted(doc.FieldIndex(), StartPar, EndPar, wholeFields);
+    } else {
         doc.FieldIndex().MarkStale();
+    }
     doc.RestartSpellCheck();
     if (inserting)
         MakeDocPos(EndPar, EndOffset, PosAfter);

@@ -348,6 +348,7 @@ void TInsDelFieldOperation::Undo() {
         if ((end && FindMarker(*doc.Par(EndPos.Par)->Text, EndPos.Offset, kEscFieldEnd, Field, before) < 0) ||
             (start && FindMarker(*doc.Par(StartPos.Par)->Text, StartPos.Offset, kEscFieldStart, Field, before) < 0))
             throw EContentStream("The field marker is not where the undo information says");
+        if (start != end) FollowMarkerLifting(doc.FieldIndex(), *f, start, start ? StartPos : EndPos);
         if (end) Remove(EndPos, kEscFieldEnd, EndBefore);
         if (start) Remove(StartPos, kEscFieldStart, StartBefore);
         if (start && end) {
@@ -376,9 +377,9 @@ void TInsDelFieldOperation::Undo() {
     for (int32_t p = std::min(from, to); p <= std::max(from, to); ++p) doc.Par(p)->SpellGeneration = 0;
     doc.RestartSpellCheck();
     // A whole field in or out: the index follows without a scan.
-    if (!(start && end))
-        doc.FieldIndex().MarkStale();
-    else if (State == 1)
+    if (start != end) {
+        if (State == 1) FollowMarkerPut(doc.FieldIndex(), *f, start, start ? StartPos : EndPos);
+    } else if (State == 1)
         FollowMarkersInserted(doc.FieldIndex(), *f, held, StartPos, EndPos);
     else
         FollowMarkersRemoved(doc.FieldIndex(), *f, FieldSlot);
