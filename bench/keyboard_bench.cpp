@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "bench/shown_window.h"
 #include "document/selection.h"
+#include "ui/docwindow/key_commands.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ bool PlaceCaretOnShownPage(TShownWindow& shown, bool withNote = false) {
     return false;
 }
 
+// The Backspace key's command.
+constexpr int32_t kKeyBackspace = 3220;
+
 void Press(TDocForm& form, uint16_t key, uint16_t character) {
     form.Perform(WM_KEYDOWN, key, 1);
     if (character) form.Perform(WM_CHAR, character, 1);
@@ -56,6 +61,15 @@ double Percentile(std::vector<double> samples, double p) {
 
 double Micros(TClock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+// The processor time this thread has used, in microseconds: set beside the
+// wall time, it tells the time the program spent from the time the machine
+// gave to others.
+double ThreadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 void BM_TypedLetterOnPage500(benchmark::State& state) {
     TShownWindow shown;
     if (!PlaceCaretOnShownPage(shown, state.range(0) != 0)) {
@@ -66,26 +80,31 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
     std::vector<double> total;
     std::vector<double> typing;
     std::vector<double> idle;
+    std::vector<double> processor;
     int32_t typed = 0;
     for (auto _ : state) {
+        const double cpuStart = ThreadMicros();
         const auto start = TClock::now();
         Press(form, 'A', u'a');
         const auto keys = TClock::now();
         hl::PumpUntilIdle();
         const auto end = TClock::now();
+        processor.push_back(ThreadMicros() - cpuStart);
         total.push_back(Micros(end - start));
         typing.push_back(Micros(keys - start));
         idle.push_back(Micros(end - keys));
-        // Every 40 letters the line goes back to what it was.
+        // Every 40 letters the line goes back to what it was. (Backspace is
+        // a hot key: the window alone does not run it.)
         if (++typed == 40) {
             state.PauseTiming();
-            for (; typed > 0; --typed) Press(form, VK_BACK, 0);
+            for (; typed > 0; --typed) RunKeyCommand(shown.Doc.get(), kKeyBackspace);
             hl::PumpUntilIdle();
             state.ResumeTiming();
         }
     }
     state.counters["median_us"] = Percentile(total, 0.5);
     state.counters["p99_us"] = Percentile(total, 0.99);
+    state.counters["p99_cpu_us"] = Percentile(processor, 0.99);
     state.counters["typing_us"] = Percentile(typing, 0.5);
     state.counters["relayout_paint_us"] = Percentile(idle, 0.5);
 }

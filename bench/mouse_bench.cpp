@@ -46,6 +46,7 @@ void BM_DragSelectionStepAcross100Lines(benchmark::State& state) {
     // before it: each step selects (about) 100 lines anew and repaints.
     const size_t last = std::min<size_t>(points.size() - 1, 100);
     size_t step = 0;
+    shown.Doc->ViewRequests.Clear();
     for (auto _ : state) {
         const TPoint p = points[last - (step++ & 1)];
         form.Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
@@ -53,6 +54,8 @@ void BM_DragSelectionStepAcross100Lines(benchmark::State& state) {
     }
     form.Perform(WM_LBUTTONUP, 0, MAKELPARAM(start.X, start.Y));
     state.counters["lines"] = double(last);
+    // Steps that repainted the whole view instead of the lines that changed.
+    state.counters["whole_repaints"] = double(shown.Doc->ViewRequests.WholeRepaints) / double(step);
 }
 BENCHMARK(BM_DragSelectionStepAcross100Lines)->Unit(benchmark::kMillisecond);
 

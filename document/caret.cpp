@@ -535,7 +535,7 @@ bool TDoc::SameSelection(const TCompoundFragment& a, const TCompoundFragment& b)
 
 void TDoc::RepaintFragment(const TCompoundFragment& fragment) {
     for (const TDocRange& r : fragment.Ranges()) {
-        if (r.Start.Par < 0 || r.End.Par >= Pars.Count || RangeHasCellMark(r)) {
+        if (r.Start.Par < 0 || r.End.Par >= Pars.Count) {
             Repaint();
             return;
         }

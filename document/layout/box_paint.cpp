@@ -414,6 +414,18 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
             if (!doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !IsEmpty()) page->ShadeMargins(dc, x, y);
         }
     }
+    // A cell whose content the change meets is painted whole: a selected
+    // cell shows over its whole area, beyond its lines.
+    if (partial && Kind == kKindCellBox && !(Flags & kBoxRowEnd)) {
+        const TDocRange& content = static_cast<const TCellBox&>(*this).Range;
+        for (const TDocRange& changed : selection->Ranges()) {
+            if (!IntersectRanges(nullptr, changed, content)) continue;
+            doc.AddChangedRect(rect);
+            selection = nullptr;
+            partial = false;
+            break;
+        }
+    }
 
     {
         TNarrowedClip narrowed(dc, clip);

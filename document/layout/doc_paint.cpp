@@ -25,6 +25,10 @@ bool TDoc::RenderingPreview = false;
 
 namespace {
 
+// The most repainted ranges a document remembers for those who check what
+// was repainted.
+constexpr size_t kRepaintedRangesKept = 1024;
+
 // The document whose paint runs; painting never re-enters itself, as the
 // back buffer, its clip rectangle and the highlight regions are shared.
 TDoc* PaintingDoc = nullptr;
@@ -206,8 +210,13 @@ void TDoc::FramePage(HDC dc, const TRect& pageRect) {
 }
 
 void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
-    if (changed)
-        for (const TDocRange& r : changed->Ranges()) ViewRequests.RepaintedRanges.push_back(r);
+    if (changed) {
+        // Only the latest ranges are kept: a long session would otherwise
+        // grow the list with every keystroke.
+        std::vector<TDocRange>& log = ViewRequests.RepaintedRanges;
+        if (log.size() >= kRepaintedRangesKept) log.erase(log.begin(), log.begin() + kRepaintedRangesKept / 2);
+        for (const TDocRange& r : changed->Ranges()) log.push_back(r);
+    }
     TServiceBitmap& buffer = ServiceBitmap();
     const auto closing = [&] {
         if (PaintClipRegion) DeleteObject(PaintClipRegion);

@@ -47,6 +47,8 @@ inline constexpr int32_t kSoundOvertyping = 12460;
 inline constexpr int32_t kSoundLockWarning = 12470;
 inline constexpr int32_t kSoundMarginBell = 12500;
 inline constexpr int32_t kSoundLineAdvance = 12400;
+inline constexpr int32_t kSoundAutoCorrect = 2200;
+inline constexpr int32_t kSoundPossibleMisspelling = 2180;
 
 // The program-wide insert mode: true while typed characters replace the
 // character after the caret (command 3720 flips it).

@@ -11,6 +11,7 @@
 #include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
@@ -60,6 +61,18 @@ TPoint ScreenPointOf(HWND window, int32_t x, int32_t y) {
 }
 
 namespace {
+
+// The page whose header or footer area holds the box (with header, only its
+// header area), or none.
+TPage* HeaderFooterAreaOf(TBox* box, bool header = false) {
+    for (TBox* b = box; b && b->Parent; b = b->Parent) {
+        if (b->Parent->Kind != kKindPage) continue;
+        auto* page = static_cast<TPage*>(b->Parent);
+        if (b == page->HeaderBox || (!header && b == page->FooterBox)) return page;
+        return nullptr;
+    }
+    return nullptr;
+}
 
 bool ColouringTool(int32_t tool) {
     return tool == kToolFormatBrush || tool == kToolHighlight || tool == kToolFontColor;
@@ -413,6 +426,17 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
         Mouse.ListItemSelection = false;
         CaretGoalX = kUndefined32;
         doc.CaretGoalX = TDoc::kNoCaretGoal;
+    } else if (TPage* page = HeaderFooterAreaOf(hit.Box); page && !doc.HeaderFooterText) {
+        // The page's header or footer is edited.
+        const bool header = HeaderFooterAreaOf(hit.Box, true) != nullptr;
+        doc.ToggleHeaderFooterMode(header ? page->HeaderField : page->FooterField, page->Index,
+                                   TDocPos{kUndefined32, 0, 0, 0});
+    } else if (hit.Box && !page && doc.HeaderFooterText) {
+        // Out of the header or footer, into the text there.
+        TDocHit text;
+        HitTest(x, y, text, StoryBit(kStoryMain) | StoryBit(kStoryFootnotes) | StoryBit(kStoryEndnotes));
+        if (text.Pos.Par != kUndefined32 && text.Pos.Par >= 0 && text.Pos.Par < doc.Pars.Count)
+            doc.ToggleHeaderFooterMode(nullptr, -1, text.Pos);
     } else if (hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count) {
         const TDocPos pos = hit.Pos;
         const bool ctrl = keys == kCtrlClick;

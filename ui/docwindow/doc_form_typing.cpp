@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "document/command_entry.h"
@@ -42,6 +43,12 @@ constexpr char16_t kControlGlyphs[31] = {0x263A, 0x263B, 0x2665, 0x2666, 0x2663,
 
 // Alt+X reads at most this many hexadecimal digits before the caret.
 constexpr int32_t kMaxHexDigits = 6;
+
+// The document command of AutoCorrect at the typed position (Data the typed
+// character, Value the caret position), which the proofing tools install.
+constexpr uint8_t kCmdAutoCorrectAtCaret = 25;
+// AutocorrectFlags: AutoCorrect as you type.
+constexpr uint16_t kAutoCorrectAsYouType = 0x1;
 
 bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
@@ -112,6 +119,18 @@ void InsertTyped(TDoc& doc, std::u16string_view units, char16_t groupChar) {
     doc.PendingUndoKind = kUndoTextInput;
     doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
     MarkTypedOperation(doc, before, groupChar);
+}
+
+// The caret stands right after a character that ends a word which the
+// spelling check of its paragraph, current there, found misspelt.
+bool EndsMisspeltWord(const TDoc& doc) {
+    if (doc.HasSelection() || doc.Caret.Par < 0 || doc.Caret.Par >= doc.Pars.Count) return false;
+    const int32_t caret = doc.Caret.Offset;
+    const TPar& par = *doc.Par(doc.Caret.Par);
+    if (caret < 1 || !par.SpellCheckCovers(caret - 1, caret)) return false;
+    const std::span<const TMisspelling> words = par.GetMisspellings();
+    return std::any_of(words.rbegin(), words.rend(),
+                       [&](const TMisspelling& m) { return m.Pos + int32_t(m.Length) == caret - 1; });
 }
 
 // Alt+X with nothing after the "X": the hexadecimal digits before the
@@ -310,11 +329,26 @@ void TypeChar(TDoc& doc, TDocFormKeys& keys, uint32_t c, LRESULT* result) {
     if (lineBefore != INT32_MIN && lineBefore >= 0 && CaretLine(doc) == lineBefore + 1 && KeystrokeSoundsOn)
         PlayEventSound(kSoundLineAdvance);
 
+    // A word delimiter or an apostrophe ends the word before it: AutoCorrect
+    // looks at it, and a word the spelling check found misspelt sounds.
+    bool autoCorrected = false;
+    const bool endsWord = c == u'\'' || IsWordDelimiter(char16_t(c)) != 0;
+    if (endsWord && doc.State(kStateLastCommandRecorded)) {
+        if ((AutocorrectOptions.Flags & kAutoCorrectAsYouType) && CommandAvailable(kCmdAutoCorrectAtCaret)) {
+            doc.PerformCmdValue(kCmdAutoCorrectAtCaret, intptr_t(c), intptr_t(&doc.Caret));
+            if (doc.State(kStateLastCommandRecorded)) {
+                PlayEventSound(kSoundAutoCorrect);
+                autoCorrected = true;
+            }
+        }
+        if (EndsMisspeltWord(doc)) PlayEventSound(kSoundPossibleMisspelling);
+    }
+
     // The word-completion list follows the word being typed.
     if (!multi) {
         TSpellcheckManager& spelling = SpellcheckManager();
         spelling.CollectCompletions(doc);
-        if (spelling.Completions.empty())
+        if (autoCorrected || spelling.Completions.empty())
             HideDozerOzezPopup();
         else
             ShowDozerOzezPopup();

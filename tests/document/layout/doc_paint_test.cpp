@@ -244,6 +244,49 @@ TEST_F(ViewPaintTest, APartialPaintCopiesOnlyTheChangedAreaToTheWindow) {
     EXPECT_TRUE(ink);
 }
 
+TEST_F(ViewPaintTest, ASelectionChangeInATableRepaintsItsCellsAsAWholeRepaintWould) {
+    // Text, a table of three rows of tall cells, text.
+    std::string table;
+    for (int32_t r = 0; r < 3; ++r)
+        table += "\\trowd\\trrh900\\cellx3000\\cellx6000\\intbl Cell " + std::to_string(r) +
+                 " left\\cell\\intbl Right\\cell\\row ";
+    Read(Pars(3) + table + Pars(2));
+    std::vector<int32_t> rowFirst;
+    for (int32_t i = 0; i < Doc.Pars.Count; ++i)
+        if (Doc.IsTablePar(i) && (i == 0 || !Doc.IsTablePar(i - 1) || Doc.Par(i - 1)->LastChar() == kPlainRowEnd))
+            rowFirst.push_back(i);
+    ASSERT_GE(rowFirst.size(), 3u);
+    Window.MakeScreen(RGB(1, 2, 3));
+    Doc.Paint(nullptr, nullptr);
+    const TRect page = Intersection(PageInBuffer(0), TRect{0, 0, 1000, 800});
+    const auto shot = [&] {
+        std::vector<COLORREF> pixels;
+        for (int32_t y = page.Top; y < page.Bottom; ++y)
+            for (int32_t x = page.Left; x < page.Right; ++x) pixels.push_back(GetPixel(Window.Screen, x, y));
+        return pixels;
+    };
+    Doc.ViewRequests.Clear();
+    struct TStep {
+        int32_t Par, Offset, EndPar, EndOffset;
+    };
+    // Into the first row from the text before, on to the second row, back,
+    // within a cell, across two cells, and away.
+    const int32_t a = rowFirst[0];
+    const std::vector<TStep> steps = {{1, 3, a, 2}, {1, 3, rowFirst[1], 1}, {1, 3, a, 2},
+                                      {a, 1, a, 3}, {a, 1, a + 1, 2},       {rowFirst[2], 0, rowFirst[2] + 1, 1},
+                                      {0, 2, 0, 2}};
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const TStep& s = steps[k];
+        Doc.SelectRange(s.Par, s.Offset, 0, s.EndOffset, s.EndPar);
+        const std::vector<COLORREF> partial = shot();
+        Window.MakeScreen(RGB(1, 2, 3));
+        Doc.Paint(nullptr, nullptr);
+        EXPECT_TRUE(partial == shot()) << "step " << k;
+    }
+    EXPECT_EQ(Doc.ViewRequests.WholeRepaints, 0);
+    EXPECT_FALSE(Doc.ViewRequests.RepaintedRanges.empty());
+}
+
 // ---- the highlight layers, straight on the back buffer ----
 
 class HighlightLayerTest : public ViewPaintTest {

@@ -684,6 +684,23 @@ TEST_F(DocMouseTest, ALinkIsFollowedOnlyWithCtrlAtTheReleaseAndWithoutAMove) {
     platform::SetProgramLauncher(previous);
 }
 
+TEST_F(DocMouseTest, ADoubleClickInTheHeaderEditsItAndOneInTheTextLeavesIt) {
+    std::string rtf = ParagraphsRtf(20);
+    rtf.insert(rtf.find("\\f0\\fs24"), "{\\header \\pard Head text\\par}");
+    TDoc& doc = Open(rtf);
+    ASSERT_EQ(doc.ViewMode, kViewPrintLayout);
+    const TBox* header = doc.PageAt(0)->HeaderBox;
+    ASSERT_NE(header, nullptr);
+    const TPoint o = header->DocOrigin();
+    Clicks(doc, Form(doc).DocToClient(o.X + 20, o.Y + header->DeviceBounds.Height() / 2), 2);
+    ASSERT_NE(doc.HeaderFooterText, nullptr);
+    EXPECT_EQ(doc.HeaderFooterText, doc.PageAt(0)->HeaderField);
+    hl::AdvanceTime(GetDoubleClickTime() + 50);
+    Clicks(doc, At(doc, 2, 3), 2);
+    EXPECT_EQ(doc.HeaderFooterText, nullptr);
+    EXPECT_EQ(doc.Caret.Par, 2);
+}
+
 TEST_F(DocMouseTest, TheMagnifyingGlassFollowsThePhysicalButtonsWhenTheyAreSwapped) {
     TDoc& doc = Open(ParagraphsRtf(20));
     TDocForm& form = Form(doc);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/command_entry.h"
 #include "document/doc_form.h"
@@ -15,6 +17,7 @@
 #include "document/typing.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -137,6 +140,53 @@ TEST_F(TTypingFixture, SurrogateHalvesTypeOneCharacterOrNothing) {
     EXPECT_EQ(doc.Operations.Count, 2);
     doc.UndoAll();
     EXPECT_EQ(Text(1), u"three");
+}
+
+// A stand-in for AutoCorrect: it notes what it was given and puts a "*" at
+// the caret.
+std::vector<std::pair<intptr_t, int32_t>> AutoCorrectCalls;
+bool MarkingAutoCorrect(TDoc& doc, uint8_t, intptr_t data, int32_t, intptr_t, intptr_t value) {
+    AutoCorrectCalls.emplace_back(data, reinterpret_cast<const TDocPos*>(value)->Offset);
+    const char16_t star = u'*';
+    doc.TypeText({reinterpret_cast<const uint8_t*>(&star), sizeof star}, 0);
+    return false;
+}
+
+TEST_F(TTypingFixture, AWordDelimiterRunsAutoCorrectWhenItIsOnAndInstalled) {
+    const uint16_t flags = AutocorrectOptions.Flags;
+    AutoCorrectCalls.clear();
+    SetCommandHandler(25, MarkingAutoCorrect);
+    Caret(0, 7);
+    Type(u"s.");
+    EXPECT_EQ(Text(0), u"one twos.*");
+    EXPECT_EQ(AutoCorrectCalls, (std::vector<std::pair<intptr_t, int32_t>>{{u'.', 9}}));
+    EXPECT_EQ(PlayedEventSounds(), std::vector<int32_t>{kSoundAutoCorrect});
+    // Switched off: no call.
+    AutocorrectOptions.Flags = flags & ~1u;
+    Type(u" ");
+    EXPECT_EQ(Text(0), u"one twos.* ");
+    EXPECT_EQ(AutoCorrectCalls.size(), 1u);
+    AutocorrectOptions.Flags = flags;
+    SetCommandHandler(25, nullptr);
+    // Without AutoCorrect installed typing goes on as before.
+    Type(u"x ");
+    EXPECT_EQ(Text(0), u"one twos.* x ");
+}
+
+TEST_F(TTypingFixture, ADelimiterAfterAWordFoundMisspeltSoundsTheMisspelling) {
+    TPar& par = *doc.Par(0);
+    par.MarkSpellChecked(0, 12);
+    par.AddMisspelling(4, 3, false);  // "two"
+    Caret(0, 7);
+    Type(u" ");
+    EXPECT_EQ(PlayedEventSounds(), std::vector<int32_t>{kSoundPossibleMisspelling});
+    // After a word not found misspelt, or where no check is current: silence.
+    PlayedEventSounds().clear();
+    Caret(0, 3);
+    Type(u",");
+    Caret(1, 5);
+    Type(u" ");
+    EXPECT_TRUE(PlayedEventSounds().empty());
 }
 
 TEST_F(TTypingFixture, OverwriteSoundInsideAParagraphOnly) {
