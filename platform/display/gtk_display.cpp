@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/user/input.h"
 #include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
@@ -154,6 +156,50 @@ const struct {
         {32642, "nwse-resize"}, {32643, "nesw-resize"}, {32644, "ew-resize"}, {32645, "ns-resize"}, {32646, "move"},
         {32648, "not-allowed"}, {32649, "pointer"},     {32650, "progress"},  {32651, "help"},
 };
+
+// A desktop cursor of a cursor's colour picture with its opacity and hot
+// spot; none for a cursor without colour.
+GdkCursor* CursorOfPicture(GdkDisplay* display, HCURSOR cursor) {
+    ICONINFO info{};
+    if (!display || !GetIconInfo(cursor, &info)) return nullptr;
+    GdkCursor* shape = nullptr;
+    BITMAP bm{};
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0 &&
+        bm.bmWidth <= 256 && bm.bmHeight <= 256) {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = bm.bmWidth;
+        bmi.bmiHeader.biHeight = -bm.bmHeight;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        std::vector<uint32_t> bits(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+        HDC dc = CreateCompatibleDC(nullptr);
+        const int rows = GetDIBits(dc, info.hbmColor, 0, UINT(bm.bmHeight), bits.data(), &bmi, DIB_RGB_COLORS);
+        DeleteDC(dc);
+        if (rows == bm.bmHeight) {
+            GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, bm.bmWidth, bm.bmHeight);
+            guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+            const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+            for (int y = 0; y < bm.bmHeight; ++y)
+                for (int x = 0; x < bm.bmWidth; ++x) {
+                    const uint32_t px = bits[size_t(y) * size_t(bm.bmWidth) + size_t(x)];  // premultiplied BGRA
+                    const uint32_t a = px >> 24;
+                    guchar* p = out + y * stride + 4 * x;
+                    for (int k = 0; k < 3; ++k) {
+                        const uint32_t c = px >> (8 * (2 - k)) & 0xFF;
+                        p[k] = guchar(a ? std::min<uint32_t>(255, c * 255 / a) : 0);
+                    }
+                    p[3] = guchar(a);
+                }
+            shape = gdk_cursor_new_from_pixbuf(display, pixbuf, int(info.xHotspot), int(info.yHotspot));
+            g_object_unref(pixbuf);
+        }
+    }
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return shape;
+}
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -396,12 +442,13 @@ public:
     void SetCursorShape(HCURSOR cursor) override {
         const char* name = "none";
         if (cursor) {
-            name = "default";
+            name = nullptr;
             for (const auto& c : kCursorNames)
                 if (cursor == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(c.Id))) name = c.Name;
         }
         GdkDisplay* display = gdk_display_get_default();
-        GdkCursor* shape = gdk_cursor_new_from_name(display, name);
+        // A cursor of the program's own shows its picture.
+        GdkCursor* shape = name ? gdk_cursor_new_from_name(display, name) : CursorOfPicture(display, cursor);
         if (!shape) shape = gdk_cursor_new_from_name(display, "default");
         for (auto& [hwnd, g] : Windows_)
             if (GdkWindow* gw = gtk_widget_get_window(g->Area)) gdk_window_set_cursor(gw, shape);

@@ -278,8 +278,11 @@ RECT LogicalToDeviceBox(TDeviceContext& dc, int left, int top, int right, int bo
     return r;
 }
 
-// Everything, for combining with a DC that has no clip region yet.
-TRegion Everything() { return TRegion(RECT{-kCoordLimit, -kCoordLimit, kCoordLimit, kCoordLimit}); }
+// Everything, for combining with a DC that has no clip region yet. It
+// keeps half the coordinate range, so that the region can still be moved
+// by the origin of a window's DC: at the full range the move fails and the
+// clip becomes empty, and a window that excluded one child painted nothing.
+TRegion Everything() { return TRegion(RECT{-kCoordLimit / 2, -kCoordLimit / 2, kCoordLimit / 2, kCoordLimit / 2}); }
 
 int ClipResult(TDeviceContext& dc) { return dc.Clip().Type(); }
 

@@ -65,11 +65,6 @@ inline constexpr int32_t kCurPageGap = 44;
 inline constexpr int32_t kCurPageGapHidden = 45;
 inline constexpr int32_t kCurOutsideSpotlight = 57;
 inline constexpr int32_t kCurObject = 58;
-// The standard cursor shown for one of the program's cursors while their
-// images are not made: the I-beam for the text forms, the arrow for the
-// margins and bars, the sizing arrows for borders, the hand for grabbing.
-int32_t NearestStandardCursor(int32_t id);
-
 // ---- edit option bits the mouse reads (EditOptions.Flags)
 inline constexpr int32_t kEditDragAndDrop = 0x1;
 inline constexpr int32_t kEditWholeWords = 0x10;

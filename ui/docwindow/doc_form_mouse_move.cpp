@@ -56,34 +56,6 @@ const TLine* LineOf(const TDoc& doc, const TDocPos& pos) {
 
 }  // namespace
 
-int32_t NearestStandardCursor(int32_t id) {
-    if (id < 10) return id;
-    switch (id) {
-        case 10:
-        case 14:
-        case 15:
-        case 21:
-        case 22:
-        case 25:
-        case 26:
-        case 29:
-        case 57: return kCurIBeam;
-        case 18:
-        case 19:
-        case 43:
-        case 56: return kCurHand;
-        case 54: return 3;  // up and down
-        case 55: return 5;  // left and right
-        case 58:
-        case 59:
-        case 60:
-        case 61:
-        case 62:
-        case 63: return 4;
-        default: return kCurArrow;
-    }
-}
-
 void TDocForm::ShowMouseCursor(int32_t id) {
     if (id <= 0) return;
     // While the mouse is captured, only the window holding it sets the
@@ -91,7 +63,7 @@ void TDocForm::ShowMouseCursor(int32_t id) {
     const HWND capture = GetCapture();
     if (capture && capture != WindowHandle) return;
     Mouse.CursorId = id;
-    ApplyCursor(NearestStandardCursor(id));
+    ApplyCursor(id);
 }
 
 int32_t TDocForm::TextCursor(const TDocHit& hit) {

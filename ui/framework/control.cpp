@@ -10,6 +10,7 @@
 #include "ui/framework/controls.h"
 #include "ui/framework/custom_controls.h"
 #include "ui/framework/framework_host.h"
+#include "ui/framework/program_cursors.h"
 
 namespace vlx {
 
@@ -21,6 +22,7 @@ HCURSOR CursorHandle(int32_t index) {
                                         IDC_SIZEWE, IDC_WAIT,  IDC_NO,       IDC_HAND,   IDC_IBEAM};
     if (index <= 0) return nullptr;
     if (index < int32_t(std::size(kStandard))) return LoadCursorW(nullptr, kStandard[index]);
+    if (HCURSOR drawn = ProgramCursor(index)) return drawn;
     HCURSOR own = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(WORD(index)));
     return own ? own : LoadCursorW(nullptr, IDC_ARROW);
 }

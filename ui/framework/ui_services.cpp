@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "foundation/numeric.h"
 #include "graphics/canvas.h"
 #include "graphics/pictures/bitmaps.h"
+#include "graphics/pictures/png_image.h"
 #include "graphics/ui_percent.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/clock.h"
@@ -74,6 +77,65 @@ RECT GlyphCellRect(int32_t index) {
 
 int32_t GlyphHeight() { return std::max(1, ScaleByDPI(16)); }
 
+namespace {
+
+// The shared glyph strip as drawn at build time, and its twin whose grey
+// level is each pixel's opacity (the PNG reader blends transparency onto
+// white). Read once and kept to the end of the process; empty when either
+// is missing or they differ in size.
+struct TGlyphStrip {
+    std::unique_ptr<TPNGImage> Colour, Alpha;
+};
+
+const TGlyphStrip& GlyphStrip() {
+    static const TGlyphStrip& strip = *[] {
+        auto* s = new TGlyphStrip{LoadPngResource(u"SHAREDGLYPHS"), LoadPngResource(u"SHAREDGLYPHSALPHA")};
+        if (s->Colour && s->Alpha && s->Colour->GetWidth() == s->Alpha->GetWidth() &&
+            s->Colour->GetHeight() == s->Alpha->GetHeight() && s->Colour->GetHeight() >= 16) {
+            s->Colour->SetPixelFormat(pf24bit);
+            s->Alpha->SetPixelFormat(pf24bit);
+        } else {
+            s->Colour.reset();
+            s->Alpha.reset();
+        }
+        return s;
+    }();
+    return strip;
+}
+
+// The cell's pixels laid over the background: the colour blended onto
+// white gives c x a + 255 x (1 - a), so the background takes the place of
+// the white by adding (background - 255) x (1 - a).
+void DrawGlyphCell(HDC dc, HBITMAP bitmap, const RECT& cell, COLORREF background) {
+    const TGlyphStrip& strip = GlyphStrip();
+    const int32_t w = cell.right - cell.left, h = cell.bottom - cell.top;
+    if (!strip.Colour || cell.right > strip.Colour->GetWidth()) return;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    const int32_t back[3] = {int32_t(background >> 16 & 0xFF), int32_t(background >> 8 & 0xFF),
+                             int32_t(background & 0xFF)};  // blue, green, red
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* colour = strip.Colour->GetScanLine(y) + 3 * cell.left;
+        const uint8_t* alpha = strip.Alpha->GetScanLine(y) + 3 * cell.left;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t clear = 255 - alpha[3 * x];
+            uint32_t out = 0;
+            for (int32_t k = 0; k < 3; ++k)
+                out |= uint32_t(std::clamp(colour[3 * x + k] + (back[k] - 255) * clear / 255, 0, 255)) << (8 * k);
+            pixels[size_t(y) * w + x] = out;
+        }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBits(dc, bitmap, 0, UINT(h), pixels.data(), &info, DIB_RGB_COLORS);
+}
+
+}  // namespace
+
 HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background) {
     if (index < 0) return nullptr;
     const RECT cell = GlyphCellRect(index);
@@ -86,21 +148,14 @@ HBITMAP CreateGlyphBitmap(int32_t index, COLORREF background) {
     }
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    const auto fill = [dc](RECT r, COLORREF colour) {
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-    };
-    fill(RECT{0, 0, w, h}, background);
-    // Until the program draws its glyphs: a grey frame around a square in
-    // one of eight colours, so that neighbouring glyphs differ.
-    static constexpr COLORREF kColours[] = {0x3050C0, 0x30A030, 0xC05030, 0x20A0C0,
-                                            0xA030A0, 0x808000, 0x0080C0, 0x606060};
-    const int32_t side = std::min(w, h) - 4;
-    const RECT square{(w - side) / 2, (h - side) / 2, (w - side) / 2 + side, (h - side) / 2 + side};
-    fill(square, 0x808080);
-    fill(RECT{square.left + 1, square.top + 1, square.right - 1, square.bottom - 1},
-         kColours[size_t(index) % std::size(kColours)]);
+    HBRUSH brush = CreateSolidBrush(background);
+    const RECT all{0, 0, w, h};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    // A cell beyond the strip stays the background.
+    SelectObject(dc, old);
+    DrawGlyphCell(dc, bitmap, cell, background);
+    old = SelectObject(dc, bitmap);
     // Off 96 dpi the cell is resampled smoothly to the scaled width and the
     // glyph height, and the 96-dpi picture is let go.
     const int32_t scaledWidth = std::max(1, ScaleByDPI(w)), scaledHeight = GlyphHeight();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/colour_modes.h"
+#include "foundation/language_packs.h"
+#include "graphics/pictures/graphics.h"
 #include "graphics/pictures/png_image.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/kernel/resources.h"
@@ -102,6 +104,66 @@ bool LoadToolbarImages(bool compact, int32_t iconSizeIndex) {
 
 namespace {
 
+// The cell of a command that owns one in the strip (aliases not followed);
+// -1 for the blank cell 0 and for ids without a cell.
+int32_t OwnCellOf(int32_t commandId) {
+    const std::vector<int32_t>& table = Commands();
+    auto it = std::lower_bound(table.begin(), table.end(), commandId);
+    return it != table.end() && *it == commandId && it != table.begin() ? int32_t(it - table.begin()) : -1;
+}
+
+// The largest language-pack button picture read; only its top left cell is
+// used, so anything bigger is refused before it is decoded.
+constexpr int64_t kMaxPackPicturePixels = int64_t(1) << 20;
+
+}  // namespace
+
+bool ReplaceToolbarCell(int32_t commandId, std::u16string_view pictureFile) {
+    TBitmap* target = strip.get();
+    const int32_t cell = OwnCellOf(commandId);
+    if (!target || cell < 0) return false;
+    const int32_t size = metrics.IconSize;
+    if (size <= 0 || target->GetWidth() < (cell + 1) * size || target->GetHeight() < size) return false;
+    TPicture picture;
+    const int64_t bound = MaxPicturePixels;
+    MaxPicturePixels = std::min(MaxPicturePixels, kMaxPackPicturePixels);
+    try {
+        picture.LoadFromFile(pictureFile);
+    } catch (...) {
+        picture.SetGraphic(nullptr);
+    }
+    MaxPicturePixels = bound;
+    if (!picture.Graphic || picture.GetWidth() <= 0 || picture.GetHeight() <= 0) return false;
+    // The picture's top left 24 x 24 pixels at its own size, on the strip's
+    // white where it is smaller.
+    constexpr int32_t kPackCell = 24;
+    TBitmap cellPicture;
+    cellPicture.SetPixelFormat(pf24bit);
+    cellPicture.SetSize(kPackCell, kPackCell);
+    TCanvas* canvas = cellPicture.GetCanvas();
+    canvas->FillRectWithColor(0xFFFFFF, RECT{0, 0, kPackCell, kPackCell});
+    try {
+        canvas->Draw(0, 0, picture.Graphic);
+    } catch (...) {
+        return false;
+    }
+    std::unique_ptr<TBitmap> scaled;
+    TBitmap* source = &cellPicture;
+    if (size != kPackCell) {
+        scaled.reset(cellPicture.CreateResampled(size, size, false));
+        if (!scaled) return false;
+        source = scaled.get();
+    }
+    source->SetPixelFormat(pf24bit);
+    target->SetPixelFormat(pf24bit);
+    for (int32_t y = 0; y < size; ++y)
+        std::memcpy(target->GetScanLine(y) + size_t(3) * cell * size, source->GetScanLine(y), size_t(3) * size);
+    target->Changed(target);
+    return true;
+}
+
+namespace {
+
 bool LoadStripInForce(bool compact, int32_t iconSizeIndex, int32_t dpi) {
     metrics = ComputeToolbarMetrics(compact, iconSizeIndex, dpi);
     ScaleDocBarMetrics(dpi);
@@ -122,11 +184,14 @@ bool LoadStripInForce(bool compact, int32_t iconSizeIndex, int32_t dpi) {
     if (!loaded || loaded->GetWidth() != count * source->first || loaded->GetHeight() != source->first) return false;
     if (source->first == metrics.IconSize) {
         strip = std::move(loaded);
-        return true;
+    } else {
+        // No strip of this size was drawn: resample the next larger one.
+        strip.reset(loaded->CreateResampled(count * metrics.IconSize, metrics.IconSize, false));
+        if (!strip) return false;
     }
-    // No strip of this size was drawn: resample the next larger one.
-    strip.reset(loaded->CreateResampled(count * metrics.IconSize, metrics.IconSize, false));
-    return strip != nullptr;
+    // A language pack's own pictures replace single cells.
+    LoadPackButtonImages(ReplaceToolbarCell);
+    return true;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace vlx {
 
@@ -49,6 +50,13 @@ std::span<const int32_t> ToolbarImageCommands();
 // resampled. False (and an empty strip) when no strip could be read.
 bool LoadToolbarImages(bool compact, int32_t iconSizeIndex);
 bool LoadToolbarImages(bool compact, int32_t iconSizeIndex, int32_t dpi);
+// Replaces the cell of a command that owns one in the strip in force by the
+// top left 24 x 24 pixels of a picture file (a smaller picture on white),
+// resampled to the icon size. False, and the cell unchanged, for an id
+// without a cell of its own, a file that is not a picture or cannot be
+// read, and a picture of over a million pixels. LoadToolbarImages calls it
+// for each button picture of the language pack.
+bool ReplaceToolbarCell(int32_t commandId, std::u16string_view pictureFile);
 // The strip in force; nullptr before LoadToolbarImages.
 TBitmap* ToolbarStrip();
 

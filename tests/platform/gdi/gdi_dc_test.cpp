@@ -275,6 +275,36 @@ TEST(GdiDC, SurfaceDCDrawsIntoASharedImageWithinItsVisibleRegion) {
     DeleteObject(red);
 }
 
+// A window painting its background around a child it leaves out: the DC
+// of a window away from the image's corner, with no clip region yet.
+TEST(GdiDC, ExcludingAChildFromAWindowDCLeavesTheRestPaintable) {
+    TCanvas32 image(40, 40);
+    auto bitmap = gdi::BitmapOf(image.Bitmap);
+    for (POINT origin : {POINT{0, 0}, POINT{10, 20}, POINT{30, 30}}) {
+        SCOPED_TRACE(testing::Message() << origin.x << "," << origin.y);
+        image.Fill(kWhite);
+        HDC dc = gdi::CreateSurfaceDC(bitmap, origin, nullptr);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(ExcludeClipRect(dc, 2, 2, 6, 6), COMPLEXREGION);
+        HBRUSH red = CreateSolidBrush(kRed);
+        const RECT window{0, 0, 10, 10};
+        FillRect(dc, &window, red);
+        EXPECT_EQ(image.Count(kRed), 100 - 16);
+        EXPECT_EQ(image.At(origin.x + 3, origin.y + 3), kWhite);
+        EXPECT_EQ(image.At(origin.x + 7, origin.y + 7), kRed);
+        // Combining a region with no clip region works the same way.
+        SelectClipRgn(dc, nullptr);
+        HRGN hole = CreateRectRgn(0, 0, 5, 5);
+        EXPECT_EQ(ExtSelectClipRgn(dc, hole, RGN_DIFF), COMPLEXREGION);
+        image.Fill(kWhite);
+        FillRect(dc, &window, red);
+        EXPECT_EQ(image.At(origin.x + 7, origin.y + 7), kRed);
+        EXPECT_EQ(image.At(origin.x + 6, origin.y + 1), kRed);
+        for (HGDIOBJ h : {HGDIOBJ(hole), HGDIOBJ(red)}) DeleteObject(h);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+}
+
 TEST(GdiDC, PalettesAndDescriptions) {
     struct {
         WORD Version = 0x300, Count = 3;

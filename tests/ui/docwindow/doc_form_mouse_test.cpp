@@ -598,18 +598,17 @@ TEST_F(DocMouseTest, TheCursorShowsWhatAClickWouldDo) {
         bool Italics;
         int32_t Offset;  // -1: the margin
         int32_t Cursor;
-        int32_t Standard;
     } const cases[] = {
-            {"text", 0, false, 2, kCurIBeam, kCurIBeam},
-            {"italic text", 0, true, 9, 10, kCurIBeam},
-            {"italic text, option off", 0, false, 9, kCurIBeam, kCurIBeam},
-            {"margin", 0, false, -1, kCurMargin, kCurArrow},
-            {"brush text", kToolFormatBrush, false, 2, 14, kCurIBeam},
-            {"brush italic", kToolFormatBrush, true, 9, 15, kCurIBeam},
-            {"highlight margin", kToolHighlight, false, -1, 24, kCurArrow},
-            {"font colour text", kToolFontColor, false, 2, 25, kCurIBeam},
-            {"pick format", kToolPickFormat, false, 2, kCurPickFormat, kCurIBeam},
-            {"magnifier", kToolMagnifier, false, 2, kCurMagnifier, kCurArrow},
+            {"text", 0, false, 2, kCurIBeam},
+            {"italic text", 0, true, 9, 10},
+            {"italic text, option off", 0, false, 9, kCurIBeam},
+            {"margin", 0, false, -1, kCurMargin},
+            {"brush text", kToolFormatBrush, false, 2, 14},
+            {"brush italic", kToolFormatBrush, true, 9, 15},
+            {"highlight margin", kToolHighlight, false, -1, 24},
+            {"font colour text", kToolFontColor, false, 2, 25},
+            {"pick format", kToolPickFormat, false, 2, kCurPickFormat},
+            {"magnifier", kToolMagnifier, false, 2, kCurMagnifier},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -621,7 +620,9 @@ TEST_F(DocMouseTest, TheCursorShowsWhatAClickWouldDo) {
         MoveTo(doc, {p.X + 1, p.Y});
         MoveTo(doc, p);
         EXPECT_EQ(form.Mouse.CursorId, c.Cursor);
-        EXPECT_EQ(form.Cursor, c.Standard);
+        // The window shows the program's own cursor of that number.
+        EXPECT_EQ(form.Cursor, c.Cursor);
+        EXPECT_EQ(GetCursor(), CursorHandle(c.Cursor));
     }
     GeneralOptions.FlagsDOn = savedGeneral;
     PointerTools.Mode = 0;

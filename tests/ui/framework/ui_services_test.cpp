@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graphics/canvas.h"
 #include "platform/gdi/gdi_api.h"
 
@@ -63,15 +65,52 @@ TEST_F(UiServices, GlyphsAreResampledOff96Dpi) {
         EXPECT_EQ(info.bmWidth, c.Width) << c.Dpi << " " << c.Index;
         EXPECT_EQ(info.bmHeight, c.Height) << c.Dpi << " " << c.Index;
         EXPECT_EQ(GlyphHeight(), c.Height);
-        // The picture is still there: its centre is not the background.
+        // The picture is still there: not all of it is the background.
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, glyph);
-        EXPECT_NE(GetPixel(dc, c.Width / 2, c.Height / 2), 0xFFFFFFu) << c.Dpi;
+        int32_t ink = 0;
+        for (int32_t y = 0; y < c.Height; ++y)
+            for (int32_t x = 0; x < c.Width; ++x) ink += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFFu;
+        EXPECT_GT(ink, c.Width) << c.Dpi;
         SelectObject(dc, old);
         DeleteDC(dc);
         DeleteObject(glyph);
     }
     EXPECT_EQ(CreateGlyphBitmap(-1, 0), nullptr);
+}
+
+// The glyphs drawn at build time keep their transparency: where a glyph
+// has no ink its bitmap is the background, whatever that is; a cell beyond
+// the strip is only background.
+TEST_F(UiServices, GlyphsAreDrawnOverTheirBackground) {
+    const auto pixels = [](int32_t index, COLORREF background) {
+        HBITMAP glyph = CreateGlyphBitmap(index, background);
+        std::vector<COLORREF> out;
+        if (!glyph) return out;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, glyph);
+        const RECT cell = GlyphCellRect(index);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < cell.right - cell.left; ++x) out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(glyph);
+        return out;
+    };
+    for (int32_t index : {0, 7, 10, 16, 23, 31}) {
+        SCOPED_TRACE(index);
+        const std::vector<COLORREF> onRed = pixels(index, 0x0000FF), onGreen = pixels(index, 0x00FF00);
+        ASSERT_EQ(onRed.size(), onGreen.size());
+        ASSERT_FALSE(onRed.empty());
+        size_t clear = 0, ink = 0;
+        for (size_t i = 0; i < onRed.size(); ++i) {
+            if (onRed[i] == 0x0000FF && onGreen[i] == 0x00FF00) ++clear;
+            if (onRed[i] == onGreen[i]) ++ink;  // opaque: the same on both
+        }
+        EXPECT_GT(clear, onRed.size() / 5) << "the background shows around the glyph";
+        EXPECT_GT(ink, 5u) << "the glyph has opaque pixels";
+    }
+    for (COLORREF pixel : pixels(400, 0x123456)) ASSERT_EQ(pixel, 0x123456u);
 }
 
 TEST_F(UiServices, IsoDateTimesParseAndPrint) {
