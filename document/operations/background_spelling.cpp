@@ -81,8 +81,7 @@ int32_t WordsOfPar(TDoc& doc, int32_t par, int32_t from, int32_t to, std::vector
             at += size;
             const char16_t c = plain.Text[pos];
             // Control units (paragraph, cell and row ends, breaks) separate.
-            wordChar = c >= 0x20 &&
-                       (IsWordDelimiter(c) == 0 || (IsApostropheLike(c) && !IsElisionLanguage(language)));
+            wordChar = c >= 0x20 && (IsWordDelimiter(c) == 0 || (IsApostropheLike(c) && !IsElisionLanguage(language)));
         }
         if (wordChar && !inWord) {
             // A word that starts at or after to is the next piece's.
@@ -128,10 +127,10 @@ void CompletePass(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& conte
     pass.State = pass.FoundMisspellings ? kSpellMisspellings : pass.FoundNoLanguage ? kSpellNoLanguage : kSpellClean;
     // The language check may start.
     const size_t checkers = SpellcheckManager().InstalledLanguages().size();
-    const bool enoughCheckers = (pass.State == kSpellNoLanguage && checkers >= 1) ||
-                                (pass.State == kSpellMisspellings && checkers >= 2);
-    if (!pass.LanguageAsked && !doc.HeaderFooterMode() && doc.Pars.Count < kLanguageCheckMaxPars &&
-        enoughCheckers && context.QuestionAllowed) {
+    const bool enoughCheckers =
+            (pass.State == kSpellNoLanguage && checkers >= 1) || (pass.State == kSpellMisspellings && checkers >= 2);
+    if (!pass.LanguageAsked && !doc.HeaderFooterMode() && doc.Pars.Count < kLanguageCheckMaxPars && enoughCheckers &&
+        context.QuestionAllowed) {
         const TDocRange range = doc.BodyAndNotesRange();
         if (StoredFlaggedWords(doc, range) * 2 >= range.End.Par) {
             pass.WrongLanguage = true;
@@ -149,8 +148,8 @@ void CheckPieces(TDoc& doc, TDocSpellPass& pass, const TDocRange& range, const T
     const uint64_t start = context.Clock ? context.Clock() : 0;
     do {
         TPar& par = *doc.Par(pass.Pos.Par);
-        const int32_t end = pass.Pos.Par == range.End.Par ? std::min(range.End.Offset, TextLength(par))
-                                                           : TextLength(par);
+        const int32_t end =
+                pass.Pos.Par == range.End.Par ? std::min(range.End.Offset, TextLength(par)) : TextLength(par);
         if (par.SpellCheckCovers(pass.Pos.Offset, end)) {
             TakeParFlags(doc, pass.Pos.Par, pass);
             MakeDocPos(pass.Pos.Par + 1, 0, pass.Pos);
@@ -185,8 +184,7 @@ TSpellStep PassStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& con
         if (pass.Pos.Offset == 0 && !doc.HeaderFooterMode()) {
             while (skipped < kSpellSkipPars && pass.Pos.Par <= range.End.Par) {
                 const TPar& par = *doc.Par(pass.Pos.Par);
-                if (!CoversWholePar(par) || (pass.TypedWordPending && pass.TypedWord.Pos.Par == pass.Pos.Par))
-                    break;
+                if (!CoversWholePar(par) || (pass.TypedWordPending && pass.TypedWord.Pos.Par == pass.Pos.Par)) break;
                 TakeParFlags(doc, pass.Pos.Par, pass);
                 MakeDocPos(pass.Pos.Par + 1, 0, pass.Pos);
                 ++skipped;
@@ -283,8 +281,7 @@ TSpellStep ScanStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& con
     for (const std::vector<TScanCount>& counts : pass.ScanCounts)
         for (size_t k = 0; k < counts.size() && k < totals.size(); ++k) totals[k] += counts[k].Flagged;
     for (size_t k = 1; k < totals.size(); ++k)
-        if (totals[k] < totals[best] ||
-            (totals[k] == totals[best] && pass.ScanLanguages[k] == context.UserLanguage))
+        if (totals[k] < totals[best] || (totals[k] == totals[best] && pass.ScanLanguages[k] == context.UserLanguage))
             best = k;
     const int64_t count = totals[best];
     if (!(count < own - 10 && count < own * 90 / 100 && count < characters / 70)) return TSpellStep::kNothing;
@@ -367,8 +364,7 @@ void CheckParagraphSpelling(TDoc& doc, int32_t par, int32_t from, int32_t to) {
         const TWordSpan& w = words[k];
         checkedFrom = std::min(checkedFrom, w.Start);
         // The word still being typed is left until it is finished.
-        if (typing && w.Start < pass.TypedWord.Pos.Offset + pass.TypedWord.Length &&
-            w.End > pass.TypedWord.Pos.Offset)
+        if (typing && w.Start < pass.TypedWord.Pos.Offset + pass.TypedWord.Length && w.End > pass.TypedWord.Pos.Offset)
             continue;
         TSpellchecker* checker = IsProofedLanguage(w.Language) ? spelling.GetSpellchecker(w.Language, true) : nullptr;
         if (!checker) {
@@ -385,8 +381,7 @@ void CheckParagraphSpelling(TDoc& doc, int32_t par, int32_t from, int32_t to) {
     p.MarkSpellChecked(checkedFrom, std::max(reached, checkedFrom));
 }
 
-int32_t CountFlaggedWords(TDoc& doc, int32_t par, int32_t from, int32_t to, TSpellchecker& checker,
-                          int32_t* reached) {
+int32_t CountFlaggedWords(TDoc& doc, int32_t par, int32_t from, int32_t to, TSpellchecker& checker, int32_t* reached) {
     if (par < 0 || par >= doc.Pars.Count) return 0;
     std::vector<TWordSpan> words;
     std::u16string texts;

@@ -26,10 +26,10 @@ class TSpellchecker;
 enum TSpellPassState : uint8_t {
     kSpellDisabled = 0,
     kSpellNotStarted = 1,
-    kSpellClean = 2,           // complete without findings
-    kSpellNoLanguage = 3,      // complete; words without language or without a checker
-    kSpellMisspellings = 4,    // complete with potential misspellings
-    kSpellRunning = 5,         // in progress
+    kSpellClean = 2,         // complete without findings
+    kSpellNoLanguage = 3,    // complete; words without language or without a checker
+    kSpellMisspellings = 4,  // complete with potential misspellings
+    kSpellRunning = 5,       // in progress
 };
 
 // One step checks at least this many characters (whole words).

@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "document/state_flags.h"
-#include "document/command_entry.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "graphics/format_records.h"
