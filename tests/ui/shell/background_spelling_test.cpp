@@ -25,6 +25,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/background_spelling.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_timers.h"
 #include "ui/shell/proofing_commands.h"
 
 namespace vlx::testing {
@@ -55,6 +56,8 @@ protected:
         GeneralOptions.SCFlags = savedFlags;
         GeneralOptions.OptMsg[kLanguageQuestionMessage] = savedAnswer;
         MessageBoxHook = nullptr;
+        PendingWork[kSpellStepSuspended] = 0;
+        if (DocDispatcher()) DocDispatcher()->Active = nullptr;
         DocWindowTest::TearDown();
     }
     static std::string Rtf(const std::string& body, int32_t language = kEnglishUS) {
@@ -290,7 +293,10 @@ TEST_F(BackgroundSpellingTest, TheTimerStepWaitsForItsGate) {
         EXPECT_EQ(SpellingState(doc), kSpellRunning);
         c.Set(false);
     }
-    EXPECT_TRUE(BackgroundSpellingAllowed());
+    // Open now, unless the process has grown past the memory ceiling.
+    const bool roomy = ResidentMemoryBytes() < kSpellingMemoryCeiling;
+    EXPECT_EQ(BackgroundSpellingAllowed(), roomy);
+    if (!roomy) return;
     for (int32_t i = 0; i < 20 && SpellingState(doc) == kSpellRunning; ++i) BackgroundSpellStep();
     EXPECT_EQ(SpellingState(doc), kSpellMisspellings);
     DocDispatcher()->Active = nullptr;
