@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/folders.h"
+#include "foundation/language_packs.h"
 #include "foundation/settings_storage.h"
 #include "foundation/unicode.h"
 #include "graphics/pictures/graphics.h"
@@ -21,6 +23,7 @@
 #include "platform/user/dialog_template.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/framework/app.h"
+#include "ui/framework/common_dialogs.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/ext_dialogs.h"
 #include "ui/framework/folder_history_form.h"
@@ -140,6 +143,37 @@ TEST_F(ExtDialogs, TheTemplateFollowsTheMonitorsWidth) {
         EXPECT_EQ(t->Items[0].Cx, 204);
         EXPECT_EQ(t->Items[0].Cy, 76);
     }
+}
+
+// A language pack's translation of the preview template is the one the
+// dialog gets (a translation may need more room); a translation with a bad
+// line is refused and the program's own template stands.
+TEST_F(ExtDialogs, APacksPreviewTemplateIsTakenAndABrokenOneLeavesTheProgramsOwn) {
+    const fs::path home = fs::temp_directory_path() / ("vlx-opendoc-" + std::to_string(getpid()));
+    const fs::path dialogs = home / "Lang" / "Test" / "Dialogs";
+    fs::create_directories(dialogs);
+    HomeFolderSetting = Utf8ToUtf16(home.string());
+    ResetDataFolders();
+    LangPackTestMode = true;
+    const auto width = [](const char16_t* name) {
+        HGLOBAL block = LoadDialogTemplate(name);
+        if (!block) return -1;
+        const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+        const auto t = platform::user::ReadDialogTemplate({bytes, GlobalSize(block)});
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return t && t->Items.size() == 1 && t->Items[0].Id == 1119u ? int(t->Cx) : -1;
+    };
+    std::ofstream(dialogs / "_OPENDOC.txt") << "; wider for longer words\n\"\", 340, 90\n"
+                                               "\"\", 0, 0, 204, 76, $50000000, 0, 1119, $0082\n";
+    std::ofstream(dialogs / "_OPENDOC_HIRES.txt") << "\"\", 420, 90\n\"\", 0, 0, 204, 76, $50000000, 0, 1119\n";
+    EXPECT_EQ(width(u"OPENDOC"), 340);
+    EXPECT_EQ(width(u"OPENDOC_HIRES"), 390);
+    EXPECT_EQ(width(u"OPENDOC_NOPREVIEW"), 204);
+    LangPackTestMode = false;
+    HomeFolderSetting.clear();
+    ResetDataFolders();
+    fs::remove_all(home);
 }
 
 TEST_F(ExtDialogs, TheFolderComboPicksAFolderKeepsTheTypedNameAndClears) {
