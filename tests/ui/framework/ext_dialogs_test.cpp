@@ -349,6 +349,65 @@ TEST_F(ExtDialogs, FullSizePreviewsFitThePictureScrollThePagesAndEscapeOrAClickC
     EXPECT_GT(std::atoi(caption.c_str() + 15), 100);  // a small picture grows to the maximised window
     EXPECT_EQ(state, 2);
 
+    // Dragging the frame keeps the picture's proportions, the edge dragged
+    // leading; maximised, the window fits them centred in the work area.
+    struct TDrag {
+        WPARAM Edge;
+        int32_t Dx, Dy;
+    };
+    std::vector<RECT> dragged;
+    MINMAXINFO maximum{};
+    SIZE nonClient{};
+    RECT work{};
+    script.Reset({[&](TForm* form) {
+        HWND h = form->WindowHandle;
+        RECT window{}, client{};
+        GetWindowRect(h, &window);
+        GetClientRect(h, &client);
+        nonClient = SIZE{(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+        for (const TDrag& d : {TDrag{WMSZ_RIGHT, 300, 0}, TDrag{WMSZ_BOTTOM, 0, 200}, TDrag{WMSZ_TOPLEFT, -250, -10}}) {
+            RECT r{100, 100, 600, 500};
+            if (d.Edge == WMSZ_TOPLEFT) {
+                r.left += d.Dx;
+                r.top += d.Dy;
+            } else {
+                r.right += d.Dx;
+                r.bottom += d.Dy;
+            }
+            SendMessageW(h, WM_SIZING, d.Edge, reinterpret_cast<LPARAM>(&r));
+            dragged.push_back(r);
+        }
+        SendMessageW(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&maximum));
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &info);
+        work = info.rcWork;
+        key(form, VK_ESCAPE);
+    }});
+    ShowImagePreview(&picture, Path("small.bmp"), true);
+    ASSERT_EQ(dragged.size(), 3u);
+    // small.bmp is 10 x 8: the picture's part of the client is 5 : 4.
+    const auto picturePart = [&](const RECT& r) {
+        return SIZE{(r.right - r.left) - nonClient.cx - 6, (r.bottom - r.top) - nonClient.cy - 6};
+    };
+    for (const RECT& r : dragged) {
+        const SIZE p = picturePart(r);
+        EXPECT_NEAR(p.cx * 4, p.cy * 5, 5) << p.cx << " x " << p.cy;
+    }
+    EXPECT_EQ(dragged[0].left, 100);  // the right edge dragged: the left stays
+    EXPECT_EQ(dragged[0].top, 100);
+    EXPECT_EQ(dragged[1].bottom, 700);  // the bottom edge leads: its height stays
+    EXPECT_EQ(dragged[2].right, 600);   // a left corner: the right and bottom stay
+    EXPECT_EQ(dragged[2].bottom, 500);
+    const RECT maxRect{maximum.ptMaxPosition.x, maximum.ptMaxPosition.y, maximum.ptMaxPosition.x + maximum.ptMaxSize.x,
+                       maximum.ptMaxPosition.y + maximum.ptMaxSize.y};
+    const SIZE p = picturePart(maxRect);
+    EXPECT_NEAR(p.cx * 4, p.cy * 5, 5);
+    EXPECT_TRUE(maxRect.left >= work.left && maxRect.right <= work.right && maxRect.top >= work.top &&
+                maxRect.bottom <= work.bottom);
+    EXPECT_NEAR(maxRect.left - work.left, work.right - maxRect.right, 1);
+    EXPECT_NEAR(maxRect.top - work.top, work.bottom - maxRect.bottom, 1);
+
     TFakeDocument document;
     int32_t afterPageDown = -1, afterEnd = -1;
     bool maximised = false;  // the pages cover the monitor
