@@ -18,6 +18,7 @@
 #include "document/list_numbering.h"
 #include "document/lists.h"
 #include "document/operations.h"
+#include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -110,6 +111,7 @@ TDoc::~TDoc() {
     ForgetDocEditPositions(*this);
     ForgetCollapsedBlocks(*this);
     ForgetViewPreviewState(*this);
+    ForgetSpellPass(*this);
     // The window goes with its document; a record kept by its maker
     // outlives it and must not reach the freed model.
     if (Form && Form->Doc == this) {

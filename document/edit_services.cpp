@@ -12,6 +12,7 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/operations.h"
+#include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
@@ -97,7 +98,11 @@ void TDoc::ParsRemoved(int32_t at, int32_t n) {
     if (n > 0) LogParShift(*this, at, -n);
 }
 
-void TDoc::RestartSpellCheck() { SpellScanPar = 0x7FFFFFFF; }
+void TDoc::RestartSpellCheck() {
+    SpellScanPar = 0x7FFFFFFF;
+    // Only a shown document has a background pass.
+    if (Form) RestartSpelling(*this);
+}
 
 void TDoc::RestartSpellCheckIfIdle() { RestartSpellCheck(); }
 

@@ -335,6 +335,7 @@ void TDoc::EndOperation(std::unique_ptr<TOperation> op) {
     StateFlags[kStateChangedSinceSafeCopy] = 1;
     StateFlags[kStateUntouched] = 0;
     RequestRefresh(*this, false);
+    RestartSpellCheck();
 }
 
 // ---- undo and redo ----

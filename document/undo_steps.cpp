@@ -44,6 +44,8 @@ void ParTextChanged(TPar& par) {
     // Formatting gives them back.
     par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
     par.Flags &= uint16_t(~kParWordsCurrent);
+    // The misspellings' places changed with the text: it is checked again.
+    par.SpellGeneration = 0;
     if (CachedTextPar() == &par) ClearParTextCache();
 }
 

@@ -8,6 +8,7 @@
 #include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/insert_delete.h"
+#include "document/layout/shape.h"
 #include "document/selection.h"
 #include "editing/paste.h"
 #include "formats/text/text_encodings.h"
@@ -17,6 +18,9 @@
 #include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
 #include "graphics/format_records.h"
+#include "graphics/pictures/bitmaps.h"
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/metafile_api.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
@@ -70,6 +74,57 @@ bool PutBlock(UINT format, const void* data, size_t bytes, size_t zeros) {
     if (SetClipboardData(format, block)) return true;
     GlobalFree(block);
     return false;
+}
+
+// A bitmap of its own for the clipboard, which takes it over: a copy of
+// the picture's pixels.
+HBITMAP DetachedCopy(TBitmap& bitmap) {
+    HBITMAP source = bitmap.GetHandle();
+    BITMAP info{};
+    if (!source || !GetObjectW(source, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP copy = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
+    HDC from = CreateCompatibleDC(screen);
+    HDC to = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    if (copy && from && to) {
+        HGDIOBJ oldFrom = SelectObject(from, source);
+        HGDIOBJ oldTo = SelectObject(to, copy);
+        BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
+        SelectObject(from, oldFrom);
+        SelectObject(to, oldTo);
+    }
+    if (from) DeleteDC(from);
+    if (to) DeleteDC(to);
+    return copy;
+}
+
+// The picture of a shape copied alone: a metafile picture as an enhanced
+// metafile, and every picture as a bitmap. A picture that cannot be loaded
+// or rendered is left out.
+void PutShapePicture(TShape& shape) {
+    TDocGraphic* graphic = shape.Graphic.get();
+    if (!graphic || !graphic->HasData()) return;
+    graphic->SetUnloaded(false);
+    if (graphic->Kind == kPictureMetafile && graphic->Metafile)
+        if (HENHMETAFILE copy = CopyEnhMetaFileW(graphic->Metafile, nullptr))
+            if (!SetClipboardData(CF_ENHMETAFILE, copy)) DeleteEnhMetaFile(copy);
+    if (std::unique_ptr<TBitmap> bitmap = graphic->CreateBitmap())
+        if (HBITMAP copy = DetachedCopy(*bitmap))
+            if (!SetClipboardData(CF_BITMAP, copy)) DeleteObject(copy);
+    graphic->UnloadIfOverBudget();
+}
+
+// The shape a copy carries as a picture: the one object character that is
+// the selection (not a horizontal rule) or, with no text selected, the
+// first shape selected by itself.
+TShape* LoneShapeOf(TDoc& source) {
+    if (source.SelectionIsObject()) {
+        TShape* shape = source.ShapeAt(source.Selection->GetRange(0)->Start);
+        return shape && !shape->IsHorizontalRule() ? shape : nullptr;
+    }
+    if (!source.HasSelection() && source.SelectedShapes.Count > 0) return source.SelectedShapes.Item(0);
+    return nullptr;
 }
 
 // The bytes of a block, at most `limit` of them; nothing for a larger
@@ -559,7 +614,8 @@ bool TClipboardManager::RenderSelectionInto(TDoc& source, UINT format, STGMEDIUM
 bool TClipboardManager::CopySelection(TDoc& source) {
     if (!Open_) return false;
     const TRendered rendered = RenderSelection(source);
-    if (rendered.Rtf.empty() && rendered.Text.empty()) return false;
+    TShape* shape = LoneShapeOf(source);
+    if (rendered.Rtf.empty() && rendered.Text.empty() && !shape) return false;
     const uint8_t leftOut = EditOptions.ClipFmts == 15 ? 0 : EditOptions.ClipFmts;
     const bool withRtf = !rendered.Rtf.empty() && !(leftOut & kClipFmtsNoRtf);
     const uint16_t native = NativeFlagsOf(source, withRtf);
@@ -567,8 +623,10 @@ bool TClipboardManager::CopySelection(TDoc& source) {
     EmptyClipboard();
     bool ok = true;
     if (withRtf) ok = PutBlock(RtfFormat, rendered.Rtf.data(), rendered.Rtf.size(), 1);
-    if (!(leftOut & kClipFmtsNoText))
+    // A lone shape goes as its picture instead of text.
+    if (!shape && !(leftOut & kClipFmtsNoText))
         ok = PutBlock(CF_UNICODETEXT, rendered.Text.data(), rendered.Text.size() * 2, 2) && ok;
+    if (shape && !(leftOut & kClipFmtsNoPicture)) PutShapePicture(*shape);
     const uint8_t nativeBytes[2] = {uint8_t(native), uint8_t(native >> 8)};
     ok = PutBlock(NativeFormat, nativeBytes, 2, 0) && ok;
     if (language > 0 && language <= 0xFFFF) {

@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -27,6 +28,7 @@
 #include "editing/insert_document.h"
 #include "editing/picture_files.h"
 #include "editing/table_insert.h"
+#include "editing/vezare_bank.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/strings.h"
@@ -399,6 +401,102 @@ struct TPasteRun {
             return;
         }
         PastePlain(piece, start, end, true, true);
+    }
+
+    // The lines of a column block go below one another at the horizontal
+    // place of start: content line k goes into the k-th line of the target
+    // from start's line on (row ends and covered cells left out), at the
+    // character nearest that place; where the story or the cell runs out,
+    // paragraph breaks make the lines still needed. The lines go in from
+    // the last, so that the places found before stay valid.
+    void PasteColumnBlock(TLoaded& load, const TDocPos& start) {
+        std::vector<std::u16string> texts;
+        std::vector<TDocRange> parts;
+        if (load.AsText) {
+            std::u16string line;
+            for (size_t i = 0; i <= load.Text.size(); ++i) {
+                const char16_t c = i < load.Text.size() ? load.Text[i] : u'\n';
+                if (c == u'\r' || c == u'\n') {
+                    if (c == u'\r' && i + 1 < load.Text.size() && load.Text[i + 1] == u'\n') ++i;
+                    if (i < load.Text.size() || !line.empty()) texts.push_back(std::move(line));
+                    line.clear();
+                } else {
+                    line += c;
+                }
+            }
+        } else {
+            TDoc& hidden = *load.Doc;
+            const char16_t mark = PlainUnitOf(kEscSpecialChar, kCharParEnd);
+            for (int32_t j = 0; j < hidden.StoryParCounts[kStoryMain] && j < hidden.Pars.Count; ++j) {
+                TPar& par = *hidden.Par(j);
+                const int32_t end = par.Length > 0 && par.LastChar() == mark ? par.Length - 1 : par.Length;
+                TDocRange r;
+                MakeParRange(j, 0, end, r);
+                parts.push_back(r);
+            }
+        }
+        const auto count = int32_t(load.AsText ? texts.size() : parts.size());
+        if (count == 0) return;
+
+        // Where each line goes.
+        const bool inCell = Doc.IsTablePar(start.Par);
+        const int32_t lastPar = inCell ? Doc.CellLastPar(start.Par) : Doc.StoryLastPar(Doc.StoryOfPar(start.Par));
+        std::vector<TDocPos> targets;
+        const TPar& first = *Doc.Par(start.Par);
+        const bool laidOut = first.LineCount() > 0;
+        int32_t x = 0;
+        int32_t line = 0;
+        if (laidOut) {
+            line = first.LineOfChar(start.Offset, 0, false);
+            TLine& l = *first.LineAt(line);
+            x = l.CharX(start.Offset - l.First);
+        }
+        for (int32_t par = start.Par; par <= lastPar && int32_t(targets.size()) < count; ++par, line = 0) {
+            if (Doc.IsRowEndPar(par)) continue;
+            TPar& p = *Doc.Par(par);
+            if (Doc.IsTablePar(par) && !inCell) {
+                const TTableRow* row = Doc.TableRowOf(par);
+                const int32_t c = Doc.CellIndexOfPar(par);
+                if (row && c >= 0 && c < CellCountOf(*row) && IsCovered(row->Cells[c])) continue;
+            }
+            const int32_t textEnd = std::max(0, p.Length - 1);
+            if (!laidOut || p.LineCount() == 0) {
+                // Without lines each paragraph is one line, the place its
+                // offset.
+                TDocPos at;
+                MakeDocPos(par, std::min(start.Offset, textEnd), at);
+                targets.push_back(at);
+                continue;
+            }
+            for (; line < p.LineCount() && int32_t(targets.size()) < count; ++line) {
+                TLine& l = *p.LineAt(line);
+                TDocPos at;
+                MakeDocPos(par, std::min(l.First + l.CharAtX(x), textEnd), at);
+                targets.push_back(at);
+            }
+        }
+        // The lines still needed start new paragraphs after the last.
+        const int32_t missing = count - int32_t(targets.size());
+        if (missing > 0) {
+            TDocPos end;
+            Doc.PosAtParTextEnd(end, lastPar);
+            std::u16string breaks;
+            for (int32_t k = 0; k < missing; ++k) breaks += u"\r\n";
+            Doc.ReplaceWithText(end, end, 0, Utf16Bytes(breaks));
+            for (int32_t k = 1; k <= missing; ++k) {
+                TDocPos at;
+                MakeDocPos(lastPar + k, 0, at);
+                targets.push_back(at);
+            }
+        }
+        for (int32_t k = count; k-- > 0;) {
+            const TDocPos& at = targets[size_t(k)];
+            if (load.AsText) {
+                if (!texts[size_t(k)].empty()) Doc.ReplaceWithText(at, at, 0, Utf16Bytes(texts[size_t(k)]));
+            } else if (CompareDocPos(parts[size_t(k)].Start, parts[size_t(k)].End) < 0) {
+                PastePart(*load.Doc, parts[size_t(k)], at, at);
+            }
+        }
     }
 
     // Text into the selected cells: each cell, the last first, gets one
@@ -803,8 +901,13 @@ void TDoc::Paste(const TPasteData& data) {
     bool rowsOverRows = false;
     const TDocPos caret = Caret;
     const bool caretInTable = caret.Par >= 0 && caret.Par < Pars.Count && IsTablePar(caret.Par);
-    if (mode == kPastePlain && !load.AsText &&
-        ((ranges.empty() && caretInTable) || ((data.Options & kPasteAtCaret) && caretInTable))) {
+    const bool intoBank = VezareBankExists() && &VezareBank().Doc() == this;
+    if (data.Source == kPasteFromClipboard && !HeaderFooterMode() && !intoBank &&
+        (run.Clip.NativeFlags & kNativeBlock)) {
+        // A column block copied in this program goes in as a block.
+        mode = kPasteColumnBlock;
+    } else if (mode == kPastePlain && !load.AsText &&
+               ((ranges.empty() && caretInTable) || ((data.Options & kPasteAtCaret) && caretInTable))) {
         // By what the content was copied as in its table.
         const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
         const bool firstRow = caretInTable && RowFirstPar(caret.Par) == TableFirstPar(caret.Par);
@@ -846,6 +949,11 @@ void TDoc::Paste(const TPasteData& data) {
 
     TStateFlag clip(*this, kStateClipCollectionPaste);
     switch (mode) {
+        case kPasteColumnBlock: {
+            const TDocPos start = ranges.empty() ? caret : ranges.front().Start;
+            run.PasteColumnBlock(load, start);
+            break;
+        }
         case kPasteNewColumns:
         case kPasteCells: {
             Selection->Clear();

@@ -78,7 +78,7 @@ constexpr TOptionalMessage kOptionalMessages[kOptionalMessageCount] = {
         {kButtonsYesNo, "Update hyperlinks to a renamed bookmark", false},                          // 38
         {kButtonsYesNo, "(reserved)", false},                                                       // 39
         {kButtonsOK, "Suggest installing missing proofing modules", false},                         // 40
-        {kButtonsYesNo, "Text in a possibly wrong language", false},                                // 41
+        {kButtonsYesNo, "Text in a possibly wrong language", true},                                 // 41
         {kButtonsYesNo, "Open several hyperlinks at once", true},                                   // 42
         {kButtonsOK, "A command that is not available", true},                                      // 43
         {kButtonsYesNo, "Download the e-book converter", false},                                    // 44

@@ -72,6 +72,12 @@ TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool /*load
     return nullptr;
 }
 
+std::vector<int32_t> TSpellcheckManager::InstalledLanguages() const {
+    std::vector<int32_t> languages;
+    for (const auto& entry : InstalledCheckers()) languages.push_back(entry.first);
+    return languages;
+}
+
 void TSpellcheckManager::InstallSpellchecker(int32_t language, TSpellchecker* checker) {
     auto& checkers = InstalledCheckers();
     std::erase_if(checkers, [&](const auto& entry) { return entry.first == language; });

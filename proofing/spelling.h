@@ -57,6 +57,8 @@ public:
     // Gives a language a checker (not owned; nullptr takes it away). No
     // checker comes with the program yet: tests install their own.
     void InstallSpellchecker(int32_t language, TSpellchecker* checker);
+    // The languages of the installed checkers, in the order they came.
+    std::vector<int32_t> InstalledLanguages() const;
     // The checker of the last check at the caret, none when its language
     // has none.
     TSpellchecker* CurrentSpellchecker = nullptr;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "foundation/memory.h"
 #include "foundation/settings.h"
 #include "graphics/format_records.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/user_api.h"
@@ -264,6 +267,61 @@ TEST_F(ClipboardManagerTest, ACopyCarriesTheFlagsAndLocaleAndClipFmtsLeavesForma
         m.Close();
     }
     EditOptions.ClipFmts = saved;
+}
+
+// A picture file of the test data as an RTF picture group.
+std::string PictGroup(const char* file, const char* kind) {
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/" + file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_FALSE(bytes.empty()) << file;
+    return std::string("{\\pict\\") + kind + "\\picwgoal1440\\pichgoal720 " + Hex(bytes) + "}";
+}
+
+// A picture selected alone goes as a bitmap (a metafile also as itself)
+// instead of text; ClipFmts bit 3 leaves the pictures out.
+TEST_F(ClipboardManagerTest, APictureSelectedAloneGoesAsItsPicture) {
+    TClipboardManager& m = *ClipboardManager();
+    const uint8_t saved = EditOptions.ClipFmts;
+    const struct {
+        const char* File;
+        const char* Kind;
+        uint8_t ClipFmts;
+        bool Bitmap, Metafile;
+    } cases[] = {
+            {"corpus_poi_drawing.png", "pngblip", 0, true, false},
+            {"corpus_poi_various.emf", "emfblip", 0, true, true},
+            {"corpus_poi_drawing.png", "pngblip", kClipFmtsNoPicture, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        EditOptions.ClipFmts = c.ClipFmts;
+        auto doc = DocFromRtf("{\\rtf1\\ansi " + PictGroup(c.File, c.Kind) + " after\\par}");
+        doc->SelectRange(0, 0, 0, 1, 0);
+        ASSERT_TRUE(doc->SelectionIsObject());
+        ASSERT_TRUE(Copy(*doc));
+        ASSERT_TRUE(m.Open(0));
+        EXPECT_TRUE(m.HasFormat(m.RtfFormat));
+        EXPECT_FALSE(m.HasFormat(CF_UNICODETEXT));
+        EXPECT_EQ(m.HasFormat(CF_BITMAP), c.Bitmap);
+        EXPECT_EQ(m.HasFormat(CF_ENHMETAFILE), c.Metafile);
+        if (c.Bitmap) {
+            BITMAP info{};
+            ASSERT_TRUE(GetObjectW(GetClipboardData(CF_BITMAP), sizeof info, &info));
+            EXPECT_GT(info.bmWidth, 0);
+            EXPECT_GT(info.bmHeight, 0);
+        }
+        EXPECT_EQ(m.NativeFlags(), kNativeNotOnePiece);
+        m.Close();
+    }
+    EditOptions.ClipFmts = saved;
+    // Text around the picture goes as text.
+    auto doc = DocFromRtf("{\\rtf1\\ansi " + PictGroup("corpus_poi_drawing.png", "pngblip") + " after\\par}");
+    doc->SelectRange(0, 0, 0, 4, 0);
+    ASSERT_TRUE(Copy(*doc));
+    ASSERT_TRUE(m.Open(0));
+    EXPECT_TRUE(m.HasFormat(CF_UNICODETEXT));
+    EXPECT_FALSE(m.HasFormat(CF_BITMAP));
+    m.Close();
 }
 
 TEST_F(ClipboardManagerTest, ChangeDetectionSeesNewContentOnce) {

@@ -24,6 +24,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/text_ranges.h"
+#include "editing/clipboard_manager.h"
 #include "editing/paste.h"
 #include "formats/transfer.h"
 #include "foundation/memory.h"
@@ -711,6 +712,40 @@ TEST_F(PasteTest, ClipboardRichTextAndText) {
         doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
         EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), withRtf ? u"rich words X\r\n" : u"plain wordsX\r\n");
     }
+}
+
+// A column block copied in the program goes in below itself at the
+// caret's place, the lines the target lacks made as new paragraphs; one
+// undo takes it back. The same text without the block flag is a plain
+// paste.
+TEST_F(PasteTest, AColumnBlockGoesInLineBelowLine) {
+    auto source = DocFromRtf("{\\rtf1\\ansi abcd\\par efgh\\par ijkl\\par}");
+    TPooledFragment block(AcquireFragment());
+    for (int32_t p = 0; p < 3; ++p) {
+        TDocRange r;
+        MakeParRange(p, 1, 3, r);
+        block->Add(r);
+    }
+    block->ColumnBlock = 1;
+    source->Selection->Assign(*block);
+    TClipboardManager& clipboard = *ClipboardManager();
+    ASSERT_TRUE(clipboard.Open(0));
+    ASSERT_TRUE(clipboard.CopySelection(*source));
+    clipboard.Close();
+    ASSERT_TRUE(clipboard.Open(0));
+    EXPECT_EQ(clipboard.NativeFlags() & kNativeBlock, kNativeBlock);
+    clipboard.Close();
+
+    TTarget doc("{\\rtf1\\ansi 0123456\\par ABCDEFG\\par}");
+    doc->Caret = TDocPos{0, 2, 0, 0};
+    const std::string before = DumpDocument(*doc, kDump);
+    TPasteData data;
+    doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
+    ASSERT_GE(doc->StoryParCounts[kStoryMain], 3);
+    EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"01bc23456\r\n");
+    EXPECT_EQ(doc->TextBetween(doc->ParRange(1), 0), u"ABfgCDEFG\r\n");
+    EXPECT_EQ(doc->TextBetween(doc->ParRange(2), 0).substr(0, 2), u"jk");
+    ExpectUndoRedo(*doc, before);
 }
 
 // The fragment copy of tables of contents: the text with its character

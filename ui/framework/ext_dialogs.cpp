@@ -373,8 +373,82 @@ public:
     void Resized() override {
         if (BorderStyle == bsSizeable) UpdateZoom();
     }
+    void WndProc(TMessage& m) override {
+        TPreviewForm::WndProc(m);
+        if (BorderStyle != bsSizeable || !m.LParam || !WindowHandle) return;
+        if (m.Msg == WM_SIZING) {
+            KeepAspect(m.WParam, *reinterpret_cast<RECT*>(m.LParam));
+            m.Result = TRUE;
+        } else if (m.Msg == WM_GETMINMAXINFO) {
+            FitMaximised(*reinterpret_cast<MINMAXINFO*>(m.LParam));
+        }
+    }
+    // The frame allowance around the picture in the client area.
+    static constexpr int32_t kFrame = 6;
 
 private:
+    // The window's size less its client area.
+    SIZE NonClient() const {
+        RECT window{}, client{};
+        ::GetWindowRect(WindowHandle, &window);
+        ::GetClientRect(WindowHandle, &client);
+        return SIZE{(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+    }
+    // While the frame is dragged, the other side follows the picture's
+    // proportions: a top or bottom edge leads with the height, any other
+    // with the width; the client is at least 120 wide, the window within
+    // the tracking limits.
+    void KeepAspect(WPARAM edge, RECT& r) const {
+        const int64_t pw = std::max(1, picture->GetWidth()), ph = std::max(1, picture->GetHeight());
+        const SIZE nc = NonClient();
+        const int32_t maxW = GetSystemMetrics(SM_CXMAXTRACK) > 0 ? GetSystemMetrics(SM_CXMAXTRACK) : INT32_MAX / 4;
+        const int32_t maxH = GetSystemMetrics(SM_CYMAXTRACK) > 0 ? GetSystemMetrics(SM_CYMAXTRACK) : INT32_MAX / 4;
+        int64_t w = std::max<int64_t>(120, (r.right - r.left) - nc.cx - kFrame);
+        int64_t h = std::max<int64_t>(1, (r.bottom - r.top) - nc.cy - kFrame);
+        if (edge == WMSZ_TOP || edge == WMSZ_BOTTOM)
+            w = std::max<int64_t>(120, h * pw / ph);
+        else
+            h = std::max<int64_t>(1, w * ph / pw);
+        // Within the limits, the proportions kept.
+        if (w + kFrame + nc.cx > maxW) {
+            w = std::max<int64_t>(1, maxW - kFrame - nc.cx);
+            h = std::max<int64_t>(1, w * ph / pw);
+        }
+        if (h + kFrame + nc.cy > maxH) {
+            h = std::max<int64_t>(1, maxH - kFrame - nc.cy);
+            w = std::max<int64_t>(1, h * pw / ph);
+        }
+        const auto width = int32_t(w + kFrame + nc.cx), height = int32_t(h + kFrame + nc.cy);
+        if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT)
+            r.left = r.right - width;
+        else
+            r.right = r.left + width;
+        if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT)
+            r.top = r.bottom - height;
+        else
+            r.bottom = r.top + height;
+    }
+    // Maximised, the window keeps the picture's proportions within the work
+    // area, centred in it.
+    void FitMaximised(MINMAXINFO& info) const {
+        const int64_t pw = std::max(1, picture->GetWidth()), ph = std::max(1, picture->GetHeight());
+        const SIZE nc = NonClient();
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(WindowHandle, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT area = monitor.rcWork;
+        const int64_t roomW = std::max<int64_t>(1, (area.right - area.left) - nc.cx - kFrame);
+        const int64_t roomH = std::max<int64_t>(1, (area.bottom - area.top) - nc.cy - kFrame);
+        int64_t w = roomW, h = roomW * ph / pw;
+        if (h > roomH) {
+            h = roomH;
+            w = std::max<int64_t>(1, roomH * pw / ph);
+        }
+        info.ptMaxSize = POINT{int32_t(w + kFrame + nc.cx), int32_t(h + kFrame + nc.cy)};
+        info.ptMaxPosition = POINT{area.left + ((area.right - area.left) - info.ptMaxSize.x) / 2,
+                                   area.top + ((area.bottom - area.top) - info.ptMaxSize.y) / 2};
+    }
+
     TPicture* picture;
 };
 
@@ -425,6 +499,16 @@ public:
         }
         key = 0;
     }
+    // Maximised, the pages take the work area of their monitor.
+    void WndProc(TMessage& m) override {
+        TPreviewForm::WndProc(m);
+        if (m.Msg == WM_GETMINMAXINFO && m.LParam && WindowHandle) {
+            auto& info = *reinterpret_cast<MINMAXINFO*>(m.LParam);
+            const RECT area = MonitorOf(WindowHandle);
+            info.ptMaxSize = POINT{area.right - area.left, area.bottom - area.top};
+            info.ptMaxPosition = POINT{area.left, area.top};
+        }
+    }
     TScrollBar95* Vertical = nullptr;
     TScrollBar95* Horizontal = nullptr;
 
@@ -444,7 +528,7 @@ void ShowImagePreview(TPicture* picture, const std::u16string& path, bool sizeab
         form.SetWindowState(2);
     } else {
         form.SetBorderStyle(bsSizeable);
-        const int32_t frame = 6;
+        const int32_t frame = TImagePreviewForm::kFrame;
         const int32_t maxW = (m.right - m.left) - 2 * frame - 50;
         const int32_t maxH = (m.bottom - m.top) - 2 * frame - GetSystemMetrics(SM_CYCAPTION) - 50;
         const int32_t pw = picture->GetWidth(), ph = picture->GetHeight();
@@ -463,7 +547,6 @@ void ShowImagePreview(TPicture* picture, const std::u16string& path, bool sizeab
 void ShowDocPreview(TPreviewDocument& document) {
     TDocPreviewForm form(document);
     form.SetBorderStyle(bsNone);
-    form.SetBoundsRect(MonitorOf(GetActiveWindow()));
     form.SetWindowState(2);
     form.ShowModal();
 }

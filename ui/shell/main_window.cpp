@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/guarded_edit.h"
 #include "document/operations.h"
+#include "document/operations/background_spelling.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/statistics.h"
@@ -290,6 +291,10 @@ void TMainForm2::UpdateStatusBarTexts() {
     s.HasSelection = doc->HasSelection();
     s.SectionCount = std::max(1, doc->Sections.Count);
     s.Icons = uint8_t((doc->Format == 4 ? 4 : 0));
+    s.PrintPreview = doc->PrintPreview != 0;
+    s.SpellingOn = (GeneralOptions.SCFlags & kSpellAsYouType) != 0;
+    s.SpellingState = SpellingState(*doc);
+    s.SpellingFrame = MainWindowClock().SpellIconFrame;
     s.SelectedDocs = CommandManager().Environment.SelectedDocsInBar;
     ForgetClosedWritingTargets(DocDispatcher()->Documents());
     RefreshWritingTarget(*doc);

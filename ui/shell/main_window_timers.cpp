@@ -8,6 +8,7 @@
 #include "document/backups.h"
 #include "document/doc_form.h"
 #include "document/document.h"
+#include "document/operations/background_spelling.h"
 #include "document/operations/background_work.h"
 #include "document/state_flags.h"
 #include "document/view_preview.h"
@@ -29,14 +30,14 @@
 #include "ui/docwindow/safe_copies.h"
 #include "ui/framework/app.h"
 #include "ui/framework/languages.h"
+#include "ui/shell/background_spelling.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/toolbar_settings.h"
 
 namespace vlx {
 
-std::function<void()> BackgroundSpellStepHook;
-std::function<bool(TDoc&)> SpellPassRunningHook;
+std::function<void()> BackgroundSpellStepHook = BackgroundSpellStep;
 
 uint64_t MainWindowNow() { return platform::display::Display().Now(); }
 
@@ -276,7 +277,7 @@ void MainWindowTimer(HWND window, UINT_PTR id) {
         case kSpellIconTimer:
             if (DocDispatcher() && DocDispatcher()->Active && clock.SpellIconAnimated) {
                 clock.SpellIconFrame = uint8_t((clock.SpellIconFrame + 1) % 6);
-                if (SpellPassRunningHook && SpellPassRunningHook(*DocDispatcher()->Active)) RequestUiRefresh();
+                if (SpellingState(*DocDispatcher()->Active) == kSpellRunning) RequestUiRefresh();
             }
             break;
         case kPanningTimer:

@@ -104,11 +104,8 @@ void StopMainWindowTimers(HWND window);
 // WM_TIMER of the main window.
 void MainWindowTimer(HWND window, UINT_PTR id);
 
-// The background spelling step of timer 9 (the spelling pass's; nothing
-// until it is installed).
+// The step of timer 9: BackgroundSpellStep (ui/shell/background_spelling.h);
+// a test may put a step of its own in its place.
 extern std::function<void()> BackgroundSpellStepHook;
-// Whether the document's background spelling pass runs (the spelling
-// icon animates meanwhile).
-extern std::function<bool(TDoc&)> SpellPassRunningHook;
 
 }  // namespace vlx

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/folders.h"
+#include "foundation/language_packs.h"
 #include "foundation/settings_storage.h"
 #include "foundation/unicode.h"
 #include "graphics/pictures/graphics.h"
@@ -21,6 +23,7 @@
 #include "platform/user/dialog_template.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/framework/app.h"
+#include "ui/framework/common_dialogs.h"
 #include "ui/framework/control_classes.h"
 #include "ui/framework/ext_dialogs.h"
 #include "ui/framework/folder_history_form.h"
@@ -140,6 +143,37 @@ TEST_F(ExtDialogs, TheTemplateFollowsTheMonitorsWidth) {
         EXPECT_EQ(t->Items[0].Cx, 204);
         EXPECT_EQ(t->Items[0].Cy, 76);
     }
+}
+
+// A language pack's translation of the preview template is the one the
+// dialog gets (a translation may need more room); a translation with a bad
+// line is refused and the program's own template stands.
+TEST_F(ExtDialogs, APacksPreviewTemplateIsTakenAndABrokenOneLeavesTheProgramsOwn) {
+    const fs::path home = fs::temp_directory_path() / ("vlx-opendoc-" + std::to_string(getpid()));
+    const fs::path dialogs = home / "Lang" / "Test" / "Dialogs";
+    fs::create_directories(dialogs);
+    HomeFolderSetting = Utf8ToUtf16(home.string());
+    ResetDataFolders();
+    LangPackTestMode = true;
+    const auto width = [](const char16_t* name) {
+        HGLOBAL block = LoadDialogTemplate(name);
+        if (!block) return -1;
+        const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+        const auto t = platform::user::ReadDialogTemplate({bytes, GlobalSize(block)});
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return t && t->Items.size() == 1 && t->Items[0].Id == 1119u ? int(t->Cx) : -1;
+    };
+    std::ofstream(dialogs / "_OPENDOC.txt") << "; wider for longer words\n\"\", 340, 90\n"
+                                               "\"\", 0, 0, 204, 76, $50000000, 0, 1119, $0082\n";
+    std::ofstream(dialogs / "_OPENDOC_HIRES.txt") << "\"\", 420, 90\n\"\", 0, 0, 204, 76, $50000000, 0, 1119\n";
+    EXPECT_EQ(width(u"OPENDOC"), 340);
+    EXPECT_EQ(width(u"OPENDOC_HIRES"), 390);
+    EXPECT_EQ(width(u"OPENDOC_NOPREVIEW"), 204);
+    LangPackTestMode = false;
+    HomeFolderSetting.clear();
+    ResetDataFolders();
+    fs::remove_all(home);
 }
 
 TEST_F(ExtDialogs, TheFolderComboPicksAFolderKeepsTheTypedNameAndClears) {
@@ -314,6 +348,65 @@ TEST_F(ExtDialogs, FullSizePreviewsFitThePictureScrollThePagesAndEscapeOrAClickC
     EXPECT_EQ(caption.rfind("Preview (zoom: ", 0), 0u) << caption;
     EXPECT_GT(std::atoi(caption.c_str() + 15), 100);  // a small picture grows to the maximised window
     EXPECT_EQ(state, 2);
+
+    // Dragging the frame keeps the picture's proportions, the edge dragged
+    // leading; maximised, the window fits them centred in the work area.
+    struct TDrag {
+        WPARAM Edge;
+        int32_t Dx, Dy;
+    };
+    std::vector<RECT> dragged;
+    MINMAXINFO maximum{};
+    SIZE nonClient{};
+    RECT work{};
+    script.Reset({[&](TForm* form) {
+        HWND h = form->WindowHandle;
+        RECT window{}, client{};
+        GetWindowRect(h, &window);
+        GetClientRect(h, &client);
+        nonClient = SIZE{(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+        for (const TDrag& d : {TDrag{WMSZ_RIGHT, 300, 0}, TDrag{WMSZ_BOTTOM, 0, 200}, TDrag{WMSZ_TOPLEFT, -250, -10}}) {
+            RECT r{100, 100, 600, 500};
+            if (d.Edge == WMSZ_TOPLEFT) {
+                r.left += d.Dx;
+                r.top += d.Dy;
+            } else {
+                r.right += d.Dx;
+                r.bottom += d.Dy;
+            }
+            SendMessageW(h, WM_SIZING, d.Edge, reinterpret_cast<LPARAM>(&r));
+            dragged.push_back(r);
+        }
+        SendMessageW(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&maximum));
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &info);
+        work = info.rcWork;
+        key(form, VK_ESCAPE);
+    }});
+    ShowImagePreview(&picture, Path("small.bmp"), true);
+    ASSERT_EQ(dragged.size(), 3u);
+    // small.bmp is 10 x 8: the picture's part of the client is 5 : 4.
+    const auto picturePart = [&](const RECT& r) {
+        return SIZE{(r.right - r.left) - nonClient.cx - 6, (r.bottom - r.top) - nonClient.cy - 6};
+    };
+    for (const RECT& r : dragged) {
+        const SIZE p = picturePart(r);
+        EXPECT_NEAR(p.cx * 4, p.cy * 5, 5) << p.cx << " x " << p.cy;
+    }
+    EXPECT_EQ(dragged[0].left, 100);  // the right edge dragged: the left stays
+    EXPECT_EQ(dragged[0].top, 100);
+    EXPECT_EQ(dragged[1].bottom, 700);  // the bottom edge leads: its height stays
+    EXPECT_EQ(dragged[2].right, 600);   // a left corner: the right and bottom stay
+    EXPECT_EQ(dragged[2].bottom, 500);
+    const RECT maxRect{maximum.ptMaxPosition.x, maximum.ptMaxPosition.y, maximum.ptMaxPosition.x + maximum.ptMaxSize.x,
+                       maximum.ptMaxPosition.y + maximum.ptMaxSize.y};
+    const SIZE p = picturePart(maxRect);
+    EXPECT_NEAR(p.cx * 4, p.cy * 5, 5);
+    EXPECT_TRUE(maxRect.left >= work.left && maxRect.right <= work.right && maxRect.top >= work.top &&
+                maxRect.bottom <= work.bottom);
+    EXPECT_NEAR(maxRect.left - work.left, work.right - maxRect.right, 1);
+    EXPECT_NEAR(maxRect.top - work.top, work.bottom - maxRect.bottom, 1);
 
     TFakeDocument document;
     int32_t afterPageDown = -1, afterEnd = -1;

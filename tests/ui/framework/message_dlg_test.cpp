@@ -273,7 +273,7 @@ TEST(OptionalMessages, TheTableAnswersAndSuppression) {
     };
     // Every id has a button set; the ids asked by the program are marked.
     for (int32_t id = 0; id < kOptionalMessageCount; ++id) EXPECT_NE(OptionalMessage(id)->Buttons, 0) << id;
-    for (int32_t id : {0, 1, 11, 12, 17, 31, 36, 42, 43}) EXPECT_TRUE(OptionalMessage(id)->Asked) << id;
+    for (int32_t id : {0, 1, 11, 12, 17, 31, 36, 41, 42, 43}) EXPECT_TRUE(OptionalMessage(id)->Asked) << id;
     EXPECT_EQ(OptionalMessage(5)->Buttons, kButtonsNoIgnore);
     EXPECT_EQ(OptionalMessage(43)->Buttons, kButtonsOK);
     // The table's buttons, the id shown while asked and reset after.

@@ -29,6 +29,7 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/safe_copies.h"
+#include "ui/shell/background_spelling.h"
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window.h"
@@ -70,7 +71,7 @@ protected:
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         LoadSaveOptions = savedLoadSave;
         MessageBoxHook = nullptr;
-        BackgroundSpellStepHook = nullptr;
+        BackgroundSpellStepHook = BackgroundSpellStep;
         HomeFolderSetting.clear();
         ResetDataFolders();
         TKernelFolderTest::TearDown();
