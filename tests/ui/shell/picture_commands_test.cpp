@@ -20,6 +20,7 @@
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "editing/clipboard_manager.h"
+#include "editing/selection_commands.h"
 #include "formats/transfer.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -226,7 +227,7 @@ struct PictureSelectionTest : PictureCommandsTest {
         PictureCommandsTest::SetUp();
         InstallDocumentTransfer();
         InstallEditCommands();
-        Doc.SelectAll();
+        SelectAll(Doc);
     }
     void TearDown() override {
         PictureCommandsTest::TearDown();
@@ -260,7 +261,7 @@ TEST_F(PictureSelectionTest, SelectPictureAndSelectHorizontalLineSelectTheirObje
     ASSERT_EQ(Text(0), u"one " + object + u" two " + object + u" three");
     ExecuteCommand(15045);
     EXPECT_EQ(Ranges(), (std::vector<std::string>{"0:4-0:5", "0:10-0:11"}));
-    Doc.SelectAll();
+    SelectAll(Doc);
     ExecuteCommand(15115);
     EXPECT_EQ(Ranges(), (std::vector<std::string>{"1:0-1:1"}));
     // Without a picture in the selection, the selection stays.
@@ -277,7 +278,7 @@ TEST_F(PictureSelectionTest, DeletePictureAndDeleteHorizontalLineTakeThemAwayInO
     EXPECT_EQ(Text(1), std::u16string(1, kPlainObject));
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
-    Doc.SelectAll();
+    SelectAll(Doc);
     ExecuteCommand(15120);
     EXPECT_EQ(Text(1), u"");
     EXPECT_EQ(Text(0).size(), 17u);  // the pictures stay
