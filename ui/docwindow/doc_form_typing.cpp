@@ -121,16 +121,17 @@ void InsertTyped(TDoc& doc, std::u16string_view units, char16_t groupChar) {
     MarkTypedOperation(doc, before, groupChar);
 }
 
-// The caret stands right after a character that ends a word which the
-// spelling check of its paragraph, current there, found misspelt.
-bool EndsMisspeltWord(const TDoc& doc) {
+// The caret stands at the end of a word which the spelling check of its
+// paragraph, current there, found misspelt. Asked before a delimiter is
+// typed: the typing itself makes the paragraph's check stale.
+bool CaretEndsMisspeltWord(const TDoc& doc) {
     if (doc.HasSelection() || doc.Caret.Par < 0 || doc.Caret.Par >= doc.Pars.Count) return false;
     const int32_t caret = doc.Caret.Offset;
     const TPar& par = *doc.Par(doc.Caret.Par);
     if (caret < 1 || !par.SpellCheckCovers(caret - 1, caret)) return false;
     const std::span<const TMisspelling> words = par.GetMisspellings();
     return std::any_of(words.rbegin(), words.rend(),
-                       [&](const TMisspelling& m) { return m.Pos + int32_t(m.Length) == caret - 1; });
+                       [&](const TMisspelling& m) { return m.Pos + int32_t(m.Length) == caret; });
 }
 
 // Alt+X with nothing after the "X": the hexadecimal digits before the
@@ -306,6 +307,7 @@ void TypeChar(TDoc& doc, TDocFormKeys& keys, uint32_t c, LRESULT* result) {
     }
     const bool multi = doc.State(kStateOvertypeMultiSelection);
     const int32_t lineBefore = doc.HasSelection() ? INT32_MIN : CaretLine(doc);
+    const bool misspeltWordBefore = CaretEndsMisspeltWord(doc);
 
     keys.CapsLockPressed = false;
     keys.NumLockPressed = false;
@@ -341,7 +343,7 @@ void TypeChar(TDoc& doc, TDocFormKeys& keys, uint32_t c, LRESULT* result) {
                 autoCorrected = true;
             }
         }
-        if (EndsMisspeltWord(doc)) PlayEventSound(kSoundPossibleMisspelling);
+        if (misspeltWordBefore && !autoCorrected) PlayEventSound(kSoundPossibleMisspelling);
     }
 
     // The word-completion list follows the word being typed.
