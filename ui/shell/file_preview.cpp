@@ -110,6 +110,18 @@ void MakeContinuous(TDoc& doc, int32_t width, int32_t margin) {
     }
 }
 
+// The readable preview's zoom: at most 100, and at most the view's width
+// over the widest section's page width.
+int32_t ReadableZoom(const TDoc& doc, int32_t viewWidth) {
+    const int32_t dpi = std::max(1, ScreenPixelsPerInch());
+    int32_t zoom = 100;
+    for (int32_t i = 0; i < doc.Sections.Count; ++i) {
+        const int32_t pagePixels = std::max(1, MulDiv(doc.Sections.Item(i)->PageParams[kPageWidth], dpi, 1440));
+        zoom = std::min(zoom, MulDiv(viewWidth, 100, pagePixels));
+    }
+    return std::clamp(zoom, 10, 100);
+}
+
 class TFilePreviewDocument final : public TPreviewDocument {
 public:
     TFilePreviewDocument(std::unique_ptr<TDoc> doc, bool pages) : Doc(std::move(doc)), Pages(pages) {
@@ -178,10 +190,15 @@ std::unique_ptr<TPreviewDocument> OpenFilePreview(const TPreviewRequest& request
     if (!doc) return nullptr;
     const int32_t width = std::max(request.Width - 20, 1);
     switch (request.Mode) {
-        case kPreviewReadable:
-            MakeContinuous(*doc, width, 0);
-            LayOut(*doc, 100);
+        case kPreviewReadable: {
+            // A section whose page is wider than the view is shown smaller,
+            // so that its lines hold what they hold on paper; the document
+            // has one zoom, the smallest any of its sections asks for.
+            const int32_t zoom = ReadableZoom(*doc, width);
+            MakeContinuous(*doc, MulDiv(width, 100, zoom), 0);
+            LayOut(*doc, zoom);
             return std::make_unique<TFilePreviewDocument>(std::move(doc), false);
+        }
         case kPreviewPageLayout: {
             // Whole pages across: the zoom of the first page's width.
             const TPageParams& page = doc->FirstSection()->PageParams;

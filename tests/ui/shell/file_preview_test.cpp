@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "document/document.h"
+#include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "foundation/unicode.h"
 #include "platform/gdi/gdi_api.h"
@@ -86,14 +88,43 @@ TEST_F(FilePreview, CorpusRtfFilesPreviewInEachMode) {
             EXPECT_GT(PaintedColours(*preview, 400, 500), 2u);
         }
     }
-    // Readable: one column as wide as the view; the text goes on below.
-    auto readable = OpenFilePreview(Request(kCorpus / "formatcorpus__lorem-ipsum.rtf", kPreviewReadable));
+    // Readable: one column as wide as the view (here as wide as the page);
+    // the text goes on below.
+    auto readable = OpenFilePreview(Request(kCorpus / "formatcorpus__lorem-ipsum.rtf", kPreviewReadable, 840));
     ASSERT_NE(readable, nullptr);
-    EXPECT_LE(readable->Width(), 400);
+    EXPECT_LE(readable->Width(), 840);
     EXPECT_GT(readable->Height(), 500);
-    EXPECT_GT(PaintedColours(*readable, 400, 500, 600), 2u);
+    EXPECT_GT(PaintedColours(*readable, 840, 500, 600), 2u);
     // Off: nothing is opened.
     EXPECT_EQ(OpenFilePreview(Request(kCorpus / "pandoc__footnote.rtf", kPreviewOff)), nullptr);
+}
+
+// The readable preview shows a page wider than the view smaller, so that
+// its lines hold what they hold on paper; a narrow page keeps 100 %, and of
+// two sections the wider page sets the zoom.
+TEST_F(FilePreview, AReadablePreviewShrinksPagesWiderThanTheView) {
+    const int32_t dpi = ScreenPixelsPerInch();
+    struct TCase {
+        const char* Name;
+        const char* Rtf;
+        int32_t PageTwips;  // the widest page
+    } cases[] = {
+            {"narrow", "{\\rtf1\\paperw2880 One two three.\\par}", 2880},
+            {"wide", "{\\rtf1\\paperw24480 One two three.\\par}", 24480},
+            {"mixed", "{\\rtf1\\paperw12240 One.\\sect\\sectd\\pgwsxn20160 Two.\\par}", 20160},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(folder / "page.rtf") << c.Rtf;
+        auto preview = OpenFilePreview(Request(folder / "page.rtf", kPreviewReadable));
+        ASSERT_NE(preview, nullptr);
+        const int32_t view = 400 - 20;
+        const int32_t expected = std::clamp(view * 100 / (c.PageTwips * dpi / 1440), 10, 100);
+        TDoc& doc = *PreviewedDocument(*preview);
+        EXPECT_NEAR(doc.Zoom, expected, 1);
+        // The continuous page still fills the view.
+        EXPECT_NEAR(doc.PageAt(0)->DeviceBounds.Width(), view, 3);
+    }
 }
 
 TEST_F(FilePreview, APlainTextFilesPropertiesListOnlyItsCreation) {
