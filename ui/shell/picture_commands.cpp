@@ -212,14 +212,7 @@ bool SelectObjects(TDoc& doc, int32_t id) {
     doc.CollectSelectedShapes(nullptr, ranges.get(), id == 15115 ? kShapesRules : kShapesPictures);
     if (ranges->Count() == 0) return doc.SelectedShapes.Count > 0 && id == 15045;
     doc.NormalizeSelection(*ranges);
-    doc.Selection->Assign(*ranges);
-    {
-        TStateFlag intoView(doc, kStateScrollStoreOnly);
-        doc.PlaceCaret(ranges->GetRange(0)->Start, kCaretNoDisplay);
-        doc.ScrollCaretIntoView(0);
-    }
-    doc.SelectionChanged();
-    doc.Repaint();
+    SelectRanges(doc, *ranges);
     return true;
 }
 

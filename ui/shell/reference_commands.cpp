@@ -442,19 +442,23 @@ void RenameClip() {
 
 }  // namespace
 
+void SelectRanges(TDoc& doc, TCompoundFragment& ranges) {
+    doc.Selection->Assign(ranges);
+    {
+        TStateFlag intoView(doc, kStateScrollStoreOnly);
+        doc.PlaceCaret(ranges.GetRange(0)->Start, kCaretNoDisplay);
+        doc.ScrollCaretIntoView(0);
+    }
+    doc.SelectionChanged();
+    doc.Repaint();
+}
+
 bool SelectFieldRanges(TDoc& doc, const std::vector<TField*>& fields) {
     TPooledFragment ranges(AcquireFragment());
     RangesOf(doc, fields, *ranges);
     if (fields.empty() || !std::any_of(fields.begin(), fields.end(), [](TField* f) { return f != nullptr; }))
         return false;
-    doc.Selection->Assign(*ranges);
-    {
-        TStateFlag intoView(doc, kStateScrollStoreOnly);
-        doc.PlaceCaret(ranges->GetRange(0)->Start, kCaretNoDisplay);
-        doc.ScrollCaretIntoView(0);
-    }
-    doc.SelectionChanged();
-    doc.Repaint();
+    SelectRanges(doc, *ranges);
     return true;
 }
 

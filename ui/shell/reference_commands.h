@@ -12,6 +12,7 @@ namespace vlx {
 
 class TDoc;
 class TField;
+class TCompoundFragment;
 
 inline constexpr int32_t kMaxBookmarkNameLength = 40;
 
@@ -21,6 +22,9 @@ inline constexpr int32_t kEditInstancesExactMatch = 0x20000;
 inline constexpr int32_t kEditEnterSelectsInstances = 0x40000;
 inline constexpr int32_t kEditNoInstancePreviews = 0x80000;
 
+// The ranges (at least one) become the selection, the caret at the first
+// one's start, scrolled into view.
+void SelectRanges(TDoc& doc, TCompoundFragment& ranges);
 // The ranges of the fields become one multiple selection; false when there
 // is none.
 bool SelectFieldRanges(TDoc& doc, const std::vector<TField*>& fields);
