@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "graphics/pictures/bitmaps.h"
 #include "graphics/pictures/png_image.h"
+#include "ui/shell/toolbar_settings.h"
 #include "tests/platform/kernel/kernel_test_support.h"
 
 namespace vlx::test {
@@ -43,6 +44,15 @@ TEST(ToolbarImages, EveryCommandOfTheTableHasItsCell) {
     EXPECT_GT(IconIndexOf(7410), 0);
     EXPECT_EQ(IconIndexOf(291), IconIndexOf(7410));
     EXPECT_EQ(IconIndexOf(123456), -1);
+}
+
+TEST(ToolbarImages, EveryButtonOfTheDefaultBarsHasAPicture) {
+    // A command without a cell would paint the blank cell 0: an empty button.
+    for (const bool classic : {false, true})
+        for (int32_t bar = 0; bar < kCommandBarCount; ++bar)
+            for (const int32_t id : DefaultBarList(bar, classic))
+                if (id != 150100 && id != 150101 && !IsBarComboId(id))
+                    EXPECT_GT(IconIndexOf(id), 0) << "bar " << bar << (classic ? " (classic)" : "") << ": " << id;
 }
 
 TEST(ToolbarImages, MetricsFollowSizeSpacingAndResolution) {
