@@ -19,8 +19,8 @@
 #include "foundation/settings.h"
 #include "graphics/pictures/bitmaps.h"
 #include "graphics/pictures/png_image.h"
-#include "ui/shell/toolbar_settings.h"
 #include "tests/platform/kernel/kernel_test_support.h"
+#include "ui/shell/toolbar_settings.h"
 
 namespace vlx::test {
 namespace {
