@@ -1672,23 +1672,31 @@ TEST_F(GtkDisplayProgram, AColumnBorderDraggedWithTheMouseMovesTheCellEdgeInTheS
     const fs::path rtf = folder / "table.rtf";
     Shell(std::string(VLX_TOOL) + " convert '" + source.string() + "' '" + rtf.string() + "' 2>/dev/null");
     ASSERT_NE(ReadAll(rtf).find("\\cellx2880"), std::string::npos);
+    // The rulers shown: the trace gives the pixels of an inch.
+    std::ofstream(settings) << "[View]\nCtrls=16974081\n[General]\nMeasurements=1\n";
 
     Start({rtf.string()});
     const std::string id = MainWindow();
     ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
     ASSERT_TRUE(LogHas(folder / "run.log", "vellumix ruler: ", 30)) << ReadAll(folder / "run.log");
-    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix caret: ", 30));
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix view: ", 30));
     const std::string log = ReadAll(folder / "run.log");
-    int x = 0, y = 0, height = 0, rulerX = 0, rulerY = 0, inch = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix caret: "), "vellumix caret: %d %d %d", &x, &y, &height), 3);
+    // The ruler's left-indent marker stands at the first cell's left edge;
+    // the view gives the caret's line in the row.
+    int rulerX = 0, rulerY = 0, inch = 0, viewX = 0, viewY = 0, width = 0, viewHeight = 0, caretX = 0, caretY = 0,
+        height = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix ruler: "), "vellumix ruler: %d %d %d", &rulerX, &rulerY,
                           &inch),
               3);
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("vellumix view: "),
+                          "vellumix view: %d %d %d %d zoom %*d mode %*d origin %*d %*d ui %*d caret %d %d %d", &viewX,
+                          &viewY, &width, &viewHeight, &caretX, &caretY, &height),
+              7);
     ASSERT_GT(inch, 20);
     const auto num = [](int v) { return std::to_string(v); };
-    // The caret stands at the first cell's left edge: the border two inches
-    // to its right, halfway down the row.
-    const int borderX = x + 2 * inch, borderY = y + height / 2, toX = borderX + inch / 2;
+    // The border two inches right of the row's left edge, halfway down the
+    // row.
+    const int borderX = rulerX + 2 * inch, borderY = viewY + caretY + height / 2, toX = borderX + inch / 2;
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool mousemove " + num(borderX) + " " +
           num(borderY) + "; sleep 0.4; xdotool mousedown 1; sleep 0.2; xdotool mousemove " + num(borderX + inch / 6) +
           " " + num(borderY) + "; sleep 0.2; xdotool mousemove " + num(borderX + inch / 3) + " " + num(borderY) +
