@@ -816,6 +816,13 @@ void CollectGuides(TShapeDrag& d, const TPage& page, const TShape& shape) {
     }
 }
 
+// The paragraph and offset the shape is anchored at; -1 when none.
+TDocPos CurrentAnchor(const TShape& shape) {
+    TDocPos pos{-1, 0, 0, 0};
+    if (shape.AnchorPar) pos = {shape.AnchorPar->Index(), shape.AnchorOffset, 0, 0};
+    return pos;
+}
+
 bool InRowEnd(const TDoc& doc, const TLine& line) { return line.Par && doc.IsRowEndPar(line.Par->Index()); }
 
 // The first page in view (print layout: containing the point, document
@@ -999,6 +1006,10 @@ void ShapeMoveStep(TDocForm& form, int32_t x, int32_t y) {
         if (!MovedPastDragDistance(form.Mouse.DragStartPoint, ScreenPointOf(form.WindowHandle, x, y))) return;
         d.NewLeft = shape->Rect.Left;
         d.NewTop = shape->Rect.Top;
+        // The anchor mark stays until the search finds another anchor.
+        const TDocPos anchor = CurrentAnchor(*shape);
+        d.AnchorPar = anchor.Par;
+        d.AnchorOffset = anchor.Offset;
     } else {
         form.CheckAutoScroll(x, y, false);
         if (!form.Doc) return;
@@ -1097,13 +1108,6 @@ void PerformShapeMove(TDoc& doc, const std::vector<TShape*>& shapes, int32_t mod
     // dropped: the next layout would move the shape again.
     for (TShape* s : shapes)
         if (doc.Shapes.Contains(s)) s->RequestedRect = {};
-}
-
-// The paragraph and offset the shape is anchored at; -1 when none.
-TDocPos CurrentAnchor(const TShape& shape) {
-    TDocPos pos{-1, 0, 0, 0};
-    if (shape.AnchorPar) pos = {shape.AnchorPar->Index(), shape.AnchorOffset, 0, 0};
-    return pos;
 }
 
 }  // namespace
